@@ -1,0 +1,31 @@
+#pragma once
+
+#include "engine/EngineProject.h"
+#include "engine/ViewController.h"
+#include "runner/Win32Window.h"
+
+#include <memory>
+
+namespace quillvane {
+
+// The program's one window: hosts the engine's view, registers the plug-ins and
+// shows itself once the application has drawn its first frame.
+class MainWindow : public Win32Window {
+public:
+    explicit MainWindow(const engine::EngineProject& project);
+    ~MainWindow() override;
+
+    engine::ViewController* controller() const { return controller_.get(); }
+
+    bool HandleMessage(QEvent* event) override;
+
+protected:
+    bool OnWindowCreated() override;
+    void OnWindowDestroyed() override;
+
+private:
+    engine::EngineProject project_;
+    std::unique_ptr<engine::ViewController> controller_;
+};
+
+}  // namespace quillvane

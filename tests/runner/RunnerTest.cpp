@@ -1,0 +1,142 @@
+#include "engine/Engine.h"
+#include "engine/MethodChannel.h"
+#include "runner/MainWindow.h"
+#include "runner/RunnerUtils.h"
+#include "runner/SystemTheme.h"
+#include "runner/plugins/Plugins.h"
+#include "support/TestSupport.h"
+
+#include <QCborMap>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace quillvane;
+
+namespace {
+
+// A copy of the program in its own folder, with the given application library (or none).
+struct ProgramFolder {
+    QTemporaryDir dir;
+
+    explicit ProgramFolder(const QString& appLibrary) {
+        const QString root = dir.path();
+        QFile::copy(QStringLiteral(QV_PROGRAM_PATH), root + QStringLiteral("/Quillvane"));
+        QFile::copy(QStringLiteral(QV_ENGINE_LIBRARY_PATH),
+                    root + QLatin1Char('/') + QFileInfo(QStringLiteral(QV_ENGINE_LIBRARY_PATH)).fileName());
+        QDir(root).mkpath(QStringLiteral("data/assets"));
+        if (!appLibrary.isEmpty())
+            QFile::copy(appLibrary, root + QStringLiteral("/data/app.so"));
+    }
+
+    // Runs the program; returns its exit code, or -1 when it did not end in time.
+    int run(const QStringList& arguments) {
+        QProcess process;
+        process.setProgram(dir.path() + QStringLiteral("/Quillvane"));
+        process.setArguments(arguments);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(env);
+        process.start();
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            return -1;
+        }
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    }
+};
+
+}  // namespace
+
+TEST(Runner, ArgumentsLeaveOutTheProgramNameAndAreUtf8) {
+    const std::vector<std::string> arguments =
+        ArgumentsAsUtf8({QStringLiteral("/opt/Quillvane"), QStringLiteral("ノート.cvleaf"), QStringLiteral("naïve"), QString()});
+    ASSERT_EQ(arguments.size(), 3u);
+    EXPECT_EQ(arguments[0], "\xE3\x83\x8E\xE3\x83\xBC\xE3\x83\x88.cvleaf");
+    EXPECT_EQ(arguments[1], "na\xC3\xAFve");
+    EXPECT_EQ(arguments[2], "");
+}
+
+TEST(Runner, ProgramHandsArgumentsToTheApplicationAndEndsWithZeroOnClose) {
+    ProgramFolder program(QStringLiteral(QV_PROBE_APP_PATH));
+    const QString out = program.dir.filePath(QStringLiteral("arguments.txt"));
+    EXPECT_EQ(program.run({out, QStringLiteral("日本語のノート"), QStringLiteral("Ünïcode")}), 0);
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(QString::fromUtf8(lines[0]), out);
+    EXPECT_EQ(QString::fromUtf8(lines[1]), QStringLiteral("日本語のノート"));
+    EXPECT_EQ(QString::fromUtf8(lines[2]), QStringLiteral("Ünïcode"));
+}
+
+TEST(Runner, ProgramWithoutApplicationEndsWithOne) {
+    ProgramFolder program{QString()};
+    EXPECT_EQ(program.run({}), 1);
+}
+
+TEST(Runner, FailedStartShowsNoWindow) {
+    QTemporaryDir empty;
+    MainWindow window(engine::EngineProject(empty.path()));
+    EXPECT_FALSE(window.CreateHostWindow(QStringLiteral("Quillvane"), QPoint(10, 10), QSize(1280, 720)));
+    ASSERT_NE(window.controller(), nullptr);
+    EXPECT_EQ(window.controller()->engine(), nullptr);
+    EXPECT_EQ(window.controller()->view(), nullptr);
+    ASSERT_NE(window.handle(), nullptr);
+    EXPECT_FALSE(window.handle()->isVisible());
+}
+
+TEST(Runner, WindowOpensAt1280By720AfterTheFirstFrame) {
+    ProgramFolder program(QStringLiteral(QV_PROBE_APP_PATH));
+    MainWindow window(engine::EngineProject(program.dir.filePath(QStringLiteral("data"))));
+    ASSERT_TRUE(window.CreateHostWindow(QStringLiteral("Quillvane"), QPoint(10, 10), QSize(1280, 720)));
+    ASSERT_NE(window.controller(), nullptr);
+    EXPECT_TRUE(window.handle()->isVisible());
+    EXPECT_EQ(window.handle()->windowTitle(), QStringLiteral("Quillvane"));
+    EXPECT_EQ(window.handle()->size(), QSize(1280, 720));
+    EXPECT_EQ(window.content()->geometry(), QRect(0, 0, 1280, 720));
+    EXPECT_EQ(window.controller()->engine()->registeredPlugins(), PluginRegistrationOrder());
+}
+
+TEST(Runner, TwelvePluginsRegisterInOrder) {
+    QTemporaryDir empty;
+    engine::Engine engine{engine::EngineProject(empty.path())};
+    RegisterAllPlugins(&engine);
+    const QStringList expected = {
+        QStringLiteral("AppLinksPlugin"),     QStringLiteral("AudioPlaybackPlugin"),
+        QStringLiteral("WebViewWindowPlugin"), QStringLiteral("FileSelectorPlugin"),
+        QStringLiteral("FirebaseCorePlugin"), QStringLiteral("SecureStoragePlugin"),
+        QStringLiteral("LocalAuthPlugin"),    QStringLiteral("PrintingPlugin"),
+        QStringLiteral("AudioRecordingPlugin"), QStringLiteral("SharePlugin"),
+        QStringLiteral("UrlLauncherPlugin"),  QStringLiteral("WindowToFrontPlugin"),
+    };
+    EXPECT_EQ(engine.registeredPlugins(), expected);
+
+    // Every channel now has a handler; facilities this platform lacks say so.
+    for (const char* channel : {engine::channels::kAppLinks, engine::channels::kAudioPlayback, engine::channels::kWebViewWindow,
+                                engine::channels::kFileSelector, engine::channels::kFirebaseCore, engine::channels::kSecureStorage,
+                                engine::channels::kLocalAuth, engine::channels::kPrinting, engine::channels::kAudioRecording,
+                                engine::channels::kShare, engine::channels::kUrlLauncher, engine::channels::kWindowToFront})
+        EXPECT_TRUE(engine.messenger().hasHandler(QString::fromLatin1(channel))) << channel;
+    const auto share = testing_support::waitFor(
+        engine.messenger().invoke(QString::fromLatin1(engine::channels::kShare), QStringLiteral("shareFiles")));
+    EXPECT_EQ(share.errorCode(), QStringLiteral("unavailable"));
+    const auto biometrics = testing_support::waitFor(
+        engine.messenger().invoke(QString::fromLatin1(engine::channels::kLocalAuth), QStringLiteral("isDeviceSupported")));
+    ASSERT_TRUE(biometrics.isSuccess());
+    EXPECT_FALSE(biometrics.value().toBool());
+    const auto launch = testing_support::waitFor(engine.messenger().invoke(
+        QString::fromLatin1(engine::channels::kUrlLauncher), QStringLiteral("canLaunch"),
+        QCborMap{{QStringLiteral("url"), QStringLiteral("file:///etc/passwd")}}));
+    ASSERT_TRUE(launch.isSuccess());
+    EXPECT_FALSE(launch.value().toBool());
+}
+
+TEST(Runner, ThemeValueZeroSelectsTheDarkTitleBar) {
+    EXPECT_EQ(DarkTitleBarFor(0u), std::optional<bool>(true));
+    EXPECT_EQ(DarkTitleBarFor(1u), std::optional<bool>(false));
+    EXPECT_EQ(DarkTitleBarFor(std::nullopt), std::nullopt);
+    ApplySystemTheme(nullptr);  // nothing to change, and no crash
+}
