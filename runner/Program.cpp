@@ -4,6 +4,7 @@
 #include "runner/RunnerUtils.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -27,6 +28,7 @@ int RunProgram(int argc, char** argv) {
 
     engine::EngineProject project(QStringLiteral("data"));
     project.setEntrypointArguments(ReadCommandLineArguments());
+    QApplication::setWindowIcon(QIcon(project.assetsPath() + QStringLiteral("/app_icon_original.png")));
 
     int exitCode = 0;
     {
