@@ -1,0 +1,187 @@
+#include "design/NotesIcon.h"
+
+#include "corvelle_ui/SeriesIcon.h"
+#include "engine/Engine.h"
+
+#include <QCache>
+#include <QFile>
+#include <QHash>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <cmath>
+#include <memory>
+
+namespace notes {
+
+namespace {
+
+QString& assetsFolderOverride() {
+    static QString folder;
+    return folder;
+}
+
+// Rendered images, at most about 16 MB of pixels.
+QCache<QString, QImage>& renderCache() {
+    static QCache<QString, QImage> cache(16 * 1024 * 1024);
+    return cache;
+}
+
+// Parsed vector files by path; an invalid or missing file is remembered as null.
+QHash<QString, std::shared_ptr<QSvgRenderer>>& svgCache() {
+    static QHash<QString, std::shared_ptr<QSvgRenderer>> cache;
+    return cache;
+}
+
+std::shared_ptr<QSvgRenderer> svgFor(const QString& path) {
+    auto& cache = svgCache();
+    const auto found = cache.constFind(path);
+    if (found != cache.constEnd())
+        return found.value();
+    std::shared_ptr<QSvgRenderer> renderer;
+    if (QFile::exists(path)) {
+        auto candidate = std::make_shared<QSvgRenderer>(path);
+        if (candidate->isValid())
+            renderer = std::move(candidate);
+    }
+    cache.insert(path, renderer);
+    return renderer;
+}
+
+}  // namespace
+
+NotesIcon::NotesIcon(const QString& name, std::optional<QRgb> color, bool filled, double size, QWidget* parent)
+    : QWidget(parent), name_(name), color_(color), filled_(filled), size_(size) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedSize(sizeHint());
+}
+
+QSize NotesIcon::sizeHint() const {
+    const int side = static_cast<int>(std::ceil(size_));
+    return QSize(side, side);
+}
+
+void NotesIcon::setName(const QString& name) {
+    if (name == name_)
+        return;
+    name_ = name;
+    update();
+}
+
+void NotesIcon::setColor(std::optional<QRgb> color) {
+    if (color == color_)
+        return;
+    color_ = color;
+    update();
+}
+
+void NotesIcon::setFilled(bool filled) {
+    if (filled == filled_)
+        return;
+    filled_ = filled;
+    update();
+}
+
+void NotesIcon::setIconSize(double size) {
+    if (size == size_)
+        return;
+    size_ = size;
+    setFixedSize(sizeHint());
+    update();
+}
+
+QRgb NotesIcon::resolvedColor() const { return series::SeriesIcon::resolveColor(this, color_); }
+
+const QStringList& NotesIcon::assetNames() {
+    static const QStringList names{
+        QStringLiteral("pen-dock-handle"), QStringLiteral("note-rename"),     QStringLiteral("trash"),
+        QStringLiteral("timer"),           QStringLiteral("note-controls"),   QStringLiteral("page-add"),
+        QStringLiteral("comment-add"),     QStringLiteral("cloud-sync"),      QStringLiteral("import-tray"),
+        QStringLiteral("app-settings"),    QStringLiteral("view-list"),       QStringLiteral("view-grid"),
+        QStringLiteral("file-image"),      QStringLiteral("download-format"), QStringLiteral("all-notes"),
+        QStringLiteral("favorite"),        QStringLiteral("drafting-entry"),  QStringLiteral("hidden-notes"),
+        QStringLiteral("hidden-notes-open"), QStringLiteral("trash-open"),    QStringLiteral("save"),
+        QStringLiteral("sync"),            QStringLiteral("display-light"),   QStringLiteral("display-dark"),
+        QStringLiteral("display-system"),  QStringLiteral("recording"),
+    };
+    return names;
+}
+
+std::optional<QString> NotesIcon::assetFor(const QString& name, bool filled) {
+    if (!assetNames().contains(name))
+        return std::nullopt;
+    if (name == QLatin1String("note-rename"))
+        return QStringLiteral("pencil");
+    if (name == QLatin1String("favorite") && filled)
+        return QStringLiteral("favorite-filled");
+    return name;
+}
+
+void NotesIcon::setAssetsFolder(const QString& folder) {
+    if (folder == assetsFolderOverride())
+        return;
+    assetsFolderOverride() = folder;
+    clearCache();
+}
+
+QString NotesIcon::assetsFolder() {
+    if (!assetsFolderOverride().isEmpty())
+        return assetsFolderOverride();
+    if (const engine::Engine* engine = engine::Engine::current())
+        return engine->assetsPath();
+    return QString();
+}
+
+QString NotesIcon::assetPath(const QString& asset) {
+    return assetsFolder() + QStringLiteral("/icons/") + asset + QStringLiteral(".svg");
+}
+
+void NotesIcon::clearCache() {
+    renderCache().clear();
+    svgCache().clear();
+}
+
+QImage NotesIcon::render(const QString& name, double size, QRgb color, bool filled, qreal devicePixelRatio) {
+    const int pixels = static_cast<int>(std::ceil(size * devicePixelRatio));
+    if (pixels <= 0 || !std::isfinite(size) || !std::isfinite(devicePixelRatio))
+        return QImage();
+    const std::optional<QString> asset = assetFor(name, filled);
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5")
+                            .arg(name)
+                            .arg(pixels)
+                            .arg(color, 8, 16, QLatin1Char('0'))
+                            .arg(filled ? 1 : 0)
+                            .arg(devicePixelRatio);
+    if (const QImage* cached = renderCache().object(key))
+        return *cached;
+
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    std::shared_ptr<QSvgRenderer> svg = asset ? svgFor(assetPath(*asset)) : nullptr;
+    if (svg) {
+        svg->render(&painter, QRectF(0, 0, pixels, pixels));
+        // Every painted pixel takes the tint, keeping its coverage.
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(image.rect(), QColor::fromRgba(color));
+    } else {
+        // Kit icons, and an asset whose file is missing, are painted in code.
+        series::SeriesIconPainter(name, color, filled).paint(painter, QSizeF(pixels, pixels));
+    }
+    painter.end();
+    image.setDevicePixelRatio(devicePixelRatio);
+    renderCache().insert(key, new QImage(image), static_cast<int>(std::min<qsizetype>(image.sizeInBytes(), INT32_MAX)));
+    return image;
+}
+
+void NotesIcon::paintEvent(QPaintEvent*) {
+    const qreal ratio = devicePixelRatioF();
+    const QImage image = render(name_, size_, resolvedColor(), filled_, ratio);
+    if (image.isNull())
+        return;
+    QPainter painter(this);
+    painter.drawImage(QRectF(0, 0, size_, size_), image);
+}
+
+}  // namespace notes
