@@ -1,0 +1,173 @@
+#include "model/JsonWrite.h"
+
+#include "model/FormatError.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace notes::jsonfield {
+
+namespace json = boost::json;
+
+namespace {
+
+// Appends to a byte array that grows by doubling; the array is cut to the written
+// length at the end.
+class Output {
+public:
+    Output() { bytes_.resize(4096); }
+
+    void put(char c) {
+        reserve(1);
+        bytes_.data()[length_++] = c;
+    }
+    void put(const char* data, std::size_t size) {
+        reserve(size);
+        std::memcpy(bytes_.data() + length_, data, size);
+        length_ += qsizetype(size);
+    }
+    char* reserve(std::size_t size) {
+        if (length_ + qsizetype(size) > bytes_.size())
+            bytes_.resize(std::max(bytes_.size() * 2, length_ + qsizetype(size)));
+        return bytes_.data() + length_;
+    }
+    void advance(std::size_t size) { length_ += qsizetype(size); }
+    QByteArray take() {
+        bytes_.truncate(length_);
+        return std::move(bytes_);
+    }
+
+private:
+    QByteArray bytes_;
+    qsizetype length_ = 0;
+};
+
+void writeString(Output& out, json::string_view string) {
+    static const char* const hex = "0123456789abcdef";
+    out.put('"');
+    const char* data = string.data();
+    const std::size_t size = string.size();
+    std::size_t runStart = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(data[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.put(data + runStart, i - runStart);
+        runStart = i + 1;
+        switch (c) {
+        case '"': out.put("\\\"", 2); break;
+        case '\\': out.put("\\\\", 2); break;
+        case '\b': out.put("\\b", 2); break;
+        case '\f': out.put("\\f", 2); break;
+        case '\n': out.put("\\n", 2); break;
+        case '\r': out.put("\\r", 2); break;
+        case '\t': out.put("\\t", 2); break;
+        default: {
+            const char escaped[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+            out.put(escaped, 6);
+        }
+        }
+    }
+    out.put(data + runStart, size - runStart);
+    out.put('"');
+}
+
+void writeDouble(Output& out, double number) {
+    if (!std::isfinite(number))
+        throw FormatError(QStringLiteral("Cannot write a non-finite number"));
+    char* start = out.reserve(32);
+    const auto result = std::to_chars(start, start + 30, number);
+    std::size_t size = std::size_t(result.ptr - start);
+    // Shortest forms of whole numbers have no point ("800"); add one so that the text
+    // reads back as floating point.
+    if (std::memchr(start, '.', size) == nullptr && std::memchr(start, 'e', size) == nullptr) {
+        start[size++] = '.';
+        start[size++] = '0';
+    }
+    out.advance(size);
+}
+
+void writeValue(Output& out, const json::value& value) {
+    switch (value.kind()) {
+    case json::kind::null:
+        out.put("null", 4);
+        break;
+    case json::kind::bool_:
+        if (value.get_bool())
+            out.put("true", 4);
+        else
+            out.put("false", 5);
+        break;
+    case json::kind::int64: {
+        char* start = out.reserve(24);
+        out.advance(std::size_t(std::to_chars(start, start + 24, value.get_int64()).ptr - start));
+        break;
+    }
+    case json::kind::uint64: {
+        char* start = out.reserve(24);
+        out.advance(std::size_t(std::to_chars(start, start + 24, value.get_uint64()).ptr - start));
+        break;
+    }
+    case json::kind::double_:
+        writeDouble(out, value.get_double());
+        break;
+    case json::kind::string:
+        writeString(out, value.get_string());
+        break;
+    case json::kind::array: {
+        out.put('[');
+        bool first = true;
+        for (const json::value& element : value.get_array()) {
+            if (!first)
+                out.put(',');
+            first = false;
+            writeValue(out, element);
+        }
+        out.put(']');
+        break;
+    }
+    case json::kind::object: {
+        out.put('{');
+        bool first = true;
+        for (const json::key_value_pair& member : value.get_object()) {
+            if (!first)
+                out.put(',');
+            first = false;
+            writeString(out, member.key());
+            out.put(':');
+            writeValue(out, member.value());
+        }
+        out.put('}');
+        break;
+    }
+    }
+}
+
+}  // namespace
+
+QByteArray writeText(const json::value& value) {
+    Output out;
+    writeValue(out, value);
+    return out.take();
+}
+
+json::string toJsonString(const QString& text, const json::storage_ptr& storage) {
+    const QByteArray utf8 = text.toUtf8();
+    return json::string(json::string_view(utf8.constData(), std::size_t(utf8.size())), storage);
+}
+
+json::array pointArray(QPointF point, const json::storage_ptr& storage) {
+    json::array array(storage);
+    array.reserve(2);
+    array.emplace_back(point.x());
+    array.emplace_back(point.y());
+    return array;
+}
+
+json::string base64String(const QByteArray& bytes, const json::storage_ptr& storage) {
+    const QByteArray text = bytes.toBase64();
+    return json::string(json::string_view(text.constData(), std::size_t(text.size())), storage);
+}
+
+}  // namespace notes::jsonfield

@@ -1,0 +1,29 @@
+#pragma once
+
+// Writing stored JSON records. Include this only in source files: it brings in
+// Boost.JSON.
+
+#include <QByteArray>
+#include <QPointF>
+#include <QString>
+#include <boost/json.hpp>
+
+namespace notes::jsonfield {
+
+// Compact JSON text of a value (no white space, members in order). Floating-point
+// numbers are written in their shortest round-trip form and always look like floating
+// point ("800.0", "0.8", "1e+300"), so reading the text back gives the same values of
+// the same kinds and writing them again gives the same text. A non-finite number fails
+// with a FormatError: such a value would make a file that cannot be read back.
+QByteArray writeText(const boost::json::value& value);
+
+// A JSON string of text (UTF-16 to UTF-8).
+boost::json::string toJsonString(const QString& text,
+                                 const boost::json::storage_ptr& storage = {});
+// A point as [x, y].
+boost::json::array pointArray(QPointF point, const boost::json::storage_ptr& storage = {});
+// Bytes as standard base64 text with "=" padding.
+boost::json::string base64String(const QByteArray& bytes,
+                                 const boost::json::storage_ptr& storage = {});
+
+}  // namespace notes::jsonfield

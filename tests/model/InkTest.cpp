@@ -1,0 +1,251 @@
+#include "model/Ink.h"
+
+#include "ModelTestSupport.h"
+
+using namespace notes;
+using namespace model_test;
+
+namespace {
+
+InkPtr readInk(const char* json) {
+    return Ink::fromJson(object(json));
+}
+
+}  // namespace
+
+TEST(InkJson, WritesEveryKeyInOrderWhenAllOptionalValuesAreSet) {
+    Ink ink({{1, 2}, {3, 4}}, 0xFF102030, 2.5,
+            {.z = 7,
+             .layerId = "L",
+             .penStyle = "pen",
+             .smooth = true,
+             .linePattern = "wave:30",
+             .pressures = {1.0, 0.5},
+             .nibs = {{0.1, 0.2}, {0.3, 0.4}},
+             .marker = true,
+             .cover = true,
+             .stickyId = "s",
+             .clips = {GeometryClip({{0, 0}, {1, 0}, {1, 1}}, true)},
+             .audioId = "a",
+             .audioMs = 1500,
+             .commentId = "c",
+             .liveId = "live"});
+    const auto json = ink.toJson();
+    EXPECT_EQ(keys(json),
+              (std::vector<std::string>{"liveId", "commentId", "audioId", "audioMs", "stickyId", "clips",
+                                        "z", "layerId", "p", "c", "w", "m", "penStyle", "smooth",
+                                        "linePattern", "pressures", "nibs", "cover"}));
+    EXPECT_EQ(text(json),
+              R"({"liveId":"live","commentId":"c","audioId":"a","audioMs":1500,"stickyId":"s",)"
+              R"("clips":[{"exclude":true,"points":[[0.0,0.0],[1.0,0.0],[1.0,1.0]]}],"z":7,"layerId":"L",)"
+              R"("p":[[1.0,2.0],[3.0,4.0]],"c":4279246896,"w":2.5,"m":true,"penStyle":"pen","smooth":true,)"
+              R"("linePattern":"wave:30","pressures":[1.0,0.5],"nibs":[[0.1,0.2],[0.3,0.4]],"cover":true})");
+}
+
+TEST(InkJson, LeavesOutEmptyOptionalsButAlwaysWritesPressures) {
+    Ink ink({{1, 2}}, 4278190080u, 3);
+    EXPECT_EQ(text(ink.toJson()),
+              R"({"z":0,"layerId":"base","p":[[1.0,2.0]],"c":4278190080,"w":3.0,"m":false,)"
+              R"("penStyle":"ballpoint","smooth":false,"linePattern":"solid","pressures":[],"cover":false})");
+}
+
+TEST(InkJson, ReadsDefaultsForMissingAndNullKeys) {
+    for (const char* json : {R"({"p":[],"c":4278190080,"w":2})",
+                             R"({"p":[],"c":4278190080,"w":2,"z":null,"layerId":null,"penStyle":null,)"
+                             R"("linePattern":null,"pressures":null,"nibs":null,"clips":null,"liveId":null,)"
+                             R"("commentId":null,"audioId":null,"audioMs":null,"stickyId":null})"}) {
+        SCOPED_TRACE(json);
+        const InkPtr ink = readInk(json);
+        EXPECT_EQ(ink->z, 0);
+        EXPECT_EQ(ink->layerId(), "base");
+        EXPECT_EQ(ink->penStyle(), "ballpoint");
+        EXPECT_EQ(ink->linePattern(), "solid");
+        EXPECT_FALSE(ink->smooth());
+        EXPECT_FALSE(ink->marker());
+        EXPECT_FALSE(ink->cover());
+        EXPECT_FALSE(ink->revealed());
+        EXPECT_TRUE(ink->pressures.isEmpty());
+        EXPECT_TRUE(ink->nibs.isEmpty());
+        EXPECT_TRUE(ink->clips.isEmpty());
+        EXPECT_FALSE(ink->stickyId || ink->commentId || ink->audioId() || ink->audioMs() || ink->liveId());
+        EXPECT_EQ(ink->geometryRevision(), 0);
+    }
+}
+
+TEST(InkJson, BooleansAreTrueOnlyForTheLiteralTrue) {
+    struct Case {
+        const char* value;
+        bool expected;
+    };
+    for (const Case& c : {Case{"true", true}, Case{"false", false}, Case{"\"true\"", false},
+                          Case{"1", false}, Case{"null", false}, Case{"[]", false}}) {
+        SCOPED_TRACE(c.value);
+        const std::string json = std::string(R"({"p":[],"c":1,"w":1,"m":)") + c.value +
+                                 R"(,"smooth":)" + c.value + R"(,"cover":)" + c.value + "}";
+        const InkPtr ink = readInk(json.c_str());
+        EXPECT_EQ(ink->marker(), c.expected);
+        EXPECT_EQ(ink->smooth(), c.expected);
+        EXPECT_EQ(ink->cover(), c.expected);
+    }
+}
+
+TEST(InkJson, ReadsNumbersOfEitherFormAndPointsWithExtraEntries) {
+    const InkPtr ink = readInk(R"({"p":[[1,2.5,99],[-3e2,4]],"c":255,"w":4,"pressures":[1,0.25],"nibs":[[0,1]]})");
+    ASSERT_EQ(ink->points.size(), 2);
+    EXPECT_EQ(ink->points[0], QPointF(1, 2.5));
+    EXPECT_EQ(ink->points[1], QPointF(-300, 4));
+    EXPECT_EQ(ink->pressures.items(), (QList<double>{1, 0.25}));
+    EXPECT_EQ(ink->nibs[0], QPointF(0, 1));
+    EXPECT_EQ(ink->width(), 4);
+    EXPECT_EQ(ink->color(), 255u);
+}
+
+TEST(InkJson, SkipsClipElementsThatAreNotObjects) {
+    const InkPtr ink = readInk(R"({"p":[],"c":1,"w":1,"clips":[3,{"exclude":true,"points":[[0,0],[1,1],[0,1]]},"x"]})");
+    ASSERT_EQ(ink->clips.size(), 1);
+    EXPECT_TRUE(ink->clips[0].exclude());
+}
+
+TEST(InkJson, FailsOnMissingRequiredKeysAndWrongTypes) {
+    for (const char* json : {
+             R"({"c":1,"w":1})",                              // no points
+             R"({"p":[],"w":1})",                             // no colour
+             R"({"p":[],"c":1})",                             // no width
+             R"({"p":[],"c":4278190080.0,"w":1})",            // colour with a fraction
+             R"({"p":[],"c":"red","w":1})",
+             R"({"p":[],"c":18446744073709551615,"w":1})",    // beyond 64 bits
+             R"({"p":[],"c":1,"w":"2"})",
+             R"({"p":[],"c":1,"w":1,"z":2.5})",
+             R"({"p":[],"c":1,"w":1,"audioMs":1.5})",
+             R"({"p":[],"c":1,"w":1,"layerId":3})",
+             R"({"p":[],"c":1,"w":1,"penStyle":false})",
+             R"({"p":{},"c":1,"w":1})",
+             R"({"p":[3],"c":1,"w":1})",                      // element cannot be indexed
+             R"({"p":[[1]],"c":1,"w":1})",                    // second entry missing
+             R"({"p":[[1,"2"]],"c":1,"w":1})",
+             R"({"p":[[1,1e400]],"c":1,"w":1})",              // overflows to infinity
+             R"({"p":[],"c":1,"w":1,"pressures":[1,"a"]})",
+             R"({"p":[],"c":1,"w":1,"pressures":{}})",
+             R"({"p":[],"c":1,"w":1,"nibs":[[1]]})",
+             R"({"p":[],"c":1,"w":1,"clips":{}})",
+             R"({"p":[],"c":1,"w":1,"clips":[{"points":[["a",1]]}]})",
+             R"({"p":[],"c":1,"w":1,"clips":[{"points":3}]})",
+         }) {
+        SCOPED_TRACE(json);
+        EXPECT_THROW(readInk(json), FormatError);
+    }
+}
+
+TEST(InkJson, MasksColoursToThirtyTwoBits) {
+    EXPECT_EQ(readInk(R"({"p":[],"c":-16777216,"w":1})")->color(), 0xFF000000u);
+    EXPECT_EQ(readInk(R"({"p":[],"c":4294967296,"w":1})")->color(), 0u);
+}
+
+TEST(InkJson, RoundTripGivesTheSameText) {
+    for (const char* json : {
+             R"({"z":0,"layerId":"base","p":[],"c":4278190080,"w":3.0,"m":false,"penStyle":"ballpoint","smooth":false,"linePattern":"solid","pressures":[],"cover":false})",
+             R"({"liveId":"l","commentId":"7","audioId":"a","audioMs":-5,"stickyId":"s","clips":[{"exclude":false,"points":[]}],"z":-9223372036854775808,"layerId":"レイヤー","p":[[0.1,1e+300],[-0.0,5e-324]],"c":0,"w":0.30000000000000004,"m":true,"penStyle":"unknown-pen","smooth":true,"linePattern":"outline:x","pressures":[2.5,0.2],"nibs":[[1.0,2.0]],"cover":true})",
+         }) {
+        SCOPED_TRACE(json);
+        EXPECT_EQ(text(readInk(json)->toJson()), json);
+    }
+}
+
+TEST(InkRevision, NewAndReadStrokesStartAtZero) {
+    Ink ink({{0, 0}}, 1, 1);
+    EXPECT_EQ(ink.geometryRevision(), 0);
+    EXPECT_EQ(readInk(R"({"p":[[0,0]],"c":1,"w":1})")->geometryRevision(), 0);
+}
+
+TEST(InkRevision, ListOperationsRaiseOnlyOnRealChanges) {
+    using Op = std::function<void(Ink&)>;
+    struct Case {
+        const char* name;
+        Op op;
+        qint64 expected;
+    };
+    const QPointF a(1, 1), b(2, 2), c(3, 3);
+    const std::vector<Case> cases = {
+        {"write equal point", [&](Ink& i) { i.points.set(0, a); }, 0},
+        {"write other point", [&](Ink& i) { i.points.set(0, c); }, 1},
+        {"length unchanged", [](Ink& i) { i.points.setLength(2); }, 0},
+        {"length shorter", [](Ink& i) { i.points.setLength(1); }, 1},
+        {"add", [&](Ink& i) { i.points.add(a); }, 1},
+        {"addAll empty", [](Ink& i) { i.points.addAll({}); }, 0},
+        {"addAll two", [&](Ink& i) { i.points.addAll({a, b}); }, 1},
+        {"insert", [&](Ink& i) { i.points.insert(1, c); }, 1},
+        {"removeAt", [](Ink& i) { i.points.removeAt(0); }, 1},
+        {"removeLast", [](Ink& i) { i.points.removeLast(); }, 1},
+        {"removeRange empty", [](Ink& i) { i.points.removeRange(1, 1); }, 0},
+        {"removeRange", [](Ink& i) { i.points.removeRange(0, 1); }, 1},
+        {"replaceRange identical", [&](Ink& i) { i.points.replaceRange(0, 2, {a, b}); }, 1},
+        {"clear", [](Ink& i) { i.points.clear(); }, 1},
+        {"clear empty nibs", [](Ink& i) { i.nibs.clear(); }, 0},
+        {"pressure write", [](Ink& i) { i.pressures.set(0, 0.5); }, 1},
+        {"pressure equal write", [](Ink& i) { i.pressures.set(0, 1.0); }, 0},
+        {"smooth same", [](Ink& i) { i.setSmooth(false); }, 0},
+        {"smooth toggled", [](Ink& i) { i.setSmooth(true); }, 1},
+        {"revealed twice", [](Ink& i) { i.setRevealed(true); i.setRevealed(false); }, 2},
+        {"z, links and clips", [](Ink& i) {
+             i.z = 9;
+             i.stickyId = "n";
+             i.commentId = "c";
+             i.clips = {GeometryClip({{0, 0}}, false)};
+         }, 0},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        Ink ink({a, b}, 1, 1, {.pressures = {1.0, 1.0}});
+        testCase.op(ink);
+        EXPECT_EQ(ink.geometryRevision(), testCase.expected);
+    }
+}
+
+TEST(InkRevision, RangeErrorsLeaveListAndRevisionUnchanged) {
+    Ink ink({{1, 1}}, 1, 1);
+    EXPECT_THROW(ink.points.set(1, {0, 0}), std::out_of_range);
+    EXPECT_THROW(ink.points.removeAt(-1), std::out_of_range);
+    EXPECT_THROW(ink.points.removeRange(1, 0), std::out_of_range);
+    EXPECT_THROW(ink.points.replaceRange(0, 2, {}), std::out_of_range);
+    EXPECT_THROW(ink.points.setLength(3), std::out_of_range);
+    EXPECT_THROW(ink.nibs.removeLast(), std::out_of_range);
+    EXPECT_THROW((void)ink.nibs[0], std::out_of_range);
+    EXPECT_EQ(ink.points.size(), 1);
+    EXPECT_EQ(ink.geometryRevision(), 0);
+}
+
+TEST(InkRevision, RemovedElementsAreReturned) {
+    Ink ink({{1, 1}, {2, 2}, {3, 3}}, 1, 1);
+    EXPECT_EQ(ink.points.removeAt(1), QPointF(2, 2));
+    EXPECT_EQ(ink.points.removeLast(), QPointF(3, 3));
+    EXPECT_EQ(ink.points.items(), (QList<QPointF>{{1, 1}}));
+}
+
+TEST(InkPaper, BlendingFollowsMarkerAndPermanentAlpha) {
+    struct Case {
+        const char* penStyle;
+        quint32 color;
+        bool marker;
+        bool blends;
+        double opacity;
+    };
+    for (const Case& c : {Case{"permanent", 0xFF000000, false, false, 1.0},
+                          Case{"permanent", 0xFE000000, false, true, 254.0 / 255},
+                          Case{"pen", 0x80000000, false, false, 128.0 / 255},
+                          Case{"pen", 0xFF000000, true, true, 0.28},
+                          Case{"permanent", 0x40000000, true, true, 0.28}}) {
+        SCOPED_TRACE(c.penStyle);
+        Ink ink({}, c.color, 1, {.penStyle = c.penStyle, .marker = c.marker});
+        EXPECT_EQ(ink.blendsWithPaper(), c.blends);
+        EXPECT_DOUBLE_EQ(ink.paperBlendOpacity(), c.opacity);
+    }
+}
+
+TEST(InkConstruction, CopiesTheGivenLists) {
+    QList<QPointF> points{{1, 1}};
+    Ink ink(points, 1, 1);
+    points[0] = QPointF(5, 5);
+    ink.points.add({2, 2});
+    EXPECT_EQ(points.size(), 1);
+    EXPECT_EQ(ink.points[0], QPointF(1, 1));
+}
