@@ -1,0 +1,178 @@
+#include "model/LocalStore.h"
+
+#include "model/LocalStoreError.h"
+#include "model/LocalStoreFolder.h"
+#include "model/LocalStorePaths.h"
+#include "model/LocalStoreWorker.h"
+#include "model/RevisionToken.h"
+
+#include <typeinfo>
+
+namespace notes {
+
+struct LocalStore::State {
+    QHash<QString, QString> revisions;
+    quint64 tokenCounter = 0;
+    int fullReads = 0;
+};
+
+namespace {
+
+// What a scan worker hands back: the texts, and what its throwaway store learned.
+struct ScanOutcome {
+    QList<QByteArray> texts;
+    QHash<QString, QString> revisions;
+    int fullReads = 0;
+};
+
+struct NotebookOutcome {
+    QByteArray text;
+    std::optional<QString> revision;
+};
+
+std::exception_ptr invalidId() {
+    return std::make_exception_ptr(LocalStoreError(QStringLiteral("Invalid ID")));
+}
+
+}  // namespace
+
+LocalStore::LocalStore() : LocalStore(LocalStoreOptions{}) {}
+
+LocalStore::LocalStore(LocalStoreOptions options)
+    : options_(std::move(options)), state_(std::make_shared<State>()) {}
+
+LocalStore::~LocalStore() = default;
+
+bool LocalStore::isBaseKind() const { return typeid(*this) == typeid(LocalStore); }
+
+QString LocalStore::supportFolder() const {
+    return options_.supportFolder ? options_.supportFolder() : store_paths::platformSupportFolder();
+}
+
+QString LocalStore::notebookFolder() const {
+    if (options_.fixedDirectory)
+        return *options_.fixedDirectory;
+    const QString support = supportFolder();
+    if (support.isEmpty())
+        return {};
+    return support + QLatin1Char('/') + QLatin1String(store_paths::kNotebookFolder);
+}
+
+QString LocalStore::revision(const QString& id) const { return state_->revisions.value(id); }
+
+const QHash<QString, QString>& LocalStore::revisions() const { return state_->revisions; }
+
+QString LocalStore::takeToken() {
+    const qint64 now = options_.clock ? options_.clock() : revision_token::currentEpochMicros();
+    return revision_token::make(now, state_->tokenCounter++);
+}
+
+int LocalStore::fullReadCount() const { return state_->fullReads; }
+
+QFuture<void> LocalStore::save(const QString& id, const QByteArray& text) {
+    if (!store_paths::isValidNotebookId(id))
+        return store_worker::failed<void>(invalidId());
+    const QString folder = notebookFolder();
+    const QString token = takeToken();
+    auto work = store_worker::run<QString>([folder, id, text, token] {
+        LocalStoreFolder store(folder);
+        store.writeNotebook(id, text, token);
+        return token;
+    });
+    return store_worker::onUiThread(work, [state = state_, id](const QString& written) {
+        state->revisions.insert(id, written);
+    });
+}
+
+QFuture<QList<QByteArray>> LocalStore::readLibrary() {
+    if (!isBaseKind())
+        return readAll();
+    const QString folder = notebookFolder();
+    auto work = store_worker::run<ScanOutcome>([folder] {
+        LocalStoreFolder store(folder);
+        ScanOutcome outcome;
+        outcome.texts = store.scanLibrary();
+        outcome.revisions = std::move(store.revisions);
+        outcome.fullReads = store.fullReads;
+        return outcome;
+    });
+    return store_worker::onUiThread(work, [state = state_](ScanOutcome outcome) {
+        state->revisions.insert(outcome.revisions);
+        state->fullReads += outcome.fullReads;
+        return std::move(outcome.texts);
+    });
+}
+
+QFuture<QList<QByteArray>> LocalStore::readAll() {
+    const QString folder = notebookFolder();
+    auto work = store_worker::run<ScanOutcome>([folder] {
+        LocalStoreFolder store(folder);
+        ScanOutcome outcome;
+        for (LocalStoreFolder::Entry& entry : store.readAllInline())
+            outcome.texts.append(std::move(entry.text));
+        outcome.revisions = std::move(store.revisions);
+        return outcome;
+    });
+    return store_worker::onUiThread(work, [state = state_](ScanOutcome outcome) {
+        state->revisions.insert(outcome.revisions);
+        return std::move(outcome.texts);
+    });
+}
+
+QFuture<QByteArray> LocalStore::readNotebook(const QString& id) {
+    if (!store_paths::isValidNotebookId(id))
+        return store_worker::failed<QByteArray>(invalidId());
+    const QString folder = notebookFolder();
+    auto work = store_worker::run<NotebookOutcome>([folder, id] {
+        LocalStoreFolder store(folder);
+        QList<LocalStoreFolder::Entry> entries = store.readAllInline(id);
+        if (entries.size() != 1)
+            throw LocalStoreError(QStringLiteral("Notebook file is missing: ") + store.notebookPath(id));
+        NotebookOutcome outcome;
+        outcome.text = std::move(entries.first().text);
+        if (store.revisions.contains(id))
+            outcome.revision = store.revisions.value(id);
+        return outcome;
+    });
+    return store_worker::onUiThread(work, [state = state_, id](NotebookOutcome outcome) {
+        if (outcome.revision)
+            state->revisions.insert(id, *outcome.revision);
+        return std::move(outcome.text);
+    });
+}
+
+QFuture<void> LocalStore::indexPages(const QString& id, std::vector<EncodedPageUpdate> updates,
+                                     const QString& updated) {
+    if (!store_paths::isValidNotebookId(id) || !state_->revisions.contains(id))
+        return store_worker::ready();
+    const QString folder = notebookFolder();
+    const QString revision = state_->revisions.value(id);
+    return store_worker::run<void>([folder, id, updates = std::move(updates), updated, revision] {
+        try {
+            LocalStoreFolder store(folder);
+            store.indexPages(id, updates, updated, revision);
+        } catch (...) {
+            // A stale summary is made again by the next scan.
+        }
+    });
+}
+
+QFuture<std::optional<QByteArray>> LocalStore::readLibraryPreview(const QString& id, const QString& version) {
+    if (!isBaseKind() || !store_paths::isValidNotebookId(id))
+        return store_worker::ready<std::optional<QByteArray>>(std::nullopt);
+    const QString folder = notebookFolder();
+    return store_worker::run<std::optional<QByteArray>>([folder, id, version] {
+        return LocalStoreFolder(folder).readPreview(id, version);
+    });
+}
+
+QFuture<void> LocalStore::writeLibraryPreview(const QString& id, const QString& version, const QByteArray& bytes) {
+    if (!isBaseKind() || !store_paths::isValidNotebookId(id))
+        return store_worker::ready();
+    const QString folder = notebookFolder();
+    return store_worker::run<void>([folder, id, version, bytes] {
+        LocalStoreFolder(folder).writePreview(id, version, bytes);
+    });
+}
+
+}  // namespace notes

@@ -1,0 +1,124 @@
+// The state files of the features and the catalogue's folder and order files: small
+// JSON texts the features own, kept directly in the application-support folder.
+
+#include "model/LocalStore.h"
+
+#include "model/LocalStoreError.h"
+#include "model/LocalStoreFiles.h"
+#include "model/LocalStorePaths.h"
+#include "model/LocalStoreWorker.h"
+#include "model/NativeInstallationIdentity.h"
+
+namespace notes {
+
+namespace {
+
+const QString kFolders = QStringLiteral("notes_folders.json");
+const QString kOrder = QStringLiteral("notes_library_order.json");
+const QString kActivity = QStringLiteral("notes_activity.json");
+const QString kAppearance = QStringLiteral("notes_appearance.json");
+const QString kReviewUsage = QStringLiteral("notes_review_usage.json");
+const QString kDriveState = QStringLiteral("notes_drive_state.json");
+const QString kCloudState = QStringLiteral("notes_icloud_state.json");
+const QString kGuestCoach = QStringLiteral("notes_guest_coach.json");
+const QString kWebShortcuts = QStringLiteral("notes_web_shortcuts.json");
+
+template <typename T>
+QFuture<T> refused(const QString& message) {
+    return store_worker::failed<T>(std::make_exception_ptr(LocalStoreError(message)));
+}
+
+}  // namespace
+
+QString LocalStore::studyCoachFileName(const QString& owner) {
+    bool ok = false;
+    const QString encoded = store_paths::encodeOwnerComponent(owner, &ok);
+    return ok ? QStringLiteral("notes_coach_") + encoded + QStringLiteral(".json") : QString();
+}
+
+QString LocalStore::studyStateFileName(const QString& owner) {
+    bool ok = false;
+    const QString encoded = store_paths::encodeOwnerComponent(owner, &ok);
+    return ok ? QStringLiteral("study_") + encoded + QStringLiteral(".json") : QString();
+}
+
+QString LocalStore::accountAvatarFileName(const QString& key) {
+    return store_paths::isValidAvatarKey(key) ? QStringLiteral("notes_avatar_") + key + QStringLiteral(".json")
+                                              : QString();
+}
+
+QFuture<std::optional<QString>> LocalStore::readStateFile(const QString& fileName) {
+    const QString support = supportFolder();
+    if (support.isEmpty())
+        return store_worker::ready<std::optional<QString>>(std::nullopt);
+    const QString path = support + QLatin1Char('/') + fileName;
+    return store_worker::run<std::optional<QString>>([path] { return store_files::readUtf8TextIfExists(path); });
+}
+
+QFuture<void> LocalStore::writeStateFile(const QString& fileName, const QString& text) {
+    const QString support = supportFolder();
+    const QByteArray bytes = text.toUtf8();
+    return store_worker::run<void>([support, fileName, bytes] {
+        store_files::makeFolder(support);
+        store_files::writeAtomically(support + QLatin1Char('/') + fileName, bytes);
+    });
+}
+
+QFuture<std::optional<QString>> LocalStore::readLibraryFolders() { return readStateFile(kFolders); }
+QFuture<void> LocalStore::writeLibraryFolders(const QString& text) { return writeStateFile(kFolders, text); }
+QFuture<std::optional<QString>> LocalStore::readLibraryOrder() { return readStateFile(kOrder); }
+QFuture<void> LocalStore::writeLibraryOrder(const QString& text) { return writeStateFile(kOrder, text); }
+
+QFuture<std::optional<QString>> LocalStore::readOrganization() { return readStateFile(kActivity); }
+QFuture<void> LocalStore::writeOrganization(const QString& text) { return writeStateFile(kActivity, text); }
+QFuture<std::optional<QString>> LocalStore::readAppearance() { return readStateFile(kAppearance); }
+QFuture<void> LocalStore::writeAppearance(const QString& text) { return writeStateFile(kAppearance, text); }
+QFuture<std::optional<QString>> LocalStore::readReviewUsage() { return readStateFile(kReviewUsage); }
+QFuture<void> LocalStore::writeReviewUsage(const QString& text) { return writeStateFile(kReviewUsage, text); }
+QFuture<std::optional<QString>> LocalStore::readDriveState() { return readStateFile(kDriveState); }
+QFuture<void> LocalStore::writeDriveState(const QString& text) { return writeStateFile(kDriveState, text); }
+QFuture<void> LocalStore::writeCloudState(const QString& text) { return writeStateFile(kCloudState, text); }
+QFuture<std::optional<QString>> LocalStore::readGuestCoach() { return readStateFile(kGuestCoach); }
+QFuture<void> LocalStore::writeGuestCoach(const QString& text) { return writeStateFile(kGuestCoach, text); }
+QFuture<std::optional<QString>> LocalStore::readWebShortcuts() { return readStateFile(kWebShortcuts); }
+QFuture<void> LocalStore::writeWebShortcuts(const QString& text) { return writeStateFile(kWebShortcuts, text); }
+
+QFuture<std::optional<QString>> LocalStore::readStudyCoach(const QString& owner) {
+    const QString name = studyCoachFileName(owner);
+    return name.isEmpty() ? refused<std::optional<QString>>(QStringLiteral("Invalid owner")) : readStateFile(name);
+}
+
+QFuture<void> LocalStore::writeStudyCoach(const QString& owner, const QString& text) {
+    const QString name = studyCoachFileName(owner);
+    return name.isEmpty() ? refused<void>(QStringLiteral("Invalid owner")) : writeStateFile(name, text);
+}
+
+QFuture<std::optional<QString>> LocalStore::readStudyState(const QString& owner) {
+    const QString name = studyStateFileName(owner);
+    return name.isEmpty() ? refused<std::optional<QString>>(QStringLiteral("Invalid owner")) : readStateFile(name);
+}
+
+QFuture<void> LocalStore::writeStudyState(const QString& owner, const QString& text) {
+    const QString name = studyStateFileName(owner);
+    return name.isEmpty() ? refused<void>(QStringLiteral("Invalid owner")) : writeStateFile(name, text);
+}
+
+QFuture<std::optional<QString>> LocalStore::readAccountAvatar(const QString& key) {
+    const QString name = accountAvatarFileName(key);
+    return name.isEmpty() ? refused<std::optional<QString>>(QStringLiteral("Invalid avatar key"))
+                          : readStateFile(name);
+}
+
+QFuture<void> LocalStore::writeAccountAvatar(const QString& key, const QString& text) {
+    const QString name = accountAvatarFileName(key);
+    return name.isEmpty() ? refused<void>(QStringLiteral("Invalid avatar key")) : writeStateFile(name, text);
+}
+
+QFuture<QString> LocalStore::installationId() {
+    const QString support = supportFolder();
+    if (support.isEmpty())
+        return refused<QString>(QStringLiteral("The application-support folder is not available"));
+    return NativeInstallationIdentity::instance().load(support + QStringLiteral("/notes_installation_id"));
+}
+
+}  // namespace notes
