@@ -1,5 +1,7 @@
 #include "ink/HandwrittenLoop.h"
 
+#include "model/Ink.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -81,43 +83,71 @@ std::optional<LoopClosure> findLoopClosure(std::span<const QPointF> p, double s)
     return closure;
 }
 
+namespace {
+
+// The lists of a closed loop: the kept run of each list followed by the bridge; a list
+// without one entry per point becomes empty.
+struct ClosedLists {
+    QList<QPointF> points;
+    QList<double> pressures;
+    QList<QPointF> nibs;
+};
+
+ClosedLists closedLists(const LoopClosure& closure, const QList<QPointF>& points, const QList<double>& pressures,
+                        const QList<QPointF>& nibs) {
+    const qsizetype n = points.size();
+    const qsizetype k = closure.start;
+    const qsizetype j = closure.end;
+    const qsizetype kept = j - k + 1;
+    ClosedLists out;
+    out.points.reserve(kept + closure.count);
+    out.points.append(points.sliced(k, kept));
+    for (int l = 1; l <= closure.count; ++l)
+        out.points.append(closure.bridgePoint(l));
+    if (pressures.size() == n) {
+        out.pressures.reserve(kept + closure.count);
+        out.pressures.append(pressures.sliced(k, kept));
+        for (int l = 1; l <= closure.count; ++l) {
+            const double u = closure.parameter(l);
+            out.pressures.append(pressures[j] * (1 - u) + pressures[k] * u);
+        }
+    }
+    if (nibs.size() == n) {
+        out.nibs.reserve(kept + closure.count);
+        out.nibs.append(nibs.sliced(k, kept));
+        for (int l = 1; l <= closure.count; ++l) {
+            const double u = closure.parameter(l);
+            out.nibs.append(nibs[j] * (1 - u) + nibs[k] * u);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 bool closeHandwrittenLoop(QList<QPointF>& points, QList<double>& pressures, QList<QPointF>& nibs,
                           double screenScale) {
     const auto closure = findLoopClosure(points, screenScale);
     if (!closure)
         return false;
-    const qsizetype n = points.size();
-    const qsizetype k = closure->start;
-    const qsizetype j = closure->end;
-    const qsizetype kept = j - k + 1;
+    ClosedLists closed = closedLists(*closure, points, pressures, nibs);
+    points = std::move(closed.points);
+    pressures = std::move(closed.pressures);
+    nibs = std::move(closed.nibs);
+    return true;
+}
 
-    QList<QPointF> newPoints;
-    newPoints.reserve(kept + closure->count);
-    newPoints.append(points.sliced(k, kept));
-    for (int l = 1; l <= closure->count; ++l)
-        newPoints.append(closure->bridgePoint(l));
-
-    QList<double> newPressures;
-    if (pressures.size() == n) {
-        newPressures.reserve(kept + closure->count);
-        newPressures.append(pressures.sliced(k, kept));
-        for (int l = 1; l <= closure->count; ++l) {
-            const double u = closure->parameter(l);
-            newPressures.append(pressures[j] * (1 - u) + pressures[k] * u);
-        }
-    }
-    QList<QPointF> newNibs;
-    if (nibs.size() == n) {
-        newNibs.reserve(kept + closure->count);
-        newNibs.append(nibs.sliced(k, kept));
-        for (int l = 1; l <= closure->count; ++l) {
-            const double u = closure->parameter(l);
-            newNibs.append(nibs[j] * (1 - u) + nibs[k] * u);
-        }
-    }
-    points = std::move(newPoints);
-    pressures = std::move(newPressures);
-    nibs = std::move(newNibs);
+bool closeHandwrittenLoop(Ink& ink, double screenScale) {
+    const auto closure = findLoopClosure(ink.points.items(), screenScale);
+    if (!closure)
+        return false;
+    const ClosedLists closed = closedLists(*closure, ink.points.items(), ink.pressures.items(), ink.nibs.items());
+    ink.points.clear();
+    ink.points.addAll(closed.points);
+    ink.pressures.clear();
+    ink.pressures.addAll(closed.pressures);
+    ink.nibs.clear();
+    ink.nibs.addAll(closed.nibs);
     return true;
 }
 

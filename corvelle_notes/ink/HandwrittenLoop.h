@@ -7,6 +7,8 @@
 
 namespace notes {
 
+class Ink;
+
 // Closing a hand-written loop: a circle or outline drawn in one stroke whose end stops
 // just short of its start (or runs slightly past it) is joined up. Both ends are trimmed
 // by a few screen pixels and a short curve, leaving the end along its own direction and
@@ -37,5 +39,9 @@ std::optional<LoopClosure> findLoopClosure(std::span<const QPointF> points, doub
 // point becomes empty. Returns whether the stroke changed.
 bool closeHandwrittenLoop(QList<QPointF>& points, QList<double>& pressures, QList<QPointF>& nibs,
                           double screenScale);
+
+// The same on a stroke: its points, pressures and nibs are cleared and refilled, so a
+// closed loop counts as a change of its geometry.
+bool closeHandwrittenLoop(Ink& ink, double screenScale);
 
 }  // namespace notes

@@ -146,4 +146,11 @@ void stabilizeStrokeEnd(QList<QPointF>& points, std::span<const PenTime> times, 
         points.resize(keep);
 }
 
+void stabilizeStrokeEnd(RevisionList<QPointF>& points, std::span<const PenTime> times, PenTime penUp,
+                        std::span<const double> contactPressures, double screenScale) {
+    const qsizetype n = points.size();
+    const qsizetype keep = stableStrokeLength(points.items(), times, penUp, contactPressures, screenScale);
+    points.removeRange(keep, n);
+}
+
 }  // namespace notes

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ink/PenTime.h"
+#include "model/RevisionList.h"
 
 #include <QList>
 #include <QPointF>
@@ -27,6 +28,9 @@ qsizetype stableStrokeLength(std::span<const QPointF> points, std::span<const Pe
 // Removes the lift-off tail, if any, from the points. It never moves or adds points;
 // the caller cuts its other per-point lists to the new length.
 void stabilizeStrokeEnd(QList<QPointF>& points, std::span<const PenTime> times, PenTime penUp,
+                        std::span<const double> contactPressures, double screenScale);
+// The same on a stroke's point list, where the cut counts as a change of its geometry.
+void stabilizeStrokeEnd(RevisionList<QPointF>& points, std::span<const PenTime> times, PenTime penUp,
                         std::span<const double> contactPressures, double screenScale);
 
 }  // namespace notes

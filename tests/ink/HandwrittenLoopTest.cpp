@@ -1,4 +1,5 @@
 #include "ink/HandwrittenLoop.h"
+#include "model/Ink.h"
 
 #include <QList>
 #include <cmath>
@@ -158,4 +159,24 @@ TEST(HandwrittenLoop, OnlyRealLoopsClose) {
     QList<double> pressures;
     QList<QPointF> nibs;
     EXPECT_TRUE(notes::closeHandwrittenLoop(thinLoop, pressures, nibs, 1.1));
+}
+
+TEST(HandwrittenLoop, ClosingAStrokeChangesItsGeometry) {
+    const QList<QPointF> points = circle(100, 40, 8);
+    QList<QPointF> nibs(points.size(), QPointF(0.2, 0.1));
+    notes::Ink open(circle(100, 40, 20), 0xff202020u, 2.0, {.smooth = true, .pressures = ramp(points.size())});
+    EXPECT_FALSE(notes::closeHandwrittenLoop(open, 1.0));
+    EXPECT_EQ(open.geometryRevision(), 0);
+
+    notes::Ink stroke(points, 0xff202020u, 2.0, {.smooth = true, .pressures = ramp(points.size()), .nibs = nibs});
+    QList<QPointF> expectedPoints = points;
+    QList<double> expectedPressures = ramp(points.size());
+    QList<QPointF> expectedNibs = nibs;
+    ASSERT_TRUE(notes::closeHandwrittenLoop(expectedPoints, expectedPressures, expectedNibs, 1.0));
+
+    ASSERT_TRUE(notes::closeHandwrittenLoop(stroke, 1.0));
+    EXPECT_EQ(stroke.points.items(), expectedPoints);
+    EXPECT_EQ(stroke.pressures.items(), expectedPressures);
+    EXPECT_EQ(stroke.nibs.items(), expectedNibs);
+    EXPECT_GT(stroke.geometryRevision(), 0);
 }

@@ -1,4 +1,5 @@
 #include "ink/StrokeEnd.h"
+#include "model/Ink.h"
 
 #include <QList>
 #include <cmath>
@@ -197,4 +198,20 @@ TEST(StrokeEnd, RemovesOnlyTrailingPointsOfTheList) {
     QList<QPointF> points = s.points;
     notes::stabilizeStrokeEnd(points, s.times, s.last() + 10ms, s.contacts, 1.0);
     EXPECT_EQ(points, s.points.first(20));
+}
+
+TEST(StrokeEnd, CuttingAStrokeChangesItsGeometryButNotItsPressures) {
+    Stroke s = firmLine(20);
+    for (int i = 0; i < 3; ++i)
+        s.move(1, turn(0), 8ms, 0.1);
+    const QList<double> pressures(s.points.size(), 1.0);
+    notes::Ink stroke(s.points, 0xff000000u, 2.0, {.smooth = true, .pressures = pressures});
+
+    notes::stabilizeStrokeEnd(stroke.points, s.times, s.last() + 100ms, s.contacts, 1.0);
+    EXPECT_EQ(stroke.geometryRevision(), 0) << "nothing cut, nothing changed";
+
+    notes::stabilizeStrokeEnd(stroke.points, s.times, s.last() + 10ms, s.contacts, 1.0);
+    EXPECT_EQ(stroke.points.items(), s.points.first(20));
+    EXPECT_EQ(stroke.geometryRevision(), 1);
+    EXPECT_EQ(stroke.pressures.size(), pressures.size()) << "the caller cuts the pressures";
 }

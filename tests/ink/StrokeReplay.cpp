@@ -2,6 +2,7 @@
 
 #include "ink/LiveStrokeFilter.h"
 #include "ink/StrokeEnd.h"
+#include "model/Ink.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,15 +52,22 @@ Replayed replay(const Recording& recording) {
     if (recording.finish)
         take(filter.finish());
 
-    out.stableLength = notes::stableStrokeLength(out.filtered, out.times, recording.penUp, out.contacts, scale);
-    out.points = out.filtered.first(out.stableLength);
-    out.pressures = out.widths.first(out.stableLength);
+    // Pen-up on the stroke record: the clean-up, the pressures cut to the points, and
+    // the loop closing.
+    notes::Ink stroke(out.filtered, 0xff000000u, 2.0,
+                      {.penStyle = QStringLiteral("pen"), .smooth = true, .pressures = out.widths});
+    notes::stabilizeStrokeEnd(stroke.points, out.times, recording.penUp, out.contacts, scale);
+    stroke.pressures.setLength(stroke.points.size());
+    out.stableLength = stroke.points.size();
+    EXPECT_EQ(out.stableLength,
+              notes::stableStrokeLength(out.filtered, out.times, recording.penUp, out.contacts, scale));
     if (recording.closeLoop) {
-        out.closure = notes::findLoopClosure(out.points, scale);
-        QList<QPointF> nibs;
-        const bool closed = notes::closeHandwrittenLoop(out.points, out.pressures, nibs, scale);
+        out.closure = notes::findLoopClosure(stroke.points.items(), scale);
+        const bool closed = notes::closeHandwrittenLoop(stroke, scale);
         EXPECT_EQ(closed, out.closure.has_value());
     }
+    out.points = stroke.points.items();
+    out.pressures = stroke.pressures.items();
     return out;
 }
 

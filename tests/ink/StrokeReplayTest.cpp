@@ -24,8 +24,9 @@ TEST_P(RecordedStroke, ReplaysToTheExpectedStroke) {
     ASSERT_TRUE(recording.expectKept.has_value()) << "the recording states what it keeps";
     const Replayed result = replay(recording);
 
-    if (recording.expectFiltered)
+    if (recording.expectFiltered) {
         EXPECT_EQ(result.sources, *recording.expectFiltered);
+    }
     EXPECT_EQ(result.keptSources(), *recording.expectKept);
     // The filter's outputs run parallel, and its points are the samples' own
     // positions, pulled back by no more than the lag.
@@ -43,7 +44,7 @@ TEST_P(RecordedStroke, ReplaysToTheExpectedStroke) {
         EXPECT_LE(result.widths[i], 2.5);
     }
 
-    if (recording.expectClosed) {
+    if (recording.expectClosed.has_value()) {
         EXPECT_EQ(result.closure.has_value(), *recording.expectClosed);
         if (result.closure) {
             EXPECT_EQ(result.points.last(), result.points.first());
