@@ -1,5 +1,7 @@
 #include "ink/BrushDynamics.h"
 
+#include "ink/PointMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,7 +23,7 @@ double BrushDynamics::sample(QPointF position, PenTime time, double pressure) {
     const double dt = lastTime_ ? double((time - *lastTime_).count()) / 1e6 : 0.0;  // seconds
     if (dt > 0 && dt < 0.25 && lastPosition_) {
         const QPointF step = position - *lastPosition_;
-        const double speed = std::hypot(step.x(), step.y()) / dt;  // pixels per second
+        const double speed = pointLength(step) / dt;  // pixels per second
         const double target = 1.06 - 0.43 * speed / (450 + speed);
         factor_ += (target - factor_) * (1 - std::exp(-dt / 0.035));
     }

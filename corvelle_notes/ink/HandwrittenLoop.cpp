@@ -1,5 +1,6 @@
 #include "ink/HandwrittenLoop.h"
 
+#include "ink/PointMath.h"
 #include "model/Ink.h"
 
 #include <algorithm>
@@ -9,11 +10,9 @@ namespace notes {
 
 namespace {
 
-double length(QPointF v) { return std::hypot(v.x(), v.y()); }
-
 // The unit vector of v, or zero when v is too short to have a direction.
 QPointF unitOrZero(QPointF v) {
-    const double l = length(v);
+    const double l = pointLength(v);
     return l < 0.001 ? QPointF() : v / l;
 }
 
@@ -40,7 +39,7 @@ std::optional<LoopClosure> findLoopClosure(std::span<const QPointF> p, double s)
         maxX = std::max(maxX, p[k].x());
         minY = std::min(minY, p[k].y());
         maxY = std::max(maxY, p[k].y());
-        pathLength += length(p[k] - p[k - 1]);
+        pathLength += pointLength(p[k] - p[k - 1]);
         twiceArea += p[k - 1].x() * p[k].y() - p[k].x() * p[k - 1].y();
     }
     const double width = maxX - minX;
@@ -51,7 +50,7 @@ std::optional<LoopClosure> findLoopClosure(std::span<const QPointF> p, double s)
           pathLength >= 2.3 * longest && std::abs(twiceArea) >= 0.9 * width * height))
         return std::nullopt;
 
-    const double gap = length(p[n - 1] - p[0]);
+    const double gap = pointLength(p[n - 1] - p[0]);
     if (!(gap <= std::min(60 / s, 0.15 * longest)))
         return std::nullopt;
 
@@ -59,13 +58,13 @@ std::optional<LoopClosure> findLoopClosure(std::span<const QPointF> p, double s)
     qsizetype k = 0;
     double walked = 0;
     while (k + 2 < n - 1 && walked < trim) {
-        walked += length(p[k + 1] - p[k]);
+        walked += pointLength(p[k + 1] - p[k]);
         ++k;
     }
     qsizetype j = n - 1;
     walked = 0;
     while (j - 2 > k && walked < trim) {
-        walked += length(p[j] - p[j - 1]);
+        walked += pointLength(p[j] - p[j - 1]);
         --j;
     }
 
@@ -74,7 +73,7 @@ std::optional<LoopClosure> findLoopClosure(std::span<const QPointF> p, double s)
     closure.end = j;
     closure.from = p[j];
     closure.to = p[k];
-    const double d = length(closure.to - closure.from);
+    const double d = pointLength(closure.to - closure.from);
     const QPointF endTangent = unitOrZero(p[j] - p[j - 1]);
     const QPointF startTangent = unitOrZero(p[k + 1] - p[k]);
     closure.control1 = closure.from + endTangent * d * 0.35;

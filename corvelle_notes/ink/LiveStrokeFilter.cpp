@@ -1,5 +1,6 @@
 #include "ink/LiveStrokeFilter.h"
 
+#include "ink/PointMath.h"
 #include "ink/ScreenScale.h"
 
 #include <algorithm>
@@ -8,10 +9,6 @@
 namespace notes {
 
 namespace {
-
-double length(QPointF v) { return std::hypot(v.x(), v.y()); }
-
-double dot(QPointF a, QPointF b) { return a.x() * b.x() + a.y() * b.y(); }
 
 // Width pressures enter a stroke within 0.2..2.5; a value that is not finite counts as 1.
 double clampWidth(double width) {
@@ -73,21 +70,21 @@ std::span<const QPointF> LiveStrokeFilter::add(QPointF position, PenTime time, d
 
     const double dt = std::clamp(toMilliseconds(time - anchorTime_), 1.0, 100.0);
     const QPointF delta = position - anchor_;
-    const double d = length(delta);
+    const double d = pointLength(delta);
 
     if (hasHeld_) {
         if (heldIsHook_ && contactPressure < hookThreshold_ && time - heldTime_ < releaseDelay_)
             return output();  // swallowed by the hook being lifted off
         hasHeld_ = false;
         const QPointF heldDelta = heldPoint_ - anchor_;
-        if (d < 0.45 * length(heldDelta)) {
+        if (d < 0.45 * pointLength(heldDelta)) {
             // The pen came back: the held sample was a spike.
             anchor_ = position;
             anchorTime_ = time;
             accept(position, time, width, contactPressure, screenScale);
             return output();
         }
-        if (dot(heldDelta, position - heldPoint_) >= 0) {
+        if (pointDot(heldDelta, position - heldPoint_) >= 0) {
             // The motion carries on past the held sample: both were real.
             speedAverage_ = d / dt;
             anchor_ = position;
@@ -101,10 +98,10 @@ std::span<const QPointF> LiveStrokeFilter::add(QPointF position, PenTime time, d
     }
 
     const double median = medianRecentContact();
-    const double directionLength = length(direction_);
+    const double directionLength = pointLength(direction_);
     const bool hookCandidate = acceptedCount_ >= 3 && contactPressure < std::min(0.5 * median, 0.28) &&
                                lastContact_ > 0.12 && screenScale * d > 0.35 && directionLength > 0.01 &&
-                               dot(delta, direction_) / (directionLength * d) < kHookTurnCosine;
+                               pointDot(delta, direction_) / (directionLength * d) < kHookTurnCosine;
 
     if (!hookCandidate) {
         const double speed = d / dt;
@@ -143,7 +140,7 @@ QPointF LiveStrokeFilter::accept(QPointF point, PenTime time, double width, doub
 
     if (hasLastOutput_ && lag_ > 0) {
         const QPointF v = point - lastOutput_;
-        const double dist = length(v);
+        const double dist = pointLength(v);
         const double pull = std::min(lag_ / divisorScreenScale(screenScale), kLagStepShare * dist);
         if (dist > 0)
             point -= v / dist * pull;

@@ -1,5 +1,6 @@
 #include "ink/StrokeEnd.h"
 
+#include "ink/PointMath.h"
 #include "ink/ScreenScale.h"
 
 #include <algorithm>
@@ -12,10 +13,6 @@ namespace notes {
 namespace {
 
 using std::chrono::milliseconds;
-
-double length(QPointF v) { return std::hypot(v.x(), v.y()); }
-
-double dot(QPointF a, QPointF b) { return a.x() * b.x() + a.y() * b.y(); }
 
 // The element at index count / 2 of the values sorted ascending. Sorted by plain
 // comparisons, so values that are not numbers give some element but never harm.
@@ -49,13 +46,13 @@ qsizetype lightHookStart(std::span<const QPointF> p, std::span<const PenTime> t,
             continue;
         const QPointF a = p[i - 1] - p[i - 3];
         const QPointF b = p[i] - p[i - 1];
-        const double aLength = length(a);
-        const double bLength = length(b);
-        if (aLength < 0.1 || bLength < 0.01 || !(dot(a, b) / (aLength * bLength) < 0.5))
+        const double aLength = pointLength(a);
+        const double bLength = pointLength(b);
+        if (aLength < 0.1 || bLength < 0.01 || !(pointDot(a, b) / (aLength * bLength) < 0.5))
             continue;
         double tail = 0;
         for (qsizetype k = i; k < n; ++k)
-            tail += length(p[k] - p[k - 1]);
+            tail += pointLength(p[k] - p[k - 1]);
         const double onScreen = s * tail;
         if (onScreen >= 0.35 && onScreen <= 10)
             return i;
@@ -78,13 +75,13 @@ qsizetype flickStart(std::span<const QPointF> p, std::span<const PenTime> t, Pen
             continue;
         const QPointF step = p[a] - p[a - 1];
         const QPointF before = p[a - 1] - p[a - 2];
-        const double seg = length(step);
+        const double seg = pointLength(step);
         if (!(s * seg >= 0.5))
             continue;
-        const double prev = length(before);
+        const double prev = pointLength(before);
         if (!(prev >= 0.1))
             continue;
-        const double turn = dot(step, before) / (seg * prev);
+        const double turn = pointDot(step, before) / (seg * prev);
 
         bool light = haveContacts && c[a - 1] > 0.05;
         for (qsizetype k = a; k < n && light; ++k)
@@ -99,13 +96,13 @@ qsizetype flickStart(std::span<const QPointF> p, std::span<const PenTime> t, Pen
         for (qsizetype j = std::max<qsizetype>(1, a - 4); j <= a - 1; ++j) {
             const PenTime jdt = t[j] - t[j - 1];
             if (jdt > PenTime::zero())
-                speeds[count++] = length(p[j] - p[j - 1]) / double(jdt.count());
+                speeds[count++] = pointLength(p[j] - p[j - 1]) / double(jdt.count());
         }
         if (count == 0)
             continue;
         const double typical = median(speeds, count);
 
-        const double reach = s * length(p[n - 1] - p[a - 1]);
+        const double reach = s * pointLength(p[n - 1] - p[a - 1]);
         const bool fadesOut = light && c[n - 1] < 0.18 && turn < 0.4 && reach <= 8;
         if (!fadesOut) {
             const double speed = seg / double(dt.count());
