@@ -12,7 +12,9 @@ FakeSecureStorage::FakeSecureStorage(FakePlatform& platform) : platform_(platfor
             return engine::MethodResult::missingPlugin();
         const QCborMap args = call.arguments.toMap();
         const QString key = args.value(QStringLiteral("key")).toString();
-        if (failingMethods.contains(call.method) || failingKeys.contains(key))
+        const QString value = args.value(QStringLiteral("value")).toString();
+        if (failingMethods.contains(call.method) || failingKeys.contains(key) ||
+            (failWhen && failWhen(call.method, key, value)))
             return engine::MethodResult::error(QStringLiteral("secure-storage"), QStringLiteral("key store locked"));
         if (call.method == QLatin1String("read"))
             return engine::MethodResult::success(values.contains(key) ? QCborValue(values.value(key))

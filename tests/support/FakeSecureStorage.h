@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
+
 namespace testing_support {
 
 // The secure-storage plug-in played in memory on its channel
@@ -21,6 +23,8 @@ public:
     QSet<QString> failingKeys;
     // When set, every method answers "missing plug-in".
     bool missing = false;
+    // When set, a call for which it answers true fails.
+    std::function<bool(const QString& method, const QString& key, const QString& value)> failWhen;
 
     int count(const QString& method, const QString& key = {}) const;
 
