@@ -140,6 +140,7 @@ QByteArray CvLeafCodec::aad(QByteArrayView headerBytes, QByteArrayView thumbnail
 QByteArray CvLeafCodec::encode(const boost::json::object& note, QByteArrayView thumbnail,
                                const std::optional<QString>& password,
                                const QString& thumbnailKind) {
+    validate(note);
     checkImage(thumbnail, true);
 
     // The body goes into a buffer of its own that holds at most the limit and one byte
@@ -237,6 +238,7 @@ boost::json::object CvLeafCodec::decode(QByteArrayView file,
     boost::json::object* note = value.if_object();
     if (!note)
         failType("the notebook body is not a JSON object");
+    validate(*note);
     checkImage(parts.thumbnail, true);
     return std::move(*note);
 }

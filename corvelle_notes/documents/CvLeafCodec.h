@@ -26,7 +26,7 @@ struct CvLeafEntries {
 //
 // encode, decode and key do the heavy work and block; they are meant for background
 // workers (encodeCvLeafJob, decodeCvLeafJob). entries and header only read and may run
-// anywhere. Every refusal is a DocumentFormatError with the sentence to show, or a
+// anywhere. Every refusal is a FormatError with the sentence to show, or a
 // DocumentTypeError where a value has the wrong kind.
 class CvLeafCodec {
 public:
@@ -75,6 +75,10 @@ public:
 
     // Bytes from the cryptographically secure random source.
     static QByteArray randomBytes(qsizetype count);
+
+    // The content rules of a notebook's JSON map: counts, text lengths, sizes,
+    // coordinates, link forms and embedded PDF, pictures and audio at their headers.
+    static void validate(const boost::json::object& note);
 
     // The picture rule: any recognised picture format within the size limits, or in the
     // thumbnail form a small PNG.

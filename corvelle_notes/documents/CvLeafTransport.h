@@ -10,7 +10,7 @@ namespace notes {
 // The one-file ZIP wrapper in which a cvleaf file may travel. wrap writes a stored
 // one-entry archive; unwrap takes the cvleaf file out of a one-entry archive made by
 // any common tool (archive comment, deflate, data descriptor) and hands back anything
-// else unchanged. Static operations only. Refusals are DocumentFormatErrors.
+// else unchanged. Static operations only. Refusals are FormatErrors.
 class CvLeafTransport {
 public:
     CvLeafTransport() = delete;

@@ -2,14 +2,11 @@
 
 namespace notes {
 
-DocumentFormatError::DocumentFormatError(QString message)
-    : message_(std::move(message)), utf8_(message_.toUtf8()) {}
-
 DocumentTypeError::DocumentTypeError(QString message)
     : message_(std::move(message)), utf8_(message_.toUtf8()) {}
 
 void failFormat(const char* utf8Message) {
-    throw DocumentFormatError(QString::fromUtf8(utf8Message));
+    throw FormatError(QString::fromUtf8(utf8Message));
 }
 
 void failType(const char* message) {

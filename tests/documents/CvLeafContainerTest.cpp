@@ -487,7 +487,7 @@ TEST(CvLeafContainer, SaltThatIsNotTextIsATypeMismatchAndBrokenBase64AFormatErro
     EXPECT_THROW(CvLeafCodec::header(CvLeafCodec::entries(notText)), notes::DocumentTypeError);
     a.entries = validEntries(cryptoHeader("AAECAwQFBgcICQoLDA0ODw==", "AAEC*wQFBgcICQoLDA0ODw=="));
     const QByteArray broken = zipcraft::build(a);
-    EXPECT_THROW(CvLeafCodec::header(CvLeafCodec::entries(broken)), notes::DocumentFormatError);
+    EXPECT_THROW(CvLeafCodec::header(CvLeafCodec::entries(broken)), notes::FormatError);
 }
 
 TEST(CvLeafContainer, ShortProtectedPayloadAndNonObjectBody) {

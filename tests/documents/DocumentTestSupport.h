@@ -47,11 +47,11 @@ inline boost::json::object smallNotebook() {
         .as_object();
 }
 
-// The message of the DocumentFormatError the call throws, or a note of what happened.
+// The message of the FormatError the call throws, or a note of what happened.
 inline QString formatErrorOf(const std::function<void()>& call) {
     try {
         call();
-    } catch (const notes::DocumentFormatError& e) {
+    } catch (const notes::FormatError& e) {
         return e.message();
     } catch (const notes::DocumentTypeError& e) {
         return QStringLiteral("<type error: %1>").arg(e.message());

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // No password: a protected file stops before the (slow) key derivation.
         notes::CvLeafCodec::decode(bytes, std::nullopt);
         (void)head;
-    } catch (const notes::DocumentFormatError&) {
+    } catch (const notes::FormatError&) {
     } catch (const notes::DocumentTypeError&) {
     }
     return 0;

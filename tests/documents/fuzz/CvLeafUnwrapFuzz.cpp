@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         const QByteArray inner = notes::CvLeafTransport::unwrap(bytes);
         (void)inner;
-    } catch (const notes::DocumentFormatError&) {
+    } catch (const notes::FormatError&) {
     }
     return 0;
 }

@@ -18,7 +18,9 @@ flags=(-std=c++20 -g -O1 -fPIC -fsanitize=fuzzer-no-link,address,undefined
 libs=($(pkg-config --libs Qt6Core Qt6Gui Qt6Concurrent libargon2) -lboost_json -lz -lcrypto)
 
 objects=()
-for src in "$root"/corvelle_notes/documents/*.cpp; do
+# The documents layer and the few record helpers it uses.
+for src in "$root"/corvelle_notes/documents/*.cpp "$root"/corvelle_notes/model/FormatError.cpp \
+           "$root"/corvelle_notes/model/LocalDateTime.cpp; do
   obj="$out/obj/$(basename "${src%.cpp}").o"
   "$cxx" "${flags[@]}" -c "$src" -o "$obj"
   objects+=("$obj")
