@@ -1,6 +1,10 @@
 #include "model/JsonRead.h"
 
+#include <boost/json/basic_parser_impl.hpp>
+
 #include <array>
+#include <charconv>
+#include <string>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -28,15 +32,114 @@ void failType(std::string_view what, const char* expected) {
 }
 
 json::value parseText(QByteArrayView text) {
+    return parseText(text, json::storage_ptr());
+}
+
+namespace {
+
+// Builds values like Boost.JSON's own parser, except that floating-point literals are
+// converted with correct rounding (std::from_chars): the parser of this Boost version
+// may be one unit in the last place off, so that a value read, written in its shortest
+// form and read again could come back as a different value.
+struct PreciseHandler {
+    static constexpr std::size_t max_object_size = json::object::max_size();
+    static constexpr std::size_t max_array_size = json::array::max_size();
+    static constexpr std::size_t max_key_size = json::string::max_size();
+    static constexpr std::size_t max_string_size = json::string::max_size();
+
+    json::value_stack st;
+    std::string numberText;  // a number literal split over several parts
+
+    explicit PreciseHandler(const json::storage_ptr& storage) : st(storage) {}
+
+    bool on_document_begin(json::error_code&) { return true; }
+    bool on_document_end(json::error_code&) { return true; }
+    bool on_object_begin(json::error_code&) { return true; }
+    bool on_object_end(std::size_t n, json::error_code&) {
+        st.push_object(n);
+        return true;
+    }
+    bool on_array_begin(json::error_code&) { return true; }
+    bool on_array_end(std::size_t n, json::error_code&) {
+        st.push_array(n);
+        return true;
+    }
+    bool on_key_part(json::string_view s, std::size_t, json::error_code&) {
+        st.push_chars(s);
+        return true;
+    }
+    bool on_key(json::string_view s, std::size_t, json::error_code&) {
+        st.push_key(s);
+        return true;
+    }
+    bool on_string_part(json::string_view s, std::size_t, json::error_code&) {
+        st.push_chars(s);
+        return true;
+    }
+    bool on_string(json::string_view s, std::size_t, json::error_code&) {
+        st.push_string(s);
+        return true;
+    }
+    bool on_number_part(json::string_view s, json::error_code&) {
+        numberText.append(s.data(), s.size());
+        return true;
+    }
+    bool on_int64(std::int64_t i, json::string_view, json::error_code&) {
+        numberText.clear();
+        st.push_int64(i);
+        return true;
+    }
+    bool on_uint64(std::uint64_t u, json::string_view, json::error_code&) {
+        numberText.clear();
+        st.push_uint64(u);
+        return true;
+    }
+    bool on_double(double d, json::string_view s, json::error_code&) {
+        const char* begin = s.data();
+        const char* end = s.data() + s.size();
+        if (!numberText.empty()) {
+            numberText.append(s.data(), s.size());
+            begin = numberText.data();
+            end = numberText.data() + numberText.size();
+        }
+        double precise = d;
+        const auto result = std::from_chars(begin, end, precise);
+        // Out of range (an overflow or underflow): keep the parser's infinity or zero.
+        if (result.ec != std::errc() || result.ptr != end)
+            precise = d;
+        numberText.clear();
+        st.push_double(precise);
+        return true;
+    }
+    bool on_bool(bool b, json::error_code&) {
+        st.push_bool(b);
+        return true;
+    }
+    bool on_null(json::error_code&) {
+        st.push_null();
+        return true;
+    }
+    bool on_comment_part(json::string_view, json::error_code&) { return true; }
+    bool on_comment(json::string_view, json::error_code&) { return true; }
+};
+
+}  // namespace
+
+json::value parseText(QByteArrayView text, const json::storage_ptr& storage) {
     json::parse_options options;
     options.max_depth = kMaxDepth;
+    json::basic_parser<PreciseHandler> parser(options, storage);
+    parser.handler().st.reset(storage);
     json::error_code error;
-    json::value value = json::parse(json::string_view(text.data(), std::size_t(text.size())),
-                                    error, json::storage_ptr(), options);
+    const std::size_t size = std::size_t(text.size());
+    const std::size_t consumed = parser.write_some(false, text.data(), size, error);
+    if (!error && consumed < size)
+        error = json::error::extra_data;
+    if (!error && !parser.done())
+        error = json::error::incomplete;
     if (error)
-        throw FormatError(QStringLiteral("Invalid JSON text: %1")
-                              .arg(QString::fromStdString(error.message())));
-    return value;
+        throw FormatError(QStringLiteral("Invalid JSON text: %1").arg(QString::fromStdString(error.message())));
+    return parser.handler().st.release();
 }
 
 json::object parseObject(QByteArrayView text) {

@@ -26,6 +26,9 @@ namespace notes::jsonfield {
 // Parses JSON text into a value. Text that is not JSON (truncated, invalid UTF-8,
 // nested deeper than 64 levels) fails with a FormatError.
 boost::json::value parseText(QByteArrayView text);
+// The same with the values allocated from the given memory resource (for example one
+// arena for a whole file that is converted into records and then dropped).
+boost::json::value parseText(QByteArrayView text, const boost::json::storage_ptr& storage);
 // The same for text whose top level must be an object.
 boost::json::object parseObject(QByteArrayView text);
 

@@ -2,6 +2,10 @@
 
 #include "ModelTestSupport.h"
 
+#include <charconv>
+#include <cstring>
+#include <random>
+
 using namespace notes;
 using namespace notes::jsonfield;
 using namespace model_test;
@@ -39,6 +43,27 @@ TEST(JsonText, WritesNumbersThatReadBackAsTheSameKind) {
         EXPECT_EQ(written, c.out);
         EXPECT_EQ(text(parseText(QByteArrayView(written.data(), qsizetype(written.size())))), written);
     }
+}
+
+TEST(JsonText, ReadsFloatingPointWithCorrectRounding) {
+    // Shortest texts of random doubles read back to the very same value, so that writing
+    // what was read is stable.
+    std::mt19937_64 random(3);
+    std::string text = "[1.5707963248967966,0.30000000000000004,5e-324,1.7976931348623157e308";
+    for (int i = 0; i < 20000; ++i) {
+        double value;
+        const std::uint64_t bits = random();
+        std::memcpy(&value, &bits, sizeof value);
+        if (!std::isfinite(value))
+            continue;
+        char buffer[40];
+        text += ',';
+        text.append(buffer, std::size_t(std::to_chars(buffer, buffer + sizeof buffer, value).ptr - buffer));
+    }
+    text += ']';
+    const std::string written = model_test::text(parseText(QByteArrayView(text.data(), qsizetype(text.size()))));
+    EXPECT_EQ(model_test::text(parseText(QByteArrayView(written.data(), qsizetype(written.size())))), written);
+    EXPECT_EQ(parseText("[1.5707963248967966]").as_array()[0].as_double(), 1.5707963248967966);
 }
 
 TEST(JsonText, RefusesToWriteNonFiniteNumbers) {
