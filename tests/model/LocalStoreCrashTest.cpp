@@ -3,6 +3,7 @@
 #include "LocalStoreTestData.h"
 #include "crash_child/LocalStoreCrashTexts.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -28,19 +29,103 @@ long long generationOfTitle(const json::object& map) {
     return std::stoll(title.substr(4));
 }
 
+// The writer program: forks one writer per round and reaps it after the kill.
+class Writers {
+public:
+    bool open() {
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QStringLiteral(QV_LOCAL_STORE_CRASH_CHILD), {});
+        return process_.waitForStarted();
+    }
+    ~Writers() {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished())
+            process_.kill();
+    }
+
+    // Forks a writer on the folder and waits until it is about to write.
+    bool start(const QString& support, long long first) {
+        pid_ = -1;
+        bool ready = false;
+        process_.write(QStringLiteral("start %1 %2\n").arg(first).arg(support).toLocal8Bit());
+        while (pid_ < 0 || !ready) {
+            const QByteArray line = nextLine();
+            if (line.isNull())
+                return false;
+            if (line.startsWith("pid "))
+                pid_ = line.mid(4).toInt();
+            else if (line == "ready")
+                ready = true;
+        }
+        return pid_ > 0;
+    }
+    // The next line of the writers, or a null array when none comes.
+    QByteArray nextLine() {
+        while (!process_.canReadLine()) {
+            if (!process_.waitForReadyRead(30000))
+                return {};
+        }
+        return process_.readLine().trimmed();
+    }
+    // Kills the writer and waits until it is gone; false when it had ended by itself
+    // (a failed write) or cannot be reaped.
+    bool kill() {
+        ::kill(pid_, SIGKILL);
+        process_.write("reap\n");
+        for (QByteArray line = nextLine(); !line.isNull(); line = nextLine()) {
+            if (line.startsWith("reaped"))
+                return line == "reaped killed";
+        }
+        return false;
+    }
+
+private:
+    QProcess process_;
+    pid_t pid_ = -1;
+};
+
+// The folder of the test: in memory when the system has such a folder, so that the
+// writer's rounds are short; a kill of the process is the same on any file system.
+QString scratchTemplate() {
+    if (QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        return QStringLiteral("/dev/shm/quillvane-store-crash-XXXXXX");
+    return QDir::tempPath() + QStringLiteral("/quillvane-store-crash-XXXXXX");
+}
+
 }  // namespace
 
 // A child process saves a notebook, a state file and the order file in a loop and is
 // killed at a random moment; every file must then read as one complete generation (or
 // as not yet written), and the library's summary must describe the notebook on disk.
 TEST(LocalStoreCrash, AKilledWriterNeverLeavesAFileThatFailsToRead) {
-    QTemporaryDir dir;
+    QTemporaryDir dir(scratchTemplate());
+    ASSERT_TRUE(dir.isValid());
     const QString support = dir.filePath(QStringLiteral("support"));
     notes::LocalStoreOptions options;
     options.supportFolder = [support] { return support; };
 
+    // How long one round of writes takes on this machine and build, so that the kills
+    // spread over whole rounds: the writer runs three rounds in a scratch folder.
+    Writers writers;
+    ASSERT_TRUE(writers.open());
+    qint64 roundMs = 1;
+    {
+        QTemporaryDir calibration(scratchTemplate());
+        ASSERT_TRUE(writers.start(calibration.filePath(QStringLiteral("support")), 0));
+        QElapsedTimer timer;
+        timer.start();
+        int rounds = 0;
+        for (QByteArray line = writers.nextLine(); !line.isNull(); line = writers.nextLine()) {
+            if (line.startsWith("done") && ++rounds == 3)
+                break;
+        }
+        roundMs = std::max<qint64>(1, timer.elapsed() / 3);
+        ASSERT_TRUE(writers.kill());
+        ASSERT_EQ(rounds, 3) << "the writer did not write";
+    }
+
     std::mt19937 random(20240501);
-    std::uniform_int_distribution<int> delayMs(0, 150);
+    std::uniform_int_distribution<qint64> delayMs(0, 2 * roundMs);
     long long lastNotebook = -1;
     long long lastState = -1;
     long long lastOrder = -1;
@@ -48,14 +133,9 @@ TEST(LocalStoreCrash, AKilledWriterNeverLeavesAFileThatFailsToRead) {
 
     for (int round = 0; round < 200; ++round) {
         const long long first = static_cast<long long>(round) * 1000000;
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QStringLiteral(QV_LOCAL_STORE_CRASH_CHILD), {support, QString::number(first)});
-        ASSERT_TRUE(child.waitForStarted()) << round;
+        ASSERT_TRUE(writers.start(support, first)) << round;
         QThread::msleep(static_cast<unsigned long>(delayMs(random)));
-        ASSERT_EQ(child.state(), QProcess::Running) << "the writer stopped on its own in round " << round;
-        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
-        ASSERT_TRUE(child.waitForFinished()) << round;
+        ASSERT_TRUE(writers.kill()) << round;
 
         const QString folder = support + QStringLiteral("/notes_v1");
         for (const QString& name : entries(folder) + entries(support) + entries(folder + QStringLiteral("/.library"))) {
@@ -105,4 +185,5 @@ TEST(LocalStoreCrash, AKilledWriterNeverLeavesAFileThatFailsToRead) {
     EXPECT_GE(lastNotebook, 0);
     EXPECT_GE(lastState, 0);
     RecordProperty("interruptedWrites", interruptedWrites);
+    RecordProperty("roundMs", static_cast<int>(roundMs));
 }

@@ -1,5 +1,12 @@
-// Saves a notebook and two state files in a loop until it is killed. Arguments: the
-// application-support folder and the first generation number.
+// The writer of the store's crash-safety test. Started once, it waits for commands on
+// its standard input and forks one writer process per command, so that a round costs a
+// fork rather than a program start:
+//   "start <first generation> <support folder>"  forks a writer; prints "pid <pid>"
+//   "reap"                                        waits for the writer; prints "reaped killed"
+//                                                 or, when it ended by itself, "reaped exited"
+// A writer saves a notebook and two state files in a loop until it is killed, printing
+// "ready" before its first write and "done <generation>" after each round of writes.
+// The supervising process starts no thread, so forking it is safe.
 
 #include "LocalStoreCrashTexts.h"
 
@@ -9,7 +16,13 @@
 #include <QEventLoop>
 #include <QFutureWatcher>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,30 +34,56 @@ void await(QFuture<T> future) {
     watcher.setFuture(future);
     if (!future.isFinished())
         loop.exec();
-    future.waitForFinished();  // a failed write ends the program with its error
+    future.waitForFinished();  // a failed write ends the writer with its error
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+[[noreturn]] void write(int argc, char** argv, const QString& support, long long first) {
     QCoreApplication application(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <support folder> <first generation>\n", argv[0]);
-        return 2;
-    }
-    const QString support = QString::fromLocal8Bit(argv[1]);
-    const long long first = std::atoll(argv[2]);
     notes::LocalStoreOptions options;
     options.supportFolder = [support] { return support; };
     notes::LocalStore store(options);
+    std::printf("ready\n");
+    std::fflush(stdout);
     try {
         for (long long generation = first;; ++generation) {
             await(store.save(crash_texts::kNotebookId, crash_texts::notebookText(generation)));
             await(store.writeStudyState(crash_texts::kOwner, crash_texts::stateText(generation)));
             await(store.writeLibraryOrder(crash_texts::orderText(generation)));
+            std::printf("done %lld\n", generation);
+            std::fflush(stdout);
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "write failed: %s\n", error.what());
-        return 1;
     }
+    std::_Exit(1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    char line[4096];
+    pid_t writer = -1;
+    while (std::fgets(line, sizeof line, stdin)) {
+        std::string command(line);
+        while (!command.empty() && (command.back() == '\n' || command.back() == '\r'))
+            command.pop_back();
+        if (command.rfind("start ", 0) == 0) {
+            char* rest = nullptr;
+            const long long first = std::strtoll(command.c_str() + 6, &rest, 10);
+            const QString support = QString::fromLocal8Bit(rest && *rest == ' ' ? rest + 1 : "");
+            std::fflush(stdout);
+            writer = ::fork();
+            if (writer == 0)
+                write(argc, argv, support, first);
+            std::printf("pid %d\n", static_cast<int>(writer));
+        } else if (command == "reap") {
+            int status = 0;
+            const bool reaped = writer > 0 && ::waitpid(writer, &status, 0) == writer;
+            const bool killed = reaped && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+            writer = -1;
+            std::printf("reaped %s\n", killed ? "killed" : "exited");
+        }
+        std::fflush(stdout);
+    }
+    return 0;
 }

@@ -31,7 +31,7 @@ inline json::object notebook(long long generation) {
         page["ink"] = json::array();
         // Enough text that a write takes a while, and sizes that differ per generation.
         page["texts"] = json::array{json::object{
-            {"id", "t"}, {"text", std::string(40000 + static_cast<std::size_t>(generation % 97) * 11, 'a' + i)}}};
+            {"id", "t"}, {"text", std::string(12000 + static_cast<std::size_t>(generation % 97) * 11, 'a' + i)}}};
         page["searchText"] = "";
         pages.push_back(page);
     }
