@@ -1,0 +1,113 @@
+#include "ink/ScratchOut.h"
+
+#include "ink/InkHitTest.h"
+#include "ink/InkToolBounds.h"
+#include "ink/InkToolMath.h"
+#include "ink/PointMath.h"
+
+#include <QRectF>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace notes {
+
+namespace {
+
+// The points, keeping the first and then each one at least 3 from the last kept.
+QList<QPointF> thinned(const QList<QPointF>& points) {
+    QList<QPointF> kept;
+    for (const QPointF& p : points) {
+        if (kept.isEmpty() || pointLength(p - kept.last()) >= 3)
+            kept.append(p);
+    }
+    return kept;
+}
+
+struct Box {
+    double left, top, right, bottom;
+    double width() const { return right - left; }
+    double height() const { return bottom - top; }
+};
+
+Box boxOf(const QList<QPointF>& points) {
+    Box box{points[0].x(), points[0].y(), points[0].x(), points[0].y()};
+    for (const QPointF& p : points) {
+        box.left = std::min(box.left, p.x());
+        box.right = std::max(box.right, p.x());
+        box.top = std::min(box.top, p.y());
+        box.bottom = std::max(box.bottom, p.y());
+    }
+    return box;
+}
+
+}  // namespace
+
+QList<qsizetype> scribbleTargets(const Ink& stroke, const QList<InkPtr>& strokes) {
+    const QList<QPointF> q = thinned(stroke.points.items());
+    if (q.size() <= 6)
+        return {};
+
+    double pathLength = 0;
+    for (qsizetype j = 1; j < q.size(); ++j)
+        pathLength += pointLength(q[j] - q[j - 1]);
+    double totalTurn = 0;
+    int reversals = 0;
+    for (qsizetype j = 2; j < q.size(); ++j) {
+        const QPointF prev = q[j - 1] - q[j - 2];
+        const QPointF seg = q[j] - q[j - 1];
+        const double cross = prev.x() * seg.y() - prev.y() * seg.x();
+        const double dot = pointDot(prev, seg);
+        totalTurn += std::abs(std::atan2(cross, dot));
+        if (dot / (pointLength(prev) * pointLength(seg)) < -0.35)
+            ++reversals;
+    }
+
+    const Box box = boxOf(q);
+    const double longer = std::max(box.width(), box.height());
+    const double shorter = std::min(box.width(), box.height());
+    const bool winds = totalTurn >= 3.5 * std::numbers::pi && shorter >= 10 && pathLength >= 5 * longer;
+    if (!((winds || reversals > 2) && pathLength >= 100 && pathLength >= 3 * longer))
+        return {};
+
+    QList<QPointF> dense;
+    for (qsizetype j = 1; j < q.size(); ++j) {
+        const QPointF a = q[j - 1];
+        const QPointF d = q[j] - a;
+        const int n = resampleSteps(pointLength(d), 4, 250);
+        for (int k = 0; k <= n; ++k)
+            dense.append(a + d * (double(k) / n));
+    }
+
+    const Box inner{box.left + 4, box.top + 4, box.right - 4, box.bottom - 4};
+    QList<qsizetype> targets;
+    for (qsizetype i = 0; i < strokes.size(); ++i) {
+        const Ink& other = *strokes[i];
+        if (other.points.isEmpty())
+            continue;
+        const double g = other.width() / 2 + 7;
+        const QRectF bounds = inkToolSampleBounds(other);
+        if (bounds.right() + g < box.left || bounds.left() - g > box.right || bounds.bottom() + g < box.top ||
+            bounds.top() - g > box.bottom)
+            continue;
+        int hits = 0;
+        for (const QPointF& sample : dense) {
+            if (strokeNear(other, sample, 7) && ++hits == 3)
+                break;
+        }
+        if (hits >= 3) {
+            targets.append(i);
+            continue;
+        }
+        if (winds) {
+            const bool inside = std::any_of(other.points.begin(), other.points.end(), [&](const QPointF& p) {
+                return p.x() >= inner.left && p.x() < inner.right && p.y() >= inner.top && p.y() < inner.bottom;
+            });
+            if (inside)
+                targets.append(i);
+        }
+    }
+    return targets;
+}
+
+}  // namespace notes
