@@ -55,9 +55,10 @@ void BM_CvLeafEncode50MB(benchmark::State& state) {
     const std::optional<QString> password =
         state.range(0) ? std::optional<QString>(QStringLiteral("password")) : std::nullopt;
     const QByteArray thumb = thumbnail();
+    const boost::json::object& note = fiftyMegabyteNote();  // built before timing
     qsizetype bytes = 0;
     for (auto _ : state) {
-        const QByteArray file = notes::CvLeafCodec::encode(fiftyMegabyteNote(), thumb, password, "icon");
+        const QByteArray file = notes::CvLeafCodec::encode(note, thumb, password, "icon");
         bytes = file.size();
         benchmark::DoNotOptimize(file.constData());
     }
