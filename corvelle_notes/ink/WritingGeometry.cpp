@@ -1,0 +1,156 @@
+#include "ink/WritingGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace notes {
+
+namespace {
+
+// The nearest grid line to `at` of the rules centred on a side of `length` every
+// `spacing`, or none when the spacing gives no grid.
+std::optional<double> nearestRule(double at, double length, double spacing) {
+    if (!std::isfinite(spacing) || !(spacing > 0) || !std::isfinite(length))
+        return std::nullopt;
+    const double n = std::max(std::floor((length - 32) / spacing), 0.0);
+    const double first = (length - n * spacing) / 2;
+    return first + std::round((at - first) / spacing) * spacing;
+}
+
+struct Snapper {
+    QPointF point;
+    QPointF result;
+    double bestX;
+    double bestY;
+
+    void consider(QPointF candidate) {
+        const double dx = std::abs(candidate.x() - point.x());
+        if (dx < bestX) {
+            result.setX(candidate.x());
+            bestX = dx;
+        }
+        const double dy = std::abs(candidate.y() - point.y());
+        if (dy < bestY) {
+            result.setY(candidate.y());
+            bestY = dy;
+        }
+    }
+};
+
+// The axis-parallel bounding box of an object's rotated box.
+QRectF boundingBox(const NoteText& object) {
+    const double c = std::cos(object.angle);
+    const double s = std::sin(object.angle);
+    const double w = std::abs(object.width * c) + std::abs(object.height * s);
+    const double h = std::abs(object.width * s) + std::abs(object.height * c);
+    const QPointF centre(object.x + object.width / 2, object.y + object.height / 2);
+    return QRectF(centre.x() - w / 2, centre.y() - h / 2, w, h);
+}
+
+}  // namespace
+
+QPointF snapWritingPoint(QPointF point, const NotePage& page, const QSet<const NoteText*>& excluded, bool grid,
+                         bool objects, double radius) {
+    Snapper snapper{point, point, radius, radius};
+    if (grid) {
+        const std::optional<double> x = nearestRule(point.x(), page.width, page.ruleSpacing);
+        const std::optional<double> y = nearestRule(point.y(), page.height, page.ruleSpacing);
+        if (x && y)
+            snapper.consider(QPointF(*x, *y));
+    }
+    if (objects) {
+        for (const NoteTextPtr& object : page.texts) {
+            if (excluded.contains(object.get()) || !page.isVisible(*object))
+                continue;
+            const QPointF centre(object->x + object->width / 2, object->y + object->height / 2);
+            const double c = std::cos(object->angle);
+            const double s = std::sin(object->angle);
+            const double w = object->width / 2;
+            const double h = object->height / 2;
+            for (QPointF corner : {QPointF(-w, -h), QPointF(w, -h), QPointF(w, h), QPointF(-w, h)})
+                snapper.consider(centre + QPointF(corner.x() * c - corner.y() * s, corner.x() * s + corner.y() * c));
+            snapper.consider(centre);
+        }
+        for (const InkPtr& ink : page.ink) {
+            if (ink->points.size() < 2 || !page.isVisible(*ink))
+                continue;
+            const QPointF first = ink->points.first();
+            const QPointF last = ink->points.last();
+            snapper.consider(first);
+            snapper.consider(last);
+            snapper.consider((first + last) / 2);
+        }
+    }
+    return snapper.result;
+}
+
+void arrangeWritingObjects(const QList<NoteTextPtr>& objects, const QString& command) {
+    if (objects.size() < 2)
+        return;
+    auto moveBy = [](NoteText& object, double dx, double dy) {
+        object.x += dx;
+        object.y += dy;
+    };
+
+    if (command.startsWith(QLatin1String("space"))) {
+        if (objects.size() < 3)
+            return;
+        const bool horizontal = command == QLatin1String("spaceX");
+        struct Item {
+            NoteText* object;
+            QRectF box;
+        };
+        QList<Item> items;
+        for (const NoteTextPtr& object : objects)
+            items.append({object.get(), boundingBox(*object)});
+        std::stable_sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+            return horizontal ? a.box.left() < b.box.left() : a.box.top() < b.box.top();
+        });
+        double total = 0;
+        for (const Item& item : items)
+            total += horizontal ? item.box.width() : item.box.height();
+        const double extent = horizontal ? items.last().box.right() - items.first().box.left()
+                                         : items.last().box.bottom() - items.first().box.top();
+        const double gap = (extent - total) / double(items.size() - 1);
+        double cursor = horizontal ? items.first().box.left() : items.first().box.top();
+        for (const Item& item : items) {
+            if (horizontal) {
+                moveBy(*item.object, cursor - item.box.left(), 0);
+                cursor += item.box.width() + gap;
+            } else {
+                moveBy(*item.object, 0, cursor - item.box.top());
+                cursor += item.box.height() + gap;
+            }
+        }
+        return;
+    }
+
+    // The union by hand: QRectF::united skips boxes without area.
+    const QRectF firstBox = boundingBox(*objects.first());
+    double left = firstBox.left(), top = firstBox.top(), right = firstBox.right(), bottom = firstBox.bottom();
+    for (const NoteTextPtr& object : objects) {
+        const QRectF box = boundingBox(*object);
+        left = std::min(left, box.left());
+        top = std::min(top, box.top());
+        right = std::max(right, box.right());
+        bottom = std::max(bottom, box.bottom());
+    }
+    const QRectF bounds(QPointF(left, top), QPointF(right, bottom));
+    for (const NoteTextPtr& object : objects) {
+        const QRectF box = boundingBox(*object);
+        if (command == QLatin1String("left"))
+            moveBy(*object, bounds.left() - box.left(), 0);
+        else if (command == QLatin1String("centerX"))
+            moveBy(*object, bounds.center().x() - box.center().x(), 0);
+        else if (command == QLatin1String("right"))
+            moveBy(*object, bounds.right() - box.right(), 0);
+        else if (command == QLatin1String("top"))
+            moveBy(*object, 0, bounds.top() - box.top());
+        else if (command == QLatin1String("centerY"))
+            moveBy(*object, 0, bounds.center().y() - box.center().y());
+        else if (command == QLatin1String("bottom"))
+            moveBy(*object, 0, bounds.bottom() - box.bottom());
+    }
+}
+
+}  // namespace notes
