@@ -6,6 +6,8 @@
 #include "model/LocalStoreWorker.h"
 #include "model/RevisionToken.h"
 
+#include <boost/json/object.hpp>
+
 #include <typeinfo>
 
 namespace notes {
@@ -138,6 +140,29 @@ QFuture<QByteArray> LocalStore::readNotebook(const QString& id) {
         if (outcome.revision)
             state->revisions.insert(id, *outcome.revision);
         return std::move(outcome.text);
+    });
+}
+
+QFuture<NotebookPtr> LocalStore::readNotebookModel(const QString& id) {
+    if (!isBaseKind()) {
+        return readNotebook(id).then(QtFuture::Launch::Async,
+                                     [](const QByteArray& text) { return Notebook::fromJsonText(text); });
+    }
+    if (!store_paths::isValidNotebookId(id))
+        return store_worker::failed<NotebookPtr>(invalidId());
+    struct Outcome {
+        NotebookPtr notebook;
+        QString revision;
+    };
+    const QString folder = notebookFolder();
+    auto work = store_worker::run<Outcome>([folder, id] {
+        LocalStoreFolder store(folder);
+        const boost::json::object map = store.readNotebookFile(id);
+        return Outcome{Notebook::fromJson(map), store.revisions.value(id)};
+    });
+    return store_worker::onUiThread(work, [state = state_, id](const Outcome& outcome) {
+        state->revisions.insert(id, outcome.revision);
+        return outcome.notebook;
     });
 }
 

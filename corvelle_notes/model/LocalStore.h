@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/Notebook.h"
 #include "model/PageUpdateFolder.h"
 
 #include <QByteArray>
@@ -69,6 +70,11 @@ public:
     virtual QFuture<QList<QByteArray>> readAll();
     // One notebook's text with its stored page updates applied (or the placeholder).
     virtual QFuture<QByteArray> readNotebook(const QString& id);
+
+    // One notebook in full as a record, its stored page updates applied. Every failure
+    // reaches the caller: a missing or unreadable file, a damaged notebook, updates that
+    // cannot be applied, a record the reader refuses (FormatError).
+    virtual QFuture<NotebookPtr> readNotebookModel(const QString& id);
 
     // Refreshes the summary of a notebook after its pages were saved (failures ignored).
     QFuture<void> indexPages(const QString& id, std::vector<EncodedPageUpdate> updates,

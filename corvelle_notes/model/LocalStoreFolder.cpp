@@ -360,6 +360,22 @@ QList<QByteArray> LocalStoreFolder::scanLibrary() {
     return texts;
 }
 
+json::object LocalStoreFolder::readNotebookFile(const QString& id) {
+    makeFolder(folder_);
+    const QString path = notebookPath(id);
+    std::optional<QByteArray> text = readIfExists(path);
+    if (!text)
+        throw LocalStoreError(QStringLiteral("open ") + path + QStringLiteral(": No such file or directory"));
+    if (!isValidUtf8(*text))
+        throw LocalStoreError(QStringLiteral("read ") + path + QStringLiteral(": not UTF-8 text"));
+    const QString revision = revision_token::ofNotebookText(*text);
+    json::object map = readNotebookMap(id, *text, revision);
+    if (!isText(map, "id", id))
+        throw LocalStoreError(QStringLiteral("Invalid notebook"));
+    revisions.insert(id, revision);
+    return map;
+}
+
 void LocalStoreFolder::writeNotebook(const QString& id, const QByteArray& text, const QString& token) {
     makeFolder(folder_);
     if (!text.startsWith('{'))

@@ -52,6 +52,10 @@ public:
     boost::json::object readNotebookMap(const QString& id, boost::json::object map,
                                         const QString& revision);
 
+    // The notebook file decoded with its page updates, for reading one notebook in full.
+    // Throws on every failure, an inner id other than `id` included.
+    boost::json::object readNotebookFile(const QString& id);
+
     // Writes the notebook file under `token` (the text must be a JSON object whose "id"
     // is `id`), removes the page-update folder and refreshes the summary cache; the last
     // two steps never fail the write.

@@ -235,8 +235,9 @@ TEST_F(LocalStoreFiles, UnreadableNotebooksAreListedAsDamagedAndLeftOnDisk) {
     EXPECT_TRUE(all.contains(placeholder4));
 
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        if (it.key() != QStringLiteral(".library"))
+        if (it.key() != QStringLiteral(".library")) {
             EXPECT_EQ(readBytes(file(it.key())), it.value()) << it.key().toStdString();
+        }
     }
 }
 
