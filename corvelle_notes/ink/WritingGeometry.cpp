@@ -1,5 +1,7 @@
 #include "ink/WritingGeometry.h"
 
+#include "ink/PaperPattern.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,14 +9,13 @@ namespace notes {
 
 namespace {
 
-// The nearest grid line to `at` of the rules centred on a side of `length` every
-// `spacing`, or none when the spacing gives no grid.
+// The nearest line to `at` of the paper's centred rules along a side of `length`,
+// extended beyond the page; none when the spacing gives no rules.
 std::optional<double> nearestRule(double at, double length, double spacing) {
-    if (!std::isfinite(spacing) || !(spacing > 0) || !std::isfinite(length))
+    const QList<double> rules = centredRules(length, spacing);
+    if (rules.isEmpty())
         return std::nullopt;
-    const double n = std::max(std::floor((length - 32) / spacing), 0.0);
-    const double first = (length - n * spacing) / 2;
-    return first + std::round((at - first) / spacing) * spacing;
+    return rules.first() + std::round((at - rules.first()) / spacing) * spacing;
 }
 
 struct Snapper {
