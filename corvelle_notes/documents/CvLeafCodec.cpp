@@ -4,7 +4,7 @@
 
 #include "documents/CvLeafCipher.h"
 #include "documents/DocumentErrors.h"
-#include "documents/JsonRead.h"
+#include "documents/DocumentJson.h"
 #include "documents/ZipFields.h"
 
 #include <memory>
@@ -219,8 +219,8 @@ boost::json::object CvLeafCodec::decode(QByteArrayView file,
             failFormat("パスワードが必要です。");
         if (parts.payload.size() < kTagBytes)
             failFormat("保護されたファイルが破損しています。");
-        const QByteArray salt = jsonread::decodeBase64(head.at("salt").get_string());
-        const QByteArray nonce = jsonread::decodeBase64(head.at("nonce").get_string());
+        const QByteArray salt = documentjson::decodeBase64(head.at("salt").get_string());
+        const QByteArray nonce = documentjson::decodeBase64(head.at("nonce").get_string());
         QByteArray aesKey = key(*password, salt);
         ScopedWipe keyWipe(aesKey.data(), size_t(aesKey.size()));
 

@@ -2,8 +2,9 @@
 
 #include "documents/CvLeafCodec.h"
 #include "documents/DocumentErrors.h"
-#include "documents/JsonRead.h"
+#include "documents/DocumentJson.h"
 #include "documents/StrictUtf8.h"
+#include "model/JsonRead.h"
 
 namespace notes {
 
@@ -37,14 +38,14 @@ boost::json::value CvLeafCodec::boundedJson(QByteArrayView utf8) {
     if (!isStrictUtf8(utf8))
         failFormat("UTF-8として読めない文字があります。");
 
-    boost::json::parse_options options;
-    options.max_depth = kMaxJsonDepth + 8;
-    boost::system::error_code ec;
-    boost::json::value value = boost::json::parse(
-        boost::json::string_view(utf8.data(), size_t(utf8.size())), ec, {}, options);
-    if (ec)
+    // The record layer's parser reads numbers correctly rounded, so that every number
+    // written comes back as the same value. Its refusal carries an English diagnosis;
+    // the reader shows its own sentence instead.
+    try {
+        return jsonfield::parseText(utf8);
+    } catch (const FormatError&) {
         failFormat("JSONとして読めません。");
-    return value;
+    }
 }
 
 namespace {
@@ -70,7 +71,7 @@ bool equalsText(const boost::json::value* v, std::string_view expected) {
 bool base64OfLength(const boost::json::value* v, qsizetype bytes) {
     if (!v || !v->is_string())
         failType("salt and nonce must be text");
-    return jsonread::decodeBase64(v->get_string()).size() == bytes;
+    return documentjson::decodeBase64(v->get_string()).size() == bytes;
 }
 
 }  // namespace

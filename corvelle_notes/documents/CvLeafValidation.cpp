@@ -3,7 +3,7 @@
 
 #include "documents/CvLeafCodec.h"
 #include "documents/DocumentErrors.h"
-#include "documents/JsonRead.h"
+#include "documents/DocumentJson.h"
 #include "model/LocalDateTime.h"
 
 #include <QSet>
@@ -17,7 +17,7 @@ namespace notes {
 namespace {
 
 namespace json = boost::json;
-using jsonread::utf16Length;
+using documentjson::utf16Length;
 
 constexpr double kMaxCoordinate = 10'000'000;
 constexpr qsizetype kMaxEmbeddedText = 62'914'560;
@@ -114,7 +114,7 @@ void checkPicture(const json::value* v, const char* what) {
         return;
     if (!v->is_string())
         failType(what);
-    CvLeafCodec::checkImage(jsonread::decodeBase64(v->get_string()));
+    CvLeafCodec::checkImage(documentjson::decodeBase64(v->get_string()));
 }
 
 // A time limit of a recording: seconds × 1000 + 1000 ms, saturated instead of
@@ -174,7 +174,7 @@ void validateRecording(const json::value& value) {
         }
     }
 
-    const QByteArray audio = jsonread::decodeBase64(rec.at("audio").get_string());
+    const QByteArray audio = documentjson::decodeBase64(rec.at("audio").get_string());
     if (audio.size() < 44 || !audio.startsWith("RIFF") || audio.sliced(8, 4) != "WAVE")
         failFormat("録音形式が不正です。");
 }
@@ -343,7 +343,7 @@ void CvLeafCodec::validate(const boost::json::object& note) {
     if (pdf) {
         if (!pdf->is_string())
             failType("pdf must be text");
-        const QByteArray bytes = jsonread::decodeBase64(pdf->get_string());
+        const QByteArray bytes = documentjson::decodeBase64(pdf->get_string());
         if (bytes.size() > 20'971'520)
             failFormat("背景PDFは約21 MBまでです。");
         if (bytes.size() < 5 || !bytes.startsWith("%PDF-"))

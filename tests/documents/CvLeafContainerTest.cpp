@@ -11,6 +11,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <bit>
+#include <cstdint>
+
 using doctest::formatErrorOf;
 using notes::CvLeafCodec;
 using zipcraft::Archive;
@@ -206,7 +209,22 @@ TEST(CvLeafContainer, JsonDepthIsBoundedBeforeParsing) {
     EXPECT_EQ(formatErrorOf([&] { CvLeafCodec::boundedJson(R"({"a":"\"})"); }), QStringLiteral("JSONが不完全です。"));
     // Not UTF-8 and not JSON fail with the decoders' own errors.
     EXPECT_NE(formatErrorOf([&] { CvLeafCodec::boundedJson("{\"a\":\"\xC0\xAF\"}"); }), QStringLiteral("<no error>"));
-    EXPECT_NE(formatErrorOf([&] { CvLeafCodec::boundedJson("{\"a\":}"); }), QStringLiteral("<no error>"));
+    EXPECT_EQ(formatErrorOf([&] { CvLeafCodec::boundedJson("{\"a\":}"); }), QStringLiteral("JSONとして読めません。"));
+}
+
+// Numbers come back as the very values that were written: the shortest form of a
+// double, read again, gives the same bits (the parser rounds correctly).
+TEST(CvLeafContainer, NumbersReadBackExactly) {
+    const double values[] = {1.5707963248967966, 0.1, 1.0 / 3.0, 2.2250738585072014e-308, 123456.789012345678, 9007199254740993.0,
+                             5e-324, 1.7976931348623157e308, 0.30000000000000004, 8.41e21, 100.25};
+    for (double v : values) {
+        boost::json::object map;
+        map["v"] = v;
+        const std::string text = boost::json::serialize(map);
+        const boost::json::value back = CvLeafCodec::boundedJson(QByteArrayView(text.data(), qsizetype(text.size())));
+        ASSERT_TRUE(back.at("v").is_double()) << text;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(back.at("v").get_double()), std::bit_cast<std::uint64_t>(v)) << text;
+    }
 }
 
 TEST(CvLeafContainer, BodyLimitWhenWriting) {

@@ -1,8 +1,8 @@
-#include "documents/JsonRead.h"
+#include "documents/DocumentJson.h"
 
 #include "documents/DocumentErrors.h"
 
-namespace notes::jsonread {
+namespace notes::documentjson {
 
 QByteArray decodeBase64(const boost::json::string& text) {
     auto result = QByteArray::fromBase64Encoding(
@@ -25,4 +25,4 @@ qsizetype utf16Length(const boost::json::string& text) {
     return units;
 }
 
-}  // namespace notes::jsonread
+}  // namespace notes::documentjson
