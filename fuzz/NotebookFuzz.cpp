@@ -3,6 +3,7 @@
 // and the two texts must be equal; the pages' paint order and copies are exercised too.
 
 #include "model/FormatError.h"
+#include "model/JsonWrite.h"
 #include "model/Notebook.h"
 
 #include <cstdint>
@@ -33,6 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     // Whatever was read can be written, and reading it back changes nothing more.
     const QByteArray first = notebook->toJsonText();
+    if (first != notes::jsonfield::writeText(notebook->toJson()))
+        std::abort();  // the page-by-page writer and the whole tree disagree
     const QByteArray second = notes::Notebook::fromJsonText(first)->toJsonText();
     if (first != second)
         std::abort();

@@ -15,8 +15,15 @@ const notes::NotebookPtr& largeNotebook() {
     return notebook;
 }
 
+// The text, written once and read once before measuring, so that the measured runs
+// work in memory the process already has (first use of fresh memory pages costs more
+// than the coding itself on some machines).
 const QByteArray& largeNotebookText() {
-    static const QByteArray text = largeNotebook()->toJsonText();
+    static const QByteArray text = [] {
+        QByteArray written = largeNotebook()->toJsonText();
+        benchmark::DoNotOptimize(notes::Notebook::fromJsonText(written).get());
+        return written;
+    }();
     return text;
 }
 
@@ -33,6 +40,7 @@ BENCHMARK(BM_NotebookDecode)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_NotebookEncode(benchmark::State& state) {
     const notes::NotebookPtr& notebook = largeNotebook();
+    benchmark::DoNotOptimize(largeNotebookText().data());
     qsizetype bytes = 0;
     for (auto _ : state) {
         const QByteArray text = notebook->toJsonText();

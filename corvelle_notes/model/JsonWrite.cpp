@@ -10,11 +10,9 @@ namespace notes::jsonfield {
 
 namespace json = boost::json;
 
-namespace {
-
 // Appends to a byte array that grows by doubling; the array is cut to the written
 // length at the end.
-class Output {
+class TextWriter::Output {
 public:
     Output() { bytes_.resize(4096); }
 
@@ -42,6 +40,10 @@ private:
     QByteArray bytes_;
     qsizetype length_ = 0;
 };
+
+namespace {
+
+using Output = TextWriter::Output;
 
 void writeString(Output& out, json::string_view string) {
     static const char* const hex = "0123456789abcdef";
@@ -150,6 +152,43 @@ QByteArray writeText(const json::value& value) {
     Output out;
     writeValue(out, value);
     return out.take();
+}
+
+TextWriter::TextWriter() : out_(std::make_unique<Output>()) {}
+
+TextWriter::~TextWriter() = default;
+
+void TextWriter::value(const json::value& value) {
+    writeValue(*out_, value);
+}
+
+void TextWriter::key(json::string_view key) {
+    writeString(*out_, key);
+    out_->put(':');
+}
+
+void TextWriter::beginObject() {
+    out_->put('{');
+}
+
+void TextWriter::endObject() {
+    out_->put('}');
+}
+
+void TextWriter::beginArray() {
+    out_->put('[');
+}
+
+void TextWriter::endArray() {
+    out_->put(']');
+}
+
+void TextWriter::separator() {
+    out_->put(',');
+}
+
+QByteArray TextWriter::take() {
+    return out_->take();
 }
 
 json::string toJsonString(const QString& text, const json::storage_ptr& storage) {

@@ -7,6 +7,7 @@
 #include <QPointF>
 #include <QString>
 #include <boost/json.hpp>
+#include <memory>
 
 namespace notes::jsonfield {
 
@@ -16,6 +17,31 @@ namespace notes::jsonfield {
 // the same kinds and writing them again gives the same text. A non-finite number fails
 // with a FormatError: such a value would make a file that cannot be read back.
 QByteArray writeText(const boost::json::value& value);
+
+// The same writer for text written piece by piece, so that a large document need not
+// exist as one tree: values are written whole, objects and arrays may be opened and
+// closed around them. The caller writes commas with separator() between elements.
+class TextWriter {
+public:
+    TextWriter();
+    ~TextWriter();
+    TextWriter(const TextWriter&) = delete;
+    TextWriter& operator=(const TextWriter&) = delete;
+
+    void value(const boost::json::value& value);
+    void key(boost::json::string_view key);  // a member name and its colon
+    void beginObject();
+    void endObject();
+    void beginArray();
+    void endArray();
+    void separator();
+    QByteArray take();
+
+    class Output;  // the growing buffer, shared with writeText
+
+private:
+    std::unique_ptr<Output> out_;
+};
 
 // A JSON string of text (UTF-16 to UTF-8).
 boost::json::string toJsonString(const QString& text,

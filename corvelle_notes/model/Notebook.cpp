@@ -153,9 +153,7 @@ std::shared_ptr<Notebook> Notebook::fromJson(const json::object& object) {
 }
 
 std::shared_ptr<Notebook> Notebook::fromJsonText(QByteArrayView text) {
-    // One arena for the parsed tree, dropped as a whole once the records are made.
-    const json::storage_ptr arena = json::make_shared_resource<json::monotonic_resource>();
-    const json::value value = parseText(text, arena);
+    const json::value value = parseText(text);
     const json::object* object = value.if_object();
     if (object == nullptr)
         failType("notebook", "an object");
@@ -167,6 +165,10 @@ json::object Notebook::toJson() const {
 }
 
 json::object Notebook::toJson(const json::storage_ptr& storage) const {
+    return toJson(storage, true);
+}
+
+json::object Notebook::toJson(const json::storage_ptr& storage, bool includePages) const {
     if (summaryOnly_)
         throw StateError(QStringLiteral("Cannot serialize a library summary"));
     json::object object(storage);
@@ -189,9 +191,11 @@ json::object Notebook::toJson(const json::storage_ptr& storage) const {
     else
         object.emplace("coverColor", nullptr);
     json::array pageArray(storage);
-    pageArray.reserve(std::size_t(pages.size()));
-    for (const NotePagePtr& page : pages)
-        pageArray.emplace_back(page->toJson(true, true, storage));
+    if (includePages) {
+        pageArray.reserve(std::size_t(pages.size()));
+        for (const NotePagePtr& page : pages)
+            pageArray.emplace_back(page->toJson(true, true, storage));
+    }
     object.emplace("pages", std::move(pageArray));
     object.emplace("favorite", favorite);
     object.emplace("hidden", hidden);
@@ -228,8 +232,31 @@ json::object Notebook::toJson(const json::storage_ptr& storage) const {
 }
 
 QByteArray Notebook::toJsonText() const {
-    const json::storage_ptr arena = json::make_shared_resource<json::monotonic_resource>();
-    return writeText(toJson(arena));
+    // The same text as writeText(toJson()), but the pages are turned into JSON one at a
+    // time, so that a large notebook never exists as one tree.
+    const json::object head = toJson(json::storage_ptr(), false);
+    TextWriter out;
+    out.beginObject();
+    bool first = true;
+    for (const json::key_value_pair& member : head) {
+        if (!first)
+            out.separator();
+        first = false;
+        out.key(member.key());
+        if (member.key() != "pages") {
+            out.value(member.value());
+            continue;
+        }
+        out.beginArray();
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            if (i > 0)
+                out.separator();
+            out.value(pages[i]->toJson(true, true));
+        }
+        out.endArray();
+    }
+    out.endObject();
+    return out.take();
 }
 
 QFuture<void> Notebook::ensureContent() {

@@ -118,6 +118,8 @@ public:
     bool matches(const QString& query) const;
 
 private:
+    boost::json::object toJson(const boost::json::storage_ptr& storage, bool includePages) const;
+
     QString id_;
     bool summaryOnly_ = false;
 };

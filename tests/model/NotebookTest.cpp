@@ -23,6 +23,10 @@ NotebookPtr readNotebook(const std::string& text) {
     return Notebook::fromJsonText(QByteArrayView(text.data(), qsizetype(text.size())));
 }
 
+QByteArray treeText(const Notebook& notebook) {
+    return notes::jsonfield::writeText(notebook.toJson());
+}
+
 std::string errorOf(const std::string& text) {
     return formatErrorOf([&] { readNotebook(text); });
 }
@@ -287,6 +291,8 @@ TEST(NotebookGenerator, TwoHundredPagesReadAndWriteBackByteIdentical) {
     EXPECT_EQ(read->pages[0]->ink[0]->pressures.size(), 60);
     EXPECT_TRUE(read->pdf.has_value());
     EXPECT_EQ(read->recordings.size(), 2);
+    // The text written page by page is the text of the whole tree.
+    EXPECT_TRUE(treeText(*generated) == text);
     const QByteArray again = read->toJsonText();
     EXPECT_EQ(again.size(), text.size());
     EXPECT_TRUE(again == text);
