@@ -11,10 +11,13 @@
 // only named futures: `const QFuture<T> saving = save(x); co_await saving;`. g++ 12
 // destroys the temporaries of a `co_await` full-expression twice, so no temporary with a
 // destructor (a QString argument, a lambda) may stand in one.
+//
+// A future is continued from once: by one co_await, one whenDone or one SharedWait.
 
 #include "engine/Async.h"
 
 #include <QFuture>
+#include <QList>
 #include <QPromise>
 
 #include <coroutine>
@@ -156,6 +159,48 @@ template <typename T>
 AsyncTask<T> detail::PromiseBase<T>::get_return_object() {
     return AsyncTask<T>(promise->future());
 }
+
+// One wait handed to several callers. A QFuture of Qt 6.4 carries a single
+// continuation: attaching a second one replaces the first, whose wait then ends as
+// cancelled. So a wait that more than one caller may continue from is watched once here,
+// and every caller gets a future of its own with the same outcome.
+template <typename T>
+class SharedWait {
+public:
+    explicit SharedWait(QFuture<T> source) : state_(std::make_shared<State>()) {
+        state_->source = source;
+        std::shared_ptr<State> state = state_;
+        engine::whenDone(source, [state](QFuture<T> done) {
+            state->source = done;
+            state->finished = true;
+            const auto waiting = std::exchange(state->waiting, {});
+            for (const auto& promise : waiting)
+                forwardOutcome(done, *promise);
+        });
+    }
+
+    // A new future that finishes with the shared wait.
+    QFuture<T> subscribe() const {
+        auto promise = std::make_shared<QPromise<T>>();
+        promise->start();
+        QFuture<T> future = promise->future();
+        if (state_->finished)
+            forwardOutcome(state_->source, *promise);
+        else
+            state_->waiting.append(promise);
+        return future;
+    }
+
+    bool isFinished() const { return state_->finished; }
+
+private:
+    struct State {
+        QFuture<T> source;
+        bool finished = false;
+        QList<std::shared_ptr<QPromise<T>>> waiting;
+    };
+    std::shared_ptr<State> state_;
+};
 
 // Starts a wait whose outcome nobody needs: its failure is dropped.
 template <typename T>

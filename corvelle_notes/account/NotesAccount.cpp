@@ -17,6 +17,8 @@
 #include <boost/json.hpp>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace notes {
 
@@ -469,8 +471,11 @@ void NotesAccount::resetForTesting() {
     clearFields();
     s.changes = 0;
     s.loginFlowActive = false;
-    s.revocations = std::make_unique<SessionRevocation>();
-    s.savedTasks = std::make_unique<SerialTaskQueue>();
+    // Waits of the old session may still be under way: their queues stay alive.
+    static std::vector<std::unique_ptr<SessionRevocation>> retiredRevocations;
+    static std::vector<std::unique_ptr<SerialTaskQueue>> retiredTasks;
+    retiredRevocations.push_back(std::exchange(s.revocations, std::make_unique<SessionRevocation>()));
+    retiredTasks.push_back(std::exchange(s.savedTasks, std::make_unique<SerialTaskQueue>()));
     avatar().clear();
 }
 

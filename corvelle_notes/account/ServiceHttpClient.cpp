@@ -56,6 +56,8 @@ QFuture<HttpReply> ServiceHttpClient::send(const QByteArray& verb, const QUrl& u
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     for (const auto& header : headers)
         request.setRawHeader(header.first, header.second);
+    if (verb == "POST" && !request.hasRawHeader("Content-Type"))
+        request.setRawHeader("Content-Type", "application/json");
 
     QNetworkReply* reply = verb == "GET" ? manager_->get(request) : manager_->post(request, body);
     auto running = std::make_shared<Running>();
@@ -112,7 +114,7 @@ void ServiceHttpClient::close() {
         QNetworkReply* reply = it.key();
         reply->disconnect(this);
         reply->abort();
-        reply->deleteLater();
+        delete reply;
         it.value()->deadline.reset();
         it.value()->promise.setException(
             std::make_exception_ptr(HttpFailure(HttpFailure::Kind::Closed, QStringLiteral("The client was closed"))));

@@ -190,17 +190,19 @@ QFuture<void> SessionRevocation::detach(std::optional<QString> access, std::func
 
 QFuture<void> SessionRevocation::flush() {
     if (drain_)
-        return *drain_;
+        return drain_->subscribe();
     const quint64 serial = ++drainSerial_;
     QFuture<void> running = RevocationSteps::drain(this);
     if (running.isFinished())
         return running;
-    drain_ = running;
-    engine::whenDone(running, [this, serial](QFuture<void>) {
+    drain_.emplace(running);
+    // The drain is forgotten when it ends; the callers' futures finish after that.
+    QFuture<void> watched = drain_->subscribe();
+    engine::whenDone(watched, [this, serial](QFuture<void>) {
         if (drainSerial_ == serial)
             drain_.reset();
     });
-    return running;
+    return drain_->subscribe();
 }
 
 QFuture<bool> SessionRevocation::holdsEither(std::optional<QString> access, std::optional<QString> refresh) {

@@ -59,7 +59,7 @@ private:
     }
 
     SerialTaskQueue lock_;
-    std::optional<QFuture<void>> drain_;
+    std::optional<SharedWait<void>> drain_;
     quint64 drainSerial_ = 0;
 };
 

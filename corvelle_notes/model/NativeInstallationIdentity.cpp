@@ -113,28 +113,51 @@ bool NativeInstallationIdentity::isValid(const QString& text) {
     return true;
 }
 
-void NativeInstallationIdentity::resetForTesting() {
-    loads_.clear();
-    serials_.clear();
-}
+void NativeInstallationIdentity::resetForTesting() { loads_.clear(); }
+
+struct NativeInstallationIdentity::SharedLoad {
+    bool finished = false;
+    QFuture<QString> outcome;
+    QList<std::shared_ptr<QPromise<QString>>> waiting;
+
+    static void forward(const QFuture<QString>& done, QPromise<QString>& promise) {
+        try {
+            promise.addResult(answerOf(done));
+        } catch (...) {
+            promise.setException(std::current_exception());
+        }
+        promise.finish();
+    }
+
+    QFuture<QString> subscribe() {
+        auto promise = std::make_shared<QPromise<QString>>();
+        promise->start();
+        QFuture<QString> future = promise->future();
+        if (finished)
+            forward(outcome, *promise);
+        else
+            waiting.append(promise);
+        return future;
+    }
+};
 
 QFuture<QString> NativeInstallationIdentity::load(const QString& filePath) {
-    const auto known = loads_.constFind(filePath);
-    if (known != loads_.constEnd())
-        return *known;
-    QFuture<QString> future = startLoad(filePath);
-    loads_.insert(filePath, future);
-    const quint64 serial = ++serial_;
-    serials_.insert(filePath, serial);
-    // A failed load is forgotten so that a later call tries again.
-    engine::whenDone(future, [this, filePath, serial](QFuture<QString> done) {
+    if (const auto known = loads_.value(filePath))
+        return known->subscribe();
+    auto shared = std::make_shared<SharedLoad>();
+    loads_.insert(filePath, shared);
+    engine::whenDone(startLoad(filePath), [this, filePath, shared](QFuture<QString> done) {
+        shared->finished = true;
+        shared->outcome = done;
+        // A failed load is forgotten so that a later call tries again.
         const bool failed = done.isCanceled() || done.resultCount() == 0;
-        if (failed && serials_.value(filePath) == serial) {
+        if (failed && loads_.value(filePath) == shared)
             loads_.remove(filePath);
-            serials_.remove(filePath);
-        }
+        const auto waiting = std::exchange(shared->waiting, {});
+        for (const auto& promise : waiting)
+            SharedLoad::forward(done, *promise);
     });
-    return future;
+    return shared->subscribe();
 }
 
 QFuture<QString> NativeInstallationIdentity::startLoad(const QString& filePath) {

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QString>
 
+#include <memory>
 #include <stdexcept>
 
 namespace notes {
@@ -35,11 +36,12 @@ public:
     void resetForTesting();
 
 private:
+    struct SharedLoad;
     QFuture<QString> startLoad(const QString& filePath);
 
-    QHash<QString, QFuture<QString>> loads_;
-    QHash<QString, quint64> serials_;
-    quint64 serial_ = 0;
+    // One load per path; every caller gets a future of its own (a QFuture carries only
+    // one continuation).
+    QHash<QString, std::shared_ptr<SharedLoad>> loads_;
 };
 
 }  // namespace notes

@@ -1,0 +1,126 @@
+#include "account/AsyncTask.h"
+#include "account/SerialTaskQueue.h"
+#include "support/TestSupport.h"
+
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using notes::AsyncTask;
+using notes::SerialTaskQueue;
+
+namespace {
+
+// A future that finishes with `value` after the event loop turned once.
+QFuture<int> later(int value) {
+    auto promise = std::make_shared<QPromise<int>>();
+    promise->start();
+    QTimer::singleShot(0, [promise, value] {
+        promise->addResult(value);
+        promise->finish();
+    });
+    return promise->future();
+}
+
+AsyncTask<int> addLater(int a, int b) {
+    const QFuture<int> first = later(a);
+    const int x = co_await first;
+    const QFuture<int> second = later(b);
+    const int y = co_await second;
+    co_return x + y;
+}
+
+AsyncTask<int> failLater() {
+    const QFuture<int> first = later(1);
+    co_await first;
+    throw std::runtime_error("refused");
+}
+
+AsyncTask<int> catchFailure() {
+    const QFuture<int> failing = failLater();
+    try {
+        co_await failing;
+    } catch (const std::runtime_error&) {
+        co_return -1;
+    }
+    co_return 0;
+}
+
+template <typename T>
+bool finishes(QFuture<T> future) {
+    return testing_support::waitUntil([&] { return future.isFinished(); });
+}
+
+}  // namespace
+
+TEST(AsyncTask, AwaitsFuturesAndPassesFailuresOn) {
+    QFuture<int> sum = addLater(2, 3);
+    EXPECT_FALSE(sum.isFinished());
+    ASSERT_TRUE(finishes(sum));
+    EXPECT_EQ(notes::takeResult(sum), 5);
+
+    QFuture<int> failed = failLater();
+    ASSERT_TRUE(finishes(failed));
+    EXPECT_THROW(notes::takeResult(failed), std::runtime_error);
+
+    QFuture<int> caught = catchFailure();
+    ASSERT_TRUE(finishes(caught));
+    EXPECT_EQ(notes::takeResult(caught), -1);
+}
+
+TEST(AsyncTask, ASharedWaitAnswersEveryCaller) {
+    auto promise = std::make_shared<QPromise<int>>();
+    promise->start();
+    notes::SharedWait<int> shared(promise->future());
+    QFuture<int> a = shared.subscribe();
+    QFuture<int> b = shared.subscribe();
+    int continued = 0;
+    notes::startDetached(a);
+    engine::whenDone(b, [&continued](QFuture<int>) { ++continued; });
+    promise->addResult(7);
+    promise->finish();
+    ASSERT_TRUE(finishes(a) && finishes(b));
+    EXPECT_EQ(notes::takeResult(a), 7);
+    EXPECT_EQ(notes::takeResult(b), 7);
+    EXPECT_EQ(continued, 1);
+    EXPECT_EQ(notes::takeResult(shared.subscribe()), 7);  // after the end as well
+}
+
+TEST(SerialTaskQueue, RunsTasksOneAfterAnotherAndKeepsFailuresToTheirCaller) {
+    SerialTaskQueue queue;
+    QList<QString> log;
+    auto task = [&log](QString name, bool fail) {
+        return std::function<QFuture<int>()>([&log, name, fail]() -> QFuture<int> {
+            log.append(name + QStringLiteral(" start"));
+            auto promise = std::make_shared<QPromise<int>>();
+            promise->start();
+            QTimer::singleShot(0, [&log, promise, name, fail] {
+                log.append(name + QStringLiteral(" end"));
+                if (fail)
+                    promise->setException(std::make_exception_ptr(std::runtime_error("failed")));
+                else
+                    promise->addResult(1);
+                promise->finish();
+            });
+            return promise->future();
+        });
+    };
+    QFuture<int> first = queue.run<int>(task(QStringLiteral("a"), false));
+    QFuture<int> second = queue.run<int>(task(QStringLiteral("b"), true));
+    QFuture<int> third = queue.run<int>(task(QStringLiteral("c"), false));
+    EXPECT_TRUE(queue.isBusy());
+    ASSERT_TRUE(finishes(third));
+    EXPECT_EQ(log, (QList<QString>{"a start", "a end", "b start", "b end", "c start", "c end"}));
+    EXPECT_EQ(notes::takeResult(first), 1);
+    EXPECT_THROW(notes::takeResult(second), std::runtime_error);
+    EXPECT_EQ(notes::takeResult(third), 1);
+    EXPECT_FALSE(queue.isBusy());
+
+    // A task that throws before it returns a future does not stop the queue.
+    QFuture<int> broken = queue.run<int>([]() -> QFuture<int> { throw std::runtime_error("no"); });
+    QFuture<int> after = queue.run<int>(task(QStringLiteral("d"), false));
+    ASSERT_TRUE(finishes(after));
+    EXPECT_THROW(notes::takeResult(broken), std::runtime_error);
+    EXPECT_EQ(notes::takeResult(after), 1);
+}
