@@ -134,7 +134,9 @@ protected:
         QStringList entries;
         if (!store.values.contains(notes::SessionRevocation::queueKey()))
             return entries;
-        for (const auto& entry : boost::json::parse(store.values.value(notes::SessionRevocation::queueKey()).toStdString()).as_array())
+        const boost::json::value value =
+            boost::json::parse(store.values.value(notes::SessionRevocation::queueKey()).toStdString());
+        for (const auto& entry : value.as_array())
             entries.append(QString::fromStdString(std::string(entry.as_string())));
         return entries;
     }
@@ -143,6 +145,14 @@ protected:
         entry["access"] = access ? boost::json::value(access) : boost::json::value(nullptr);
         entry["refresh"] = refresh ? boost::json::value(refresh) : boost::json::value(nullptr);
         return QString::fromUtf8(json(entry));
+    }
+
+    // The stored form of a queue.
+    static QString queueValue(const QStringList& entries) {
+        boost::json::array array;
+        for (const QString& entry : entries)
+            array.emplace_back(entry.toStdString());
+        return QString::fromUtf8(json(array));
     }
 
     void signIn(const char* token, const char* refresh, const char* id, const char* name) {
