@@ -3,7 +3,7 @@
 #include "documents/CvLeafCodec.h"
 #include "documents/DocumentErrors.h"
 #include "documents/DocumentJson.h"
-#include "documents/StrictUtf8.h"
+#include "model/StrictUtf8.h"
 #include "model/JsonRead.h"
 
 namespace notes {

@@ -2,7 +2,7 @@
 
 #include "documents/BoundedInflate.h"
 #include "documents/DocumentErrors.h"
-#include "documents/StrictUtf8.h"
+#include "model/StrictUtf8.h"
 #include "documents/ZipFields.h"
 
 #include <QtConcurrent/QtConcurrentRun>

@@ -20,7 +20,8 @@ libs=($(pkg-config --libs Qt6Core Qt6Gui Qt6Concurrent libargon2) -lboost_json -
 objects=()
 # The documents layer and the few record helpers it uses.
 for src in "$root"/corvelle_notes/documents/*.cpp "$root"/corvelle_notes/model/FormatError.cpp \
-           "$root"/corvelle_notes/model/LocalDateTime.cpp "$root"/corvelle_notes/model/JsonRead.cpp; do
+           "$root"/corvelle_notes/model/LocalDateTime.cpp "$root"/corvelle_notes/model/JsonRead.cpp \
+           "$root"/corvelle_notes/model/StrictUtf8.cpp; do
   obj="$out/obj/$(basename "$(dirname "$src")")-$(basename "${src%.cpp}").o"
   "$cxx" "${flags[@]}" -c "$src" -o "$obj"
   objects+=("$obj")

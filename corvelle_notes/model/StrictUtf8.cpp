@@ -1,4 +1,4 @@
-#include "documents/StrictUtf8.h"
+#include "model/StrictUtf8.h"
 
 namespace notes {
 
