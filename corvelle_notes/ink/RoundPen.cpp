@@ -1,0 +1,83 @@
+#include "ink/RoundPen.h"
+
+#include "ink/PathContours.h"
+#include "ink/PenStroke.h"
+#include "ink/PointMath.h"
+#include "ink/StrokeCurve.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace notes {
+
+double roundPenRadius(QStringView penStyle, double width, double pressure, double angle) {
+    const double p = clampedPressure(pressure);
+    if (penStyle == u"pen" || penStyle == u"ballpoint" || penStyle == u"brush" || penStyle == u"permanent")
+        return width * penWidthFactor(penStyle, p, angle) / 2;
+    if (penStyle == u"fountain")
+        return width * p * (0.3 * sinAbs(angle - std::numbers::pi / 6) + 0.62) / 2;
+    if (penStyle == u"fineliner")
+        return width * p * 0.65 / 2;
+    if (penStyle == u"felt")
+        return width * p * 1.6 / 2;
+    if (penStyle == u"calligraphy")
+        return width * p * (1.6 * sinAbs(angle - std::numbers::pi / 4) + 0.35) / 2;
+    return width * p / 2;
+}
+
+namespace {
+
+double angleOf(QPointF v) { return std::atan2(v.y(), v.x()); }
+
+}  // namespace
+
+QPainterPath roundPenPath(std::span<const QPointF> points, std::span<const double> pressures, double width,
+                          QStringView penStyle, std::optional<double> initialDirection, double tolerance) {
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    const size_t n = points.size();
+    if (n == 0)
+        return path;
+    const auto radius = [&](size_t i) {
+        double angle;
+        if (i >= 1)
+            angle = angleOf(points[i] - points[i - 1]);
+        else if (initialDirection)
+            angle = *initialDirection;
+        else
+            angle = n >= 2 ? angleOf(points[1] - points[0]) : 0.0;
+        return roundPenRadius(penStyle, width, valueAt(pressures, qsizetype(i)), angle);
+    };
+    if (n == 1) {
+        addCirclePolygon(path, points[0], radius(0), tolerance);
+        return path;
+    }
+    // Each segment long enough for a direction adds its band and the circles of its
+    // two ends; a point shared by two bands gets its circle once (the two would be the
+    // same circle).
+    double r0 = radius(0);
+    bool circleAtStart = false;
+    for (size_t i = 1; i < n; ++i) {
+        const QPointF a = points[i - 1];
+        const QPointF b = points[i];
+        const double r1 = radius(i);
+        const double length = pointLength(b - a);
+        const bool band = length >= 0.001 && std::isfinite(length);
+        if (band) {
+            const QPointF normal = QPointF(-(b - a).y(), (b - a).x()) / length;
+            path.moveTo(a - normal * r0);
+            path.lineTo(b - normal * r1);
+            path.lineTo(b + normal * r1);
+            path.lineTo(a + normal * r0);
+            path.closeSubpath();
+            if (!circleAtStart)
+                addCirclePolygon(path, a, r0, tolerance);
+            addCirclePolygon(path, b, r1, tolerance);
+        }
+        circleAtStart = band;
+        r0 = r1;
+    }
+    return path;
+}
+
+}  // namespace notes

@@ -1,0 +1,76 @@
+#include "PenPaintTestSupport.h"
+#include "PenSheet.h"
+
+#include <QDir>
+#include <QImage>
+#include <QString>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+using namespace ink_testing;
+
+namespace {
+
+// The looks of every pen kind on the fixed stroke set. Set QV_UPDATE_GOLDENS=1 to write
+// the images anew (then look at them before committing).
+const PenSheet kSheets[] = {
+    {"pen", "pen"},
+    {"ballpoint", "ballpoint"},
+    {"fountain_round", "fountain"},
+    {"fountain_ink", "fountain", 0xff1b2f6b, "solid", SheetNibs::InkLoad},
+    {"brush", "brush", 0xff202020},
+    {"pencil", "pencil", 0xff3a3a3a},
+    {"pencil_light", "pencil", 0xa0c03030},
+    {"pencil_tilt", "pencil", 0xff3a3a3a, "solid", SheetNibs::Tilt},
+    {"crayon", "crayon", 0xffd0463c},
+    {"permanent", "permanent", 0xff2b5fb0},
+    {"permanent_wet", "permanent", 0xff2b5fb0, "solid", SheetNibs::None, true},
+    {"marker", "marker", 0xffffd21f},
+    {"marker_translucent", "marker", 0x80ff4f8b},
+    {"fineliner", "fineliner"},
+    {"felt", "felt", 0xff2e7d4f},
+    {"calligraphy", "calligraphy"},
+    {"other", "quill"},
+    {"pattern_fine", "pen", 0xff1e2a4a, "fine"},
+    {"pattern_coarse", "ballpoint", 0xff1e2a4a, "coarse"},
+    {"pattern_wave", "pen", 0xff1e2a4a, "wave:24"},
+    {"pattern_wave_pencil", "pencil", 0xff3a3a3a, "wave:12"},
+    {"pattern_fine_marker", "marker", 0xffffd21f, "fine"},
+};
+
+std::string sheetName(const ::testing::TestParamInfo<PenSheet>& info) { return info.param.name.toStdString(); }
+
+class PenGolden : public ::testing::TestWithParam<PenSheet> {};
+
+}  // namespace
+
+TEST_P(PenGolden, MatchesTheStoredLookAtOneAndTwoTimes) {
+    const PenSheet& sheet = GetParam();
+    for (const int ratio : {1, 2}) {
+        SCOPED_TRACE(ratio);
+        const QImage image = renderPenSheet(sheet, ratio);
+        const QString path = QStringLiteral(QV_TEST_DATA_DIR "/golden/%1@%2x.png").arg(sheet.name).arg(ratio);
+        if (qEnvironmentVariableIsSet("QV_UPDATE_GOLDENS")) {
+            QDir().mkpath(QStringLiteral(QV_TEST_DATA_DIR "/golden"));
+            ASSERT_TRUE(image.save(path));
+            continue;
+        }
+        const QImage golden(path);
+        ASSERT_FALSE(golden.isNull()) << path.toStdString() << " is missing";
+        ASSERT_EQ(golden.size(), image.size());
+        // Small antialiasing differences are tolerated; a changed look is not.
+        const PixelDifference d = pixelDifference(image.convertToFormat(QImage::Format_ARGB32),
+                                                  golden.convertToFormat(QImage::Format_ARGB32), 24);
+        EXPECT_LE(d.count, image.width() * image.height() / 1000) << "largest difference " << d.largest;
+    }
+}
+
+// The looks are deterministic: the same sheet painted twice is the same to the bit.
+TEST_P(PenGolden, PaintsTheSameTwice) {
+    const PenSheet& sheet = GetParam();
+    const QImage first = renderPenSheet(sheet, 2);
+    const QImage second = renderPenSheet(sheet, 2);
+    EXPECT_EQ(first, second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pens, PenGolden, ::testing::ValuesIn(kSheets), sheetName);
