@@ -17,6 +17,7 @@
 #include <boost/json.hpp>
 
 #include <memory>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -53,6 +54,13 @@ std::optional<QString> textOf(const boost::json::object& object, std::string_vie
     return servicejson::textMember(object, key);
 }
 
+// The saved-accounts value is not a JSON object. Not a FormatError: its text is for
+// diagnostics, never shown; the callers show their own sentence.
+class SavedAccountsUnreadable : public std::runtime_error {
+public:
+    SavedAccountsUnreadable() : std::runtime_error("The saved accounts are not readable") {}
+};
+
 }  // namespace
 
 // The asynchronous steps of the session.
@@ -64,7 +72,7 @@ struct AccountSteps {
             co_return boost::json::object();
         std::optional<boost::json::object> saved = servicejson::parseObject(*text);
         if (!saved)
-            throw FormatError(QStringLiteral("Invalid saved accounts"));
+            throw SavedAccountsUnreadable();
         co_return std::move(*saved);
     }
 
@@ -104,7 +112,7 @@ struct AccountSteps {
             } catch (...) {
             }
             if (SessionRevocation::holds(pending, textOf(*stored, "token"), textOf(*stored, "refresh"))) {
-                const QFuture<void> forgetting = SessionRevocation::forgetAccount(textOf(*stored, "token"));
+                const QFuture<void> forgetting = forgetLocalCopies(textOf(*stored, "id"), textOf(*stored, "token"));
                 co_await forgetting;
                 co_return;
             }
@@ -217,8 +225,14 @@ struct AccountSteps {
     }
 
     static AsyncTask<boost::json::object> savedTarget(QString publicId) {
-        const QFuture<boost::json::object> reading = readSaved();
-        const boost::json::object saved = co_await reading;
+        boost::json::object saved;
+        try {
+            const QFuture<boost::json::object> reading = readSaved();
+            saved = co_await reading;
+        } catch (const SavedAccountsUnreadable&) {
+            // No entry can be found in it: the account has to sign in again.
+            throw FormatError(kLoginAgain);
+        }
         const std::string key = publicId.toStdString();
         const boost::json::object* entry = servicejson::objectMember(saved, key);
         if (!entry)

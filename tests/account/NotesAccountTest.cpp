@@ -3,6 +3,7 @@
 #include "account/NotesNotifications.h"
 #include "account/ServiceHttpClient.h"
 #include "model/SecureStorage.h"
+#include "support/ManualServiceClock.h"
 
 using namespace account_testing;
 using notes::NotesAccount;
@@ -193,6 +194,28 @@ TEST_F(Account, AnAccountWhoseTokensAwaitRevocationIsNotRestored) {
     EXPECT_FALSE(NotesAccount::token());
 }
 
+TEST_F(Account, ALoggedOutAccountLeftAmongTheSavedOnesIsRemovedAtRestore) {
+    server.stop();
+    signIn("access-2", "refresh-2", "u2", "二郎");
+    signIn("access-1", "refresh-1", "u1", "一郎");
+    // Both local copies of u1 survived its logout.
+    store.failWhen = [](const QString& method, const QString& key, const QString&) {
+        return (method == QLatin1String("delete") && key == QLatin1String("notes_account")) ||
+               (method == QLatin1String("write") && key == QLatin1String("notes_saved_accounts_v1"));
+    };
+    resultOf(NotesAccount::logout());
+    store.failWhen = nullptr;
+    ASSERT_TRUE(stored(kSavedKey).contains("u1"));
+
+    NotesAccount::resetForTesting();
+    resultOf(NotesAccount::restore());
+    EXPECT_FALSE(NotesAccount::token());
+    EXPECT_FALSE(store.values.contains(kAccountKey));
+    const boost::json::object saved = stored(kSavedKey);
+    EXPECT_FALSE(saved.contains("u1"));
+    EXPECT_TRUE(saved.contains("u2"));
+}
+
 TEST_F(Account, RestoreStartsTheDrainOfPendingRevocations) {
     store.values.insert(SessionRevocation::queueKey(), queueValue({pair("old-a", "old-r")}));
     store.values.insert(kAccountKey, QString::fromUtf8(json(snapshotOf("access-1", "refresh-1", "u1", "一郎"))));
@@ -370,6 +393,56 @@ TEST_F(Account, ANetworkFailureIsNotAFormatFailure) {
     ASSERT_NE(failure, nullptr);
     EXPECT_THROW(std::rethrow_exception(failure), notes::HttpFailure);
     EXPECT_EQ(NotesAccount::publicId(), QStringLiteral("u1"));
+}
+
+TEST_F(Account, TheSwitchsRequestsTimeOutAfterTwentySeconds) {
+    HttpResponse held;
+    held.hold = true;
+    const struct {
+        const char* name;
+        bool refreshing;
+    } cases[] = {{"profile check", false}, {"token refresh", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NotesAccount::resetForTesting();
+        store.values.clear();
+        twoAccounts();
+        testing_support::ManualServiceClock clock;
+        server.route(QStringLiteral("/api/profile.php"), c.refreshing ? HttpResponse::json(401, "{}") : held);
+        server.route(QStringLiteral("/api/refresh.php"), held);
+        QFuture<void> switching = NotesAccount::activateSavedAccount(QStringLiteral("u2"));
+        ASSERT_TRUE(testing_support::waitUntil([&] { return server.heldCount() == 1; }));
+        ASSERT_FALSE(clock.requested().isEmpty());
+        EXPECT_EQ(clock.requested().last(), 20000);
+        clock.advance(19999);
+        testing_support::waitUntil([] { return false; }, 30);
+        EXPECT_FALSE(switching.isFinished());
+        clock.advance(1);
+        const std::exception_ptr failure = failureOf(switching);
+        ASSERT_NE(failure, nullptr);
+        try {
+            std::rethrow_exception(failure);
+        } catch (const notes::HttpFailure& error) {
+            EXPECT_EQ(error.kind(), notes::HttpFailure::Kind::TimedOut);
+        } catch (...) {
+            ADD_FAILURE() << "not a time-out";
+        }
+        EXPECT_EQ(NotesAccount::publicId(), QStringLiteral("u1"));
+        server.releaseHeld();
+    }
+}
+
+TEST_F(Account, UnreadableSavedAccountsAskForANewLogin) {
+    twoAccounts();
+    store.values.insert(kSavedKey, QStringLiteral("{not json"));
+    EXPECT_EQ(formatMessageOf(NotesAccount::activateSavedAccount(QStringLiteral("u2"))),
+              QStringLiteral("もう一度ログインしてください。"));
+    EXPECT_EQ(server.requestCount(), 0);
+    // The list fails without putting the reader's text in front of the user.
+    const std::exception_ptr failure = failureOf(NotesAccount::savedAccounts());
+    ASSERT_NE(failure, nullptr);
+    EXPECT_THROW(std::rethrow_exception(failure), std::runtime_error);
+    EXPECT_EQ(formatMessageOf(NotesAccount::savedAccounts()).left(7), QStringLiteral("<other:"));
 }
 
 TEST_F(Account, AnAccountChangeDuringTheCheckEndsTheSwitch) {

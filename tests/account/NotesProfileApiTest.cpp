@@ -3,6 +3,7 @@
 #include "account/AuthException.h"
 #include "account/LoginDevicePayload.h"
 #include "account/NotesProfileApi.h"
+#include "support/ManualServiceClock.h"
 
 using namespace account_testing;
 using notes::AuthException;
@@ -89,6 +90,25 @@ TEST_F(ProfileApi, EveryFailureIsAnAuthExceptionWithItsSentence) {
     server.route(QStringLiteral("/api/settings.php"), drop);
     EXPECT_EQ(authFailureOf(NotesProfileApi().request(QStringLiteral("settings.php"), {}))->code,
               QStringLiteral("network_error"));
+}
+
+TEST_F(ProfileApi, NoAnswerWithinTwentySecondsIsANetworkError) {
+    testing_support::ManualServiceClock clock;
+    HttpResponse held;
+    held.hold = true;
+    server.route(QStringLiteral("/api/settings.php"), held);
+    QFuture<boost::json::object> reply = NotesProfileApi().request(QStringLiteral("settings.php"), {});
+    ASSERT_TRUE(testing_support::waitUntil([&] { return server.heldCount() == 1; }));
+    EXPECT_EQ(clock.requested(), QList<qint64>{20000});
+    clock.advance(19999);
+    testing_support::waitUntil([] { return false; }, 30);
+    EXPECT_FALSE(reply.isFinished());
+    clock.advance(1);
+    const std::optional<Failure> failure = authFailureOf(reply);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message, QStringLiteral("通信状態を確認して再試行してください。"));
+    EXPECT_EQ(failure->code, QStringLiteral("network_error"));
+    EXPECT_EQ(failure->status, std::nullopt);
 }
 
 TEST_F(ProfileApi, BoundToTheTokenItWasMadeWith) {
