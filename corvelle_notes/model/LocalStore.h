@@ -92,6 +92,8 @@ public:
 
     // The catalogue's files beside the notebook folder --------------------------------
 
+    // Writes keep an unreadable file (not UTF-8, or not a JSON array) aside first, as
+    // "<name>.unreadable.json" (or "-2", "-3" ... when that name is taken).
     virtual QFuture<std::optional<QString>> readLibraryFolders();
     virtual QFuture<void> writeLibraryFolders(const QString& text);
     virtual QFuture<std::optional<QString>> readLibraryOrder();
@@ -108,7 +110,9 @@ public:
 
     virtual QFuture<std::optional<QString>> readOrganization();  // notes_activity.json
     virtual QFuture<void> writeOrganization(const QString& text);
-    virtual QFuture<std::optional<QString>> readAppearance();  // notes_appearance.json
+    // notes_appearance.json; a write first keeps a file that holds no JSON object aside
+    // as "notes_appearance.unreadable.json" (numbered when taken).
+    virtual QFuture<std::optional<QString>> readAppearance();
     virtual QFuture<void> writeAppearance(const QString& text);
     virtual QFuture<std::optional<QString>> readReviewUsage();  // notes_review_usage.json
     virtual QFuture<void> writeReviewUsage(const QString& text);
@@ -142,6 +146,9 @@ public:
 protected:
     QFuture<std::optional<QString>> readStateFile(const QString& fileName);
     QFuture<void> writeStateFile(const QString& fileName, const QString& text);
+    // Like writeStateFile, after keeping aside a file that holds no JSON object (or
+    // array): what the user had survives the rewrite.
+    QFuture<void> writeKeepingUnreadableAside(const QString& fileName, const QString& text, bool object);
 
 private:
     struct State;

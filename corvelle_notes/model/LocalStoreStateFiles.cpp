@@ -9,6 +9,10 @@
 #include "model/LocalStoreWorker.h"
 #include "model/NativeInstallationIdentity.h"
 
+#include <QFile>
+
+#include <boost/json/parse.hpp>
+
 namespace notes {
 
 namespace {
@@ -22,6 +26,50 @@ const QString kDriveState = QStringLiteral("notes_drive_state.json");
 const QString kCloudState = QStringLiteral("notes_icloud_state.json");
 const QString kGuestCoach = QStringLiteral("notes_guest_coach.json");
 const QString kWebShortcuts = QStringLiteral("notes_web_shortcuts.json");
+
+// What a state file must hold to count as readable.
+enum class Document { Object, Array };
+
+bool holdsDocument(const QByteArray& bytes, Document kind) {
+    if (!store_files::isValidUtf8(bytes))
+        return false;
+    boost::system::error_code error;
+    const boost::json::value root =
+        boost::json::parse(boost::json::string_view(bytes.constData(), std::size_t(bytes.size())), error);
+    if (error)
+        return false;
+    return kind == Document::Object ? root.is_object() : root.is_array();
+}
+
+// The name an unreadable "<stem>.json" is kept under: "<stem>.unreadable.json", then
+// "<stem>.unreadable-2.json" and so on, never replacing an earlier copy.
+QString asidePath(const QString& support, const QString& fileName, int attempt) {
+    QString stem = fileName;
+    stem.chop(5);  // ".json"
+    const QString suffix = attempt <= 1 ? QStringLiteral(".unreadable.json")
+                                        : QStringLiteral(".unreadable-%1.json").arg(attempt);
+    return support + QLatin1Char('/') + stem + suffix;
+}
+
+// Before a state file is replaced: when it holds something other than the expected JSON
+// document (bytes that are not UTF-8, not JSON, or JSON of another kind), it is renamed
+// aside so that what the user had survives the rewrite. An empty file holds nothing and
+// is simply replaced.
+void keepAsideIfUnreadable(const QString& support, const QString& fileName, Document kind) {
+    const QString path = support + QLatin1Char('/') + fileName;
+    const std::optional<QByteArray> bytes = store_files::readIfExists(path);
+    if (!bytes || bytes->isEmpty() || holdsDocument(*bytes, kind))
+        return;
+    for (int attempt = 1; attempt < 1000; ++attempt) {
+        const QString aside = asidePath(support, fileName, attempt);
+        if (QFile::exists(aside))
+            continue;
+        if (QFile::rename(path, aside))
+            return;
+        break;
+    }
+    throw LocalStoreError(QStringLiteral("Cannot keep the unreadable file aside: ") + path);
+}
 
 template <typename T>
 QFuture<T> refused(const QString& message) {
@@ -64,15 +112,32 @@ QFuture<void> LocalStore::writeStateFile(const QString& fileName, const QString&
     });
 }
 
+QFuture<void> LocalStore::writeKeepingUnreadableAside(const QString& fileName, const QString& text, bool object) {
+    const QString support = supportFolder();
+    const QByteArray bytes = text.toUtf8();
+    const Document kind = object ? Document::Object : Document::Array;
+    return store_worker::run<void>([support, fileName, bytes, kind] {
+        store_files::makeFolder(support);
+        keepAsideIfUnreadable(support, fileName, kind);
+        store_files::writeAtomically(support + QLatin1Char('/') + fileName, bytes);
+    });
+}
+
 QFuture<std::optional<QString>> LocalStore::readLibraryFolders() { return readStateFile(kFolders); }
-QFuture<void> LocalStore::writeLibraryFolders(const QString& text) { return writeStateFile(kFolders, text); }
+QFuture<void> LocalStore::writeLibraryFolders(const QString& text) {
+    return writeKeepingUnreadableAside(kFolders, text, false);
+}
 QFuture<std::optional<QString>> LocalStore::readLibraryOrder() { return readStateFile(kOrder); }
-QFuture<void> LocalStore::writeLibraryOrder(const QString& text) { return writeStateFile(kOrder, text); }
+QFuture<void> LocalStore::writeLibraryOrder(const QString& text) {
+    return writeKeepingUnreadableAside(kOrder, text, false);
+}
 
 QFuture<std::optional<QString>> LocalStore::readOrganization() { return readStateFile(kActivity); }
 QFuture<void> LocalStore::writeOrganization(const QString& text) { return writeStateFile(kActivity, text); }
 QFuture<std::optional<QString>> LocalStore::readAppearance() { return readStateFile(kAppearance); }
-QFuture<void> LocalStore::writeAppearance(const QString& text) { return writeStateFile(kAppearance, text); }
+QFuture<void> LocalStore::writeAppearance(const QString& text) {
+    return writeKeepingUnreadableAside(kAppearance, text, true);
+}
 QFuture<std::optional<QString>> LocalStore::readReviewUsage() { return readStateFile(kReviewUsage); }
 QFuture<void> LocalStore::writeReviewUsage(const QString& text) { return writeStateFile(kReviewUsage, text); }
 QFuture<std::optional<QString>> LocalStore::readDriveState() { return readStateFile(kDriveState); }

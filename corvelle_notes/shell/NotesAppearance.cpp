@@ -3,7 +3,7 @@
 #include "corvelle_ui/SeriesColors.h"
 #include "design/NotesChrome.h"
 #include "engine/Async.h"
-#include "shell/AppearanceFile.h"
+#include "model/LocalStore.h"
 #include "shell/ApplicationSupport.h"
 #include "shell/PaletteOrder.h"
 
@@ -14,15 +14,45 @@
 
 namespace notes {
 
+namespace {
+
+const QString kAppearanceFileName = QStringLiteral("notes_appearance.json");
+
+// The text of the preferences file; none when it is missing or cannot be read as text.
+std::optional<QByteArray> readThroughStore(const QString& folder) {
+    LocalStore store(LocalStoreOptions{.supportFolder = [folder] { return folder; }});
+    QFuture<std::optional<QString>> read = store.readAppearance();
+    try {
+        const std::optional<QString> text = read.result();
+        if (!text)
+            return std::nullopt;
+        return text->toUtf8();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+bool writeThroughStore(const QString& folder, const QByteArray& text) {
+    if (folder.isEmpty())
+        return false;
+    LocalStore store(LocalStoreOptions{.supportFolder = [folder] { return folder; }});
+    QFuture<void> write = store.writeAppearance(QString::fromUtf8(text));
+    try {
+        write.waitForFinished();
+        return !write.isCanceled();
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
 NotesAppearance& NotesAppearance::instance() {
     static NotesAppearance* store = new NotesAppearance();
     return *store;
 }
 
-NotesAppearance::NotesAppearance(QObject* parent)
-    : QObject(parent), writer_(std::make_shared<AppearanceFileWriter>()) {
-    io_.setMaxThreadCount(1);
-}
+NotesAppearance::NotesAppearance(QObject* parent) : QObject(parent) { io_.setMaxThreadCount(1); }
 
 NotesAppearance::~NotesAppearance() { io_.waitForDone(); }
 
@@ -30,32 +60,31 @@ QString NotesAppearance::supportFolder() const {
     return supportFolder_.isEmpty() ? applicationSupportFolder() : supportFolder_;
 }
 
-QString NotesAppearance::filePath() const {
-    return QDir(supportFolder()).filePath(QString::fromLatin1(kAppearanceFileName));
-}
+QString NotesAppearance::filePath() const { return QDir(supportFolder()).filePath(kAppearanceFileName); }
 
 QFuture<void> NotesAppearance::load() {
     auto promise = std::make_shared<QPromise<void>>();
     QFuture<void> done = promise->future();
     promise->start();
     const QString folder = supportFolder();
-    QFuture<AppearanceFileText> read = QtConcurrent::run(&io_, [folder] { return readAppearanceFile(folder); });
-    engine::whenDone(read, QPointer<NotesAppearance>(this), [this, promise](QFuture<AppearanceFileText> finished) {
-        const AppearanceFileText file =
-            finished.isValid() && finished.resultCount() > 0 ? finished.result() : AppearanceFileText{};
-        bool applied = false;
-        if (file.exists && !file.readFailed && !writeBegun_) {
-            AppearanceValues values = *this;
-            if (decodeAppearance(file.text, values)) {
-                static_cast<AppearanceValues&>(*this) = std::move(values);
-                applied = true;
-            }
-        }
-        if (applied)
-            Q_EMIT changed();
-        loaded_ = true;
-        promise->finish();
-    });
+    QFuture<std::optional<QByteArray>> read = QtConcurrent::run(&io_, [folder] { return readThroughStore(folder); });
+    engine::whenDone(read, QPointer<NotesAppearance>(this),
+                     [this, promise](QFuture<std::optional<QByteArray>> finished) {
+                         const std::optional<QByteArray> text =
+                             finished.isValid() && finished.resultCount() > 0 ? finished.result() : std::nullopt;
+                         bool applied = false;
+                         if (text && !writeBegun_) {
+                             AppearanceValues values = *this;
+                             if (decodeAppearance(*text, values)) {
+                                 static_cast<AppearanceValues&>(*this) = std::move(values);
+                                 applied = true;
+                             }
+                         }
+                         if (applied)
+                             Q_EMIT changed();
+                         loaded_ = true;
+                         promise->finish();
+                     });
     return done;
 }
 
@@ -75,10 +104,10 @@ QFuture<bool> NotesAppearance::update(bool notify, std::optional<ThemeMode> mode
         refused.finish();
         return refused.future();
     }
+    // The folder of this moment; the write waits for the earlier ones on the one thread.
     const QString folder = supportFolder();
-    const std::shared_ptr<AppearanceFileWriter> writer = writer_;
     const QByteArray bytes = *text;
-    return QtConcurrent::run(&io_, [writer, folder, bytes] { return writer->write(folder, bytes, nullptr); });
+    return QtConcurrent::run(&io_, [folder, bytes] { return writeThroughStore(folder, bytes); });
 }
 
 QList<quint32> NotesAppearance::gradientPaletteOrder(const QList<quint32>& colors) {

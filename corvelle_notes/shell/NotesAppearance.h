@@ -11,12 +11,10 @@
 
 namespace notes {
 
-class AppearanceFileWriter;
-
 // The preferences store: every application setting and the whole pen-tool state.
 // Screens read and set the fields directly (setting a field neither notifies nor
 // saves) and then call update(), which notifies and saves all of them to
-// "notes_appearance.json" in the application-support folder.
+// "notes_appearance.json" in the application-support folder, through the file store.
 class NotesAppearance : public QObject, public AppearanceValues {
     Q_OBJECT
 public:
@@ -61,9 +59,10 @@ private:
     QString supportFolder_;
     bool loaded_ = false;
     bool writeBegun_ = false;
-    // Reads and writes run one after another, in call order, on this pool's one thread.
+    // Reads and writes go through the file store one after another, in call order, on
+    // this pool's one thread. The store keeps an unreadable file aside before its first
+    // rewrite.
     QThreadPool io_;
-    std::shared_ptr<AppearanceFileWriter> writer_;
 };
 
 }  // namespace notes

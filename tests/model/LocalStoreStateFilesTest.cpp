@@ -157,3 +157,53 @@ TEST_F(LocalStoreStateFiles, TheInstallationIdIsStableAcrossRestarts) {
     EXPECT_EQ(valueOf(LocalStore(options()).installationId()), first);
     notes::NativeInstallationIdentity::instance().resetForTesting();
 }
+
+TEST_F(LocalStoreStateFiles, AnUnreadableFileIsKeptAsideBeforeItIsRewritten) {
+    struct Case {
+        const char* fileName;
+        std::function<QFuture<void>(LocalStore&, const QString&)> write;
+        QByteArray before;
+        bool keptAside;
+    };
+    const QString appearance = QStringLiteral("notes_appearance");
+    const Case cases[] = {
+        {"notes_appearance", &LocalStore::writeAppearance, "pens: lost {", true},
+        {"notes_appearance", &LocalStore::writeAppearance, "[\"an\",\"array\"]", true},
+        {"notes_appearance", &LocalStore::writeAppearance, "{\"pdfDpi\":\"\xc3\x28\"}", true},
+        {"notes_appearance", &LocalStore::writeAppearance, "{\"pdfDpi\":300.0}", false},
+        {"notes_appearance", &LocalStore::writeAppearance, "", false},
+        {"notes_folders", &LocalStore::writeLibraryFolders, "[\"A\",{\"name\":", true},
+        {"notes_folders", &LocalStore::writeLibraryFolders, "{\"name\":\"A\"}", true},
+        {"notes_folders", &LocalStore::writeLibraryFolders, "[\"A\",7]", false},
+        {"notes_library_order", &LocalStore::writeLibraryOrder, "not json", true},
+        {"notes_library_order", &LocalStore::writeLibraryOrder, "[\"1\"]", false},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir scratch;
+        LocalStoreOptions options;
+        options.supportFolder = [path = scratch.path()] { return path; };
+        LocalStore store(options);
+        const QString stem = scratch.path() + QLatin1Char('/') + QLatin1String(c.fileName);
+        writeBytes(stem + QStringLiteral(".json"), c.before);
+        const QString text =
+            QLatin1String(c.fileName) == appearance ? QStringLiteral("{\"v\":1}") : QStringLiteral("[\"v\"]");
+        finish(c.write(store, text));
+        finish(c.write(store, text));  // a second write keeps no second copy
+        EXPECT_EQ(readBytes(stem + QStringLiteral(".json")), text.toUtf8()) << c.before.constData();
+        EXPECT_EQ(QFileInfo::exists(stem + QStringLiteral(".unreadable.json")), c.keptAside) << c.before.constData();
+        if (c.keptAside)
+            EXPECT_EQ(readBytes(stem + QStringLiteral(".unreadable.json")), c.before);
+        EXPECT_EQ(entries(scratch.path()).size(), c.keptAside ? 2 : 1) << c.before.constData();
+    }
+}
+
+TEST_F(LocalStoreStateFiles, KeepingAsideNeverReplacesAnEarlierCopy) {
+    LocalStore store(options());
+    QDir().mkpath(support());
+    writeBytes(support() + QStringLiteral("/notes_appearance.unreadable.json"), "earlier");
+    writeBytes(support() + QStringLiteral("/notes_appearance.json"), "broken again");
+    finish(store.writeAppearance(QStringLiteral("{}")));
+    EXPECT_EQ(readBytes(support() + QStringLiteral("/notes_appearance.unreadable.json")), QByteArray("earlier"));
+    EXPECT_EQ(readBytes(support() + QStringLiteral("/notes_appearance.unreadable-2.json")), QByteArray("broken again"));
+    EXPECT_EQ(valueOf(store.readAppearance()), QStringLiteral("{}"));
+}
