@@ -1,0 +1,115 @@
+#include "ink/TextMeasurer.h"
+
+#include <QImage>
+#include <QTextLayout>
+#include <QTextOption>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace notes {
+
+namespace {
+
+// Font sizes are page units. QFont keeps fractional sizes only as points, so the layout
+// runs on a device of 72 dpi, where one point is one page unit.
+const QPaintDevice& layoutDevice() {
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+        image.setDotsPerMeterX(2835);  // 72.009 dpi, taken as 72
+        image.setDotsPerMeterY(2835);
+        return image;
+    }();
+    return device;
+}
+
+double usableSize(double size) {
+    return std::isfinite(size) && size > 0 ? size : 1;
+}
+
+}  // namespace
+
+FontTextMeasurer::FontTextMeasurer(QString defaultFamily) : defaultFamily_(std::move(defaultFamily)) {}
+
+QFont FontTextMeasurer::rootFont(const StyledText& text) const {
+    QFont font;
+    const QString family = text.fontFamily.value_or(defaultFamily_);
+    if (!family.isEmpty())
+        font.setFamilies({family});
+    font.setPointSizeF(usableSize(text.fontSize));
+    font.setWeight(text.bold ? QFont::Bold : QFont::Normal);
+    font.setKerning(true);
+    return QFont(font, &layoutDevice());
+}
+
+QFont FontTextMeasurer::runFont(const StyledText& text, const StyledRun& run) const {
+    QFont font = rootFont(text);
+    if (run.fontSize)
+        font.setPointSizeF(usableSize(*run.fontSize));
+    if (run.bold)
+        font.setWeight(*run.bold ? QFont::Bold : QFont::Normal);
+    font.setUnderline(run.underline);
+    return QFont(font, &layoutDevice());
+}
+
+TextExtent FontTextMeasurer::measure(const StyledText& text, double maxWidth) const {
+    // Line breaks of the text become line separators, which the layout honours.
+    QString plain;
+    QList<QTextLayout::FormatRange> formats;
+    std::vector<std::pair<qsizetype, double>> runEnds;  // end index and run size
+    for (const StyledRun& run : text.runs) {
+        if (run.text.isEmpty())
+            continue;
+        QTextLayout::FormatRange range;
+        range.start = int(plain.size());
+        range.length = int(run.text.size());
+        range.format.setFont(runFont(text, run));
+        formats.append(range);
+        QString part = run.text;
+        part.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        plain += part;
+        runEnds.emplace_back(plain.size(), usableSize(run.fontSize.value_or(text.fontSize)));
+    }
+
+    const double rootLine = text.lineHeight * usableSize(text.fontSize);
+    if (plain.isEmpty())
+        return TextExtent{rootLine, 0};
+
+    QTextLayout layout(plain, rootFont(text), &layoutDevice());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.setFormats(formats);
+    layout.setCacheEnabled(false);
+
+    const double width = std::isfinite(maxWidth) && maxWidth > 0 ? maxWidth : 1;
+    TextExtent extent;
+    layout.beginLayout();
+    std::size_t run = 0;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        const qsizetype start = line.textStart();
+        const qsizetype end = start + line.textLength();
+        // The tallest run touching this line sets its height.
+        while (run < runEnds.size() && runEnds[run].first <= start)
+            ++run;
+        double tallest = 0;
+        for (std::size_t r = run; r < runEnds.size(); ++r) {
+            tallest = std::max(tallest, runEnds[r].second);
+            if (runEnds[r].first >= end)
+                break;
+        }
+        if (tallest == 0)
+            tallest = usableSize(text.fontSize);
+        extent.height += text.lineHeight * tallest;
+        extent.widestLine = std::max(extent.widestLine, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return extent;
+}
+
+}  // namespace notes
