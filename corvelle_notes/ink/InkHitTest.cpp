@@ -1,6 +1,6 @@
 #include "ink/InkHitTest.h"
 
-#include "ink/InkToolBounds.h"
+#include "ink/InkRenderBounds.h"
 #include "ink/InkToolMath.h"
 #include "ink/PointMath.h"
 #include "model/Ink.h"
@@ -86,11 +86,12 @@ bool segmentsTouch(QPointF a, QPointF b, QPointF p, QPointF q, double tol, const
 
 }  // namespace
 
-bool lassoTouchesInk(const QList<QPointF>& polyline, const Ink& ink) {
-    if (polyline.size() < 2 || ink.points.isEmpty())
+bool lassoTouchesInk(const QList<QPointF>& polyline, const InkPtr& stroke) {
+    if (polyline.size() < 2 || !stroke || stroke->points.isEmpty())
         return false;
+    const Ink& ink = *stroke;
     const double tol = ink.width() / 2 + 4;
-    const QRectF bounds = inkToolSampleBounds(ink);
+    const QRectF bounds = inkSampleBounds(stroke);
     if (!overlaps(boxOf(bounds, tol), polylineBox(polyline, 0.01)))
         return false;
 
@@ -144,11 +145,12 @@ bool lassoTouchesText(const QList<QPointF>& polyline, const NoteText& object) {
     return false;
 }
 
-bool strokeNear(const Ink& ink, QPointF point, double tolerance) {
-    if (ink.points.isEmpty())
+bool strokeNear(const InkPtr& stroke, QPointF point, double tolerance) {
+    if (!stroke || stroke->points.isEmpty())
         return false;
+    const Ink& ink = *stroke;
     const double reach = tolerance + ink.width() / 2;
-    const QRectF bounds = inkToolSampleBounds(ink);
+    const QRectF bounds = inkSampleBounds(stroke);
     if (point.x() < bounds.left() - reach || point.x() > bounds.right() + reach ||
         point.y() < bounds.top() - reach || point.y() > bounds.bottom() + reach)
         return false;

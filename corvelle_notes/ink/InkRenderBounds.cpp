@@ -14,18 +14,27 @@ struct BoundsEntry {
     QRectF rect;
 };
 
-// Entries of strokes that are gone are dropped when the table grows past this.
-constexpr qsizetype kPruneAt = 4096;
+// Entries of strokes that are gone are dropped when the table grows past a limit. The
+// limit then moves to twice what is left (at least 4096), so a page of many live strokes
+// does not scan the table on every new entry: the scans cost O(1) per entry on average.
+constexpr qsizetype kFirstPrune = 4096;
 
-QHash<const Ink*, BoundsEntry>& boundsTable() {
-    static QHash<const Ink*, BoundsEntry> table;
-    return table;
-}
+struct BoundsTable {
+    QHash<const Ink*, BoundsEntry> entries;
+    qsizetype pruneAt = kFirstPrune;
 
-void pruneDeadEntries(QHash<const Ink*, BoundsEntry>& table) {
-    for (auto it = table.begin(); it != table.end();) {
-        it = it->ink.expired() ? table.erase(it) : std::next(it);
+    void pruneIfFull() {
+        if (entries.size() < pruneAt)
+            return;
+        for (auto it = entries.begin(); it != entries.end();)
+            it = it->ink.expired() ? entries.erase(it) : std::next(it);
+        pruneAt = std::max(kFirstPrune, 2 * entries.size());
     }
+};
+
+BoundsTable& boundsTable() {
+    static BoundsTable table;
+    return table;
 }
 
 double waveSpacing(const QString& pattern) {
@@ -41,9 +50,9 @@ double waveSpacing(const QString& pattern) {
 
 QRectF inkSampleBounds(const InkPtr& ink) {
     if (!ink || ink->points.size() == 0) return {};
-    auto& table = boundsTable();
-    const auto found = table.constFind(ink.get());
-    if (found != table.cend() && found->ink.lock() == ink && found->revision == ink->geometryRevision()) {
+    BoundsTable& table = boundsTable();
+    const auto found = table.entries.constFind(ink.get());
+    if (found != table.entries.cend() && found->ink.lock() == ink && found->revision == ink->geometryRevision()) {
         return found->rect;
     }
     double left = ink->points[0].x(), right = left, top = ink->points[0].y(), bottom = top;
@@ -55,8 +64,8 @@ QRectF inkSampleBounds(const InkPtr& ink) {
         bottom = std::max(bottom, p.y());
     }
     const QRectF rect(QPointF(left, top), QPointF(right, bottom));
-    if (table.size() >= kPruneAt) pruneDeadEntries(table);
-    table.insert(ink.get(), BoundsEntry{ink, ink->geometryRevision(), rect});
+    table.pruneIfFull();
+    table.entries.insert(ink.get(), BoundsEntry{ink, ink->geometryRevision(), rect});
     return rect;
 }
 

@@ -1,7 +1,7 @@
 #include "ink/ScratchOut.h"
 
 #include "ink/InkHitTest.h"
-#include "ink/InkToolBounds.h"
+#include "ink/InkRenderBounds.h"
 #include "ink/InkToolMath.h"
 #include "ink/PointMath.h"
 
@@ -82,17 +82,18 @@ QList<qsizetype> scribbleTargets(const Ink& stroke, const QList<InkPtr>& strokes
     const Box inner{box.left + 4, box.top + 4, box.right - 4, box.bottom - 4};
     QList<qsizetype> targets;
     for (qsizetype i = 0; i < strokes.size(); ++i) {
-        const Ink& other = *strokes[i];
-        if (other.points.isEmpty())
+        const InkPtr& candidate = strokes[i];
+        if (!candidate || candidate->points.isEmpty())
             continue;
+        const Ink& other = *candidate;
         const double g = other.width() / 2 + 7;
-        const QRectF bounds = inkToolSampleBounds(other);
+        const QRectF bounds = inkSampleBounds(candidate);
         if (bounds.right() + g < box.left || bounds.left() - g > box.right || bounds.bottom() + g < box.top ||
             bounds.top() - g > box.bottom)
             continue;
         int hits = 0;
         for (const QPointF& sample : dense) {
-            if (strokeNear(other, sample, 7) && ++hits == 3)
+            if (strokeNear(candidate, sample, 7) && ++hits == 3)
                 break;
         }
         if (hits >= 3) {

@@ -1,6 +1,6 @@
 #include "ink/StickyInk.h"
 
-#include "ink/InkToolBounds.h"
+#include "ink/InkRenderBounds.h"
 #include "model/Ids.h"
 
 #include <QPainterPath>
@@ -150,7 +150,7 @@ QList<StickyInkCut> prepareStickyMove(NotePage& page, const NoteText& note) {
         const bool freeAbove = !stroke->stickyId && stroke->z > note.z;
         if (!attachedHere && !freeAbove)
             continue;
-        const QPainterPath area = clippedPath(rectPath(inkToolRenderBounds(*stroke)), stroke->clips);
+        const QPainterPath area = clippedPath(rectPath(inkRenderBounds(stroke)), stroke->clips);
         switch (overlapOf(area, notePath)) {
         case Overlap::None:
             stroke->stickyId.reset();

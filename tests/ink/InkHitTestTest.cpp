@@ -5,16 +5,18 @@
 #include <QList>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <memory>
 #include <numbers>
 
 using notes::GeometryClip;
 using notes::Ink;
+using notes::InkPtr;
 using notes::NoteText;
 
 namespace {
 
-Ink stroke(QList<QPointF> points, double width = 2, QList<GeometryClip> clips = {}) {
-    return Ink(std::move(points), 0xFF000000, width, {.clips = std::move(clips)});
+InkPtr stroke(QList<QPointF> points, double width = 2, QList<GeometryClip> clips = {}) {
+    return std::make_shared<Ink>(std::move(points), 0xFF000000, width, notes::InkOptions{.clips = std::move(clips)});
 }
 
 QList<QPointF> square(QPointF centre, double half) {
@@ -40,7 +42,7 @@ TEST(InkHitTest, DistanceToSegment) {
 }
 
 TEST(InkHitTest, LassoNearASinglePointIsStrictlyWithinHalfWidthPlusFour) {
-    const Ink dot = stroke({{100, 100}}, 2);  // tolerance 1 + 4
+    const InkPtr dot = stroke({{100, 100}}, 2);  // tolerance 1 + 4
     struct Case {
         double offset;
         bool hit;
@@ -51,10 +53,11 @@ TEST(InkHitTest, LassoNearASinglePointIsStrictlyWithinHalfWidthPlusFour) {
     }
     EXPECT_FALSE(notes::lassoTouchesInk({{100, 100}}, dot)) << "one point is no polyline";
     EXPECT_FALSE(notes::lassoTouchesInk({{0, 0}, {200, 200}}, stroke({})));
+    EXPECT_FALSE(notes::lassoTouchesInk({{0, 0}, {200, 200}}, nullptr));
 }
 
 TEST(InkHitTest, LassoCrossingsAndNearness) {
-    const Ink line = stroke({{0, 50}, {50, 50}, {100, 50}}, 4);  // tolerance 6
+    const InkPtr line = stroke({{0, 50}, {50, 50}, {100, 50}}, 4);  // tolerance 6
     struct Case {
         const char* name;
         QList<QPointF> polyline;
@@ -76,15 +79,15 @@ TEST(InkHitTest, LassoCrossingsAndNearness) {
 
 TEST(InkHitTest, LassoHonoursClips) {
     // The crossing at (50, 50) lies inside an exclude clip; one at (80, 50) does not.
-    const Ink hidden = stroke({{0, 50}, {100, 50}}, 2, {GeometryClip(square({50, 50}, 20), true)});
+    const InkPtr hidden = stroke({{0, 50}, {100, 50}}, 2, {GeometryClip(square({50, 50}, 20), true)});
     EXPECT_FALSE(notes::lassoTouchesInk({{50, 0}, {50, 100}}, hidden));
     EXPECT_TRUE(notes::lassoTouchesInk({{80, 0}, {80, 100}}, hidden));
     // A near point hidden by the clip does not end the search: the crossing still hits.
-    const Ink kept = stroke({{0, 50}, {100, 50}}, 2, {GeometryClip(square({50, 50}, 20), false)});
+    const InkPtr kept = stroke({{0, 50}, {100, 50}}, 2, {GeometryClip(square({50, 50}, 20), false)});
     EXPECT_TRUE(notes::lassoTouchesInk({{50, 0}, {50, 100}}, kept));
     EXPECT_FALSE(notes::lassoTouchesInk({{80, 0}, {80, 100}}, kept));
     // A keep clip without points hides everything.
-    const Ink gone = stroke({{0, 50}, {100, 50}}, 2, {GeometryClip({}, false)});
+    const InkPtr gone = stroke({{0, 50}, {100, 50}}, 2, {GeometryClip({}, false)});
     EXPECT_FALSE(notes::lassoTouchesInk({{50, 0}, {50, 100}}, gone));
 }
 
@@ -132,17 +135,18 @@ TEST(InkHitTest, LassoOverAClippedObject) {
 }
 
 TEST(InkHitTest, StrokeNearIsInclusive) {
-    const Ink dot = stroke({{10, 10}}, 4);  // reach = tolerance + 2
+    const InkPtr dot = stroke({{10, 10}}, 4);  // reach = tolerance + 2
     EXPECT_TRUE(notes::strokeNear(dot, {14, 10}, 2));
     EXPECT_FALSE(notes::strokeNear(dot, {14.01, 10}, 2));
 
-    const Ink line = stroke({{0, 0}, {100, 0}}, 4);
+    const InkPtr line = stroke({{0, 0}, {100, 0}}, 4);
     EXPECT_TRUE(notes::strokeNear(line, {50, 4}, 2)) << "nearest point inside the segment";
     EXPECT_FALSE(notes::strokeNear(line, {50, 4.01}, 2));
     EXPECT_FALSE(notes::strokeNear(line, {104.01, 0}, 2)) << "outside the box";
     EXPECT_FALSE(notes::strokeNear(stroke({}), {0, 0}, 100));
+    EXPECT_FALSE(notes::strokeNear(nullptr, {0, 0}, 100));
 
-    const Ink clipped = stroke({{0, 0}, {100, 0}}, 4, {GeometryClip(square({50, 0}, 10), true)});
+    const InkPtr clipped = stroke({{0, 0}, {100, 0}}, 4, {GeometryClip(square({50, 0}, 10), true)});
     EXPECT_FALSE(notes::strokeNear(clipped, {50, 1}, 2));
     EXPECT_TRUE(notes::strokeNear(clipped, {80, 1}, 2));
 }
