@@ -6,6 +6,8 @@
 #include "model/LocalStoreWorker.h"
 #include "model/RevisionToken.h"
 
+#include <QFile>
+
 #include <boost/json/object.hpp>
 
 #include <typeinfo>
@@ -197,6 +199,17 @@ QFuture<void> LocalStore::writeLibraryPreview(const QString& id, const QString& 
     const QString folder = notebookFolder();
     return store_worker::run<void>([folder, id, version, bytes] {
         LocalStoreFolder(folder).writePreview(id, version, bytes);
+    });
+}
+
+QFuture<void> LocalStore::removeLibraryPreview(const QString& id) {
+    if (!store_paths::isValidNotebookId(id))
+        return store_worker::ready();
+    const QString folder = notebookFolder();
+    return store_worker::run<void>([folder, id] {
+        const QString base = LocalStoreFolder(folder).libraryFolder() + QLatin1Char('/') + id;
+        QFile::remove(base + QStringLiteral(".preview"));
+        QFile::remove(base + QStringLiteral(".preview-version"));
     });
 }
 

@@ -20,13 +20,21 @@ namespace notes {
 // "<support>/notes_v1", and <support> is asked anew on every operation.
 struct LocalStoreOptions {
     // The notebook folder to use instead of "<support>/notes_v1".
-    std::optional<QString> fixedDirectory;
+    std::optional<QString> fixedDirectory{};
     // The application-support folder; the platform's when empty. Tests point it at a
     // temporary folder.
-    std::function<QString()> supportFolder;
+    std::function<QString()> supportFolder{};
     // Microseconds since the Unix epoch for revision tokens; the system clock when empty.
-    std::function<qint64()> clock;
+    std::function<qint64()> clock{};
+    // Called with the path of every page, image and manifest file a page save is about
+    // to write; it may throw to make that write fail (fault injection in tests).
+    std::function<void(const QString&)> beforePageFileWrite{};
 };
+
+// How a page save ended: written, or refused without writing anything because the
+// notebook file on disk is not the one this store knows (another writer replaced it) or
+// the page-update folder cannot be added to; the notebook then needs a full save.
+enum class PageUpdateOutcome { Saved, NeedsFullSave };
 
 // The file store of the application: one JSON file per notebook in "notes_v1" under the
 // application-support folder, each beginning with its revision token; the library scan
@@ -76,6 +84,13 @@ public:
     // cannot be applied, a record the reader refuses (FormatError).
     virtual QFuture<NotebookPtr> readNotebookModel(const QString& id);
 
+    // Writes changed pages and images into "<id>.pages" and commits them with the
+    // manifest. Fails with "Notebook base is missing" when the store knows no revision of
+    // the notebook, or with the file system's error (the previous manifest and its files
+    // stay; the files of this save are removed).
+    QFuture<PageUpdateOutcome> savePageUpdates(const QString& id, std::vector<EncodedPageUpdate> updates,
+                                               const QString& updated);
+
     // Refreshes the summary of a notebook after its pages were saved (failures ignored).
     QFuture<void> indexPages(const QString& id, std::vector<EncodedPageUpdate> updates,
                              const QString& updated);
@@ -103,6 +118,8 @@ public:
     // A derived kind or an invalid id keeps none.
     virtual QFuture<std::optional<QByteArray>> readLibraryPreview(const QString& id, const QString& version);
     virtual QFuture<void> writeLibraryPreview(const QString& id, const QString& version, const QByteArray& bytes);
+    // Deletes a notebook's preview and its version file (best effort, never fails).
+    QFuture<void> removeLibraryPreview(const QString& id);
 
     // State files of the features, in the application-support folder -----------------
     // Reads give the whole text, or none before the first write (creating nothing).

@@ -9,6 +9,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 
@@ -63,6 +64,19 @@ inline QFuture<void> ready() {
     promise.start();
     promise.finish();
     return future;
+}
+
+// The failure a finished future carries (a cancelled one counts as failed), or none.
+template <typename T>
+std::exception_ptr failureOf(QFuture<T> future) {
+    try {
+        future.waitForFinished();
+        if (future.isCanceled())
+            return std::make_exception_ptr(std::runtime_error("Cancelled"));
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
 }
 
 }  // namespace notes::store_worker

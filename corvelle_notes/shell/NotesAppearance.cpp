@@ -3,6 +3,7 @@
 #include "corvelle_ui/SeriesColors.h"
 #include "design/NotesChrome.h"
 #include "engine/Async.h"
+#include "model/Library.h"
 #include "model/LocalStore.h"
 #include "shell/ApplicationSupport.h"
 #include "shell/PaletteOrder.h"
@@ -48,7 +49,12 @@ bool writeThroughStore(const QString& folder, const QByteArray& text) {
 }  // namespace
 
 NotesAppearance& NotesAppearance::instance() {
-    static NotesAppearance* store = new NotesAppearance();
+    static NotesAppearance* store = [] {
+        auto* created = new NotesAppearance();
+        // New notebooks of every catalogue take the default auto-save of the preferences.
+        Library::setDefaultAutoSaveSource([created] { return created->defaultAutoSave; });
+        return created;
+    }();
     return *store;
 }
 

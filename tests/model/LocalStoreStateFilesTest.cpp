@@ -191,8 +191,9 @@ TEST_F(LocalStoreStateFiles, AnUnreadableFileIsKeptAsideBeforeItIsRewritten) {
         finish(c.write(store, text));  // a second write keeps no second copy
         EXPECT_EQ(readBytes(stem + QStringLiteral(".json")), text.toUtf8()) << c.before.constData();
         EXPECT_EQ(QFileInfo::exists(stem + QStringLiteral(".unreadable.json")), c.keptAside) << c.before.constData();
-        if (c.keptAside)
+        if (c.keptAside) {
             EXPECT_EQ(readBytes(stem + QStringLiteral(".unreadable.json")), c.before);
+        }
         EXPECT_EQ(entries(scratch.path()).size(), c.keptAside ? 2 : 1) << c.before.constData();
     }
 }

@@ -1,0 +1,10 @@
+#include "model/FolderDesign.h"
+
+namespace notes {
+
+QString validFolderDesign(const QString& design) {
+    Q_UNUSED(design);
+    return QStringLiteral("plain");
+}
+
+}  // namespace notes

@@ -1,0 +1,671 @@
+#include "model/Library.h"
+
+#include "model/FormatError.h"
+#include "model/JsonWrite.h"
+#include "model/LibraryActivity.h"
+#include "model/LocalStore.h"
+#include "model/LocalStoreWorker.h"
+#include "model/NotePage.h"
+#include "model/WelcomeNotebook.h"
+
+#include "engine/Async.h"
+
+#include <QPointer>
+#include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <boost/json/parse.hpp>
+
+#include <algorithm>
+
+namespace notes {
+
+namespace json = boost::json;
+
+const QString Library::kSomeNotesUnreadable = QStringLiteral("一部のノートを読み込めませんでした。元データは保持しています。");
+const QString Library::kStoreUnreadable = QStringLiteral("保存領域を読み込めませんでした。再起動してください。");
+const QString Library::kNoteUnreadableKept = QStringLiteral("ノートを読み込めませんでした。元データは保持しています。");
+const QString Library::kSaveFailed = QStringLiteral("保存できませんでした。空き容量を確認し、ノートを書き出してください。");
+const QString Library::kImportFailed = QStringLiteral("取り込みを保存できませんでした。空き容量を確認してください。");
+const QString Library::kPurgeFailed = QStringLiteral("削除を保存できませんでした。");
+const QString Library::kInvalidFolderTitle = QStringLiteral("使用できるフォルダ名を入力してください（80文字以内）。");
+const QString Library::kParentNotFound = QStringLiteral("作成先のフォルダが見つかりません。");
+const QString Library::kFolderSaveFailed = QStringLiteral("フォルダを保存できませんでした。");
+const QString Library::kFolderChangeFailed = QStringLiteral("フォルダの変更を保存できませんでした。");
+const QString Library::kNoteUnreadable = QStringLiteral("ノートを読み込めませんでした。");
+const QString Library::kRenameFailed = QStringLiteral("名前変更を保存できませんでした。");
+const QString Library::kFolderDeleteFailed = QStringLiteral("フォルダを削除できませんでした。");
+const QString Library::kFolderOrderFailed = QStringLiteral("並び順を保存できませんでした");
+const QString Library::kOrderFailed = QStringLiteral("並び順を保存できませんでした。");
+
+namespace {
+
+std::function<std::optional<bool>()>& defaultAutoSaveSource() {
+    static std::function<std::optional<bool>()> source;
+    return source;
+}
+
+template <typename T>
+std::shared_ptr<QPromise<T>> startedPromise() {
+    auto promise = std::make_shared<QPromise<T>>();
+    promise->start();
+    return promise;
+}
+
+template <typename T>
+void finishWith(const std::shared_ptr<QPromise<T>>& promise, T value) {
+    promise->addResult(std::move(value));
+    promise->finish();
+}
+
+struct DecodedNotebooks {
+    bool failed = false;
+    QList<NotebookPtr> notes;
+};
+
+// Each text as a notebook; a text that is not a readable notebook is left out.
+DecodedNotebooks decodeNotebooks(const QList<QByteArray>& texts) {
+    DecodedNotebooks decoded;
+    for (const QByteArray& text : texts) {
+        try {
+            decoded.notes.append(Notebook::fromJsonText(text));
+        } catch (...) {
+            decoded.failed = true;
+        }
+    }
+    return decoded;
+}
+
+// An order file's texts, first occurrences only.
+QStringList decodeOrder(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    const json::value root = json::parse(json::string_view(bytes.constData(), std::size_t(bytes.size())));
+    QStringList order;
+    for (const json::value& entry : root.as_array()) {
+        if (!entry.is_string())
+            continue;
+        const QString value = QString::fromUtf8(entry.get_string().data(), qsizetype(entry.get_string().size()));
+        if (!order.contains(value))
+            order.append(value);
+    }
+    return order;
+}
+
+}  // namespace
+
+void Library::setDefaultAutoSaveSource(std::function<std::optional<bool>()> source) {
+    defaultAutoSaveSource() = std::move(source);
+}
+
+Library::Library(LibraryOptions options, QObject* parent)
+    : QObject(parent),
+      store_(options.store ? options.store : std::make_shared<LocalStore>()),
+      options_(std::move(options)) {}
+
+Library::~Library() = default;
+
+LibraryActivity& Library::activity() {
+    if (!activity_)
+        activity_ = options_.activity ? options_.activity(store_) : std::make_unique<LibraryActivity>(store_);
+    return *activity_;
+}
+
+const PageBase* Library::pageBase(const QString& id) const {
+    const auto it = pageBases_.constFind(id);
+    return it == pageBases_.constEnd() ? nullptr : &*it;
+}
+
+LocalDateTime Library::now() const { return options_.clock ? options_.clock() : LocalDateTime::now(); }
+
+void Library::postChange(const QString& id) {
+    QMetaObject::invokeMethod(this, [this, id] { Q_EMIT notebookChanged(id); }, Qt::QueuedConnection);
+}
+
+NotebookPtr Library::findNotebook(const QString& id) const {
+    for (const NotebookPtr& notebook : notebooks_) {
+        if (notebook->id() == id)
+            return notebook;
+    }
+    return nullptr;
+}
+
+// The write chain ----------------------------------------------------------------------
+
+void Library::enqueue(Step step, Done after) {
+    steps_.push_back(PendingStep{std::move(step), std::move(after)});
+    if (!stepRunning_)
+        runNextStep();
+}
+
+void Library::runNextStep() {
+    if (steps_.empty()) {
+        stepRunning_ = false;
+        return;
+    }
+    stepRunning_ = true;
+    PendingStep pending = std::move(steps_.front());
+    steps_.pop_front();
+    auto finished = std::make_shared<bool>(false);
+    Done after = std::move(pending.after);
+    QPointer<Library> guard(this);
+    Done done = [this, guard, finished, after](std::exception_ptr error) {
+        if (*finished || !guard)
+            return;
+        *finished = true;
+        if (after)
+            after(error);
+        // The next step starts from the event loop, never inside this one's call stack.
+        QMetaObject::invokeMethod(this, [this] { runNextStep(); }, Qt::QueuedConnection);
+    };
+    try {
+        pending.step(done);
+    } catch (...) {
+        done(std::current_exception());
+    }
+}
+
+void Library::runWrites(std::shared_ptr<std::vector<std::function<QFuture<void>()>>> writes, std::size_t index,
+                        std::function<void(int, std::exception_ptr)> done) {
+    if (index >= writes->size()) {
+        done(-1, nullptr);
+        return;
+    }
+    QFuture<void> write;
+    try {
+        write = (*writes)[index]();
+    } catch (...) {
+        done(int(index), std::current_exception());
+        return;
+    }
+    onDone(write, [this, writes, index, done](QFuture<void> finished) {
+        if (std::exception_ptr error = store_worker::failureOf(finished)) {
+            done(int(index), error);
+            return;
+        }
+        runWrites(writes, index + 1, done);
+    });
+}
+
+// Loading ----------------------------------------------------------------------------
+
+QFuture<void> Library::load() {
+    if (loaded_)
+        return store_worker::ready();
+    if (loadRun_)
+        return *loadRun_;
+    auto promise = startedPromise<void>();
+    loadRun_ = promise->future();
+
+    // Manual order, then folders, then the notebooks.
+    onDone(store_->readLibraryOrder(), [this, promise](QFuture<std::optional<QString>> read) {
+        try {
+            if (const std::optional<QString> text = read.result())
+                order_ = decodeOrder(*text);
+        } catch (...) {
+            order_.clear();
+        }
+        onDone(store_->readLibraryFolders(), [this, promise](QFuture<std::optional<QString>> read) {
+            try {
+                if (const std::optional<QString> text = read.result()) {
+                    const QByteArray bytes = text->toUtf8();
+                    const json::value root =
+                        json::parse(json::string_view(bytes.constData(), std::size_t(bytes.size())));
+                    for (const json::value& element : root.as_array()) {
+                        if (element.is_string()) {
+                            const QString key =
+                                QString::fromUtf8(element.get_string().data(), qsizetype(element.get_string().size()));
+                            if (!folderKeys_.contains(key))
+                                folderKeys_.append(key);
+                        } else if (const json::object* object = element.if_object()) {
+                            const json::value* name = object->if_contains("name");
+                            if (!name || !name->is_string())
+                                continue;
+                            const QString key =
+                                QString::fromUtf8(name->get_string().data(), qsizetype(name->get_string().size()));
+                            if (!folderKeys_.contains(key))
+                                folderKeys_.append(key);
+                            json::object record = *object;
+                            record.erase("name");
+                            folderRecords_.insert(key, std::move(record));
+                        }
+                    }
+                    // Parent links that leave the tree or go round in a circle: the
+                    // folder moves to the top level.
+                    for (const QString& key : std::as_const(folderKeys_)) {
+                        QSet<QString> visited{key};
+                        QString parent = parentOf(key);
+                        while (!parent.isEmpty()) {
+                            if (!folderKeys_.contains(parent) || visited.contains(parent)) {
+                                folderRecords_[key].erase("parent");
+                                break;
+                            }
+                            visited.insert(parent);
+                            parent = parentOf(parent);
+                        }
+                    }
+                }
+            } catch (...) {
+                // What was read so far stays.
+            }
+            loadNotebooks([this, promise] {
+                finishLoad([promise] { promise->finish(); });
+            });
+        });
+    });
+    return promise->future();
+}
+
+void Library::loadNotebooks(std::function<void()> next) {
+    onDone(store_->readLibrary(), [this, next](QFuture<QList<QByteArray>> read) {
+        QList<QByteArray> texts;
+        try {
+            texts = read.result();
+        } catch (...) {
+            error_ = kStoreUnreadable;
+            next();
+            return;
+        }
+        qint64 characters = 0;
+        for (const QByteArray& text : texts)
+            characters += QString::fromUtf8(text).size();
+        auto take = [this, next](const DecodedNotebooks& decoded) {
+            for (const NotebookPtr& notebook : decoded.notes) {
+                notebooks_.append(notebook);
+                if (notebook->summaryOnly()) {
+                    std::weak_ptr<Notebook> weak = notebook;
+                    QPointer<Library> guard(this);
+                    notebook->contentLoader = [this, guard, weak]() -> QFuture<void> {
+                        const NotebookPtr held = weak.lock();
+                        if (!guard || !held)
+                            return store_worker::failed<void>(
+                                std::make_exception_ptr(StateError(QStringLiteral("Notebook content is not loaded"))));
+                        return ensureLoaded(held);
+                    };
+                }
+            }
+            if (decoded.failed)
+                error_ = kSomeNotesUnreadable;
+            if (store_->isBaseKind()) {
+                for (const NotebookPtr& notebook : decoded.notes) {
+                    if (!notebook->summaryOnly())
+                        pageBases_.insert(notebook->id(), PageBase::of(*notebook));
+                }
+            }
+            next();
+        };
+        if (characters < kBackgroundDecodeChars) {
+            take(decodeNotebooks(texts));
+            return;
+        }
+        QFuture<DecodedNotebooks> decoding = QtConcurrent::run([texts] { return decodeNotebooks(texts); });
+        onDone(decoding, [this, take, next](QFuture<DecodedNotebooks> finished) {
+            try {
+                take(finished.result());
+            } catch (...) {
+                error_ = kStoreUnreadable;
+                next();
+            }
+        });
+    });
+}
+
+void Library::finishLoad(std::function<void()> next) {
+    auto afterWelcome = [this, next] {
+        onDone(activity().load(), [this, next](QFuture<void>) {
+            onDone(expireTrash(), [this, next](QFuture<void>) {
+                auto preloadDone = std::make_shared<QPromise<void>>();
+                preloadDone->start();
+                QFuture<void> preloading = preloadDone->future();
+                preload([preloadDone] { preloadDone->finish(); });
+                loaded_ = true;
+                notify();
+                onDone(preloading, [next](QFuture<void>) { next(); });
+            });
+        });
+    };
+    if (notebooks_.isEmpty() && !error_) {
+        const NotebookPtr welcome = options_.welcomeNotebook ? options_.welcomeNotebook() : welcomeNotebook();
+        onDone(save(welcome), [afterWelcome](QFuture<bool>) { afterWelcome(); });
+        return;
+    }
+    afterWelcome();
+}
+
+void Library::preload(std::function<void()> done) {
+    QSet<QString> recent;
+    const QStringList opened = activity().openedNotes();
+    const QStringList edited = activity().editedNotes();
+    for (int i = 0; i < std::min<qsizetype>(4, opened.size()); ++i)
+        recent.insert(opened[i]);
+    for (int i = 0; i < std::min<qsizetype>(4, edited.size()); ++i)
+        recent.insert(edited[i]);
+    QList<NotebookPtr> wanted;
+    for (const NotebookPtr& notebook : std::as_const(notebooks_)) {
+        if (wanted.size() >= 8)
+            break;
+        if (recent.contains(notebook->id()) && !notebook->hidden && !notebook->deleted)
+            wanted.append(notebook);
+    }
+    auto step = std::make_shared<std::function<void(int)>>();
+    *step = [this, wanted, step, done](int index) {
+        if (index >= wanted.size()) {
+            onDone(activity().synchronize(notebooks_), [done, step](QFuture<void>) {
+                done();
+                *step = nullptr;  // breaks the self-reference
+            });
+            return;
+        }
+        if (!wanted[index]->summaryOnly()) {
+            (*step)(index + 1);
+            return;
+        }
+        onDone(ensureLoaded(wanted[index]), [step, index](QFuture<void>) { (*step)(index + 1); });
+    };
+    (*step)(0);
+}
+
+// Saving -----------------------------------------------------------------------------
+
+QFuture<bool> Library::save(const NotebookPtr& notebook, bool backgroundEncode) {
+    return saveFull(notebook, backgroundEncode, true);
+}
+
+QFuture<bool> Library::saveFull(const NotebookPtr& notebook, bool backgroundEncode, bool updateTimestamp) {
+    if (!notebook->summaryOnly())
+        return saveLoaded(notebook, backgroundEncode, updateTimestamp);
+    auto promise = startedPromise<bool>();
+    onDone(ensureLoaded(notebook), [this, promise, notebook, backgroundEncode, updateTimestamp](QFuture<void> loading) {
+        if (store_worker::failureOf(loading) || notebook->summaryOnly()) {
+            error_ = kNoteUnreadableKept;
+            notify();
+            finishWith(promise, false);
+            return;
+        }
+        onDone(saveLoaded(notebook, backgroundEncode, updateTimestamp),
+               [promise](QFuture<bool> saved) { finishWith(promise, saved.result()); });
+    });
+    return promise->future();
+}
+
+QFuture<bool> Library::saveLoaded(const NotebookPtr& notebook, bool backgroundEncode, bool updateTimestamp) {
+    if (updateTimestamp)
+        notebook->updated = now();
+    if (!findNotebook(notebook->id())) {
+        const auto& source = options_.defaultAutoSave ? options_.defaultAutoSave : defaultAutoSaveSource();
+        if (source) {
+            if (const std::optional<bool> autoSave = source())
+                notebook->autoSave = *autoSave;
+        }
+        notebooks_.append(notebook);
+    }
+    activity().synchronize(notebooks_);
+    std::optional<PageBase> base;
+    if (store_->supportsPageUpdates())
+        base = PageBase::of(*notebook);
+
+    // The text of the notebook as it is now, not as it will be when the step runs.
+    QFuture<QByteArray> encoding;
+    try {
+        if (backgroundEncode) {
+            json::object map = notebook->toJson();
+            encoding = QtConcurrent::run([map = std::move(map)] { return jsonfield::writeText(map); });
+        } else {
+            encoding = store_worker::ready(notebook->toJsonText());
+        }
+    } catch (...) {
+        // A value the reader would refuse (a number that is not finite) is never
+        // written; the save fails like a failed write.
+        encoding = store_worker::failed<QByteArray>(std::current_exception());
+    }
+
+    auto promise = startedPromise<bool>();
+    const QString id = notebook->id();
+    auto written = std::make_shared<bool>(false);
+    enqueue(
+        [this, encoding, id, base, written](Done done) {
+            onDone(encoding, [this, id, base, done, written](QFuture<QByteArray> encoded) {
+                QByteArray text;
+                try {
+                    text = encoded.result();
+                } catch (...) {
+                    done(std::current_exception());
+                    return;
+                }
+                onDone(store_->save(id, text), [this, id, base, done, written](QFuture<void> saved) {
+                    if (std::exception_ptr error = store_worker::failureOf(saved)) {
+                        done(error);
+                        return;
+                    }
+                    if (base)
+                        pageBases_.insert(id, *base);
+                    *written = true;
+                    done(nullptr);
+                });
+            });
+        },
+        [this, promise, id](std::exception_ptr error) {
+            if (error) {
+                error_ = kSaveFailed;
+                notify();
+                finishWith(promise, false);
+                return;
+            }
+            error_.reset();
+            postChange(id);
+            notify();
+            finishWith(promise, true);
+        });
+    notify();
+    return promise->future();
+}
+
+QFuture<void> Library::ensureLoaded(const NotebookPtr& notebook) {
+    if (!notebook->summaryOnly())
+        return store_worker::ready();
+    const QString id = notebook->id();
+    if (const auto running = loading_.constFind(id); running != loading_.constEnd())
+        return *running;
+    auto promise = startedPromise<void>();
+    QFuture<void> result = promise->future();
+    loading_.insert(id, result);
+    onDone(store_->readNotebookModel(id), [this, promise, notebook, id](QFuture<NotebookPtr> read) {
+        loading_.remove(id);
+        try {
+            const NotebookPtr full = read.result();
+            if (!full || full->id() != id || full->summaryOnly())
+                throw FormatError(QStringLiteral("Invalid notebook body"));
+            notebook->adoptContent(*full);
+            if (store_->isBaseKind())
+                pageBases_.insert(id, PageBase::of(*notebook));
+            notify();
+            promise->finish();
+        } catch (...) {
+            promise->setException(std::current_exception());
+            promise->finish();
+        }
+    });
+    return result;
+}
+
+QFuture<bool> Library::createNotebook(const NotebookPtr& notebook) {
+    if (findNotebook(notebook->id()))
+        return store_worker::ready(false);
+    auto promise = startedPromise<bool>();
+    onDone(save(notebook), [this, promise, notebook](QFuture<bool> saved) {
+        bool ok = false;
+        try {
+            ok = saved.result();
+        } catch (...) {
+        }
+        if (!ok) {
+            notebooks_.removeAll(notebook);
+            notify();
+        }
+        finishWith(promise, ok);
+    });
+    return promise->future();
+}
+
+QFuture<bool> Library::importCopy(const NotebookPtr& notebook) {
+    auto promise = startedPromise<bool>();
+    enqueue(
+        [this, notebook](Done done) {
+            if (findNotebook(notebook->id())) {
+                done(std::make_exception_ptr(StateError(QStringLiteral("Duplicate import"))));
+                return;
+            }
+            QByteArray text;
+            try {
+                text = notebook->toJsonText();
+            } catch (...) {
+                done(std::current_exception());
+                return;
+            }
+            onDone(store_->save(notebook->id(), text), [this, notebook, done](QFuture<void> saved) {
+                if (std::exception_ptr error = store_worker::failureOf(saved)) {
+                    done(error);
+                    return;
+                }
+                notebooks_.append(notebook);
+                done(nullptr);
+            });
+        },
+        [this, promise](std::exception_ptr error) {
+            if (error)
+                error_ = kImportFailed;
+            else
+                error_.reset();
+            notify();
+            finishWith(promise, !error);
+        });
+    return promise->future();
+}
+
+QFuture<bool> Library::purge(const NotebookPtr& notebook) {
+    if (!notebook->deleted || notebook->purged)
+        return store_worker::ready(false);
+    const NotebookPtr tombstone =
+        std::make_shared<Notebook>(QString(), NotebookOptions{.id = notebook->id(), .deleted = true, .purged = true});
+    QByteArray text;
+    try {
+        text = tombstone->toJsonText();
+    } catch (...) {
+        error_ = kPurgeFailed;
+        notify();
+        return store_worker::ready(false);
+    }
+    auto promise = startedPromise<bool>();
+    const QString id = notebook->id();
+    enqueue(
+        [this, id, text](Done done) {
+            onDone(store_->save(id, text), [done](QFuture<void> saved) { done(store_worker::failureOf(saved)); });
+        },
+        [this, promise, notebook, tombstone, id](std::exception_ptr error) {
+            if (error) {
+                error_ = kPurgeFailed;
+                notify();
+                finishWith(promise, false);
+                return;
+            }
+            const qsizetype at = notebooks_.indexOf(notebook);
+            if (at >= 0)
+                notebooks_[at] = tombstone;
+            pageBases_.remove(id);
+            // The library card's preview goes with the notebook (best effort).
+            store_->removeLibraryPreview(id);
+            error_.reset();
+            postChange(id);
+            notify();
+            finishWith(promise, true);
+        });
+    return promise->future();
+}
+
+QFuture<void> Library::expireTrash() {
+    if (trashPass_)
+        return *trashPass_;
+    auto promise = startedPromise<void>();
+    QFuture<void> pass = promise->future();
+    trashPass_ = pass;
+    auto list = std::make_shared<QList<NotebookPtr>>(notebooks_);
+    expirePass(list, 0, now(), [this, promise] {
+        trashPass_.reset();
+        promise->finish();
+    });
+    return pass;
+}
+
+void Library::expirePass(std::shared_ptr<QList<NotebookPtr>> list, int index, const LocalDateTime& stamp,
+                         std::function<void()> done) {
+    for (; index < list->size(); ++index) {
+        const NotebookPtr notebook = (*list)[index];
+        if (!notebook->deleted || notebook->purged)
+            continue;
+        if (!notebook->trashedAt) {
+            notebook->trashedAt = stamp;
+            onDone(saveFull(notebook, true, false), [this, list, index, stamp, done, notebook](QFuture<bool> saved) {
+                bool ok = false;
+                try {
+                    ok = saved.result();
+                } catch (...) {
+                }
+                if (!ok) {
+                    notebook->trashedAt.reset();
+                    done();
+                    return;
+                }
+                expirePass(list, index + 1, stamp, done);
+            });
+            return;
+        }
+        if (notebook->trashedAt->addMicroseconds(kTrashSeconds * 1000000).toEpochMicroseconds() <=
+            stamp.toEpochMicroseconds()) {
+            onDone(purge(notebook), [this, list, index, stamp, done](QFuture<bool> purged) {
+                bool ok = false;
+                try {
+                    ok = purged.result();
+                } catch (...) {
+                }
+                if (!ok) {
+                    done();
+                    return;
+                }
+                expirePass(list, index + 1, stamp, done);
+            });
+            return;
+        }
+    }
+    done();
+}
+
+QList<NotebookPtr> Library::orderedNotes() const {
+    QList<NotebookPtr> list;
+    for (const NotebookPtr& notebook : notebooks_) {
+        if (!notebook->purged)
+            list.append(notebook);
+    }
+    std::stable_sort(list.begin(), list.end(), [](const NotebookPtr& a, const NotebookPtr& b) {
+        const qint64 orderA = a->sortOrder.value_or(-1);
+        const qint64 orderB = b->sortOrder.value_or(-1);
+        if (orderA != orderB)
+            return orderA < orderB;
+        return a->updated.toEpochMicroseconds() > b->updated.toEpochMicroseconds();
+    });
+    return list;
+}
+
+QString Library::holdCloudNote(const QString& id, const void* view) {
+    heldCloudNotes_.insert(view, id);
+    return id;
+}
+
+void Library::releaseCloudNote(const void* view) {
+    const auto it = heldCloudNotes_.find(view);
+    if (it == heldCloudNotes_.end())
+        return;
+    const QString id = *it;
+    heldCloudNotes_.erase(it);
+    postChange(id);
+}
+
+}  // namespace notes
