@@ -28,18 +28,18 @@ class LibraryActivity;
 
 // The named values of a folder rename (each optional).
 struct FolderRename {
-    std::optional<quint32> color;
-    std::optional<QString> design;
+    std::optional<quint32> color{};
+    std::optional<QString> design{};
     bool clearCover = false;
 };
 
 // The named values of a folder update (each optional).
 struct FolderUpdate {
-    std::optional<QString> title;
-    std::optional<quint32> color;
-    std::optional<QString> design;
-    std::optional<bool> favorite;
-    std::optional<QString> parent;
+    std::optional<QString> title{};
+    std::optional<quint32> color{};
+    std::optional<QString> design{};
+    std::optional<bool> favorite{};
+    std::optional<QString> parent{};
     bool clearCover = false;
 };
 

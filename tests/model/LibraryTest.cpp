@@ -295,3 +295,35 @@ TEST(LibraryCatalogue, OrderedNotesAndCloudHolds) {
     EXPECT_TRUE(testing_support::waitUntil([&] { return changes.count() == 1; }));
     EXPECT_EQ(changes.first().first().toString(), newer->id());
 }
+
+TEST(LibraryTrash, AFailedPurgeKeepsTheNotebookInTheTrash) {
+    LibraryFixture f;
+    f.load();
+    const NotebookPtr notebook = makeNotebook(QStringLiteral("n"));
+    notebook->deleted = true;
+    ASSERT_TRUE(f.wait(f.library->save(notebook)));
+    f.store->failSaves.insert(notebook->id());
+    EXPECT_FALSE(f.wait(f.library->purge(notebook)));
+    EXPECT_EQ(f.library->error(), QStringLiteral("削除を保存できませんでした。"));
+    EXPECT_TRUE(f.library->notebooks().contains(notebook));
+    EXPECT_FALSE(notebook->purged);
+}
+
+TEST(LibrarySave, ASummaryWhoseContentCannotBeLoadedIsNotSaved) {
+    LibraryFixture f;
+    f.load();
+    const NotebookPtr notebook = makeNotebook(QStringLiteral("n"));
+    ASSERT_TRUE(f.wait(f.library->save(notebook)));
+    auto other = f.reopen();
+    f.load(*other);
+    NotebookPtr summary;
+    for (const NotebookPtr& listed : other->notebooks()) {
+        if (listed->id() == notebook->id())
+            summary = listed;
+    }
+    ASSERT_TRUE(summary && summary->summaryOnly());
+    writeBytes(f.notebookFile(notebook->id()), "{\"schema\":1,\"id\":\"1\"}");
+    EXPECT_FALSE(f.wait(other->save(summary)));
+    EXPECT_EQ(other->error(), QStringLiteral("ノートを読み込めませんでした。元データは保持しています。"));
+    EXPECT_EQ(readBytes(f.notebookFile(notebook->id())), QByteArray("{\"schema\":1,\"id\":\"1\"}"));
+}
