@@ -35,21 +35,7 @@ namespace {
 
 // A finite number of the member, or none (absent, null, another type, non-finite).
 std::optional<double> finiteNumber(const json::object& object, std::string_view key) {
-    const json::value* value = find(object, key);
-    if (value == nullptr)
-        return std::nullopt;
-    switch (value->kind()) {
-    case json::kind::int64:
-        return double(value->get_int64());
-    case json::kind::uint64:
-        return double(value->get_uint64());
-    case json::kind::double_:
-        if (std::isfinite(value->get_double()))
-            return value->get_double();
-        return std::nullopt;
-    default:
-        return std::nullopt;
-    }
+    return finiteNumberOrNone(find(object, key));
 }
 
 }  // namespace

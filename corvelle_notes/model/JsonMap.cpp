@@ -79,21 +79,7 @@ std::optional<qint64> JsonMap::integerValue(QStringView key) const {
 
 std::optional<double> JsonMap::numberValue(QStringView key) const {
     QByteArray storage;
-    const json::value* value = object().if_contains(keyView(key, storage));
-    if (value == nullptr)
-        return std::nullopt;
-    switch (value->kind()) {
-    case json::kind::int64:
-        return double(value->get_int64());
-    case json::kind::uint64:
-        return double(value->get_uint64());
-    case json::kind::double_:
-        if (std::isfinite(value->get_double()))
-            return value->get_double();
-        return std::nullopt;
-    default:
-        return std::nullopt;
-    }
+    return jsonfield::finiteNumberOrNone(object().if_contains(keyView(key, storage)));
 }
 
 std::optional<QString> JsonMap::textValue(QStringView key) const {

@@ -311,6 +311,23 @@ quint32 colorOr(const json::object& object, std::string_view key, quint32 fallba
     return present(value) ? toColor(*value, key) : fallback;
 }
 
+std::optional<double> finiteNumberOrNone(const json::value* value) {
+    if (value == nullptr)
+        return std::nullopt;
+    switch (value->kind()) {
+    case json::kind::int64:
+        return double(value->get_int64());
+    case json::kind::uint64:
+        return double(value->get_uint64());
+    case json::kind::double_:
+        if (std::isfinite(value->get_double()))
+            return value->get_double();
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
 bool isTrue(const json::object& object, std::string_view key) {
     const json::value* value = find(object, key);
     return value != nullptr && value->is_bool() && value->get_bool();

@@ -69,6 +69,10 @@ qint64 integerOr(const boost::json::object& object, std::string_view key, qint64
 double numberOr(const boost::json::object& object, std::string_view key, double fallback);
 quint32 colorOr(const boost::json::object& object, std::string_view key, quint32 fallback);
 
+// Lenient reading, for members whose wrong type is not an error: the value as a finite
+// number, or none when it is absent (nullptr), not a number, or not finite.
+std::optional<double> finiteNumberOrNone(const boost::json::value* value);
+
 // True only for the JSON literal true; false only for the literal false.
 bool isTrue(const boost::json::object& object, std::string_view key);
 bool isNotFalse(const boost::json::object& object, std::string_view key);
