@@ -1,16 +1,18 @@
 #include "documents/DocumentJson.h"
 
 #include "documents/DocumentErrors.h"
+#include "model/JsonRead.h"
 
 namespace notes::documentjson {
 
 QByteArray decodeBase64(const boost::json::string& text) {
-    auto result = QByteArray::fromBase64Encoding(
-        QByteArray::fromRawData(text.data(), qsizetype(text.size())),
-        QByteArray::AbortOnBase64DecodingErrors);
-    if (!result)
+    // The record layer's decoder, so that what a document's check accepts the notebook
+    // reader accepts too; its refusal is shown as the document's own sentence.
+    try {
+        return jsonfield::decodeBase64(text, "base64");
+    } catch (const FormatError&) {
         failFormat("Base64として読めません。");
-    return std::move(result.decoded);
+    }
 }
 
 qsizetype utf16Length(const boost::json::string& text) {

@@ -5,6 +5,7 @@
 
 #include "documents/CvLeafCodec.h"
 #include "documents/CvLeafJobs.h"
+#include "documents/DocumentJson.h"
 #include "support/TestSupport.h"
 
 #include <QProcess>
@@ -224,6 +225,28 @@ TEST(CvLeafContainer, NumbersReadBackExactly) {
         const boost::json::value back = CvLeafCodec::boundedJson(QByteArrayView(text.data(), qsizetype(text.size())));
         ASSERT_TRUE(back.at("v").is_double()) << text;
         EXPECT_EQ(std::bit_cast<std::uint64_t>(back.at("v").get_double()), std::bit_cast<std::uint64_t>(v)) << text;
+    }
+}
+
+// Base64 in documents is read by the record layer's decoder and refused with the
+// document's sentence.
+TEST(CvLeafContainer, Base64TextsDecodeOrFailWithTheSentence) {
+    struct Case {
+        const char* text;
+        const char* bytes;  // nullptr: refused
+    };
+    const Case cases[] = {{"", ""},        {"QUJD", "ABC"},  {"QUI=", "AB"}, {"QUI", "AB"}, {"QQ==", "A"},
+                          {"QU=I", nullptr}, {"QUJD!", nullptr}, {"Q", nullptr}, {"QQ===", nullptr},
+                          {"QU JD", nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const boost::json::string text(c.text);
+        if (c.bytes) {
+            EXPECT_EQ(notes::documentjson::decodeBase64(text), QByteArray(c.bytes));
+        } else {
+            EXPECT_EQ(formatErrorOf([&] { notes::documentjson::decodeBase64(text); }),
+                      QStringLiteral("Base64として読めません。"));
+        }
     }
 }
 
