@@ -1,7 +1,10 @@
 // The paint order of a page while the user writes: appending a stroke at pen-up is a
 // binary insertion (no new sort), so its cost per append stays far below a rebuild as
 // the page grows from 1,000 to 10,000 items. A rebuild and the per-frame merge of the
-// live stroke are measured for comparison.
+// live stroke are measured for comparison, and the request on an unchanged page, which
+// is the check that nothing recorded changed: a pass over every item's z and sticky
+// link (the fields are plain members, so changes are found by looking), which makes up
+// most of an append's time (one check for nextZ, one for the order).
 
 #include "model/NotePage.h"
 
@@ -46,6 +49,15 @@ void BM_PaintOrderAppendStroke(benchmark::State& state) {
     state.counters["rebuilds"] = double(page->orderCache().rebuildCount() - rebuildsBefore);
 }
 BENCHMARK(BM_PaintOrderAppendStroke)->Arg(1000)->Arg(10000)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+
+// The request on an unchanged page: only the check that nothing recorded has changed.
+void BM_PaintOrderUnchanged(benchmark::State& state) {
+    const auto page = makePage(int(state.range(0)));
+    benchmark::DoNotOptimize(page->layers());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(page->layers());
+}
+BENCHMARK(BM_PaintOrderUnchanged)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void BM_PaintOrderRebuild(benchmark::State& state) {
     const auto page = makePage(int(state.range(0)));
