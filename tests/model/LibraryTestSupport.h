@@ -73,14 +73,20 @@ private:
 struct LibraryFixture {
     QTemporaryDir dir;
     QString support = dir.filePath(QStringLiteral("support"));
+    std::function<bool(const QString&)> failPageFile;
     std::shared_ptr<FaultyStore> store = std::make_shared<FaultyStore>(storeOptions());
     std::optional<bool> defaultAutoSave;
     LocalDateTime clock = *LocalDateTime::fromFields(2025, 3, 1, 12, 0, 0, 0);
     std::unique_ptr<Library> library = makeLibrary();
 
-    LocalStoreOptions storeOptions() const {
+    // Page saves fail on writing a file whose path `failPageFile` accepts.
+    LocalStoreOptions storeOptions() {
         LocalStoreOptions options;
         options.supportFolder = [path = support] { return path; };
+        options.beforePageFileWrite = [this](const QString& path) {
+            if (failPageFile && failPageFile(path))
+                throw LocalStoreError(QStringLiteral("write ") + path + QStringLiteral(": injected"));
+        };
         return options;
     }
 
