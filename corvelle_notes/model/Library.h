@@ -46,17 +46,17 @@ struct FolderUpdate {
 // What a catalogue is made with. Every member is optional.
 struct LibraryOptions {
     // The file store; none: a new store on the application-support folder.
-    std::shared_ptr<LocalStore> store;
+    std::shared_ptr<LocalStore> store{};
     // The preferences' default auto-save for new notebooks (none when the user never
     // chose one). None: the process-wide source (setDefaultAutoSaveSource).
-    std::function<std::optional<bool>()> defaultAutoSave;
+    std::function<std::optional<bool>()> defaultAutoSave{};
     // The starter notebook written on a first start; none: welcomeNotebook().
-    std::function<NotebookPtr()> welcomeNotebook;
+    std::function<NotebookPtr()> welcomeNotebook{};
     // The recent-activity record, made from the store at its first use; none: a
     // LibraryActivity.
-    std::function<std::unique_ptr<LibraryActivity>(std::shared_ptr<LocalStore>)> activity;
+    std::function<std::unique_ptr<LibraryActivity>(std::shared_ptr<LocalStore>)> activity{};
     // The current local time; none: the clock.
-    std::function<LocalDateTime()> clock;
+    std::function<LocalDateTime()> clock{};
 };
 
 // The catalogue of all notebooks: loads the library from the file store, holds every

@@ -1,6 +1,7 @@
 #include "model/LocalStore.h"
 
 #include "LocalStoreTestData.h"
+#include "crash_child/LibraryCrashStates.h"
 #include "crash_child/LocalStoreCrashTexts.h"
 
 #include <QElapsedTimer>
@@ -44,10 +45,16 @@ public:
     }
 
     // Forks a writer on the folder and waits until it is about to write.
-    bool start(const QString& support, long long first) {
+    // With `throughLibrary` the writer saves through the catalogue instead.
+    bool start(const QString& support, long long first, bool throughLibrary = false) {
         pid_ = -1;
+        lastDone_ = -1;
         bool ready = false;
-        process_.write(QStringLiteral("start %1 %2\n").arg(first).arg(support).toLocal8Bit());
+        process_.write(QStringLiteral("%1 %2 %3\n")
+                           .arg(throughLibrary ? QStringLiteral("library") : QStringLiteral("start"))
+                           .arg(first)
+                           .arg(support)
+                           .toLocal8Bit());
         while (pid_ < 0 || !ready) {
             const QByteArray line = nextLine();
             if (line.isNull())
@@ -73,15 +80,20 @@ public:
         ::kill(pid_, SIGKILL);
         process_.write("reap\n");
         for (QByteArray line = nextLine(); !line.isNull(); line = nextLine()) {
+            if (line.startsWith("done "))
+                lastDone_ = std::max(lastDone_, line.mid(5).toLongLong());
             if (line.startsWith("reaped"))
                 return line == "reaped killed";
         }
         return false;
     }
+    // The last generation the writer reported as committed in this round (-1: none).
+    long long lastDone() const { return lastDone_; }
 
 private:
     QProcess process_;
     pid_t pid_ = -1;
+    long long lastDone_ = -1;
 };
 
 // The folder of the test: in memory when the system has such a folder, so that the
@@ -185,5 +197,80 @@ TEST(LocalStoreCrash, AKilledWriterNeverLeavesAFileThatFailsToRead) {
     EXPECT_GE(lastNotebook, 0);
     EXPECT_GE(lastState, 0);
     RecordProperty("interruptedWrites", interruptedWrites);
+    RecordProperty("roundMs", static_cast<int>(roundMs));
+}
+
+// The same with the catalogue as the writer: page saves and full saves of one notebook
+// mixed. After every kill the notebook reads in full and through the library scan as one
+// whole generation, never older than the last save the writer reported as committed.
+TEST(LocalStoreCrash, AKilledCatalogueNeverLosesACommittedSaveOrLeavesADamagedNotebook) {
+    QTemporaryDir dir(scratchTemplate());
+    ASSERT_TRUE(dir.isValid());
+    const QString support = dir.filePath(QStringLiteral("support"));
+    notes::LocalStoreOptions options;
+    options.supportFolder = [support] { return support; };
+
+    Writers writers;
+    ASSERT_TRUE(writers.open());
+    qint64 roundMs = 1;
+    {
+        QTemporaryDir calibration(scratchTemplate());
+        ASSERT_TRUE(writers.start(calibration.filePath(QStringLiteral("support")), 0, true));
+        QElapsedTimer timer;
+        timer.start();
+        int saves = 0;
+        for (QByteArray line = writers.nextLine(); !line.isNull(); line = writers.nextLine()) {
+            if (line.startsWith("done") && ++saves == 7)
+                break;
+        }
+        roundMs = std::max<qint64>(1, timer.elapsed());
+        ASSERT_TRUE(writers.kill());
+        ASSERT_EQ(saves, 7) << "the writer did not write";
+    }
+
+    std::mt19937 random(20250301);
+    // From the catalogue's start-up to a few page saves past the first full save.
+    std::uniform_int_distribution<qint64> delayMs(0, 2 * roundMs);
+    long long lastGeneration = -1;
+    int pageSaveStates = 0;
+    for (int round = 0; round < 200; ++round) {
+        const long long first = static_cast<long long>(round) * 1000000;
+        ASSERT_TRUE(writers.start(support, first, true)) << round;
+        QThread::msleep(static_cast<unsigned long>(delayMs(random)));
+        ASSERT_TRUE(writers.kill()) << round;
+        const long long committed = writers.lastDone();
+
+        notes::LocalStore store(options);
+        const QList<QByteArray> library = valueOf(store.readLibrary());
+        bool listed = false;
+        for (const QByteArray& text : library) {
+            const notes::NotebookPtr read = notes::Notebook::fromJsonText(text);  // never damaged
+            if (read->id() == crash_states::kNotebookId) {
+                listed = true;
+                EXPECT_TRUE(read->title.startsWith(QLatin1String("gen "))) << round;
+            }
+        }
+        if (!listed) {
+            ASSERT_LT(lastGeneration, 0) << round;
+            ASSERT_LT(committed, 0) << round;
+            continue;
+        }
+        const notes::NotebookPtr notebook = valueOf(store.readNotebookModel(crash_states::kNotebookId));
+        const long long titled = notebook->title.mid(4).toLongLong();
+        long long generation = -1;
+        for (long long g = titled; g < titled + 3; ++g) {
+            if (crash_states::describe(*notebook) == crash_states::describe(*crash_states::make(g)))
+                generation = g;
+        }
+        ASSERT_GE(generation, 0) << round << " holds no written state";
+        ASSERT_GE(generation, committed) << round << " lost a committed save";
+        ASSERT_GE(generation, lastGeneration) << round;
+        if (generation % 3 != 0)
+            ++pageSaveStates;
+        lastGeneration = generation;
+    }
+    EXPECT_GE(lastGeneration, 0);
+    EXPECT_GT(pageSaveStates, 0) << "no kill fell after a page save";
+    RecordProperty("pageSaveStates", pageSaveStates);
     RecordProperty("roundMs", static_cast<int>(roundMs));
 }
