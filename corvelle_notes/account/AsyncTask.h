@@ -35,9 +35,13 @@ public:
     OperationCancelled() : std::runtime_error("The operation was cancelled") {}
 };
 
-// The result of a finished future; its failure is thrown.
+// The result of a finished future; its failure is thrown. A future that has not
+// finished (its continuation was dropped for another) counts as cancelled: waiting for it
+// here, on the UI thread, would never end.
 template <typename T>
 T takeResult(QFuture<T> done) {
+    if (!done.isFinished())
+        throw OperationCancelled();
     done.waitForFinished();  // throws the stored failure
     if (done.isCanceled())
         throw OperationCancelled();

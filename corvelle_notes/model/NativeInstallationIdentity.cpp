@@ -54,6 +54,9 @@ void writeIdFile(const QString& path, const QString& id) {
 // The answer of a finished secure-storage call; its failure is thrown.
 template <typename T>
 T answerOf(QFuture<T> done) {
+    // Not finished: the wait was dropped, and blocking for it would never end.
+    if (!done.isFinished())
+        throw SecureStorageError(QStringLiteral("Secure storage call was cancelled"));
     done.waitForFinished();  // throws the call's failure
     if (done.isCanceled())
         throw SecureStorageError(QStringLiteral("Secure storage call was cancelled"));

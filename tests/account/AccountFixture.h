@@ -23,6 +23,7 @@
 
 #include <exception>
 #include <optional>
+#include <stdexcept>
 
 namespace account_testing {
 
@@ -38,7 +39,10 @@ inline QByteArray json(const boost::json::value& value) { return notes::servicej
 // Waits for a future and gives its failure, or nullptr when it succeeded.
 template <typename T>
 std::exception_ptr failureOf(QFuture<T> future) {
-    EXPECT_TRUE(testing_support::waitUntil([&] { return future.isFinished(); }, 20000)) << "the wait did not end";
+    if (!testing_support::waitUntil([&] { return future.isFinished(); }, 20000)) {
+        ADD_FAILURE() << "the wait did not end";
+        return std::make_exception_ptr(std::runtime_error("the wait did not end"));
+    }
     try {
         notes::takeResult(future);
     } catch (...) {

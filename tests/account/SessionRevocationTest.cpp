@@ -184,6 +184,10 @@ TEST_F(Revocation, AFlushJoinsTheRunningDrain) {
     enqueue("a1", "r1");
     QFuture<void> first = queueOwner().flush();
     QFuture<void> second = queueOwner().flush();
+    // Both callers continue from their own futures; neither continuation is lost.
+    int continued = 0;
+    engine::whenDone(first, [&continued](QFuture<void>) { ++continued; });
+    engine::whenDone(second, [&continued](QFuture<void>) { ++continued; });
     ASSERT_TRUE(testing_support::waitUntil([&] { return server.heldCount() == 1; }));
     EXPECT_TRUE(queueOwner().isDraining());
 
@@ -199,6 +203,7 @@ TEST_F(Revocation, AFlushJoinsTheRunningDrain) {
     EXPECT_EQ(server.requestCount(QStringLiteral("/api/logout.php")), 2);
     EXPECT_TRUE(queue().isEmpty());
     EXPECT_FALSE(queueOwner().isDraining());
+    EXPECT_TRUE(testing_support::waitUntil([&] { return continued == 2; }));
 }
 
 TEST_F(Revocation, RepliesAreReadInTheirCharacterSet) {

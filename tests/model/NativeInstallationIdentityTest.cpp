@@ -1,5 +1,6 @@
 #include "model/NativeInstallationIdentity.h"
 
+#include "engine/Async.h"
 #include "support/FakeSecureStorage.h"
 #include "support/TestSupport.h"
 
@@ -142,8 +143,14 @@ TEST_F(InstallationIdentity, ConcurrentFirstCallersShareOneId) {
     auto& identity = NativeInstallationIdentity::instance();
     QFuture<QString> first = identity.load(filePath());
     QFuture<QString> second = identity.load(filePath());
+    // Each caller continues from its own future, and every continuation runs.
+    QStringList continued;
+    engine::whenDone(first, [&continued](QFuture<QString> done) { continued << done.result(); });
+    engine::whenDone(second, [&continued](QFuture<QString> done) { continued << done.result(); });
     const QString a = waitFor(first);
     EXPECT_EQ(waitFor(second), a);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return continued.size() == 2; }));
+    EXPECT_EQ(continued, (QStringList{a, a}));
     EXPECT_EQ(store.count(QStringLiteral("read"), key), 1);
     EXPECT_EQ(store.count(QStringLiteral("write"), key), 1);
 }
