@@ -1,0 +1,68 @@
+// Loading the catalogue of a library of 2,000 generated notebooks, warm: every notebook
+// comes from its cached summary (the summaries are made by one load before measuring).
+
+#include "NotebookGenerator.h"
+#include "model/JsonWrite.h"
+#include "model/Library.h"
+#include "model/LocalStore.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QThread>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kNotebooks = 2000;
+
+template <typename T>
+void await(QFuture<T> future) {
+    while (!future.isFinished()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!future.isFinished())
+            QThread::usleep(50);
+    }
+    future.waitForFinished();
+}
+
+struct GeneratedLibrary {
+    QTemporaryDir dir;
+    notes::LocalStoreOptions options;
+
+    GeneratedLibrary() {
+        const QString support = dir.filePath(QStringLiteral("support"));
+        options.supportFolder = [support] { return support; };
+        notes::LocalStore store(options);
+        for (int i = 0; i < kNotebooks; ++i) {
+            const notes::NotebookPtr notebook = notes_bench::generateNotebook(
+                {.pages = 8, .strokesPerPage = 6, .pointsPerStroke = 30, .seed = std::uint64_t(i)});
+            // The generator's ids repeat after 1,000 seeds: give each notebook its own.
+            boost::json::object map = notebook->toJson();
+            const QString id = QString::number(1800000000000000LL + i);
+            map["id"] = id.toStdString();
+            await(store.save(id, notes::jsonfield::writeText(map)));
+        }
+        notes::Library warmUp(notes::LibraryOptions{.store = std::make_shared<notes::LocalStore>(options)});
+        await(warmUp.load());
+    }
+};
+
+void BM_LibraryLoadWarm(benchmark::State& state) {
+    static GeneratedLibrary generated;
+    qsizetype listed = 0;
+    int fullReads = 0;
+    for (auto _ : state) {
+        auto store = std::make_shared<notes::LocalStore>(generated.options);
+        notes::Library library(
+            notes::LibraryOptions{.store = store});
+        await(library.load());
+        listed = library.notebooks().size();
+        fullReads = store->fullReadCount();
+    }
+    state.counters["notebooks"] = double(listed);
+    state.counters["fullReads"] = fullReads;
+}
+
+}  // namespace
+
+BENCHMARK(BM_LibraryLoadWarm)->Unit(benchmark::kMillisecond)->Iterations(5);
