@@ -343,7 +343,7 @@ void Library::preload(std::function<void()> done) {
     for (const NotebookPtr& notebook : std::as_const(notebooks_)) {
         if (wanted.size() >= 8)
             break;
-        if (recent.contains(notebook->id()) && !notebook->hidden && !notebook->deleted)
+        if (recent.contains(notebook->id()) && !notebook->hidden && !notebook->deleted && notebook->summaryOnly())
             wanted.append(notebook);
     }
     auto step = std::make_shared<std::function<void(int)>>();

@@ -327,3 +327,37 @@ TEST(LibrarySave, ASummaryWhoseContentCannotBeLoadedIsNotSaved) {
     EXPECT_EQ(other->error(), QStringLiteral("ノートを読み込めませんでした。元データは保持しています。"));
     EXPECT_EQ(readBytes(f.notebookFile(notebook->id())), QByteArray("{\"schema\":1,\"id\":\"1\"}"));
 }
+
+TEST(LibraryLoad, RecentNotebooksArePreloadedAndTheActivityFollowsTheLibrary) {
+    LibraryFixture f;
+    f.load();
+    const NotebookPtr recent = makeNotebook(QStringLiteral("recent"));
+    const NotebookPtr trashed = makeNotebook(QStringLiteral("trashed"));
+    const NotebookPtr other = makeNotebook(QStringLiteral("other"));
+    trashed->deleted = true;
+    trashed->trashedAt = f.clock;
+    for (const NotebookPtr& notebook : {recent, trashed, other})
+        ASSERT_TRUE(f.wait(f.library->save(notebook)));
+    auto entry = [](const NotebookPtr& notebook, const QString& title, int page) {
+        return QStringLiteral("{\"note\":\"%1\",\"page\":\"%2\",\"title\":\"%3\",\"number\":%4,\"at\":\"2025-03-01T11:00:00.000\"}")
+            .arg(notebook->id(), notebook->pages[page]->id, title)
+            .arg(page + 1);
+    };
+    const QString activity = QStringLiteral("{\"lastPages\":{},\"opened\":[%1,%2],\"edited\":[%3]}")
+                                 .arg(entry(recent, QStringLiteral("old title"), 1), entry(trashed, QStringLiteral("t"), 0),
+                                      QStringLiteral("{\"note\":\"999\",\"page\":\"x\",\"title\":\"gone\",\"number\":1,\"at\":\"2025-03-01T11:00:00.000\"}"));
+    writeBytes(f.support + QStringLiteral("/notes_activity.json"), activity.toUtf8());
+
+    auto next = f.reopen();
+    f.load(*next);
+    for (const NotebookPtr& listed : next->notebooks()) {
+        // Only the recently opened notebook that is not in the trash is read in full.
+        EXPECT_EQ(listed->summaryOnly(), listed->id() != recent->id()) << listed->title.toStdString();
+    }
+    EXPECT_EQ(next->activity().openedNotes(), QStringList{recent->id()});
+    EXPECT_TRUE(next->activity().editedNotes().isEmpty());
+    const boost::json::object stored = store_testing::parse(readBytes(f.support + QStringLiteral("/notes_activity.json")));
+    ASSERT_EQ(stored.at("opened").as_array().size(), 1u);
+    EXPECT_EQ(stored.at("opened").as_array()[0].at("title"), "recent");
+    EXPECT_EQ(stored.at("opened").as_array()[0].at("number"), 2);
+}
