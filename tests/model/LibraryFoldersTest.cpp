@@ -254,3 +254,23 @@ TEST(LibraryFolders, AFailedUpdateKeepsTheRecord) {
     EXPECT_EQ(f.library->error(), QStringLiteral("フォルダの変更を保存できませんでした。"));
     EXPECT_EQ(f.library->folderColor(QStringLiteral("A")), 5u);
 }
+
+TEST(LibraryFolders, ADeleteWhoseFolderWriteFailsPutsNotebooksOrderAndFoldersBack) {
+    LibraryFixture f;
+    writeBytes(foldersFile(f), "[{\"name\":\"A\"}]");
+    writeBytes(orderFile(f), "[\"folder:A\"]");
+    f.load();
+    const NotebookPtr inside = saved(f, QStringLiteral("n"), QStringLiteral("A"));
+    const QByteArray orderBefore = readBytes(orderFile(f));
+    f.store->failFolderWrites = true;
+    f.store->log.clear();
+    EXPECT_FALSE(f.wait(f.library->deleteFolder(QStringLiteral("A"))));
+    const QStringList expected{QStringLiteral("save:") + inside->id(), QStringLiteral("order"),
+                               QStringLiteral("folders"), QStringLiteral("save:") + inside->id(),
+                               QStringLiteral("order"), QStringLiteral("folders")};
+    EXPECT_EQ(f.store->log, expected);
+    EXPECT_EQ(store_testing::parse(readBytes(f.notebookFile(inside->id()))).at("folder"), "A");
+    EXPECT_EQ(readBytes(orderFile(f)), orderBefore);
+    EXPECT_EQ(inside->folder, QStringLiteral("A"));
+    EXPECT_EQ(f.library->order(), QStringList{QStringLiteral("folder:A")});
+}
