@@ -9,6 +9,8 @@
 #include "model/NotePage.h"
 
 #include <QPromise>
+
+#include <algorithm>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace notes {
@@ -48,8 +50,35 @@ QFuture<bool> Library::savePages(const NotebookPtr& notebook, const QSet<QString
     enqueue(
         [this, id, encoding, snapshots = std::move(snapshots), current, firstBase, updated,
          needsFullSave](Done done) {
+            // The write of the finished updates; after it, the base knows the images.
+            auto write = [=, this](std::vector<EncodedPageUpdate> updates) {
+                onDone(store_->savePageUpdates(id, std::move(updates), updated),
+                       [=, this](QFuture<PageUpdateOutcome> written) {
+                           PageUpdateOutcome outcome;
+                           try {
+                               outcome = written.result();
+                           } catch (...) {
+                               done(std::current_exception());
+                               return;
+                           }
+                           if (outcome == PageUpdateOutcome::NeedsFullSave) {
+                               *needsFullSave = true;
+                               done(nullptr);
+                               return;
+                           }
+                           const auto stored = pageBases_.find(id);
+                           if (stored != pageBases_.end()) {
+                               for (std::size_t i = 0; i < snapshots.size(); ++i)
+                                   stored->assets.insert(snapshots[i].pageId, current[i]);
+                           }
+                           done(nullptr);
+                       });
+            };
             onDone(encoding, [=, this](QFuture<std::vector<EncodedPageUpdate>> encoded) {
                 std::vector<EncodedPageUpdate> updates;
+                // Images that differ from the base as it is now but were not encoded with
+                // the snapshot (a full save in between replaced the base), per page.
+                std::vector<AssetMap> leftovers;
                 try {
                     const std::vector<EncodedPageUpdate> pageTexts = encoded.result();
                     // A full save may have run in between and replaced the base.
@@ -81,35 +110,40 @@ QFuture<bool> Library::savePages(const NotebookPtr& notebook, const QSet<QString
                             if (!encodedAlready)
                                 toEncode.emplace_back(key, value);
                         }
-                        for (auto& asset : encodeAssetUpdates(toEncode))
-                            update.assetTexts.push_back(std::move(asset));
                         updates.push_back(std::move(update));
+                        leftovers.push_back(std::move(toEncode));
                     }
                 } catch (...) {
                     done(std::current_exception());
                     return;
                 }
-                onDone(store_->savePageUpdates(id, std::move(updates), updated),
-                       [=, this](QFuture<PageUpdateOutcome> written) {
-                           PageUpdateOutcome outcome;
-                           try {
-                               outcome = written.result();
-                           } catch (...) {
-                               done(std::current_exception());
-                               return;
-                           }
-                           if (outcome == PageUpdateOutcome::NeedsFullSave) {
-                               *needsFullSave = true;
-                               done(nullptr);
-                               return;
-                           }
-                           const auto stored = pageBases_.find(id);
-                           if (stored != pageBases_.end()) {
-                               for (std::size_t i = 0; i < snapshots.size(); ++i)
-                                   stored->assets.insert(snapshots[i].pageId, current[i]);
-                           }
-                           done(nullptr);
-                       });
+                const bool anyLeft = std::any_of(leftovers.begin(), leftovers.end(),
+                                                 [](const AssetMap& assets) { return !assets.empty(); });
+                if (!anyLeft) {
+                    write(std::move(updates));
+                    return;
+                }
+                using AssetTexts = std::vector<std::pair<QString, std::optional<QByteArray>>>;
+                QFuture<std::vector<AssetTexts>> encodingLeft = QtConcurrent::run([leftovers] {
+                    std::vector<AssetTexts> texts;
+                    for (const AssetMap& assets : leftovers)
+                        texts.push_back(encodeAssetUpdates(assets));
+                    return texts;
+                });
+                onDone(encodingLeft, [=](QFuture<std::vector<AssetTexts>> finished) mutable {
+                    std::vector<AssetTexts> texts;
+                    try {
+                        texts = finished.result();
+                    } catch (...) {
+                        done(std::current_exception());
+                        return;
+                    }
+                    for (std::size_t i = 0; i < updates.size(); ++i) {
+                        for (auto& asset : texts[i])
+                            updates[i].assetTexts.push_back(std::move(asset));
+                    }
+                    write(std::move(updates));
+                });
             });
         },
         [this, promise, notebook, id, needsFullSave](std::exception_ptr error) {

@@ -192,3 +192,20 @@ TEST(LibraryPageSaving, AFullSaveBetweenQueuedPageSavesStartsANewManifest) {
         }
     }
 }
+
+TEST(LibraryPageSaving, AnImageAFullSaveInBetweenReplacedIsWrittenByTheNextPageSave) {
+    PageFixture f;
+    std::optional<QByteArray>& photo = f.notebook->pages[3]->texts[0]->photo;
+    const std::optional<QByteArray> original = photo;
+    photo = QByteArray(1500, 'q');
+    QFuture<bool> full = f.library->save(f.notebook);  // its base holds the new photo
+    photo = original;                                  // back to the bytes of the older base
+    f.notebook->pages[3]->ink.append(stroke(33));
+    QFuture<bool> pages = f.library->savePages(f.notebook, {f.notebook->pages[3]->id});
+    EXPECT_TRUE(f.wait(full));
+    EXPECT_TRUE(f.wait(pages));
+    EXPECT_EQ(filesIn(f.folder(), QStringLiteral(".asset")).size(), 1);
+    const NotebookPtr reread = f.reread();
+    EXPECT_EQ(reread->pages[3]->texts[0]->photo, original);
+    EXPECT_EQ(fileForm(*reread), fileForm(*f.notebook));
+}
