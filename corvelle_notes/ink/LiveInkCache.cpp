@@ -1,0 +1,313 @@
+#include "ink/LiveInkCache.h"
+
+#include "ink/Highlighter.h"
+#include "ink/PenStroke.h"
+#include "ink/RasterLayer.h"
+#include "model/Ink.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+namespace notes {
+
+namespace {
+
+bool samePoint(const std::optional<QPointF>& kept, const QPointF& point) {
+    return kept && kept->x() == point.x() && kept->y() == point.y();
+}
+
+template <typename T>
+std::span<const T> spanOf(const QList<T>& list) {
+    return {list.constData(), size_t(list.size())};
+}
+
+// The entries from..to (inclusive) of a parallel list, cut to what the list holds.
+template <typename T>
+std::span<const T> rangeOf(const QList<T>& list, qsizetype from, qsizetype to) {
+    if (from >= list.size())
+        return {};
+    const qsizetype end = std::min(to + 1, list.size());
+    return {list.constData() + from, size_t(end - from)};
+}
+
+// The wavelength of a "wave" pattern: the number after its last colon, 24 when there is
+// none, kept within 8..100.
+double waveLength(const QString& pattern) {
+    const qsizetype colon = pattern.lastIndexOf(u':');
+    bool ok = false;
+    double wavelength = colon >= 0 ? pattern.mid(colon + 1).toDouble(&ok) : 0.0;
+    if (!ok || !std::isfinite(wavelength))
+        wavelength = 24;
+    return std::clamp(wavelength, 8.0, 100.0);
+}
+
+}  // namespace
+
+bool LiveInkCache::supportsSplit(const Ink& ink) {
+    if (!ink.smooth() || ink.cover())
+        return false;
+    const QString& pattern = ink.linePattern();
+    if (pattern.startsWith(u"outline:"))
+        return false;
+    const bool solid = pattern == u"solid";
+    if (ink.marker()) {
+        if (!solid)
+            return false;
+    } else {
+        static const QStringList pens = {u"pen"_qs,    u"ballpoint"_qs, u"fountain"_qs, u"brush"_qs,
+                                         u"pencil"_qs, u"crayon"_qs,    u"permanent"_qs};
+        if (!pens.contains(ink.penStyle()))
+            return false;
+    }
+    return solid || pattern == u"fine" || pattern == u"coarse" || pattern.startsWith(u"wave");
+}
+
+void LiveInkCache::reset() {
+    ++generation_;
+    pictures_.clear();
+    tailRuns_.clear();
+    wave_.reset();
+    dashCursor_.reset();
+    lastDashSegment_ = 0;
+    boundsIndex_ = 0;
+    stableEnd_ = 0;
+    sourceCount_ = 0;
+    sourceFirst_.reset();
+    sourceLast_.reset();
+    sourceSecondLast_.reset();
+    pointBounds_.reset();
+    geometry_.reset();
+    pigment_.reset();
+}
+
+void LiveInkCache::readLook(const Ink& ink) {
+    // The look never changes for one stroke; it is read again on every fresh start.
+    split_ = supportsSplit(ink);
+    marker_ = ink.marker();
+    blendsWithPaper_ = ink.blendsWithPaper();
+    grainPen_ = ink.penStyle() == u"pencil" || ink.penStyle() == u"crayon";
+    width_ = ink.width();
+    color_ = QColor::fromRgba(ink.color());
+}
+
+void LiveInkCache::prepare(const Ink& ink) {
+    if (ink_ != &ink) {
+        reset();
+        ink_ = &ink;
+        readLook(ink);
+    }
+    const QList<QPointF>& points = ink.points.items();
+    const qsizetype n = points.size();
+    if (n == 0) {
+        if (sourceCount_ > 0)
+            reset();
+        return;
+    }
+    if (n < sourceCount_ ||
+        (sourceCount_ > 0 &&
+         (!samePoint(sourceFirst_, points[0]) || !samePoint(sourceLast_, points[sourceCount_ - 1]) ||
+          (sourceCount_ > 1 && !samePoint(sourceSecondLast_, points[sourceCount_ - 2])))))
+        reset();
+
+    if (sourceCount_ == 0)
+        readLook(ink);
+
+    geometry_.update(spanOf(points), spanOf(ink.pressures.items()), spanOf(ink.nibs.items()));
+    sourceCount_ = n;
+    sourceFirst_ = points[0];
+    sourceLast_ = points[n - 1];
+    if (n >= 2)
+        sourceSecondLast_ = points[n - 2];
+    else
+        sourceSecondLast_.reset();
+
+    // Bounds grow by the new points; the last one (two for a marker) may still move.
+    const QList<QPointF>& geometryPoints = geometry_.points();
+    const qsizetype count = geometryPoints.size();
+    for (qsizetype i = boundsIndex_; i < count; ++i) {
+        const QPointF p = geometryPoints[i];
+        if (!pointBounds_) {
+            pointBounds_ = QRectF(p, QSizeF(0, 0));
+        } else {
+            QRectF& r = *pointBounds_;
+            r.setLeft(std::min(r.left(), p.x()));
+            r.setRight(std::max(r.right(), p.x()));
+            r.setTop(std::min(r.top(), p.y()));
+            r.setBottom(std::max(r.bottom(), p.y()));
+        }
+    }
+    boundsIndex_ = std::max<qsizetype>(0, count - 1 - (marker_ ? 1 : 0));
+
+    if (!split_)
+        return;
+
+    const QString& pattern = ink.linePattern();
+    if (pattern.startsWith(u"wave")) {
+        if (!wave_)
+            wave_.emplace(waveLength(pattern));
+        wave_->update(geometry_);
+    } else if (pattern != u"solid") {
+        if (!dashCursor_) {
+            const double w = width_;
+            if (pattern == u"fine")
+                dashCursor_.emplace(std::max(w, 2.0), std::max(1.5 * w, 3.0));
+            else
+                dashCursor_.emplace(std::max(3 * w, 8.0), std::max(2 * w, 5.0));
+        }
+        for (qsizetype i = lastDashSegment_ + 1; i <= count - 2; ++i) {
+            dashCursor_->segment(geometry_, i, [&](LiveDashRun&& run) { recordRun(ink, run); });
+            lastDashSegment_ = i;
+        }
+        tailRuns_.clear();
+        LiveDashCursor tail = dashCursor_->copy();
+        if (count >= 2)
+            tail.segment(geometry_, count - 1, [&](LiveDashRun&& run) { tailRuns_.append(std::move(run)); });
+        if (!tail.run().isEmpty())
+            tailRuns_.append(tail.run());
+        return;
+    }
+
+    const qsizetype limit = wave_ ? wave_->stableCount() : std::max<qsizetype>(0, count - 1 - (marker_ ? 1 : 0));
+    while (stableEnd_ + kChunkSegments < limit) {
+        QPicture picture;
+        {
+            QPainter recorder(&picture);
+            recorder.setRenderHint(QPainter::Antialiasing);
+            draw(recorder, ink, stableEnd_, stableEnd_ + kChunkSegments, &pigment_);
+        }
+        pictures_.append(std::move(picture));
+        stableEnd_ += kChunkSegments;
+        ++generation_;
+    }
+}
+
+void LiveInkCache::recordRun(const Ink& ink, const LiveDashRun& run) {
+    QPicture picture;
+    {
+        QPainter recorder(&picture);
+        recorder.setRenderHint(QPainter::Antialiasing);
+        drawRun(recorder, ink, run);
+    }
+    pictures_.append(std::move(picture));
+    ++generation_;
+}
+
+void LiveInkCache::paint(QPainter& canvas, const Ink& ink) {
+    prepare(ink);
+    if (!groupedOpacity()) {
+        paintStable(canvas);
+        paintTail(canvas, ink);
+        return;
+    }
+    RasterLayer layer(canvas, opacityBounds());
+    if (layer.isEmpty())
+        return;
+    paintStable(layer.painter());
+    paintTail(layer.painter(), ink);
+    canvas.save();
+    canvas.setCompositionMode(blendsWithPaper_ ? QPainter::CompositionMode_Multiply
+                                               : QPainter::CompositionMode_SourceOver);
+    layer.drawOnto(canvas, opacity());
+    canvas.restore();
+}
+
+void LiveInkCache::paintStable(QPainter& canvas) const {
+    for (const QPicture& picture : pictures_)
+        canvas.drawPicture(0, 0, picture);
+}
+
+void LiveInkCache::paintTail(QPainter& canvas, const Ink& ink) {
+    if (geometry_.points().isEmpty())
+        return;
+    if (!dashCursor_) {
+        PigmentCursor pigment = pigment_.copy();
+        const qsizetype drawnCount = wave_ && !wave_->points().isEmpty() ? wave_->points().size()
+                                                                         : geometry_.points().size();
+        draw(canvas, ink, split_ ? stableEnd_ : 0, drawnCount - 1, &pigment, true);
+        return;
+    }
+    if (geometry_.points().size() == 1) {
+        LiveDashRun dot;
+        dot.points = geometry_.points();
+        dot.pressures = geometry_.pressures();
+        dot.nibs = geometry_.nibs();
+        drawRun(canvas, ink, dot);
+        return;
+    }
+    for (const LiveDashRun& run : tailRuns_)
+        drawRun(canvas, ink, run);
+}
+
+QColor LiveInkCache::strokePaint(const Ink&) const {
+    QColor paint = color_;
+    if (marker_ || groupedOpacity())
+        paint.setAlpha(255);
+    return paint;
+}
+
+void LiveInkCache::draw(QPainter& canvas, const Ink& ink, qsizetype from, qsizetype to, PigmentCursor* pigment,
+                        bool endCap) const {
+    const bool useWave = wave_ && !wave_->points().isEmpty();
+    const QList<QPointF>& points = useWave ? wave_->points() : geometry_.points();
+    const QList<double>& pressures = wave_ ? wave_->pressures() : geometry_.pressures();
+    const QList<QPointF>& nibs = wave_ ? wave_->nibs() : geometry_.nibs();
+    if (points.isEmpty())
+        return;
+    from = std::max<qsizetype>(0, from);
+    to = std::min(to, points.size() - 1);
+    if (from > to)
+        return;
+    if (marker_ && ink.linePattern() == u"solid") {
+        paintHighlighter(canvas, spanOf(points), strokePaint(ink), width_, from, to);
+        return;
+    }
+    PenStrokeOptions options;
+    if (from >= 1) {
+        const QPointF step = points[from] - points[from - 1];
+        options.initialDirection = std::atan2(step.y(), step.x());
+    }
+    options.nibs = rangeOf(nibs, from, to);
+    options.pattern = split_ ? QStringView(u"solid") : QStringView(ink.linePattern());
+    options.pencilEndCap = endCap;
+    options.pigment = pigment;
+    options.pressures = rangeOf(pressures, from, to);
+    options.wetInk = true;
+    paintPenStroke(canvas, rangeOf(points, from, to), strokePaint(ink), width_, ink.penStyle(), options);
+}
+
+void LiveInkCache::drawRun(QPainter& canvas, const Ink& ink, const LiveDashRun& run) const {
+    PenStrokeOptions options;
+    options.nibs = spanOf(run.nibs);
+    options.pressures = spanOf(run.pressures);
+    options.wetInk = true;
+    paintPenStroke(canvas, spanOf(run.points), strokePaint(ink), width_, ink.penStyle(), options);
+}
+
+bool LiveInkCache::groupedOpacity() const {
+    if (!ink_)
+        return false;
+    if (blendsWithPaper_)
+        return true;
+    return split_ && !dashCursor_ && color_.alpha() < 255 && !grainPen_;
+}
+
+double LiveInkCache::opacity() const {
+    if (!groupedOpacity())
+        return 1.0;
+    return marker_ ? 0.28 : color_.alphaF();
+}
+
+QRectF LiveInkCache::bounds() const {
+    const double width = ink_ ? width_ : 1.0;
+    const double margin = 5 * width + 2;
+    return pointBounds_.value_or(QRectF()).adjusted(-margin, -margin, margin, margin);
+}
+
+QRectF LiveInkCache::opacityBounds() const {
+    const double amplitude = wave_ ? 0.16 * wave_->wavelength() : 0.0;
+    return bounds().adjusted(-amplitude, -amplitude, amplitude, amplitude);
+}
+
+}  // namespace notes

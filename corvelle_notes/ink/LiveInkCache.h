@@ -1,0 +1,116 @@
+#pragma once
+
+#include "ink/GraphiteParticles.h"
+#include "ink/LiveDashCursor.h"
+#include "ink/LivePatternGeometry.h"
+#include "ink/LiveStrokeGeometry.h"
+
+#include <QColor>
+#include <QList>
+#include <QPicture>
+#include <QRectF>
+#include <memory>
+#include <optional>
+
+class QPainter;
+
+namespace notes {
+
+class Ink;
+
+// Keeps the repaint of the stroke being written bounded. The stroke is smoothed
+// incrementally; its finished part is recorded as pictures of 64 segments each (or, for
+// dashed patterns, one picture per finished dash) and only the still-changing tail is
+// drawn again. The state that must continue across pieces lives here: the pencil pigment
+// cursor, the dash phase and the wave geometry, plus the stroke's bounds and its group
+// opacity.
+//
+// One cache describes one stroke at a time (by identity). Appending points extends it;
+// any other change of the points (removed, moved, replaced, another stroke) resets it.
+class LiveInkCache {
+public:
+    // Pieces of a solid or wave stroke are recorded in runs of this many segments.
+    static constexpr qsizetype kChunkSegments = 64;
+
+    LiveInkCache() = default;
+    LiveInkCache(const LiveInkCache&) = delete;
+    LiveInkCache& operator=(const LiveInkCache&) = delete;
+
+    // Whether the stroke may be cached as recorded pictures plus a redrawn tail: a
+    // smoothed stroke that is neither a cover stroke nor an "outline:" fill, with the
+    // pattern "solid", "fine", "coarse" or "wave...", and either a solid marker stroke or
+    // one of the pens "pen", "ballpoint", "fountain", "brush", "pencil", "crayon",
+    // "permanent".
+    static bool supportsSplit(const Ink& ink);
+
+    // Brings the cache up to date with the stroke; cheap when nothing changed.
+    void prepare(const Ink& ink);
+    // prepare, then the whole live stroke (grouped with its opacity when that applies).
+    void paint(QPainter& canvas, const Ink& ink);
+    // Replays the recorded pictures in order.
+    void paintStable(QPainter& canvas) const;
+    // Draws the part not covered by the pictures (as of the last prepare).
+    void paintTail(QPainter& canvas, const Ink& ink);
+
+    // Whether the stroke is drawn opaque and its alpha applied once to the whole stroke.
+    bool groupedOpacity() const;
+    // The group's opacity: 1 unless grouped; then 0.28 for a marker, else the alpha.
+    double opacity() const;
+    // The box of the smoothed points inflated by 5 x width + 2.
+    QRectF bounds() const;
+    // bounds, further inflated by a wave's amplitude.
+    QRectF opacityBounds() const;
+
+    // Frees the pictures and forgets everything.
+    void reset();
+
+    // Increased by every reset and every recorded picture.
+    qint64 generation() const { return generation_; }
+    const QList<QPicture>& pictures() const { return pictures_; }
+    // The first geometry point not covered by the pictures.
+    qsizetype stableEnd() const { return stableEnd_; }
+    qsizetype sourceCount() const { return sourceCount_; }
+    qsizetype lastDashSegment() const { return lastDashSegment_; }
+    const LiveStrokeGeometry& geometry() const { return geometry_; }
+    const PigmentCursor& pigment() const { return pigment_; }
+    const LiveWaveGeometry* wave() const { return wave_ ? &*wave_ : nullptr; }
+    const LiveDashCursor* dashCursor() const { return dashCursor_ ? &*dashCursor_ : nullptr; }
+    const QList<LiveDashRun>& tailRuns() const { return tailRuns_; }
+    const std::optional<QRectF>& pointBounds() const { return pointBounds_; }
+    // The stroke this cache describes; only compared, never read through after a reset.
+    const Ink* ink() const { return ink_; }
+
+private:
+    void readLook(const Ink& ink);
+    void draw(QPainter& canvas, const Ink& ink, qsizetype from, qsizetype to, PigmentCursor* pigment,
+              bool endCap = false) const;
+    void drawRun(QPainter& canvas, const Ink& ink, const LiveDashRun& run) const;
+    void recordRun(const Ink& ink, const LiveDashRun& run);
+    QColor strokePaint(const Ink& ink) const;
+
+    LiveStrokeGeometry geometry_;
+    QList<QPicture> pictures_;
+    PigmentCursor pigment_;
+    qsizetype stableEnd_ = 0;
+    qsizetype sourceCount_ = 0;
+    qsizetype lastDashSegment_ = 0;
+    std::optional<QPointF> sourceFirst_;
+    std::optional<QPointF> sourceLast_;
+    std::optional<QPointF> sourceSecondLast_;
+    qint64 generation_ = 0;
+    const Ink* ink_ = nullptr;
+    // The look of the cached stroke, read once when the stroke is first seen.
+    bool split_ = false;
+    bool marker_ = false;
+    bool blendsWithPaper_ = false;
+    bool grainPen_ = false;
+    double width_ = 1.0;
+    QColor color_;
+    std::optional<LiveWaveGeometry> wave_;
+    std::optional<LiveDashCursor> dashCursor_;
+    QList<LiveDashRun> tailRuns_;
+    std::optional<QRectF> pointBounds_;
+    qsizetype boundsIndex_ = 0;
+};
+
+}  // namespace notes
