@@ -1,5 +1,7 @@
 #include "ink/NoteShapePainter.h"
 
+#include "ink/GeometryClipPath.h"
+
 #include <QColor>
 #include <QPainter>
 #include <QPen>
@@ -34,13 +36,7 @@ void addPolygon(QPainterPath& path, const Frame& frame, std::initializer_list<Fr
 QPainterPath clipArea(const QList<GeometryClip>& clips, QSizeF size, double grow) {
     QPainterPath area;
     area.addRect(QRectF(QPointF(0, 0), size).adjusted(-grow, -grow, grow, grow));
-    for (const GeometryClip& clip : clips) {
-        QPainterPath polygon;
-        polygon.addPolygon(QPolygonF(clip.polygon(size)));
-        polygon.closeSubpath();
-        area = clip.exclude() ? area.subtracted(polygon) : area.intersected(polygon);
-    }
-    return area;
+    return clippedGeometry(area, clips, size);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ink/StickyInk.h"
 
+#include "ink/GeometryClipPath.h"
 #include "ink/InkRenderBounds.h"
 #include "model/Ids.h"
 
@@ -42,16 +43,6 @@ QPainterPath polygonPath(const QList<QPointF>& points) {
     if (!points.isEmpty()) {
         path.addPolygon(QPolygonF(points));
         path.closeSubpath();
-    }
-    return path;
-}
-
-// The path cut down by the clips in order: intersected with each keep clip, minus each
-// exclude clip (clip points scaled by the size when one is given).
-QPainterPath clippedPath(QPainterPath path, const QList<GeometryClip>& clips, std::optional<QSizeF> size = {}) {
-    for (const GeometryClip& clip : clips) {
-        const QPainterPath clipPath = polygonPath(clip.polygon(size));
-        path = clip.exclude() ? path.subtracted(clipPath) : path.intersected(clipPath);
     }
     return path;
 }
@@ -150,7 +141,7 @@ QList<StickyInkCut> prepareStickyMove(NotePage& page, const NoteText& note) {
         const bool freeAbove = !stroke->stickyId && stroke->z > note.z;
         if (!attachedHere && !freeAbove)
             continue;
-        const QPainterPath area = clippedPath(rectPath(inkRenderBounds(stroke)), stroke->clips);
+        const QPainterPath area = clippedGeometry(rectPath(inkRenderBounds(stroke)), stroke->clips);
         switch (overlapOf(area, notePath)) {
         case Overlap::None:
             stroke->stickyId.reset();
@@ -187,7 +178,7 @@ QList<StickyInkCut> prepareStickyMove(NotePage& page, const NoteText& note) {
             local.append(p);
             fractions.append(QPointF(p.x() / size.width(), p.y() / size.height()));
         }
-        const QPainterPath area = clippedPath(rectPath(QRectF(QPointF(0, 0), size)), object->clips, size);
+        const QPainterPath area = clippedGeometry(rectPath(QRectF(QPointF(0, 0), size)), object->clips, size);
         switch (overlapOf(area, polygonPath(local))) {
         case Overlap::None:
             break;
