@@ -1,0 +1,751 @@
+#include "ink/InkPainter.h"
+
+#include "ink/GeometryClipPath.h"
+#include "ink/Highlighter.h"
+#include "ink/InkHitTest.h"
+#include "ink/InkLayerBatch.h"
+#include "ink/InkRenderBounds.h"
+#include "ink/NoteShapePainter.h"
+#include "ink/PaperPattern.h"
+#include "ink/PenStroke.h"
+#include "ink/RasterLayer.h"
+#include "ink/StickyPaper.h"
+#include "ink/StrokeCurve.h"
+#include "ink/StrokeRenderCache.h"
+#include "ink/TextMeasurer.h"
+#include "model/FormatError.h"
+
+#include <QHash>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QTextLayout>
+#include <QTextOption>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace notes {
+
+namespace {
+
+// ---------------------------------------------------------------------------------
+// Per-stroke caches that never keep a stroke alive.
+
+template <typename Value>
+class WeakInkCache {
+public:
+    // The entry of the stroke, made with a default value when it has none.
+    Value& entry(const InkPtr& ink) {
+        auto found = entries_.find(ink.get());
+        if (found != entries_.end() && found->owner.lock() == ink)
+            return found->value;
+        pruneIfFull();
+        return entries_.insert(ink.get(), Slot{ink, Value{}})->value;
+    }
+
+private:
+    struct Slot {
+        std::weak_ptr<Ink> owner;
+        Value value;
+    };
+    void pruneIfFull() {
+        if (entries_.size() < pruneAt_)
+            return;
+        for (auto it = entries_.begin(); it != entries_.end();)
+            it = it->owner.expired() ? entries_.erase(it) : std::next(it);
+        pruneAt_ = std::max<qsizetype>(1024, 2 * entries_.size());
+    }
+    QHash<const Ink*, Slot> entries_;
+    qsizetype pruneAt_ = 1024;
+};
+
+struct OutlineEntry {
+    QPainterPath path;
+    qint64 revision = -1;
+};
+
+WeakInkCache<OutlineEntry>& outlinePaths() {
+    static WeakInkCache<OutlineEntry> cache;
+    return cache;
+}
+
+WeakInkCache<LiveStrokePath>& livePaths() {
+    static WeakInkCache<LiveStrokePath> cache;
+    return cache;
+}
+
+NoteChartPaint& chartPainter() {
+    static NoteChartPaint paint;
+    return paint;
+}
+
+// ---------------------------------------------------------------------------------
+// What one painter paints: the whole page, or the few items a layered pass hands a
+// sub-painter (all of them visible).
+
+struct Content {
+    double width = 0;
+    double height = 0;
+    const NotePage* page = nullptr;  // paper, visibility and paint order; none for a part
+    QList<InkPtr> ink;
+    QList<NoteTextPtr> texts;
+
+    bool isVisible(const NoteLayer& item) const { return page == nullptr || page->isVisible(item); }
+};
+
+Content pageContent(const NotePage& page) {
+    return Content{page.width, page.height, &page, page.ink, page.texts};
+}
+
+void paintContent(QPainter& canvas, QSizeF size, const Content& content, const InkPainterOptions& options);
+
+bool isOutline(const Ink& ink) { return ink.linePattern().startsWith(QLatin1String("outline:")); }
+
+double waveSpacing(const QString& pattern) {
+    const qsizetype colon = pattern.lastIndexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return 24;
+    bool ok = false;
+    const double value = pattern.mid(colon + 1).toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return 24;
+    return std::clamp(value, 8.0, 100.0);
+}
+
+// The canvas's current clip in its own coordinates; none when nothing limits it (a
+// picture being recorded).
+std::optional<QRectF> currentClipBounds(const QPainter& canvas) {
+    if (canvas.hasClipping())
+        return canvas.clipBoundingRect();
+    const QPaintDevice* device = canvas.device();
+    if (device == nullptr || device->devType() == QInternal::Picture || device->width() <= 0)
+        return std::nullopt;
+    const QTransform toDevice = canvas.deviceTransform();
+    if (!toDevice.isInvertible())
+        return std::nullopt;
+    // Loose device bounds: some devices count logical, some device pixels.
+    const double ratio = std::max(1.0, device->devicePixelRatioF());
+    return toDevice.inverted().mapRect(QRectF(0, 0, device->width() * ratio, device->height() * ratio));
+}
+
+bool outsideClip(const InkPtr& ink, const std::optional<QRectF>& clip) {
+    if (!clip)
+        return false;
+    double grow = ink->width() * 12 + 8;
+    if (ink->linePattern().startsWith(QLatin1String("wave")))
+        grow += 0.2 * waveSpacing(ink->linePattern());
+    const QRectF bounds = inkSampleBounds(ink).adjusted(-grow, -grow, grow, grow);
+    // Overlap with each edge strictly past the other's opposite edge.
+    return !(bounds.left() < clip->right() && bounds.right() > clip->left() && bounds.top() < clip->bottom() &&
+             bounds.bottom() > clip->top());
+}
+
+QColor withAlpha(quint32 argb, double alpha) {
+    QColor color = QColor::fromRgba(argb);
+    color.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));
+    return color;
+}
+
+QPen strokePen(const QColor& color, double width, bool squareCaps) {
+    QPen pen(color, width, Qt::SolidLine, squareCaps ? Qt::SquareCap : Qt::RoundCap, Qt::RoundJoin);
+    return pen;
+}
+
+bool allEqualFirst(std::span<const double> values) {
+    return std::all_of(values.begin(), values.end(), [&](double v) { return v == values.front(); });
+}
+
+bool isPenOrBallpoint(const QString& style) {
+    return style == QLatin1String("pen") || style == QLatin1String("ballpoint");
+}
+
+// ---------------------------------------------------------------------------------
+// One stroke.
+
+void drawStrokeBody(QPainter& canvas, const InkPtr& ink, bool isLive) {
+    const Ink& stroke = *ink;
+    const QList<QPointF>& points = stroke.points.items();
+    const QList<double>& pressures = stroke.pressures.items();
+    const qsizetype n = points.size();
+    if (n == 0)
+        return;
+    const bool blends = stroke.blendsWithPaper();
+    const double colorAlpha = qAlpha(stroke.color()) / 255.0;
+    double alpha = blends ? 1.0 : colorAlpha;
+    if (stroke.cover())
+        alpha = stroke.revealed() ? 0.2 : 1.0;
+    const QColor paint = withAlpha(stroke.color(), alpha);
+    const bool solid = stroke.linePattern() == QLatin1String("solid");
+    const QString& style = stroke.penStyle();
+
+    std::optional<CurvedStroke> smoothed;
+    const auto smoothedStroke = [&]() -> const CurvedStroke& {
+        if (!smoothed) {
+            if (stroke.smooth())
+                smoothed = curvedStroke(points, pressures);
+            else
+                smoothed = CurvedStroke{points, pressures};
+        }
+        return *smoothed;
+    };
+
+    canvas.setRenderHint(QPainter::Antialiasing, true);
+
+    // 1. The highlighter band.
+    if (stroke.marker() && solid) {
+        paintHighlighter(canvas, smoothedStroke().points, withAlpha(stroke.color(), 1.0), stroke.width());
+        return;
+    }
+
+    // 2. A marker dab.
+    if ((stroke.marker() || style == QLatin1String("permanent")) && n < 3) {
+        const QPointF first = points.first();
+        const bool together = std::all_of(points.begin(), points.end(), [&](QPointF p) {
+            return std::abs(p.x() - first.x()) <= 0.001 && std::abs(p.y() - first.y()) <= 0.001;
+        });
+        if (together) {
+            const QPointF one[] = {first};
+            PenStrokeOptions pen;
+            pen.pressures = pressures;
+            pen.wetInk = isLive;
+            paintPenStroke(canvas, one, withAlpha(stroke.color(), blends ? 1.0 : colorAlpha), stroke.width(),
+                           stroke.marker() ? u"marker" : u"permanent", pen);
+            return;
+        }
+    }
+
+    const bool uniformKind = isPenOrBallpoint(style) || stroke.marker() || stroke.cover();
+
+    // 3. The uniform fast path along the curve.
+    if (stroke.smooth() && n > 1 && solid && uniformKind && (pressures.isEmpty() || allEqualFirst(pressures))) {
+        const QPainterPath path = isLive ? livePaths().entry(ink).build(points) : strokeCurvePath(points);
+        const double factor = penWidthFactor(style, pressures.isEmpty() ? 1.0 : pressures.first());
+        canvas.setBrush(Qt::NoBrush);
+        canvas.setPen(strokePen(paint, stroke.width() * factor, stroke.marker()));
+        canvas.drawPath(path);
+        return;
+    }
+
+    // 4. Everything else from the smoothed points.
+    const CurvedStroke& curve = smoothedStroke();
+    QList<QPointF> nibs;
+    const QList<QPointF>& storedNibs = stroke.nibs.items();
+    if (!storedNibs.isEmpty()) {
+        if (!stroke.smooth()) {
+            nibs = storedNibs;
+        } else {
+            QList<double> xs(n), ys(n);
+            for (qsizetype i = 0; i < n; ++i) {
+                const QPointF nib = i < storedNibs.size() ? storedNibs[i] : QPointF();
+                xs[i] = nib.x();
+                ys[i] = nib.y();
+            }
+            const CurvedStroke curvedX = curvedStroke(points, xs);
+            const CurvedStroke curvedY = curvedStroke(points, ys);
+            nibs.reserve(curvedX.values.size());
+            for (qsizetype i = 0; i < curvedX.values.size(); ++i)
+                nibs.append(QPointF(curvedX.values[i], i < curvedY.values.size() ? curvedY.values[i] : 0.0));
+        }
+    }
+
+    // 4.1 A single point.
+    const bool inkedFountain = style == QLatin1String("fountain") && storedNibs.size() == n && storedNibs.first().x() >= 0.85;
+    const bool texturedPen = style == QLatin1String("pencil") || style == QLatin1String("crayon") ||
+                             style == QLatin1String("brush") || style == QLatin1String("permanent");
+    if (n == 1 && !inkedFountain && !texturedPen) {
+        const QPointF p = points.first();
+        canvas.setPen(Qt::NoPen);
+        canvas.setBrush(paint);
+        if (stroke.marker()) {
+            const double w = stroke.width();
+            canvas.drawRect(QRectF(p.x() - w / 2, p.y() - w / 2, w, w));
+        } else {
+            const double r = stroke.width() * penWidthFactor(style, pressures.isEmpty() ? 1.0 : pressures.first()) / 2;
+            canvas.drawEllipse(p, r, r);
+        }
+        return;
+    }
+
+    // 4.2 - 4.4 Plain polylines.
+    const std::span<const double> values = curve.values;
+    const bool fullPressure = (style == QLatin1String("ballpoint") || stroke.marker() || stroke.cover()) &&
+                              std::all_of(values.begin(), values.end(), [](double v) { return v == 1.0; });
+    const bool uniform = stroke.smooth() && uniformKind && (values.empty() || allEqualFirst(values));
+    if (solid && (fullPressure || uniform)) {
+        QPainterPath path;
+        path.moveTo(curve.points.first());
+        for (qsizetype i = 1; i < curve.points.size(); ++i)
+            path.lineTo(curve.points[i]);
+        const double factor = penWidthFactor(style, values.empty() ? 1.0 : values.front());
+        canvas.setBrush(Qt::NoBrush);
+        canvas.setPen(strokePen(paint, stroke.width() * factor, stroke.marker()));
+        canvas.drawPath(path);
+        return;
+    }
+
+    // 4.5 The pen's own look.
+    PenStrokeOptions pen;
+    pen.nibs = nibs;
+    pen.pattern = stroke.linePattern();
+    pen.pressures = values;
+    paintPenStroke(canvas, curve.points, paint, stroke.width(), style, pen);
+}
+
+void drawStroke(QPainter& canvas, const InkPtr& ink, bool isLive) {
+    const Ink& stroke = *ink;
+    const bool clipped = !stroke.clips.isEmpty();
+    if (clipped) {
+        canvas.save();
+        try {
+            applyGeometryClips(canvas, stroke.clips, inkRenderBounds(ink));
+        } catch (const StateError&) {
+            // A clip that cannot be formed hides the stroke rather than showing it whole.
+            canvas.restore();
+            return;
+        }
+    }
+    if (stroke.blendsWithPaper()) {
+        const double grow = stroke.width() * 12 + 24;
+        RasterLayer layer(canvas, inkSampleBounds(ink).adjusted(-grow, -grow, grow, grow));
+        if (!layer.isEmpty()) {
+            drawStrokeBody(layer.painter(), ink, isLive);
+            canvas.save();
+            canvas.setCompositionMode(QPainter::CompositionMode_Multiply);
+            layer.drawOnto(canvas, stroke.paperBlendOpacity());
+            canvas.restore();
+        }
+    } else {
+        canvas.save();
+        drawStrokeBody(canvas, ink, isLive);
+        canvas.restore();
+    }
+    if (clipped)
+        canvas.restore();
+}
+
+// ---------------------------------------------------------------------------------
+// Outline runs of filled regions.
+
+struct OutlineLook {
+    quint32 color = 0xFF30343C;
+    double ratio = 0.25;
+};
+
+OutlineLook outlineLook(const QString& pattern) {
+    OutlineLook look;
+    const QStringList parts = pattern.split(QLatin1Char(':'));
+    if (parts.size() >= 2) {
+        const QString text = parts[1].trimmed();
+        bool ok = false;
+        qint64 value = 0;
+        if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+            value = qint64(text.mid(2).toULongLong(&ok, 16));
+        else
+            value = text.toLongLong(&ok, 10);
+        if (ok)
+            look.color = quint32(quint64(value) & 0xFFFFFFFFu);
+    }
+    if (parts.size() >= 3) {
+        bool ok = false;
+        const double ratio = parts[2].trimmed().toDouble(&ok);
+        if (ok && std::isfinite(ratio))
+            look.ratio = std::clamp(ratio, 0.05, 1.0);
+    }
+    return look;
+}
+
+void paintOutlineRun(QPainter& canvas, const Content& content, const QList<InkPtr>& run) {
+    const OutlineLook look = outlineLook(run.first()->linePattern());
+    const QRectF pageRect(0, 0, content.width, content.height);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const InkPtr& ink : run) {
+            if (ink->points.isEmpty())
+                continue;
+            canvas.save();
+            if (!ink->clips.isEmpty()) {
+                try {
+                    QPainterPath page;
+                    page.addRect(pageRect);
+                    canvas.setRenderHint(QPainter::Antialiasing, false);
+                    canvas.setClipPath(clippedGeometry(page, ink->clips), Qt::IntersectClip);
+                } catch (const StateError&) {
+                    canvas.restore();
+                    continue;
+                }
+            }
+            canvas.setRenderHint(QPainter::Antialiasing, true);
+            const QColor color = QColor::fromRgba(pass == 0 ? look.color : ink->color());
+            const double width = pass == 0 ? ink->width() * (1 + 2 * look.ratio) : ink->width();
+            if (ink->points.size() == 1) {
+                canvas.setPen(Qt::NoPen);
+                canvas.setBrush(color);
+                canvas.drawEllipse(ink->points.first(), width / 2, width / 2);
+            } else {
+                canvas.setBrush(Qt::NoBrush);
+                canvas.setPen(strokePen(color, width, false));
+                canvas.drawPath(outlinePath(ink));
+            }
+            canvas.restore();
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// Text of page objects, laid out with the fonts the box fitting measures with.
+
+const QPaintDevice& textLayoutDevice() {
+    // Font sizes are page units: a device of 72 dpi, where one point is one unit.
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+        image.setDotsPerMeterX(2835);
+        image.setDotsPerMeterY(2835);
+        return image;
+    }();
+    return device;
+}
+
+const FontTextMeasurer& textFonts() {
+    static const FontTextMeasurer measurer;
+    return measurer;
+}
+
+double usableSize(double size) { return std::isfinite(size) && size > 0 ? size : 1; }
+
+void paintStyledText(QPainter& canvas, const StyledText& text, double maxWidth) {
+    QString plain;
+    QList<QTextLayout::FormatRange> formats;
+    struct RunSpan {
+        qsizetype start;
+        qsizetype end;
+        double size;
+        QColor color;
+    };
+    std::vector<RunSpan> spans;
+    for (const StyledRun& run : text.runs) {
+        if (run.text.isEmpty())
+            continue;
+        QTextLayout::FormatRange range;
+        range.start = int(plain.size());
+        range.length = int(run.text.size());
+        range.format.setFont(textFonts().runFont(text, run));
+        formats.append(range);
+        QString part = run.text;
+        part.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        const qsizetype start = plain.size();
+        plain += part;
+        spans.push_back({start, plain.size(), usableSize(run.fontSize.value_or(text.fontSize)),
+                         QColor::fromRgba(run.color.value_or(text.color))});
+    }
+    if (plain.isEmpty())
+        return;
+
+    QTextLayout layout(plain, textFonts().rootFont(text), const_cast<QPaintDevice*>(&textLayoutDevice()));
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.setFormats(formats);
+    layout.setCacheEnabled(true);
+
+    const double width = std::isfinite(maxWidth) && maxWidth > 0 ? maxWidth : 1;
+    double y = 0;
+    std::size_t run = 0;
+    layout.beginLayout();
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        const qsizetype start = line.textStart();
+        const qsizetype end = start + line.textLength();
+        while (run < spans.size() && spans[run].end <= start)
+            ++run;
+        double tallest = 0;
+        for (std::size_t r = run; r < spans.size(); ++r) {
+            tallest = std::max(tallest, spans[r].size);
+            if (spans[r].end >= end)
+                break;
+        }
+        if (tallest == 0)
+            tallest = usableSize(text.fontSize);
+        const double lineHeight = text.lineHeight * tallest;
+        // The extra height is shared above and below in proportion to ascent and descent.
+        const double natural = line.ascent() + line.descent();
+        const double baseline = natural > 0 ? line.ascent() * lineHeight / natural : line.ascent();
+        line.setPosition(QPointF(0, y + baseline - line.ascent()));
+        y += lineHeight;
+    }
+    layout.endLayout();
+
+    canvas.save();
+    canvas.setRenderHint(QPainter::Antialiasing, true);
+    canvas.setRenderHint(QPainter::TextAntialiasing, true);
+    for (const RunSpan& span : spans) {
+        canvas.setPen(span.color);
+        const QList<QGlyphRun> glyphs = layout.glyphRuns(int(span.start), int(span.end - span.start));
+        for (const QGlyphRun& glyphRun : glyphs)
+            canvas.drawGlyphRun(QPointF(0, 0), glyphRun);
+    }
+    canvas.restore();
+}
+
+void paintObject(QPainter& canvas, const NoteText& object) {
+    canvas.save();
+    canvas.translate(object.x + object.width / 2, object.y + object.height / 2);
+    canvas.rotate(object.angle * 180.0 / std::numbers::pi);
+    canvas.translate(-object.width / 2, -object.height / 2);
+    const QSizeF box(object.width, object.height);
+    const bool sticky = object.isStickyNote();
+    if (sticky || object.shape || object.chart)
+        canvas.setClipRect(QRectF(QPointF(0, 0), box), Qt::IntersectClip);
+    if (sticky)
+        StickyPaper(object.paperColor).paint(canvas, box);
+    if (object.chart) {
+        if (const NoteChartPaint& chartPaint = chartPainter())
+            chartPaint(canvas, *object.chart, object.color, box);
+    } else if (object.shape) {
+        NoteShapePainter(*object.shape, object.clips, object.filled, object.strokeWidth, object.color).paint(canvas, box);
+    } else {
+        const int turns = object.effectiveTextQuarterTurns();
+        const QMarginsF insets = object.textContentInsets();
+        const QRectF content(insets.left(), insets.top(), std::max(1.0, object.width - insets.left() - insets.right()),
+                             std::max(1.0, object.height - insets.top() - insets.bottom()));
+        if (sticky)
+            canvas.setClipRect(content, Qt::IntersectClip);
+        const bool odd = (turns % 2) != 0;
+        const double layoutWidth = odd ? content.height() : content.width();
+        canvas.translate(content.center());
+        canvas.rotate(turns * 90.0);
+        canvas.translate(-layoutWidth / 2, -(odd ? content.width() : content.height()) / 2);
+        paintStyledText(canvas, object.span(1), layoutWidth);
+    }
+    canvas.restore();
+}
+
+// ---------------------------------------------------------------------------------
+// The two paths.
+
+void paintLayered(QPainter& canvas, const Content& content, const InkPainterOptions& options) {
+    // Shared handles of the paint order's items.
+    QHash<const NoteLayer*, std::shared_ptr<NoteLayer>> handles;
+    handles.reserve(content.ink.size() + content.texts.size());
+    for (const InkPtr& ink : content.ink)
+        handles.insert(ink.get(), ink);
+    for (const NoteTextPtr& text : content.texts)
+        handles.insert(text.get(), text);
+    QList<std::shared_ptr<NoteLayer>> items;
+    const QList<NoteLayer*> order = content.page->layers();
+    items.reserve(order.size() + 1);
+    for (NoteLayer* item : order) {
+        if (const auto found = handles.constFind(item); found != handles.cend())
+            items.append(*found);
+    }
+    if (options.live)
+        items.append(options.live);
+
+    const QSizeF pageSize(content.width, content.height);
+    for (const InkLayerElement& element : batchInkLayers(items)) {
+        Content part{content.width, content.height, nullptr, {}, {}};
+        InkPainterOptions sub;
+        sub.layered = false;
+        sub.drawPaper = false;
+        sub.cacheStrokes = options.cacheStrokes;
+        if (const auto* batch = std::get_if<InkLayerBatch>(&element)) {
+            part.ink = batch->inks;
+            sub.showTexts = false;
+        } else {
+            const std::shared_ptr<NoteLayer>& item = std::get<std::shared_ptr<NoteLayer>>(element);
+            if (item->isInk()) {
+                part.ink.append(std::static_pointer_cast<Ink>(item));
+            } else {
+                const NoteTextPtr text = std::static_pointer_cast<NoteText>(item);
+                part.texts.append(text);
+                for (const auto& [object, image] : options.photos) {
+                    if (object == text) {
+                        sub.photos.append({object, image});
+                        break;
+                    }
+                }
+            }
+            sub.includeCovers = options.includeCovers;
+        }
+        paintContent(canvas, pageSize, part, sub);
+    }
+}
+
+void paintStrokes(QPainter& canvas, const Content& content, const InkPainterOptions& options) {
+    QList<InkPtr> strokes = content.ink;
+    if (options.live)
+        strokes.append(options.live);
+    const std::optional<QRectF> clip = currentClipBounds(canvas);
+    StrokeRenderCache& cache = StrokeRenderCache::instance();
+    qsizetype handledUntil = 0;  // strokes before this index belong to an outline run drawn
+    for (qsizetype i = 0; i < strokes.size(); ++i) {
+        const InkPtr& ink = strokes[i];
+        if (!ink)
+            continue;
+        const bool isLive = options.live && ink == options.live;
+        if (isOutline(*ink) && !options.coverOnly && !ink->cover()) {
+            if (i < handledUntil)
+                continue;
+            QList<InkPtr> run;
+            qsizetype j = i;
+            for (; j < strokes.size(); ++j) {
+                const InkPtr& next = strokes[j];
+                if (!next || next->linePattern() != ink->linePattern() || next->color() != ink->color())
+                    break;
+                if ((options.live && next == options.live) || content.isVisible(*next))
+                    run.append(next);
+            }
+            handledUntil = j;
+            if (!run.isEmpty())
+                paintOutlineRun(canvas, content, run);
+            continue;
+        }
+        if (!isLive && !content.isVisible(*ink))
+            continue;
+        if (options.coverOnly != ink->cover())
+            continue;
+        if (ink->points.isEmpty())
+            continue;
+        if (!isLive && outsideClip(ink, clip))
+            continue;
+        if (isLive || !options.cacheStrokes) {
+            drawStroke(canvas, ink, isLive);
+        } else {
+            cache.paint(canvas, ink, [&ink](QPainter& recorder) { drawStroke(recorder, ink, false); });
+        }
+    }
+}
+
+void paintUnlayered(QPainter& canvas, const Content& content, const InkPainterOptions& options) {
+    const QSizeF pageSize(content.width, content.height);
+    if (!options.coverOnly) {
+        for (const auto& [object, image] : options.photos) {
+            if (!object || !content.isVisible(*object))
+                continue;
+            canvas.save();
+            canvas.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            canvas.translate(object->x + object->width / 2, object->y + object->height / 2);
+            canvas.rotate(object->angle * 180.0 / std::numbers::pi);
+            canvas.drawImage(QRectF(-object->width / 2, -object->height / 2, object->width, object->height), image);
+            canvas.restore();
+        }
+    }
+    if (options.drawInk && (!options.showTexts || options.coverOnly))
+        paintStrokes(canvas, content, options);
+    if (options.showTexts && !options.coverOnly) {
+        for (const NoteTextPtr& object : content.texts) {
+            if (!object || !content.isVisible(*object))
+                continue;
+            const bool hasPhoto = std::any_of(options.photos.cbegin(), options.photos.cend(),
+                                              [&](const auto& entry) { return entry.first == object; });
+            if (hasPhoto || object->photo)
+                continue;
+            paintObject(canvas, *object);
+        }
+    }
+    if (options.showTexts && options.drawInk && !options.coverOnly) {
+        InkPainterOptions strokes;
+        strokes.live = options.live;
+        strokes.showTexts = false;
+        strokes.drawPaper = false;
+        strokes.includeCovers = false;
+        strokes.cacheStrokes = options.cacheStrokes;
+        strokes.layered = false;
+        paintContent(canvas, pageSize, content, strokes);
+    }
+    if (!options.coverOnly && options.includeCovers) {
+        InkPainterOptions covers;
+        covers.live = options.live;
+        covers.showTexts = false;
+        covers.coverOnly = true;
+        covers.cacheStrokes = options.cacheStrokes;
+        covers.layered = false;
+        paintContent(canvas, pageSize, content, covers);
+    }
+    if (!options.coverOnly && options.selection) {
+        canvas.save();
+        canvas.setRenderHint(QPainter::Antialiasing, true);
+        canvas.setBrush(Qt::NoBrush);
+        canvas.setPen(QPen(QColor::fromRgba(0xFF4B8876), 2));
+        canvas.drawRect(*options.selection);
+        canvas.restore();
+    }
+}
+
+void paintContent(QPainter& canvas, QSizeF size, const Content& content, const InkPainterOptions& options) {
+    if (!(content.width > 0) || !(content.height > 0))
+        return;
+    canvas.save();
+    const QRectF shown = options.viewport.value_or(QRectF(0, 0, content.width, content.height));
+    if (shown.width() > 0 && shown.height() > 0) {
+        canvas.scale(size.width() / shown.width(), size.height() / shown.height());
+        canvas.translate(-shown.left(), -shown.top());
+    }
+    if (options.clipToPage)
+        canvas.setClipRect(QRectF(0, 0, content.width, content.height), Qt::IntersectClip);
+    if (options.drawPaper && !options.coverOnly && content.page != nullptr && !content.page->image &&
+        !content.page->pdfPage) {
+        canvas.save();
+        paintNotePaper(canvas, *content.page);
+        canvas.restore();
+    }
+    if (options.layered && options.showTexts && options.drawInk && !options.coverOnly && content.page != nullptr)
+        paintLayered(canvas, content, options);
+    else
+        paintUnlayered(canvas, content, options);
+    canvas.restore();
+}
+
+}  // namespace
+
+void setNoteChartPainter(NoteChartPaint paint) { chartPainter() = std::move(paint); }
+
+InkPainter::InkPainter(std::shared_ptr<const NotePage> page, InkPainterOptions options)
+    : page_(std::move(page)), options_(std::move(options)) {}
+
+InkPainter::~InkPainter() = default;
+
+void InkPainter::paint(QPainter& canvas, QSizeF size) {
+    lastSize_ = size;
+    if (page_)
+        paintContent(canvas, size, pageContent(*page_), options_);
+}
+
+bool InkPainter::shouldRepaint(const InkPainter& old) const {
+    if (!options_.paintRevision || options_.paintRevision != old.options_.paintRevision)
+        return true;
+    if (options_.viewport != old.options_.viewport)
+        return true;
+    return page_->width != old.page_->width || page_->height != old.page_->height;
+}
+
+std::optional<bool> InkPainter::hitTest(QPointF position) const {
+    if (!options_.coverOnly)
+        return std::nullopt;
+    if (!lastSize_ || !(lastSize_->width() > 0) || !(lastSize_->height() > 0))
+        return false;
+    const QPointF point(position.x() * page_->width / lastSize_->width(),
+                        position.y() * page_->height / lastSize_->height());
+    return std::any_of(page_->ink.cbegin(), page_->ink.cend(),
+                       [&](const InkPtr& ink) { return ink && ink->cover() && strokeNear(ink, point, 2.0); });
+}
+
+QPainterPath outlinePath(const InkPtr& ink) {
+    OutlineEntry& entry = outlinePaths().entry(ink);
+    if (entry.revision == ink->geometryRevision() && !entry.path.isEmpty())
+        return entry.path;
+    QPainterPath path;
+    const QList<QPointF>& points = ink->points.items();
+    if (!points.isEmpty()) {
+        path.moveTo(points.first());
+        for (qsizetype i = 1; i < points.size(); ++i)
+            path.lineTo(points[i]);
+    }
+    entry.path = path;
+    entry.revision = ink->geometryRevision();
+    return path;
+}
+
+}  // namespace notes

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "model/Ink.h"
+#include "model/JsonMap.h"
+#include "model/NotePage.h"
+#include "model/NoteText.h"
+
+#include <QImage>
+#include <QList>
+#include <QPainterPath>
+#include <QPointer>
+#include <QRectF>
+#include <QSizeF>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class QObject;
+class QPainter;
+
+namespace notes {
+
+// Decoded images of photo objects, in the order they are drawn.
+using PhotoMap = QList<std::pair<NoteTextPtr, QImage>>;
+
+// Paints a chart object's data in its box (canvas already clipped and moved to the box).
+// The charts live above the ink layer, which therefore only holds the call: until a
+// chart painter is installed, charts draw nothing.
+using NoteChartPaint = std::function<void(QPainter& canvas, const JsonMap& chart, quint32 color, QSizeF size)>;
+void setNoteChartPainter(NoteChartPaint paint);
+
+// The named values of a page painter, with their defaults (designated members in this
+// order). All are fixed once the painter is built.
+struct InkPainterOptions {
+    // Committed strokes replay recorded pictures of the shared stroke cache.
+    bool cacheStrokes = true;
+    // Clip to the page rectangle before anything is drawn.
+    bool clipToPage = false;
+    // Only memorisation covers; the only mode in which hitTest answers.
+    bool coverOnly = false;
+    bool drawInk = true;
+    // The paper pattern (only for a page without background image or PDF page).
+    bool drawPaper = true;
+    // A cover pass after everything else.
+    bool includeCovers = true;
+    // Objects and strokes interleaved in paint order, batched (with showTexts and
+    // drawInk, and not with coverOnly).
+    bool layered = true;
+    // The stroke being written, not yet in the page.
+    InkPtr live{};
+    // Names the version of what the painter shows; read only by shouldRepaint.
+    std::optional<qint64> paintRevision{};
+    PhotoMap photos{};
+    // An object whose changed() notifications repaint the painter's view without
+    // rebuilding the painter (connected by the view).
+    QPointer<QObject> repaint{};
+    // Outlined on top, page coordinates.
+    std::optional<QRectF> selection{};
+    // Page objects, with the strokes in a pass above them.
+    bool showTexts = true;
+    // The part of the page mapped onto the painted size; none: the whole page.
+    std::optional<QRectF> viewport{};
+};
+
+// The one painter of a page's content: paper pattern, photos, page objects, strokes in
+// the look of their pen, memorisation covers, the stroke being written and a selection
+// frame. Its switches leave parts out so that a view can stack several (paper only,
+// cached ink, the live stroke, covers). It never changes the page.
+class InkPainter {
+public:
+    explicit InkPainter(std::shared_ptr<const NotePage> page, InkPainterOptions options = {});
+    virtual ~InkPainter();
+    InkPainter(const InkPainter&) = delete;
+    InkPainter& operator=(const InkPainter&) = delete;
+
+    const NotePage& page() const { return *page_; }
+    const std::shared_ptr<const NotePage>& pagePtr() const { return page_; }
+    const InkPainterOptions& options() const { return options_; }
+    // The size of the last paint, none before the first.
+    std::optional<QSizeF> lastSize() const { return lastSize_; }
+
+    // Paints onto the canvas, the viewport (or the page) filling `size`.
+    virtual void paint(QPainter& canvas, QSizeF size);
+
+    // Whether a painter replacing `old` must paint again: always without a paint
+    // revision; else when revisions, viewports or page sizes differ.
+    bool shouldRepaint(const InkPainter& old) const;
+
+    // A cover painter answers whether the position (in the last painted size) lies on a
+    // cover stroke (false before the first paint); any other painter has no opinion.
+    std::optional<bool> hitTest(QPointF position) const;
+
+protected:
+    std::shared_ptr<const NotePage> page_;
+    InkPainterOptions options_;
+    std::optional<QSizeF> lastSize_;
+};
+
+// The polyline of an "outline:" stroke (not closed), kept per stroke and geometry
+// revision. The stroke must have at least one point.
+QPainterPath outlinePath(const InkPtr& ink);
+
+}  // namespace notes
