@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QRawFont>
 #include <QTextLayout>
 #include <QTextOption>
 #include <algorithm>
@@ -483,8 +484,21 @@ void paintStyledText(QPainter& canvas, const StyledText& text, double maxWidth) 
     for (const RunSpan& span : spans) {
         canvas.setPen(span.color);
         const QList<QGlyphRun> glyphs = layout.glyphRuns(int(span.start), int(span.end - span.start));
-        for (const QGlyphRun& glyphRun : glyphs)
+        for (QGlyphRun glyphRun : glyphs) {
+            // The underline is drawn here from the run's own font: the painter would
+            // place it by the metrics of its device, not of the layout's.
+            const bool underline = glyphRun.underline();
+            glyphRun.setUnderline(false);
             canvas.drawGlyphRun(QPointF(0, 0), glyphRun);
+            const QList<QPointF> positions = glyphRun.positions();
+            if (underline && !positions.isEmpty()) {
+                const QRawFont font = glyphRun.rawFont();
+                const QRectF extent = glyphRun.boundingRect();
+                const double thickness = std::max(0.5, font.lineThickness());
+                const double y = positions.first().y() + std::max(font.underlinePosition(), thickness);
+                canvas.fillRect(QRectF(extent.left(), y - thickness / 2, extent.width(), thickness), span.color);
+            }
+        }
     }
     canvas.restore();
 }
