@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <span>
+#include <tuple>
 
 namespace notes {
 
@@ -171,16 +172,74 @@ void LiveInkCache::prepare(const Ink& ink) {
 
     const qsizetype limit = wave_ ? wave_->stableCount() : std::max<qsizetype>(0, count - 1 - (marker_ ? 1 : 0));
     while (stableEnd_ + kChunkSegments < limit) {
+        recordChunk(ink);
+        stableEnd_ += kChunkSegments;
+        ++generation_;
+    }
+}
+
+void LiveInkCache::recordChunk(const Ink& ink) {
+    const qsizetype from = stableEnd_;
+    const qsizetype to = stableEnd_ + kChunkSegments;
+    if (!grainPen_) {
         QPicture picture;
         {
             QPainter recorder(&picture);
             recorder.setRenderHint(QPainter::Antialiasing);
-            draw(recorder, ink, stableEnd_, stableEnd_ + kChunkSegments, &pigment_);
+            draw(recorder, ink, from, to, &pigment_);
         }
-        pictures_.append(std::move(picture));
-        stableEnd_ += kChunkSegments;
-        ++generation_;
+        pictures_.append(LiveInkPicture(std::move(picture)));
+        return;
     }
+    // Keep the piece's own copy of what it draws, with the pigment cursor as it was at
+    // its start; lay the particles once to carry the live cursor on.
+    const bool useWave = wave_ && !wave_->points().isEmpty();
+    const QList<QPointF>& points = useWave ? wave_->points() : geometry_.points();
+    const QList<double>& pressures = wave_ ? wave_->pressures() : geometry_.pressures();
+    const QList<QPointF>& nibs = wave_ ? wave_->nibs() : geometry_.nibs();
+    const qsizetype first = std::max<qsizetype>(0, from - 1);
+    auto piece = std::make_shared<const std::tuple<QList<QPointF>, QList<double>, QList<QPointF>>>(
+        points.mid(first, to + 1 - first), pressures.mid(first, to + 1 - first), nibs.mid(first, to + 1 - first));
+    const QColor paint = strokePaint(ink);
+    const QString penStyle = ink.penStyle();
+    const double width = width_;
+    const PigmentCursor start = pigment_;
+    const qsizetype offset = from - first;
+    auto replay = [piece, paint, penStyle, width, start, offset](QPainter& canvas, PigmentCursor* pigment) {
+        const auto& [piecePoints, piecePressures, pieceNibs] = *piece;
+        PenStrokeOptions options;
+        if (offset > 0 && piecePoints.size() > offset) {
+            const QPointF step = piecePoints[offset] - piecePoints[offset - 1];
+            options.initialDirection = std::atan2(step.y(), step.x());
+        }
+        options.nibs = rangeOf(pieceNibs, offset, piecePoints.size() - 1);
+        options.pressures = rangeOf(piecePressures, offset, piecePoints.size() - 1);
+        options.pencilEndCap = false;
+        options.pigment = pigment;
+        options.wetInk = true;
+        PigmentCursor own = start;
+        if (!options.pigment)
+            options.pigment = &own;
+        paintPenStroke(canvas, rangeOf(piecePoints, offset, piecePoints.size() - 1), paint, width, penStyle,
+                       options);
+    };
+    {
+        QImage sink(1, 1, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&sink);
+        replay(painter, &pigment_);
+    }
+    pictures_.append(LiveInkPicture([replay](QPainter& canvas) { replay(canvas, nullptr); }));
+}
+
+void LiveInkPicture::play(QPainter& canvas) const {
+    if (replay_) {
+        canvas.save();
+        canvas.setRenderHint(QPainter::Antialiasing);
+        replay_(canvas);
+        canvas.restore();
+        return;
+    }
+    canvas.drawPicture(0, 0, picture_);
 }
 
 void LiveInkCache::recordRun(const Ink& ink, const LiveDashRun& run) {
@@ -190,7 +249,7 @@ void LiveInkCache::recordRun(const Ink& ink, const LiveDashRun& run) {
         recorder.setRenderHint(QPainter::Antialiasing);
         drawRun(recorder, ink, run);
     }
-    pictures_.append(std::move(picture));
+    pictures_.append(LiveInkPicture(std::move(picture)));
     ++generation_;
 }
 
@@ -214,8 +273,8 @@ void LiveInkCache::paint(QPainter& canvas, const Ink& ink) {
 }
 
 void LiveInkCache::paintStable(QPainter& canvas) const {
-    for (const QPicture& picture : pictures_)
-        canvas.drawPicture(0, 0, picture);
+    for (const LiveInkPicture& picture : pictures_)
+        picture.play(canvas);
 }
 
 void LiveInkCache::paintTail(QPainter& canvas, const Ink& ink) {
@@ -296,7 +355,7 @@ bool LiveInkCache::groupedOpacity() const {
 double LiveInkCache::opacity() const {
     if (!groupedOpacity())
         return 1.0;
-    return marker_ ? 0.28 : color_.alphaF();
+    return marker_ ? 0.28 : color_.alpha() / 255.0;
 }
 
 QRectF LiveInkCache::bounds() const {

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPicture>
 #include <QRectF>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -17,6 +18,24 @@ class QPainter;
 namespace notes {
 
 class Ink;
+
+// One recorded piece of a live stroke. Vector drawing is kept as a QPicture. Pieces of
+// the pencil and crayon keep the arguments they were drawn with instead and are drawn
+// again on replay (they draw the same every time): a QPicture would encode every
+// graphite stamp it is given as a PNG image.
+class LiveInkPicture {
+public:
+    explicit LiveInkPicture(QPicture picture) : picture_(std::move(picture)) {}
+    explicit LiveInkPicture(std::function<void(QPainter&)> replay) : replay_(std::move(replay)) {}
+
+    void play(QPainter& canvas) const;
+    // Whether the piece is held as a QPicture.
+    bool isPicture() const { return !replay_; }
+
+private:
+    QPicture picture_;
+    std::function<void(QPainter&)> replay_;
+};
 
 // Keeps the repaint of the stroke being written bounded. The stroke is smoothed
 // incrementally; its finished part is recorded as pictures of 64 segments each (or, for
@@ -66,7 +85,7 @@ public:
 
     // Increased by every reset and every recorded picture.
     qint64 generation() const { return generation_; }
-    const QList<QPicture>& pictures() const { return pictures_; }
+    const QList<LiveInkPicture>& pictures() const { return pictures_; }
     // The first geometry point not covered by the pictures.
     qsizetype stableEnd() const { return stableEnd_; }
     qsizetype sourceCount() const { return sourceCount_; }
@@ -86,10 +105,11 @@ private:
               bool endCap = false) const;
     void drawRun(QPainter& canvas, const Ink& ink, const LiveDashRun& run) const;
     void recordRun(const Ink& ink, const LiveDashRun& run);
+    void recordChunk(const Ink& ink);
     QColor strokePaint(const Ink& ink) const;
 
     LiveStrokeGeometry geometry_;
-    QList<QPicture> pictures_;
+    QList<LiveInkPicture> pictures_;
     PigmentCursor pigment_;
     qsizetype stableEnd_ = 0;
     qsizetype sourceCount_ = 0;

@@ -1,0 +1,500 @@
+#include "PenPaintTestSupport.h"
+
+#include "ink/LiveDashCursor.h"
+#include "ink/LiveInkCache.h"
+#include "ink/LiveStrokeGeometry.h"
+#include "ink/PenStroke.h"
+#include "model/Ink.h"
+
+#include <QList>
+#include <QPicture>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace notes;
+using namespace ink_testing;
+
+namespace {
+
+// A written stroke: a wandering line with changing pressure and a slight lean.
+struct Samples {
+    QList<QPointF> points;
+    QList<double> pressures;
+    QList<QPointF> nibs;
+};
+
+Samples wanderingSamples(int count) {
+    Samples s;
+    for (int i = 0; i < count; ++i) {
+        const double t = double(i) / std::max(1, count - 1);
+        s.points.append(QPointF(20 + 360 * t + 6 * std::sin(t * 40), 120 + 70 * std::sin(t * 7) * std::cos(t * 3)));
+        s.pressures.append(0.8 + 0.4 * std::sin(t * 11));
+        s.nibs.append(QPointF(0.9 + 0.1 * std::sin(t * 5), 0.05));
+    }
+    return s;
+}
+
+// A straight line of `count` points one unit apart.
+Samples straightSamples(int count, double step = 1.0) {
+    Samples s;
+    for (int i = 0; i < count; ++i) {
+        s.points.append(QPointF(10 + i * step, 50));
+        s.pressures.append(1.0);
+        s.nibs.append(QPointF());
+    }
+    return s;
+}
+
+struct Look {
+    QString penStyle = u"pen"_qs;
+    QString pattern = u"solid"_qs;
+    quint32 color = 0xff203080;
+    double width = 3;
+    bool marker = false;
+    bool smooth = true;
+    bool cover = false;
+};
+
+std::shared_ptr<Ink> makeInk(const Look& look, QList<QPointF> points = {}, QList<double> pressures = {},
+                             QList<QPointF> nibs = {}) {
+    return std::make_shared<Ink>(std::move(points), look.color, look.width,
+                                 InkOptions{.penStyle = look.penStyle,
+                                            .smooth = look.smooth,
+                                            .linePattern = look.pattern,
+                                            .pressures = std::move(pressures),
+                                            .nibs = std::move(nibs),
+                                            .marker = look.marker,
+                                            .cover = look.cover});
+}
+
+// Grows the stroke one sample at a time, preparing the cache after each.
+void writeInto(LiveInkCache& cache, Ink& ink, const Samples& s) {
+    for (qsizetype i = 0; i < s.points.size(); ++i) {
+        ink.points.add(s.points[i]);
+        ink.pressures.add(s.pressures[i]);
+        ink.nibs.add(s.nibs[i]);
+        cache.prepare(ink);
+    }
+}
+
+// Grows a straight stroke along y = 50 one unit at a time until the smoothed points
+// number `count`.
+void writeUntil(LiveInkCache& cache, Ink& ink, qsizetype count) {
+    while (cache.geometry().points().size() < count) {
+        ink.points.add(QPointF(10 + ink.points.size(), 50));
+        cache.prepare(ink);
+    }
+    ASSERT_EQ(cache.geometry().points().size(), count);
+}
+
+template <typename T>
+std::span<const T> spanOf(const QList<T>& list) {
+    return {list.constData(), size_t(list.size())};
+}
+
+}  // namespace
+
+TEST(LiveInkCache, SplitRules) {
+    struct Case {
+        Look look;
+        bool split;
+    };
+    const Case cases[] = {
+        {{}, true},
+        {{.penStyle = u"ballpoint"_qs}, true},
+        {{.penStyle = u"fountain"_qs, .pattern = u"fine"_qs}, true},
+        {{.penStyle = u"brush"_qs, .pattern = u"coarse"_qs}, true},
+        {{.penStyle = u"pencil"_qs, .pattern = u"wave"_qs}, true},
+        {{.penStyle = u"crayon"_qs, .pattern = u"wave:40"_qs}, true},
+        {{.penStyle = u"permanent"_qs}, true},
+        {{.penStyle = u"marker"_qs, .marker = true}, true},
+        {{.penStyle = u"marker"_qs, .pattern = u"fine"_qs, .marker = true}, false},
+        {{.penStyle = u"fineliner"_qs}, false},
+        {{.penStyle = u"cover"_qs}, false},
+        {{.smooth = false}, false},
+        {{.cover = true}, false},
+        {{.pattern = u"outline:solid"_qs}, false},
+        {{.pattern = u"dotted"_qs}, false},
+    };
+    for (const Case& c : cases) {
+        const auto ink = makeInk(c.look);
+        EXPECT_EQ(LiveInkCache::supportsSplit(*ink), c.split) << c.look.penStyle.toStdString() << " "
+                                                              << c.look.pattern.toStdString();
+    }
+}
+
+TEST(LiveInkCache, SolidStrokeIsRecordedIn64SegmentPictures) {
+    LiveInkCache cache;
+    auto ink = makeInk({});
+    writeUntil(cache, *ink, 193);
+    EXPECT_EQ(cache.pictures().size(), 2);
+    EXPECT_EQ(cache.stableEnd(), 128);
+    writeUntil(cache, *ink, 200);
+    EXPECT_EQ(cache.pictures().size(), 3);  // segments 0-64, 64-128, 128-192
+    EXPECT_EQ(cache.stableEnd(), 192);
+    EXPECT_EQ(cache.generation(), 1 + 3);  // the first sight of the stroke, then three pictures
+}
+
+TEST(LiveInkCache, MarkerKeepsOneMoreSegmentOpen) {
+    LiveInkCache cache;
+    auto ink = makeInk({.penStyle = u"marker"_qs, .marker = true});
+    writeUntil(cache, *ink, 66);
+    EXPECT_EQ(cache.pictures().size(), 0);  // limit 64: 0 + 64 < 64 fails
+    writeUntil(cache, *ink, 67);
+    EXPECT_EQ(cache.pictures().size(), 1);
+    EXPECT_EQ(cache.stableEnd(), 64);
+}
+
+TEST(LiveInkCache, NonSplitStrokesRecordNothing) {
+    for (const Look& look : {Look{.smooth = false}, Look{.cover = true}, Look{.pattern = u"outline:solid"_qs}}) {
+        LiveInkCache cache;
+        auto ink = makeInk(look);
+        writeInto(cache, *ink, straightSamples(300));
+        EXPECT_TRUE(cache.pictures().isEmpty());
+        EXPECT_EQ(cache.stableEnd(), 0);
+        EXPECT_FALSE(cache.groupedOpacity());
+    }
+}
+
+TEST(LiveInkCache, AnyChangeButAnAppendResets) {
+    struct Case {
+        const char* name;
+        std::function<void(Ink&)> change;
+        bool resets;
+    };
+    const Case cases[] = {
+        {"append", [](Ink& ink) { ink.points.add(QPointF(500, 50)); }, false},
+        {"resend", [](Ink&) {}, false},
+        {"remove last", [](Ink& ink) { ink.points.removeLast(); }, true},
+        {"move last", [](Ink& ink) { ink.points.set(ink.points.size() - 1, QPointF(0, 0)); }, true},
+        {"move second last", [](Ink& ink) { ink.points.set(ink.points.size() - 2, QPointF(0, 0)); }, true},
+        {"move first", [](Ink& ink) { ink.points.set(0, QPointF(0, 0)); }, true},
+        {"clear", [](Ink& ink) { ink.points.clear(); }, true},
+    };
+    for (const Case& c : cases) {
+        LiveInkCache cache;
+        auto ink = makeInk({});
+        writeInto(cache, *ink, straightSamples(150));
+        ASSERT_EQ(cache.pictures().size(), 2);
+        const qint64 generation = cache.generation();
+        c.change(*ink);
+        cache.prepare(*ink);
+        if (c.resets) {
+            // One reset, then the pictures are recorded again from the first point.
+            EXPECT_EQ(cache.generation(), generation + 1 + cache.pictures().size()) << c.name;
+            EXPECT_EQ(cache.sourceCount(), ink->points.size()) << c.name;
+            EXPECT_EQ(cache.pictures().size(), ink->points.isEmpty() ? 0 : 2) << c.name;
+        } else {
+            EXPECT_EQ(cache.generation(), generation) << c.name;
+            EXPECT_EQ(cache.pictures().size(), 2) << c.name;
+        }
+    }
+}
+
+TEST(LiveInkCache, AnotherStrokeResets) {
+    LiveInkCache cache;
+    auto first = makeInk({}, straightSamples(150).points);
+    cache.prepare(*first);
+    ASSERT_EQ(cache.pictures().size(), 2);
+    auto second = makeInk({.pattern = u"fine"_qs}, straightSamples(3).points);
+    cache.prepare(*second);
+    EXPECT_TRUE(cache.pictures().isEmpty());
+    EXPECT_NE(cache.dashCursor(), nullptr);
+    EXPECT_EQ(cache.sourceCount(), 3);
+}
+
+TEST(LiveInkCache, ResetForgetsEverything) {
+    LiveInkCache cache;
+    auto ink = makeInk({.penStyle = u"pencil"_qs, .pattern = u"wave"_qs}, wanderingSamples(400).points);
+    cache.prepare(*ink);
+    ASSERT_FALSE(cache.pictures().isEmpty());
+    ASSERT_NE(cache.pigment(), PigmentCursor());
+    const qint64 generation = cache.generation();
+    cache.reset();
+    EXPECT_EQ(cache.generation(), generation + 1);
+    EXPECT_TRUE(cache.pictures().isEmpty());
+    EXPECT_EQ(cache.wave(), nullptr);
+    EXPECT_EQ(cache.pigment(), PigmentCursor());
+    EXPECT_TRUE(cache.geometry().points().isEmpty());
+    EXPECT_FALSE(cache.pointBounds().has_value());
+    EXPECT_EQ(cache.stableEnd(), 0);
+    EXPECT_EQ(cache.sourceCount(), 0);
+    // Preparing again rebuilds the same pieces.
+    cache.prepare(*ink);
+    EXPECT_FALSE(cache.pictures().isEmpty());
+}
+
+TEST(LiveInkCache, DashLengthsFollowTheWidth) {
+    struct Case {
+        QString pattern;
+        double width;
+        double dash;
+        double gap;
+    };
+    const Case cases[] = {{u"fine"_qs, 2, 2, 3}, {u"coarse"_qs, 2, 8, 5}, {u"fine"_qs, 4, 4, 6},
+                          {u"coarse"_qs, 4, 12, 8}, {u"fine"_qs, 0.5, 2, 3}};
+    for (const Case& c : cases) {
+        LiveInkCache cache;
+        auto ink = makeInk({.pattern = c.pattern, .width = c.width}, straightSamples(2).points);
+        cache.prepare(*ink);
+        ASSERT_NE(cache.dashCursor(), nullptr);
+        EXPECT_EQ(cache.dashCursor()->dash(), c.dash);
+        EXPECT_EQ(cache.dashCursor()->gap(), c.gap);
+    }
+}
+
+TEST(LiveDashCursor, PatternContinuesAcrossSegments) {
+    // Segments of 3.5 units with dash 2 and gap 3: dashes begin every 5 units along the
+    // line, whatever segment they begin in, and a dash over a vertex repeats it.
+    LiveStrokeGeometry geometry;
+    const Samples s = straightSamples(7, 3.5);
+    geometry.update(spanOf(s.points), spanOf(s.pressures), spanOf(s.nibs));
+    const QList<QPointF>& vertices = geometry.points();
+    ASSERT_EQ(vertices.last(), QPointF(31, 50));
+    LiveDashCursor cursor(2, 3);
+    QList<LiveDashRun> runs;
+    for (qsizetype i = 1; i < vertices.size(); ++i)
+        cursor.segment(geometry, i, [&](LiveDashRun&& run) { runs.append(std::move(run)); });
+    // Length 21: dashes [0,2], [5,7], [10,12], [15,17], and [20,21] still open.
+    ASSERT_EQ(runs.size(), 4);
+    int bent = 0;
+    for (int k = 0; k < 4; ++k) {
+        const LiveDashRun& run = runs[k];
+        EXPECT_NEAR(run.points.first().x(), 10 + 5 * k, 1e-9) << k;
+        EXPECT_NEAR(run.points.last().x(), 12 + 5 * k, 1e-9) << k;
+        EXPECT_EQ(run.points.size(), run.pressures.size());
+        EXPECT_EQ(run.points.size(), run.nibs.size());
+        EXPECT_EQ(run.points.size() % 2, 0);
+        for (qsizetype j = 1; j + 1 < run.points.size(); j += 2) {
+            EXPECT_EQ(run.points[j], run.points[j + 1]);
+            EXPECT_TRUE(vertices.contains(run.points[j]));
+            ++bent;
+        }
+    }
+    EXPECT_GT(bent, 0) << "some dash crosses a vertex";
+    ASSERT_FALSE(cursor.run().isEmpty());
+    EXPECT_NEAR(cursor.run().points.first().x(), 30, 1e-9);
+    EXPECT_NEAR(cursor.phase(), 1, 1e-9);
+}
+
+TEST(LiveDashCursor, ZeroLengthAndTinySegmentsEnd) {
+    LiveStrokeGeometry geometry;
+    const QList<QPointF> points{{0, 0}, {0, 0}, {1e-9, 0}, {2, 0}};
+    geometry.update(spanOf(points), {}, {});
+    LiveDashCursor cursor(2, 3);
+    int handed = 0;
+    for (qsizetype i = 1; i < geometry.points().size(); ++i)
+        cursor.segment(geometry, i, [&](LiveDashRun&&) { ++handed; });
+    EXPECT_EQ(handed, 1);
+}
+
+TEST(LiveInkCache, DashedStrokeRecordsEachFinishedDashAndKeepsTheTailOpen) {
+    LiveInkCache cache;
+    auto ink = makeInk({.pattern = u"fine"_qs, .width = 2});
+    writeInto(cache, *ink, straightSamples(23, 1.0));  // 22 units: dashes [0,2], [5,7], [10,12], [15,17]
+    EXPECT_EQ(cache.lastDashSegment(), cache.geometry().points().size() - 2);
+    EXPECT_EQ(cache.pictures().size(), 4);
+    // The last segment [21,22] holds the beginning of the dash at 20.
+    ASSERT_EQ(cache.tailRuns().size(), 1);
+    EXPECT_NEAR(cache.tailRuns()[0].points.first().x(), 30, 1e-9);
+    EXPECT_NEAR(cache.tailRuns()[0].points.last().x(), 32, 1e-9);
+    EXPECT_FALSE(cache.groupedOpacity());
+
+    // A single point draws a dot.
+    LiveInkCache dotCache;
+    auto dot = makeInk({.pattern = u"coarse"_qs, .width = 4}, {QPointF(40, 40)});
+    const QImage image = paintOnSheet(QSize(80, 80), [&](QPainter& p) { dotCache.paint(p, *dot); });
+    EXPECT_TRUE(inkedPixels(image).contains(QRect(39, 39, 2, 2)));
+}
+
+TEST(LiveInkCache, WaveLengthFromThePattern) {
+    struct Case {
+        QString pattern;
+        double wavelength;
+    };
+    const Case cases[] = {{u"wave"_qs, 24}, {u"wave:"_qs, 24}, {u"wave:abc"_qs, 24}, {u"wave:3"_qs, 8},
+                          {u"wave:400"_qs, 100}, {u"wave:40"_qs, 40}, {u"wave:x:50"_qs, 50}};
+    for (const Case& c : cases) {
+        LiveInkCache cache;
+        auto ink = makeInk({.pattern = c.pattern, .width = 3}, straightSamples(30).points);
+        cache.prepare(*ink);
+        ASSERT_NE(cache.wave(), nullptr) << c.pattern.toStdString();
+        EXPECT_EQ(cache.wave()->wavelength(), c.wavelength) << c.pattern.toStdString();
+        const QRectF inner = cache.bounds();
+        const QRectF outer = cache.opacityBounds();
+        EXPECT_NEAR(inner.left() - outer.left(), 0.16 * c.wavelength, 1e-9);
+        EXPECT_NEAR(outer.bottom() - inner.bottom(), 0.16 * c.wavelength, 1e-9);
+    }
+}
+
+TEST(LiveInkCache, BoundsAreThePointBoxInflated) {
+    LiveInkCache cache;
+    EXPECT_EQ(cache.bounds(), QRectF(-7, -7, 14, 14));  // width 1 without a stroke
+    auto ink = makeInk({.width = 3});
+    writeInto(cache, *ink, straightSamples(40));
+    EXPECT_EQ(*cache.pointBounds(), QRectF(10, 50, 39, 0));
+    EXPECT_EQ(cache.bounds(), QRectF(10 - 17, 50 - 17, 39 + 34, 34));
+    EXPECT_EQ(cache.opacityBounds(), cache.bounds());
+}
+
+TEST(LiveInkCache, OpacityGrouping) {
+    struct Case {
+        const char* name;
+        Look look;
+        bool grouped;
+        double opacity;
+    };
+    const Case cases[] = {
+        {"opaque pen", {}, false, 1},
+        {"translucent pen", {.color = 0x80203080}, true, 128 / 255.0},
+        {"translucent pencil", {.penStyle = u"pencil"_qs, .color = 0x80203080}, false, 1},
+        {"translucent crayon", {.penStyle = u"crayon"_qs, .color = 0x80203080}, false, 1},
+        {"translucent dashes", {.pattern = u"fine"_qs, .color = 0x80203080}, false, 1},
+        {"translucent unsmoothed", {.color = 0x80203080, .smooth = false}, false, 1},
+        {"marker", {.penStyle = u"marker"_qs, .color = 0xffffe000, .marker = true}, true, 0.28},
+        {"translucent permanent", {.penStyle = u"permanent"_qs, .color = 0x80203080}, true, 128 / 255.0},
+        {"translucent permanent dashes",
+         {.penStyle = u"permanent"_qs, .pattern = u"coarse"_qs, .color = 0x80203080},
+         true,
+         128 / 255.0},
+    };
+    for (const Case& c : cases) {
+        LiveInkCache cache;
+        EXPECT_FALSE(cache.groupedOpacity());
+        EXPECT_EQ(cache.opacity(), 1.0);
+        auto ink = makeInk(c.look, straightSamples(5).points);
+        cache.prepare(*ink);
+        EXPECT_EQ(cache.groupedOpacity(), c.grouped) << c.name;
+        EXPECT_DOUBLE_EQ(cache.opacity(), c.opacity) << c.name;
+    }
+}
+
+TEST(LiveInkCache, GroupedStrokeIsPaintedOpaqueInsideItsOpacity) {
+    // A translucent stroke crossing itself does not darken where it overlaps.
+    Samples loop;
+    for (int i = 0; i <= 200; ++i) {
+        const double t = i / 200.0 * 2 * M_PI * 1.2;
+        loop.points.append(QPointF(60 + 40 * std::cos(t), 60 + 40 * std::sin(t)));
+        loop.pressures.append(1);
+        loop.nibs.append(QPointF());
+    }
+    LiveInkCache cache;
+    auto ink = makeInk({.color = 0x80000000, .width = 6});
+    writeInto(cache, *ink, loop);
+    const QImage image = paintOnSheet(QSize(120, 120), [&](QPainter& p) { cache.paint(p, *ink); });
+    const QRgb single = image.pixel(20, 60);   // angle pi: painted once
+    const QRgb overlap = image.pixel(100, 60);  // angle 0: painted twice
+    EXPECT_NEAR(qGray(single), 127, 3);
+    EXPECT_NEAR(qGray(overlap), qGray(single), 2);
+}
+
+// Live ink drawn piece by piece matches the whole stroke drawn at once.
+
+namespace {
+
+struct PenCase {
+    const char* name;
+    Look look;
+    // Pixels allowed to differ by more than 48 (antialiasing at the seams). The fountain
+    // pen's ink mesh is laid per piece and differs a little more along its joins.
+    qsizetype seamPixels = 40;
+};
+
+// The whole stroke at once: its smoothed points painted in one call, grouped the way
+// the cache groups it.
+QImage wholeStroke(const Ink& ink, const LiveInkCache& settled, QSize size) {
+    LiveStrokeGeometry geometry;
+    geometry.update(spanOf(ink.points.items()), spanOf(ink.pressures.items()), spanOf(ink.nibs.items()));
+    QColor color = QColor::fromRgba(ink.color());
+    const bool grouped = settled.groupedOpacity();
+    if (grouped || ink.marker())
+        color.setAlpha(255);
+    auto draw = [&](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        PenStrokeOptions options;
+        options.nibs = spanOf(geometry.nibs());
+        options.pressures = spanOf(geometry.pressures());
+        options.pattern = ink.linePattern();
+        options.wetInk = true;
+        paintPenStroke(p, spanOf(geometry.points()), color, ink.width(), ink.penStyle(), options);
+    };
+    return paintOnSheet(size, [&](QPainter& p) {
+        if (!grouped) {
+            draw(p);
+            return;
+        }
+        QImage layer(size, QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        {
+            QPainter lp(&layer);
+            draw(lp);
+        }
+        p.setCompositionMode(ink.blendsWithPaper() ? QPainter::CompositionMode_Multiply
+                                                   : QPainter::CompositionMode_SourceOver);
+        p.setOpacity(settled.opacity());
+        p.drawImage(0, 0, layer);
+    });
+}
+
+}  // namespace
+
+class LivePieces : public ::testing::TestWithParam<PenCase> {};
+
+TEST_P(LivePieces, MatchWholeStroke) {
+    const PenCase& c = GetParam();
+    const QSize size(420, 240);
+    const Samples s = wanderingSamples(420);
+    LiveInkCache cache;
+    auto ink = makeInk(c.look);
+    writeInto(cache, *ink, s);
+    ASSERT_TRUE(LiveInkCache::supportsSplit(*ink));
+    if (!cache.dashCursor()) {
+        ASSERT_GE(cache.pictures().size(), 3) << "the stroke spans several pictures";
+    }
+    const QImage pieces = paintOnSheet(size, [&](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        cache.paint(p, *ink);
+    });
+    const QImage whole = wholeStroke(*ink, cache, size);
+    const PixelDifference d = pixelDifference(pieces, whole, 48);
+    const QRect inked = inkedPixels(whole);
+    ASSERT_FALSE(inked.isEmpty());
+    // A few seam pixels may differ by antialiasing; nothing is missing or added.
+    EXPECT_LE(d.count, c.seamPixels) << c.name << " largest " << d.largest;
+    EXPECT_LE(pixelDifference(pieces, whole, 16).count, inked.width() * 2) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryPen, LivePieces,
+    ::testing::Values(PenCase{"pen", {}}, PenCase{"ballpoint", {.penStyle = u"ballpoint"_qs}},
+                      PenCase{"fountain", {.penStyle = u"fountain"_qs, .width = 4}, 400},
+                      PenCase{"brush", {.penStyle = u"brush"_qs, .width = 6}},
+                      PenCase{"pencil", {.penStyle = u"pencil"_qs, .color = 0xcc303030, .width = 4}},
+                      PenCase{"crayon", {.penStyle = u"crayon"_qs, .color = 0xffc03030, .width = 6}},
+                      PenCase{"permanent", {.penStyle = u"permanent"_qs, .width = 5}},
+                      PenCase{"translucent permanent", {.penStyle = u"permanent"_qs, .color = 0x99203080, .width = 5}},
+                      PenCase{"marker", {.penStyle = u"marker"_qs, .color = 0xffffd000, .width = 14, .marker = true}},
+                      PenCase{"translucent pen", {.color = 0x80203080, .width = 4}},
+                      PenCase{"fine", {.pattern = u"fine"_qs, .width = 2}},
+                      PenCase{"coarse", {.penStyle = u"ballpoint"_qs, .pattern = u"coarse"_qs, .width = 3}},
+                      PenCase{"wave", {.pattern = u"wave"_qs, .width = 2}},
+                      PenCase{"pencil wave", {.penStyle = u"pencil"_qs, .pattern = u"wave:40"_qs, .width = 3}}),
+    [](const ::testing::TestParamInfo<PenCase>& info) {
+        std::string name = info.param.name;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
+
+TEST(LiveInkCache, TailNeverAdvancesThePigment) {
+    LiveInkCache cache;
+    auto ink = makeInk({.penStyle = u"pencil"_qs, .width = 4}, wanderingSamples(150).points);
+    cache.prepare(*ink);
+    const PigmentCursor before = cache.pigment();
+    const QImage a = paintOnSheet(QSize(420, 240), [&](QPainter& p) { cache.paintTail(p, *ink); });
+    const QImage b = paintOnSheet(QSize(420, 240), [&](QPainter& p) { cache.paintTail(p, *ink); });
+    EXPECT_EQ(cache.pigment(), before);
+    EXPECT_EQ(pixelDifference(a, b).count, 0);
+}
