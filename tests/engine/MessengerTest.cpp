@@ -6,6 +6,7 @@
 
 #include <QCborArray>
 #include <QCborMap>
+#include <QPromise>
 #include <gtest/gtest.h>
 
 using engine::MethodResult;
@@ -94,4 +95,23 @@ TEST(Async, WhenDoneSkipsAGoneGuard) {
     ASSERT_TRUE(testing_support::waitUntil([&] { return seen == 7; }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(goneRan);
+}
+
+TEST(Async, AReplacedWaitNeverSeesAnUnfinishedFuture) {
+    // A QFuture carries one continuation; the second wait replaces the first. The first
+    // callback then runs at once, and must get a finished (cancelled) future whose result
+    // nobody can block on.
+    QObject owner;
+    QPromise<int> promise;
+    promise.start();
+    QFuture<int> work = promise.future();
+    bool firstSawUnfinished = false;
+    int second = 0;
+    engine::whenDone(work, QPointer<QObject>(&owner), [&](QFuture<int> f) { firstSawUnfinished = !f.isFinished(); });
+    engine::whenDone(work, QPointer<QObject>(&owner), [&](QFuture<int> f) { second = f.result(); });
+    QCoreApplication::processEvents();
+    promise.addResult(5);
+    promise.finish();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return second == 5; }));
+    EXPECT_FALSE(firstSawUnfinished);
 }
