@@ -208,8 +208,9 @@ QFuture<void> LocalStore::removeLibraryPreview(const QString& id) {
     const QString folder = notebookFolder();
     return store_worker::run<void>([folder, id] {
         const QString base = LocalStoreFolder(folder).libraryFolder() + QLatin1Char('/') + id;
-        QFile::remove(base + QStringLiteral(".preview"));
+        // The version goes first: a preview left without one is never taken as current.
         QFile::remove(base + QStringLiteral(".preview-version"));
+        QFile::remove(base + QStringLiteral(".preview"));
     });
 }
 
