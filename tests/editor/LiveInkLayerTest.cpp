@@ -1,0 +1,144 @@
+#include "editor/LiveInkLayer.h"
+
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace notes;
+
+namespace {
+
+InkPtr liveInk(quint32 color, const QString& penStyle = u"pen"_qs, bool marker = false) {
+    return std::make_shared<Ink>(QList<QPointF>{}, color, 3,
+                                 InkOptions{.penStyle = penStyle, .smooth = true, .marker = marker});
+}
+
+QPointF sample(int i) { return QPointF(20 + i * 0.8, 60 + 30 * std::sin(i * 0.05)); }
+
+// The layer over a white page, as the window shows it.
+QImage shown(LiveInkLayer& layer) {
+    QImage image(layer.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    layer.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    painter.end();
+    return image;
+}
+
+// The cache's own paint of the same stroke, scaled the same way.
+QImage expected(const InkPtr& ink, QSize size, QSizeF page) {
+    LiveInkCache cache;
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(size.width() / page.width(), size.height() / page.height());
+    cache.paint(painter, *ink);
+    painter.end();
+    return image;
+}
+
+int largestDifference(const QImage& a, const QImage& b, qsizetype* count, int tolerance) {
+    int largest = 0;
+    *count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                    std::abs(qBlue(p) - qBlue(q))});
+            largest = std::max(largest, d);
+            if (d > tolerance)
+                ++*count;
+        }
+    return largest;
+}
+
+}  // namespace
+
+TEST(LiveInkLayer, PrefixIsRasterisedOnlyWhenAPictureIsRecorded) {
+    auto ink = liveInk(0xff203080);
+    LiveInkLayer layer(ink, QSizeF(200, 120));
+    layer.resize(400, 240);
+    int i = 0;
+    auto write = [&](int samples) {
+        for (int k = 0; k < samples; ++k, ++i) {
+            ink->points.add(sample(i));
+            layer.schedule();
+            shown(layer);
+        }
+    };
+    write(20);
+    const qint64 rasterised = layer.prefixRasterisations();
+    const qint64 prefixTick = layer.prefixTick();
+    write(20);
+    EXPECT_TRUE(layer.cache().pictures().isEmpty());
+    EXPECT_EQ(layer.prefixRasterisations(), rasterised);
+    EXPECT_EQ(layer.prefixTick(), prefixTick);
+    EXPECT_EQ(layer.tailTick(), 40);
+
+    // Writing on until pictures exist re-rasterises once per new picture at most.
+    write(200);
+    const qsizetype pictures = layer.cache().pictures().size();
+    ASSERT_GE(pictures, 2);
+    EXPECT_LE(layer.prefixRasterisations() - rasterised, pictures);
+    EXPECT_GE(layer.prefixRasterisations() - rasterised, 1);
+
+    // What the layer shows is the stroke as the cache paints it.
+    qsizetype count = 0;
+    largestDifference(shown(layer), expected(ink, layer.size(), layer.pageSize()), &count, 48);
+    EXPECT_LE(count, 20);
+
+    // Erasing the last points restarts the cache and the prefix.
+    ink->points.removeRange(ink->points.size() - 150, ink->points.size());
+    const qint64 before = layer.prefixRasterisations();
+    layer.schedule();
+    EXPECT_GT(layer.prefixTick(), prefixTick);
+    largestDifference(shown(layer), expected(ink, layer.size(), layer.pageSize()), &count, 48);
+    EXPECT_LE(count, 20);
+    EXPECT_EQ(layer.prefixRasterisations(), before + 1);
+}
+
+TEST(LiveInkLayer, TranslucentStrokeIsGroupedAndClippedToItsBounds) {
+    auto ink = liveInk(0x80000000);
+    LiveInkLayer layer(ink, QSizeF(200, 120));
+    layer.resize(400, 240);
+    // A loop over itself: the crossing is no darker than the line.
+    for (int k = 0; k <= 240; ++k) {
+        const double t = k / 200.0 * 2 * M_PI;
+        ink->points.add(QPointF(100 + 40 * std::cos(t), 60 + 40 * std::sin(t)));
+        layer.schedule();
+    }
+    ASSERT_TRUE(layer.cache().groupedOpacity());
+    const QImage image = shown(layer);
+    const int single = qGray(image.pixel(2 * 60, 2 * 60));    // angle pi: once
+    const int overlap = qGray(image.pixel(2 * 140, 2 * 60));  // angle 0: twice
+    EXPECT_NEAR(single, 127, 4);
+    EXPECT_NEAR(overlap, single, 4);
+    // Nothing outside the stroke's bounds.
+    EXPECT_EQ(image.pixel(5, 5), qRgb(255, 255, 255));
+}
+
+TEST(LiveInkLayer, MarkerIsMultipliedOntoThePage) {
+    auto ink = liveInk(0xffffd000, u"marker"_qs, true);
+    LiveInkLayer layer(ink, QSizeF(200, 120));
+    layer.resize(200, 120);
+    for (int k = 0; k < 100; ++k) {
+        ink->points.add(QPointF(20 + k, 60));
+        layer.schedule();
+    }
+    QImage page(layer.size(), QImage::Format_ARGB32_Premultiplied);
+    page.fill(QColor(0, 0, 255));
+    {
+        QPainter painter(&page);
+        layer.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+    // Yellow multiplied onto blue at 0.28 darkens the blue and adds no red.
+    const QColor c = page.pixelColor(70, 60);
+    EXPECT_LT(c.red(), 10);
+    EXPECT_LT(c.blue(), 240);
+    EXPECT_GT(c.blue(), 150);
+    EXPECT_EQ(page.pixelColor(70, 5), QColor(0, 0, 255));
+}
