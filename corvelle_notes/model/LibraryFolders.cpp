@@ -77,6 +77,27 @@ QByteArray withFolder(const Notebook& notebook, const QString& folder) {
     return jsonfield::writeText(map);
 }
 
+using WriteList = std::vector<std::function<QFuture<void>()>>;
+
+// The writes of a folder change that moves notebooks, in their order: every affected
+// notebook with its new folder (its present text kept in `kept` for putting back), then
+// the order file, then the folder file. Throws when a notebook cannot be encoded.
+std::shared_ptr<WriteList> folderChangeWrites(const std::shared_ptr<LocalStore>& store,
+                                              const QList<NotebookPtr>& affected, const QString& folder,
+                                              const QString& orderFile, const QString& folderFile,
+                                              QList<QByteArray>& kept) {
+    auto writes = std::make_shared<WriteList>();
+    for (const NotebookPtr& notebook : affected) {
+        kept.append(notebook->toJsonText());
+        const QByteArray text = withFolder(*notebook, folder);
+        const QString id = notebook->id();
+        writes->push_back([store, id, text] { return store->save(id, text); });
+    }
+    writes->push_back([store, orderFile] { return store->writeLibraryOrder(orderFile); });
+    writes->push_back([store, folderFile] { return store->writeLibraryFolders(folderFile); });
+    return writes;
+}
+
 }  // namespace
 
 // Queries ----------------------------------------------------------------------------
@@ -429,14 +450,10 @@ QFuture<std::optional<QString>> Library::renameFolderWithId(const QString& key, 
             return;
         }
         auto kept = std::make_shared<QList<QByteArray>>();
-        auto writes = std::make_shared<std::vector<std::function<QFuture<void>()>>>();
+        std::shared_ptr<WriteList> writes;
         try {
-            for (const NotebookPtr& notebook : affected) {
-                kept->append(notebook->toJsonText());
-                const QByteArray text = withFolder(*notebook, title);
-                const QString id = notebook->id();
-                writes->push_back([this, id, text] { return store_->save(id, text); });
-            }
+            writes = folderChangeWrites(store_, affected, title, orderText(newOrder), folderData(newKeys, newRecords),
+                                        *kept);
         } catch (...) {
             error_ = kRenameFailed;
             notify();
@@ -444,10 +461,6 @@ QFuture<std::optional<QString>> Library::renameFolderWithId(const QString& key, 
             promise->finish();
             return;
         }
-        const QString orderFile = orderText(newOrder);
-        const QString folderFile = folderData(newKeys, newRecords);
-        writes->push_back([this, orderFile] { return store_->writeLibraryOrder(orderFile); });
-        writes->push_back([this, folderFile] { return store_->writeLibraryFolders(folderFile); });
         const int notebookCount = int(affected.size());
         enqueue(
             [=, this](Done done) {
@@ -536,14 +549,10 @@ QFuture<bool> Library::deleteFolder(const QString& key) {
             return;
         }
         auto kept = std::make_shared<QList<QByteArray>>();
-        auto writes = std::make_shared<std::vector<std::function<QFuture<void>()>>>();
+        std::shared_ptr<WriteList> writes;
         try {
-            for (const NotebookPtr& notebook : affected) {
-                kept->append(notebook->toJsonText());
-                const QByteArray text = withFolder(*notebook, parent);
-                const QString id = notebook->id();
-                writes->push_back([this, id, text] { return store_->save(id, text); });
-            }
+            writes = folderChangeWrites(store_, affected, parent, orderText(newOrder), folderData(newKeys, newRecords),
+                                        *kept);
         } catch (...) {
             error_ = kFolderDeleteFailed;
             notify();
@@ -551,10 +560,6 @@ QFuture<bool> Library::deleteFolder(const QString& key) {
             promise->finish();
             return;
         }
-        const QString orderFile = orderText(newOrder);
-        const QString folderFile = folderData(newKeys, newRecords);
-        writes->push_back([this, orderFile] { return store_->writeLibraryOrder(orderFile); });
-        writes->push_back([this, folderFile] { return store_->writeLibraryFolders(folderFile); });
         const int notebookCount = int(affected.size());
         enqueue(
             [=, this](Done done) {
