@@ -104,6 +104,25 @@ QString scratchTemplate() {
     return QDir::tempPath() + QStringLiteral("/quillvane-store-crash-XXXXXX");
 }
 
+// Milliseconds the writer takes for `count` reported saves in a scratch folder, so that
+// the kills spread over whole rounds on this machine and build; 0 when it wrote fewer.
+qint64 timeOfSaves(Writers& writers, int count, bool throughLibrary) {
+    QTemporaryDir calibration(scratchTemplate());
+    if (!writers.start(calibration.filePath(QStringLiteral("support")), 0, throughLibrary))
+        return 0;
+    QElapsedTimer timer;
+    timer.start();
+    int saves = 0;
+    for (QByteArray line = writers.nextLine(); !line.isNull(); line = writers.nextLine()) {
+        if (line.startsWith("done") && ++saves == count)
+            break;
+    }
+    const qint64 elapsed = std::max<qint64>(1, timer.elapsed());
+    if (!writers.kill() || saves != count)
+        return 0;
+    return elapsed;
+}
+
 }  // namespace
 
 // A child process saves a notebook, a state file and the order file in a loop and is
@@ -120,21 +139,9 @@ TEST(LocalStoreCrash, AKilledWriterNeverLeavesAFileThatFailsToRead) {
     // spread over whole rounds: the writer runs three rounds in a scratch folder.
     Writers writers;
     ASSERT_TRUE(writers.open());
-    qint64 roundMs = 1;
-    {
-        QTemporaryDir calibration(scratchTemplate());
-        ASSERT_TRUE(writers.start(calibration.filePath(QStringLiteral("support")), 0));
-        QElapsedTimer timer;
-        timer.start();
-        int rounds = 0;
-        for (QByteArray line = writers.nextLine(); !line.isNull(); line = writers.nextLine()) {
-            if (line.startsWith("done") && ++rounds == 3)
-                break;
-        }
-        roundMs = std::max<qint64>(1, timer.elapsed() / 3);
-        ASSERT_TRUE(writers.kill());
-        ASSERT_EQ(rounds, 3) << "the writer did not write";
-    }
+    const qint64 threeRoundsMs = timeOfSaves(writers, 3, false);
+    ASSERT_GT(threeRoundsMs, 0) << "the writer did not write";
+    const qint64 roundMs = std::max<qint64>(1, threeRoundsMs / 3);
 
     std::mt19937 random(20240501);
     std::uniform_int_distribution<qint64> delayMs(0, 2 * roundMs);
@@ -212,21 +219,8 @@ TEST(LocalStoreCrash, AKilledCatalogueNeverLosesACommittedSaveOrLeavesADamagedNo
 
     Writers writers;
     ASSERT_TRUE(writers.open());
-    qint64 roundMs = 1;
-    {
-        QTemporaryDir calibration(scratchTemplate());
-        ASSERT_TRUE(writers.start(calibration.filePath(QStringLiteral("support")), 0, true));
-        QElapsedTimer timer;
-        timer.start();
-        int saves = 0;
-        for (QByteArray line = writers.nextLine(); !line.isNull(); line = writers.nextLine()) {
-            if (line.startsWith("done") && ++saves == 7)
-                break;
-        }
-        roundMs = std::max<qint64>(1, timer.elapsed());
-        ASSERT_TRUE(writers.kill());
-        ASSERT_EQ(saves, 7) << "the writer did not write";
-    }
+    const qint64 roundMs = timeOfSaves(writers, 7, true);
+    ASSERT_GT(roundMs, 0) << "the writer did not write";
 
     std::mt19937 random(20250301);
     // From the catalogue's start-up to a few page saves past the first full save.
