@@ -3,12 +3,14 @@
 #include "ink/LinePattern.h"
 #include "ink/PenStroke.h"
 #include "ink/PointMath.h"
+#include "ink/RasterLayer.h"
 #include "ink/StrokeCurve.h"
 
 #include <QColor>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPolygonF>
 #include <algorithm>
@@ -154,6 +156,42 @@ int shadeId(int index) { return 100 + index; }
 
 QPointF lerp(QPointF a, QPointF b, double t) { return a + (b - a) * t; }
 
+// The particles as transformed, tinted stamps: the grain stamp's first, then each shade
+// stamp's in the order first used.
+void drawParticles(QPainter& canvas, const QList<GraphiteParticle>& particles, const QColor& color, bool crayon) {
+    StampStore& store = StampStore::instance();
+    const QRgb rgb = color.rgb() | 0xff000000u;
+    const QTransform base = canvas.worldTransform();
+    const double baseOpacity = canvas.opacity();
+    canvas.save();
+    canvas.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    canvas.setRenderHint(QPainter::Antialiasing, false);
+    const auto drawAll = [&](const QImage& image, int shade) {
+        const double half = image.width() / 2.0;
+        for (const GraphiteParticle& particle : particles) {
+            if (particle.shade != shade)
+                continue;
+            QTransform transform;
+            transform.translate(particle.center.x(), particle.center.y());
+            transform.rotateRadians(particle.rotation);
+            transform.scale(particle.size / image.width(), particle.size / image.width());
+            transform.translate(-half, -half);
+            canvas.setTransform(transform * base);
+            canvas.setOpacity(baseOpacity * particle.alpha);
+            canvas.drawImage(QPointF(0, 0), image);
+        }
+    };
+    drawAll(store.tinted(stampId(crayon, crayon ? 0 : pencilOpacityKey(color.alphaF())), rgb), -1);
+    QList<int> shadeOrder;
+    for (const GraphiteParticle& particle : particles) {
+        if (particle.shade >= 0 && !shadeOrder.contains(particle.shade))
+            shadeOrder.append(particle.shade);
+    }
+    for (int shade : shadeOrder)
+        drawAll(store.tinted(shadeId(shade), rgb), shade);
+    canvas.restore();
+}
+
 }  // namespace
 
 int pencilOpacityKey(double alpha) {
@@ -241,37 +279,24 @@ void paintGraphiteParticles(QPainter& canvas, std::span<const QPointF> points, s
     if (particles.isEmpty() || color.alpha() == 0)
         return;
 
-    StampStore& store = StampStore::instance();
-    const QRgb rgb = color.rgb() | 0xff000000u;
-    const QTransform base = canvas.worldTransform();
-    const double baseOpacity = canvas.opacity();
-    canvas.save();
-    canvas.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    canvas.setRenderHint(QPainter::Antialiasing, false);
-    const auto drawAll = [&](const QImage& image, int shade) {
-        const double half = image.width() / 2.0;
+    // A picture recording stores every drawn image in full, so thousands of particles
+    // would each carry a copy of their stamp: there the particles are drawn into one
+    // offscreen layer (twice as fine) that is recorded once.
+    const QPaintDevice* device = canvas.device();
+    if (device != nullptr && device->devType() == QInternal::Picture) {
+        QRectF bounds;
         for (const GraphiteParticle& particle : particles) {
-            if (particle.shade != shade)
-                continue;
-            QTransform transform;
-            transform.translate(particle.center.x(), particle.center.y());
-            transform.rotateRadians(particle.rotation);
-            transform.scale(particle.size / image.width(), particle.size / image.width());
-            transform.translate(-half, -half);
-            canvas.setTransform(transform * base);
-            canvas.setOpacity(baseOpacity * particle.alpha);
-            canvas.drawImage(QPointF(0, 0), image);
+            const double reach = particle.size * 0.75 + 1;  // a turned square's half diagonal, and a margin
+            bounds |= QRectF(particle.center - QPointF(reach, reach), particle.center + QPointF(reach, reach));
         }
-    };
-    drawAll(store.tinted(stampId(crayon, crayon ? 0 : pencilOpacityKey(alpha)), rgb), -1);
-    QList<int> shadeOrder;
-    for (const GraphiteParticle& particle : particles) {
-        if (particle.shade >= 0 && !shadeOrder.contains(particle.shade))
-            shadeOrder.append(particle.shade);
+        RasterLayer layer(canvas, bounds);
+        if (layer.isEmpty())
+            return;
+        drawParticles(layer.painter(), particles, color, crayon);
+        layer.drawOnto(canvas, 1.0);
+        return;
     }
-    for (int shade : shadeOrder)
-        drawAll(store.tinted(shadeId(shade), rgb), shade);
-    canvas.restore();
+    drawParticles(canvas, particles, color, crayon);
 }
 
 QImage graphiteStamp(bool crayon, int key) {

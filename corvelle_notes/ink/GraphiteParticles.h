@@ -58,11 +58,12 @@ QList<GraphiteParticle> graphiteParticles(std::span<const QPointF> points, std::
 // Paints the particles: the grain stamp's particles first, then each shade stamp's in
 // the order first used.
 //
-// QPainter has no atlas draw with a colour per sprite. Every stamp is tinted once per
-// colour (its white grain times the colour, kept in a small cache) and each particle is
-// one transformed drawImage at the particle's opacity with bilinear filtering, which is
-// the sprite's colour times the stamp, like a modulated atlas entry. Drawing sprite by
-// sprite keeps the grain crisp at any scale, also when recorded into a picture.
+// QPainter has no atlas draw with a colour per sprite. Every stamp (one per opacity key)
+// is tinted once per colour (its white grain times the colour, kept in a small cache
+// keyed by stamp and colour) and each particle is one transformed drawImage at the
+// particle's opacity with bilinear filtering, which is the sprite's colour times the
+// stamp, like a modulated atlas entry. A picture recording stores every drawn image in
+// full, so there the particles go into one offscreen layer twice as fine, recorded once.
 void paintGraphiteParticles(QPainter& canvas, std::span<const QPointF> points, std::span<const double> pressures,
                             const QColor& color, bool crayon, PigmentCursor* pigment, double width, bool endCap,
                             std::span<const QPointF> nibs);

@@ -95,7 +95,12 @@ private:
             if (pointDot(at(i) - m, u) < -0.001)
                 return false;
         }
-        const QTransform toDevice = painter_.deviceTransform();
+        // On a picture recording, which may be replayed enlarged, the clip's pixels are
+        // half units.
+        const QPaintDevice* device = painter_.device();
+        const bool recording = device != nullptr && device->devType() == QInternal::Picture;
+        const double fine = recording ? 2.0 : 1.0;
+        const QTransform toDevice = painter_.deviceTransform() * QTransform::fromScale(fine, fine);
         if (!toDevice.isInvertible())
             return false;
         // Where the piece can paint: its path range, its width around it.
@@ -104,8 +109,7 @@ private:
         QRectF area = toDevice.mapRect(reach);
         if (painter_.hasClipping())
             area &= toDevice.mapRect(painter_.clipBoundingRect());
-        const QPaintDevice* device = painter_.device();
-        if (device != nullptr && device->devType() != QInternal::Picture && device->width() > 0) {
+        if (!recording && device != nullptr && device->width() > 0) {
             const double ratio = std::max(1.0, device->devicePixelRatioF());
             area &= QRectF(0, 0, device->width() * ratio, device->height() * ratio);
         }

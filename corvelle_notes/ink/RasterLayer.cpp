@@ -39,9 +39,13 @@ RasterLayer::RasterLayer(QPainter& canvas, const QRectF& bounds) : toDevice_(can
     deviceRect_ = visibleDeviceRect(canvas, toDevice_, bounds);
     if (deviceRect_.isEmpty())
         return;
-    const double pixels = double(deviceRect_.width()) * double(deviceRect_.height());
+    // A recorded picture may be replayed enlarged: twice as fine there.
+    const QPaintDevice* device = canvas.device();
+    if (device != nullptr && device->devType() == QInternal::Picture)
+        resolution_ = 2.0;
+    const double pixels = double(deviceRect_.width()) * double(deviceRect_.height()) * resolution_ * resolution_;
     if (pixels > kMaxLayerPixels)
-        resolution_ = std::sqrt(kMaxLayerPixels / pixels);
+        resolution_ *= std::sqrt(kMaxLayerPixels / pixels);
     const QSize size(std::max(1, int(std::ceil(deviceRect_.width() * resolution_))),
                      std::max(1, int(std::ceil(deviceRect_.height() * resolution_))));
     image_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
@@ -84,7 +88,7 @@ void RasterLayer::drawOnto(QPainter& canvas, double opacity) {
     // Undo the canvas's mapping so that one unit is one device pixel.
     canvas.setWorldTransform(toDevice_.inverted() * canvas.worldTransform());
     canvas.setOpacity(canvas.opacity() * opacity);
-    canvas.setRenderHint(QPainter::SmoothPixmapTransform, resolution_ < 1.0);
+    canvas.setRenderHint(QPainter::SmoothPixmapTransform, resolution_ != 1.0);
     canvas.drawImage(QRectF(deviceRect_), image_);
     canvas.restore();
 }

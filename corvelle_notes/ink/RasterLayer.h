@@ -14,8 +14,9 @@ namespace notes {
 //
 // The layer covers the given rectangle of the canvas's current coordinates, mapped to
 // device pixels and cut to the canvas's clip and device; its painter draws in the same
-// coordinates as the canvas. A layer that would exceed 16 million pixels is rendered at
-// a lower resolution and scaled up when drawn.
+// coordinates as the canvas. On a picture recording, which may be replayed enlarged, the
+// layer has twice the resolution. A layer that would exceed 16 million pixels is
+// rendered at a lower resolution and scaled up when drawn.
 class RasterLayer {
 public:
     RasterLayer(QPainter& canvas, const QRectF& bounds);

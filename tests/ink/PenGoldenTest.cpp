@@ -73,4 +73,20 @@ TEST_P(PenGolden, PaintsTheSameTwice) {
     EXPECT_EQ(first, second);
 }
 
+// Strokes are cached as recorded pictures and replayed, also enlarged on a 2x screen:
+// the replay has the tones of the stroke painted directly (the pencil's grain is
+// resampled on the way, so its single grains may move).
+TEST_P(PenGolden, LooksTheSameReplayedFromAPicture) {
+    const PenSheet& sheet = GetParam();
+    for (const int ratio : {1, 2}) {
+        SCOPED_TRACE(ratio);
+        const bool grain = sheet.penStyle == u"pencil" || sheet.penStyle == u"crayon";
+        const int block = (grain ? 10 : 3) * ratio;
+        const QImage direct = blockAverage(renderPenSheet(sheet, ratio), block);
+        const QImage replayed = blockAverage(renderPenSheet(sheet, ratio, true), block);
+        const PixelDifference d = pixelDifference(direct, replayed, 24);
+        EXPECT_LE(d.count, direct.width() * direct.height() / 100) << "largest difference " << d.largest;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Pens, PenGolden, ::testing::ValuesIn(kSheets), sheetName);

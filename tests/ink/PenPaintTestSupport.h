@@ -54,4 +54,28 @@ inline PixelDifference pixelDifference(const QImage& a, const QImage& b, int tol
     return d;
 }
 
+// The image shrunk by averaging blocks of block x block pixels: grain and antialiasing
+// wash out, the tone of each area stays.
+inline QImage blockAverage(const QImage& image, int block) {
+    const QImage source = image.convertToFormat(QImage::Format_ARGB32);
+    QImage out(source.width() / block, source.height() / block, QImage::Format_ARGB32);
+    for (int by = 0; by < out.height(); ++by) {
+        for (int bx = 0; bx < out.width(); ++bx) {
+            int sum[4] = {0, 0, 0, 0};
+            for (int y = by * block; y < (by + 1) * block; ++y) {
+                for (int x = bx * block; x < (bx + 1) * block; ++x) {
+                    const QRgb p = source.pixel(x, y);
+                    sum[0] += qRed(p);
+                    sum[1] += qGreen(p);
+                    sum[2] += qBlue(p);
+                    sum[3] += qAlpha(p);
+                }
+            }
+            const int n = block * block;
+            out.setPixel(bx, by, qRgba(sum[0] / n, sum[1] / n, sum[2] / n, sum[3] / n));
+        }
+    }
+    return out;
+}
+
 }  // namespace ink_testing

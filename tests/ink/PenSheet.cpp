@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QPainter>
+#include <QPicture>
 #include <cmath>
 #include <numbers>
 
@@ -66,18 +67,7 @@ QList<QPointF> nibsFor(SheetNibs mode, qsizetype count) {
 
 }  // namespace
 
-QImage renderPenSheet(const PenSheet& sheet, double pixelRatio) {
-    QImage image(int(std::lround(420 * pixelRatio)), int(std::lround(260 * pixelRatio)),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(pixelRatio);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setPen(QPen(QColor(0xe4, 0xe6, 0xea), 1));
-    for (int x = 40; x < 420; x += 40)
-        painter.drawLine(QPointF(x, 0), QPointF(x, 260));
-    for (int y = 40; y < 260; y += 40)
-        painter.drawLine(QPointF(0, y), QPointF(420, y));
-
+void paintPenSheetStrokes(QPainter& painter, const PenSheet& sheet) {
     const QColor color = QColor::fromRgba(sheet.color);
     for (const SheetStroke& stroke : strokeSet()) {
         QList<QPointF> points = stroke.points;
@@ -102,6 +92,28 @@ QImage renderPenSheet(const PenSheet& sheet, double pixelRatio) {
         }
         notes::paintPenStroke(painter, points, color, stroke.width, sheet.penStyle,
                               {.nibs = nibs, .pattern = sheet.pattern, .pressures = pressures, .wetInk = sheet.wetInk});
+    }
+}
+
+QImage renderPenSheet(const PenSheet& sheet, double pixelRatio, bool throughPicture) {
+    QImage image(int(std::lround(420 * pixelRatio)), int(std::lround(260 * pixelRatio)),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(pixelRatio);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setPen(QPen(QColor(0xe4, 0xe6, 0xea), 1));
+    for (int x = 40; x < 420; x += 40)
+        painter.drawLine(QPointF(x, 0), QPointF(x, 260));
+    for (int y = 40; y < 260; y += 40)
+        painter.drawLine(QPointF(0, y), QPointF(420, y));
+    if (throughPicture) {
+        QPicture picture;
+        QPainter recorder(&picture);
+        paintPenSheetStrokes(recorder, sheet);
+        recorder.end();
+        painter.drawPicture(0, 0, picture);
+    } else {
+        paintPenSheetStrokes(painter, sheet);
     }
     painter.end();
     return image;

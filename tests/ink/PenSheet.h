@@ -23,6 +23,8 @@ struct PenSheet {
 // the given device pixel ratio: a curve whose pressure swells and fades (width 3), a
 // looping line in every direction (width 6), sharp corners left unsmoothed (width 10),
 // dots of several widths and pressures, and straight strokes across, down and up.
-QImage renderPenSheet(const PenSheet& sheet, double pixelRatio);
+// `throughPicture` records the strokes into a picture first and replays it, as the
+// stroke caches do.
+QImage renderPenSheet(const PenSheet& sheet, double pixelRatio, bool throughPicture = false);
 
 }  // namespace ink_testing

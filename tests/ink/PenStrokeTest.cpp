@@ -2,8 +2,12 @@
 
 #include "ink/BrushStroke.h"
 #include "ink/EventNib.h"
+#include "ink/FountainPen.h"
+#include "ink/GraphiteParticles.h"
+#include "ink/Highlighter.h"
 #include "ink/LinePattern.h"
 #include "ink/PenStroke.h"
+#include "ink/PermanentMarker.h"
 #include "ink/RoundPen.h"
 
 #include <QList>
@@ -230,4 +234,42 @@ TEST(PenStroke, EventNibIsThePencilLeanOfAStylus) {
         EXPECT_NEAR(nib.x(), c.expect.x(), 1e-12) << c.pen << " " << c.reading.tilt;
         EXPECT_NEAR(nib.y(), c.expect.y(), 1e-12) << c.pen << " " << c.reading.tilt;
     }
+}
+
+TEST(PenStroke, DispatchHandsThePieceFlagsToThePenPainters) {
+    const QList<QPointF> points{{15, 60}, {40, 30}, {70, 45}, {105, 20}};
+    const QList<double> pressures{0.6, 1.2, 1.0, 0.4};
+    const QList<QPointF> loaded(points.size(), QPointF(0.9, 0));
+    const PenStrokeOptions continued{.initialDirection = 0.3, .pencilEndCap = false, .pressures = pressures};
+    // A piece that continues a stroke and does not reach its end: no start or end
+    // treatment in any pen.
+    EXPECT_EQ(paintStroke(points, "brush", 8, continued), paintOnSheet({120, 80}, [&](QPainter& p) {
+                  paintBrushStroke(p, points, kInk, false, pressures, false, 8);
+              }));
+    PenStrokeOptions fountain = continued;
+    fountain.nibs = loaded;
+    EXPECT_EQ(paintStroke(points, "fountain", 8, fountain), paintOnSheet({120, 80}, [&](QPainter& p) {
+                  paintFountainPigment(p, points, pressures, loaded, kInk, false, 8, false);
+              }));
+    PenStrokeOptions wet = continued;
+    wet.wetInk = true;
+    EXPECT_EQ(paintStroke(points, "permanent", 8, wet), paintOnSheet({120, 80}, [&](QPainter& p) {
+                  p.setRenderHint(QPainter::Antialiasing);
+                  p.fillPath(permanentMarkerOutline(points, pressures, 0.3, 8, 0.1), kInk);
+              }));
+    // The whole stroke: caps, taper and the square start.
+    EXPECT_NE(paintStroke(points, "brush", 8, {.pressures = pressures}), paintStroke(points, "brush", 8, continued));
+    EXPECT_NE(paintStroke(points, "fountain", 8, {.nibs = loaded, .pressures = pressures}),
+              paintStroke(points, "fountain", 8, fountain));
+    // The highlighter ignores pressures and paints the whole range.
+    EXPECT_EQ(paintStroke(points, "marker", 8, continued), paintOnSheet({120, 80}, [&](QPainter& p) {
+                  paintHighlighter(p, points, kInk, 8);
+              }));
+    // The pencil carries its grain state in the cursor; a dash or wave starts afresh.
+    PigmentCursor cursor;
+    paintStroke(points, "pencil", 3, {.pigment = &cursor});
+    EXPECT_GT(cursor.count, 0);
+    PigmentCursor dashed;
+    paintStroke(points, "pencil", 3, {.pattern = u"fine", .pigment = &dashed});
+    EXPECT_EQ(dashed, PigmentCursor());
 }
