@@ -22,6 +22,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        if (!layer_->ink_)
+            return;
         QPainter painter(this);
         // The part's origin in the layer's coordinates.
         const QPoint origin = mapTo(layer_, QPoint(0, 0));
