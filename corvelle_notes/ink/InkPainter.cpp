@@ -5,6 +5,7 @@
 #include "ink/InkHitTest.h"
 #include "ink/InkLayerBatch.h"
 #include "ink/InkRenderBounds.h"
+#include "ink/LiveInkCache.h"
 #include "ink/NoteShapePainter.h"
 #include "ink/PaperPattern.h"
 #include "ink/PenStroke.h"
@@ -624,7 +625,9 @@ void paintStrokes(QPainter& canvas, const Content& content, const InkPainterOpti
             continue;
         if (!isLive && outsideClip(ink, clip))
             continue;
-        if (isLive || !options.cacheStrokes) {
+        if (isLive && options.liveCache != nullptr && ink->smooth() && !ink->cover()) {
+            options.liveCache->paint(canvas, *ink);
+        } else if (isLive || !options.cacheStrokes) {
             drawStroke(canvas, ink, isLive);
         } else {
             cache.paint(canvas, ink, [&ink](QPainter& recorder) { drawStroke(recorder, ink, false); });

@@ -21,6 +21,8 @@ class QPainter;
 
 namespace notes {
 
+class LiveInkCache;
+
 // Decoded images of photo objects, in the order they are drawn.
 using PhotoMap = QList<std::pair<NoteTextPtr, QImage>>;
 
@@ -49,6 +51,9 @@ struct InkPainterOptions {
     bool layered = true;
     // The stroke being written, not yet in the page.
     InkPtr live{};
+    // Paints the live stroke where the unlayered path draws it (a smoothed stroke that is
+    // not a cover); owned by the caller, which keeps it alive while the painter paints.
+    LiveInkCache* liveCache = nullptr;
     // Names the version of what the painter shows; read only by shouldRepaint.
     std::optional<qint64> paintRevision{};
     PhotoMap photos{};

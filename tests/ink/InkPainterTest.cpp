@@ -1,5 +1,6 @@
 #include "ink/InkPainter.h"
 #include "ink/PaperCenterPainter.h"
+#include "ink/LiveInkCache.h"
 #include "ink/StrokeRenderCache.h"
 #include "PenPaintTestSupport.h"
 
@@ -249,4 +250,19 @@ TEST(PaperCenterPainter, FitsThePageCentred) {
     // Scale 0.5: a 50 x 100 page centred in 300 x 100.
     EXPECT_NEAR(inked.left(), 125, 1);
     EXPECT_NEAR(inked.right(), 174, 1);
+}
+
+TEST(InkPainter, LiveStrokeGoesToTheLiveCacheOnlyWhereStrokesArePaintedAlone) {
+    auto page = blankPage();
+    auto live = line({{20, 100}, {100, 120}, {180, 100}}, 0xFF000000, 6, {.penStyle = "pen", .smooth = true});
+    LiveInkCache cache;
+    // Objects shown (strokes in their own pass): drawn directly although a cache is given.
+    const QImage direct = render(page, {.layered = false, .live = live, .liveCache = &cache});
+    EXPECT_EQ(cache.ink(), nullptr);
+    EXPECT_FALSE(isWhite(direct.pixel(100, 116)));
+    EXPECT_FALSE(StrokeRenderCache::instance().contains(live));
+    // A stroke-only painter hands it to the cache.
+    const QImage cached = render(page, {.drawPaper = false, .live = live, .liveCache = &cache, .showTexts = false});
+    EXPECT_EQ(cache.ink(), live.get());
+    EXPECT_LE(ink_testing::pixelDifference(cached, direct, 40).count, 150);  // edge pixels
 }
