@@ -396,94 +396,23 @@ void paintOutlineRun(QPainter& canvas, const Content& content, const QList<InkPt
 // ---------------------------------------------------------------------------------
 // Text of page objects, laid out with the fonts the box fitting measures with.
 
-const QPaintDevice& textLayoutDevice() {
-    // Font sizes are page units: a device of 72 dpi, where one point is one unit.
-    static const QImage device = [] {
-        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
-        image.setDotsPerMeterX(2835);
-        image.setDotsPerMeterY(2835);
-        return image;
-    }();
-    return device;
-}
-
 const FontTextMeasurer& textFonts() {
     static const FontTextMeasurer measurer;
     return measurer;
 }
 
-double usableSize(double size) { return std::isfinite(size) && size > 0 ? size : 1; }
-
 void paintStyledText(QPainter& canvas, const StyledText& text, double maxWidth) {
-    QString plain;
-    QList<QTextLayout::FormatRange> formats;
-    struct RunSpan {
-        qsizetype start;
-        qsizetype end;
-        double size;
-        QColor color;
-    };
-    std::vector<RunSpan> spans;
-    for (const StyledRun& run : text.runs) {
-        if (run.text.isEmpty())
-            continue;
-        QTextLayout::FormatRange range;
-        range.start = int(plain.size());
-        range.length = int(run.text.size());
-        range.format.setFont(textFonts().runFont(text, run));
-        formats.append(range);
-        QString part = run.text;
-        part.replace(QLatin1Char('\n'), QChar::LineSeparator);
-        const qsizetype start = plain.size();
-        plain += part;
-        spans.push_back({start, plain.size(), usableSize(run.fontSize.value_or(text.fontSize)),
-                         QColor::fromRgba(run.color.value_or(text.color))});
-    }
-    if (plain.isEmpty())
+    const StyledTextLayout laidOut = textFonts().layOut(text, maxWidth);
+    if (!laidOut.layout)
         return;
-
-    QTextLayout layout(plain, textFonts().rootFont(text), const_cast<QPaintDevice*>(&textLayoutDevice()));
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.setFormats(formats);
-    layout.setCacheEnabled(true);
-
-    const double width = std::isfinite(maxWidth) && maxWidth > 0 ? maxWidth : 1;
-    double y = 0;
-    std::size_t run = 0;
-    layout.beginLayout();
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        const qsizetype start = line.textStart();
-        const qsizetype end = start + line.textLength();
-        while (run < spans.size() && spans[run].end <= start)
-            ++run;
-        double tallest = 0;
-        for (std::size_t r = run; r < spans.size(); ++r) {
-            tallest = std::max(tallest, spans[r].size);
-            if (spans[r].end >= end)
-                break;
-        }
-        if (tallest == 0)
-            tallest = usableSize(text.fontSize);
-        const double lineHeight = text.lineHeight * tallest;
-        // The extra height is shared above and below in proportion to ascent and descent.
-        const double natural = line.ascent() + line.descent();
-        const double baseline = natural > 0 ? line.ascent() * lineHeight / natural : line.ascent();
-        line.setPosition(QPointF(0, y + baseline - line.ascent()));
-        y += lineHeight;
-    }
-    layout.endLayout();
+    const QTextLayout& layout = *laidOut.layout;
 
     canvas.save();
     canvas.setRenderHint(QPainter::Antialiasing, true);
     canvas.setRenderHint(QPainter::TextAntialiasing, true);
-    for (const RunSpan& span : spans) {
-        canvas.setPen(span.color);
+    for (const StyledTextLayout::Span& span : laidOut.spans) {
+        const QColor color = QColor::fromRgba(span.run->color.value_or(text.color));
+        canvas.setPen(color);
         const QList<QGlyphRun> glyphs = layout.glyphRuns(int(span.start), int(span.end - span.start));
         for (QGlyphRun glyphRun : glyphs) {
             // The underline is drawn here from the run's own font: the painter would
@@ -497,7 +426,7 @@ void paintStyledText(QPainter& canvas, const StyledText& text, double maxWidth) 
                 const QRectF extent = glyphRun.boundingRect();
                 const double thickness = std::max(0.5, font.lineThickness());
                 const double y = positions.first().y() + std::max(font.underlinePosition(), thickness);
-                canvas.fillRect(QRectF(extent.left(), y - thickness / 2, extent.width(), thickness), span.color);
+                canvas.fillRect(QRectF(extent.left(), y - thickness / 2, extent.width(), thickness), color);
             }
         }
     }

@@ -54,10 +54,14 @@ QFont FontTextMeasurer::runFont(const StyledText& text, const StyledRun& run) co
 }
 
 TextExtent FontTextMeasurer::measure(const StyledText& text, double maxWidth) const {
+    return layOut(text, maxWidth).extent;
+}
+
+StyledTextLayout FontTextMeasurer::layOut(const StyledText& text, double maxWidth) const {
     // Line breaks of the text become line separators, which the layout honours.
+    StyledTextLayout result;
     QString plain;
     QList<QTextLayout::FormatRange> formats;
-    std::vector<std::pair<qsizetype, double>> runEnds;  // end index and run size
     for (const StyledRun& run : text.runs) {
         if (run.text.isEmpty())
             continue;
@@ -68,25 +72,32 @@ TextExtent FontTextMeasurer::measure(const StyledText& text, double maxWidth) co
         formats.append(range);
         QString part = run.text;
         part.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        const qsizetype start = plain.size();
         plain += part;
-        runEnds.emplace_back(plain.size(), usableSize(run.fontSize.value_or(text.fontSize)));
+        result.spans.push_back({start, plain.size(), &run});
     }
 
-    const double rootLine = text.lineHeight * usableSize(text.fontSize);
-    if (plain.isEmpty())
-        return TextExtent{rootLine, 0};
+    if (plain.isEmpty()) {
+        result.extent = TextExtent{text.lineHeight * usableSize(text.fontSize), 0};
+        return result;
+    }
 
-    QTextLayout layout(plain, rootFont(text), &layoutDevice());
+    result.layout = std::make_unique<QTextLayout>(plain, rootFont(text), const_cast<QPaintDevice*>(&layoutDevice()));
+    QTextLayout& layout = *result.layout;
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.setFormats(formats);
-    layout.setCacheEnabled(false);
+    layout.setCacheEnabled(true);
 
+    const auto spanSize = [&](const StyledTextLayout::Span& span) {
+        return usableSize(span.run->fontSize.value_or(text.fontSize));
+    };
     const double width = std::isfinite(maxWidth) && maxWidth > 0 ? maxWidth : 1;
-    TextExtent extent;
-    layout.beginLayout();
+    const std::vector<StyledTextLayout::Span>& spans = result.spans;
+    double y = 0;
     std::size_t run = 0;
+    layout.beginLayout();
     while (true) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
@@ -95,21 +106,26 @@ TextExtent FontTextMeasurer::measure(const StyledText& text, double maxWidth) co
         const qsizetype start = line.textStart();
         const qsizetype end = start + line.textLength();
         // The tallest run touching this line sets its height.
-        while (run < runEnds.size() && runEnds[run].first <= start)
+        while (run < spans.size() && spans[run].end <= start)
             ++run;
         double tallest = 0;
-        for (std::size_t r = run; r < runEnds.size(); ++r) {
-            tallest = std::max(tallest, runEnds[r].second);
-            if (runEnds[r].first >= end)
+        for (std::size_t r = run; r < spans.size(); ++r) {
+            tallest = std::max(tallest, spanSize(spans[r]));
+            if (spans[r].end >= end)
                 break;
         }
         if (tallest == 0)
             tallest = usableSize(text.fontSize);
-        extent.height += text.lineHeight * tallest;
-        extent.widestLine = std::max(extent.widestLine, line.naturalTextWidth());
+        const double lineHeight = text.lineHeight * tallest;
+        const double natural = line.ascent() + line.descent();
+        const double baseline = natural > 0 ? line.ascent() * lineHeight / natural : line.ascent();
+        line.setPosition(QPointF(0, y + baseline - line.ascent()));
+        y += lineHeight;
+        result.extent.widestLine = std::max(result.extent.widestLine, line.naturalTextWidth());
     }
     layout.endLayout();
-    return extent;
+    result.extent.height = y;
+    return result;
 }
 
 }  // namespace notes

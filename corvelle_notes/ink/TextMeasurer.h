@@ -7,8 +7,25 @@
 
 #include <QFont>
 #include <QString>
+#include <QTextLayout>
+
+#include <memory>
+#include <vector>
 
 namespace notes {
+
+// A styled text laid out in lines, positioned from the top of the box.
+struct StyledTextLayout {
+    // Where each non-empty run stands in the laid-out text.
+    struct Span {
+        qsizetype start;
+        qsizetype end;
+        const StyledRun* run;
+    };
+    std::unique_ptr<QTextLayout> layout;  // none for an empty text
+    std::vector<Span> spans;
+    TextExtent extent;
+};
 
 class FontTextMeasurer final : public TextMeasurer {
 public:
@@ -19,6 +36,12 @@ public:
     // width by itself. Each line is as high as its tallest run: the line height factor
     // times that run's font size. An empty text is one line of the root style.
     TextExtent measure(const StyledText& text, double maxWidth) const override;
+
+    // The layout that measure() measures, with every line placed: the extra height of
+    // a line is shared above and below in proportion to its ascent and descent. The
+    // painter draws this same layout, so painted text fits as measured. The text must
+    // outlive the result (the spans point into its runs).
+    StyledTextLayout layOut(const StyledText& text, double maxWidth) const;
 
     // The font of the root style or of a run (which inherits what it leaves unset).
     QFont rootFont(const StyledText& text) const;
