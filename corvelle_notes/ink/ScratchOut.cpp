@@ -24,23 +24,6 @@ QList<QPointF> thinned(const QList<QPointF>& points) {
     return kept;
 }
 
-struct Box {
-    double left, top, right, bottom;
-    double width() const { return right - left; }
-    double height() const { return bottom - top; }
-};
-
-Box boxOf(const QList<QPointF>& points) {
-    Box box{points[0].x(), points[0].y(), points[0].x(), points[0].y()};
-    for (const QPointF& p : points) {
-        box.left = std::min(box.left, p.x());
-        box.right = std::max(box.right, p.x());
-        box.top = std::min(box.top, p.y());
-        box.bottom = std::max(box.bottom, p.y());
-    }
-    return box;
-}
-
 }  // namespace
 
 QList<qsizetype> scribbleTargets(const Ink& stroke, const QList<InkPtr>& strokes) {
@@ -63,7 +46,7 @@ QList<qsizetype> scribbleTargets(const Ink& stroke, const QList<InkPtr>& strokes
             ++reversals;
     }
 
-    const Box box = boxOf(q);
+    const PointBox box = pointBox(q);
     const double longer = std::max(box.width(), box.height());
     const double shorter = std::min(box.width(), box.height());
     const bool winds = totalTurn >= 3.5 * std::numbers::pi && shorter >= 10 && pathLength >= 5 * longer;
@@ -79,7 +62,7 @@ QList<qsizetype> scribbleTargets(const Ink& stroke, const QList<InkPtr>& strokes
             dense.append(a + d * (double(k) / n));
     }
 
-    const Box inner{box.left + 4, box.top + 4, box.right - 4, box.bottom - 4};
+    const PointBox inner{box.left + 4, box.top + 4, box.right - 4, box.bottom - 4};
     QList<qsizetype> targets;
     for (qsizetype i = 0; i < strokes.size(); ++i) {
         const InkPtr& candidate = strokes[i];

@@ -1,6 +1,7 @@
 #include "ink/ShapeTidy.h"
 
 #include "ink/InkHitTest.h"
+#include "ink/InkToolMath.h"
 #include "ink/PointMath.h"
 
 #include <algorithm>
@@ -12,26 +13,6 @@
 namespace notes {
 
 namespace {
-
-struct Box {
-    double left, top, right, bottom;
-    double width() const { return right - left; }
-    double height() const { return bottom - top; }
-    double longer() const { return std::max(width(), height()); }
-    double shorter() const { return std::min(width(), height()); }
-};
-
-template <typename List>
-Box boxOf(const List& points) {
-    Box box{points[0].x(), points[0].y(), points[0].x(), points[0].y()};
-    for (const QPointF& p : points) {
-        box.left = std::min(box.left, p.x());
-        box.right = std::max(box.right, p.x());
-        box.top = std::min(box.top, p.y());
-        box.bottom = std::max(box.bottom, p.y());
-    }
-    return box;
-}
 
 double pathLength(const QList<QPointF>& points) {
     double length = 0;
@@ -147,7 +128,7 @@ std::optional<QList<QPointF>> rectangleOf(const QList<QPointF>& corners) {
                           c + d * (w / 2) + n * (v / 2), c - d * (w / 2) + n * (v / 2)};
 }
 
-std::optional<QList<QPointF>> polygonOf(const QList<QPointF>& points, const Box& box) {
+std::optional<QList<QPointF>> polygonOf(const QList<QPointF>& points, const PointBox& box) {
     const double longer = box.longer();
     if (!(pointLength(points.last() - points.first()) <= 0.18 * longer) || !(box.shorter() >= 20))
         return std::nullopt;
@@ -192,7 +173,7 @@ std::optional<QList<QPointF>> polygonOf(const QList<QPointF>& points, const Box&
 }
 
 std::optional<QList<QPointF>> ellipseOf(const QList<QPointF>& points, double chord) {
-    const Box box = boxOf(points);
+    const PointBox box = pointBox(points);
     if (!(box.shorter() >= 20) || !(chord <= 0.22 * box.longer()))
         return std::nullopt;
     const double count = double(points.size());
@@ -216,7 +197,7 @@ std::optional<QList<QPointF>> ellipseOf(const QList<QPointF>& points, double cho
         const QPointF d = p - mean;
         local.append(QPointF(d.x() * c + d.y() * s, -d.x() * s + d.y() * c));
     }
-    const Box frame = boxOf(local);
+    const PointBox frame = pointBox(local);
     double rx = frame.width() / 2;
     double ry = frame.height() / 2;
     const QPointF k((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
@@ -274,7 +255,7 @@ std::optional<QList<QPointF>> tidyShape(const QList<QPointF>& points) {
 std::optional<QList<QPointF>> tidyPolygonOrArrow(const QList<QPointF>& points) {
     if (points.size() < 5)
         return std::nullopt;
-    const Box box = boxOf(points);
+    const PointBox box = pointBox(points);
     const double longer = box.longer();
     if (!(longer >= 25))
         return std::nullopt;
