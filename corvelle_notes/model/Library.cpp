@@ -165,7 +165,7 @@ void Library::runNextStep() {
 }
 
 void Library::runWrites(std::shared_ptr<std::vector<std::function<QFuture<void>()>>> writes, std::size_t index,
-                        std::function<void(int, std::exception_ptr)> done) {
+                        std::function<void(int, std::exception_ptr)> done, std::size_t passOverFailuresBefore) {
     if (index >= writes->size()) {
         done(-1, nullptr);
         return;
@@ -174,15 +174,18 @@ void Library::runWrites(std::shared_ptr<std::vector<std::function<QFuture<void>(
     try {
         write = (*writes)[index]();
     } catch (...) {
-        done(int(index), std::current_exception());
+        if (index < passOverFailuresBefore)
+            runWrites(writes, index + 1, done, passOverFailuresBefore);
+        else
+            done(int(index), std::current_exception());
         return;
     }
-    onDone(write, [this, writes, index, done](QFuture<void> finished) {
-        if (std::exception_ptr error = store_worker::failureOf(finished)) {
+    onDone(write, [this, writes, index, done, passOverFailuresBefore](QFuture<void> finished) {
+        if (std::exception_ptr error = store_worker::failureOf(finished); error && index >= passOverFailuresBefore) {
             done(int(index), error);
             return;
         }
-        runWrites(writes, index + 1, done);
+        runWrites(writes, index + 1, done, passOverFailuresBefore);
     });
 }
 

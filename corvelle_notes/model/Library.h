@@ -191,8 +191,10 @@ private:
         engine::whenDone(future, QPointer<Library>(this), std::forward<F>(f));
     }
     // Runs the writes one after another; done(index of the failed write or -1, error).
+    // A failure of a write before `passOverFailuresBefore` is passed over (put-backs
+    // that must go on whatever happens).
     void runWrites(std::shared_ptr<std::vector<std::function<QFuture<void>()>>> writes, std::size_t index,
-                   std::function<void(int, std::exception_ptr)> done);
+                   std::function<void(int, std::exception_ptr)> done, std::size_t passOverFailuresBefore = 0);
 
     void loadNotebooks(std::function<void()> next);
     void finishLoad(std::function<void()> next);

@@ -98,6 +98,19 @@ std::shared_ptr<WriteList> folderChangeWrites(const std::shared_ptr<LocalStore>&
     return writes;
 }
 
+// Writes the first `count` notebooks back as they were kept, the last one first.
+std::shared_ptr<WriteList> notebookPutBacks(const std::shared_ptr<LocalStore>& store,
+                                            const QList<NotebookPtr>& affected, const QList<QByteArray>& kept,
+                                            int count) {
+    auto undo = std::make_shared<WriteList>();
+    for (int i = count - 1; i >= 0; --i) {
+        const QString id = affected[i]->id();
+        const QByteArray text = kept[i];
+        undo->push_back([store, id, text] { return store->save(id, text); });
+    }
+    return undo;
+}
+
 }  // namespace
 
 // Queries ----------------------------------------------------------------------------
@@ -471,26 +484,13 @@ QFuture<std::optional<QString>> Library::renameFolderWithId(const QString& key, 
                     }
                     // Put back what was written, the last notebook first; failures here
                     // are ignored and the first error is the one reported.
-                    auto undo = std::make_shared<std::vector<std::function<QFuture<void>()>>>();
-                    for (int i = std::min(failed, notebookCount) - 1; i >= 0; --i) {
-                        const QString id = affected[i]->id();
-                        const QByteArray text = (*kept)[i];
-                        undo->push_back([this, id, text] { return store_->save(id, text); });
-                    }
+                    auto undo = notebookPutBacks(store_, affected, *kept, std::min(failed, notebookCount));
                     if (failed >= notebookCount)
                         undo->push_back([this, keptOrder] { return store_->writeLibraryOrder(keptOrder); });
                     if (failed >= notebookCount + 1)
                         undo->push_back([this, keptFolders] { return store_->writeLibraryFolders(keptFolders); });
-                    auto putBack = std::make_shared<std::function<void(std::size_t)>>();
-                    *putBack = [this, undo, putBack, done, error](std::size_t index) {
-                        if (index >= undo->size()) {
-                            done(error);
-                            *putBack = nullptr;
-                            return;
-                        }
-                        onDone((*undo)[index](), [putBack, index](QFuture<void>) { (*putBack)(index + 1); });
-                    };
-                    (*putBack)(0);
+                    runWrites(
+                        undo, 0, [done, error](int, std::exception_ptr) { done(error); }, undo->size());
                 });
             },
             [=, this](std::exception_ptr error) {
@@ -568,33 +568,13 @@ QFuture<bool> Library::deleteFolder(const QString& key) {
                         done(nullptr);
                         return;
                     }
-                    auto undo = std::make_shared<std::vector<std::function<QFuture<void>()>>>();
-                    for (int i = std::min(failed, notebookCount) - 1; i >= 0; --i) {
-                        const QString id = affected[i]->id();
-                        const QByteArray text = (*kept)[i];
-                        undo->push_back([this, id, text] { return store_->save(id, text); });
-                    }
+                    auto undo = notebookPutBacks(store_, affected, *kept, std::min(failed, notebookCount));
                     const std::size_t notebookUndos = undo->size();
                     undo->push_back([this, keptOrder] { return store_->writeLibraryOrder(keptOrder); });
                     undo->push_back([this, keptFolders] { return store_->writeLibraryFolders(keptFolders); });
-                    auto putBack = std::make_shared<std::function<void(std::size_t)>>();
-                    *putBack = [this, undo, putBack, done, error, notebookUndos](std::size_t index) {
-                        if (index >= undo->size()) {
-                            done(error);
-                            *putBack = nullptr;
-                            return;
-                        }
-                        onDone((*undo)[index](), [putBack, index, notebookUndos, done, error](QFuture<void> f) {
-                            // The order and folder files stop at the first that fails.
-                            if (index >= notebookUndos && store_worker::failureOf(f)) {
-                                done(error);
-                                *putBack = nullptr;
-                                return;
-                            }
-                            (*putBack)(index + 1);
-                        });
-                    };
-                    (*putBack)(0);
+                    // The order and folder files stop at the first that fails.
+                    runWrites(
+                        undo, 0, [done, error](int, std::exception_ptr) { done(error); }, notebookUndos);
                 });
             },
             [=, this](std::exception_ptr error) {
