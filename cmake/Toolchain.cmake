@@ -1,8 +1,18 @@
 # Compiler settings shared by every target of the project.
 
+# The compiler cache. Paths under the checkout are hashed relative to it and the working
+# folder is left out of the hash, so every clone of the project on this machine shares one
+# cache: a clean clone of a commit that was built elsewhere compiles almost nothing. The
+# sloppiness and -fpch-preprocess let ccache cache the units that use precompiled headers.
 find_program(QV_CCACHE ccache)
 if(QV_CCACHE)
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${QV_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER
+      env
+      CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}
+      CCACHE_NOHASHDIR=true
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      ${QV_CCACHE})
+  add_compile_options(-fpch-preprocess)
 endif()
 
 add_compile_options(-Wall -Wextra)
