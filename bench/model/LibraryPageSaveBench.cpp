@@ -92,7 +92,7 @@ void BM_OnePageChangeFullSave(benchmark::State& state) {
     int round = 0;
     for (auto _ : state) {
         saved.changePage(round++);
-        if (!await(saved.library->save(saved.notebook, true)))
+        if (!await(saved.library->save(saved.notebook)))
             state.SkipWithError("full save failed");
         state.PauseTiming();
         bytes = QFileInfo(file).size();

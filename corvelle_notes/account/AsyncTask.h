@@ -13,97 +13,79 @@
 // destructor (a QString argument, a lambda) may stand in one.
 //
 // A future is continued from once: by one co_await, one whenDone or one SharedWait.
+//
+// A coroutine whose first parameter is a QObject (a pointer to one, or for a member
+// function the object itself) belongs to that object: after each wait it continues only
+// while the object lives. When the object is gone by then, the coroutine's frame is
+// destroyed where it waited (its locals with it) and its future ends as cancelled.
 
-#include "engine/Async.h"
+#include "engine/Futures.h"
 
 #include <QFuture>
-#include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QPromise>
 
 #include <coroutine>
 #include <exception>
 #include <memory>
-#include <stdexcept>
 #include <type_traits>
 #include <utility>
 
 namespace notes {
 
-// A future that was cancelled without a failure of its own.
-class OperationCancelled : public std::runtime_error {
-public:
-    OperationCancelled() : std::runtime_error("The operation was cancelled") {}
-};
-
-// The result of a finished future; its failure is thrown. A future that has not
-// finished (its continuation was dropped for another) counts as cancelled: waiting for it
-// here, on the UI thread, would never end.
-template <typename T>
-T takeResult(QFuture<T> done) {
-    if (!done.isFinished())
-        throw OperationCancelled();
-    done.waitForFinished();  // throws the stored failure
-    if (done.isCanceled())
-        throw OperationCancelled();
-    if constexpr (!std::is_void_v<T>) {
-        if (done.resultCount() == 0)
-            throw OperationCancelled();
-        return done.result();
-    }
-}
-
-// A finished future holding `value`.
-template <typename T>
-QFuture<T> readyFuture(T value) {
-    QPromise<T> promise;
-    promise.start();
-    promise.addResult(std::move(value));
-    promise.finish();
-    return promise.future();
-}
-inline QFuture<void> readyFuture() {
-    QPromise<void> promise;
-    promise.start();
-    promise.finish();
-    return promise.future();
-}
-
-// A finished future that failed with `error`.
-template <typename T, typename E>
-QFuture<T> failedFuture(E error) {
-    QPromise<T> promise;
-    promise.start();
-    promise.setException(std::make_exception_ptr(std::move(error)));
-    promise.finish();
-    return promise.future();
-}
-
-// Hands the outcome of a finished future on to a promise.
-template <typename T>
-void forwardOutcome(QFuture<T> done, QPromise<T>& promise) {
-    try {
-        if constexpr (std::is_void_v<T>)
-            takeResult(done);
-        else
-            promise.addResult(takeResult(done));
-    } catch (...) {
-        promise.setException(std::current_exception());
-    }
-    promise.finish();
-}
+// The future helpers of the engine, in the words the account code uses.
+using engine::failedFuture;
+using engine::forwardOutcome;
+using engine::OperationCancelled;
+using engine::readyFuture;
+using engine::SharedWait;
+using engine::startDetached;
+using engine::takeResult;
 
 template <typename T>
 class AsyncTask;
 
 namespace detail {
 
+// The object a coroutine belongs to, if any.
+struct CoroutineOwner {
+    QPointer<const QObject> object;
+    bool owned = false;
+
+    bool gone() const { return owned && !object; }
+};
+
+inline CoroutineOwner ownerOf() { return {}; }
+
+template <typename First, typename... Rest>
+CoroutineOwner ownerOf(First& first, Rest&...) {
+    using Plain = std::remove_cv_t<First>;
+    if constexpr (std::is_pointer_v<Plain>) {
+        if constexpr (std::is_base_of_v<QObject, std::remove_cv_t<std::remove_pointer_t<Plain>>>)
+            return CoroutineOwner{first, first != nullptr};
+        else
+            return {};
+    } else if constexpr (std::is_base_of_v<QObject, Plain>) {
+        return CoroutineOwner{&first, true};
+    } else {
+        return {};
+    }
+}
+
 template <typename U>
 struct FutureAwaiter {
     QFuture<U> future;
+    CoroutineOwner owner;
 
     bool await_ready() const { return future.isFinished(); }
     void await_suspend(std::coroutine_handle<> handle) {
-        engine::whenDone(future, [handle](QFuture<U>) { handle.resume(); });
+        engine::whenDone(future, [handle, owner = owner](QFuture<U>) {
+            if (owner.gone())
+                handle.destroy();
+            else
+                handle.resume();
+        });
     }
     U await_resume() { return takeResult(future); }
 };
@@ -111,8 +93,13 @@ struct FutureAwaiter {
 template <typename T>
 struct PromiseBase {
     std::shared_ptr<QPromise<T>> promise = std::make_shared<QPromise<T>>();
+    CoroutineOwner owner;
 
-    PromiseBase() { promise->start(); }
+    // The coroutine's parameters, the object first for a member function.
+    template <typename... Parameters>
+    explicit PromiseBase(Parameters&... parameters) : owner(ownerOf(parameters...)) {
+        promise->start();
+    }
     std::suspend_never initial_suspend() noexcept { return {}; }
     std::suspend_never final_suspend() noexcept { return {}; }
     void unhandled_exception() {
@@ -123,16 +110,17 @@ struct PromiseBase {
 
     template <typename U>
     FutureAwaiter<U> await_transform(QFuture<U> future) {
-        return FutureAwaiter<U>{std::move(future)};
+        return FutureAwaiter<U>{std::move(future), owner};
     }
     template <typename U>
     FutureAwaiter<U> await_transform(AsyncTask<U> task) {
-        return FutureAwaiter<U>{task.future()};
+        return FutureAwaiter<U>{task.future(), owner};
     }
 };
 
 template <typename T>
 struct Promise : PromiseBase<T> {
+    using PromiseBase<T>::PromiseBase;
     void return_value(T value) {
         this->promise->addResult(std::move(value));
         this->promise->finish();
@@ -141,6 +129,7 @@ struct Promise : PromiseBase<T> {
 
 template <>
 struct Promise<void> : PromiseBase<void> {
+    using PromiseBase<void>::PromiseBase;
     void return_void() { this->promise->finish(); }
 };
 
@@ -162,59 +151,6 @@ private:
 template <typename T>
 AsyncTask<T> detail::PromiseBase<T>::get_return_object() {
     return AsyncTask<T>(promise->future());
-}
-
-// One wait handed to several callers. A QFuture of Qt 6.4 carries a single
-// continuation: attaching a second one replaces the first, whose wait then ends as
-// cancelled. So a wait that more than one caller may continue from is watched once here,
-// and every caller gets a future of its own with the same outcome.
-template <typename T>
-class SharedWait {
-public:
-    explicit SharedWait(QFuture<T> source) : state_(std::make_shared<State>()) {
-        state_->source = source;
-        std::shared_ptr<State> state = state_;
-        engine::whenDone(source, [state](QFuture<T> done) {
-            state->source = done;
-            state->finished = true;
-            const auto waiting = std::exchange(state->waiting, {});
-            for (const auto& promise : waiting)
-                forwardOutcome(done, *promise);
-        });
-    }
-
-    // A new future that finishes with the shared wait.
-    QFuture<T> subscribe() const {
-        auto promise = std::make_shared<QPromise<T>>();
-        promise->start();
-        QFuture<T> future = promise->future();
-        if (state_->finished)
-            forwardOutcome(state_->source, *promise);
-        else
-            state_->waiting.append(promise);
-        return future;
-    }
-
-    bool isFinished() const { return state_->finished; }
-
-private:
-    struct State {
-        QFuture<T> source;
-        bool finished = false;
-        QList<std::shared_ptr<QPromise<T>>> waiting;
-    };
-    std::shared_ptr<State> state_;
-};
-
-// Starts a wait whose outcome nobody needs: its failure is dropped.
-template <typename T>
-void startDetached(QFuture<T> future) {
-    engine::whenDone(future, [](QFuture<T> done) {
-        try {
-            takeResult(done);
-        } catch (...) {
-        }
-    });
 }
 
 }  // namespace notes

@@ -25,7 +25,7 @@ public:
             try {
                 running = task();
             } catch (...) {
-                running = failedWith<T>(std::current_exception());
+                running = failedFuture<T>(std::current_exception());
             }
             engine::whenDone(running, [this, promise](QFuture<T> done) {
                 startNext();
@@ -40,15 +40,6 @@ public:
     bool isBusy() const { return busy_; }
 
 private:
-    template <typename T>
-    static QFuture<T> failedWith(std::exception_ptr error) {
-        QPromise<T> promise;
-        promise.start();
-        promise.setException(error);
-        promise.finish();
-        return promise.future();
-    }
-
     void startNext() {
         if (waiting_.isEmpty()) {
             busy_ = false;

@@ -1,11 +1,11 @@
 #include "model/CreationPreviewStore.h"
 
-#include "model/LocalStoreWorker.h"
+#include "engine/Futures.h"
 
 namespace notes {
 
-QFuture<void> CreationPreviewStore::save(const QString&, const QByteArray&) { return store_worker::ready(); }
+QFuture<void> CreationPreviewStore::save(const QString&, const QByteArray&) { return engine::readyFuture(); }
 
-QFuture<void> CreationPreviewStore::writeLibraryOrder(const QString&) { return store_worker::ready(); }
+QFuture<void> CreationPreviewStore::writeLibraryOrder(const QString&) { return engine::readyFuture(); }
 
 }  // namespace notes

@@ -1,18 +1,16 @@
 #include "model/Library.h"
 
 #include "model/FormatError.h"
-#include "model/JsonWrite.h"
 #include "model/LibraryActivity.h"
+#include "model/LibrarySaveSnapshot.h"
 #include "model/LocalStore.h"
-#include "model/LocalStoreWorker.h"
 #include "model/NotePage.h"
 #include "model/WelcomeNotebook.h"
 
-#include "engine/Async.h"
+#include "engine/Futures.h"
 
 #include <QPointer>
 #include <QPromise>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <boost/json/parse.hpp>
 
@@ -45,17 +43,16 @@ std::function<std::optional<bool>()>& defaultAutoSaveSource() {
     return source;
 }
 
-template <typename T>
-std::shared_ptr<QPromise<T>> startedPromise() {
-    auto promise = std::make_shared<QPromise<T>>();
-    promise->start();
-    return promise;
-}
+using engine::finishWith;
+using engine::startedPromise;
 
-template <typename T>
-void finishWith(const std::shared_ptr<QPromise<T>>& promise, T value) {
-    promise->addResult(std::move(value));
-    promise->finish();
+// True for an operation that answered true.
+bool succeeded(const QFuture<bool>& done) {
+    try {
+        return engine::takeResult(done);
+    } catch (...) {
+        return false;
+    }
 }
 
 struct DecodedNotebooks {
@@ -97,10 +94,17 @@ void Library::setDefaultAutoSaveSource(std::function<std::optional<bool>()> sour
     defaultAutoSaveSource() = std::move(source);
 }
 
+struct Library::SharedWaits {
+    std::optional<engine::SharedWait<void>> load;
+    std::optional<engine::SharedWait<void>> trashPass;
+    QHash<QString, engine::SharedWait<void>> contentLoads;  // by notebook id
+};
+
 Library::Library(LibraryOptions options, QObject* parent)
     : QObject(parent),
       store_(options.store ? options.store : std::make_shared<LocalStore>()),
-      options_(std::move(options)) {}
+      options_(std::move(options)),
+      waits_(std::make_unique<SharedWaits>()) {}
 
 Library::~Library() = default;
 
@@ -181,7 +185,7 @@ void Library::runWrites(std::shared_ptr<std::vector<std::function<QFuture<void>(
         return;
     }
     onDone(write, [this, writes, index, done, passOverFailuresBefore](QFuture<void> finished) {
-        if (std::exception_ptr error = store_worker::failureOf(finished); error && index >= passOverFailuresBefore) {
+        if (std::exception_ptr error = engine::failureOf(finished); error && index >= passOverFailuresBefore) {
             done(int(index), error);
             return;
         }
@@ -193,23 +197,23 @@ void Library::runWrites(std::shared_ptr<std::vector<std::function<QFuture<void>(
 
 QFuture<void> Library::load() {
     if (loaded_)
-        return store_worker::ready();
-    if (loadRun_)
-        return *loadRun_;
+        return engine::readyFuture();
+    if (waits_->load)
+        return waits_->load->subscribe();
     auto promise = startedPromise<void>();
-    loadRun_ = promise->future();
+    waits_->load.emplace(promise->future());
 
     // Manual order, then folders, then the notebooks.
     onDone(store_->readLibraryOrder(), [this, promise](QFuture<std::optional<QString>> read) {
         try {
-            if (const std::optional<QString> text = read.result())
+            if (const std::optional<QString> text = engine::takeResult(read))
                 order_ = decodeOrder(*text);
         } catch (...) {
             order_.clear();
         }
         onDone(store_->readLibraryFolders(), [this, promise](QFuture<std::optional<QString>> read) {
             try {
-                if (const std::optional<QString> text = read.result()) {
+                if (const std::optional<QString> text = engine::takeResult(read)) {
                     const QByteArray bytes = text->toUtf8();
                     const json::value root =
                         json::parse(json::string_view(bytes.constData(), std::size_t(bytes.size())));
@@ -255,14 +259,14 @@ QFuture<void> Library::load() {
             });
         });
     });
-    return promise->future();
+    return waits_->load->subscribe();
 }
 
 void Library::loadNotebooks(std::function<void()> next) {
     onDone(store_->readLibrary(), [this, next](QFuture<QList<QByteArray>> read) {
         QList<QByteArray> texts;
         try {
-            texts = read.result();
+            texts = engine::takeResult(read);
         } catch (...) {
             error_ = kStoreUnreadable;
             next();
@@ -280,8 +284,7 @@ void Library::loadNotebooks(std::function<void()> next) {
                     notebook->contentLoader = [this, guard, weak]() -> QFuture<void> {
                         const NotebookPtr held = weak.lock();
                         if (!guard || !held)
-                            return store_worker::failed<void>(
-                                std::make_exception_ptr(StateError(QStringLiteral("Notebook content is not loaded"))));
+                            return engine::failedFuture<void>(StateError(QStringLiteral("Notebook content is not loaded")));
                         return ensureLoaded(held);
                     };
                 }
@@ -300,10 +303,10 @@ void Library::loadNotebooks(std::function<void()> next) {
             take(decodeNotebooks(texts));
             return;
         }
-        QFuture<DecodedNotebooks> decoding = QtConcurrent::run([texts] { return decodeNotebooks(texts); });
+        QFuture<DecodedNotebooks> decoding = engine::runInWorker<DecodedNotebooks>([texts] { return decodeNotebooks(texts); });
         onDone(decoding, [this, take, next](QFuture<DecodedNotebooks> finished) {
             try {
-                take(finished.result());
+                take(engine::takeResult(finished));
             } catch (...) {
                 error_ = kStoreUnreadable;
                 next();
@@ -369,28 +372,24 @@ void Library::preload(std::function<void()> done) {
 
 // Saving -----------------------------------------------------------------------------
 
-QFuture<bool> Library::save(const NotebookPtr& notebook, bool backgroundEncode) {
-    return saveFull(notebook, backgroundEncode, true);
-}
+QFuture<bool> Library::save(const NotebookPtr& notebook) { return saveFull(notebook, true); }
 
-QFuture<bool> Library::saveFull(const NotebookPtr& notebook, bool backgroundEncode, bool updateTimestamp) {
+QFuture<bool> Library::saveFull(const NotebookPtr& notebook, bool updateTimestamp) {
     if (!notebook->summaryOnly())
-        return saveLoaded(notebook, backgroundEncode, updateTimestamp);
+        return saveLoaded(notebook, updateTimestamp);
     auto promise = startedPromise<bool>();
-    onDone(ensureLoaded(notebook), [this, promise, notebook, backgroundEncode, updateTimestamp](QFuture<void> loading) {
-        if (store_worker::failureOf(loading) || notebook->summaryOnly()) {
-            error_ = kNoteUnreadableKept;
-            notify();
-            finishWith(promise, false);
+    onDone(ensureLoaded(notebook), [this, promise, notebook, updateTimestamp](QFuture<void> loading) {
+        if (engine::failureOf(loading) || notebook->summaryOnly()) {
+            finishOperation(promise, false, kNoteUnreadableKept);
             return;
         }
-        onDone(saveLoaded(notebook, backgroundEncode, updateTimestamp),
-               [promise](QFuture<bool> saved) { finishWith(promise, saved.result()); });
+        onDone(saveLoaded(notebook, updateTimestamp),
+               [promise](QFuture<bool> saved) { finishWith(promise, succeeded(saved)); });
     });
     return promise->future();
 }
 
-QFuture<bool> Library::saveLoaded(const NotebookPtr& notebook, bool backgroundEncode, bool updateTimestamp) {
+QFuture<bool> Library::saveLoaded(const NotebookPtr& notebook, bool updateTimestamp) {
     if (updateTimestamp)
         notebook->updated = now();
     if (!findNotebook(notebook->id())) {
@@ -406,19 +405,15 @@ QFuture<bool> Library::saveLoaded(const NotebookPtr& notebook, bool backgroundEn
     if (store_->supportsPageUpdates())
         base = PageBase::of(*notebook);
 
-    // The text of the notebook as it is now, not as it will be when the step runs.
+    // The text of the notebook as it is now, not as it will be when the step runs; a
+    // value the reader would refuse (a number that is not finite) is never written, and
+    // the save fails like a failed write.
     QFuture<QByteArray> encoding;
     try {
-        if (backgroundEncode) {
-            json::object map = notebook->toJson();
-            encoding = QtConcurrent::run([map = std::move(map)] { return jsonfield::writeText(map); });
-        } else {
-            encoding = store_worker::ready(notebook->toJsonText());
-        }
+        auto snapshot = std::make_shared<const NotebookSnapshot>(*notebook);
+        encoding = engine::runInWorker<QByteArray>([snapshot] { return snapshot->text(); });
     } catch (...) {
-        // A value the reader would refuse (a number that is not finite) is never
-        // written; the save fails like a failed write.
-        encoding = store_worker::failed<QByteArray>(std::current_exception());
+        encoding = engine::failedFuture<QByteArray>(std::current_exception());
     }
 
     auto promise = startedPromise<bool>();
@@ -429,13 +424,13 @@ QFuture<bool> Library::saveLoaded(const NotebookPtr& notebook, bool backgroundEn
             onDone(encoding, [this, id, base, done, written](QFuture<QByteArray> encoded) {
                 QByteArray text;
                 try {
-                    text = encoded.result();
+                    text = engine::takeResult(encoded);
                 } catch (...) {
                     done(std::current_exception());
                     return;
                 }
                 onDone(store_->save(id, text), [this, id, base, done, written](QFuture<void> saved) {
-                    if (std::exception_ptr error = store_worker::failureOf(saved)) {
+                    if (std::exception_ptr error = engine::failureOf(saved)) {
                         done(error);
                         return;
                     }
@@ -448,15 +443,12 @@ QFuture<bool> Library::saveLoaded(const NotebookPtr& notebook, bool backgroundEn
         },
         [this, promise, id](std::exception_ptr error) {
             if (error) {
-                error_ = kSaveFailed;
-                notify();
-                finishWith(promise, false);
+                finishOperation(promise, false, kSaveFailed);
                 return;
             }
             error_.reset();
             postChange(id);
-            notify();
-            finishWith(promise, true);
+            finishOperation(promise, true);
         });
     notify();
     return promise->future();
@@ -464,17 +456,17 @@ QFuture<bool> Library::saveLoaded(const NotebookPtr& notebook, bool backgroundEn
 
 QFuture<void> Library::ensureLoaded(const NotebookPtr& notebook) {
     if (!notebook->summaryOnly())
-        return store_worker::ready();
+        return engine::readyFuture();
     const QString id = notebook->id();
-    if (const auto running = loading_.constFind(id); running != loading_.constEnd())
-        return *running;
+    if (const auto running = waits_->contentLoads.constFind(id); running != waits_->contentLoads.constEnd())
+        return running->subscribe();
     auto promise = startedPromise<void>();
-    QFuture<void> result = promise->future();
-    loading_.insert(id, result);
+    const engine::SharedWait<void> loading(promise->future());
+    waits_->contentLoads.insert(id, loading);
     onDone(store_->readNotebookModel(id), [this, promise, notebook, id](QFuture<NotebookPtr> read) {
-        loading_.remove(id);
+        waits_->contentLoads.remove(id);
         try {
-            const NotebookPtr full = read.result();
+            const NotebookPtr full = engine::takeResult(read);
             if (!full || full->id() != id || full->summaryOnly())
                 throw FormatError(QStringLiteral("Invalid notebook body"));
             notebook->adoptContent(*full);
@@ -487,19 +479,15 @@ QFuture<void> Library::ensureLoaded(const NotebookPtr& notebook) {
             promise->finish();
         }
     });
-    return result;
+    return loading.subscribe();
 }
 
 QFuture<bool> Library::createNotebook(const NotebookPtr& notebook) {
     if (findNotebook(notebook->id()))
-        return store_worker::ready(false);
+        return engine::readyFuture(false);
     auto promise = startedPromise<bool>();
     onDone(save(notebook), [this, promise, notebook](QFuture<bool> saved) {
-        bool ok = false;
-        try {
-            ok = saved.result();
-        } catch (...) {
-        }
+        const bool ok = succeeded(saved);
         if (!ok) {
             notebooks_.removeAll(notebook);
             notify();
@@ -525,7 +513,7 @@ QFuture<bool> Library::importCopy(const NotebookPtr& notebook) {
                 return;
             }
             onDone(store_->save(notebook->id(), text), [this, notebook, done](QFuture<void> saved) {
-                if (std::exception_ptr error = store_worker::failureOf(saved)) {
+                if (std::exception_ptr error = engine::failureOf(saved)) {
                     done(error);
                     return;
                 }
@@ -534,19 +522,16 @@ QFuture<bool> Library::importCopy(const NotebookPtr& notebook) {
             });
         },
         [this, promise](std::exception_ptr error) {
-            if (error)
-                error_ = kImportFailed;
-            else
+            if (!error)
                 error_.reset();
-            notify();
-            finishWith(promise, !error);
+            finishOperation(promise, !error, error ? std::optional(kImportFailed) : std::nullopt);
         });
     return promise->future();
 }
 
 QFuture<bool> Library::purge(const NotebookPtr& notebook) {
     if (!notebook->deleted || notebook->purged)
-        return store_worker::ready(false);
+        return engine::readyFuture(false);
     const NotebookPtr tombstone =
         std::make_shared<Notebook>(QString(), NotebookOptions{.id = notebook->id(), .deleted = true, .purged = true});
     QByteArray text;
@@ -555,19 +540,17 @@ QFuture<bool> Library::purge(const NotebookPtr& notebook) {
     } catch (...) {
         error_ = kPurgeFailed;
         notify();
-        return store_worker::ready(false);
+        return engine::readyFuture(false);
     }
     auto promise = startedPromise<bool>();
     const QString id = notebook->id();
     enqueue(
         [this, id, text](Done done) {
-            onDone(store_->save(id, text), [done](QFuture<void> saved) { done(store_worker::failureOf(saved)); });
+            onDone(store_->save(id, text), [done](QFuture<void> saved) { done(engine::failureOf(saved)); });
         },
         [this, promise, notebook, tombstone, id](std::exception_ptr error) {
             if (error) {
-                error_ = kPurgeFailed;
-                notify();
-                finishWith(promise, false);
+                finishOperation(promise, false, kPurgeFailed);
                 return;
             }
             const qsizetype at = notebooks_.indexOf(notebook);
@@ -578,24 +561,23 @@ QFuture<bool> Library::purge(const NotebookPtr& notebook) {
             store_->removeLibraryPreview(id);
             error_.reset();
             postChange(id);
-            notify();
-            finishWith(promise, true);
+            finishOperation(promise, true);
         });
     return promise->future();
 }
 
 QFuture<void> Library::expireTrash() {
-    if (trashPass_)
-        return *trashPass_;
+    if (waits_->trashPass)
+        return waits_->trashPass->subscribe();
     auto promise = startedPromise<void>();
-    QFuture<void> pass = promise->future();
-    trashPass_ = pass;
+    const engine::SharedWait<void> pass(promise->future());
+    waits_->trashPass = pass;
     auto list = std::make_shared<QList<NotebookPtr>>(notebooks_);
     expirePass(list, 0, now(), [this, promise] {
-        trashPass_.reset();
+        waits_->trashPass.reset();
         promise->finish();
     });
-    return pass;
+    return pass.subscribe();
 }
 
 void Library::expirePass(std::shared_ptr<QList<NotebookPtr>> list, int index, const LocalDateTime& stamp,
@@ -606,13 +588,8 @@ void Library::expirePass(std::shared_ptr<QList<NotebookPtr>> list, int index, co
             continue;
         if (!notebook->trashedAt) {
             notebook->trashedAt = stamp;
-            onDone(saveFull(notebook, true, false), [this, list, index, stamp, done, notebook](QFuture<bool> saved) {
-                bool ok = false;
-                try {
-                    ok = saved.result();
-                } catch (...) {
-                }
-                if (!ok) {
+            onDone(saveFull(notebook, false), [this, list, index, stamp, done, notebook](QFuture<bool> saved) {
+                if (!succeeded(saved)) {
                     notebook->trashedAt.reset();
                     done();
                     return;
@@ -624,12 +601,7 @@ void Library::expirePass(std::shared_ptr<QList<NotebookPtr>> list, int index, co
         if (notebook->trashedAt->addMicroseconds(kTrashSeconds * 1000000).toEpochMicroseconds() <=
             stamp.toEpochMicroseconds()) {
             onDone(purge(notebook), [this, list, index, stamp, done](QFuture<bool> purged) {
-                bool ok = false;
-                try {
-                    ok = purged.result();
-                } catch (...) {
-                }
-                if (!ok) {
+                if (!succeeded(purged)) {
                     done();
                     return;
                 }

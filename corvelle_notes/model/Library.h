@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QPromise>
 #include <QSet>
 #include <QStringList>
 
@@ -20,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace notes {
 
@@ -111,13 +113,16 @@ public:
 
     // Loading, saving and trash -------------------------------------------------------
 
+    // Every call gets a future of its own, also while an earlier load runs.
     QFuture<void> load();
     // A full save: stamps the update time, adds a new notebook (with the default
-    // auto-save), encodes (in a background worker with backgroundEncode) and writes.
-    QFuture<bool> save(const NotebookPtr& notebook, bool backgroundEncode = false);
+    // auto-save), takes the notebook as it is now and writes it; the file text is made
+    // in a background worker.
+    QFuture<bool> save(const NotebookPtr& notebook);
     // The body of save; updateTimestamp false rewrites without touching `updated`.
-    QFuture<bool> saveFull(const NotebookPtr& notebook, bool backgroundEncode, bool updateTimestamp = true);
-    // Loads the content of a summary-only record into it; fails when it cannot.
+    QFuture<bool> saveFull(const NotebookPtr& notebook, bool updateTimestamp = true);
+    // Loads the content of a summary-only record into it; fails when it cannot. Callers
+    // asking while the content loads share the read, each with a future of its own.
     QFuture<void> ensureLoaded(const NotebookPtr& notebook);
     QFuture<bool> createNotebook(const NotebookPtr& notebook);
     QFuture<bool> importCopy(const NotebookPtr& notebook);
@@ -190,6 +195,17 @@ private:
     void onDone(QFuture<T> future, F&& f) {
         engine::whenDone(future, QPointer<Library>(this), std::forward<F>(f));
     }
+    // Ends an operation: a failure's sentence goes to error() (a success leaves error()
+    // to the caller), observers are told, and the caller gets `result`.
+    template <typename T, typename V>
+    void finishOperation(const std::shared_ptr<QPromise<T>>& promise, V&& result,
+                         const std::optional<QString>& failure = std::nullopt) {
+        if (failure)
+            error_ = failure;
+        notify();
+        promise->addResult(std::forward<V>(result));
+        promise->finish();
+    }
     // Runs the writes one after another; done(index of the failed write or -1, error).
     // A failure of a write before `passOverFailuresBefore` is passed over (put-backs
     // that must go on whatever happens).
@@ -199,12 +215,17 @@ private:
     void loadNotebooks(std::function<void()> next);
     void finishLoad(std::function<void()> next);
     void preload(std::function<void()> done);
-    QFuture<bool> saveLoaded(const NotebookPtr& notebook, bool backgroundEncode, bool updateTimestamp);
+    QFuture<bool> saveLoaded(const NotebookPtr& notebook, bool updateTimestamp);
     void expirePass(std::shared_ptr<QList<NotebookPtr>> list, int index, const LocalDateTime& stamp,
                     std::function<void()> done);
     // Loads the summary-only notebooks of a folder change one after another.
     void loadAll(QList<NotebookPtr> notebooks, int index, std::function<void(bool)> done);
-    QFuture<bool> savePagesOrFull(const NotebookPtr& notebook, const QSet<QString>& changedPageIds);
+
+    // The steps of a page save (LibraryPageSaving.cpp).
+    struct PageSave;
+    void completePageSave(const std::shared_ptr<PageSave>& job, Done done);
+    void writePageSave(const std::shared_ptr<PageSave>& job, std::vector<EncodedPageUpdate> updates, Done done);
+    void finishPageSave(const std::shared_ptr<PageSave>& job, std::exception_ptr error);
 
     std::shared_ptr<LocalStore> store_;
     LibraryOptions options_;
@@ -215,11 +236,11 @@ private:
     QStringList order_;
     std::optional<QString> error_;
     bool loaded_ = false;
-    std::optional<QFuture<void>> loadRun_;
     std::deque<PendingStep> steps_;
     bool stepRunning_ = false;
-    std::optional<QFuture<void>> trashPass_;
-    QHash<QString, QFuture<void>> loading_;
+    // The waits that several callers share: the load, the trash pass, the content loads.
+    struct SharedWaits;
+    std::unique_ptr<SharedWaits> waits_;
     QHash<QString, PageBase> pageBases_;
     QHash<const void*, QString> heldCloudNotes_;
 };

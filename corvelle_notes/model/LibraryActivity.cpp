@@ -4,7 +4,7 @@
 #include "model/LocalStore.h"
 #include "model/NotePage.h"
 
-#include "engine/Async.h"
+#include "engine/Futures.h"
 
 #include <QPointer>
 #include <QPromise>
@@ -16,14 +16,6 @@ namespace notes {
 namespace json = boost::json;
 
 namespace {
-
-QFuture<void> finishedFuture() {
-    QPromise<void> promise;
-    QFuture<void> future = promise.future();
-    promise.start();
-    promise.finish();
-    return future;
-}
 
 // Entry objects with a text "note" and "page", at most the maximum.
 json::array takeEntries(const json::value* value) {
@@ -103,7 +95,7 @@ bool synchronizeEntries(json::array& entries, const QHash<QString, NotebookPtr>&
 }  // namespace
 
 LibraryActivity::LibraryActivity(std::shared_ptr<LocalStore> store)
-    : store_(std::move(store)), writes_(finishedFuture()) {}
+    : store_(std::move(store)) {}
 
 LibraryActivity::~LibraryActivity() = default;
 
@@ -145,7 +137,7 @@ QFuture<void> LibraryActivity::synchronize(const QList<NotebookPtr>& notebooks) 
     bool changedLists = synchronizeEntries(opened_, byId);
     changedLists = synchronizeEntries(edited_, byId) || changedLists;
     if (!changedLists)
-        return finishedFuture();
+        return engine::readyFuture();
     Q_EMIT changed();
     json::object file;
     file["lastPages"] = lastPages_;
@@ -155,19 +147,13 @@ QFuture<void> LibraryActivity::synchronize(const QList<NotebookPtr>& notebooks) 
     try {
         text = QString::fromUtf8(jsonfield::writeText(file));
     } catch (...) {
-        return finishedFuture();
+        return engine::readyFuture();
     }
-    // One write after another; a failed write is forgotten (the next change writes again).
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    QFuture<void> done = promise->future();
-    const QFuture<void> previous = writes_;
-    writes_ = done;
-    const std::shared_ptr<LocalStore> store = store_;
-    engine::whenDone(previous, [store, text, promise](QFuture<void>) {
-        engine::whenDone(store->writeOrganization(text), [promise](QFuture<void>) { promise->finish(); });
-    });
-    return done;
+    // The store writes the file's texts in call order; a failed write is forgotten (the
+    // next change writes again).
+    auto promise = engine::startedPromise<void>();
+    engine::whenDone(store_->writeOrganization(text), [promise](QFuture<void>) { promise->finish(); });
+    return promise->future();
 }
 
 }  // namespace notes

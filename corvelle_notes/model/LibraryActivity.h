@@ -48,8 +48,6 @@ protected:
     boost::json::object lastPages_;
     boost::json::array opened_;
     boost::json::array edited_;
-    // Writes run one after another.
-    QFuture<void> writes_;
 };
 
 }  // namespace notes

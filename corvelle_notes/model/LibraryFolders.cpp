@@ -10,8 +10,9 @@
 #include "model/LocalStore.h"
 #include "model/LocalStoreFiles.h"
 #include "model/LocalStorePaths.h"
-#include "model/LocalStoreWorker.h"
 #include "model/RevisionToken.h"
+
+#include "engine/Futures.h"
 
 #include <QRegularExpression>
 
@@ -270,9 +271,7 @@ void Library::loadAll(QList<NotebookPtr> notebooks, int index, std::function<voi
         if (!notebooks[index]->summaryOnly())
             continue;
         onDone(ensureLoaded(notebooks[index]), [this, notebooks, index, done](QFuture<void> loaded) {
-            try {
-                loaded.waitForFinished();
-            } catch (...) {
+            if (engine::failureOf(loaded)) {
                 done(false);
                 return;
             }
@@ -286,8 +285,7 @@ void Library::loadAll(QList<NotebookPtr> notebooks, int index, std::function<voi
 QFuture<std::optional<QString>> Library::createFolderWithId(const QString& rawTitle, quint32 color,
                                                              const QString& parent) {
     const QString title = rawTitle.trimmed();
-    auto promise = std::make_shared<QPromise<std::optional<QString>>>();
-    promise->start();
+    auto promise = engine::startedPromise<std::optional<QString>>();
     auto result = std::make_shared<std::optional<QString>>();
     auto record = std::make_shared<json::object>();
     enqueue(
@@ -328,7 +326,7 @@ QFuture<std::optional<QString>> Library::createFolderWithId(const QString& rawTi
             records.insert(key, *record);
             onDone(store_->writeLibraryFolders(folderData(keys, records)),
                    [this, key, result, done](QFuture<void> written) {
-                       if (std::exception_ptr error = store_worker::failureOf(written)) {
+                       if (std::exception_ptr error = engine::failureOf(written)) {
                            error_ = kFolderSaveFailed;
                            done(nullptr);
                            return;
@@ -344,18 +342,15 @@ QFuture<std::optional<QString>> Library::createFolderWithId(const QString& rawTi
                 folderRecords_.insert(**result, *record);
                 error_.reset();
             }
-            notify();
-            promise->addResult(*result);
-            promise->finish();
+            finishOperation(promise, *result);
         });
     return promise->future();
 }
 
 QFuture<bool> Library::updateFolder(const QString& key, const FolderUpdate& update) {
     if (!folders().contains(key) || (update.parent && !canMoveFolder(key, *update.parent)))
-        return store_worker::ready(false);
-    auto promise = std::make_shared<QPromise<bool>>();
-    promise->start();
+        return engine::readyFuture(false);
+    auto promise = engine::startedPromise<bool>();
     auto records = std::make_shared<QHash<QString, json::object>>();
     enqueue(
         [this, key, update, records](Done done) {
@@ -376,16 +371,12 @@ QFuture<bool> Library::updateFolder(const QString& key, const FolderUpdate& upda
             if (update.clearCover)
                 record.erase("cover");
             onDone(store_->writeLibraryFolders(folderData(folders(), *records)),
-                   [done](QFuture<void> written) { done(store_worker::failureOf(written)); });
+                   [done](QFuture<void> written) { done(engine::failureOf(written)); });
         },
         [this, promise, records](std::exception_ptr error) {
-            if (error)
-                error_ = kFolderChangeFailed;
-            else
+            if (!error)
                 folderRecords_ = *records;
-            notify();
-            promise->addResult(!error);
-            promise->finish();
+            finishOperation(promise, !error, error ? std::optional(kFolderChangeFailed) : std::nullopt);
         });
     return promise->future();
 }
@@ -397,7 +388,7 @@ QFuture<std::optional<QString>> Library::renameFolderWithId(const QString& key, 
     if (!known.contains(key) || !validFolderTitle(title)) {
         error_ = kInvalidFolderTitle;
         notify();
-        return store_worker::ready<std::optional<QString>>(std::nullopt);
+        return engine::readyFuture<std::optional<QString>>(std::nullopt);
     }
     const auto recordIt = folderRecords_.constFind(key);
     const bool ownTitle = folderTitle(key) == key && !key.startsWith(QStringLiteral("@folder-"));
@@ -406,18 +397,16 @@ QFuture<std::optional<QString>> Library::renameFolderWithId(const QString& key, 
         usedByNotebook = usedByNotebook || notebook->folder == title;
     if (!ownTitle || title == key || known.contains(title) || usedByNotebook) {
         Q_UNUSED(recordIt);
-        auto promise = std::make_shared<QPromise<std::optional<QString>>>();
-        promise->start();
+        auto promise = engine::startedPromise<std::optional<QString>>();
         FolderUpdate update;
         update.title = title;
         update.color = change.color;
         update.design = change.design;
         update.clearCover = change.clearCover;
-        onDone(updateFolder(key, update),
-               [promise, key](QFuture<bool> updated) {
-                   promise->addResult(updated.result() ? std::optional<QString>(key) : std::nullopt);
-                   promise->finish();
-               });
+        onDone(updateFolder(key, update), [promise, key](QFuture<bool> updated) {
+            const bool ok = !engine::failureOf(updated) && updated.result();
+            engine::finishWith(promise, ok ? std::optional<QString>(key) : std::nullopt);
+        });
         return promise->future();
     }
 
@@ -452,14 +441,10 @@ QFuture<std::optional<QString>> Library::renameFolderWithId(const QString& key, 
             entry = kFolderEntry + title;
     }
 
-    auto promise = std::make_shared<QPromise<std::optional<QString>>>();
-    promise->start();
+    auto promise = engine::startedPromise<std::optional<QString>>();
     loadAll(affected, 0, [=, this](bool loaded) {
         if (!loaded) {
-            error_ = kNoteUnreadable;
-            notify();
-            promise->addResult(std::nullopt);
-            promise->finish();
+            finishOperation(promise, std::nullopt, kNoteUnreadable);
             return;
         }
         auto kept = std::make_shared<QList<QByteArray>>();
@@ -468,10 +453,7 @@ QFuture<std::optional<QString>> Library::renameFolderWithId(const QString& key, 
             writes = folderChangeWrites(store_, affected, title, orderText(newOrder), folderData(newKeys, newRecords),
                                         *kept);
         } catch (...) {
-            error_ = kRenameFailed;
-            notify();
-            promise->addResult(std::nullopt);
-            promise->finish();
+            finishOperation(promise, std::nullopt, kRenameFailed);
             return;
         }
         const int notebookCount = int(affected.size());
@@ -495,10 +477,7 @@ QFuture<std::optional<QString>> Library::renameFolderWithId(const QString& key, 
             },
             [=, this](std::exception_ptr error) {
                 if (error) {
-                    error_ = kRenameFailed;
-                    notify();
-                    promise->addResult(std::nullopt);
-                    promise->finish();
+                    finishOperation(promise, std::nullopt, kRenameFailed);
                     return;
                 }
                 folderKeys_ = newKeys;
@@ -507,9 +486,7 @@ QFuture<std::optional<QString>> Library::renameFolderWithId(const QString& key, 
                 order_ = newOrder;
                 folderRecords_ = newRecords;
                 error_.reset();
-                notify();
-                promise->addResult(title);
-                promise->finish();
+                finishOperation(promise, title);
             });
     });
     return promise->future();
@@ -518,7 +495,7 @@ QFuture<std::optional<QString>> Library::renameFolderWithId(const QString& key, 
 QFuture<bool> Library::deleteFolder(const QString& key) {
     const QStringList known = folders();
     if (!known.contains(key))
-        return store_worker::ready(false);
+        return engine::readyFuture(false);
     const QString parent = parentOf(key);
     const QString keptFolders = folderData(known, folderRecords_);
     const QString keptOrder = orderText(order_);
@@ -538,14 +515,10 @@ QFuture<bool> Library::deleteFolder(const QString& key) {
     QStringList newOrder = order_;
     newOrder.removeAll(kFolderEntry + key);
 
-    auto promise = std::make_shared<QPromise<bool>>();
-    promise->start();
+    auto promise = engine::startedPromise<bool>();
     loadAll(affected, 0, [=, this](bool loaded) {
         if (!loaded) {
-            error_ = kNoteUnreadable;
-            notify();  // like the rename, so that the screen shows the sentence
-            promise->addResult(false);
-            promise->finish();
+            finishOperation(promise, false, kNoteUnreadable);
             return;
         }
         auto kept = std::make_shared<QList<QByteArray>>();
@@ -554,10 +527,7 @@ QFuture<bool> Library::deleteFolder(const QString& key) {
             writes = folderChangeWrites(store_, affected, parent, orderText(newOrder), folderData(newKeys, newRecords),
                                         *kept);
         } catch (...) {
-            error_ = kFolderDeleteFailed;
-            notify();
-            promise->addResult(false);
-            promise->finish();
+            finishOperation(promise, false, kFolderDeleteFailed);
             return;
         }
         const int notebookCount = int(affected.size());
@@ -579,10 +549,7 @@ QFuture<bool> Library::deleteFolder(const QString& key) {
             },
             [=, this](std::exception_ptr error) {
                 if (error) {
-                    error_ = kFolderDeleteFailed;
-                    notify();
-                    promise->addResult(false);
-                    promise->finish();
+                    finishOperation(promise, false, kFolderDeleteFailed);
                     return;
                 }
                 folderKeys_ = newKeys;
@@ -591,9 +558,7 @@ QFuture<bool> Library::deleteFolder(const QString& key) {
                 for (const NotebookPtr& notebook : affected)
                     notebook->folder = parent;
                 error_.reset();
-                notify();
-                promise->addResult(true);
-                promise->finish();
+                finishOperation(promise, true);
             });
     });
     return promise->future();
@@ -602,13 +567,12 @@ QFuture<bool> Library::deleteFolder(const QString& key) {
 QFuture<bool> Library::moveFolderOrder(const QString& folder, const QString& target) {
     const QStringList known = folders();
     if (folder == target || !known.contains(folder) || !known.contains(target))
-        return store_worker::ready(false);
+        return engine::readyFuture(false);
     QStringList sorted = sortFolders(known);
     const qsizetype at = sorted.indexOf(target);
     sorted.removeAll(folder);
     sorted.insert(at, folder);
-    auto promise = std::make_shared<QPromise<bool>>();
-    promise->start();
+    auto promise = engine::startedPromise<bool>();
     auto records = std::make_shared<QHash<QString, json::object>>();
     enqueue(
         [this, sorted, records](Done done) {
@@ -616,23 +580,19 @@ QFuture<bool> Library::moveFolderOrder(const QString& folder, const QString& tar
             for (qsizetype i = 0; i < sorted.size(); ++i)
                 (*records)[sorted[i]]["order"] = std::int64_t(i);
             onDone(store_->writeLibraryFolders(folderData(folders(), *records)),
-                   [done](QFuture<void> written) { done(store_worker::failureOf(written)); });
+                   [done](QFuture<void> written) { done(engine::failureOf(written)); });
         },
         [this, promise, records](std::exception_ptr error) {
-            if (error)
-                error_ = kFolderOrderFailed;
-            else
+            if (!error)
                 folderRecords_ = *records;
-            notify();
-            promise->addResult(!error);
-            promise->finish();
+            finishOperation(promise, !error, error ? std::optional(kFolderOrderFailed) : std::nullopt);
         });
     return promise->future();
 }
 
 QFuture<bool> Library::reorderItems(const QStringList& entries) {
     if (QSet<QString>(entries.begin(), entries.end()).size() != entries.size())
-        return store_worker::ready(false);
+        return engine::readyFuture(false);
     QStringList full;
     for (const QString& key : sortFolders(folders()))
         full.append(kFolderEntry + key);
@@ -641,7 +601,7 @@ QFuture<bool> Library::reorderItems(const QStringList& entries) {
     full = orderedItems(full);
     for (const QString& entry : entries) {
         if (!full.contains(entry))
-            return store_worker::ready(false);
+            return engine::readyFuture(false);
     }
     const QSet<QString> given(entries.begin(), entries.end());
     QStringList newOrder = full;
@@ -650,23 +610,18 @@ QFuture<bool> Library::reorderItems(const QStringList& entries) {
         if (given.contains(entry))
             entry = entries[next++];
     }
-    auto promise = std::make_shared<QPromise<bool>>();
-    promise->start();
+    auto promise = engine::startedPromise<bool>();
     const QString text = orderText(newOrder);
     enqueue(
         [this, text](Done done) {
-            onDone(store_->writeLibraryOrder(text), [done](QFuture<void> written) { done(store_worker::failureOf(written)); });
+            onDone(store_->writeLibraryOrder(text), [done](QFuture<void> written) { done(engine::failureOf(written)); });
         },
         [this, promise, newOrder](std::exception_ptr error) {
-            if (error) {
-                error_ = kOrderFailed;
-            } else {
+            if (!error) {
                 order_ = newOrder;
                 error_.reset();
             }
-            notify();
-            promise->addResult(!error);
-            promise->finish();
+            finishOperation(promise, !error, error ? std::optional(kOrderFailed) : std::nullopt);
         });
     return promise->future();
 }

@@ -3,8 +3,10 @@
 #include "model/LocalStoreError.h"
 #include "model/LocalStoreFolder.h"
 #include "model/LocalStorePaths.h"
-#include "model/LocalStoreWorker.h"
+#include "model/LocalStoreWriteQueue.h"
 #include "model/RevisionToken.h"
+
+#include "engine/Futures.h"
 
 #include <QFile>
 
@@ -33,6 +35,11 @@ struct NotebookOutcome {
     QByteArray text;
     std::optional<QString> revision;
 };
+
+// A library preview's file; its version file beside it shares its writes.
+QString previewFile(const QString& folder, const QString& id) {
+    return LocalStoreFolder(folder).libraryFolder() + QLatin1Char('/') + id + QStringLiteral(".preview");
+}
 
 std::exception_ptr invalidId() {
     return std::make_exception_ptr(LocalStoreError(QStringLiteral("Invalid ID")));
@@ -75,15 +82,16 @@ int LocalStore::fullReadCount() const { return state_->fullReads; }
 
 QFuture<void> LocalStore::save(const QString& id, const QByteArray& text) {
     if (!store_paths::isValidNotebookId(id))
-        return store_worker::failed<void>(invalidId());
+        return engine::failedFuture<void>(invalidId());
     const QString folder = notebookFolder();
     const QString token = takeToken();
-    auto work = store_worker::run<QString>([folder, id, text, token] {
+    const QString file = LocalStoreFolder(folder).notebookPath(id);
+    auto work = store_writes::inOrder<QString>(file, [folder, id, text, token] {
         LocalStoreFolder store(folder);
         store.writeNotebook(id, text, token);
         return token;
     });
-    return store_worker::onUiThread(work, [state = state_, id](const QString& written) {
+    return engine::onUiThread(work, [state = state_, id](const QString& written) {
         state->revisions.insert(id, written);
     });
 }
@@ -92,7 +100,7 @@ QFuture<QList<QByteArray>> LocalStore::readLibrary() {
     if (!isBaseKind())
         return readAll();
     const QString folder = notebookFolder();
-    auto work = store_worker::run<ScanOutcome>([folder] {
+    auto work = engine::runInWorker<ScanOutcome>([folder] {
         LocalStoreFolder store(folder);
         ScanOutcome outcome;
         outcome.texts = store.scanLibrary();
@@ -100,7 +108,7 @@ QFuture<QList<QByteArray>> LocalStore::readLibrary() {
         outcome.fullReads = store.fullReads;
         return outcome;
     });
-    return store_worker::onUiThread(work, [state = state_](ScanOutcome outcome) {
+    return engine::onUiThread(work, [state = state_](ScanOutcome outcome) {
         state->revisions.insert(outcome.revisions);
         state->fullReads += outcome.fullReads;
         return std::move(outcome.texts);
@@ -109,7 +117,7 @@ QFuture<QList<QByteArray>> LocalStore::readLibrary() {
 
 QFuture<QList<QByteArray>> LocalStore::readAll() {
     const QString folder = notebookFolder();
-    auto work = store_worker::run<ScanOutcome>([folder] {
+    auto work = engine::runInWorker<ScanOutcome>([folder] {
         LocalStoreFolder store(folder);
         ScanOutcome outcome;
         for (LocalStoreFolder::Entry& entry : store.readAllInline())
@@ -117,7 +125,7 @@ QFuture<QList<QByteArray>> LocalStore::readAll() {
         outcome.revisions = std::move(store.revisions);
         return outcome;
     });
-    return store_worker::onUiThread(work, [state = state_](ScanOutcome outcome) {
+    return engine::onUiThread(work, [state = state_](ScanOutcome outcome) {
         state->revisions.insert(outcome.revisions);
         return std::move(outcome.texts);
     });
@@ -125,9 +133,9 @@ QFuture<QList<QByteArray>> LocalStore::readAll() {
 
 QFuture<QByteArray> LocalStore::readNotebook(const QString& id) {
     if (!store_paths::isValidNotebookId(id))
-        return store_worker::failed<QByteArray>(invalidId());
+        return engine::failedFuture<QByteArray>(invalidId());
     const QString folder = notebookFolder();
-    auto work = store_worker::run<NotebookOutcome>([folder, id] {
+    auto work = engine::runInWorker<NotebookOutcome>([folder, id] {
         LocalStoreFolder store(folder);
         QList<LocalStoreFolder::Entry> entries = store.readAllInline(id);
         if (entries.size() != 1)
@@ -138,7 +146,7 @@ QFuture<QByteArray> LocalStore::readNotebook(const QString& id) {
             outcome.revision = store.revisions.value(id);
         return outcome;
     });
-    return store_worker::onUiThread(work, [state = state_, id](NotebookOutcome outcome) {
+    return engine::onUiThread(work, [state = state_, id](NotebookOutcome outcome) {
         if (outcome.revision)
             state->revisions.insert(id, *outcome.revision);
         return std::move(outcome.text);
@@ -151,18 +159,18 @@ QFuture<NotebookPtr> LocalStore::readNotebookModel(const QString& id) {
                                      [](const QByteArray& text) { return Notebook::fromJsonText(text); });
     }
     if (!store_paths::isValidNotebookId(id))
-        return store_worker::failed<NotebookPtr>(invalidId());
+        return engine::failedFuture<NotebookPtr>(invalidId());
     struct Outcome {
         NotebookPtr notebook;
         QString revision;
     };
     const QString folder = notebookFolder();
-    auto work = store_worker::run<Outcome>([folder, id] {
+    auto work = engine::runInWorker<Outcome>([folder, id] {
         LocalStoreFolder store(folder);
         const boost::json::object map = store.readNotebookFile(id);
         return Outcome{Notebook::fromJson(map), store.revisions.value(id)};
     });
-    return store_worker::onUiThread(work, [state = state_, id](const Outcome& outcome) {
+    return engine::onUiThread(work, [state = state_, id](const Outcome& outcome) {
         state->revisions.insert(id, outcome.revision);
         return outcome.notebook;
     });
@@ -171,10 +179,11 @@ QFuture<NotebookPtr> LocalStore::readNotebookModel(const QString& id) {
 QFuture<void> LocalStore::indexPages(const QString& id, std::vector<EncodedPageUpdate> updates,
                                      const QString& updated) {
     if (!store_paths::isValidNotebookId(id) || !state_->revisions.contains(id))
-        return store_worker::ready();
+        return engine::readyFuture();
     const QString folder = notebookFolder();
     const QString revision = state_->revisions.value(id);
-    return store_worker::run<void>([folder, id, updates = std::move(updates), updated, revision] {
+    const QString file = LocalStoreFolder(folder).notebookPath(id);
+    return store_writes::inOrder<void>(file, [folder, id, updates = std::move(updates), updated, revision] {
         try {
             LocalStoreFolder store(folder);
             store.indexPages(id, updates, updated, revision);
@@ -186,31 +195,31 @@ QFuture<void> LocalStore::indexPages(const QString& id, std::vector<EncodedPageU
 
 QFuture<std::optional<QByteArray>> LocalStore::readLibraryPreview(const QString& id, const QString& version) {
     if (!isBaseKind() || !store_paths::isValidNotebookId(id))
-        return store_worker::ready<std::optional<QByteArray>>(std::nullopt);
+        return engine::readyFuture<std::optional<QByteArray>>(std::nullopt);
     const QString folder = notebookFolder();
-    return store_worker::run<std::optional<QByteArray>>([folder, id, version] {
+    return engine::runInWorker<std::optional<QByteArray>>([folder, id, version] {
         return LocalStoreFolder(folder).readPreview(id, version);
     });
 }
 
 QFuture<void> LocalStore::writeLibraryPreview(const QString& id, const QString& version, const QByteArray& bytes) {
     if (!isBaseKind() || !store_paths::isValidNotebookId(id))
-        return store_worker::ready();
+        return engine::readyFuture();
     const QString folder = notebookFolder();
-    return store_worker::run<void>([folder, id, version, bytes] {
+    return store_writes::inOrder<void>(previewFile(folder, id), [folder, id, version, bytes] {
         LocalStoreFolder(folder).writePreview(id, version, bytes);
     });
 }
 
 QFuture<void> LocalStore::removeLibraryPreview(const QString& id) {
     if (!store_paths::isValidNotebookId(id))
-        return store_worker::ready();
+        return engine::readyFuture();
     const QString folder = notebookFolder();
-    return store_worker::run<void>([folder, id] {
-        const QString base = LocalStoreFolder(folder).libraryFolder() + QLatin1Char('/') + id;
+    const QString preview = previewFile(folder, id);
+    return store_writes::inOrder<void>(preview, [preview] {
         // The version goes first: a preview left without one is never taken as current.
-        QFile::remove(base + QStringLiteral(".preview-version"));
-        QFile::remove(base + QStringLiteral(".preview"));
+        QFile::remove(preview + QStringLiteral("-version"));
+        QFile::remove(preview);
     });
 }
 

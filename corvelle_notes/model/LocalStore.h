@@ -43,8 +43,9 @@ enum class PageUpdateOutcome { Saved, NeedsFullSave };
 //
 // Operations are called on the UI thread and return futures; continuations that update
 // the store run on the UI thread, so wait with the event loop running. File work runs
-// in background workers that take and return values. The store does not order writes:
-// each owner runs the writes of its files one after another.
+// in background workers that take and return values. Writes of one file run one after
+// another in call order, across every store of the process (see LocalStoreWriteQueue.h);
+// a notebook's page updates, summary and preview count as writes of its file.
 class LocalStore {
 public:
     LocalStore();
@@ -123,7 +124,7 @@ public:
 
     // State files of the features, in the application-support folder -----------------
     // Reads give the whole text, or none before the first write (creating nothing).
-    // Writes replace the file whole. Callers run the writes of one file one at a time.
+    // Writes replace the file whole, one after another in call order.
 
     virtual QFuture<std::optional<QString>> readOrganization();  // notes_activity.json
     virtual QFuture<void> writeOrganization(const QString& text);

@@ -3,6 +3,7 @@
 #include "model/LibrarySummary.h"
 #include "model/LocalStoreError.h"
 #include "model/LocalStorePaths.h"
+#include "model/LocalStoreWriteQueue.h"
 #include "model/RevisionToken.h"
 
 #include <QDir>
@@ -351,7 +352,8 @@ QList<QByteArray> LocalStoreFolder::scanLibrary() {
             if (!isIntegerMember(map, "schema", 1))
                 throw LocalStoreError(QStringLiteral("Invalid notebook"));
             const QString revision = revisions.value(id, QString::fromLatin1(revision_token::kLegacy));
-            cacheFullSummary(id, map, revision, stamp);
+            // The summary is a write of the notebook's file: never beside a save of it.
+            store_writes::holding(notebookPath(id), [&] { cacheFullSummary(id, map, revision, stamp); });
             texts.append(bytesOf(json::serialize(librarySummary(map))));
         } catch (...) {
             texts.append(entry.text);

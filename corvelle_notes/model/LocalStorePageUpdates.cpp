@@ -9,8 +9,10 @@
 #include "model/LocalStoreFiles.h"
 #include "model/LocalStoreFolder.h"
 #include "model/LocalStorePaths.h"
-#include "model/LocalStoreWorker.h"
+#include "model/LocalStoreWriteQueue.h"
 #include "model/RevisionToken.h"
+
+#include "engine/Futures.h"
 
 #include <QFile>
 
@@ -170,7 +172,7 @@ PageUpdateOutcome writePageUpdates(const PageWrite& job) {
 QFuture<PageUpdateOutcome> LocalStore::savePageUpdates(const QString& id, std::vector<EncodedPageUpdate> updates,
                                                        const QString& updated) {
     if (!store_paths::isValidNotebookId(id) || !revisions().contains(id))
-        return store_worker::failed<PageUpdateOutcome>(
+        return engine::failedFuture<PageUpdateOutcome>(
             std::make_exception_ptr(LocalStoreError(QStringLiteral("Notebook base is missing"))));
     PageWrite job;
     job.folder = notebookFolder();
@@ -186,7 +188,8 @@ QFuture<PageUpdateOutcome> LocalStore::savePageUpdates(const QString& id, std::v
         }
     }
     job.updates = std::move(updates);
-    return store_worker::run<PageUpdateOutcome>([job = std::move(job)] {
+    const QString file = LocalStoreFolder(job.folder).notebookPath(id);
+    return store_writes::inOrder<PageUpdateOutcome>(file, [job = std::move(job)] {
         store_files::makeFolder(job.folder);
         return writePageUpdates(job);
     });

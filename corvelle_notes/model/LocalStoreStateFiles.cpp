@@ -6,8 +6,10 @@
 #include "model/LocalStoreError.h"
 #include "model/LocalStoreFiles.h"
 #include "model/LocalStorePaths.h"
-#include "model/LocalStoreWorker.h"
+#include "model/LocalStoreWriteQueue.h"
 #include "model/NativeInstallationIdentity.h"
+
+#include "engine/Futures.h"
 
 #include <QFile>
 
@@ -73,7 +75,7 @@ void keepAsideIfUnreadable(const QString& support, const QString& fileName, Docu
 
 template <typename T>
 QFuture<T> refused(const QString& message) {
-    return store_worker::failed<T>(std::make_exception_ptr(LocalStoreError(message)));
+    return engine::failedFuture<T>(std::make_exception_ptr(LocalStoreError(message)));
 }
 
 }  // namespace
@@ -98,17 +100,18 @@ QString LocalStore::accountAvatarFileName(const QString& key) {
 QFuture<std::optional<QString>> LocalStore::readStateFile(const QString& fileName) {
     const QString support = supportFolder();
     if (support.isEmpty())
-        return store_worker::ready<std::optional<QString>>(std::nullopt);
+        return engine::readyFuture<std::optional<QString>>(std::nullopt);
     const QString path = support + QLatin1Char('/') + fileName;
-    return store_worker::run<std::optional<QString>>([path] { return store_files::readUtf8TextIfExists(path); });
+    return engine::runInWorker<std::optional<QString>>([path] { return store_files::readUtf8TextIfExists(path); });
 }
 
 QFuture<void> LocalStore::writeStateFile(const QString& fileName, const QString& text) {
     const QString support = supportFolder();
     const QByteArray bytes = text.toUtf8();
-    return store_worker::run<void>([support, fileName, bytes] {
+    const QString path = support + QLatin1Char('/') + fileName;
+    return store_writes::inOrder<void>(path, [support, path, bytes] {
         store_files::makeFolder(support);
-        store_files::writeAtomically(support + QLatin1Char('/') + fileName, bytes);
+        store_files::writeAtomically(path, bytes);
     });
 }
 
@@ -116,7 +119,7 @@ QFuture<void> LocalStore::writeKeepingUnreadableAside(const QString& fileName, c
     const QString support = supportFolder();
     const QByteArray bytes = text.toUtf8();
     const Document kind = object ? Document::Object : Document::Array;
-    return store_worker::run<void>([support, fileName, bytes, kind] {
+    return store_writes::inOrder<void>(support + QLatin1Char('/') + fileName, [support, fileName, bytes, kind] {
         store_files::makeFolder(support);
         keepAsideIfUnreadable(support, fileName, kind);
         store_files::writeAtomically(support + QLatin1Char('/') + fileName, bytes);

@@ -47,6 +47,23 @@ AsyncTask<int> catchFailure() {
     co_return 0;
 }
 
+// Counts its resumptions after the wait; `owner` is the object it belongs to.
+AsyncTask<int> countResumption([[maybe_unused]] QObject* owner, QFuture<int> awaited, std::shared_ptr<int> resumed) {
+    const int value = co_await awaited;
+    ++*resumed;
+    co_return value;
+}
+
+// A member coroutine belongs to its object.
+class Waiter : public QObject {
+public:
+    AsyncTask<int> wait(QFuture<int> awaited, std::shared_ptr<int> resumed) {
+        const int value = co_await awaited;
+        ++*resumed;
+        co_return value;
+    }
+};
+
 template <typename T>
 bool finishes(QFuture<T> future) {
     return testing_support::waitUntil([&] { return future.isFinished(); });
@@ -67,6 +84,38 @@ TEST(AsyncTask, AwaitsFuturesAndPassesFailuresOn) {
     QFuture<int> caught = catchFailure();
     ASSERT_TRUE(finishes(caught));
     EXPECT_EQ(notes::takeResult(caught), -1);
+}
+
+TEST(AsyncTask, ACoroutineResumesOnlyWhileItsOwnerLives) {
+    struct Case {
+        const char* name;
+        bool ownerDies;
+        bool member;
+    };
+    const Case cases[] = {{"owner lives", false, false}, {"owner dies", true, false}, {"object dies", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto awaited = std::make_shared<QPromise<int>>();
+        awaited->start();
+        auto resumed = std::make_shared<int>(0);
+        auto owner = std::make_unique<Waiter>();
+        QFuture<int> task = c.member ? QFuture<int>(owner->wait(awaited->future(), resumed))
+                                     : QFuture<int>(countResumption(owner.get(), awaited->future(), resumed));
+        EXPECT_FALSE(task.isFinished());
+        if (c.ownerDies)
+            owner.reset();
+        awaited->addResult(4);
+        awaited->finish();
+        ASSERT_TRUE(finishes(task));
+        if (c.ownerDies) {
+            EXPECT_EQ(*resumed, 0);
+            EXPECT_THROW(notes::takeResult(task), notes::OperationCancelled);
+            EXPECT_EQ(resumed.use_count(), 1);  // the frame and its parameters are gone
+        } else {
+            EXPECT_EQ(*resumed, 1);
+            EXPECT_EQ(notes::takeResult(task), 4);
+        }
+    }
 }
 
 TEST(AsyncTask, ASharedWaitAnswersEveryCaller) {

@@ -106,7 +106,7 @@ TEST(LibrarySave, TwoQuickSavesAreWrittenInCallOrderWithTheStateOfEachCall) {
     LibraryFixture f;
     f.load();
     const NotebookPtr notebook = makeNotebook(QStringLiteral("first"));
-    QFuture<bool> first = f.library->save(notebook, true);
+    QFuture<bool> first = f.library->save(notebook);
     notebook->title = QStringLiteral("second");
     QFuture<bool> second = f.library->save(notebook);
     EXPECT_TRUE(f.wait(first));
@@ -116,6 +116,24 @@ TEST(LibrarySave, TwoQuickSavesAreWrittenInCallOrderWithTheStateOfEachCall) {
     EXPECT_TRUE(f.store->savedTexts[f.store->savedTexts.size() - 2].contains("\"title\":\"first\""));
     EXPECT_TRUE(f.store->savedTexts.last().contains("\"title\":\"second\""));
     EXPECT_TRUE(readBytes(f.notebookFile(notebook->id())).contains("\"title\":\"second\""));
+}
+
+TEST(LibrarySave, AFullSaveWritesTheNotebookAsItWasAtTheCall) {
+    LibraryFixture f;
+    f.load();
+    const NotebookPtr notebook = makeNotebook(QStringLiteral("at the call"), 3, {1, 2});
+    notebook->pdf = QByteArray("%PDF-1.7\n") + QByteArray(5000, 'p');
+    QFuture<bool> saving = f.library->save(notebook);
+    const QByteArray atTheCall = fileForm(*notebook);  // the call stamped the update time
+    // Changes made while the text is made in the background are not part of this save.
+    notebook->title = QStringLiteral("later");
+    notebook->pdf = QByteArray("%PDF-1.7\nlater");
+    notebook->pages[0]->image = QByteArray("later image");
+    notebook->pages[1]->texts[0]->photo.reset();
+    notebook->pages[2]->ink.append(stroke(99));
+    ASSERT_TRUE(f.wait(saving));
+    EXPECT_EQ(f.store->savedTexts.last(), atTheCall);
+    EXPECT_NE(fileForm(*notebook), atTheCall);
 }
 
 TEST(LibrarySave, ANewNotebookTakesTheDefaultAutoSaveAndIsListedOnce) {
@@ -156,21 +174,19 @@ TEST(LibrarySave, AFailedSaveSetsTheSentenceUntilTheNextSuccess) {
 }
 
 TEST(LibrarySave, ANumberTheReaderWouldRefuseFailsTheSaveWithoutWriting) {
-    for (bool background : {false, true}) {
-        LibraryFixture f;
-        f.load();
-        const NotebookPtr notebook = makeNotebook(QStringLiteral("n"));
-        ASSERT_TRUE(f.wait(f.library->save(notebook)));
-        const QByteArray before = readBytes(f.notebookFile(notebook->id()));
-        notebook->pages[1]->ink.append(std::make_shared<Ink>(
-            QList<QPointF>{{1, 1}, {std::numeric_limits<double>::quiet_NaN(), 2}}, 0xFF000000, 2.0));
-        EXPECT_FALSE(f.wait(f.library->save(notebook, background))) << background;
-        EXPECT_EQ(f.library->error(), Library::kSaveFailed);
-        EXPECT_EQ(readBytes(f.notebookFile(notebook->id())), before);
-        // The chain goes on.
-        notebook->pages[1]->ink.removeLast();
-        EXPECT_TRUE(f.wait(f.library->save(notebook, background)));
-    }
+    LibraryFixture f;
+    f.load();
+    const NotebookPtr notebook = makeNotebook(QStringLiteral("n"));
+    ASSERT_TRUE(f.wait(f.library->save(notebook)));
+    const QByteArray before = readBytes(f.notebookFile(notebook->id()));
+    notebook->pages[1]->ink.append(std::make_shared<Ink>(
+        QList<QPointF>{{1, 1}, {std::numeric_limits<double>::quiet_NaN(), 2}}, 0xFF000000, 2.0));
+    EXPECT_FALSE(f.wait(f.library->save(notebook)));
+    EXPECT_EQ(f.library->error(), Library::kSaveFailed);
+    EXPECT_EQ(readBytes(f.notebookFile(notebook->id())), before);
+    // The chain goes on.
+    notebook->pages[1]->ink.removeLast();
+    EXPECT_TRUE(f.wait(f.library->save(notebook)));
 }
 
 TEST(LibrarySave, CreateAndImportRefuseListedIds) {

@@ -7,9 +7,10 @@
 #include "model/LibraryActivity.h"
 #include "model/LocalStore.h"
 #include "model/LocalStoreError.h"
-#include "model/LocalStoreWorker.h"
 #include "model/NotePage.h"
 #include "model/NoteText.h"
+
+#include "engine/Futures.h"
 
 #include "LocalStoreTestData.h"
 #include "support/TestSupport.h"
@@ -65,7 +66,7 @@ public:
 private:
     template <typename T>
     static QFuture<T> refused() {
-        return store_worker::failed<T>(std::make_exception_ptr(LocalStoreError(QStringLiteral("write: injected"))));
+        return engine::failedFuture<T>(std::make_exception_ptr(LocalStoreError(QStringLiteral("write: injected"))));
     }
     int savesDone_ = 0;
 };

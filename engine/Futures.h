@@ -1,0 +1,199 @@
+#pragma once
+
+// Making, finishing, reading and sharing futures, and running work in background
+// workers. Include it where futures are made; headers that only hand futures around need
+// no more than <QFuture> and engine/Async.h.
+//
+// A QFuture of Qt 6.4 carries one continuation: attaching a second one replaces the
+// first, whose wait then ends as cancelled. A future is therefore continued from once (by
+// one whenDone, one co_await or one SharedWait); a wait that several callers share goes
+// through a SharedWait, which gives each caller a future of its own.
+
+#include "engine/Async.h"
+
+#include <QCoreApplication>
+#include <QFuture>
+#include <QList>
+#include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <type_traits>
+#include <utility>
+
+namespace engine {
+
+// A future that ended without a value or failure of its own: cancelled, or dropped
+// before it finished.
+class OperationCancelled : public std::runtime_error {
+public:
+    OperationCancelled() : std::runtime_error("The operation was cancelled") {}
+};
+
+// Finished futures --------------------------------------------------------------------
+
+// A finished future holding `value`.
+template <typename T>
+QFuture<T> readyFuture(T value) {
+    QPromise<T> promise;
+    promise.start();
+    promise.addResult(std::move(value));
+    promise.finish();
+    return promise.future();
+}
+
+inline QFuture<void> readyFuture() {
+    QPromise<void> promise;
+    promise.start();
+    promise.finish();
+    return promise.future();
+}
+
+// A finished future that failed with `error` (an exception object or an exception_ptr).
+template <typename T, typename E>
+QFuture<T> failedFuture(E error) {
+    QPromise<T> promise;
+    promise.start();
+    if constexpr (std::is_same_v<std::decay_t<E>, std::exception_ptr>)
+        promise.setException(std::move(error));
+    else
+        promise.setException(std::make_exception_ptr(std::move(error)));
+    promise.finish();
+    return promise.future();
+}
+
+// Promises kept by continuations --------------------------------------------------------
+
+// A started promise that continuations can share and finish.
+template <typename T>
+std::shared_ptr<QPromise<T>> startedPromise() {
+    auto promise = std::make_shared<QPromise<T>>();
+    promise->start();
+    return promise;
+}
+
+template <typename T, typename V>
+void finishWith(const std::shared_ptr<QPromise<T>>& promise, V&& value) {
+    promise->addResult(std::forward<V>(value));
+    promise->finish();
+}
+
+// Reading finished futures --------------------------------------------------------------
+
+// The result of a finished future; its failure is thrown. A future that has not finished
+// (its continuation was dropped for another) counts as cancelled: waiting for it here, on
+// the UI thread, might never end.
+template <typename T>
+T takeResult(QFuture<T> done) {
+    if (!done.isFinished())
+        throw OperationCancelled();
+    done.waitForFinished();  // throws the stored failure
+    if (done.isCanceled())
+        throw OperationCancelled();
+    if constexpr (!std::is_void_v<T>) {
+        if (done.resultCount() == 0)
+            throw OperationCancelled();
+        return done.result();
+    }
+}
+
+// The failure of a future that takeResult would throw, or none when it succeeded.
+template <typename T>
+std::exception_ptr failureOf(QFuture<T> done) {
+    try {
+        takeResult(std::move(done));
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+// Hands the outcome of a finished future on to a promise.
+template <typename T>
+void forwardOutcome(QFuture<T> done, QPromise<T>& promise) {
+    try {
+        if constexpr (std::is_void_v<T>)
+            takeResult(std::move(done));
+        else
+            promise.addResult(takeResult(std::move(done)));
+    } catch (...) {
+        promise.setException(std::current_exception());
+    }
+    promise.finish();
+}
+
+// Workers -------------------------------------------------------------------------------
+
+// Runs f() on the global thread pool; its result or exception completes the future. f
+// takes values and returns values.
+template <typename T, typename F>
+QFuture<T> runInWorker(F&& f) {
+    return QtConcurrent::run([f = std::forward<F>(f)](QPromise<T>& promise) mutable {
+        try {
+            if constexpr (std::is_void_v<T>)
+                f();
+            else
+                promise.addResult(f());
+        } catch (...) {
+            promise.setException(std::current_exception());
+        }
+    });
+}
+
+// A future of f(result) computed on the UI thread; a failure skips f and is passed on.
+// For objects that outlive every wait (a store's shared state): f runs whoever waits.
+template <typename T, typename F>
+auto onUiThread(QFuture<T> future, F&& f) {
+    return future.then(QCoreApplication::instance(), std::forward<F>(f));
+}
+
+// Shared waits --------------------------------------------------------------------------
+
+// One wait handed to several callers: the source future is continued from once, here,
+// and every subscribe() gives a future of its own that ends with the source's outcome (at
+// once when the source has finished, else one turn of the event loop after it). Copies
+// share the wait.
+template <typename T>
+class SharedWait {
+public:
+    explicit SharedWait(QFuture<T> source) : state_(std::make_shared<State>()) {
+        state_->source = source;
+        whenDone(source, [state = state_](QFuture<T> done) {
+            state->source = done;
+            state->finished = true;
+            const QList<std::shared_ptr<QPromise<T>>> waiting = std::exchange(state->waiting, {});
+            for (const std::shared_ptr<QPromise<T>>& promise : waiting)
+                forwardOutcome(done, *promise);
+        });
+    }
+
+    // A new future that finishes with the shared wait.
+    QFuture<T> subscribe() const {
+        auto promise = startedPromise<T>();
+        if (state_->finished || state_->source.isFinished())
+            forwardOutcome(state_->source, *promise);
+        else
+            state_->waiting.append(promise);
+        return promise->future();
+    }
+
+    bool isFinished() const { return state_->finished; }
+
+private:
+    struct State {
+        QFuture<T> source;
+        bool finished = false;
+        QList<std::shared_ptr<QPromise<T>>> waiting;
+    };
+    std::shared_ptr<State> state_;
+};
+
+// Starts a wait whose outcome nobody needs: its failure is dropped.
+template <typename T>
+void startDetached(QFuture<T> future) {
+    whenDone(future, [](QFuture<T> done) { (void)failureOf(done); });
+}
+
+}  // namespace engine
