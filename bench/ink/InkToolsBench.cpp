@@ -120,6 +120,7 @@ void BM_RegionFillUiThread(benchmark::State& state) {
         state.SetIterationTime(uiThread);
     }
 }
-BENCHMARK(BM_RegionFillUiThread)->UseManualTime()->Unit(benchmark::kMillisecond);
+// A fixed count: the counted time is a small part of each iteration.
+BENCHMARK(BM_RegionFillUiThread)->UseManualTime()->Iterations(12)->Unit(benchmark::kMillisecond);
 
 }  // namespace
