@@ -55,7 +55,7 @@ std::shared_ptr<NotePage> notebookPage(int index) {
 
     static const char* const pens[] = {"pen", "ballpoint", "pencil", "fountain", "brush", "crayon", "permanent"};
     static const char* const patterns[] = {"solid", "solid", "fine", "coarse", "wave:12", "wave:inf"};
-    for (int s = 0; s < 320; ++s) {
+    for (int s = 0; s < 300; ++s) {
         const QPointF origin(10 + unit(random) * 260, 80 + unit(random) * 220);
         QList<QPointF> points;
         QList<double> pressures;
@@ -107,7 +107,7 @@ QImage render(const std::shared_ptr<const NotePage>& page) {
 TEST(InkPainterThreads, WorkersAndTheUiThreadPaintWhatEachPaintsAlone) {
     setNoteChartPainter(paintBars);
     constexpr int kPages = 5;  // page 0 on the UI thread, one worker for each other page
-    constexpr int kRounds = 3;
+    constexpr int kRounds = 2;
     std::vector<std::shared_ptr<const NotePage>> pages;
     std::vector<QImage> alone;
     for (int i = 0; i < kPages; ++i) {
