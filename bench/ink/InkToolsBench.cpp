@@ -2,8 +2,14 @@
 #include "ink/RegionFill.h"
 #include "model/Ink.h"
 
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImage>
 #include <QList>
+#include <QPainter>
+#include <QThreadPool>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cmath>
 #include <random>
 
@@ -80,5 +86,41 @@ void BM_RegionFill(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * width * height);
 }
 BENCHMARK(BM_RegionFill)->Unit(benchmark::kMillisecond);
+
+// The UI thread's share of a region fill on a 1600 x 1200 page image: the call that
+// starts it plus whatever reaches the UI thread's event loop until the result is ready.
+// The worker's own time is not counted (the flood fill is BM_RegionFill).
+void BM_RegionFillUiThread(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    QImage page(1600, 1200, QImage::Format_ARGB32);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        painter.setPen(QPen(Qt::black, 3));
+        painter.drawRect(100, 100, 1400, 1000);
+        painter.drawEllipse(QPointF(500, 500), 200, 150);
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    page.save(&buffer, "PNG");
+    const auto seconds = [](Clock::time_point from) {
+        return std::chrono::duration<double>(Clock::now() - from).count();
+    };
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        QFuture<std::optional<notes::RegionFill>> future = notes::makeRegionFill(png, 0xFF3050C0, 0.8, 0.8);
+        double uiThread = seconds(start);
+        QThreadPool::globalInstance()->waitForDone();
+        const Clock::time_point events = Clock::now();
+        QCoreApplication::processEvents();
+        uiThread += seconds(events);
+        future.waitForFinished();
+        benchmark::DoNotOptimize(future.result());
+        state.SetIterationTime(uiThread);
+    }
+}
+// A fixed count: the counted time is a small part of each iteration.
+BENCHMARK(BM_RegionFillUiThread)->UseManualTime()->Iterations(12)->Unit(benchmark::kMillisecond);
 
 }  // namespace

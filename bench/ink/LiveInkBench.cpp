@@ -1,16 +1,22 @@
-// The cost of one new sample of the stroke being written: the live stroke grows by a
-// point, the cache is brought up to date, the tail is drawn and any newly recorded
-// picture is drawn onto the kept prefix image. Committed strokes live in the page image
-// beneath, drawn once; the live path never touches them, so 10 or 10,000 of them must
-// cost the same, and a stroke of 20,000 points must cost about what one of 100 does.
+// The cost of one new sample of the stroke being written, as the screen pays it: the
+// live stroke grows by a point, its layer brings its cache up to date and marks itself
+// dirty, and the window repaints the dirty region. That repaint goes through every
+// widget beneath it in the region: the paper, the committed ink layers (one view per
+// batch of committed strokes, drawing their tile rasters) and the live layer's prefix
+// and tail. Ratios to watch: 10,000 committed strokes against 10, and a live stroke of
+// 20,000 points against one of 100.
 
-#include "ink/LiveInkCache.h"
-#include "ink/PenStroke.h"
+#include "editor/CommittedInkLayerView.h"
+#include "editor/LiveInkLayer.h"
+#include "ink/CommittedInkLayer.h"
+#include "ink/InkLayerBatch.h"
 #include "model/Ink.h"
 
-#include <QImage>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QList>
-#include <QPainter>
+#include <QPalette>
+#include <QWidget>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <memory>
@@ -31,38 +37,62 @@ QPointF writingPoint(int i) {
     return QPointF(40 + t * 0.5 + 6 * std::cos(t * 0.21), 60 + line * 38 + 9 * std::sin(t * 0.21));
 }
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    qint64 count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
 struct LiveScene {
+    QWidget page;  // the page area: white paper, committed ink views, the live layer on top
     std::vector<InkPtr> committed;
-    QImage page;
+    std::vector<std::shared_ptr<CommittedInkLayer>> layers;
+    PaintCounter committedPaints;
     InkPtr live;
-    LiveInkCache cache;
-    QImage prefix;
-    qsizetype prefixDrawn = 0;
-    QImage screen;
+    LiveInkLayer* liveLayer = nullptr;
+    QString penStyle;
     int next = 0;
     int base = 0;
 
-    LiveScene(int committedCount, int liveLength, const QString& penStyle) : base(liveLength) {
-        page = QImage(kPage, QImage::Format_ARGB32_Premultiplied);
-        page.fill(Qt::white);
-        QPainter painter(&page);
-        painter.setRenderHint(QPainter::Antialiasing);
+    LiveScene(int committedCount, int liveLength, QString pen) : penStyle(std::move(pen)), base(liveLength) {
+        page.resize(kPage);
+        QPalette paper = page.palette();
+        paper.setColor(QPalette::Window, Qt::white);
+        page.setPalette(paper);
+        page.setAutoFillBackground(true);
+
+        QList<std::shared_ptr<NoteLayer>> items;
         for (int s = 0; s < committedCount; ++s) {
             QList<QPointF> points;
             const QPointF origin(20 + (s * 37) % 760, 20 + (s * 53) % 1090);
             for (int k = 0; k < 12; ++k)
                 points.append(origin + QPointF(k * 1.5, 4 * std::sin(k * 0.7)));
-            auto ink = std::make_shared<Ink>(points, 0xff202020, 2, InkOptions{.penStyle = u"pen"_qs, .smooth = true});
-            paintPenStroke(painter, std::span<const QPointF>(points.constData(), points.size()),
-                           QColor::fromRgba(ink->color()), ink->width(), ink->penStyle());
-            committed.push_back(std::move(ink));
+            auto ink = std::make_shared<Ink>(points, 0xff202020, 2,
+                                             InkOptions{.z = s, .penStyle = u"pen"_qs, .smooth = true});
+            committed.push_back(ink);
+            items.append(ink);
         }
-        painter.end();
-        screen = page.copy();
-        startStroke(penStyle);
+        auto region = std::make_shared<InkVisibleRegion>();
+        for (const InkLayerElement& element : batchInkLayers(items)) {
+            if (const auto* batch = std::get_if<InkLayerBatch>(&element)) {
+                layers.push_back(std::make_shared<CommittedInkLayer>(*batch, QSizeF(kPage), 1.0, region));
+                auto* view = new CommittedInkLayerView(layers.back(), &page);
+                view->installEventFilter(&committedPaints);
+            }
+        }
+        page.show();
+        QCoreApplication::processEvents();  // the first paint rasterises the committed tiles
+        startStroke();
     }
 
-    void startStroke(const QString& penStyle) {
+    void startStroke() {
         QList<QPointF> points;
         QList<double> pressures;
         for (int i = 0; i < base; ++i) {
@@ -71,65 +101,57 @@ struct LiveScene {
         }
         live = std::make_shared<Ink>(points, 0xff203080, 3,
                                      InkOptions{.penStyle = penStyle, .smooth = true, .pressures = pressures});
-        cache.reset();
-        cache.prepare(*live);
-        prefix = QImage(kPage, QImage::Format_ARGB32_Premultiplied);
-        prefix.fill(Qt::transparent);
-        prefixDrawn = 0;
-        drawNewPictures();
+        delete liveLayer;
+        liveLayer = new LiveInkLayer(live, QSizeF(kPage), &page);
+        liveLayer->setGeometry(page.rect());
+        liveLayer->show();
+        repaintDirty();
         next = base;
     }
 
-    void drawNewPictures() {
-        const QList<LiveInkPicture>& pictures = cache.pictures();
-        if (pictures.size() == prefixDrawn)
-            return;
-        QPainter painter(&prefix);
-        painter.setRenderHint(QPainter::Antialiasing);
-        for (qsizetype i = prefixDrawn; i < pictures.size(); ++i)
-            pictures[i].play(painter);
-        prefixDrawn = pictures.size();
-    }
+    // What the event loop does after a change: the window repaints its dirty region.
+    void repaintDirty() { QCoreApplication::sendPostedEvents(&page, QEvent::UpdateRequest); }
 
-    // One sample: what a repaint of the live layer costs.
+    // One sample.
     void addSample() {
         live->points.add(writingPoint(next));
         live->pressures.add(0.8 + 0.3 * std::sin(next * 0.1));
         ++next;
-        cache.prepare(*live);
-        drawNewPictures();
-        QPainter painter(&screen);
-        painter.setRenderHint(QPainter::Antialiasing);
-        cache.paintTail(painter, *live);
+        liveLayer->schedule();
+        repaintDirty();
     }
 };
 
-void runSamples(benchmark::State& state, LiveScene& scene, const QString& penStyle) {
+void runSamples(benchmark::State& state, LiveScene& scene) {
+    const qint64 paintsBefore = scene.committedPaints.count;
     for (auto _ : state) {
         for (int k = 0; k < kSamplesPerRound; ++k)
             scene.addSample();
         state.PauseTiming();
-        scene.startStroke(penStyle);
+        scene.startStroke();
         state.ResumeTiming();
     }
+    const double samples = double(state.iterations() * kSamplesPerRound);
     state.SetItemsProcessed(state.iterations() * kSamplesPerRound);
-    state.counters["us_per_sample"] = benchmark::Counter(
-        double(state.iterations() * kSamplesPerRound), benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-        benchmark::Counter::OneK::kIs1000);
+    state.counters["us_per_sample"] = benchmark::Counter(samples, benchmark::Counter::kIsRate |
+                                                                      benchmark::Counter::kInvert,
+                                                         benchmark::Counter::OneK::kIs1000);
+    // How many committed layer views a sample repaints beneath the live stroke (the
+    // restarts between rounds included).
+    state.counters["committed_paints_per_sample"] = double(scene.committedPaints.count - paintsBefore) / samples;
 }
 
-// Ratio to watch: /10000 against /10 (target at most 1.2).
+// Ratio to watch: /10000 against /10.
 void BM_LiveInkSample_CommittedStrokes(benchmark::State& state) {
     LiveScene scene(int(state.range(0)), 300, u"pen"_qs);
-    runSamples(state, scene, u"pen"_qs);
+    runSamples(state, scene);
 }
 BENCHMARK(BM_LiveInkSample_CommittedStrokes)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-// Ratio to watch: /20000 against /100 (target at most 1.5), per pen kind.
+// Ratio to watch: /20000 against /100, per pen kind.
 void BM_LiveInkSample_StrokeLength(benchmark::State& state, const char* penStyle) {
-    const QString pen = QString::fromLatin1(penStyle);
-    LiveScene scene(10, int(state.range(0)), pen);
-    runSamples(state, scene, pen);
+    LiveScene scene(10, int(state.range(0)), QString::fromLatin1(penStyle));
+    runSamples(state, scene);
 }
 BENCHMARK_CAPTURE(BM_LiveInkSample_StrokeLength, pen, "pen")->Arg(100)->Arg(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_LiveInkSample_StrokeLength, pencil, "pencil")->Arg(100)->Arg(20000)->Unit(benchmark::kMicrosecond);

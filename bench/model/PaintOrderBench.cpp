@@ -42,7 +42,7 @@ void BM_PaintOrderAppendStroke(benchmark::State& state) {
     std::size_t next = 0;
     for (auto _ : state) {
         notes::InkPtr& added = pending[next++];
-        added->z = page->nextZ();
+        added->setZ(page->nextZ());
         page->ink.append(added);
         benchmark::DoNotOptimize(page->layers());
     }
@@ -63,7 +63,7 @@ void BM_PaintOrderRebuild(benchmark::State& state) {
     const auto page = makePage(int(state.range(0)));
     notes::Ink& first = *page->ink.first();
     for (auto _ : state) {
-        first.z = first.z == 1 ? 2 : 1;  // any change of a recorded z rebuilds
+        first.setZ(first.z() == 1 ? 2 : 1);  // any change of a recorded z rebuilds
         benchmark::DoNotOptimize(page->layers());
     }
 }

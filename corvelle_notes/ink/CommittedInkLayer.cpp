@@ -61,7 +61,6 @@ void CommittedInkLayer::record() {
                               .clipToPage = true,
                               .drawPaper = false,
                               .includeCovers = false,
-                              .paintRevision = qint64(revision_),
                               .showTexts = false,
                               .viewport = bounds_});
     picture_.emplace();

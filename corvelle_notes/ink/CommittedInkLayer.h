@@ -90,9 +90,6 @@ struct CommittedPicturePainter {
     QSizeF tileSize;
 
     void paint(QPainter& canvas, QSizeF size) const;
-    bool shouldRepaint(const CommittedPicturePainter& old) const {
-        return picture != old.picture || tileSize != old.tileSize || offset != old.offset;
-    }
 };
 
 // The editor's cache of committed layers: hands back the identical layer while its

@@ -8,27 +8,6 @@
 
 namespace notes {
 
-InkPtr copyInk(const Ink& source, const QList<QPointF>& points, const QList<double>& pressures,
-               const QList<QPointF>& nibs) {
-    return std::make_shared<Ink>(points, source.color(), source.width(),
-                                 InkOptions{
-                                     .z = source.z,
-                                     .layerId = source.layerId(),
-                                     .penStyle = source.penStyle(),
-                                     .smooth = source.smooth(),
-                                     .linePattern = source.linePattern(),
-                                     .pressures = pressures,
-                                     .nibs = nibs,
-                                     .marker = source.marker(),
-                                     .cover = source.cover(),
-                                     .revealed = source.revealed(),
-                                     .stickyId = source.stickyId,
-                                     .clips = source.clips,
-                                     .audioId = source.audioId(),
-                                     .audioMs = source.audioMs(),
-                                 });
-}
-
 namespace {
 
 struct Piece {
@@ -38,7 +17,8 @@ struct Piece {
 
     void finishInto(const Ink& source, QList<InkPtr>& result) {
         if (!points.isEmpty())
-            result.append(copyInk(source, points, pressures, nibs));
+            // A piece is a stroke of its own: comments target the stroke they were made on.
+            result.append(source.copy({.points = points, .pressures = pressures, .nibs = nibs, .keepCommentId = false}));
         points.clear();
         pressures.clear();
         nibs.clear();

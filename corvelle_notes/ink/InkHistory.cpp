@@ -8,34 +8,11 @@ namespace notes {
 
 namespace {
 
-// A new stroke with the same geometry (own lists), look, links and clips; the live id
-// is not carried.
-InkPtr cloneInk(const Ink& ink) {
-    return std::make_shared<Ink>(ink.points.items(), ink.color(), ink.width(),
-                                 InkOptions{
-                                     .z = ink.z,
-                                     .layerId = ink.layerId(),
-                                     .penStyle = ink.penStyle(),
-                                     .smooth = ink.smooth(),
-                                     .linePattern = ink.linePattern(),
-                                     .pressures = ink.pressures.items(),
-                                     .nibs = ink.nibs.items(),
-                                     .marker = ink.marker(),
-                                     .cover = ink.cover(),
-                                     .revealed = ink.revealed(),
-                                     .stickyId = ink.stickyId,
-                                     .clips = ink.clips,
-                                     .audioId = ink.audioId(),
-                                     .audioMs = ink.audioMs(),
-                                     .commentId = ink.commentId,
-                                 });
-}
-
 QList<InkPtr> clones(const QList<InkPtr>& strokes) {
     QList<InkPtr> result;
     result.reserve(strokes.size());
     for (const InkPtr& ink : strokes)
-        result.append(cloneInk(*ink));
+        result.append(ink->copy());  // comment id kept, live id not carried
     return result;
 }
 

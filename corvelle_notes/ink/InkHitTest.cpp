@@ -104,10 +104,10 @@ bool lassoTouchesInk(const QList<QPointF>& polyline, const InkPtr& stroke) {
         if (bounds.right() < std::min(p.x(), q.x()) - tol || bounds.left() > std::max(p.x(), q.x()) + tol ||
             bounds.bottom() < std::min(p.y(), q.y()) - tol || bounds.top() > std::max(p.y(), q.y()) + tol)
             continue;
-        if (segmentsTouch(points[0], points[0], p, q, tol, ink.clips))
+        if (segmentsTouch(points[0], points[0], p, q, tol, ink.clips()))
             return true;
         for (qsizetype i = 1; i < points.size(); ++i) {
-            if (segmentsTouch(points[i - 1], points[i], p, q, tol, ink.clips))
+            if (segmentsTouch(points[i - 1], points[i], p, q, tol, ink.clips()))
                 return true;
         }
     }
@@ -154,7 +154,7 @@ bool strokeNear(const InkPtr& stroke, QPointF point, double tolerance) {
     if (point.x() < bounds.left() - reach || point.x() > bounds.right() + reach ||
         point.y() < bounds.top() - reach || point.y() > bounds.bottom() + reach)
         return false;
-    if (!allowedByClips(point, ink.clips))
+    if (!allowedByClips(point, ink.clips()))
         return false;
     const QList<QPointF>& points = ink.points.items();
     for (const QPointF& p : points) {

@@ -28,7 +28,7 @@ quint64 InkLayerBatch::paintRevision() const {
     quint64 hash = 0xcbf29ce484222325ULL;
     for (const InkPtr& ink : inks) {
         hash = mix(hash, reinterpret_cast<quintptr>(ink.get()));
-        hash = mix(hash, static_cast<quint64>(ink->geometryRevision()));
+        hash = mix(hash, static_cast<quint64>(ink->revision()));
     }
     return hash;
 }

@@ -5,6 +5,7 @@
 #include "ink/InkHitTest.h"
 #include "ink/InkLayerBatch.h"
 #include "ink/InkRenderBounds.h"
+#include "ink/LinePattern.h"
 #include "ink/LiveInkCache.h"
 #include "ink/NoteShapePainter.h"
 #include "ink/PaperPattern.h"
@@ -17,6 +18,7 @@
 #include "model/FormatError.h"
 
 #include <QHash>
+#include <QMutex>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QRawFont>
@@ -30,6 +32,25 @@
 namespace notes {
 
 namespace {
+
+// ---------------------------------------------------------------------------------
+// Painting from several threads.
+//
+// Page painters run on the UI thread and in workers (previews, exports) at the same
+// time, each on a page of its own. What they share is made safe as follows, so that no
+// memory is written by one thread while another reads it:
+// - The stroke picture cache (StrokeRenderCache), the render bounds table and the two
+//   path caches below are per thread: their entries are cheap to make again, and a
+//   recorded picture cannot be replayed by two threads at once anyway.
+// - The chart painter hook is written rarely and read at every chart: readers copy a
+//   shared handle under a mutex and call it outside the lock.
+// - The text measurer is immutable after its (thread-safe) static initialisation and
+//   builds every layout per call; the fonts behind it come from Qt's font database,
+//   which Qt 6 locks itself, and font engines that Qt caches per thread. Text is laid out
+//   for a QImage device, which Qt allows off the GUI thread.
+// - The pen textures (GraphiteParticles) keep their stamps behind a mutex of their own.
+// The strokes and pages themselves are values of the painter: a worker paints a page
+// (or page copy) that no other thread changes while it paints.
 
 // ---------------------------------------------------------------------------------
 // Per-stroke caches that never keep a stroke alive.
@@ -68,18 +89,30 @@ struct OutlineEntry {
 };
 
 WeakInkCache<OutlineEntry>& outlinePaths() {
-    static WeakInkCache<OutlineEntry> cache;
+    thread_local WeakInkCache<OutlineEntry> cache;
     return cache;
 }
 
 WeakInkCache<LiveStrokePath>& livePaths() {
-    static WeakInkCache<LiveStrokePath> cache;
+    thread_local WeakInkCache<LiveStrokePath> cache;
     return cache;
 }
 
-NoteChartPaint& chartPainter() {
-    static NoteChartPaint paint;
-    return paint;
+struct ChartPainterSlot {
+    QMutex mutex;
+    std::shared_ptr<const NoteChartPaint> paint;
+};
+
+ChartPainterSlot& chartPainterSlot() {
+    static ChartPainterSlot slot;
+    return slot;
+}
+
+// The installed chart painter, or none.
+std::shared_ptr<const NoteChartPaint> chartPainter() {
+    ChartPainterSlot& slot = chartPainterSlot();
+    const QMutexLocker lock(&slot.mutex);
+    return slot.paint;
 }
 
 // ---------------------------------------------------------------------------------
@@ -104,17 +137,6 @@ void paintContent(QPainter& canvas, QSizeF size, const Content& content, const I
 
 bool isOutline(const Ink& ink) { return ink.linePattern().startsWith(QLatin1String("outline:")); }
 
-double waveSpacing(const QString& pattern) {
-    const qsizetype colon = pattern.lastIndexOf(QLatin1Char(':'));
-    if (colon < 0)
-        return 24;
-    bool ok = false;
-    const double value = pattern.mid(colon + 1).toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return 24;
-    return std::clamp(value, 8.0, 100.0);
-}
-
 // The canvas's current clip in its own coordinates; none when nothing limits it (a
 // picture being recorded).
 std::optional<QRectF> currentClipBounds(const QPainter& canvas) {
@@ -135,8 +157,8 @@ bool outsideClip(const InkPtr& ink, const std::optional<QRectF>& clip) {
     if (!clip)
         return false;
     double grow = ink->width() * 12 + 8;
-    if (ink->linePattern().startsWith(QLatin1String("wave")))
-        grow += 0.2 * waveSpacing(ink->linePattern());
+    if (isWavePattern(ink->linePattern()))
+        grow += 0.2 * waveLengthOf(ink->linePattern());
     const QRectF bounds = inkSampleBounds(ink).adjusted(-grow, -grow, grow, grow);
     // Overlap with each edge strictly past the other's opposite edge.
     return !(bounds.left() < clip->right() && bounds.right() > clip->left() && bounds.top() < clip->bottom() &&
@@ -165,6 +187,11 @@ bool isPenOrBallpoint(const QString& style) {
 // ---------------------------------------------------------------------------------
 // One stroke.
 
+// Draws the stroke's body, trying the cheapest way that gives its look first: a
+// highlighter band, a dab for a marker that has not moved, one stroked path for a
+// smoothed stroke of even width, then (from the smoothed samples) a dot for a single
+// point, a plain polyline when the width does not vary, and the pen's own painter for
+// everything else.
 void drawStrokeBody(QPainter& canvas, const InkPtr& ink, bool isLive) {
     const Ink& stroke = *ink;
     const QList<QPointF>& points = stroke.points.items();
@@ -194,13 +221,13 @@ void drawStrokeBody(QPainter& canvas, const InkPtr& ink, bool isLive) {
 
     canvas.setRenderHint(QPainter::Antialiasing, true);
 
-    // 1. The highlighter band.
+    // A solid highlighter stroke is a flat band.
     if (stroke.marker() && solid) {
         paintHighlighter(canvas, smoothedStroke().points, withAlpha(stroke.color(), 1.0), stroke.width());
         return;
     }
 
-    // 2. A marker dab.
+    // A marker or permanent pen that never moved leaves one dab.
     if ((stroke.marker() || style == QLatin1String("permanent")) && n < 3) {
         const QPointF first = points.first();
         const bool together = std::all_of(points.begin(), points.end(), [&](QPointF p) {
@@ -219,7 +246,8 @@ void drawStrokeBody(QPainter& canvas, const InkPtr& ink, bool isLive) {
 
     const bool uniformKind = isPenOrBallpoint(style) || stroke.marker() || stroke.cover();
 
-    // 3. The uniform fast path along the curve.
+    // A smoothed stroke of a pen without texture at one pressure: the curve through its
+    // points stroked once (the live stroke keeps its path and extends it).
     if (stroke.smooth() && n > 1 && solid && uniformKind && (pressures.isEmpty() || allEqualFirst(pressures))) {
         const QPainterPath path = isLive ? livePaths().entry(ink).build(points) : strokeCurvePath(points);
         const double factor = penWidthFactor(style, pressures.isEmpty() ? 1.0 : pressures.first());
@@ -229,7 +257,8 @@ void drawStrokeBody(QPainter& canvas, const InkPtr& ink, bool isLive) {
         return;
     }
 
-    // 4. Everything else from the smoothed points.
+    // Everything else works on the smoothed samples (and nib vectors smoothed the same
+    // way, so they stay one per sample).
     const CurvedStroke& curve = smoothedStroke();
     QList<QPointF> nibs;
     const QList<QPointF>& storedNibs = stroke.nibs.items();
@@ -251,7 +280,9 @@ void drawStrokeBody(QPainter& canvas, const InkPtr& ink, bool isLive) {
         }
     }
 
-    // 4.1 A single point.
+    // A single point of a pen without texture is a dot: a square for a marker, else a
+    // disc of the pen's width at its pressure. (An inked fountain nib and the textured
+    // pens paint their own dot below.)
     const bool inkedFountain = style == QLatin1String("fountain") && storedNibs.size() == n && storedNibs.first().x() >= 0.85;
     const bool texturedPen = style == QLatin1String("pencil") || style == QLatin1String("crayon") ||
                              style == QLatin1String("brush") || style == QLatin1String("permanent");
@@ -269,7 +300,9 @@ void drawStrokeBody(QPainter& canvas, const InkPtr& ink, bool isLive) {
         return;
     }
 
-    // 4.2 - 4.4 Plain polylines.
+    // A solid stroke whose width does not vary (a ballpoint, marker or cover at full
+    // pressure, or a smoothed stroke of an even-width pen at one pressure) is a polyline
+    // through the smoothed samples, stroked with round joins.
     const std::span<const double> values = curve.values;
     const bool fullPressure = (style == QLatin1String("ballpoint") || stroke.marker() || stroke.cover()) &&
                               std::all_of(values.begin(), values.end(), [](double v) { return v == 1.0; });
@@ -286,7 +319,7 @@ void drawStrokeBody(QPainter& canvas, const InkPtr& ink, bool isLive) {
         return;
     }
 
-    // 4.5 The pen's own look.
+    // The pen's own look: varying width, texture, nib, dashes and waves.
     PenStrokeOptions pen;
     pen.nibs = nibs;
     pen.pattern = stroke.linePattern();
@@ -296,11 +329,11 @@ void drawStrokeBody(QPainter& canvas, const InkPtr& ink, bool isLive) {
 
 void drawStroke(QPainter& canvas, const InkPtr& ink, bool isLive) {
     const Ink& stroke = *ink;
-    const bool clipped = !stroke.clips.isEmpty();
+    const bool clipped = !stroke.clips().isEmpty();
     if (clipped) {
         canvas.save();
         try {
-            applyGeometryClips(canvas, stroke.clips, inkRenderBounds(ink));
+            applyGeometryClips(canvas, stroke.clips(), inkRenderBounds(ink));
         } catch (const StateError&) {
             // A clip that cannot be formed hides the stroke rather than showing it whole.
             canvas.restore();
@@ -365,12 +398,12 @@ void paintOutlineRun(QPainter& canvas, const Content& content, const QList<InkPt
             if (ink->points.isEmpty())
                 continue;
             canvas.save();
-            if (!ink->clips.isEmpty()) {
+            if (!ink->clips().isEmpty()) {
                 try {
                     QPainterPath page;
                     page.addRect(pageRect);
                     canvas.setRenderHint(QPainter::Antialiasing, false);
-                    canvas.setClipPath(clippedGeometry(page, ink->clips), Qt::IntersectClip);
+                    canvas.setClipPath(clippedGeometry(page, ink->clips()), Qt::IntersectClip);
                 } catch (const StateError&) {
                     canvas.restore();
                     continue;
@@ -396,6 +429,7 @@ void paintOutlineRun(QPainter& canvas, const Content& content, const QList<InkPt
 // ---------------------------------------------------------------------------------
 // Text of page objects, laid out with the fonts the box fitting measures with.
 
+// Immutable and shared by every painting thread (see the top of this file).
 const FontTextMeasurer& textFonts() {
     static const FontTextMeasurer measurer;
     return measurer;
@@ -445,8 +479,8 @@ void paintObject(QPainter& canvas, const NoteText& object) {
     if (sticky)
         StickyPaper(object.paperColor).paint(canvas, box);
     if (object.chart) {
-        if (const NoteChartPaint& chartPaint = chartPainter())
-            chartPaint(canvas, *object.chart, object.color, box);
+        if (const std::shared_ptr<const NoteChartPaint> chartPaint = chartPainter())
+            (*chartPaint)(canvas, *object.chart, object.color, box);
     } else if (object.shape) {
         NoteShapePainter(*object.shape, object.clips, object.filled, object.strokeWidth, object.color).paint(canvas, box);
     } else {
@@ -646,7 +680,15 @@ void paintContent(QPainter& canvas, QSizeF size, const Content& content, const I
 
 }  // namespace
 
-void setNoteChartPainter(NoteChartPaint paint) { chartPainter() = std::move(paint); }
+void setNoteChartPainter(NoteChartPaint paint) {
+    std::shared_ptr<const NoteChartPaint> installed;
+    if (paint)
+        installed = std::make_shared<const NoteChartPaint>(std::move(paint));
+    ChartPainterSlot& slot = chartPainterSlot();
+    const QMutexLocker lock(&slot.mutex);
+    slot.paint.swap(installed);
+    // The painter replaced is released after the lock, by the last thread holding it.
+}
 
 InkPainter::InkPainter(std::shared_ptr<const NotePage> page, InkPainterOptions options)
     : page_(std::move(page)), options_(std::move(options)) {}
@@ -657,14 +699,6 @@ void InkPainter::paint(QPainter& canvas, QSizeF size) {
     lastSize_ = size;
     if (page_)
         paintContent(canvas, size, pageContent(*page_), options_);
-}
-
-bool InkPainter::shouldRepaint(const InkPainter& old) const {
-    if (!options_.paintRevision || options_.paintRevision != old.options_.paintRevision)
-        return true;
-    if (options_.viewport != old.options_.viewport)
-        return true;
-    return page_->width != old.page_->width || page_->height != old.page_->height;
 }
 
 std::optional<bool> InkPainter::hitTest(QPointF position) const {
@@ -680,7 +714,7 @@ std::optional<bool> InkPainter::hitTest(QPointF position) const {
 
 QPainterPath outlinePath(const InkPtr& ink) {
     OutlineEntry& entry = outlinePaths().entry(ink);
-    if (entry.revision == ink->geometryRevision() && !entry.path.isEmpty())
+    if (entry.revision == ink->revision() && !entry.path.isEmpty())
         return entry.path;
     QPainterPath path;
     const QList<QPointF>& points = ink->points.items();
@@ -690,7 +724,7 @@ QPainterPath outlinePath(const InkPtr& ink) {
             path.lineTo(points[i]);
     }
     entry.path = path;
-    entry.revision = ink->geometryRevision();
+    entry.revision = ink->revision();
     return path;
 }
 

@@ -28,7 +28,9 @@ using PhotoMap = QList<std::pair<NoteTextPtr, QImage>>;
 
 // Paints a chart object's data in its box (canvas already clipped and moved to the box).
 // The charts live above the ink layer, which therefore only holds the call: until a
-// chart painter is installed, charts draw nothing.
+// chart painter is installed, charts draw nothing. The painter is called from every
+// thread that paints pages, so it must be safe to call from several at once; it may be
+// installed or replaced while pages are painted.
 using NoteChartPaint = std::function<void(QPainter& canvas, const JsonMap& chart, quint32 color, QSizeF size)>;
 void setNoteChartPainter(NoteChartPaint paint);
 
@@ -54,8 +56,6 @@ struct InkPainterOptions {
     // Paints the live stroke where the unlayered path draws it (a smoothed stroke that is
     // not a cover); owned by the caller, which keeps it alive while the painter paints.
     LiveInkCache* liveCache = nullptr;
-    // Names the version of what the painter shows; read only by shouldRepaint.
-    std::optional<qint64> paintRevision{};
     PhotoMap photos{};
     // An object whose changed() notifications repaint the painter's view without
     // rebuilding the painter (connected by the view).
@@ -71,7 +71,9 @@ struct InkPainterOptions {
 // The one painter of a page's content: paper pattern, photos, page objects, strokes in
 // the look of their pen, memorisation covers, the stroke being written and a selection
 // frame. Its switches leave parts out so that a view can stack several (paper only,
-// cached ink, the live stroke, covers). It never changes the page.
+// cached ink, the live stroke, covers). It never changes the page. Painters may paint in
+// several threads at once (the UI thread and workers), each a page that no other thread
+// paints or changes meanwhile: the caches behind them are per thread or locked.
 class InkPainter {
 public:
     explicit InkPainter(std::shared_ptr<const NotePage> page, InkPainterOptions options = {});
@@ -88,10 +90,6 @@ public:
     // Paints onto the canvas, the viewport (or the page) filling `size`.
     virtual void paint(QPainter& canvas, QSizeF size);
 
-    // Whether a painter replacing `old` must paint again: always without a paint
-    // revision; else when revisions, viewports or page sizes differ.
-    bool shouldRepaint(const InkPainter& old) const;
-
     // A cover painter answers whether the position (in the last painted size) lies on a
     // cover stroke (false before the first paint); any other painter has no opinion.
     std::optional<bool> hitTest(QPointF position) const;
@@ -102,7 +100,7 @@ protected:
     std::optional<QSizeF> lastSize_;
 };
 
-// The polyline of an "outline:" stroke (not closed), kept per stroke and geometry
+// The polyline of an "outline:" stroke (not closed), kept per thread, stroke and
 // revision. The stroke must have at least one point.
 QPainterPath outlinePath(const InkPtr& ink);
 

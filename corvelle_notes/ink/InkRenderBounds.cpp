@@ -1,5 +1,7 @@
 #include "ink/InkRenderBounds.h"
 
+#include "ink/LinePattern.h"
+
 #include <QHash>
 #include <QPolygonF>
 #include <algorithm>
@@ -32,18 +34,11 @@ struct BoundsTable {
     }
 };
 
+// One table per thread: an entry costs one pass over the stroke's points, far less
+// than sharing a table behind a lock would cost every painter of every thread.
 BoundsTable& boundsTable() {
-    static BoundsTable table;
+    thread_local BoundsTable table;
     return table;
-}
-
-double waveSpacing(const QString& pattern) {
-    const qsizetype colon = pattern.lastIndexOf(QLatin1Char(':'));
-    if (colon < 0) return 24;
-    bool ok = false;
-    const double value = pattern.mid(colon + 1).toDouble(&ok);
-    if (!ok || !std::isfinite(value)) return 24;
-    return std::clamp(value, 8.0, 100.0);
 }
 
 }  // namespace
@@ -52,7 +47,7 @@ QRectF inkSampleBounds(const InkPtr& ink) {
     if (!ink || ink->points.size() == 0) return {};
     BoundsTable& table = boundsTable();
     const auto found = table.entries.constFind(ink.get());
-    if (found != table.entries.cend() && found->ink.lock() == ink && found->revision == ink->geometryRevision()) {
+    if (found != table.entries.cend() && found->ink.lock() == ink && found->revision == ink->revision()) {
         return found->rect;
     }
     double left = ink->points[0].x(), right = left, top = ink->points[0].y(), bottom = top;
@@ -65,16 +60,16 @@ QRectF inkSampleBounds(const InkPtr& ink) {
     }
     const QRectF rect(QPointF(left, top), QPointF(right, bottom));
     table.pruneIfFull();
-    table.entries.insert(ink.get(), BoundsEntry{ink, ink->geometryRevision(), rect});
+    table.entries.insert(ink.get(), BoundsEntry{ink, ink->revision(), rect});
     return rect;
 }
 
 QRectF inkRenderBounds(const InkPtr& ink) {
     if (!ink) return {};
     double grow = ink->width() * 6 + 2;
-    if (ink->linePattern().startsWith(QLatin1String("wave"))) grow += 0.2 * waveSpacing(ink->linePattern());
+    if (isWavePattern(ink->linePattern())) grow += 0.2 * waveLengthOf(ink->linePattern());
     QRectF rect = inkSampleBounds(ink).adjusted(-grow, -grow, grow, grow);
-    for (const GeometryClip& clip : ink->clips) {
+    for (const GeometryClip& clip : ink->clips()) {
         if (clip.exclude()) continue;
         rect = rect.intersected(QPolygonF(clip.points()).boundingRect());
     }

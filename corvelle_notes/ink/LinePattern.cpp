@@ -18,7 +18,7 @@ double waveLengthOf(QStringView pattern) {
     if (colon >= 0) {
         bool ok = false;
         const double parsed = pattern.mid(colon + 1).toString().trimmed().toDouble(&ok);
-        if (ok && !std::isnan(parsed))
+        if (ok && std::isfinite(parsed))
             wavelength = parsed;
     }
     return std::clamp(wavelength, 8.0, 100.0);

@@ -14,8 +14,11 @@ namespace notes {
 
 bool isWavePattern(QStringView pattern);
 
-// The wavelength of a wave pattern: the number after the last ":" (24 when there is no
-// number), within 8..100.
+// The wavelength of a wave pattern: the number after the last ":" (spaces around it
+// allowed), 24 when there is no finite number there, within 8..100. The one reader of
+// the pattern for every painter and bounds: the stroke being written, the committed
+// stroke, its render bounds and the page painter's cull must agree, or the live stroke
+// differs from the committed one and the bounds clip it.
 double waveLengthOf(QStringView pattern);
 
 // The dash and gap lengths of a dashed pattern at a stroke width: "fine" max(width, 2)

@@ -1,6 +1,7 @@
 #include "ink/LiveInkCache.h"
 
 #include "ink/Highlighter.h"
+#include "ink/LinePattern.h"
 #include "ink/PenStroke.h"
 #include "ink/RasterLayer.h"
 #include "model/Ink.h"
@@ -33,17 +34,6 @@ std::span<const T> rangeOf(const QList<T>& list, qsizetype from, qsizetype to) {
     return {list.constData() + from, size_t(end - from)};
 }
 
-// The wavelength of a "wave" pattern: the number after its last colon, 24 when there is
-// none, kept within 8..100.
-double waveLength(const QString& pattern) {
-    const qsizetype colon = pattern.lastIndexOf(u':');
-    bool ok = false;
-    double wavelength = colon >= 0 ? pattern.mid(colon + 1).toDouble(&ok) : 0.0;
-    if (!ok || !std::isfinite(wavelength))
-        wavelength = 24;
-    return std::clamp(wavelength, 8.0, 100.0);
-}
-
 }  // namespace
 
 bool LiveInkCache::supportsSplit(const Ink& ink) {
@@ -62,7 +52,7 @@ bool LiveInkCache::supportsSplit(const Ink& ink) {
         if (!pens.contains(ink.penStyle()))
             return false;
     }
-    return solid || pattern == u"fine" || pattern == u"coarse" || pattern.startsWith(u"wave");
+    return solid || pattern == u"fine" || pattern == u"coarse" || isWavePattern(pattern);
 }
 
 void LiveInkCache::reset() {
@@ -145,17 +135,14 @@ void LiveInkCache::prepare(const Ink& ink) {
         return;
 
     const QString& pattern = ink.linePattern();
-    if (pattern.startsWith(u"wave")) {
+    if (isWavePattern(pattern)) {
         if (!wave_)
-            wave_.emplace(waveLength(pattern));
+            wave_.emplace(waveLengthOf(pattern));
         wave_->update(geometry_);
     } else if (pattern != u"solid") {
         if (!dashCursor_) {
-            const double w = width_;
-            if (pattern == u"fine")
-                dashCursor_.emplace(std::max(w, 2.0), std::max(1.5 * w, 3.0));
-            else
-                dashCursor_.emplace(std::max(3 * w, 8.0), std::max(2 * w, 5.0));
+            const DashLengths lengths = dashLengthsOf(pattern, width_);
+            dashCursor_.emplace(lengths.dash, lengths.gap);
         }
         for (qsizetype i = lastDashSegment_ + 1; i <= count - 2; ++i) {
             dashCursor_->segment(geometry_, i, [&](LiveDashRun&& run) { recordRun(ink, run); });

@@ -176,10 +176,4 @@ void NoteShapePainter::paint(QPainter& canvas, QSizeF size) const {
 
 bool NoteShapePainter::allows(QPointF point, QSizeF size) const { return allowedByClips(point, clips_, size); }
 
-bool NoteShapePainter::shouldRepaint(const NoteShapePainter& previous) const {
-    const bool sameClips = clips_.constData() == previous.clips_.constData() && clips_.size() == previous.clips_.size();
-    return !sameClips || filled_ != previous.filled_ || shape_ != previous.shape_ || color_ != previous.color_ ||
-           strokeWidth_ != previous.strokeWidth_;
-}
-
 }  // namespace notes

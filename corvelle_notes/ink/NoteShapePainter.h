@@ -45,9 +45,6 @@ public:
     // Every clip allows the point (box units) for this box size.
     bool allows(QPointF point, QSizeF size) const;
 
-    // A different clip list (not merely different contents), fill, kind, colour or width.
-    bool shouldRepaint(const NoteShapePainter& previous) const;
-
     // Vertex count of the regular polygon or star of a kind; 0 for the kinds drawn
     // otherwise.
     static int polygonVertices(const QString& shape);

@@ -1,10 +1,8 @@
 #include "ink/RegionFill.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QImage>
 #include <QImageReader>
-#include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 #include <cstdlib>
@@ -134,7 +132,7 @@ std::optional<RegionFill> encodeReply(const std::optional<RegionFillReply>& repl
 
 }  // namespace
 
-QFuture<std::optional<RegionFill>> makeRegionFill(const QByteArray& png, quint32 color, double fx, double fy) {
+std::optional<RegionFill> regionFill(const QByteArray& png, quint32 color, double fx, double fy) {
     RegionFillRequest request;
     {
         QBuffer source;
@@ -142,33 +140,22 @@ QFuture<std::optional<RegionFill>> makeRegionFill(const QByteArray& png, quint32
         source.open(QIODevice::ReadOnly);
         QImageReader reader(&source);
         const QImage decoded = reader.read();  // the first frame
-        if (decoded.isNull()) {
-            QPromise<std::optional<RegionFill>> failed;
-            failed.start();
-            failed.setException(RegionFillError());
-            failed.finish();
-            return failed.future();
-        }
+        if (decoded.isNull())
+            throw RegionFillError();
         request.rgba = rgbaBytes(decoded);
         request.width = decoded.width();
         request.height = decoded.height();
     }
-    if (request.rgba.isEmpty()) {
-        QPromise<std::optional<RegionFill>> none;
-        none.start();
-        none.addResult(std::nullopt);
-        none.finish();
-        return none.future();
-    }
+    if (request.rgba.isEmpty())
+        return std::nullopt;
     request.x = seedCoordinate(request.width, fx);
     request.y = seedCoordinate(request.height, fy);
     request.color = color;
-    const int sourceWidth = request.width;
-    const int sourceHeight = request.height;
-    return QtConcurrent::run(floodRegion, std::move(request))
-        .then(QCoreApplication::instance(), [sourceWidth, sourceHeight](const std::optional<RegionFillReply>& reply) {
-            return encodeReply(reply, sourceWidth, sourceHeight);
-        });
+    return encodeReply(floodRegion(request), request.width, request.height);
+}
+
+QFuture<std::optional<RegionFill>> makeRegionFill(const QByteArray& png, quint32 color, double fx, double fy) {
+    return QtConcurrent::run([png, color, fx, fy] { return regionFill(png, color, fx, fy); });
 }
 
 }  // namespace notes

@@ -71,11 +71,17 @@ inline constexpr qint64 kMaxRegionFillPixels = 3'000'000;
 // message and returns its answer, so it runs in a background worker.
 std::optional<RegionFillReply> floodRegion(const RegionFillRequest& request);
 
-// Decodes the page PNG, fills the region around the point (fx, fy as fractions of the
-// image's width and height) with the ARGB colour in a background worker, and encodes
-// the result. None when the pixels cannot be read, the image is too large or the
-// encoding fails; the future fails with a RegionFillError when the PNG cannot be
-// decoded. Call on the UI thread; the result arrives there.
+// The whole fill: decodes the page PNG (its first frame), fills the region around the
+// point (fx, fy as fractions of the image's width and height) with the ARGB colour and
+// encodes the result. None when the pixels cannot be read, the image is too large or
+// the encoding fails; throws a RegionFillError when the PNG cannot be decoded. Pure
+// (values in, values out), so it runs in a background worker.
+std::optional<RegionFill> regionFill(const QByteArray& png, quint32 color, double fx, double fy);
+
+// regionFill in a background worker: the calling thread only hands over the bytes, and
+// decoding, filling and encoding all happen in the worker. The future fails with the
+// RegionFillError when the PNG cannot be decoded; continue on the UI thread through
+// whenDone.
 QFuture<std::optional<RegionFill>> makeRegionFill(const QByteArray& png, quint32 color, double fx, double fy);
 
 }  // namespace notes

@@ -69,20 +69,10 @@ Overlap overlapOf(const QPainterPath& area, const QPainterPath& note) {
     return Overlap::Crossing;
 }
 
-// A copy of the stroke through its stored form, keeping its revealed flag, optionally
-// with other points.
-InkPtr copyThroughJson(const Ink& ink, const QList<QPointF>* points = nullptr) {
-    json::object object = ink.toJson();
-    if (points != nullptr) {
-        json::array p;
-        p.reserve(std::size_t(points->size()));
-        for (const QPointF& point : *points)
-            p.emplace_back(json::array{point.x(), point.y()});
-        object["p"] = std::move(p);
-    }
-    InkPtr copy = Ink::fromJson(object);
-    copy->setRevealed(ink.revealed());
-    return copy;
+// A copy of the stroke that stays in its page in the stroke's place: it keeps its
+// comment and live ids.
+InkPtr movedCopy(const Ink& ink, std::optional<QList<QPointF>> points = std::nullopt) {
+    return ink.copy({.points = std::move(points), .keepCommentId = true, .keepLiveId = true});
 }
 
 int layerIndex(const NotePage& page, const QString& layerId) {
@@ -113,12 +103,12 @@ void attachStickyInk(const NotePage& page, Ink& stroke) {
     std::stable_sort(notes.begin(), notes.end(), [&](const NoteText* a, const NoteText* b) {
         const int la = layerIndex(page, a->layerId());
         const int lb = layerIndex(page, b->layerId());
-        return la != lb ? la < lb : a->z < b->z;
+        return la != lb ? la < lb : a->z() < b->z();
     });
     const QPointF first = stroke.points.first();
     for (auto it = notes.crbegin(); it != notes.crend(); ++it) {
         if ((*it)->layerId() == stroke.layerId() && stickyContains(**it, first)) {
-            stroke.stickyId = (*it)->id();
+            stroke.setStickyId((*it)->id());
             return;
         }
     }
@@ -137,25 +127,25 @@ QList<StickyInkCut> prepareStickyMove(NotePage& page, const NoteText& note) {
         const InkPtr stroke = page.ink[i];
         if (stroke->layerId() != note.layerId() || stroke->points.isEmpty())
             continue;
-        const bool attachedHere = stroke->stickyId == note.id() && stroke->clips.isEmpty();
-        const bool freeAbove = !stroke->stickyId && stroke->z > note.z;
+        const bool attachedHere = stroke->stickyId() == note.id() && stroke->clips().isEmpty();
+        const bool freeAbove = !stroke->stickyId() && stroke->z() > note.z();
         if (!attachedHere && !freeAbove)
             continue;
-        const QPainterPath area = clippedGeometry(rectPath(inkRenderBounds(stroke)), stroke->clips);
+        const QPainterPath area = clippedGeometry(rectPath(inkRenderBounds(stroke)), stroke->clips());
         switch (overlapOf(area, notePath)) {
         case Overlap::None:
-            stroke->stickyId.reset();
+            stroke->setStickyId(std::nullopt);
             break;
         case Overlap::Inside:
-            stroke->stickyId = note.id();
+            stroke->setStickyId(note.id());
             break;
         case Overlap::Crossing: {
-            InkPtr inside = copyThroughJson(*stroke);
-            inside->stickyId = note.id();
-            inside->clips = stroke->clips + QList<GeometryClip>{keep};
-            InkPtr outside = copyThroughJson(*stroke);
-            outside->stickyId.reset();
-            outside->clips = stroke->clips + QList<GeometryClip>{cut};
+            InkPtr inside = movedCopy(*stroke);
+            inside->setStickyId(note.id());
+            inside->setClips(stroke->clips() + QList<GeometryClip>{keep});
+            InkPtr outside = movedCopy(*stroke);
+            outside->setStickyId(std::nullopt);
+            outside->setClips(stroke->clips() + QList<GeometryClip>{cut});
             page.ink[i] = outside;
             page.ink.insert(i + 1, inside);
             cuts.append({stroke, outside, inside});
@@ -166,8 +156,8 @@ QList<StickyInkCut> prepareStickyMove(NotePage& page, const NoteText& note) {
 
     const QList<NoteTextPtr> objects = page.texts;
     for (const NoteTextPtr& object : objects) {
-        if (!object->shape || object->locked || object->layerId() != note.layerId() || object->stickyId ||
-            !(object->z > note.z) || !(object->width > 0) || !(object->height > 0))
+        if (!object->shape || object->locked || object->layerId() != note.layerId() || object->stickyId() ||
+            !(object->z() > note.z()) || !(object->width > 0) || !(object->height > 0))
             continue;
         const QSizeF size(object->width, object->height);
         const QPointF centre = centreOf(*object);
@@ -183,7 +173,7 @@ QList<StickyInkCut> prepareStickyMove(NotePage& page, const NoteText& note) {
         case Overlap::None:
             break;
         case Overlap::Inside:
-            object->stickyId = note.id();
+            object->setStickyId(note.id());
             break;
         case Overlap::Crossing: {
             // Each slice gets an id of its own, also when one move cuts several shapes.
@@ -191,7 +181,7 @@ QList<StickyInkCut> prepareStickyMove(NotePage& page, const NoteText& note) {
             form["id"] = (newId() + QStringLiteral("-slice")).toStdString();
             NoteTextPtr slice = NoteText::fromJson(form);
             slice->clips = object->clips + QList<GeometryClip>{GeometryClip(fractions, false)};
-            slice->stickyId = note.id();
+            slice->setStickyId(note.id());
             page.texts.append(slice);
             object->clips = object->clips + QList<GeometryClip>{GeometryClip(fractions, true)};
             break;
@@ -219,26 +209,26 @@ void transformStickyInk(NotePage& page, const NoteText& before, const NoteText& 
 
     for (qsizetype i = 0; i < page.ink.size(); ++i) {
         const Ink& stroke = *page.ink[i];
-        if (stroke.stickyId != id)
+        if (stroke.stickyId() != id)
             continue;
         QList<QPointF> points;
         points.reserve(stroke.points.size());
         for (const QPointF& p : stroke.points)
             points.append(project(p));
-        InkPtr moved = copyThroughJson(stroke, &points);
+        InkPtr moved = movedCopy(stroke, std::move(points));
         QList<GeometryClip> clips;
-        for (const GeometryClip& clip : stroke.clips) {
+        for (const GeometryClip& clip : stroke.clips()) {
             QList<QPointF> corners;
             for (const QPointF& p : clip.points())
                 corners.append(project(p));
             clips.append(clip.withPoints(corners));
         }
-        moved->clips = clips;
+        moved->setClips(clips);
         page.ink[i] = moved;
     }
 
     for (const NoteTextPtr& object : page.texts) {
-        if (object->stickyId != id)
+        if (object->stickyId() != id)
             continue;
         const QPointF centre = project(centreOf(*object));
         object->width *= sx;

@@ -25,7 +25,6 @@ public:
     static QColor towards(quint32 color, quint32 target, double t);
 
     void paint(QPainter& canvas, QSizeF size) const;
-    bool shouldRepaint(const StickyPaper& previous) const { return color_ != previous.color_; }
 
 private:
     quint32 color_;

@@ -5,7 +5,11 @@
 namespace notes {
 
 StrokeRenderCache& StrokeRenderCache::instance() {
-    static StrokeRenderCache cache;
+    // One per thread, not one locked cache: QPicture::play seeks in the picture's shared
+    // buffer, so one picture must not be replayed by two threads at once, and a lock held
+    // over the replay would make the threads take turns at painting. A worker that paints
+    // a page records its strokes once and replays them for its later paints.
+    thread_local StrokeRenderCache cache;
     return cache;
 }
 
@@ -26,7 +30,7 @@ void StrokeRenderCache::paint(QPainter& canvas, const InkPtr& ink, const std::fu
     auto found = index_.find(ink.get());
     if (found != index_.end()) {
         const Entries::iterator entry = *found;
-        if (entry->revision == ink->geometryRevision()) {
+        if (entry->revision == ink->revision()) {
             entries_.splice(entries_.end(), entries_, entry);  // most recently painted
             canvas.drawPicture(0, 0, entry->picture);
             return;
@@ -41,7 +45,7 @@ void StrokeRenderCache::paint(QPainter& canvas, const InkPtr& ink, const std::fu
         return;
     }
     while (!entries_.empty() && (size() >= kMaxEntries || totalPoints_ + n > kMaxPoints)) evictFirst();
-    Entry entry{ink, QPicture(), ink->geometryRevision(), n};
+    Entry entry{ink, QPicture(), ink->revision(), n};
     {
         QPainter recorder(&entry.picture);
         draw(recorder);

@@ -21,7 +21,8 @@ public:
     static constexpr qsizetype kMaxEntries = 256;
     static constexpr qsizetype kMaxPoints = 80000;
 
-    // The page painter's one cache.
+    // The page painter's cache of the calling thread (each thread that paints has its
+    // own; entries die with the thread).
     static StrokeRenderCache& instance();
 
     // Draws the stroke from its picture, recording it with `draw` first when needed.

@@ -10,11 +10,10 @@ using namespace jsonfield;
 
 Ink::Ink(QList<QPointF> points, quint32 color, double width, InkOptions options)
     : NoteLayer(Kind::Ink, std::move(options.layerId), options.z, std::move(options.stickyId)),
-      points(std::move(points), &geometryRevision_),
-      pressures(std::move(options.pressures), &geometryRevision_),
-      nibs(std::move(options.nibs), &geometryRevision_),
+      points(std::move(points), &revision_),
+      pressures(std::move(options.pressures), &revision_),
+      nibs(std::move(options.nibs), &revision_),
       commentId(std::move(options.commentId)),
-      clips(std::move(options.clips)),
       color_(color),
       width_(width),
       penStyle_(std::move(options.penStyle)),
@@ -25,20 +24,50 @@ Ink::Ink(QList<QPointF> points, quint32 color, double width, InkOptions options)
       revealed_(options.revealed),
       audioId_(std::move(options.audioId)),
       audioMs_(options.audioMs),
-      liveId_(std::move(options.liveId)) {}
+      liveId_(std::move(options.liveId)),
+      clips_(std::move(options.clips)) {}
 
 void Ink::setSmooth(bool smooth) {
     if (smooth_ == smooth)
         return;
     smooth_ = smooth;
-    ++geometryRevision_;
+    ++revision_;
 }
 
 void Ink::setRevealed(bool revealed) {
     if (revealed_ == revealed)
         return;
     revealed_ = revealed;
-    ++geometryRevision_;
+    ++revision_;
+}
+
+void Ink::setClips(QList<GeometryClip> clips) {
+    if (clips_ == clips)
+        return;
+    clips_ = std::move(clips);
+    ++revision_;
+}
+
+std::shared_ptr<Ink> Ink::copy(InkCopyOptions options) const {
+    return std::make_shared<Ink>(options.points ? std::move(*options.points) : points.items(), color_, width_,
+                                 InkOptions{
+                                     .z = z(),
+                                     .layerId = layerId(),
+                                     .penStyle = penStyle_,
+                                     .smooth = smooth_,
+                                     .linePattern = linePattern_,
+                                     .pressures = options.pressures ? std::move(*options.pressures) : pressures.items(),
+                                     .nibs = options.nibs ? std::move(*options.nibs) : nibs.items(),
+                                     .marker = marker_,
+                                     .cover = cover_,
+                                     .revealed = revealed_,
+                                     .stickyId = stickyId(),
+                                     .clips = clips_,
+                                     .audioId = audioId_,
+                                     .audioMs = audioMs_,
+                                     .commentId = options.keepCommentId ? commentId : std::nullopt,
+                                     .liveId = options.keepLiveId ? liveId_ : std::nullopt,
+                                 });
 }
 
 bool Ink::blendsWithPaper() const {
@@ -88,16 +117,16 @@ json::object Ink::toJson(const json::storage_ptr& storage) const {
         object.emplace("audioId", toJsonString(*audioId_, storage));
     if (audioMs_)
         object.emplace("audioMs", std::int64_t(*audioMs_));
-    if (stickyId)
-        object.emplace("stickyId", toJsonString(*stickyId, storage));
-    if (!clips.isEmpty()) {
+    if (stickyId())
+        object.emplace("stickyId", toJsonString(*stickyId(), storage));
+    if (!clips_.isEmpty()) {
         json::array array(storage);
-        array.reserve(std::size_t(clips.size()));
-        for (const GeometryClip& clip : clips)
+        array.reserve(std::size_t(clips_.size()));
+        for (const GeometryClip& clip : clips_)
             array.emplace_back(clip.toJson(storage));
         object.emplace("clips", std::move(array));
     }
-    object.emplace("z", std::int64_t(z));
+    object.emplace("z", std::int64_t(z()));
     object.emplace("layerId", toJsonString(layerId(), storage));
     object.emplace("p", pointsArray(points.items(), storage));
     object.emplace("c", std::int64_t(color_));

@@ -39,12 +39,30 @@ struct InkOptions {
     std::optional<QString> liveId{};
 };
 
+// What a copy of a stroke (Ink::copy) changes on the way: the copy always has its own
+// lists, the source's look, place, clips and links, and starts at revision 0.
+struct InkCopyOptions {
+    // Other samples for the copy (the pieces of a cut, a moved stroke); none keeps the
+    // source's.
+    std::optional<QList<QPointF>> points{};
+    std::optional<QList<double>> pressures{};
+    std::optional<QList<QPointF>> nibs{};
+    // A comment targets one stroke by its comment id, so a piece of a stroke does not
+    // carry it; an undo state or a page copy does.
+    bool keepCommentId = true;
+    // The live id only passes through a stroke moved in its own page; copies made for
+    // undo or a copied page leave it out.
+    bool keepLiveId = false;
+};
+
 // One stroke: samples, colour, width, pen kind and its links. Points, pressures and nibs
-// are RevisionLists made once by the constructor; every real change through them (and
-// changing smooth or revealed) raises geometryRevision, which the render caches compare.
-// The look (colour, width, pen style, pattern, marker, cover, audio link) never changes
-// after construction: changing it means building a new stroke, usually from a changed
-// JSON form. Strokes are shared objects (InkPtr) compared by identity.
+// are RevisionLists made once by the constructor. The revision counts every change that
+// alters how the stroke looks or where it stands in the paint order: every real change
+// through the lists, and every real change through setSmooth, setRevealed, setClips,
+// setZ and setStickyId. The render caches compare it, so a cached picture never outlives
+// an edit. The look (colour, width, pen style, pattern, marker, cover, audio link) never
+// changes after construction: changing it means building a new stroke, usually from a
+// changed JSON form. Strokes are shared objects (InkPtr) compared by identity.
 class Ink final : public NoteLayer {
 public:
     Ink(QList<QPointF> points, quint32 color, double width, InkOptions options = {});
@@ -71,13 +89,20 @@ public:
     bool revealed() const { return revealed_; }
     void setRevealed(bool revealed);
 
-    // The stroke's name in comment targets ("ink:" + id); assignable, no revision change.
-    std::optional<QString> commentId;
-    // Clip polygons in page coordinates; assign a new list to change them.
-    QList<GeometryClip> clips;
+    // Clip polygons in page coordinates.
+    const QList<GeometryClip>& clips() const { return clips_; }
+    void setClips(QList<GeometryClip> clips);
 
-    // Change counter of the geometry; never stored, 0 for a new or newly read stroke.
-    qint64 geometryRevision() const { return geometryRevision_; }
+    // The stroke's name in comment targets ("ink:" + id); assignable, no revision change
+    // (nothing painted depends on it).
+    std::optional<QString> commentId;
+
+    // Change counter of everything painted; never stored, 0 for a new or newly read
+    // stroke.
+    qint64 revision() const { return revision_; }
+
+    // A new stroke with this one's values (see InkCopyOptions).
+    std::shared_ptr<Ink> copy(InkCopyOptions options = {}) const;
 
     // A marker stroke, or a "permanent" stroke whose alpha is below 255, is multiplied
     // onto the paper with paperBlendOpacity (0.28 for markers, else alpha / 255).
@@ -103,7 +128,10 @@ private:
     std::optional<QString> audioId_;
     std::optional<qint64> audioMs_;
     std::optional<QString> liveId_;
-    qint64 geometryRevision_ = 0;
+    QList<GeometryClip> clips_;
+    qint64 revision_ = 0;
+
+    void placeChanged() override { ++revision_; }
 };
 
 using InkPtr = std::shared_ptr<Ink>;

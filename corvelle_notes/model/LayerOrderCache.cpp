@@ -51,7 +51,7 @@ bool LayerOrderCache::less(const Key& a, const Key& b) {
 }
 
 std::optional<qint64> LayerOrderCache::groupMinimum(const NoteLayer& item) const {
-    const auto it = groupMinimum_.constFind(GroupKey{item.layerId(), item.stickyId});
+    const auto it = groupMinimum_.constFind(GroupKey{item.layerId(), item.stickyId()});
     if (it == groupMinimum_.cend())
         return std::nullopt;
     return *it;
@@ -61,13 +61,13 @@ double LayerOrderCache::depthOf(const NoteLayer& item) const {
     const Ink* stroke = item.asInk();
     if (stroke != nullptr && stroke->marker()) {
         if (const std::optional<qint64> minimum = groupMinimum(item))
-            return std::min(double(item.z), double(*minimum) - 0.5);
+            return std::min(double(item.z()), double(*minimum) - 0.5);
     }
-    return double(item.z);
+    return double(item.z());
 }
 
 LayerOrderCache::Key LayerOrderCache::keyOf(NoteLayer* item, qsizetype insertion) const {
-    return Key{item, layerIndex_.value(item->layerId(), 0), depthOf(*item), item->z, insertion};
+    return Key{item, layerIndex_.value(item->layerId(), 0), depthOf(*item), item->z(), insertion};
 }
 
 bool LayerOrderCache::isValid(const NotePage& page) const {
@@ -87,7 +87,7 @@ bool LayerOrderCache::isValid(const NotePage& page) const {
         const SnapshotEntry& entry = snapshot_[std::size_t(i)];
         const NoteLayer* item = i < objects ? static_cast<const NoteLayer*>(page.texts[i].get())
                                             : static_cast<const NoteLayer*>(page.ink[i - objects].get());
-        if (item != entry.item.get() || item->z != entry.z || item->stickyId != entry.sticky)
+        if (item != entry.item.get() || item->z() != entry.z || item->stickyId() != entry.sticky)
             return false;
     }
     for (qsizetype i = recorded; i < count; ++i) {
@@ -95,7 +95,7 @@ bool LayerOrderCache::isValid(const NotePage& page) const {
         if (!isPenStroke(*item))
             continue;
         const std::optional<qint64> minimum = groupMinimum(*item);
-        if (!minimum || item->z < *minimum)
+        if (!minimum || item->z() < *minimum)
             return false;
     }
     return true;
@@ -108,8 +108,8 @@ void LayerOrderCache::rebuild(const NotePage& page) {
     snapshot_.reserve(std::size_t(count));
     for (qsizetype i = 0; i < count; ++i) {
         std::shared_ptr<NoteLayer> item = sharedItemAt(page, i);
-        const qint64 z = item->z;
-        std::optional<QString> sticky = item->stickyId;
+        const qint64 z = item->z();
+        std::optional<QString> sticky = item->stickyId();
         snapshot_.push_back(SnapshotEntry{std::move(item), z, std::move(sticky)});
     }
     layerSnapshot_.clear();
@@ -133,14 +133,14 @@ void LayerOrderCache::rebuild(const NotePage& page) {
         if (!visibleLayers_.contains(item->layerId()))
             continue;
         visibleItems.push_back(i);
-        maxZ_ = std::max(maxZ_, item->z);
+        maxZ_ = std::max(maxZ_, item->z());
         if (isPenStroke(*item)) {
-            const GroupKey group{item->layerId(), item->stickyId};
+            const GroupKey group{item->layerId(), item->stickyId()};
             const auto it = groupMinimum_.find(group);
             if (it == groupMinimum_.end())
-                groupMinimum_.insert(group, item->z);
-            else if (item->z < *it)
-                *it = item->z;
+                groupMinimum_.insert(group, item->z());
+            else if (item->z() < *it)
+                *it = item->z();
         }
     }
     keys_.clear();
@@ -156,10 +156,10 @@ void LayerOrderCache::appendNewItems(const NotePage& page) {
     for (qsizetype i = qsizetype(snapshot_.size()); i < count; ++i) {
         std::shared_ptr<NoteLayer> shared = sharedItemAt(page, i);
         NoteLayer* item = shared.get();
-        snapshot_.push_back(SnapshotEntry{std::move(shared), item->z, item->stickyId});
+        snapshot_.push_back(SnapshotEntry{std::move(shared), item->z(), item->stickyId()});
         if (!visibleLayers_.contains(item->layerId()))
             continue;
-        maxZ_ = std::max(maxZ_, item->z);
+        maxZ_ = std::max(maxZ_, item->z());
         const Key key = keyOf(item, i);
         const auto at = std::upper_bound(keys_.begin(), keys_.end(), key, less);
         const qsizetype position = qsizetype(at - keys_.begin());
@@ -196,7 +196,7 @@ QList<NoteLayer*> LayerOrderCache::layers(const NotePage& page, const Ink* live)
     NoteLayer* liveItem = const_cast<Ink*>(live);
     const qsizetype insertion = itemCount(page);
     const std::optional<qint64> minimum = groupMinimum(*live);
-    if (live->marker() || live->cover() || (minimum && live->z >= *minimum)) {
+    if (live->marker() || live->cover() || (minimum && live->z() >= *minimum)) {
         const Key key = keyOf(liveItem, insertion);
         const auto at = std::upper_bound(keys_.begin(), keys_.end(), key, less);
         QList<NoteLayer*> merged = ordered_;
@@ -206,8 +206,8 @@ QList<NoteLayer*> LayerOrderCache::layers(const NotePage& page, const Ink* live)
 
     // A pen stroke that opens its group or goes below its minimum: the group's marker
     // strokes sink beneath it, so the depths change and the order is sorted anew.
-    const GroupKey group{live->layerId(), live->stickyId};
-    groupMinimum_.insert(group, live->z);
+    const GroupKey group{live->layerId(), live->stickyId()};
+    groupMinimum_.insert(group, live->z());
     std::vector<Key> keys = keys_;
     for (Key& key : keys)
         key.depth = depthOf(*key.item);

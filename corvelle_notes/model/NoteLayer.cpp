@@ -21,4 +21,18 @@ const NoteText* NoteLayer::asText() const {
     return isText() ? static_cast<const NoteText*>(this) : nullptr;
 }
 
+void NoteLayer::setZ(qint64 z) {
+    if (z_ == z)
+        return;
+    z_ = z;
+    placeChanged();
+}
+
+void NoteLayer::setStickyId(std::optional<QString> stickyId) {
+    if (stickyId_ == stickyId)
+        return;
+    stickyId_ = std::move(stickyId);
+    placeChanged();
+}
+
 }  // namespace notes

@@ -30,17 +30,26 @@ public:
     const QString& layerId() const { return layerId_; }
 
     // Stacking number within the layer (the paint order notices changes by itself).
-    qint64 z = 0;
+    qint64 z() const { return z_; }
+    void setZ(qint64 z);
     // Id of the sticky note the item is attached to, or none.
-    std::optional<QString> stickyId;
+    const std::optional<QString>& stickyId() const { return stickyId_; }
+    void setStickyId(std::optional<QString> stickyId);
 
 protected:
     NoteLayer(Kind kind, QString layerId, qint64 z, std::optional<QString> stickyId)
-        : z(z), stickyId(std::move(stickyId)), kind_(kind), layerId_(std::move(layerId)) {}
+        : z_(z), stickyId_(std::move(stickyId)), kind_(kind), layerId_(std::move(layerId)) {}
     NoteLayer(const NoteLayer&) = default;
     NoteLayer& operator=(const NoteLayer&) = default;
 
+    // Called after a setter changed z or the sticky link (not for an equal value), so
+    // that an item whose caches depend on its place in the paint order can move its
+    // revision.
+    virtual void placeChanged() {}
+
 private:
+    qint64 z_ = 0;
+    std::optional<QString> stickyId_;
     Kind kind_;
     QString layerId_;
 };

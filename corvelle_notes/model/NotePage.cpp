@@ -71,14 +71,14 @@ NotePage::NotePage(NotePageOptions options)
 
     // Items without stacking numbers: objects beneath strokes, each in list order.
     const bool anyItem = !texts.isEmpty() || !ink.isEmpty();
-    const bool allZero = std::all_of(texts.cbegin(), texts.cend(), [](const NoteTextPtr& t) { return t->z == 0; }) &&
-                         std::all_of(ink.cbegin(), ink.cend(), [](const InkPtr& s) { return s->z == 0; });
+    const bool allZero = std::all_of(texts.cbegin(), texts.cend(), [](const NoteTextPtr& t) { return t->z() == 0; }) &&
+                         std::all_of(ink.cbegin(), ink.cend(), [](const InkPtr& s) { return s->z() == 0; });
     if (anyItem && allZero) {
         qint64 next = 1;
         for (const NoteTextPtr& text : texts)
-            text->z = next++;
+            text->setZ(next++);
         for (const InkPtr& stroke : ink)
-            stroke->z = next++;
+            stroke->setZ(next++);
     }
 }
 
@@ -124,44 +124,29 @@ qint64 NotePage::nextZ() const {
 }
 
 void NotePage::bringForward(NoteText& object) {
-    object.z = nextZ();
+    object.setZ(nextZ());
     if (!object.isStickyNote())
         return;
     QList<NoteLayer*> attached;
     for (const InkPtr& stroke : ink) {
-        if (stroke->stickyId == object.id())
+        if (stroke->stickyId() == object.id())
             attached.append(stroke.get());
     }
     for (const NoteTextPtr& text : texts) {
-        if (text.get() != &object && text->stickyId == object.id())
+        if (text.get() != &object && text->stickyId() == object.id())
             attached.append(text.get());
     }
     std::stable_sort(attached.begin(), attached.end(),
-                     [](const NoteLayer* a, const NoteLayer* b) { return a->z < b->z; });
+                     [](const NoteLayer* a, const NoteLayer* b) { return a->z() < b->z(); });
     for (NoteLayer* item : attached)
-        item->z = nextZ();
+        item->setZ(nextZ());
 }
 
 std::shared_ptr<NotePage> NotePage::copy() const {
     std::shared_ptr<NotePage> page = fromJson(toJson(false, false));
     page->ink.reserve(ink.size());
     for (const InkPtr& source : ink) {
-        page->ink.append(std::make_shared<Ink>(source->points.items(), source->color(), source->width(),
-                                               InkOptions{.z = source->z,
-                                                          .layerId = source->layerId(),
-                                                          .penStyle = source->penStyle(),
-                                                          .smooth = source->smooth(),
-                                                          .linePattern = source->linePattern(),
-                                                          .pressures = source->pressures.items(),
-                                                          .nibs = source->nibs.items(),
-                                                          .marker = source->marker(),
-                                                          .cover = source->cover(),
-                                                          .revealed = source->revealed(),
-                                                          .stickyId = source->stickyId,
-                                                          .clips = source->clips,
-                                                          .audioId = source->audioId(),
-                                                          .audioMs = source->audioMs(),
-                                                          .commentId = source->commentId}));
+        page->ink.append(source->copy());
     }
     page->image = image;
     for (qsizetype i = 0; i < texts.size() && i < page->texts.size(); ++i) {

@@ -87,7 +87,7 @@ json::object NoteText::toJson(bool includeImages, const json::storage_ptr& stora
     json::object object(storage);
     object.reserve(32);
     object.emplace("id", toJsonString(id_, storage));
-    object.emplace("z", std::int64_t(z));
+    object.emplace("z", std::int64_t(z()));
     object.emplace("layerId", toJsonString(layerId(), storage));
     object.emplace("shape", optionalTextValue(shape, storage));
     if (chart)
@@ -97,8 +97,8 @@ json::object NoteText::toJson(bool includeImages, const json::storage_ptr& stora
     object.emplace("locked", locked);
     if (groupId)
         object.emplace("groupId", toJsonString(*groupId, storage));
-    if (stickyId)
-        object.emplace("stickyId", toJsonString(*stickyId, storage));
+    if (stickyId())
+        object.emplace("stickyId", toJsonString(*stickyId(), storage));
     if (!clips.isEmpty()) {
         json::array array(storage);
         array.reserve(std::size_t(clips.size()));

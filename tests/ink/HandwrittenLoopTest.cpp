@@ -166,7 +166,7 @@ TEST(HandwrittenLoop, ClosingAStrokeChangesItsGeometry) {
     QList<QPointF> nibs(points.size(), QPointF(0.2, 0.1));
     notes::Ink open(circle(100, 40, 20), 0xff202020u, 2.0, {.smooth = true, .pressures = ramp(points.size())});
     EXPECT_FALSE(notes::closeHandwrittenLoop(open, 1.0));
-    EXPECT_EQ(open.geometryRevision(), 0);
+    EXPECT_EQ(open.revision(), 0);
 
     notes::Ink stroke(points, 0xff202020u, 2.0, {.smooth = true, .pressures = ramp(points.size()), .nibs = nibs});
     QList<QPointF> expectedPoints = points;
@@ -178,5 +178,5 @@ TEST(HandwrittenLoop, ClosingAStrokeChangesItsGeometry) {
     EXPECT_EQ(stroke.points.items(), expectedPoints);
     EXPECT_EQ(stroke.pressures.items(), expectedPressures);
     EXPECT_EQ(stroke.nibs.items(), expectedNibs);
-    EXPECT_GT(stroke.geometryRevision(), 0);
+    EXPECT_GT(stroke.revision(), 0);
 }

@@ -77,31 +77,31 @@ TEST(InkCut, MissingPressuresAndNibsGiveDefaults) {
     EXPECT_TRUE(notes::cutInk(Ink({}, 0xFF000000, 2), {0, 0}, {1, 1}, 1).isEmpty());
 }
 
-TEST(InkCut, CopyKeepsTheLookAndDropsCommentAndLiveIds) {
+TEST(InkCut, PiecesKeepTheLookAndDropCommentAndLiveIds) {
     const QList<GeometryClip> clips{GeometryClip({{0, 0}, {10, 0}, {10, 10}}, true)};
-    const Ink source({{0, 0}, {5, 5}}, 0x80FF0000, 3.5,
+    const Ink source({{0, 0}, {20, 0}}, 0x80FF0000, 1,
                      {.z = 7, .layerId = "top", .penStyle = "fountain", .smooth = true, .linePattern = "wave:30",
                       .marker = true, .cover = true, .revealed = true, .stickyId = "note", .clips = clips,
                       .audioId = "rec", .audioMs = 1234, .commentId = "c1", .liveId = "live"});
-    const InkPtr copy = notes::copyInk(source, {{1, 1}, {2, 2}, {3, 3}}, {0.5, 0.6, 0.7}, {{0, 1}});
-    EXPECT_EQ(copy->points.items(), (QList<QPointF>{{1, 1}, {2, 2}, {3, 3}}));
-    EXPECT_EQ(copy->pressures.items(), (QList<double>{0.5, 0.6, 0.7}));
-    EXPECT_EQ(copy->nibs.items(), (QList<QPointF>{{0, 1}}));
-    EXPECT_EQ(copy->color(), 0x80FF0000u);
-    EXPECT_EQ(copy->width(), 3.5);
-    EXPECT_EQ(copy->z, 7);
-    EXPECT_EQ(copy->layerId(), "top");
-    EXPECT_EQ(copy->penStyle(), "fountain");
-    EXPECT_TRUE(copy->smooth());
-    EXPECT_EQ(copy->linePattern(), "wave:30");
-    EXPECT_TRUE(copy->marker());
-    EXPECT_TRUE(copy->cover());
-    EXPECT_TRUE(copy->revealed());
-    EXPECT_EQ(copy->stickyId, "note");
-    EXPECT_EQ(copy->clips, clips);
-    EXPECT_EQ(copy->audioId(), "rec");
-    EXPECT_EQ(copy->audioMs(), 1234);
-    EXPECT_FALSE(copy->commentId.has_value());
-    EXPECT_FALSE(copy->liveId().has_value());
-    EXPECT_EQ(copy->geometryRevision(), 0);
+    const QList<InkPtr> pieces = notes::cutInk(source, {10, -5}, {10, 5}, 1);
+    ASSERT_EQ(pieces.size(), 2);
+    for (const InkPtr& piece : pieces) {
+        EXPECT_EQ(piece->color(), 0x80FF0000u);
+        EXPECT_EQ(piece->width(), 1);
+        EXPECT_EQ(piece->z(), 7);
+        EXPECT_EQ(piece->layerId(), "top");
+        EXPECT_EQ(piece->penStyle(), "fountain");
+        EXPECT_TRUE(piece->smooth());
+        EXPECT_EQ(piece->linePattern(), "wave:30");
+        EXPECT_TRUE(piece->marker());
+        EXPECT_TRUE(piece->cover());
+        EXPECT_TRUE(piece->revealed());
+        EXPECT_EQ(piece->stickyId(), "note");
+        EXPECT_EQ(piece->clips(), clips);
+        EXPECT_EQ(piece->audioId(), "rec");
+        EXPECT_EQ(piece->audioMs(), 1234);
+        EXPECT_FALSE(piece->commentId.has_value());
+        EXPECT_FALSE(piece->liveId().has_value());
+        EXPECT_EQ(piece->revision(), 0);
+    }
 }

@@ -104,8 +104,8 @@ TEST(InkHistory, UndoAndRedoRestoreTheExactStrokeList) {
 
     // Later edits of the strokes on the page do not reach the record.
     page->ink[0]->points.set(0, QPointF(-50, -50));
-    page->ink[0]->z = 42;
-    page->ink[0]->stickyId = "moved";
+    page->ink[0]->setZ(42);
+    page->ink[0]->setStickyId("moved");
     const InkHistory redo = history.apply(*page);
     EXPECT_EQ(inkJson(*page), before);
     EXPECT_EQ(page->ink[1]->commentId, "c1");

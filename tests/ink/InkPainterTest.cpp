@@ -1,3 +1,4 @@
+#include "ink/CommittedInkLayer.h"
 #include "ink/InkPainter.h"
 #include "ink/PaperCenterPainter.h"
 #include "ink/LiveInkCache.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QPainter>
 #include <cmath>
+#include <functional>
 
 using namespace notes;
 using ink_testing::pixelDifference;
@@ -193,30 +195,6 @@ TEST(InkPainter, ClipToPageAndSelectionFrame) {
     EXPECT_EQ(QColor(framed.pixel(10, 25)).rgb() & 0xFFFFFF, 0x4B8876u);
 }
 
-TEST(InkPainter, ShouldRepaint) {
-    auto page = blankPage();
-    auto taller = std::make_shared<NotePage>(NotePageOptions{.width = 200, .height = 300});
-    struct Case {
-        std::shared_ptr<NotePage> newPage;
-        InkPainterOptions next;
-        InkPainterOptions old;
-        bool expected;
-    };
-    const Case cases[] = {
-        {page, {}, {}, true},                                                      // no revision
-        {page, {.paintRevision = 1}, {.paintRevision = 1}, false},
-        {page, {.paintRevision = 2}, {.paintRevision = 1}, true},
-        {page, {.paintRevision = 1, .viewport = QRectF(0, 0, 5, 5)}, {.paintRevision = 1}, true},
-        {page, {.paintRevision = 1, .selection = QRectF(0, 0, 5, 5)}, {.paintRevision = 1}, false},
-        {taller, {.paintRevision = 1}, {.paintRevision = 1}, true},
-    };
-    for (const Case& c : cases) {
-        InkPainter old(page, c.old);
-        InkPainter next(c.newPage, c.next);
-        EXPECT_EQ(next.shouldRepaint(old), c.expected);
-    }
-}
-
 TEST(InkPainter, CoverHitTest) {
     auto page = blankPage();
     page->ink = {line({{20, 100}, {180, 100}}, 0xFF000000, 10, {.cover = true}),
@@ -265,4 +243,39 @@ TEST(InkPainter, LiveStrokeGoesToTheLiveCacheOnlyWhereStrokesArePaintedAlone) {
     const QImage cached = render(page, {.drawPaper = false, .live = live, .liveCache = &cache, .showTexts = false});
     EXPECT_EQ(cache.ink(), live.get());
     EXPECT_LE(ink_testing::pixelDifference(cached, direct, 40).count, 150);  // edge pixels
+}
+
+// Cached renders (the painter's stroke pictures, the editor's committed layers) follow
+// every edit of how a stroke looks or where it stands: none outlives an edit.
+TEST(InkPainter, CachedRendersFollowEveryEditOfAStroke) {
+    using Edit = std::function<void(Ink&)>;
+    struct Case {
+        const char* name;
+        Edit edit;
+    };
+    const GeometryClip hideAll({{-10, -10}, {210, -10}, {210, 210}, {-10, 210}}, true);
+    const Case cases[] = {
+        {"clips", [&](Ink& ink) { ink.setClips({hideAll}); }},
+        {"z", [](Ink& ink) { ink.setZ(ink.z() + 5); }},
+        {"sticky link", [](Ink& ink) { ink.setStickyId(u"note"_qs); }},
+        {"point", [](Ink& ink) { ink.points.set(0, QPointF(30, 60)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto page = blankPage();
+        const InkPtr ink = line({{20, 100}, {180, 100}}, 0xFF000000, 8, {.z = 1, .penStyle = "pen", .smooth = true});
+        page->ink.append(ink);
+        StrokeRenderCache::instance().clear();
+        render(page);
+        CommittedInkRetainer retainer;
+        const InkLayerBatch batch{{ink}};
+        const auto layer = retainer.retain(batch, QSizeF(200, 200), nullptr, 1);
+        const qint64 revision = ink->revision();
+
+        c.edit(*ink);
+        EXPECT_NE(ink->revision(), revision);
+        EXPECT_NE(retainer.retain(batch, QSizeF(200, 200), nullptr, 1), layer);
+        InkPainter uncached(page, {.cacheStrokes = false});
+        EXPECT_EQ(render(page), render(uncached));
+    }
 }

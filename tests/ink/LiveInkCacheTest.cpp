@@ -1,5 +1,7 @@
 #include "PenPaintTestSupport.h"
 
+#include "ink/InkRenderBounds.h"
+#include "ink/LinePattern.h"
 #include "ink/LiveDashCursor.h"
 #include "ink/LiveInkCache.h"
 #include "ink/LiveStrokeGeometry.h"
@@ -308,23 +310,35 @@ TEST(LiveInkCache, DashedStrokeRecordsEachFinishedDashAndKeepsTheTailOpen) {
     EXPECT_TRUE(inkedPixels(image).contains(QRect(39, 39, 2, 2)));
 }
 
-TEST(LiveInkCache, WaveLengthFromThePattern) {
+// The stroke being written, the committed stroke and its render bounds read the
+// wavelength from the pattern the same way: else the live stroke would jump when it is
+// committed, and bounds made for one wavelength would clip a wave of another.
+TEST(LinePattern, EveryReaderTakesTheSameWavelength) {
     struct Case {
         QString pattern;
         double wavelength;
     };
-    const Case cases[] = {{u"wave"_qs, 24}, {u"wave:"_qs, 24}, {u"wave:abc"_qs, 24}, {u"wave:3"_qs, 8},
-                          {u"wave:400"_qs, 100}, {u"wave:40"_qs, 40}, {u"wave:x:50"_qs, 50}};
+    const Case cases[] = {{u"wave"_qs, 24},     {u"wave:"_qs, 24},       {u"wave:abc"_qs, 24},  {u"wave:3"_qs, 8},
+                          {u"wave:400"_qs, 100}, {u"wave:40"_qs, 40},     {u"wave:x:50"_qs, 50}, {u"wave: 36 "_qs, 36},
+                          {u"wave:inf"_qs, 24},  {u"wave:-inf"_qs, 24},   {u"wave:nan"_qs, 24},  {u"wave:1e400"_qs, 24},
+                          {u"wave:-5"_qs, 8},    {u"wave:8.5"_qs, 8.5}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern.toStdString());
+        EXPECT_EQ(waveLengthOf(c.pattern), c.wavelength);
+
         LiveInkCache cache;
         auto ink = makeInk({.pattern = c.pattern, .width = 3}, straightSamples(30).points);
         cache.prepare(*ink);
-        ASSERT_NE(cache.wave(), nullptr) << c.pattern.toStdString();
-        EXPECT_EQ(cache.wave()->wavelength(), c.wavelength) << c.pattern.toStdString();
+        ASSERT_NE(cache.wave(), nullptr);
+        EXPECT_EQ(cache.wave()->wavelength(), c.wavelength);
         const QRectF inner = cache.bounds();
         const QRectF outer = cache.opacityBounds();
         EXPECT_NEAR(inner.left() - outer.left(), 0.16 * c.wavelength, 1e-9);
         EXPECT_NEAR(outer.bottom() - inner.bottom(), 0.16 * c.wavelength, 1e-9);
+
+        const QRectF samples = inkSampleBounds(ink);
+        const QRectF render = inkRenderBounds(ink);
+        EXPECT_NEAR(samples.left() - render.left(), 3 * 6 + 2 + 0.2 * c.wavelength, 1e-9);
     }
 }
 

@@ -114,18 +114,6 @@ TEST(NoteShapePainter, ClipsCutThePaintedShape) {
     EXPECT_EQ(image.pixel(75, 50), QColor::fromRgba(0xFF204080).rgb());
 }
 
-TEST(NoteShapePainter, RepaintOnlyForDifferentListOrFields) {
-    QList<GeometryClip> clips{GeometryClip({{0, 0}, {1, 0}, {1, 1}}, false)};
-    const NoteShapePainter a("ellipse", clips, false, 3, 0xFF000000);
-    EXPECT_FALSE(NoteShapePainter("ellipse", clips, false, 3, 0xFF000000).shouldRepaint(a));
-    QList<GeometryClip> equalCopy{GeometryClip({{0, 0}, {1, 0}, {1, 1}}, false)};
-    EXPECT_TRUE(NoteShapePainter("ellipse", equalCopy, false, 3, 0xFF000000).shouldRepaint(a));
-    EXPECT_TRUE(NoteShapePainter("ellipse", clips, true, 3, 0xFF000000).shouldRepaint(a));
-    EXPECT_TRUE(NoteShapePainter("ellipse", clips, false, 4, 0xFF000000).shouldRepaint(a));
-    EXPECT_TRUE(NoteShapePainter("ellipse", clips, false, 3, 0xFF000001).shouldRepaint(a));
-    EXPECT_TRUE(NoteShapePainter("rounded", clips, false, 3, 0xFF000000).shouldRepaint(a));
-}
-
 TEST(ShapeOutlineHitBox, HitsOnlyNearTheOutline) {
     ShapeOutlineHitBox box(shape("rectangle", 4, true), 6);  // outline 4..96, reach 8
     const QSizeF size(100, 100);
@@ -195,8 +183,6 @@ TEST(StickyPaper, FoldSizes) {
 TEST(StickyPaper, ColourSteps) {
     EXPECT_EQ(StickyPaper::towards(0x00000000, 0xFFFFFFFF, 0.3).rgba(), qRgba(77, 77, 77, 77));
     EXPECT_EQ(StickyPaper::towards(0xFFFFE887, 0xFF000000, 0.18).rgba(), qRgba(209, 190, 111, 255));
-    EXPECT_FALSE(StickyPaper(0xFFFFE887).shouldRepaint(StickyPaper(0xFFFFE887)));
-    EXPECT_TRUE(StickyPaper(0xFFFFE887).shouldRepaint(StickyPaper(0xFFFFE888)));
 }
 
 TEST(StickyPaper, PaintsSheetBandFoldAndShadow) {

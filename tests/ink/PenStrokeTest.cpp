@@ -101,15 +101,7 @@ TEST(PenStroke, NothingForNoPointsOrNoWidth) {
     EXPECT_EQ(inkedPixels(paintStroke({{10, 10}, {40, 40}}, "brush", std::nan(""))), QRect());
 }
 
-TEST(PenStroke, WavelengthsAndDashLengthsOfThePatterns) {
-    struct Wave {
-        const char* pattern;
-        double expect;
-    };
-    for (const Wave& w : {Wave{"wave:3", 8}, Wave{"wave:500", 100}, Wave{"wave:abc", 24}, Wave{"wave", 24},
-                          Wave{"wave:36", 36}, Wave{"wave:nan", 24}})
-        EXPECT_EQ(waveLengthOf(QString::fromLatin1(w.pattern)), w.expect) << w.pattern;
-
+TEST(PenStroke, DashLengthsOfThePatterns) {
     struct Dash {
         const char* pattern;
         double width;

@@ -5,6 +5,8 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -160,4 +162,32 @@ TEST(RegionFill, UndecodableImageFails) {
     QFuture<std::optional<notes::RegionFill>> future = notes::makeRegionFill("not a png", 0xFF000000, 0.5, 0.5);
     testing_support::waitUntil([&] { return future.isFinished(); });
     EXPECT_THROW(future.result(), notes::RegionFillError);
+}
+
+// The calling thread (the UI thread) only hands the bytes over: decoding, filling and
+// encoding all happen in the worker, and the result is ready without the calling
+// thread's event loop.
+TEST(RegionFill, DecodesFillsAndEncodesInTheWorker) {
+    QImage page(120, 90, QImage::Format_ARGB32);
+    page.fill(Qt::white);
+    const QByteArray png = pngOf(page);
+
+    QThreadPool* pool = QThreadPool::globalInstance();
+    QSemaphore release;
+    const int held = pool->maxThreadCount();
+    for (int i = 0; i < held; ++i)
+        pool->start([&release] { release.acquire(); });
+    QFuture<std::optional<notes::RegionFill>> broken = notes::makeRegionFill("not a png", 0xFF000000, 0.5, 0.5);
+    QFuture<std::optional<notes::RegionFill>> fill = notes::makeRegionFill(png, 0xFF000000, 0.5, 0.5);
+    EXPECT_FALSE(broken.isFinished()) << "decoded by the calling thread";
+    release.release(held);
+    pool->waitForDone();
+
+    EXPECT_TRUE(fill.isFinished()) << "waits for the calling thread's event loop";
+    ASSERT_TRUE(broken.isFinished());
+    EXPECT_THROW(broken.result(), notes::RegionFillError);
+    if (!fill.isFinished())
+        testing_support::waitUntil([&] { return fill.isFinished(); });
+    ASSERT_TRUE(fill.result());
+    EXPECT_EQ(fill.result()->width, 120);
 }

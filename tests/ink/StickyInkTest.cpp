@@ -77,7 +77,7 @@ TEST(StickyInk, AttachesByTheFirstPoint) {
     for (const Case& c : cases) {
         const InkPtr s = stroke(c.points, 5);
         notes::attachStickyInk(*page, *s);
-        EXPECT_EQ(s->stickyId.has_value(), c.attached) << c.name;
+        EXPECT_EQ(s->stickyId().has_value(), c.attached) << c.name;
     }
 }
 
@@ -87,7 +87,7 @@ TEST(StickyInk, TheTopmostNoteWins) {
         const auto page = pageOf(notes, {}, layers);
         const InkPtr s = stroke({{150, 150}}, 9, {}, strokeLayer);
         notes::attachStickyInk(*page, *s);
-        return s->stickyId.value_or(QString());
+        return s->stickyId().value_or(QString());
     };
     EXPECT_EQ(attachedTo({note("low", 100, 100, 100, 100, 2), note("high", 120, 120, 100, 100, 3)}), "high");
     EXPECT_EQ(attachedTo({note("high", 100, 100, 100, 100, 3), note("low", 120, 120, 100, 100, 2)}), "high");
@@ -118,11 +118,11 @@ TEST(StickyInk, PrepareMoveAttachesDetachesAndSkips) {
     const InkPtr otherLayer = stroke({{130, 130}, {170, 170}}, 5, {}, "top");
     const auto page = pageOf({n}, {inside, gone, below, otherNote, otherLayer});
     EXPECT_TRUE(notes::prepareStickyMove(*page, *n).isEmpty());
-    EXPECT_EQ(inside->stickyId, "n");
-    EXPECT_FALSE(gone->stickyId.has_value());
-    EXPECT_FALSE(below->stickyId.has_value());
-    EXPECT_EQ(otherNote->stickyId, "m");
-    EXPECT_FALSE(otherLayer->stickyId.has_value());
+    EXPECT_EQ(inside->stickyId(), "n");
+    EXPECT_FALSE(gone->stickyId().has_value());
+    EXPECT_FALSE(below->stickyId().has_value());
+    EXPECT_EQ(otherNote->stickyId(), "m");
+    EXPECT_FALSE(otherLayer->stickyId().has_value());
     EXPECT_EQ(page->ink.size(), 5);
 }
 
@@ -146,11 +146,11 @@ TEST(StickyInk, ACutYieldsOutsideThenInsideInPlace) {
 
     const Ink& outside = *cuts[0].outside;
     const Ink& inside = *cuts[0].inside;
-    EXPECT_FALSE(outside.stickyId.has_value());
-    EXPECT_EQ(inside.stickyId, "n");
+    EXPECT_FALSE(outside.stickyId().has_value());
+    EXPECT_EQ(inside.stickyId(), "n");
     const QList<QPointF> polygon{{100, 100}, {200, 100}, {200, 200}, {100, 200}};
-    EXPECT_EQ(outside.clips, (QList<GeometryClip>{GeometryClip(polygon, true)}));
-    EXPECT_EQ(inside.clips, (QList<GeometryClip>{GeometryClip(polygon, false)}));
+    EXPECT_EQ(outside.clips(), (QList<GeometryClip>{GeometryClip(polygon, true)}));
+    EXPECT_EQ(inside.clips(), (QList<GeometryClip>{GeometryClip(polygon, false)}));
     for (const Ink* piece : {&outside, &inside}) {
         EXPECT_EQ(piece->points.items(), crossing->points.items());
         EXPECT_EQ(piece->commentId, "c") << "copied through the stored form";
@@ -161,8 +161,8 @@ TEST(StickyInk, ACutYieldsOutsideThenInsideInPlace) {
     // (its clipped bounds no longer meet the note).
     EXPECT_TRUE(notes::prepareStickyMove(*page, *n).isEmpty());
     EXPECT_EQ(page->ink.size(), 4);
-    EXPECT_EQ(inside.stickyId, "n");
-    EXPECT_FALSE(outside.stickyId.has_value());
+    EXPECT_EQ(inside.stickyId(), "n");
+    EXPECT_FALSE(outside.stickyId().has_value());
 }
 
 TEST(StickyInk, ShapesAreAttachedOrSlicedWithUniqueIds) {
@@ -175,9 +175,9 @@ TEST(StickyInk, ShapesAreAttachedOrSlicedWithUniqueIds) {
     const auto page = pageOf({n, within, halfA, halfB, locked, below});
     EXPECT_TRUE(notes::prepareStickyMove(*page, *n).isEmpty());
 
-    EXPECT_EQ(within->stickyId, "n");
+    EXPECT_EQ(within->stickyId(), "n");
     EXPECT_TRUE(within->clips.isEmpty());
-    EXPECT_FALSE(locked->stickyId.has_value());
+    EXPECT_FALSE(locked->stickyId().has_value());
     EXPECT_TRUE(locked->clips.isEmpty());
     EXPECT_TRUE(below->clips.isEmpty());
 
@@ -187,25 +187,25 @@ TEST(StickyInk, ShapesAreAttachedOrSlicedWithUniqueIds) {
     EXPECT_TRUE(sliceA->id().endsWith("-slice"));
     EXPECT_TRUE(sliceB->id().endsWith("-slice"));
     EXPECT_NE(sliceA->id(), sliceB->id());
-    EXPECT_EQ(sliceA->stickyId, "n");
+    EXPECT_EQ(sliceA->stickyId(), "n");
     EXPECT_EQ(sliceA->x, halfA->x);
     EXPECT_EQ(sliceA->shape, "rectangle");
     // The note in fractions of A's 100 x 20 box: x from 0.5 to 1.5, y from -0.5 to 4.5.
     const QList<QPointF> fractions{{0.5, -0.5}, {1.5, -0.5}, {1.5, 4.5}, {0.5, 4.5}};
     EXPECT_EQ(sliceA->clips, (QList<GeometryClip>{GeometryClip(fractions, false)}));
     EXPECT_EQ(halfA->clips, (QList<GeometryClip>{GeometryClip(fractions, true)}));
-    EXPECT_FALSE(halfA->stickyId.has_value());
+    EXPECT_FALSE(halfA->stickyId().has_value());
 }
 
 TEST(StickyInk, ResizeScalesOffsetsFromTheCentre) {
     const NoteTextPtr before = note("n", 100, 100, 100, 100, 1);
     const NoteTextPtr after = note("n", 100, 100, 200, 100, 1);  // centre (200, 150)
     const InkPtr attached = stroke({{110, 120}, {190, 180}}, 5, "n");
-    attached->clips = {GeometryClip({{100, 100}, {150, 100}, {150, 150}}, true)};
+    attached->setClips({GeometryClip({{100, 100}, {150, 100}, {150, 150}}, true)});
     attached->setRevealed(true);
     const InkPtr free = stroke({{110, 120}}, 5);
     const NoteTextPtr object = shape("s", 130, 130, 20, 10, 5);
-    object->stickyId = "n";
+    object->setStickyId("n");
     const auto page = pageOf({before, object}, {attached, free});
 
     notes::transformStickyInk(*page, *before, *after);
@@ -214,7 +214,7 @@ TEST(StickyInk, ResizeScalesOffsetsFromTheCentre) {
     EXPECT_EQ(page->ink[1], free);
     // Offsets from (150, 150): (-40, -30) and (40, 30) become (-80, -30) and (80, 30).
     EXPECT_EQ(moved.points.items(), (QList<QPointF>{{120, 120}, {280, 180}}));
-    EXPECT_EQ(moved.clips, (QList<GeometryClip>{GeometryClip({{100, 100}, {200, 100}, {200, 150}}, true)}));
+    EXPECT_EQ(moved.clips(), (QList<GeometryClip>{GeometryClip({{100, 100}, {200, 100}, {200, 150}}, true)}));
     EXPECT_EQ(moved.pressures.items(), attached->pressures.items());
     EXPECT_TRUE(moved.revealed());
     // The object's centre (140, 135) moves to (180, 135) and its width doubles.
@@ -230,7 +230,7 @@ TEST(StickyInk, TurningTurnsTheAttachedInk) {
     after->angle = std::numbers::pi / 2;
     const InkPtr attached = stroke({{160, 150}}, 5, "n");  // 10 right of the centre
     const NoteTextPtr object = shape("s", 140, 140, 20, 20, 5);
-    object->stickyId = "n";
+    object->setStickyId("n");
     object->angle = 0.25;
     const auto page = pageOf({before, object}, {attached});
     notes::transformStickyInk(*page, *before, *after);

@@ -208,10 +208,10 @@ TEST(StrokeEnd, CuttingAStrokeChangesItsGeometryButNotItsPressures) {
     notes::Ink stroke(s.points, 0xff000000u, 2.0, {.smooth = true, .pressures = pressures});
 
     notes::stabilizeStrokeEnd(stroke.points, s.times, s.last() + 100ms, s.contacts, 1.0);
-    EXPECT_EQ(stroke.geometryRevision(), 0) << "nothing cut, nothing changed";
+    EXPECT_EQ(stroke.revision(), 0) << "nothing cut, nothing changed";
 
     notes::stabilizeStrokeEnd(stroke.points, s.times, s.last() + 10ms, s.contacts, 1.0);
     EXPECT_EQ(stroke.points.items(), s.points.first(20));
-    EXPECT_EQ(stroke.geometryRevision(), 1);
+    EXPECT_EQ(stroke.revision(), 1);
     EXPECT_EQ(stroke.pressures.size(), pressures.size()) << "the caller cuts the pressures";
 }

@@ -87,9 +87,9 @@ TEST(InkRenderBounds, SampleAndRenderBounds) {
 TEST(InkRenderBounds, KeepClipsShrinkExcludeClipsDoNot) {
     const auto ink = std::make_shared<Ink>(QList<QPointF>{{0, 0}, {100, 100}}, 0xFF000000, 1);
     const QRectF plain = inkRenderBounds(ink);
-    ink->clips = {GeometryClip({{10, 10}, {50, 10}, {50, 40}}, true)};
+    ink->setClips({GeometryClip({{10, 10}, {50, 10}, {50, 40}}, true)});
     EXPECT_EQ(inkRenderBounds(ink), plain);
-    ink->clips = {GeometryClip({{10, 10}, {50, 10}, {50, 40}}, false)};
+    ink->setClips({GeometryClip({{10, 10}, {50, 10}, {50, 40}}, false)});
     EXPECT_EQ(inkRenderBounds(ink), QRectF(10, 10, 40, 30));
 }
 

@@ -56,7 +56,7 @@ TEST(InkJson, ReadsDefaultsForMissingAndNullKeys) {
                              R"("commentId":null,"audioId":null,"audioMs":null,"stickyId":null})"}) {
         SCOPED_TRACE(json);
         const InkPtr ink = readInk(json);
-        EXPECT_EQ(ink->z, 0);
+        EXPECT_EQ(ink->z(), 0);
         EXPECT_EQ(ink->layerId(), "base");
         EXPECT_EQ(ink->penStyle(), "ballpoint");
         EXPECT_EQ(ink->linePattern(), "solid");
@@ -66,9 +66,9 @@ TEST(InkJson, ReadsDefaultsForMissingAndNullKeys) {
         EXPECT_FALSE(ink->revealed());
         EXPECT_TRUE(ink->pressures.isEmpty());
         EXPECT_TRUE(ink->nibs.isEmpty());
-        EXPECT_TRUE(ink->clips.isEmpty());
-        EXPECT_FALSE(ink->stickyId || ink->commentId || ink->audioId() || ink->audioMs() || ink->liveId());
-        EXPECT_EQ(ink->geometryRevision(), 0);
+        EXPECT_TRUE(ink->clips().isEmpty());
+        EXPECT_FALSE(ink->stickyId() || ink->commentId || ink->audioId() || ink->audioMs() || ink->liveId());
+        EXPECT_EQ(ink->revision(), 0);
     }
 }
 
@@ -102,8 +102,8 @@ TEST(InkJson, ReadsNumbersOfEitherFormAndPointsWithExtraEntries) {
 
 TEST(InkJson, SkipsClipElementsThatAreNotObjects) {
     const InkPtr ink = readInk(R"({"p":[],"c":1,"w":1,"clips":[3,{"exclude":true,"points":[[0,0],[1,1],[0,1]]},"x"]})");
-    ASSERT_EQ(ink->clips.size(), 1);
-    EXPECT_TRUE(ink->clips[0].exclude());
+    ASSERT_EQ(ink->clips().size(), 1);
+    EXPECT_TRUE(ink->clips()[0].exclude());
 }
 
 TEST(InkJson, FailsOnMissingRequiredKeysAndWrongTypes) {
@@ -153,8 +153,8 @@ TEST(InkJson, RoundTripGivesTheSameText) {
 
 TEST(InkRevision, NewAndReadStrokesStartAtZero) {
     Ink ink({{0, 0}}, 1, 1);
-    EXPECT_EQ(ink.geometryRevision(), 0);
-    EXPECT_EQ(readInk(R"({"p":[[0,0]],"c":1,"w":1})")->geometryRevision(), 0);
+    EXPECT_EQ(ink.revision(), 0);
+    EXPECT_EQ(readInk(R"({"p":[[0,0]],"c":1,"w":1})")->revision(), 0);
 }
 
 TEST(InkRevision, ListOperationsRaiseOnlyOnRealChanges) {
@@ -186,18 +186,21 @@ TEST(InkRevision, ListOperationsRaiseOnlyOnRealChanges) {
         {"smooth same", [](Ink& i) { i.setSmooth(false); }, 0},
         {"smooth toggled", [](Ink& i) { i.setSmooth(true); }, 1},
         {"revealed twice", [](Ink& i) { i.setRevealed(true); i.setRevealed(false); }, 2},
-        {"z, links and clips", [](Ink& i) {
-             i.z = 9;
-             i.stickyId = "n";
-             i.commentId = "c";
-             i.clips = {GeometryClip({{0, 0}}, false)};
-         }, 0},
+        // The paint order and the clipped look follow z, the sticky link and the clips.
+        {"z", [](Ink& i) { i.setZ(9); }, 1},
+        {"z unchanged", [](Ink& i) { i.setZ(0); }, 0},
+        {"sticky link", [](Ink& i) { i.setStickyId("n"); }, 1},
+        {"sticky link unchanged", [](Ink& i) { i.setStickyId(std::nullopt); }, 0},
+        {"sticky link set and cleared", [](Ink& i) { i.setStickyId("n"); i.setStickyId(std::nullopt); }, 2},
+        {"clips", [](Ink& i) { i.setClips({GeometryClip({{0, 0}}, false)}); }, 1},
+        {"clips unchanged", [](Ink& i) { i.setClips({}); }, 0},
+        {"comment id", [](Ink& i) { i.commentId = "c"; }, 0},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         Ink ink({a, b}, 1, 1, {.pressures = {1.0, 1.0}});
         testCase.op(ink);
-        EXPECT_EQ(ink.geometryRevision(), testCase.expected);
+        EXPECT_EQ(ink.revision(), testCase.expected);
     }
 }
 
@@ -211,7 +214,7 @@ TEST(InkRevision, RangeErrorsLeaveListAndRevisionUnchanged) {
     EXPECT_THROW(ink.nibs.removeLast(), std::out_of_range);
     EXPECT_THROW((void)ink.nibs[0], std::out_of_range);
     EXPECT_EQ(ink.points.size(), 1);
-    EXPECT_EQ(ink.geometryRevision(), 0);
+    EXPECT_EQ(ink.revision(), 0);
 }
 
 TEST(InkRevision, RemovedElementsAreReturned) {
@@ -248,4 +251,49 @@ TEST(InkConstruction, CopiesTheGivenLists) {
     ink.points.add({2, 2});
     EXPECT_EQ(points.size(), 1);
     EXPECT_EQ(ink.points[0], QPointF(1, 1));
+}
+
+TEST(InkCopy, CarriesEverythingButWhatItsOptionsLeaveOut) {
+    const QList<GeometryClip> clips{GeometryClip({{0, 0}, {1, 0}, {1, 1}}, true)};
+    const Ink source({{1, 1}, {2, 2}}, 0x80FF0000, 3,
+                     {.z = 7, .layerId = "top", .penStyle = "pen", .smooth = true, .linePattern = "fine",
+                      .pressures = {0.5, 0.6}, .nibs = {{0, 1}}, .marker = true, .cover = true, .revealed = true,
+                      .stickyId = "s", .clips = clips, .audioId = "a", .audioMs = 5, .commentId = "c", .liveId = "l"});
+    struct Case {
+        const char* name;
+        InkCopyOptions options;
+        QList<QPointF> points;
+        QList<double> pressures;
+        QList<QPointF> nibs;
+        std::optional<QString> commentId;
+        std::optional<QString> liveId;
+    };
+    const Case cases[] = {
+        {"undo state or page copy", {}, {{1, 1}, {2, 2}}, {0.5, 0.6}, {{0, 1}}, "c", std::nullopt},
+        {"piece of a cut", {.points = QList<QPointF>{{3, 3}}, .pressures = QList<double>{}, .nibs = QList<QPointF>{}, .keepCommentId = false},
+         {{3, 3}}, {}, {}, std::nullopt, std::nullopt},
+        {"moved in its page", {.points = QList<QPointF>{{4, 4}, {5, 5}}, .keepLiveId = true},
+         {{4, 4}, {5, 5}}, {0.5, 0.6}, {{0, 1}}, "c", "l"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const InkPtr copy = source.copy(c.options);
+        EXPECT_EQ(copy->points.items(), c.points);
+        EXPECT_EQ(copy->pressures.items(), c.pressures);
+        EXPECT_EQ(copy->nibs.items(), c.nibs);
+        EXPECT_EQ(copy->commentId, c.commentId);
+        EXPECT_EQ(copy->liveId(), c.liveId);
+        EXPECT_EQ(copy->revision(), 0);
+        EXPECT_EQ(copy->color(), 0x80FF0000u);
+        EXPECT_EQ(copy->width(), 3);
+        EXPECT_EQ(copy->z(), 7);
+        EXPECT_EQ(copy->layerId(), "top");
+        EXPECT_EQ(copy->penStyle(), "pen");
+        EXPECT_EQ(copy->linePattern(), "fine");
+        EXPECT_TRUE(copy->smooth() && copy->marker() && copy->cover() && copy->revealed());
+        EXPECT_EQ(copy->stickyId(), "s");
+        EXPECT_EQ(copy->clips(), clips);
+        EXPECT_EQ(copy->audioId(), "a");
+        EXPECT_EQ(copy->audioMs(), 5);
+    }
 }

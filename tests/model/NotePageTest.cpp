@@ -100,16 +100,16 @@ TEST(NotePageLayers, LayerJsonReadsVisibleAndLockedLiterally) {
 
 TEST(NotePageConstruction, NumbersItemsOnlyWhenAllHaveZZero) {
     NotePage page({.ink = {stroke(), stroke(), stroke()}, .texts = {textBox(), textBox()}});
-    EXPECT_EQ(page.texts[0]->z, 1);
-    EXPECT_EQ(page.texts[1]->z, 2);
-    EXPECT_EQ(page.ink[0]->z, 3);
-    EXPECT_EQ(page.ink[1]->z, 4);
-    EXPECT_EQ(page.ink[2]->z, 5);
+    EXPECT_EQ(page.texts[0]->z(), 1);
+    EXPECT_EQ(page.texts[1]->z(), 2);
+    EXPECT_EQ(page.ink[0]->z(), 3);
+    EXPECT_EQ(page.ink[1]->z(), 4);
+    EXPECT_EQ(page.ink[2]->z(), 5);
 
     NotePage kept({.ink = {stroke(), stroke(7), stroke()}, .texts = {textBox(), textBox()}});
-    EXPECT_EQ(kept.texts[0]->z, 0);
-    EXPECT_EQ(kept.ink[1]->z, 7);
-    EXPECT_EQ(kept.ink[2]->z, 0);
+    EXPECT_EQ(kept.texts[0]->z(), 0);
+    EXPECT_EQ(kept.ink[1]->z(), 7);
+    EXPECT_EQ(kept.ink[2]->z(), 0);
 }
 
 TEST(NotePageJson, WritesKeysInOrderAndOptionalListsOnlyWhenPresent) {
@@ -244,17 +244,17 @@ TEST(NotePageCopy, IsIndependentWithNewStrokes) {
     const Ink& a = *source->ink[0];
     const Ink& b = *copy->ink[0];
     EXPECT_NE(&a, &b);
-    EXPECT_EQ(b.geometryRevision(), 0);
+    EXPECT_EQ(b.revision(), 0);
     EXPECT_FALSE(b.liveId().has_value());
     EXPECT_EQ(b.points.items(), a.points.items());
     EXPECT_EQ(b.pressures.items(), a.pressures.items());
     EXPECT_EQ(b.nibs.items(), a.nibs.items());
-    EXPECT_EQ(b.clips, a.clips);
+    EXPECT_EQ(b.clips(), a.clips());
     EXPECT_TRUE(b.revealed());
     EXPECT_EQ(b.commentId, a.commentId);
     EXPECT_EQ(b.audioMs(), 5);
-    EXPECT_EQ(b.stickyId, a.stickyId);
-    EXPECT_EQ(b.z, 4);
+    EXPECT_EQ(b.stickyId(), a.stickyId());
+    EXPECT_EQ(b.z(), 4);
     EXPECT_EQ(b.layerId(), "b");
     EXPECT_TRUE(b.marker() && b.cover() && b.smooth());
     EXPECT_EQ(copy->image, source->image);
@@ -276,7 +276,7 @@ TEST(NotePageCopy, IsIndependentWithNewStrokes) {
 TEST(NotePageCopy, NumbersObjectsWhenTheyAllHaveZZero) {
     NotePage source({.ink = {stroke(5)}, .texts = {textBox(0), textBox(0)}});
     const auto copy = source.copy();
-    EXPECT_EQ(copy->texts[0]->z, 1);
-    EXPECT_EQ(copy->texts[1]->z, 2);
-    EXPECT_EQ(copy->ink[0]->z, 5);
+    EXPECT_EQ(copy->texts[0]->z(), 1);
+    EXPECT_EQ(copy->texts[1]->z(), 2);
+    EXPECT_EQ(copy->ink[0]->z(), 5);
 }

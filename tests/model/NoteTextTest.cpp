@@ -34,7 +34,7 @@ TEST(NoteTextJson, MinimalObjectReadsWithDefaults) {
     EXPECT_EQ(item->fontSize, 26);
     EXPECT_EQ(item->strokeWidth, 3);
     EXPECT_EQ(item->paperColor, 0xFFFFE887u);
-    EXPECT_EQ(item->z, 0);
+    EXPECT_EQ(item->z(), 0);
     EXPECT_TRUE(isDigits(item->id()));
     EXPECT_FALSE(item->shape || item->chart || item->photo || item->fontFamily || item->mathSource);
     EXPECT_FALSE(item->sticky || item->bold || item->locked || item->filled || item->documentBody);

@@ -72,19 +72,19 @@ std::vector<const NoteLayer*> referenceOrder(const NotePage& page, const Ink* li
         const NoteLayer* item = sequence[std::size_t(i)];
         if (!visible(item->layerId()))
             continue;
-        double depth = double(item->z);
+        double depth = double(item->z());
         const Ink* s = item->asInk();
         if (s && s->marker()) {
             std::optional<qint64> minimum;
             for (const NoteLayer* other : sequence) {
                 if (isPen(other) && visible(other->layerId()) && other->layerId() == item->layerId() &&
-                    other->stickyId == item->stickyId)
-                    minimum = minimum ? std::min(*minimum, other->z) : other->z;
+                    other->stickyId() == item->stickyId())
+                    minimum = minimum ? std::min(*minimum, other->z()) : other->z();
             }
             if (minimum)
                 depth = std::min(depth, double(*minimum) - 0.5);
         }
-        entries.push_back({item, layerIndex(item->layerId()), depth, item->z, i});
+        entries.push_back({item, layerIndex(item->layerId()), depth, item->z(), i});
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         return std::tie(a.layer, a.depth, a.z, a.insertion) < std::tie(b.layer, b.depth, b.z, b.insertion);
@@ -200,17 +200,17 @@ TEST(PaintOrder, BringForwardOfAStickyNoteTakesItsItemsAlong) {
     auto attachedBox = box(4, "base", {}, false, QString("note"));
     NotePage page({.ink = {s5, s3, top}, .texts = {note, attachedBox}});
     page.bringForward(*note);
-    EXPECT_EQ(note->z, 10);
-    EXPECT_EQ(s3->z, 11);
-    EXPECT_EQ(attachedBox->z, 12);
-    EXPECT_EQ(s5->z, 13);
+    EXPECT_EQ(note->z(), 10);
+    EXPECT_EQ(s3->z(), 11);
+    EXPECT_EQ(attachedBox->z(), 12);
+    EXPECT_EQ(s5->z(), 13);
     EXPECT_EQ(order(page.layers()), referenceOrder(page));
     EXPECT_EQ(page.layers().front(), top.get());
 
     auto plain = box(1);
     page.texts.append(plain);
     page.bringForward(*plain);
-    EXPECT_EQ(plain->z, 14);
+    EXPECT_EQ(plain->z(), 14);
 }
 
 TEST(PaintOrder, LiveStrokeMerge) {
@@ -262,7 +262,7 @@ TEST(PaintOrder, CacheFollowsEveryChange) {
             break;
         case 5:
             if (!page.ink.isEmpty())
-                page.ink[qsizetype(random() % std::size_t(page.ink.size()))]->z = z;
+                page.ink[qsizetype(random() % std::size_t(page.ink.size()))]->setZ(z);
             break;
         case 6:
             if (!page.ink.isEmpty())
@@ -273,7 +273,7 @@ TEST(PaintOrder, CacheFollowsEveryChange) {
             break;
         case 8:
             if (!page.ink.isEmpty())
-                page.ink[qsizetype(random() % std::size_t(page.ink.size()))]->stickyId = link;
+                page.ink[qsizetype(random() % std::size_t(page.ink.size()))]->setStickyId(link);
             break;
         case 9: {
             auto live = random() % 2 ? pen(random() % 2 ? page.nextZ() : z, layer, link) : marker(z, layer, link);
