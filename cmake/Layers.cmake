@@ -17,6 +17,8 @@ endfunction()
 
 # corvelle_tests(<name> SOURCES_DIR <dir> DEPS <targets...>)
 # One test program per source folder; every GoogleTest case becomes a CTest test.
+# The tests run with the sanitizer options of the caller (scripts/test sets them, with
+# the leak checker on and tests/lsan.supp read), so none are set here.
 function(corvelle_tests name)
   cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS
@@ -24,10 +26,10 @@ function(corvelle_tests name)
   add_executable(test_${name} ${srcs})
   target_link_libraries(test_${name} PRIVATE ${T_DEPS} test_support)
   target_compile_definitions(test_${name} PRIVATE
-      QV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
+      QV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data" QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(test_${name}
       NO_PRETTY_VALUES
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0")
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

@@ -18,7 +18,7 @@ constexpr double kLineWidth = 1.7;
 // Drawing helpers on the 24-unit grid, each with the painter's current pen.
 class Grid {
 public:
-    explicit Grid(QPainter& p) : p_(p) {}
+    Grid(QPainter& p, QRgb color, bool filled) : p_(p), color_(color), filled_(filled) {}
 
     void line(double x1, double y1, double x2, double y2) { p_.drawLine(QPointF(x1, y1), QPointF(x2, y2)); }
     void polyline(std::initializer_list<QPointF> points) {
@@ -33,9 +33,14 @@ public:
     void path(const QPainterPath& path) { p_.drawPath(path); }
 
     QPainter& painter() { return p_; }
+    // The icon's colour and whether it is drawn filled.
+    QRgb color() const { return color_; }
+    bool filled() const { return filled_; }
 
 private:
     QPainter& p_;
+    QRgb color_;
+    bool filled_;
 };
 
 void documentPage(Grid& g) {
@@ -97,44 +102,34 @@ void curvedArrow(Grid& g, QPointF center, double radius, double startDeg, double
     g.polyline({tip - dir * len + normal * len, tip, tip - dir * len - normal * len});
 }
 
-enum class Picture {
-    ClassHome, ClassTasks, ClassCalendar, ClassMessages, ClassMembers, ClassQr, ClassHistory,
-    PenDockHandle, FileQuillvane, FilePdf, FileImage, FileThumbnail, Shapes, NoteRename, AppSettings,
-    PageBrowser, DraftingCompass, SplitGrid, SplitWorkspace, PaperPortrait, PaperLandscape, PaperSquare,
-    PaperSettings, PaperEdit, CloudSync, ImportTray, Laser, StylusOnly, Pen, Marker, Cover, Eraser, Hand,
-    Camera, Photo, Text, Sticky, Select, Line, Palette, Back, Undo, Redo, Save, Notebook,
+// Every picture the kit draws, by name, in the order names() gives them.
+struct Picture {
+    const char* name;
+    void (*draw)(Grid& g);
 };
 
-Picture pictureFor(const QString& name) {
-    const QStringList& names = SeriesIconPainter::names();
-    const qsizetype index = names.indexOf(name);
-    return index < 0 ? Picture::Notebook : static_cast<Picture>(index);
-}
-
-void drawPicture(Grid& g, Picture picture, QRgb color, bool filled) {
-    QPainter& p = g.painter();
-    switch (picture) {
-    case Picture::ClassHome:
+const Picture kPictures[] = {
+    {"class-home", [](Grid& g) {
         g.polyline({{3, 11}, {12, 3.5}, {21, 11}});
         g.polyline({{5.5, 9.5}, {5.5, 20.5}, {18.5, 20.5}, {18.5, 9.5}});
         g.polyline({{10, 20.5}, {10, 15}, {14, 15}, {14, 20.5}});
-        break;
-    case Picture::ClassTasks:
+    }},
+    {"class-tasks", [](Grid& g) {
         g.rrect(5, 4, 14, 17, 2.5);
         g.rrect(9, 2.5, 6, 3.5, 1.2);
         g.line(8.5, 10.5, 15.5, 10.5);
         g.line(8.5, 14, 15.5, 14);
         g.line(8.5, 17.5, 13, 17.5);
-        break;
-    case Picture::ClassCalendar:
+    }},
+    {"class-calendar", [](Grid& g) {
         g.rrect(3.5, 5, 17, 15.5, 2.5);
         g.line(3.5, 9.5, 20.5, 9.5);
         g.line(8, 3, 8, 6.5);
         g.line(16, 3, 16, 6.5);
         for (const QPointF& d : {QPointF(8, 13.5), QPointF(12, 13.5), QPointF(16, 13.5), QPointF(8, 17), QPointF(12, 17)})
             g.dot(d.x(), d.y());
-        break;
-    case Picture::ClassMessages: {
+    }},
+    {"class-messages", [](Grid& g) {
         QPainterPath bubble;
         bubble.moveTo(7, 4);
         bubble.lineTo(17, 4);
@@ -151,9 +146,8 @@ void drawPicture(Grid& g, Picture picture, QRgb color, bool filled) {
         g.path(bubble);
         g.line(7.5, 9, 16.5, 9);
         g.line(7.5, 12.5, 13.5, 12.5);
-        break;
-    }
-    case Picture::ClassMembers: {
+    }},
+    {"class-members", [](Grid& g) {
         g.circle(9, 8.5, 3.2);
         QPainterPath front;
         front.moveTo(3, 20);
@@ -167,9 +161,8 @@ void drawPicture(Grid& g, Picture picture, QRgb color, bool filled) {
         behind.moveTo(17, 13.2);
         behind.quadTo(21, 13.6, 21, 18.5);
         g.path(behind);
-        break;
-    }
-    case Picture::ClassQr:
+    }},
+    {"class-qr", [](Grid& g) {
         g.rrect(3.5, 3.5, 6, 6, 1);
         g.dot(6.5, 6.5);
         g.rrect(14.5, 3.5, 6, 6, 1);
@@ -177,25 +170,25 @@ void drawPicture(Grid& g, Picture picture, QRgb color, bool filled) {
         g.rrect(3.5, 14.5, 6, 6, 1);
         g.dot(6.5, 17.5);
         g.polygon({{14.5, 20.5}, {14.5, 17.5}, {17.5, 17.5}, {17.5, 14.5}, {20.5, 14.5}, {20.5, 20.5}});
-        break;
-    case Picture::ClassHistory:
+    }},
+    {"class-history", [](Grid& g) {
         g.circle(12, 12, 8.5);
         g.polyline({{12, 7}, {12, 12}, {15.5, 14}});
-        break;
-    case Picture::PenDockHandle:
+    }},
+    {"pen-dock-handle", [](Grid& g) {
         g.polygon({{15.5, 3}, {19.5, 7}, {9, 17.5}, {4, 18.5}, {5, 13.5}});
         g.line(13, 5.5, 17, 9.5);
         g.line(14, 18.5, 20, 18.5);
         g.line(16, 21, 20, 21);
-        break;
-    case Picture::FileQuillvane:
+    }},
+    {"file-quillvane", [](Grid& g) {
         documentPage(g);
         g.circle(12.5, 13, 3.2);
         g.line(13.8, 14.6, 16, 17);
         for (double y : {6.5, 10.5, 14.5, 18.5})
             g.dot(7.8, y);
-        break;
-    case Picture::FilePdf: {
+    }},
+    {"file-pdf", [](Grid& g) {
         documentPage(g);
         QPainterPath squiggle;
         squiggle.moveTo(8, 16);
@@ -203,29 +196,30 @@ void drawPicture(Grid& g, Picture picture, QRgb color, bool filled) {
         squiggle.cubicTo(12, 17, 13.5, 17, 14, 14);
         squiggle.quadTo(14.5, 12.5, 16, 15);
         g.path(squiggle);
-        break;
-    }
-    case Picture::FileImage:
+    }},
+    {"file-image", [](Grid& g) {
         documentPage(g);
         sunAndHills(g);
-        break;
-    case Picture::FileThumbnail:
+    }},
+    {"file-thumbnail", [](Grid& g) {
         documentPage(g);
         sunAndHills(g);
         g.polyline({{2.5, 6}, {2.5, 21.5}});
-        break;
-    case Picture::Shapes:
+    }},
+    {"shapes", [](Grid& g) {
         g.rrect(3.5, 3.5, 7.5, 7.5, 1);
         g.circle(17, 7.25, 3.75);
         g.polygon({{12, 13.5}, {19.5, 20.5}, {4.5, 20.5}});
-        break;
-    case Picture::NoteRename:
+    }},
+    {"note-rename", [](Grid& g) {
         g.polyline({{16, 3.5}, {5, 3.5}, {5, 20.5}, {11, 20.5}});
         g.line(8, 8, 13, 8);
         g.line(8, 11.5, 11.5, 11.5);
         g.polygon({{17.5, 9.5}, {20.5, 12.5}, {13.5, 19.5}, {10, 20.5}, {11, 16}});
-        break;
-    case Picture::AppSettings: {
+    }},
+    {"app-settings", [](Grid& g) {
+        QPainter& p = g.painter();
+        const QRgb color = g.color();
         g.line(4, 6.5, 20, 6.5);
         g.line(4, 12, 20, 12);
         g.line(4, 17.5, 20, 17.5);
@@ -235,9 +229,8 @@ void drawPicture(Grid& g, Picture picture, QRgb color, bool filled) {
         g.rrect(7, 10, 3, 4, 1);
         g.rrect(11.5, 15.5, 3, 4, 1);
         p.restore();
-        break;
-    }
-    case Picture::PageBrowser:
+    }},
+    {"page-browser", [](Grid& g) {
         g.rrect(3, 4, 18, 16, 2.5);
         g.line(8.5, 4, 8.5, 20);
         g.dot(5.75, 8.5);
@@ -246,35 +239,36 @@ void drawPicture(Grid& g, Picture picture, QRgb color, bool filled) {
         g.line(11.5, 8.5, 17.5, 8.5);
         g.line(11.5, 12, 17.5, 12);
         g.line(11.5, 15.5, 15.5, 15.5);
-        break;
-    case Picture::DraftingCompass:
+    }},
+    {"drafting-compass", [](Grid& g) {
         g.circle(12, 5.5, 2);
         g.line(12, 2, 12, 3.5);
         g.line(11, 7.3, 6, 20.5);
         g.line(13, 7.3, 18, 20.5);
         g.line(8, 15, 16, 15);
         g.line(17.2, 18.3, 19.3, 17.5);
-        break;
-    case Picture::SplitGrid:
+    }},
+    {"split-grid", [](Grid& g) {
         g.rrect(3.5, 3.5, 17, 17, 2.5);
         g.line(12, 3.5, 12, 20.5);
         g.line(3.5, 12, 20.5, 12);
-        break;
-    case Picture::SplitWorkspace:
+    }},
+    {"split-workspace", [](Grid& g) {
         g.rrect(3, 4, 7.5, 16, 2);
         g.rrect(13.5, 4, 7.5, 16, 2);
         g.line(12, 6, 12, 18);
-        break;
-    case Picture::PaperPortrait:
+    }},
+    {"paper-portrait", [](Grid& g) {
         paperPage(g, 5, 2, 19, 22);
-        break;
-    case Picture::PaperLandscape:
+    }},
+    {"paper-landscape", [](Grid& g) {
         paperPage(g, 2, 5, 22, 19);
-        break;
-    case Picture::PaperSquare:
+    }},
+    {"paper-square", [](Grid& g) {
         paperPage(g, 3, 3, 21, 21);
-        break;
-    case Picture::PaperSettings: {
+    }},
+    {"paper-settings", [](Grid& g) {
+        QPainter& p = g.painter();
         paperPage(g, 5, 2, 19, 22);
         QPolygonF gear;
         for (int i = 0; i < 32; ++i) {
@@ -284,13 +278,13 @@ void drawPicture(Grid& g, Picture picture, QRgb color, bool filled) {
         }
         p.drawPolygon(gear);
         g.circle(17, 18, 1.55);
-        break;
-    }
-    case Picture::PaperEdit:
+    }},
+    {"paper-edit", [](Grid& g) {
         paperPage(g, 5, 2, 19, 22);
         pencilAt(g, 13.5, 13.5);
-        break;
-    case Picture::CloudSync: {
+    }},
+    {"cloud-sync", [](Grid& g) {
+        QPainter& p = g.painter();
         QPainterPath cloud;
         cloud.moveTo(7.5, 19);
         cloud.cubicTo(4.5, 19, 2.5, 17, 2.5, 14.5);
@@ -308,14 +302,14 @@ void drawPicture(Grid& g, Picture picture, QRgb color, bool filled) {
         curvedArrow(g, QPointF(12.3, 13.6), 3.1, 20, 140);
         curvedArrow(g, QPointF(12.3, 13.6), 3.1, 200, 140);
         p.restore();
-        break;
-    }
-    case Picture::ImportTray:
+    }},
+    {"import-tray", [](Grid& g) {
         g.line(12, 3, 12, 14);
         g.polyline({{7.5, 9.5}, {12, 14}, {16.5, 9.5}});
         g.polyline({{3.5, 14.5}, {3.5, 20.5}, {20.5, 20.5}, {20.5, 14.5}});
-        break;
-    case Picture::Laser: {
+    }},
+    {"laser", [](Grid& g) {
+        QPainter& p = g.painter();
         QPen pen = p.pen();
         pen.setColor(QColor::fromRgba(SeriesIconPainter::kLaserColor));
         pen.setWidthF(2.0);
@@ -333,9 +327,11 @@ void drawPicture(Grid& g, Picture picture, QRgb color, bool filled) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor::fromRgba(SeriesIconPainter::kLaserColor));
         g.circle(18.5, 5.5, 3);
-        break;
-    }
-    case Picture::StylusOnly:
+    }},
+    {"stylus-only", [](Grid& g) {
+        QPainter& p = g.painter();
+        const QRgb color = g.color();
+        const bool filled = g.filled();
         if (filled) {
             p.save();
             p.setPen(Qt::NoPen);
@@ -365,25 +361,25 @@ void drawPicture(Grid& g, Picture picture, QRgb color, bool filled) {
             g.path(finger);
             p.restore();
         }
-        break;
-    case Picture::Pen:
+    }},
+    {"pen", [](Grid& g) {
         penOutline(g);
-        break;
-    case Picture::Marker:
+    }},
+    {"marker", [](Grid& g) {
         penOutline(g, -1.5);
         g.line(3, 21.5, 21, 21.5);
-        break;
-    case Picture::Cover:
+    }},
+    {"cover", [](Grid& g) {
         penOutline(g, -1.5);
         g.line(3, 21.5, 14, 21.5);
         g.circle(18.5, 20, 2);
-        break;
-    case Picture::Eraser:
+    }},
+    {"eraser", [](Grid& g) {
         g.polygon({{13.5, 3.5}, {20.5, 10.5}, {11.5, 19.5}, {7.5, 19.5}, {3.5, 15.5}});
         g.line(9, 8, 16, 15);
         g.line(11.5, 20.5, 21, 20.5);
-        break;
-    case Picture::Hand: {
+    }},
+    {"hand", [](Grid& g) {
         QPainterPath hand;
         hand.moveTo(7, 13.5);
         hand.lineTo(7, 6.5);
@@ -408,33 +404,32 @@ void drawPicture(Grid& g, Picture picture, QRgb color, bool filled) {
         hand.quadTo(3.6, 13, 4.7, 12.5);
         hand.quadTo(5.8, 12.1, 7, 13.5);
         g.path(hand);
-        break;
-    }
-    case Picture::Camera:
+    }},
+    {"camera", [](Grid& g) {
         g.rrect(3, 7, 18, 13, 2.5);
         g.polyline({{8, 7}, {9.5, 4.5}, {14.5, 4.5}, {16, 7}});
         g.circle(12, 13.5, 3.5);
         g.dot(17.5, 10);
-        break;
-    case Picture::Photo:
+    }},
+    {"photo", [](Grid& g) {
         g.rrect(3.5, 4.5, 17, 15, 2.5);
         g.circle(9, 9.5, 1.6);
         g.polyline({{3.5, 17.5}, {9, 12.5}, {13, 16}, {15.5, 13.5}, {20.5, 18}});
-        break;
-    case Picture::Text:
+    }},
+    {"text", [](Grid& g) {
         g.line(5, 5, 19, 5);
         g.line(5, 5, 5, 7.5);
         g.line(19, 5, 19, 7.5);
         g.line(12, 5, 12, 19.5);
         g.line(9.5, 19.5, 14.5, 19.5);
-        break;
-    case Picture::Sticky:
+    }},
+    {"sticky", [](Grid& g) {
         g.polygon({{4, 4}, {20, 4}, {20, 15}, {15, 20}, {4, 20}});
         g.polyline({{20, 15}, {15, 15}, {15, 20}});
         g.line(7.5, 9, 16.5, 9);
         g.line(7.5, 12.5, 13, 12.5);
-        break;
-    case Picture::Select: {
+    }},
+    {"select", [](Grid& g) {
         QPainterPath lasso;
         lasso.moveTo(8.5, 16.3);
         lasso.cubicTo(5, 15.3, 3, 13.3, 3, 10.8);
@@ -444,14 +439,13 @@ void drawPicture(Grid& g, Picture picture, QRgb color, bool filled) {
         lasso.cubicTo(10.7, 17, 9.3, 16.7, 8.5, 16.3);
         lasso.cubicTo(7.2, 17.6, 7.6, 19.6, 9.5, 20.8);
         g.path(lasso);
-        break;
-    }
-    case Picture::Line:
+    }},
+    {"line", [](Grid& g) {
         g.line(6.4, 17.6, 17.6, 6.4);
         g.circle(5, 19, 2);
         g.circle(19, 5, 2);
-        break;
-    case Picture::Palette: {
+    }},
+    {"palette", [](Grid& g) {
         QPainterPath palette;
         palette.moveTo(12, 3);
         palette.cubicTo(6.5, 3, 3, 7, 3, 12);
@@ -467,33 +461,44 @@ void drawPicture(Grid& g, Picture picture, QRgb color, bool filled) {
         g.dot(9.5, 7.5);
         g.dot(14, 6.8);
         g.dot(17.3, 10);
-        break;
-    }
-    case Picture::Back:
+    }},
+    {"back", [](Grid& g) {
         g.polyline({{15, 4.5}, {7.5, 12}, {15, 19.5}});
-        break;
-    case Picture::Undo:
+    }},
+    {"undo", [](Grid& g) {
         g.path(undoPath());
-        break;
-    case Picture::Redo:
+    }},
+    {"redo", [](Grid& g) {
+        QPainter& p = g.painter();
         p.save();
         p.translate(24, 0);
         p.scale(-1, 1);
         g.path(undoPath());
         p.restore();
-        break;
-    case Picture::Save:
+    }},
+    {"save", [](Grid& g) {
         g.line(12, 3, 12, 13.5);
         g.polyline({{8, 9.5}, {12, 13.5}, {16, 9.5}});
         g.polyline({{4.5, 10}, {4.5, 20.5}, {19.5, 20.5}, {19.5, 10}});
-        break;
-    case Picture::Notebook:
-        g.rrect(5, 3, 14, 18, 2.5);
-        g.line(8.5, 3, 8.5, 21);
-        g.line(11.5, 8, 16, 8);
-        g.line(11.5, 11.5, 15, 11.5);
-        break;
+    }},
+};
+
+// What any other name draws.
+void drawNotebook(Grid& g) {
+    g.rrect(5, 3, 14, 18, 2.5);
+    g.line(8.5, 3, 8.5, 21);
+    g.line(11.5, 8, 16, 8);
+    g.line(11.5, 11.5, 15, 11.5);
+}
+
+void drawPicture(Grid& g, const QString& name) {
+    for (const Picture& picture : kPictures) {
+        if (name == QLatin1String(picture.name)) {
+            picture.draw(g);
+            return;
+        }
     }
+    drawNotebook(g);
 }
 
 }  // namespace
@@ -502,23 +507,12 @@ SeriesIconPainter::SeriesIconPainter(QString name, QRgb color, bool filled)
     : name_(std::move(name)), color_(color), filled_(filled) {}
 
 const QStringList& SeriesIconPainter::names() {
-    static const QStringList list{
-        QStringLiteral("class-home"),      QStringLiteral("class-tasks"),     QStringLiteral("class-calendar"),
-        QStringLiteral("class-messages"),  QStringLiteral("class-members"),   QStringLiteral("class-qr"),
-        QStringLiteral("class-history"),   QStringLiteral("pen-dock-handle"), QStringLiteral("file-quillvane"),
-        QStringLiteral("file-pdf"),        QStringLiteral("file-image"),      QStringLiteral("file-thumbnail"),
-        QStringLiteral("shapes"),          QStringLiteral("note-rename"),     QStringLiteral("app-settings"),
-        QStringLiteral("page-browser"),    QStringLiteral("drafting-compass"), QStringLiteral("split-grid"),
-        QStringLiteral("split-workspace"), QStringLiteral("paper-portrait"),  QStringLiteral("paper-landscape"),
-        QStringLiteral("paper-square"),    QStringLiteral("paper-settings"),  QStringLiteral("paper-edit"),
-        QStringLiteral("cloud-sync"),      QStringLiteral("import-tray"),     QStringLiteral("laser"),
-        QStringLiteral("stylus-only"),     QStringLiteral("pen"),             QStringLiteral("marker"),
-        QStringLiteral("cover"),           QStringLiteral("eraser"),          QStringLiteral("hand"),
-        QStringLiteral("camera"),          QStringLiteral("photo"),           QStringLiteral("text"),
-        QStringLiteral("sticky"),          QStringLiteral("select"),          QStringLiteral("line"),
-        QStringLiteral("palette"),         QStringLiteral("back"),            QStringLiteral("undo"),
-        QStringLiteral("redo"),            QStringLiteral("save"),
-    };
+    static const QStringList list = [] {
+        QStringList names;
+        for (const Picture& picture : kPictures)
+            names.append(QLatin1String(picture.name));
+        return names;
+    }();
     return list;
 }
 
@@ -537,8 +531,8 @@ void SeriesIconPainter::paint(QPainter& painter, const QSizeF& size) const {
     QPen pen(QColor::fromRgba(color_), kLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    Grid grid(painter);
-    drawPicture(grid, pictureFor(name_), color_, filled_);
+    Grid grid(painter, color_, filled_);
+    drawPicture(grid, name_);
     painter.restore();
 }
 

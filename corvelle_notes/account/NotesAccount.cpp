@@ -9,7 +9,6 @@
 #include "account/ServiceHttpClient.h"
 #include "account/ServiceJson.h"
 #include "account/SessionRevocation.h"
-#include "coach/NotesStudy.h"
 #include "model/FormatError.h"
 #include "model/LocalStore.h"
 #include "model/SecureStorage.h"
@@ -48,6 +47,15 @@ struct Session {
 Session& session() {
     static Session current;
     return current;
+}
+
+NotesAccount::StudyTimer& studyTimer() {
+    static NotesAccount::StudyTimer timer;
+    return timer;
+}
+
+QFuture<void> doneFuture() {
+    return QtFuture::makeReadyFuture();
 }
 
 std::optional<QString> textOf(const boost::json::object& object, std::string_view key) {
@@ -249,9 +257,10 @@ struct AccountSteps {
     }
 
     static AsyncTask<void> requireNoStudySession() {
-        const QFuture<void> loading = NotesStudy::instance()->load();
+        const NotesAccount::StudyTimer& timer = studyTimer();
+        const QFuture<void> loading = timer.load ? timer.load() : doneFuture();
         co_await loading;
-        if (NotesStudy::instance()->hasUnfinishedTimer())
+        if (studyTimer().running && studyTimer().running())
             throw FormatError(kStudyRunning);
     }
 
@@ -348,7 +357,8 @@ struct AccountSteps {
         }
         if (wasRegistered)
             startDetached(NotesNotifications::instance()->enable(textOf(target, "token").value_or(QString())));
-        startDetached(NotesStudy::instance()->refresh());
+        if (studyTimer().refresh)
+            startDetached(studyTimer().refresh());
     }
 
     static AsyncTask<void> removeSavedAccount(QString publicId) {
@@ -479,6 +489,10 @@ QFuture<void> NotesAccount::saveSnapshot(boost::json::object snapshot) {
 }
 
 QFuture<boost::json::object> NotesAccount::readSaved() { return AccountSteps::readSaved(); }
+
+void NotesAccount::setStudyTimer(StudyTimer timer) {
+    studyTimer() = std::move(timer);
+}
 
 void NotesAccount::resetForTesting() {
     Session& s = session();

@@ -8,6 +8,7 @@
 #include <QString>
 #include <boost/json/object.hpp>
 
+#include <functional>
 #include <optional>
 
 namespace notes {
@@ -33,6 +34,17 @@ Q_SIGNALS:
 class NotesAccount {
 public:
     NotesAccount() = delete;
+
+    // The study timer as the account session sees it: an account switch loads the study
+    // state and refuses while a study session runs, and has it refresh after the switch.
+    // The study timer lives beside the account, so the application connects the two at
+    // start-up; until then no study session runs and refreshing does nothing.
+    struct StudyTimer {
+        std::function<QFuture<void>()> load;
+        std::function<bool()> running;
+        std::function<QFuture<void>()> refresh;
+    };
+    static void setStudyTimer(StudyTimer timer);
 
     // Session fields. The login screen sets the token before `remember` when the access
     // token changes.

@@ -1,6 +1,8 @@
 // The application library's entry points, called by the engine that loaded it.
 
+#include "account/NotesAccount.h"
 #include "app/AppRoot.h"
+#include "coach/NotesStudy.h"
 #include "engine/Engine.h"
 #include "engine/RootView.h"
 
@@ -11,6 +13,12 @@ Q_DECL_EXPORT void corvelle_app_main() {
     engine::Engine* engine = engine::Engine::current();
     if (engine == nullptr || engine->view() == nullptr)
         return;
+    // The account session refuses to switch accounts while the study timer runs.
+    notes::NotesAccount::setStudyTimer({
+        .load = [] { return notes::NotesStudy::instance()->load(); },
+        .running = [] { return notes::NotesStudy::instance()->hasUnfinishedTimer(); },
+        .refresh = [] { return notes::NotesStudy::instance()->refresh(); },
+    });
     engine->view()->setContent(new notes::AppRoot());
 }
 

@@ -100,8 +100,9 @@ QFuture<QList<QByteArray>> LocalStore::readLibrary() {
     if (!isBaseKind())
         return readAll();
     const QString folder = notebookFolder();
-    auto work = engine::runInWorker<ScanOutcome>([folder] {
+    auto work = engine::runInWorker<ScanOutcome>([folder, beforeRead = options_.beforeNotebookFileRead] {
         LocalStoreFolder store(folder);
+        store.beforeNotebookFileRead = beforeRead;
         ScanOutcome outcome;
         outcome.texts = store.scanLibrary();
         outcome.revisions = std::move(store.revisions);

@@ -29,6 +29,9 @@ struct LocalStoreOptions {
     // Called with the path of every page, image and manifest file a page save is about
     // to write; it may throw to make that write fail (fault injection in tests).
     std::function<void(const QString&)> beforePageFileWrite{};
+    // Called with the path of every notebook file the library scan is about to read; it
+    // may throw to make that read fail (fault injection in tests).
+    std::function<void(const QString&)> beforeNotebookFileRead{};
 };
 
 // How a page save ended: written, or refused without writing anything because the

@@ -213,6 +213,8 @@ QList<LocalStoreFolder::Entry> LocalStoreFolder::readAllInline(const std::option
                 throw LocalStoreError(QStringLiteral("open ") + path + QStringLiteral(": No such file or directory"));
             continue;
         }
+        if (beforeNotebookFileRead)
+            beforeNotebookFileRead(path);
         std::optional<QByteArray> text = readIfExists(path);
         if (!text)
             throw LocalStoreError(QStringLiteral("open ") + path + QStringLiteral(": No such file or directory"));

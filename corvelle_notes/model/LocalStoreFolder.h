@@ -11,6 +11,7 @@
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 
+#include <functional>
 #include <optional>
 
 namespace notes {
@@ -93,6 +94,8 @@ public:
     QHash<QString, QString> revisions;
     // Notebook files read in full by scanLibrary (a valid summary costs no full read).
     int fullReads = 0;
+    // Called before a notebook file is read; may throw (fault injection in tests).
+    std::function<void(const QString&)> beforeNotebookFileRead;
 
 private:
     Entry takeEntry(const QString& id, QByteArray text);

@@ -115,16 +115,23 @@ protected:
         notes::NotesAccount::resetForTesting();
         notes::NativeInstallationIdentity::instance().resetForTesting();
         notes::NotesStudy::instance()->setActiveSession({});
+        // The study timer as the application connects it.
+        notes::NotesAccount::setStudyTimer({
+            .load = [] { return notes::NotesStudy::instance()->load(); },
+            .running = [] { return notes::NotesStudy::instance()->hasUnfinishedTimer(); },
+            .refresh = [] { return notes::NotesStudy::instance()->refresh(); },
+        });
     }
 
     void TearDown() override {
         // Nothing of this test may still run when the next one starts.
         server.releaseHeld();
         EXPECT_TRUE(testing_support::waitUntil([] { return !notes::NotesAccount::revocations().isDraining(); }));
-        testing_support::waitUntil([] { return false; }, 20);
+        testing_support::drainPostedEvents();
         notes::NotesAccount::resetForTesting();
         notes::NativeInstallationIdentity::instance().resetForTesting();
         notes::NotesStudy::instance()->setActiveSession({});
+        notes::NotesAccount::setStudyTimer({});
         notes::ServiceAddress::setBaseForTesting(QUrl());
         if (previousDataHome.isNull())
             qunsetenv("XDG_DATA_HOME");

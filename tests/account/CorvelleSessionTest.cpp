@@ -145,13 +145,13 @@ TEST_F(Session, TimeOutsAreTwentySecondsAndNinetyForTheCoach) {
     clock.advance(4000);
     EXPECT_TRUE(isTimeOut(failureOf(snapshot)));
     clock.advance(15999);
-    testing_support::waitUntil([] { return false; }, 30);
+    testing_support::drainPostedEvents();
     EXPECT_FALSE(study.isFinished());
     clock.advance(1);
     EXPECT_TRUE(isTimeOut(failureOf(study)));
     EXPECT_FALSE(coach.isFinished());
     clock.advance(69999);
-    testing_support::waitUntil([] { return false; }, 30);
+    testing_support::drainPostedEvents();
     EXPECT_FALSE(coach.isFinished());
     clock.advance(1);
     EXPECT_TRUE(isTimeOut(failureOf(coach)));

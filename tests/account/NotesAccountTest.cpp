@@ -415,7 +415,7 @@ TEST_F(Account, TheSwitchsRequestsTimeOutAfterTwentySeconds) {
         ASSERT_FALSE(clock.requested().isEmpty());
         EXPECT_EQ(clock.requested().last(), 20000);
         clock.advance(19999);
-        testing_support::waitUntil([] { return false; }, 30);
+        testing_support::drainPostedEvents();
         EXPECT_FALSE(switching.isFinished());
         clock.advance(1);
         const std::exception_ptr failure = failureOf(switching);

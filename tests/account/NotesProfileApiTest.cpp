@@ -101,7 +101,7 @@ TEST_F(ProfileApi, NoAnswerWithinTwentySecondsIsANetworkError) {
     ASSERT_TRUE(testing_support::waitUntil([&] { return server.heldCount() == 1; }));
     EXPECT_EQ(clock.requested(), QList<qint64>{20000});
     clock.advance(19999);
-    testing_support::waitUntil([] { return false; }, 30);
+    testing_support::drainPostedEvents();
     EXPECT_FALSE(reply.isFinished());
     clock.advance(1);
     const std::optional<Failure> failure = authFailureOf(reply);

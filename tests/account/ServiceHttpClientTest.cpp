@@ -104,7 +104,7 @@ TEST_F(HttpClient, TheTimeOutEndsAWaitingRequest) {
     QFuture<HttpReply> reply = client.post(ServiceAddress::endpoint(QStringLiteral("slow")), {}, "{}", 5000);
     ASSERT_TRUE(testing_support::waitUntil([&] { return server.heldCount() == 1; }));
     clock.advance(4999);
-    testing_support::waitUntil([] { return false; }, 30);
+    testing_support::drainPostedEvents();
     EXPECT_FALSE(reply.isFinished());
     clock.advance(1);
     EXPECT_EQ(failureKind(failureOf(reply)), HttpFailure::Kind::TimedOut);

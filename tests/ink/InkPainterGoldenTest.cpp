@@ -1,18 +1,21 @@
 #include "ink/InkPainter.h"
 #include "ink/StrokeRenderCache.h"
 #include "PenPaintTestSupport.h"
+#include "support/GoldenImage.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
+#include <QFontDatabase>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QRawFont>
 #include <cmath>
 #include <numbers>
 
 // A written page with every kind of content, painted through the layered and the
-// unlayered paths and compared with the stored image. Set QV_UPDATE_GOLDENS=1 to write
-// the image again.
+// unlayered paths and compared with the stored image; scripts/update-goldens writes the
+// image again. Its text is drawn with the application's fonts from assets/fonts, never
+// with what the machine has, so that the image means the same everywhere.
 
 using namespace notes;
 
@@ -36,6 +39,26 @@ InkPtr stroke(QList<QPointF> points, quint32 color, double width, InkOptions opt
     return std::make_shared<Ink>(std::move(points), color, width, std::move(options));
 }
 
+// Loads a font of the repository and gives its family; empty when it does not load.
+QString repositoryFont(const char* file) {
+    const int id = QFontDatabase::addApplicationFont(QStringLiteral(QV_SOURCE_DIR "/assets/fonts/") + QLatin1String(file));
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    return families.isEmpty() ? QString() : families.first();
+}
+
+struct PageFonts {
+    QString title = repositoryFont("KleeOne-Regular.woff");
+    QString sticky = repositoryFont("Yomogi-Regular.woff");
+};
+
+const PageFonts& pageFonts() {
+    static const PageFonts fonts;
+    return fonts;
+}
+
+const QString kTitle = QStringLiteral("Quillvane ノート\n太字と色の混ざった文");
+const QString kStickyText = QStringLiteral("付箋のメモ");
+
 struct WrittenPage {
     std::shared_ptr<NotePage> page;
     PhotoMap photos;
@@ -47,8 +70,9 @@ WrittenPage writtenPage() {
     qint64 z = 1;
 
     // Page objects first (beneath the ink).
-    auto title = std::make_shared<NoteText>(QStringLiteral("Quillvane ノート\n太字と色の混ざった文"), 0xFF1F2A36, 40, 24,
-                                            NoteTextOptions{.z = z++, .width = 420, .height = 96, .fontSize = 26});
+    auto title = std::make_shared<NoteText>(kTitle, 0xFF1F2A36, 40, 24,
+                                            NoteTextOptions{.z = z++, .width = 420, .height = 96, .fontSize = 26,
+                                                            .fontFamily = pageFonts().title});
     title->selection = {0, 9};
     title->decorate(QStringLiteral("bold"), true);
     title->selection = {10, 13};
@@ -82,8 +106,9 @@ WrittenPage writtenPage() {
     auto halfHeart = std::make_shared<NoteText>(QString(), 0xFFD81B60, 330, 570, NoteTextOptions{
         .z = z++, .shape = "heart", .clips = {GeometryClip({{0, 0}, {0.5, 0}, {0.5, 1}, {0, 1}}, false)},
         .filled = true, .width = 100, .height = 90});
-    auto sticky = std::make_shared<NoteText>(QStringLiteral("付箋のメモ"), 0xFF3B3B3B, 420, 420, NoteTextOptions{
-        .z = z++, .width = 150, .height = 130, .angle = 0.05, .fontSize = 20, .sticky = true});
+    auto sticky = std::make_shared<NoteText>(kStickyText, 0xFF3B3B3B, 420, 420, NoteTextOptions{
+        .z = z++, .width = 150, .height = 130, .angle = 0.05, .fontSize = 20, .fontFamily = pageFonts().sticky,
+        .sticky = true});
     auto chart = std::make_shared<NoteText>(QString(), 0xFF000000, 470, 600, NoteTextOptions{
         .z = z++, .chart = JsonMap{}, .width = 100, .height = 80});
     page->texts = {title, photo, star, ellipse, halfHeart, sticky, chart};
@@ -155,7 +180,32 @@ QImage paintPage(const WrittenPage& written, bool layered, bool cacheStrokes) {
 
 }  // namespace
 
+// Every character of the page's text is in its font: nothing falls back to a font of the
+// machine.
+TEST(InkPainterGolden, PageFontsComeFromTheRepositoryAndHoldTheText) {
+    ASSERT_EQ(pageFonts().title, QStringLiteral("Klee One"));
+    ASSERT_EQ(pageFonts().sticky, QStringLiteral("Yomogi"));
+    const struct {
+        QString family;
+        QString text;
+    } uses[] = {{pageFonts().title, kTitle}, {pageFonts().sticky, kStickyText}};
+    for (const auto& use : uses) {
+        QFont font(use.family);
+        font.setPixelSize(26);
+        const QRawFont raw = QRawFont::fromFont(font);
+        ASSERT_EQ(raw.familyName(), use.family);
+        for (const QChar ch : use.text) {
+            if (ch != QLatin1Char('\n')) {
+                EXPECT_TRUE(raw.supportsCharacter(ch))
+                    << use.family.toStdString() << " lacks U+" << std::hex << int(ch.unicode());
+            }
+        }
+    }
+}
+
 TEST(InkPainterGolden, WrittenPageAgreesThroughBothPathsAndWithTheStoredImage) {
+    ASSERT_FALSE(pageFonts().title.isEmpty());
+    ASSERT_FALSE(pageFonts().sticky.isEmpty());
     StrokeRenderCache::instance().clear();
     const WrittenPage written = writtenPage();
     const QImage layered = paintPage(written, true, true);
@@ -173,16 +223,13 @@ TEST(InkPainterGolden, WrittenPageAgreesThroughBothPathsAndWithTheStoredImage) {
     EXPECT_LE(differ(coarse(layered), coarse(direct)), 150 * 200 / 500);
     EXPECT_EQ(differ(layered, replayed), 0);
 
-    const QString path = QStringLiteral(QV_TEST_DATA_DIR "/golden/page_written.png");
-    if (qEnvironmentVariableIsSet("QV_UPDATE_GOLDENS")) {
-        QDir().mkpath(QStringLiteral(QV_TEST_DATA_DIR "/golden"));
-        ASSERT_TRUE(layered.save(path));
-    }
-    const QImage golden(path);
-    ASSERT_FALSE(golden.isNull()) << path.toStdString() << " is missing";
-    ASSERT_EQ(golden.size(), layered.size());
-    EXPECT_LE(ink_testing::pixelDifference(layered.convertToFormat(QImage::Format_ARGB32),
-                                           golden.convertToFormat(QImage::Format_ARGB32), 24)
-                  .count,
-              600 * 800 / 500);
+    const auto agree = [](const QImage& rendered, const QImage& stored) -> ::testing::AssertionResult {
+        const ink_testing::PixelDifference d = ink_testing::pixelDifference(
+            rendered.convertToFormat(QImage::Format_ARGB32), stored.convertToFormat(QImage::Format_ARGB32), 24);
+        if (d.count <= 600 * 800 / 500)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << d.count << " pixels differ, largest difference " << d.largest;
+    };
+    EXPECT_TRUE(testing_support::matchesGolden(layered, QStringLiteral(QV_TEST_DATA_DIR "/golden"),
+                                               QStringLiteral("page_written"), agree));
 }

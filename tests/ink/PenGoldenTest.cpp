@@ -1,18 +1,17 @@
 #include "PenPaintTestSupport.h"
 #include "PenSheet.h"
+#include "support/GoldenImage.h"
 
-#include <QDir>
 #include <QImage>
 #include <QString>
-#include <cstdlib>
 #include <gtest/gtest.h>
 
 using namespace ink_testing;
 
 namespace {
 
-// The looks of every pen kind on the fixed stroke set. Set QV_UPDATE_GOLDENS=1 to write
-// the images anew (then look at them before committing).
+// The looks of every pen kind on the fixed stroke set. scripts/update-goldens writes the
+// images anew (then look at them before committing).
 const PenSheet kSheets[] = {
     {"pen", "pen"},
     {"ballpoint", "ballpoint"},
@@ -49,19 +48,16 @@ TEST_P(PenGolden, MatchesTheStoredLookAtOneAndTwoTimes) {
     for (const int ratio : {1, 2}) {
         SCOPED_TRACE(ratio);
         const QImage image = renderPenSheet(sheet, ratio);
-        const QString path = QStringLiteral(QV_TEST_DATA_DIR "/golden/%1@%2x.png").arg(sheet.name).arg(ratio);
-        if (qEnvironmentVariableIsSet("QV_UPDATE_GOLDENS")) {
-            QDir().mkpath(QStringLiteral(QV_TEST_DATA_DIR "/golden"));
-            ASSERT_TRUE(image.save(path));
-            continue;
-        }
-        const QImage golden(path);
-        ASSERT_FALSE(golden.isNull()) << path.toStdString() << " is missing";
-        ASSERT_EQ(golden.size(), image.size());
         // Small antialiasing differences are tolerated; a changed look is not.
-        const PixelDifference d = pixelDifference(image.convertToFormat(QImage::Format_ARGB32),
-                                                  golden.convertToFormat(QImage::Format_ARGB32), 24);
-        EXPECT_LE(d.count, image.width() * image.height() / 1000) << "largest difference " << d.largest;
+        const auto agree = [](const QImage& rendered, const QImage& stored) -> ::testing::AssertionResult {
+            const PixelDifference d = pixelDifference(rendered.convertToFormat(QImage::Format_ARGB32),
+                                                      stored.convertToFormat(QImage::Format_ARGB32), 24);
+            if (d.count <= rendered.width() * rendered.height() / 1000)
+                return ::testing::AssertionSuccess();
+            return ::testing::AssertionFailure() << d.count << " pixels differ, largest difference " << d.largest;
+        };
+        EXPECT_TRUE(testing_support::matchesGolden(image, QStringLiteral(QV_TEST_DATA_DIR "/golden"),
+                                                   QStringLiteral("%1@%2x").arg(sheet.name).arg(ratio), agree));
     }
 }
 

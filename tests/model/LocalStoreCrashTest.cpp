@@ -4,6 +4,7 @@
 #include "crash_child/LibraryCrashStates.h"
 #include "crash_child/LocalStoreCrashTexts.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -49,6 +50,7 @@ public:
     bool start(const QString& support, long long first, bool throughLibrary = false) {
         pid_ = -1;
         lastDone_ = -1;
+        lastSaveMs_ = 0;
         bool ready = false;
         process_.write(QStringLiteral("%1 %2 %3\n")
                            .arg(throughLibrary ? QStringLiteral("library") : QStringLiteral("start"))
@@ -69,11 +71,31 @@ public:
     // The next line of the writers, or a null array when none comes.
     QByteArray nextLine() {
         while (!process_.canReadLine()) {
-            if (!process_.waitForReadyRead(30000))
+            if (!process_.waitForReadyRead(60000))
                 return {};
         }
         return process_.readLine().trimmed();
     }
+    // Reads the writer's lines until it has reported `count` saves in this round; false
+    // when it stops talking first. Measures the time between two reports on the way.
+    bool waitForSaves(int count) {
+        QElapsedTimer sinceLast;
+        sinceLast.start();
+        for (int seen = 0; seen < count;) {
+            const QByteArray line = nextLine();
+            if (line.isNull())
+                return false;
+            if (!line.startsWith("done "))
+                continue;
+            lastDone_ = std::max(lastDone_, line.mid(5).toLongLong());
+            if (seen++ > 0)
+                lastSaveMs_ = std::max<qint64>(1, sinceLast.elapsed());
+            sinceLast.restart();
+        }
+        return true;
+    }
+    // The time between the last two saves reported (0 until two were).
+    qint64 lastSaveMs() const { return lastSaveMs_; }
     // Kills the writer and waits until it is gone; false when it had ended by itself
     // (a failed write) or cannot be reaped.
     bool kill() {
@@ -82,11 +104,15 @@ public:
         for (QByteArray line = nextLine(); !line.isNull(); line = nextLine()) {
             if (line.startsWith("done "))
                 lastDone_ = std::max(lastDone_, line.mid(5).toLongLong());
-            if (line.startsWith("reaped"))
+            if (line.startsWith("reaped")) {
+                reaped_ = QString::fromLatin1(line);
                 return line == "reaped killed";
+            }
         }
         return false;
     }
+    // How the last writer ended, as the writer program told.
+    std::string reaped() const { return reaped_.toStdString(); }
     // The last generation the writer reported as committed in this round (-1: none).
     long long lastDone() const { return lastDone_; }
 
@@ -94,7 +120,45 @@ private:
     QProcess process_;
     pid_t pid_ = -1;
     long long lastDone_ = -1;
+    qint64 lastSaveMs_ = 0;
+    QString reaped_;
 };
+
+// When the kill of a round falls: after the writer has reported a random number of
+// saves (0 to 3), then a random part of the time one more save takes. Counting reports
+// keeps the kills spread over the saves however slow the machine is at the moment; the
+// time of a save is measured anew as the rounds go, so that a loaded machine moves the
+// kills along with the writes instead of bunching them before the first one.
+class KillMoments {
+public:
+    KillMoments(std::uint32_t seed, qint64 saveMs) : random_(seed), saveMs_(std::max<qint64>(1, saveMs)) {}
+
+    int savesBefore() { return std::uniform_int_distribution<int>(0, 3)(random_); }
+    unsigned long delayMs() {
+        return static_cast<unsigned long>(std::uniform_int_distribution<qint64>(0, saveMs_)(random_));
+    }
+    // Takes in the time of a save the writer just took (0: none measured).
+    void learn(qint64 saveMs) {
+        if (saveMs > 0)
+            saveMs_ = std::max<qint64>(1, (3 * saveMs_ + saveMs) / 4);
+    }
+    qint64 saveMs() const { return saveMs_; }
+
+private:
+    std::mt19937 random_;
+    qint64 saveMs_;
+};
+
+// Counts the temporary files a killed writer left in the middle of a write.
+int temporaryFiles(const QString& folder) {
+    int count = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        if (it.next().endsWith(QLatin1String(".tmp")))
+            ++count;
+    }
+    return count;
+}
 
 // The folder of the test: in memory when the system has such a folder, so that the
 // writer's rounds are short; a kill of the process is the same on any file system.
@@ -135,32 +199,28 @@ TEST(LocalStoreCrash, AKilledWriterNeverLeavesAFileThatFailsToRead) {
     notes::LocalStoreOptions options;
     options.supportFolder = [support] { return support; };
 
-    // How long one round of writes takes on this machine and build, so that the kills
-    // spread over whole rounds: the writer runs three rounds in a scratch folder.
+    // A first estimate of how long one round of writes takes on this machine and build:
+    // the writer runs three rounds in a scratch folder.
     Writers writers;
     ASSERT_TRUE(writers.open());
     const qint64 threeRoundsMs = timeOfSaves(writers, 3, false);
     ASSERT_GT(threeRoundsMs, 0) << "the writer did not write";
-    const qint64 roundMs = std::max<qint64>(1, threeRoundsMs / 3);
+    KillMoments moments(20240501, threeRoundsMs / 3);
 
-    std::mt19937 random(20240501);
-    std::uniform_int_distribution<qint64> delayMs(0, 2 * roundMs);
     long long lastNotebook = -1;
     long long lastState = -1;
     long long lastOrder = -1;
-    int interruptedWrites = 0;
+    int interruptedRounds = 0;
 
     for (int round = 0; round < 200; ++round) {
         const long long first = static_cast<long long>(round) * 1000000;
         ASSERT_TRUE(writers.start(support, first)) << round;
-        QThread::msleep(static_cast<unsigned long>(delayMs(random)));
-        ASSERT_TRUE(writers.kill()) << round;
-
-        const QString folder = support + QStringLiteral("/notes_v1");
-        for (const QString& name : entries(folder) + entries(support) + entries(folder + QStringLiteral("/.library"))) {
-            if (name.endsWith(QLatin1String(".tmp")))
-                ++interruptedWrites;
-        }
+        ASSERT_TRUE(writers.waitForSaves(moments.savesBefore())) << round;
+        moments.learn(writers.lastSaveMs());
+        QThread::msleep(moments.delayMs());  // the moment of the kill, not a wait for anything
+        ASSERT_TRUE(writers.kill()) << round << ": " << writers.reaped();
+        if (temporaryFiles(support) > 0)
+            ++interruptedRounds;
 
         notes::LocalStore store(options);
         // The notebook: absent before the first save, else exactly one generation.
@@ -200,11 +260,13 @@ TEST(LocalStoreCrash, AKilledWriterNeverLeavesAFileThatFailsToRead) {
         // readAll clears the temporary files of interrupted saves and reads the same file.
         EXPECT_EQ(valueOf(store.readAll()), QList<QByteArray>({full})) << round;
     }
-    // The children did write: otherwise the test proved nothing.
+    // The children did write, and some kills fell in the middle of a write: otherwise
+    // the test proved nothing.
     EXPECT_GE(lastNotebook, 0);
     EXPECT_GE(lastState, 0);
-    RecordProperty("interruptedWrites", interruptedWrites);
-    RecordProperty("roundMs", static_cast<int>(roundMs));
+    EXPECT_GT(interruptedRounds, 0) << "no kill fell in the middle of a write";
+    RecordProperty("interruptedRounds", interruptedRounds);
+    RecordProperty("roundMs", static_cast<int>(moments.saveMs()));
 }
 
 // The same with the catalogue as the writer: page saves and full saves of one notebook
@@ -219,20 +281,24 @@ TEST(LocalStoreCrash, AKilledCatalogueNeverLosesACommittedSaveOrLeavesADamagedNo
 
     Writers writers;
     ASSERT_TRUE(writers.open());
-    const qint64 roundMs = timeOfSaves(writers, 7, true);
-    ASSERT_GT(roundMs, 0) << "the writer did not write";
+    const qint64 sevenSavesMs = timeOfSaves(writers, 7, true);
+    ASSERT_GT(sevenSavesMs, 0) << "the writer did not write";
+    // Kills from the catalogue's start-up to a few page saves past the first full save.
+    KillMoments moments(20250301, sevenSavesMs / 7);
 
-    std::mt19937 random(20250301);
-    // From the catalogue's start-up to a few page saves past the first full save.
-    std::uniform_int_distribution<qint64> delayMs(0, 2 * roundMs);
     long long lastGeneration = -1;
     int pageSaveStates = 0;
+    int interruptedRounds = 0;
     for (int round = 0; round < 200; ++round) {
         const long long first = static_cast<long long>(round) * 1000000;
         ASSERT_TRUE(writers.start(support, first, true)) << round;
-        QThread::msleep(static_cast<unsigned long>(delayMs(random)));
-        ASSERT_TRUE(writers.kill()) << round;
+        ASSERT_TRUE(writers.waitForSaves(moments.savesBefore())) << round;
+        moments.learn(writers.lastSaveMs());
+        QThread::msleep(moments.delayMs());  // the moment of the kill, not a wait for anything
+        ASSERT_TRUE(writers.kill()) << round << ": " << writers.reaped();
         const long long committed = writers.lastDone();
+        if (temporaryFiles(support) > 0)
+            ++interruptedRounds;
 
         notes::LocalStore store(options);
         const QList<QByteArray> library = valueOf(store.readLibrary());
@@ -265,6 +331,8 @@ TEST(LocalStoreCrash, AKilledCatalogueNeverLosesACommittedSaveOrLeavesADamagedNo
     }
     EXPECT_GE(lastGeneration, 0);
     EXPECT_GT(pageSaveStates, 0) << "no kill fell after a page save";
+    EXPECT_GT(interruptedRounds, 0) << "no kill fell in the middle of a write";
     RecordProperty("pageSaveStates", pageSaveStates);
-    RecordProperty("roundMs", static_cast<int>(roundMs));
+    RecordProperty("interruptedRounds", interruptedRounds);
+    RecordProperty("roundMs", static_cast<int>(moments.saveMs()));
 }

@@ -1,5 +1,6 @@
 #include "model/CreationPreviewStore.h"
 #include "model/LocalStore.h"
+#include "model/LocalStoreError.h"
 
 #include "LocalStoreTestData.h"
 
@@ -241,15 +242,24 @@ TEST_F(LocalStoreFiles, UnreadableNotebooksAreListedAsDamagedAndLeftOnDisk) {
     }
 }
 
+// The read fails the way an unreadable file does (open gives EACCES), also for the superuser.
 TEST_F(LocalStoreFiles, AFileThatCannotBeReadFailsTheScan) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "file permissions do not bind the superuser";
     LocalStore store(options());
     save(store, QStringLiteral("1"), notebookMap(QStringLiteral("1")));
-    ::chmod(QFile::encodeName(file(QStringLiteral("1.json"))).constData(), 0);
+    save(store, QStringLiteral("2"), notebookMap(QStringLiteral("2")));
     QFile::remove(folder() + QStringLiteral("/.library/1.json"));
-    EXPECT_NE(failureOf(LocalStore(options()).readLibrary()), QStringLiteral("<no error>"));
-    ::chmod(QFile::encodeName(file(QStringLiteral("1.json"))).constData(), 0644);
+    LocalStoreOptions unreadable = options();
+    QStringList attempted;
+    unreadable.beforeNotebookFileRead = [&attempted, denied = file(QStringLiteral("1.json"))](const QString& path) {
+        attempted.append(path);  // the scan reads on one worker, one file after another
+        if (path == denied)
+            throw notes::LocalStoreError(QStringLiteral("open ") + path + QStringLiteral(": Permission denied"));
+    };
+    EXPECT_EQ(failureOf(LocalStore(unreadable).readLibrary()),
+              QStringLiteral("open ") + file(QStringLiteral("1.json")) + QStringLiteral(": Permission denied"));
+    EXPECT_TRUE(attempted.contains(file(QStringLiteral("1.json"))));
+    // Readable again, the same folder scans.
+    EXPECT_EQ(valueOf(LocalStore(options()).readLibrary()).size(), 2);
 }
 
 TEST_F(LocalStoreFiles, StoredPageUpdatesAreLaidOverTheNotebookFile) {

@@ -7,6 +7,7 @@
 //                                                 catalogue, page saves and full saves mixed
 //   "reap"                                        waits for the writer; prints "reaped killed"
 //                                                 or, when it ended by itself, "reaped exited"
+//                                                 and how
 // A writer saves a notebook and two state files in a loop until it is killed, printing
 // "ready" before its first write and "done <generation>" after each round of writes.
 // A catalogue writer loads the library, saves notebook 5 in the state of its first
@@ -142,7 +143,12 @@ int main(int argc, char** argv) {
             const bool reaped = writer > 0 && ::waitpid(writer, &status, 0) == writer;
             const bool killed = reaped && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
             writer = -1;
-            std::printf("reaped %s\n", killed ? "killed" : "exited");
+            if (killed)
+                std::printf("reaped killed\n");
+            else if (reaped && WIFSIGNALED(status))
+                std::printf("reaped exited by signal %d\n", WTERMSIG(status));
+            else
+                std::printf("reaped exited with status %d\n", reaped ? WEXITSTATUS(status) : -1);
         }
         std::fflush(stdout);
     }
