@@ -15,21 +15,55 @@ function(corvelle_layer folder)
   set_property(GLOBAL APPEND PROPERTY QV_NOTES_LAYERS notes_${folder})
 endfunction()
 
-# corvelle_tests(<name> SOURCES_DIR <dir> DEPS <targets...>)
+# corvelle_tests(<name> DEPS <targets...> [PCH <headers...>])
 # One test program per source folder; every GoogleTest case becomes a CTest test.
 # The tests run with the sanitizer options of the caller (scripts/test sets them, with
 # the leak checker on and tests/lsan.supp read), so none are set here.
+# A folder with several test sources gets a precompiled header of GoogleTest, the QtCore
+# basics and the PCH headers given (those of the layer under test).
 function(corvelle_tests name)
-  cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(T "" "" "DEPS;PCH" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(test_${name} ${srcs})
   target_link_libraries(test_${name} PRIVATE ${T_DEPS} test_support)
-  target_compile_definitions(test_${name} PRIVATE
-      QV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data" QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  list(FILTER srcs INCLUDE REGEX "\\.cpp$")
+  list(LENGTH srcs units)
+  if(units GREATER_EQUAL 4)
+    target_precompile_headers(test_${name} PRIVATE
+        <gtest/gtest.h> <QString> <QList> <QObject> <QFuture> <functional> <memory> ${T_PCH})
+  endif()
+  corvelle_path_definitions(test_${name} QV_TEST_DATA_DIR "${CMAKE_CURRENT_SOURCE_DIR}/data"
+      QV_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(test_${name}
       NO_PRETTY_VALUES
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# corvelle_path_definitions(<target> <NAME> <path> [<NAME> <path>...])
+# Defines each NAME as the string "<path>" in those sources of the target that use it.
+# Absolute paths differ between clones: on every other unit's command line they would
+# keep the compiler cache from sharing the unit between clones. A source that starts to
+# use one of the names is picked up at the next configure (any change of a CMakeLists.txt
+# or of the set of sources, or `cmake build/test`).
+function(corvelle_path_definitions target)
+  get_target_property(srcs ${target} SOURCES)
+  set(pairs ${ARGN})
+  while(pairs)
+    list(POP_FRONT pairs name path)
+    foreach(src IN LISTS srcs)
+      if(NOT src MATCHES "\\.(cpp|h)$")
+        continue()
+      endif()
+      if(NOT IS_ABSOLUTE "${src}")
+        set(src ${CMAKE_CURRENT_SOURCE_DIR}/${src})
+      endif()
+      file(STRINGS ${src} uses REGEX "${name}" LIMIT_COUNT 1)
+      if(uses)
+        set_property(SOURCE ${src} APPEND PROPERTY COMPILE_DEFINITIONS "${name}=\"${path}\"")
+      endif()
+    endforeach()
+  endwhile()
 endfunction()

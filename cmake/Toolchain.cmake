@@ -5,14 +5,23 @@
 # cache: a clean clone of a commit that was built elsewhere compiles almost nothing. The
 # sloppiness and -fpch-preprocess let ccache cache the units that use precompiled headers.
 find_program(QV_CCACHE ccache)
+# scripts/build-cost sets this to a file that collects the CPU seconds of every unit.
+set(QV_UNIT_TIMES "" CACHE FILEPATH "File that receives the CPU seconds of every compiled unit")
+set(launcher)
+if(QV_UNIT_TIMES)
+  list(APPEND launcher ${PROJECT_SOURCE_DIR}/scripts/build-cost --unit-time ${QV_UNIT_TIMES})
+endif()
 if(QV_CCACHE)
-  set(CMAKE_CXX_COMPILER_LAUNCHER
+  list(APPEND launcher
       env
       CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}
       CCACHE_NOHASHDIR=true
       CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
       ${QV_CCACHE})
   add_compile_options(-fpch-preprocess)
+endif()
+if(launcher)
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
 endif()
 
 add_compile_options(-Wall -Wextra)

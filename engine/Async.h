@@ -3,10 +3,13 @@
 // Continuations of asynchronous work. Every continuation that touches an object runs
 // through whenDone: on the UI thread, and only while the guarded object still lives.
 
+#include "engine/EngineExport.h"
+
 #include <QCoreApplication>
 #include <QFuture>
 #include <QPointer>
 #include <QPromise>
+#include <functional>
 #include <utility>
 
 namespace engine {
@@ -28,30 +31,34 @@ QFuture<T> finishedOrCancelled(const QFuture<T>& future) {
     return promise.future();
 }
 
+// Runs done(false) on the UI thread when the future finishes, or done(true) when it is
+// cancelled first or its continuation is replaced by a later one.
+QV_ENGINE_API void continueOnUiThread(QFuture<void> future, std::function<void(bool cancelled)> done);
+
 }  // namespace detail
 
 // Runs f(future) on the UI thread once the future has finished, unless guard is gone by
 // then. f receives the finished future (read its result, or see it was cancelled; a wait whose
 // continuation was replaced by a later one counts as cancelled).
+//
+// The continuation machinery of QFuture is instantiated once, in the engine, for
+// QFuture<void> (which shares the state of the typed future); here only the small
+// callbacks depend on T and f.
 template <typename T, typename Guard, typename F>
 void whenDone(QFuture<T> future, const QPointer<Guard>& guard, F&& f) {
-    future
-        .then(QCoreApplication::instance(),
-              [guard, f](QFuture<T> done) mutable {
-                  if (guard)
-                      f(done);
-              })
-        .onCanceled(QCoreApplication::instance(), [future, guard, f]() mutable {
-            if (guard)
-                f(detail::finishedOrCancelled(future));
-        });
+    detail::continueOnUiThread(QFuture<void>(future),
+                               [future, guard, f = std::forward<F>(f)](bool cancelled) mutable {
+                                   if (guard)
+                                       f(cancelled ? detail::finishedOrCancelled(future) : future);
+                               });
 }
 
 // The same without a guard, for process-wide services that outlive every wait.
 template <typename T, typename F>
 void whenDone(QFuture<T> future, F&& f) {
-    future.then(QCoreApplication::instance(), [f](QFuture<T> done) mutable { f(done); })
-        .onCanceled(QCoreApplication::instance(), [future, f]() mutable { f(detail::finishedOrCancelled(future)); });
+    detail::continueOnUiThread(QFuture<void>(future), [future, f = std::forward<F>(f)](bool cancelled) mutable {
+        f(cancelled ? detail::finishedOrCancelled(future) : future);
+    });
 }
 
 }  // namespace engine
