@@ -12,12 +12,8 @@ if(QV_UNIT_TIMES)
   list(APPEND launcher ${PROJECT_SOURCE_DIR}/scripts/build-cost --unit-time ${QV_UNIT_TIMES})
 endif()
 if(QV_CCACHE)
-  list(APPEND launcher
-      env
-      CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}
-      CCACHE_NOHASHDIR=true
-      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-      ${QV_CCACHE})
+  # The launcher sets the cache's options (base folder, sloppiness) for this checkout.
+  list(APPEND launcher ${PROJECT_SOURCE_DIR}/cmake/compiler-launcher.sh ${PROJECT_SOURCE_DIR} ${QV_CCACHE})
   add_compile_options(-fpch-preprocess)
 endif()
 if(launcher)
