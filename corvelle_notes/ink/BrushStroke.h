@@ -17,7 +17,8 @@ namespace notes {
 // its real start the tip grows from 26 % to full size over 0.85 widths of travel; lifted
 // lightly (last pressure below 0.55) at its real end, it ends in a fine tail.
 
-// 0.9 p^1.65 + 0.1 with p the pressure clamped to 0.2..2.5: 1 at p = 1.
+// How the brush's width follows pressure: with p the pressure clamped to 0.2..2.5, the
+// width factor is 0.9 p^1.65 + 0.1, so a pressure of 1 gives the full width.
 double brushPressureWidth(double pressure);
 
 // The radius of the tip at every point: brushPressureWidth(pressure) x width / 2 times

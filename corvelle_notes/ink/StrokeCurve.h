@@ -12,8 +12,8 @@ namespace notes {
 // corners (a turn of more than about 81 degrees) stay sharp. Each piece is sampled
 // finely enough that its chords stay within 0.08 units of the curve.
 
-// Whether interior point i (1 <= i <= size - 2) is a corner: both steps longer than
-// 0.001 and the cosine of the turn below 0.15.
+// Whether interior point i (1 <= i <= size - 2) is a corner: the steps before and after
+// it are both longer than 0.001 units and the cosine of the turn between them is below 0.15.
 bool isStrokeCorner(std::span<const QPointF> points, qsizetype i);
 
 // The number of samples of the quadratic piece from `start` through `control` to `end`:
