@@ -2,6 +2,9 @@
 #include "corvelle_ui/gestures/LongPressRecognizer.h"
 #include "corvelle_ui/gestures/TapRecognizer.h"
 
+#include <QApplication>
+#include <QNativeGestureEvent>
+
 using namespace series;
 using namespace series::testing;
 using Kind = PointerScript::Kind;
@@ -68,6 +71,19 @@ TEST_F(LongPressTest, MovingBeyondTheSlopFirstCancels) {
     timers.advance(600);
     script.release(Kind::Touch, {20, 39});
     EXPECT_EQ(log, QStringList{QStringLiteral("cancel")});
+}
+
+TEST_F(LongPressTest, TrackpadPinchIsNoLongPress) {
+    auto send = [&](Qt::NativeGestureType type, qreal value) {
+        QNativeGestureEvent ev(type, FakeDevices::mouse(), 2, QPointF(30, 40), QPointF(130, 140),
+                               QPointF(130, 140), value, QPointF());
+        QApplication::sendEvent(inner, &ev);
+    };
+    send(Qt::BeginNativeGesture, 0);
+    timers.advance(600);
+    send(Qt::ZoomNativeGesture, 0.1);
+    send(Qt::EndNativeGesture, 0);
+    EXPECT_TRUE(log.isEmpty());
 }
 
 TEST_F(LongPressTest, CustomDuration) {

@@ -44,6 +44,9 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(top.get()));
     }
 
+    // Pointers still down are cancelled while the log still exists.
+    void TearDown() override { top.reset(); }
+
     // Logs "<phase> <capture|bubble> <name> <x>,<y>" for every event the area sees.
     void record(QWidget* w, const QString& name, PointerPhases phases = contactPhases()) {
         PointerArea* area = PointerArea::attach(w);
