@@ -74,8 +74,10 @@ void SeriesRouteHost::resizeEvent(QResizeEvent* event) {
 }
 
 void SeriesRouteHost::mousePressEvent(QMouseEvent* event) {
-    // Only presses outside the content reach the host itself: the barrier.
-    barrierPressed_ = event->button() == Qt::LeftButton;
+    // The barrier lies outside the content; presses that the content's widgets leave
+    // unhandled bubble up here and are not barrier taps.
+    const bool onContent = content_ && content_->isVisible() && content_->geometry().contains(event->position().toPoint());
+    barrierPressed_ = event->button() == Qt::LeftButton && !onContent;
     event->accept();
 }
 
