@@ -1,12 +1,6 @@
 #include "corvelle_ui/overlay/SeriesOverlay.h"
 
-#if __has_include("corvelle_ui/context/SeriesMedia.h")
 #include "corvelle_ui/context/SeriesMedia.h"
-#else
-namespace series {
-struct SeriesMedia {};
-}
-#endif
 
 #include <QChildEvent>
 #include <QEvent>
@@ -16,10 +10,6 @@ struct SeriesMedia {};
 namespace series {
 
 namespace {
-
-SeriesMedia mediaOf(const QWidget*) {
-    return SeriesMedia{};
-}
 
 // Paints the decorations of the overlay's entries; never takes a pointer.
 class DecorationLayer : public QWidget {
@@ -93,6 +83,19 @@ SeriesOverlay::SeriesOverlay(QWidget* host) : QObject(host), host_(host) {
     decoration_->setObjectName(QStringLiteral("seriesOverlayDecoration"));
     decoration_->show();
     host->installEventFilter(this);
+    watchMedia();
+}
+
+void SeriesOverlay::watchMedia() {
+    // Entries are laid out again when the media that the host sees changes.
+    ScopeValue<SeriesMedia>* media = SeriesScope<SeriesMedia>::find(host_);
+    if (media == media_)
+        return;
+    if (media_)
+        disconnect(media_, nullptr, this, nullptr);
+    media_ = media;
+    if (media)
+        connect(media, &ScopeValueBase::changed, this, [this] { layoutAll(); });
 }
 
 SeriesOverlay* SeriesOverlay::attach(QWidget* host) {
@@ -198,7 +201,7 @@ void SeriesOverlay::layoutEntry(SeriesOverlayEntry* entry) {
     QWidget* widget = entry->widget_;
     if (!widget || !host_)
         return;
-    const QRect geometry = entry->layout_ ? entry->layout_(host_->size(), mediaOf(host_)) : host_->rect();
+    const QRect geometry = entry->layout_ ? entry->layout_(host_->size(), SeriesMedia::of(host_)) : host_->rect();
     if (widget->geometry() != geometry) {
         widget->setGeometry(geometry);
         decoration_->update();
@@ -215,6 +218,10 @@ bool SeriesOverlay::eventFilter(QObject* watched, QEvent* event) {
     if (watched == host_) {
         switch (event->type()) {
         case QEvent::Resize:
+            layoutAll();
+            break;
+        case QEvent::ParentChange:
+            watchMedia();
             layoutAll();
             break;
         case QEvent::ChildAdded:

@@ -91,10 +91,12 @@ private:
     void layoutEntry(SeriesOverlayEntry* entry);
     void layoutAll();
     void entryGone(SeriesOverlayEntry* entry);
+    void watchMedia();
 
     QPointer<QWidget> host_;
     QWidget* decoration_ = nullptr;
     QList<SeriesOverlayEntry*> entries_;
+    QPointer<QObject> media_;
     bool raising_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "corvelle_ui/routes/SeriesNavigator.h"
 
+#include "corvelle_ui/context/SeriesTheme.h"
 #include "corvelle_ui/overlay/SeriesOverlay.h"
 #include "corvelle_ui/routes/SeriesRouteHost.h"
 
@@ -9,6 +10,7 @@
 namespace series {
 
 SeriesNavigator::SeriesNavigator(QWidget* parent) : QWidget(parent) {
+    SeriesTheme::markCaptureBoundary(this);
     if (parent)
         setGeometry(parent->rect());
 }

@@ -1,10 +1,13 @@
 #include "corvelle_ui/routes/SeriesRoute.h"
 
+#include "corvelle_ui/context/SeriesTheme.h"
 #include "corvelle_ui/routes/SeriesNavigator.h"
 #include "corvelle_ui/routes/SeriesRouteHost.h"
 
+#include "corvelle_ui/motion/RouteAnimation.h"
+#include "corvelle_ui/motion/SeriesMotion.h"
+
 #include <QCoreApplication>
-#include <QVariantAnimation>
 #include <QMetaObject>
 #include <QPromise>
 #include <QWidget>
@@ -14,7 +17,7 @@
 namespace series {
 
 bool SeriesRoute::motionReduced() {
-    return false;
+    return SeriesMotion::reduced();
 }
 
 SeriesRoute::SeriesRoute(RouteSettings settings, ContentBuilder builder, QObject* parent)
@@ -23,12 +26,13 @@ SeriesRoute::SeriesRoute(RouteSettings settings, ContentBuilder builder, QObject
       builder_(std::move(builder)),
       promise_(std::make_shared<QPromise<QVariant>>()) {
     promise_->start();
-    transition_ = new QVariantAnimation(this);
-    connect(transition_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        if (transition_->state() == QAbstractAnimation::Running)
-            setProgress(value.toReal());
+    animation_ = new RouteAnimation(this);
+    connect(animation_, &RouteAnimation::valueChanged, this, [this](double t) { progressed(t); });
+    connect(animation_, &RouteAnimation::statusChanged, this, [this](RouteAnimation::Status status) {
+        if ((forward_ && status == RouteAnimation::Status::Completed)
+            || (!forward_ && status == RouteAnimation::Status::Dismissed))
+            finishTransition();
     });
-    connect(transition_, &QVariantAnimation::finished, this, [this] { finishTransition(); });
 }
 
 SeriesRoute::~SeriesRoute() {
@@ -118,6 +122,9 @@ qreal SeriesRoute::easeOutCubic(qreal t) {
 void SeriesRoute::attach(SeriesNavigator* navigator, SeriesRouteHost* host) {
     navigator_ = navigator;
     host_ = host;
+    if (theme_)
+        theme_->applyTo(host);
+    host->setBarrierOpacity(barrierOpacity(progress()));
     if (builder_) {
         QWidget* content = builder_(*this);
         if (content && content->parentWidget() != host)
@@ -167,7 +174,7 @@ void SeriesRoute::setSecondary(qreal value) {
 }
 
 qreal SeriesRoute::progress() const {
-    return t_;
+    return animation_->value();
 }
 
 int SeriesRoute::duration(bool forward) const {
@@ -180,39 +187,35 @@ int SeriesRoute::duration(bool forward) const {
 void SeriesRoute::runTransition(bool forward, std::function<void()> onDone) {
     transitionDone_ = std::move(onDone);
     forward_ = forward;
-    transition_->stop();
-    const qreal target = forward ? 1.0 : 0.0;
-    // A route that turns back mid-flight takes the part of its duration that is left.
-    const int ms = qRound(duration(forward) * std::abs(target - t_));
-    if (ms <= 0) {
-        setProgress(target);
-        finishTransition();
-        return;
-    }
-    transition_->setStartValue(t_);
-    transition_->setEndValue(target);
-    transition_->setDuration(ms);
-    transition_->start();
+    animation_->setDuration(duration(true));
+    animation_->setReverseDuration(duration(false));
+    // A route that turns back mid-flight takes the part of its duration that is left;
+    // with nothing left the transition ends at once.
+    if (forward)
+        animation_->forward();
+    else
+        animation_->reverse();
 }
 
 void SeriesRoute::finishTransition() {
-    setProgress(forward_ ? 1.0 : 0.0);
     entered_ = forward_;
     if (auto done = std::exchange(transitionDone_, nullptr))
         done();
 }
 
-void SeriesRoute::setProgress(qreal t) {
-    if (qFuzzyCompare(t + 1, t_ + 1))
-        return;
-    t_ = t;
+void SeriesRoute::progressed(qreal t) {
     if (host_)
         host_->setBarrierOpacity(barrierOpacity(t));
     if (content_)
-        applyTransition(t_, secondary_);
+        applyTransition(t, secondary_);
     Q_EMIT progressChanged();
     if (navigator_)
         navigator_->routeProgressed(this);
+}
+
+void SeriesRoute::captureThemeFrom(const QWidget* from) {
+    if (from)
+        theme_ = SeriesTheme::capture(from, SeriesNavigator::root(from));
 }
 
 }  // namespace series

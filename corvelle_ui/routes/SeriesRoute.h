@@ -12,12 +12,14 @@
 #include <QRect>
 #include <QString>
 #include <QVariant>
+#include "corvelle_ui/context/SeriesTheme.h"
+
 #include <functional>
 #include <memory>
+#include <optional>
 
 template <typename T>
 class QPromise;
-class QVariantAnimation;
 class QWidget;
 
 namespace series {
@@ -103,6 +105,10 @@ public:
     void setBackDelegate(SeriesNavigator* navigator);
     SeriesNavigator* backDelegate() const;
 
+    // Takes over the inherited themes between `from` and the root navigator, so the
+    // route looks like the screen that opened it. Call before pushing.
+    void captureThemeFrom(const QWidget* from);
+
     // Where the content lies in the host; the whole host unless a subclass says otherwise.
     virtual QRect layoutContent(const QRect& host);
     // Shapes the content for the route's progress t and the progress of the route above.
@@ -144,7 +150,7 @@ private:
     int duration(bool forward) const;
     void runTransition(bool forward, std::function<void()> onDone);
     void setSecondary(qreal value);
-    void setProgress(qreal t);
+    void progressed(qreal t);
     void finishTransition();
     void layoutAndApply();
 
@@ -156,8 +162,7 @@ private:
     QPointer<QWidget> savedFocus_;
     QPointer<SeriesNavigator> backDelegate_;
     RouteAnimation* animation_ = nullptr;
-    QVariantAnimation* transition_ = nullptr;
-    qreal t_ = 0;
+    std::optional<ThemeSnapshot> theme_;
     bool forward_ = true;
     std::shared_ptr<QPromise<QVariant>> promise_;
     bool resolved_ = false;

@@ -1,5 +1,7 @@
 #include "corvelle_ui/routes/SeriesRoutes.h"
 
+#include "corvelle_ui/motion/RouteAnimation.h"
+#include "corvelle_ui/motion/SeriesMotionEffect.h"
 #include "corvelle_ui/routes/SeriesRouteHost.h"
 
 #include <QWidget>
@@ -27,7 +29,14 @@ void SeriesPageRoute::applyTransition(qreal t, qreal) {
     if (!page)
         return;
     const QRect rest = restingContentRect();
-    page->move(rest.topLeft() + QPoint(0, qRound((1 - easeOutCubic(t)) * kRise)));
+    const qreal shown = easeOutCubic(t);
+    page->move(rest.topLeft() + QPoint(0, qRound((1 - shown) * kRise)));
+    // The fade needs an effect on the live page, only while the transition runs.
+    auto effect = qobject_cast<SeriesMotionEffect*>(page->graphicsEffect());
+    if (!effect && animation()->isAnimating() && t < 1)
+        effect = SeriesMotionEffect::attachWhile(page, animation());
+    if (effect)
+        effect->setOpacity(shown);
 }
 
 // SeriesDialogRoute -----------------------------------------------------------------------

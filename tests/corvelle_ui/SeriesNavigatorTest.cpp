@@ -3,6 +3,10 @@
 #include "corvelle_ui/routes/SeriesRouteHost.h"
 #include "corvelle_ui/routes/SeriesRoutes.h"
 
+#include "corvelle_ui/motion/RouteAnimation.h"
+#include "corvelle_ui/support/KitTestSupport.h"
+#include "corvelle_ui/support/ManualAnimationDriver.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -423,4 +427,83 @@ TEST_F(SeriesNavigatorTest, AnOverlayEntryStaysAboveARoutePushedAfterIt) {
     EXPECT_GT(indexOf(notice), indexOf(sheet->host()));
     EXPECT_GT(indexOf(navigator->overlay()->decorationLayer()), indexOf(sheet->host()));
     EXPECT_EQ(window->childAt(QPoint(20, 20)), notice);
+}
+
+TEST_F(SeriesNavigatorTest, TheHostGoesAfterTheExitTransitionWhileTheResultComesAtPopTime) {
+    testing_support::ManualAnimationDriver driver;
+    navigator->push(pageRoute("home"));
+    auto sheet = new SeriesBottomSheetRoute([](SeriesRoute&) { return new QWidget; });
+    sheet->setTopGap(100);
+    QFuture<QVariant> result = navigator->push(sheet);
+    const QRect rest(0, 100, 400, 200);
+    driver.advanceBy(125);
+    EXPECT_GT(sheet->content()->y(), rest.y());
+    driver.advanceBy(200);
+    EXPECT_EQ(sheet->content()->geometry(), rest);
+    EXPECT_EQ(sheet->animation()->status(), RouteAnimation::Status::Completed);
+
+    QPointer<QWidget> host = sheet->host();
+    QPointer<QWidget> content = sheet->content();
+    navigator->pop(3);
+    turnEventLoop();
+    ASSERT_TRUE(result.isFinished());
+    EXPECT_EQ(result.result(), QVariant(3));
+    ASSERT_FALSE(host.isNull());
+    EXPECT_TRUE(host->isVisible());
+    driver.advanceBy(100);
+    turnEventLoop();
+    ASSERT_FALSE(host.isNull());
+    EXPECT_GT(content->y(), rest.y());  // sliding out
+    driver.advanceBy(150);
+    turnEventLoop();
+    EXPECT_TRUE(host.isNull());
+    EXPECT_TRUE(content.isNull());
+}
+
+TEST_F(SeriesNavigatorTest, ReducedMotionPushesAndPopsInstantly) {
+    testing_support::ManualAnimationDriver driver;
+    testing_support::ReducedMotionScope reduced;
+    SeriesRoute* home = new SeriesPageRoute([](SeriesRoute&) { return new QWidget; });
+    navigator->push(home);
+    SeriesRoute* editor = new SeriesPageRoute([](SeriesRoute&) { return new QWidget; });
+    navigator->push(editor);
+    EXPECT_EQ(editor->progress(), 1.0);
+    EXPECT_EQ(editor->content()->geometry(), navigator->rect());
+    EXPECT_FALSE(home->host()->isVisible());
+
+    auto sheet = new SeriesBottomSheetRoute([](SeriesRoute&) { return new QWidget; });
+    navigator->push(sheet);
+    EXPECT_EQ(sheet->progress(), 1.0);
+    EXPECT_EQ(sheet->content()->geometry(), navigator->rect());
+    QPointer<QWidget> host = sheet->host();
+    navigator->pop();
+    turnEventLoop();
+    EXPECT_TRUE(host.isNull());
+
+    // A dialog shows at rest at once; only its barrier still fades.
+    auto dialog = new SeriesDialogRoute([](SeriesRoute&) { return new QWidget; });
+    navigator->push(dialog);
+    EXPECT_EQ(dialog->content()->geometry(), navigator->rect());
+    EXPECT_LT(dialog->progress(), 1.0);
+    driver.advanceBy(320);
+    EXPECT_EQ(dialog->progress(), 1.0);
+}
+
+TEST_F(SeriesNavigatorTest, ThePageBeneathFollowsTheRouteAboveThroughItsSecondaryProgress) {
+    testing_support::ManualAnimationDriver driver;
+    SeriesRoute* home = pageRoute("home");
+    navigator->push(home);
+    SeriesRoute* next = new SeriesPageRoute([](SeriesRoute&) { return new QWidget; });
+    navigator->push(next);
+    driver.advanceBy(150);
+    EXPECT_DOUBLE_EQ(home->secondaryProgress(), next->progress());
+    EXPECT_GT(home->secondaryProgress(), 0.0);
+    EXPECT_TRUE(home->host()->isVisible());  // covered only once the transition is over
+    driver.advanceBy(200);
+    EXPECT_EQ(home->secondaryProgress(), 1.0);
+    EXPECT_FALSE(home->host()->isVisible());
+    navigator->pop();
+    EXPECT_TRUE(home->host()->isVisible());  // shown before the pop transition
+    driver.advanceBy(400);
+    EXPECT_EQ(home->secondaryProgress(), 0.0);
 }
