@@ -13,10 +13,29 @@ bool ThemeSnapshot::isEmpty() const { return !m_valid; }
 void ThemeSnapshot::applyTo(QWidget* host) const {
     if (!m_valid || !host)
         return;
-    if (host->palette() != m_palette)
-        host->setPalette(m_palette);
-    if (host->font() != m_font)
-        host->setFont(m_font);
+    // Only what differs is set, so the host goes on inheriting the rest. A palette or
+    // font taken from a widget that inherited it resolves nothing by itself, so the
+    // differing roles are set one by one.
+    const QPalette current = host->palette();
+    QPalette palette = current;
+    bool paletteDiffers = false;
+    for (int group = 0; group < QPalette::NColorGroups; ++group) {
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto g = QPalette::ColorGroup(group);
+            const auto r = QPalette::ColorRole(role);
+            if (current.brush(g, r) != m_palette.brush(g, r)) {
+                palette.setBrush(g, r, m_palette.brush(g, r));
+                paletteDiffers = true;
+            }
+        }
+    }
+    if (paletteDiffers)
+        host->setPalette(palette);
+    if (!(host->font() == m_font)) {
+        QFont font = m_font;
+        font.setResolveMask(QFont::AllPropertiesResolved);
+        host->setFont(font);
+    }
     // Farthest first, so that where two copies meet the nearer one stays.
     for (auto it = m_scopes.crbegin(); it != m_scopes.crend(); ++it)
         (*it)(host);

@@ -27,6 +27,10 @@ bool AnimatedValueBase::startProgress(int ms, const QEasingCurve& curve) {
         m_animation->setStartValue(0.0);
         m_animation->setEndValue(1.0);
         connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant&) {
+            // Setting the duration of a stopped animation reports a value too: only
+            // running time counts.
+            if (m_animation->state() != QAbstractAnimation::Running)
+                return;
             // The curve is applied here rather than by the animation, so that the
             // value at the start of a run is exactly the one it starts from.
             const int duration = m_animation->duration();

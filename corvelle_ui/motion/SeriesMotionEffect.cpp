@@ -74,8 +74,12 @@ bool SeriesMotionEffect::isIdentity() const {
            m_blurSigma <= 0;
 }
 
+// Qt asks for bounding rects both in the widget's own coordinates and in its parent's
+// (the widget's geometry), so the origin and the clip are taken relative to the
+// source rect's top-left corner, which stands for the widget's (0, 0).
 QTransform SeriesMotionEffect::transformFor(const QRectF& sourceRect) const {
-    const QPointF origin = m_origin.value_or(sourceRect.center());
+    const QPointF origin =
+        sourceRect.topLeft() + m_origin.value_or(QPointF(sourceRect.width() / 2, sourceRect.height() / 2));
     // Scale about the origin, then move (row vectors: the leftmost factor applies first).
     return QTransform::fromTranslate(-origin.x(), -origin.y()) * QTransform::fromScale(m_scaleX, m_scaleY) *
            QTransform::fromTranslate(origin.x() + m_translation.x(), origin.y() + m_translation.y());
@@ -88,7 +92,7 @@ QRectF SeriesMotionEffect::boundingRectFor(const QRectF& sourceRect) const {
         rect.adjust(-grow, -grow, grow, grow);
     }
     if (m_clip)
-        rect &= *m_clip;
+        rect &= m_clip->translated(sourceRect.topLeft());
     return rect.toAlignedRect();
 }
 
@@ -101,7 +105,9 @@ void SeriesMotionEffect::draw(QPainter* painter) {
         return;
     QPoint offset;
     const Qt::CoordinateSystem system = sourceIsPixmap() ? Qt::LogicalCoordinates : Qt::DeviceCoordinates;
-    QPixmap pixmap = sourcePixmap(system, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
+    // The source's own rect: the transform below places it, so it must not be padded
+    // to the (already transformed) bounding rect.
+    QPixmap pixmap = sourcePixmap(system, &offset, QGraphicsEffect::NoPad);
     if (pixmap.isNull())
         return;
 
@@ -113,16 +119,28 @@ void SeriesMotionEffect::draw(QPainter* painter) {
     const QTransform combined = toDevice.inverted() * local * toDevice;
 
     if (m_blurSigma > 0) {
+        // Room for the blur to spread into.
         const double dpr = pixmap.devicePixelRatio();
-        QImage blurred = seriesBlurImage(pixmap.toImage(), m_blurSigma * dpr);
+        const int pad = int(std::ceil(3 * m_blurSigma * dpr));
+        QImage padded(pixmap.width() + 2 * pad, pixmap.height() + 2 * pad, QImage::Format_ARGB32_Premultiplied);
+        padded.fill(Qt::transparent);
+        {
+            QPainter p(&padded);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            QPixmap plain = pixmap;
+            plain.setDevicePixelRatio(1);
+            p.drawPixmap(pad, pad, plain);
+        }
+        QImage blurred = seriesBlurImage(padded, m_blurSigma * dpr);
         blurred.setDevicePixelRatio(dpr);
         pixmap = QPixmap::fromImage(std::move(blurred));
+        offset -= QPoint(pad, pad);
     }
 
     painter->save();
     painter->setWorldTransform(QTransform());
     if (m_clip)
-        painter->setClipRect(toDevice.mapRect(*m_clip));
+        painter->setClipRect(toDevice.mapRect(m_clip->translated(source.topLeft())));
     painter->setWorldTransform(combined);
     painter->setOpacity(painter->opacity() * m_opacity);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);

@@ -45,7 +45,8 @@ public:
 
     // Whether the effect changes nothing (it then draws the source directly).
     bool isIdentity() const;
-    // The transform of widget coordinates that the effect applies.
+    // The transform that the effect applies, for a source whose rect (in any
+    // coordinates) is `sourceRect`.
     QTransform transformFor(const QRectF& sourceRect) const;
 
     QRectF boundingRectFor(const QRectF& sourceRect) const override;

@@ -2,12 +2,28 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QVariantAnimation>
 
 namespace testing_support {
 
-ManualAnimationDriver::ManualAnimationDriver() { install(); }
+ManualAnimationDriver::ManualAnimationDriver() {
+    install();
+    m_keeper = new QVariantAnimation(this);
+    m_keeper->setStartValue(0.0);
+    m_keeper->setEndValue(1.0);
+    m_keeper->setDuration(1000 * 1000);
+    m_keeper->setLoopCount(-1);
+    m_keeper->start();
+    // Let Qt register the keeper and start this driver, then take one step of 0 ms, which
+    // hands whatever wall-clock time Qt's timer had counted to the keeper alone.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    advance();
+}
 
-ManualAnimationDriver::~ManualAnimationDriver() { uninstall(); }
+ManualAnimationDriver::~ManualAnimationDriver() {
+    m_keeper->stop();
+    uninstall();
+}
 
 void ManualAnimationDriver::advanceBy(qint64 ms) {
     // Qt registers animations started since the last turn of the event loop through a

@@ -6,8 +6,15 @@
 //   ManualAnimationDriver driver;      // installed until the end of the scope
 //   value.animateTo(1, 200);
 //   driver.advanceBy(100);             // value() is now the curve at 0.5
+//
+// Make the driver before starting the animations it is to step. It keeps one endless
+// animation of its own running, so that Qt's animation timer never stops it: a stopped
+// driver would, when restarted, let the wall-clock time since it stopped into the next
+// step.
 
 #include <QAnimationDriver>
+
+class QVariantAnimation;
 
 namespace testing_support {
 
@@ -27,6 +34,7 @@ public:
 
 private:
     qint64 m_elapsed = 0;
+    QVariantAnimation* m_keeper = nullptr;
 };
 
 }  // namespace testing_support
