@@ -107,6 +107,17 @@ bool SeriesNavigator::maybePop() {
     return true;
 }
 
+bool SeriesNavigator::maybePopRoute(SeriesRoute* route) {
+    if (!route || route != top() || !route->isActive())
+        return false;
+    if (route->popLocalHistory())
+        return true;
+    if (!route->guardAllows())
+        return false;
+    popTop(QVariant());
+    return true;
+}
+
 bool SeriesNavigator::canPop() const {
     return stack_.size() > 1 || (top() && top()->hasLocalHistory());
 }

@@ -60,6 +60,10 @@ public:
     // The back action: the top route's local history, then its back delegate, then its pop
     // guard, then the pop. False when nothing handled it (a lone route with no history).
     bool maybePop();
+    // Pops this route when it is on top and allows it: its local history first, then its
+    // guard (a refusal runs onRefused). Nested navigators are not asked. False when the
+    // route stays.
+    bool maybePopRoute(SeriesRoute* route);
     // Removes the route at once, without a transition; its result is nothing.
     void removeRoute(SeriesRoute* route);
     // Puts newRoute in oldRoute's place at once; oldRoute's result is nothing.
