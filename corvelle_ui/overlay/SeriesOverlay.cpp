@@ -86,16 +86,17 @@ SeriesOverlay::SeriesOverlay(QWidget* host) : QObject(host), host_(host) {
     watchMedia();
 }
 
-void SeriesOverlay::watchMedia() {
+bool SeriesOverlay::watchMedia() {
     // Entries are laid out again when the media that the host sees changes.
     ScopeValue<SeriesMedia>* media = SeriesScope<SeriesMedia>::find(host_);
     if (media == media_)
-        return;
+        return false;
     if (media_)
         disconnect(media_, nullptr, this, nullptr);
     media_ = media;
     if (media)
         connect(media, &ScopeValueBase::changed, this, [this] { layoutAll(); });
+    return true;
 }
 
 SeriesOverlay* SeriesOverlay::attach(QWidget* host) {
@@ -128,6 +129,7 @@ SeriesOverlay* SeriesOverlay::root(const QWidget* widget) {
 SeriesOverlayEntry* SeriesOverlay::insert(QWidget* widget, OverlayOptions options) {
     if (!widget || !host_)
         return nullptr;
+    watchMedia();
     SeriesOverlayEntry* below = options.below;
     auto entry = new SeriesOverlayEntry(this, widget, std::move(options));
     // Only the entry itself lets pointers through: on a shared container the attribute
@@ -225,9 +227,12 @@ bool SeriesOverlay::eventFilter(QObject* watched, QEvent* event) {
             layoutAll();
             break;
         case QEvent::ChildAdded:
-            // A child added later (a route host, a page) would lie above the entries.
+            // A child added later (a route host, a page) would lie above the entries; a
+            // media value carried from now on is followed.
             if (static_cast<QChildEvent*>(event)->child()->isWidgetType())
                 raiseAll();
+            else if (watchMedia())
+                layoutAll();
             break;
         default:
             break;

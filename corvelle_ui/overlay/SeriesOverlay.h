@@ -91,7 +91,7 @@ private:
     void layoutEntry(SeriesOverlayEntry* entry);
     void layoutAll();
     void entryGone(SeriesOverlayEntry* entry);
-    void watchMedia();
+    bool watchMedia();
 
     QPointer<QWidget> host_;
     QWidget* decoration_ = nullptr;
