@@ -9,6 +9,7 @@
 // A carried value is a ScopeValue<T>, a QObject child of the carrying widget, so it
 // dies with that widget. Dependents connect to its changed() signal.
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -29,8 +30,8 @@ public:
     ~ScopeValueBase() override;
 
     std::type_index type() const { return m_type; }
-    // The widget that carries the value.
-    QWidget* carrier() const;
+    // The widget that carries the value (its parent, for good: never reparent a value).
+    QWidget* carrier() const { return m_carrier; }
 
     // Whether route hosts take this value over when they capture the scopes of the
     // widget that opened them (ThemeSnapshot).
@@ -40,6 +41,8 @@ public:
 
     // The value of type `type` carried by exactly this widget, or null.
     static ScopeValueBase* on(const QWidget* widget, std::type_index type);
+    // Every value that exactly this widget carries, the newest first.
+    static QList<ScopeValueBase*> allOn(const QWidget* widget);
     // The nearest value of type `type` on the widget or one of its ancestors, or null.
     static ScopeValueBase* nearest(const QWidget* widget, std::type_index type);
 
@@ -51,6 +54,7 @@ protected:
     ScopeValueBase(QWidget* carrier, std::type_index type);
 
 private:
+    QWidget* m_carrier;
     std::type_index m_type;
 };
 

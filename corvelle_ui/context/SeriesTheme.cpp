@@ -94,10 +94,8 @@ ThemeSnapshot SeriesTheme::capture(const QWidget* from, const QWidget* until) {
             boundary = w;
             break;
         }
-        const QObjectList& children = w->children();
-        for (auto it = children.crbegin(); it != children.crend(); ++it) {
-            auto* value = qobject_cast<ScopeValueBase*>(*it);
-            if (value && value->capturedIntoRoutes() && seen.insert(value->type()).second)
+        for (ScopeValueBase* value : ScopeValueBase::allOn(w)) {
+            if (value->capturedIntoRoutes() && seen.insert(value->type()).second)
                 snapshot.m_scopes.push_back(value->copy());
         }
         if (!until && w->isWindow())

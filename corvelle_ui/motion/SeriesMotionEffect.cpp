@@ -17,7 +17,56 @@
 
 namespace series {
 
+namespace {
+
+// A disabled effect that only makes Qt treat its widget as translucent.
+class OpaqueShield : public QGraphicsEffect {
+public:
+    OpaqueShield() { setEnabled(false); }
+
+protected:
+    void draw(QPainter* painter) override { drawSource(painter); }
+};
+
+bool paintsOpaque(const QWidget* w) {
+    if (w->testAttribute(Qt::WA_OpaquePaintEvent))
+        return true;
+    if (!w->autoFillBackground())
+        return false;
+    const QBrush& brush = w->palette().brush(w->backgroundRole());
+    return brush.style() != Qt::NoBrush && brush.isOpaque();
+}
+
+}  // namespace
+
 SeriesMotionEffect::SeriesMotionEffect(QObject* parent) : QGraphicsEffect(parent) {}
+
+SeriesMotionEffect::~SeriesMotionEffect() { removeShields(); }
+
+void SeriesMotionEffect::sourceChanged(ChangeFlags flags) {
+    if (flags & SourceDetached)
+        removeShields();
+}
+
+void SeriesMotionEffect::shieldOpaqueDescendants(QWidget* widget) {
+    removeShields();
+    for (QWidget* child : widget->findChildren<QWidget*>()) {
+        if (child->isWindow() || child->graphicsEffect() || !paintsOpaque(child))
+            continue;
+        auto* shield = new OpaqueShield;
+        child->setGraphicsEffect(shield);
+        m_shields.emplace_back(child, shield);
+    }
+}
+
+void SeriesMotionEffect::removeShields() {
+    auto shields = std::move(m_shields);
+    m_shields.clear();
+    for (auto& [child, shield] : shields) {
+        if (child && shield && child->graphicsEffect() == shield)
+            child->setGraphicsEffect(nullptr);
+    }
+}
 
 void SeriesMotionEffect::setScale(double sx, double sy) {
     if (sx == m_scaleX && sy == m_scaleY)
@@ -155,6 +204,7 @@ SeriesMotionEffect* SeriesMotionEffect::ensure(QWidget* widget) {
         return effect;
     auto* effect = new SeriesMotionEffect;
     widget->setGraphicsEffect(effect);  // takes ownership; deletes any earlier effect
+    effect->shieldOpaqueDescendants(widget);
     return effect;
 }
 

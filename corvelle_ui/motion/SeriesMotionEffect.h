@@ -12,6 +12,7 @@
 #include <QRectF>
 
 #include <optional>
+#include <vector>
 
 class QAbstractAnimation;
 
@@ -24,6 +25,7 @@ class SeriesMotionEffect : public QGraphicsEffect {
     Q_OBJECT
 public:
     explicit SeriesMotionEffect(QObject* parent = nullptr);
+    ~SeriesMotionEffect() override;
 
     // Scale about the origin (widget coordinates; the centre when unset).
     void setScale(double sx, double sy);
@@ -63,9 +65,16 @@ public:
 
 protected:
     void draw(QPainter* painter) override;
+    void sourceChanged(ChangeFlags flags) override;
 
 private:
     void changedShape();
+    // Qt leaves the area under opaque widgets out when it paints their ancestors; under
+    // a transformed or translucent copy that area would show through. While attached,
+    // opaque descendants get a disabled effect, which makes Qt count them as
+    // translucent (and changes nothing else).
+    void shieldOpaqueDescendants(QWidget* widget);
+    void removeShields();
 
     double m_scaleX = 1;
     double m_scaleY = 1;
@@ -74,6 +83,7 @@ private:
     double m_opacity = 1;
     std::optional<QRectF> m_clip;
     double m_blurSigma = 0;
+    std::vector<std::pair<QPointer<QWidget>, QPointer<QGraphicsEffect>>> m_shields;
 };
 
 // Blurs an image with three box passes approximating a Gaussian of `sigma` (logical

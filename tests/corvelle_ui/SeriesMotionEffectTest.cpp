@@ -128,6 +128,46 @@ TEST(SeriesMotionEffectTest, AttachedEffectLeavesWhenTheAnimationEnds) {
     }
 }
 
+// Qt leaves the area under an opaque widget unpainted when it paints the widget's
+// ancestors. Under a moving or fading effect that area shows through where the
+// transformed content no longer covers it, so the effect must not let descendants count
+// as opaque while it is attached.
+TEST(SeriesMotionEffectTest, OpaqueDescendantsLeaveNoHole) {
+    Stage s;
+    s.stage.setAttribute(Qt::WA_DontShowOnScreen);
+    s.stage.show();  // Qt counts only visible widgets as opaque
+    auto* panel = new QWidget(s.square);  // a scroll viewport, say: fills its background
+    panel->setGeometry(0, 0, 40, 40);
+    panel->setAutoFillBackground(true);
+    QPalette palette = panel->palette();
+    palette.setColor(panel->backgroundRole(), Qt::blue);
+    panel->setPalette(palette);
+    auto* painter = new Filled(Qt::green, s.square);  // paints every pixel itself
+    painter->setAttribute(Qt::WA_OpaquePaintEvent);
+    painter->setGeometry(20, 20, 20, 20);
+    panel->show();
+    painter->show();
+
+    SeriesMotionEffect* effect = SeriesMotionEffect::ensure(s.square);
+    effect->setOrigin(QPointF(0, 0));
+    effect->setScale(0.25);  // the square shrinks to 80 .. 90
+    EXPECT_EQ(s.at(82, 82), QColor(Qt::blue));
+    EXPECT_EQ(s.at(95, 95), QColor(Qt::white));    // where the panel was
+    EXPECT_EQ(s.at(115, 115), QColor(Qt::white));  // where the green widget was
+
+    SeriesMotionEffect::release(s.square);
+    EXPECT_EQ(s.at(95, 95), QColor(Qt::blue));
+    EXPECT_EQ(s.at(115, 115), QColor(Qt::green));
+    EXPECT_EQ(panel->graphicsEffect(), nullptr);
+    EXPECT_EQ(painter->graphicsEffect(), nullptr);
+
+    // Destroyed while attached: the shields go with their widgets.
+    SeriesMotionEffect::ensure(s.square)->setScale(0.5);
+    ASSERT_NE(panel->graphicsEffect(), nullptr);
+    delete s.square;
+    EXPECT_EQ(s.at(100, 100), QColor(Qt::white));
+}
+
 TEST(SeriesMotionEffectTest, EnsureReusesAndReleaseKeepsForeignEffects) {
     QWidget w;
     SeriesMotionEffect* first = SeriesMotionEffect::ensure(&w);
