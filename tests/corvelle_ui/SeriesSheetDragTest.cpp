@@ -5,6 +5,7 @@
 #include "corvelle_ui/routes/SeriesSheetDrag.h"
 #include "corvelle_ui/support/KitTestSupport.h"
 #include "corvelle_ui/support/ManualAnimationDriver.h"
+#include "corvelle_ui/support/PointerScript.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -148,6 +149,49 @@ TEST_F(SeriesSheetDragTest, AHeaderDragsOnlyADismissibleSurface) {
 
     auto loose = std::make_unique<QWidget>();
     EXPECT_FALSE(SeriesSheetDragHeader::attach(loose.get())->recognizer()->isPointerAllowed(down));
+}
+
+struct ScriptedDrag {
+    qreal distance;
+    qint64 ms;       // time the move takes
+    qint64 restMs;   // still before the release
+    bool dismisses;
+};
+
+TEST_F(SeriesSheetDragTest, HeaderDragsWithScriptedTimestamps) {
+    const ScriptedDrag cases[] = {
+        {72, 720, 60, false}, {73, 730, 60, true},  // slow: by distance
+        {13, 13, 0, true},                          // 13 px at 1000 px/s
+        {12, 12, 0, false},                         // too short at any speed
+        {13, 26, 0, false},                         // 500 px/s is too slow
+        {13, 13, 60, false},                        // fast but held still before the release
+    };
+    auto header = new QWidget(surface->child());
+    header->setGeometry(0, 0, 400, 48);
+    header->show();
+    SeriesSheetDragHeader::attach(header);
+    int dismissed = 0;
+    surface->setDismissAction([&] { ++dismissed; });
+    for (const ScriptedDrag& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 px in %2 ms, rest %3 ms").arg(c.distance).arg(c.ms).arg(c.restMs).toStdString());
+        dismissed = 0;
+        // The finger moves in window coordinates while the header moves with the sheet.
+        const auto finger = [&](qreal dy) { return QPointF(header->mapFrom(window.get(), QPoint(200, 110)) + QPointF(0, dy)); };
+        using Kind = series::testing::PointerScript::Kind;
+        series::testing::PointerScript script(header);
+        script.press(Kind::Touch, finger(0));
+        const int steps = 8;
+        const qint64 start = script.time();
+        for (int i = 1; i <= steps; ++i) {
+            script.setTime(start + c.ms * i / steps);
+            script.moveTo(Kind::Touch, finger(c.distance * i / steps));
+        }
+        EXPECT_EQ(surface->offset(), c.distance);
+        script.wait(c.restMs);
+        script.release(Kind::Touch, finger(c.distance));
+        EXPECT_EQ(dismissed, c.dismisses ? 1 : 0);
+        EXPECT_FALSE(surface->dragging());
+    }
 }
 
 TEST(SeriesSheetScrollSurfaceTest, OnlyTheDirectVerticalScrollerMovesTheFraction) {
