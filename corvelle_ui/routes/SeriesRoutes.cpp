@@ -1,6 +1,7 @@
 #include "corvelle_ui/routes/SeriesRoutes.h"
 
 #include "corvelle_ui/motion/RouteAnimation.h"
+#include "corvelle_ui/motion/SeriesCurves.h"
 #include "corvelle_ui/motion/SeriesMotionEffect.h"
 #include "corvelle_ui/routes/SeriesRouteHost.h"
 
@@ -65,7 +66,9 @@ void SeriesDialogRoute::applyTransition(qreal t, qreal) {
 // SeriesBottomSheetRoute ------------------------------------------------------------------
 
 SeriesBottomSheetRoute::SeriesBottomSheetRoute(ContentBuilder builder, RouteSettings settings)
-    : SeriesRoute(std::move(settings), std::move(builder)) {}
+    : SeriesRoute(std::move(settings), std::move(builder)) {
+    connect(&keyboardInset_, &AnimatedValueBase::changed, this, [this] { relayout(); });
+}
 
 RouteSettings SeriesBottomSheetRoute::defaultSettings() {
     RouteSettings settings;
@@ -92,8 +95,7 @@ void SeriesBottomSheetRoute::setFullHeight(bool full) {
 }
 
 void SeriesBottomSheetRoute::setKeyboardInset(int inset) {
-    keyboardInset_ = std::max(0, inset);
-    relayout();
+    keyboardInset_.animateTo(std::max(0, inset), host() ? kKeyboardInsetMs : 0, SeriesCurves::easeOutCubic());
 }
 
 void SeriesBottomSheetRoute::relayout() {
@@ -102,8 +104,9 @@ void SeriesBottomSheetRoute::relayout() {
 }
 
 QRect SeriesBottomSheetRoute::layoutContent(const QRect& host) {
+    const int inset = qRound(keyboardInset_.value());
     const int width = maxWidth_ > 0 ? std::min(maxWidth_, host.width()) : host.width();
-    const int available = std::max(0, host.height() - topGap_ - keyboardInset_);
+    const int available = std::max(0, host.height() - topGap_ - inset);
     int height = available;
     if (!fullHeight_ && content()) {
         QWidget* sheet = content();
@@ -111,7 +114,7 @@ QRect SeriesBottomSheetRoute::layoutContent(const QRect& host) {
         height = std::clamp(wanted, 0, available);
     }
     const int x = host.left() + (host.width() - width) / 2;
-    const int y = host.top() + host.height() - keyboardInset_ - height;
+    const int y = host.top() + host.height() - inset - height;
     return QRect(x, y, width, height);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "corvelle_ui/motion/AnimatedValue.h"
 #include "corvelle_ui/routes/SeriesRoute.h"
 
 namespace series {
@@ -48,9 +49,11 @@ public:
     // height, up to that.
     void setFullHeight(bool full);
     bool fullHeight() const { return fullHeight_; }
-    // The bottom of the sheet rises by the keyboard inset and its height shrinks by it.
+    // The bottom of the sheet rises by the keyboard inset and its height shrinks by it,
+    // over 200 ms (at once under reduced motion).
     void setKeyboardInset(int inset);
-    int keyboardInset() const { return keyboardInset_; }
+    int keyboardInset() const { return qRound(keyboardInset_.target()); }
+    static constexpr int kKeyboardInsetMs = 200;
 
     QRect layoutContent(const QRect& host) override;
     void applyTransition(qreal t, qreal secondary) override;
@@ -61,7 +64,7 @@ private:
     int topGap_ = 0;
     int maxWidth_ = 0;
     bool fullHeight_ = true;
-    int keyboardInset_ = 0;
+    AnimatedValue<double> keyboardInset_{0.0};
 };
 
 // A transient route whose content is placed by a layout delegate (an anchored panel, a

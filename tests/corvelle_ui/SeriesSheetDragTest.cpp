@@ -194,6 +194,22 @@ TEST_F(SeriesSheetDragTest, HeaderDragsWithScriptedTimestamps) {
     }
 }
 
+TEST_F(SeriesSheetDragTest, TheKeyboardRaisesTheSheetOver200Milliseconds) {
+    testing_support::ManualAnimationDriver driver;
+    EXPECT_EQ(surface->geometry(), QRect(0, 100, 400, 500));
+    route->setKeyboardInset(200);
+    driver.advanceBy(100);
+    EXPECT_GT(surface->height(), 300);
+    EXPECT_LT(surface->height(), 500);
+    EXPECT_EQ(surface->y(), 100);  // the top stays below the gap; the bottom rises
+    driver.advanceBy(100);
+    EXPECT_EQ(surface->geometry(), QRect(0, 100, 400, 300));
+
+    testing_support::ReducedMotionScope reduced;
+    route->setKeyboardInset(0);
+    EXPECT_EQ(surface->geometry(), QRect(0, 100, 400, 500));
+}
+
 TEST(SeriesSheetScrollSurfaceTest, OnlyTheDirectVerticalScrollerMovesTheFraction) {
     SeriesSheetScrollSurface surface;
     surface.resize(300, 400);
