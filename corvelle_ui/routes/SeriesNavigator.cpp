@@ -129,8 +129,9 @@ void SeriesNavigator::popTop(const QVariant& result) {
     stack_.removeLast();
     route->leaving_ = true;
     route->resolve(result);
-    restoreFocusFrom(route);
+    // Routes beneath are shown before the focus goes back into them.
     updateCoveredRoutes();
+    restoreFocusFrom(route);
     for (SeriesNavigatorObserver* observer : QList(observers_))
         observer->didPop(route, top());
     Q_EMIT route->removedFromNavigator();
@@ -153,9 +154,9 @@ void SeriesNavigator::dropRoute(SeriesRoute* route, const QVariant& result, bool
     stack_.removeAll(route);
     route->leaving_ = true;
     route->resolve(result);
+    updateCoveredRoutes();
     if (wasTop)
         restoreFocusFrom(route);
-    updateCoveredRoutes();
     for (SeriesNavigatorObserver* observer : QList(observers_)) {
         if (notifyAsPop)
             observer->didPop(route, top());

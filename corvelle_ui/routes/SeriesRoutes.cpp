@@ -148,7 +148,9 @@ void SeriesPopupRoute::setLayoutDelegate(LayoutDelegate delegate) {
 }
 
 void SeriesPopupRoute::setPassThroughOutside(bool passThrough) {
+    // A route that lets pointers through has no barrier and is not modal (Escape leaves it).
     settings().passThroughOutside = passThrough;
+    settings().modal = !passThrough;
     if (passThrough)
         settings().barrierColor = Qt::transparent;
     if (auto popupHost = qobject_cast<SeriesRouteHost*>(host()))

@@ -507,3 +507,21 @@ TEST_F(SeriesNavigatorTest, ThePageBeneathFollowsTheRouteAboveThroughItsSecondar
     driver.advanceBy(400);
     EXPECT_EQ(home->secondaryProgress(), 0.0);
 }
+
+TEST_F(SeriesNavigatorTest, FocusReturnsIntoACoveredPageAfterThePageAboveIsPopped) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QPointer<QLineEdit> field;
+    auto home = new SeriesPageRoute([&](SeriesRoute&) {
+        auto page = new QWidget;
+        field = new QLineEdit(page);
+        return page;
+    });
+    home->settings() = instant(home->settings());
+    navigator->push(home);
+    field->setFocus();
+    navigator->push(pageRoute("editor"));
+    ASSERT_FALSE(home->host()->isVisible());
+    navigator->pop();
+    EXPECT_EQ(QApplication::focusWidget(), field);
+}
