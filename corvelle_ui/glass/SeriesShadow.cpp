@@ -83,6 +83,7 @@ struct ShadowCache {
     qint64 limit = 16 * 1024 * 1024;
     quint64 tick = 0;
     quint64 misses = 0;
+    QImage transient;
 
     const QImage* find(const QByteArray& key) {
         auto it = entries.find(key);
@@ -94,6 +95,11 @@ struct ShadowCache {
 
     const QImage* insert(const QByteArray& key, QImage image) {
         const qint64 size = image.sizeInBytes();
+        if (size > limit) {
+            // Larger than the whole cache: used for this paint only.
+            transient = std::move(image);
+            return &transient;
+        }
         // Evict the least recently used entries until the new one fits.
         while (!entries.isEmpty() && bytes + size > limit) {
             auto oldest = entries.begin();
