@@ -29,6 +29,7 @@ void SeriesBackdrop::setSigma(qreal sigma) {
 
 void SeriesBackdrop::setShape(const QPainterPath& path) {
     shape_ = path;
+    dropKept();
     if (host_)
         host_->update();
 }
@@ -41,15 +42,38 @@ QPainterPath SeriesBackdrop::shape() const {
     return rect;
 }
 
+void SeriesBackdrop::setTint(const QBrush& tint) {
+    if (tint == tint_)
+        return;
+    tint_ = tint;
+    dropKept();
+    if (host_)
+        host_->update();
+}
+
 void SeriesBackdrop::setScrim(const QColor& color) {
     if (color == scrim_)
         return;
     scrim_ = color;
+    dropKept();
     if (host_)
         host_->update();
 }
 
 bool SeriesBackdrop::hasImage() const { return BackdropScheduler::instance().imageFor(this).image != nullptr; }
+
+void SeriesBackdrop::paintDirect(QPainter& painter, const QPainterPath& path, const QImage* image,
+                                 const QTransform& transform) const {
+    if (image) {
+        QBrush brush(*image);
+        brush.setTransform(transform);
+        painter.fillPath(path, brush);
+    }
+    if (tint_.style() != Qt::NoBrush)
+        painter.fillPath(path, tint_);
+    if (scrim_.alpha() > 0)
+        painter.fillPath(path, scrim_);
+}
 
 void SeriesBackdrop::paint(QPainter& painter, qreal opacity) const {
     if (!host_)
@@ -60,22 +84,44 @@ void SeriesBackdrop::paint(QPainter& painter, qreal opacity) const {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (sample.image) {
-        // Image pixels to host coordinates.
-        const QPoint origin = host_->mapTo(host_->window(), QPoint());
-        QTransform transform;
-        transform.translate(sample.rect.x() - origin.x(), sample.rect.y() - origin.y());
-        transform.scale(1.0 / sample.scale, 1.0 / sample.scale);
-        QBrush brush(*sample.image);
-        brush.setTransform(transform);
-        painter.setOpacity(painter.opacity() * opacity);
-        painter.fillPath(path, brush);
-    } else {
+    painter.setOpacity(painter.opacity() * opacity);
+    if (!sample.image) {
         // No capture yet: the first pass runs after this frame.
         BackdropScheduler::instance().requestRefresh(host_);
+        paintDirect(painter, path, nullptr, {});
+        painter.restore();
+        return;
     }
-    if (scrim_.alpha() > 0)
-        painter.fillPath(path, scrim_);
+    // Image pixels to host coordinates.
+    const QPoint origin = host_->mapTo(host_->window(), QPoint());
+    QTransform transform;
+    transform.translate(sample.rect.x() - origin.x(), sample.rect.y() - origin.y());
+    transform.scale(1.0 / sample.scale, 1.0 / sample.scale);
+
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    const Placement placement{sample.image->cacheKey(), sample.rect, sample.scale, origin, host_->size(), dpr};
+    const QSize device = (QSizeF(host_->size()) * dpr).toSize();
+    constexpr qint64 kMaxKeptPixels = 2'000'000;
+    if (placement == keptPlacement_ && path == keptPath_) {
+        painter.drawImage(QPointF(), kept_);
+    } else if (placement == lastPlacement_ && !device.isEmpty() &&
+               qint64(device.width()) * device.height() <= kMaxKeptPixels) {
+        kept_ = QImage(device, QImage::Format_ARGB32_Premultiplied);
+        kept_.setDevicePixelRatio(dpr);
+        kept_.fill(Qt::transparent);
+        {
+            QPainter keeper(&kept_);
+            keeper.setRenderHint(QPainter::Antialiasing);
+            keeper.setRenderHint(QPainter::SmoothPixmapTransform);
+            paintDirect(keeper, path, sample.image, transform);
+        }
+        keptPlacement_ = placement;
+        keptPath_ = path;
+        painter.drawImage(QPointF(), kept_);
+    } else {
+        paintDirect(painter, path, sample.image, transform);
+    }
+    lastPlacement_ = placement;
     painter.restore();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QBrush>
 #include <QColor>
+#include <QImage>
 #include <QObject>
 #include <QPainterPath>
 #include <QPointer>
@@ -45,13 +47,21 @@ public:
     void setShape(const QPainterPath& path);
     QPainterPath shape() const;
 
-    // The modal scrim of the route beneath, drawn over the blurred image at its current
-    // alpha, so that a fading barrier never needs a new capture. Transparent: none.
+    // A fill over the blurred image inside the shape (the surface's tint or gradient),
+    // kept with the image. Qt::NoBrush: none.
+    void setTint(const QBrush& tint);
+    QBrush tint() const { return tint_; }
+
+    // The modal scrim of the route beneath, drawn over the tint at its current alpha, so
+    // that a fading barrier never needs a new capture. Transparent: none.
     void setScrim(const QColor& color);
     QColor scrim() const { return scrim_; }
 
-    // Draws the host's part of the stratum's blurred image, filling shape() with it
-    // (anti-aliased), then the scrim. Draws nothing until the first capture has run.
+    // Draws the host's part of the stratum's blurred image inside shape() (anti-aliased),
+    // then the tint and the scrim, all at `opacity`. Draws only tint and scrim until the
+    // first capture has run. After two paints in the same place the result is kept as one
+    // image in device pixels, so further paints are a blit; a surface moving every frame
+    // fills from the small image instead.
     void paint(QPainter& painter, qreal opacity = 1.0) const;
     bool hasImage() const;
 
@@ -68,9 +78,27 @@ public:
     static void invalidate(QWidget* context);
 
 private:
+    struct Placement {
+        qint64 imageKey = 0;
+        QRect rect;
+        qreal scale = 0;
+        QPoint origin;
+        QSize size;
+        qreal dpr = 0;
+        bool operator==(const Placement&) const = default;
+    };
+
+    void paintDirect(QPainter& painter, const QPainterPath& path, const QImage* image, const QTransform& transform) const;
+    void dropKept() const { keptPlacement_ = {}; }
+
     QPointer<QWidget> host_;
+    mutable Placement lastPlacement_;
+    mutable Placement keptPlacement_;
+    mutable QImage kept_;
+    mutable QPainterPath keptPath_;
     qreal sigma_;
     QPainterPath shape_;
+    QBrush tint_ = Qt::NoBrush;
     QColor scrim_ = Qt::transparent;
     mutable quint64 paintCount_ = 0;
 };

@@ -10,6 +10,7 @@ namespace series {
 SeriesGlassPane::SeriesGlassPane(QWidget* parent, qreal sigma, qreal radius, QColor tint)
     : QWidget(parent), backdrop_(new SeriesBackdrop(this, sigma)), radius_(radius), tint_(tint) {
     setAttribute(Qt::WA_TranslucentBackground);
+    backdrop_->setTint(tint_);
     updateShape();
 }
 
@@ -20,7 +21,7 @@ void SeriesGlassPane::setRadius(qreal radius) {
 
 void SeriesGlassPane::setTint(const QColor& tint) {
     tint_ = tint;
-    update();
+    backdrop_->setTint(tint_);
 }
 
 void SeriesGlassPane::updateShape() {
@@ -35,8 +36,6 @@ void SeriesGlassPane::resizeEvent(QResizeEvent*) { updateShape(); }
 void SeriesGlassPane::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     backdrop_->paint(painter);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(backdrop_->shape(), tint_);
 }
 
 }  // namespace series

@@ -317,6 +317,32 @@ void SeriesShadow::clearCache() {
 
 namespace {
 
+bool isHost(const QWidget* widget) { return widget->property(ShadowRegistration::kHostProperty).toBool(); }
+
+// The nearest shadow host beneath `owner`: a lower sibling of the owner or of one of its
+// ancestors (a decoration layer under overlay entries), else a marked ancestor.
+QWidget* findHost(QWidget* owner) {
+    for (QWidget* w = owner; w && !w->isWindow(); w = w->parentWidget()) {
+        QWidget* parent = w->parentWidget();
+        if (!parent)
+            break;
+        const QObjectList& siblings = parent->children();
+        for (qsizetype i = siblings.indexOf(w) - 1; i >= 0; --i) {
+            QObject* sibling = siblings.at(i);
+            if (sibling->isWidgetType() && isHost(static_cast<QWidget*>(sibling)))
+                return static_cast<QWidget*>(sibling);
+        }
+        if (isHost(parent))
+            return parent;
+    }
+    return nullptr;
+}
+
+QPoint originIn(const QWidget* owner, const QWidget* host) {
+    const QWidget* window = owner->window();
+    return host->mapFrom(window, owner->mapTo(window, QPoint()));
+}
+
 // Paints the shadows registered with one host after the host's own painting.
 class HostPainter : public QObject {
 public:
@@ -351,7 +377,7 @@ protected:
             if (!owner || !owner->isVisible())
                 continue;
             painter.save();
-            painter.translate(owner->mapTo(host_, QPoint()));
+            painter.translate(originIn(owner, host_));
             SeriesShadow::paint(painter, r->spec());
             painter.restore();
         }
@@ -363,14 +389,6 @@ private:
     QList<QPointer<ShadowRegistration>> registrations_;
     bool inPaint_ = false;
 };
-
-QWidget* findHost(QWidget* owner) {
-    for (QWidget* w = owner ? owner->parentWidget() : nullptr; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
-        if (w->property(ShadowRegistration::kHostProperty).toBool())
-            return w;
-    }
-    return nullptr;
-}
 
 }  // namespace
 
@@ -416,7 +434,7 @@ void ShadowRegistration::detach() {
 QRect ShadowRegistration::boundsInHost() const {
     if (!owner_ || !host_ || !owner_->isVisible())
         return {};
-    return spec_.paintedBounds().translated(owner_->mapTo(host_, QPoint())).toAlignedRect();
+    return spec_.paintedBounds().translated(originIn(owner_, host_)).toAlignedRect();
 }
 
 void ShadowRegistration::updateHost() {

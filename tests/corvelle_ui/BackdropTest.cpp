@@ -343,6 +343,33 @@ TEST_F(BackdropTest, IdleCheckAsksForARefreshWhileGlassIsVisible) {
     EXPECT_FALSE(scheduler.pending(scene.window.get()));
 }
 
+TEST_F(BackdropTest, KeptImageMatchesTheDirectFillAndFollowsTint) {
+    Scene scene([](QWidget* window) { return new Stripes(window); });
+    scene.pane->setTint(QColor(20, 120, 220, 90));
+    auto maxDifference = [](const QImage& a, const QImage& b) {
+        int worst = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                worst = std::max({worst, std::abs(qAlpha(p) - qAlpha(q)), std::abs(qRed(p) - qRed(q)),
+                                  std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+            }
+        }
+        return worst;
+    };
+    const QImage direct = scene.pane->grab().toImage();  // first paint here: direct fill
+    const QImage kept = scene.pane->grab().toImage();    // second: kept from now on
+    const QImage blit = scene.pane->grab().toImage();
+    EXPECT_LE(maxDifference(direct, kept), 2);
+    EXPECT_EQ(kept, blit);
+
+    scene.pane->setTint(QColor(220, 20, 20, 200));
+    const QImage red = scene.pane->grab().toImage();
+    EXPECT_GT(qRed(red.pixel(150, 40)), qBlue(red.pixel(150, 40)) + 80);
+    // Outside the rounded corner nothing is drawn.
+    EXPECT_EQ(qAlpha(red.pixel(0, 0)), 0);
+}
+
 TEST_F(BackdropTest, GlassOverStripesShowsTheBlur) {
     Scene scene([](QWidget* window) { return new Stripes(window); });
     const QImage shot = scene.window->grab().toImage();

@@ -178,6 +178,30 @@ TEST_F(SeriesShadowTest, HostPaintsRegisteredShadowsBeneathItsChildren) {
     EXPECT_EQ(shot.pixel(150, 90), QColor(Qt::white).rgb());
 }
 
+TEST_F(SeriesShadowTest, ADecorationLayerBeneathTheOwnerHostsItsShadow) {
+    QWidget root;
+    root.resize(300, 300);
+    root.setAutoFillBackground(true);
+    root.setPalette(QPalette(Qt::white));
+    ShadowRegistration::markHost(&root);  // farther away than the layer
+    auto* page = new Box(&root, Qt::white);
+    page->setGeometry(root.rect());
+    auto* decoration = new QWidget(&root);
+    decoration->setGeometry(root.rect());
+    decoration->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ShadowRegistration::markHost(decoration);
+    auto* entry = new Box(&root, Qt::blue);
+    entry->setGeometry(100, 100, 100, 60);
+    ShadowRegistration registration(
+        entry, ShadowSpec::roundedRect(QRectF(entry->rect()), 8, QColor(0, 0, 0, 160), QPointF(0, 6), 16));
+    EXPECT_EQ(registration.host(), decoration);
+    root.show();
+    QApplication::processEvents();
+    const QImage shot = root.grab().toImage();
+    EXPECT_LT(qGray(shot.pixel(150, 170)), 220);
+    EXPECT_EQ(shot.pixel(150, 130), QColor(Qt::blue).rgb());
+}
+
 TEST_F(SeriesShadowTest, WithoutHostTheOwnerPaintsTheFallback) {
     QWidget parent;
     auto* card = new QWidget(&parent);
