@@ -4,6 +4,7 @@
 #include "corvelle_ui/glass/BackdropProvider.h"
 #include "corvelle_ui/glass/BoxBlur.h"
 #include "corvelle_ui/glass/SeriesBackdrop.h"
+#include "corvelle_ui/context/SeriesTheme.h"
 
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
@@ -253,6 +254,7 @@ void BackdropScheduler::runPass(QWidget* window) {
         QWidget* host = consumer->host();
         if (!host || !host->isVisible() || host->window() != window)
             continue;
+        hookTheme(host);
         QWidget* boundary = consumer->stratum();
         if (!byStratum.contains(boundary))
             order.append(boundary);
@@ -332,6 +334,15 @@ void BackdropScheduler::blurInto(Stratum& stratum, qreal sigma) {
     BoxBlur::blurInPlace(image, sigma * stratum.scale);
     stratum.blurred.insert(sigmaKey(sigma), std::move(image));
     ++counters_.blurs;
+}
+
+void BackdropScheduler::hookTheme(QWidget* widget) {
+    ScopeValueBase* scope = SeriesScope<ThemeScope>::find(widget);
+    if (!scope || hookedThemes_.contains(scope))
+        return;
+    hookedThemes_.insert(scope);
+    connect(scope, &ScopeValueBase::changed, this, &BackdropScheduler::notifyThemeChange);
+    connect(scope, &QObject::destroyed, this, [this, scope] { hookedThemes_.remove(scope); });
 }
 
 void BackdropScheduler::hookScrollArea(QAbstractScrollArea* area) {

@@ -20,7 +20,8 @@ class SeriesBackdrop;
 // Decides when glass recaptures and reblurs what lies beneath it (one process-wide
 // instance). Triggers are explicit or hooked, never paint events, since a glass repaint
 // repaints what lies beneath it:
-//  - the window resizing or its palette or theme changing, notifyThemeChange();
+//  - the window resizing or its palette or theme changing (the theme scope above a
+//    glass surface, or notifyThemeChange());
 //  - notifyRouteChange() from the route stack (push, pop, transition end);
 //  - valueChanged of every scroll area rendered into a capture;
 //  - a provider's generation moving on (BackdropProvider::notifyChanged);
@@ -108,12 +109,14 @@ private:
     void refreshStratum(QWidget* window, QWidget* stratum, const QList<SeriesBackdrop*>& consumers);
     void blurInto(Stratum& stratum, qreal sigma);
     void hookScrollArea(QAbstractScrollArea* area);
+    void hookTheme(QWidget* widget);
     void updateIdleTimer();
 
     QList<SeriesBackdrop*> consumers_;
     QHash<QWidget*, Stratum> strata_;
     QHash<QWidget*, Window> windows_;
     QSet<QAbstractScrollArea*> hookedAreas_;
+    QSet<QObject*> hookedThemes_;
     int pauseCount_ = 0;
     int idleInterval_ = 500;
     QTimer* idleTimer_ = nullptr;

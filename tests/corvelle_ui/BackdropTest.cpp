@@ -3,6 +3,8 @@
 #include "corvelle_ui/glass/BackdropScheduler.h"
 #include "corvelle_ui/glass/SeriesBackdrop.h"
 #include "corvelle_ui/glass/SeriesGlassPane.h"
+#include "corvelle_ui/SeriesColors.h"
+#include "corvelle_ui/context/SeriesTheme.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -326,6 +328,18 @@ TEST_F(BackdropTest, WindowResizeAndThemeChangeAskForARefresh) {
     EXPECT_TRUE(scheduler.pending(scene.window.get()));
     scheduler.flush();
     scheduler.notifyThemeChange();
+    EXPECT_TRUE(scheduler.pending(scene.window.get()));
+    scheduler.flush();
+}
+
+TEST_F(BackdropTest, ThemeInstalledAboveTheGlassAsksForARefreshWhenItChanges) {
+    Scene scene;
+    BackdropScheduler& scheduler = BackdropScheduler::instance();
+    SeriesTheme::install(scene.window.get(), Theme::fromScheme(SeriesColors::scheme(Brightness::Light)));
+    SeriesBackdrop::invalidate(scene.window.get());
+    scheduler.flush();  // the pass finds the theme above the glass
+    ASSERT_FALSE(scheduler.pending(scene.window.get()));
+    SeriesTheme::install(scene.window.get(), Theme::fromScheme(SeriesColors::scheme(Brightness::Dark)));
     EXPECT_TRUE(scheduler.pending(scene.window.get()));
     scheduler.flush();
 }
