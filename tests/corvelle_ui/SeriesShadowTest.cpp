@@ -1,0 +1,269 @@
+#include "corvelle_ui/glass/BubbleOutline.h"
+#include "corvelle_ui/glass/SeriesShadow.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace series;
+
+namespace {
+
+QImage canvas(QSize size = QSize(360, 300)) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+int maxDifference(const QImage& a, const QImage& b) {
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qAlpha(p) - qAlpha(q)), std::abs(qRed(p) - qRed(q)),
+                              std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+        }
+    }
+    return worst;
+}
+
+class SeriesShadowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SeriesShadow::clearCache();
+        limit_ = SeriesShadow::cacheLimit();
+    }
+    void TearDown() override { SeriesShadow::setCacheLimit(limit_); }
+
+private:
+    qint64 limit_ = 0;
+};
+
+TEST_F(SeriesShadowTest, NineSliceMatchesTheDirectShadow) {
+    const struct {
+        QRectF rect;
+        qreal radius, blur, spread;
+        QPointF offset;
+        QColor color;
+    } cases[] = {
+        {QRectF(60, 60, 240, 160), 16, 28, 0, QPointF(0, 8), QColor(0, 0, 0, 77)},
+        {QRectF(60, 60, 240, 160), 999, 16, 0, QPointF(0, 4), QColor(0x26, 0x39, 0x4E, 61)},
+        {QRectF(80, 70, 200, 150), 6, 18, 0, QPointF(0, 6), QColor(0, 0, 0, 0x24)},
+        {QRectF(80, 70, 200, 150), 18, 10, 4, QPointF(0, 3), QColor(0, 0, 0, 0x33)},
+        {QRectF(100, 100, 90, 60), 0, 6, 0, QPointF(2, 2), QColor(200, 30, 30, 255)},
+    };
+    for (const auto& c : cases) {
+        const ShadowSpec spec = ShadowSpec::roundedRect(c.rect, c.radius, c.color, c.offset, c.blur, c.spread);
+        QImage cached = canvas(), direct = canvas();
+        {
+            QPainter painter(&cached);
+            SeriesShadow::paint(painter, spec);
+        }
+        {
+            QPainter painter(&direct);
+            SeriesShadow::paintDirect(painter, spec);
+        }
+        EXPECT_LE(maxDifference(cached, direct), 3) << "radius " << c.radius << " blur " << c.blur;
+        // Something was drawn outside the shape, where only the blur reaches.
+        EXPECT_GT(qAlpha(cached.pixel(int(c.rect.center().x()), int(c.rect.bottom() + c.offset.y() + 2))), 0);
+    }
+}
+
+TEST_F(SeriesShadowTest, ResizingReusesTheSlicedMask) {
+    const QColor color(0, 0, 0, 60);
+    QImage image = canvas(QSize(800, 600));
+    QPainter painter(&image);
+    SeriesShadow::paint(painter, ShadowSpec::roundedRect(QRectF(50, 50, 300, 200), 16, color, {}, 28));
+    const quint64 misses = SeriesShadow::cacheMisses();
+    for (int w = 301; w < 400; w += 7)
+        SeriesShadow::paint(painter, ShadowSpec::roundedRect(QRectF(50, 50, w, 200 + w / 3), 16, color, {}, 28));
+    EXPECT_EQ(SeriesShadow::cacheMisses(), misses);
+    SeriesShadow::paint(painter, ShadowSpec::roundedRect(QRectF(50, 50, 300, 200), 12, color, {}, 28));
+    EXPECT_EQ(SeriesShadow::cacheMisses(), misses + 1);
+}
+
+TEST_F(SeriesShadowTest, PathShadowsAreCachedByKeyAndSize) {
+    const QSizeF box(300, 200);
+    const QPainterPath outline = BubbleOutline::path(BubbleOutline::Side::Top, QPointF(120, 0), box);
+    const quint64 key = BubbleOutline::key(BubbleOutline::Side::Top, QPointF(120, 0), box);
+    const ShadowSpec spec = ShadowSpec::forPath(outline, key, QColor(0, 0, 0, 0x61), QPointF(0, 4), 8);
+    QImage cached = canvas(), direct = canvas();
+    {
+        QPainter painter(&cached);
+        SeriesShadow::paint(painter, spec);
+        const quint64 misses = SeriesShadow::cacheMisses();
+        SeriesShadow::paint(painter, spec);
+        EXPECT_EQ(SeriesShadow::cacheMisses(), misses);
+    }
+    {
+        QPainter painter(&direct);
+        SeriesShadow::paintDirect(painter, spec);
+        SeriesShadow::paintDirect(painter, spec);
+    }
+    EXPECT_LE(maxDifference(cached, direct), 1);
+}
+
+TEST_F(SeriesShadowTest, CacheStaysWithinItsLimit) {
+    SeriesShadow::setCacheLimit(256 * 1024);
+    QImage image = canvas(QSize(400, 400));
+    QPainter painter(&image);
+    auto paint = [&](int i) {
+        SeriesShadow::paint(painter, ShadowSpec::roundedRect(QRectF(10, 10, 300, 300), 4 + i % 5,
+                                                             QColor(0, 0, 0, 50), {}, 6 + i));
+    };
+    for (int i = 0; i < 40; ++i) {
+        paint(i);
+        EXPECT_LE(SeriesShadow::cacheBytes(), 256 * 1024);
+    }
+    // The most recent shadow is still cached, the oldest is not.
+    quint64 misses = SeriesShadow::cacheMisses();
+    paint(39);
+    EXPECT_EQ(SeriesShadow::cacheMisses(), misses);
+    paint(0);
+    EXPECT_EQ(SeriesShadow::cacheMisses(), misses + 1);
+
+    // A shadow larger than the whole cache is drawn all the same, and not kept.
+    SeriesShadow::setCacheLimit(16 * 1024);
+    EXPECT_LE(SeriesShadow::cacheBytes(), 16 * 1024);
+    QImage big = canvas(QSize(400, 400));
+    QPainter bigPainter(&big);
+    SeriesShadow::paint(bigPainter, ShadowSpec::roundedRect(QRectF(40, 40, 300, 300), 40, Qt::black, {}, 60));
+    EXPECT_LE(SeriesShadow::cacheBytes(), 16 * 1024);
+    EXPECT_GT(qAlpha(big.pixel(190, 345)), 0);
+}
+
+class Box : public QWidget {
+public:
+    Box(QWidget* parent, QColor color) : QWidget(parent), color_(color) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), color_); }
+
+private:
+    QColor color_;
+};
+
+TEST_F(SeriesShadowTest, HostPaintsRegisteredShadowsBeneathItsChildren) {
+    QWidget host;
+    host.resize(300, 300);
+    host.setAutoFillBackground(true);
+    host.setPalette(QPalette(Qt::white));
+    ShadowRegistration::markHost(&host);
+    auto* card = new Box(&host, Qt::blue);
+    card->setGeometry(100, 100, 100, 60);
+    auto* registration = new ShadowRegistration(
+        card, ShadowSpec::roundedRect(QRectF(card->rect()), 8, QColor(0, 0, 0, 160), QPointF(0, 6), 16));
+    EXPECT_TRUE(registration->hosted());
+    EXPECT_EQ(registration->host(), &host);
+    host.show();
+    QApplication::processEvents();
+
+    QImage shot = host.grab().toImage();
+    EXPECT_LT(qGray(shot.pixel(150, 170)), 220);  // below the card: shadow
+    EXPECT_EQ(shot.pixel(150, 130), QColor(Qt::blue).rgb());  // the card covers its shadow
+    EXPECT_EQ(shot.pixel(20, 20), QColor(Qt::white).rgb());
+
+    // It follows the card.
+    card->move(100, 20);
+    QApplication::processEvents();
+    shot = host.grab().toImage();
+    EXPECT_EQ(shot.pixel(150, 170), QColor(Qt::white).rgb());
+    EXPECT_LT(qGray(shot.pixel(150, 90)), 220);
+
+    card->hide();
+    shot = host.grab().toImage();
+    EXPECT_EQ(shot.pixel(150, 90), QColor(Qt::white).rgb());
+}
+
+TEST_F(SeriesShadowTest, ADecorationLayerBeneathTheOwnerHostsItsShadow) {
+    QWidget root;
+    root.resize(300, 300);
+    root.setAutoFillBackground(true);
+    root.setPalette(QPalette(Qt::white));
+    ShadowRegistration::markHost(&root);  // farther away than the layer
+    auto* page = new Box(&root, Qt::white);
+    page->setGeometry(root.rect());
+    auto* decoration = new QWidget(&root);
+    decoration->setGeometry(root.rect());
+    decoration->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ShadowRegistration::markHost(decoration);
+    auto* entry = new Box(&root, Qt::blue);
+    entry->setGeometry(100, 100, 100, 60);
+    ShadowRegistration registration(
+        entry, ShadowSpec::roundedRect(QRectF(entry->rect()), 8, QColor(0, 0, 0, 160), QPointF(0, 6), 16));
+    EXPECT_EQ(registration.host(), decoration);
+    root.show();
+    QApplication::processEvents();
+    const QImage shot = root.grab().toImage();
+    EXPECT_LT(qGray(shot.pixel(150, 170)), 220);
+    EXPECT_EQ(shot.pixel(150, 130), QColor(Qt::blue).rgb());
+}
+
+TEST_F(SeriesShadowTest, WithoutHostTheOwnerPaintsTheFallback) {
+    QWidget parent;
+    auto* card = new QWidget(&parent);
+    card->resize(120, 120);
+    ShadowRegistration registration(card, ShadowSpec::roundedRect(QRectF(20, 20, 80, 80), 8, Qt::black, {}, 10));
+    EXPECT_FALSE(registration.hosted());
+    QImage image = canvas(QSize(120, 120));
+    {
+        QPainter painter(&image);
+        registration.paintFallback(painter);
+    }
+    EXPECT_GT(qAlpha(image.pixel(60, 103)), 0);
+}
+
+TEST_F(SeriesShadowTest, ElevationIsOneShadowHalfItsHeightDown) {
+    const ShadowSpec spec = ShadowSpec::elevation(QRectF(0, 0, 100, 50), 16, 8, QColor(0, 0, 0, 0x61));
+    EXPECT_EQ(spec.offset, QPointF(0, 4));
+    EXPECT_EQ(spec.blur, 8);
+}
+
+TEST(BubbleOutlineTest, AnchorClampsWithGuardedBounds) {
+    const struct {
+        qreal low, high, v, expected;
+    } clamps[] = {{48, 252, 0, 48}, {48, 252, 1000, 252}, {48, 252, 100, 100}, {48, 32, 0, 40}, {48, 32, 90, 40}};
+    for (const auto& c : clamps)
+        EXPECT_EQ(guardedClamp(c.v, c.low, c.high), c.expected) << c.low << ".." << c.high << " " << c.v;
+
+    const struct {
+        QSizeF box;
+        QPointF anchor, expected;
+    } anchors[] = {
+        {QSizeF(300, 200), QPointF(0, 0), QPointF(48, 48)},
+        {QSizeF(300, 200), QPointF(1000, 500), QPointF(252, 152)},
+        {QSizeF(80, 60), QPointF(0, 500), QPointF(40, 30)},  // narrower and lower than 96 px
+    };
+    for (const auto& c : anchors)
+        EXPECT_EQ(BubbleOutline::clampedAnchor(c.anchor, c.box), c.expected);
+}
+
+TEST(BubbleOutlineTest, ArrowSitsOnTheNamedSide) {
+    const QSizeF box(300, 200);
+    const QPointF anchor(120, 80);
+    const struct {
+        const char* side;
+        QPointF tip;
+    } cases[] = {{"left", {6.5, 80}}, {"right", {293.5, 80}}, {"top", {120, 6.5}},
+                 {"bottom", {120, 193.5}}, {"sideways", {120, 193.5}}};
+    for (const auto& c : cases) {
+        const QPainterPath path = BubbleOutline::path(BubbleOutline::sideFrom(c.side), anchor, box);
+        EXPECT_TRUE(path.contains(c.tip)) << c.side;
+        EXPECT_TRUE(path.contains(QPointF(150, 100))) << c.side;
+        EXPECT_FALSE(path.contains(QPointF(10, 10))) << c.side;
+    }
+    // A top bubble 300 wide with its anchor at x = 1000 points at x = 252.
+    const QPainterPath clamped = BubbleOutline::path(BubbleOutline::Side::Top, QPointF(1000, 0), box);
+    EXPECT_TRUE(clamped.contains(QPointF(252, 7)));
+    EXPECT_FALSE(clamped.contains(QPointF(262, 7)));
+    // Keys follow the clamped anchor.
+    EXPECT_EQ(BubbleOutline::key(BubbleOutline::Side::Top, QPointF(1000, 0), box),
+              BubbleOutline::key(BubbleOutline::Side::Top, QPointF(2000, 0), box));
+    EXPECT_NE(BubbleOutline::key(BubbleOutline::Side::Top, QPointF(100, 0), box),
+              BubbleOutline::key(BubbleOutline::Side::Bottom, QPointF(100, 0), box));
+}
+
+}  // namespace
