@@ -1,0 +1,5 @@
+#include "corvelle_ui/canvas/CanvasHost.h"
+
+namespace series {
+void CanvasHost::setupPointers() {}
+}
