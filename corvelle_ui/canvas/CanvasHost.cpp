@@ -180,6 +180,38 @@ void CanvasHost::nodeGeometryChanged() {
         layoutAnchoredWidgets();
 }
 
+// --- hit testing ---
+
+QList<CanvasNode*> CanvasHost::hitTest(const QPointF& position) const {
+    QList<CanvasNode*> path;
+    if (view_.isInvertible())
+        hitTestNode(root_.get(), view_.inverted().map(position), path);
+    return path;
+}
+
+// Appends the hit nodes below and including this one, leaf first, and says whether the
+// node hides its lower siblings. Container bounds are never checked: a child hanging
+// beyond its parent is reached where it is drawn.
+bool CanvasHost::hitTestNode(CanvasNode* node, const QPointF& inParent, QList<CanvasNode*>& path) const {
+    if (!node->visible_ || node->policy_ == PointerPolicy::Ignore || !node->transform_.isInvertible())
+        return false;
+    const QPointF local = node->transform_.inverted().map(inParent);
+    bool childHit = false;
+    for (auto it = node->children_.rbegin(); it != node->children_.rend(); ++it) {
+        if (hitTestNode(it->get(), local, path)) {
+            childHit = true;
+            break;
+        }
+    }
+    const bool selfTested = node->policy_ == PointerPolicy::Opaque || node->policy_ == PointerPolicy::Translucent;
+    const bool selfHit = selfTested && node->hitTest(local);
+    if (childHit || selfHit)
+        path.append(node);
+    if (node->policy_ == PointerPolicy::Translucent)
+        return childHit;
+    return childHit || selfHit;
+}
+
 // --- anchored widgets ---
 
 void CanvasHost::anchoredAdded(CanvasAnchoredWidget* anchored) {

@@ -187,4 +187,9 @@ bool CanvasNode::hitTest(const QPointF& local) const {
     return stroker.createStroke(hitShape_).contains(local);
 }
 
+void CanvasNode::onPointer(PointerEvent& event) {
+    if (handler_)
+        handler_(event);
+}
+
 }  // namespace series
