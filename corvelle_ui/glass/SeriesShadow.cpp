@@ -1,0 +1,459 @@
+#include "corvelle_ui/glass/SeriesShadow.h"
+
+#include "corvelle_ui/glass/BoxBlur.h"
+
+#include <QEvent>
+#include <QHash>
+#include <QList>
+#include <QCoreApplication>
+#include <QPainter>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+
+namespace series {
+
+// ---------------------------------------------------------------------------------------
+// Spec
+
+ShadowSpec ShadowSpec::roundedRect(const QRectF& rect, qreal radius, const QColor& color, QPointF offset,
+                                   qreal blur, qreal spread) {
+    ShadowSpec spec;
+    spec.rect = rect;
+    spec.radius = std::max<qreal>(0, radius);
+    spec.color = color;
+    spec.offset = offset;
+    spec.blur = std::max<qreal>(0, blur);
+    spec.spread = spread;
+    return spec;
+}
+
+ShadowSpec ShadowSpec::elevation(const QRectF& rect, qreal radius, qreal e, const QColor& color) {
+    return roundedRect(rect, radius, color, QPointF(0, e / 2), e);
+}
+
+ShadowSpec ShadowSpec::forPath(const QPainterPath& path, quint64 key, const QColor& color, QPointF offset,
+                               qreal blur) {
+    ShadowSpec spec;
+    spec.shape = Shape::Path;
+    spec.path = path;
+    spec.pathKey = key;
+    spec.rect = path.boundingRect();
+    spec.color = color;
+    spec.offset = offset;
+    spec.blur = std::max<qreal>(0, blur);
+    return spec;
+}
+
+qreal ShadowSpec::sigma() const { return BoxBlur::sigmaForRadius(blur); }
+
+namespace {
+
+int padFor(qreal sigma) { return sigma > 0 ? int(std::ceil(3 * sigma)) + 1 : 0; }
+
+QRectF shapeRect(const ShadowSpec& spec) {
+    if (spec.shape == ShadowSpec::Shape::Path)
+        return spec.path.boundingRect().translated(spec.offset);
+    return spec.rect.adjusted(-spec.spread, -spec.spread, spec.spread, spec.spread).translated(spec.offset);
+}
+
+qreal spreadRadius(const ShadowSpec& spec) { return std::max<qreal>(0, spec.radius + spec.spread); }
+
+}  // namespace
+
+QRectF ShadowSpec::paintedBounds() const {
+    const int pad = padFor(sigma());
+    return shapeRect(*this).adjusted(-pad, -pad, pad, pad);
+}
+
+// ---------------------------------------------------------------------------------------
+// Cache
+
+namespace {
+
+struct CacheEntry {
+    QImage image;
+    quint64 used = 0;
+};
+
+struct ShadowCache {
+    QHash<QByteArray, CacheEntry> entries;
+    qint64 bytes = 0;
+    qint64 limit = 16 * 1024 * 1024;
+    quint64 tick = 0;
+    quint64 misses = 0;
+
+    const QImage* find(const QByteArray& key) {
+        auto it = entries.find(key);
+        if (it == entries.end())
+            return nullptr;
+        it->used = ++tick;
+        return &it->image;
+    }
+
+    const QImage* insert(const QByteArray& key, QImage image) {
+        const qint64 size = image.sizeInBytes();
+        // Evict the least recently used entries until the new one fits.
+        while (!entries.isEmpty() && bytes + size > limit) {
+            auto oldest = entries.begin();
+            for (auto it = entries.begin(); it != entries.end(); ++it) {
+                if (it->used < oldest->used)
+                    oldest = it;
+            }
+            bytes -= oldest->image.sizeInBytes();
+            entries.erase(oldest);
+        }
+        bytes += size;
+        CacheEntry& entry = entries[key];
+        entry.image = std::move(image);
+        entry.used = ++tick;
+        return &entry.image;
+    }
+
+    void trim() {
+        while (!entries.isEmpty() && bytes > limit) {
+            auto oldest = entries.begin();
+            for (auto it = entries.begin(); it != entries.end(); ++it) {
+                if (it->used < oldest->used)
+                    oldest = it;
+            }
+            bytes -= oldest->image.sizeInBytes();
+            entries.erase(oldest);
+        }
+    }
+};
+
+ShadowCache& cache() {
+    static ShadowCache instance;
+    return instance;
+}
+
+QByteArray keyOf(std::initializer_list<qint64> parts, char kind) {
+    QByteArray key(1, kind);
+    for (qint64 part : parts) {
+        key.append(reinterpret_cast<const char*>(&part), sizeof part);
+    }
+    return key;
+}
+
+qint64 q(qreal v) { return std::llround(v * 64); }
+
+// The blurred mask of `path` (already placed inside an image of `size`).
+QImage blurredMask(const QPainterPath& path, QSize size, qreal sigma) {
+    QImage mask(size, QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter painter(&mask);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(path, Qt::black);
+    }
+    BoxBlur::blurInPlace(mask, sigma);
+    return mask;
+}
+
+QImage colourised(const QImage& mask, const QColor& color) {
+    QImage image(mask.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.drawImage(0, 0, mask);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(image.rect(), color);
+    return image;
+}
+
+// The colourised mask under `maskKey`, made by `make` on a miss.
+template <typename Make>
+const QImage* colourisedCached(const QByteArray& maskKey, const QColor& color, Make make) {
+    ShadowCache& c = cache();
+    QByteArray key = maskKey;
+    key.append('c');
+    const QRgb rgba = color.rgba();
+    key.append(reinterpret_cast<const char*>(&rgba), sizeof rgba);
+    if (const QImage* hit = c.find(key))
+        return hit;
+    const QImage* mask = c.find(maskKey);
+    QImage maskCopy;
+    if (!mask) {
+        ++c.misses;
+        maskCopy = make();
+        mask = c.insert(maskKey, maskCopy);
+    } else {
+        maskCopy = *mask;
+    }
+    return c.insert(key, colourised(maskCopy, color));
+}
+
+// Nine-slice geometry of a rounded-rect shadow.
+struct Slice {
+    int pad;   // blur reach outside the shape
+    int tile;  // corner tile size, from the image's edge
+};
+
+Slice sliceFor(qreal radius, qreal sigma) {
+    const int pad = padFor(sigma);
+    return {pad, pad + int(std::ceil(radius + 3 * sigma)) + 1};
+}
+
+void paintPathImage(QPainter& painter, const ShadowSpec& spec, bool cached) {
+    const qreal sigma = spec.sigma();
+    const int pad = padFor(sigma);
+    const QRectF bounds = spec.path.boundingRect();
+    const QPointF origin(std::floor(bounds.left()) - pad, std::floor(bounds.top()) - pad);
+    const QSize size(int(std::ceil(bounds.right())) - int(std::floor(bounds.left())) + 2 * pad,
+                     int(std::ceil(bounds.bottom())) - int(std::floor(bounds.top())) + 2 * pad);
+    if (size.isEmpty())
+        return;
+    auto make = [&] { return blurredMask(spec.path.translated(-origin), size, sigma); };
+    const QPointF at = origin + spec.offset;
+    if (!cached) {
+        painter.drawImage(at, colourised(make(), spec.color));
+        return;
+    }
+    const QByteArray maskKey = keyOf({qint64(spec.pathKey), size.width(), size.height(), q(spec.blur)}, 'p');
+    painter.drawImage(at, *colourisedCached(maskKey, spec.color, make));
+}
+
+QPainterPath roundedPath(const ShadowSpec& spec) {
+    QPainterPath path;
+    const qreal r = spreadRadius(spec);
+    path.addRoundedRect(spec.rect.adjusted(-spec.spread, -spec.spread, spec.spread, spec.spread), r, r);
+    return path;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Painting
+
+void SeriesShadow::paint(QPainter& painter, const ShadowSpec& spec) {
+    if (spec.color.alpha() == 0)
+        return;
+    if (spec.shape == ShadowSpec::Shape::Path) {
+        paintPathImage(painter, spec, true);
+        return;
+    }
+    const qreal sigma = spec.sigma();
+    const qreal radius = spreadRadius(spec);
+    const Slice slice = sliceFor(radius, sigma);
+    // Whole pixels: the slices then meet without seams.
+    const QRect outer = shapeRect(spec).adjusted(-slice.pad, -slice.pad, slice.pad, slice.pad).toAlignedRect();
+    if (outer.width() < 2 * slice.tile + 1 || outer.height() < 2 * slice.tile + 1) {
+        // Too small to slice: cache the whole shadow by its size.
+        ShadowSpec whole = spec;
+        whole.shape = ShadowSpec::Shape::Path;
+        whole.path = roundedPath(spec);
+        whole.pathKey = quint64(q(radius)) << 32 | quint64(q(spec.spread) & 0xffffffff);
+        const QByteArray maskKey = keyOf({q(radius), q(spec.spread), outer.width(), outer.height(), q(spec.blur)}, 'w');
+        const qreal pad = padFor(sigma);
+        const QRectF bounds = whole.path.boundingRect();
+        const QPointF origin(std::floor(bounds.left()) - pad, std::floor(bounds.top()) - pad);
+        const QSize size(int(std::ceil(bounds.right())) - int(std::floor(bounds.left())) + 2 * int(pad),
+                         int(std::ceil(bounds.bottom())) - int(std::floor(bounds.top())) + 2 * int(pad));
+        auto make = [&] { return blurredMask(whole.path.translated(-origin), size, sigma); };
+        painter.drawImage(origin + spec.offset, *colourisedCached(maskKey, spec.color, make));
+        return;
+    }
+    const int t = slice.tile;
+    const int side = 2 * t + 1;
+    const QByteArray maskKey = keyOf({q(radius), q(spec.blur)}, 's');
+    auto make = [&] {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(slice.pad, slice.pad, side - 2 * slice.pad, side - 2 * slice.pad), radius, radius);
+        return blurredMask(shape, QSize(side, side), sigma);
+    };
+    const QImage& image = *colourisedCached(maskKey, spec.color, make);
+    const int x0 = outer.left(), y0 = outer.top(), w = outer.width(), h = outer.height();
+    const int midW = w - 2 * t, midH = h - 2 * t;
+    const int xs[3] = {x0, x0 + t, x0 + w - t};
+    const int ws[3] = {t, midW, t};
+    const int ys[3] = {y0, y0 + t, y0 + h - t};
+    const int hs[3] = {t, midH, t};
+    const int sx[3] = {0, t, t + 1};
+    const int sw[3] = {t, 1, t};
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            painter.drawImage(QRect(xs[col], ys[row], ws[col], hs[row]), image,
+                              QRect(sx[col], sx[row], sw[col], sw[row]));
+        }
+    }
+}
+
+void SeriesShadow::paintDirect(QPainter& painter, const ShadowSpec& spec) {
+    if (spec.color.alpha() == 0)
+        return;
+    if (spec.shape == ShadowSpec::Shape::Path) {
+        paintPathImage(painter, spec, false);
+        return;
+    }
+    ShadowSpec whole = spec;
+    whole.shape = ShadowSpec::Shape::Path;
+    whole.path = roundedPath(spec);
+    paintPathImage(painter, whole, false);
+}
+
+void SeriesShadow::setCacheLimit(qint64 bytes) {
+    cache().limit = std::max<qint64>(0, bytes);
+    cache().trim();
+}
+
+qint64 SeriesShadow::cacheLimit() { return cache().limit; }
+qint64 SeriesShadow::cacheBytes() { return cache().bytes; }
+quint64 SeriesShadow::cacheMisses() { return cache().misses; }
+
+void SeriesShadow::clearCache() {
+    cache().entries.clear();
+    cache().bytes = 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Hosts
+
+namespace {
+
+// Paints the shadows registered with one host after the host's own painting.
+class HostPainter : public QObject {
+public:
+    explicit HostPainter(QWidget* host) : QObject(host), host_(host) { host->installEventFilter(this); }
+
+    static HostPainter* of(QWidget* host) {
+        for (QObject* child : host->children()) {
+            if (auto* painter = dynamic_cast<HostPainter*>(child))
+                return painter;
+        }
+        return new HostPainter(host);
+    }
+
+    void add(ShadowRegistration* r) {
+        registrations_.removeAll(nullptr);
+        if (!registrations_.contains(r))
+            registrations_.append(r);
+    }
+    void remove(ShadowRegistration* r) { registrations_.removeAll(r); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != host_ || event->type() != QEvent::Paint || inPaint_ || registrations_.isEmpty())
+            return false;
+        // The host's own painting first, then the shadows; children follow.
+        inPaint_ = true;
+        static_cast<QObject*>(host_)->event(event);
+        inPaint_ = false;
+        QPainter painter(host_);
+        for (const QPointer<ShadowRegistration>& r : std::as_const(registrations_)) {
+            QWidget* owner = r ? r->owner() : nullptr;
+            if (!owner || !owner->isVisible())
+                continue;
+            painter.save();
+            painter.translate(owner->mapTo(host_, QPoint()));
+            SeriesShadow::paint(painter, r->spec());
+            painter.restore();
+        }
+        return true;
+    }
+
+private:
+    QWidget* host_;
+    QList<QPointer<ShadowRegistration>> registrations_;
+    bool inPaint_ = false;
+};
+
+QWidget* findHost(QWidget* owner) {
+    for (QWidget* w = owner ? owner->parentWidget() : nullptr; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        if (w->property(ShadowRegistration::kHostProperty).toBool())
+            return w;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+ShadowRegistration::ShadowRegistration(QWidget* owner, const ShadowSpec& spec)
+    : QObject(owner), owner_(owner), spec_(spec) {
+    owner->installEventFilter(this);
+    attach();
+}
+
+ShadowRegistration::~ShadowRegistration() { detach(); }
+
+void ShadowRegistration::markHost(QWidget* widget) {
+    if (widget)
+        widget->setProperty(kHostProperty, true);
+}
+
+void ShadowRegistration::attach() {
+    host_ = findHost(owner_);
+    if (host_) {
+        HostPainter* painter = HostPainter::of(host_);
+        painter->add(this);
+        hostPainter_ = painter;
+    }
+    updateHost();
+}
+
+void ShadowRegistration::detach() {
+    if (auto* painter = static_cast<HostPainter*>(hostPainter_.data()))
+        painter->remove(this);
+    if (host_ && !lastBounds_.isEmpty()) {
+        // Queued: the host may itself be on its way out (it deletes its children).
+        QTimer::singleShot(0, QCoreApplication::instance(),
+                           [host = host_, bounds = lastBounds_] {
+                               if (host)
+                                   host->update(bounds);
+                           });
+    }
+    host_ = nullptr;
+    hostPainter_ = nullptr;
+    lastBounds_ = {};
+}
+
+QRect ShadowRegistration::boundsInHost() const {
+    if (!owner_ || !host_ || !owner_->isVisible())
+        return {};
+    return spec_.paintedBounds().translated(owner_->mapTo(host_, QPoint())).toAlignedRect();
+}
+
+void ShadowRegistration::updateHost() {
+    if (!host_)
+        return;
+    const QRect bounds = boundsInHost();
+    const QRect dirty = bounds | lastBounds_;
+    if (!dirty.isEmpty())
+        host_->update(dirty);
+    lastBounds_ = bounds;
+}
+
+void ShadowRegistration::setSpec(const ShadowSpec& spec) {
+    spec_ = spec;
+    if (host_)
+        updateHost();
+    else if (owner_)
+        owner_->update();
+}
+
+void ShadowRegistration::paintFallback(QPainter& painter) const {
+    if (!host_)
+        SeriesShadow::paint(painter, spec_);
+}
+
+bool ShadowRegistration::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != owner_)
+        return false;
+    switch (event->type()) {
+    case QEvent::ParentChange:
+        detach();
+        attach();
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        updateHost();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+}  // namespace series

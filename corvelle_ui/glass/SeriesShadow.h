@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QPainterPath>
+#include <QPointF>
+#include <QPointer>
+#include <QRectF>
+
+class QPainter;
+class QWidget;
+
+namespace series {
+
+// One soft shadow: a rounded rect (cached as a blurred nine-slice, so resizing never
+// blurs again) or an arbitrary path (cached by the caller's key for its form, its size
+// and the blur).
+struct ShadowSpec {
+    enum class Shape { RoundedRect, Path };
+    Shape shape = Shape::RoundedRect;
+    QRectF rect;             // the shape's rect (rounded rect) in the owner's coordinates
+    qreal radius = 0;        // corner radius of the rounded rect
+    QPainterPath path;       // the shape (path), owner coordinates
+    quint64 pathKey = 0;     // names the path's form: equal keys and sizes, equal shapes
+    QColor color = QColor(0, 0, 0, 0);
+    QPointF offset;
+    qreal blur = 0;          // the design tools' blur radius; sigma = 0.57735 blur + 0.5
+    qreal spread = 0;        // grows the rounded rect (and its radius) before blurring
+
+    static ShadowSpec roundedRect(const QRectF& rect, qreal radius, const QColor& color, QPointF offset,
+                                  qreal blur, qreal spread = 0);
+    // An elevation e: one shadow offset (0, e/2) with blur e.
+    static ShadowSpec elevation(const QRectF& rect, qreal radius, qreal e, const QColor& color);
+    static ShadowSpec forPath(const QPainterPath& path, quint64 key, const QColor& color, QPointF offset,
+                              qreal blur);
+
+    qreal sigma() const;
+    // Everything the shadow may touch, owner coordinates.
+    QRectF paintedBounds() const;
+};
+
+// Paints shadows from a size-capped LRU cache of blurred Alpha8 masks and their
+// colourised copies.
+class SeriesShadow {
+public:
+    static void paint(QPainter& painter, const ShadowSpec& spec);
+    // The same shadow blurred at its full size, with no cache: the reference.
+    static void paintDirect(QPainter& painter, const ShadowSpec& spec);
+
+    static void setCacheLimit(qint64 bytes);  // 16 MB unless set
+    static qint64 cacheLimit();
+    static qint64 cacheBytes();
+    static quint64 cacheMisses();  // masks blurred
+    static void clearCache();
+};
+
+// A widget's shadow, painted beneath the widget by its shadow host: the nearest ancestor
+// with the dynamic property "seriesShadowHost" = true (route hosts, the overlay's
+// decoration layer, chrome containers). The host paints registered shadows after its own
+// paintEvent and before its children, so a shadow may reach beyond its widget. Without a
+// host the widget paints paintFallback() inside its own margin.
+class ShadowRegistration : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* kHostProperty = "seriesShadowHost";
+
+    ShadowRegistration(QWidget* owner, const ShadowSpec& spec);
+    ~ShadowRegistration() override;
+
+    void setSpec(const ShadowSpec& spec);
+    const ShadowSpec& spec() const { return spec_; }
+    QWidget* owner() const { return owner_; }
+    QWidget* host() const { return host_; }
+    bool hosted() const { return host_ != nullptr; }
+
+    // Paints the shadow with `painter` on the owner when there is no host.
+    void paintFallback(QPainter& painter) const;
+
+    static void markHost(QWidget* widget);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void attach();
+    void detach();
+    void updateHost();
+    QRect boundsInHost() const;
+
+    QPointer<QWidget> owner_;
+    QPointer<QWidget> host_;
+    QPointer<QObject> hostPainter_;
+    ShadowSpec spec_;
+    QRect lastBounds_;
+};
+
+}  // namespace series
