@@ -44,7 +44,7 @@ void CanvasHost::setViewTransform(const QTransform& transform) {
     // Controls follow the view here, never inside a paint event.
     layoutAnchoredWidgets();
     update();
-    bumpBackdrop();
+    scheduleBackdropChange();
     Q_EMIT viewTransformChanged();
 }
 
@@ -60,12 +60,27 @@ void CanvasHost::setViewMoving(bool moving) {
 void CanvasHost::setBackground(const QColor& color) {
     background_ = color;
     update();
-    bumpBackdrop();
+    scheduleBackdropChange();
 }
 
 void CanvasHost::bumpBackdrop() {
     ++backdropGeneration_;
+    BackdropProvider::notifyChanged(this);
     Q_EMIT backdropChanged();
+}
+
+void CanvasHost::scheduleBackdropChange() {
+    if (backdropPending_)
+        return;
+    // Coalesced: at most one new generation per turn of the event loop.
+    backdropPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            backdropPending_ = false;
+            bumpBackdrop();
+        },
+        Qt::QueuedConnection);
 }
 
 // --- painting ---
@@ -77,17 +92,8 @@ void CanvasHost::requestPaint(const QRectF& hostRect, bool backdropChange) {
     if (recordUpdates_)
         recordedUpdates_.append(rect);
     update(rect);
-    if (backdropChange && !backdropPending_) {
-        // Coalesced: at most one new generation per turn of the event loop.
-        backdropPending_ = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                backdropPending_ = false;
-                bumpBackdrop();
-            },
-            Qt::QueuedConnection);
-    }
+    if (backdropChange)
+        scheduleBackdropChange();
 }
 
 void CanvasHost::paintEvent(QPaintEvent* event) {
@@ -163,7 +169,7 @@ void CanvasHost::paintTree(const PaintPass& pass, CanvasNode* node, const QTrans
 void CanvasHost::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layoutAnchoredWidgets();
-    bumpBackdrop();
+    scheduleBackdropChange();
 }
 
 // --- nodes ---

@@ -2,6 +2,7 @@
 
 #include "corvelle_ui/canvas/CanvasNode.h"
 #include "corvelle_ui/canvas/RetainedLayer.h"
+#include "corvelle_ui/glass/BackdropProvider.h"
 
 #include <QColor>
 #include <QHash>
@@ -31,7 +32,11 @@ struct PointerEvent;
 // recognisers join the pointer's arena) and then to the canvas-wide listeners and
 // recognisers of the host. Pointers aimed at a child widget (an anchored control) and
 // every pointer while the nodes are blocked reach only the canvas-wide handlers.
-class CanvasHost : public QWidget {
+//
+// Glass above the canvas gets its backdrop from the retained rasters (BackdropProvider),
+// without live nodes, and the backdrop generation moves on at most once per turn of the
+// event loop, never for a change of a live node.
+class CanvasHost : public QWidget, public BackdropProvider {
     Q_OBJECT
 public:
     explicit CanvasHost(QWidget* parent = nullptr);
@@ -78,10 +83,10 @@ public:
     // Draws the host's content without live nodes into a painter whose transform maps
     // the host's logical pixels (for glass above the canvas). The rectangle is in host
     // coordinates.
-    void paintBackdrop(QPainter& painter, const QRectF& rect);
+    void paintBackdrop(QPainter& painter, const QRectF& rect) override;
     // Changes whenever the content under glass changes (view, commits), never for live
     // nodes.
-    quint64 backdropGeneration() const { return backdropGeneration_; }
+    quint64 backdropGeneration() const override { return backdropGeneration_; }
 
     // Every update rectangle asked for by nodes since the last clear (for tests).
     void setRecordUpdates(bool record) { recordUpdates_ = record; }
@@ -109,6 +114,7 @@ private:
     };
     void paintTree(const PaintPass& pass, CanvasNode* node, const QTransform& toPainter, const QTransform& toHost);
     void requestPaint(const QRectF& hostRect, bool backdropChange);
+    void scheduleBackdropChange();
     void nodeDetached(CanvasNode* node);
     void nodeGeometryChanged();
     void setupPointers();

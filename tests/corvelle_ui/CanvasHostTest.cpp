@@ -176,3 +176,23 @@ TEST(CanvasHost, HitTestsReachNodesBeyondTheirContainerAndFollowPointerPolicies)
     EXPECT_TRUE(host.hitTest(QPointF(2 * (20 + 80), y + 7.5)).contains(hanging));
     EXPECT_FALSE(host.hitTest(QPointF(2 * (20 + 80), y + 9.5)).contains(hanging));
 }
+
+TEST(CanvasHost, BackdropGenerationMovesOncePerTurnAndNeverForLiveNodes) {
+    PageFixture page;
+    page.showAndSettle();
+    const quint64 start = page.host.backdropGeneration();
+
+    for (int i = 0; i < 50; ++i)
+        page.live->addPoint(QPointF(100 + i, 200));
+    testing_support::drainPostedEvents();
+    EXPECT_EQ(page.host.backdropGeneration(), start) << "live samples";
+
+    for (int i = 0; i < 10; ++i)
+        page.host.setViewTransform(QTransform::fromTranslate(i, 0));
+    testing_support::drainPostedEvents();
+    EXPECT_EQ(page.host.backdropGeneration(), start + 1) << "ten view changes in one turn";
+
+    page.ink->setPaintRevision(3);
+    testing_support::drainPostedEvents();
+    EXPECT_EQ(page.host.backdropGeneration(), start + 2) << "a commit";
+}
