@@ -12,6 +12,7 @@ CanvasNode::CanvasNode() = default;
 CanvasNode::~CanvasNode() {
     // Children first, so that each one leaves the host's pointer paths on its own.
     children_.clear();
+    releaseRecognizers();
     if (host_)
         host_->nodeDetached(this);
 }

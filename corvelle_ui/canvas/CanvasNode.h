@@ -116,6 +116,7 @@ private:
     void insertChild(std::unique_ptr<CanvasNode> child, int index);
     void setHost(CanvasHost* host);
     void paintNow(QPainter& painter, const CanvasPaintContext& context);
+    void releaseRecognizers();
 
     CanvasNode* parent_ = nullptr;
     CanvasHost* host_ = nullptr;
