@@ -25,6 +25,14 @@ GlobalPointerWatch::GlobalPointerWatch(QObject* parent) : QObject(parent) {
 bool GlobalPointerWatch::eventFilter(QObject* watched, QEvent* event) {
     PointerPress press;
     switch (event->type()) {
+    case QEvent::MouseButtonRelease:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletRelease:
+        // A press after this is a new one, even at the same place.
+        m_lastAddress = nullptr;
+        m_lastType = 0;
+        return false;
     case QEvent::MouseButtonPress: {
         auto* e = static_cast<QMouseEvent*>(event);
         if (PointerConverter::isSynthesisedMouse(e)) return false;
@@ -51,15 +59,14 @@ bool GlobalPointerWatch::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     auto* input = static_cast<QInputEvent*>(event);
-    // Qt hands one press to the window, then to the widget, then to its parents (mouse
-    // events as fresh copies): report it once.
+    // Qt hands one press to the window, then to the widget, then to its parents, as fresh
+    // copies (tablet copies even lose their time stamp): report it once. A copy has the
+    // same type and place, and no release comes between.
     if (event == m_lastAddress ||
-        (int(event->type()) == m_lastType && input->timestamp() == m_lastTimestamp &&
-         press.screenPosition == m_lastScreen))
+        (int(event->type()) == m_lastType && press.screenPosition == m_lastScreen))
         return false;
     m_lastAddress = event;
     m_lastType = int(event->type());
-    m_lastTimestamp = input->timestamp();
     m_lastScreen = press.screenPosition;
     if (!m_clearQueued) {
         m_clearQueued = true;

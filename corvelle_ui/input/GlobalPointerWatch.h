@@ -20,7 +20,8 @@ struct PointerPress {
 
 // Reports every press (mouse press, touch begin, tablet press) once, before any widget sees
 // it: an application event filter that drops the copies Qt sends while it propagates one
-// press to parents.
+// press to parents (same type and place with no release between, until the event loop
+// turns).
 class GlobalPointerWatch : public QObject {
     Q_OBJECT
 
@@ -38,7 +39,6 @@ private:
 
     const void* m_lastAddress = nullptr;
     int m_lastType = 0;
-    quint64 m_lastTimestamp = 0;
     QPointF m_lastScreen;
     bool m_clearQueued = false;
 };

@@ -260,7 +260,9 @@ QList<PointerEvent> PointerConverter::fromTouch(const QTouchEvent* e, const QWid
         bool created = false;
         Live& l = live(key, &created);
         l.down = true;
-        ev.position = p.position();
+        // Qt fills a point's local position only when it maps the event for a widget
+        // itself; from the global position it is right however the event came.
+        ev.position = receiver ? receiver->mapFromGlobal(p.globalPosition()) : p.position();
         ev.screenPosition = p.globalPosition();
         ev.timestamp = ts;
         if (hasPressure) {
