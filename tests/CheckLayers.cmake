@@ -16,6 +16,7 @@ cmake_minimum_required(VERSION 3.25)
 #   7 editor, library, workspace, aids, coach, audio, account
 #   8 account_ui
 #   9 app           (the entry point, which puts the layers together)
+#  10 gallery       (renders scenes of every layer; nothing includes it)
 #
 # The program (runner/) uses the engine only; no layer includes the program.
 
@@ -31,9 +32,10 @@ foreach(folder editor library workspace aids coach audio account)
 endforeach()
 set(layer_account_ui 8)
 set(layer_app 9)
+set(layer_gallery 10)
 
 set(notes_folders model ink documents design shell editor library workspace aids coach audio account account_ui app)
-set(layered_folders engine corvelle_ui ${notes_folders})
+set(layered_folders engine corvelle_ui ${notes_folders} gallery)
 set(known_folders ${layered_folders} runner)
 
 # Where each folder lives in the source tree.
@@ -43,6 +45,7 @@ endforeach()
 set(path_engine engine)
 set(path_corvelle_ui corvelle_ui)
 set(path_runner runner)
+set(path_gallery gallery)
 
 set(failures "")
 

@@ -1,0 +1,345 @@
+#include "corvelle_ui/motion/SeriesMotionEffect.h"
+
+#include "corvelle_ui/motion/AnimatedValue.h"
+#include "corvelle_ui/motion/RouteAnimation.h"
+
+#include <QAbstractAnimation>
+#include <QPainter>
+#include <QWidget>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <cmath>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+namespace series {
+
+namespace {
+
+// A disabled effect that only makes Qt treat its widget as translucent.
+class OpaqueShield : public QGraphicsEffect {
+public:
+    OpaqueShield() { setEnabled(false); }
+
+protected:
+    void draw(QPainter* painter) override { drawSource(painter); }
+};
+
+bool paintsOpaque(const QWidget* w) {
+    if (w->testAttribute(Qt::WA_OpaquePaintEvent))
+        return true;
+    if (!w->autoFillBackground())
+        return false;
+    const QBrush& brush = w->palette().brush(w->backgroundRole());
+    return brush.style() != Qt::NoBrush && brush.isOpaque();
+}
+
+}  // namespace
+
+SeriesMotionEffect::SeriesMotionEffect(QObject* parent) : QGraphicsEffect(parent) {}
+
+SeriesMotionEffect::~SeriesMotionEffect() { removeShields(); }
+
+void SeriesMotionEffect::sourceChanged(ChangeFlags flags) {
+    if (flags & SourceDetached)
+        removeShields();
+}
+
+void SeriesMotionEffect::shieldOpaqueDescendants(QWidget* widget) {
+    removeShields();
+    for (QWidget* child : widget->findChildren<QWidget*>()) {
+        if (child->isWindow() || child->graphicsEffect() || !paintsOpaque(child))
+            continue;
+        auto* shield = new OpaqueShield;
+        child->setGraphicsEffect(shield);
+        m_shields.emplace_back(child, shield);
+    }
+}
+
+void SeriesMotionEffect::removeShields() {
+    auto shields = std::move(m_shields);
+    m_shields.clear();
+    for (auto& [child, shield] : shields) {
+        if (child && shield && child->graphicsEffect() == shield)
+            child->setGraphicsEffect(nullptr);
+    }
+}
+
+void SeriesMotionEffect::setScale(double sx, double sy) {
+    if (sx == m_scaleX && sy == m_scaleY)
+        return;
+    m_scaleX = sx;
+    m_scaleY = sy;
+    changedShape();
+}
+
+void SeriesMotionEffect::setOrigin(std::optional<QPointF> origin) {
+    if (origin == m_origin)
+        return;
+    m_origin = origin;
+    changedShape();
+}
+
+void SeriesMotionEffect::setTranslation(QPointF offset) {
+    if (offset == m_translation)
+        return;
+    m_translation = offset;
+    changedShape();
+}
+
+void SeriesMotionEffect::setOpacity(double opacity) {
+    opacity = std::clamp(opacity, 0.0, 1.0);
+    if (opacity == m_opacity)
+        return;
+    m_opacity = opacity;
+    update();
+}
+
+void SeriesMotionEffect::setClipRect(std::optional<QRectF> clip) {
+    if (clip == m_clip)
+        return;
+    m_clip = clip;
+    changedShape();
+}
+
+void SeriesMotionEffect::setBlurSigma(double sigma) {
+    sigma = std::max(sigma, 0.0);
+    if (sigma == m_blurSigma)
+        return;
+    m_blurSigma = sigma;
+    changedShape();
+}
+
+void SeriesMotionEffect::changedShape() {
+    updateBoundingRect();
+    update();
+}
+
+bool SeriesMotionEffect::isIdentity() const {
+    return m_scaleX == 1 && m_scaleY == 1 && m_translation.isNull() && m_opacity >= 1 && !m_clip &&
+           m_blurSigma <= 0;
+}
+
+// Qt asks for bounding rects both in the widget's own coordinates and in its parent's
+// (the widget's geometry), so the origin and the clip are taken relative to the
+// source rect's top-left corner, which stands for the widget's (0, 0).
+QTransform SeriesMotionEffect::transformFor(const QRectF& sourceRect) const {
+    const QPointF origin =
+        sourceRect.topLeft() + m_origin.value_or(QPointF(sourceRect.width() / 2, sourceRect.height() / 2));
+    // Scale about the origin, then move (row vectors: the leftmost factor applies first).
+    return QTransform::fromTranslate(-origin.x(), -origin.y()) * QTransform::fromScale(m_scaleX, m_scaleY) *
+           QTransform::fromTranslate(origin.x() + m_translation.x(), origin.y() + m_translation.y());
+}
+
+QRectF SeriesMotionEffect::boundingRectFor(const QRectF& sourceRect) const {
+    QRectF rect = transformFor(sourceRect).mapRect(sourceRect);
+    if (m_blurSigma > 0) {
+        const double grow = std::ceil(3 * m_blurSigma);
+        rect.adjust(-grow, -grow, grow, grow);
+    }
+    if (m_clip)
+        rect &= m_clip->translated(sourceRect.topLeft());
+    return rect.toAlignedRect();
+}
+
+void SeriesMotionEffect::draw(QPainter* painter) {
+    if (isIdentity()) {
+        drawSource(painter);
+        return;
+    }
+    if (m_opacity <= 0)
+        return;
+    QPoint offset;
+    const Qt::CoordinateSystem system = sourceIsPixmap() ? Qt::LogicalCoordinates : Qt::DeviceCoordinates;
+    // The source's own rect: the transform below places it, so it must not be padded
+    // to the (already transformed) bounding rect.
+    QPixmap pixmap = sourcePixmap(system, &offset, QGraphicsEffect::NoPad);
+    if (pixmap.isNull())
+        return;
+
+    // The source pixmap lies in device coordinates; the effect's transform is in the
+    // widget's coordinates. Map there, transform, and map back.
+    const QTransform toDevice = system == Qt::DeviceCoordinates ? painter->worldTransform() : QTransform();
+    const QRectF source = sourceBoundingRect(Qt::LogicalCoordinates);
+    const QTransform local = transformFor(source);
+    const QTransform combined = toDevice.inverted() * local * toDevice;
+
+    if (m_blurSigma > 0) {
+        // Room for the blur to spread into.
+        const double dpr = pixmap.devicePixelRatio();
+        const int pad = int(std::ceil(3 * m_blurSigma * dpr));
+        QImage padded(pixmap.width() + 2 * pad, pixmap.height() + 2 * pad, QImage::Format_ARGB32_Premultiplied);
+        padded.fill(Qt::transparent);
+        {
+            QPainter p(&padded);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            QPixmap plain = pixmap;
+            plain.setDevicePixelRatio(1);
+            p.drawPixmap(pad, pad, plain);
+        }
+        QImage blurred = seriesBlurImage(padded, m_blurSigma * dpr);
+        blurred.setDevicePixelRatio(dpr);
+        pixmap = QPixmap::fromImage(std::move(blurred));
+        offset -= QPoint(pad, pad);
+    }
+
+    painter->save();
+    painter->setWorldTransform(QTransform());
+    if (m_clip)
+        painter->setClipRect(toDevice.mapRect(m_clip->translated(source.topLeft())));
+    painter->setWorldTransform(combined);
+    painter->setOpacity(painter->opacity() * m_opacity);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawPixmap(offset, pixmap);
+    painter->restore();
+}
+
+SeriesMotionEffect* SeriesMotionEffect::ensure(QWidget* widget) {
+    if (!widget)
+        return nullptr;
+    if (auto* effect = qobject_cast<SeriesMotionEffect*>(widget->graphicsEffect()))
+        return effect;
+    auto* effect = new SeriesMotionEffect;
+    widget->setGraphicsEffect(effect);  // takes ownership; deletes any earlier effect
+    effect->shieldOpaqueDescendants(widget);
+    return effect;
+}
+
+void SeriesMotionEffect::release(QWidget* widget) {
+    if (widget && qobject_cast<SeriesMotionEffect*>(widget->graphicsEffect()))
+        widget->setGraphicsEffect(nullptr);
+}
+
+namespace {
+
+// Removes the effect from the widget once the animation is over, provided the effect
+// the widget carries is still the one that was attached. `over` tells from the
+// signal's arguments whether the animation is over.
+template <class Sender, class... Args>
+void releaseWhenOver(QWidget* widget, SeriesMotionEffect* effect, Sender* sender, void (Sender::*signal)(Args...),
+                     std::type_identity_t<std::function<bool(Args...)>> over) {
+    QPointer<QWidget> guardWidget(widget);
+    QPointer<SeriesMotionEffect> guardEffect(effect);
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(sender, signal, effect, [=](Args... args) {
+        if (!over(args...))
+            return;
+        QObject::disconnect(*connection);
+        if (guardWidget && guardEffect && guardWidget->graphicsEffect() == guardEffect)
+            guardWidget->setGraphicsEffect(nullptr);
+    });
+}
+
+}  // namespace
+
+SeriesMotionEffect* SeriesMotionEffect::attachWhile(QWidget* widget, QAbstractAnimation* animation) {
+    SeriesMotionEffect* effect = ensure(widget);
+    if (effect && animation)
+        releaseWhenOver<QAbstractAnimation, QAbstractAnimation::State, QAbstractAnimation::State>(
+            widget, effect, animation, &QAbstractAnimation::stateChanged,
+            [](QAbstractAnimation::State now, QAbstractAnimation::State) { return now == QAbstractAnimation::Stopped; });
+    return effect;
+}
+
+SeriesMotionEffect* SeriesMotionEffect::attachWhile(QWidget* widget, RouteAnimation* animation) {
+    SeriesMotionEffect* effect = ensure(widget);
+    if (effect && animation)
+        releaseWhenOver<RouteAnimation, RouteAnimation::Status>(
+            widget, effect, animation, &RouteAnimation::statusChanged, [](RouteAnimation::Status status) {
+                return status == RouteAnimation::Status::Completed || status == RouteAnimation::Status::Dismissed;
+            });
+    return effect;
+}
+
+SeriesMotionEffect* SeriesMotionEffect::attachWhile(QWidget* widget, AnimatedValueBase* value) {
+    SeriesMotionEffect* effect = ensure(widget);
+    if (effect && value)
+        releaseWhenOver<AnimatedValueBase>(widget, effect, value, &AnimatedValueBase::finished,
+                                           std::function<bool()>([] { return true; }));
+    return effect;
+}
+
+namespace {
+
+// Box sizes whose three passes approximate a Gaussian of sigma.
+std::array<int, 3> boxesForGauss(double sigma) {
+    const int n = 3;
+    const double wIdeal = std::sqrt(12 * sigma * sigma / n + 1);
+    int wl = int(std::floor(wIdeal));
+    if (wl % 2 == 0)
+        --wl;
+    const int wu = wl + 2;
+    const double mIdeal = (12 * sigma * sigma - n * wl * wl - 4 * n * wl - 3 * n) / (-4 * wl - 4);
+    const int m = int(std::lround(mIdeal));
+    std::array<int, 3> sizes{};
+    for (int i = 0; i < n; ++i)
+        sizes[i] = i < m ? wl : wu;
+    return sizes;
+}
+
+// One box pass of radius r along rows (stride 1) or columns, clamped at the edges.
+void boxPass(const QRgb* in, QRgb* out, int length, int count, int step, int lineStep, int r) {
+    if (r <= 0) {
+        for (int line = 0; line < count; ++line)
+            for (int i = 0; i < length; ++i)
+                out[line * lineStep + i * step] = in[line * lineStep + i * step];
+        return;
+    }
+    const int window = 2 * r + 1;
+    for (int line = 0; line < count; ++line) {
+        const QRgb* src = in + line * lineStep;
+        QRgb* dst = out + line * lineStep;
+        auto at = [&](int i) { return src[std::clamp(i, 0, length - 1) * step]; };
+        int sa = 0, sr = 0, sg = 0, sb = 0;
+        for (int i = -r; i <= r; ++i) {
+            const QRgb p = at(i);
+            sa += qAlpha(p), sr += qRed(p), sg += qGreen(p), sb += qBlue(p);
+        }
+        for (int i = 0; i < length; ++i) {
+            dst[i * step] = qRgba((sr + window / 2) / window, (sg + window / 2) / window, (sb + window / 2) / window,
+                                  (sa + window / 2) / window);
+            const QRgb add = at(i + r + 1);
+            const QRgb sub = at(i - r);
+            sa += qAlpha(add) - qAlpha(sub);
+            sr += qRed(add) - qRed(sub);
+            sg += qGreen(add) - qGreen(sub);
+            sb += qBlue(add) - qBlue(sub);
+        }
+    }
+}
+
+}  // namespace
+
+QImage seriesBlurImage(const QImage& image, double sigma) {
+    if (sigma <= 0 || image.isNull())
+        return image;
+    // Blur at a reduced size so that the residual sigma stays near 3 pixels.
+    const int factor = sigma >= 24 ? 8 : sigma >= 12 ? 4 : sigma >= 6 ? 2 : 1;
+    QImage work = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QSize full = work.size();
+    if (factor > 1)
+        work = work.scaled(std::max(1, full.width() / factor), std::max(1, full.height() / factor),
+                           Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const double s = sigma / factor;
+    const int w = work.width();
+    const int h = work.height();
+    std::vector<QRgb> a(size_t(w) * h), b(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        std::copy_n(reinterpret_cast<const QRgb*>(work.constScanLine(y)), w, a.begin() + size_t(y) * w);
+    for (int box : boxesForGauss(s)) {
+        const int r = (box - 1) / 2;
+        boxPass(a.data(), b.data(), w, h, 1, w, r);  // rows
+        boxPass(b.data(), a.data(), h, w, w, 1, r);  // columns
+    }
+    QImage result(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y)
+        std::copy_n(a.begin() + size_t(y) * w, w, reinterpret_cast<QRgb*>(result.scanLine(y)));
+    if (factor > 1)
+        result = result.scaled(full, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return result;
+}
+
+}  // namespace series

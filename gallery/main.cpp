@@ -1,0 +1,149 @@
+// quillvane_gallery [filter] [--out <folder>] [--assets <folder>] [--list]
+// Renders every scene whose name contains the filter (all without one) at 1280 x 800,
+// device pixel ratio 1, in the light and the dark theme, to <out>/<scene>-light.png
+// and <out>/<scene>-dark.png. Run offscreen (QT_QPA_PLATFORM=offscreen).
+
+#include "gallery/GalleryScene.h"
+
+#include "corvelle_ui/SeriesColors.h"
+#include "corvelle_ui/Theme.h"
+#include "corvelle_ui/context/SeriesMedia.h"
+#include "corvelle_ui/context/SeriesTheme.h"
+#include "corvelle_ui/support/KitTestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr QSize kSceneSize(1280, 800);
+
+// The host every scene is built in: the root of a window, carrying media that follows
+// its size and the theme of the picture, painting the theme's surface.
+class SceneHost : public QWidget {
+public:
+    explicit SceneHost(series::Brightness brightness) {
+        setAttribute(Qt::WA_DontShowOnScreen);
+        const series::Theme theme = series::Theme::fromScheme(series::SeriesColors::scheme(brightness));
+        series::SeriesTheme::install(this, theme);
+        m_background = QColor::fromRgba(theme.scaffoldBackground.value_or(theme.colorScheme.surface));
+        QPalette p = palette();
+        p.setColor(QPalette::Window, m_background);
+        p.setColor(QPalette::WindowText, QColor::fromRgba(theme.colorScheme.onSurface));
+        p.setColor(QPalette::Text, QColor::fromRgba(theme.colorScheme.onSurface));
+        p.setColor(QPalette::Base, QColor::fromRgba(theme.colorScheme.surfaceContainerLowest));
+        p.setColor(QPalette::Button, QColor::fromRgba(theme.colorScheme.surfaceContainerHigh));
+        p.setColor(QPalette::ButtonText, QColor::fromRgba(theme.colorScheme.onSurface));
+        setPalette(p);
+        resize(kSceneSize);
+        series::SeriesMedia::track(this);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), m_background); }
+
+private:
+    QColor m_background;
+};
+
+void loadFonts(const QString& folder) {
+    const QDir dir(folder + QStringLiteral("/fonts"));
+    for (const QString& file : dir.entryList({QStringLiteral("*.woff"), QStringLiteral("*.ttf"), QStringLiteral("*.otf")}))
+        if (QFontDatabase::addApplicationFont(dir.filePath(file)) < 0)
+            std::fprintf(stderr, "gallery: could not load the font %s\n", qPrintable(dir.filePath(file)));
+}
+
+// The UI font: the platform's default for Latin text, then a system Japanese sans-serif
+// font, so that Japanese text does not fall back glyph by glyph to the bundled
+// handwriting fonts (which are for note content).
+void chooseUiFont() {
+    QFont font = QApplication::font();
+    QStringList families{font.family()};
+    for (const char* family : {"Noto Sans CJK JP", "Noto Sans JP", "IPAexGothic", "IPAGothic", "Noto Sans Mono CJK JP",
+                               "Noto Serif CJK JP"}) {
+        if (QFontDatabase::hasFamily(QString::fromLatin1(family)))
+            families << QString::fromLatin1(family);
+    }
+    font.setFamilies(families);
+    QApplication::setFont(font);
+}
+
+bool renderScene(const gallery::Scene& scene, series::Brightness brightness, const QString& path) {
+    testing_support::ManualAnimationDriver driver;
+    gallery::SceneContext context{brightness, kSceneSize, &driver, {}};
+    SceneHost host(brightness);
+    QWidget* content = scene.build(context);
+    if (!content)
+        return false;
+    host.layout()->addWidget(content);
+    host.show();
+    QCoreApplication::processEvents();
+    if (context.settle)
+        context.settle();
+    QCoreApplication::processEvents();
+    const QImage image = testing_support::renderToImage(&host);
+    return image.save(path);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    QApplication app(argc, argv);
+
+    QString filter;
+    QString out = QStringLiteral("build/gallery");
+    QString assets = QStringLiteral("assets");
+    bool list = false;
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--out") && i + 1 < args.size())
+            out = args[++i];
+        else if (args[i] == QLatin1String("--assets") && i + 1 < args.size())
+            assets = args[++i];
+        else if (args[i] == QLatin1String("--list"))
+            list = true;
+        else
+            filter = args[i];
+    }
+    loadFonts(assets);
+    chooseUiFont();
+    QDir().mkpath(out);
+
+    auto all = gallery::scenes();
+    std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    int rendered = 0;
+    int failed = 0;
+    for (const gallery::Scene& scene : all) {
+        if (!filter.isEmpty() && !scene.name.contains(filter, Qt::CaseInsensitive))
+            continue;
+        if (list) {
+            std::printf("%s\n", qPrintable(scene.name));
+            continue;
+        }
+        const QString stem = gallery::sceneFileStem(scene.name);
+        for (const auto& [brightness, suffix] : {std::pair{series::Brightness::Light, "light"},
+                                                 std::pair{series::Brightness::Dark, "dark"}}) {
+            const QString path = QStringLiteral("%1/%2-%3.png").arg(out, stem, QLatin1String(suffix));
+            if (renderScene(scene, brightness, path)) {
+                std::printf("%s\n", qPrintable(path));
+                ++rendered;
+            } else {
+                std::fprintf(stderr, "gallery: scene \"%s\" (%s) failed\n", qPrintable(scene.name), suffix);
+                ++failed;
+            }
+        }
+    }
+    if (!list && rendered == 0 && failed == 0)
+        std::fprintf(stderr, "gallery: no scene matches \"%s\"\n", qPrintable(filter));
+    return failed == 0 ? 0 : 1;
+}
