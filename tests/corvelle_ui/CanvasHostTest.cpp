@@ -49,6 +49,12 @@ TEST(CanvasHost, NewLiveSegmentsRepaintOnlyTheLiveNodeAndAskForTheSegmentRects) 
     EXPECT_EQ(paperPaints, 1);
     EXPECT_EQ(inkPaints, 1);
 
+    // A node painted directly, away from the stroke: skipped as the region misses it.
+    auto* corner = page.host.root()->addChild(std::make_unique<BoxNode>(QRectF(400, 600, 50, 30), Qt::yellow), 2);
+    testing_support::drainPostedEvents();
+    const int cornerPaints = corner->paintCount();
+    EXPECT_EQ(cornerPaints, 1);
+
     page.host.setRecordUpdates(true);
     const int livePaintsBefore = page.live->paintCount();
     QList<QRect> expected;
@@ -63,6 +69,7 @@ TEST(CanvasHost, NewLiveSegmentsRepaintOnlyTheLiveNodeAndAskForTheSegmentRects) 
     EXPECT_EQ(page.host.recordedUpdates(), expected);
     EXPECT_EQ(page.paper->paintCount(), paperPaints);
     EXPECT_EQ(page.ink->paintCount(), inkPaints);
+    EXPECT_EQ(corner->paintCount(), cornerPaints);
     EXPECT_EQ(page.paper->retainedLayer()->rasterizations(), 1);
     EXPECT_EQ(page.ink->retainedLayer()->partialRedraws(), 0);
     EXPECT_GT(page.live->paintCount(), livePaintsBefore);
