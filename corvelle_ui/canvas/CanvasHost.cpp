@@ -1,0 +1,247 @@
+#include "corvelle_ui/canvas/CanvasHost.h"
+
+#include "corvelle_ui/canvas/CanvasAnchoredWidget.h"
+
+#include <QMetaObject>
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace series {
+
+namespace {
+
+// The root stands for the page box; it takes pointers only through its children.
+class RootNode : public CanvasNode {};
+
+}  // namespace
+
+CanvasHost::CanvasHost(QWidget* parent) : QWidget(parent), root_(std::make_unique<RootNode>()) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    background_ = palette().color(QPalette::Window);
+    root_->setHost(this);
+    setupPointers();
+}
+
+CanvasHost::~CanvasHost() {
+    // Nodes go first: their rasters give their bytes back to the budget.
+    std::unique_ptr<CanvasNode> root = std::move(root_);
+    root.reset();
+    for (CanvasAnchoredWidget* anchored : std::as_const(anchored_))
+        anchored->host_ = nullptr;
+}
+
+// --- view ---
+
+qreal CanvasHost::zoom() const {
+    return transformScale(view_);
+}
+
+void CanvasHost::setViewTransform(const QTransform& transform) {
+    if (transform == view_)
+        return;
+    view_ = transform;
+    // Controls follow the view here, never inside a paint event.
+    layoutAnchoredWidgets();
+    update();
+    scheduleBackdropChange();
+    Q_EMIT viewTransformChanged();
+}
+
+void CanvasHost::setViewMoving(bool moving) {
+    if (moving == viewMoving_)
+        return;
+    viewMoving_ = moving;
+    // Settled: rasters drawn scaled while moving are drawn again at the new scale.
+    if (!moving)
+        update();
+}
+
+void CanvasHost::setBackground(const QColor& color) {
+    background_ = color;
+    update();
+    scheduleBackdropChange();
+}
+
+void CanvasHost::bumpBackdrop() {
+    ++backdropGeneration_;
+    BackdropProvider::notifyChanged(this);
+    Q_EMIT backdropChanged();
+}
+
+void CanvasHost::scheduleBackdropChange() {
+    if (backdropPending_)
+        return;
+    // Coalesced: at most one new generation per turn of the event loop.
+    backdropPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            backdropPending_ = false;
+            bumpBackdrop();
+        },
+        Qt::QueuedConnection);
+}
+
+// --- painting ---
+
+void CanvasHost::requestPaint(const QRectF& hostRect, bool backdropChange) {
+    const QRect rect = hostRect.toAlignedRect().intersected(this->rect());
+    if (rect.isEmpty())
+        return;
+    if (recordUpdates_)
+        recordedUpdates_.append(rect);
+    update(rect);
+    if (backdropChange)
+        scheduleBackdropChange();
+}
+
+void CanvasHost::paintEvent(QPaintEvent* event) {
+    painting_ = true;
+    budget_.beginFrame();
+    QPainter painter(this);
+    painter.setClipRegion(event->region());
+    painter.fillRect(event->rect(), background_);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const PaintPass pass{&painter, QTransform(), QRectF(event->region().boundingRect()), true, false};
+    paintTree(pass, root_.get(), root_->transform() * view_, root_->transform() * view_);
+    painter.end();
+    budget_.trim();
+    painting_ = false;
+}
+
+void CanvasHost::paintBackdrop(QPainter& painter, const QRectF& rect) {
+    painter.save();
+    const QTransform base = painter.worldTransform();
+    painter.setClipRect(rect, Qt::IntersectClip);
+    painter.fillRect(rect, background_);
+    const PaintPass pass{&painter, base, rect, true, true};
+    paintTree(pass, root_.get(), root_->transform() * view_, root_->transform() * view_);
+    painter.restore();
+}
+
+void CanvasHost::paintTree(const PaintPass& pass, CanvasNode* node, const QTransform& toPainter,
+                           const QTransform& toHost) {
+    if (!node->visible_ || (pass.backdrop && node->live_))
+        return;
+    QPainter& painter = *pass.painter;
+
+    if (pass.useLayers && node->retained_ && node->layer_) {
+        const QRectF bounds = node->subtreeBounds();
+        if (bounds.isEmpty() || !toPainter.mapRect(bounds).intersects(pass.clip))
+            return;
+        RetainedLayer::Frame frame;
+        frame.device = toPainter;
+        frame.devicePixelRatio = devicePixelRatioF();
+        frame.localBounds = bounds;
+        frame.deviceClip = pass.clip;
+        frame.revision = node->revision_;
+        frame.viewMoving = viewMoving_;
+        painter.setWorldTransform(pass.base);
+        node->layer_->paint(painter, frame, [&](QPainter& raster, const QRectF& localClip, const QTransform& toRaster) {
+            // The subtree drawn directly into the raster; nested boundaries are drawn too.
+            const PaintPass inner{&raster, QTransform(), toRaster.mapRect(localClip), false, pass.backdrop};
+            paintTree(inner, node, toRaster, toHost);
+        });
+        return;
+    }
+
+    const QRectF& bounds = node->bounds_;
+    if (!bounds.isEmpty() && toPainter.mapRect(bounds).intersects(pass.clip)) {
+        painter.setWorldTransform(toPainter * pass.base);
+        CanvasPaintContext context;
+        context.host = this;
+        context.deviceTransform = toHost;
+        context.deviceScale = transformScale(toHost);
+        context.devicePixelRatio = devicePixelRatioF();
+        context.localClip = toPainter.isInvertible() ? toPainter.inverted().mapRect(pass.clip) : bounds;
+        context.rasterizing = !pass.useLayers;
+        context.backdrop = pass.backdrop;
+        painter.save();
+        node->paintNow(painter, context);
+        painter.restore();
+    }
+    for (const auto& child : node->children_)
+        paintTree(pass, child.get(), child->transform_ * toPainter, child->transform_ * toHost);
+}
+
+void CanvasHost::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutAnchoredWidgets();
+    scheduleBackdropChange();
+}
+
+// --- nodes ---
+
+void CanvasHost::nodeDetached(CanvasNode* node) {
+    for (auto it = paths_.begin(); it != paths_.end(); ++it)
+        it.value().removeAll(node);
+    for (CanvasAnchoredWidget* anchored : std::as_const(anchored_))
+        anchored->nodeDetached(node);
+}
+
+void CanvasHost::nodeGeometryChanged() {
+    if (!painting_)
+        layoutAnchoredWidgets();
+}
+
+// --- hit testing ---
+
+QList<CanvasNode*> CanvasHost::hitTest(const QPointF& position) const {
+    QList<CanvasNode*> path;
+    if (view_.isInvertible())
+        hitTestNode(root_.get(), view_.inverted().map(position), path);
+    return path;
+}
+
+// Appends the hit nodes below and including this one, leaf first, and says whether the
+// node hides its lower siblings. Container bounds are never checked: a child hanging
+// beyond its parent is reached where it is drawn.
+bool CanvasHost::hitTestNode(CanvasNode* node, const QPointF& inParent, QList<CanvasNode*>& path) const {
+    if (!node->visible_ || node->policy_ == PointerPolicy::Ignore || !node->transform_.isInvertible())
+        return false;
+    const QPointF local = node->transform_.inverted().map(inParent);
+    bool childHit = false;
+    for (auto it = node->children_.rbegin(); it != node->children_.rend(); ++it) {
+        if (hitTestNode(it->get(), local, path)) {
+            childHit = true;
+            break;
+        }
+    }
+    const bool selfTested = node->policy_ == PointerPolicy::Opaque || node->policy_ == PointerPolicy::Translucent;
+    const bool selfHit = selfTested && node->hitTest(local);
+    if (childHit || selfHit)
+        path.append(node);
+    if (node->policy_ == PointerPolicy::Translucent)
+        return childHit;
+    return childHit || selfHit;
+}
+
+// --- anchored widgets ---
+
+void CanvasHost::anchoredAdded(CanvasAnchoredWidget* anchored) {
+    anchored_.append(anchored);
+}
+
+void CanvasHost::anchoredRemoved(CanvasAnchoredWidget* anchored) {
+    anchored_.removeAll(anchored);
+}
+
+void CanvasHost::setControlInsets(const QMarginsF& insets) {
+    controlInsets_ = insets;
+    layoutAnchoredWidgets();
+}
+
+QRectF CanvasHost::controlViewport() const {
+    constexpr qreal margin = 12;
+    return QRectF(QPointF(controlInsets_.left() + margin, controlInsets_.top() + margin),
+                  QPointF(width() - controlInsets_.right() - margin, height() - controlInsets_.bottom() - margin));
+}
+
+void CanvasHost::layoutAnchoredWidgets() {
+    for (CanvasAnchoredWidget* anchored : std::as_const(anchored_))
+        anchored->place();
+}
+
+}  // namespace series

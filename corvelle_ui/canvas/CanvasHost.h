@@ -1,0 +1,147 @@
+#pragma once
+
+#include "corvelle_ui/canvas/CanvasNode.h"
+#include "corvelle_ui/canvas/RetainedLayer.h"
+#include "corvelle_ui/glass/BackdropProvider.h"
+
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QMarginsF>
+#include <QPointer>
+#include <QTransform>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace series {
+
+class CanvasAnchoredWidget;
+class GestureRecognizer;
+class PointerArea;
+struct PointerEvent;
+
+// One widget that paints a tree of canvas nodes under a view transform (pan and zoom),
+// keeps repaint boundaries as retained rasters, and routes pointers to nodes before its
+// canvas-wide handlers.
+//
+// Pointers: on a pointer-down aimed at the host itself (not at a child widget) the nodes
+// are hit-tested top-down and the path of hit nodes, leaf first, is fixed for that
+// pointer; every event of the pointer goes to those nodes (their handlers, then their
+// recognisers join the pointer's arena) and then to the canvas-wide listeners and
+// recognisers of the host. Pointers aimed at a child widget (an anchored control) and
+// every pointer while the nodes are blocked reach only the canvas-wide handlers.
+//
+// Glass above the canvas gets its backdrop from the retained rasters (BackdropProvider),
+// without live nodes, and the backdrop generation moves on at most once per turn of the
+// event loop, never for a change of a live node.
+class CanvasHost : public QWidget, public BackdropProvider {
+    Q_OBJECT
+public:
+    explicit CanvasHost(QWidget* parent = nullptr);
+    ~CanvasHost() override;
+
+    CanvasNode* root() const { return root_.get(); }
+
+    // The view transform is applied over the root's own transform.
+    void setViewTransform(const QTransform& transform);
+    const QTransform& viewTransform() const { return view_; }
+    // The largest scale factor of the view transform.
+    qreal zoom() const;
+    // While the view moves (a zoom animation, a pinch), retained rasters of a nearby scale
+    // are drawn scaled instead of being drawn again; setting it back redraws them sharp.
+    void setViewMoving(bool moving);
+    bool isViewMoving() const { return viewMoving_; }
+
+    void setBackground(const QColor& color);
+    QColor background() const { return background_; }
+
+    // Pointers.
+    void setPointerBlocked(bool blocked);
+    bool isPointerBlocked() const { return pointerBlocked_; }
+    int addCanvasListener(std::function<void(PointerEvent&)> listener);
+    void removeCanvasListener(int id);
+    // The host does not own the recogniser; it joins every pointer's arena after the nodes.
+    void addCanvasRecognizer(GestureRecognizer* recognizer);
+    void removeCanvasRecognizer(GestureRecognizer* recognizer);
+    // The nodes under a point of the host, leaf first.
+    QList<CanvasNode*> hitTest(const QPointF& position) const;
+    // The path fixed for a pointer that is down.
+    QList<CanvasNode*> pointerPath(qint64 pointer) const;
+    PointerArea* pointerArea() const { return area_; }
+
+    // Anchored controls are kept inside the host's rectangle less these insets (safe
+    // area, on-screen keyboard) and a margin of 12.
+    void setControlInsets(const QMarginsF& insets);
+    QRectF controlViewport() const;
+    void layoutAnchoredWidgets();
+
+    // Retained rasters of all nodes share one byte budget.
+    RetainedBudget& retainedBudget() { return budget_; }
+
+    // Draws the host's content without live nodes into a painter whose transform maps
+    // the host's logical pixels (for glass above the canvas). The rectangle is in host
+    // coordinates.
+    void paintBackdrop(QPainter& painter, const QRectF& rect) override;
+    // Changes whenever the content under glass changes (view, commits), never for live
+    // nodes.
+    quint64 backdropGeneration() const override { return backdropGeneration_; }
+
+    // Every update rectangle asked for by nodes since the last clear (for tests).
+    void setRecordUpdates(bool record) { recordUpdates_ = record; }
+    const QList<QRect>& recordedUpdates() const { return recordedUpdates_; }
+    void clearRecordedUpdates() { recordedUpdates_.clear(); }
+
+Q_SIGNALS:
+    void viewTransformChanged();
+    void backdropChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    friend class CanvasNode;
+    friend class CanvasAnchoredWidget;
+
+    struct PaintPass {
+        QPainter* painter;
+        QTransform base;    // painter coordinates of the host's logical pixels
+        QRectF clip;        // in the coordinates of the transform being passed down
+        bool useLayers;
+        bool backdrop;
+    };
+    void paintTree(const PaintPass& pass, CanvasNode* node, const QTransform& toPainter, const QTransform& toHost);
+    void requestPaint(const QRectF& hostRect, bool backdropChange);
+    void scheduleBackdropChange();
+    void nodeDetached(CanvasNode* node);
+    void nodeGeometryChanged();
+    void setupPointers();
+    void handlePointer(PointerEvent& event);
+    bool hitTestNode(CanvasNode* node, const QPointF& inParent, QList<CanvasNode*>& path) const;
+    void anchoredAdded(CanvasAnchoredWidget* anchored);
+    void anchoredRemoved(CanvasAnchoredWidget* anchored);
+    void bumpBackdrop();
+
+    RetainedBudget budget_;
+    std::unique_ptr<CanvasNode> root_;
+    QTransform view_;
+    bool viewMoving_ = false;
+    QColor background_;
+    bool pointerBlocked_ = false;
+    PointerArea* area_ = nullptr;
+    std::map<int, std::function<void(PointerEvent&)>> listeners_;
+    int nextListener_ = 1;
+    QList<QPointer<GestureRecognizer>> recognizers_;
+    QHash<qint64, QList<CanvasNode*>> paths_;
+    QList<CanvasAnchoredWidget*> anchored_;
+    QMarginsF controlInsets_;
+    quint64 backdropGeneration_ = 1;
+    bool recordUpdates_ = false;
+    QList<QRect> recordedUpdates_;
+    bool painting_ = false;
+    bool backdropPending_ = false;
+};
+
+}  // namespace series

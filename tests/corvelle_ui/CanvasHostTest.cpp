@@ -1,0 +1,205 @@
+#include "corvelle_ui/canvas/CanvasHost.h"
+
+#include "CanvasTestNodes.h"
+#include "support/TestSupport.h"
+
+#include <QImage>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace series;
+using namespace canvas_test;
+
+namespace {
+
+// A page of paper, committed strokes and a stroke being written, laid out in the page
+// box at (50, 40) of a 600 x 800 canvas.
+struct PageFixture {
+    CanvasHost host;
+    BoxNode* paper = nullptr;
+    StrokesNode* ink = nullptr;
+    LiveNode* live = nullptr;
+
+    PageFixture() {
+        host.resize(600, 800);
+        host.setBackground(QColor(230, 230, 230));
+        host.root()->setTransform(QTransform::fromTranslate(50, 40));
+        const QRectF page(0, 0, 500, 700);
+        paper = host.root()->addChild(std::make_unique<BoxNode>(page, Qt::white));
+        paper->setRetained(true);
+        ink = host.root()->addChild(std::make_unique<StrokesNode>(page, 1200));
+        ink->setRetained(true);
+        live = host.root()->addChild(std::make_unique<LiveNode>(page));
+    }
+    void showAndSettle() {
+        host.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&host));
+        testing_support::drainPostedEvents();
+    }
+};
+
+}  // namespace
+
+TEST(CanvasHost, NewLiveSegmentsRepaintOnlyTheLiveNodeAndAskForTheSegmentRects) {
+    PageFixture page;
+    page.showAndSettle();
+    const int paperPaints = page.paper->paintCount();
+    const int inkPaints = page.ink->paintCount();
+    EXPECT_EQ(paperPaints, 1);
+    EXPECT_EQ(inkPaints, 1);
+
+    // A node painted directly, away from the stroke: skipped as the region misses it.
+    auto* corner = page.host.root()->addChild(std::make_unique<BoxNode>(QRectF(400, 600, 50, 30), Qt::yellow), 2);
+    testing_support::drainPostedEvents();
+    const int cornerPaints = corner->paintCount();
+    EXPECT_EQ(cornerPaints, 1);
+
+    page.host.setRecordUpdates(true);
+    const int livePaintsBefore = page.live->paintCount();
+    QList<QRect> expected;
+    for (int i = 0; i < 200; ++i) {
+        const QPointF p(40 + i * 2.0, 300 + 40 * std::sin(i / 9.0));
+        if (!page.live->points().isEmpty())
+            expected.append(page.live->deviceTransform().mapRect(page.live->segmentRect(page.live->points().last(), p))
+                                .toAlignedRect());
+        page.live->addPoint(p);
+        testing_support::drainPostedEvents();
+    }
+    EXPECT_EQ(page.host.recordedUpdates(), expected);
+    EXPECT_EQ(page.paper->paintCount(), paperPaints);
+    EXPECT_EQ(page.ink->paintCount(), inkPaints);
+    EXPECT_EQ(corner->paintCount(), cornerPaints);
+    EXPECT_EQ(page.paper->retainedLayer()->rasterizations(), 1);
+    EXPECT_EQ(page.ink->retainedLayer()->partialRedraws(), 0);
+    EXPECT_GT(page.live->paintCount(), livePaintsBefore);
+    EXPECT_LE(page.live->paintCount() - livePaintsBefore, 200);
+}
+
+TEST(CanvasHost, PanningBlitsRetainedNodesAndANewRevisionDrawsThemAgain) {
+    PageFixture page;
+    page.showAndSettle();
+    page.host.setViewTransform(QTransform::fromTranslate(-30, 25));
+    testing_support::drainPostedEvents();
+    EXPECT_EQ(page.paper->paintCount(), 1);
+    EXPECT_EQ(page.ink->paintCount(), 1);
+
+    page.ink->setPaintRevision(7);
+    testing_support::drainPostedEvents();
+    EXPECT_EQ(page.ink->paintCount(), 2);
+    EXPECT_EQ(page.paper->paintCount(), 1);
+
+    page.host.setViewTransform(QTransform::fromScale(2, 2));
+    testing_support::drainPostedEvents();
+    EXPECT_EQ(page.ink->retainedLayer()->rasterizations(), 3);
+    page.host.setViewTransform(QTransform());
+    testing_support::drainPostedEvents();
+    EXPECT_EQ(page.ink->retainedLayer()->rasterizations(), 3) << "the raster of zoom 1 is still kept";
+}
+
+TEST(CanvasHost, AChildOfARetainedNodeRedrawsOnlyItsPartOfTheRaster) {
+    CanvasHost host;
+    host.resize(300, 300);
+    auto* group = host.root()->addChild(std::make_unique<BoxNode>(QRectF(0, 0, 300, 300), Qt::white));
+    group->setRetained(true);
+    auto* left = group->addChild(std::make_unique<BoxNode>(QRectF(10, 10, 50, 50), Qt::red));
+    auto* right = group->addChild(std::make_unique<BoxNode>(QRectF(200, 200, 50, 50), Qt::green));
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    testing_support::drainPostedEvents();
+    const int groupPaints = group->paintCount();
+    const int rightPaints = right->paintCount();
+
+    left->markNeedsPaint();
+    testing_support::drainPostedEvents();
+    EXPECT_EQ(group->retainedLayer()->partialRedraws(), 1);
+    EXPECT_EQ(group->retainedLayer()->rasterizations(), 1);
+    EXPECT_EQ(right->paintCount(), rightPaints) << "outside the marked part";
+    EXPECT_EQ(group->paintCount(), groupPaints + 1) << "the background under the part";
+}
+
+TEST(CanvasHost, RendersNodesUnderTheViewTransformAndSkipsLiveNodesInTheBackdrop) {
+    PageFixture page;
+    page.live->addPoint(QPointF(100, 100));
+    page.live->addPoint(QPointF(300, 100));
+    page.host.setViewTransform(QTransform::fromScale(0.5, 0.5));
+    const QImage shown = page.host.grab().toImage();
+    // The paper at half size: (25, 20) to (275, 370); the live stroke at y = 70.
+    EXPECT_EQ(shown.pixel(30, 360), qRgb(255, 255, 255));
+    EXPECT_EQ(shown.pixel(280, 380), qRgb(230, 230, 230));
+    EXPECT_LT(qRed(shown.pixel(100, 70)), 128);  // the anti-aliased stroke, 1.5 px wide
+    EXPECT_GT(qBlue(shown.pixel(100, 70)), 200);
+
+    QImage backdrop(600, 800, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&backdrop);
+    page.host.paintBackdrop(painter, QRectF(0, 0, 600, 800));
+    painter.end();
+    EXPECT_EQ(backdrop.pixel(100, 70), qRgb(255, 255, 255));
+}
+
+TEST(CanvasHost, HitTestsReachNodesBeyondTheirContainerAndFollowPointerPolicies) {
+    CanvasHost host;
+    host.resize(400, 400);
+    host.root()->setTransform(QTransform::fromTranslate(20, 20));
+    // A page box of 200 x 200 holding a control that hangs 30 below it.
+    auto* pageBox = host.root()->addChild(std::make_unique<CanvasNode>());
+    pageBox->setBounds(QRectF(0, 0, 200, 200));
+    auto* hanging = pageBox->addChild(std::make_unique<BoxNode>(QRectF(0, 0, 60, 30), Qt::red));
+    hanging->setTransform(QTransform::fromTranslate(50, 210));
+    auto* paper = pageBox->addChild(std::make_unique<BoxNode>(QRectF(0, 0, 200, 200), Qt::white), 0);
+    auto* glassPane = pageBox->addChild(
+        std::make_unique<BoxNode>(QRectF(0, 0, 100, 100), Qt::transparent, PointerPolicy::Translucent));
+    auto* ignored = pageBox->addChild(
+        std::make_unique<BoxNode>(QRectF(150, 0, 50, 50), Qt::transparent, PointerPolicy::Ignore));
+    (void)ignored;
+
+    using Path = QList<CanvasNode*>;
+    struct Case {
+        const char* what;
+        QPointF at;  // host coordinates
+        Path path;
+    };
+    const Case cases[] = {
+        {"20 px below the page box, on the hanging control", QPointF(90, 240), {hanging, pageBox, host.root()}},
+        {"below the page box beside the control", QPointF(20 + 150, 240), {}},
+        {"on the paper", QPointF(170, 170), {paper, pageBox, host.root()}},
+        {"a translucent pane lets the paper below be hit too", QPointF(50, 50),
+         {glassPane, paper, pageBox, host.root()}},
+        {"an ignoring node lets the paper be hit", QPointF(190, 30), {paper, pageBox, host.root()}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(host.hitTest(c.at), c.path) << c.what;
+
+    // Zoomed: the same control, now hanging 60 px below the page box on screen.
+    host.setViewTransform(QTransform::fromScale(2, 2));
+    EXPECT_EQ(host.hitTest(QPointF(2 * (20 + 60), 2 * (20 + 225))), (Path{hanging, pageBox, host.root()}));
+
+    // An outline hit shape is hit within 7 screen pixels plus half its stroke.
+    hanging->setHitShape(QPainterPath(QPointF(0, 0)), true, 2);
+    QPainterPath line(QPointF(0, 0));
+    line.lineTo(60, 0);
+    hanging->setHitShape(line, true, 2);
+    const qreal y = 2 * (20 + 210);  // the line on screen
+    EXPECT_TRUE(host.hitTest(QPointF(2 * (20 + 80), y + 7.5)).contains(hanging));
+    EXPECT_FALSE(host.hitTest(QPointF(2 * (20 + 80), y + 9.5)).contains(hanging));
+}
+
+TEST(CanvasHost, BackdropGenerationMovesOncePerTurnAndNeverForLiveNodes) {
+    PageFixture page;
+    page.showAndSettle();
+    const quint64 start = page.host.backdropGeneration();
+
+    for (int i = 0; i < 50; ++i)
+        page.live->addPoint(QPointF(100 + i, 200));
+    testing_support::drainPostedEvents();
+    EXPECT_EQ(page.host.backdropGeneration(), start) << "live samples";
+
+    for (int i = 0; i < 10; ++i)
+        page.host.setViewTransform(QTransform::fromTranslate(i, 0));
+    testing_support::drainPostedEvents();
+    EXPECT_EQ(page.host.backdropGeneration(), start + 1) << "ten view changes in one turn";
+
+    page.ink->setPaintRevision(3);
+    testing_support::drainPostedEvents();
+    EXPECT_EQ(page.host.backdropGeneration(), start + 2) << "a commit";
+}
