@@ -1,6 +1,6 @@
 #pragma once
 
-// What the spec calls the media query: the size the content lays itself out for, the
+// The media of a subtree: the size the content lays itself out for, the
 // safe-area padding, the insets that the keyboard takes away, the text scale and the
 // device pixel ratio. The root host carries one that follows its own size; workspace
 // panes carry their own with the pane size.
