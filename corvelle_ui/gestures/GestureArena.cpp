@@ -20,7 +20,7 @@ void GestureArena::close(qint64 pointer) {
     auto it = m_arenas.find(pointer);
     if (it == m_arenas.end()) return;
     it->open = false;
-    tryResolve(pointer);
+    tryResolve(pointer, true);
 }
 
 void GestureArena::sweep(qint64 pointer) {
@@ -89,10 +89,25 @@ QList<ArenaMember*> GestureArena::members(qint64 pointer) const {
     return m_arenas.value(pointer).members;
 }
 
-void GestureArena::tryResolve(qint64 pointer) {
+void GestureArena::endEvent() {
+    if (--m_eventDepth > 0) return;
+    m_eventDepth = 0;
+    while (!m_pendingLone.isEmpty()) {
+        const qint64 pointer = m_pendingLone.takeFirst();
+        auto it = m_arenas.find(pointer);
+        if (it != m_arenas.end() && !it->open && it->members.size() == 1)
+            resolveInFavourOf(pointer, it->members.first());
+    }
+}
+
+void GestureArena::tryResolve(qint64 pointer, bool closing) {
     auto it = m_arenas.find(pointer);
     if (it == m_arenas.end()) return;
     if (it->members.size() == 1) {
+        if (!closing && m_eventDepth > 0) {
+            if (!m_pendingLone.contains(pointer)) m_pendingLone << pointer;
+            return;
+        }
         resolveInFavourOf(pointer, it->members.first());
     } else if (it->members.isEmpty()) {
         m_arenas.erase(it);

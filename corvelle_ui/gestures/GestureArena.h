@@ -39,6 +39,12 @@ public:
     // Rejects every remaining member and drops the arena (the pointer was cancelled).
     void cancel(qint64 pointer);
 
+    // The stream brackets the delivery of each event with these. A member left alone by
+    // rejections while an event is delivered wins only once that delivery is over, so it
+    // still sees the event (an Up may make it give up as well).
+    void beginEvent() { ++m_eventDepth; }
+    void endEvent();
+
     bool isOpen(qint64 pointer) const;
     bool hasArena(qint64 pointer) const { return m_arenas.contains(pointer); }
     QList<ArenaMember*> members(qint64 pointer) const;
@@ -51,10 +57,12 @@ private:
         bool pendingSweep = false;
         ArenaMember* eagerWinner = nullptr;
     };
-    void tryResolve(qint64 pointer);
+    void tryResolve(qint64 pointer, bool closing = false);
     void resolveInFavourOf(qint64 pointer, ArenaMember* winner);
 
     QHash<qint64, Arena> m_arenas;
+    QList<qint64> m_pendingLone;
+    int m_eventDepth = 0;
 };
 
 }  // namespace series

@@ -40,6 +40,7 @@ PointerEvent GestureRecognizer::localized(const PointerEvent& event) const {
 }
 
 bool GestureRecognizer::isPointerAllowed(const PointerEvent& event) const {
+    if (event.isPanZoom() && !m_panZoom) return false;
     return m_kinds.testFlag(event.kind);
 }
 

@@ -56,6 +56,8 @@ public:
     QList<qint64> trackedPointers() const { return m_tracked.values(); }
 
 protected:
+    // Trackpad pan and zoom sequences are offered only to recognisers that ask for them.
+    void setAcceptsPanZoom(bool on) { m_panZoom = on; }
     virtual void addAllowedPointer(const PointerEvent& event);
     // Joins the pointer's arena and routes its events here.
     void startTrackingPointer(qint64 pointer);
@@ -68,6 +70,7 @@ protected:
 
 private:
     PointerKinds m_kinds = allPointerKinds();
+    bool m_panZoom = false;
     QPointer<QWidget> m_widget;
     std::function<QPointF(QPointF)> m_mapper;
     QSet<qint64> m_tracked;

@@ -16,7 +16,9 @@ qreal normalizedAngle(qreal a) {
 
 }  // namespace
 
-ScaleRecognizer::ScaleRecognizer(QObject* parent) : GestureRecognizer(parent) {}
+ScaleRecognizer::ScaleRecognizer(QObject* parent) : GestureRecognizer(parent) {
+    setAcceptsPanZoom(true);
+}
 
 void ScaleRecognizer::addAllowedPointer(const PointerEvent& event) {
     startTrackingPointer(event.pointer);

@@ -47,6 +47,10 @@ QList<PointerArea*> alive(const QList<QPointer<PointerArea>>& path) {
 
 // Listeners, then recognisers, then the arena: the order every event goes through.
 void deliver(PointerEvent& ev, const QList<PointerArea*>& path) {
+    struct EventScope {
+        EventScope() { GestureArena::instance().beginEvent(); }
+        ~EventScope() { GestureArena::instance().endEvent(); }
+    } scope;
     PointerArea::dispatch(ev, path);
     switch (ev.phase) {
     case PointerPhase::Down:

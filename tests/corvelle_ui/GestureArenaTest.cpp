@@ -54,6 +54,16 @@ TEST_F(GestureArenaTest, RejectionsLeaveTheLastMemberTheWinner) {
     EXPECT_EQ(log, (QStringList{QStringLiteral("leaf loses"), QStringLiteral("mid wins")}));
 }
 
+TEST_F(GestureArenaTest, MemberLeftAloneDuringAnEventWinsAfterIt) {
+    join({&leaf, &mid});
+    arena.close(p);
+    arena.beginEvent();
+    arena.resolve(p, &leaf, GestureDisposition::Rejected);
+    EXPECT_EQ(log, QStringList{QStringLiteral("leaf loses")}) << "mid still sees the event";
+    arena.endEvent();
+    EXPECT_EQ(log, (QStringList{QStringLiteral("leaf loses"), QStringLiteral("mid wins")}));
+}
+
 TEST_F(GestureArenaTest, SweepGivesTheLeafTheWin) {
     join({&leaf, &mid, &root});
     arena.close(p);

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScroller>
 #include <QTabletEvent>
 #include <QTest>
 #include <QWidget>
@@ -41,6 +43,9 @@ protected:
         top->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(top.get()));
     }
+
+    // Pointers still down are cancelled while the log still exists.
+    void TearDown() override { top.reset(); }
 
     // Logs "<phase> <capture|bubble> <name> <x>,<y>" for every event the area sees.
     void record(QWidget* w, const QString& name, PointerPhases phases = contactPhases()) {
@@ -179,6 +184,33 @@ TEST_F(ThreeLevels, TouchOnANativeTextFieldReachesTheField) {
         EXPECT_EQ(presses, c.fieldPresses);
         PointerArea::attach(mid)->removeListener(id);
         delete field;
+    }
+}
+
+TEST_F(ThreeLevels, TouchOnAScrollerViewportIsLeftToTheScroller) {
+    auto* scroll = new QScrollArea(mid);
+    scroll->setGeometry(0, 0, 150, 150);
+    auto* content = new QWidget;
+    content->resize(150, 600);
+    scroll->setWidget(content);
+    scroll->show();
+    struct Row {
+        const char* name;
+        bool scroller;
+        bool areaSeesDown;
+    };
+    for (const Row r : {Row{"plain viewport", false, true}, Row{"viewport with a scroller", true, false}}) {
+        SCOPED_TRACE(r.name);
+        if (r.scroller) QScroller::scroller(scroll->viewport());
+        int downs = 0;
+        const int id = PointerArea::attach(mid)->addListener(PointerPhase::Down,
+                                                             [&](PointerEvent&) { ++downs; });
+        PointerScript script(mid, PointerScript::Route::Window);
+        script.touchDown(0, {40, 40});
+        script.wait(30);
+        script.touchUp(0, {40, 40});
+        EXPECT_EQ(downs > 0, r.areaSeesDown);
+        PointerArea::attach(mid)->removeListener(id);
     }
 }
 

@@ -26,6 +26,10 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(top.get()));
     }
 
+    // The widgets go first: pointers still down are cancelled, and the recognisers report
+    // that into the log.
+    void TearDown() override { top.reset(); }
+
     template <typename R>
     R* add(QWidget* w, R* r) {
         PointerArea::attach(w)->addRecognizer(r);
