@@ -1,6 +1,7 @@
 #include "corvelle_ui/routes/SeriesNavigator.h"
 
 #include "corvelle_ui/context/SeriesTheme.h"
+#include "corvelle_ui/glass/BackdropScheduler.h"
 #include "corvelle_ui/overlay/SeriesOverlay.h"
 #include "corvelle_ui/routes/SeriesRouteHost.h"
 
@@ -62,10 +63,12 @@ QFuture<QVariant> SeriesNavigator::push(SeriesRoute* route) {
         observer->didPush(route, previous);
 
     moveFocusInto(route);
+    refreshBackdrops();
     QPointer<SeriesRoute> guard(route);
     route->runTransition(true, [this, guard] {
         if (guard)
             updateCoveredRoutes();
+        refreshBackdrops();
     });
     updateSecondary();
     return result;
@@ -137,9 +140,11 @@ void SeriesNavigator::popTop(const QVariant& result) {
     Q_EMIT route->removedFromNavigator();
     updateSecondary();
     QPointer<SeriesRoute> guard(route);
+    refreshBackdrops();
     route->runTransition(false, [this, guard] {
         if (guard)
             finishLeaving(guard);
+        refreshBackdrops();
     });
 }
 
@@ -166,6 +171,13 @@ void SeriesNavigator::dropRoute(SeriesRoute* route, const QVariant& result, bool
     Q_EMIT route->removedFromNavigator();
     updateSecondary();
     finishLeaving(route);
+    refreshBackdrops();
+}
+
+void SeriesNavigator::refreshBackdrops() {
+    // Glass in this window samples what lies beneath it: a route that came, went or
+    // settled changes that.
+    BackdropScheduler::instance().notifyRouteChange(this);
 }
 
 void SeriesNavigator::replace(SeriesRoute* oldRoute, SeriesRoute* newRoute) {

@@ -95,6 +95,7 @@ private:
     void forgetRoute(SeriesRoute* route);
     void updateCoveredRoutes();
     void updateSecondary();
+    void refreshBackdrops();
     void routeProgressed(SeriesRoute* route);
     void moveFocusInto(SeriesRoute* route);
     void restoreFocusFrom(SeriesRoute* route);
