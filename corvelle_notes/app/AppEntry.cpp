@@ -3,6 +3,7 @@
 #include "account/NotesAccount.h"
 #include "app/AppRoot.h"
 #include "coach/NotesStudy.h"
+#include "editor/WritingPausesGlass.h"
 #include "engine/Engine.h"
 #include "engine/RootView.h"
 
@@ -19,6 +20,8 @@ Q_DECL_EXPORT void corvelle_app_main() {
         .running = [] { return notes::NotesStudy::instance()->hasUnfinishedTimer(); },
         .refresh = [] { return notes::NotesStudy::instance()->refresh(); },
     });
+    // Glass does not capture or blur what lies beneath it while the pen writes.
+    notes::WritingPausesGlass::install();
     engine->view()->setContent(new notes::AppRoot());
 }
 
