@@ -1,3 +1,4 @@
+#include "corvelle_ui/NavigatorFixture.h"
 #include "corvelle_ui/routes/SeriesNavigationHistory.h"
 #include "corvelle_ui/routes/SeriesNavigator.h"
 #include "corvelle_ui/routes/SeriesRoutes.h"
@@ -13,14 +14,6 @@ using namespace series;
 
 namespace {
 
-void turnEventLoop() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-}
-
 // A page with an optional title label and a leaf widget that stands for its back button.
 struct Page {
     SeriesRoute* route = nullptr;
@@ -28,21 +21,16 @@ struct Page {
     QPointer<QLabel> title;
 };
 
-class History : public ::testing::Test {
+class History : public series::testing::NavigatorFixture {
 protected:
     void SetUp() override {
         history()->clear();
-        window = std::make_unique<QWidget>();
-        window->resize(400, 300);
-        navigator = new SeriesNavigator(window.get());
-        navigator->setGeometry(window->rect());
+        NavigatorFixture::SetUp();
         navigator->addObserver(history());
-        window->show();
     }
     void TearDown() override {
         navigator->removeObserver(history());
-        window.reset();
-        turnEventLoop();
+        NavigatorFixture::TearDown();
         history()->clear();
     }
     static SeriesNavigationHistory* history() { return SeriesNavigationHistory::instance(); }
@@ -69,9 +57,6 @@ protected:
         navigator->push(page->route);
         return page;
     }
-
-    std::unique_ptr<QWidget> window;
-    SeriesNavigator* navigator = nullptr;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "corvelle_ui/routes/SeriesRouteHost.h"
 #include "corvelle_ui/routes/SeriesRoutes.h"
 
+#include "corvelle_ui/NavigatorFixture.h"
 #include "corvelle_ui/motion/RouteAnimation.h"
 #include "corvelle_ui/support/KitTestSupport.h"
 #include "corvelle_ui/support/ManualAnimationDriver.h"
@@ -20,14 +21,7 @@ using namespace series;
 
 namespace {
 
-// Delivers everything posted so far (queued results, their continuations).
-void turnEventLoop() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-}
+using testing_support::turnEventLoop;
 
 RouteSettings instant(RouteSettings settings) {
     settings.transitionMs = 0;
@@ -70,24 +64,7 @@ SeriesRoute* modalRoute(const QString& name, bool dismissible = true) {
     return route;
 }
 
-class Window : public ::testing::Test {
-protected:
-    void SetUp() override {
-        window = std::make_unique<QWidget>();
-        window->resize(400, 300);
-        navigator = new SeriesNavigator(window.get());
-        navigator->setGeometry(window->rect());
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    }
-    void TearDown() override {
-        window.reset();
-        turnEventLoop();
-    }
-
-    std::unique_ptr<QWidget> window;
-    SeriesNavigator* navigator = nullptr;
-};
+using Window = series::testing::NavigatorFixture;
 
 struct Log : SeriesNavigatorObserver {
     QStringList lines;

@@ -12,13 +12,7 @@ using namespace series;
 
 namespace {
 
-void turnEventLoop() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-}
+using testing_support::turnEventLoop;
 
 // A root host with a button in its lower-left area and an overlay.
 class Host : public ::testing::Test {

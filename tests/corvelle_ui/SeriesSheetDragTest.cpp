@@ -1,3 +1,4 @@
+#include "corvelle_ui/NavigatorFixture.h"
 #include "corvelle_ui/context/HeaderScroll.h"
 #include "corvelle_ui/gestures/DragRecognizer.h"
 #include "corvelle_ui/routes/SeriesNavigator.h"
@@ -19,24 +20,17 @@ using namespace series;
 
 namespace {
 
-void turnEventLoop() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-}
+using testing_support::turnEventLoop;
 
 // A window with a page and a bottom sheet whose content is a drag surface.
-class Sheet : public ::testing::Test {
+class Sheet : public series::testing::NavigatorFixture {
 protected:
+    Sheet() : NavigatorFixture(QSize(400, 600)) {}
+
     void SetUp() override {
-        window = std::make_unique<QWidget>();
-        window->resize(400, 600);
-        navigator = new SeriesNavigator(window.get());
-        navigator->setGeometry(window->rect());
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        NavigatorFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         auto page = new SeriesPageRoute([](SeriesRoute&) { return new QWidget; });
         page->settings().transitionMs = 0;
         navigator->push(page);
@@ -50,19 +44,12 @@ protected:
         route->setTopGap(100);
         result = navigator->push(route);
     }
-    void TearDown() override {
-        window.reset();
-        turnEventLoop();
-    }
-
     void drag(qreal distance, qreal velocity) {
         surface->dragStart();
         surface->dragUpdate(distance);
         surface->dragEnd(velocity);
     }
 
-    std::unique_ptr<QWidget> window;
-    SeriesNavigator* navigator = nullptr;
     SeriesBottomSheetRoute* route = nullptr;
     QPointer<SeriesSheetDragSurface> surface;
     QFuture<QVariant> result;

@@ -3,11 +3,20 @@
 #include "corvelle_ui/motion/SeriesHaptics.h"
 #include "corvelle_ui/motion/SeriesMotion.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLayout>
 #include <QWidget>
 
-
 namespace testing_support {
+
+void turnEventLoop() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
 
 QImage renderToImage(QWidget* widget) {
     if (!widget)

@@ -1,13 +1,17 @@
 #pragma once
 
-// Helpers of the UI kit's tests (and of the gallery): rendering widgets to images, the
-// haptics counters and reduced motion. Image comparison is in ImageCompare.h.
+// Helpers of the UI kit's tests (and of the gallery): turning the event loop, rendering
+// widgets to images, the haptics counters and reduced motion. Image comparison is in ImageCompare.h.
 
 #include <QImage>
 
 class QWidget;
 
 namespace testing_support {
+
+// Delivers everything posted so far: queued results and their continuations, and the
+// deletions they posted in turn.
+void turnEventLoop();
 
 // The widget as it paints itself (QWidget::grab), as ARGB32 premultiplied. Lays the
 // widget out first, so a hidden widget renders at its current size.
