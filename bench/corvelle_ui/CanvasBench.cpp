@@ -1,6 +1,8 @@
 #include "corvelle_ui/canvas/CanvasHost.h"
 #include "ink/InkPainter.h"
 #include "model/NotePage.h"
+#include "tests/support/InkPageNode.h"
+#include "tests/support/SampleInkPage.h"
 
 #include <QImage>
 #include <QPainter>
@@ -21,37 +23,8 @@ constexpr double kPageWidth = 800;
 constexpr double kPageHeight = 1132;
 
 std::shared_ptr<NotePage> writtenPage(int strokes) {
-    auto page = std::make_shared<NotePage>(NotePageOptions{.paper = "grid", .width = kPageWidth, .height = kPageHeight});
-    const int perLine = 100;
-    for (int i = 0; i < strokes; ++i) {
-        const int lineIndex = i / perLine;
-        const double x = 20 + (i % perLine) * 7.6;
-        const double y = 24 + std::fmod(lineIndex * 11.0, kPageHeight - 40);
-        QList<QPointF> points;
-        for (int k = 0; k < 12; ++k) {
-            const double t = k / 11.0;
-            points.append(QPointF(x + 6 * t + 2 * std::sin(t * 7 + i), y + 7 * std::sin(t * 5 + i * 0.3)));
-        }
-        page->ink.append(std::make_shared<Ink>(points, 0xFF1B2631, 1.6, InkOptions{.z = i + 1, .smooth = true}));
-    }
-    return page;
+    return testing_support::sampleInkPage({.count = strokes, .wrapHeight = kPageHeight - 40});
 }
-
-// A page painted through the ink layer's painter.
-class InkPageNode : public series::CanvasNode {
-public:
-    InkPageNode(std::shared_ptr<const NotePage> page, InkPainterOptions options)
-        : painter_(std::move(page), std::move(options)) {
-        setBounds(QRectF(0, 0, kPageWidth, kPageHeight));
-        setPointerPolicy(series::PointerPolicy::Ignore);
-    }
-    void paint(QPainter& painter, const series::CanvasPaintContext&) override {
-        painter_.paint(painter, QSizeF(kPageWidth, kPageHeight));
-    }
-
-private:
-    InkPainter painter_;
-};
 
 // The stroke being written: a new point marks its segment.
 class PenNode : public series::CanvasNode {
@@ -82,10 +55,15 @@ void penSampleRepaint(benchmark::State& state, bool retained) {
     series::CanvasHost host;
     host.resize(int(kPageWidth) + 40, int(kPageHeight) + 40);
     host.root()->setTransform(QTransform::fromTranslate(20, 20));
-    auto* paper = host.root()->addChild(std::make_unique<InkPageNode>(page, InkPainterOptions{.drawInk = false}));
-    auto* ink = host.root()->addChild(std::make_unique<InkPageNode>(page, InkPainterOptions{.drawPaper = false}));
-    paper->setRetained(retained);
-    ink->setRetained(retained);
+    const auto addLayer = [&](InkPainterOptions options) {
+        auto layer = std::make_unique<testing_support::InkPageNode>(page, std::move(options));
+        layer->setPointerPolicy(series::PointerPolicy::Ignore);
+        series::CanvasNode* node = host.root()->addChild(std::move(layer));
+        node->setRetained(retained);
+        return node;
+    };
+    addLayer(InkPainterOptions{.drawInk = false});
+    series::CanvasNode* ink = addLayer(InkPainterOptions{.drawPaper = false});
     auto* pen = host.root()->addChild(std::make_unique<PenNode>());
     QImage screen(host.size(), QImage::Format_ARGB32_Premultiplied);
     host.render(&screen);  // the first frame draws the rasters

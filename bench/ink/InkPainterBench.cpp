@@ -2,11 +2,11 @@
 #include "ink/InkLayerBatch.h"
 #include "ink/InkPainter.h"
 #include "ink/StrokeRenderCache.h"
+#include "tests/support/SampleInkPage.h"
 
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
-#include <cmath>
 #include <memory>
 
 // Painting a densely written page of 10,000 strokes: through the page painter with a
@@ -20,28 +20,13 @@ using namespace notes;
 constexpr double kPageWidth = 800;
 constexpr double kPageHeight = 1132;
 
+// Short letter-like strokes of 12 points, line after line, every other one with pressures.
 std::shared_ptr<NotePage> writtenPage(int strokes) {
-    auto page = std::make_shared<NotePage>(NotePageOptions{.paper = "grid", .width = kPageWidth, .height = kPageHeight});
-    const char* styles[] = {"pen", "ballpoint", "pen", "fineliner"};
-    // Short letter-like strokes of 12 points, line after line.
-    const int perLine = 100;
-    for (int i = 0; i < strokes; ++i) {
-        const int lineIndex = i / perLine;
-        const double x = 20 + (i % perLine) * 7.6;
-        const double y = 24 + std::fmod(lineIndex * 11.0, kPageHeight - 40);
-        QList<QPointF> points;
-        QList<double> pressures;
-        for (int k = 0; k < 12; ++k) {
-            const double t = k / 11.0;
-            points.append(QPointF(x + 6 * t + 2 * std::sin(t * 7 + i), y + 7 * std::sin(t * 5 + i * 0.3)));
-            pressures.append(0.8 + 0.3 * std::sin(t * 3 + i));
-        }
-        const bool uniform = i % 2 == 0;
-        page->ink.append(std::make_shared<Ink>(points, 0xFF1B2631, 1.6,
-                                               InkOptions{.z = i + 1, .penStyle = styles[i % 4], .smooth = true,
-                                                          .pressures = uniform ? QList<double>{} : pressures}));
-    }
-    return page;
+    return testing_support::sampleInkPage(
+        {.count = strokes,
+         .wrapHeight = kPageHeight - 40,
+         .penStyles = {QStringLiteral("pen"), QStringLiteral("ballpoint"), QStringLiteral("pen"), QStringLiteral("fineliner")},
+         .pressures = testing_support::SampleInkPageOptions::Pressures::OddStrokes});
 }
 
 const std::shared_ptr<NotePage>& benchPage() {

@@ -8,6 +8,8 @@
 #include "corvelle_ui/context/SeriesTheme.h"
 #include "ink/InkPainter.h"
 #include "model/NotePage.h"
+#include "tests/support/InkPageNode.h"
+#include "tests/support/SampleInkPage.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -24,38 +26,29 @@ constexpr double kPageWidth = 800;
 constexpr double kPageHeight = 1132;
 
 std::shared_ptr<NotePage> writtenPage() {
-    auto page = std::make_shared<NotePage>(NotePageOptions{.paper = "grid", .width = kPageWidth, .height = kPageHeight});
-    for (int i = 0; i < 1800; ++i) {
-        const int line = i / 60;
-        const double x = 60 + (i % 60) * 11.5;
-        const double y = 80 + line * 32;
-        QList<QPointF> points;
-        for (int k = 0; k < 10; ++k) {
-            const double t = k / 9.0;
-            points.append(QPointF(x + 8 * t + 2 * std::sin(t * 6 + i), y + 9 * std::sin(t * 4 + i * 0.37)));
-        }
-        page->ink.append(std::make_shared<Ink>(points, 0xFF1B2631, 1.6, InkOptions{.z = i + 1, .smooth = true}));
-    }
-    return page;
+    return testing_support::sampleInkPage({
+        .pageWidth = kPageWidth,
+        .pageHeight = kPageHeight,
+        .count = 1800,
+        .perLine = 60,
+        .step = 11.5,
+        .lineHeight = 32,
+        .origin = QPointF(60, 80),
+        .pointsPerStroke = 10,
+        .strokeWidth = 8,
+        .swing = 9,
+        .across = 6,
+        .along = 4,
+        .phase = 0.37,
+    });
 }
 
-class InkPageNode : public series::CanvasNode {
-public:
-    InkPageNode(std::shared_ptr<const NotePage> page, InkPainterOptions options)
-        : paper_(options.drawPaper), painter_(std::move(page), std::move(options)) {
-        setBounds(QRectF(0, 0, kPageWidth, kPageHeight));
-        setRetained(true);
-    }
-    void paint(QPainter& painter, const series::CanvasPaintContext&) override {
-        if (paper_)
-            painter.fillRect(bounds(), Qt::white);
-        painter_.paint(painter, QSizeF(kPageWidth, kPageHeight));
-    }
-
-private:
-    bool paper_;
-    InkPainter painter_;
-};
+// The page's paper (on a white sheet) or its ink, kept as a raster.
+std::unique_ptr<testing_support::InkPageNode> pageLayer(std::shared_ptr<const NotePage> page, InkPainterOptions options) {
+    auto layer = std::make_unique<testing_support::InkPageNode>(std::move(page), std::move(options), true);
+    layer->setRetained(true);
+    return layer;
+}
 
 class LiveStrokeNode : public series::CanvasNode {
 public:
@@ -81,9 +74,9 @@ series::CanvasHost* pageCanvas(gallery::SceneContext& scene) {
     const double left = (scene.size.width() - kPageWidth * fit) / 2;
     host->root()->setTransform(QTransform::fromScale(fit, fit) * QTransform::fromTranslate(left, 4));
     const auto page = writtenPage();
-    auto* paper = host->root()->addChild(std::make_unique<InkPageNode>(page, InkPainterOptions{.drawInk = false}));
+    auto* paper = host->root()->addChild(pageLayer(page, InkPainterOptions{.drawInk = false}));
     paper->setPointerPolicy(series::PointerPolicy::Opaque);
-    auto* ink = host->root()->addChild(std::make_unique<InkPageNode>(page, InkPainterOptions{.drawPaper = false}));
+    auto* ink = host->root()->addChild(pageLayer(page, InkPainterOptions{.drawPaper = false}));
     ink->setPointerPolicy(series::PointerPolicy::Ignore);
     host->root()->addChild(std::make_unique<LiveStrokeNode>());
     return host;

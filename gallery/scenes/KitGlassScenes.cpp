@@ -14,6 +14,7 @@
 #include "ink/InkPainter.h"
 #include "model/Ink.h"
 #include "model/NotePage.h"
+#include "tests/support/SampleInkPage.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -21,7 +22,6 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include <cmath>
 #include <memory>
 
 namespace {
@@ -33,28 +33,23 @@ constexpr double kPageHeight = 1132;
 
 // A page of handwriting-like strokes on grid paper.
 std::shared_ptr<notes::NotePage> writtenPage() {
-    static const std::shared_ptr<notes::NotePage> page = [] {
-        auto p = std::make_shared<notes::NotePage>(
-            notes::NotePageOptions{.paper = "grid", .width = kPageWidth, .height = kPageHeight});
-        const char* styles[] = {"pen", "ballpoint", "pen", "fineliner"};
-        const quint32 colors[] = {0xFF1B2631, 0xFF1B2631, 0xFF2E5E9E, 0xFFC0392B};
-        for (int i = 0; i < 1400; ++i) {
-            const int line = i / 56;
-            const double x = 40 + (i % 56) * 12.8 + (line % 3) * 4;
-            const double y = 60 + line * 32.0;
-            QList<QPointF> points;
-            QList<double> pressures;
-            for (int k = 0; k < 12; ++k) {
-                const double t = k / 11.0;
-                points.append(QPointF(x + 9 * t + 2 * std::sin(t * 7 + i), y + 9 * std::sin(t * 5 + i * 0.3)));
-                pressures.append(0.8 + 0.3 * std::sin(t * 3 + i));
-            }
-            p->ink.append(std::make_shared<notes::Ink>(
-                points, colors[(i / 200) % 4], 1.8,
-                notes::InkOptions{.z = i + 1, .penStyle = styles[i % 4], .smooth = true, .pressures = pressures}));
-        }
-        return p;
-    }();
+    static const std::shared_ptr<notes::NotePage> page = testing_support::sampleInkPage({
+        .pageWidth = kPageWidth,
+        .pageHeight = kPageHeight,
+        .count = 1400,
+        .perLine = 56,
+        .step = 12.8,
+        .lineHeight = 32,
+        .origin = QPointF(40, 60),
+        .lineIndent = 4,
+        .strokeWidth = 9,
+        .swing = 9,
+        .penWidth = 1.8,
+        .penStyles = {QStringLiteral("pen"), QStringLiteral("ballpoint"), QStringLiteral("pen"), QStringLiteral("fineliner")},
+        .colors = {0xFF1B2631, 0xFF1B2631, 0xFF2E5E9E, 0xFFC0392B},
+        .strokesPerColor = 200,
+        .pressures = testing_support::SampleInkPageOptions::Pressures::Every,
+    });
     return page;
 }
 
