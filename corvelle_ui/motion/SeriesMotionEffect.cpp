@@ -1,5 +1,6 @@
 #include "corvelle_ui/motion/SeriesMotionEffect.h"
 
+#include "corvelle_ui/glass/BoxBlur.h"
 #include "corvelle_ui/motion/AnimatedValue.h"
 #include "corvelle_ui/motion/RouteAnimation.h"
 
@@ -8,7 +9,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <array>
 #include <functional>
 #include <cmath>
 #include <memory>
@@ -180,7 +180,11 @@ void SeriesMotionEffect::draw(QPainter* painter) {
             plain.setDevicePixelRatio(1);
             p.drawPixmap(pad, pad, plain);
         }
-        QImage blurred = seriesBlurImage(padded, m_blurSigma * dpr);
+        // Blurred at a reduced size, then brought back to the pixmap's.
+        int factor = 1;
+        QImage blurred = BoxBlur::blurredSmall(padded, m_blurSigma * dpr, &factor);
+        if (factor > 1)
+            blurred = blurred.scaled(padded.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         blurred.setDevicePixelRatio(dpr);
         pixmap = QPixmap::fromImage(std::move(blurred));
         offset -= QPoint(pad, pad);
@@ -260,86 +264,6 @@ SeriesMotionEffect* SeriesMotionEffect::attachWhile(QWidget* widget, AnimatedVal
         releaseWhenOver<AnimatedValueBase>(widget, effect, value, &AnimatedValueBase::finished,
                                            std::function<bool()>([] { return true; }));
     return effect;
-}
-
-namespace {
-
-// Box sizes whose three passes approximate a Gaussian of sigma.
-std::array<int, 3> boxesForGauss(double sigma) {
-    const int n = 3;
-    const double wIdeal = std::sqrt(12 * sigma * sigma / n + 1);
-    int wl = int(std::floor(wIdeal));
-    if (wl % 2 == 0)
-        --wl;
-    const int wu = wl + 2;
-    const double mIdeal = (12 * sigma * sigma - n * wl * wl - 4 * n * wl - 3 * n) / (-4 * wl - 4);
-    const int m = int(std::lround(mIdeal));
-    std::array<int, 3> sizes{};
-    for (int i = 0; i < n; ++i)
-        sizes[i] = i < m ? wl : wu;
-    return sizes;
-}
-
-// One box pass of radius r along rows (stride 1) or columns, clamped at the edges.
-void boxPass(const QRgb* in, QRgb* out, int length, int count, int step, int lineStep, int r) {
-    if (r <= 0) {
-        for (int line = 0; line < count; ++line)
-            for (int i = 0; i < length; ++i)
-                out[line * lineStep + i * step] = in[line * lineStep + i * step];
-        return;
-    }
-    const int window = 2 * r + 1;
-    for (int line = 0; line < count; ++line) {
-        const QRgb* src = in + line * lineStep;
-        QRgb* dst = out + line * lineStep;
-        auto at = [&](int i) { return src[std::clamp(i, 0, length - 1) * step]; };
-        int sa = 0, sr = 0, sg = 0, sb = 0;
-        for (int i = -r; i <= r; ++i) {
-            const QRgb p = at(i);
-            sa += qAlpha(p), sr += qRed(p), sg += qGreen(p), sb += qBlue(p);
-        }
-        for (int i = 0; i < length; ++i) {
-            dst[i * step] = qRgba((sr + window / 2) / window, (sg + window / 2) / window, (sb + window / 2) / window,
-                                  (sa + window / 2) / window);
-            const QRgb add = at(i + r + 1);
-            const QRgb sub = at(i - r);
-            sa += qAlpha(add) - qAlpha(sub);
-            sr += qRed(add) - qRed(sub);
-            sg += qGreen(add) - qGreen(sub);
-            sb += qBlue(add) - qBlue(sub);
-        }
-    }
-}
-
-}  // namespace
-
-QImage seriesBlurImage(const QImage& image, double sigma) {
-    if (sigma <= 0 || image.isNull())
-        return image;
-    // Blur at a reduced size so that the residual sigma stays near 3 pixels.
-    const int factor = sigma >= 24 ? 8 : sigma >= 12 ? 4 : sigma >= 6 ? 2 : 1;
-    QImage work = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QSize full = work.size();
-    if (factor > 1)
-        work = work.scaled(std::max(1, full.width() / factor), std::max(1, full.height() / factor),
-                           Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const double s = sigma / factor;
-    const int w = work.width();
-    const int h = work.height();
-    std::vector<QRgb> a(size_t(w) * h), b(size_t(w) * h);
-    for (int y = 0; y < h; ++y)
-        std::copy_n(reinterpret_cast<const QRgb*>(work.constScanLine(y)), w, a.begin() + size_t(y) * w);
-    for (int box : boxesForGauss(s)) {
-        const int r = (box - 1) / 2;
-        boxPass(a.data(), b.data(), w, h, 1, w, r);  // rows
-        boxPass(b.data(), a.data(), h, w, w, 1, r);  // columns
-    }
-    QImage result(w, h, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < h; ++y)
-        std::copy_n(a.begin() + size_t(y) * w, w, reinterpret_cast<QRgb*>(result.scanLine(y)));
-    if (factor > 1)
-        result = result.scaled(full, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return result;
 }
 
 }  // namespace series

@@ -86,8 +86,4 @@ private:
     std::vector<std::pair<QPointer<QWidget>, QPointer<QGraphicsEffect>>> m_shields;
 };
 
-// Blurs an image with three box passes approximating a Gaussian of `sigma` (logical
-// pixels of an image at its device pixel ratio).
-QImage seriesBlurImage(const QImage& image, double sigma);
-
 }  // namespace series
