@@ -100,16 +100,7 @@ struct ShadowCache {
             transient = std::move(image);
             return &transient;
         }
-        // Evict the least recently used entries until the new one fits.
-        while (!entries.isEmpty() && bytes + size > limit) {
-            auto oldest = entries.begin();
-            for (auto it = entries.begin(); it != entries.end(); ++it) {
-                if (it->used < oldest->used)
-                    oldest = it;
-            }
-            bytes -= oldest->image.sizeInBytes();
-            entries.erase(oldest);
-        }
+        evictDownTo(limit - size);  // room for the new one
         bytes += size;
         CacheEntry& entry = entries[key];
         entry.image = std::move(image);
@@ -117,8 +108,11 @@ struct ShadowCache {
         return &entry.image;
     }
 
-    void trim() {
-        while (!entries.isEmpty() && bytes > limit) {
+    void trim() { evictDownTo(limit); }
+
+    // Evicts the least recently used entries until the cache holds at most `budget` bytes.
+    void evictDownTo(qint64 budget) {
+        while (!entries.isEmpty() && bytes > budget) {
             auto oldest = entries.begin();
             for (auto it = entries.begin(); it != entries.end(); ++it) {
                 if (it->used < oldest->used)

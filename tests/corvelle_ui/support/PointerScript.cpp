@@ -206,25 +206,42 @@ void PointerScript::touchCancel(const QPointingDevice* device) {
 
 // --- pen -----------------------------------------------------------------------------------
 
+namespace {
+
+// The button, held buttons and pressure a tablet event of this type carries: the press
+// and the release name the left button, the release has no pressure left, and a move
+// holds the button while the pen presses.
+struct TabletState {
+    Qt::MouseButton button = Qt::NoButton;
+    Qt::MouseButtons buttons;
+    qreal pressure = 0;
+};
+
+TabletState tabletState(QEvent::Type type, const PenSample& s) {
+    TabletState state;
+    state.pressure = s.pressure;
+    if (type == QEvent::TabletPress) {
+        state.button = Qt::LeftButton;
+        state.buttons = Qt::LeftButton;
+    } else if (type == QEvent::TabletRelease) {
+        state.button = Qt::LeftButton;
+        state.pressure = 0;
+    } else if (state.pressure > 0) {
+        state.buttons = Qt::LeftButton;
+    }
+    return state;
+}
+
+}  // namespace
+
 std::unique_ptr<QTabletEvent> PointerScript::tabletEvent(QEvent::Type type, QPointF pos,
                                                          const PenSample& s,
                                                          const QPointingDevice* device,
                                                          qint64 timestampMs) {
-    Qt::MouseButton button = Qt::NoButton;
-    Qt::MouseButtons buttons;
-    qreal pressure = s.pressure;
-    if (type == QEvent::TabletPress) {
-        button = Qt::LeftButton;
-        buttons = Qt::LeftButton;
-    } else if (type == QEvent::TabletRelease) {
-        button = Qt::LeftButton;
-        pressure = 0;
-    } else if (pressure > 0) {
-        buttons = Qt::LeftButton;
-    }
-    auto ev = std::make_unique<QTabletEvent>(type, device, pos, pos, pressure, float(s.xTilt),
-                                             float(s.yTilt), 0.f, 0.0, 0.f, s.modifiers, button,
-                                             buttons);
+    const TabletState state = tabletState(type, s);
+    auto ev = std::make_unique<QTabletEvent>(type, device, pos, pos, state.pressure, float(s.xTilt),
+                                             float(s.yTilt), 0.f, 0.0, 0.f, s.modifiers, state.button,
+                                             state.buttons);
     ev->setTimestamp(quint64(timestampMs));
     return ev;
 }
@@ -233,20 +250,9 @@ void PointerScript::sendTablet(QEvent::Type type, QPointF pos, const PenSample& 
                                const QPointingDevice* device) {
     if (!m_widget) return;
     const bool window = m_route == Route::Window;
-    Qt::MouseButton button = Qt::NoButton;
-    Qt::MouseButtons buttons;
-    qreal pressure = s.pressure;
-    if (type == QEvent::TabletPress) {
-        button = Qt::LeftButton;
-        buttons = Qt::LeftButton;
-    } else if (type == QEvent::TabletRelease) {
-        button = Qt::LeftButton;
-        pressure = 0;
-    } else if (pressure > 0) {
-        buttons = Qt::LeftButton;
-    }
-    QTabletEvent ev(type, device, window ? toWindow(pos) : pos, toGlobal(pos), pressure,
-                    float(s.xTilt), float(s.yTilt), 0.f, 0.0, 0.f, s.modifiers, button, buttons);
+    const TabletState state = tabletState(type, s);
+    QTabletEvent ev(type, device, window ? toWindow(pos) : pos, toGlobal(pos), state.pressure,
+                    float(s.xTilt), float(s.yTilt), 0.f, 0.0, 0.f, s.modifiers, state.button, state.buttons);
     ev.setTimestamp(quint64(m_time));
     ev.setAccepted(false);
     if (window)
