@@ -3,12 +3,14 @@
 #
 # -g1 keeps the line tables, so sanitizer reports name the file and line of every frame,
 # and leaves out the descriptions of types and variables, which cost about a third of the
-# compile time of the heaviest units. For stepping through a test in a debugger, configure
-# a tree of your own with -g.
+# compile time of the heaviest units. Without variable descriptions the compiler's
+# tracking of variable locations is wasted work (a third of an optimised unit's time), so
+# it is off. For stepping through a test in a debugger, configure a tree of your own with
+# -g.
 sanitizer_cmake_args=(
   -G Ninja
   -DCMAKE_BUILD_TYPE=Debug
-  "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1"
+  "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1 -fno-var-tracking"
   -DQV_SANITIZE=ON
   -DQV_BUILD_TESTS=ON
 )
