@@ -6,6 +6,8 @@
 #include "corvelle_ui/SeriesColors.h"
 #include "corvelle_ui/context/SeriesTheme.h"
 
+#include "corvelle_ui/support/ImageCompare.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QScrollArea>
@@ -360,21 +362,10 @@ TEST_F(BackdropTest, IdleCheckAsksForARefreshWhileGlassIsVisible) {
 TEST_F(BackdropTest, KeptImageMatchesTheDirectFillAndFollowsTint) {
     Scene scene([](QWidget* window) { return new Stripes(window); });
     scene.pane->setTint(QColor(20, 120, 220, 90));
-    auto maxDifference = [](const QImage& a, const QImage& b) {
-        int worst = 0;
-        for (int y = 0; y < a.height(); ++y) {
-            for (int x = 0; x < a.width(); ++x) {
-                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-                worst = std::max({worst, std::abs(qAlpha(p) - qAlpha(q)), std::abs(qRed(p) - qRed(q)),
-                                  std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
-            }
-        }
-        return worst;
-    };
     const QImage direct = scene.pane->grab().toImage();  // first paint here: direct fill
     const QImage kept = scene.pane->grab().toImage();    // second: kept from now on
     const QImage blit = scene.pane->grab().toImage();
-    EXPECT_LE(maxDifference(direct, kept), 2);
+    EXPECT_TRUE(testing_support::imagesAgree(kept, direct, {.channel = 2}));
     EXPECT_EQ(kept, blit);
 
     scene.pane->setTint(QColor(220, 20, 20, 200));

@@ -1,6 +1,8 @@
 #include "corvelle_ui/glass/BubbleOutline.h"
 #include "corvelle_ui/glass/SeriesShadow.h"
 
+#include "corvelle_ui/support/ImageCompare.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -18,17 +20,6 @@ QImage canvas(QSize size = QSize(360, 300)) {
     return image;
 }
 
-int maxDifference(const QImage& a, const QImage& b) {
-    int worst = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            worst = std::max({worst, std::abs(qAlpha(p) - qAlpha(q)), std::abs(qRed(p) - qRed(q)),
-                              std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
-        }
-    }
-    return worst;
-}
 
 class SeriesShadowTest : public ::testing::Test {
 protected:
@@ -66,7 +57,7 @@ TEST_F(SeriesShadowTest, NineSliceMatchesTheDirectShadow) {
             QPainter painter(&direct);
             SeriesShadow::paintDirect(painter, spec);
         }
-        EXPECT_LE(maxDifference(cached, direct), 3) << "radius " << c.radius << " blur " << c.blur;
+        EXPECT_TRUE(testing_support::imagesAgree(cached, direct, {.channel = 3})) << "radius " << c.radius << " blur " << c.blur;
         // Something was drawn outside the shape, where only the blur reaches.
         EXPECT_GT(qAlpha(cached.pixel(int(c.rect.center().x()), int(c.rect.bottom() + c.offset.y() + 2))), 0);
     }
@@ -103,7 +94,7 @@ TEST_F(SeriesShadowTest, PathShadowsAreCachedByKeyAndSize) {
         SeriesShadow::paintDirect(painter, spec);
         SeriesShadow::paintDirect(painter, spec);
     }
-    EXPECT_LE(maxDifference(cached, direct), 1);
+    EXPECT_TRUE(testing_support::imagesAgree(cached, direct, {.channel = 1}));
 }
 
 TEST_F(SeriesShadowTest, CacheStaysWithinItsLimit) {
