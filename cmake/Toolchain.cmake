@@ -10,7 +10,7 @@ set(QV_UNIT_TIMES "" CACHE FILEPATH "File that receives the CPU seconds of every
 
 # On Linux the launcher preloads cmake/compiler-preload.c into GCC, which reads precompiled
 # headers into memory instead of mapping them copy-on-write and asks for huge pages for the
-# compiler's heap: the same objects, with a tenth of the page faults (see the source). It is
+# compiler's heap: the same objects, with far fewer page faults (see the source). It is
 # built when the tree is configured; without it the compiler runs as it is.
 set(qv_preload "")
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

@@ -3,12 +3,13 @@
  * GCC maps a precompiled header copy-on-write (a private mapping of the .gch file at a
  * fixed address) and then writes into much of it while it compiles: every first write
  * to a page is a copy-on-write fault that also flushes the TLB. On virtual machines
- * such faults are expensive: with a 150 MB header they cost a light unit about twice
- * its own work, whatever the unit compiles. This library gives the compiler the same
+ * such faults are expensive: with a 150 MB header they were two thirds of the CPU time
+ * of a light unit, whatever the unit compiled. This library gives the compiler the same
  * bytes at the same address in anonymous memory instead, read in one pass and backed
  * by huge pages where the kernel allows them (transparent huge pages on "madvise"),
  * and asks for huge pages for the compiler's other large anonymous allocations (its
- * garbage-collected heap), which cuts the number of page faults by a factor of ten.
+ * garbage-collected heap). A heavy unit then takes a quarter of the page faults, and a
+ * clean sanitizer build about a third less CPU time.
  *
  * The memory seen by the compiler is the same as with the mapping (private, readable and
  * writable, the file's contents); when anything fails the real mapping is made. Only
