@@ -1,10 +1,10 @@
 #include "design/NotesCardSurface.h"
 
 #include "design/GlassForeground.h"
+#include "design/NotesFormSheetScope.h"
 
 #include "corvelle_ui/ColorScheme.h"
 #include "corvelle_ui/Theme.h"
-#include "corvelle_ui/context/KitScopes.h"
 #include "corvelle_ui/glass/SeriesBackdrop.h"
 #include "corvelle_ui/glass/SeriesShadow.h"
 
@@ -63,11 +63,9 @@ void NotesCardSurface::setNeutral(bool neutral) {
 QWidget* NotesCardSurface::child() const { return surfaceChild(this); }
 void NotesCardSurface::setChild(QWidget* child) { setSurfaceChild(this, child); }
 
-bool NotesCardSurface::insideFormSheet(const QWidget* context) { return series::FormSheetScope::inside(context); }
+bool NotesCardSurface::insideFormSheet(const QWidget* context) { return NotesFormSheetScope::of(context); }
 
-QColor NotesCardSurface::formSheetColor(const QWidget* context) {
-    return series::Theme::of(context).isDark() ? QColor(Qt::black) : QColor(Qt::white);
-}
+QColor NotesCardSurface::formSheetColor(const QWidget* context) { return notesFormSheetColor(context); }
 
 bool NotesCardSurface::dark() const { return GlassForeground::darkBackdropOf(this); }
 

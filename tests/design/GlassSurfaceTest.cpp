@@ -5,6 +5,7 @@
 #include "design/GlassForeground.h"
 #include "design/GroupedSettingsStyle.h"
 #include "design/NotesChrome.h"
+#include "design/NotesFormSheetScope.h"
 #include "design/NotesCardSurface.h"
 #include "design/NotesCardTheme.h"
 #include "design/NotesGlassBackdrop.h"
@@ -186,7 +187,7 @@ TEST(NotesCardSurfaceTest, FindsGlassSheetAndRadiusInPlace) {
 
     // Inside a form sheet it is flat in the sheet's colour (black in a dark theme).
     auto* sheet = new QWidget(s.window.get());
-    series::SeriesScope<series::FormSheetScope>::provide(sheet, {});
+    NotesFormSheetScope::provide(sheet, std::nullopt);
     auto* sheetCard = new NotesCardSurface(16, false, sheet);
     EXPECT_TRUE(NotesCardSurface::insideFormSheet(sheetCard));
     EXPECT_TRUE(sheetCard->look().flat);
