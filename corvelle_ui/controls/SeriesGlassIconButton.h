@@ -105,10 +105,10 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void rebuild();
     SeriesGlassNavigationMotion::Options motionOptions() const;
 
     QPointer<QWidget> icon_;

@@ -155,7 +155,6 @@ private:
     void releaseDelays();
     bool stillShown() const;
     void runNavigationTap(bool fromMenu);
-    void applyMotion();
     void updateScaleTarget();
     void updateEffect();
 
