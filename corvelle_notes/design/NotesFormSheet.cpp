@@ -1,6 +1,6 @@
-#include "corvelle_notes/design/NotesFormSheet.h"
+#include "design/NotesFormSheet.h"
 
-#include "corvelle_notes/design/NotesSheetDrag.h"
+#include "design/NotesSheetDrag.h"
 #include "corvelle_ui/context/HeaderScroll.h"
 #include "corvelle_ui/context/SeriesTheme.h"
 #include "corvelle_ui/routes/SeriesRoutes.h"

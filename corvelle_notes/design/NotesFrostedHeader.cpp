@@ -1,9 +1,9 @@
 #include "design/NotesFrostedHeader.h"
 
+#include "design/NotesFormSheetScope.h"
+
 #include "corvelle_ui/context/HeaderScroll.h"
-#include "corvelle_ui/context/KitScopes.h"
 #include "corvelle_ui/context/SeriesMedia.h"
-#include "corvelle_ui/context/SeriesTheme.h"
 #include "corvelle_ui/glass/SeriesBackdrop.h"
 #include "corvelle_ui/routes/SeriesSheetDrag.h"
 
@@ -14,15 +14,6 @@
 #include <cmath>
 
 namespace notes {
-
-namespace {
-
-// The background of form-sheet content: black in a dark theme, else white.
-QColor sheetColor(const QWidget* context) {
-    return series::SeriesTheme::isDark(context) ? QColor(Qt::black) : QColor(Qt::white);
-}
-
-}  // namespace
 
 NotesFrostedHeader::NotesFrostedHeader(QWidget* child, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("notes-frosted-header"));
@@ -62,13 +53,13 @@ double NotesFrostedHeader::tintAlphaFor(double fraction) {
 double NotesFrostedHeader::sigmaFor(double fraction) { return kMaxSigma * std::clamp(fraction, 0.0, 1.0); }
 
 QColor NotesFrostedHeader::tint() const {
-    QColor color = sheetColor(this);
+    QColor color = notesFormSheetColor(this);
     color.setAlpha(int(std::lround(tintAlphaFor(fraction()) * 255)));
     return color;
 }
 
 bool NotesFrostedHeader::roundedTop() const {
-    return series::FormSheetScope::inside(this) && series::notesPhone(this);
+    return NotesFormSheetScope::of(this) && series::notesPhone(this);
 }
 
 QPainterPath NotesFrostedHeader::clipPath() const {

@@ -3,6 +3,8 @@
 #include "design/NotesFrostedHeader.h"
 #include "design/NotesSheetTitle.h"
 
+#include "corvelle_ui/controls/SeriesGlassIconButton.h"
+#include "corvelle_ui/controls/SeriesGlyph.h"
 #include "corvelle_ui/controls/SeriesSheetHeader.h"
 
 #include <QResizeEvent>
@@ -80,7 +82,21 @@ NotesStandardSheetHeader* NotesStandardSheetHeader::withTitle(const QString& tit
 }
 
 bool NotesStandardSheetHeader::isCloseButton(const QWidget* control) {
-    return control && control->property("seriesGlyph").toString().startsWith(QLatin1String("close"));
+    const auto* button = qobject_cast<const series::SeriesGlassIconButton*>(control);
+    if (!button)
+        return false;
+    const auto* glyph = qobject_cast<const series::SeriesGlyph*>(button->icon());
+    return glyph && (glyph->name() == QLatin1String("close") || glyph->name() == QLatin1String("close_rounded"));
+}
+
+QWidget* NotesStandardSheetHeader::closeButton(const QString& tooltip, std::function<void()> onClose,
+                                               std::optional<double> iconSize) {
+    auto* glyph = new series::SeriesGlyph(QStringLiteral("close"), iconSize.value_or(series::SeriesGlyph::kDefaultSize));
+    series::SeriesGlassIconButton::Options options;
+    options.onPressed = std::move(onClose);
+    options.tooltip = tooltip;
+    options.iconSize = iconSize;
+    return new series::SeriesGlassIconButton(glyph, std::move(options));
 }
 
 QSize NotesStandardSheetHeader::sizeHint() const { return QSize(frost_->sizeHint().width(), kHeight); }

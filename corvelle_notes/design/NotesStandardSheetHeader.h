@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QPointer>
+#include <QString>
 #include <QWidget>
+
+#include <functional>
+#include <optional>
 
 namespace notes {
 
@@ -31,8 +35,12 @@ public:
     QWidget* trailing() const { return trailing_; }
     NotesFrostedHeader* frost() const { return frost_; }
 
-    // Whether the control is a glass icon button showing the close glyph.
+    // Whether the control is a glass icon button whose icon is the close glyph.
     static bool isCloseButton(const QWidget* control);
+    // A glass icon button with the close glyph, the tooltip and the action; the glyph is
+    // `iconSize` when given.
+    static QWidget* closeButton(const QString& tooltip, std::function<void()> onClose,
+                                std::optional<double> iconSize = std::nullopt);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

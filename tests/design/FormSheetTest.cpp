@@ -1,5 +1,5 @@
-#include "corvelle_notes/design/NotesFormSheet.h"
-#include "corvelle_notes/design/NotesSheetDrag.h"
+#include "design/NotesFormSheet.h"
+#include "design/NotesSheetDrag.h"
 #include "corvelle_ui/NavigatorFixture.h"
 #include "corvelle_ui/context/HeaderScroll.h"
 #include "corvelle_ui/context/SeriesMedia.h"
