@@ -193,6 +193,10 @@ TEST(NotesCardSurfaceTest, FindsGlassSheetAndRadiusInPlace) {
     EXPECT_TRUE(sheetCard->look().flat);
     EXPECT_EQ(sheetCard->look().flatFill, QColor(Qt::black));
     EXPECT_EQ(sheetCard->shadow(), nullptr);
+    // A flat card blurs nothing: it keeps no backdrop to be captured for.
+    EXPECT_EQ(sheetCard->backdrop(), nullptr);
+    ASSERT_NE(card->backdrop(), nullptr);
+    EXPECT_EQ(card->backdrop()->sigma(), 30);
 }
 
 TEST(GlassCapsuleTest, LookByDarknessAndSolid) {
