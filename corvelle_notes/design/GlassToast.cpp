@@ -1,0 +1,107 @@
+#include "design/GlassToast.h"
+
+#include "corvelle_ui/Theme.h"
+#include "corvelle_ui/context/SeriesTheme.h"
+#include "corvelle_ui/gestures/GestureTimer.h"
+#include "corvelle_ui/overlay/SeriesOverlay.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPromise>
+
+#include <cmath>
+#include <memory>
+
+namespace notes {
+
+namespace {
+
+// Finishes the toast's future exactly once, also when the toast dies with its overlay.
+struct ToastDone {
+    QPromise<void> promise;
+    bool finished = false;
+    ToastDone() { promise.start(); }
+    ~ToastDone() { finish(); }
+    void finish() {
+        if (finished)
+            return;
+        finished = true;
+        promise.finish();
+    }
+};
+
+}  // namespace
+
+GlassToast::GlassToast(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("glass-toast"));
+    setAccessibleName(message());
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+QString GlassToast::message() { return QStringLiteral("すでに追加済みです"); }
+
+QColor GlassToast::textColor() const {
+    return series::SeriesTheme::darkBackdropOf(this) ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+QFont GlassToast::textFont() const {
+    const series::TextStyle style = series::Theme::of(this).textTheme.titleMedium;
+    QFont f = font();
+    f.setPointSizeF(style.size.value_or(16) * 0.75);
+    f.setWeight(QFont::Weight(style.weight.value_or(500)));
+    return f;
+}
+
+QSize GlassToast::sizeHint() const {
+    const QFontMetricsF metrics(textFont());
+    return QSize(int(std::ceil(metrics.horizontalAdvance(message()))) + 2 * kPaddingH,
+                 int(std::ceil(metrics.height())) + 2 * kPaddingV);
+}
+
+void GlassToast::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF capsule = rect();
+    const double radius = std::min(999.0, capsule.height() / 2);
+    QPainterPath path;
+    path.addRoundedRect(capsule, radius, radius);
+    const bool dark = series::SeriesTheme::darkBackdropOf(this);
+    painter.fillPath(path, dark ? QColor(28, 32, 36, 235) : QColor(255, 255, 255, 235));
+    painter.setFont(textFont());
+    painter.setPen(textColor());
+    painter.drawText(capsule, Qt::AlignCenter, message());
+}
+
+QFuture<void> glassToast(QWidget* context) {
+    auto done = std::make_shared<ToastDone>();
+    QFuture<void> future = done->promise.future();
+    series::SeriesOverlay* overlay = series::SeriesOverlay::of(context);
+    if (!overlay) {
+        done->finish();
+        return future;
+    }
+    auto* toast = new GlassToast(overlay->host());
+    QPointer<GlassToast> guard(toast);
+    series::SeriesOverlayEntry* entry =
+        overlay->insert(toast, {.passThrough = true, .layout = [guard](QSize host, const series::SeriesMedia&) {
+                                    if (!guard)
+                                        return QRect();
+                                    const QSize size = guard->sizeHint().boundedTo(host);
+                                    return QRect(QPoint((host.width() - size.width()) / 2,
+                                                        (host.height() - size.height()) / 2),
+                                                 size);
+                                }});
+    QPointer<series::SeriesOverlayEntry> mine(entry);
+    auto* timer = series::GestureTimer::create(toast);
+    QObject::connect(timer, &series::GestureTimer::timeout, toast, [mine, done] {
+        if (mine && mine->isInserted())
+            mine->remove();
+        done->finish();
+    });
+    QObject::connect(toast, &QObject::destroyed, [done] { done->finish(); });
+    timer->start(GlassToast::kShownMs);
+    return future;
+}
+
+}  // namespace notes

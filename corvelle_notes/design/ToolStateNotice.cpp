@@ -1,0 +1,178 @@
+#include "design/ToolStateNotice.h"
+
+#include "corvelle_ui/context/SeriesMedia.h"
+#include "corvelle_ui/gestures/GestureTimer.h"
+#include "corvelle_ui/glass/SeriesShadow.h"
+#include "corvelle_ui/motion/SeriesCurves.h"
+#include "corvelle_ui/overlay/SeriesOverlay.h"
+
+#include <QAccessible>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace notes {
+
+namespace {
+
+constexpr QRgb kShadowColor = 0x18000000;
+constexpr double kShadowOffset = 3;
+constexpr double kShadowBlur = 14;
+constexpr double kTopGap = 12;
+constexpr double kObstacleGap = 12;
+constexpr double kObstacleMargin = 10;
+
+// The two process-wide slots: the notice shown and the timer that removes it.
+QPointer<series::SeriesOverlayEntry>& shownEntry() {
+    static QPointer<series::SeriesOverlayEntry> entry;
+    return entry;
+}
+
+QPointer<series::GestureTimer>& removalTimer() {
+    static QPointer<series::GestureTimer> timer;
+    return timer;
+}
+
+}  // namespace
+
+QSizeF ToolStateNoticeLayout::maxSize(QSizeF overlay) const {
+    return QSizeF(std::max(0.0, overlay.width() - padding.left() - padding.right() - 32),
+                  std::max(0.0, overlay.height() - padding.top() - padding.bottom() - 24));
+}
+
+QRectF ToolStateNoticeLayout::place(QSizeF overlay, QSizeF preferred) const {
+    const QSizeF limit = maxSize(overlay);
+    const QSizeF size(std::min(preferred.width(), limit.width()), std::min(preferred.height(), limit.height()));
+    const double x = (overlay.width() - size.width()) / 2;
+    const double top = padding.top() + kTopGap;
+    double y = top;
+    QList<QRectF> sorted = obstacles;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const QRectF& a, const QRectF& b) { return a.top() < b.top(); });
+    for (const QRectF& obstacle : std::as_const(sorted)) {
+        const bool overlaps = x + size.width() > obstacle.left() - kObstacleMargin &&
+                              x < obstacle.right() + kObstacleMargin &&
+                              y + size.height() > obstacle.top() - kObstacleMargin &&
+                              y < obstacle.bottom() + kObstacleMargin;
+        if (overlaps)
+            y = obstacle.bottom() + kObstacleGap;
+    }
+    const double lowest = std::max(top, overlay.height() - padding.bottom() - size.height() - kTopGap);
+    y = std::clamp(y, top, lowest);
+    return QRectF(QPointF(x, y), size);
+}
+
+ToolStateNotice::ToolStateNotice(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
+    setObjectName(QStringLiteral("tool-state-notice"));
+    setAccessibleName(text);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    opacity_.setFollowsReducedMotion(false);
+    connect(&opacity_, &series::AnimatedValueBase::changed, this, [this] {
+        update();
+        if (auto* overlay = series::SeriesOverlay::of(parentWidget()))
+            overlay->decorationLayer()->update();
+    });
+    opacity_.animateTo(1.0, kFadeInMs, series::SeriesCurves::linear());
+}
+
+QString ToolStateNotice::textFor(const QString& label, std::optional<bool> on) {
+    if (!on)
+        return label;
+    return label + QStringLiteral("  ") + (*on ? QStringLiteral("オン") : QStringLiteral("オフ"));
+}
+
+QFont ToolStateNotice::textFont() const {
+    QFont f = font();
+    f.setPixelSize(13);
+    f.setWeight(QFont::DemiBold);
+    return f;
+}
+
+QSize ToolStateNotice::sizeHint() const {
+    const QFontMetricsF metrics(textFont());
+    return QSize(int(std::ceil(metrics.horizontalAdvance(text_))) + 2 * kPaddingH,
+                 int(std::ceil(metrics.height())) + 2 * kPaddingV);
+}
+
+void ToolStateNotice::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(opacity());
+    const QRectF capsule = rect();
+    const double radius = std::min(999.0, capsule.height() / 2);
+    QPainterPath path;
+    path.addRoundedRect(capsule, radius, radius);
+    painter.fillPath(path, QColor(255, 255, 255, int(std::lround(0.9 * 255))));
+    const QFont f = textFont();
+    painter.setFont(f);
+    painter.setPen(QColor::fromRgba(kTextColor));
+    const QRectF textRect = capsule.adjusted(kPaddingH, kPaddingV, -kPaddingH, -kPaddingV);
+    const QString shown = QFontMetricsF(f).elidedText(text_, Qt::ElideRight, textRect.width());
+    painter.drawText(textRect, Qt::AlignCenter, shown);
+}
+
+ToolStateNotice* ToolStateNotice::current() {
+    series::SeriesOverlayEntry* entry = currentEntry();
+    return entry ? qobject_cast<ToolStateNotice*>(entry->widget()) : nullptr;
+}
+
+series::SeriesOverlayEntry* ToolStateNotice::currentEntry() {
+    series::SeriesOverlayEntry* entry = shownEntry();
+    return entry && entry->isInserted() ? entry : nullptr;
+}
+
+series::SeriesOverlayEntry* showToolStateNotice(QWidget* context, const QString& label, std::optional<bool> on,
+                                                const QList<QRectF>& obstacles) {
+    if (removalTimer())
+        removalTimer()->stop();
+    if (series::SeriesOverlayEntry* previous = shownEntry(); previous && previous->isInserted())
+        previous->remove();
+    shownEntry() = nullptr;
+
+    series::SeriesOverlay* overlay = series::SeriesOverlay::root(context);
+    if (!overlay)
+        return nullptr;
+    auto* notice = new ToolStateNotice(ToolStateNotice::textFor(label, on), overlay->host());
+    QPointer<ToolStateNotice> guard(notice);
+    const ToolStateNoticeLayout layout{obstacles, {}};
+    series::SeriesOverlayEntry* entry = overlay->insert(
+        notice, {.passThrough = true, .layout = [guard, layout](QSize host, const series::SeriesMedia& media) {
+                     if (!guard)
+                         return QRect();
+                     ToolStateNoticeLayout placed = layout;
+                     placed.padding = media.padding;
+                     return placed.place(QSizeF(host), QSizeF(guard->sizeHint())).toAlignedRect();
+                 }});
+    entry->setDecoration([guard](QPainter& painter, const QRect& geometry) {
+        if (!guard)
+            return;
+        painter.save();
+        painter.setOpacity(guard->opacity());
+        series::SeriesShadow::paint(painter, series::ShadowSpec::roundedRect(
+                                                 QRectF(geometry), geometry.height() / 2.0,
+                                                 QColor::fromRgba(kShadowColor), QPointF(0, kShadowOffset),
+                                                 kShadowBlur));
+        painter.restore();
+    });
+    shownEntry() = entry;
+
+    auto* timer = series::GestureTimer::create(notice);
+    removalTimer() = timer;
+    QPointer<series::SeriesOverlayEntry> mine(entry);
+    QObject::connect(timer, &series::GestureTimer::timeout, notice, [mine] {
+        if (mine && mine->isInserted())
+            mine->remove();
+        if (shownEntry() == mine)
+            shownEntry() = nullptr;
+    });
+    timer->start(ToolStateNotice::kLifetimeMs);
+
+    // A live region: assistive technology reads the new notice out.
+    QAccessibleEvent alert(notice, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+    return entry;
+}
+
+}  // namespace notes

@@ -1,0 +1,173 @@
+#include "corvelle_ui/controls/SeriesGlyph.h"
+
+#include "corvelle_ui/SeriesIcon.h"
+#include "engine/Engine.h"
+
+#include <QCache>
+#include <QFile>
+#include <QHash>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <cmath>
+#include <memory>
+
+namespace series {
+
+namespace {
+
+QString& folderOverride() {
+    static QString folder;
+    return folder;
+}
+
+QCache<QString, QImage>& imageCache() {
+    static QCache<QString, QImage> cache(4 * 1024 * 1024);
+    return cache;
+}
+
+QHash<QString, std::shared_ptr<QSvgRenderer>>& rendererCache() {
+    static QHash<QString, std::shared_ptr<QSvgRenderer>> cache;
+    return cache;
+}
+
+std::shared_ptr<QSvgRenderer> rendererFor(const QString& path) {
+    auto& cache = rendererCache();
+    if (const auto found = cache.constFind(path); found != cache.constEnd())
+        return found.value();
+    std::shared_ptr<QSvgRenderer> renderer;
+    if (QFile::exists(path)) {
+        auto candidate = std::make_shared<QSvgRenderer>(path);
+        if (candidate->isValid())
+            renderer = std::move(candidate);
+    }
+    cache.insert(path, renderer);
+    return renderer;
+}
+
+}  // namespace
+
+SeriesGlyph::SeriesGlyph(const QString& name, double size, std::optional<QRgb> color, QWidget* parent)
+    : QWidget(parent), name_(name), size_(size), color_(color) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedSize(sizeHint());
+}
+
+QSize SeriesGlyph::sizeHint() const {
+    const int side = int(std::ceil(size_));
+    return QSize(side, side);
+}
+
+void SeriesGlyph::setName(const QString& name) {
+    if (name == name_)
+        return;
+    name_ = name;
+    update();
+}
+
+void SeriesGlyph::setGlyphSize(double size) {
+    if (size == size_)
+        return;
+    size_ = size;
+    setFixedSize(sizeHint());
+    update();
+}
+
+void SeriesGlyph::setColor(std::optional<QRgb> color) {
+    if (color == color_)
+        return;
+    color_ = color;
+    update();
+}
+
+void SeriesGlyph::setOpacity(double opacity) {
+    if (opacity == opacity_)
+        return;
+    opacity_ = opacity;
+    update();
+}
+
+QRgb SeriesGlyph::resolvedColor() const { return SeriesIcon::resolveColor(this, color_); }
+
+const QStringList& SeriesGlyph::names() {
+    static const QStringList names{
+        QStringLiteral("chevron_left"),      QStringLiteral("chevron_left_rounded"),
+        QStringLiteral("arrow_back"),        QStringLiteral("arrow_back_rounded"),
+        QStringLiteral("arrow_back_ios"),    QStringLiteral("arrow_back_ios_new"),
+        QStringLiteral("arrow_back_ios_new_rounded"),
+        QStringLiteral("close"),             QStringLiteral("close_rounded"),
+        QStringLiteral("check"),             QStringLiteral("check_rounded"),
+        QStringLiteral("done"),              QStringLiteral("done_rounded"),
+        QStringLiteral("add"),               QStringLiteral("add_rounded"),
+        QStringLiteral("undo_rounded"),      QStringLiteral("redo_rounded"),
+        QStringLiteral("more_horiz_rounded"),
+    };
+    return names;
+}
+
+bool SeriesGlyph::exists(const QString& name) { return names().contains(name); }
+
+void SeriesGlyph::setAssetsFolder(const QString& folder) {
+    if (folder == folderOverride())
+        return;
+    folderOverride() = folder;
+    clearCache();
+}
+
+QString SeriesGlyph::assetsFolder() {
+    if (!folderOverride().isEmpty())
+        return folderOverride();
+    if (const engine::Engine* engine = engine::Engine::current())
+        return engine->assetsPath();
+    return QStringLiteral("assets");
+}
+
+QString SeriesGlyph::path(const QString& name) {
+    return assetsFolder() + QStringLiteral("/material/") + name + QStringLiteral(".svg");
+}
+
+void SeriesGlyph::clearCache() {
+    imageCache().clear();
+    rendererCache().clear();
+}
+
+QImage SeriesGlyph::render(const QString& name, double size, QRgb color, qreal devicePixelRatio) {
+    const int pixels = int(std::ceil(size * devicePixelRatio));
+    if (!exists(name) || pixels <= 0 || !std::isfinite(size) || !std::isfinite(devicePixelRatio))
+        return QImage();
+    const QString key = QStringLiteral("%1|%2|%3|%4")
+                            .arg(name)
+                            .arg(pixels)
+                            .arg(color, 8, 16, QLatin1Char('0'))
+                            .arg(devicePixelRatio);
+    if (const QImage* cached = imageCache().object(key))
+        return *cached;
+    const std::shared_ptr<QSvgRenderer> svg = rendererFor(path(name));
+    if (!svg)
+        return QImage();
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    svg->render(&painter, QRectF(0, 0, pixels, pixels));
+    // Every painted pixel takes the colour, keeping its coverage.
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(image.rect(), QColor::fromRgba(color));
+    painter.end();
+    image.setDevicePixelRatio(devicePixelRatio);
+    imageCache().insert(key, new QImage(image), int(std::min<qsizetype>(image.sizeInBytes(), INT32_MAX)));
+    return image;
+}
+
+void SeriesGlyph::paintEvent(QPaintEvent*) {
+    if (opacity_ <= 0)
+        return;
+    const QImage image = render(name_, size_, resolvedColor(), devicePixelRatioF());
+    if (image.isNull())
+        return;
+    QPainter painter(this);
+    painter.setOpacity(opacity_);
+    painter.drawImage(QRectF(0, 0, size_, size_), image);
+}
+
+}  // namespace series
