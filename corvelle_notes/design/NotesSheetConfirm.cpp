@@ -1,25 +1,17 @@
 #include "design/NotesSheetConfirm.h"
 
+#include "corvelle_ui/controls/SeriesAccessibleButton.h"
 #include "corvelle_ui/controls/SeriesGlassNavigationMotion.h"
 #include "corvelle_ui/controls/SeriesGlyph.h"
 #include "corvelle_ui/gestures/DragRecognizer.h"
 #include "corvelle_ui/gestures/TapRecognizer.h"
 #include "corvelle_ui/input/PointerArea.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QPainter>
 
 namespace notes {
 
 namespace {
-
-// Announces the confirm control as one button.
-QAccessibleInterface* confirmFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String("notes::NotesSheetConfirm") && object && object->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Button);
-    return nullptr;
-}
 
 // The round check button inside the motion: it taps through the motion, and claims
 // drags that start on it so that they never move the sheet.
@@ -70,11 +62,8 @@ private:
 NotesSheetConfirm::NotesSheetConfirm(std::function<void()> onConfirm, const QString& label, const QString& buttonKey,
                                      QWidget* parent)
     : QWidget(parent), onConfirm_(std::move(onConfirm)), label_(label) {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(&confirmFactory);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled);
+    // One button named by the label, enabled only with an action.
+    series::SeriesAccessibleButton::attach(this, [this] { return hasAction() && isEnabled(); }, [this] { confirm(); });
     setAccessibleName(label);
     const bool enabled = bool(onConfirm_);
 
