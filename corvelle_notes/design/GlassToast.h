@@ -6,8 +6,8 @@
 
 namespace notes {
 
-// The glass toast: "すでに追加済みです" in a capsule in the middle of the nearest overlay
-// for 1,100 ms. It takes no pointer.
+// The glass toast: "すでに追加済みです" on a capsule of the card surface in the middle of the
+// nearest overlay for 1,100 ms, white on a dark backdrop, else black. It takes no pointer.
 class GlassToast : public QWidget {
     Q_OBJECT
 public:
@@ -24,7 +24,10 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* surface_ = nullptr;
 };
 
 // Shows the toast in the nearest overlay of `context`; the future finishes once it is

@@ -1,5 +1,6 @@
 #include "design/NotesSheetConfirm.h"
 
+#include "corvelle_ui/Theme.h"
 #include "corvelle_ui/controls/SeriesAccessibleButton.h"
 #include "corvelle_ui/controls/SeriesGlassNavigationMotion.h"
 #include "corvelle_ui/controls/SeriesGlyph.h"
@@ -7,6 +8,7 @@
 #include "corvelle_ui/gestures/TapRecognizer.h"
 #include "corvelle_ui/input/PointerArea.h"
 
+#include <QEvent>
 #include <QPainter>
 
 namespace notes {
@@ -43,13 +45,38 @@ public:
 
     QSize sizeHint() const override { return QSize(NotesSheetConfirm::kButtonSize, NotesSheetConfirm::kButtonSize); }
 
+    // Without an action the button takes the disabled colours of filled icon buttons:
+    // on-surface at 0.12 behind the glyph at 0.38.
+    QColor background() const {
+        if (isEnabled())
+            return QColor::fromRgba(NotesSheetConfirm::kColor);
+        return QColor::fromRgba(series::withOpacity(series::Theme::of(this).colorScheme.onSurface, 0.12));
+    }
+    QRgb foreground() const {
+        if (isEnabled())
+            return NotesSheetConfirm::kForeground;
+        return series::withOpacity(series::Theme::of(this).colorScheme.onSurface, 0.38);
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromRgba(NotesSheetConfirm::kColor));
+        painter.setBrush(background());
         painter.drawEllipse(QRectF(rect()));
+    }
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::EnabledChange) {
+            glyph_->setColor(foreground());
+            update();
+        }
+        QWidget::changeEvent(event);
+    }
+    // The theme is known once the button is in its window.
+    void showEvent(QShowEvent* event) override {
+        glyph_->setColor(foreground());
+        QWidget::showEvent(event);
     }
 
 private:

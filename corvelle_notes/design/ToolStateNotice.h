@@ -61,9 +61,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QString text_;
+    QWidget* capsule_ = nullptr;
     series::AnimatedValue<double> opacity_{0.0};
 };
 
