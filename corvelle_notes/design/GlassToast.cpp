@@ -5,6 +5,7 @@
 
 #include "corvelle_ui/Theme.h"
 #include "corvelle_ui/gestures/GestureTimer.h"
+#include "corvelle_ui/glass/SeriesShadow.h"
 #include "corvelle_ui/overlay/SeriesOverlay.h"
 
 #include <QPainter>
@@ -56,6 +57,9 @@ GlassToast::GlassToast(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("glass-toast"));
     setAccessibleName(message());
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The card's shadow is painted here, in the margin around it: overlay entries have no
+    // shadow host above them, and the toast takes no pointer, so the margin costs nothing.
+    series::ShadowRegistration::markHost(this);
     auto* surface = new NotesCardSurface(999, false, this);
     surface->setChild(new ToastText(this));
     surface_ = surface;
@@ -63,7 +67,7 @@ GlassToast::GlassToast(QWidget* parent) : QWidget(parent) {
 
 void GlassToast::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    surface_->setGeometry(rect());
+    surface_->setGeometry(rect().marginsRemoved(QMargins(kShadowMargin, kShadowMargin, kShadowMargin, kShadowMargin)));
 }
 
 QString GlassToast::message() { return QStringLiteral("すでに追加済みです"); }
@@ -82,8 +86,8 @@ QFont GlassToast::textFont() const {
 
 QSize GlassToast::sizeHint() const {
     const QFontMetricsF metrics(textFont());
-    return QSize(int(std::ceil(metrics.horizontalAdvance(message()))) + 2 * kPaddingH,
-                 int(std::ceil(metrics.height())) + 2 * kPaddingV);
+    return QSize(int(std::ceil(metrics.horizontalAdvance(message()))) + 2 * (kPaddingH + kShadowMargin),
+                 int(std::ceil(metrics.height())) + 2 * (kPaddingV + kShadowMargin));
 }
 
 QFuture<void> glassToast(QWidget* context) {

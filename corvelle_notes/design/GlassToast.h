@@ -14,6 +14,8 @@ public:
     static constexpr int kShownMs = 1100;
     static constexpr int kPaddingH = 30;
     static constexpr int kPaddingV = 18;
+    // Room for the card's shadow around the capsule.
+    static constexpr int kShadowMargin = 40;
 
     explicit GlassToast(QWidget* parent = nullptr);
 
@@ -21,7 +23,9 @@ public:
     // White on a dark backdrop, else black.
     QColor textColor() const;
     QFont textFont() const;
+    // The capsule and its margin.
     QSize sizeHint() const override;
+    QRect capsuleGeometry() const { return geometry().marginsRemoved(QMargins(kShadowMargin, kShadowMargin, kShadowMargin, kShadowMargin)); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -97,6 +97,9 @@ ToolStateNotice::ToolStateNotice(const QString& text, QWidget* parent) : QWidget
     setObjectName(QStringLiteral("tool-state-notice"));
     setAccessibleName(text);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The glass capsule's shadow is painted here, in the margin around the capsule: overlay
+    // entries have no shadow host above them, and the notice takes no pointer.
+    series::ShadowRegistration::markHost(this);
     auto* capsule = new GlassCapsule(999, std::nullopt, false, this);
     capsule->setChild(new NoticeText(this));
     capsule_ = capsule;
@@ -108,15 +111,17 @@ ToolStateNotice::ToolStateNotice(const QString& text, QWidget* parent) : QWidget
             series::SeriesMotionEffect::release(this);
         else
             series::SeriesMotionEffect::ensure(this)->setOpacity(opacity_.value());
-        if (auto* overlay = series::SeriesOverlay::of(parentWidget()))
-            overlay->decorationLayer()->update();
     });
     opacity_.animateTo(1.0, kFadeInMs, series::SeriesCurves::linear());
 }
 
 void ToolStateNotice::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    capsule_->setGeometry(rect());
+    capsule_->setGeometry(capsuleRect());
+}
+
+QRect ToolStateNotice::capsuleRect() const {
+    return rect().marginsRemoved(QMargins(kShadowMargin, kShadowMargin, kShadowMargin, kShadowMargin));
 }
 
 QString ToolStateNotice::textFor(const QString& label, std::optional<bool> on) {
@@ -142,8 +147,10 @@ void ToolStateNotice::paintEvent(QPaintEvent*) {
     // White at 0.9 under the glass capsule, which draws over it.
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF capsule = rect();
+    const QRectF capsule = capsuleRect();
     const double radius = std::min(999.0, capsule.height() / 2);
+    series::SeriesShadow::paint(painter, series::ShadowSpec::roundedRect(capsule, radius, QColor::fromRgba(kShadowColor),
+                                                                         QPointF(0, kShadowOffset), kShadowBlur));
     QPainterPath path;
     path.addRoundedRect(capsule, radius, radius);
     painter.fillPath(path, QColor(255, 255, 255, int(std::lround(0.9 * 255))));
@@ -179,19 +186,9 @@ series::SeriesOverlayEntry* showToolStateNotice(QWidget* context, const QString&
                          return QRect();
                      ToolStateNoticeLayout placed = layout;
                      placed.padding = media.padding;
-                     return placed.place(QSizeF(host), QSizeF(guard->sizeHint())).toAlignedRect();
+                     const int m = ToolStateNotice::kShadowMargin;
+                     return placed.place(QSizeF(host), QSizeF(guard->sizeHint())).toAlignedRect().marginsAdded(QMargins(m, m, m, m));
                  }});
-    entry->setDecoration([guard](QPainter& painter, const QRect& geometry) {
-        if (!guard)
-            return;
-        painter.save();
-        painter.setOpacity(guard->opacity());
-        series::SeriesShadow::paint(painter, series::ShadowSpec::roundedRect(
-                                                 QRectF(geometry), geometry.height() / 2.0,
-                                                 QColor::fromRgba(kShadowColor), QPointF(0, kShadowOffset),
-                                                 kShadowBlur));
-        painter.restore();
-    });
     shownEntry() = entry;
 
     auto* timer = series::GestureTimer::create(notice);

@@ -253,13 +253,14 @@ TEST_F(NoticeTest, TheToolStateNoticeKeepsClearOfObstacles) {
 }
 
 TEST_F(NoticeTest, TheToolStateNoticeSitsBelowTheTopInsetOrItsObstacle) {
-    SeriesOverlayEntry* entry = showToolStateNotice(page, QStringLiteral("ペンのみ入力"), true);
-    QWidget* capsule = entry->widget();
-    EXPECT_EQ(capsule->objectName(), QStringLiteral("tool-state-notice"));
-    EXPECT_EQ(capsule->y(), 24 + 12);
-    EXPECT_NEAR(capsule->geometry().center().x(), 200, 1);
-    entry = showToolStateNotice(page, QStringLiteral("ペンのみ入力"), true, {QRectF(button->geometry())});
-    EXPECT_EQ(entry->widget()->y(), button->geometry().bottom() + 1 + 12);
+    showToolStateNotice(page, QStringLiteral("ペンのみ入力"), true);
+    ToolStateNotice* notice = ToolStateNotice::current();
+    EXPECT_EQ(notice->objectName(), QStringLiteral("tool-state-notice"));
+    EXPECT_EQ(notice->capsuleGeometry().y(), 24 + 12);
+    EXPECT_NEAR(notice->capsuleGeometry().center().x(), 200, 1);
+    EXPECT_EQ(notice->capsuleGeometry().size(), notice->sizeHint());
+    showToolStateNotice(page, QStringLiteral("ペンのみ入力"), true, {QRectF(button->geometry())});
+    EXPECT_EQ(ToolStateNotice::current()->capsuleGeometry().y(), button->geometry().bottom() + 1 + 12);
 }
 
 // Notices take no pointer: a click on them reaches the control beneath.
@@ -268,13 +269,13 @@ TEST_F(NoticeTest, TapsPassThroughNoticesToTheControlBeneath) {
     SeriesOverlayEntry* toast = nullptr;
     (void)glassToast(page);
     toast = overlay->entries().last();
-    ASSERT_TRUE(toast->widget()->geometry().intersects(button->geometry()));
+    ASSERT_TRUE(qobject_cast<GlassToast*>(toast->widget())->capsuleGeometry().intersects(button->geometry()));
     clickButton();
     EXPECT_EQ(clicks, 1);
 
     button->setGeometry(150, 30, 100, 40);  // under the tool notice at the top
-    SeriesOverlayEntry* notice = showToolStateNotice(page, QStringLiteral("ペンのみ入力"), true);
-    ASSERT_TRUE(notice->widget()->geometry().intersects(button->geometry()));
+    showToolStateNotice(page, QStringLiteral("ペンのみ入力"), true);
+    ASSERT_TRUE(ToolStateNotice::current()->capsuleGeometry().intersects(button->geometry()));
     clickButton();
     EXPECT_EQ(clicks, 2);
 }
@@ -292,7 +293,7 @@ TEST_F(NoticeTest, AGlassToastShowsForItsTime) {
     auto* toast = qobject_cast<GlassToast*>(inner->entries().first()->widget());
     ASSERT_NE(toast, nullptr);
     EXPECT_EQ(GlassToast::message(), QStringLiteral("すでに追加済みです"));
-    EXPECT_EQ(toast->geometry().center(), QRect(0, 0, 400, 300).center());
+    EXPECT_EQ(toast->capsuleGeometry().center(), QRect(0, 0, 400, 300).center());
     advance(GlassToast::kShownMs - 1);
     EXPECT_EQ(inner->entries().size(), 1);
     EXPECT_FALSE(done.isFinished());
