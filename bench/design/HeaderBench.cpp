@@ -5,6 +5,7 @@
 #include "corvelle_ui/glass/SeriesBackdrop.h"
 
 #include <QApplication>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
