@@ -257,5 +257,5 @@ GALLERY_SCENE("destination-capsule") { return capsuleScene(scene, QPoint(24, 24)
 
 GALLERY_SCENE("destination-capsule-long") {
     return capsuleScene(scene, QPoint(scene.size.width() - 24 - 64, 24),
-                        QStringLiteral("2026年度 前期 線形代数学 講義ノート(第12回 固有値と固有ベクトル、対角化の応用まで) 演習問題と解答の下書き、期末試験に向けた要点のまとめ"));
+                        QStringLiteral("2026年度 前期 線形代数学 講義ノート(第12回 固有値と固有ベクトル、対角化の応用まで) 演習問題と解答の下書き、期末試験に向けた要点のまとめ").repeated(2));
 }
