@@ -16,6 +16,7 @@
 #include "corvelle_ui/glass/SeriesShadow.h"
 #include "corvelle_ui/routes/SeriesNavigator.h"
 #include "corvelle_ui/routes/SeriesRoute.h"
+#include "corvelle_ui/routes/SeriesSheetDrag.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -45,6 +46,8 @@ public:
         setBackgroundRole(QPalette::NoRole);
         setAutoFillBackground(false);
         viewport()->setAutoFillBackground(false);
+        // The content keeps at least its own height and scrolls, as in an unbounded column.
+        content->setSizePolicy(content->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
         setWidget(content);
         content->setAutoFillBackground(false);
     }
@@ -256,6 +259,15 @@ void GlassDialog::releaseGivenWidgets() {
 }
 
 void GlassDialog::rebuild() {
+    // A new window size or keyboard inset may change what the dialog is.
+    series::ScopeValueBase* media = series::SeriesScope<SeriesMedia>::find(this);
+    if (media != mediaSource_) {
+        if (mediaSource_)
+            disconnect(mediaSource_, nullptr, this, nullptr);
+        mediaSource_ = media;
+        if (media)
+            connect(media, &series::ScopeValueBase::changed, this, [this] { mediaChanged(); });
+    }
     placement_ = decide();
     releaseGivenWidgets();
     delete card_;
@@ -293,6 +305,13 @@ void GlassDialog::rebuild() {
     built_ = true;
     placeCard();
     update();
+    // The sheet's scroll fraction follows the new direct scroller.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto surface = qobject_cast<series::SeriesSheetScrollSurface*>(w)) {
+            surface->rescan();
+            break;
+        }
+    }
 }
 
 QWidget* GlassDialog::buildHeader(bool pinned) {
@@ -472,9 +491,16 @@ bool GlassDialog::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+void GlassDialog::mediaChanged() {
+    if (decide() != placement_)
+        rebuild();
+    else
+        placeCard();
+}
+
 void GlassDialog::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (!built_ || decide() != placement_)
+    if (!built_ || decide() != placement_ || series::SeriesScope<SeriesMedia>::find(this) != mediaSource_)
         rebuild();
     else
         placeCard();
