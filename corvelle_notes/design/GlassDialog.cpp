@@ -4,7 +4,9 @@
 #include "design/NotesCardSurface.h"
 #include "design/NotesCardTheme.h"
 #include "design/NotesFormSheet.h"
+#include "design/NotesFlowHeader.h"
 #include "design/NotesFormSheetScope.h"
+#include "design/NotesSettingsFlowScope.h"
 #include "design/NotesSheetTitle.h"
 #include "design/NotesStandardSheetHeader.h"
 
@@ -235,7 +237,7 @@ GlassDialog::Placement GlassDialog::decide() const {
     placement.inSheet = NotesFormSheetScope::of(this);
     placement.phone = notesPhone(this);
     placement.fullScreen = placement.phone && (options_.fullScreenOnPhone || placement.inSheet);
-    placement.inFlow = series::SeriesScope<series::SettingsFlowScope>::inside(this);
+    placement.inFlow = NotesSettingsFlowScope::inside(this);
     placement.shortWindow = SeriesMedia::of(this).size.height() < kShortWindow;
     return placement;
 }
@@ -332,18 +334,22 @@ QWidget* GlassDialog::buildHeader(bool pinned) {
         if (control)
             control->show();
     }
+    if (pinned && options_.headerAccessory) {
+        // The pinned header keeps the accessory with it.
+        auto column = new QWidget;
+        auto layout = new QVBoxLayout(column);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        layout->addWidget(header);
+        layout->addWidget(options_.headerAccessory);
+        options_.headerAccessory->show();
+        header = column;
+    }
+    // Inside a settings flow the flow shows a sheet header in its shared header area.
+    if (placement_.inSheet)
+        header = new NotesFlowHeader(header);
     header->setObjectName(QStringLiteral("glass-dialog-header"));
-    if (!pinned || !options_.headerAccessory)
-        return header;
-    // The pinned header keeps the accessory with it.
-    auto column = new QWidget;
-    auto layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(header);
-    layout->addWidget(options_.headerAccessory);
-    options_.headerAccessory->show();
-    return column;
+    return header;
 }
 
 QWidget* GlassDialog::actionsWidget() {

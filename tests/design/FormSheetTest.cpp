@@ -361,3 +361,18 @@ TEST_F(PhoneSheetTest, AWindowClosedWhileASheetLeavesEndsTheSheetCleanly) {
     ASSERT_TRUE(future.isFinished());
     EXPECT_EQ(future.result().toInt(), 3);
 }
+
+TEST_F(PhoneSheetTest, AKeyboardShrinksThePhoneSheetFromBelowOver200Milliseconds) {
+    setMedia(QSizeF(480, 900));
+    open();
+    QWidget* box = findKeyed("notes-form-sheet");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->geometry(), QRect(0, 12, 480, 888));
+    setMedia(QSizeF(480, 900), {}, 300);
+    driver.advanceBy(100);
+    EXPECT_EQ(box->y(), 12);
+    EXPECT_GT(box->height(), 588);
+    EXPECT_LT(box->height(), 888);
+    driver.advanceBy(100);
+    EXPECT_EQ(box->geometry(), QRect(0, 12, 480, 588));
+}
