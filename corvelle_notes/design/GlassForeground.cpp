@@ -53,14 +53,22 @@ void updateShadowSpec(series::ShadowRegistration* shadow, const series::ShadowSp
         shadow->setSpec(spec);
 }
 
-GlassContextWatch::GlassContextWatch(QWidget* watched) : QObject(watched), watched_(watched) { rewatch(); }
+GlassContextWatch::GlassContextWatch(QWidget* watched) : QObject(watched), watched_(watched) {
+    if (watched_)
+        watched_->installEventFilter(this);
+    connectChain();
+}
 
 GlassContextWatch::~GlassContextWatch() {
     for (const auto& c : connections_)
         disconnect(c);
+    for (const QPointer<QWidget>& a : ancestors_) {
+        if (a)
+            a->removeEventFilter(this);
+    }
 }
 
-void GlassContextWatch::rewatch() {
+bool GlassContextWatch::connectChain() {
     for (const auto& c : connections_)
         disconnect(c);
     connections_.clear();
@@ -69,35 +77,57 @@ void GlassContextWatch::rewatch() {
             a->removeEventFilter(this);
     }
     ancestors_.clear();
-    if (!watched_)
-        return;
-    watched_->installEventFilter(this);
+    QList<QPointer<QObject>> values;
     // Every inherited value on the way up: a change of any may change the answer.
     for (QWidget* w = watched_; w; w = w->parentWidget()) {
         if (w != watched_) {
             w->installEventFilter(this);
             ancestors_.append(w);
         }
-        for (series::ScopeValueBase* value : series::ScopeValueBase::allOn(w))
+        for (series::ScopeValueBase* value : series::ScopeValueBase::allOn(w)) {
+            values.append(value);
             connections_.append(connect(value, &series::ScopeValueBase::changed, this, &GlassContextWatch::changed));
+        }
     }
+    const bool differs = values != values_;
+    values_ = values;
+    return differs;
+}
+
+void GlassContextWatch::rewatch() {
+    pending_ = false;
+    if (connectChain())
+        Q_EMIT changed();
+}
+
+void GlassContextWatch::scheduleRewatch() {
+    if (pending_)
+        return;
+    pending_ = true;
+    // A value being added is not yet complete when its parent hears of it.
+    QMetaObject::invokeMethod(this, &GlassContextWatch::rewatch, Qt::QueuedConnection);
 }
 
 bool GlassContextWatch::eventFilter(QObject* object, QEvent* event) {
+    const bool self = object == watched_.data();
     switch (event->type()) {
     case QEvent::ParentChange:
-        rewatch();
+        // Our own parent or one further up: the chain is another one.
+        connectChain();
         Q_EMIT changed();
         break;
     case QEvent::ChildAdded:
-        // A value put on a widget on the way up after we looked.
-        if (object != watched_.data() && static_cast<QChildEvent*>(event)->child()->inherits("series::ScopeValueBase")) {
-            rewatch();
+    case QEvent::ChildRemoved:
+        if (!self && !static_cast<QChildEvent*>(event)->child()->isWidgetType())
+            scheduleRewatch();
+        break;
+    case QEvent::DynamicPropertyChange:
+        // A theme installed without a scope value.
+        if (!self)
             Q_EMIT changed();
-        }
         break;
     case QEvent::Show:
-        if (object == watched_.data())
+        if (self)
             Q_EMIT changed();
         break;
     default:

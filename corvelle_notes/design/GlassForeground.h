@@ -33,7 +33,7 @@ public:
     explicit GlassContextWatch(QWidget* watched);
     ~GlassContextWatch() override;
 
-    // Looks the chain up again (after a scope was put on an ancestor afterwards).
+    // Looks the chain up again; tells when the values found differ from before.
     void rewatch();
 
 Q_SIGNALS:
@@ -43,9 +43,15 @@ protected:
     bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
+    // Connects to the values on the way up; whether they differ from the last ones.
+    bool connectChain();
+    void scheduleRewatch();
+
     QPointer<QWidget> watched_;
     QList<QMetaObject::Connection> connections_;
+    QList<QPointer<QObject>> values_;
     QList<QPointer<QWidget>> ancestors_;
+    bool pending_ = false;
 };
 
 // Content that sits on glass: it finds whether the glass beneath is dark, gives its child

@@ -9,7 +9,7 @@
 // The future ends with the value the content pops its sheet with (notesPopSheet), or with
 // an invalid QVariant when the sheet is dismissed.
 
-#include "corvelle_notes/design/NotesFormSheetScope.h"
+#include "design/NotesFormSheetScope.h"
 #include "corvelle_ui/context/SeriesMedia.h"
 #include "corvelle_ui/routes/SeriesNavigator.h"
 

@@ -1,4 +1,4 @@
-#include "corvelle_notes/design/NotesFormSheetScope.h"
+#include "design/NotesFormSheetScope.h"
 
 #include "corvelle_ui/context/SeriesMedia.h"
 #include "corvelle_ui/context/SeriesTheme.h"

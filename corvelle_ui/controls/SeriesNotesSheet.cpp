@@ -1,47 +1,16 @@
 #include "corvelle_ui/controls/SeriesNotesSheet.h"
 
-#include "corvelle_ui/glass/SeriesGlassPane.h"
+#include "corvelle_ui/controls/SeriesNotesSurface.h"
 #include "corvelle_ui/routes/SeriesNavigator.h"
 #include "corvelle_ui/routes/SeriesRoutes.h"
 #include "corvelle_ui/routes/SeriesSheetDrag.h"
 
 #include <QPointer>
-#include <QResizeEvent>
 #include <QWidget>
 
 namespace series {
 
 namespace {
-
-// The sheet: the content over the kit's glass, sized by the content's own height.
-class NotesSheetBody : public QWidget {
-public:
-    explicit NotesSheetBody(QWidget* content) : content_(content) {
-        glass_ = new SeriesGlassPane(this, 30, kSeriesNotesSheetRadius);
-        if (content)
-            content->setParent(this);
-    }
-    QSize sizeHint() const override {
-        return content_ ? content_->sizeHint() : QSize(kSeriesNotesSheetMaxWidth, 200);
-    }
-    bool hasHeightForWidth() const override { return content_ && content_->hasHeightForWidth(); }
-    int heightForWidth(int width) const override {
-        return content_ && content_->hasHeightForWidth() ? content_->heightForWidth(width) : sizeHint().height();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QWidget::resizeEvent(event);
-        // The bottom corners lie below the window's edge.
-        glass_->setGeometry(rect().adjusted(0, 0, 0, kSeriesNotesSheetRadius));
-        if (content_)
-            content_->setGeometry(rect());
-    }
-
-private:
-    SeriesGlassPane* glass_;
-    QPointer<QWidget> content_;
-};
 
 // The whole sheet drags down to dismiss; it reports its body's height.
 class NotesSheetDrag : public SeriesSheetDragSurface {
@@ -66,7 +35,8 @@ SeriesRoute* seriesNotesSheetRoute(QWidget* context, std::function<QWidget*()> b
     settings.reverseTransitionMs = kSeriesNotesSheetExitMs;
     settings.keepsDurationWhenReduced = false;
     auto route = new SeriesBottomSheetRoute(
-        [builder = std::move(builder)](SeriesRoute&) -> QWidget* { return new NotesSheetDrag(new NotesSheetBody(builder())); },
+        [builder = std::move(builder)](SeriesRoute&) -> QWidget* { // The content on the kit's glass with rounded top corners.
+            return new NotesSheetDrag(new SeriesNotesSurface(builder(), SeriesCornerRadii::top(kSeriesNotesSheetRadius))); },
         settings);
     route->setMaxWidth(kSeriesNotesSheetMaxWidth);
     route->setFullHeight(false);

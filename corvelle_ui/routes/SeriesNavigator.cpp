@@ -25,6 +25,12 @@ SeriesNavigator::~SeriesNavigator() {
             delete route.data();
         }
     }
+    // Routes still leaving (popped, in their exit transition) are off the stack but still
+    // children; they must go while this is still a navigator.
+    for (SeriesRoute* route : findChildren<SeriesRoute*>(QString(), Qt::FindDirectChildrenOnly)) {
+        route->navigator_ = nullptr;
+        delete route;
+    }
 }
 
 SeriesNavigator* SeriesNavigator::of(const QWidget* widget) {

@@ -1,5 +1,8 @@
 #include "corvelle_ui/controls/SeriesNotesPress.h"
 #include "corvelle_ui/gestures/TapRecognizer.h"
+#include "corvelle_ui/glass/BackdropScheduler.h"
+#include "corvelle_ui/glass/SeriesBackdrop.h"
+#include "corvelle_ui/glass/SeriesGlassPane.h"
 #include "corvelle_ui/input/PointerArea.h"
 #include "corvelle_ui/motion/SeriesHaptics.h"
 #include "corvelle_ui/motion/SeriesMotionEffect.h"
@@ -7,6 +10,7 @@
 #include "corvelle_ui/support/ManualAnimationDriver.h"
 #include "corvelle_ui/support/PointerScript.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QTest>
 #include <QWidget>
@@ -277,6 +281,22 @@ TEST_F(PressTest, DisabledPressNeitherReactsNorScalesButTheChildStillTaps) {
     script.release(Kind::Touch, centre);
 }
 
+// A finger that lifts while the press is off must not count as still down later.
+TEST_F(PressTest, FingerLiftedWhileOffIsForgotten) {
+    PointerScript script(press, PointerScript::Route::Window);
+    script.press(Kind::Touch, centre);
+    ASSERT_TRUE(press->isPressed());
+    press->setPressEnabled(false);
+    script.release(Kind::Touch, centre);
+    press->setPressEnabled(true);
+    EXPECT_EQ(press->pointerCount(), 0);
+    script.press(Kind::Touch, centre);
+    EXPECT_TRUE(press->isPressed()) << "a new finger is a first finger";
+    timers.advance(280);
+    EXPECT_EQ(impacts(), 1);
+    script.release(Kind::Touch, centre);
+}
+
 TEST_F(PressTest, ChildKeepsItsTapsWhileThePressListens) {
     int pressedSeen = 0;
     QObject::connect(press, &SeriesNotesPress::stateChanged, [&] { pressedSeen += press->isPressed() ? 1 : 0; });
@@ -327,6 +347,46 @@ TEST_F(PressTest, HeldChildIsPaintedScaledAboutItsCentre) {
     }
     EXPECT_EQ(QColor(held.pixel(100 - 11, 130)), QColor(Qt::white));
     EXPECT_EQ(QColor(held.pixel(160, 100 - 6)), QColor(Qt::white));
+}
+
+// A glass child keeps sampling the blur it has: pressing, holding, dragging and
+// springing home never capture or blur the backdrop again.
+TEST_F(PressTest, GlassChildIsNotBlurredAgainWhileThePressMoves) {
+    BackdropScheduler& scheduler = BackdropScheduler::instance();
+    const int idle = scheduler.idleInterval();
+    scheduler.setIdleInterval(0);
+    SeriesBackdrop::markStratum(top.get());
+    auto* pane = new SeriesGlassPane(nullptr, 30, 30);
+    press->setChild(pane);
+    box = nullptr;
+    QApplication::processEvents();
+    scheduler.flush();
+    ASSERT_TRUE(pane->backdrop()->hasImage());
+    const BackdropScheduler::Counters before = scheduler.counters();
+
+    auto frames = [&](int ms) {
+        for (int t = 0; t < ms; t += 16) {
+            driver.advanceBy(16);
+            testing_support::renderToImage(top.get());
+            QApplication::processEvents();
+            scheduler.flush();
+        }
+    };
+    PointerScript script(press, PointerScript::Route::Window);
+    script.press(Kind::Mouse, centre);
+    frames(100);
+    timers.advance(280);
+    frames(200);
+    for (int x = 0; x <= 90; x += 10) {
+        script.moveTo(Kind::Mouse, centre + QPointF(x, x / 3));
+        frames(16);
+    }
+    script.release(Kind::Mouse, centre + QPointF(90, 30));
+    frames(400);
+    EXPECT_TRUE(press->isAtRest());
+    EXPECT_EQ(scheduler.counters().captures, before.captures);
+    EXPECT_EQ(scheduler.counters().blurs, before.blurs);
+    scheduler.setIdleInterval(idle);
 }
 
 }  // namespace
