@@ -4,7 +4,9 @@
 #include "design/NotesCardSurface.h"
 #include "design/NotesCardTheme.h"
 #include "design/NotesFormSheet.h"
+#include "design/NotesFlowHeader.h"
 #include "design/NotesFormSheetScope.h"
+#include "design/NotesSettingsFlowScope.h"
 #include "design/NotesSheetTitle.h"
 #include "design/NotesStandardSheetHeader.h"
 
@@ -16,6 +18,7 @@
 #include "corvelle_ui/glass/SeriesShadow.h"
 #include "corvelle_ui/routes/SeriesNavigator.h"
 #include "corvelle_ui/routes/SeriesRoute.h"
+#include "corvelle_ui/routes/SeriesSheetDrag.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -45,6 +48,8 @@ public:
         setBackgroundRole(QPalette::NoRole);
         setAutoFillBackground(false);
         viewport()->setAutoFillBackground(false);
+        // The content keeps at least its own height and scrolls, as in an unbounded column.
+        content->setSizePolicy(content->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
         setWidget(content);
         content->setAutoFillBackground(false);
     }
@@ -232,7 +237,7 @@ GlassDialog::Placement GlassDialog::decide() const {
     placement.inSheet = NotesFormSheetScope::of(this);
     placement.phone = notesPhone(this);
     placement.fullScreen = placement.phone && (options_.fullScreenOnPhone || placement.inSheet);
-    placement.inFlow = series::SeriesScope<series::SettingsFlowScope>::inside(this);
+    placement.inFlow = NotesSettingsFlowScope::inside(this);
     placement.shortWindow = SeriesMedia::of(this).size.height() < kShortWindow;
     return placement;
 }
@@ -256,6 +261,15 @@ void GlassDialog::releaseGivenWidgets() {
 }
 
 void GlassDialog::rebuild() {
+    // A new window size or keyboard inset may change what the dialog is.
+    series::ScopeValueBase* media = series::SeriesScope<SeriesMedia>::find(this);
+    if (media != mediaSource_) {
+        if (mediaSource_)
+            disconnect(mediaSource_, nullptr, this, nullptr);
+        mediaSource_ = media;
+        if (media)
+            connect(media, &series::ScopeValueBase::changed, this, [this] { mediaChanged(); });
+    }
     placement_ = decide();
     releaseGivenWidgets();
     delete card_;
@@ -293,6 +307,13 @@ void GlassDialog::rebuild() {
     built_ = true;
     placeCard();
     update();
+    // The sheet's scroll fraction follows the new direct scroller.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto surface = qobject_cast<series::SeriesSheetScrollSurface*>(w)) {
+            surface->rescan();
+            break;
+        }
+    }
 }
 
 QWidget* GlassDialog::buildHeader(bool pinned) {
@@ -313,18 +334,22 @@ QWidget* GlassDialog::buildHeader(bool pinned) {
         if (control)
             control->show();
     }
+    if (pinned && options_.headerAccessory) {
+        // The pinned header keeps the accessory with it.
+        auto column = new QWidget;
+        auto layout = new QVBoxLayout(column);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        layout->addWidget(header);
+        layout->addWidget(options_.headerAccessory);
+        options_.headerAccessory->show();
+        header = column;
+    }
+    // Inside a settings flow the flow shows a sheet header in its shared header area.
+    if (placement_.inSheet)
+        header = new NotesFlowHeader(header);
     header->setObjectName(QStringLiteral("glass-dialog-header"));
-    if (!pinned || !options_.headerAccessory)
-        return header;
-    // The pinned header keeps the accessory with it.
-    auto column = new QWidget;
-    auto layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(header);
-    layout->addWidget(options_.headerAccessory);
-    options_.headerAccessory->show();
-    return column;
+    return header;
 }
 
 QWidget* GlassDialog::actionsWidget() {
@@ -472,9 +497,16 @@ bool GlassDialog::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+void GlassDialog::mediaChanged() {
+    if (decide() != placement_)
+        rebuild();
+    else
+        placeCard();
+}
+
 void GlassDialog::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (!built_ || decide() != placement_)
+    if (!built_ || decide() != placement_ || series::SeriesScope<SeriesMedia>::find(this) != mediaSource_)
         rebuild();
     else
         placeCard();

@@ -115,6 +115,7 @@ private:
     QWidget* paddedContent(bool centred, bool fill);
     QWidget* actionsWidget();
     void placeCard();
+    void mediaChanged();
     QRect cardRect() const;
 
     GlassDialogOptions options_;
@@ -130,6 +131,7 @@ private:
     QPointer<QScrollArea> scroll_;
     bool columnScrolls_ = false;
     bool barrierPressed_ = false;
+    QPointer<QObject> mediaSource_;
 };
 
 // The adaptive shell for content that brings its own layout: in a form sheet on a phone

@@ -222,7 +222,7 @@ SeriesRoute* notesFormSheetRoute(QWidget* context, NotesSheetBuilder builder, bo
     route->setMaxWidth(notesPhone(context) ? 0 : kNotesSheetMaxWideWidth);
     route->setFullHeight(true);
     route->setKeyboardInset(int(std::lround(SeriesMedia::of(context).viewInsets.bottom())));
-    route->setBuilder([builder = std::move(builder), dismissible](SeriesRoute&) -> QWidget* {
+    route->setBuilder([builder = std::move(builder), dismissible](SeriesRoute& self) -> QWidget* {
         // The sheet box (keyed for tests) clips to its rect; below it the media loses its top
         // padding and the scope carries the sheet's own bottom padding.
         auto sheet = new NotesSafeArea(dragAndScroll(builder(), dismissible, true), {}, Qt::TopEdge);
@@ -231,7 +231,13 @@ SeriesRoute* notesFormSheetRoute(QWidget* context, NotesSheetBuilder builder, bo
             NotesFormSheetScope::provide(sheet, sheet->media().padding.bottom());
         };
         provideInset();
-        QObject::connect(sheet, &NotesSafeArea::mediaChanged, sheet, provideInset);
+        // The keyboard shrinks the sheet from below (the route animates it).
+        QPointer<series::SeriesBottomSheetRoute> sheetRoute = qobject_cast<series::SeriesBottomSheetRoute*>(&self);
+        QObject::connect(sheet, &NotesSafeArea::mediaChanged, sheet, [sheet, sheetRoute, provideInset] {
+            provideInset();
+            if (sheetRoute)
+                sheetRoute->setKeyboardInset(int(std::lround(sheet->media().viewInsets.bottom())));
+        });
         return sheet;
     });
     route->captureThemeFrom(context);

@@ -1,3 +1,4 @@
+#include "design/FormSheetFixture.h"
 #include "design/NotesFormSheet.h"
 #include "design/NotesSheetDrag.h"
 #include "corvelle_ui/NavigatorFixture.h"
@@ -20,6 +21,8 @@
 #include <memory>
 
 using namespace notes;
+using notes::testing::Block;
+using notes::testing::FormSheetFixture;
 using series::SeriesMedia;
 using series::SeriesRoute;
 using series::SeriesScope;
@@ -27,61 +30,6 @@ using testing_support::ManualAnimationDriver;
 using testing_support::turnEventLoop;
 
 namespace {
-
-// A plain coloured widget of a given size hint.
-class Block : public QWidget {
-public:
-    explicit Block(QColor color = Qt::red, QSize hint = QSize(300, 200)) : hint_(hint) {
-        QPalette palette;
-        palette.setColor(QPalette::Window, color);
-        setPalette(palette);
-        setAutoFillBackground(true);
-    }
-    QSize sizeHint() const override { return hint_; }
-
-private:
-    QSize hint_;
-};
-
-// A window of a given size with a navigator and a page route at rest. The window's media
-// can be set to sizes a window cannot have (599.9) and to padding.
-class FormSheetFixture : public series::testing::NavigatorFixture {
-protected:
-    explicit FormSheetFixture(QSize size) : NavigatorFixture(size) {}
-
-    void SetUp() override {
-        NavigatorFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        auto page = new series::SeriesPageRoute([this](SeriesRoute&) { return pageContent = new Block(Qt::white); });
-        page->settings().transitionMs = 0;
-        navigator->push(page);
-        driver.advanceBy(1);
-    }
-    void setMedia(QSizeF size, QMarginsF padding = {}) {
-        SeriesMedia media;
-        media.size = size;
-        media.padding = padding;
-        media.viewPadding = padding;
-        SeriesScope<SeriesMedia>::provide(window.get(), media);
-    }
-    // Opens a sheet whose content is a red block and lets it settle.
-    QFuture<QVariant> open(NotesFormSheetOptions options = {}, QWidget** contentOut = nullptr) {
-        QWidget* made = nullptr;
-        auto future = showNotesFormSheet(pageContent, [&made] { return made = new Block; }, options);
-        driver.advanceBy(400);
-        if (contentOut)
-            *contentOut = made;
-        content = made;
-        return future;
-    }
-    SeriesRoute* sheetRoute() const { return navigator->routes().size() > 1 ? navigator->top() : nullptr; }
-    QWidget* findKeyed(const char* key) const { return window->findChild<QWidget*>(QString::fromLatin1(key)); }
-
-    ManualAnimationDriver driver;
-    QPointer<QWidget> pageContent;
-    QPointer<QWidget> content;
-};
 
 class FormSheetTest : public FormSheetFixture {
 protected:
@@ -412,4 +360,19 @@ TEST_F(PhoneSheetTest, AWindowClosedWhileASheetLeavesEndsTheSheetCleanly) {
     turnEventLoop();
     ASSERT_TRUE(future.isFinished());
     EXPECT_EQ(future.result().toInt(), 3);
+}
+
+TEST_F(PhoneSheetTest, AKeyboardShrinksThePhoneSheetFromBelowOver200Milliseconds) {
+    setMedia(QSizeF(480, 900));
+    open();
+    QWidget* box = findKeyed("notes-form-sheet");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->geometry(), QRect(0, 12, 480, 888));
+    setMedia(QSizeF(480, 900), {}, 300);
+    driver.advanceBy(100);
+    EXPECT_EQ(box->y(), 12);
+    EXPECT_GT(box->height(), 588);
+    EXPECT_LT(box->height(), 888);
+    driver.advanceBy(100);
+    EXPECT_EQ(box->geometry(), QRect(0, 12, 480, 588));
 }
