@@ -21,10 +21,13 @@
 
 // One frame of a glass button's press animation over a page of 10,000 strokes on the
 // canvas: the button swells, stretches after a finger that slides off and springs back.
-// Each frame must repaint only the button's rect (the canvas blits its retained layers
-// there) and never blur the backdrop again: the counters report the blurs and captures
-// per frame, the canvas area repainted per frame against the button's area, and the
-// ink layer's paints (0 while its raster is kept).
+// Each frame must repaint only the button's surroundings (the canvas blits its retained
+// layers there) and never blur the backdrop again: the counters report the blurs and
+// captures per frame, the canvas area repainted per frame against the button's area
+// (the motion's fixed bounds hold the largest swell and stretch, about 4.8 times the
+// button; a whole-window repaint would be about 340), and the ink layer's paints (0
+// while its raster is kept). The first press attaches the motion effect, which
+// repaints the parent once; the benchmark presses once before it measures.
 
 namespace {
 
@@ -39,7 +42,8 @@ class FrameClock : public QAnimationDriver {
 public:
     FrameClock() {
         install();
-        keeper_.setDuration(-1);
+        keeper_.setDuration(1000 * 1000);
+        keeper_.setLoopCount(-1);
         keeper_.setStartValue(0.0);
         keeper_.setEndValue(1.0);
         keeper_.start();
@@ -118,14 +122,23 @@ void BM_GlassButtonPressFrame(benchmark::State& state) {
     scheduler.flush();
     QApplication::processEvents();
 
+    QWidget* face = button->motion()->content();
+    while (face && face->childAt(21, 21))
+        face = face->childAt(21, 21);
+    const QPointF centre(21, 21);
+    // A first press and release: the motion effect comes with the first motion.
+    sendMouse(face, QEvent::MouseButtonPress, centre, Qt::LeftButton);
+    sendMouse(face, QEvent::MouseMove, centre + QPointF(40, 0), Qt::LeftButton);
+    sendMouse(face, QEvent::MouseButtonRelease, centre + QPointF(40, 0), Qt::NoButton);
+    for (int i = 0; i < 40; ++i) {
+        clock.frame();
+        QApplication::processEvents();
+    }
+
     PaintWatch watch;
     host->installEventFilter(&watch);
     scheduler.resetCounters();
     const qint64 inkPaints = ink->paintCount();
-    QWidget* face = button->motion()->content();
-    while (face && !face->children().isEmpty() && face->childAt(21, 21))
-        face = face->childAt(21, 21);
-    const QPointF centre(21, 21);
 
     // One cycle of 42 frames: press (10), slide off 40 px (10), release (22).
     int frames = 0;

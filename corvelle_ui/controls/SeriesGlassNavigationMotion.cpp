@@ -60,10 +60,11 @@ SeriesGlassNavigationMotion::SeriesGlassNavigationMotion(Options options, Builde
 }
 
 SeriesGlassNavigationMotion::~SeriesGlassNavigationMotion() {
+    // An effect on an outer target stays with it: the owners that name themselves hold
+    // the control for their whole life, and touching a parent that is being destroyed
+    // (which is when the control goes) is not safe.
     closed_ = true;
     releaseDelays();
-    if (effectTarget_ && effectTarget_ != this && effect_ && effectTarget_->graphicsEffect() == effect_)
-        effectTarget_->setGraphicsEffect(nullptr);
 }
 
 void SeriesGlassNavigationMotion::setBuilder(Builder builder) {
@@ -414,15 +415,21 @@ void SeriesGlassNavigationMotion::updateEffect() {
     const double sx = s * band.scaleX;
     const double sy = s * band.scaleY;
     const bool identity = sx == 1 && sy == 1 && band.move.isNull() && opacity_.value() >= 1 && blur_.value() <= 0;
-    if (identity) {
-        if (effect_) {
-            SeriesMotionEffect::release(target);
-            effect_ = nullptr;
-        }
+    // The effect comes with the first motion and then stays (drawing the control as it
+    // is while at rest): Qt repaints the whole parent when an effect is attached, which
+    // must not happen on every press.
+    if (identity && !effect_)
         return;
-    }
     if (!effect_)
         effect_ = SeriesMotionEffect::ensure(target);
+    // Fixed bounds that hold the largest swell, stretch and move (and the blur while
+    // leaving), so each frame repaints only them and not the whole parent.
+    const double w = target->width();
+    const double h = target->height();
+    const double blur = leaving_ ? std::ceil(3 * kLeavingBlurSigma) : 0.0;
+    const double mx = std::ceil(w * (kHeldScale * 1.16 - 1) / 2 + 11.2 + 2 + blur);
+    const double my = std::ceil(h * (kHeldScale * 1.2 - 1) / 2 + 14 + 2 + blur);
+    effect_->setFixedMargins(QMarginsF(mx, my, mx, my));
     effect_->setOrigin(target == this ? std::nullopt
                                       : std::optional<QPointF>(mapTo(target, QPointF(width() / 2.0, height() / 2.0))));
     effect_->setScale(sx, sy);

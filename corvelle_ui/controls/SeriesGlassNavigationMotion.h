@@ -9,8 +9,11 @@
 // content recognises its own tap and calls performAction() (and showDestination() for
 // its long press); it reads iconOpacity() and hasTapHandler()/hasLongPressHandler() and
 // follows presentationChanged(). Scale, move, opacity and blur are painted through a
-// transient SeriesMotionEffect on the effect target (the control itself unless its owner
-// names an outer widget), so nothing is laid out again while a finger moves.
+// SeriesMotionEffect on the effect target (the control itself unless its owner names an
+// outer widget), so nothing is laid out again while a finger moves. The effect comes with
+// the first motion and stays, with fixed bounds around the control: attaching an effect,
+// or changing its bounds, makes Qt repaint the whole parent, and a press animation frame
+// must repaint only the control's surroundings.
 
 #include <QColor>
 #include <QPointF>
@@ -94,7 +97,8 @@ public:
     QWidget* content() const { return content_; }
 
     // The widget that carries the motion effect (the control by default). An owner that
-    // adds space around the control names itself, so the motion may paint into it.
+    // adds space around the control names itself, so the motion may paint into it; such
+    // an owner keeps the control for its whole life.
     void setEffectTarget(QWidget* target);
     QWidget* effectTarget() const;
 

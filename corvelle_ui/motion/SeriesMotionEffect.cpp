@@ -113,8 +113,17 @@ void SeriesMotionEffect::setBlurSigma(double sigma) {
     changedShape();
 }
 
-void SeriesMotionEffect::changedShape() {
+void SeriesMotionEffect::setFixedMargins(std::optional<QMarginsF> margins) {
+    if (margins == m_fixedMargins)
+        return;
+    m_fixedMargins = margins;
     updateBoundingRect();
+    update();
+}
+
+void SeriesMotionEffect::changedShape() {
+    if (!m_fixedMargins)
+        updateBoundingRect();
     update();
 }
 
@@ -135,6 +144,8 @@ QTransform SeriesMotionEffect::transformFor(const QRectF& sourceRect) const {
 }
 
 QRectF SeriesMotionEffect::boundingRectFor(const QRectF& sourceRect) const {
+    if (m_fixedMargins)
+        return sourceRect.marginsAdded(*m_fixedMargins).toAlignedRect();
     QRectF rect = transformFor(sourceRect).mapRect(sourceRect);
     if (m_blurSigma > 0) {
         const double grow = std::ceil(3 * m_blurSigma);

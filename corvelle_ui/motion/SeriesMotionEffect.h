@@ -7,6 +7,7 @@
 // changes. Never put it on the canvas.
 
 #include <QGraphicsEffect>
+#include <QMarginsF>
 #include <QPointer>
 #include <QPointF>
 #include <QRectF>
@@ -44,6 +45,13 @@ public:
     std::optional<QRectF> clipRect() const { return m_clip; }
     void setBlurSigma(double sigma);
     double blurSigma() const { return m_blurSigma; }
+    // A fixed reach: the effect reports the source rect grown by these margins as its
+    // bounds, whatever it does within them. Qt repaints the whole parent widget whenever
+    // an effect's bounds change, so an effect that moves every frame over a large parent
+    // (a control on a full-window chrome layer) keeps fixed bounds and repaints only
+    // them. What it draws must stay inside.
+    void setFixedMargins(std::optional<QMarginsF> margins);
+    std::optional<QMarginsF> fixedMargins() const { return m_fixedMargins; }
 
     // Whether the effect changes nothing (it then draws the source directly).
     bool isIdentity() const;
@@ -83,6 +91,7 @@ private:
     double m_opacity = 1;
     std::optional<QRectF> m_clip;
     double m_blurSigma = 0;
+    std::optional<QMarginsF> m_fixedMargins;
     std::vector<std::pair<QPointer<QWidget>, QPointer<QGraphicsEffect>>> m_shields;
 };
 

@@ -3,6 +3,7 @@
 #include "corvelle_ui/Theme.h"
 #include "corvelle_ui/controls/SeriesGlassIconButton.h"
 #include "corvelle_ui/controls/SeriesGlyph.h"
+#include "corvelle_ui/motion/SeriesMotionEffect.h"
 #include "corvelle_ui/routes/SeriesNavigationHistory.h"
 #include "corvelle_ui/routes/SeriesRoutes.h"
 #include "corvelle_ui/support/KitTestSupport.h"
@@ -160,7 +161,9 @@ TEST_F(GlassIconButtonTest, TheDiscIsKeyedAndKeepsItsIdentityWhileTheButtonMoves
     script.release(Kind::Touch, QPointF(32, 32));
     timers.advance(500);
     driver.advanceInSteps(400);
-    EXPECT_EQ(button->graphicsEffect(), nullptr);
+    auto* effect = qobject_cast<SeriesMotionEffect*>(button->graphicsEffect());
+    ASSERT_TRUE(effect) << "the effect stays, so the next press does not repaint the whole parent";
+    EXPECT_TRUE(effect->isIdentity());
 
     const std::array<QRgb, 3> dark = SeriesStableGlassCircle::gradientColors(true);
     const std::array<QRgb, 3> light = SeriesStableGlassCircle::gradientColors(false);

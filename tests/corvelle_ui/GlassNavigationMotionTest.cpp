@@ -301,7 +301,9 @@ TEST_F(MotionTest, StagedNavigationTapLeavesAfter90MsAndReturnsAfter450) {
         driver.advanceInSteps(400);
         EXPECT_EQ(control.scale(), 1);
         EXPECT_EQ(control.opacity(), 1);
-        EXPECT_EQ(control.graphicsEffect(), nullptr) << "the effect goes once the control is at rest";
+        auto* effect = qobject_cast<SeriesMotionEffect*>(control.graphicsEffect());
+        ASSERT_TRUE(effect);
+        EXPECT_TRUE(effect->isIdentity()) << "at rest the control is drawn as it is";
     }
 }
 
@@ -386,7 +388,11 @@ TEST_F(MotionTest, ReducedMotionRunsABackTapAtOnceWithoutMovingButAPlainTapStill
         EXPECT_EQ(runs, 1);
         EXPECT_EQ(control.scale(), 1);
         EXPECT_EQ(control.blurSigma(), 0);
-        EXPECT_EQ(control.graphicsEffect(), nullptr);
+        if (auto* effect = qobject_cast<SeriesMotionEffect*>(control.graphicsEffect())) {
+            EXPECT_EQ(effect->scaleX(), 1);
+            EXPECT_EQ(effect->translation(), QPointF());
+            EXPECT_EQ(effect->blurSigma(), 0);
+        }
         if (c.navigation) {
             EXPECT_FALSE(control.performing()) << "every wait is skipped";
             EXPECT_FALSE(control.pressed());
