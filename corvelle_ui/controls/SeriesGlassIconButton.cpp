@@ -8,10 +8,13 @@
 #include "corvelle_ui/input/PointerArea.h"
 
 #include <QEvent>
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QRadialGradient>
 #include <QResizeEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace series {
@@ -277,23 +280,43 @@ QSize SeriesGlassIconButton::sizeHint() const {
 }
 
 void SeriesGlassIconButton::paintEvent(QPaintEvent*) {
-    // The disc's shadow, in the padding around it (the glass motion transforms this
-    // widget as a whole, so the shadow swells and fades with the disc).
+    // The disc's shadow, in the padding around it. The blur reaches farther than the
+    // padding, so the shadow is faded out towards the edge of the button: cut off at the
+    // box it would show a square edge.
     if (!motion_)
         return;
     const QRectF disc(motion_->geometry());
+    const qreal ratio = devicePixelRatioF();
+    QImage layer((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(ratio);
+    layer.fill(Qt::transparent);
+    {
+        QPainter shadow(&layer);
+        shadow.setRenderHint(QPainter::Antialiasing);
+        QPainterPath outside;
+        outside.addRect(QRectF(rect()));
+        QPainterPath inside;
+        inside.addEllipse(disc);
+        shadow.setClipPath(outside.subtracted(inside));
+        const bool dark = SeriesNavigationAppearance::darkOf(this);
+        SeriesShadow::paint(shadow,
+                            ShadowSpec::roundedRect(disc, disc.width() / 2,
+                                                    QColor::fromRgba(SeriesStableGlassCircle::shadowColor(dark)),
+                                                    QPointF(0, SeriesStableGlassCircle::kShadowOffset),
+                                                    SeriesStableGlassCircle::kShadowBlur));
+        shadow.setClipping(false);
+        const QPointF centre = QRectF(rect()).center();
+        const qreal reach = std::min(width(), height()) / 2.0;
+        QRadialGradient fade(centre, reach);
+        const qreal start = reach > 0 ? std::clamp(disc.width() / 2 / reach, 0.0, 1.0) : 0.0;
+        fade.setColorAt(0, Qt::black);
+        fade.setColorAt(start, Qt::black);
+        fade.setColorAt(1, Qt::transparent);
+        shadow.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        shadow.fillRect(QRectF(rect()), fade);
+    }
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath outside;
-    outside.addRect(QRectF(rect()));
-    QPainterPath inside;
-    inside.addEllipse(disc);
-    painter.setClipPath(outside.subtracted(inside));
-    const bool dark = SeriesNavigationAppearance::darkOf(this);
-    SeriesShadow::paint(painter, ShadowSpec::roundedRect(disc, disc.width() / 2,
-                                                         QColor::fromRgba(SeriesStableGlassCircle::shadowColor(dark)),
-                                                         QPointF(0, SeriesStableGlassCircle::kShadowOffset),
-                                                         SeriesStableGlassCircle::kShadowBlur));
+    painter.drawImage(QPointF(0, 0), layer);
 }
 
 bool SeriesGlassIconButton::event(QEvent* event) {
