@@ -186,6 +186,11 @@ void NotesElasticSurface::applyLook() {
     }
     const Look l = look();
     series::SeriesMotionEffect* effect = series::SeriesMotionEffect::ensure(this);
+    // Fixed bounds that hold the largest lean and bulge (scaled from an edge when
+    // anchored), so that a frame repaints only them, not the whole parent.
+    const double mx = std::ceil(width() * 0.16 + 11.2 + 2);
+    const double my = std::ceil(height() * 0.2 + 14 + 2);
+    effect->setFixedMargins(QMarginsF(mx, my, mx, my));
     effect->setOrigin(l.origin);
     effect->setScale(l.scale.width(), l.scale.height());
     effect->setTranslation(l.move);

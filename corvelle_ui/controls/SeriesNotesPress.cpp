@@ -260,6 +260,12 @@ void SeriesNotesPress::applyLook() {
         return;
     }
     SeriesMotionEffect* effect = SeriesMotionEffect::ensure(this);
+    // Fixed bounds that hold the largest pop, stretch and move, so that a frame repaints
+    // only them: bounds that change with every frame make Qt repaint the whole parent.
+    const double s = std::abs(m_strength);
+    const double mx = std::ceil(width() * ((1 + 0.16 * s) * (1 + 0.16 * s) - 1) / 2 + 11.2 * s + 2);
+    const double my = std::ceil(height() * ((1 + 0.16 * s) * (1 + 0.2 * s) - 1) / 2 + 14 * s + 2);
+    effect->setFixedMargins(QMarginsF(mx, my, mx, my));
     effect->setOrigin(std::nullopt);
     const QSizeF scale = childScale();
     effect->setScale(scale.width(), scale.height());
