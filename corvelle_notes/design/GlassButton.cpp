@@ -1,12 +1,217 @@
 #include "design/GlassButton.h"
 
+#include "corvelle_ui/Theme.h"
+#include "corvelle_ui/controls/SeriesAccessibleButton.h"
+#include "corvelle_ui/controls/SeriesGlyph.h"
+#include "corvelle_ui/gestures/TapRecognizer.h"
+#include "corvelle_ui/input/PointerArea.h"
+#include "design/GlassCapsule.h"
+#include "design/GlassForeground.h"
+#include "design/NotesIcon.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include <cmath>
+
 namespace notes {
 
-GlassButton::GlassButton(QWidget* icon, Options options, QWidget* parent)
-    : QWidget(parent), icon_(icon), options_(std::move(options)) {}
+using series::SeriesGlassNavigationMotion;
 
-QSize GlassButton::sizeHint() const { return QSize(48, 48); }
-bool GlassButton::event(QEvent* event) { return QWidget::event(event); }
-void GlassButton::resizeEvent(QResizeEvent*) {}
+namespace {
+
+// Draws `icon` centred in `box`, every painted pixel in `color`, at `opacity`.
+void paintIcon(QPainter& painter, QWidget* icon, const QRectF& box, QRgb color, double opacity) {
+    if (!icon || opacity <= 0)
+        return;
+    const qreal dpr = painter.device()->devicePixelRatioF();
+    QImage image;
+    QSizeF size;
+    if (const auto* glyph = qobject_cast<series::SeriesGlyph*>(icon)) {
+        size = QSizeF(glyph->glyphSize(), glyph->glyphSize());
+        image = series::SeriesGlyph::render(glyph->name(), glyph->glyphSize(), color, dpr);
+    } else if (const auto* notesIcon = qobject_cast<NotesIcon*>(icon)) {
+        size = QSizeF(notesIcon->iconSize(), notesIcon->iconSize());
+        image = NotesIcon::render(notesIcon->name(), notesIcon->iconSize(), color, notesIcon->filled(), dpr);
+    } else {
+        const QSize pixels = icon->size().isEmpty() ? icon->sizeHint() : icon->size();
+        if (pixels.isEmpty())
+            return;
+        size = QSizeF(pixels);
+        image = QImage(QSize(int(std::ceil(pixels.width() * dpr)), int(std::ceil(pixels.height() * dpr))),
+                       QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        icon->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        QPainter tint(&image);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(QRectF(QPointF(), size), QColor::fromRgba(color));
+    }
+    if (image.isNull())
+        return;
+    painter.save();
+    painter.setOpacity(painter.opacity() * opacity);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF target(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2, size.width(),
+                        size.height());
+    painter.drawImage(target, image);
+    painter.restore();
+}
+
+// The icon over the optional glass; its tap goes to the motion.
+class GlassButtonFace : public QWidget {
+public:
+    GlassButtonFace(GlassButton* button, SeriesGlassNavigationMotion* motion) : button_(button), motion_(motion) {
+        setAttribute(Qt::WA_TranslucentBackground);
+        auto* tap = new series::TapRecognizer;
+        series::PointerArea::attach(this)->addRecognizer(tap);
+        connect(tap, &series::TapRecognizer::tap, this, [this] {
+            if (motion_ && motion_->hasTapHandler())
+                motion_->performAction();
+        });
+        connect(motion, &SeriesGlassNavigationMotion::presentationChanged, this, [this] { update(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!button_ || !motion_)
+            return;
+        QPainter painter(this);
+        paintIcon(painter, button_->icon(), QRectF(rect()), button_->iconColor(), motion_->iconOpacity());
+    }
+
+private:
+    QPointer<GlassButton> button_;
+    QPointer<SeriesGlassNavigationMotion> motion_;
+};
+
+class GlassButtonContent : public QWidget {
+public:
+    GlassButtonContent(GlassButton* button, SeriesGlassNavigationMotion* motion, bool glass) {
+        setAttribute(Qt::WA_TranslucentBackground);
+        if (glass)
+            capsule_ = new GlassCapsule(999, std::nullopt, false, this);
+        face_ = new GlassButtonFace(button, motion);
+        face_->setParent(this);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        if (capsule_)
+            capsule_->setGeometry(QRect(QPoint(), event->size()));
+        face_->setGeometry(QRect(QPoint(), event->size()));
+    }
+
+private:
+    GlassCapsule* capsule_ = nullptr;
+    GlassButtonFace* face_ = nullptr;
+};
+
+const QStringList& navigationGlyphs() {
+    static const QStringList names{
+        QStringLiteral("chevron_left"),   QStringLiteral("chevron_left_rounded"), QStringLiteral("arrow_back"),
+        QStringLiteral("arrow_back_rounded"), QStringLiteral("arrow_back_ios"), QStringLiteral("arrow_back_ios_new"),
+        QStringLiteral("arrow_back_ios_new_rounded"), QStringLiteral("close"), QStringLiteral("close_rounded"),
+    };
+    return names;
+}
+
+}  // namespace
+
+GlassButton::GlassButton(QWidget* icon, Options options, QWidget* parent)
+    : QWidget(parent), icon_(icon), options_(std::move(options)) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    if (icon_) {
+        icon_->setParent(this);
+        icon_->hide();
+    }
+    series::SeriesAccessibleButton::attach(
+        this, [this] { return bool(options_.onPressed); },
+        [this] {
+            if (options_.onPressed)
+                options_.onPressed();
+        });
+    setToolTip(options_.label);
+    setAccessibleName(options_.label);
+    motion_ = new SeriesGlassNavigationMotion(motionOptions(), {}, this);
+    motion_->setEffectTarget(this);
+    const bool glass = options_.glass;
+    motion_->setBuilder([this, glass](SeriesGlassNavigationMotion& motion) -> QWidget* {
+        return new GlassButtonContent(this, &motion, glass);
+    });
+    setFixedSize(sizeHint());
+}
+
+SeriesGlassNavigationMotion::Options GlassButton::motionOptions() const {
+    SeriesGlassNavigationMotion::Options motion;
+    motion.onPressed = options_.onPressed;
+    motion.isNavigationControl = isNavigationButton();
+    motion.animated = options_.motion;
+    motion.fadeOnAction = true;
+    motion.followsDrag = true;
+    motion.destinationLabel = options_.destinationLabel;
+    return motion;
+}
+
+void GlassButton::setOptions(Options options) {
+    const bool glassChanged = options.glass != options_.glass;
+    options_ = std::move(options);
+    setToolTip(options_.label);
+    setAccessibleName(options_.label);
+    motion_->setOptions(motionOptions());
+    if (glassChanged) {
+        const bool glass = options_.glass;
+        motion_->setBuilder([this, glass](SeriesGlassNavigationMotion& motion) -> QWidget* {
+            return new GlassButtonContent(this, &motion, glass);
+        });
+    }
+    setFixedSize(sizeHint());
+    if (motion_->content())
+        motion_->content()->update();
+}
+
+bool GlassButton::isNavigationButton(const QString& label, const QWidget* icon) {
+    if (label == QStringLiteral("戻る") || label == QStringLiteral("閉じる"))
+        return true;
+    if (qobject_cast<const series::SeriesBackButtonIcon*>(icon))
+        return true;
+    if (const auto* glyph = qobject_cast<const series::SeriesGlyph*>(icon))
+        return navigationGlyphs().contains(glyph->name());
+    if (const auto* notesIcon = qobject_cast<const NotesIcon*>(icon))
+        return notesIcon->name() == QLatin1String("back") || notesIcon->name() == QLatin1String("close");
+    return false;
+}
+
+QRgb GlassButton::iconColor() const {
+    QRgb color;
+    if (options_.glass)
+        color = GlassForeground::foregroundFor(GlassForeground::darkBackdropOf(this));
+    else
+        color = series::Theme::of(this).colorScheme.onSurface;
+    if (!options_.onPressed)
+        color = qRgba(qRed(color), qGreen(color), qBlue(color), qRound(kDisabledAlpha * 255));
+    return color;
+}
+
+QSize GlassButton::sizeHint() const {
+    const int side = int(std::ceil(options_.size)) + 2 * kSpace;
+    return QSize(side, side);
+}
+
+bool GlassButton::event(QEvent* event) {
+    // The tooltip never opens by itself from a press: the long press belongs to the motion.
+    if (event->type() == QEvent::ToolTip && motion_ && (motion_->pressed() || motion_->menuOpen()))
+        return true;
+    return QWidget::event(event);
+}
+
+void GlassButton::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!motion_)
+        return;
+    const int side = int(std::ceil(options_.size));
+    motion_->setGeometry((width() - side) / 2, (height() - side) / 2, side, side);
+}
 
 }  // namespace notes

@@ -18,8 +18,6 @@
 
 namespace notes {
 
-class GlassCapsule;
-
 struct GlassButtonOptions {
     // None: the button is disabled.
     std::function<void()> onPressed;
@@ -64,7 +62,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void rebuild();
     series::SeriesGlassNavigationMotion::Options motionOptions() const;
 
     QPointer<QWidget> icon_;

@@ -82,7 +82,8 @@ void GlassCapsule::refresh() {
     const qreal radius = effectiveRadius();
     QPainterPath path;
     path.addRoundedRect(r, radius, radius);
-    backdrop_->setShape(path);
+    if (backdrop_->shape() != path)
+        backdrop_->setShape(path);
     backdrop_->setTint(l.solid ? QBrush(l.solidFill) : QBrush(l.gradient.over(r)));
     updateShadowSpec(shadow_, series::ShadowSpec::roundedRect(r, radius, l.shadowColor, l.shadowOffset, l.shadowBlur));
     update();

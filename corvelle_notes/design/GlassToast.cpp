@@ -1,8 +1,11 @@
 #include "design/GlassToast.h"
 
+#include "design/GlassForeground.h"
+#include "design/NotesCardSurface.h"
+
 #include "corvelle_ui/Theme.h"
-#include "corvelle_ui/context/SeriesTheme.h"
 #include "corvelle_ui/gestures/GestureTimer.h"
+#include "corvelle_ui/glass/SeriesShadow.h"
 #include "corvelle_ui/overlay/SeriesOverlay.h"
 
 #include <QPainter>
@@ -31,18 +34,46 @@ struct ToastDone {
     }
 };
 
+// The toast's sentence, centred over the card surface.
+class ToastText : public QWidget {
+public:
+    explicit ToastText(const GlassToast* toast) : toast_(toast) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setFont(toast_->textFont());
+        painter.setPen(toast_->textColor());
+        painter.drawText(rect(), Qt::AlignCenter, GlassToast::message());
+    }
+
+private:
+    const GlassToast* toast_;
+};
+
 }  // namespace
 
 GlassToast::GlassToast(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("glass-toast"));
     setAccessibleName(message());
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The card's shadow is painted here, in the margin around it: overlay entries have no
+    // shadow host above them, and the toast takes no pointer, so the margin costs nothing.
+    series::ShadowRegistration::markHost(this);
+    auto* surface = new NotesCardSurface(999, false, this);
+    surface->setChild(new ToastText(this));
+    surface_ = surface;
+}
+
+void GlassToast::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    surface_->setGeometry(rect().marginsRemoved(QMargins(kShadowMargin, kShadowMargin, kShadowMargin, kShadowMargin)));
 }
 
 QString GlassToast::message() { return QStringLiteral("すでに追加済みです"); }
 
 QColor GlassToast::textColor() const {
-    return series::SeriesTheme::darkBackdropOf(this) ? QColor(Qt::white) : QColor(Qt::black);
+    return GlassForeground::darkBackdropOf(this) ? QColor(Qt::white) : QColor(Qt::black);
 }
 
 QFont GlassToast::textFont() const {
@@ -55,22 +86,8 @@ QFont GlassToast::textFont() const {
 
 QSize GlassToast::sizeHint() const {
     const QFontMetricsF metrics(textFont());
-    return QSize(int(std::ceil(metrics.horizontalAdvance(message()))) + 2 * kPaddingH,
-                 int(std::ceil(metrics.height())) + 2 * kPaddingV);
-}
-
-void GlassToast::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF capsule = rect();
-    const double radius = std::min(999.0, capsule.height() / 2);
-    QPainterPath path;
-    path.addRoundedRect(capsule, radius, radius);
-    const bool dark = series::SeriesTheme::darkBackdropOf(this);
-    painter.fillPath(path, dark ? QColor(28, 32, 36, 235) : QColor(255, 255, 255, 235));
-    painter.setFont(textFont());
-    painter.setPen(textColor());
-    painter.drawText(capsule, Qt::AlignCenter, message());
+    return QSize(int(std::ceil(metrics.horizontalAdvance(message()))) + 2 * (kPaddingH + kShadowMargin),
+                 int(std::ceil(metrics.height())) + 2 * (kPaddingV + kShadowMargin));
 }
 
 QFuture<void> glassToast(QWidget* context) {

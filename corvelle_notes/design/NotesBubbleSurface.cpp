@@ -93,7 +93,9 @@ NotesBubbleShadow NotesBubbleSurface::shadowPainter() const {
 
 void NotesBubbleSurface::refresh() {
     const QRectF r(rect());
-    backdrop_->setShape(clipper().clip(r.size()));
+    const QPainterPath outline = clipper().clip(r.size());
+    if (backdrop_->shape() != outline)
+        backdrop_->setShape(outline);
     backdrop_->setTint(QBrush(series::seriesNotesGlassGradient(dark(), true).over(r)));
     update();
 }

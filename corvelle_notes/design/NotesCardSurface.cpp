@@ -1,10 +1,10 @@
 #include "design/NotesCardSurface.h"
 
 #include "design/GlassForeground.h"
+#include "design/NotesFormSheetScope.h"
 
 #include "corvelle_ui/ColorScheme.h"
 #include "corvelle_ui/Theme.h"
-#include "corvelle_ui/context/KitScopes.h"
 #include "corvelle_ui/glass/SeriesBackdrop.h"
 #include "corvelle_ui/glass/SeriesShadow.h"
 
@@ -37,8 +37,7 @@ NotesCardSurface::Look NotesCardSurface::lookFor(qreal radius, bool neutral, boo
 }
 
 NotesCardSurface::NotesCardSurface(qreal radius, bool neutral, QWidget* parent)
-    : QWidget(parent), radius_(radius), neutral_(neutral), backdrop_(new series::SeriesBackdrop(this, 30)),
-      watch_(new GlassContextWatch(this)) {
+    : QWidget(parent), radius_(radius), neutral_(neutral), watch_(new GlassContextWatch(this)) {
     setAttribute(Qt::WA_TranslucentBackground);
     connect(watch_, &GlassContextWatch::changed, this, &NotesCardSurface::refresh);
     refresh();
@@ -63,11 +62,9 @@ void NotesCardSurface::setNeutral(bool neutral) {
 QWidget* NotesCardSurface::child() const { return surfaceChild(this); }
 void NotesCardSurface::setChild(QWidget* child) { setSurfaceChild(this, child); }
 
-bool NotesCardSurface::insideFormSheet(const QWidget* context) { return series::FormSheetScope::inside(context); }
+bool NotesCardSurface::insideFormSheet(const QWidget* context) { return NotesFormSheetScope::of(context); }
 
-QColor NotesCardSurface::formSheetColor(const QWidget* context) {
-    return series::Theme::of(context).isDark() ? QColor(Qt::black) : QColor(Qt::white);
-}
+QColor NotesCardSurface::formSheetColor(const QWidget* context) { return notesFormSheetColor(context); }
 
 bool NotesCardSurface::dark() const { return GlassForeground::darkBackdropOf(this); }
 
@@ -80,10 +77,19 @@ void NotesCardSurface::refresh() {
     const Look l = look();
     const QRectF r(rect());
     const qreal radius = std::max<qreal>(0, std::min<qreal>(radius_, std::min(r.width(), r.height()) / 2));
-    QPainterPath path;
-    path.addRoundedRect(r, radius, radius);
-    backdrop_->setShape(path);
-    backdrop_->setTint(l.flat ? QBrush(Qt::NoBrush) : QBrush(l.gradient.over(r)));
+    // A flat card blurs nothing, so it keeps no backdrop (which would be captured).
+    if (l.flat) {
+        delete backdrop_;
+        backdrop_ = nullptr;
+    } else {
+        if (!backdrop_)
+            backdrop_ = new series::SeriesBackdrop(this, l.sigma);
+        QPainterPath path;
+        path.addRoundedRect(r, radius, radius);
+        if (backdrop_->shape() != path)
+            backdrop_->setShape(path);
+        backdrop_->setTint(QBrush(l.gradient.over(r)));
+    }
     if (l.shadow) {
         const series::ShadowSpec spec =
             series::ShadowSpec::roundedRect(r, radius, l.shadowColor, l.shadowOffset, l.shadowBlur);
@@ -112,6 +118,8 @@ void NotesCardSurface::paintEvent(QPaintEvent*) {
         painter.drawRoundedRect(r, radius, radius);
         return;
     }
+    if (!backdrop_)
+        return;
     if (shadow_ && !shadow_->hosted()) {
         painter.save();
         QPainterPath outside;

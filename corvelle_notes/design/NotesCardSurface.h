@@ -58,7 +58,9 @@ public:
     bool dark() const;
     Look look() const;
 
+    // The blurred backdrop; none while the card is flat in a form sheet.
     series::SeriesBackdrop* backdrop() const { return backdrop_; }
+    // The shadow; none for a radius of 0 or in a form sheet.
     series::ShadowRegistration* shadow() const { return shadow_; }
 
 protected:
@@ -70,7 +72,7 @@ private:
 
     qreal radius_;
     bool neutral_;
-    series::SeriesBackdrop* backdrop_;
+    series::SeriesBackdrop* backdrop_ = nullptr;
     series::ShadowRegistration* shadow_ = nullptr;
     GlassContextWatch* watch_;
 };

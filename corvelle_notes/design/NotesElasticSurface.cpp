@@ -108,7 +108,11 @@ QTransform NotesElasticSurface::childTransform() const {
            QTransform::fromTranslate(l.origin.x() + l.move.x(), l.origin.y() + l.move.y());
 }
 
-bool NotesElasticSurface::isAtRest() const { return !m_animated->isAnimating() && m_animated->value().isNull(); }
+bool NotesElasticSurface::isAtRest() const {
+    // Interpolation may end a hair away from zero.
+    const QPointF v = m_animated->value();
+    return !m_animated->isAnimating() && std::abs(v.x()) < 1e-9 && std::abs(v.y()) < 1e-9;
+}
 
 QSize NotesElasticSurface::sizeHint() const { return m_child ? m_child->sizeHint() : QSize(0, 0); }
 

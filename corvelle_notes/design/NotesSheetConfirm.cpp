@@ -1,25 +1,19 @@
 #include "design/NotesSheetConfirm.h"
 
+#include "corvelle_ui/Theme.h"
+#include "corvelle_ui/controls/SeriesAccessibleButton.h"
 #include "corvelle_ui/controls/SeriesGlassNavigationMotion.h"
 #include "corvelle_ui/controls/SeriesGlyph.h"
 #include "corvelle_ui/gestures/DragRecognizer.h"
 #include "corvelle_ui/gestures/TapRecognizer.h"
 #include "corvelle_ui/input/PointerArea.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
+#include <QEvent>
 #include <QPainter>
 
 namespace notes {
 
 namespace {
-
-// Announces the confirm control as one button.
-QAccessibleInterface* confirmFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String("notes::NotesSheetConfirm") && object && object->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Button);
-    return nullptr;
-}
 
 // The round check button inside the motion: it taps through the motion, and claims
 // drags that start on it so that they never move the sheet.
@@ -51,13 +45,38 @@ public:
 
     QSize sizeHint() const override { return QSize(NotesSheetConfirm::kButtonSize, NotesSheetConfirm::kButtonSize); }
 
+    // Without an action the button takes the disabled colours of filled icon buttons:
+    // on-surface at 0.12 behind the glyph at 0.38.
+    QColor background() const {
+        if (isEnabled())
+            return QColor::fromRgba(NotesSheetConfirm::kColor);
+        return QColor::fromRgba(series::withOpacity(series::Theme::of(this).colorScheme.onSurface, 0.12));
+    }
+    QRgb foreground() const {
+        if (isEnabled())
+            return NotesSheetConfirm::kForeground;
+        return series::withOpacity(series::Theme::of(this).colorScheme.onSurface, 0.38);
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromRgba(NotesSheetConfirm::kColor));
+        painter.setBrush(background());
         painter.drawEllipse(QRectF(rect()));
+    }
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::EnabledChange) {
+            glyph_->setColor(foreground());
+            update();
+        }
+        QWidget::changeEvent(event);
+    }
+    // The theme is known once the button is in its window.
+    void showEvent(QShowEvent* event) override {
+        glyph_->setColor(foreground());
+        QWidget::showEvent(event);
     }
 
 private:
@@ -70,11 +89,8 @@ private:
 NotesSheetConfirm::NotesSheetConfirm(std::function<void()> onConfirm, const QString& label, const QString& buttonKey,
                                      QWidget* parent)
     : QWidget(parent), onConfirm_(std::move(onConfirm)), label_(label) {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(&confirmFactory);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled);
+    // One button named by the label, enabled only with an action.
+    series::SeriesAccessibleButton::attach(this, [this] { return hasAction() && isEnabled(); }, [this] { confirm(); });
     setAccessibleName(label);
     const bool enabled = bool(onConfirm_);
 

@@ -8,6 +8,7 @@
 #include "corvelle_ui/context/SeriesTheme.h"
 #include "corvelle_ui/glass/SeriesShadow.h"
 
+#include <QLayout>
 #include <QPainter>
 
 #include <algorithm>
@@ -34,6 +35,8 @@ SelectionSurface::SelectionSurface(QWidget* child, bool circle, QWidget* parent)
     : QWidget(parent), circle_(circle), watch_(new GlassContextWatch(this)) {
     setAttribute(Qt::WA_TranslucentBackground);
     setSurfaceChild(this, child);
+    if (child)
+        layout()->setAlignment(child, Qt::AlignCenter);
     connect(watch_, &GlassContextWatch::changed, this, &SelectionSurface::refresh);
     refresh();
 }
@@ -44,6 +47,8 @@ QWidget* SelectionSurface::child() const { return surfaceChild(this); }
 
 void SelectionSurface::setChild(QWidget* child) {
     setSurfaceChild(this, child);
+    if (child)
+        layout()->setAlignment(child, Qt::AlignCenter);
     refresh();
 }
 

@@ -1,9 +1,12 @@
 #include "design/ToolStateNotice.h"
 
+#include "design/GlassCapsule.h"
+
 #include "corvelle_ui/context/SeriesMedia.h"
 #include "corvelle_ui/gestures/GestureTimer.h"
 #include "corvelle_ui/glass/SeriesShadow.h"
 #include "corvelle_ui/motion/SeriesCurves.h"
+#include "corvelle_ui/motion/SeriesMotionEffect.h"
 #include "corvelle_ui/overlay/SeriesOverlay.h"
 
 #include <QAccessible>
@@ -64,17 +67,61 @@ QRectF ToolStateNoticeLayout::place(QSizeF overlay, QSizeF preferred) const {
     return QRectF(QPointF(x, y), size);
 }
 
+namespace {
+
+// The notice's text, centred, elided when the capsule is cut short.
+class NoticeText : public QWidget {
+public:
+    explicit NoticeText(const ToolStateNotice* notice) : notice_(notice) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QFont f = notice_->textFont();
+        painter.setFont(f);
+        painter.setPen(QColor::fromRgba(ToolStateNotice::kTextColor));
+        const QRectF box = QRectF(rect()).adjusted(ToolStateNotice::kPaddingH, ToolStateNotice::kPaddingV,
+                                                   -ToolStateNotice::kPaddingH, -ToolStateNotice::kPaddingV);
+        painter.drawText(box, Qt::AlignCenter, QFontMetricsF(f).elidedText(notice_->text(), Qt::ElideRight, box.width()));
+    }
+
+private:
+    const ToolStateNotice* notice_;
+};
+
+}  // namespace
+
 ToolStateNotice::ToolStateNotice(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
     setObjectName(QStringLiteral("tool-state-notice"));
     setAccessibleName(text);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The glass capsule's shadow is painted here, in the margin around the capsule: overlay
+    // entries have no shadow host above them, and the notice takes no pointer.
+    series::ShadowRegistration::markHost(this);
+    auto* capsule = new GlassCapsule(999, std::nullopt, false, this);
+    capsule->setChild(new NoticeText(this));
+    capsule_ = capsule;
     opacity_.setFollowsReducedMotion(false);
+    // The fade runs through a transient effect: the capsule and its text fade as one.
+    series::SeriesMotionEffect::ensure(this)->setOpacity(0);
     connect(&opacity_, &series::AnimatedValueBase::changed, this, [this] {
-        update();
-        if (auto* overlay = series::SeriesOverlay::of(parentWidget()))
-            overlay->decorationLayer()->update();
+        if (opacity_.value() >= 1)
+            series::SeriesMotionEffect::release(this);
+        else
+            series::SeriesMotionEffect::ensure(this)->setOpacity(opacity_.value());
     });
     opacity_.animateTo(1.0, kFadeInMs, series::SeriesCurves::linear());
+}
+
+void ToolStateNotice::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    capsule_->setGeometry(capsuleRect());
+}
+
+QRect ToolStateNotice::capsuleRect() const {
+    return rect().marginsRemoved(QMargins(kShadowMargin, kShadowMargin, kShadowMargin, kShadowMargin));
 }
 
 QString ToolStateNotice::textFor(const QString& label, std::optional<bool> on) {
@@ -97,20 +144,16 @@ QSize ToolStateNotice::sizeHint() const {
 }
 
 void ToolStateNotice::paintEvent(QPaintEvent*) {
+    // White at 0.9 under the glass capsule, which draws over it.
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(opacity());
-    const QRectF capsule = rect();
+    const QRectF capsule = capsuleRect();
     const double radius = std::min(999.0, capsule.height() / 2);
+    series::SeriesShadow::paint(painter, series::ShadowSpec::roundedRect(capsule, radius, QColor::fromRgba(kShadowColor),
+                                                                         QPointF(0, kShadowOffset), kShadowBlur));
     QPainterPath path;
     path.addRoundedRect(capsule, radius, radius);
     painter.fillPath(path, QColor(255, 255, 255, int(std::lround(0.9 * 255))));
-    const QFont f = textFont();
-    painter.setFont(f);
-    painter.setPen(QColor::fromRgba(kTextColor));
-    const QRectF textRect = capsule.adjusted(kPaddingH, kPaddingV, -kPaddingH, -kPaddingV);
-    const QString shown = QFontMetricsF(f).elidedText(text_, Qt::ElideRight, textRect.width());
-    painter.drawText(textRect, Qt::AlignCenter, shown);
 }
 
 ToolStateNotice* ToolStateNotice::current() {
@@ -143,19 +186,9 @@ series::SeriesOverlayEntry* showToolStateNotice(QWidget* context, const QString&
                          return QRect();
                      ToolStateNoticeLayout placed = layout;
                      placed.padding = media.padding;
-                     return placed.place(QSizeF(host), QSizeF(guard->sizeHint())).toAlignedRect();
+                     const int m = ToolStateNotice::kShadowMargin;
+                     return placed.place(QSizeF(host), QSizeF(guard->sizeHint())).toAlignedRect().marginsAdded(QMargins(m, m, m, m));
                  }});
-    entry->setDecoration([guard](QPainter& painter, const QRect& geometry) {
-        if (!guard)
-            return;
-        painter.save();
-        painter.setOpacity(guard->opacity());
-        series::SeriesShadow::paint(painter, series::ShadowSpec::roundedRect(
-                                                 QRectF(geometry), geometry.height() / 2.0,
-                                                 QColor::fromRgba(kShadowColor), QPointF(0, kShadowOffset),
-                                                 kShadowBlur));
-        painter.restore();
-    });
     shownEntry() = entry;
 
     auto* timer = series::GestureTimer::create(notice);

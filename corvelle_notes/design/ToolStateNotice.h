@@ -43,13 +43,19 @@ public:
     static constexpr int kPaddingH = 18;
     static constexpr int kPaddingV = 10;
     static constexpr QRgb kTextColor = 0xFF14212C;
+    // Room for the shadows around the capsule; the entry is the capsule and this margin.
+    static constexpr int kShadowMargin = 24;
 
     explicit ToolStateNotice(const QString& text, QWidget* parent = nullptr);
 
     QString text() const { return text_; }
     double opacity() const { return opacity_.value(); }
     QFont textFont() const;
+    // The capsule's size (the widget adds the shadow margin around it).
     QSize sizeHint() const override;
+    // The capsule inside the widget, and in the parent's coordinates.
+    QRect capsuleRect() const;
+    QRect capsuleGeometry() const { return capsuleRect().translated(pos()); }
 
     // The text shown for a label and switch state: the label, two spaces and
     // "オン" or "オフ"; the label alone without a state.
@@ -61,9 +67,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QString text_;
+    QWidget* capsule_ = nullptr;
     series::AnimatedValue<double> opacity_{0.0};
 };
 

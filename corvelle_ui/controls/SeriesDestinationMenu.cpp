@@ -8,11 +8,9 @@
 #include "corvelle_ui/motion/AnimatedValue.h"
 #include "corvelle_ui/routes/SeriesNavigator.h"
 #include "corvelle_ui/routes/SeriesRoutes.h"
-#include "engine/Async.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPromise>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -125,16 +123,14 @@ double SeriesDestinationMenu::labelWidth(const QWidget* context, const QString& 
     return QFontMetricsF(labelFont(context)).horizontalAdvance(label);
 }
 
-QFuture<bool> SeriesDestinationMenu::show(QWidget* context, const QRectF& anchor, const QString& label,
-                                          std::optional<QColor> color, std::optional<QColor> textColor) {
-    auto promise = std::make_shared<QPromise<bool>>();
-    promise->start();
-    QFuture<bool> future = promise->future();
+bool SeriesDestinationMenu::show(QWidget* context, const QRectF& anchor, const QString& label,
+                                 std::function<void(bool tapped)> done, std::optional<QColor> color,
+                                 std::optional<QColor> textColor) {
     SeriesNavigator* root = context ? SeriesNavigator::root(context) : nullptr;
     if (!root) {
-        promise->addResult(false);
-        promise->finish();
-        return future;
+        if (done)
+            done(false);
+        return false;
     }
     const QFont font = labelFont(context);
     const double textWidth = QFontMetricsF(font).horizontalAdvance(label);
@@ -147,15 +143,18 @@ QFuture<bool> SeriesDestinationMenu::show(QWidget* context, const QRectF& anchor
     settings.barrierLabel = QStringLiteral("閉じる");
     settings.transitionMs = kTransitionMs;
 
+    auto tapped = std::make_shared<bool>(false);
     auto* route = new SeriesPopupRoute({}, settings);
     route->setBuilder([=](SeriesRoute& self) -> QWidget* {
         auto* face = new CapsuleFace(label, font, color, textColor);
         auto* tap = new TapRecognizer;
         PointerArea::attach(face)->addRecognizer(tap);
         QPointer<SeriesRoute> routeGuard(&self);
-        QObject::connect(tap, &TapRecognizer::tap, face, [routeGuard] {
-            if (routeGuard && routeGuard->navigator())
-                routeGuard->navigator()->popRoute(routeGuard, true);
+        QObject::connect(tap, &TapRecognizer::tap, face, [routeGuard, tapped] {
+            if (!routeGuard || !routeGuard->navigator() || !routeGuard->isCurrent())
+                return;
+            *tapped = true;
+            routeGuard->navigator()->popRoute(routeGuard, true);
         });
         return new Capsule(face);
     });
@@ -175,12 +174,15 @@ QFuture<bool> SeriesDestinationMenu::show(QWidget* context, const QRectF& anchor
         capsule->face()->setTextOpacity(eased);
     });
     route->captureThemeFrom(context);
-    engine::whenDone(root->pushFor<bool>(route), [promise](QFuture<std::optional<bool>> done) {
-        const bool tapped = done.isValid() && done.resultCount() > 0 && done.result().value_or(false);
-        promise->addResult(tapped);
-        promise->finish();
-    });
-    return future;
+    if (done) {
+        // The answer waits for the navigator to finish the pop, so that an action that
+        // pops again never runs inside it; it is dropped with the context.
+        QObject::connect(route, &SeriesRoute::removedFromNavigator, context, [context, tapped, done] {
+            QMetaObject::invokeMethod(context, [tapped, done] { done(*tapped); }, Qt::QueuedConnection);
+        });
+    }
+    root->push(route);
+    return true;
 }
 
 }  // namespace series

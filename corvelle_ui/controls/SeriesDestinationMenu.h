@@ -6,11 +6,11 @@
 
 #include <QColor>
 #include <QFont>
-#include <QFuture>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -38,11 +38,12 @@ public:
     // The label's width on one line with the context's text scaling.
     static double labelWidth(const QWidget* context, const QString& label);
 
-    // Opens the menu on the root navigator of `context`. `anchor` is in the root
-    // navigator's coordinates.
-    static QFuture<bool> show(QWidget* context, const QRectF& anchor, const QString& label,
-                              std::optional<QColor> color = std::nullopt,
-                              std::optional<QColor> textColor = std::nullopt);
+    // Opens the menu on the root navigator of `context` (`anchor` in its coordinates)
+    // and calls `done` with whether the capsule was tapped once the menu has left.
+    // False: there is no navigator to open it on (`done` then runs at once).
+    static bool show(QWidget* context, const QRectF& anchor, const QString& label,
+                     std::function<void(bool tapped)> done, std::optional<QColor> color = std::nullopt,
+                     std::optional<QColor> textColor = std::nullopt);
 };
 
 }  // namespace series

@@ -9,7 +9,6 @@
 #include "corvelle_ui/motion/SeriesMotionEffect.h"
 #include "corvelle_ui/routes/SeriesNavigationHistory.h"
 #include "corvelle_ui/routes/SeriesNavigator.h"
-#include "engine/Async.h"
 
 #include <QHideEvent>
 #include <QResizeEvent>
@@ -382,28 +381,28 @@ void SeriesGlassNavigationMotion::showDestination() {
         return;
     }
     const QRectF anchor(mapTo(root, QPoint(0, 0)), QSizeF(size()));
-    const QFuture<bool> answer =
-        SeriesDestinationMenu::show(this, anchor, destinationLabel(), options_.menuColor, options_.menuTextColor);
-    engine::whenDone(answer, self, [this, finish](QFuture<bool> done) {
-        const bool tapped = done.isValid() && done.isResultReadyAt(0) && done.result();
-        if (!tapped) {
-            finish();
-            return;
-        }
-        setHeld(false);
-        setMenuOpen(false);
-        moved_ = false;
-        Q_EMIT stateChanged();
-        const QPointer<SeriesGlassNavigationMotion> alive(this);
-        // The tap runs to its end; its last step clears the press.
-        if (options_.isNavigationControl && options_.onPressed) {
-            runNavigationTap(true);
-            if (alive && !performing_)
+    SeriesDestinationMenu::show(
+        this, anchor, destinationLabel(),
+        [this, finish](bool tapped) {
+            if (!tapped) {
                 finish();
-        } else if (alive) {
-            finish();
-        }
-    });
+                return;
+            }
+            setHeld(false);
+            setMenuOpen(false);
+            moved_ = false;
+            Q_EMIT stateChanged();
+            // The tap runs to its end; its last step clears the press.
+            if (options_.isNavigationControl && options_.onPressed) {
+                const QPointer<SeriesGlassNavigationMotion> alive(this);
+                runNavigationTap(true);
+                if (alive && !performing_)
+                    finish();
+            } else {
+                finish();
+            }
+        },
+        options_.menuColor, options_.menuTextColor);
 }
 
 // ---- look ---------------------------------------------------------------------------

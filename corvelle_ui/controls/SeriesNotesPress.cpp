@@ -26,6 +26,9 @@ constexpr int springHomeMs = 340;
 
 double sign(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
+// Interpolation may end a hair away from its target.
+bool nearly(double a, double b) { return std::abs(a - b) < 1e-9; }
+
 }  // namespace
 
 SeriesNotesPress::SeriesNotesPress(QWidget* child, QWidget* parent) : QWidget(parent) {
@@ -70,7 +73,12 @@ void SeriesNotesPress::setChild(QWidget* child) {
 void SeriesNotesPress::setPressEnabled(bool enabled) {
     if (enabled == m_enabled) return;
     m_enabled = enabled;
-    if (!enabled) release();
+    if (!enabled) {
+        // Nothing is listened to while off, so the fingers down now cannot be followed
+        // to their end: forget them.
+        m_pointers.clear();
+        release();
+    }
     updateScale();
 }
 
@@ -130,8 +138,8 @@ QTransform SeriesNotesPress::childTransform() const {
 }
 
 bool SeriesNotesPress::isAtRest() const {
-    return !m_scale->isAnimating() && !m_offset->isAnimating() && m_scale->value() == 1 &&
-           m_offset->value().isNull();
+    return !m_scale->isAnimating() && !m_offset->isAnimating() && nearly(m_scale->value(), 1) &&
+           nearly(m_offset->value().x(), 0) && nearly(m_offset->value().y(), 0);
 }
 
 QSize SeriesNotesPress::sizeHint() const { return m_child ? m_child->sizeHint() : QSize(0, 0); }
@@ -195,9 +203,9 @@ void SeriesNotesPress::move(const PointerEvent& event) {
 }
 
 void SeriesNotesPress::end(const PointerEvent& event) {
-    const bool known = m_pointers.remove(event.pointer);
+    m_pointers.remove(event.pointer);
     const bool primary = m_primary && *m_primary == event.pointer;
-    if (primary || (known && m_pointers.isEmpty())) release();
+    if (primary || m_pointers.isEmpty()) release();
 }
 
 void SeriesNotesPress::release() {

@@ -110,7 +110,8 @@ void SeriesNotesSurface::refresh() {
     const QRectF r(rect());
     const QPainterPath path = radii_.path(r);
     backdrop_->setSigma(l.sigma);
-    backdrop_->setShape(path);
+    if (backdrop_->shape() != path)
+        backdrop_->setShape(path);
     backdrop_->setTint(QBrush(l.gradient.over(r)));
     ShadowSpec spec;
     if (radii_.isUniform()) {

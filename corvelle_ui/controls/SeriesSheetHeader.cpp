@@ -161,7 +161,8 @@ void SeriesHeaderTitle::paintEvent(QPaintEvent*) {
     painter.setFont(f);
     painter.setPen(QColor::fromRgba(resolvedColor()));
     const QFontMetricsF metrics(f);
-    const double lineHeight = metrics.height();
+    // Lines close up when the box is lower than their natural height.
+    const double lineHeight = std::min(metrics.height(), double(height()) / drawn.size());
     const double total = lineHeight * drawn.size();
     double y = (height() - total) / 2;
     for (const QString& line : drawn) {

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QLabel>
+#include <QTextDocument>
 #include <QWidget>
 
 namespace series {
@@ -21,7 +22,11 @@ bool isTitle(QWidget* widget) {
 // The first plain text inside a title: a label's own text, or the first label below it.
 QString plainTextIn(QWidget* widget, const QWidget* host) {
     if (auto label = qobject_cast<QLabel*>(widget)) {
-        if (label->textFormat() != Qt::RichText && !label->text().isEmpty())
+        // A label that shows marked-up text (rich, or automatic text that looks rich)
+        // holds no plain string.
+        const Qt::TextFormat format = label->textFormat();
+        const bool rich = format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(label->text()));
+        if (!rich && !label->text().isEmpty())
             return label->text();
     }
     for (QObject* child : widget->children()) {

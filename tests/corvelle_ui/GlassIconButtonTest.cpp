@@ -41,6 +41,15 @@ Theme themeOf(Brightness brightness, std::optional<bool> navigationDark = std::n
     return theme;
 }
 
+SeriesGlassIconButton::Options withAction(std::function<void()> action = [] {}, QString tooltip = {},
+                                          std::optional<QRgb> color = std::nullopt) {
+    SeriesGlassIconButton::Options options;
+    options.onPressed = std::move(action);
+    options.tooltip = std::move(tooltip);
+    options.color = color;
+    return options;
+}
+
 }  // namespace
 
 TEST_F(GlassIconButtonTest, TheIconDecidesNavigationSizeAndTheGlyphShown) {
@@ -77,7 +86,7 @@ TEST_F(GlassIconButtonTest, TheIconDecidesNavigationSizeAndTheGlyphShown) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SeriesGlassIconButton button(c.icon(), {.onPressed = [] {}});
+        SeriesGlassIconButton button(c.icon(), withAction());
         EXPECT_EQ(button.isNavigationControl(), c.navigation);
         EXPECT_EQ(button.motion()->options().isNavigationControl, c.navigation);
         EXPECT_EQ(button.isLarge(), c.large);
@@ -117,10 +126,11 @@ TEST_F(GlassIconButtonTest, ForegroundFollowsColourThenTheNavigationAppearance) 
         Theme::install(&host, c.theme);
         host.resize(100, 100);
         auto* button = new SeriesGlassIconButton(new SeriesGlyph(QStringLiteral("close"), 24),
-                                                 {.onPressed = [] {}, .color = c.color}, &host);
+                                                 withAction([] {}, {}, c.color), &host);
         EXPECT_EQ(button->foregroundColor(), c.expected);
-        if (!c.color)
+        if (!c.color) {
             EXPECT_EQ(button->circle()->dark(), c.expected == 0xFFFFFFFF) << "the disc follows the same appearance";
+        }
         // Every painted pixel of the glyph takes the colour: the middle of the cross.
         const QImage image = renderToImage(button);
         EXPECT_EQ(image.pixel(32, 32), c.expected);
@@ -132,7 +142,7 @@ TEST_F(GlassIconButtonTest, TheDiscIsKeyedAndKeepsItsIdentityWhileTheButtonMoves
     ManualAnimationDriver driver;
     QWidget host;
     host.resize(200, 200);
-    auto* button = new SeriesGlassIconButton(new SeriesGlyph(QStringLiteral("check"), 24), {.onPressed = [] {}}, &host);
+    auto* button = new SeriesGlassIconButton(new SeriesGlyph(QStringLiteral("check"), 24), withAction(), &host);
     button->move(60, 60);
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
@@ -163,9 +173,9 @@ TEST_F(GlassIconButtonTest, AssistiveTechnologySeesOneButtonDisabledWithoutAnAct
     host.resize(200, 200);
     int presses = 0;
     auto* disabled = new SeriesGlassIconButton(new SeriesGlyph(QStringLiteral("close"), 24),
-                                               {.tooltip = QStringLiteral("閉じる")}, &host);
+                                               withAction(nullptr, QStringLiteral("閉じる")), &host);
     auto* enabled = new SeriesGlassIconButton(new SeriesGlyph(QStringLiteral("check"), 24),
-                                              {.onPressed = [&presses] { ++presses; }, .tooltip = QStringLiteral("完了")},
+                                              withAction([&presses] { ++presses; }, QStringLiteral("完了")),
                                               &host);
     enabled->move(80, 0);
     host.show();

@@ -113,3 +113,27 @@ TEST_F(SeriesNavigationHistoryTest, ANewFirstRouteClearsTheHistory) {
     EXPECT_EQ(history()->destination(next->back), "二");
     SeriesNavigationHistory::namePage(new QWidget(window.get()), "outside");  // ignored
 }
+
+TEST_F(SeriesNavigationHistoryTest, OnlyTitlesHoldingPlainTextCount) {
+    struct Case {
+        const char* name;
+        Qt::TextFormat format;
+        const char* text;
+        const char* expected;  // the label of the page
+    };
+    const Case cases[] = {
+        {"plain", Qt::PlainText, "ノート", "ノート"},
+        {"automatic, plain", Qt::AutoText, "ノート", "ノート"},
+        {"automatic, marked up", Qt::AutoText, "<b>ノート</b>", "前の画面"},
+        {"rich", Qt::RichText, "ノート", "前の画面"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto page = push("/page", "題");
+        page->title->setTextFormat(c.format);
+        page->title->setText(QString::fromUtf8(c.text));
+        EXPECT_EQ(history()->labelOf(page->route), QString::fromUtf8(c.expected));
+        navigator->pop();
+        testing_support::turnEventLoop();
+    }
+}

@@ -281,6 +281,22 @@ TEST_F(PressTest, DisabledPressNeitherReactsNorScalesButTheChildStillTaps) {
     script.release(Kind::Touch, centre);
 }
 
+// A finger that lifts while the press is off must not count as still down later.
+TEST_F(PressTest, FingerLiftedWhileOffIsForgotten) {
+    PointerScript script(press, PointerScript::Route::Window);
+    script.press(Kind::Touch, centre);
+    ASSERT_TRUE(press->isPressed());
+    press->setPressEnabled(false);
+    script.release(Kind::Touch, centre);
+    press->setPressEnabled(true);
+    EXPECT_EQ(press->pointerCount(), 0);
+    script.press(Kind::Touch, centre);
+    EXPECT_TRUE(press->isPressed()) << "a new finger is a first finger";
+    timers.advance(280);
+    EXPECT_EQ(impacts(), 1);
+    script.release(Kind::Touch, centre);
+}
+
 TEST_F(PressTest, ChildKeepsItsTapsWhileThePressListens) {
     int pressedSeen = 0;
     QObject::connect(press, &SeriesNotesPress::stateChanged, [&] { pressedSeen += press->isPressed() ? 1 : 0; });

@@ -4,7 +4,9 @@
 #include "design/GlassCapsule.h"
 #include "design/GlassForeground.h"
 #include "design/GroupedSettingsStyle.h"
+#include "design/NotesBubbleSurface.h"
 #include "design/NotesChrome.h"
+#include "design/NotesFormSheetScope.h"
 #include "design/NotesCardSurface.h"
 #include "design/NotesCardTheme.h"
 #include "design/NotesGlassBackdrop.h"
@@ -16,11 +18,13 @@
 #include "corvelle_ui/SeriesNavigationAppearance.h"
 #include "corvelle_ui/context/KitScopes.h"
 #include "corvelle_ui/context/SeriesTheme.h"
+#include "corvelle_ui/glass/BackdropScheduler.h"
 #include "corvelle_ui/glass/SeriesBackdrop.h"
 #include "corvelle_ui/glass/SeriesShadow.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -186,12 +190,16 @@ TEST(NotesCardSurfaceTest, FindsGlassSheetAndRadiusInPlace) {
 
     // Inside a form sheet it is flat in the sheet's colour (black in a dark theme).
     auto* sheet = new QWidget(s.window.get());
-    series::SeriesScope<series::FormSheetScope>::provide(sheet, {});
+    NotesFormSheetScope::provide(sheet, std::nullopt);
     auto* sheetCard = new NotesCardSurface(16, false, sheet);
     EXPECT_TRUE(NotesCardSurface::insideFormSheet(sheetCard));
     EXPECT_TRUE(sheetCard->look().flat);
     EXPECT_EQ(sheetCard->look().flatFill, QColor(Qt::black));
     EXPECT_EQ(sheetCard->shadow(), nullptr);
+    // A flat card blurs nothing: it keeps no backdrop to be captured for.
+    EXPECT_EQ(sheetCard->backdrop(), nullptr);
+    ASSERT_NE(card->backdrop(), nullptr);
+    EXPECT_EQ(card->backdrop()->sigma(), 30);
 }
 
 TEST(GlassCapsuleTest, LookByDarknessAndSolid) {
@@ -368,4 +376,93 @@ TEST(NotesGlassBackdropTest, BlursAtSigma30UnderItsChild) {
     EXPECT_EQ(backdrop.backdrop()->sigma(), 30);
     EXPECT_EQ(backdrop.child(), child);
     EXPECT_EQ(child->parentWidget(), &backdrop);
+}
+
+namespace {
+
+// Vertical black and white stripes, 8 px each.
+class Stripes : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        for (int x = 0; x < width(); x += 16)
+            painter.fillRect(x, 0, 8, height(), Qt::black);
+    }
+};
+
+class GlassBlurTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto& scheduler = series::BackdropScheduler::instance();
+        idle_ = scheduler.idleInterval();
+        scheduler.setIdleInterval(0);
+        scheduler.dropCaches();
+        scheduler.resetCounters();
+    }
+    void TearDown() override { series::BackdropScheduler::instance().setIdleInterval(idle_); }
+    static void settle() {
+        QApplication::processEvents();
+        series::BackdropScheduler::instance().flush();
+        QApplication::processEvents();
+    }
+
+private:
+    int idle_ = 0;
+};
+
+}  // namespace
+
+TEST_F(GlassBlurTest, SurfacesShowTheBlurredStripesAndMoveWithoutBlurringAgain) {
+    // Each glass surface over stripes inside one whole-window layer: the stripes come
+    // through blurred to an even grey, and moving the surfaces only samples another part
+    // of the same blurred image.
+    QWidget window;
+    window.resize(480, 360);
+    series::SeriesTheme::install(&window, themeOf(Brightness::Light));
+    auto* stripes = new Stripes(&window);
+    stripes->setGeometry(window.rect());
+    auto* layer = new QWidget(&window);
+    layer->setGeometry(window.rect());
+    series::SeriesBackdrop::markStratum(layer);
+    series::ShadowRegistration::markHost(layer);
+    QList<QWidget*> surfaces{new GlassCapsule(999, std::nullopt, false, layer), new NotesCardSurface(16, false, layer),
+                             new NotesBubbleSurface(QStringLiteral("top"), QPointF(60, 0), std::nullopt, nullptr, layer),
+                             new NotesGlassBackdrop(nullptr, layer)};
+    int y = 10;
+    for (QWidget* s : surfaces) {
+        s->setGeometry(40, y, 240, 80);
+        y += 88;
+    }
+    window.show();
+    settle();
+    const auto before = series::BackdropScheduler::instance().counters();
+    EXPECT_GE(before.captures, 1u);
+
+    for (QWidget* s : surfaces) {
+        SCOPED_TRACE(s->metaObject()->className());
+        // Well inside the glass (the bubble's body starts 20 px in).
+        // What the window shows there: the stripes beneath and the glass over them.
+        const QImage image = window.grab(QRect(s->mapTo(&window, QPoint()), s->size())).toImage();
+        int low = 255, high = 0;
+        for (int x = 60; x < 180; ++x) {
+            const int v = qGray(image.pixel(x, 40));
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+        EXPECT_LT(high - low, 40) << "stripes come through unblurred";
+    }
+
+    for (int step = 0; step < 10; ++step) {
+        for (QWidget* s : surfaces)
+            s->move(s->x() + 7, s->y());
+        QApplication::processEvents();
+    }
+    settle();
+    const auto after = series::BackdropScheduler::instance().counters();
+    EXPECT_EQ(after.captures, before.captures);
+    EXPECT_EQ(after.blurs, before.blurs);
 }
