@@ -7,6 +7,7 @@
 #include "corvelle_ui/routes/SeriesRoutes.h"
 
 #include <QApplication>
+#include <QResizeEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -34,7 +35,7 @@ public:
             && root_->isAncestorOf(static_cast<QWidget*>(object))) {
             if (type == QEvent::LayoutRequest)
                 ++layouts;
-            else
+            else if (static_cast<QResizeEvent*>(event)->oldSize().isValid())  // not a first show
                 ++resizes;
         }
         return false;
