@@ -212,7 +212,9 @@ TEST(LocalStoreCrash, AKilledWriterNeverLeavesAFileThatFailsToRead) {
     long long lastOrder = -1;
     int interruptedRounds = 0;
 
-    for (int round = 0; round < 200; ++round) {
+    // 200 rounds, and up to 200 more while no kill has yet fallen in the middle of a write
+    // (on a loaded machine the kills can keep missing the short writes).
+    for (int round = 0; round < 200 || (interruptedRounds == 0 && round < 400); ++round) {
         const long long first = static_cast<long long>(round) * 1000000;
         ASSERT_TRUE(writers.start(support, first)) << round;
         ASSERT_TRUE(writers.waitForSaves(moments.savesBefore())) << round;
@@ -289,7 +291,9 @@ TEST(LocalStoreCrash, AKilledCatalogueNeverLosesACommittedSaveOrLeavesADamagedNo
     long long lastGeneration = -1;
     int pageSaveStates = 0;
     int interruptedRounds = 0;
-    for (int round = 0; round < 200; ++round) {
+    // 200 rounds, and up to 200 more while no kill has yet fallen in the middle of a write
+    // (on a loaded machine the kills can keep missing the short writes).
+    for (int round = 0; round < 200 || (interruptedRounds == 0 && round < 400); ++round) {
         const long long first = static_cast<long long>(round) * 1000000;
         ASSERT_TRUE(writers.start(support, first, true)) << round;
         ASSERT_TRUE(writers.waitForSaves(moments.savesBefore())) << round;
