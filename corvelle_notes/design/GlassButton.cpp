@@ -3,8 +3,7 @@
 #include "corvelle_ui/Theme.h"
 #include "corvelle_ui/controls/SeriesAccessibleButton.h"
 #include "corvelle_ui/controls/SeriesGlyph.h"
-#include "corvelle_ui/gestures/TapRecognizer.h"
-#include "corvelle_ui/input/PointerArea.h"
+#include "corvelle_ui/controls/TintedIcon.h"
 #include "design/GlassCapsule.h"
 #include "design/GlassForeground.h"
 #include "design/NotesIcon.h"
@@ -26,37 +25,14 @@ void paintIcon(QPainter& painter, QWidget* icon, const QRectF& box, QRgb color, 
     if (!icon || opacity <= 0)
         return;
     const qreal dpr = painter.device()->devicePixelRatioF();
-    QImage image;
-    QSizeF size;
-    if (const auto* glyph = qobject_cast<series::SeriesGlyph*>(icon)) {
-        size = QSizeF(glyph->glyphSize(), glyph->glyphSize());
-        image = series::SeriesGlyph::render(glyph->name(), glyph->glyphSize(), color, dpr);
-    } else if (const auto* notesIcon = qobject_cast<NotesIcon*>(icon)) {
-        size = QSizeF(notesIcon->iconSize(), notesIcon->iconSize());
-        image = NotesIcon::render(notesIcon->name(), notesIcon->iconSize(), color, notesIcon->filled(), dpr);
+    series::TintedIconImage tinted;
+    if (const auto* notesIcon = qobject_cast<NotesIcon*>(icon)) {
+        const double size = notesIcon->iconSize();
+        tinted = {NotesIcon::render(notesIcon->name(), size, color, notesIcon->filled(), dpr), QSizeF(size, size)};
     } else {
-        const QSize pixels = icon->size().isEmpty() ? icon->sizeHint() : icon->size();
-        if (pixels.isEmpty())
-            return;
-        size = QSizeF(pixels);
-        image = QImage(QSize(int(std::ceil(pixels.width() * dpr)), int(std::ceil(pixels.height() * dpr))),
-                       QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(dpr);
-        image.fill(Qt::transparent);
-        icon->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-        QPainter tint(&image);
-        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tint.fillRect(QRectF(QPointF(), size), QColor::fromRgba(color));
+        tinted = series::tintedIconImage(icon, color, dpr);
     }
-    if (image.isNull())
-        return;
-    painter.save();
-    painter.setOpacity(painter.opacity() * opacity);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF target(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2, size.width(),
-                        size.height());
-    painter.drawImage(target, image);
-    painter.restore();
+    series::drawCentredIcon(painter, box, tinted, opacity);
 }
 
 // The icon over the optional glass; its tap goes to the motion.
@@ -64,13 +40,7 @@ class GlassButtonFace : public QWidget {
 public:
     GlassButtonFace(GlassButton* button, SeriesGlassNavigationMotion* motion) : button_(button), motion_(motion) {
         setAttribute(Qt::WA_TranslucentBackground);
-        auto* tap = new series::TapRecognizer;
-        series::PointerArea::attach(this)->addRecognizer(tap);
-        connect(tap, &series::TapRecognizer::tap, this, [this] {
-            if (motion_ && motion_->hasTapHandler())
-                motion_->performAction();
-        });
-        connect(motion, &SeriesGlassNavigationMotion::presentationChanged, this, [this] { update(); });
+        motion->bindFace(this);
     }
 
 protected:

@@ -1,5 +1,6 @@
 #include "corvelle_notes/design/NotesElasticSurface.h"
 
+#include "corvelle_ui/controls/WrappedChild.h"
 #include "corvelle_ui/input/PointerArea.h"
 #include "corvelle_ui/motion/AnimatedValue.h"
 #include "corvelle_ui/motion/SeriesCurves.h"
@@ -49,19 +50,7 @@ NotesElasticSurface::NotesElasticSurface(QWidget* child, double stretch, bool an
 
 NotesElasticSurface::~NotesElasticSurface() = default;
 
-void NotesElasticSurface::setChild(QWidget* child) {
-    if (child == m_child) return;
-    if (m_child) {
-        layout()->removeWidget(m_child);
-        delete m_child.data();
-    }
-    m_child = child;
-    if (child) {
-        layout()->addWidget(child);
-        setSizePolicy(child->sizePolicy());
-    }
-    updateGeometry();
-}
+void NotesElasticSurface::setChild(QWidget* child) { series::replaceWrappedChild(this, m_child, child); }
 
 void NotesElasticSurface::setStretch(double stretch) {
     if (stretch == m_stretch) return;

@@ -1,11 +1,10 @@
 #include "design/NotesIcon.h"
 
 #include "corvelle_ui/SeriesIcon.h"
+#include "corvelle_ui/TintedSvg.h"
 #include "engine/Engine.h"
 
 #include <QCache>
-#include <QFile>
-#include <QHash>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <cmath>
@@ -26,25 +25,9 @@ QCache<QString, QImage>& renderCache() {
     return cache;
 }
 
-// Parsed vector files by path; an invalid or missing file is remembered as null.
-QHash<QString, std::shared_ptr<QSvgRenderer>>& svgCache() {
-    static QHash<QString, std::shared_ptr<QSvgRenderer>> cache;
+series::SvgRendererCache& svgCache() {
+    static series::SvgRendererCache cache;
     return cache;
-}
-
-std::shared_ptr<QSvgRenderer> svgFor(const QString& path) {
-    auto& cache = svgCache();
-    const auto found = cache.constFind(path);
-    if (found != cache.constEnd())
-        return found.value();
-    std::shared_ptr<QSvgRenderer> renderer;
-    if (QFile::exists(path)) {
-        auto candidate = std::make_shared<QSvgRenderer>(path);
-        if (candidate->isValid())
-            renderer = std::move(candidate);
-    }
-    cache.insert(path, renderer);
-    return renderer;
 }
 
 }  // namespace
@@ -159,12 +142,9 @@ QImage NotesIcon::render(const QString& name, double size, QRgb color, bool fill
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    std::shared_ptr<QSvgRenderer> svg = asset ? svgFor(assetPath(*asset)) : nullptr;
+    std::shared_ptr<QSvgRenderer> svg = asset ? svgCache().rendererFor(assetPath(*asset)) : nullptr;
     if (svg) {
-        svg->render(&painter, QRectF(0, 0, pixels, pixels));
-        // Every painted pixel takes the tint, keeping its coverage.
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(image.rect(), QColor::fromRgba(color));
+        series::paintTintedSvg(painter, *svg, image.rect(), color);
     } else {
         // Kit icons, and an asset whose file is missing, are painted in code.
         series::SeriesIconPainter(name, color, filled).paint(painter, QSizeF(pixels, pixels));

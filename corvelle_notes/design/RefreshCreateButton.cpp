@@ -3,8 +3,6 @@
 #include "corvelle_ui/controls/SeriesAccessibleButton.h"
 #include "corvelle_ui/controls/SeriesGlassNavigationMotion.h"
 #include "corvelle_ui/controls/SeriesGlyph.h"
-#include "corvelle_ui/gestures/TapRecognizer.h"
-#include "corvelle_ui/input/PointerArea.h"
 #include "design/NotesElasticSurface.h"
 
 #include <QFontMetricsF>
@@ -38,13 +36,7 @@ public:
         setObjectName(QString::fromLatin1(RefreshCreateButton::kKey));
         setAttribute(Qt::WA_TranslucentBackground);
         setAccessibleName(createLabel());
-        auto* tap = new series::TapRecognizer;
-        series::PointerArea::attach(this)->addRecognizer(tap);
-        connect(tap, &series::TapRecognizer::tap, this, [this] {
-            if (motion_ && motion_->hasTapHandler())
-                motion_->performAction();
-        });
-        connect(motion, &SeriesGlassNavigationMotion::presentationChanged, this, [this] { update(); });
+        motion->bindFace(this);
     }
 
     QSize sizeHint() const override {

@@ -3,9 +3,8 @@
 #include "corvelle_ui/SeriesNavigationAppearance.h"
 #include "corvelle_ui/controls/SeriesAccessibleButton.h"
 #include "corvelle_ui/controls/SeriesGlyph.h"
-#include "corvelle_ui/gestures/TapRecognizer.h"
+#include "corvelle_ui/controls/TintedIcon.h"
 #include "corvelle_ui/glass/SeriesShadow.h"
-#include "corvelle_ui/input/PointerArea.h"
 
 #include <QEvent>
 #include <QImage>
@@ -52,38 +51,7 @@ std::optional<QString> glyphName(const QWidget* icon) {
 void paintTintedIcon(QPainter& painter, QWidget* icon, const QRectF& box, QRgb color, double opacity) {
     if (!icon || opacity <= 0)
         return;
-    const qreal dpr = painter.device()->devicePixelRatioF();
-    painter.save();
-    painter.setOpacity(painter.opacity() * opacity);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (const auto* glyph = qobject_cast<SeriesGlyph*>(icon)) {
-        const double size = glyph->glyphSize();
-        const QImage image = SeriesGlyph::render(glyph->name(), size, color, dpr);
-        const QRectF target(box.center().x() - size / 2, box.center().y() - size / 2, size, size);
-        if (!image.isNull())
-            painter.drawImage(target, image);
-        painter.restore();
-        return;
-    }
-    const QSize size = icon->size().isEmpty() ? icon->sizeHint() : icon->size();
-    if (size.isEmpty()) {
-        painter.restore();
-        return;
-    }
-    QImage image(QSize(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr))),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(dpr);
-    image.fill(Qt::transparent);
-    icon->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    {
-        QPainter tint(&image);
-        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tint.fillRect(QRectF(QPointF(), QSizeF(size)), QColor::fromRgba(color));
-    }
-    const QRectF target(box.center().x() - size.width() / 2.0, box.center().y() - size.height() / 2.0, size.width(),
-                        size.height());
-    painter.drawImage(target, image);
-    painter.restore();
+    drawCentredIcon(painter, box, tintedIconImage(icon, color, painter.device()->devicePixelRatioF()), opacity);
 }
 
 // The icon layer over the disc: the tinted icon at the motion's icon opacity; its tap
@@ -92,13 +60,7 @@ class IconFace : public QWidget {
 public:
     IconFace(SeriesGlassIconButton* button, SeriesGlassNavigationMotion* motion) : button_(button), motion_(motion) {
         setAttribute(Qt::WA_TranslucentBackground);
-        auto* tap = new TapRecognizer;
-        PointerArea::attach(this)->addRecognizer(tap);
-        connect(tap, &TapRecognizer::tap, this, [this] {
-            if (motion_ && motion_->hasTapHandler())
-                motion_->performAction();
-        });
-        connect(motion, &SeriesGlassNavigationMotion::presentationChanged, this, [this] { update(); });
+        motion->bindFace(this);
     }
 
 protected:

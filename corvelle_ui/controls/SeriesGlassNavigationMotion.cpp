@@ -2,6 +2,7 @@
 
 #include "corvelle_ui/controls/SeriesDestinationMenu.h"
 #include "corvelle_ui/gestures/GestureTimer.h"
+#include "corvelle_ui/gestures/TapRecognizer.h"
 #include "corvelle_ui/input/PointerArea.h"
 #include "corvelle_ui/motion/SeriesCurves.h"
 #include "corvelle_ui/motion/SeriesHaptics.h"
@@ -11,6 +12,7 @@
 #include "corvelle_ui/routes/SeriesNavigator.h"
 
 #include <QHideEvent>
+#include <QPointer>
 #include <QResizeEvent>
 
 #include <cmath>
@@ -298,6 +300,16 @@ void SeriesGlassNavigationMotion::releaseDelays() {
         delay->next = nullptr;
     }
     delays_.clear();
+}
+
+void SeriesGlassNavigationMotion::bindFace(QWidget* face) {
+    auto* tap = new TapRecognizer;
+    PointerArea::attach(face)->addRecognizer(tap);
+    connect(tap, &TapRecognizer::tap, face, [motion = QPointer<SeriesGlassNavigationMotion>(this)] {
+        if (motion && motion->hasTapHandler())
+            motion->performAction();
+    });
+    connect(this, &SeriesGlassNavigationMotion::presentationChanged, face, [face] { face->update(); });
 }
 
 void SeriesGlassNavigationMotion::performAction() {

@@ -112,6 +112,9 @@ public:
     void showDestination();
     // Ends a press without an action (pointer cancel).
     void cancel();
+    // Makes `face` (part of the builder's content) answer taps with the tap handler, when
+    // there is one, and repaint whenever the presentation changes.
+    void bindFace(QWidget* face);
 
     // State, for the content and for tests.
     bool pressed() const { return pressed_; }

@@ -1,11 +1,10 @@
 #include "corvelle_ui/controls/SeriesGlyph.h"
 
 #include "corvelle_ui/SeriesIcon.h"
+#include "corvelle_ui/TintedSvg.h"
 #include "engine/Engine.h"
 
 #include <QCache>
-#include <QFile>
-#include <QHash>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -26,23 +25,9 @@ QCache<QString, QImage>& imageCache() {
     return cache;
 }
 
-QHash<QString, std::shared_ptr<QSvgRenderer>>& rendererCache() {
-    static QHash<QString, std::shared_ptr<QSvgRenderer>> cache;
+SvgRendererCache& rendererCache() {
+    static SvgRendererCache cache;
     return cache;
-}
-
-std::shared_ptr<QSvgRenderer> rendererFor(const QString& path) {
-    auto& cache = rendererCache();
-    if (const auto found = cache.constFind(path); found != cache.constEnd())
-        return found.value();
-    std::shared_ptr<QSvgRenderer> renderer;
-    if (QFile::exists(path)) {
-        auto candidate = std::make_shared<QSvgRenderer>(path);
-        if (candidate->isValid())
-            renderer = std::move(candidate);
-    }
-    cache.insert(path, renderer);
-    return renderer;
 }
 
 }  // namespace
@@ -142,17 +127,14 @@ QImage SeriesGlyph::render(const QString& name, double size, QRgb color, qreal d
                             .arg(devicePixelRatio);
     if (const QImage* cached = imageCache().object(key))
         return *cached;
-    const std::shared_ptr<QSvgRenderer> svg = rendererFor(path(name));
+    const std::shared_ptr<QSvgRenderer> svg = rendererCache().rendererFor(path(name));
     if (!svg)
         return QImage();
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    svg->render(&painter, QRectF(0, 0, pixels, pixels));
-    // Every painted pixel takes the colour, keeping its coverage.
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(image.rect(), QColor::fromRgba(color));
+    paintTintedSvg(painter, *svg, image.rect(), color);
     painter.end();
     image.setDevicePixelRatio(devicePixelRatio);
     imageCache().insert(key, new QImage(image), int(std::min<qsizetype>(image.sizeInBytes(), INT32_MAX)));

@@ -1,5 +1,6 @@
 #include "corvelle_ui/controls/SeriesNotesPress.h"
 
+#include "corvelle_ui/controls/WrappedChild.h"
 #include "corvelle_ui/gestures/GestureTimer.h"
 #include "corvelle_ui/input/PointerArea.h"
 #include "corvelle_ui/motion/AnimatedValue.h"
@@ -56,19 +57,7 @@ SeriesNotesPress::~SeriesNotesPress() {
     if (m_hold) m_hold->stop();
 }
 
-void SeriesNotesPress::setChild(QWidget* child) {
-    if (child == m_child) return;
-    if (m_child) {
-        layout()->removeWidget(m_child);
-        delete m_child.data();
-    }
-    m_child = child;
-    if (child) {
-        layout()->addWidget(child);
-        setSizePolicy(child->sizePolicy());
-    }
-    updateGeometry();
-}
+void SeriesNotesPress::setChild(QWidget* child) { replaceWrappedChild(this, m_child, child); }
 
 void SeriesNotesPress::setPressEnabled(bool enabled) {
     if (enabled == m_enabled) return;

@@ -145,21 +145,26 @@ private:
     SeriesBackdrop* m_backdrop;
 };
 
+// A semi-bold label of the given pixel size in the foreground of the brightness.
+QLabel* boldLabel(const QString& text, QWidget* parent, bool dark, int pixelSize, Qt::Alignment alignment) {
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(QFont::DemiBold);
+    label->setFont(font);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, foregroundOn(dark));
+    label->setPalette(pal);
+    label->setAlignment(alignment);
+    return label;
+}
+
 // A glass card with a line of text: what an elastic surface of ordinary controls holds.
 class GlassCard : public QWidget {
 public:
     GlassCard(bool dark, const QString& text) : m_dark(dark), m_backdrop(new SeriesBackdrop(this, 30)) {
         setAttribute(Qt::WA_TranslucentBackground);
-        auto* label = new QLabel(text, this);
-        QFont font = label->font();
-        font.setPixelSize(17);
-        font.setWeight(QFont::DemiBold);
-        label->setFont(font);
-        QPalette pal = label->palette();
-        pal.setColor(QPalette::WindowText, foregroundOn(dark));
-        label->setPalette(pal);
-        label->setAlignment(Qt::AlignCenter);
-        m_label = label;
+        m_label = boldLabel(text, this, dark, 17, Qt::AlignCenter);
     }
 
 protected:
@@ -204,15 +209,7 @@ protected:
 };
 
 QLabel* caption(const QString& text, QWidget* parent, bool dark, QRect at) {
-    auto* l = new QLabel(text, parent);
-    QFont font = l->font();
-    font.setPixelSize(15);
-    font.setWeight(QFont::DemiBold);
-    l->setFont(font);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, foregroundOn(dark));
-    l->setPalette(p);
-    l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    QLabel* l = boldLabel(text, parent, dark, 15, Qt::AlignHCenter | Qt::AlignTop);
     l->setGeometry(at);
     return l;
 }

@@ -21,6 +21,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace {
 
 QColor role(const QWidget* w, QRgb series::ColorScheme::*member) {
@@ -153,45 +155,29 @@ QImage sampleImage() {
     return image;
 }
 
+// The rename dialog in a form sheet over a page, `ms` into its entrance; the page fills
+// the scene, or a phone window of the size given.
+QWidget* formSheetScene(gallery::SceneContext& scene, std::optional<QSize> phone, int ms) {
+    auto host = new QWidget;
+    host->resize(scene.size);
+    QWidget* frame = phone ? phoneWindow(host, *phone) : host;
+    series::SeriesNavigator* navigator = pageNavigator(frame);
+    scene.settle = [frame, navigator, ms, driver = scene.driver] {
+        navigator->setGeometry(frame->rect());
+        notes::showNotesFormSheet(navigator->top()->content(), [] { return renameDialog(); });
+        driver->advanceBy(ms);
+    };
+    return host;
+}
+
 }  // namespace
 
-GALLERY_SCENE("form-sheet-wide") {
-    auto host = new QWidget;
-    host->resize(scene.size);
-    series::SeriesNavigator* navigator = pageNavigator(host);
-    scene.settle = [host, navigator, driver = scene.driver] {
-        navigator->setGeometry(host->rect());
-        notes::showNotesFormSheet(navigator->top()->content(), [] { return renameDialog(); });
-        driver->advanceBy(400);
-    };
-    return host;
-}
+GALLERY_SCENE("form-sheet-wide") { return formSheetScene(scene, std::nullopt, 400); }
 
-GALLERY_SCENE("form-sheet-phone") {
-    auto host = new QWidget;
-    host->resize(scene.size);
-    QWidget* phone = phoneWindow(host, QSize(440, 780));
-    series::SeriesNavigator* navigator = pageNavigator(phone);
-    scene.settle = [phone, navigator, driver = scene.driver] {
-        navigator->setGeometry(phone->rect());
-        notes::showNotesFormSheet(navigator->top()->content(), [] { return renameDialog(); });
-        driver->advanceBy(400);
-    };
-    return host;
-}
+GALLERY_SCENE("form-sheet-phone") { return formSheetScene(scene, QSize(440, 780), 400); }
 
-GALLERY_SCENE("form-sheet-sliding") {
-    // The wide dialog half way up its 320 ms entrance.
-    auto host = new QWidget;
-    host->resize(scene.size);
-    series::SeriesNavigator* navigator = pageNavigator(host);
-    scene.settle = [host, navigator, driver = scene.driver] {
-        navigator->setGeometry(host->rect());
-        notes::showNotesFormSheet(navigator->top()->content(), [] { return renameDialog(); });
-        driver->advanceBy(60);
-    };
-    return host;
-}
+// The wide dialog half way up its 320 ms entrance.
+GALLERY_SCENE("form-sheet-sliding") { return formSheetScene(scene, std::nullopt, 60); }
 
 GALLERY_SCENE("glass-dialog-floating") {
     // A glass dialog outside any form sheet: close button row, body, two actions.

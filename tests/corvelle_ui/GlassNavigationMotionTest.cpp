@@ -41,19 +41,8 @@ QWidget* tappableContent(SeriesGlassNavigationMotion& motion) {
 
 // Pages on a 400 x 300 navigator watched by the navigation history; each page holds a
 // 50 x 50 back control at the given place that pops its page.
-class MotionTest : public NavigatorFixture {
+class MotionTest : public HistoryNavigatorFixture {
 protected:
-    void SetUp() override {
-        SeriesNavigationHistory::instance()->clear();
-        NavigatorFixture::SetUp();
-        navigator->addObserver(SeriesNavigationHistory::instance());
-    }
-    void TearDown() override {
-        navigator->removeObserver(SeriesNavigationHistory::instance());
-        NavigatorFixture::TearDown();
-        SeriesNavigationHistory::instance()->clear();
-    }
-
     struct Page {
         SeriesRoute* route = nullptr;
         QPointer<SeriesGlassNavigationMotion> back;
@@ -87,12 +76,6 @@ protected:
         return *page;
     }
 
-    // The capsule of an open destination menu, or null.
-    QWidget* capsule() const {
-        SeriesRoute* top = navigator->top();
-        return top && top->content() && top->content()->objectName() == "series-destination-capsule" ? top->content()
-                                                                                                    : nullptr;
-    }
     QString capsuleLabel() const {
         QWidget* c = capsule();
         QWidget* label = c ? c->findChild<QWidget*>("series-destination-label") : nullptr;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "corvelle_ui/routes/SeriesNavigationHistory.h"
 #include "corvelle_ui/routes/SeriesNavigator.h"
+#include "corvelle_ui/routes/SeriesRoute.h"
 #include "corvelle_ui/support/KitTestSupport.h"
 
 #include <QSize>
@@ -36,6 +38,30 @@ protected:
 
 private:
     QSize m_size;
+};
+
+// The navigator watched by the navigation history, which is empty before and after.
+class HistoryNavigatorFixture : public NavigatorFixture {
+protected:
+    using NavigatorFixture::NavigatorFixture;
+
+    void SetUp() override {
+        SeriesNavigationHistory::instance()->clear();
+        NavigatorFixture::SetUp();
+        navigator->addObserver(SeriesNavigationHistory::instance());
+    }
+    void TearDown() override {
+        navigator->removeObserver(SeriesNavigationHistory::instance());
+        NavigatorFixture::TearDown();
+        SeriesNavigationHistory::instance()->clear();
+    }
+
+    // The capsule of an open destination menu, or null.
+    QWidget* capsule() const {
+        SeriesRoute* top = navigator->top();
+        return top && top->content() && top->content()->objectName() == "series-destination-capsule" ? top->content()
+                                                                                                    : nullptr;
+    }
 };
 
 }  // namespace series::testing

@@ -1,17 +1,15 @@
 #include "corvelle_ui/controls/SeriesNotesPress.h"
-#include "corvelle_ui/gestures/TapRecognizer.h"
 #include "corvelle_ui/glass/BackdropScheduler.h"
 #include "corvelle_ui/glass/SeriesBackdrop.h"
 #include "corvelle_ui/glass/SeriesGlassPane.h"
-#include "corvelle_ui/input/PointerArea.h"
 #include "corvelle_ui/motion/SeriesHaptics.h"
 #include "corvelle_ui/motion/SeriesMotionEffect.h"
 #include "corvelle_ui/support/KitTestSupport.h"
 #include "corvelle_ui/support/ManualAnimationDriver.h"
 #include "corvelle_ui/support/PointerScript.h"
+#include "corvelle_ui/support/TappableBox.h"
 
 #include <QApplication>
-#include <QPainter>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -24,23 +22,10 @@ using namespace series::testing;
 using testing_support::HapticsCounterReset;
 using testing_support::ManualAnimationDriver;
 using testing_support::ReducedMotionScope;
+using testing_support::TappableBox;
 using Kind = PointerScript::Kind;
 
 namespace {
-
-// A solid red box that takes taps through the kit's pointer stream.
-class TappableBox : public QWidget {
-public:
-    TappableBox() {
-        auto* tap = new TapRecognizer;
-        PointerArea::attach(this)->addRecognizer(tap);
-        QObject::connect(tap, &TapRecognizer::tap, [this] { ++taps; });
-    }
-    int taps = 0;
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::red); }
-};
 
 // A white window with a press (120 x 60 at 100,100) around a tappable red box.
 class PressTest : public ::testing::Test {

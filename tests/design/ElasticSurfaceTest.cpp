@@ -1,12 +1,10 @@
 #include "corvelle_notes/design/NotesElasticSurface.h"
-#include "corvelle_ui/gestures/TapRecognizer.h"
-#include "corvelle_ui/input/PointerArea.h"
 #include "corvelle_ui/motion/SeriesHaptics.h"
 #include "corvelle_ui/support/KitTestSupport.h"
 #include "corvelle_ui/support/ManualAnimationDriver.h"
 #include "corvelle_ui/support/PointerScript.h"
+#include "corvelle_ui/support/TappableBox.h"
 
-#include <QPainter>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -21,23 +19,10 @@ using series::testing::PointerScript;
 using testing_support::HapticsCounterReset;
 using testing_support::ManualAnimationDriver;
 using testing_support::ReducedMotionScope;
+using testing_support::TappableBox;
 using Kind = PointerScript::Kind;
 
 namespace {
-
-// A solid red box that takes taps through the kit's pointer stream.
-class TappableBox : public QWidget {
-public:
-    TappableBox() {
-        auto* tap = new series::TapRecognizer;
-        series::PointerArea::attach(this)->addRecognizer(tap);
-        QObject::connect(tap, &series::TapRecognizer::tap, [this] { ++taps; });
-    }
-    int taps = 0;
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::red); }
-};
 
 // A white window with an elastic surface (120 x 60 at 100,100) around a red box.
 class ElasticTest : public ::testing::Test {

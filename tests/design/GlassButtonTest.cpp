@@ -43,20 +43,15 @@ QWidget* glyph(const char* name) { return new SeriesGlyph(QString::fromLatin1(na
 QWidget* notesIcon(const char* name) { return new NotesIcon(QString::fromLatin1(name)); }
 
 // Pages on a navigator watched by the history, with the assets of the icons at hand.
-class GlassButtonTest : public NavigatorFixture {
+class GlassButtonTest : public HistoryNavigatorFixture {
 protected:
-    GlassButtonTest() : NavigatorFixture(QSize(400, 300)) {}
     void SetUp() override {
         SeriesGlyph::setAssetsFolder(QStringLiteral(QV_ASSETS_DIR));
         NotesIcon::setAssetsFolder(QStringLiteral(QV_ASSETS_DIR));
-        SeriesNavigationHistory::instance()->clear();
-        NavigatorFixture::SetUp();
-        navigator->addObserver(SeriesNavigationHistory::instance());
+        HistoryNavigatorFixture::SetUp();
     }
     void TearDown() override {
-        navigator->removeObserver(SeriesNavigationHistory::instance());
-        NavigatorFixture::TearDown();
-        SeriesNavigationHistory::instance()->clear();
+        HistoryNavigatorFixture::TearDown();
         SeriesGlyph::setAssetsFolder(QString());
         NotesIcon::setAssetsFolder(QString());
     }
@@ -77,11 +72,6 @@ protected:
         navigator->push(route);
         turnEventLoop();
         return route;
-    }
-    QWidget* capsule() const {
-        SeriesRoute* top = navigator->top();
-        return top && top->content() && top->content()->objectName() == "series-destination-capsule" ? top->content()
-                                                                                                    : nullptr;
     }
 
     ManualGestureTimers timers;
