@@ -60,8 +60,12 @@ class GlassButtonContent : public QWidget {
 public:
     GlassButtonContent(GlassButton* button, SeriesGlassNavigationMotion* motion, bool glass) {
         setAttribute(Qt::WA_TranslucentBackground);
-        if (glass)
+        if (glass) {
             capsule_ = new GlassCapsule(999, std::nullopt, false, this);
+            // The glass is clipped to the button's disc, which leaves the capsule's
+            // shadow outside the clip.
+            capsule_->setShadowShown(false);
+        }
         face_ = new GlassButtonFace(button, motion);
         face_->setParent(this);
     }

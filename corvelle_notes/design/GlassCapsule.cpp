@@ -85,8 +85,16 @@ void GlassCapsule::refresh() {
     if (backdrop_->shape() != path)
         backdrop_->setShape(path);
     backdrop_->setTint(l.solid ? QBrush(l.solidFill) : QBrush(l.gradient.over(r)));
-    updateShadowSpec(shadow_, series::ShadowSpec::roundedRect(r, radius, l.shadowColor, l.shadowOffset, l.shadowBlur));
+    const QColor shadowColor = shadowShown_ ? l.shadowColor : QColor(Qt::transparent);
+    updateShadowSpec(shadow_, series::ShadowSpec::roundedRect(r, radius, shadowColor, l.shadowOffset, l.shadowBlur));
     update();
+}
+
+void GlassCapsule::setShadowShown(bool shown) {
+    if (shown == shadowShown_)
+        return;
+    shadowShown_ = shown;
+    refresh();
 }
 
 void GlassCapsule::resizeEvent(QResizeEvent*) { refresh(); }

@@ -48,6 +48,10 @@ public:
     void setDark(std::optional<bool> dark);
     bool solid() const { return solid_; }
     void setSolid(bool solid);
+    // Whether the soft shadow outside is drawn (on unless set): a capsule clipped to a
+    // shape inside its own box, like the round glass button's disc, shows none.
+    bool shadowShown() const { return shadowShown_; }
+    void setShadowShown(bool shown);
 
     QWidget* child() const;
     void setChild(QWidget* child);
@@ -70,6 +74,7 @@ private:
     qreal radius_;
     std::optional<bool> dark_;
     bool solid_;
+    bool shadowShown_ = true;
     series::SeriesBackdrop* backdrop_;
     series::ShadowRegistration* shadow_;
     GlassContextWatch* watch_;

@@ -181,6 +181,27 @@ TEST_F(GlassButtonTest, IconColourFollowsTheGlassOrTheThemeAndDimsWhenDisabled) 
     }
 }
 
+TEST_F(GlassButtonTest, TheGlassDiscCastsNoShadowIntoThePadding) {
+    // The glass is clipped to the disc, and with it the capsule's shadow: nothing of it
+    // may show around the disc (cut at the disc's box, a shadow shows as a square).
+    QWidget host;
+    host.resize(80, 80);
+    QPalette palette = host.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    host.setPalette(palette);
+    host.setAutoFillBackground(true);
+    Theme::install(&host, Theme::fromScheme(ColorScheme::fromSeed(0xFF3E5D83, Brightness::Light)));
+    auto* button = new GlassButton(glyph("undo_rounded"), buttonOptions(QStringLiteral("元に戻す")), &host);
+    button->move(10, 10);
+    host.show();
+    testing_support::turnEventLoop();
+    const QImage image = host.grab().toImage();
+    // The lower corners of the disc's 42-pixel box, where a shadow 4 pixels down is
+    // darkest, and the padding below the disc.
+    for (const QPoint p : {QPoint(10 + 3 + 5, 10 + 3 + 40), QPoint(10 + 3 + 36, 10 + 3 + 40), QPoint(10 + 24, 10 + 47)})
+        EXPECT_EQ(image.pixel(p), qRgb(255, 255, 255)) << p.x() << "," << p.y();
+}
+
 TEST_F(GlassButtonTest, AnIconButtonShowingTheApplicationsBackIconIsNotNavigation) {
     SeriesGlassIconButton::Options options;
     options.onPressed = [] {};
