@@ -23,7 +23,7 @@ class GlassContextWatch;
 
 // Paints what lies under and along a speech bubble's outline: its shadow (black at 0.38,
 // elevation 8), optionally the outline filled with the surface colour at 0.78, and a
-// 0.7 px hairline (white at 0.12 on a black surface, else black at 0.12).
+// hairline of 0.7 px (white at 0.12 on a black surface, else black at 0.12).
 struct NotesBubbleShadow {
     QString side;
     QPointF anchor;

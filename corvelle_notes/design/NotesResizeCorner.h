@@ -11,8 +11,8 @@ namespace notes {
 
 class GlassContextWatch;
 
-// The rounded corner mark of a resize handle, pointing to the lower right: one stroke
-// 2.8 px wide with round caps and joins, from (0.25 W, 0.78 H) right to (0.48 W, 0.78 H),
+// The rounded corner mark of a resize handle, pointing to the lower right: one stroke of
+// width 2.8 px with round caps and joins, from (0.25 W, 0.78 H) right to (0.48 W, 0.78 H),
 // a quadratic curve through the control point (0.78 W, 0.78 H) to (0.78 W, 0.48 H), and
 // up to (0.78 W, 0.25 H). Only its colour changes it.
 struct ResizeCornerMark {

@@ -9,8 +9,8 @@ class SeriesNotesPress;
 
 namespace notes {
 
-// A header button (a filled button) with the kit's gentle press feedback (strength
-// 0.45), on only while the action is enabled. An enabled action also claims horizontal
+// A header button (a filled button) with the kit's gentle press feedback, whose strength
+// is 0.45, on only while the action is enabled. An enabled action also claims horizontal
 // and vertical drags that start on it, doing nothing with them, so a drag that starts on
 // the button neither moves the sheet nor scrolls or swipes what lies behind it.
 class NotesSheetAction : public QWidget {

@@ -1,8 +1,8 @@
 #pragma once
 
 // The spring-like animation curve of the tool tracks' slide and scale:
-// 1 - e^(-7t) cos(7t) below t = 1 and exactly 1 from t = 1 on. It rises past 1 to about
-// 1.067 near t = 0.337, dips to about 0.9986 near t = 0.7 and settles at 1.
+// 1 - e^(-7t) cos(7t) below t = 1 and exactly 1 from t = 1 on. It overshoots to a peak
+// of about 1.067 near t = 0.337, dips to about 0.9986 near t = 0.7 and settles at 1.
 
 #include <QEasingCurve>
 

@@ -323,7 +323,8 @@ TEST_F(PressTest, HeldChildIsPaintedScaledAboutItsCentre) {
     script.release(Kind::Touch, centre);
     settle();
     const QImage rest = testing_support::renderToImage(top.get());
-    // 1.16 grows the 120 x 60 box by 9.6 px left and right and 4.8 px above and below.
+    // A scale of 1.16 grows the 120 x 60 box by 9.6 px left and right and 4.8 px above
+    // and below.
     const QPoint outside[] = {{100 - 8, 130}, {220 + 8, 130}, {160, 100 - 4}, {160, 160 + 3}};
     for (QPoint p : outside) {
         SCOPED_TRACE(::testing::Message() << p.x() << "," << p.y());
