@@ -242,14 +242,23 @@ QSize SeriesGlassIconButton::sizeHint() const {
 }
 
 void SeriesGlassIconButton::paintEvent(QPaintEvent*) {
+    if (!motion_)
+        return;
+    const QImage& layer = shadowLayer(QRectF(motion_->geometry()), devicePixelRatioF(),
+                                      SeriesNavigationAppearance::darkOf(this));
+    QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), layer);
+}
+
+const QImage& SeriesGlassIconButton::shadowLayer(const QRectF& disc, qreal ratio, bool dark) {
     // The disc's shadow, in the padding around it. The blur reaches farther than the
     // padding, so the shadow is faded out towards the edge of the button: cut off at the
     // box it would show a square edge.
-    if (!motion_)
-        return;
-    const QRectF disc(motion_->geometry());
-    const qreal ratio = devicePixelRatioF();
-    QImage layer((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (!shadowLayer_.isNull() && shadowLayer_.size() == pixels && shadowLayer_.devicePixelRatio() == ratio &&
+        shadowDisc_ == disc && shadowDark_ == dark)
+        return shadowLayer_;
+    QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
     layer.setDevicePixelRatio(ratio);
     layer.fill(Qt::transparent);
     {
@@ -260,7 +269,6 @@ void SeriesGlassIconButton::paintEvent(QPaintEvent*) {
         QPainterPath inside;
         inside.addEllipse(disc);
         shadow.setClipPath(outside.subtracted(inside));
-        const bool dark = SeriesNavigationAppearance::darkOf(this);
         SeriesShadow::paint(shadow,
                             ShadowSpec::roundedRect(disc, disc.width() / 2,
                                                     QColor::fromRgba(SeriesStableGlassCircle::shadowColor(dark)),
@@ -277,8 +285,10 @@ void SeriesGlassIconButton::paintEvent(QPaintEvent*) {
         shadow.setCompositionMode(QPainter::CompositionMode_DestinationIn);
         shadow.fillRect(QRectF(rect()), fade);
     }
-    QPainter painter(this);
-    painter.drawImage(QPointF(0, 0), layer);
+    shadowLayer_ = std::move(layer);
+    shadowDisc_ = disc;
+    shadowDark_ = dark;
+    return shadowLayer_;
 }
 
 bool SeriesGlassIconButton::event(QEvent* event) {

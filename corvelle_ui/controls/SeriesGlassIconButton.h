@@ -15,7 +15,9 @@
 
 #include "corvelle_ui/controls/SeriesGlassNavigationMotion.h"
 
+#include <QImage>
 #include <QPointer>
+#include <QRectF>
 #include <QRgb>
 #include <QString>
 #include <QWidget>
@@ -110,11 +112,16 @@ protected:
 
 private:
     SeriesGlassNavigationMotion::Options motionOptions() const;
+    // The disc's faded shadow for this size, ratio, theme and disc, drawn once and kept.
+    const QImage& shadowLayer(const QRectF& disc, qreal ratio, bool dark);
 
     QPointer<QWidget> icon_;
     QPointer<QWidget> replacement_;
     Options options_;
     SeriesGlassNavigationMotion* motion_ = nullptr;
+    QImage shadowLayer_;
+    QRectF shadowDisc_;
+    bool shadowDark_ = false;
 };
 
 }  // namespace series

@@ -138,6 +138,24 @@ TEST_F(GlassIconButtonTest, ForegroundFollowsColourThenTheNavigationAppearance) 
     }
 }
 
+TEST_F(GlassIconButtonTest, TheDiscShadowFollowsTheAppearanceAfterItWasPainted) {
+    auto shadowBelowDisc = [](SeriesGlassIconButton* button) { return renderToImage(button).pixel(32, 60); };
+    QWidget fresh;
+    Theme::install(&fresh, themeOf(Brightness::Dark));
+    auto* darkButton = new SeriesGlassIconButton(new SeriesGlyph(QStringLiteral("close"), 24), withAction(), &fresh);
+    const QRgb darkShadow = shadowBelowDisc(darkButton);
+
+    QWidget host;
+    Theme::install(&host, themeOf(Brightness::Light));
+    auto* button = new SeriesGlassIconButton(new SeriesGlyph(QStringLiteral("close"), 24), withAction(), &host);
+    const QRgb lightShadow = shadowBelowDisc(button);
+    EXPECT_NE(lightShadow, darkShadow);
+    Theme::install(&host, themeOf(Brightness::Dark));
+    EXPECT_EQ(shadowBelowDisc(button), darkShadow);
+    Theme::install(&host, themeOf(Brightness::Light));
+    EXPECT_EQ(shadowBelowDisc(button), lightShadow);
+}
+
 TEST_F(GlassIconButtonTest, TheDiscIsKeyedAndKeepsItsIdentityWhileTheButtonMoves) {
     ManualGestureTimers timers;
     ManualAnimationDriver driver;
