@@ -294,28 +294,23 @@ void BackdropScheduler::refreshStratum(QWidget* window, QWidget* boundary, const
     QSet<qint64> wanted;
     for (SeriesBackdrop* consumer : consumers)
         wanted.insert(sigmaKey(consumer->sigma()));
-    const bool unchanged = !stratum.capture.isNull() && stratum.hash == hash;
-    if (unchanged) {
-        bool complete = true;
-        for (SeriesBackdrop* consumer : consumers) {
-            if (!stratum.blurred.contains(sigmaKey(consumer->sigma()))) {
-                blurInto(stratum, consumer->sigma());
-                complete = false;
-            }
-        }
-        if (complete)
-            return;  // nothing beneath changed: no blur, no repaint
-    } else {
+    const bool changed = stratum.capture.isNull() || stratum.hash != hash;
+    if (changed) {
         stratum.capture = std::move(result.image);
         stratum.rect = rect;
         stratum.scale = scale;
         stratum.hash = hash;
         stratum.blurred.clear();
-        for (SeriesBackdrop* consumer : consumers) {
-            if (!stratum.blurred.contains(sigmaKey(consumer->sigma())))
-                blurInto(stratum, consumer->sigma());
+    }
+    bool blurred = false;
+    for (SeriesBackdrop* consumer : consumers) {
+        if (!stratum.blurred.contains(sigmaKey(consumer->sigma()))) {
+            blurInto(stratum, consumer->sigma());
+            blurred = true;
         }
     }
+    if (!changed && !blurred)
+        return;  // nothing beneath changed: no blur, no repaint
     // Blurred images of sigmas nobody uses any more go.
     for (auto b = stratum.blurred.begin(); b != stratum.blurred.end();) {
         if (wanted.contains(b.key()))
