@@ -70,10 +70,9 @@ SeriesGlassNavigationMotion::~SeriesGlassNavigationMotion() {
 }
 
 void SeriesGlassNavigationMotion::setBuilder(Builder builder) {
-    builder_ = std::move(builder);
     if (content_)
         delete content_.data();
-    content_ = builder_ ? builder_(*this) : nullptr;
+    content_ = builder ? builder(*this) : nullptr;
     if (content_) {
         content_->setParent(this);
         content_->setGeometry(rect());
@@ -142,8 +141,6 @@ void SeriesGlassNavigationMotion::resizeEvent(QResizeEvent* event) {
         content_->setGeometry(QRect(QPoint(), event->size()));
     updateEffect();
 }
-
-void SeriesGlassNavigationMotion::hideEvent(QHideEvent* event) { QWidget::hideEvent(event); }
 
 // ---- state --------------------------------------------------------------------------
 

@@ -143,7 +143,6 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     struct Delay;
@@ -166,7 +165,6 @@ private:
     void updateEffect();
 
     Options options_;
-    Builder builder_;
     QPointer<QWidget> content_;
     QPointer<QWidget> effectTarget_;
     QPointer<SeriesMotionEffect> effect_;
