@@ -1,5 +1,6 @@
 #include "corvelle_ui/controls/SeriesNotesPress.h"
 
+#include "corvelle_ui/controls/SeriesGlassNavigationMotion.h"
 #include "corvelle_ui/controls/WrappedChild.h"
 #include "corvelle_ui/gestures/GestureTimer.h"
 #include "corvelle_ui/input/PointerArea.h"
@@ -24,8 +25,6 @@ constexpr int pressedScaleMs = 90;
 constexpr int restScaleMs = 260;
 constexpr int followMs = 70;
 constexpr int springHomeMs = 340;
-
-double sign(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
 // Interpolation may end a hair away from its target.
 bool nearly(double a, double b) { return std::abs(a - b) < 1e-9; }
@@ -101,21 +100,13 @@ double SeriesNotesPress::currentScale() const { return m_scale->value(); }
 QPointF SeriesNotesPress::currentOffset() const { return m_offset->value(); }
 
 QPointF SeriesNotesPress::childMove() const {
-    const QPointF d = m_offset->value();
-    const double a = std::abs(d.x()) / (std::abs(d.x()) + 80);
-    const double c = std::abs(d.y()) / (std::abs(d.y()) + 100);
-    const QPointF move(sign(d.x()) * a * 11.2 * m_strength, sign(d.y()) * c * 14 * m_strength);
-    return move * m_scale->value();
+    return SeriesRubberBand::of(m_offset->value(), m_strength).move * m_scale->value();
 }
 
 QSizeF SeriesNotesPress::childScale() const {
-    const QPointF d = m_offset->value();
-    const double a = std::abs(d.x()) / (std::abs(d.x()) + 80);
-    const double c = std::abs(d.y()) / (std::abs(d.y()) + 100);
-    const double f = 1 + a * 0.16 * m_strength;
-    const double e = 1 + c * 0.2 * m_strength;
+    const SeriesRubberBand band = SeriesRubberBand::of(m_offset->value(), m_strength);
     const double s = m_scale->value();
-    return QSizeF(s * f / std::sqrt(e), s * e / std::sqrt(f));
+    return QSizeF(s * band.scaleX, s * band.scaleY);
 }
 
 QTransform SeriesNotesPress::childTransform() const {
