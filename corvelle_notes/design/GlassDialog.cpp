@@ -123,6 +123,14 @@ QWidget* padded(QWidget* content, const QMarginsF& padding, bool centred) {
     return box;
 }
 
+// The pixels wholly inside a rounded rect over `rect`, for masking content whose frame
+// paints the anti-aliased edge beneath.
+QRegion roundedMask(const QRect& rect, qreal radius) {
+    QPainterPath inside;
+    inside.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+    return QRegion(inside.toFillPolygon().toPolygon());
+}
+
 // The card: the column of the dialog; a flat card is masked to its rounded shape (its
 // frame paints the anti-aliased edge beneath).
 class DialogCard : public QWidget {
@@ -149,9 +157,7 @@ private:
             clearMask();
             return;
         }
-        QPainterPath inside;
-        inside.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), maskRadius_ - 0.5, maskRadius_ - 0.5);
-        setMask(QRegion(inside.toFillPolygon().toPolygon()));
+        setMask(roundedMask(rect(), maskRadius_));
     }
     qreal maskRadius_ = 0;
 };
@@ -699,10 +705,7 @@ private:
             child_->setGeometry(box);
         if (QWidget* clipped = content_ ? content_.data() : child_.data()) {
             if (mode_ == Mode::SheetWide || (options_.clip && mode_ == Mode::Floating)) {
-                QPainterPath inside;
-                inside.addRoundedRect(QRectF(clipped->rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius() - 0.5,
-                                      radius() - 0.5);
-                clipped->setMask(QRegion(inside.toFillPolygon().toPolygon()));
+                clipped->setMask(roundedMask(clipped->rect(), radius()));
             } else {
                 clipped->clearMask();
             }
