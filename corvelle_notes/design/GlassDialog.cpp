@@ -197,8 +197,6 @@ private:
     QPointer<QWidget> spacer_;
 };
 
-QColor sheetColourIn(const QWidget* context) { return notesFormSheetColor(context); }
-
 // The press outside a dialog's card: the barrier of the route, when it dismisses.
 void barrierTap(QWidget* dialog) {
     series::SeriesRoute* route = series::SeriesRoute::of(dialog);
@@ -526,20 +524,20 @@ void GlassDialog::paintEvent(QPaintEvent*) {
     const QWidget* stage = theme_->child();
     if (placement_.fullScreen) {
         if (placement_.inSheet || placement_.inFlow)
-            painter.fillRect(rect(), sheetColourIn(stage));
+            painter.fillRect(rect(), notesFormSheetColor(stage));
         else
             painter.fillRect(rect(), QColor::fromRgba(settingsCanvas(stage)));
         return;
     }
     if (placement_.inFlow)
-        painter.fillRect(rect(), sheetColourIn(stage));
+        painter.fillRect(rect(), notesFormSheetColor(stage));
     const QRectF card = card_->geometry();
     series::SeriesShadow::paint(painter,
                                 series::ShadowSpec::elevation(card, kRadius, kElevation, QColor(0, 0, 0, 82)));
     if (options_.plainBackground || placement_.inSheet) {
         QPainterPath shape;
         shape.addRoundedRect(card, kRadius, kRadius);
-        painter.fillPath(shape, sheetColourIn(stage));
+        painter.fillPath(shape, notesFormSheetColor(stage));
     }
 }
 
