@@ -123,6 +123,14 @@ QWidget* padded(QWidget* content, const QMarginsF& padding, bool centred) {
     return box;
 }
 
+// The pixels wholly inside a rounded rect over `rect`, for masking content whose frame
+// paints the anti-aliased edge beneath.
+QRegion roundedMask(const QRect& rect, qreal radius) {
+    QPainterPath inside;
+    inside.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+    return QRegion(inside.toFillPolygon().toPolygon());
+}
+
 // The card: the column of the dialog; a flat card is masked to its rounded shape (its
 // frame paints the anti-aliased edge beneath).
 class DialogCard : public QWidget {
@@ -149,9 +157,7 @@ private:
             clearMask();
             return;
         }
-        QPainterPath inside;
-        inside.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), maskRadius_ - 0.5, maskRadius_ - 0.5);
-        setMask(QRegion(inside.toFillPolygon().toPolygon()));
+        setMask(roundedMask(rect(), maskRadius_));
     }
     qreal maskRadius_ = 0;
 };
@@ -190,8 +196,6 @@ private:
     QPointer<QWidget> header_;
     QPointer<QWidget> spacer_;
 };
-
-QColor sheetColourIn(const QWidget* context) { return notesFormSheetColor(context); }
 
 // The press outside a dialog's card: the barrier of the route, when it dismisses.
 void barrierTap(QWidget* dialog) {
@@ -520,20 +524,20 @@ void GlassDialog::paintEvent(QPaintEvent*) {
     const QWidget* stage = theme_->child();
     if (placement_.fullScreen) {
         if (placement_.inSheet || placement_.inFlow)
-            painter.fillRect(rect(), sheetColourIn(stage));
+            painter.fillRect(rect(), notesFormSheetColor(stage));
         else
             painter.fillRect(rect(), QColor::fromRgba(settingsCanvas(stage)));
         return;
     }
     if (placement_.inFlow)
-        painter.fillRect(rect(), sheetColourIn(stage));
+        painter.fillRect(rect(), notesFormSheetColor(stage));
     const QRectF card = card_->geometry();
     series::SeriesShadow::paint(painter,
                                 series::ShadowSpec::elevation(card, kRadius, kElevation, QColor(0, 0, 0, 82)));
     if (options_.plainBackground || placement_.inSheet) {
         QPainterPath shape;
         shape.addRoundedRect(card, kRadius, kRadius);
-        painter.fillPath(shape, sheetColourIn(stage));
+        painter.fillPath(shape, notesFormSheetColor(stage));
     }
 }
 
@@ -699,10 +703,7 @@ private:
             child_->setGeometry(box);
         if (QWidget* clipped = content_ ? content_.data() : child_.data()) {
             if (mode_ == Mode::SheetWide || (options_.clip && mode_ == Mode::Floating)) {
-                QPainterPath inside;
-                inside.addRoundedRect(QRectF(clipped->rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius() - 0.5,
-                                      radius() - 0.5);
-                clipped->setMask(QRegion(inside.toFillPolygon().toPolygon()));
+                clipped->setMask(roundedMask(clipped->rect(), radius()));
             } else {
                 clipped->clearMask();
             }

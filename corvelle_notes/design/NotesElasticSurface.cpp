@@ -41,9 +41,8 @@ NotesElasticSurface::NotesElasticSurface(QWidget* child, double stretch, bool an
     connect(m_animated, &series::AnimatedValueBase::changed, this, &NotesElasticSurface::applyLook);
     connect(m_animated, &series::AnimatedValueBase::finished, this, &NotesElasticSurface::applyLook);
 
-    m_area = series::PointerArea::attach(this);
-    m_area->addListener(series::contactPhases(), series::ListenerPhase::Bubble,
-                        [this](series::PointerEvent& ev) { onPointer(ev); });
+    series::PointerArea::attach(this)->addListener(series::contactPhases(), series::ListenerPhase::Bubble,
+                                                   [this](series::PointerEvent& ev) { onPointer(ev); });
 
     setChild(child);
 }
@@ -121,7 +120,6 @@ void NotesElasticSurface::onPointer(series::PointerEvent& event) {
             return;
         }
         m_tracked = event.pointer;
-        m_downAt = event.position;
         m_clicked = false;
         Q_EMIT stateChanged();
         return;
@@ -149,7 +147,6 @@ void NotesElasticSurface::onPointer(series::PointerEvent& event) {
 
 void NotesElasticSurface::stopTracking() {
     m_tracked.reset();
-    m_downAt.reset();
     if (!m_overshoot.isNull())
         setTarget(QPointF());
     else

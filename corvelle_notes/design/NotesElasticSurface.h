@@ -21,7 +21,6 @@
 namespace series {
 template <class T>
 class AnimatedValue;
-class PointerArea;
 struct PointerEvent;
 }  // namespace series
 
@@ -92,14 +91,12 @@ private:
     void applyLook();
 
     QPointer<QWidget> m_child;
-    series::PointerArea* m_area = nullptr;
     series::AnimatedValue<QPointF>* m_animated = nullptr;
 
     double m_stretch = usualStretch;
     bool m_anchored = false;
 
     std::optional<qint64> m_tracked;
-    std::optional<QPointF> m_downAt;
     QPointF m_overshoot;
     bool m_clicked = false;
 };

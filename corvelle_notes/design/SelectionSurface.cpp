@@ -65,16 +65,26 @@ SelectionSurface::Look SelectionSurface::look() const {
     return lookFor(theme.isDark(), theme.colorScheme.onSurface, SelectionToolbarScope::inside(this));
 }
 
+qreal SelectionSurface::cornerRadius() const {
+    const qreal half = std::min(width(), height()) / 2.0;
+    return circle_ ? half : std::min<qreal>(kCornerRadius, half);
+}
+
+QRectF SelectionSurface::shapeRect() const {
+    const QRectF r(rect());
+    if (!circle_)
+        return r;
+    const qreal radius = cornerRadius();
+    return QRectF(r.center().x() - radius, r.center().y() - radius, 2 * radius, 2 * radius);
+}
+
 QPainterPath SelectionSurface::outline() const {
     QPainterPath path;
-    const QRectF r(rect());
-    if (circle_) {
-        const qreal d = std::min(r.width(), r.height());
-        path.addEllipse(QRectF(r.center().x() - d / 2, r.center().y() - d / 2, d, d));
-    } else {
-        const qreal radius = std::min<qreal>(kCornerRadius, std::min(r.width(), r.height()) / 2);
-        path.addRoundedRect(r, radius, radius);
-    }
+    const qreal radius = cornerRadius();
+    if (circle_)
+        path.addEllipse(shapeRect());
+    else
+        path.addRoundedRect(shapeRect(), radius, radius);
     return path;
 }
 
@@ -98,12 +108,8 @@ void SelectionSurface::refresh() {
     series::SeriesTheme::install(this, theme);
     installed_ = true;
     GlassForeground::applyForeground(this, l.foreground.rgba());
-    const QRectF r(rect());
-    const qreal radius = circle_ ? std::min(r.width(), r.height()) / 2
-                                 : std::min<qreal>(kCornerRadius, std::min(r.width(), r.height()) / 2);
-    const QRectF shape = circle_ ? QRectF(r.center().x() - radius, r.center().y() - radius, 2 * radius, 2 * radius) : r;
     const series::ShadowSpec spec =
-        series::ShadowSpec::roundedRect(shape, radius, l.shadowColor, l.shadowOffset, l.shadowBlur);
+        series::ShadowSpec::roundedRect(shapeRect(), cornerRadius(), l.shadowColor, l.shadowOffset, l.shadowBlur);
     if (!shadow_)
         shadow_ = new series::ShadowRegistration(this, spec);
     else
@@ -133,13 +139,13 @@ void SelectionSurface::paintEvent(QPaintEvent*) {
     painter.drawPath(path);
     // The border inside the outline.
     const qreal inset = l.borderWidth / 2;
-    const QRectF r = path.boundingRect().adjusted(inset, inset, -inset, -inset);
+    const QRectF r = shapeRect().adjusted(inset, inset, -inset, -inset);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(l.border, l.borderWidth));
     if (circle_) {
         painter.drawEllipse(r);
     } else {
-        const qreal radius = std::max<qreal>(0, std::min<qreal>(kCornerRadius, std::min(width(), height()) / 2.0) - inset);
+        const qreal radius = std::max<qreal>(0, cornerRadius() - inset);
         painter.drawRoundedRect(r, radius, radius);
     }
 }

@@ -57,6 +57,9 @@ protected:
 
 private:
     void refresh();
+    // The corner radius and the rect of the drawn shape for the current size.
+    qreal cornerRadius() const;
+    QRectF shapeRect() const;
 
     bool circle_;
     series::ShadowRegistration* shadow_ = nullptr;

@@ -338,12 +338,14 @@ TEST(SelectionSurfaceTest, LookAndShapeByThemeAndCircle) {
         EXPECT_EQ(surface->shadow()->spec().offset, QPointF(0, 3));
         EXPECT_EQ(surface->shadow()->spec().blur, 10);
         EXPECT_EQ(surface->shadow()->spec().radius, 18);
+        EXPECT_EQ(surface->shadow()->spec().rect, surface->outline().boundingRect());
         EXPECT_EQ(label->palette().color(QPalette::WindowText).rgba(), onSurface);
         EXPECT_EQ(series::Theme::of(label).iconTheme.size, 22);
         // A circle is as wide as the shorter side, centred.
         surface->setCircle(true);
         EXPECT_EQ(surface->outline().boundingRect(), QRectF(38, 0, 44, 44));
         EXPECT_EQ(surface->shadow()->spec().radius, 22);
+        EXPECT_EQ(surface->shadow()->spec().rect, surface->outline().boundingRect());
     }
 }
 
