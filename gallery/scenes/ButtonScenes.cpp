@@ -3,6 +3,7 @@
 // the library's create button, and the destination capsule open over a written page.
 
 #include "gallery/GalleryScene.h"
+#include "gallery/scenes/SceneKit.h"
 
 #include "corvelle_notes/design/GlassButton.h"
 #include "corvelle_notes/design/NotesBackButton.h"
@@ -12,32 +13,25 @@
 #include "corvelle_ui/controls/SeriesGlyph.h"
 #include "corvelle_ui/glass/BackdropScheduler.h"
 #include "corvelle_ui/glass/SeriesBackdrop.h"
-#include "corvelle_ui/glass/SeriesShadow.h"
 #include "corvelle_ui/routes/SeriesNavigationHistory.h"
 #include "corvelle_ui/routes/SeriesNavigator.h"
 #include "corvelle_ui/routes/SeriesRoutes.h"
-#include "ink/InkPainter.h"
 #include "model/NotePage.h"
 #include "tests/support/SampleInkPage.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QPainter>
 
 #include <functional>
 #include <memory>
 
 namespace {
 
+using namespace gallery;
 using namespace series;
-
-constexpr double kPageWidth = 800;
-constexpr double kPageHeight = 1132;
 
 std::shared_ptr<notes::NotePage> writtenPage() {
     static const std::shared_ptr<notes::NotePage> page = testing_support::sampleInkPage({
-        .pageWidth = kPageWidth,
-        .pageHeight = kPageHeight,
         .count = 900,
         .perLine = 56,
         .step = 12.8,
@@ -53,56 +47,6 @@ std::shared_ptr<notes::NotePage> writtenPage() {
         .pressures = testing_support::SampleInkPageOptions::Pressures::Every,
     });
     return page;
-}
-
-// A written page on a desk of the theme's brightness.
-class PageView : public QWidget {
-public:
-    explicit PageView(bool dark, QWidget* parent = nullptr, int top = 24) : QWidget(parent), dark_(dark), top_(top) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), dark_ ? QColor(0x1E, 0x23, 0x2A) : QColor(0xE9, 0xEC, 0xEF));
-        const double scale = (width() - 120) / kPageWidth;
-        const QRectF page((width() - kPageWidth * scale) / 2, top_, kPageWidth * scale, kPageHeight * scale);
-        SeriesShadow::paint(painter, ShadowSpec::elevation(page, 0, 6, QColor(0, 0, 0, 60)));
-        painter.fillRect(page, dark_ ? QColor(0x2B, 0x30, 0x36) : QColor(Qt::white));
-        painter.save();
-        painter.translate(page.topLeft());
-        painter.setClipRect(QRectF(QPointF(), page.size()));
-        notes::InkPainter(writtenPage()).paint(painter, page.size());
-        painter.restore();
-    }
-
-private:
-    bool dark_;
-    int top_;
-};
-
-// Lays every child over the whole widget.
-class Stack : public QWidget {
-protected:
-    void resizeEvent(QResizeEvent*) override {
-        for (QObject* child : children()) {
-            if (child->isWidgetType())
-                static_cast<QWidget*>(child)->setGeometry(rect());
-        }
-    }
-};
-
-void settleGlass() {
-    QApplication::processEvents();
-    BackdropScheduler::instance().flush();
-    QApplication::processEvents();
-}
-
-QWidget* chromeOver(QWidget* root) {
-    auto* chrome = new QWidget(root);
-    chrome->setAttribute(Qt::WA_TranslucentBackground);
-    SeriesBackdrop::markStratum(chrome);
-    ShadowRegistration::markHost(chrome);
-    return chrome;
 }
 
 QLabel* caption(const QString& text, QWidget* parent, bool dark, QPoint at, int width = 120) {
@@ -142,7 +86,7 @@ using RowBuilder = std::function<void(QWidget* chrome, int y, bool dark, bool ca
 QWidget* twoRows(gallery::SceneContext& scene, const RowBuilder& build) {
     const bool dark = scene.brightness == Brightness::Dark;
     auto* root = new Stack;
-    new PageView(dark, root, 170);
+    new PageView(writtenPage(), dark, root, 170);
     QWidget* chrome = chromeOver(root);
     build(chrome, 40, dark, true);
     build(chrome, 270, dark, false);
@@ -226,7 +170,7 @@ QWidget* capsuleScene(gallery::SceneContext& scene, QPoint at, std::optional<QSt
     auto* page = new SeriesPageRoute(
         [dark, at, label, back](SeriesRoute&) -> QWidget* {
             auto* content = new Stack;
-            new PageView(dark, content);
+            new PageView(writtenPage(), dark, content);
             QWidget* chrome = chromeOver(content);
             SeriesGlassIconButton::Options options = iconOptions(QStringLiteral("戻る"));
             options.destinationLabel = label;

@@ -3,6 +3,7 @@
 // with its handle, and the frosted header over scrolled rows at three scroll depths.
 
 #include "gallery/GalleryScene.h"
+#include "gallery/scenes/SceneKit.h"
 
 #include "design/NotesCardHeader.h"
 #include "design/NotesFormSheetScope.h"
@@ -203,9 +204,7 @@ GALLERY_SCENE("frosted-header") {
     scene.settle = [sheets] {
         for (FrostedSheet* sheet : sheets)
             sheet->settle();
-        QApplication::processEvents();
-        series::BackdropScheduler::instance().flush();
-        QApplication::processEvents();
+        gallery::settleGlass();
     };
     return board;
 }

@@ -2,6 +2,7 @@
 // the page, and a bubble popup with its shadow.
 
 #include "gallery/GalleryScene.h"
+#include "gallery/scenes/SceneKit.h"
 
 #include "corvelle_ui/GlassGradient.h"
 #include "corvelle_ui/glass/BackdropScheduler.h"
@@ -11,7 +12,6 @@
 #include "corvelle_ui/glass/SeriesShadow.h"
 #include "corvelle_ui/routes/SeriesNavigator.h"
 #include "corvelle_ui/routes/SeriesRoutes.h"
-#include "ink/InkPainter.h"
 #include "model/Ink.h"
 #include "model/NotePage.h"
 #include "tests/support/SampleInkPage.h"
@@ -26,16 +26,12 @@
 
 namespace {
 
+using namespace gallery;
 using namespace series;
-
-constexpr double kPageWidth = 800;
-constexpr double kPageHeight = 1132;
 
 // A page of handwriting-like strokes on grid paper.
 std::shared_ptr<notes::NotePage> writtenPage() {
     static const std::shared_ptr<notes::NotePage> page = testing_support::sampleInkPage({
-        .pageWidth = kPageWidth,
-        .pageHeight = kPageHeight,
         .count = 1400,
         .perLine = 56,
         .step = 12.8,
@@ -52,27 +48,6 @@ std::shared_ptr<notes::NotePage> writtenPage() {
     });
     return page;
 }
-
-// The page centred at fit-width scale on a light desk.
-class PageView : public QWidget {
-public:
-    explicit PageView(QWidget* parent = nullptr) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), QColor(0xE9, 0xEC, 0xEF));
-        const double scale = (width() - 120) / kPageWidth;
-        const QRectF page((width() - kPageWidth * scale) / 2, 24, kPageWidth * scale, kPageHeight * scale);
-        SeriesShadow::paint(painter, ShadowSpec::elevation(page, 0, 6, QColor(0, 0, 0, 60)));
-        painter.fillRect(page, Qt::white);
-        painter.save();
-        painter.translate(page.topLeft());
-        painter.setClipRect(QRectF(QPointF(), page.size()));
-        notes::InkPainter(writtenPage()).paint(painter, page.size());
-        painter.restore();
-    }
-};
 
 QColor foregroundOn(bool dark) { return dark ? QColor(Qt::white) : QColor::fromRgba(0xFF161B1A); }
 
@@ -93,38 +68,12 @@ QLabel* label(const QString& text, QWidget* parent, bool dark, int px, int weigh
     return l;
 }
 
-void settleGlass() {
-    QApplication::processEvents();
-    BackdropScheduler::instance().flush();
-    QApplication::processEvents();
-}
-
-// A chrome layer over the page: a stratum and a shadow host for its glass.
-QWidget* chromeOver(QWidget* root) {
-    auto* chrome = new QWidget(root);
-    chrome->setAttribute(Qt::WA_TranslucentBackground);
-    SeriesBackdrop::markStratum(chrome);
-    ShadowRegistration::markHost(chrome);
-    return chrome;
-}
-
-// Lays every child over the whole widget.
-class Stack : public QWidget {
-protected:
-    void resizeEvent(QResizeEvent*) override {
-        for (QObject* child : children()) {
-            if (child->isWidgetType())
-                static_cast<QWidget*>(child)->setGeometry(rect());
-        }
-    }
-};
-
 }  // namespace
 
 GALLERY_SCENE("kit-glass-bar") {
     const bool dark = scene.brightness == Brightness::Dark;
     auto* root = new Stack;
-    new PageView(root);
+    new PageView(writtenPage(), false, root);
     QWidget* chrome = chromeOver(root);
 
     // A capsule toolbar over the top of the page: shadow 4 px down, blur 16.
@@ -200,7 +149,7 @@ private:
 
 SeriesNavigator* navigatorOverPage(QWidget* root) {
     auto* navigator = new SeriesNavigator(root);
-    navigator->push(new SeriesPageRoute([](SeriesRoute&) -> QWidget* { return new PageView; }));
+    navigator->push(new SeriesPageRoute([](SeriesRoute&) -> QWidget* { return new PageView(writtenPage(), false); }));
     return navigator;
 }
 

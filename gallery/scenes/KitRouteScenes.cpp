@@ -1,6 +1,7 @@
 // Scenes of the kit's routes: a bottom sheet and an anchored popup over a page.
 
 #include "gallery/GalleryScene.h"
+#include "gallery/scenes/SceneKit.h"
 
 #include "corvelle_ui/context/SeriesTheme.h"
 #include "corvelle_ui/routes/SeriesNavigator.h"
@@ -12,21 +13,10 @@
 
 namespace {
 
-QColor role(const QWidget* w, QRgb series::ColorScheme::*member) {
-    return QColor::fromRgba(series::SeriesTheme::of(w).colorScheme.*member);
-}
+using namespace gallery;
 
 QColor scrimOf(const QWidget* w) {
     return series::SeriesTheme::isDark(w) ? QColor(255, 255, 255, 18) : QColor(0, 0, 0, 36);
-}
-
-void text(QPainter& p, const QRectF& r, const QString& s, int px, int weight, const QColor& c, int flags) {
-    QFont f = p.font();
-    f.setPixelSize(px);
-    f.setWeight(QFont::Weight(weight));
-    p.setFont(f);
-    p.setPen(c);
-    p.drawText(r, flags, s);
 }
 
 // A page with a title bar and rows of notebooks.
@@ -36,7 +26,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.fillRect(rect(), role(this, &series::ColorScheme::surface));
-        text(p, QRectF(32, 24, width() - 64, 40), QStringLiteral("ノート"), 26, 700,
+        paintText(p, QRectF(32, 24, width() - 64, 40), QStringLiteral("ノート"), 26, 700,
              role(this, &series::ColorScheme::onSurface), Qt::AlignLeft | Qt::AlignVCenter);
         const int columns = 5;
         const qreal w = (width() - 64 - (columns - 1) * 24) / qreal(columns);
@@ -45,7 +35,7 @@ protected:
             p.setPen(Qt::NoPen);
             p.setBrush(role(this, i % 3 ? &series::ColorScheme::surfaceContainerHigh : &series::ColorScheme::primaryContainer));
             p.drawRoundedRect(cover, 14, 14);
-            text(p, cover.adjusted(0, 248, 0, 48), QStringLiteral("ノート %1").arg(i + 1), 14, 600,
+            paintText(p, cover.adjusted(0, 248, 0, 48), QStringLiteral("ノート %1").arg(i + 1), 14, 600,
                  role(this, &series::ColorScheme::onSurfaceVariant), Qt::AlignLeft | Qt::AlignTop);
         }
     }
@@ -60,7 +50,7 @@ protected:
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, 40), 32, 32);
         p.fillPath(shape, series::SeriesTheme::isDark(this) ? QColor(Qt::black) : QColor(Qt::white));
-        text(p, QRectF(0, 0, width(), 64), QStringLiteral("アプリ設定"), 17, 700,
+        paintText(p, QRectF(0, 0, width(), 64), QStringLiteral("アプリ設定"), 17, 700,
              role(this, &series::ColorScheme::onSurface), Qt::AlignCenter);
         p.setPen(QPen(role(this, &series::ColorScheme::outlineVariant), 1));
         p.drawLine(QPointF(0, 64.5), QPointF(width(), 64.5));
@@ -71,7 +61,7 @@ protected:
             p.setPen(Qt::NoPen);
             p.setBrush(role(this, &series::ColorScheme::surfaceContainer));
             p.drawRoundedRect(row, 12, 12);
-            text(p, row.adjusted(16, 0, -16, 0), rows[i], 15, 600, role(this, &series::ColorScheme::onSurface),
+            paintText(p, row.adjusted(16, 0, -16, 0), rows[i], 15, 600, role(this, &series::ColorScheme::onSurface),
                  Qt::AlignLeft | Qt::AlignVCenter);
         }
     }
@@ -90,9 +80,9 @@ protected:
         const QStringList options = {QStringLiteral("PDF"), QStringLiteral("画像"), QStringLiteral("ノートファイル")};
         for (int i = 0; i < options.size(); ++i) {
             const QRectF row(16, 6 + i * 52, width() - 32, 52);
-            text(p, row, options[i], 14, 600, role(this, &series::ColorScheme::onSurface), Qt::AlignLeft | Qt::AlignVCenter);
+            paintText(p, row, options[i], 14, 600, role(this, &series::ColorScheme::onSurface), Qt::AlignLeft | Qt::AlignVCenter);
             if (i == 1)
-                text(p, row, QStringLiteral("✓"), 16, 600, role(this, &series::ColorScheme::onSurface),
+                paintText(p, row, QStringLiteral("✓"), 16, 600, role(this, &series::ColorScheme::onSurface),
                      Qt::AlignRight | Qt::AlignVCenter);
         }
     }

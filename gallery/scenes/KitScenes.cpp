@@ -2,6 +2,7 @@
 // and the transient motion effect on a composite widget.
 
 #include "gallery/GalleryScene.h"
+#include "gallery/scenes/SceneKit.h"
 
 #include "corvelle_ui/context/SeriesTheme.h"
 #include "corvelle_ui/motion/AnimatedValue.h"
@@ -19,9 +20,7 @@
 
 namespace {
 
-QColor role(const QWidget* w, QRgb series::ColorScheme::*member) {
-    return QColor::fromRgba(series::SeriesTheme::of(w).colorScheme.*member);
-}
+using namespace gallery;
 
 // One curve plotted over t = 0 .. 1, the value axis from -0.2 to 1.4.
 class CurvePlot : public QWidget {

@@ -2,6 +2,7 @@
 // the toolbar that was just used, and the glass toast, each over a page.
 
 #include "gallery/GalleryScene.h"
+#include "gallery/scenes/SceneKit.h"
 
 #include "design/GlassToast.h"
 #include "design/ToolStateNotice.h"
@@ -16,9 +17,7 @@
 
 namespace {
 
-QColor role(const QWidget* w, QRgb series::ColorScheme::*member) {
-    return QColor::fromRgba(series::SeriesTheme::of(w).colorScheme.*member);
-}
+using namespace gallery;
 
 // A notes page with a toolbar across the top centre (the obstacle of tool notices).
 class Page : public QWidget {

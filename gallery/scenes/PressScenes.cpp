@@ -4,6 +4,7 @@
 // the finger.
 
 #include "gallery/GalleryScene.h"
+#include "gallery/scenes/SceneKit.h"
 
 #include "corvelle_notes/design/NotesElasticSurface.h"
 #include "corvelle_notes/design/SoftGlassPress.h"
@@ -26,6 +27,7 @@
 
 namespace {
 
+using namespace gallery;
 using namespace series;
 
 QColor foregroundOn(bool dark) { return dark ? QColor(Qt::white) : QColor::fromRgba(0xFF161B1A); }
@@ -213,22 +215,6 @@ QLabel* caption(const QString& text, QWidget* parent, bool dark, QRect at) {
     l->setGeometry(at);
     return l;
 }
-
-void settleGlass() {
-    QApplication::processEvents();
-    BackdropScheduler::instance().flush();
-    QApplication::processEvents();
-}
-
-// Lays every child (desk, chrome layer, finger dots) over the whole widget.
-class Stack : public QWidget {
-protected:
-    void resizeEvent(QResizeEvent*) override {
-        for (QObject* child : children())
-            if (child->isWidgetType())
-                static_cast<QWidget*>(child)->setGeometry(rect());
-    }
-};
 
 enum class PressState { Rest, Pressed, Held, Dragged };
 

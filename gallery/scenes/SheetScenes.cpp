@@ -2,6 +2,7 @@
 // a floating glass dialog, the image sheet and the kit's notes sheet.
 
 #include "gallery/GalleryScene.h"
+#include "gallery/scenes/SceneKit.h"
 
 #include "design/GlassDialog.h"
 #include "design/NotesFormSheet.h"
@@ -25,18 +26,7 @@
 
 namespace {
 
-QColor role(const QWidget* w, QRgb series::ColorScheme::*member) {
-    return QColor::fromRgba(series::SeriesTheme::of(w).colorScheme.*member);
-}
-
-void text(QPainter& p, const QRectF& r, const QString& s, int px, int weight, const QColor& c, int flags) {
-    QFont f = p.font();
-    f.setPixelSize(px);
-    f.setWeight(QFont::Weight(weight));
-    p.setFont(f);
-    p.setPen(c);
-    p.drawText(r, flags, s);
-}
+using namespace gallery;
 
 // A library page behind the sheets: a title and rows of notebook covers.
 class Page : public QWidget {
@@ -45,7 +35,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.fillRect(rect(), role(this, &series::ColorScheme::surface));
-        text(p, QRectF(28, 20, width() - 56, 40), QStringLiteral("ノート"), 26, 700,
+        paintText(p, QRectF(28, 20, width() - 56, 40), QStringLiteral("ノート"), 26, 700,
              role(this, &series::ColorScheme::onSurface), Qt::AlignLeft | Qt::AlignVCenter);
         const int columns = std::max(2, width() / 220);
         const qreal w = (width() - 56 - (columns - 1) * 20) / qreal(columns);
@@ -54,7 +44,7 @@ protected:
             p.setPen(Qt::NoPen);
             p.setBrush(role(this, i % 3 ? &series::ColorScheme::surfaceContainerHigh : &series::ColorScheme::primaryContainer));
             p.drawRoundedRect(cover, 14, 14);
-            text(p, cover.adjusted(0, cover.height() + 6, 0, 36), QStringLiteral("ノート %1").arg(i + 1), 14, 600,
+            paintText(p, cover.adjusted(0, cover.height() + 6, 0, 36), QStringLiteral("ノート %1").arg(i + 1), 14, 600,
                  role(this, &series::ColorScheme::onSurfaceVariant), Qt::AlignLeft | Qt::AlignTop);
         }
     }
@@ -80,7 +70,7 @@ protected:
             p.setBrush(Qt::NoBrush);
         }
         p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-        text(p, r, label_, 15, 600, filled_ ? role(this, &series::ColorScheme::onPrimary) : role(this, &series::ColorScheme::onSurface),
+        paintText(p, r, label_, 15, 600, filled_ ? role(this, &series::ColorScheme::onPrimary) : role(this, &series::ColorScheme::onSurface),
              Qt::AlignCenter);
     }
 
@@ -99,7 +89,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QColor fg = role(this, &series::ColorScheme::onSurface);
-        text(p, QRectF(0, 0, width(), 24), QStringLiteral("新しい名前を入力してください。"), 15, 400, fg,
+        paintText(p, QRectF(0, 0, width(), 24), QStringLiteral("新しい名前を入力してください。"), 15, 400, fg,
              Qt::AlignLeft | Qt::AlignVCenter);
         QColor fill = series::SeriesTheme::isDark(this) ? QColor::fromRgba(0x382E3540) : QColor::fromRgba(0x45FFFFFF);
         QColor border = fg;
@@ -107,7 +97,7 @@ protected:
         p.setPen(QPen(border, 1));
         p.setBrush(fill.alpha() < 80 ? role(this, &series::ColorScheme::surfaceContainer) : fill);
         p.drawRoundedRect(QRectF(0.5, 40.5, width() - 1, 52), 22, 22);
-        text(p, QRectF(16, 40, width() - 32, 52), QStringLiteral("数学ノート 2"), 16, 400, fg, Qt::AlignLeft | Qt::AlignVCenter);
+        paintText(p, QRectF(16, 40, width() - 32, 52), QStringLiteral("数学ノート 2"), 16, 400, fg, Qt::AlignLeft | Qt::AlignVCenter);
     }
 };
 

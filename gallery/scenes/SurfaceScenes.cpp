@@ -4,6 +4,7 @@
 // backdrop.
 
 #include "gallery/GalleryScene.h"
+#include "gallery/scenes/SceneKit.h"
 
 #include "corvelle_ui/controls/SeriesNotesSurface.h"
 #include "corvelle_ui/context/SeriesTheme.h"
@@ -33,6 +34,7 @@
 
 namespace {
 
+using gallery::settleGlass;
 using namespace notes;
 using series::Brightness;
 
@@ -86,13 +88,7 @@ W* fill(W* widget) {
 }
 
 // A layer over the desk whose glass shares one capture and whose shadows it paints.
-QWidget* chromeOver(QWidget* root) {
-    auto* chrome = fill(new QWidget(root));
-    chrome->setAttribute(Qt::WA_TranslucentBackground);
-    series::SeriesBackdrop::markStratum(chrome);
-    series::ShadowRegistration::markHost(chrome);
-    return chrome;
-}
+QWidget* chromeOver(QWidget* root) { return fill(gallery::chromeOver(root)); }
 
 QLabel* text(const QString& s, int px, int weight = QFont::Normal, QWidget* parent = nullptr) {
     auto* l = new QLabel(s, parent);
@@ -137,12 +133,6 @@ QLabel* caption(const QString& s, QWidget* parent, QPoint at) {
 void useRepositoryAssets() {
     if (NotesIcon::assetsFolder().isEmpty())
         NotesIcon::setAssetsFolder(QDir::current().absoluteFilePath(QStringLiteral("assets")));
-}
-
-void settleGlass() {
-    QApplication::processEvents();
-    series::BackdropScheduler::instance().flush();
-    QApplication::processEvents();
 }
 
 QWidget* column(std::initializer_list<QWidget*> rows, QMargins margins, int spacing = 8) {

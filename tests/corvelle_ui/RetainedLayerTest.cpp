@@ -1,4 +1,5 @@
 #include "corvelle_ui/canvas/RetainedLayer.h"
+#include "corvelle_ui/support/ImageCompare.h"
 
 #include <QImage>
 #include <QPainter>
@@ -54,22 +55,6 @@ RetainedLayer::Frame frameAt(const QTransform& device, const QRectF& bounds, con
     frame.revision = revision;
     frame.devicePixelRatio = dpr;
     return frame;
-}
-
-// Blending into a transparent raster first rounds differently from blending onto white
-// (a few levels where translucent strokes cross); a pixel off by one, a gap between tiles
-// or a pixel blended twice differs by far more.
-int differingPixels(const QImage& a, const QImage& b, int tolerance = 10) {
-    int count = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                    std::abs(qBlue(p) - qBlue(q))});
-            if (d > tolerance)
-                ++count;
-        }
-    return count;
 }
 
 }  // namespace
@@ -171,7 +156,10 @@ TEST(RetainedLayer, BlitsMatchDirectPaintingForOneRasterAndForTiles) {
             drawPicture(painter, c.bounds);
         }
         EXPECT_EQ(layer.tileCount() > 1, c.tiled) << c.what;
-        EXPECT_EQ(differingPixels(viaLayer, direct), 0) << c.what;
+        // Blending into a transparent raster first rounds differently from blending onto
+        // white (a few levels where translucent strokes cross); a pixel off by one, a gap
+        // between tiles or a pixel blended twice differs by far more.
+        EXPECT_TRUE(testing_support::imagesAgree(viaLayer, direct, {.channel = 10})) << c.what;
     }
 }
 
