@@ -390,7 +390,8 @@ TEST_F(ShowGlassChoicesTest, AChosenRowAnswersItsValueAndADismissalNothing) {
     EXPECT_EQ(list->fill(), series::SeriesChoiceList::Fill::Neutral);
     EXPECT_TRUE(series::TapRegionScope::inGroup(list, QStringLiteral("note-text-edit")));
     list->choose(1);
-    QTRY_VERIFY(future.isFinished());
+    testing_support::turnEventLoop();
+    ASSERT_TRUE(future.isFinished());
     ASSERT_TRUE(future.result().has_value());
     EXPECT_EQ(future.result()->value, QVariant(QStringLiteral("v1")));
 
@@ -398,9 +399,36 @@ TEST_F(ShowGlassChoicesTest, AChosenRowAnswersItsValueAndADismissalNothing) {
     testing_support::turnEventLoop();
     ASSERT_NE(shownList(), nullptr);
     EXPECT_FALSE(series::TapRegionScope::inGroup(shownList(), QStringLiteral("note-text-edit")));
-    navigator->maybePop();
-    QTRY_VERIFY(dismissed.isFinished());
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, QPoint(50, 550));  // the barrier
+    testing_support::turnEventLoop();
+    ASSERT_TRUE(dismissed.isFinished());
     EXPECT_FALSE(dismissed.result().has_value());
+}
+
+TEST_F(ShowGlassChoicesTest, PressDragAndReleaseInTheOpenPanel) {
+    auto future = notes::showNotesGlassChoices(navigator, QRectF(600, 40, 42, 42), lettered(3));
+    testing_support::turnEventLoop();
+    NotesGlassChoices* list = shownList();
+    ASSERT_NE(list, nullptr);
+    // Aligned to the anchor's end, 6 below it.
+    EXPECT_EQ(list->mapTo(window.get(), QPoint()), QPoint(642 - 280, 88));
+    auto row = [list, this](int i) { return QPointF(list->mapTo(window.get(), QPoint(140, 6 + 26 + 52 * i))); };
+    PointerScript script(window.get(), PointerScript::Route::Window);
+    // Released outside: nothing is chosen and the panel stays open.
+    script.mousePress(row(0));
+    script.mouseMove(row(0) + QPointF(0, 400));
+    script.mouseRelease(row(0) + QPointF(0, 400));
+    testing_support::turnEventLoop();
+    EXPECT_FALSE(future.isFinished());
+    EXPECT_EQ(shownList(), list);
+    script.mousePress(row(0));
+    script.mouseMove(row(0) + QPointF(0, 20));
+    script.mouseMove(row(1));
+    script.mouseRelease(row(1));
+    testing_support::turnEventLoop();
+    ASSERT_TRUE(future.isFinished());
+    ASSERT_TRUE(future.result().has_value());
+    EXPECT_EQ(future.result()->value, QVariant(QStringLiteral("v1")));
 }
 
 TEST_F(ShowGlassChoicesTest, AnEmptyListOpensNothingAndAnswersAtOnce) {
