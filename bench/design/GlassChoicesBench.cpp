@@ -5,13 +5,13 @@
 #include "design/NoteActionRow.h"
 #include "design/NotesGlassChoices.h"
 
-#include <QAnimationDriver>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointingDevice>
-#include <QVariantAnimation>
 #include <benchmark/benchmark.h>
+
+#include "WidgetBench.h"
 
 // One pointer move of a press-and-drag over a glass list of 40 rows opened over a page:
 // the highlight follows the pointer from row to row (argument 0), or the pointer is below
@@ -21,33 +21,11 @@
 
 namespace {
 
+using bench_support::FrameClock;
+using bench_support::PaintWatch;
+
 using series::SeriesChoiceOption;
 using series::SeriesView;
-
-class FrameClock : public QAnimationDriver {
-public:
-    FrameClock() {
-        install();
-        keeper_.setDuration(1000 * 1000);
-        keeper_.setLoopCount(-1);
-        keeper_.setStartValue(0.0);
-        keeper_.setEndValue(1.0);
-        keeper_.start();
-    }
-    ~FrameClock() override {
-        keeper_.stop();
-        uninstall();
-    }
-    qint64 elapsed() const override { return elapsed_; }
-    void frame(qint64 ms = 16) {
-        elapsed_ += ms;
-        advance();
-    }
-
-private:
-    qint64 elapsed_ = 0;
-    QVariantAnimation keeper_;
-};
 
 // A page with ruled lines under the panel.
 class RuledPage : public QWidget {
@@ -58,20 +36,6 @@ protected:
         p.setPen(QColor(0x9B, 0xB4, 0xD0));
         for (int y = 40; y < height(); y += 28)
             p.drawLine(0, y, width(), y);
-    }
-};
-
-class PaintWatch : public QObject {
-public:
-    qint64 area = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
-                area += qint64(r.width()) * r.height();
-        }
-        return false;
     }
 };
 

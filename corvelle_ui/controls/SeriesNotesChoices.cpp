@@ -349,16 +349,7 @@ SeriesChoiceList::SeriesChoiceList(Fill fill, QMarginsF padding, QWidget* parent
     connect(timer_, &GestureTimer::timeout, this, &SeriesChoiceList::tick);
 
     PointerArea* area = PointerArea::attach(this);
-    drag_ = new DragRecognizer(DragRecognizer::Axis::Free, this);
-    drag_->startAt(DragRecognizer::StartAt::Down);
-    area->addRecognizer(drag_);
-    connect(drag_, &DragRecognizer::dragStart, this, [this](const DragDetails& d) {
-        dragging_ = true;
-        track(d.windowPosition);
-    });
-    connect(drag_, &DragRecognizer::dragUpdate, this, [this](const DragDetails& d) { track(d.windowPosition); });
-    connect(drag_, &DragRecognizer::dragEnd, this, [this](const DragDetails&) { finish(false); });
-    connect(drag_, &DragRecognizer::dragCancel, this, [this] { finish(true); });
+    makeDrag(false);
     area->addListener(PointerPhase::Move | PointerPhase::Up | PointerPhase::Cancel,
                       [this](PointerEvent& event) { onPointer(event); });
     refreshGlass();
@@ -373,12 +364,17 @@ void SeriesChoiceList::setVerticalDrag(bool vertical) {
     if (verticalDrag_ == vertical)
         return;
     verticalDrag_ = vertical;
-    PointerArea* area = PointerArea::attach(this);
-    area->removeRecognizer(drag_);
-    QObject* old = drag_;
+    PointerArea::attach(this)->removeRecognizer(drag_);
+    drag_->deleteLater();
+    makeDrag(vertical);
+}
+
+void SeriesChoiceList::makeDrag(bool vertical) {
+    // The drag starts where the pointer went down, so the first row is tracked at once.
     drag_ = new DragRecognizer(vertical ? DragRecognizer::Axis::Vertical : DragRecognizer::Axis::Free, this);
     drag_->startAt(DragRecognizer::StartAt::Down);
-    area->addRecognizer(drag_);
+    if (!raw_)
+        PointerArea::attach(this)->addRecognizer(drag_);
     connect(drag_, &DragRecognizer::dragStart, this, [this](const DragDetails& d) {
         dragging_ = true;
         track(d.windowPosition);
@@ -386,10 +382,11 @@ void SeriesChoiceList::setVerticalDrag(bool vertical) {
     connect(drag_, &DragRecognizer::dragUpdate, this, [this](const DragDetails& d) { track(d.windowPosition); });
     connect(drag_, &DragRecognizer::dragEnd, this, [this](const DragDetails&) { finish(false); });
     connect(drag_, &DragRecognizer::dragCancel, this, [this] { finish(true); });
-    old->deleteLater();
 }
 
 void SeriesChoiceList::setRawPointers(bool raw) {
+    if (raw_ == raw)
+        return;
     raw_ = raw;
     PointerArea* area = PointerArea::attach(this);
     if (raw)
@@ -611,6 +608,7 @@ void SeriesChoiceList::setRows(QList<Row> leading, QList<Row> rows) {
         if (!row.key.isEmpty())
             box->setObjectName(row.key);
         layout->addWidget(box);
+        box->show();
         rows_.append(box);
     }
     for (const Row& row : rows) {
@@ -618,6 +616,7 @@ void SeriesChoiceList::setRows(QList<Row> leading, QList<Row> rows) {
         if (!row.key.isEmpty())
             box->setObjectName(row.key);
         layout->addWidget(box);
+        box->show();
         rows_.append(box);
         targets_.append(box);
     }

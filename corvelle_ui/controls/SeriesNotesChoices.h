@@ -260,6 +260,8 @@ protected:
 private:
     class RowBox;
     void onPointer(PointerEvent& event);
+    // A new drag recogniser, vertical or free.
+    void makeDrag(bool vertical);
     void tick();
     void stopAutoScroll();
     void applyStretch();

@@ -6,6 +6,8 @@
 #include "corvelle_ui/context/KitScopes.h"
 #include "corvelle_ui/context/SeriesTheme.h"
 #include "corvelle_ui/controls/SeriesGlyph.h"
+#include "corvelle_ui/gestures/DragRecognizer.h"
+#include "corvelle_ui/input/PointerArea.h"
 #include "corvelle_ui/motion/SeriesHaptics.h"
 #include "corvelle_ui/routes/SeriesNavigator.h"
 #include "corvelle_ui/support/KitTestSupport.h"
@@ -94,6 +96,33 @@ TEST_F(GlassChoicesTest, PressDragAndReleaseChoosesTheRowUnderThePointer) {
     EXPECT_EQ(chosen, QList<QVariant>{QStringLiteral("v1")});
     EXPECT_FALSE(list->isDragging());
     EXPECT_EQ(list->activeRow(), std::nullopt);
+}
+
+TEST_F(GlassChoicesTest, AVerticalDragListLeavesSidewaysDragsToASwipeAround) {
+    struct Case {
+        bool vertical;
+        QPointF move;
+        bool listDrags;
+    };
+    const Case cases[] = {
+        {false, QPointF(60, 0), true},
+        {true, QPointF(60, 0), false},
+        {true, QPointF(0, 60), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.vertical << " " << c.move.x());
+        show({.options = lettered(3), .verticalDrag = c.vertical});
+        auto* swipe = new series::DragRecognizer(series::DragRecognizer::Axis::Horizontal);
+        series::PointerArea::attach(window.get())->addRecognizer(swipe);
+        bool swiped = false;
+        QObject::connect(swipe, &series::DragRecognizer::dragStart, [&swiped] { swiped = true; });
+        script->mousePress(rowCentre(0));
+        script->mouseMove(rowCentre(0) + c.move);
+        EXPECT_EQ(list->isDragging(), c.listDrags);
+        EXPECT_EQ(swiped, !c.listDrags);
+        script->mouseRelease(rowCentre(0) + c.move);
+        TearDown();
+    }
 }
 
 TEST_F(GlassChoicesTest, ATapChoosesItsRow) {
