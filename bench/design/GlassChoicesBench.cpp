@@ -17,7 +17,7 @@
 // the highlight follows the pointer from row to row (argument 0), or the pointer is below
 // the panel and stretches it (argument 1). A move must never capture or blur the backdrop
 // again: the counters report the blurs and captures of the opening (one each) and per
-// move (none), and the list area repainted per move in panels.
+// move (none), and the list's and the page's areas repainted per move in panels.
 
 namespace {
 
@@ -102,6 +102,9 @@ void BM_GlassChoicesDragMove(benchmark::State& state) {
 
     PaintWatch watch;
     list->installEventFilter(&watch);
+    PaintWatch pageWatch;
+    QWidget* pageContent = page->content();
+    pageContent->installEventFilter(&pageWatch);
     scheduler.resetCounters();
     int moves = 0;
     for (auto _ : state) {
@@ -111,6 +114,8 @@ void BM_GlassChoicesDragMove(benchmark::State& state) {
         const QPointF at = stretching ? QPointF(x, panel.bottom() + 60 + along * 3)
                                       : QPointF(x, top + (bottom - top) * along / 100);
         sendMouse(leaf, QEvent::MouseMove, at, Qt::LeftButton);
+        // Animations started by the move join the clock on the next turn of the loop.
+        QApplication::processEvents();
         clock.frame();
         QApplication::processEvents();
         ++moves;
@@ -121,7 +126,11 @@ void BM_GlassChoicesDragMove(benchmark::State& state) {
     state.counters["captures_per_move"] = double(scheduler.counters().captures) / std::max(1, moves);
     state.counters["list_area_per_move_in_panels"] =
         double(watch.area) / std::max(1, moves) / (double(panel.width()) * panel.height());
+    state.counters["page_area_per_move_in_panels"] =
+        double(pageWatch.area) / std::max(1, moves) / (double(panel.width()) * panel.height());
+    state.counters["stretch_scale_y"] = list->stretch().scaleY;
     list->removeEventFilter(&watch);
+    pageContent->removeEventFilter(&pageWatch);
     sendMouse(leaf, QEvent::MouseButtonRelease, QPointF(5, 700), Qt::NoButton);
     scheduler.setIdleInterval(500);
 }

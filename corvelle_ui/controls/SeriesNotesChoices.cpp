@@ -532,16 +532,32 @@ void SeriesChoiceList::applyStretch() {
         effect->setScale(s.scaleX, s.scaleY);
         effect->setTranslation(QPointF(s.shiftX, 0));
     }
-    refreshGlass();
+    // Only the transform changes: the effect keeps its picture of the panel, so a
+    // stretching frame repaints no row and never draws the backdrop again. (The corners
+    // therefore scale with the panel.)
+    updateShadow();
+}
+
+void SeriesChoiceList::updateShadow() {
+    const SeriesNotesSurface::Look look = SeriesNotesSurface::lookFor(SeriesTheme::of(this).isDark());
+    // The shadow follows the stretched panel (the shadow host paints it untransformed).
+    const QRectF painted = stretch().transform().mapRect(QRectF(rect()));
+    const ShadowSpec spec = ShadowSpec::roundedRect(
+        painted, std::min(SeriesChoiceStretch::kRadius, std::min(painted.width(), painted.height()) / 2),
+        look.shadowColor, look.shadowOffset, look.shadowBlur);
+    const ShadowSpec& old = shadow_->spec();
+    if (old.rect != spec.rect || old.radius != spec.radius || old.color != spec.color || old.offset != spec.offset ||
+        old.blur != spec.blur)
+        shadow_->setSpec(spec);
 }
 
 void SeriesChoiceList::refreshGlass() {
     const bool dark = SeriesTheme::of(this).isDark();
     const SeriesNotesSurface::Look look = SeriesNotesSurface::lookFor(dark);
-    const SeriesChoiceStretch s = stretch();
     const QRectF r(rect());
     QPainterPath shape;
-    shape.addRoundedRect(r, std::min(s.radiusX, r.width() / 2), std::min(s.radiusY, r.height() / 2));
+    const qreal radius = std::min({SeriesChoiceStretch::kRadius, r.width() / 2, r.height() / 2});
+    shape.addRoundedRect(r, radius, radius);
     backdrop_->setSigma(look.sigma);
     if (backdrop_->shape() != shape)
         backdrop_->setShape(shape);
@@ -556,15 +572,7 @@ void SeriesChoiceList::refreshGlass() {
         backdrop_->setTint(QColor::fromRgba(dark ? 0xFF181818 : 0xFFFFFFFF));
         break;
     }
-    // The shadow follows the stretched panel (the shadow host paints it unstretched).
-    const QRectF painted = s.transform().mapRect(r);
-    const ShadowSpec spec =
-        ShadowSpec::roundedRect(painted, std::min(SeriesChoiceStretch::kRadius, std::min(painted.width(), painted.height()) / 2),
-                                look.shadowColor, look.shadowOffset, look.shadowBlur);
-    const ShadowSpec& old = shadow_->spec();
-    if (old.rect != spec.rect || old.radius != spec.radius || old.color != spec.color || old.offset != spec.offset ||
-        old.blur != spec.blur)
-        shadow_->setSpec(spec);
+    updateShadow();
     appliedDark_ = dark;
     glassApplied_ = true;
     update();
@@ -585,21 +593,23 @@ void SeriesChoiceList::paintEvent(QPaintEvent*) {
         p.restore();
     }
     backdrop_->paint(p);
-    const SeriesChoiceStretch s = stretch();
     const qreal inset = look.borderWidth / 2;
     const QRectF border = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    const qreal radius = std::max<qreal>(0, std::min({SeriesChoiceStretch::kRadius, border.width() / 2, border.height() / 2}) - inset);
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(look.border, look.borderWidth));
-    p.drawRoundedRect(border, std::max<qreal>(0, std::min(s.radiusX, border.width() / 2) - inset),
-                      std::max<qreal>(0, std::min(s.radiusY, border.height() / 2) - inset));
+    p.drawRoundedRect(border, radius, radius);
 }
 
 void SeriesChoiceList::setRows(QList<Row> leading, QList<Row> rows) {
     resetInteraction();
     auto* layout = static_cast<QVBoxLayout*>(column_->layout());
+    // The old rows go on the next turn of the event loop: the row whose tap changed the
+    // level is still inside its tap handler.
     for (RowBox* box : rows_) {
         layout->removeWidget(box);
-        delete box;
+        box->hide();
+        box->deleteLater();
     }
     rows_.clear();
     targets_.clear();

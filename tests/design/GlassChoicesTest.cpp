@@ -181,6 +181,22 @@ TEST_F(GlassChoicesTest, DraggingBelowThePanelStretchesItFromItsTopEdge) {
     EXPECT_TRUE(chosen.isEmpty());
 }
 
+TEST_F(GlassChoicesTest, TheStretchFollowsAPointerThatMovesEveryFrame) {
+    testing_support::ManualAnimationDriver driver;
+    show({.options = lettered(3)});
+    script->mousePress(rowCentre(0));
+    // A new position every frame: each retargets the stretch, which must still move.
+    for (int i = 1; i <= 12; ++i) {
+        script->mouseMove(QPointF(240, 218 + 10 * i));
+        driver.advanceBy(16);
+    }
+    EXPECT_GT(list->currentStretchOffset().y(), 60);
+    EXPECT_LE(list->currentStretchOffset().y(), 120);
+    driver.advanceBy(100);
+    EXPECT_EQ(list->currentStretchOffset(), QPointF(0, 120));
+    script->mouseRelease(QPointF(240, 338));
+}
+
 TEST_F(GlassChoicesTest, WithMotionReducedThePanelNeverStretches) {
     testing_support::ReducedMotionScope reduced;
     testing_support::ManualAnimationDriver driver;
