@@ -225,7 +225,9 @@ void SeriesSelect::setOpen(bool open) {
     if (open_ == open)
         return;
     open_ = open;
-    rebuildContent();
+    if (auto* chevron = findChild<SeriesGlyph*>(QStringLiteral("series-select-chevron")))
+        chevron->setName(chevronName());
+    update();
     if (QAccessible::isActive()) {
         QAccessible::State changed;
         changed.expanded = true;
@@ -241,7 +243,8 @@ void SeriesSelect::rebuildContent() {
     const ColorScheme& scheme = theme.colorScheme;
     const bool enabled = isFieldEnabled();
     setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
-    const FieldLook look = fieldLook(theme, enabled, focused_ || open_);
+    // The resting look sets the padding; focus changes only the painted border.
+    const FieldLook look = fieldLook(theme, enabled, false);
 
     delete layout();
     if (content_)
@@ -331,13 +334,13 @@ void SeriesSelect::paintEvent(QPaintEvent*) {
 void SeriesSelect::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
     focused_ = true;
-    rebuildContent();
+    update();
 }
 
 void SeriesSelect::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
     focused_ = false;
-    rebuildContent();
+    update();
 }
 
 void SeriesSelect::keyPressEvent(QKeyEvent* event) {
