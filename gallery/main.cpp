@@ -134,7 +134,11 @@ int main(int argc, char** argv) {
         for (const auto& [brightness, suffix] : {std::pair{series::Brightness::Light, "light"},
                                                  std::pair{series::Brightness::Dark, "dark"}}) {
             const QString path = QStringLiteral("%1/%2-%3.png").arg(out, stem, QLatin1String(suffix));
-            if (renderScene(scene, brightness, path)) {
+            const bool done = renderScene(scene, brightness, path);
+            // Routes that the scene left open end with its host; their results and the
+            // continuations waiting on them are delivered while the application lives.
+            QCoreApplication::processEvents();
+            if (done) {
                 std::printf("%s\n", qPrintable(path));
                 ++rendered;
             } else {

@@ -86,6 +86,7 @@ const QStringList& SeriesGlyph::names() {
         QStringLiteral("add"),               QStringLiteral("add_rounded"),
         QStringLiteral("undo_rounded"),      QStringLiteral("redo_rounded"),
         QStringLiteral("more_horiz_rounded"),
+        QStringLiteral("expand_more_rounded"), QStringLiteral("expand_less_rounded"),
     };
     return names;
 }

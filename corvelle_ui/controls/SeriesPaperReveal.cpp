@@ -24,8 +24,11 @@ void SeriesPaperReveal::setProgress(double progress) {
     const double clamped = std::isfinite(progress) ? std::clamp(progress, 0.0, 1.0) : 0.0;
     if (clamped == progress_)
         return;
+    const bool wasWhole = whole();
     progress_ = clamped;
     refresh();
+    if (whole() != wasWhole)
+        Q_EMIT wholeChanged(whole());
 }
 
 void SeriesPaperReveal::setUpward(std::function<bool()> upward) {

@@ -240,6 +240,7 @@ void SeriesSelect::setOpen(bool open) {
 
 void SeriesSelect::rebuildContent() {
     const Theme theme = SeriesTheme::of(this);
+    builtScheme_ = theme.colorScheme;
     const ColorScheme& scheme = theme.colorScheme;
     const bool enabled = isFieldEnabled();
     setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
@@ -362,6 +363,11 @@ void SeriesSelect::keyPressEvent(QKeyEvent* event) {
 
 bool SeriesSelect::event(QEvent* event) {
     switch (event->type()) {
+    case QEvent::Show:
+        // Shown where it is placed: the theme in force there gives the content its look.
+        if (Theme::of(this).colorScheme != builtScheme_)
+            QMetaObject::invokeMethod(this, [this] { rebuildContent(); }, Qt::QueuedConnection);
+        break;
     case QEvent::HoverEnter:
     case QEvent::HoverLeave:
         update();

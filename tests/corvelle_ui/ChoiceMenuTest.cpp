@@ -231,6 +231,37 @@ TEST_F(ChoiceMenuTest, RowsReportEnabledAndCurrentToAssistiveTechnology) {
     EXPECT_TRUE(third->state().disabled);
 }
 
+TEST_F(ChoiceMenuTest, ThePanelIsDrawnInTheThemeOfTheScreenThatOpenedIt) {
+    SeriesTheme::install(window.get(), Theme::fromScheme(SeriesColors::scheme(Brightness::Dark)));
+    const ColorScheme dark = SeriesColors::scheme(Brightness::Dark);
+    open(letters(3), "b");
+    turnEventLoop();
+    const QImage image = window->grab().toImage();
+    const QPoint inside = navigator->top()->content()->geometry().topLeft() + QPoint(120, 30);
+    EXPECT_EQ(image.pixel(inside), dark.surface);  // the list does not paint over the surface
+    auto* label = panel()->row(0)->findChild<QLabel*>();
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor::fromRgba(dark.onSurface));
+}
+
+TEST_F(ChoiceMenuTest, TheShadowShowsOnlyOnceTheRevealIsWhole) {
+    showSeriesChoiceMenu(navigator, QRectF(40, 100, 240, 30), letters(3), {});
+    driver.advanceBy(100);
+    ASSERT_TRUE(panel());
+    EXPECT_FALSE(panel()->showsShadow());
+    // Just below the panel's box, where only its shadow could paint, the page looks as
+    // it does far from the panel until the reveal is whole.
+    const QRect box = navigator->top()->content()->geometry();
+    const QPoint below(box.center().x(), box.bottom() + 12);
+    const QPoint far(390, box.bottom() + 12);
+    QImage image = window->grab().toImage();
+    EXPECT_EQ(image.pixel(below), image.pixel(far));
+    driver.advanceBy(300);
+    EXPECT_TRUE(panel()->showsShadow());
+    image = window->grab().toImage();
+    EXPECT_NE(image.pixel(below), image.pixel(far));
+}
+
 // The popup menu --------------------------------------------------------------------------
 
 TEST_F(ChoiceMenuTest, APopupMenuOfOnlyDividersAnswersNothingAtOnce) {
