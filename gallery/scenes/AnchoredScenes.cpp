@@ -135,7 +135,7 @@ GALLERY_SCENE("anchored spring entrance") {
                 return new series::SeriesChoiceMenuPanel(exportOptions(), {}, QStringLiteral("page"));
             },
             {.alignToEnd = true, .springEntrance = true, .width = 280.0});
-        scene.driver->advanceBy(110);
+        scene.driver->advanceBy(40);
         settleGlass();
     };
     return s.host;
