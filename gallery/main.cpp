@@ -77,21 +77,29 @@ void chooseUiFont() {
     QApplication::setFont(font);
 }
 
-bool renderScene(const gallery::Scene& scene, series::Brightness brightness, const QString& path) {
-    testing_support::ManualAnimationDriver driver;
+QImage renderHost(const gallery::Scene& scene, series::Brightness brightness,
+                  testing_support::ManualAnimationDriver& driver) {
     gallery::SceneContext context{brightness, kSceneSize, &driver, {}};
     SceneHost host(brightness);
     QWidget* content = scene.build(context);
     if (!content)
-        return false;
+        return {};
     host.layout()->addWidget(content);
     host.show();
     QCoreApplication::processEvents();
     if (context.settle)
         context.settle();
     QCoreApplication::processEvents();
-    const QImage image = testing_support::renderToImage(&host);
-    return image.save(path);
+    return testing_support::renderToImage(&host);
+}
+
+bool renderScene(const gallery::Scene& scene, series::Brightness brightness, const QString& path) {
+    testing_support::ManualAnimationDriver driver;
+    const QImage image = renderHost(scene, brightness, driver);
+    // Routes still open when the scene closed give their results on a later turn of the
+    // event loop: deliver them while the application lives.
+    testing_support::turnEventLoop();
+    return !image.isNull() && image.save(path);
 }
 
 }  // namespace
@@ -134,11 +142,7 @@ int main(int argc, char** argv) {
         for (const auto& [brightness, suffix] : {std::pair{series::Brightness::Light, "light"},
                                                  std::pair{series::Brightness::Dark, "dark"}}) {
             const QString path = QStringLiteral("%1/%2-%3.png").arg(out, stem, QLatin1String(suffix));
-            const bool done = renderScene(scene, brightness, path);
-            // Routes that the scene left open end with its host; their results and the
-            // continuations waiting on them are delivered while the application lives.
-            QCoreApplication::processEvents();
-            if (done) {
+            if (renderScene(scene, brightness, path)) {
                 std::printf("%s\n", qPrintable(path));
                 ++rendered;
             } else {

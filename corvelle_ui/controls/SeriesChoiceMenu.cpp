@@ -32,23 +32,6 @@ namespace series {
 
 namespace {
 
-QFont pixelFont(const QWidget* context, double pixels, int weight) {
-    QFont font = context ? context->font() : QFont();
-    const double scale = context ? SeriesMedia::of(context).textScale : 1.0;
-    font.setPointSizeF(pixels * (std::isfinite(scale) && scale > 0 ? scale : 1.0) * 0.75);
-    font.setWeight(QFont::Weight(weight));
-    return font;
-}
-
-void setTextColor(QWidget* widget, QRgb color) {
-    QPalette palette = widget->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::WindowText, QColor::fromRgba(color));
-        palette.setColor(group, QPalette::Text, QColor::fromRgba(color));
-    }
-    widget->setPalette(palette);
-}
-
 // The 32 x 32 tile behind an option's icon: the icon at 20 in the on-surface colour, the
 // tile in the primary colour at 0.07, both of the theme in force where the tile is shown.
 class IconTile : public QWidget {
@@ -197,12 +180,10 @@ public:
     void applyLook() {
         const ColorScheme scheme = SeriesTheme::of(this).colorScheme;
         hoverColor_ = withOpacity(scheme.onSurface, 0.08);
-        labelHolder_->setFont(pixelFont(this, SeriesChoiceMenuPanel::kLabelSize, 600));
-        setTextColor(labelHolder_, enabled_ ? scheme.onSurface : withOpacity(scheme.onSurface, 0.38));
-        if (description_) {
-            description_->setFont(pixelFont(this, SeriesChoiceMenuPanel::kDescriptionSize, 400));
-            setTextColor(description_, scheme.onSurfaceVariant);
-        }
+        seriesSetTextLook(labelHolder_, SeriesChoiceMenuPanel::kLabelSize, 600,
+                          enabled_ ? scheme.onSurface : withOpacity(scheme.onSurface, 0.38));
+        if (description_)
+            seriesSetTextLook(description_, SeriesChoiceMenuPanel::kDescriptionSize, 400, scheme.onSurfaceVariant);
     }
 
 protected:

@@ -26,13 +26,6 @@ namespace series {
 
 namespace {
 
-QFont pixelFont(const QWidget* context, double pixels) {
-    QFont font = context->font();
-    const double scale = SeriesMedia::of(context).textScale;
-    font.setPointSizeF(pixels * (std::isfinite(scale) && scale > 0 ? scale : 1.0) * 0.75);
-    return font;
-}
-
 // The field for assistive technology: one button, expanded while its menu shows.
 class SelectAccessible : public QAccessibleWidget {
 public:
@@ -259,14 +252,7 @@ void SeriesSelect::rebuildContent() {
     row->setSpacing(0);
     // The shown item takes the field's text style.
     auto* holder = new QWidget(content);
-    holder->setFont(pixelFont(this, kTextSize));
-    QPalette palette = holder->palette();
-    const QColor text = QColor::fromRgba(enabled ? scheme.onSurface : scheme.onSurfaceVariant);
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::WindowText, text);
-        palette.setColor(group, QPalette::Text, text);
-    }
-    holder->setPalette(palette);
+    seriesSetTextLook(holder, kTextSize, holder->font().weight(), enabled ? scheme.onSurface : scheme.onSurfaceVariant);
     auto* holderLayout = new QHBoxLayout(holder);
     holderLayout->setContentsMargins(0, 0, 0, 0);
     const int index = selectedIndex();
