@@ -4,6 +4,7 @@
 #include "corvelle_ui/context/SeriesTheme.h"
 #include "corvelle_ui/controls/SeriesAnchoredPanel.h"
 #include "corvelle_ui/controls/SeriesGlyph.h"
+#include "corvelle_ui/controls/SeriesPaperReveal.h"
 #include "corvelle_ui/controls/TintedIcon.h"
 #include "corvelle_ui/gestures/TapRecognizer.h"
 #include "corvelle_ui/glass/SeriesShadow.h"
@@ -31,32 +32,15 @@ namespace series {
 
 namespace {
 
-QFont pixelFont(const QWidget* context, double pixels, int weight) {
-    QFont font = context ? context->font() : QFont();
-    const double scale = context ? SeriesMedia::of(context).textScale : 1.0;
-    font.setPointSizeF(pixels * (std::isfinite(scale) && scale > 0 ? scale : 1.0) * 0.75);
-    font.setWeight(QFont::Weight(weight));
-    return font;
-}
-
-void setTextColor(QWidget* widget, QRgb color) {
-    QPalette palette = widget->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::WindowText, QColor::fromRgba(color));
-        palette.setColor(group, QPalette::Text, QColor::fromRgba(color));
-    }
-    widget->setPalette(palette);
-}
-
-// The 32 x 32 tile behind an option's icon: the icon at 20 in the on-surface colour.
+// The 32 x 32 tile behind an option's icon: the icon at 20 in the on-surface colour, the
+// tile in the primary colour at 0.07, both of the theme in force where the tile is shown.
 class IconTile : public QWidget {
 public:
-    IconTile(const SeriesView& icon, QRgb tileColor, QRgb iconColor, QWidget* parent)
-        : QWidget(parent), tileColor_(tileColor), iconColor_(iconColor) {
+    IconTile(const SeriesView& icon, QWidget* parent) : QWidget(parent) {
         setFixedSize(SeriesChoiceMenuPanel::kIconTile, SeriesChoiceMenuPanel::kIconTile);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         if (!icon.glyphName().isEmpty()) {
-            icon_ = new SeriesGlyph(icon.glyphName(), SeriesChoiceMenuPanel::kIconSize, iconColor, this);
+            icon_ = new SeriesGlyph(icon.glyphName(), SeriesChoiceMenuPanel::kIconSize, std::nullopt, this);
         } else {
             icon_ = icon.build(this);
             if (icon_)
@@ -68,34 +52,35 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        const ColorScheme scheme = SeriesTheme::of(this).colorScheme;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath tile;
         tile.addRoundedRect(QRectF(rect()), SeriesChoiceMenuPanel::kIconTileRadius,
                             SeriesChoiceMenuPanel::kIconTileRadius);
-        painter.fillPath(tile, QColor::fromRgba(tileColor_));
+        painter.fillPath(tile, QColor::fromRgba(withOpacity(scheme.primary, 0.07)));
         if (!icon_)
             return;
         const qreal ratio = devicePixelRatioF();
-        if (image_.image.isNull() || imageRatio_ != ratio) {
-            image_ = tintedIconImage(icon_, iconColor_, ratio);
+        if (image_.image.isNull() || imageRatio_ != ratio || imageColor_ != scheme.onSurface) {
+            image_ = tintedIconImage(icon_, scheme.onSurface, ratio);
             imageRatio_ = ratio;
+            imageColor_ = scheme.onSurface;
         }
         drawCentredIcon(painter, QRectF(rect()), image_, 1.0);
     }
 
 private:
-    QRgb tileColor_;
-    QRgb iconColor_;
     QWidget* icon_ = nullptr;
     TintedIconImage image_;
     qreal imageRatio_ = 0;
+    QRgb imageColor_ = 0;
 };
 
 // The slot at the end of a row: the check mark on rows of the current value.
 class CheckSlot : public QWidget {
 public:
-    CheckSlot(bool checked, QRgb color, QWidget* parent) : QWidget(parent), checked_(checked), color_(color) {
+    CheckSlot(bool checked, QWidget* parent) : QWidget(parent), checked_(checked) {
         setFixedWidth(SeriesChoiceMenuPanel::kCheckSlot);
         setMinimumHeight(SeriesChoiceMenuPanel::kCheckSlot);
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -108,7 +93,8 @@ protected:
             return;
         QPainter painter(this);
         const double size = SeriesChoiceMenuPanel::kCheckSlot;
-        const QImage glyph = SeriesGlyph::render(QStringLiteral("check_rounded"), size, color_, devicePixelRatioF());
+        const QImage glyph = SeriesGlyph::render(QStringLiteral("check_rounded"), size,
+                                                 SeriesTheme::of(this).colorScheme.onSurface, devicePixelRatioF());
         const QRectF box((width() - size) / 2, (height() - size) / 2, size, size);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(box, glyph);
@@ -116,7 +102,6 @@ protected:
 
 private:
     bool checked_;
-    QRgb color_;
 };
 
 }  // namespace
@@ -138,17 +123,12 @@ public:
         if (option.description)
             setAccessibleDescription(*option.description);
 
-        const Theme theme = SeriesTheme::of(panel);
-        const ColorScheme& scheme = theme.colorScheme;
-        hoverColor_ = withOpacity(scheme.onSurface, 0.08);
-
         auto* layout = new QHBoxLayout(this);
         const int pad = SeriesChoiceMenuPanel::kRowPadding;
         layout->setContentsMargins(pad, pad, pad, pad);
         layout->setSpacing(0);
         if (!option.icon.isEmpty()) {
-            layout->addWidget(new IconTile(option.icon, withOpacity(scheme.primary, 0.07), scheme.onSurface, this), 0,
-                              Qt::AlignVCenter);
+            layout->addWidget(new IconTile(option.icon, this), 0, Qt::AlignVCenter);
             layout->addSpacing(SeriesChoiceMenuPanel::kIconGap);
         }
         auto* texts = new QWidget(this);
@@ -157,32 +137,28 @@ public:
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
         // The label takes the row's text style (a plain text view has none of its own).
-        auto* labelHolder = new QWidget(texts);
-        labelHolder->setFont(pixelFont(panel, SeriesChoiceMenuPanel::kLabelSize, 600));
-        setTextColor(labelHolder, enabled_ ? scheme.onSurface : withOpacity(scheme.onSurface, 0.38));
-        auto* holderLayout = new QVBoxLayout(labelHolder);
+        labelHolder_ = new QWidget(texts);
+        auto* holderLayout = new QVBoxLayout(labelHolder_);
         holderLayout->setContentsMargins(0, 0, 0, 0);
-        if (QWidget* label = option.label.build(labelHolder)) {
-            const int lineHeight = int(std::ceil(SeriesChoiceMenuPanel::kLabelSize * 1.4));
+        if (QWidget* label = option.label.build(labelHolder_)) {
             if (option.label.isText())
-                label->setMinimumHeight(lineHeight);
+                label->setMinimumHeight(int(std::ceil(SeriesChoiceMenuPanel::kLabelSize * 1.4)));
             holderLayout->addWidget(label);
         }
-        column->addWidget(labelHolder);
+        column->addWidget(labelHolder_);
         if (option.description) {
             column->addSpacing(SeriesChoiceMenuPanel::kDescriptionGap);
-            auto* description = new QLabel(*option.description, texts);
-            description->setObjectName(QStringLiteral("series-choice-description"));
-            description->setTextFormat(Qt::PlainText);
-            description->setWordWrap(true);
-            description->setFont(pixelFont(panel, SeriesChoiceMenuPanel::kDescriptionSize, 400));
-            description->setMinimumHeight(int(std::ceil(SeriesChoiceMenuPanel::kDescriptionSize * 1.5)));
-            setTextColor(description, scheme.onSurfaceVariant);
-            column->addWidget(description);
+            description_ = new QLabel(*option.description, texts);
+            description_->setObjectName(QStringLiteral("series-choice-description"));
+            description_->setTextFormat(Qt::PlainText);
+            description_->setWordWrap(true);
+            description_->setMinimumHeight(int(std::ceil(SeriesChoiceMenuPanel::kDescriptionSize * 1.5)));
+            column->addWidget(description_);
         }
         layout->addWidget(texts, 1, Qt::AlignVCenter);
         layout->addSpacing(SeriesChoiceMenuPanel::kCheckGap);
-        layout->addWidget(new CheckSlot(checked, scheme.onSurface, this), 0, Qt::AlignVCenter);
+        layout->addWidget(new CheckSlot(checked, this), 0, Qt::AlignVCenter);
+        applyLook();
 
         if (enabled_) {
             auto* tap = new TapRecognizer;
@@ -200,6 +176,16 @@ public:
             panel_->choose(index_);
     }
 
+    // Fonts and colours of the theme in force where the row is shown.
+    void applyLook() {
+        const ColorScheme scheme = SeriesTheme::of(this).colorScheme;
+        hoverColor_ = withOpacity(scheme.onSurface, 0.08);
+        seriesSetTextLook(labelHolder_, SeriesChoiceMenuPanel::kLabelSize, 600,
+                          enabled_ ? scheme.onSurface : withOpacity(scheme.onSurface, 0.38));
+        if (description_)
+            seriesSetTextLook(description_, SeriesChoiceMenuPanel::kDescriptionSize, 400, scheme.onSurfaceVariant);
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override {
         if (!enabled_ || !(underMouse() || hasFocus()))
@@ -212,6 +198,10 @@ protected:
     }
     bool event(QEvent* event) override {
         switch (event->type()) {
+        case QEvent::Show:
+            // Shown where it is placed: the theme in force there gives the look.
+            applyLook();
+            break;
         case QEvent::HoverEnter:
         case QEvent::HoverLeave:
         case QEvent::FocusIn:
@@ -247,6 +237,8 @@ private:
     bool checked_;
     bool enabled_ = true;
     QRgb hoverColor_ = 0;
+    QWidget* labelHolder_ = nullptr;
+    QLabel* description_ = nullptr;
 };
 
 namespace {
@@ -315,6 +307,9 @@ SeriesChoiceMenuPanel::SeriesChoiceMenuPanel(QList<SeriesChoiceOption> options,
 
     column_ = new QWidget;
     column_->setAttribute(Qt::WA_TranslucentBackground);
+    scroll_->setWidget(column_);
+    // The scroll area fills its widget with the window colour; the list lies on the panel.
+    column_->setAutoFillBackground(false);
     auto* layout = new QVBoxLayout(column_);
     layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     layout->setSpacing(0);
@@ -327,11 +322,6 @@ SeriesChoiceMenuPanel::SeriesChoiceMenuPanel(QList<SeriesChoiceOption> options,
         layout->addWidget(row);
     }
     layout->addStretch(1);
-    scroll_->setWidget(column_);
-
-    shadow_ = new ShadowRegistration(this, {});
-    nearShadow_ = new ShadowRegistration(this, {});
-    updateShadow();
 }
 
 SeriesChoiceMenuPanel::~SeriesChoiceMenuPanel() = default;
@@ -375,6 +365,10 @@ int SeriesChoiceMenuPanel::heightForWidth(int width) const {
 void SeriesChoiceMenuPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (shadow_) {
+        shadow_->paintFallback(painter);
+        nearShadow_->paintFallback(painter);
+    }
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(box, kRadius, kRadius);
@@ -404,15 +398,32 @@ void SeriesChoiceMenuPanel::showEvent(QShowEvent* event) {
 }
 
 bool SeriesChoiceMenuPanel::event(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
-        update();
+    if (event->type() == QEvent::Show && !shadow_) {
+        // Registered once the panel is placed, so that they find the shadow host beneath.
+        shadow_ = new ShadowRegistration(this, {});
+        nearShadow_ = new ShadowRegistration(this, {});
+        if (auto* reveal = qobject_cast<SeriesPaperReveal*>(parentWidget()))
+            connect(reveal, &SeriesPaperReveal::wholeChanged, this, [this] { updateShadow(); });
+        updateShadow();
+    }
     return QWidget::event(event);
 }
 
 void SeriesChoiceMenuPanel::updateShadow() {
+    if (!shadow_)
+        return;
+    // While a reveal unrolls the panel, its clip cuts off the shadows outside the box.
+    const auto* reveal = qobject_cast<const SeriesPaperReveal*>(parentWidget());
+    const double shown = !reveal || reveal->whole() ? 1.0 : 0.0;
     const QRectF box(rect());
-    shadow_->setSpec(ShadowSpec::roundedRect(box, kRadius, QColor(0, 0, 0, qRound(0.12 * 255)), QPointF(0, 8), 28));
-    nearShadow_->setSpec(ShadowSpec::roundedRect(box, kRadius, QColor(0, 0, 0, qRound(0.04 * 255)), QPointF(0, 1), 4));
+    shadow_->setSpec(ShadowSpec::roundedRect(box, kRadius, QColor(0, 0, 0, qRound(0.12 * 255 * shown)),
+                                             QPointF(0, 8), 28));
+    nearShadow_->setSpec(ShadowSpec::roundedRect(box, kRadius, QColor(0, 0, 0, qRound(0.04 * 255 * shown)),
+                                                 QPointF(0, 1), 4));
+}
+
+bool SeriesChoiceMenuPanel::showsShadow() const {
+    return shadow_ && shadow_->spec().color.alpha() > 0;
 }
 
 void SeriesChoiceMenuPanel::scrollCurrentToMiddle() {
@@ -438,7 +449,7 @@ QFuture<std::optional<SeriesChoiceResult>> showSeriesChoiceMenu(QWidget* context
     }
     SeriesAnchoredPanelOptions panelOptions;
     panelOptions.width = menuOptions.width;
-    auto builder = [options = std::move(options), current, surface = menuOptions.surfaceColor](SeriesRoute&) {
+    auto builder = [options = std::move(options), current, surface = menuOptions.surfaceColor](SeriesRoute& route) {
         // Chosen rows pop the panel's route with the chosen value.
         auto self = std::make_shared<QPointer<SeriesChoiceMenuPanel>>();
         auto* panel = new SeriesChoiceMenuPanel(
@@ -447,7 +458,7 @@ QFuture<std::optional<SeriesChoiceResult>> showSeriesChoiceMenu(QWidget* context
                 if (*self)
                     popSeriesAnchoredPanel(*self, QVariant::fromValue(SeriesChoiceResult{value}));
             },
-            current, surface);
+            current, surface, route.host());
         *self = panel;
         return static_cast<QWidget*>(panel);
     };

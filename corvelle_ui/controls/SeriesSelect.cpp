@@ -26,13 +26,6 @@ namespace series {
 
 namespace {
 
-QFont pixelFont(const QWidget* context, double pixels) {
-    QFont font = context->font();
-    const double scale = SeriesMedia::of(context).textScale;
-    font.setPointSizeF(pixels * (std::isfinite(scale) && scale > 0 ? scale : 1.0) * 0.75);
-    return font;
-}
-
 // The field for assistive technology: one button, expanded while its menu shows.
 class SelectAccessible : public QAccessibleWidget {
 public:
@@ -225,7 +218,9 @@ void SeriesSelect::setOpen(bool open) {
     if (open_ == open)
         return;
     open_ = open;
-    rebuildContent();
+    if (auto* chevron = findChild<SeriesGlyph*>(QStringLiteral("series-select-chevron")))
+        chevron->setName(chevronName());
+    update();
     if (QAccessible::isActive()) {
         QAccessible::State changed;
         changed.expanded = true;
@@ -238,10 +233,12 @@ void SeriesSelect::setOpen(bool open) {
 
 void SeriesSelect::rebuildContent() {
     const Theme theme = SeriesTheme::of(this);
+    builtScheme_ = theme.colorScheme;
     const ColorScheme& scheme = theme.colorScheme;
     const bool enabled = isFieldEnabled();
     setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
-    const FieldLook look = fieldLook(theme, enabled, focused_ || open_);
+    // The resting look sets the padding; focus changes only the painted border.
+    const FieldLook look = fieldLook(theme, enabled, false);
 
     delete layout();
     if (content_)
@@ -255,14 +252,7 @@ void SeriesSelect::rebuildContent() {
     row->setSpacing(0);
     // The shown item takes the field's text style.
     auto* holder = new QWidget(content);
-    holder->setFont(pixelFont(this, kTextSize));
-    QPalette palette = holder->palette();
-    const QColor text = QColor::fromRgba(enabled ? scheme.onSurface : scheme.onSurfaceVariant);
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::WindowText, text);
-        palette.setColor(group, QPalette::Text, text);
-    }
-    holder->setPalette(palette);
+    seriesSetTextLook(holder, kTextSize, holder->font().weight(), enabled ? scheme.onSurface : scheme.onSurfaceVariant);
     auto* holderLayout = new QHBoxLayout(holder);
     holderLayout->setContentsMargins(0, 0, 0, 0);
     const int index = selectedIndex();
@@ -331,13 +321,13 @@ void SeriesSelect::paintEvent(QPaintEvent*) {
 void SeriesSelect::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
     focused_ = true;
-    rebuildContent();
+    update();
 }
 
 void SeriesSelect::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
     focused_ = false;
-    rebuildContent();
+    update();
 }
 
 void SeriesSelect::keyPressEvent(QKeyEvent* event) {
@@ -359,6 +349,11 @@ void SeriesSelect::keyPressEvent(QKeyEvent* event) {
 
 bool SeriesSelect::event(QEvent* event) {
     switch (event->type()) {
+    case QEvent::Show:
+        // Shown where it is placed: the theme in force there gives the content its look.
+        if (Theme::of(this).colorScheme != builtScheme_)
+            QMetaObject::invokeMethod(this, [this] { rebuildContent(); }, Qt::QueuedConnection);
+        break;
     case QEvent::HoverEnter:
     case QEvent::HoverLeave:
         update();
