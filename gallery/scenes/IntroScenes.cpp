@@ -83,12 +83,12 @@ GALLERY_SCENE("introduction-login") { return introductionScene(scene, 1); }
 
 GALLERY_SCENE("introduction-hand") { return introductionScene(scene, 2); }
 
-GALLERY_SCENE("introduction-welcome-phone") { return introductionScene(scene, 0, QSize(400, 820)); }
+GALLERY_SCENE("introduction-welcome-phone") { return introductionScene(scene, 0, QSize(390, 760)); }
 
-GALLERY_SCENE("introduction-hand-phone") { return introductionScene(scene, 2, QSize(400, 820)); }
+GALLERY_SCENE("introduction-hand-phone") { return introductionScene(scene, 2, QSize(390, 760)); }
 
 // On a short phone the illustration gives way to the texts and buttons.
-GALLERY_SCENE("introduction-login-short-phone") { return introductionScene(scene, 1, QSize(400, 560)); }
+GALLERY_SCENE("introduction-login-short-phone") { return introductionScene(scene, 1, QSize(390, 560)); }
 
 // The hand setup from the settings, the right hand chosen, with its "キャンセル".
 GALLERY_SCENE("writing-hand-sheet") {
