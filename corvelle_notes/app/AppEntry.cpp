@@ -24,6 +24,7 @@ Q_DECL_EXPORT void corvelle_app_main() {
     });
     // Glass does not capture or blur what lies beneath it while the pen writes.
     notes::WritingPausesGlass::install();
+    notes::installAppPieces();
     auto* root = new notes::AppRoot();
     engine->view()->setContent(root);
     notes::startNotes(root, engine->assetsPath());

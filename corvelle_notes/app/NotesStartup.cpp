@@ -3,7 +3,9 @@
 #include "account/NotesAccount.h"
 #include "account/NotesLoginLinks.h"
 #include "account/NotesNotifications.h"
+#include "aids/WritingHandSetup.h"
 #include "app/AppRoot.h"
+#include "app/LaunchScreen.h"
 #include "app/NotesApp.h"
 #include "engine/Futures.h"
 #include "library/NotesNameEntry.h"
@@ -11,6 +13,7 @@
 #include "shell/LicenceRegistry.h"
 #include "shell/NotesAppearance.h"
 #include "shell/NotesFonts.h"
+#include "shell/NotesIntroduction.h"
 
 #include <QPointer>
 
@@ -19,6 +22,10 @@
 namespace notes {
 
 void installAppPieces() {
+    // The introduction's last step is the writing-hand setup of the writing aids; its
+    // login offer answers false until the login page exists.
+    WritingHandSetup::install();
+    LaunchScreen::setIntroduction([](QWidget* context) { return showNotesIntroduction(context); });
     setNameEntrySheet([](QWidget* context, const QString& title, const QString& hint, const QString& initial) {
         return showNotesNameEntry(context, title, hint, initial);
     });
@@ -28,7 +35,6 @@ QFuture<void> startNotes(AppRoot* root, const QString& assetsFolder) {
     // 1. The toolkit's side: the bundled fonts and the interface font.
     loadBundledFonts(assetsFolder);
     applyInterfaceFont();
-    installAppPieces();
 
     // 2. Three tasks at once, in this order; none of them fails.
     const QList<QFuture<void>> tasks{NotesAccount::restore(), NotesAppearance::instance().load(),

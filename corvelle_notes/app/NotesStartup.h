@@ -13,8 +13,9 @@ namespace notes {
 
 class AppRoot;
 
-// Installs the pieces that lower layers reach through injection points (the
-// name-entry sheet behind askText, the first-run introduction of the launch screen).
+// Installs the pieces that lower layers reach through injection points: the first-run
+// introduction of the launch screen with its writing-hand step, and the name-entry sheet
+// behind askText.
 void installAppPieces();
 
 // Runs the steps; `root` gets the root view when the three tasks have ended. The future

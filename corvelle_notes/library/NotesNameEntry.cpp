@@ -60,20 +60,23 @@ void NameEntryField::submit() {
     notesPopSheet(this, name);
 }
 
+QWidget* makeNameEntrySheet(const QString& title, const QString& hint, const QString& initial) {
+    auto* body = new NameEntryField(hint, initial);
+    GlassDialogOptions options;
+    options.title = title;
+    options.content = body;
+    options.leading = NotesSheetDialog::makeCloseButton(QStringLiteral("名前の変更をキャンセル"));
+    options.trailing = new NotesSheetConfirm([body] { body->submit(); }, QStringLiteral("変更を保存"));
+    options.fullScreenOnPhone = true;
+    options.maxWidth = 500;
+    options.maxHeight = 660;
+    return new GlassDialog(options);
+}
+
 QFuture<std::optional<QString>> showNotesNameEntry(QWidget* context, const QString& title, const QString& hint,
                                                    const QString& initial) {
-    return showNotesFormSheetFor<QString>(context, [title, hint, initial]() -> QWidget* {
-        auto* body = new NameEntryField(hint, initial);
-        GlassDialogOptions options;
-        options.title = title;
-        options.content = body;
-        options.leading = NotesSheetDialog::makeCloseButton(QStringLiteral("名前の変更をキャンセル"));
-        options.trailing = new NotesSheetConfirm([body] { body->submit(); }, QStringLiteral("変更を保存"));
-        options.fullScreenOnPhone = true;
-        options.maxWidth = 500;
-        options.maxHeight = 660;
-        return new GlassDialog(options);
-    });
+    return showNotesFormSheetFor<QString>(context,
+                                          [title, hint, initial] { return makeNameEntrySheet(title, hint, initial); });
 }
 
 }  // namespace notes

@@ -18,6 +18,9 @@ namespace notes {
 QFuture<std::optional<QString>> showNotesNameEntry(QWidget* context, const QString& title, const QString& hint = {},
                                                    const QString& initial = {});
 
+// The sheet's content (a glass dialog): what showNotesNameEntry puts in a form sheet.
+QWidget* makeNameEntrySheet(const QString& title, const QString& hint, const QString& initial);
+
 // The body of the sheet: the field and its error line.
 class NameEntryField : public QWidget {
     Q_OBJECT

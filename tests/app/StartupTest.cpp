@@ -51,7 +51,6 @@ TEST_F(Startup, AFirstStartShowsTheIntroductionOverTheLibrary) {
     ASSERT_NE(launch, nullptr);
     EXPECT_TRUE(NotesAppearance::instance().loaded());
     EXPECT_EQ(LicenceRegistry::entries().size(), 3);
-    EXPECT_TRUE(hasNameEntrySheet());
     EXPECT_TRUE(root.app()->startsWithWelcome());
     ASSERT_TRUE(waitUntil([&] { return introductions == 1; }));
     EXPECT_TRUE(launch->ready());
