@@ -336,13 +336,7 @@ void WritingHandSetup::confirm() {
     QPointer<WritingHandSetup> self(this);
     NotesAppearance* store = store_;
     engine::whenDone(store->update(), [self, store, previousHand, previousDock, previousAlong](QFuture<bool> done) {
-        bool saved = false;
-        try {
-            saved = engine::takeResult(done);
-        } catch (...) {
-            saved = false;
-        }
-        if (!saved) {
+        if (engine::failureOf(done) || !done.result()) {
             store->handedness = previousHand;
             store->penDock = previousDock;
             store->penDockAlong = previousAlong;

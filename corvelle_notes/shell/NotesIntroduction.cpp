@@ -245,7 +245,6 @@ IntroductionPage::IntroductionPage(bool loginPage, Actions actions, QWidget* par
     title_ = new IntroductionText(IntroductionText::Role::Title, loginPage ? text::kLoginTitle : text::kWelcomeTitle, column_);
     subtitle_ = new IntroductionText(IntroductionText::Role::Subtitle,
                                      loginPage ? text::kLoginSubtitle : text::kWelcomeSubtitle, column_);
-    title_->setAccessibleDescription(QStringLiteral("heading"));
     scroll_->setWidget(column_);
 
     const auto button = [this](NotesActionButton::Kind kind, const QString& label, std::function<void()> action) {
@@ -428,13 +427,7 @@ void IntroductionFlow::logIn(bool registration) {
         if (!self)
             return;
         self->setBusy(false);
-        bool success = false;
-        try {
-            success = engine::takeResult(done).value_or(false);
-        } catch (...) {
-            success = false;
-        }
-        if (success) {
+        if (!engine::failureOf(done) && done.result().value_or(false)) {
             self->next(2);
             return;
         }
@@ -535,13 +528,7 @@ QFuture<void> showNotesIntroduction(QWidget* context, bool preview, NotesAppeara
         }
         store->onboardingComplete = true;
         engine::whenDone(store->update(), [promise, caller, store](QFuture<bool> saved) {
-            bool ok = false;
-            try {
-                ok = engine::takeResult(saved);
-            } catch (...) {
-                ok = false;
-            }
-            if (!ok) {
+            if (engine::failureOf(saved) || !saved.result()) {
                 store->onboardingComplete = false;
                 if (caller && caller->isVisible())
                     showNotesSnackBar(caller, text::kCompletionFailed, 4000);

@@ -11,6 +11,7 @@
 #include "shell/IntroductionFlow.h"
 #include "shell/NotesActionButton.h"
 #include "shell/NotesAppearance.h"
+#include "shell/PageWindow.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -33,20 +34,13 @@ protected:
     void SetUp() override {
         NotesIcon::setAssetsFolder(QStringLiteral(QV_ASSETS_DIR));
         store->setSupportFolder(dir.path());
-        window = std::make_unique<QWidget>();
-        window->resize(1280, 800);
-        navigator = new series::SeriesNavigator(window.get());
-        navigator->setGeometry(window->rect());
-        auto page = new series::SeriesPageRoute([this](series::SeriesRoute&) { return pageContent = new QWidget; });
-        page->settings().transitionMs = 0;
-        navigator->push(page);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        driver.advanceBy(1);
+        page.show(QSize(1280, 800), driver);
+        window = page.window.get();
+        navigator = page.navigator;
+        pageContent = page.pageContent;
     }
     void TearDown() override {
-        window.reset();
-        testing_support::turnEventLoop();
+        page.close();
         setWritingHandSetupFactory({});
         NotesIcon::setAssetsFolder(QString());
     }
@@ -63,11 +57,7 @@ protected:
         const QByteArray text = file.readAll();
         return boost::json::parse(boost::json::string_view(text.constData(), text.size())).as_object();
     }
-    void settle(int ms = 600) {
-        testing_support::turnEventLoop();
-        driver.advanceInSteps(ms);
-        testing_support::turnEventLoop();
-    }
+    void settle(int ms = 600) { testing_support::PageWindow::settle(driver, ms); }
     WritingHandSetup* openSheet(bool firstLaunch) {
         done = chooseWritingHand(pageContent, firstLaunch, store.get());
         settle();
@@ -81,7 +71,8 @@ protected:
     ManualAnimationDriver driver;
     QTemporaryDir dir;
     std::unique_ptr<NotesAppearance> store = std::make_unique<NotesAppearance>();
-    std::unique_ptr<QWidget> window;
+    testing_support::PageWindow page;
+    QWidget* window = nullptr;
     series::SeriesNavigator* navigator = nullptr;
     QPointer<QWidget> pageContent;
     QFuture<void> done;

@@ -1,4 +1,5 @@
 #include "AppearanceTestSupport.h"
+#include "PageWindow.h"
 
 #include "corvelle_ui/motion/SeriesMotion.h"
 #include "corvelle_ui/routes/SeriesNavigator.h"
@@ -61,24 +62,17 @@ protected:
             login = engine::startedPromise<std::optional<bool>>();
             return login->future();
         });
-        window = std::make_unique<QWidget>();
-        window->resize(size);
-        navigator = new series::SeriesNavigator(window.get());
-        navigator->setGeometry(window->rect());
-        auto page = new series::SeriesPageRoute([this](series::SeriesRoute&) { return pageContent = new QWidget; });
-        page->settings().transitionMs = 0;
-        navigator->push(page);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        driver.advanceBy(1);
+        page.show(size, driver);
+        window = page.window.get();
+        navigator = page.navigator;
+        pageContent = page.pageContent;
     }
     void TearDown() override {
         if (login && !login->future().isFinished()) {
             login->addResult(std::optional<bool>());
             login->finish();
         }
-        window.reset();
-        testing_support::turnEventLoop();
+        page.close();
         setWritingHandSetupFactory({});
         setNotesIntroductionLogin({});
         NotesIcon::setAssetsFolder(QString());
@@ -90,11 +84,7 @@ protected:
         flow = window->findChild<IntroductionFlow*>();
         return done;
     }
-    void settle(int ms = 600) {
-        testing_support::turnEventLoop();
-        driver.advanceInSteps(ms);
-        testing_support::turnEventLoop();
-    }
+    void settle(int ms = 600) { testing_support::PageWindow::settle(driver, ms); }
     void answerLogin(std::optional<bool> answer) {
         login->addResult(answer);
         login->finish();
@@ -110,7 +100,8 @@ protected:
     QSize size{1280, 800};
     ManualAnimationDriver driver;
     StoreFixture store;
-    std::unique_ptr<QWidget> window;
+    testing_support::PageWindow page;
+    QWidget* window = nullptr;
     series::SeriesNavigator* navigator = nullptr;
     QPointer<QWidget> pageContent;
     QPointer<IntroductionFlow> flow;
@@ -226,8 +217,7 @@ TEST_F(IntroductionTest, ThePageLayoutGivesWayOnShortScreens) {
 }
 
 TEST_F(IntroductionTest, ThePhoneLayoutTakesTheSmallerIllustration) {
-    size = QSize(400, 1000);
-    window->resize(size);
+    window->resize(400, 1000);
     navigator->setGeometry(window->rect());
     open();
     EXPECT_EQ(IntroductionPageLayout::measure(flow, QSizeF(400, 1200)).artHeight, 220);
