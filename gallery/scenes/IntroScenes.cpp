@@ -108,6 +108,7 @@ GALLERY_SCENE("introduction-save-failed") {
     IntroScene s = introScene(scene, std::nullopt);
     scene.settle = [s] {
         s.navigator->setGeometry(s.frame->rect());
+        s.navigator->overlay();  // the root's overlay hosts the bar
         notes::showNotesSnackBar(s.navigator->top()->content(), notes::introduction_text::kCompletionFailed);
         gallery::settleGlass();
     };
