@@ -2,6 +2,7 @@
 
 #include "account/NotesAccount.h"
 #include "app/AppRoot.h"
+#include "app/NotesStartup.h"
 #include "coach/NotesStudy.h"
 #include "editor/WritingPausesGlass.h"
 #include "engine/Engine.h"
@@ -9,7 +10,8 @@
 
 extern "C" {
 
-// Builds the application into the engine's view.
+// Builds the application into the engine's view: the empty root at once, the root view
+// when the start-up steps have read what it needs.
 Q_DECL_EXPORT void corvelle_app_main() {
     engine::Engine* engine = engine::Engine::current();
     if (engine == nullptr || engine->view() == nullptr)
@@ -22,7 +24,10 @@ Q_DECL_EXPORT void corvelle_app_main() {
     });
     // Glass does not capture or blur what lies beneath it while the pen writes.
     notes::WritingPausesGlass::install();
-    engine->view()->setContent(new notes::AppRoot());
+    notes::installAppPieces();
+    auto* root = new notes::AppRoot();
+    engine->view()->setContent(root);
+    notes::startNotes(root, engine->assetsPath());
 }
 
 // Called by the engine before it goes away.

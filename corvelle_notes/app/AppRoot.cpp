@@ -1,5 +1,8 @@
 #include "app/AppRoot.h"
 
+#include "app/NotesApp.h"
+
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace notes {
@@ -11,9 +14,24 @@ AppRoot::AppRoot(QWidget* parent) : QWidget(parent) {
 // The light theme's page background (the scheme's surface).
 QColor AppRoot::backgroundColor() { return QColor::fromRgba(0xFFFFFFFFu); }
 
-void AppRoot::paintEvent(QPaintEvent*) {
+NotesApp* AppRoot::startApp() {
+    if (!app_) {
+        app_ = new NotesApp(this);
+        app_->setGeometry(rect());
+        app_->show();
+    }
+    return app_;
+}
+
+void AppRoot::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (app_)
+        app_->setGeometry(rect());
+}
+
+void AppRoot::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.fillRect(rect(), backgroundColor());
+    painter.fillRect(event->rect(), backgroundColor());
 }
 
 }  // namespace notes

@@ -1,0 +1,64 @@
+#include "app/NotesStartup.h"
+
+#include "account/NotesAccount.h"
+#include "account/NotesLoginLinks.h"
+#include "account/NotesNotifications.h"
+#include "aids/WritingHandSetup.h"
+#include "app/AppRoot.h"
+#include "app/LaunchScreen.h"
+#include "app/NotesApp.h"
+#include "engine/Futures.h"
+#include "library/NotesNameEntry.h"
+#include "shell/AskText.h"
+#include "shell/LicenceRegistry.h"
+#include "shell/NotesAppearance.h"
+#include "shell/NotesFonts.h"
+#include "shell/NotesIntroduction.h"
+
+#include <QPointer>
+
+#include <memory>
+
+namespace notes {
+
+void installAppPieces() {
+    // The introduction's last step is the writing-hand setup of the writing aids; its
+    // login offer answers false until the login page exists.
+    WritingHandSetup::install();
+    LaunchScreen::setIntroduction([](QWidget* context) { return showNotesIntroduction(context); });
+    setNameEntrySheet([](QWidget* context, const QString& title, const QString& hint, const QString& initial) {
+        return showNotesNameEntry(context, title, hint, initial);
+    });
+}
+
+QFuture<void> startNotes(AppRoot* root, const QString& assetsFolder) {
+    // 1. The toolkit's side: the bundled fonts and the interface font.
+    loadBundledFonts(assetsFolder);
+    applyInterfaceFont();
+
+    // 2. Three tasks at once, in this order; none of them fails.
+    const QList<QFuture<void>> tasks{NotesAccount::restore(), NotesAppearance::instance().load(),
+                                     NotesLoginLinks::instance()->initialize()};
+    auto promise = engine::startedPromise<void>();
+    auto left = std::make_shared<int>(int(tasks.size()));
+    const QPointer<AppRoot> guard(root);
+    auto afterTasks = [promise, guard, assetsFolder] {
+        // 3. The font licences, read when someone asks for them.
+        registerFontLicences(assetsFolder);
+        // 5. The root view.
+        if (guard)
+            guard->startApp();
+        // 7. Push notifications, not waited for; a failure is dropped.
+        engine::whenDone(NotesNotifications::instance()->initialize(), QPointer<QObject>(qApp), [](QFuture<void>) {});
+        promise->finish();
+    };
+    for (const QFuture<void>& task : tasks) {
+        engine::whenDone(task, QPointer<QObject>(qApp), [left, afterTasks](QFuture<void>) {
+            if (--*left == 0)
+                afterTasks();
+        });
+    }
+    return promise->future();
+}
+
+}  // namespace notes

@@ -1,0 +1,25 @@
+#pragma once
+
+// The start-up steps of the application, in order: the fonts, then three tasks at once
+// that each swallow their own errors (the account session restored from secure
+// storage, the preferences read, the device-login link listener with the start link),
+// then the font licences, the root view, and the push-notification set-up, which is
+// not waited for.
+
+#include <QFuture>
+#include <QString>
+
+namespace notes {
+
+class AppRoot;
+
+// Installs the pieces that lower layers reach through injection points: the first-run
+// introduction of the launch screen with its writing-hand step, and the name-entry sheet
+// behind askText.
+void installAppPieces();
+
+// Runs the steps; `root` gets the root view when the three tasks have ended. The future
+// ends once the root view is started.
+QFuture<void> startNotes(AppRoot* root, const QString& assetsFolder);
+
+}  // namespace notes

@@ -1,0 +1,7 @@
+#include "AppFixture.h"
+
+namespace notes::testing {
+
+QString repositoryAssets() { return QStringLiteral(QV_SOURCE_DIR "/assets"); }
+
+}  // namespace notes::testing
