@@ -32,9 +32,11 @@ void installAppPieces() {
 }
 
 QFuture<void> startNotes(AppRoot* root, const QString& assetsFolder) {
-    // 1. The toolkit's side: the bundled fonts and the interface font.
-    loadBundledFonts(assetsFolder);
+    // 1. The toolkit's side: the interface font, and the bundled fonts, which only note
+    // content uses: they load in a worker (the font database is thread-safe), so the
+    // first frame never waits for them (a third of a second for the three files).
     applyInterfaceFont();
+    engine::runInWorker<QStringList>([assetsFolder] { return loadBundledFonts(assetsFolder); });
 
     // 2. Three tasks at once, in this order; none of them fails.
     const QList<QFuture<void>> tasks{NotesAccount::restore(), NotesAppearance::instance().load(),

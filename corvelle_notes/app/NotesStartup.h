@@ -1,6 +1,7 @@
 #pragma once
 
-// The start-up steps of the application, in order: the fonts, then three tasks at once
+// The start-up steps of the application, in order: the fonts (the bundled ones loading in
+// the background), then three tasks at once
 // that each swallow their own errors (the account session restored from secure
 // storage, the preferences read, the device-login link listener with the start link),
 // then the font licences, the root view, and the push-notification set-up, which is
