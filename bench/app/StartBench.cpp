@@ -7,7 +7,6 @@
 #include "app/AppRoot.h"
 #include "app/LaunchScreen.h"
 #include "app/NotesStartup.h"
-#include "model/JsonWrite.h"
 #include "model/LocalStore.h"
 #include "shell/NotesAppearance.h"
 #include "shell/NotesAssets.h"
@@ -40,12 +39,9 @@ struct SupportFolder {
         options.supportFolder = [support] { return support; };
         notes::LocalStore store(options);
         for (int i = 0; i < notebooks; ++i) {
-            const notes::NotebookPtr notebook = notes_bench::generateNotebook(
-                {.pages = 2, .strokesPerPage = 4, .pointsPerStroke = 20, .seed = std::uint64_t(i)});
-            boost::json::object map = notebook->toJson();
-            const QString id = QString::number(1800000000000000LL + i);
-            map["id"] = id.toStdString();
-            await(store.save(id, notes::jsonfield::writeText(map)));
+            const auto notebook =
+                notes_bench::generateLibraryNotebook(i, {.pages = 2, .strokesPerPage = 4, .pointsPerStroke = 20});
+            await(store.save(notebook.id, notebook.text));
         }
     }
 };
