@@ -32,14 +32,22 @@ ImageHandle& ImageHandle::operator=(ImageHandle&& other) noexcept {
     return *this;
 }
 
-ImageHandle ImageHandle::clone() const {
-    ImageHandle copy;
-    if (pixels_) {
-        copy.pixels_ = pixels_;
+ImageHandle::ImageHandle(const ImageHandle& other) : pixels_(other.pixels_) {
+    if (pixels_)
         ++handleCount;
-    }
-    return copy;
 }
+
+ImageHandle& ImageHandle::operator=(const ImageHandle& other) {
+    if (this != &other) {
+        dispose();
+        pixels_ = other.pixels_;
+        if (pixels_)
+            ++handleCount;
+    }
+    return *this;
+}
+
+ImageHandle ImageHandle::clone() const { return ImageHandle(*this); }
 
 void ImageHandle::dispose() {
     if (pixels_) {

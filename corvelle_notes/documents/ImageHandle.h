@@ -7,9 +7,9 @@
 
 namespace notes {
 
-// A decoded image as a handle. Cloning gives a second handle on the same pixels;
-// disposing (or destroying) a handle gives it up, and the pixels are freed with the last
-// handle. Caches keep one handle per entry and hand out clones; whoever receives one
+// A decoded image as a handle. Cloning (or copying) gives a second handle on the same
+// pixels; disposing (or destroying) a handle gives it up, and the pixels are freed with the
+// last handle. Caches keep one handle per entry and hand out clones; whoever receives one
 // disposes it. Handles are counted so that tests can tell that a piece of work let go of
 // everything it decoded. A handle is used on one thread at a time.
 class ImageHandle {
@@ -19,8 +19,9 @@ public:
     ~ImageHandle();
     ImageHandle(ImageHandle&& other) noexcept;
     ImageHandle& operator=(ImageHandle&& other) noexcept;
-    ImageHandle(const ImageHandle&) = delete;
-    ImageHandle& operator=(const ImageHandle&) = delete;
+    // A copy is a clone: a handle of its own, counted and disposed like any other.
+    ImageHandle(const ImageHandle& other);
+    ImageHandle& operator=(const ImageHandle& other);
 
     // A second handle on the same pixels (a null handle for a null one).
     ImageHandle clone() const;

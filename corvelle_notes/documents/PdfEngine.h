@@ -68,6 +68,9 @@ private:
 
 using PdfDocumentPtr = std::shared_ptr<PdfDocument>;
 
+class PdfBitmap;
+using PdfBitmapPtr = std::shared_ptr<PdfBitmap>;
+
 // A rendered page: pixels that belong to the engine until they are turned into an image
 // and released. Releasing is required whether making the image worked or not; a bitmap
 // destroyed unreleased is released then.
@@ -75,11 +78,10 @@ class PdfBitmap {
 public:
     PdfBitmap() = default;
     ~PdfBitmap();
-    PdfBitmap(PdfBitmap&& other) noexcept;
-    PdfBitmap& operator=(PdfBitmap&& other) noexcept;
     PdfBitmap(const PdfBitmap&) = delete;
     PdfBitmap& operator=(const PdfBitmap&) = delete;
 
+    // True once released.
     bool isNull() const { return !pixels_; }
     QSize size() const;
     void release();
@@ -125,14 +127,14 @@ QFuture<void> pdfEngineReady();
 QFuture<PdfDocumentPtr> openPdfDocument(QByteArray bytes);
 
 // Renders the whole page of 0-based `index` scaled to `size` pixels (no crop), on opaque
-// white with annotations and form fields drawn. Gives nothing when the engine cannot
+// white with annotations and form fields drawn. Gives null when the engine cannot
 // render it (a size that is not positive, a page that fails); fails with
 // PdfPageRangeError for an index outside the document and with a StateError for a
 // disposed document.
-QFuture<std::optional<PdfBitmap>> renderPdfPage(const PdfDocumentPtr& document, qint64 index, QSize size);
+QFuture<PdfBitmapPtr> renderPdfPage(const PdfDocumentPtr& document, qint64 index, QSize size);
 
 // A displayable image of the same size as the bitmap. The bitmap stays the caller's to
 // release.
-QFuture<ImageHandle> pdfBitmapImage(const PdfBitmap& bitmap);
+QFuture<ImageHandle> pdfBitmapImage(const PdfBitmapPtr& bitmap);
 
 }  // namespace notes

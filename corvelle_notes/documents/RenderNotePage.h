@@ -67,6 +67,14 @@ std::shared_ptr<const NotePage> boardSnapshot(std::shared_ptr<const NotePage> pa
 // thread only.
 NotePagePtr previewPageSnapshot(const NotePage& page);
 
+// The pixel size a background PDF page is rendered at for a page `pageWidth` wide drawn at
+// `scale`: 1200 wide when `pixelRatio` is exactly 1, else the page's output width clamped
+// into [600, imageMaxDimension]; as high as the PDF page's shape gives; then both sides
+// brought within imageMaxDimension, the shape kept, and cut to whole pixels (at least 1).
+// None for a PDF page of zero, negative or non-finite size.
+std::optional<QSize> backgroundPdfBitmapSize(const PdfPageInfo& pdfPage, double pageWidth, double scale,
+                                             double pixelRatio, int imageMaxDimension);
+
 // Watches the interruption tests of renders: called before each test reads whether ink is
 // busy, with the number of tests the render made so far (1 for its first). Tests use it
 // to start writing at a chosen step; none by default.
