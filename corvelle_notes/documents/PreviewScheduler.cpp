@@ -1,5 +1,7 @@
 #include "documents/PreviewScheduler.h"
 
+#include "documents/RenderNotePage.h"
+
 #include "ink/InkActivity.h"
 
 #include "engine/Futures.h"

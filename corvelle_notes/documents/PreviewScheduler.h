@@ -1,7 +1,5 @@
 #pragma once
 
-#include "documents/PreviewNotNeeded.h"
-
 #include <QByteArray>
 #include <QFuture>
 #include <QHash>

@@ -1,4 +1,5 @@
 #include "documents/PreviewScheduler.h"
+#include "documents/RenderNotePage.h"
 
 #include "ink/InkActivity.h"
 
