@@ -2,12 +2,17 @@
 #include "documents/RenderNotePage.h"
 
 #include "ink/InkActivity.h"
+#include "model/Ink.h"
+#include "model/NotePage.h"
+
+#include "documents/PageVisualRevision.h"
 
 #include "engine/Futures.h"
 
 #include "support/ManualActivityClock.h"
 #include "support/TestSupport.h"
 
+#include <QImage>
 #include <QPromise>
 
 #include <gtest/gtest.h>
@@ -283,4 +288,49 @@ TEST(PreviewSchedulerCache, AliasesShowTheirTargetAndAreBounded) {
     EXPECT_EQ(s.lookupAlias(key(1000)), QByteArray("one"));
     EXPECT_FALSE(s.lookupAlias(key(1001)).has_value());
     EXPECT_EQ(s.lookupAlias(key(1002)), QByteArray("one"));
+}
+
+TEST(PreviewSchedulerRender, APreviewThatMeetsWritingIsNotCachedAndTheNextRequestRendersIt) {
+    // The scheduler on the process's writing signal, which the renders test as well.
+    InkActivity* ink = InkActivity::instance();
+    PreviewScheduler scheduler(ink);
+    auto page = std::make_shared<NotePage>();
+    page->ink.append(std::make_shared<Ink>(QList<QPointF>{{100, 100}, {400, 600}}, 0xFF000000, 4.0));
+    PreviewKey key;
+    key.kind = QStringLiteral("shortcut");
+    key.page = page->id;
+    key.revision = pageVisualRevision(*page);
+    int renders = 0;
+    const PreviewRender render = [page, &renders] {
+        ++renders;
+        RenderNotePageOptions options;
+        options.interruptible = true;
+        options.maxDimension = 480;
+        options.pixelRatio = 480 / page->height;
+        return renderNotePage(previewPageSnapshot(*page), options);
+    };
+    const int editor = 0;
+    // Writing starts in the middle of the first render.
+    setRenderInterruptionProbe([&](int test) {
+        if (test == 2)
+            ink->setWriting(&editor, true);
+    });
+    QFuture<QByteArray> first = scheduler.request(key, render, SchedulerFixture::always());
+    QFuture<QByteArray> second = scheduler.request(key, render, SchedulerFixture::always());
+    testing_support::waitUntil([&] { return first.isFinished() && second.isFinished(); });
+    setRenderInterruptionProbe({});
+    EXPECT_TRUE(failedWithNotNeeded(first));
+    EXPECT_TRUE(failedWithNotNeeded(second));
+    EXPECT_FALSE(scheduler.isCached(key));
+    EXPECT_EQ(renders, 1);
+
+    // Asked again while the user writes: it waits, then renders once writing ends.
+    QFuture<QByteArray> again = scheduler.request(key, render, SchedulerFixture::always());
+    drainPostedEvents();
+    EXPECT_EQ(renders, 1);
+    ink->setWriting(&editor, false, true);
+    const QByteArray png = testing_support::waitFor(again);
+    EXPECT_EQ(renders, 2);
+    EXPECT_EQ(QImage::fromData(png).size(), QSize(339, 480));
+    EXPECT_EQ(scheduler.lookup(key), png);
 }
