@@ -55,6 +55,14 @@ struct Change {
 
 NoteText& textObject(NotePage& page) { return *page.texts[0]; }
 
+// Whether the change, made on a fresh sample page, moves its revision.
+bool movesRevision(const Change& change) {
+    const auto page = samplePage();
+    const qint64 before = pageVisualRevision(*page);
+    change.apply(*page);
+    return pageVisualRevision(*page) != before;
+}
+
 }  // namespace
 
 TEST(PageVisualRevision, IsStableForAnUnchangedPageAndEqualForTheSameContent) {
@@ -113,12 +121,8 @@ TEST(PageVisualRevision, ChangesWithEverythingThatChangesTheLook) {
         {"equal photo in a new buffer", [](NotePage& p) { p.texts[1]->photo = freshBytes("photo"); }},
         {"object removed", [](NotePage& p) { p.texts.removeLast(); }},
     };
-    for (const Change& change : changes) {
-        const auto page = samplePage();
-        const qint64 before = pageVisualRevision(*page);
-        change.apply(*page);
-        EXPECT_NE(pageVisualRevision(*page), before) << change.name;
-    }
+    for (const Change& change : changes)
+        EXPECT_TRUE(movesRevision(change)) << change.name;
 }
 
 TEST(PageVisualRevision, IgnoresWhatDoesNotChangeTheLook) {
@@ -135,12 +139,8 @@ TEST(PageVisualRevision, IgnoresWhatDoesNotChangeTheLook) {
         {"stroke comment id", [](NotePage& p) { p.ink[0]->commentId = QStringLiteral("ink:1"); }},
         {"layer renamed", [](NotePage& p) { p.drawingLayers[1].name = QStringLiteral("別名"); }},
     };
-    for (const Change& change : changes) {
-        const auto page = samplePage();
-        const qint64 before = pageVisualRevision(*page);
-        change.apply(*page);
-        EXPECT_EQ(pageVisualRevision(*page), before) << change.name;
-    }
+    for (const Change& change : changes)
+        EXPECT_FALSE(movesRevision(change)) << change.name;
 }
 
 TEST(PageVisualRevision, AStrokeReplacedByAnEqualNewOneChangesIt) {
