@@ -52,14 +52,23 @@ PreviewKey previewKey(int n) {
     return key;
 }
 
-// A full cache (128 previews of 60 KB); each look-up refreshes an entry.
+// A full cache (128 previews of 60 KB) and the keys of its entries, made before timing.
+QList<PreviewKey> fillCache(PreviewScheduler& scheduler) {
+    QList<PreviewKey> keys;
+    for (int i = 0; i < PreviewScheduler::kMaxEntries; ++i) {
+        keys.append(previewKey(i));
+        scheduler.retain(keys.last(), QByteArray(60'000, char(i)));
+    }
+    return keys;
+}
+
+// Each look-up refreshes an entry.
 void BM_PreviewLookupCached(benchmark::State& state) {
     PreviewScheduler scheduler(InkActivity::instance());
-    for (int i = 0; i < PreviewScheduler::kMaxEntries; ++i)
-        scheduler.retain(previewKey(i), QByteArray(60'000, char(i)));
+    const QList<PreviewKey> keys = fillCache(scheduler);
     int n = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(scheduler.lookup(previewKey(n)));
+        benchmark::DoNotOptimize(scheduler.lookup(keys[n]));
         n = (n + 37) % PreviewScheduler::kMaxEntries;
     }
 }
@@ -68,11 +77,10 @@ BENCHMARK(BM_PreviewLookupCached);
 // The same through request, as a preview view asks: the answer is a finished future.
 void BM_PreviewRequestCached(benchmark::State& state) {
     PreviewScheduler scheduler(InkActivity::instance());
-    for (int i = 0; i < PreviewScheduler::kMaxEntries; ++i)
-        scheduler.retain(previewKey(i), QByteArray(60'000, char(i)));
+    const QList<PreviewKey> keys = fillCache(scheduler);
     int n = 0;
     for (auto _ : state) {
-        QFuture<QByteArray> bytes = scheduler.request(previewKey(n), {}, [] { return true; });
+        QFuture<QByteArray> bytes = scheduler.request(keys[n], {}, [] { return true; });
         benchmark::DoNotOptimize(bytes.result().size());
         n = (n + 37) % PreviewScheduler::kMaxEntries;
     }
