@@ -7,6 +7,7 @@
 #include "app/AppRoot.h"
 #include "app/LaunchScreen.h"
 #include "app/NotesApp.h"
+#include "documents/NotesShortcuts.h"
 #include "engine/Futures.h"
 #include "library/NotesNameEntry.h"
 #include "shell/AskText.h"
@@ -47,6 +48,8 @@ QFuture<void> startNotes(AppRoot* root, const QString& assetsFolder) {
     auto afterTasks = [promise, guard, assetsFolder] {
         // 3. The font licences, read when someone asks for them.
         registerFontLicences(assetsFolder);
+        // 4. The shortcuts listener (the received-files listener comes with the import).
+        NotesShortcuts::instance().initialize();
         // 5. The root view.
         if (guard)
             guard->startApp();
