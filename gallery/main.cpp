@@ -78,20 +78,27 @@ void chooseUiFont() {
 }
 
 bool renderScene(const gallery::Scene& scene, series::Brightness brightness, const QString& path) {
-    testing_support::ManualAnimationDriver driver;
-    gallery::SceneContext context{brightness, kSceneSize, &driver, {}};
-    SceneHost host(brightness);
-    QWidget* content = scene.build(context);
-    if (!content)
-        return false;
-    host.layout()->addWidget(content);
-    host.show();
+    bool saved = false;
+    {
+        testing_support::ManualAnimationDriver driver;
+        gallery::SceneContext context{brightness, kSceneSize, &driver, {}};
+        SceneHost host(brightness);
+        QWidget* content = scene.build(context);
+        if (!content)
+            return false;
+        host.layout()->addWidget(content);
+        host.show();
+        QCoreApplication::processEvents();
+        if (context.settle)
+            context.settle();
+        QCoreApplication::processEvents();
+        const QImage image = testing_support::renderToImage(&host);
+        saved = image.save(path);
+    }
+    // What the scene's teardown queued (the results of routes it left open) is delivered
+    // while the application still runs, also after the last scene.
     QCoreApplication::processEvents();
-    if (context.settle)
-        context.settle();
-    QCoreApplication::processEvents();
-    const QImage image = testing_support::renderToImage(&host);
-    return image.save(path);
+    return saved;
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 //
 // The introduction lives in the shell; its last step (the writing-hand setup of the
 // writing aids) and the login page (of the account screens) live in higher layers, so the
-// application hands them in at start through the two set…() functions below.
+// application hands them in at start through the two set…() functions below (the hand
+// setup through WritingHandSetup::install() of aids/WritingHandSetup.h).
 
 #include <QFuture>
 #include <QWidget>
@@ -48,7 +49,7 @@ void setNotesIntroductionLogin(NotesLoginOpener opener);
 
 // Opens the introduction. The future ends when the sheet has closed and, outside preview,
 // the completion has been saved or has failed. The preview can be dismissed and saves
-// nothing of its own.
-QFuture<void> showNotesIntroduction(QWidget* context, bool preview = false);
+// nothing of its own. `appearance` is the preferences store (none: the process's).
+QFuture<void> showNotesIntroduction(QWidget* context, bool preview = false, NotesAppearance* appearance = nullptr);
 
 }  // namespace notes

@@ -1,0 +1,46 @@
+#pragma once
+
+// A text button of the application's theme: filled (primary fill), outlined (border in
+// the outline-variant colour) or plain text, in the large label style. The shape is a
+// rounded rectangle of the theme's button radius, or fully rounded ends when asked.
+
+#include <QAbstractButton>
+#include <QRgb>
+
+namespace notes {
+
+class NotesActionButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    enum class Kind { Filled, Outlined, Text };
+
+    static constexpr double kDisabledFillOpacity = 0.12;
+    static constexpr double kDisabledLabelOpacity = 0.38;
+
+    NotesActionButton(Kind kind, const QString& label, QWidget* parent = nullptr);
+
+    Kind kind() const { return kind_; }
+    void setFullyRounded(bool rounded);
+    bool fullyRounded() const { return fullyRounded_; }
+    void setMinimumButtonHeight(int height);
+
+    // The label's font: the theme's large label style (14 px, weight 500) at the text scale.
+    static QFont labelFont(const QWidget* context);
+    // The colours drawn now.
+    QRgb fillColor() const;
+    QRgb labelColor() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    Kind kind_;
+    bool fullyRounded_ = false;
+    int minimumHeight_ = 40;
+};
+
+}  // namespace notes
