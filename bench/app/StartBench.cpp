@@ -87,6 +87,7 @@ void BM_StartToFirstFrame_FirstStart(benchmark::State& state) {
     double ms = 0;
     for (auto _ : state)
         ms = startOnce(assets);
+    notes::finishStartup();
     state.counters["ms_to_first_frame"] = ms;
 }
 

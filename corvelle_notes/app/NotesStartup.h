@@ -20,7 +20,10 @@ class AppRoot;
 void installAppPieces();
 
 // Runs the steps; `root` gets the root view when the three tasks have ended. The future
-// ends once the root view is started.
+// ends once the root view is started and the bundled fonts have loaded.
 QFuture<void> startNotes(AppRoot* root, const QString& assetsFolder);
+
+// Before the toolkit goes away: waits for the work the start left running (the fonts).
+void finishStartup();
 
 }  // namespace notes
