@@ -77,8 +77,8 @@ TEST_F(Startup, ACompletedFirstRunShowsNoIntroduction) {
     LaunchScreen* launch = start(QStringLiteral("not a login link"));
     ASSERT_NE(launch, nullptr);
     EXPECT_TRUE(root.app()->theme().isDark());
-    QSignalSpy finished(launch, &LaunchScreen::followUpFinished);
-    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return launch->ready(); }));
+    testing_support::drainPostedEvents();
     EXPECT_EQ(introductions, 0);
     EXPECT_FALSE(NotesLoginLinks::instance()->received());
 }
