@@ -34,13 +34,9 @@ struct GeneratedLibrary {
         options.supportFolder = [support] { return support; };
         notes::LocalStore store(options);
         for (int i = 0; i < kNotebooks; ++i) {
-            const notes::NotebookPtr notebook = notes_bench::generateNotebook(
-                {.pages = 8, .strokesPerPage = 6, .pointsPerStroke = 30, .seed = std::uint64_t(i)});
-            // The generator's ids repeat after 1,000 seeds: give each notebook its own.
-            boost::json::object map = notebook->toJson();
-            const QString id = QString::number(1800000000000000LL + i);
-            map["id"] = id.toStdString();
-            await(store.save(id, notes::jsonfield::writeText(map)));
+            const auto notebook =
+                notes_bench::generateLibraryNotebook(i, {.pages = 8, .strokesPerPage = 6, .pointsPerStroke = 30});
+            await(store.save(notebook.id, notebook.text));
         }
         notes::Library warmUp(notes::LibraryOptions{.store = std::make_shared<notes::LocalStore>(options)});
         await(warmUp.load());

@@ -6,6 +6,7 @@
 // The same arguments always give the same notebook (and the same JSON text).
 
 #include "model/JsonRead.h"
+#include "model/JsonWrite.h"
 #include "model/Notebook.h"
 
 #include <QByteArray>
@@ -154,6 +155,20 @@ inline notes::NotebookPtr generateNotebook(const NotebookShape& shape) {
                                               : std::nullopt,
                                .recordings = std::move(recordings),
                                .updated = notes::LocalDateTime::fromFields(2024, 5, 6, 7, 8, 9, 123456)});
+}
+
+// The index-th notebook of a generated library, as the file text under its id: the
+// generator's ids repeat after 1,000 seeds, so each notebook gets an id of its own.
+struct LibraryNotebook {
+    QString id;
+    QByteArray text;
+};
+inline LibraryNotebook generateLibraryNotebook(int index, NotebookShape shape) {
+    shape.seed = std::uint64_t(index);
+    boost::json::object map = generateNotebook(shape)->toJson();
+    const QString id = QString::number(1800000000000000LL + index);
+    map["id"] = id.toStdString();
+    return {id, notes::jsonfield::writeText(map)};
 }
 
 }  // namespace notes_bench

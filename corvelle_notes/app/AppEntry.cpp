@@ -31,6 +31,6 @@ Q_DECL_EXPORT void corvelle_app_main() {
 }
 
 // Called by the engine before it goes away.
-Q_DECL_EXPORT void corvelle_app_shutdown() {}
+Q_DECL_EXPORT void corvelle_app_shutdown() { notes::finishStartup(); }
 
 }  // extern "C"

@@ -181,6 +181,12 @@ void NotesApp::applyTheme(const series::Theme& theme) {
     update();
 }
 
+void NotesApp::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (window() != this)
+        window()->setWindowTitle(QString::fromLatin1(kTitle));
+}
+
 void NotesApp::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (gate_)

@@ -52,6 +52,7 @@ public:
     static QColor backgroundOf(const series::Theme& theme);
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 

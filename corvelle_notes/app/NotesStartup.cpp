@@ -7,6 +7,7 @@
 #include "app/AppRoot.h"
 #include "app/LaunchScreen.h"
 #include "app/NotesApp.h"
+#include "documents/NotesShortcuts.h"
 #include "engine/Futures.h"
 #include "library/NotesNameEntry.h"
 #include "shell/AskText.h"
@@ -31,26 +32,47 @@ void installAppPieces() {
     });
 }
 
-QFuture<void> startNotes(AppRoot* root, const QString& assetsFolder) {
-    // 1. The toolkit's side: the bundled fonts and the interface font.
-    loadBundledFonts(assetsFolder);
-    applyInterfaceFont();
+namespace {
 
-    // 2. Three tasks at once, in this order; none of them fails.
+// The bundled fonts loading in the background; the application waits for it before the
+// toolkit goes away.
+QFuture<QStringList>& bundledFonts() {
+    static QFuture<QStringList> loading;
+    return loading;
+}
+
+}  // namespace
+
+QFuture<void> startNotes(AppRoot* root, const QString& assetsFolder) {
+    // 1. The toolkit's side: the interface font, and the bundled fonts, which only note
+    // content uses: they load in a worker (the font database is thread-safe), so the
+    // first frame never waits for them (a third of a second for the three files).
+    applyInterfaceFont();
+    bundledFonts() = engine::runInWorker<QStringList>([assetsFolder] { return loadBundledFonts(assetsFolder); });
+
+    // 2. Three tasks at once, in this order; none of them fails. The fonts are the
+    // fourth thing the returned future waits for.
     const QList<QFuture<void>> tasks{NotesAccount::restore(), NotesAppearance::instance().load(),
                                      NotesLoginLinks::instance()->initialize()};
     auto promise = engine::startedPromise<void>();
     auto left = std::make_shared<int>(int(tasks.size()));
+    auto unfinished = std::make_shared<int>(2);  // the steps below and the fonts
+    auto finishOne = [promise, unfinished] {
+        if (--*unfinished == 0)
+            promise->finish();
+    };
     const QPointer<AppRoot> guard(root);
-    auto afterTasks = [promise, guard, assetsFolder] {
+    auto afterTasks = [finishOne, guard, assetsFolder] {
         // 3. The font licences, read when someone asks for them.
         registerFontLicences(assetsFolder);
+        // 4. The shortcuts listener (the received-files listener comes with the import).
+        NotesShortcuts::instance().initialize();
         // 5. The root view.
         if (guard)
             guard->startApp();
         // 7. Push notifications, not waited for; a failure is dropped.
         engine::whenDone(NotesNotifications::instance()->initialize(), QPointer<QObject>(qApp), [](QFuture<void>) {});
-        promise->finish();
+        finishOne();
     };
     for (const QFuture<void>& task : tasks) {
         engine::whenDone(task, QPointer<QObject>(qApp), [left, afterTasks](QFuture<void>) {
@@ -58,7 +80,10 @@ QFuture<void> startNotes(AppRoot* root, const QString& assetsFolder) {
                 afterTasks();
         });
     }
+    engine::whenDone(bundledFonts(), QPointer<QObject>(qApp), [finishOne](QFuture<QStringList>) { finishOne(); });
     return promise->future();
 }
+
+void finishStartup() { bundledFonts().waitForFinished(); }
 
 }  // namespace notes

@@ -3,10 +3,21 @@
 #include "model/JsonRead.h"
 #include "model/JsonWrite.h"
 
+#include <atomic>
+
 namespace notes {
 
 namespace json = boost::json;
 using namespace jsonfield;
+
+namespace {
+
+quint64 nextSerial() {
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+
+}  // namespace
 
 Ink::Ink(QList<QPointF> points, quint32 color, double width, InkOptions options)
     : NoteLayer(Kind::Ink, std::move(options.layerId), options.z, std::move(options.stickyId)),
@@ -25,7 +36,8 @@ Ink::Ink(QList<QPointF> points, quint32 color, double width, InkOptions options)
       audioId_(std::move(options.audioId)),
       audioMs_(options.audioMs),
       liveId_(std::move(options.liveId)),
-      clips_(std::move(options.clips)) {}
+      clips_(std::move(options.clips)),
+      serial_(nextSerial()) {}
 
 void Ink::setSmooth(bool smooth) {
     if (smooth_ == smooth)

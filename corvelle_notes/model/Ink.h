@@ -100,6 +100,10 @@ public:
     // Change counter of everything painted; never stored, 0 for a new or newly read
     // stroke.
     qint64 revision() const { return revision_; }
+    // A number of this stroke object's own, never given to another stroke of the
+    // process: caches that key by a stroke's identity use it, since an address can be
+    // taken by a new stroke once the old one is gone.
+    quint64 serial() const { return serial_; }
 
     // A new stroke with this one's values (see InkCopyOptions).
     std::shared_ptr<Ink> copy(InkCopyOptions options = {}) const;
@@ -130,6 +134,7 @@ private:
     std::optional<QString> liveId_;
     QList<GeometryClip> clips_;
     qint64 revision_ = 0;
+    quint64 serial_;
 
     void placeChanged() override { ++revision_; }
 };

@@ -3,17 +3,27 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
+#include <QHash>
+#include <QMutex>
 
 namespace notes {
 
 QStringList loadBundledFonts(const QString& assetsFolder) {
+    // Each file is added once per process, whoever asks (the start runs in a worker).
+    static QMutex mutex;
+    static QHash<QString, QStringList> loaded;
     QStringList families;
     const QDir dir(assetsFolder + QStringLiteral("/fonts"));
     for (const QString& file : dir.entryList({QStringLiteral("*.woff"), QStringLiteral("*.ttf"), QStringLiteral("*.otf")},
                                              QDir::Files, QDir::Name)) {
-        const int id = QFontDatabase::addApplicationFont(dir.filePath(file));
-        if (id >= 0)
-            families += QFontDatabase::applicationFontFamilies(id);
+        const QString path = dir.absoluteFilePath(file);
+        QMutexLocker lock(&mutex);
+        auto it = loaded.find(path);
+        if (it == loaded.end()) {
+            const int id = QFontDatabase::addApplicationFont(path);
+            it = loaded.insert(path, id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList());
+        }
+        families += *it;
     }
     return families;
 }

@@ -11,7 +11,7 @@
 
 namespace notes {
 
-// Loads every bundled font file; answers the families that loaded.
+// Loads every bundled font file (each once per process); answers the families.
 QStringList loadBundledFonts(const QString& assetsFolder);
 
 // The interface font's families, first to last, of those installed.

@@ -6,6 +6,7 @@
 #include "app/AppRoot.h"
 #include "app/NotesApp.h"
 #include "app/NotesStartup.h"
+#include "documents/NotesShortcuts.h"
 #include "corvelle_ui/routes/SeriesNavigator.h"
 #include "shell/AskText.h"
 #include "shell/LicenceRegistry.h"
@@ -51,6 +52,7 @@ TEST_F(Startup, AFirstStartShowsTheIntroductionOverTheLibrary) {
     ASSERT_NE(launch, nullptr);
     EXPECT_TRUE(NotesAppearance::instance().loaded());
     EXPECT_EQ(LicenceRegistry::entries().size(), 3);
+    EXPECT_TRUE(NotesShortcuts::instance().initialized());
     EXPECT_TRUE(root.app()->startsWithWelcome());
     ASSERT_TRUE(waitUntil([&] { return introductions == 1; }));
     EXPECT_TRUE(launch->ready());
@@ -75,8 +77,8 @@ TEST_F(Startup, ACompletedFirstRunShowsNoIntroduction) {
     LaunchScreen* launch = start(QStringLiteral("not a login link"));
     ASSERT_NE(launch, nullptr);
     EXPECT_TRUE(root.app()->theme().isDark());
-    QSignalSpy finished(launch, &LaunchScreen::followUpFinished);
-    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return launch->ready(); }));
+    testing_support::drainPostedEvents();
     EXPECT_EQ(introductions, 0);
     EXPECT_FALSE(NotesLoginLinks::instance()->received());
 }

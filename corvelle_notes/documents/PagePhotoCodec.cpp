@@ -1,0 +1,108 @@
+#include "documents/PagePhotoCodec.h"
+
+#include "documents/PictureHeader.h"
+#include "engine/Futures.h"
+#include "model/FormatError.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+namespace notes {
+
+namespace {
+
+std::atomic<qint64> decoderCount{0};
+
+// The size the image codec reads from the header, without decoding pixels.
+QSize readerSize(const QByteArray& bytes) {
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return reader.size();
+}
+
+QSize headerSize(const QByteArray& bytes) {
+    try {
+        const std::optional<PictureHeader> header = readPictureHeader(bytes);
+        if (header && header->complete && header->width > 0 && header->height > 0 &&
+            header->width <= std::numeric_limits<int>::max() && header->height <= std::numeric_limits<int>::max())
+            return QSize(int(header->width), int(header->height));
+    } catch (const PictureHeaderDamaged&) {
+        throw PagePhotoDecodeError(QStringLiteral("The picture's header is damaged"));
+    }
+    // A format our header reader does not know may still be one the codec reads.
+    return readerSize(bytes);
+}
+
+int ceilToInt(double value, int bound) {
+    if (!std::isfinite(value))
+        return value > 0 ? bound : 1;
+    return int(std::clamp(std::ceil(value), 1.0, double(bound)));
+}
+
+}  // namespace
+
+PagePhotoDecoder::PagePhotoDecoder(QByteArray bytes, QSize sourceSize, QSize targetSize)
+    : bytes_(std::move(bytes)), sourceSize_(sourceSize), targetSize_(targetSize) {
+    ++decoderCount;
+}
+
+PagePhotoDecoder::~PagePhotoDecoder() { release(); }
+
+QFuture<ImageHandle> PagePhotoDecoder::firstFrame() {
+    if (released_)
+        return engine::failedFuture<ImageHandle>(StateError(QStringLiteral("The picture decoder was released")));
+    return engine::runInWorker<ImageHandle>([bytes = bytes_, target = targetSize_]() -> ImageHandle {
+        QByteArray data = bytes;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        reader.setAutoTransform(true);
+        reader.setScaledSize(target);
+        QImage frame = reader.read();
+        if (frame.isNull())
+            throw PagePhotoDecodeError(reader.errorString());
+        return ImageHandle(std::move(frame));
+    });
+}
+
+void PagePhotoDecoder::release() {
+    if (!released_) {
+        released_ = true;
+        bytes_ = QByteArray();
+        --decoderCount;
+    }
+}
+
+qint64 PagePhotoDecoder::liveDecoders() { return decoderCount.load(); }
+
+PagePhotoDecodeError::PagePhotoDecodeError(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
+
+QSize boundedPhotoSize(QSize source, QSizeF size, int imageMaxDimension) {
+    const int bound = std::max(1, imageMaxDimension);
+    const int tw = ceilToInt(size.width(), bound);
+    const int th = ceilToInt(size.height(), bound);
+    const double f = std::min({double(tw) / source.width(), double(th) / source.height(), 1.0});
+    // A side that the factor maps onto the box exactly stays exact despite rounding errors.
+    const auto side = [f](int length) { return std::max(1, int(std::ceil(length * f - 1e-9))); };
+    return QSize(side(source.width()), side(source.height()));
+}
+
+QFuture<PagePhotoDecoderPtr> boundedPagePhotoCodec(QByteArray bytes, QSizeF size, int imageMaxDimension) {
+    try {
+        const QSize source = headerSize(bytes);
+        if (!source.isValid() || source.isEmpty())
+            throw PagePhotoDecodeError(QStringLiteral("The picture's format is not known"));
+        const QSize target = boundedPhotoSize(source, size, imageMaxDimension);
+        return engine::readyFuture(std::make_shared<PagePhotoDecoder>(std::move(bytes), source, target));
+    } catch (...) {
+        return engine::failedFuture<PagePhotoDecoderPtr>(std::current_exception());
+    }
+}
+
+}  // namespace notes

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "documents/ImageHandle.h"
+
+#include <QByteArray>
+#include <QException>
+#include <QFuture>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+
+#include <memory>
+
+namespace notes {
+
+// A decoder of stored picture bytes set to a target size. The caller takes the first
+// frame and releases the decoder; a decoder destroyed unreleased is released then.
+class PagePhotoDecoder {
+public:
+    ~PagePhotoDecoder();
+    PagePhotoDecoder(const PagePhotoDecoder&) = delete;
+    PagePhotoDecoder& operator=(const PagePhotoDecoder&) = delete;
+
+    // The picture's own size, read from its header.
+    QSize sourceSize() const { return sourceSize_; }
+    // The size the frames are decoded at.
+    QSize targetSize() const { return targetSize_; }
+
+    // Decodes the first frame at the target size (in a worker). Fails with
+    // PagePhotoDecodeError when the pixels cannot be decoded; with a StateError after
+    // release.
+    QFuture<ImageHandle> firstFrame();
+    void release();
+    bool isReleased() const { return released_; }
+
+    // Decoders not yet released, in the whole process.
+    static qint64 liveDecoders();
+
+    PagePhotoDecoder(QByteArray bytes, QSize sourceSize, QSize targetSize);
+
+private:
+    QByteArray bytes_;
+    QSize sourceSize_;
+    QSize targetSize_;
+    bool released_ = false;
+};
+
+using PagePhotoDecoderPtr = std::shared_ptr<PagePhotoDecoder>;
+
+// Picture bytes that the image codec cannot read.
+class PagePhotoDecodeError : public QException {
+public:
+    explicit PagePhotoDecodeError(QString message);
+    const QString& message() const { return message_; }
+    const char* what() const noexcept override { return utf8_.constData(); }
+    void raise() const override { throw *this; }
+    PagePhotoDecodeError* clone() const override { return new PagePhotoDecodeError(*this); }
+
+private:
+    QString message_;
+    QByteArray utf8_;
+};
+
+// The decoded size of a picture of `source` pixels for the target `size` and the bound:
+// the box ceil(size), each side clamped into [1, imageMaxDimension]; the factor
+// f = min(box / source, 1); each side max(1, ceil(source x f)). Keeps the aspect ratio,
+// fits the box up to rounding up, never enlarges.
+QSize boundedPhotoSize(QSize source, QSizeF size, int imageMaxDimension);
+
+// A decoder for the bytes whose target size is boundedPhotoSize of the picture's own
+// size, which is read from its header before any pixel is decoded. Fails with
+// PagePhotoDecodeError when the header cannot be read.
+QFuture<PagePhotoDecoderPtr> boundedPagePhotoCodec(QByteArray bytes, QSizeF size, int imageMaxDimension);
+
+}  // namespace notes
