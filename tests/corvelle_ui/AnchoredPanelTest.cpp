@@ -57,7 +57,7 @@ TEST(ChoiceMenuLayoutTest, PlacesThePanelAgainstItsAnchor) {
     const QSizeF window(400, 600);
     for (const LayoutCase& c : kLayoutCases) {
         SCOPED_TRACE(c.name);
-        SeriesChoiceMenuLayout layout(c.anchor, SeriesChoiceMenuLayout::marginsFor(SeriesMedia{window}), c.width,
+        SeriesChoiceMenuLayout layout(c.anchor, SeriesChoiceMenuLayout::marginsFor(SeriesMedia()), c.width,
                                       c.alignToEnd);
         EXPECT_FALSE(layout.upward());
         const QRectF placed = layout.place(window, [&](double) { return c.wantedHeight; });
@@ -302,7 +302,7 @@ TEST_F(AnchoredPanelTest, TheSpringEntranceScalesFromTheCornerAndIgnoresEarlyPoi
 
 TEST_F(AnchoredPanelTest, WithMotionOffThePanelShowsAndHidesAtOnceWithTheReveal) {
     ReducedMotionScope reduced;
-    QFuture<QVariant> result = show({.springEntrance = true});
+    QFuture<QVariant> result = show({.alignToEnd = false, .springEntrance = true, .width = std::nullopt});
     SeriesRoute* route = navigator->top();
     EXPECT_EQ(route->settings().transitionMs, 0);
     turnEventLoop();
