@@ -2,6 +2,7 @@
 
 #include "corvelle_ui/context/SeriesTheme.h"
 #include "corvelle_ui/controls/SeriesPaperReveal.h"
+#include "corvelle_ui/glass/SeriesShadow.h"
 #include "corvelle_ui/motion/RouteAnimation.h"
 #include "corvelle_ui/motion/SeriesCurves.h"
 #include "corvelle_ui/motion/SeriesMotion.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace series {
 
@@ -119,6 +121,59 @@ protected:
     }
 };
 
+bool sameShadow(const ShadowSpec& a, const ShadowSpec& b) {
+    return a.shape == b.shape && a.rect == b.rect && a.radius == b.radius && a.color == b.color &&
+           a.offset == b.offset && a.blur == b.blur && a.spread == b.spread && a.pathKey == b.pathKey;
+}
+
+// The shadows inside a panel that grows by the spring. Their hosts paint them beneath the
+// panel, outside the motion effect that scales and fades it, so while the panel is not at
+// rest they are scaled and faded with it; at rest their owners' own shadows return. A
+// shadow that its owner changes meanwhile is taken as its new resting shadow.
+class SpringShadows {
+public:
+    void apply(QWidget* content, const SeriesSpringEntranceFrame& frame, bool atRest) {
+        const QList<ShadowRegistration*> found = content->findChildren<ShadowRegistration*>();
+        std::erase_if(entries_, [&](const Entry& e) { return !e.shadow || !found.contains(e.shadow.data()); });
+        for (ShadowRegistration* shadow : found) {
+            auto entry = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.shadow == shadow; });
+            if (entry == entries_.end()) {
+                entries_.push_back({shadow, shadow->spec(), shadow->spec()});
+                entry = entries_.end() - 1;
+            } else if (!sameShadow(shadow->spec(), entry->shown)) {
+                entry->rest = shadow->spec();
+            }
+            if (atRest || entry->rest.shape != ShadowSpec::Shape::RoundedRect) {
+                shadow->setSpec(entry->rest);
+                entry->shown = entry->rest;
+                continue;
+            }
+            QWidget* owner = shadow->owner();
+            const QPointF at = owner && owner != content ? QPointF(owner->mapTo(content, QPoint())) : QPointF();
+            const QTransform grow = QTransform::fromTranslate(-frame.origin.x(), -frame.origin.y()) *
+                                    QTransform::fromScale(frame.scaleX, frame.scaleY) *
+                                    QTransform::fromTranslate(frame.origin.x(), frame.origin.y());
+            ShadowSpec shown = entry->rest;
+            shown.rect = grow.mapRect(entry->rest.rect.translated(at)).translated(-at);
+            shown.radius = entry->rest.radius * std::min(frame.scaleX, frame.scaleY);
+            shown.offset = QPointF(entry->rest.offset.x() * frame.scaleX, entry->rest.offset.y() * frame.scaleY);
+            shown.color.setAlphaF(entry->rest.color.alphaF() * std::clamp(frame.opacity, 0.0, 1.0));
+            shadow->setSpec(shown);
+            entry->shown = shown;
+        }
+        if (atRest)
+            entries_.clear();
+    }
+
+private:
+    struct Entry {
+        QPointer<ShadowRegistration> shadow;
+        ShadowSpec rest;
+        ShadowSpec shown;
+    };
+    std::vector<Entry> entries_;
+};
+
 }  // namespace
 
 SeriesRoute* seriesAnchoredPanelRoute(QWidget* context, const QRectF& anchor, SeriesAnchoredPanelBuilder builder,
@@ -161,7 +216,9 @@ SeriesRoute* seriesAnchoredPanelRoute(QWidget* context, const QRectF& anchor, Se
         return QRect(qRound(topLeft.x()), qRound(topLeft.y()), int(std::floor(placed.width())),
                      int(std::floor(placed.height())));
     });
-    route->setTransitionDelegate([layout, spring, alignToEnd = options.alignToEnd](SeriesPopupRoute& self, qreal t) {
+    auto shadows = std::make_shared<SpringShadows>();
+    route->setTransitionDelegate([layout, spring, shadows, alignToEnd = options.alignToEnd](SeriesPopupRoute& self,
+                                                                                           qreal t) {
         QWidget* content = self.content();
         if (!content)
             return;
@@ -182,6 +239,7 @@ SeriesRoute* seriesAnchoredPanelRoute(QWidget* context, const QRectF& anchor, Se
             effect->setScale(frame.scaleX, frame.scaleY);
             effect->setOpacity(frame.opacity);
         }
+        shadows->apply(content, frame, atRest);
     });
     route->captureThemeFrom(context);
     return route;

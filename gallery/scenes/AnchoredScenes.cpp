@@ -91,7 +91,7 @@ MenuScene menuScene(gallery::SceneContext& scene, QRect control) {
 void openMenu(gallery::SceneContext& scene, const MenuScene& s, QRect control, int ms) {
     s.navigator->setGeometry(s.host->rect());
     series::showSeriesChoiceMenu(s.page, QRectF(control), exportOptions(), QStringLiteral("undo"),
-                                 {.width = 300.0});
+                                 {.surfaceColor = std::nullopt, .width = 300.0});
     scene.driver->advanceBy(ms);
     settleGlass();
 }

@@ -2,6 +2,7 @@
 #include "corvelle_ui/context/SeriesTheme.h"
 #include "corvelle_ui/controls/SeriesAnchoredPanel.h"
 #include "corvelle_ui/controls/SeriesPaperReveal.h"
+#include "corvelle_ui/glass/SeriesShadow.h"
 #include "corvelle_ui/motion/SeriesMotionEffect.h"
 #include "corvelle_ui/routes/SeriesRoute.h"
 #include "corvelle_ui/routes/SeriesRouteHost.h"
@@ -57,7 +58,7 @@ TEST(ChoiceMenuLayoutTest, PlacesThePanelAgainstItsAnchor) {
     const QSizeF window(400, 600);
     for (const LayoutCase& c : kLayoutCases) {
         SCOPED_TRACE(c.name);
-        SeriesChoiceMenuLayout layout(c.anchor, SeriesChoiceMenuLayout::marginsFor(SeriesMedia{window}), c.width,
+        SeriesChoiceMenuLayout layout(c.anchor, SeriesChoiceMenuLayout::marginsFor(SeriesMedia()), c.width,
                                       c.alignToEnd);
         EXPECT_FALSE(layout.upward());
         const QRectF placed = layout.place(window, [&](double) { return c.wantedHeight; });
@@ -288,7 +289,14 @@ TEST_F(AnchoredPanelTest, TheSpringEntranceScalesFromTheCornerAndIgnoresEarlyPoi
     EXPECT_EQ(route->settings().barrierColor, QColor::fromRgba(kSeriesAnchoredPanelBarrierDark));
     // Right edges line up: anchor right 160, width 200.
     EXPECT_EQ(content->geometry(), QRect(12, 136, 200, 100));
+    // A shadow painted beneath the panel grows and fades in with it.
+    const ShadowSpec resting =
+        ShadowSpec::roundedRect(QRectF(0, 0, 200, 100), 12, QColor(0, 0, 0, 40), QPointF(0, 8), 28);
+    auto* shadow = new ShadowRegistration(content, resting);
     driver.advanceBy(10);
+    EXPECT_LT(shadow->spec().rect.width(), 200);
+    EXPECT_EQ(shadow->spec().rect.right(), 200);  // grown from the right edge
+    EXPECT_LT(shadow->spec().color.alpha(), 40);
     EXPECT_TRUE(content->testAttribute(Qt::WA_TransparentForMouseEvents));
     auto* effect = qobject_cast<SeriesMotionEffect*>(content->graphicsEffect());
     ASSERT_TRUE(effect);
@@ -298,11 +306,13 @@ TEST_F(AnchoredPanelTest, TheSpringEntranceScalesFromTheCornerAndIgnoresEarlyPoi
     EXPECT_FALSE(content->testAttribute(Qt::WA_TransparentForMouseEvents));
     driver.advanceBy(300);
     EXPECT_FALSE(content->graphicsEffect());
+    EXPECT_EQ(shadow->spec().rect, resting.rect);
+    EXPECT_EQ(shadow->spec().color, resting.color);
 }
 
 TEST_F(AnchoredPanelTest, WithMotionOffThePanelShowsAndHidesAtOnceWithTheReveal) {
     ReducedMotionScope reduced;
-    QFuture<QVariant> result = show({.springEntrance = true});
+    QFuture<QVariant> result = show({.alignToEnd = false, .springEntrance = true, .width = std::nullopt});
     SeriesRoute* route = navigator->top();
     EXPECT_EQ(route->settings().transitionMs, 0);
     turnEventLoop();

@@ -203,7 +203,7 @@ TEST_F(ChoiceMenuTest, TheSurfaceIsTheThemesUnlessAColourIsGiven) {
     driver.advanceBy(400);
     turnEventLoop();
     ASSERT_FALSE(panel());
-    open(letters(2), {}, {.surfaceColor = QColor(0xFF123456)});
+    open(letters(2), {}, {.surfaceColor = QColor(0xFF123456), .width = std::nullopt});
     EXPECT_EQ(panel()->surfaceColor(), QColor(0xFF123456));
 }
 
