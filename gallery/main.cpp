@@ -77,21 +77,29 @@ void chooseUiFont() {
     QApplication::setFont(font);
 }
 
-bool renderScene(const gallery::Scene& scene, series::Brightness brightness, const QString& path) {
-    testing_support::ManualAnimationDriver driver;
+QImage renderHost(const gallery::Scene& scene, series::Brightness brightness,
+                  testing_support::ManualAnimationDriver& driver) {
     gallery::SceneContext context{brightness, kSceneSize, &driver, {}};
     SceneHost host(brightness);
     QWidget* content = scene.build(context);
     if (!content)
-        return false;
+        return {};
     host.layout()->addWidget(content);
     host.show();
     QCoreApplication::processEvents();
     if (context.settle)
         context.settle();
     QCoreApplication::processEvents();
-    const QImage image = testing_support::renderToImage(&host);
-    return image.save(path);
+    return testing_support::renderToImage(&host);
+}
+
+bool renderScene(const gallery::Scene& scene, series::Brightness brightness, const QString& path) {
+    testing_support::ManualAnimationDriver driver;
+    const QImage image = renderHost(scene, brightness, driver);
+    // Routes still open when the scene closed give their results on a later turn of the
+    // event loop: deliver them while the application lives.
+    testing_support::turnEventLoop();
+    return !image.isNull() && image.save(path);
 }
 
 }  // namespace

@@ -1,14 +1,19 @@
 // Scenes of the haptic slider (at rest, dragged, disabled, over the three ranges the
-// tools use) and of the reveal sidebar (half revealed by a drag, and open) over a plain
-// notes list.
+// tools use), of the reveal sidebar (half revealed by a drag, and open) over a plain
+// notes list, and of the menu button with its glass list open over a written page.
 
 #include "gallery/GalleryScene.h"
 #include "gallery/scenes/SceneKit.h"
 
+#include "corvelle_ui/controls/SeriesGlyph.h"
+#include "corvelle_ui/routes/SeriesNavigator.h"
+#include "corvelle_ui/routes/SeriesRoutes.h"
 #include "corvelle_ui/support/PointerScript.h"
 #include "design/NotesGlassBackdrop.h"
 #include "design/NotesHapticSlider.h"
+#include "design/NotesMenu.h"
 #include "design/NotesRevealSidebar.h"
+#include "tests/support/SampleInkPage.h"
 
 #include <QPainter>
 
@@ -116,7 +121,102 @@ QWidget* sidebarScene(SceneContext& scene, std::function<void(NotesRevealSidebar
     return root;
 }
 
+std::shared_ptr<notes::NotePage> writtenPage() {
+    static const std::shared_ptr<notes::NotePage> page = testing_support::sampleInkPage({
+        .count = 600,
+        .perLine = 48,
+        .step = 14,
+        .lineHeight = 34,
+        .origin = QPointF(48, 70),
+        .lineIndent = 4,
+        .strokeWidth = 9,
+        .swing = 9,
+        .penWidth = 1.8,
+    });
+    return page;
+}
+
+// A written page with a menu button at its top right, whose list opens once shown.
+QWidget* menuScene(SceneContext& scene, notes::NotesMenu::Options options) {
+    const bool dark = scene.brightness == series::Brightness::Dark;
+    auto* host = new QWidget;
+    host->resize(scene.size);
+    auto* navigator = new series::SeriesNavigator(host);
+    auto menu = std::make_shared<QPointer<notes::NotesMenu>>();
+    auto* page = new series::SeriesPageRoute([=](series::SeriesRoute&) {
+        auto* root = new Stack;
+        new PageView(writtenPage(), dark, root, 24);
+        auto* button = new notes::NotesMenu(new series::SeriesGlyph(QStringLiteral("more_horiz_rounded")), options);
+        button->setParent(root);
+        *menu = button;
+        return root;
+    });
+    page->settings().transitionMs = 0;
+    navigator->push(page);
+    auto* driver = scene.driver;
+    scene.settle = [=] {
+        navigator->setGeometry(host->rect());
+        QApplication::processEvents();
+        notes::NotesMenu* button = *menu;
+        button->adjustSize();
+        button->move(host->width() - 210 - button->width(), 40);
+        button->openMenu();
+        driver->advanceInSteps(1200);
+        settleGlass();
+    };
+    return host;
+}
+
 }  // namespace
+
+GALLERY_SCENE("notes-menu-open") {
+    using series::SeriesPopupMenuEntry;
+    using series::SeriesView;
+    notes::NotesMenu::Options options;
+    options.onSelected = [](const QVariant&) {};
+    options.itemBuilder = [](QWidget*) {
+        return QList<SeriesPopupMenuEntry>{
+            SeriesPopupMenuEntry::item(QStringLiteral("name"), SeriesView::text(QStringLiteral("名前を変更"))),
+            SeriesPopupMenuEntry::item(QStringLiteral("cover"), SeriesView::text(QStringLiteral("表紙を変更"))),
+            SeriesPopupMenuEntry::item(QStringLiteral("pdf"), SeriesView::text(QStringLiteral("PDFで書き出す"))),
+            SeriesPopupMenuEntry::item(QStringLiteral("print"), SeriesView::text(QStringLiteral("印刷")), false),
+            SeriesPopupMenuEntry::divider(),
+            SeriesPopupMenuEntry::item(QStringLiteral("duplicate"), SeriesView::text(QStringLiteral("複製"))),
+            SeriesPopupMenuEntry::item(QStringLiteral("trash"), SeriesView::text(QStringLiteral("ゴミ箱に移動"))),
+        };
+    };
+    return menuScene(scene, options);
+}
+
+GALLERY_SCENE("notes-menu-trash") {
+    using series::SeriesPopupMenuEntry;
+    using series::SeriesView;
+    notes::NotesMenu::Options options;
+    options.onSelected = [](const QVariant&) {};
+    options.itemBuilder = [](QWidget*) {
+        return QList<SeriesPopupMenuEntry>{
+            SeriesPopupMenuEntry::item(QStringLiteral("trash"), SeriesView::text(QStringLiteral("復元する"))),
+            SeriesPopupMenuEntry::item(QStringLiteral("purge"), SeriesView::text(QStringLiteral("完全に削除"))),
+        };
+    };
+    return menuScene(scene, options);
+}
+
+GALLERY_SCENE("notes-menu-text-size") {
+    using series::SeriesPopupMenuEntry;
+    using series::SeriesView;
+    notes::NotesMenu::Options options;
+    options.label = QStringLiteral("文字サイズ");
+    options.textOnly = true;
+    options.onSelected = [](const QVariant&) {};
+    options.itemBuilder = [](QWidget*) {
+        QList<SeriesPopupMenuEntry> entries;
+        for (double size : {12.0, 14.0, 16.0, 20.0, 24.0})
+            entries.append(SeriesPopupMenuEntry::item(size, SeriesView::text(QString::number(size))));
+        return entries;
+    };
+    return menuScene(scene, options);
+}
 
 GALLERY_SCENE("haptic-slider") {
     auto* root = new Stack;
