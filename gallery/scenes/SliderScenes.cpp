@@ -136,8 +136,18 @@ std::shared_ptr<notes::NotePage> writtenPage() {
     return page;
 }
 
-// A written page with a menu button at its top right, whose list opens once shown.
-QWidget* menuScene(SceneContext& scene, notes::NotesMenu::Options options) {
+using Entry = series::SeriesPopupMenuEntry;
+using View = series::SeriesView;
+
+// A written page with a menu button of these entries at its top right, whose list opens
+// once shown.
+QWidget* menuScene(SceneContext& scene, QList<Entry> entries, std::optional<QString> label = std::nullopt,
+                   bool textOnly = false) {
+    notes::NotesMenu::Options options;
+    options.onSelected = [](const QVariant&) {};
+    options.itemBuilder = [entries](QWidget*) { return entries; };
+    options.label = std::move(label);
+    options.textOnly = textOnly;
     const bool dark = scene.brightness == series::Brightness::Dark;
     auto* host = new QWidget;
     host->resize(scene.size);
@@ -170,52 +180,29 @@ QWidget* menuScene(SceneContext& scene, notes::NotesMenu::Options options) {
 }  // namespace
 
 GALLERY_SCENE("notes-menu-open") {
-    using series::SeriesPopupMenuEntry;
-    using series::SeriesView;
-    notes::NotesMenu::Options options;
-    options.onSelected = [](const QVariant&) {};
-    options.itemBuilder = [](QWidget*) {
-        return QList<SeriesPopupMenuEntry>{
-            SeriesPopupMenuEntry::item(QStringLiteral("name"), SeriesView::text(QStringLiteral("名前を変更"))),
-            SeriesPopupMenuEntry::item(QStringLiteral("cover"), SeriesView::text(QStringLiteral("表紙を変更"))),
-            SeriesPopupMenuEntry::item(QStringLiteral("pdf"), SeriesView::text(QStringLiteral("PDFで書き出す"))),
-            SeriesPopupMenuEntry::item(QStringLiteral("print"), SeriesView::text(QStringLiteral("印刷")), false),
-            SeriesPopupMenuEntry::divider(),
-            SeriesPopupMenuEntry::item(QStringLiteral("duplicate"), SeriesView::text(QStringLiteral("複製"))),
-            SeriesPopupMenuEntry::item(QStringLiteral("trash"), SeriesView::text(QStringLiteral("ゴミ箱に移動"))),
-        };
-    };
-    return menuScene(scene, options);
+    return menuScene(scene, {
+        Entry::item(QStringLiteral("name"), View::text(QStringLiteral("名前を変更"))),
+        Entry::item(QStringLiteral("cover"), View::text(QStringLiteral("表紙を変更"))),
+        Entry::item(QStringLiteral("pdf"), View::text(QStringLiteral("PDFで書き出す"))),
+        Entry::item(QStringLiteral("print"), View::text(QStringLiteral("印刷")), false),
+        Entry::divider(),
+        Entry::item(QStringLiteral("duplicate"), View::text(QStringLiteral("複製"))),
+        Entry::item(QStringLiteral("trash"), View::text(QStringLiteral("ゴミ箱に移動"))),
+    });
 }
 
 GALLERY_SCENE("notes-menu-trash") {
-    using series::SeriesPopupMenuEntry;
-    using series::SeriesView;
-    notes::NotesMenu::Options options;
-    options.onSelected = [](const QVariant&) {};
-    options.itemBuilder = [](QWidget*) {
-        return QList<SeriesPopupMenuEntry>{
-            SeriesPopupMenuEntry::item(QStringLiteral("trash"), SeriesView::text(QStringLiteral("復元する"))),
-            SeriesPopupMenuEntry::item(QStringLiteral("purge"), SeriesView::text(QStringLiteral("完全に削除"))),
-        };
-    };
-    return menuScene(scene, options);
+    return menuScene(scene, {
+        Entry::item(QStringLiteral("trash"), View::text(QStringLiteral("復元する"))),
+        Entry::item(QStringLiteral("purge"), View::text(QStringLiteral("完全に削除"))),
+    });
 }
 
 GALLERY_SCENE("notes-menu-text-size") {
-    using series::SeriesPopupMenuEntry;
-    using series::SeriesView;
-    notes::NotesMenu::Options options;
-    options.label = QStringLiteral("文字サイズ");
-    options.textOnly = true;
-    options.onSelected = [](const QVariant&) {};
-    options.itemBuilder = [](QWidget*) {
-        QList<SeriesPopupMenuEntry> entries;
-        for (double size : {12.0, 14.0, 16.0, 20.0, 24.0})
-            entries.append(SeriesPopupMenuEntry::item(size, SeriesView::text(QString::number(size))));
-        return entries;
-    };
-    return menuScene(scene, options);
+    QList<Entry> entries;
+    for (double size : {12.0, 14.0, 16.0, 20.0, 24.0})
+        entries.append(Entry::item(size, View::text(QString::number(size))));
+    return menuScene(scene, entries, QStringLiteral("文字サイズ"), true);
 }
 
 GALLERY_SCENE("haptic-slider") {
