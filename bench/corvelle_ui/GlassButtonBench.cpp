@@ -17,6 +17,8 @@
 #include <QVariantAnimation>
 #include <benchmark/benchmark.h>
 
+#include "WidgetBench.h"
+
 #include <memory>
 
 // One frame of a glass button's press animation over a page of 10,000 strokes on the
@@ -31,54 +33,13 @@
 
 namespace {
 
+using bench_support::FrameClock;
+using bench_support::PaintWatch;
+
 using namespace series;
 
 constexpr double kPageWidth = 800;
 constexpr double kPageHeight = 1132;
-
-// Animation time stepped by the benchmark, one frame per step, so every iteration is one
-// frame of the press animation whatever the wall clock does.
-class FrameClock : public QAnimationDriver {
-public:
-    FrameClock() {
-        install();
-        keeper_.setDuration(1000 * 1000);
-        keeper_.setLoopCount(-1);
-        keeper_.setStartValue(0.0);
-        keeper_.setEndValue(1.0);
-        keeper_.start();
-    }
-    ~FrameClock() override {
-        keeper_.stop();
-        uninstall();
-    }
-    qint64 elapsed() const override { return elapsed_; }
-    void frame(qint64 ms = 16) {
-        elapsed_ += ms;
-        advance();
-    }
-
-private:
-    qint64 elapsed_ = 0;
-    QVariantAnimation keeper_;
-};
-
-// Adds up what the canvas repaints.
-class PaintWatch : public QObject {
-public:
-    qint64 area = 0;
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
-            for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
-                area += qint64(r.width()) * r.height();
-        }
-        return false;
-    }
-};
 
 void sendMouse(QWidget* target, QEvent::Type type, QPointF local, Qt::MouseButtons buttons) {
     const QPointF window = target->mapTo(target->window(), local);

@@ -9,6 +9,7 @@
 #include "corvelle_ui/motion/AnimatedValue.h"
 #include "corvelle_ui/motion/SeriesCurves.h"
 #include "corvelle_ui/motion/SeriesMotion.h"
+#include "corvelle_ui/routes/SeriesRoute.h"
 
 #include <QPainter>
 #include <QPixmap>
@@ -69,15 +70,7 @@ NotesGlassChoices::NotesGlassChoices(Options options, QWidget* parent)
     : series::SeriesChoiceList(options.solidSurface ? Fill::Solid : Fill::Neutral, options.padding, parent),
       options_(std::move(options)), height_(new series::AnimatedValue<double>(-1.0, this)) {
     setVerticalDrag(options_.verticalDrag);
-    connect(height_, &series::AnimatedValueBase::changed, this, [this] {
-        updateGeometry();
-        if (!parentWidget() || !parentWidget()->layout()) {
-            // Anchored at the top: only the height follows.
-            const int h = int(std::lround(height_->value()));
-            if (h != height() && h >= 0)
-                resize(width(), h);
-        }
-    });
+    connect(height_, &series::AnimatedValueBase::changed, this, &NotesGlassChoices::followHeight);
     buildLevel(false);
 }
 
@@ -161,8 +154,19 @@ void NotesGlassChoices::buildLevel(bool animate) {
         height_->animateTo(target, kLevelHeightMs, series::SeriesCurves::easeInOutCubic());
     } else {
         height_->jumpTo(-1.0);
-        updateGeometry();
+        followHeight();
     }
+}
+
+void NotesGlassChoices::followHeight() {
+    updateGeometry();
+    // A panel's route lays it out again when asked; a list placed by hand in a widget
+    // without a layout keeps its top and takes its new height itself.
+    if (!parentWidget() || parentWidget()->layout() || series::SeriesRoute::of(this))
+        return;
+    const int h = heightForWidth(width());
+    if (h >= 0 && h != height())
+        resize(width(), h);
 }
 
 int NotesGlassChoices::contentHeightFor(int width) const {

@@ -97,6 +97,7 @@ protected:
 
 private:
     void buildLevel(bool animate);
+    void followHeight();
 
     Options options_;
     QList<QList<series::SeriesChoiceOption>> levels_;

@@ -89,31 +89,34 @@ SeriesSpringEntranceFrame SeriesSpringEntranceFrame::at(double t, bool reversing
 
 namespace {
 
-// The height a panel wants at a width.
+// The height a panel wants at a width: its height for that width, else its size hint,
+// within its own minimum and maximum height (a reveal asks its child).
 double wantedHeight(QWidget* content, double width) {
+    if (auto* reveal = qobject_cast<SeriesPaperReveal*>(content))
+        content = reveal->child();
     if (!content)
         return 0;
     const int w = std::max(0, int(std::floor(width)));
-    if (content->hasHeightForWidth())
-        return content->heightForWidth(w);
-    return content->sizeHint().height();
+    int hint = content->hasHeightForWidth() ? content->heightForWidth(w) : content->sizeHint().height();
+    if (hint < 0)
+        hint = std::max(0, content->minimumSizeHint().height());
+    return std::clamp(hint, content->minimumHeight(), std::max(content->minimumHeight(), content->maximumHeight()));
 }
 
 // Lays the route out again when its content asks for a new size (a list whose height
 // follows its rows): the content's geometry requests reach its host as LayoutRequest.
 class RelayoutOnRequest : public QObject {
 public:
-    explicit RelayoutOnRequest(SeriesRouteHost* host) : QObject(host), host_(host) { host->installEventFilter(this); }
+    explicit RelayoutOnRequest(SeriesRouteHost* host) : QObject(host) { host->installEventFilter(this); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == host_ && event->type() == QEvent::LayoutRequest && host_)
-            host_->relayout();
+        if (event->type() == QEvent::LayoutRequest) {
+            if (auto* host = qobject_cast<SeriesRouteHost*>(watched))
+                host->relayout();
+        }
         return false;
     }
-
-private:
-    QPointer<SeriesRouteHost> host_;
 };
 
 }  // namespace

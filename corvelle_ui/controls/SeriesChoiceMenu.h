@@ -78,6 +78,8 @@ public:
     // The list's scroll position (0 at the top).
     int scrollOffset() const;
     QScrollArea* scrollArea() const { return scroll_; }
+    // Whether the shadows are painted (not while a paper reveal unrolls the panel).
+    bool showsShadow() const;
 
     // Chooses the option at index (nothing for a disabled option).
     void choose(int index);

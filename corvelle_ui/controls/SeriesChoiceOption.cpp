@@ -1,10 +1,13 @@
 #include "corvelle_ui/controls/SeriesChoiceOption.h"
 
+#include "corvelle_ui/context/SeriesMedia.h"
 #include "corvelle_ui/controls/SeriesGlyph.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace series {
 
@@ -43,6 +46,20 @@ QWidget* box(const QList<SeriesView>& children, bool horizontal, QWidget* parent
 }
 
 }  // namespace
+
+void seriesSetTextLook(QWidget* holder, double pixels, int weight, QRgb color) {
+    QFont font = holder->font();
+    const double scale = SeriesMedia::of(holder).textScale;
+    font.setPointSizeF(pixels * (std::isfinite(scale) && scale > 0 ? scale : 1.0) * 0.75);
+    font.setWeight(QFont::Weight(weight));
+    holder->setFont(font);
+    QPalette palette = holder->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::WindowText, QColor::fromRgba(color));
+        palette.setColor(group, QPalette::Text, QColor::fromRgba(color));
+    }
+    holder->setPalette(palette);
+}
 
 SeriesView::SeriesView() = default;
 

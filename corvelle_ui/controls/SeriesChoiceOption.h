@@ -15,6 +15,7 @@
 
 #include <QList>
 #include <QMetaType>
+#include <QRgb>
 #include <QString>
 #include <QVariant>
 
@@ -86,6 +87,10 @@ private:
     std::shared_ptr<const QList<SeriesView>> children_;  // row, column; title, subtitle, leading of a tile
     Factory factory_;
 };
+
+// The look a widget gives the text views placed in it: a font of `pixels` logical pixels
+// (times the media's text scale) and `weight`, and the text colour.
+void seriesSetTextLook(QWidget* holder, double pixels, int weight, QRgb color);
 
 // One choice of a menu. A disabled option is shown dimmed and cannot be chosen; `key`
 // names the option's row (objectName of the row's box) when set.

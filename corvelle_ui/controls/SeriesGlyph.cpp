@@ -82,6 +82,7 @@ const QStringList& SeriesGlyph::names() {
         QStringLiteral("arrow_back_ios_new_rounded"),
         QStringLiteral("close"),             QStringLiteral("close_rounded"),
         QStringLiteral("check"),             QStringLiteral("check_rounded"),
+        QStringLiteral("expand_more_rounded"), QStringLiteral("expand_less_rounded"),
         QStringLiteral("done"),              QStringLiteral("done_rounded"),
         QStringLiteral("add"),               QStringLiteral("add_rounded"),
         QStringLiteral("undo_rounded"),      QStringLiteral("redo_rounded"),

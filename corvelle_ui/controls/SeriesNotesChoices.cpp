@@ -349,16 +349,7 @@ SeriesChoiceList::SeriesChoiceList(Fill fill, QMarginsF padding, QWidget* parent
     connect(timer_, &GestureTimer::timeout, this, &SeriesChoiceList::tick);
 
     PointerArea* area = PointerArea::attach(this);
-    drag_ = new DragRecognizer(DragRecognizer::Axis::Free, this);
-    drag_->startAt(DragRecognizer::StartAt::Down);
-    area->addRecognizer(drag_);
-    connect(drag_, &DragRecognizer::dragStart, this, [this](const DragDetails& d) {
-        dragging_ = true;
-        track(d.windowPosition);
-    });
-    connect(drag_, &DragRecognizer::dragUpdate, this, [this](const DragDetails& d) { track(d.windowPosition); });
-    connect(drag_, &DragRecognizer::dragEnd, this, [this](const DragDetails&) { finish(false); });
-    connect(drag_, &DragRecognizer::dragCancel, this, [this] { finish(true); });
+    makeDrag(false);
     area->addListener(PointerPhase::Move | PointerPhase::Up | PointerPhase::Cancel,
                       [this](PointerEvent& event) { onPointer(event); });
     refreshGlass();
@@ -373,12 +364,17 @@ void SeriesChoiceList::setVerticalDrag(bool vertical) {
     if (verticalDrag_ == vertical)
         return;
     verticalDrag_ = vertical;
-    PointerArea* area = PointerArea::attach(this);
-    area->removeRecognizer(drag_);
-    QObject* old = drag_;
+    PointerArea::attach(this)->removeRecognizer(drag_);
+    drag_->deleteLater();
+    makeDrag(vertical);
+}
+
+void SeriesChoiceList::makeDrag(bool vertical) {
+    // The drag starts where the pointer went down, so the first row is tracked at once.
     drag_ = new DragRecognizer(vertical ? DragRecognizer::Axis::Vertical : DragRecognizer::Axis::Free, this);
     drag_->startAt(DragRecognizer::StartAt::Down);
-    area->addRecognizer(drag_);
+    if (!raw_)
+        PointerArea::attach(this)->addRecognizer(drag_);
     connect(drag_, &DragRecognizer::dragStart, this, [this](const DragDetails& d) {
         dragging_ = true;
         track(d.windowPosition);
@@ -386,10 +382,11 @@ void SeriesChoiceList::setVerticalDrag(bool vertical) {
     connect(drag_, &DragRecognizer::dragUpdate, this, [this](const DragDetails& d) { track(d.windowPosition); });
     connect(drag_, &DragRecognizer::dragEnd, this, [this](const DragDetails&) { finish(false); });
     connect(drag_, &DragRecognizer::dragCancel, this, [this] { finish(true); });
-    old->deleteLater();
 }
 
 void SeriesChoiceList::setRawPointers(bool raw) {
+    if (raw_ == raw)
+        return;
     raw_ = raw;
     PointerArea* area = PointerArea::attach(this);
     if (raw)
@@ -535,16 +532,32 @@ void SeriesChoiceList::applyStretch() {
         effect->setScale(s.scaleX, s.scaleY);
         effect->setTranslation(QPointF(s.shiftX, 0));
     }
-    refreshGlass();
+    // Only the transform changes: the effect keeps its picture of the panel, so a
+    // stretching frame repaints no row and never draws the backdrop again. (The corners
+    // therefore scale with the panel.)
+    updateShadow();
+}
+
+void SeriesChoiceList::updateShadow() {
+    const SeriesNotesSurface::Look look = SeriesNotesSurface::lookFor(SeriesTheme::of(this).isDark());
+    // The shadow follows the stretched panel (the shadow host paints it untransformed).
+    const QRectF painted = stretch().transform().mapRect(QRectF(rect()));
+    const ShadowSpec spec = ShadowSpec::roundedRect(
+        painted, std::min(SeriesChoiceStretch::kRadius, std::min(painted.width(), painted.height()) / 2),
+        look.shadowColor, look.shadowOffset, look.shadowBlur);
+    const ShadowSpec& old = shadow_->spec();
+    if (old.rect != spec.rect || old.radius != spec.radius || old.color != spec.color || old.offset != spec.offset ||
+        old.blur != spec.blur)
+        shadow_->setSpec(spec);
 }
 
 void SeriesChoiceList::refreshGlass() {
     const bool dark = SeriesTheme::of(this).isDark();
     const SeriesNotesSurface::Look look = SeriesNotesSurface::lookFor(dark);
-    const SeriesChoiceStretch s = stretch();
     const QRectF r(rect());
     QPainterPath shape;
-    shape.addRoundedRect(r, std::min(s.radiusX, r.width() / 2), std::min(s.radiusY, r.height() / 2));
+    const qreal radius = std::min({SeriesChoiceStretch::kRadius, r.width() / 2, r.height() / 2});
+    shape.addRoundedRect(r, radius, radius);
     backdrop_->setSigma(look.sigma);
     if (backdrop_->shape() != shape)
         backdrop_->setShape(shape);
@@ -559,15 +572,7 @@ void SeriesChoiceList::refreshGlass() {
         backdrop_->setTint(QColor::fromRgba(dark ? 0xFF181818 : 0xFFFFFFFF));
         break;
     }
-    // The shadow follows the stretched panel (the shadow host paints it unstretched).
-    const QRectF painted = s.transform().mapRect(r);
-    const ShadowSpec spec =
-        ShadowSpec::roundedRect(painted, std::min(SeriesChoiceStretch::kRadius, std::min(painted.width(), painted.height()) / 2),
-                                look.shadowColor, look.shadowOffset, look.shadowBlur);
-    const ShadowSpec& old = shadow_->spec();
-    if (old.rect != spec.rect || old.radius != spec.radius || old.color != spec.color || old.offset != spec.offset ||
-        old.blur != spec.blur)
-        shadow_->setSpec(spec);
+    updateShadow();
     appliedDark_ = dark;
     glassApplied_ = true;
     update();
@@ -588,21 +593,23 @@ void SeriesChoiceList::paintEvent(QPaintEvent*) {
         p.restore();
     }
     backdrop_->paint(p);
-    const SeriesChoiceStretch s = stretch();
     const qreal inset = look.borderWidth / 2;
     const QRectF border = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    const qreal radius = std::max<qreal>(0, std::min({SeriesChoiceStretch::kRadius, border.width() / 2, border.height() / 2}) - inset);
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(look.border, look.borderWidth));
-    p.drawRoundedRect(border, std::max<qreal>(0, std::min(s.radiusX, border.width() / 2) - inset),
-                      std::max<qreal>(0, std::min(s.radiusY, border.height() / 2) - inset));
+    p.drawRoundedRect(border, radius, radius);
 }
 
 void SeriesChoiceList::setRows(QList<Row> leading, QList<Row> rows) {
     resetInteraction();
     auto* layout = static_cast<QVBoxLayout*>(column_->layout());
+    // The old rows go on the next turn of the event loop: the row whose tap changed the
+    // level is still inside its tap handler.
     for (RowBox* box : rows_) {
         layout->removeWidget(box);
-        delete box;
+        box->hide();
+        box->deleteLater();
     }
     rows_.clear();
     targets_.clear();
@@ -611,6 +618,7 @@ void SeriesChoiceList::setRows(QList<Row> leading, QList<Row> rows) {
         if (!row.key.isEmpty())
             box->setObjectName(row.key);
         layout->addWidget(box);
+        box->show();
         rows_.append(box);
     }
     for (const Row& row : rows) {
@@ -618,6 +626,7 @@ void SeriesChoiceList::setRows(QList<Row> leading, QList<Row> rows) {
         if (!row.key.isEmpty())
             box->setObjectName(row.key);
         layout->addWidget(box);
+        box->show();
         rows_.append(box);
         targets_.append(box);
     }

@@ -50,7 +50,8 @@ struct SeriesChoiceStretch {
     QPointF origin;
     // Moved sideways after scaling (at most 11.2 either way).
     double shiftX = 0;
-    // The corner radii that keep the corners' look once scaled.
+    // The corner radii that would keep the corners' look once scaled. The lists scale
+    // their cached picture instead (corners included), which spares a repaint per frame.
     double radiusX = kRadius;
     double radiusY = kRadius;
 
@@ -260,11 +261,14 @@ protected:
 private:
     class RowBox;
     void onPointer(PointerEvent& event);
+    // A new drag recogniser, vertical or free.
+    void makeDrag(bool vertical);
     void tick();
     void stopAutoScroll();
     void applyStretch();
     void placeColumn();
     void refreshGlass();
+    void updateShadow();
     QPointF fromWindow(QPointF windowPosition) const;
 
     Fill fill_;

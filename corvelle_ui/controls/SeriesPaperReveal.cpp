@@ -24,8 +24,11 @@ void SeriesPaperReveal::setProgress(double progress) {
     const double clamped = std::isfinite(progress) ? std::clamp(progress, 0.0, 1.0) : 0.0;
     if (clamped == progress_)
         return;
+    const bool wasWhole = whole();
     progress_ = clamped;
     refresh();
+    if (whole() != wasWhole)
+        Q_EMIT wholeChanged(whole());
 }
 
 void SeriesPaperReveal::setUpward(std::function<bool()> upward) {
@@ -52,12 +55,9 @@ QRectF SeriesPaperReveal::revealRect() const {
 bool SeriesPaperReveal::reachesChild(const QPointF& position) const {
     if (!paintsChild())
         return false;
-    if (whole())
-        return rect().contains(position.toPoint()) && position.x() >= 0 && position.y() >= 0 &&
-               position.x() < width() && position.y() < height();
-    const QRectF reveal = revealRect();
-    return position.x() >= reveal.left() && position.y() >= reveal.top() && position.x() < reveal.right() &&
-           position.y() < reveal.bottom();
+    const QRectF part = whole() ? QRectF(rect()) : revealRect();
+    return position.x() >= part.left() && position.y() >= part.top() && position.x() < part.right() &&
+           position.y() < part.bottom();
 }
 
 void SeriesPaperReveal::refresh() {

@@ -60,6 +60,11 @@ public:
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
 
+Q_SIGNALS:
+    // The child became whole, or stopped being whole. What the child draws outside its
+    // box (a shadow painted by a host beneath) is cut off by the reveal's clip until then.
+    void wholeChanged(bool whole);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;

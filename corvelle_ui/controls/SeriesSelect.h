@@ -4,6 +4,7 @@
 // under itself (paper reveal, the field's width) and calls onChanged with the chosen value.
 // Without onChanged, or without items, it is disabled.
 
+#include "corvelle_ui/ColorScheme.h"
 #include "corvelle_ui/controls/SeriesChoiceOption.h"
 
 #include <QFuture>
@@ -85,6 +86,7 @@ private:
     bool open_ = false;
     bool focused_ = false;
     QPointer<QWidget> content_;
+    ColorScheme builtScheme_;  // the colours the content was built with
 };
 
 }  // namespace series
