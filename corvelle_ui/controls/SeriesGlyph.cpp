@@ -87,6 +87,14 @@ const QStringList& SeriesGlyph::names() {
         QStringLiteral("add"),               QStringLiteral("add_rounded"),
         QStringLiteral("undo_rounded"),      QStringLiteral("redo_rounded"),
         QStringLiteral("more_horiz_rounded"),
+        // The menu button's entries.
+        QStringLiteral("tune_outlined"),     QStringLiteral("ios_share_outlined"),
+        QStringLiteral("cloud_sync_outlined"), QStringLiteral("visibility_outlined"),
+        QStringLiteral("cloud_outlined"),    QStringLiteral("picture_as_pdf_outlined"),
+        QStringLiteral("save_alt"),          QStringLiteral("print_outlined"),
+        QStringLiteral("image_outlined"),    QStringLiteral("edit_outlined"),
+        QStringLiteral("folder_outlined"),   QStringLiteral("star_outline_rounded"),
+        QStringLiteral("keyboard_control"),
     };
     return names;
 }

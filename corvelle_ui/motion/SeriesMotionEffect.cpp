@@ -6,6 +6,7 @@
 
 #include <QAbstractAnimation>
 #include <QPainter>
+#include <QPainterPath>
 #include <QWidget>
 
 #include <algorithm>
@@ -103,6 +104,14 @@ void SeriesMotionEffect::setClipRect(std::optional<QRectF> clip) {
         return;
     m_clip = clip;
     changedShape();
+}
+
+void SeriesMotionEffect::setClipRadius(double radius) {
+    radius = std::max(0.0, radius);
+    if (radius == m_clipRadius)
+        return;
+    m_clipRadius = radius;
+    update();
 }
 
 void SeriesMotionEffect::setBlurSigma(double sigma) {
@@ -203,11 +212,24 @@ void SeriesMotionEffect::draw(QPainter* painter) {
 
     painter->save();
     painter->setWorldTransform(QTransform());
+    painter->setOpacity(painter->opacity() * m_opacity);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    if (m_clip && m_clipRadius > 0) {
+        // Raster clips are aliased: fill the rounded clip with the pixmap as a texture.
+        QPainterPath clip;
+        clip.addRoundedRect(m_clip->translated(source.topLeft()), m_clipRadius, m_clipRadius);
+        QPixmap plain = pixmap;
+        plain.setDevicePixelRatio(1);
+        QBrush brush(plain);
+        brush.setTransform(QTransform::fromTranslate(offset.x(), offset.y()) * combined);
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->fillPath(toDevice.map(clip), brush);
+        painter->restore();
+        return;
+    }
     if (m_clip)
         painter->setClipRect(toDevice.mapRect(m_clip->translated(source.topLeft())));
     painter->setWorldTransform(combined);
-    painter->setOpacity(painter->opacity() * m_opacity);
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->drawPixmap(offset, pixmap);
     painter->restore();
 }

@@ -43,6 +43,9 @@ public:
     // A clip in widget coordinates, applied to the transformed result.
     void setClipRect(std::optional<QRectF> clip);
     std::optional<QRectF> clipRect() const { return m_clip; }
+    // Rounds the clip's corners (drawn anti-aliased; 0 keeps it square).
+    void setClipRadius(double radius);
+    double clipRadius() const { return m_clipRadius; }
     void setBlurSigma(double sigma);
     double blurSigma() const { return m_blurSigma; }
     // A fixed reach: the effect reports the source rect grown by these margins as its
@@ -90,6 +93,7 @@ private:
     QPointF m_translation;
     double m_opacity = 1;
     std::optional<QRectF> m_clip;
+    double m_clipRadius = 0;
     double m_blurSigma = 0;
     std::optional<QMarginsF> m_fixedMargins;
     std::vector<std::pair<QPointer<QWidget>, QPointer<QGraphicsEffect>>> m_shields;
