@@ -160,7 +160,9 @@ TEST_F(RenderNotePageTest, PdfBackedPagesNeedTheirDocumentAndAPageInIt) {
 }
 
 // The bitmap of a background PDF page: 1200 wide at ratio 1, else the page's output width
-// clamped into [600, bound]; then both sides within the bound, the shape kept.
+// clamped into [600, bound]; then both sides within the bound, the shape kept. A page
+// without area once divided by zero; it has no size (PDFium itself gives pages without
+// area the default size, so this is checked here rather than through a document).
 TEST_F(RenderNotePageTest, BackgroundPdfBitmapSize) {
     const struct {
         const char* name;
