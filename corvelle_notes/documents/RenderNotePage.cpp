@@ -236,6 +236,8 @@ private:
         QImage image(output_, QImage::Format_ARGB32_Premultiplied);
         if (image.isNull())
             throw StateError(QStringLiteral("The page image would be too large"));
+        // The last row and column may lie partly outside the region: white all over first.
+        image.fill(Qt::white);
         {
             QPainter canvas(&image);
             canvas.setRenderHint(QPainter::Antialiasing);
@@ -278,6 +280,8 @@ private:
                  QByteArray png;
                  QBuffer buffer(&png);
                  buffer.open(QIODevice::WriteOnly);
+                 // The page is opaque: no alpha channel in the file.
+                 pixels.convertTo(QImage::Format_RGB32);
                  QImageWriter writer(&buffer, "png");
                  if (!writer.write(pixels))
                      throw StateError(QStringLiteral("The page image cannot be encoded: ") + writer.errorString());
