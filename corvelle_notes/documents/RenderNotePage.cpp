@@ -257,7 +257,8 @@ private:
             photos.reserve(photos_.size());
             for (const auto& [object, photo] : photos_)
                 photos.append({object, photo.image()});
-            InkPainter painter(page_, InkPainterOptions{.clipToPage = true,
+            InkPainter painter(page_, InkPainterOptions{.cacheStrokes = false,
+                                                        .clipToPage = true,
                                                         .drawPaper = !options_.contentRegion,
                                                         .photos = std::move(photos)});
             painter.paint(canvas, QSizeF(page.width, page.height));
