@@ -177,7 +177,7 @@ private:
                 throw StateError(QStringLiteral("PDF読み込み中です"));
             const qint64 index = *page.pdfPage - 1;
             if (index < 0 || index >= options_.document->pageCount())
-                throw PdfPageRangeError(index, options_.document->pageCount());
+                throw pdfPageRangeError(index, options_.document->pageCount());
             const std::optional<QSize> size =
                 backgroundPdfBitmapSize(options_.document->pages()[index], page.width, scale_, options_.pixelRatio,
                                         options_.imageMaxDimension);

@@ -8,11 +8,11 @@
 #include <QBuffer>
 #include <QFontDatabase>
 #include <QImage>
-#include <QLinearGradient>
 #include <QPainter>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -32,19 +32,21 @@ QString repositoryFont(const char* file) {
     return families.isEmpty() ? QString() : families.first();
 }
 
-QByteArray landscapePhoto() {
+// A photo of coloured bands with a round sun, stored as JPEG like a camera's.
+QByteArray bandedPhoto() {
     QImage image(240, 160, QImage::Format_RGB32);
-    QPainter p(&image);
-    QLinearGradient sky(0, 0, 0, 160);
-    sky.setColorAt(0, QColor(120, 170, 230));
-    sky.setColorAt(1, QColor(240, 220, 170));
-    p.fillRect(image.rect(), sky);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(60, 120, 60));
-    p.drawEllipse(QPointF(70, 180), 120, 60);
-    p.setBrush(QColor(250, 210, 60));
-    p.drawEllipse(QPointF(180, 40), 18, 18);
-    p.end();
+    const QColor bands[] = {QColor(96, 150, 220), QColor(150, 190, 235), QColor(226, 214, 170), QColor(70, 130, 80)};
+    for (int y = 0; y < image.height(); ++y) {
+        const QColor& band = bands[std::min(3, y / 40)];
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, band.rgb());
+    }
+    QPainter sun(&image);
+    sun.setRenderHint(QPainter::Antialiasing);
+    sun.setPen(Qt::NoPen);
+    sun.setBrush(QColor(250, 200, 50));
+    sun.drawEllipse(QPointF(180, 44), 20, 20);
+    sun.end();
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -52,13 +54,13 @@ QByteArray landscapePhoto() {
     return bytes;
 }
 
-QList<QPointF> scribble(QPointF start, double length, double height, int loops) {
+// A row of arches, like a line of joined handwriting.
+QList<QPointF> arches(QPointF start, double length, double height, int count) {
     QList<QPointF> points;
-    const int n = loops * 16;
-    for (int i = 0; i <= n; ++i) {
-        const double t = double(i) / n;
-        const double phase = t * loops * 2 * std::numbers::pi;
-        points.append(start + QPointF(t * length + 6 * std::sin(phase), -height / 2 * (1 - std::cos(phase))));
+    const int perArch = 12;
+    for (int i = 0; i <= count * perArch; ++i) {
+        const double along = double(i) / perArch;
+        points.append(start + QPointF(along * length / count, -height * std::abs(std::sin(along * std::numbers::pi))));
     }
     return points;
 }
@@ -74,7 +76,7 @@ NotePagePtr everyKindOfContent(const QString& textFont, const QString& stickyFon
     };
     object(QStringLiteral("ページの描画\n背景・写真・文字"), 0xFF1F2A36, 60, 50,
            {.width = 380, .height = 90, .fontSize = 26, .fontFamily = textFont});
-    object(QString(), 0xFF000000, 330, 170, {.width = 200, .height = 134, .angle = 0.12, .photo = landscapePhoto()});
+    object(QString(), 0xFF000000, 330, 170, {.width = 200, .height = 134, .angle = 0.12, .photo = bandedPhoto()});
     auto sticky = object(QStringLiteral("付箋のメモ"), 0xFF3B3B3B, 360, 470,
                          {.width = 160, .height = 130, .angle = -0.05, .fontSize = 20, .fontFamily = stickyFont,
                           .sticky = true});
@@ -90,7 +92,7 @@ NotePagePtr everyKindOfContent(const QString& textFont, const QString& stickyFon
                         {"brush", 0xFF111111, 6}, {"pencil", 0xFF4A4A4A, 3}, {"crayon", 0xFFB03A2E, 6}};
     double y = 200;
     for (const Pen& pen : pens) {
-        page->ink.append(std::make_shared<Ink>(scribble({70, y}, 220, 16, 6), pen.color, pen.width,
+        page->ink.append(std::make_shared<Ink>(arches({70, y}, 220, 16, 6), pen.color, pen.width,
                                                InkOptions{.z = z++, .penStyle = pen.style, .smooth = true}));
         y += 40;
     }
@@ -98,7 +100,7 @@ NotePagePtr everyKindOfContent(const QString& textFont, const QString& stickyFon
                                            InkOptions{.z = z++, .penStyle = "marker", .smooth = true, .marker = true}));
     page->ink.append(std::make_shared<Ink>(QList<QPointF>{{330, 380}, {540, 380}}, 0xFF5D6D7E, 22,
                                            InkOptions{.z = z++, .penStyle = "marker", .smooth = true, .cover = true}));
-    page->ink.append(std::make_shared<Ink>(scribble({390, 560}, 110, 14, 4), 0xFFC0392B, 2.5,
+    page->ink.append(std::make_shared<Ink>(arches({390, 560}, 110, 14, 4), 0xFFC0392B, 2.5,
                                            InkOptions{.z = z++, .penStyle = "ballpoint", .smooth = true,
                                                       .stickyId = sticky->id()}));
     // A stroke running out of the content region is cut at its edge.

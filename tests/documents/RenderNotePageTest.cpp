@@ -1,6 +1,7 @@
 #include "documents/RenderNotePage.h"
 
 #include "DocumentTestSupport.h"
+#include "RenderNotePageTestSupport.h"
 #include "PdfCraft.h"
 #include "documents/PagePhotoCodec.h"
 #include "engine/Futures.h"
@@ -18,29 +19,10 @@
 #include <numbers>
 
 using namespace notes;
+using doctest::settle;
+using doctest::solidPng;
 
 namespace {
-
-template <typename T>
-QFuture<T> settle(QFuture<T> future) {
-    EXPECT_TRUE(testing_support::waitUntil([&] { return future.isFinished(); }));
-    testing_support::drainPostedEvents();
-    return future;
-}
-
-QByteArray pngOf(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-QByteArray solidPng(QSize size, QColor color) {
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(color);
-    return pngOf(image);
-}
 
 // Bytes whose header no picture reader recognises: decoding them fails the render.
 const QByteArray kUndecodable("not a picture, decoding these fails");
