@@ -81,8 +81,6 @@ void PagePhotoDecoder::release() {
 
 qint64 PagePhotoDecoder::liveDecoders() { return decoderCount.load(); }
 
-PagePhotoDecodeError::PagePhotoDecodeError(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
-
 QSize boundedPhotoSize(QSize source, QSizeF size, int imageMaxDimension) {
     const int bound = std::max(1, imageMaxDimension);
     const int tw = ceilToInt(size.width(), bound);

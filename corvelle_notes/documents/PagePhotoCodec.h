@@ -1,9 +1,9 @@
 #pragma once
 
+#include "documents/EngineError.h"
 #include "documents/ImageHandle.h"
 
 #include <QByteArray>
-#include <QException>
 #include <QFuture>
 #include <QSize>
 #include <QSizeF>
@@ -48,18 +48,7 @@ private:
 using PagePhotoDecoderPtr = std::shared_ptr<PagePhotoDecoder>;
 
 // Picture bytes that the image codec cannot read.
-class PagePhotoDecodeError : public QException {
-public:
-    explicit PagePhotoDecodeError(QString message);
-    const QString& message() const { return message_; }
-    const char* what() const noexcept override { return utf8_.constData(); }
-    void raise() const override { throw *this; }
-    PagePhotoDecodeError* clone() const override { return new PagePhotoDecodeError(*this); }
-
-private:
-    QString message_;
-    QByteArray utf8_;
-};
+using PagePhotoDecodeError = EngineError<struct PagePhotoDecodeErrorTag>;
 
 // The decoded size of a picture of `source` pixels for the target `size` and the bound:
 // the box ceil(size), each side clamped into [1, imageMaxDimension]; the factor

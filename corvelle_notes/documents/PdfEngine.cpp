@@ -119,11 +119,9 @@ void PdfBitmap::release() {
 
 qint64 PdfBitmap::liveBitmaps() { return bitmapCount.load(); }
 
-PdfOpenError::PdfOpenError(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
-
-PdfPageRangeError::PdfPageRangeError(qint64 index, int count)
-    : utf8_(QByteArray("PDF page index ") + QByteArray::number(index) + " is outside the document's " +
-            QByteArray::number(count) + " pages") {}
+PdfPageRangeError pdfPageRangeError(qint64 index, int count) {
+    return PdfPageRangeError(QStringLiteral("PDF page index %1 is outside the document's %2 pages").arg(index).arg(count));
+}
 
 QFuture<void> pdfEngineReady() {
     // QtPdf starts its library with the first document; nothing to wait for.
@@ -142,7 +140,7 @@ QFuture<PdfBitmapPtr> renderPdfPage(const PdfDocumentPtr& document, qint64 index
     if (!document || document->isDisposed())
         return engine::failedFuture<PdfBitmapPtr>(StateError(QStringLiteral("The PDF document is closed")));
     if (index < 0 || index >= document->pageCount())
-        return engine::failedFuture<PdfBitmapPtr>(PdfPageRangeError(index, document->pageCount()));
+        return engine::failedFuture<PdfBitmapPtr>(pdfPageRangeError(index, document->pageCount()));
     if (size.width() <= 0 || size.height() <= 0)
         return engine::readyFuture(PdfBitmapPtr());
     std::shared_ptr<PdfDocument::Engine> side = PdfDocument::Engine::of(*document);

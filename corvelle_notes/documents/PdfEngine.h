@@ -1,9 +1,9 @@
 #pragma once
 
+#include "documents/EngineError.h"
 #include "documents/ImageHandle.h"
 
 #include <QByteArray>
-#include <QException>
 #include <QFuture>
 #include <QList>
 #include <QSize>
@@ -95,30 +95,10 @@ private:
 };
 
 // A document that cannot be opened (damaged, encrypted, not a PDF).
-class PdfOpenError : public QException {
-public:
-    explicit PdfOpenError(QString message);
-    const QString& message() const { return message_; }
-    const char* what() const noexcept override { return utf8_.constData(); }
-    void raise() const override { throw *this; }
-    PdfOpenError* clone() const override { return new PdfOpenError(*this); }
-
-private:
-    QString message_;
-    QByteArray utf8_;
-};
-
+using PdfOpenError = EngineError<struct PdfOpenErrorTag>;
 // A page number outside the document.
-class PdfPageRangeError : public QException {
-public:
-    PdfPageRangeError(qint64 index, int count);
-    const char* what() const noexcept override { return utf8_.constData(); }
-    void raise() const override { throw *this; }
-    PdfPageRangeError* clone() const override { return new PdfPageRangeError(*this); }
-
-private:
-    QByteArray utf8_;
-};
+using PdfPageRangeError = EngineError<struct PdfPageRangeErrorTag>;
+PdfPageRangeError pdfPageRangeError(qint64 index, int count);
 
 // Completes once the engine is ready; awaited before every fresh open.
 QFuture<void> pdfEngineReady();

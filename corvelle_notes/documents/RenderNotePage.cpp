@@ -177,7 +177,7 @@ private:
                 throw StateError(QStringLiteral("PDF読み込み中です"));
             const qint64 index = *page.pdfPage - 1;
             if (index < 0 || index >= options_.document->pageCount())
-                throw PdfPageRangeError(index, options_.document->pageCount());
+                throw pdfPageRangeError(index, options_.document->pageCount());
             const std::optional<QSize> size =
                 backgroundPdfBitmapSize(options_.document->pages()[index], page.width, scale_, options_.pixelRatio,
                                         options_.imageMaxDimension);
@@ -236,6 +236,8 @@ private:
         QImage image(output_, QImage::Format_ARGB32_Premultiplied);
         if (image.isNull())
             throw StateError(QStringLiteral("The page image would be too large"));
+        // The last row and column may lie partly outside the region: white all over first.
+        image.fill(Qt::white);
         {
             QPainter canvas(&image);
             canvas.setRenderHint(QPainter::Antialiasing);
@@ -255,7 +257,8 @@ private:
             photos.reserve(photos_.size());
             for (const auto& [object, photo] : photos_)
                 photos.append({object, photo.image()});
-            InkPainter painter(page_, InkPainterOptions{.clipToPage = true,
+            InkPainter painter(page_, InkPainterOptions{.cacheStrokes = false,
+                                                        .clipToPage = true,
                                                         .drawPaper = !options_.contentRegion,
                                                         .photos = std::move(photos)});
             painter.paint(canvas, QSizeF(page.width, page.height));
@@ -278,6 +281,8 @@ private:
                  QByteArray png;
                  QBuffer buffer(&png);
                  buffer.open(QIODevice::WriteOnly);
+                 // The page is opaque: no alpha channel in the file.
+                 pixels.convertTo(QImage::Format_RGB32);
                  QImageWriter writer(&buffer, "png");
                  if (!writer.write(pixels))
                      throw StateError(QStringLiteral("The page image cannot be encoded: ") + writer.errorString());

@@ -1,36 +1,14 @@
 #include "documents/PagePhotoCodec.h"
 
 #include "DocumentTestSupport.h"
+#include "RenderNotePageTestSupport.h"
 #include "model/FormatError.h"
 #include "support/TestSupport.h"
-
-#include <QBuffer>
-#include <QImage>
 
 #include <gtest/gtest.h>
 
 using namespace notes;
-
-namespace {
-
-template <typename T>
-QFuture<T> settle(QFuture<T> future) {
-    EXPECT_TRUE(testing_support::waitUntil([&] { return future.isFinished(); }));
-    testing_support::drainPostedEvents();
-    return future;
-}
-
-QByteArray encoded(QSize size, const char* format) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(QColor(30, 120, 200));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
-
-}  // namespace
+using doctest::settle;
 
 // The target box is ceil(size) clamped into [1, bound]; the picture is fitted into it
 // without enlarging, each side rounded up.
@@ -64,7 +42,7 @@ TEST(PagePhotoCodec, DecodesTheFirstFrameAtTheTargetSize) {
         const qint64 decoders = PagePhotoDecoder::liveDecoders();
         const qint64 handles = ImageHandle::liveHandles();
         PagePhotoDecoderPtr decoder =
-            settle(boundedPagePhotoCodec(encoded(QSize(640, 480), format), QSizeF(160, 160), 2400)).takeResult();
+            settle(boundedPagePhotoCodec(doctest::encodeImage(640, 480, format), QSizeF(160, 160), 2400)).takeResult();
         EXPECT_EQ(decoder->sourceSize(), QSize(640, 480)) << format;
         EXPECT_EQ(decoder->targetSize(), QSize(160, 120)) << format;
         EXPECT_EQ(PagePhotoDecoder::liveDecoders(), decoders + 1);
@@ -84,7 +62,7 @@ TEST(PagePhotoCodec, DecodesTheFirstFrameAtTheTargetSize) {
 // The size comes from the header: bytes cut after it still give a decoder (whose frame
 // then fails), while bytes without a known header fail at once.
 TEST(PagePhotoCodec, SizeIsReadFromTheHeaderBeforeAnyDecode) {
-    const QByteArray whole = encoded(QSize(300, 200), "PNG");
+    const QByteArray whole = doctest::encodeImage(300, 200, "PNG");
     PagePhotoDecoderPtr decoder = settle(boundedPagePhotoCodec(whole.left(40), QSizeF(30, 30), 2400)).takeResult();
     EXPECT_EQ(decoder->sourceSize(), QSize(300, 200));
     EXPECT_EQ(decoder->targetSize(), QSize(30, 20));

@@ -1,6 +1,7 @@
 #include "documents/PdfEngine.h"
 
 #include "DocumentTestSupport.h"
+#include "RenderNotePageTestSupport.h"
 #include "PdfCraft.h"
 #include "engine/Futures.h"
 #include "model/FormatError.h"
@@ -11,18 +12,12 @@
 #include <gtest/gtest.h>
 
 using namespace notes;
+using doctest::settle;
 using doctest::craftPdf;
 
 namespace {
 
 // Runs the event loop until the future has finished and gives it back.
-template <typename T>
-QFuture<T> settle(QFuture<T> future) {
-    EXPECT_TRUE(testing_support::waitUntil([&] { return future.isFinished(); }));
-    testing_support::drainPostedEvents();
-    return future;
-}
-
 PdfDocumentPtr openCrafted(const QList<doctest::CraftedPdfPage>& pages) {
     QFuture<PdfDocumentPtr> opening = settle(openPdfDocument(craftPdf(pages)));
     return engine::takeResult(opening);

@@ -1,6 +1,7 @@
 #include "documents/RenderNotePage.h"
 
 #include "DocumentTestSupport.h"
+#include "RenderNotePageTestSupport.h"
 #include "PdfCraft.h"
 #include "documents/PagePhotoCodec.h"
 #include "engine/Futures.h"
@@ -18,29 +19,10 @@
 #include <numbers>
 
 using namespace notes;
+using doctest::settle;
+using doctest::solidPng;
 
 namespace {
-
-template <typename T>
-QFuture<T> settle(QFuture<T> future) {
-    EXPECT_TRUE(testing_support::waitUntil([&] { return future.isFinished(); }));
-    testing_support::drainPostedEvents();
-    return future;
-}
-
-QByteArray pngOf(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-QByteArray solidPng(QSize size, QColor color) {
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(color);
-    return pngOf(image);
-}
 
 // Bytes whose header no picture reader recognises: decoding them fails the render.
 const QByteArray kUndecodable("not a picture, decoding these fails");
@@ -160,7 +142,9 @@ TEST_F(RenderNotePageTest, PdfBackedPagesNeedTheirDocumentAndAPageInIt) {
 }
 
 // The bitmap of a background PDF page: 1200 wide at ratio 1, else the page's output width
-// clamped into [600, bound]; then both sides within the bound, the shape kept.
+// clamped into [600, bound]; then both sides within the bound, the shape kept. A page
+// without area once divided by zero; it has no size (PDFium itself gives pages without
+// area the default size, so this is checked here rather than through a document).
 TEST_F(RenderNotePageTest, BackgroundPdfBitmapSize) {
     const struct {
         const char* name;
