@@ -10,10 +10,10 @@
 #include "corvelle_ui/context/SeriesMedia.h"
 #include "corvelle_ui/context/SeriesTheme.h"
 #include "corvelle_ui/support/KitTestSupport.h"
+#include "shell/NotesFonts.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFontDatabase>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -54,28 +54,6 @@ protected:
 private:
     QColor m_background;
 };
-
-void loadFonts(const QString& folder) {
-    const QDir dir(folder + QStringLiteral("/fonts"));
-    for (const QString& file : dir.entryList({QStringLiteral("*.woff"), QStringLiteral("*.ttf"), QStringLiteral("*.otf")}))
-        if (QFontDatabase::addApplicationFont(dir.filePath(file)) < 0)
-            std::fprintf(stderr, "gallery: could not load the font %s\n", qPrintable(dir.filePath(file)));
-}
-
-// The UI font: the platform's default for Latin text, then a system Japanese sans-serif
-// font, so that Japanese text does not fall back glyph by glyph to the bundled
-// handwriting fonts (which are for note content).
-void chooseUiFont() {
-    QFont font = QApplication::font();
-    QStringList families{font.family()};
-    for (const char* family : {"Noto Sans CJK JP", "Noto Sans JP", "IPAexGothic", "IPAGothic", "Noto Sans Mono CJK JP",
-                               "Noto Serif CJK JP"}) {
-        if (QFontDatabase::hasFamily(QString::fromLatin1(family)))
-            families << QString::fromLatin1(family);
-    }
-    font.setFamilies(families);
-    QApplication::setFont(font);
-}
 
 QImage renderHost(const gallery::Scene& scene, series::Brightness brightness,
                   testing_support::ManualAnimationDriver& driver) {
@@ -123,8 +101,8 @@ int main(int argc, char** argv) {
         else
             filter = args[i];
     }
-    loadFonts(assets);
-    chooseUiFont();
+    notes::loadBundledFonts(assets);
+    notes::applyInterfaceFont();
     QDir().mkpath(out);
 
     auto all = gallery::scenes();
