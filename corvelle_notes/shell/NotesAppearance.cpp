@@ -8,6 +8,7 @@
 #include "shell/ApplicationSupport.h"
 #include "shell/PaletteOrder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
 #include <QPromise>
@@ -53,6 +54,9 @@ NotesAppearance& NotesAppearance::instance() {
         auto* created = new NotesAppearance();
         // New notebooks of every catalogue take the default auto-save of the preferences.
         Library::setDefaultAutoSaveSource([created] { return created->defaultAutoSave; });
+        // The single store lives as long as the process; a write still running when the
+        // application goes is finished before anything it uses is torn down.
+        qAddPostRoutine([] { instance().io_.waitForDone(); });
         return created;
     }();
     return *store;
