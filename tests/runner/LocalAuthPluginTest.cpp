@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
 
 using namespace quillvane;
 using testing_support::waitFor;
@@ -39,6 +41,8 @@ public:
         daemon_.setProgram(QStringLiteral("dbus-daemon"));
         daemon_.setArguments({QStringLiteral("--nofork"), QStringLiteral("--print-address"),
                               QStringLiteral("--config-file=" QV_SOURCE_DIR "/tests/runner/private-bus.conf")});
+        // The bus ends with the test program, also when a test crashes.
+        daemon_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
         daemon_.start();
         while (daemon_.waitForStarted(10000) && !daemon_.canReadLine() && daemon_.waitForReadyRead(10000)) {
         }
