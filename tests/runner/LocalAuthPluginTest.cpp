@@ -201,6 +201,13 @@ protected:
         EXPECT_FALSE(fprintd.reader.verifying);
         EXPECT_TRUE(waitUntil([] { return prompt() == nullptr; }));
     }
+    // The authentication ends as not passed, and the reader is given back.
+    void expectNotPassedAndReleased(QFuture<engine::MethodResult> answer) {
+        const engine::MethodResult result = waitFor(answer);
+        ASSERT_TRUE(result.isSuccess()) << result.errorCode().toStdString();
+        EXPECT_FALSE(result.value().toBool());
+        expectReleasedAfterOneClaim();
+    }
 
     PrivateBus bus;
     FakeFprintd fprintd{bus.address()};
@@ -286,20 +293,14 @@ TEST_F(LocalAuthPlugin, PromptShowsTheReasonAndCancelReleasesTheReader) {
     EXPECT_TRUE(fprintd.reader.claimed);
 
     prompt()->findChild<QAbstractButton*>(QStringLiteral("cancel"))->click();
-    const engine::MethodResult result = waitFor(answer);
-    ASSERT_TRUE(result.isSuccess());
-    EXPECT_FALSE(result.value().toBool());
-    expectReleasedAfterOneClaim();
+    expectNotPassedAndReleased(answer);
 }
 
 TEST_F(LocalAuthPlugin, LeavingTheForegroundEndsAnAuthenticationThatIsNotSticky) {
     QFuture<engine::MethodResult> answer = authenticate(/*sticky=*/false);
     ASSERT_TRUE(prompting());
     Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
-    const engine::MethodResult result = waitFor(answer);
-    ASSERT_TRUE(result.isSuccess());
-    EXPECT_FALSE(result.value().toBool());
-    expectReleasedAfterOneClaim();
+    expectNotPassedAndReleased(answer);
 }
 
 TEST_F(LocalAuthPlugin, StickyAuthenticationOutlastsLeavingTheForeground) {
@@ -327,10 +328,7 @@ TEST_F(LocalAuthPlugin, OneAuthenticationAtATimeAndStopEndsIt) {
     const engine::MethodResult stopped = call("stopAuthentication");
     ASSERT_TRUE(stopped.isSuccess());
     EXPECT_TRUE(stopped.value().toBool());
-    const engine::MethodResult result = waitFor(first);
-    ASSERT_TRUE(result.isSuccess());
-    EXPECT_FALSE(result.value().toBool());
-    expectReleasedAfterOneClaim();
+    expectNotPassedAndReleased(first);
 }
 
 TEST_F(LocalAuthPlugin, ReaderHeldByAnotherProgramIsAnErrorAndStaysWithIt) {
