@@ -126,7 +126,7 @@ TEST(Runner, TwelvePluginsRegisterInOrder) {
     const auto biometrics = testing_support::waitFor(
         engine.messenger().invoke(QString::fromLatin1(engine::channels::kLocalAuth), QStringLiteral("isDeviceSupported")));
     ASSERT_TRUE(biometrics.isSuccess());
-    EXPECT_FALSE(biometrics.value().toBool());
+    EXPECT_TRUE(biometrics.value().isBool());  // whether this machine has a fingerprint reader
     const auto launch = testing_support::waitFor(engine.messenger().invoke(
         QString::fromLatin1(engine::channels::kUrlLauncher), QStringLiteral("canLaunch"),
         QCborMap{{QStringLiteral("url"), QStringLiteral("file:///etc/passwd")}}));
