@@ -3,10 +3,12 @@
 #include "account/NotesAccount.h"
 #include "account/NotesLoginLinks.h"
 #include "account/NotesNotifications.h"
+#include "account/NotesUsage.h"
 #include "aids/WritingHandSetup.h"
 #include "app/AppRoot.h"
 #include "app/LaunchScreen.h"
 #include "app/NotesApp.h"
+#include "documents/IncomingNotes.h"
 #include "documents/NotesShortcuts.h"
 #include "engine/Futures.h"
 #include "library/NotesNameEntry.h"
@@ -65,11 +67,14 @@ QFuture<void> startNotes(AppRoot* root, const QString& assetsFolder) {
     auto afterTasks = [finishOne, guard, assetsFolder] {
         // 3. The font licences, read when someone asks for them.
         registerFontLicences(assetsFolder);
-        // 4. The shortcuts listener (the received-files listener comes with the import).
+        // 4. The received-files and shortcuts listeners.
+        IncomingNotes::instance().initialize();
         NotesShortcuts::instance().initialize();
         // 5. The root view.
         if (guard)
             guard->startApp();
+        // 6. Daily usage reporting.
+        NotesUsage::start();
         // 7. Push notifications, not waited for; a failure is dropped.
         engine::whenDone(NotesNotifications::instance()->initialize(), QPointer<QObject>(qApp), [](QFuture<void>) {});
         finishOne();

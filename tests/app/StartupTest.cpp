@@ -6,6 +6,8 @@
 #include "app/AppRoot.h"
 #include "app/NotesApp.h"
 #include "app/NotesStartup.h"
+#include "account/NotesUsage.h"
+#include "documents/IncomingNotes.h"
 #include "documents/NotesShortcuts.h"
 #include "corvelle_ui/routes/SeriesNavigator.h"
 #include "shell/AskText.h"
@@ -52,7 +54,9 @@ TEST_F(Startup, AFirstStartShowsTheIntroductionOverTheLibrary) {
     ASSERT_NE(launch, nullptr);
     EXPECT_TRUE(NotesAppearance::instance().loaded());
     EXPECT_EQ(LicenceRegistry::entries().size(), 3);
+    EXPECT_TRUE(IncomingNotes::instance().initialized());
     EXPECT_TRUE(NotesShortcuts::instance().initialized());
+    EXPECT_TRUE(NotesUsage::started());
     EXPECT_TRUE(root.app()->startsWithWelcome());
     ASSERT_TRUE(waitUntil([&] { return introductions == 1; }));
     EXPECT_TRUE(launch->ready());
