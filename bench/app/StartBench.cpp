@@ -7,9 +7,9 @@
 #include "app/AppRoot.h"
 #include "app/LaunchScreen.h"
 #include "app/NotesStartup.h"
+#include "design/NotesIcon.h"
 #include "model/LocalStore.h"
 #include "shell/NotesAppearance.h"
-#include "shell/NotesAssets.h"
 #include "shell/NotesFonts.h"
 
 #include <QApplication>
@@ -65,7 +65,7 @@ double startOnce(const QString& assets) {
 void startToFirstFrame(benchmark::State& state, const SupportFolder& support) {
     // bench/run runs from the repository's root.
     const QString assets = QStringLiteral("assets");
-    notes::setNotesAssetsFolder(assets);
+    notes::NotesIcon::setAssetsFolder(assets);
     notes::NotesAppearance::instance().setSupportFolder(support.path());
     // The process's first start (the bundled fonts, the icon's decoding) is measured on
     // its own, below; here the fonts are in and one start has run.
@@ -82,7 +82,7 @@ void startToFirstFrame(benchmark::State& state, const SupportFolder& support) {
 void BM_StartToFirstFrame_FirstStart(benchmark::State& state) {
     static const SupportFolder empty(0);
     const QString assets = QStringLiteral("assets");
-    notes::setNotesAssetsFolder(assets);
+    notes::NotesIcon::setAssetsFolder(assets);
     notes::NotesAppearance::instance().setSupportFolder(empty.path());
     double ms = 0;
     for (auto _ : state)

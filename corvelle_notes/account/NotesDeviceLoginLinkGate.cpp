@@ -17,8 +17,6 @@ NotesDeviceLoginLinkGate::ApprovalOpener& approvalOpener() {
 
 void NotesDeviceLoginLinkGate::setApprovalOpener(ApprovalOpener opener) { approvalOpener() = std::move(opener); }
 
-bool NotesDeviceLoginLinkGate::hasApprovalOpener() { return bool(approvalOpener()); }
-
 NotesDeviceLoginLinkGate::NotesDeviceLoginLinkGate(QWidget* child, QWidget* parent) : ChildWrapper(child, parent) {
     connect(NotesLoginLinks::instance(), &NotesLoginLinks::changed, this, &NotesDeviceLoginLinkGate::scheduleOpening);
     scheduleOpening();

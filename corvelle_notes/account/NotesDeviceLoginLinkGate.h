@@ -24,7 +24,6 @@ public:
     // gate; the future ends when they have closed.
     using ApprovalOpener = std::function<QFuture<void>(QWidget* gate, const SeriesDeviceLoginTicket& ticket)>;
     static void setApprovalOpener(ApprovalOpener opener);
-    static bool hasApprovalOpener();
 
     explicit NotesDeviceLoginLinkGate(QWidget* child, QWidget* parent = nullptr);
     ~NotesDeviceLoginLinkGate() override;

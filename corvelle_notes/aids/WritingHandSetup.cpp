@@ -103,22 +103,37 @@ void WritingHandIllustration::paint(QPainter& painter, QSizeF box, bool left, bo
     const QPainterPath clip = HandArtworkClipper::clip(box);
     QRectF square((box.width() - side) / 2, (box.height() - side) / 2, side, side);
     square.translate(0, -kLift / kArtworkUnits * side);
-    // Drawn through a texture brush filling the clip: an anti-aliased edge.
+    // Drawn through a texture brush filling the clip: an anti-aliased edge. The layer is
+    // the same for both hands (the mirroring is the painter's) and for every step of the
+    // scale animation, so it is drawn again only when the box, the ratio or the tint change.
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    QImage layer(QSize(int(std::ceil(box.width() * ratio)), int(std::ceil(box.height() * ratio))),
-                 QImage::Format_ARGB32_Premultiplied);
-    layer.setDevicePixelRatio(ratio);
-    layer.fill(Qt::transparent);
-    {
-        QPainter p(&layer);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(square, art);
-        if (dark) {
-            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            p.fillRect(QRectF(QPointF(), box), QColor::fromRgba(tint));
+    struct Layer {
+        qint64 art = 0;
+        QSizeF box;
+        qreal ratio = 0;
+        bool dark = false;
+        QRgb tint = 0;
+        QImage image;
+    };
+    static Layer cached;
+    if (cached.image.isNull() || cached.art != art.cacheKey() || cached.box != box || cached.ratio != ratio ||
+        cached.dark != dark || (dark && cached.tint != tint)) {
+        QImage layer(QSize(int(std::ceil(box.width() * ratio)), int(std::ceil(box.height() * ratio))),
+                     QImage::Format_ARGB32_Premultiplied);
+        layer.setDevicePixelRatio(ratio);
+        layer.fill(Qt::transparent);
+        {
+            QPainter p(&layer);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(square, art);
+            if (dark) {
+                p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                p.fillRect(QRectF(QPointF(), box), QColor::fromRgba(tint));
+            }
         }
+        cached = Layer{art.cacheKey(), box, ratio, dark, tint, std::move(layer)};
     }
-    QBrush brush(layer);
+    QBrush brush(cached.image);
     brush.setTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
     painter.fillPath(clip, brush);
     painter.restore();

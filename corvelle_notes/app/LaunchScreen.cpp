@@ -6,12 +6,12 @@
 #include "corvelle_ui/motion/AnimatedValue.h"
 #include "corvelle_ui/motion/SeriesCurves.h"
 #include "corvelle_ui/routes/SeriesRoute.h"
+#include "design/NotesIcon.h"
 #include "engine/Futures.h"
 #include "engine/MethodChannel.h"
 #include "library/LibraryScreen.h"
 #include "shell/NextFrame.h"
 #include "shell/NotesAppearance.h"
-#include "shell/NotesAssets.h"
 #include "shell/NotesVersion.h"
 
 #include <QHash>
@@ -105,7 +105,7 @@ QImage LaunchScreen::iconImage(qreal devicePixelRatio) {
     const int side = qRound(kIconSize * devicePixelRatio);
     QImage rounded(side, side, QImage::Format_ARGB32_Premultiplied);
     rounded.fill(Qt::transparent);
-    const QImage source(notesAssetsFolder() + QLatin1Char('/') + QLatin1String(kIconAsset));
+    const QImage source(NotesIcon::assetsFolder() + QLatin1Char('/') + QLatin1String(kIconAsset));
     if (!source.isNull()) {
         const QImage scaled = source.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         // Rounded by filling an anti-aliased path with the image, never by clipping.

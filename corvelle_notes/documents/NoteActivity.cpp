@@ -6,14 +6,6 @@
 
 namespace notes {
 
-namespace {
-
-bool isAway(const Notebook& notebook) {
-    return notebook.hidden || notebook.deleted || notebook.purged;
-}
-
-}  // namespace
-
 NoteActivity::NoteActivity(std::shared_ptr<LocalStore> store, NoteActivityOptions options)
     : LibraryActivity(std::move(store)), options_(std::move(options)) {}
 
@@ -29,7 +21,7 @@ std::function<std::unique_ptr<LibraryActivity>(std::shared_ptr<LocalStore>)> Not
 QFuture<void> NoteActivity::record(const NotebookPtr& notebook, const NotePagePtr& page, bool edit) {
     notebooks_.insert(notebook->id(), notebook);
     const bool pageChanged = !edit && setLastPage(notebook->id(), page->id);
-    if (isAway(*notebook)) {
+    if (!listable(*notebook)) {
         const auto ofNotebook = [&](const RecentLocation& entry) { return entry.note == notebook->id(); };
         const bool removed = (opened_.removeIf(ofNotebook) + edited_.removeIf(ofNotebook)) > 0;
         if (!removed && !pageChanged)

@@ -149,15 +149,16 @@ QFuture<PdfBitmapPtr> renderPdfPage(const PdfDocumentPtr& document, qint64 index
         QPdfDocumentRenderOptions options;
         options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
         // QtPdf serialises its calls into PDFium with one lock of its own.
-        const QImage rendered = side->document->render(page, size, options);
-        if (rendered.isNull() || rendered.size() != size)
+        QImage pixels = side->document->render(page, size, options);
+        if (pixels.isNull() || pixels.size() != size)
             return nullptr;
-        // QtPdf renders onto transparent pixels; the page lies on opaque white.
-        QImage pixels(size, QImage::Format_ARGB32_Premultiplied);
-        pixels.fill(Qt::white);
+        // QtPdf renders onto transparent pixels; the page lies on opaque white, painted
+        // beneath them in place rather than into a second page-sized image.
+        pixels.convertTo(QImage::Format_ARGB32_Premultiplied);
         {
             QPainter painter(&pixels);
-            painter.drawImage(0, 0, rendered);
+            painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+            painter.fillRect(pixels.rect(), Qt::white);
         }
         return PdfBitmapAccess::make(std::move(pixels));
     });

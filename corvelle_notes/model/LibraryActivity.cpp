@@ -193,7 +193,7 @@ QFuture<void> LibraryActivity::load() {
 QFuture<void> LibraryActivity::synchronize(const QList<NotebookPtr>& notebooks) {
     QHash<QString, const Notebook*> visible;
     for (const NotebookPtr& notebook : notebooks) {
-        if (!notebook->hidden && !notebook->deleted && !notebook->purged)
+        if (listable(*notebook))
             visible.insert(notebook->id(), notebook.get());
     }
     bool changedLists = synchronizeEntries(opened_, visible);

@@ -94,6 +94,12 @@ protected:
     // Sets the notebook's last page; true when it differed.
     bool setLastPage(const QString& note, const QString& page);
 
+    // Whether the notebook's entries may stand in the lists: not hidden, in the trash
+    // or purged.
+    static bool listable(const Notebook& notebook) {
+        return !notebook.hidden && !notebook.deleted && !notebook.purged;
+    }
+
     std::shared_ptr<LocalStore> store_;
     QList<RecentLocation> opened_;
     QList<RecentLocation> edited_;

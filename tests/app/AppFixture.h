@@ -8,10 +8,10 @@
 #include "account/NotesLoginLinks.h"
 #include "app/LaunchScreen.h"
 #include "corvelle_ui/routes/SeriesNavigationHistory.h"
+#include "design/NotesIcon.h"
 #include "engine/Futures.h"
 #include "engine/MethodChannel.h"
 #include "shell/NotesAppearance.h"
-#include "shell/NotesAssets.h"
 #include "shell/NotesVersion.h"
 #include "support/FakeChannel.h"
 #include "support/TestSupport.h"
@@ -43,7 +43,7 @@ protected:
         NotesAppearance& appearance = NotesAppearance::instance();
         static_cast<AppearanceValues&>(appearance) = AppearanceValues{};
         appearance.setSupportFolder(support.path());
-        setNotesAssetsFolder(repositoryAssets());
+        NotesIcon::setAssetsFolder(repositoryAssets());
         NotesLoginLinks::instance()->resetForTesting();
         series::SeriesNavigationHistory::instance()->clear();
         LaunchScreen::setIntroduction([this](QWidget*) {
@@ -67,7 +67,7 @@ protected:
         NotesLoginLinks::instance()->resetForTesting();
         NotesDeviceLoginLinkGate::setApprovalOpener({});
         series::SeriesNavigationHistory::instance()->clear();
-        setNotesAssetsFolder({});
+        NotesIcon::setAssetsFolder({});
     }
 
     // The preferences as read at start: `file` written first (none: a first start).
