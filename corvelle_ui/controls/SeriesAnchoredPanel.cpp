@@ -243,13 +243,8 @@ SeriesRoute* seriesAnchoredPanelRoute(QWidget* context, const QRectF& anchor, Se
 QFuture<QVariant> showSeriesAnchoredPanel(QWidget* context, const QRectF& anchor, SeriesAnchoredPanelBuilder builder,
                                           SeriesAnchoredPanelOptions options) {
     SeriesNavigator* root = context ? SeriesNavigator::root(context) : nullptr;
-    if (!root) {
-        QPromise<QVariant> promise;
-        promise.start();
-        promise.addResult(QVariant());
-        promise.finish();
-        return promise.future();
-    }
+    if (!root)
+        return QtFuture::makeReadyFuture(QVariant());
     return root->push(seriesAnchoredPanelRoute(context, anchor, std::move(builder), options));
 }
 
