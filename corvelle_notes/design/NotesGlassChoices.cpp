@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
-#include <QPromise>
 #include <QTimer>
 
 #include <cmath>
@@ -216,11 +215,7 @@ QFuture<std::optional<series::SeriesChoiceResult>> showNotesGlassChoices(QWidget
                                                                          NotesGlassChoicesArgs args) {
     if (options.isEmpty()) {
         // Nothing to choose from: nothing opens and the caller gets nothing at once.
-        QPromise<std::optional<series::SeriesChoiceResult>> promise;
-        promise.start();
-        promise.addResult(std::nullopt);
-        promise.finish();
-        return promise.future();
+        return QtFuture::makeReadyFuture(std::optional<series::SeriesChoiceResult>());
     }
     const QString group = args.tapRegionGroup;
     NotesGlassChoices::Options list;

@@ -121,11 +121,6 @@ protected:
     }
 };
 
-bool sameShadow(const ShadowSpec& a, const ShadowSpec& b) {
-    return a.shape == b.shape && a.rect == b.rect && a.radius == b.radius && a.color == b.color &&
-           a.offset == b.offset && a.blur == b.blur && a.spread == b.spread && a.pathKey == b.pathKey;
-}
-
 // The shadows inside a panel that grows by the spring. Their hosts paint them beneath the
 // panel, outside the motion effect that scales and fades it, so while the panel is not at
 // rest they are scaled and faded with it; at rest their owners' own shadows return. A
@@ -140,7 +135,7 @@ public:
             if (entry == entries_.end()) {
                 entries_.push_back({shadow, shadow->spec(), shadow->spec()});
                 entry = entries_.end() - 1;
-            } else if (!sameShadow(shadow->spec(), entry->shown)) {
+            } else if (shadow->spec() != entry->shown) {
                 entry->rest = shadow->spec();
             }
             if (atRest || entry->rest.shape != ShadowSpec::Shape::RoundedRect) {
@@ -248,13 +243,8 @@ SeriesRoute* seriesAnchoredPanelRoute(QWidget* context, const QRectF& anchor, Se
 QFuture<QVariant> showSeriesAnchoredPanel(QWidget* context, const QRectF& anchor, SeriesAnchoredPanelBuilder builder,
                                           SeriesAnchoredPanelOptions options) {
     SeriesNavigator* root = context ? SeriesNavigator::root(context) : nullptr;
-    if (!root) {
-        QPromise<QVariant> promise;
-        promise.start();
-        promise.addResult(QVariant());
-        promise.finish();
-        return promise.future();
-    }
+    if (!root)
+        return QtFuture::makeReadyFuture(QVariant());
     return root->push(seriesAnchoredPanelRoute(context, anchor, std::move(builder), options));
 }
 

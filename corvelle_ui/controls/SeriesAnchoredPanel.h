@@ -136,11 +136,7 @@ QFuture<std::optional<T>> showSeriesAnchoredPanelFor(QWidget* context, const QRe
                                                      SeriesAnchoredPanelOptions options) {
     SeriesNavigator* navigator = context ? SeriesNavigator::root(context) : nullptr;
     if (!navigator) {
-        QPromise<std::optional<T>> promise;
-        promise.start();
-        promise.addResult(std::nullopt);
-        promise.finish();
-        return promise.future();
+        return QtFuture::makeReadyFuture(std::optional<T>());
     }
     return navigator->pushFor<T>(seriesAnchoredPanelRoute(context, anchor, std::move(builder), options));
 }

@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPromise>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -440,13 +439,8 @@ QFuture<std::optional<SeriesChoiceResult>> showSeriesChoiceMenu(QWidget* context
                                                                 QList<SeriesChoiceOption> options,
                                                                 const QVariant& current,
                                                                 SeriesChoiceMenuOptions menuOptions) {
-    if (options.isEmpty() || !context) {
-        QPromise<std::optional<SeriesChoiceResult>> promise;
-        promise.start();
-        promise.addResult(std::nullopt);
-        promise.finish();
-        return promise.future();
-    }
+    if (options.isEmpty() || !context)
+        return QtFuture::makeReadyFuture(std::optional<SeriesChoiceResult>());
     SeriesAnchoredPanelOptions panelOptions;
     panelOptions.width = menuOptions.width;
     auto builder = [options = std::move(options), current, surface = menuOptions.surfaceColor](SeriesRoute& route) {

@@ -545,9 +545,7 @@ void SeriesChoiceList::updateShadow() {
     const ShadowSpec spec = ShadowSpec::roundedRect(
         painted, std::min(SeriesChoiceStretch::kRadius, std::min(painted.width(), painted.height()) / 2),
         look.shadowColor, look.shadowOffset, look.shadowBlur);
-    const ShadowSpec& old = shadow_->spec();
-    if (old.rect != spec.rect || old.radius != spec.radius || old.color != spec.color || old.offset != spec.offset ||
-        old.blur != spec.blur)
+    if (shadow_->spec() != spec)
         shadow_->setSpec(spec);
 }
 

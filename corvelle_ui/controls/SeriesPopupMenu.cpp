@@ -1,5 +1,6 @@
 #include "corvelle_ui/controls/SeriesPopupMenu.h"
 
+#include "corvelle_ui/controls/SeriesAnchoredPanel.h"
 #include "corvelle_ui/controls/SeriesChoiceMenu.h"
 #include "corvelle_ui/overlay/SeriesOverlay.h"
 #include "corvelle_ui/routes/SeriesNavigator.h"
@@ -63,12 +64,8 @@ QFuture<std::optional<QVariant>> showSeriesPopupMenu(QWidget* context, const QLi
     SeriesNavigator* root = context ? SeriesNavigator::root(context) : nullptr;
     QWidget* space = overlayHost ? overlayHost : static_cast<QWidget*>(root);
     QRectF anchor = seriesPopupMenuAnchor(position, space ? QSizeF(space->size()) : QSizeF());
-    if (space && root && space != root) {
-        const QWidget* window = space->window();
-        const QPoint origin = root->window() == window ? root->mapFrom(window, space->mapTo(window, QPoint()))
-                                                       : root->mapFromGlobal(space->mapToGlobal(QPoint()));
-        anchor.translate(origin);
-    }
+    if (space && root && space != root)
+        anchor.translate(seriesAnchorRect(space).topLeft());
 
     SeriesChoiceMenuOptions menuOptions;
     menuOptions.width = kSeriesPopupMenuWidth;

@@ -62,13 +62,6 @@ QAccessibleInterface* selectAccessibleFactory(const QString& className, QObject*
     return nullptr;
 }
 
-QFuture<void> finishedVoid() {
-    QPromise<void> promise;
-    promise.start();
-    promise.finish();
-    return promise.future();
-}
-
 // The border of the field for its state: the theme's when it sets one, else an underline.
 struct FieldLook {
     std::optional<FieldBorder> outline;  // rounded outline; none: underline
@@ -168,7 +161,7 @@ QString SeriesSelect::chevronName() const {
 
 QFuture<void> SeriesSelect::choose() {
     if (open_ || !isFieldEnabled() || !isVisible() || size().isEmpty())
-        return finishedVoid();
+        return QtFuture::makeReadyFuture();
     setOpen(true);
     QList<SeriesChoiceOption> options;
     for (const SeriesSelectItem& item : std::as_const(items_)) {

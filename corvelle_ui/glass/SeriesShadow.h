@@ -34,6 +34,8 @@ struct ShadowSpec {
     static ShadowSpec forPath(const QPainterPath& path, quint64 key, const QColor& color, QPointF offset,
                               qreal blur);
 
+    bool operator==(const ShadowSpec&) const = default;
+
     qreal sigma() const;
     // Everything the shadow may touch, owner coordinates.
     QRectF paintedBounds() const;

@@ -1,4 +1,5 @@
 #include "corvelle_notes/design/NotesRevealSidebar.h"
+#include "corvelle_ui/glass/SeriesShadow.h"
 #include "corvelle_ui/motion/SeriesHaptics.h"
 #include "corvelle_ui/motion/SeriesMotionEffect.h"
 #include "corvelle_ui/routes/SeriesNavigator.h"
@@ -213,6 +214,20 @@ TEST_F(RevealSidebarTest, TheMovedSurfaceHasRoundedCornersAndAShadowOverTheSideb
     // The shadow falls on the sidebar just left of the surface, not far from it.
     EXPECT_LT(image.pixelColor(297, 250).red(), 250);
     EXPECT_EQ(image.pixelColor(150, 250), QColor(Qt::red));
+}
+
+TEST_F(RevealSidebarTest, DraggingBlursTheSurfaceShadowOncePerWholePixelOfCornerRadius) {
+    series::SeriesShadow::clearCache();
+    const quint64 before = series::SeriesShadow::cacheMisses();
+    // The corner by the surface's left edge, painted after each of 60 pointer moves of
+    // 1 px: the corner radius passes 0 .. 5.6 in steps of 0.093.
+    QImage frame(100, 100, QImage::Format_ARGB32_Premultiplied);
+    for (int i = 0; i < 60; ++i) {
+        view->dragUpdate(1);
+        view->render(&frame, QPoint(), QRegion(0, 0, 100, 100));
+    }
+    EXPECT_NEAR(view->reveal(), 0.2, 1e-9);
+    EXPECT_LE(series::SeriesShadow::cacheMisses() - before, 8u);
 }
 
 TEST_F(RevealSidebarTest, ADisabledViewShowsTheMainSurfaceAlone) {
