@@ -109,7 +109,7 @@ OpenList pageWithButton(gallery::SceneContext& scene) {
         new PageView(writtenPage(), dark, root, 84);
         QWidget* chrome = chromeOver(root);
         *button = new notes::GlassButton(new notes::NotesIcon(QStringLiteral("note-controls")),
-                                         {.onPressed = [] {}, .label = QStringLiteral("ノート設定")}, chrome);
+                                         {.onPressed = [] {}, .label = QStringLiteral("ノート設定"), .destinationLabel = std::nullopt}, chrome);
         return root;
     });
     page->settings().transitionMs = 0;
@@ -132,6 +132,8 @@ void open(gallery::SceneContext& scene, OpenList o, bool secondLevel) {
                                                   return paperStyles();
                                               return std::nullopt;
                                           },
+                                      .tapRegionGroup = {},
+                                      .textOnly = false,
                                       .value = QStringLiteral("theme"),
                                       .width = 336});
         scene.driver->advanceInSteps(400);
@@ -180,7 +182,7 @@ GALLERY_SCENE("kit-notes-choices") {
         o.description = QStringLiteral("user%1@example.com").arg(i + 1);
         accounts.append(o);
     }
-    auto* list = new series::SeriesNotesChoices({.options = accounts, .value = 1}, chrome);
+    auto* list = new series::SeriesNotesChoices({.options = accounts, .onSelected = {}, .value = 1}, chrome);
     scene.settle = [list, chrome] {
         list->setGeometry(chrome->width() / 2 - 150, 160, 300, list->heightForWidth(300));
         list->show();
