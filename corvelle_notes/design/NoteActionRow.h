@@ -16,13 +16,13 @@
 namespace notes {
 
 struct NoteActionRowOptions {
-    QString title;
+    QString title{};
     // Taken over by the row; fitted into 20 x 20 in the row's foreground colour.
     QWidget* icon = nullptr;
-    std::function<void()> onTap;
+    std::function<void()> onTap{};
     bool destructive = false;
     bool selected = false;
-    std::optional<QString> subtitle;
+    std::optional<QString> subtitle{};
 };
 
 class NoteActionRow : public series::SeriesChoiceRow {

@@ -39,18 +39,18 @@ using NotesChoiceRowBuilder =
     std::function<QWidget*(const series::SeriesChoiceOption& option, bool selected, std::function<void()> tap)>;
 
 struct NotesGlassChoicesOptions {
-    QList<series::SeriesChoiceOption> options;
-    std::function<void(const QVariant&)> onSelected;
+    QList<series::SeriesChoiceOption> options{};
+    std::function<void(const QVariant&)> onSelected{};
     // Rows whose value equals it carry the selected mark; invalid: none.
-    QVariant value;
+    QVariant value{};
     // Rows show no icon.
     bool textOnly = false;
     // Values drawn as destructive.
-    QList<QVariant> destructive;
-    NotesSubOptions subOptions;
-    NotesChoiceRowBuilder rowBuilder;
+    QList<QVariant> destructive{};
+    NotesSubOptions subOptions{};
+    NotesChoiceRowBuilder rowBuilder{};
     // Around the rows.
-    QMarginsF padding;
+    QMarginsF padding{};
     // Drags are taken only vertically.
     bool verticalDrag = false;
     // An opaque surface (0xFF181818 dark, white light) instead of the glass gradient.
@@ -111,14 +111,14 @@ private:
 
 // The named arguments of showNotesGlassChoices.
 struct NotesGlassChoicesArgs {
-    QList<QVariant> destructive;
-    NotesSubOptions subOptions;
+    QList<QVariant> destructive{};
+    NotesSubOptions subOptions{};
     // The panel joins this tap-region group (a press inside it is not outside the group);
     // empty: none.
-    QString tapRegionGroup;
+    QString tapRegionGroup{};
     bool textOnly = false;
     // The current value (invalid: none).
-    QVariant value;
+    QVariant value{};
     double width = 280;
 };
 

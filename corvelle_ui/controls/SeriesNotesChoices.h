@@ -303,10 +303,10 @@ public:
     static constexpr double kPadding = 6;
 
     struct Options {
-        QList<SeriesChoiceOption> options;
-        std::function<void(const QVariant&)> onSelected;
+        QList<SeriesChoiceOption> options{};
+        std::function<void(const QVariant&)> onSelected{};
         // Invalid: none.
-        QVariant value;
+        QVariant value{};
         bool scrollChoices = false;
     };
 
