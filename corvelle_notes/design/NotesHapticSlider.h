@@ -23,8 +23,8 @@ class TapRecognizer;
 
 namespace notes {
 
-// The slider's thumb: an upright rounded rectangle with a soft shadow, filled white,
-// 1.24 times larger while the slider is dragged.
+// The slider's thumb: an upright rounded rectangle with a soft shadow, filled white, and
+// grown by a quarter (a factor of 1.24) while the slider is dragged.
 class NotesSliderThumb {
 public:
     static QSizeF preferredSize() { return QSizeF(34, 24); }

@@ -284,8 +284,8 @@ QTransform SeriesChoiceStretch::transform() const {
 // SeriesChoiceList
 
 // The rounded box around one row: the highlight of the active row (radius 20, the theme's
-// primary at 0.3 in dark, 0.12 in light) fading over 85 ms; a disabled row is drawn at
-// 0.4 and takes no pointers.
+// primary at 0.3 in dark, 0.12 in light) fading over 85 ms; a disabled row is drawn
+// at an opacity of 0.4 and takes no pointers.
 class SeriesChoiceList::RowBox : public QWidget {
 public:
     RowBox(QWidget* row, bool enabled, bool dragTarget, QWidget* parent)
