@@ -46,14 +46,14 @@ QFuture<QStringList>& bundledFonts() {
 }  // namespace
 
 QFuture<void> startNotes(AppRoot* root, const QString& assetsFolder) {
-    // 1. The toolkit's side: the interface font, and the bundled fonts, which only note
-    // content uses: they load in a worker (the font database is thread-safe), so the
-    // first frame never waits for them (a third of a second for the three files).
+    // The interface font first. The bundled fonts, which only note content uses, load in
+    // a worker (the font database is thread-safe), so the first frame never waits for
+    // them (a third of a second for the three files).
     applyInterfaceFont();
     bundledFonts() = engine::runInWorker<QStringList>([assetsFolder] { return loadBundledFonts(assetsFolder); });
 
-    // 2. Three tasks at once, in this order; none of them fails. The fonts are the
-    // fourth thing the returned future waits for.
+    // The account, the preferences and the login links are restored at once; none of
+    // them fails. The returned future also waits for the fonts.
     const QList<QFuture<void>> tasks{NotesAccount::restore(), NotesAppearance::instance().load(),
                                      NotesLoginLinks::instance()->initialize()};
     auto promise = engine::startedPromise<void>();
@@ -65,17 +65,17 @@ QFuture<void> startNotes(AppRoot* root, const QString& assetsFolder) {
     };
     const QPointer<AppRoot> guard(root);
     auto afterTasks = [finishOne, guard, assetsFolder] {
-        // 3. The font licences, read when someone asks for them.
+        // Once all three have ended: the font licences, read when someone asks for them.
         registerFontLicences(assetsFolder);
-        // 4. The received-files and shortcuts listeners.
+        // The received-files and shortcuts listeners.
         IncomingNotes::instance().initialize();
         NotesShortcuts::instance().initialize();
-        // 5. The root view.
+        // The root view.
         if (guard)
             guard->startApp();
-        // 6. Daily usage reporting.
+        // Daily usage reporting.
         NotesUsage::start();
-        // 7. Push notifications, not waited for; a failure is dropped.
+        // Push notifications, not waited for; a failure is dropped.
         engine::whenDone(NotesNotifications::instance()->initialize(), QPointer<QObject>(qApp), [](QFuture<void>) {});
         finishOne();
     };
