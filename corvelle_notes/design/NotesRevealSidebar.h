@@ -47,9 +47,7 @@ public:
     series::AnimatedValue<double>& motion() { return motion_; }
     // The sidebar is open or opening (its history entry is present).
     bool hasHistoryEntry() const { return historyEntry_ != nullptr; }
-    bool openingFeedbackGiven() const { return opened_; }
 
-    bool revealEnabled() const { return enabled_; }
     void setRevealEnabled(bool enabled);
     double sidebarWidth() const { return sidebarWidth_; }
     void setSidebarWidth(double width);

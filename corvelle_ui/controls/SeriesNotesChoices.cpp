@@ -414,22 +414,18 @@ void SeriesChoiceList::onPointer(PointerEvent& event) {
 
 QPointF SeriesChoiceList::fromWindow(QPointF windowPosition) const { return mapFrom(window(), windowPosition); }
 
-QRectF SeriesChoiceList::contentBox() const { return QRectF(rect()); }
-
 void SeriesChoiceList::track(QPointF windowPosition) {
     last_ = windowPosition;
     if (!isVisible() || width() <= 0 || height() <= 0)
         return;
-    const QRectF box = contentBox();
-    const QPointF l = fromWindow(windowPosition) - box.topLeft();
-    const bool inside = l.x() >= 0 && l.y() >= 0 && l.x() < box.width() && l.y() < box.height();
+    const QPointF l = fromWindow(windowPosition);
+    const bool inside = l.x() >= 0 && l.y() >= 0 && l.x() < width() && l.y() < height();
     std::optional<int> next;
     if (inside) {
         const QPoint columnOrigin = column_->mapTo(this, QPoint());
         for (RowBox* row : rows_) {
             QRectF r(row->geometry());
             r.translate(columnOrigin);
-            r.translate(-box.topLeft());
             if (l.x() >= r.left() && l.y() >= r.top() && l.x() < r.right() && l.y() < r.bottom()) {
                 if (row->dragTarget() && row->enabled())
                     next = int(targets_.indexOf(row));
@@ -437,11 +433,12 @@ void SeriesChoiceList::track(QPointF windowPosition) {
             }
         }
     }
-    if (next != active_ && next)
-        highlightMovedOnto(*next);
+    // Moving the highlight onto a row clicks on a phone.
+    if (next != active_ && next && notesPhone(this))
+        SeriesHaptics::selectionClick();
 
-    const bool zone = l.x() >= -kEdgeOutsideX && l.x() <= box.width() + kEdgeOutsideX && l.y() >= -kEdgeOutsideY &&
-                      l.y() <= box.height() + kEdgeOutsideY && (l.y() < kEdge || l.y() > box.height() - kEdge);
+    const bool zone = l.x() >= -kEdgeOutsideX && l.x() <= width() + kEdgeOutsideX && l.y() >= -kEdgeOutsideY &&
+                      l.y() <= height() + kEdgeOutsideY && (l.y() < kEdge || l.y() > height() - kEdge);
     if (dragging_ && zone) {
         if (!timer_->isActive())
             timer_->start(kScrollMs);
@@ -449,8 +446,7 @@ void SeriesChoiceList::track(QPointF windowPosition) {
         stopAutoScroll();
     }
 
-    const QPointF q = fromWindow(windowPosition);
-    offset_ = QPointF(q.x() - std::clamp<qreal>(q.x(), 0, width()), q.y() - std::clamp<qreal>(q.y(), 0, height()));
+    offset_ = QPointF(l.x() - std::clamp<qreal>(l.x(), 0, width()), l.y() - std::clamp<qreal>(l.y(), 0, height()));
     if (active_ != next) {
         if (active_ && *active_ < targets_.size())
             targets_[*active_]->setActive(false);
@@ -462,17 +458,11 @@ void SeriesChoiceList::track(QPointF windowPosition) {
     Q_EMIT stateChanged();
 }
 
-void SeriesChoiceList::highlightMovedOnto(int) {
-    if (notesPhone(this))
-        SeriesHaptics::selectionClick();
-}
-
 void SeriesChoiceList::tick() {
     if (!isVisible() || !dragging_ || !isScrollable() || !last_)
         return;
     timer_->start(kScrollMs);
-    const QPointF l = fromWindow(*last_) - contentBox().topLeft();
-    const int step = l.y() < kEdge ? -kScrollStep : kScrollStep;
+    const int step = fromWindow(*last_).y() < kEdge ? -kScrollStep : kScrollStep;
     const int next = std::clamp(scroll_ + step, 0, maxScrollOffset());
     if (next != scroll_) {
         jumpTo(next);

@@ -202,8 +202,6 @@ public:
     QWidget* rowBox(int index) const;
     // The highlight fill of a row box now (transparent when not highlighted).
     QColor rowHighlight(int index) const;
-    // The glass content box, in this widget's coordinates.
-    QRectF contentBox() const;
 
     Fill fill() const { return fill_; }
     QMarginsF padding() const { return padding_; }
@@ -249,8 +247,6 @@ protected:
     void revealRow(int index, double alignment);
     // The height the panel wants for `width`, before any maximum.
     virtual int contentHeightFor(int width) const;
-    // Called when the highlighted row changed onto a row (haptics).
-    virtual void highlightMovedOnto(int index);
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

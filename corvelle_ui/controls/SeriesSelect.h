@@ -54,7 +54,6 @@ public:
     // What the field shows: the selected item's text, or "選択".
     QString shownText() const;
     bool isOpen() const { return open_; }
-    bool isFocused() const { return focused_; }
     // The glyph name of the chevron ("expand_less_rounded" while open).
     QString chevronName() const;
 
