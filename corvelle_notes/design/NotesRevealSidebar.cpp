@@ -63,11 +63,9 @@ protected:
             return;
         QPainter painter(this);
         const QColor color(0, 0, 0, int(std::lround(NotesRevealSidebar::kShadowOpacity * 255)));
-        // Whole-pixel radii: each radius is blurred once and cached, so a drag that moves
-        // the surface by fractions of the width never blurs again on every pointer move.
-        const double radius = std::round(NotesRevealSidebar::kCornerRadius * r);
         series::SeriesShadow::paint(
-            painter, series::ShadowSpec::roundedRect(QRectF(view_->surface()->geometry()), radius, color,
+            painter, series::ShadowSpec::roundedRect(QRectF(view_->surface()->geometry()),
+                                                     NotesRevealSidebar::kCornerRadius * r, color,
                                                      QPointF(NotesRevealSidebar::kShadowOffsetX, 0),
                                                      NotesRevealSidebar::kShadowBlur));
     }

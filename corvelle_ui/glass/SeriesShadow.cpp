@@ -58,7 +58,10 @@ QRectF shapeRect(const ShadowSpec& spec) {
     return spec.rect.adjusted(-spec.spread, -spec.spread, spec.spread, spec.spread).translated(spec.offset);
 }
 
-qreal spreadRadius(const ShadowSpec& spec) { return std::max<qreal>(0, spec.radius + spec.spread); }
+// The corner radius after the spread, in whole pixels: a radius that animates (a panel
+// that rounds its corners as it moves, a thumb that grows) then blurs one mask per pixel
+// of radius, not one per frame.
+qreal spreadRadius(const ShadowSpec& spec) { return std::round(std::max<qreal>(0, spec.radius + spec.spread)); }
 
 }  // namespace
 

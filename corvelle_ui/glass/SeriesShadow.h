@@ -19,7 +19,7 @@ struct ShadowSpec {
     enum class Shape { RoundedRect, Path };
     Shape shape = Shape::RoundedRect;
     QRectF rect;             // the shape's rect (rounded rect) in the owner's coordinates
-    qreal radius = 0;        // corner radius of the rounded rect
+    qreal radius = 0;        // corner radius of the rounded rect (drawn rounded to whole pixels)
     QPainterPath path;       // the shape (path), owner coordinates
     quint64 pathKey = 0;     // names the path's form: equal keys and sizes, equal shapes
     QColor color = QColor(0, 0, 0, 0);

@@ -76,6 +76,22 @@ TEST_F(SeriesShadowTest, ResizingReusesTheSlicedMask) {
     EXPECT_EQ(SeriesShadow::cacheMisses(), misses + 1);
 }
 
+TEST_F(SeriesShadowTest, AnimatedRadiusBlursOneMaskPerWholePixel) {
+    // A growing thumb: the radius passes 11 .. 13.64 in steps of 0.04, one frame each,
+    // both as a sliced shadow and as one too small to slice.
+    const QColor color(0, 0, 0, 60);
+    for (const QRectF rect : {QRectF(50, 50, 300, 200), QRectF(50, 50, 34, 24)}) {
+        SeriesShadow::clearCache();
+        QImage image = canvas(QSize(400, 300));
+        QPainter painter(&image);
+        const quint64 misses = SeriesShadow::cacheMisses();
+        for (int i = 0; i <= 66; ++i)
+            SeriesShadow::paint(painter, ShadowSpec::roundedRect(rect, 11 + 0.04 * i, color, QPointF(0, 2), 6));
+        // Radii 11, 12, 13 and 14.
+        EXPECT_LE(SeriesShadow::cacheMisses() - misses, 4u) << rect.width();
+    }
+}
+
 TEST_F(SeriesShadowTest, PathShadowsAreCachedByKeyAndSize) {
     const QSizeF box(300, 200);
     const QPainterPath outline = BubbleOutline::path(BubbleOutline::Side::Top, QPointF(120, 0), box);
