@@ -115,7 +115,15 @@ QRgb SeriesChoiceRow::subtitleColor() const {
 
 QRgb SeriesChoiceRow::checkColor() const { return SeriesTheme::of(this).colorScheme.primary; }
 
-SeriesChoiceRow::Geometry SeriesChoiceRow::geometryFor(qreal width) const {
+const SeriesChoiceRow::Geometry& SeriesChoiceRow::geometryFor(qreal width) const {
+    if (!geometry_ || geometryWidth_ != width) {
+        geometry_ = measure(width);
+        geometryWidth_ = width;
+    }
+    return *geometry_;
+}
+
+SeriesChoiceRow::Geometry SeriesChoiceRow::measure(qreal width) const {
     Geometry g;
     qreal left = kPadH;
     qreal right = width - kPadH;
@@ -209,6 +217,12 @@ bool SeriesChoiceRow::event(QEvent* event) {
         hovered_ = false;
         update();
         break;
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+        // The text is measured again with the new font.
+        geometry_.reset();
+        updateGeometry();
+        break;
     case QEvent::PaletteChange:
     case QEvent::ParentChange:
     case QEvent::Show:
@@ -224,7 +238,7 @@ bool SeriesChoiceRow::event(QEvent* event) {
 void SeriesChoiceRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const Geometry g = geometryFor(width());
+    const Geometry& g = geometryFor(width());
     if (pressed_ || hovered_) {
         QPainterPath wash;
         wash.addRoundedRect(QRectF(rect()), kRadius, kRadius);

@@ -138,10 +138,15 @@ private:
         QRectF tile, title, subtitle, check;
         qreal height = 0;
     };
-    Geometry geometryFor(qreal width) const;
+    // The parts laid out for `width`; the last layout is kept until the width, the font
+    // or the style changes, so painting and the rect queries measure no text again.
+    const Geometry& geometryFor(qreal width) const;
+    Geometry measure(qreal width) const;
     void placeIcon();
 
     Options options_;
+    mutable std::optional<Geometry> geometry_;
+    mutable qreal geometryWidth_ = -1;
     QPointer<QWidget> icon_;
     bool pressed_ = false;
     bool hovered_ = false;

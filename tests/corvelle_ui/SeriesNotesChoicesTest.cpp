@@ -93,6 +93,21 @@ protected:
     QList<QVariant> chosen;
 };
 
+TEST(SeriesChoiceRowTest, TheLayoutFollowsAFontChange) {
+    SeriesChoiceRow row({.title = QStringLiteral("とても長い題名の行は幅の狭い行で何度も折り返される"),
+                         .subtitle = QStringLiteral("説明")});
+    row.resize(200, row.heightForWidth(200));
+    const QRectF title = row.titleRect();
+    const int height = row.heightForWidth(200);
+    // Wider letters wrap the title onto more lines: the kept layout is measured again.
+    QFont wide = row.font();
+    wide.setLetterSpacing(QFont::PercentageSpacing, 200);
+    row.setFont(wide);
+    EXPECT_GT(row.titleRect().height(), title.height());
+    EXPECT_GT(row.heightForWidth(200), height);
+    EXPECT_GT(row.subtitleRect().top(), row.titleRect().top() + title.height());
+}
+
 TEST_F(SeriesNotesChoicesTest, RowsAreTextRowsWithACheckOnTheCurrentValue) {
     show({.options = options(3), .value = 1}, 400);
     EXPECT_EQ(list->padding(), QMarginsF(6, 6, 6, 6));
