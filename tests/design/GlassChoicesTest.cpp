@@ -2,6 +2,7 @@
 #include "design/NotesGlassChoices.h"
 
 #include "corvelle_ui/ColorScheme.h"
+#include "corvelle_ui/NavigatorFixture.h"
 #include "corvelle_ui/SeriesColors.h"
 #include "corvelle_ui/context/KitScopes.h"
 #include "corvelle_ui/context/SeriesTheme.h"
@@ -397,20 +398,10 @@ TEST_F(GlassChoicesTest, TextOnlyRowsAndRowBuilders) {
 }
 
 // Through the anchored panel.
-class ShowGlassChoicesTest : public ::testing::Test {
+class ShowGlassChoicesTest : public series::testing::NavigatorFixture {
 protected:
-    void SetUp() override {
-        window = std::make_unique<QWidget>();
-        window->resize(800, 600);
-        navigator = new series::SeriesNavigator(window.get());
-        navigator->setGeometry(window->rect());
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    }
-    void TearDown() override {
-        window.reset();
-        testing_support::turnEventLoop();
-    }
+    ShowGlassChoicesTest() : NavigatorFixture(QSize(800, 600)) {}
+
     NotesGlassChoices* shownList() const {
         series::SeriesRoute* top = navigator->top();
         return top ? top->content() ? top->content()->findChild<NotesGlassChoices*>() ? top->content()->findChild<NotesGlassChoices*>()
@@ -420,8 +411,6 @@ protected:
     }
 
     testing_support::ReducedMotionScope still;
-    std::unique_ptr<QWidget> window;
-    series::SeriesNavigator* navigator = nullptr;
 };
 
 TEST_F(ShowGlassChoicesTest, AChosenRowAnswersItsValueAndADismissalNothing) {

@@ -1,6 +1,7 @@
 #include "corvelle_notes/design/NotesGlassChoices.h"
 #include "corvelle_notes/design/NotesIcon.h"
 #include "corvelle_notes/design/NotesMenu.h"
+#include "corvelle_ui/NavigatorFixture.h"
 #include "corvelle_ui/context/KitScopes.h"
 #include "corvelle_ui/controls/SeriesGlyph.h"
 #include "corvelle_ui/controls/SeriesNotesChoices.h"
@@ -124,15 +125,12 @@ TEST(MenuChoices, RestoringFromTheTrashIsNotDestructiveButPurgingIs) {
 }
 
 // A window with a navigator and a menu button on its page.
-class NotesMenuTest : public ::testing::Test {
+class NotesMenuTest : public series::testing::NavigatorFixture {
 protected:
+    NotesMenuTest() : NavigatorFixture(QSize(800, 600)) {}
+
     void SetUp() override {
-        window = std::make_unique<QWidget>();
-        window->resize(800, 600);
-        navigator = new series::SeriesNavigator(window.get());
-        navigator->setGeometry(window->rect());
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        NavigatorFixture::SetUp();
         navigator->push(new series::SeriesPageRoute([this](series::SeriesRoute&) {
             auto* page = new QWidget;
             menu = new NotesMenu(new series::SeriesGlyph(QStringLiteral("more_horiz_rounded")), options(), page);
@@ -141,10 +139,6 @@ protected:
         }));
         settle();
         ASSERT_TRUE(menu);
-    }
-    void TearDown() override {
-        window.reset();
-        testing_support::turnEventLoop();
     }
 
     NotesMenu::Options options() {
@@ -165,8 +159,6 @@ protected:
     notes::NotesGlassChoices* openList() const { return window->findChild<notes::NotesGlassChoices*>(); }
 
     ManualAnimationDriver driver;
-    std::unique_ptr<QWidget> window;
-    series::SeriesNavigator* navigator = nullptr;
     QPointer<NotesMenu> menu;
     QList<SeriesPopupMenuEntry> entries{item("name", "名前を変更"), SeriesPopupMenuEntry::divider(),
                                         item("pdf", "PDFで書き出す"), item("trash", "ゴミ箱へ移動")};

@@ -1,4 +1,5 @@
 #include "corvelle_notes/design/NotesRevealSidebar.h"
+#include "corvelle_ui/NavigatorFixture.h"
 #include "corvelle_ui/glass/SeriesShadow.h"
 #include "corvelle_ui/motion/SeriesHaptics.h"
 #include "corvelle_ui/motion/SeriesMotionEffect.h"
@@ -32,15 +33,12 @@ constexpr double kWidth = 300;
 
 // A window with a navigator holding two page routes; the top one is a screen whose only
 // content is a reveal sidebar 300 px wide.
-class RevealSidebarTest : public ::testing::Test {
+class RevealSidebarTest : public series::testing::NavigatorFixture {
 protected:
+    RevealSidebarTest() : NavigatorFixture(QSize(800, 500)) {}
+
     void SetUp() override {
-        window = std::make_unique<QWidget>();
-        window->resize(800, 500);
-        navigator = new SeriesNavigator(window.get());
-        navigator->setGeometry(window->rect());
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        NavigatorFixture::SetUp();
         navigator->push(new SeriesPageRoute([](SeriesRoute&) { return new QWidget; }, QStringLiteral("below")));
         screenRoute = new SeriesPageRoute(
             [this](SeriesRoute&) {
@@ -57,10 +55,6 @@ protected:
         ASSERT_TRUE(view);
         SeriesHaptics::resetCounts();
     }
-    void TearDown() override {
-        window.reset();
-        testing_support::turnEventLoop();
-    }
 
     void settle() {
         driver.advanceInSteps(1000);
@@ -71,8 +65,6 @@ protected:
     ManualGestureTimers timers;
     ManualAnimationDriver driver;
     HapticsCounterReset haptics;
-    std::unique_ptr<QWidget> window;
-    SeriesNavigator* navigator = nullptr;
     QPointer<SeriesRoute> screenRoute;
     QPointer<NotesRevealSidebar> view;
 };
