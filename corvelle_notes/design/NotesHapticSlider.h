@@ -27,6 +27,9 @@ namespace notes {
 // grown by a quarter (a factor of 1.24) while the slider is dragged.
 class NotesSliderThumb {
 public:
+    // The room the thumb asks of the slider: 34 wide (half of it on either end of the
+    // track) and 24 high. The thumb it paints stands upright, 24 wide and 34 high
+    // (shapeRect); the two differ on purpose and are not a swapped pair.
     static QSizeF preferredSize() { return QSizeF(34, 24); }
     // 1 at rest, 1.24 at full activation.
     static double scaleFor(double activation) { return 1 + 0.24 * activation; }
