@@ -388,12 +388,9 @@ void SeriesChoiceMenuPanel::showEvent(QShowEvent* event) {
     if (scrolledOnce_)
         return;
     scrolledOnce_ = true;
-    // After the first frame, while the panel is still shown.
-    QPointer<SeriesChoiceMenuPanel> guard(this);
-    QTimer::singleShot(0, this, [guard] {
-        if (guard)
-            guard->scrollCurrentToMiddle();
-    });
+    // After the first frame, while the panel is still shown (the timer forgets the call
+    // if the panel goes first).
+    QTimer::singleShot(0, this, [this] { scrollCurrentToMiddle(); });
 }
 
 bool SeriesChoiceMenuPanel::event(QEvent* event) {

@@ -778,13 +778,13 @@ void SeriesNotesChoices::showEvent(QShowEvent* event) {
     if (revealed_)
         return;
     revealed_ = true;
-    // After the first frame, the current value's row is scrolled into the middle.
-    QPointer<SeriesNotesChoices> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (!self || !self->isVisible())
+    // After the first frame, the current value's row is scrolled into the middle (the
+    // timer forgets the call if the list goes first).
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible())
             return;
-        if (const std::optional<int> row = self->currentRow())
-            self->revealRow(*row, 0.5);
+        if (const std::optional<int> row = currentRow())
+            revealRow(*row, 0.5);
     });
 }
 
