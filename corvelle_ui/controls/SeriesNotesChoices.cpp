@@ -6,6 +6,7 @@
 #include "corvelle_ui/context/SeriesMedia.h"
 #include "corvelle_ui/context/SeriesTheme.h"
 #include "corvelle_ui/controls/SeriesAccessibleButton.h"
+#include "corvelle_ui/controls/SeriesGlassNavigationMotion.h"
 #include "corvelle_ui/controls/SeriesGlyph.h"
 #include "corvelle_ui/controls/SeriesNotesSurface.h"
 #include "corvelle_ui/gestures/DragRecognizer.h"
@@ -270,15 +271,13 @@ void SeriesChoiceRow::paintEvent(QPaintEvent*) {
 // SeriesChoiceStretch
 
 SeriesChoiceStretch SeriesChoiceStretch::at(QPointF offset, QSizeF size) {
+    // The glass controls' rubber band: its sideways move is the shift.
+    const SeriesRubberBand band = SeriesRubberBand::of(offset);
     SeriesChoiceStretch s;
-    const double dx = offset.x();
+    s.scaleX = band.scaleX;
+    s.scaleY = band.scaleY;
+    s.shiftX = band.move.x();
     const double dy = offset.y();
-    const double c = std::abs(dx) / (std::abs(dx) + 80);
-    const double e = 1 + 0.16 * c;
-    const double f = 1 + 0.2 * std::abs(dy) / (std::abs(dy) + 100);
-    s.scaleX = e / std::sqrt(f);
-    s.scaleY = f / std::sqrt(e);
-    s.shiftX = (dx > 0 ? 1 : dx < 0 ? -1 : 0) * c * 80 * 0.14;
     const double y = dy > 0 ? 0 : dy < 0 ? size.height() : size.height() / 2;
     s.origin = QPointF(size.width() / 2, y);
     s.radiusX = kRadius / s.scaleX;
