@@ -189,11 +189,11 @@ void NotesGlassChoices::choose(int index) {
             levels_.append(*sub);
             path_.append(option.value);
             buildLevel(true);
-            // After the next frame the new level starts at its top.
-            QPointer<NotesGlassChoices> self(this);
-            QTimer::singleShot(0, this, [self] {
-                if (self && self->isVisible() && self->isScrollable())
-                    self->jumpTo(0);
+            // After the next frame the new level starts at its top (the timer forgets the
+            // call if the list goes first).
+            QTimer::singleShot(0, this, [this] {
+                if (isVisible() && isScrollable())
+                    jumpTo(0);
             });
             return;
         }
