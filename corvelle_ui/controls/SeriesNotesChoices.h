@@ -71,13 +71,13 @@ class SeriesChoiceRow : public QWidget {
     Q_OBJECT
 public:
     struct Options {
-        QString title;
+        QString title{};
         // Taken over by the row; shown fitted into 20 x 20 in the row's foreground colour
         // (icons without a colour of their own take it from the row).
         QWidget* icon = nullptr;
-        std::function<void()> onTap;
+        std::function<void()> onTap{};
         bool selected = false;
-        std::optional<QString> subtitle;
+        std::optional<QString> subtitle{};
     };
 
     static constexpr double kMinHeight = 52;
