@@ -1,8 +1,10 @@
 #include "corvelle_ui/ColorScheme.h"
 
 #include "corvelle_ui/Hct.h"
+#include "corvelle_ui/motion/AnimatedValue.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 
 namespace series {
@@ -10,6 +12,79 @@ namespace series {
 QRgb withOpacity(QRgb color, double opacity) {
     const int alpha = static_cast<int>(std::lround(std::clamp(opacity, 0.0, 1.0) * 255.0));
     return (color & 0x00FFFFFFu) | (static_cast<QRgb>(alpha) << 24);
+}
+
+namespace {
+
+using Role = QRgb ColorScheme::*;
+
+// Every colour role of a scheme, in the order declared (a test checks that a blend moves
+// every one of them).
+constexpr Role kRoles[] = {
+    &ColorScheme::primary,
+    &ColorScheme::onPrimary,
+    &ColorScheme::primaryContainer,
+    &ColorScheme::onPrimaryContainer,
+    &ColorScheme::primaryFixed,
+    &ColorScheme::primaryFixedDim,
+    &ColorScheme::onPrimaryFixed,
+    &ColorScheme::onPrimaryFixedVariant,
+    &ColorScheme::secondary,
+    &ColorScheme::onSecondary,
+    &ColorScheme::secondaryContainer,
+    &ColorScheme::onSecondaryContainer,
+    &ColorScheme::secondaryFixed,
+    &ColorScheme::secondaryFixedDim,
+    &ColorScheme::onSecondaryFixed,
+    &ColorScheme::onSecondaryFixedVariant,
+    &ColorScheme::tertiary,
+    &ColorScheme::onTertiary,
+    &ColorScheme::tertiaryContainer,
+    &ColorScheme::onTertiaryContainer,
+    &ColorScheme::tertiaryFixed,
+    &ColorScheme::tertiaryFixedDim,
+    &ColorScheme::onTertiaryFixed,
+    &ColorScheme::onTertiaryFixedVariant,
+    &ColorScheme::error,
+    &ColorScheme::onError,
+    &ColorScheme::errorContainer,
+    &ColorScheme::onErrorContainer,
+    &ColorScheme::surface,
+    &ColorScheme::onSurface,
+    &ColorScheme::onSurfaceVariant,
+    &ColorScheme::surfaceDim,
+    &ColorScheme::surfaceBright,
+    &ColorScheme::surfaceContainerLowest,
+    &ColorScheme::surfaceContainerLow,
+    &ColorScheme::surfaceContainer,
+    &ColorScheme::surfaceContainerHigh,
+    &ColorScheme::surfaceContainerHighest,
+    &ColorScheme::outline,
+    &ColorScheme::outlineVariant,
+    &ColorScheme::shadow,
+    &ColorScheme::scrim,
+    &ColorScheme::inverseSurface,
+    &ColorScheme::onInverseSurface,
+    &ColorScheme::inversePrimary,
+    &ColorScheme::surfaceTint,
+};
+
+// The roles follow the brightness with nothing else in the struct: a role added without
+// being listed above changes the size and stops the build here.
+static_assert(sizeof(ColorScheme) == sizeof(Brightness) + std::size(kRoles) * sizeof(QRgb),
+              "every colour role of ColorScheme is listed in kRoles");
+
+}  // namespace
+
+ColorScheme ColorScheme::lerp(const ColorScheme& a, const ColorScheme& b, double t) {
+    if (t <= 0.0)
+        return a;
+    if (t >= 1.0)
+        return b;
+    ColorScheme mixed = t < 0.5 ? a : b;
+    for (Role role : kRoles)
+        mixed.*role = seriesLerp(QColor::fromRgba(a.*role), QColor::fromRgba(b.*role), t).rgba();
+    return mixed;
 }
 
 ColorScheme ColorScheme::fromSeed(QRgb seed, Brightness brightness) {

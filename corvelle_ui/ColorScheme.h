@@ -32,6 +32,10 @@ struct ColorScheme {
     // neutral variant 8; every role a fixed tone of its palette).
     static ColorScheme fromSeed(QRgb seed, Brightness brightness);
 
+    // Every colour role blended from a (t = 0) to b (t = 1); the brightness is a's below
+    // t = 0.5 and b's from there.
+    static ColorScheme lerp(const ColorScheme& a, const ColorScheme& b, double t);
+
     bool operator==(const ColorScheme&) const = default;
 };
 

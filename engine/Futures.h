@@ -190,6 +190,25 @@ private:
     std::shared_ptr<State> state_;
 };
 
+// A future that finishes once every one of `futures` has ended, whatever their outcomes
+// (each is continued from here); at once for none. A typed future goes in as
+// QFuture<void>(future).
+inline QFuture<void> whenAllDone(const QList<QFuture<void>>& futures) {
+    auto promise = startedPromise<void>();
+    if (futures.isEmpty()) {
+        promise->finish();
+        return promise->future();
+    }
+    auto left = std::make_shared<qsizetype>(futures.size());
+    for (const QFuture<void>& future : futures) {
+        whenDone(future, [promise, left](QFuture<void>) {
+            if (--*left == 0)
+                promise->finish();
+        });
+    }
+    return promise->future();
+}
+
 // Starts a wait whose outcome nobody needs: its failure is dropped.
 template <typename T>
 void startDetached(QFuture<T> future) {

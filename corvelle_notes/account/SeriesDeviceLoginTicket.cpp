@@ -35,8 +35,15 @@ bool SeriesDeviceLoginTicket::isTicketValue(const QString& value) {
     return pattern.match(value).hasMatch();
 }
 
-std::optional<SeriesDeviceLoginTicket> SeriesDeviceLoginTicket::parse(const QString& link,
-                                                                      const QString& serviceHost) {
+namespace {
+
+// A ticket and whether its link is meant for this application (see notesDeviceLoginTicket).
+struct ParsedLink {
+    SeriesDeviceLoginTicket ticket;
+    bool forNotes = false;
+};
+
+std::optional<ParsedLink> parseLink(const QString& link, const QString& serviceHost) {
     const QUrl url(link.trimmed(), QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty())
         return std::nullopt;
@@ -47,11 +54,13 @@ std::optional<SeriesDeviceLoginTicket> SeriesDeviceLoginTicket::parse(const QStr
 
     QString id;
     QString ticket;
+    bool forNotes = false;
     const QString path = url.path(QUrl::FullyDecoded);
     if (isServiceHttps(url, serviceHost) && (path == kSharedPath || path == kNotesPath)) {
         const QUrlQuery fragment = fragmentQuery(url);
         id = queryValue(fragment, QStringLiteral("id"));
         ticket = queryValue(fragment, QStringLiteral("ticket"));
+        forNotes = path == kNotesPath || queryValue(fragment, QStringLiteral("client")) == QLatin1String("notes");
     } else if ((url.scheme() == QLatin1String("corvelle") || url.scheme() == QLatin1String("corvellenotes")) &&
                url.host() == QLatin1String("device-login")) {
         // Every segment counts, an empty one after a trailing slash too.
@@ -61,30 +70,30 @@ std::optional<SeriesDeviceLoginTicket> SeriesDeviceLoginTicket::parse(const QStr
             return std::nullopt;
         id = segments.first();
         ticket = queryValue(QUrlQuery(url), QStringLiteral("ticket"));
+        forNotes = url.scheme() == QLatin1String("corvellenotes");
     } else {
         return std::nullopt;
     }
-    if (!isTicketValue(id) || !isTicketValue(ticket))
+    if (!SeriesDeviceLoginTicket::isTicketValue(id) || !SeriesDeviceLoginTicket::isTicketValue(ticket))
         return std::nullopt;
-    return SeriesDeviceLoginTicket{id, ticket};
+    return ParsedLink{SeriesDeviceLoginTicket{id, ticket}, forNotes};
+}
+
+}  // namespace
+
+std::optional<SeriesDeviceLoginTicket> SeriesDeviceLoginTicket::parse(const QString& link,
+                                                                      const QString& serviceHost) {
+    auto parsed = parseLink(link, serviceHost);
+    if (!parsed)
+        return std::nullopt;
+    return std::move(parsed->ticket);
 }
 
 std::optional<SeriesDeviceLoginTicket> notesDeviceLoginTicket(const QString& link, const QString& serviceHost) {
-    auto ticket = SeriesDeviceLoginTicket::parse(link, serviceHost);
-    if (!ticket)
+    auto parsed = parseLink(link, serviceHost);
+    if (!parsed || !parsed->forNotes)
         return std::nullopt;
-    const QUrl url(link.trimmed(), QUrl::StrictMode);
-    if (url.scheme() == QLatin1String("https")) {
-        const QString path = url.path(QUrl::FullyDecoded);
-        if (path == kNotesPath)
-            return ticket;
-        if (path == kSharedPath && queryValue(fragmentQuery(url), QStringLiteral("client")) == QLatin1String("notes"))
-            return ticket;
-        return std::nullopt;
-    }
-    if (url.scheme() == QLatin1String("corvellenotes") && url.host() == QLatin1String("device-login"))
-        return ticket;
-    return std::nullopt;
+    return std::move(parsed->ticket);
 }
 
 }  // namespace notes

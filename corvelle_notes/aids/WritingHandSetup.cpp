@@ -16,7 +16,6 @@
 #include "shell/NotesAppearance.h"
 
 #include <QFontMetricsF>
-#include <QHash>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -79,14 +78,7 @@ void WritingHandIllustration::setScale(double scale) {
     update();
 }
 
-QImage WritingHandIllustration::artwork() {
-    static QHash<QString, QImage> read;
-    const QString path = NotesIcon::assetsFolder() + QLatin1Char('/') + QLatin1String(kAsset);
-    auto found = read.find(path);
-    if (found == read.end())
-        found = read.insert(path, QImage(path).convertToFormat(QImage::Format_ARGB32_Premultiplied));
-    return *found;
-}
+QImage WritingHandIllustration::artwork() { return NotesIcon::assetImage(QLatin1String(kAsset)); }
 
 void WritingHandIllustration::paint(QPainter& painter, QSizeF box, bool left, bool dark, QRgb tint) {
     const QImage art = artwork();

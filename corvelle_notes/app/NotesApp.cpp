@@ -24,29 +24,6 @@ namespace notes {
 
 namespace {
 
-using Role = QRgb series::ColorScheme::*;
-
-// Every colour role of a scheme.
-const Role kRoles[] = {
-    &series::ColorScheme::primary, &series::ColorScheme::onPrimary, &series::ColorScheme::primaryContainer,
-    &series::ColorScheme::onPrimaryContainer, &series::ColorScheme::primaryFixed, &series::ColorScheme::primaryFixedDim,
-    &series::ColorScheme::onPrimaryFixed, &series::ColorScheme::onPrimaryFixedVariant, &series::ColorScheme::secondary,
-    &series::ColorScheme::onSecondary, &series::ColorScheme::secondaryContainer,
-    &series::ColorScheme::onSecondaryContainer, &series::ColorScheme::secondaryFixed,
-    &series::ColorScheme::secondaryFixedDim, &series::ColorScheme::onSecondaryFixed,
-    &series::ColorScheme::onSecondaryFixedVariant, &series::ColorScheme::tertiary, &series::ColorScheme::onTertiary,
-    &series::ColorScheme::tertiaryContainer, &series::ColorScheme::onTertiaryContainer,
-    &series::ColorScheme::tertiaryFixed, &series::ColorScheme::tertiaryFixedDim, &series::ColorScheme::onTertiaryFixed,
-    &series::ColorScheme::onTertiaryFixedVariant, &series::ColorScheme::error, &series::ColorScheme::onError,
-    &series::ColorScheme::errorContainer, &series::ColorScheme::onErrorContainer, &series::ColorScheme::surface,
-    &series::ColorScheme::onSurface, &series::ColorScheme::onSurfaceVariant, &series::ColorScheme::surfaceDim,
-    &series::ColorScheme::surfaceBright, &series::ColorScheme::surfaceContainerLowest,
-    &series::ColorScheme::surfaceContainerLow, &series::ColorScheme::surfaceContainer,
-    &series::ColorScheme::surfaceContainerHigh, &series::ColorScheme::surfaceContainerHighest,
-    &series::ColorScheme::outline, &series::ColorScheme::outlineVariant, &series::ColorScheme::shadow,
-    &series::ColorScheme::scrim, &series::ColorScheme::inverseSurface, &series::ColorScheme::onInverseSurface,
-    &series::ColorScheme::inversePrimary, &series::ColorScheme::surfaceTint};
-
 QRgb blend(QRgb a, QRgb b, double t) { return series::seriesLerp(QColor::fromRgba(a), QColor::fromRgba(b), t).rgba(); }
 
 std::optional<QRgb> blend(const std::optional<QRgb>& a, const std::optional<QRgb>& b, double t) {
@@ -104,8 +81,7 @@ series::Theme NotesApp::lerpTheme(const series::Theme& a, const series::Theme& b
     if (t >= 1.0)
         return b;
     series::Theme mixed = t < 0.5 ? a : b;
-    for (Role role : kRoles)
-        mixed.colorScheme.*role = blend(a.colorScheme.*role, b.colorScheme.*role, t);
+    mixed.colorScheme = series::ColorScheme::lerp(a.colorScheme, b.colorScheme, t);
     mixed.scaffoldBackground = blend(a.scaffoldBackground, b.scaffoldBackground, t);
     mixed.dividerColor = blend(a.dividerColor, b.dividerColor, t);
     mixed.dialogTheme.background = blend(a.dialogTheme.background, b.dialogTheme.background, t);

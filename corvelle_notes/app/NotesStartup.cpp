@@ -20,8 +20,6 @@
 
 #include <QPointer>
 
-#include <memory>
-
 namespace notes {
 
 void installAppPieces() {
@@ -56,15 +54,9 @@ QFuture<void> startNotes(AppRoot* root, const QString& assetsFolder) {
     // them fails. The returned future also waits for the fonts.
     const QList<QFuture<void>> tasks{NotesAccount::restore(), NotesAppearance::instance().load(),
                                      NotesLoginLinks::instance()->initialize()};
-    auto promise = engine::startedPromise<void>();
-    auto left = std::make_shared<int>(int(tasks.size()));
-    auto unfinished = std::make_shared<int>(2);  // the steps below and the fonts
-    auto finishOne = [promise, unfinished] {
-        if (--*unfinished == 0)
-            promise->finish();
-    };
+    auto steps = engine::startedPromise<void>();
     const QPointer<AppRoot> guard(root);
-    auto afterTasks = [finishOne, guard, assetsFolder] {
+    engine::whenDone(engine::whenAllDone(tasks), QPointer<QObject>(qApp), [steps, guard, assetsFolder](QFuture<void>) {
         // Once all three have ended: the font licences, read when someone asks for them.
         registerFontLicences(assetsFolder);
         // The received-files and shortcuts listeners.
@@ -77,16 +69,9 @@ QFuture<void> startNotes(AppRoot* root, const QString& assetsFolder) {
         NotesUsage::start();
         // Push notifications, not waited for; a failure is dropped.
         engine::whenDone(NotesNotifications::instance()->initialize(), QPointer<QObject>(qApp), [](QFuture<void>) {});
-        finishOne();
-    };
-    for (const QFuture<void>& task : tasks) {
-        engine::whenDone(task, QPointer<QObject>(qApp), [left, afterTasks](QFuture<void>) {
-            if (--*left == 0)
-                afterTasks();
-        });
-    }
-    engine::whenDone(bundledFonts(), QPointer<QObject>(qApp), [finishOne](QFuture<QStringList>) { finishOne(); });
-    return promise->future();
+        steps->finish();
+    });
+    return engine::whenAllDone({steps->future(), QFuture<void>(bundledFonts())});
 }
 
 void finishStartup() { bundledFonts().waitForFinished(); }

@@ -5,6 +5,7 @@
 #include "engine/Engine.h"
 
 #include <QCache>
+#include <QHash>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <cmath>
@@ -112,6 +113,22 @@ QString NotesIcon::assetsFolder() {
     if (const engine::Engine* engine = engine::Engine::current())
         return engine->assetsPath();
     return QString();
+}
+
+QImage NotesIcon::assetImage(const QString& relativePath, QSize within) {
+    static QHash<QString, QImage> read;
+    const QString path = assetsFolder() + QLatin1Char('/') + relativePath;
+    const QString key = within.isValid() ? path + QStringLiteral("@%1x%2").arg(within.width()).arg(within.height()) : path;
+    auto found = read.constFind(key);
+    if (found != read.constEnd())
+        return *found;
+    QImage image(path);
+    if (!image.isNull()) {
+        if (within.isValid())
+            image = image.scaled(within, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        image = std::move(image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    return *read.insert(key, image);
 }
 
 QString NotesIcon::assetPath(const QString& asset) {

@@ -40,6 +40,11 @@ public:
     // The folder holding "icons/": by default the running engine's assets folder.
     static void setAssetsFolder(const QString& folder);
     static QString assetsFolder();
+    // An image file under the assets folder in use ("images/art.png"), premultiplied,
+    // scaled down to fit inside `within` (aspect kept) when that is given. Read once per
+    // path and size, so every call returns the same image; a null image when the file
+    // cannot be read.
+    static QImage assetImage(const QString& relativePath, QSize within = QSize());
 
     // The icon drawn into a transparent square image of size x size logical pixels at
     // the given pixel ratio. Rendered images are cached by name, size, colour and ratio.

@@ -7,7 +7,6 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
-#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -68,17 +67,8 @@ QFont NotesSidebarBrand::wordmarkFont(const QFont& base) {
 }
 
 QImage NotesSidebarBrand::appIcon() {
-    // Decoded once per assets folder, at the size drawn (with room for a 3x screen).
-    static QHash<QString, QImage> cache;
-    const QString folder = NotesIcon::assetsFolder();
-    auto it = cache.find(folder);
-    if (it == cache.end()) {
-        QImage image(folder + QStringLiteral("/app_icon_original.png"));
-        if (!image.isNull())
-            image = image.scaled(int(kIconSize * 3), int(kIconSize * 3), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        it = cache.insert(folder, image);
-    }
-    return *it;
+    // At the size drawn, with room for a 3x screen.
+    return NotesIcon::assetImage(QStringLiteral("app_icon_original.png"), QSize(int(kIconSize * 3), int(kIconSize * 3)));
 }
 
 qreal NotesSidebarBrand::textWidth() const {

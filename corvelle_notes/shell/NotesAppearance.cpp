@@ -66,6 +66,14 @@ NotesAppearance::NotesAppearance(QObject* parent) : QObject(parent) { io_.setMax
 
 NotesAppearance::~NotesAppearance() { io_.waitForDone(); }
 
+void NotesAppearance::resetForTesting() {
+    io_.waitForDone();
+    static_cast<AppearanceValues&>(*this) = AppearanceValues{};
+    pensRevision = 0;
+    loaded_ = false;
+    writeBegun_ = false;
+}
+
 QString NotesAppearance::supportFolder() const {
     return supportFolder_.isEmpty() ? applicationSupportFolder() : supportFolder_;
 }

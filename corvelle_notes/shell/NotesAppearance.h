@@ -36,6 +36,11 @@ public:
     QFuture<void> load();
     bool loaded() const { return loaded_; }
 
+    // For tests that share the process's one store: back to the state of a new store
+    // (the defaults, not loaded, no write begun) once the queued writes have ended. The
+    // support folder is kept.
+    void resetForTesting();
+
     // Takes the given theme mode, restores the invariants of the fields, notifies
     // (unless `notify` is false) and queues the write of this moment's state behind the
     // earlier writes. The future says whether this call's write succeeded; a failure

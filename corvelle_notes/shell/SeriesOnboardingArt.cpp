@@ -2,7 +2,6 @@
 
 #include "design/NotesIcon.h"
 
-#include <QHash>
 #include <QPainter>
 
 namespace notes {
@@ -16,15 +15,7 @@ SeriesOnboardingArt::SeriesOnboardingArt(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
 }
 
-QImage SeriesOnboardingArt::image() {
-    // Read once per assets folder.
-    static QHash<QString, QImage> read;
-    const QString path = NotesIcon::assetsFolder() + QLatin1Char('/') + QLatin1String(kAsset);
-    auto found = read.find(path);
-    if (found == read.end())
-        found = read.insert(path, QImage(path));
-    return *found;
-}
+QImage SeriesOnboardingArt::image() { return NotesIcon::assetImage(QLatin1String(kAsset)); }
 
 QRectF SeriesOnboardingArt::fittedRect(QSizeF image, QSizeF box) {
     if (image.isEmpty() || box.isEmpty())

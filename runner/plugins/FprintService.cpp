@@ -60,7 +60,9 @@ private Q_SLOTS:
 
 private:
     // The bus, connected on first use so that a program that never asks for a fingerprint
-    // never talks to the service.
+    // never talks to the service. A bus that cannot be reached then is not tried again
+    // (every later call answers "Disconnected" at once): the system bus is there from
+    // start-up on or not at all, and fprintd itself is started by the bus on demand.
     QDBusConnection bus() {
         if (!connected_) {
             connected_ = true;

@@ -41,7 +41,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(support.isValid());
         NotesAppearance& appearance = NotesAppearance::instance();
-        static_cast<AppearanceValues&>(appearance) = AppearanceValues{};
+        appearance.resetForTesting();
         appearance.setSupportFolder(support.path());
         NotesIcon::setAssetsFolder(repositoryAssets());
         NotesLoginLinks::instance()->resetForTesting();

@@ -7,6 +7,8 @@
 #include "corvelle_ui/Theme.h"
 
 #include <QWidget>
+#include <cstddef>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace series;
@@ -52,6 +54,36 @@ TEST(ColorSchemeTest, SeedSchemeMatchesReferenceTones) {
             << c.role << (c.brightness == Brightness::Light ? " light" : " dark") << ": got " << std::hex
             << scheme.*c.member;
     }
+}
+
+// The roles are read and written here as the colour words after the brightness, without
+// naming them, so a role the blend leaves out shows whatever its name.
+TEST(ColorSchemeTest, LerpBlendsEveryRole) {
+    constexpr std::size_t first = offsetof(ColorScheme, primary);
+    constexpr std::size_t count = (sizeof(ColorScheme) - first) / sizeof(QRgb);
+    auto word = [](const ColorScheme& s, std::size_t i) {
+        QRgb value;
+        std::memcpy(&value, reinterpret_cast<const char*>(&s) + first + i * sizeof(QRgb), sizeof value);
+        return value;
+    };
+    auto filled = [](Brightness brightness, QRgb value) {
+        ColorScheme s;
+        s.brightness = brightness;
+        for (std::size_t i = 0; i < count; ++i)
+            std::memcpy(reinterpret_cast<char*>(&s) + first + i * sizeof(QRgb), &value, sizeof value);
+        return s;
+    };
+    const ColorScheme black = filled(Brightness::Light, 0xFF000000);
+    const ColorScheme white = filled(Brightness::Dark, 0xFFFFFFFF);
+    ASSERT_GT(count, 40u);
+
+    const ColorScheme mid = ColorScheme::lerp(black, white, 0.5);
+    for (std::size_t i = 0; i < count; ++i)
+        EXPECT_EQ(word(mid, i), 0xFF808080) << "role " << i;
+    EXPECT_EQ(mid.brightness, Brightness::Dark);
+    EXPECT_EQ(ColorScheme::lerp(black, white, 0.25).brightness, Brightness::Light);
+    EXPECT_EQ(ColorScheme::lerp(black, white, 0.0), black);
+    EXPECT_EQ(ColorScheme::lerp(black, white, 1.0), white);
 }
 
 TEST(ColorSchemeTest, HctKeepsHueAndToneOfInGamutColours) {

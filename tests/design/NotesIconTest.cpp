@@ -139,6 +139,23 @@ TEST_F(NotesIconTest, MissingAssetFolderFallsBackToTheKitPicture) {
     EXPECT_GT(coverageOf(unknown).painted, 20);
 }
 
+TEST_F(NotesIconTest, AssetImagesAreReadOncePerPathAndSize) {
+    const QString icon = QStringLiteral("app_icon_original.png");
+    const QImage full = NotesIcon::assetImage(icon);
+    ASSERT_FALSE(full.isNull());
+    EXPECT_EQ(full.format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(NotesIcon::assetImage(icon).cacheKey(), full.cacheKey());
+
+    const QImage small = NotesIcon::assetImage(icon, QSize(60, 40));
+    EXPECT_EQ(small.size(), QSize(40, 40));
+    EXPECT_EQ(NotesIcon::assetImage(icon, QSize(60, 40)).cacheKey(), small.cacheKey());
+    EXPECT_NE(small.cacheKey(), full.cacheKey());
+
+    EXPECT_TRUE(NotesIcon::assetImage(QStringLiteral("images/no-such-file.png")).isNull());
+    NotesIcon::setAssetsFolder(QStringLiteral("/nonexistent-assets"));
+    EXPECT_TRUE(NotesIcon::assetImage(icon).isNull());
+}
+
 TEST_F(NotesIconTest, ViewDrawsInItsResolvedColour) {
     const series::Theme previous = series::Theme::application();
     series::Theme plain = previous;
