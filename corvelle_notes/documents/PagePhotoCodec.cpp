@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 namespace notes {
 
@@ -17,16 +19,8 @@ namespace {
 
 std::atomic<qint64> decoderCount{0};
 
-// The size the image codec reads from the header, without decoding pixels.
-QSize readerSize(const QByteArray& bytes) {
-    QByteArray data = bytes;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    return reader.size();
-}
-
-QSize headerSize(const QByteArray& bytes) {
+// The stored size from our header reader; none for a format it does not know.
+std::optional<QSize> headerSize(const QByteArray& bytes) {
     try {
         const std::optional<PictureHeader> header = readPictureHeader(bytes);
         if (header && header->complete && header->width > 0 && header->height > 0 &&
@@ -35,8 +29,24 @@ QSize headerSize(const QByteArray& bytes) {
     } catch (const PictureHeaderDamaged&) {
         throw PagePhotoDecodeError(QStringLiteral("The picture's header is damaged"));
     }
+    return std::nullopt;
+}
+
+struct StoredPicture {
+    QSize size;                  // as stored, before the recorded orientation is applied
+    bool quarterTurned = false;  // the recorded orientation turns it by a quarter
+};
+
+// The stored size and orientation, read from the header without decoding pixels.
+StoredPicture storedPicture(const QByteArray& bytes) {
+    const std::optional<QSize> known = headerSize(bytes);
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const bool quarterTurned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
     // A format our header reader does not know may still be one the codec reads.
-    return readerSize(bytes);
+    return StoredPicture{known ? *known : reader.size(), quarterTurned};
 }
 
 int ceilToInt(double value, int bound) {
@@ -47,8 +57,8 @@ int ceilToInt(double value, int bound) {
 
 }  // namespace
 
-PagePhotoDecoder::PagePhotoDecoder(QByteArray bytes, QSize sourceSize, QSize targetSize)
-    : bytes_(std::move(bytes)), sourceSize_(sourceSize), targetSize_(targetSize) {
+PagePhotoDecoder::PagePhotoDecoder(QByteArray bytes, QSize sourceSize, QSize targetSize, bool quarterTurned)
+    : bytes_(std::move(bytes)), sourceSize_(sourceSize), targetSize_(targetSize), quarterTurned_(quarterTurned) {
     ++decoderCount;
 }
 
@@ -57,13 +67,15 @@ PagePhotoDecoder::~PagePhotoDecoder() { release(); }
 QFuture<ImageHandle> PagePhotoDecoder::firstFrame() {
     if (released_)
         return engine::failedFuture<ImageHandle>(StateError(QStringLiteral("The picture decoder was released")));
-    return engine::runInWorker<ImageHandle>([bytes = bytes_, target = targetSize_]() -> ImageHandle {
+    // The codec scales the stored pixels and turns them upright afterwards.
+    const QSize scaled = quarterTurned_ ? targetSize_.transposed() : targetSize_;
+    return engine::runInWorker<ImageHandle>([bytes = bytes_, scaled]() -> ImageHandle {
         QByteArray data = bytes;
         QBuffer buffer(&data);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer);
         reader.setAutoTransform(true);
-        reader.setScaledSize(target);
+        reader.setScaledSize(scaled);
         QImage frame = reader.read();
         if (frame.isNull())
             throw PagePhotoDecodeError(reader.errorString());
@@ -93,11 +105,13 @@ QSize boundedPhotoSize(QSize source, QSizeF size, int imageMaxDimension) {
 
 QFuture<PagePhotoDecoderPtr> boundedPagePhotoCodec(QByteArray bytes, QSizeF size, int imageMaxDimension) {
     try {
-        const QSize source = headerSize(bytes);
-        if (!source.isValid() || source.isEmpty())
+        const StoredPicture stored = storedPicture(bytes);
+        if (!stored.size.isValid() || stored.size.isEmpty())
             throw PagePhotoDecodeError(QStringLiteral("The picture's format is not known"));
+        const QSize source = stored.quarterTurned ? stored.size.transposed() : stored.size;
         const QSize target = boundedPhotoSize(source, size, imageMaxDimension);
-        return engine::readyFuture(std::make_shared<PagePhotoDecoder>(std::move(bytes), source, target));
+        return engine::readyFuture(
+            std::make_shared<PagePhotoDecoder>(std::move(bytes), source, target, stored.quarterTurned));
     } catch (...) {
         return engine::failedFuture<PagePhotoDecoderPtr>(std::current_exception());
     }

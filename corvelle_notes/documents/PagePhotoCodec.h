@@ -21,9 +21,10 @@ public:
     PagePhotoDecoder(const PagePhotoDecoder&) = delete;
     PagePhotoDecoder& operator=(const PagePhotoDecoder&) = delete;
 
-    // The picture's own size, read from its header.
+    // The picture's own size as shown (turned upright by the orientation its header
+    // records), read from its header.
     QSize sourceSize() const { return sourceSize_; }
-    // The size the frames are decoded at.
+    // The size the frames are decoded at, upright.
     QSize targetSize() const { return targetSize_; }
 
     // Decodes the first frame at the target size (in a worker). Fails with
@@ -36,12 +37,15 @@ public:
     // Decoders not yet released, in the whole process.
     static qint64 liveDecoders();
 
-    PagePhotoDecoder(QByteArray bytes, QSize sourceSize, QSize targetSize);
+    // quarterTurned: the picture is stored turned by a quarter, so its stored pixels are
+    // decoded at the transposed target size before they are turned upright.
+    PagePhotoDecoder(QByteArray bytes, QSize sourceSize, QSize targetSize, bool quarterTurned = false);
 
 private:
     QByteArray bytes_;
     QSize sourceSize_;
     QSize targetSize_;
+    bool quarterTurned_ = false;
     bool released_ = false;
 };
 
@@ -57,7 +61,8 @@ using PagePhotoDecodeError = EngineError<struct PagePhotoDecodeErrorTag>;
 QSize boundedPhotoSize(QSize source, QSizeF size, int imageMaxDimension);
 
 // A decoder for the bytes whose target size is boundedPhotoSize of the picture's own
-// size, which is read from its header before any pixel is decoded. Fails with
+// upright size, which is read with its orientation from its header before any pixel is
+// decoded. Fails with
 // PagePhotoDecodeError when the header cannot be read.
 QFuture<PagePhotoDecoderPtr> boundedPagePhotoCodec(QByteArray bytes, QSizeF size, int imageMaxDimension);
 

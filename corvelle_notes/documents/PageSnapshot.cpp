@@ -53,7 +53,7 @@ std::shared_ptr<const NotePage> boardSnapshot(std::shared_ptr<const NotePage> pa
     const QRectF b = (bounds ? *bounds : QRectF(0, 0, 800, 600)).adjusted(-40, -40, 40, 40);
     const double d = std::min(1.0, 2000 / std::max(b.width(), b.height()));
 
-    NotePagePtr copy = page->copy();
+    NotePagePtr copy = page->copyWithoutInk();
     copy->whiteboard = false;
     copy->width = std::max(1.0, b.width() * d);
     copy->height = std::max(1.0, b.height() * d);
@@ -61,7 +61,6 @@ std::shared_ptr<const NotePage> boardSnapshot(std::shared_ptr<const NotePage> pa
     copy->ruleWidth = page->ruleWidth * d;
 
     const QPointF origin = b.topLeft();
-    copy->ink.clear();
     copy->ink.reserve(page->ink.size());
     for (const InkPtr& stroke : page->ink) {
         QList<QPointF> points;
@@ -92,12 +91,9 @@ std::shared_ptr<const NotePage> boardSnapshot(std::shared_ptr<const NotePage> pa
 }
 
 NotePagePtr previewPageSnapshot(const NotePage& page) {
-    NotePagePtr copy = NotePage::fromJson(page.toJson(false, false));
+    NotePagePtr copy = page.copyWithoutInk();
     // The same stroke objects in a list of the copy's own.
     copy->ink = QList<InkPtr>(page.ink.cbegin(), page.ink.cend());
-    copy->image = page.image;
-    for (qsizetype i = 0; i < page.texts.size() && i < copy->texts.size(); ++i)
-        copy->texts[i]->photo = page.texts[i]->photo;
     return copy;
 }
 

@@ -143,17 +143,23 @@ void NotePage::bringForward(NoteText& object) {
 }
 
 std::shared_ptr<NotePage> NotePage::copy() const {
-    std::shared_ptr<NotePage> page = fromJson(toJson(false, false));
+    std::shared_ptr<NotePage> page = copyWithoutInk();
     page->ink.reserve(ink.size());
     for (const InkPtr& source : ink) {
         page->ink.append(source->copy());
     }
-    page->image = image;
     for (qsizetype i = 0; i < texts.size() && i < page->texts.size(); ++i) {
-        page->texts[i]->photo = texts[i]->photo;
         if (texts[i]->chart)
             page->texts[i]->chart = JsonMap(json::object(texts[i]->chart->object()));
     }
+    return page;
+}
+
+std::shared_ptr<NotePage> NotePage::copyWithoutInk() const {
+    std::shared_ptr<NotePage> page = fromJson(toJson(false, false));
+    page->image = image;
+    for (qsizetype i = 0; i < texts.size() && i < page->texts.size(); ++i)
+        page->texts[i]->photo = texts[i]->photo;
     return page;
 }
 

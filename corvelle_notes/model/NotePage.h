@@ -105,6 +105,9 @@ public:
     // An independent deep copy (for undo and duplicates): new strokes (revision 0,
     // without liveId), objects, comments and layers; images and photos shared.
     std::shared_ptr<NotePage> copy() const;
+    // The same copy without strokes (its ink is empty), for callers that fill in strokes
+    // of their own.
+    std::shared_ptr<NotePage> copyWithoutInk() const;
 
     // The stored form. With includeImages false the image and every object's photo are
     // written as null; with includeInk false "ink" is written as [].

@@ -75,6 +75,31 @@ TEST(PagePhotoCodec, SizeIsReadFromTheHeaderBeforeAnyDecode) {
     }
 }
 
+namespace {
+
+// A JPEG whose Exif block records that it is shown turned a quarter clockwise.
+QByteArray quarterTurnedJpeg(int storedWidth, int storedHeight) {
+    const QByteArray jpeg = doctest::encodeImage(storedWidth, storedHeight, "JPEG");
+    // Big-endian TIFF header, one directory entry: orientation (0x0112), SHORT, 1, value 6.
+    const QByteArray exif = QByteArray("Exif\0\0MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0\0\0\0\0", 32);
+    QByteArray segment("\xFF\xE1", 2);
+    segment.append(char((exif.size() + 2) >> 8)).append(char((exif.size() + 2) & 0xFF)).append(exif);
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+}  // namespace
+
+// The box is fitted by the picture as shown, which for a picture stored turned has its
+// stored sides swapped.
+TEST(PagePhotoCodec, APictureStoredTurnedIsFittedUpright) {
+    PagePhotoDecoderPtr decoder =
+        settle(boundedPagePhotoCodec(quarterTurnedJpeg(400, 200), QSizeF(100, 300), 2400)).takeResult();
+    EXPECT_EQ(decoder->sourceSize(), QSize(200, 400));
+    EXPECT_EQ(decoder->targetSize(), QSize(100, 200));
+    const ImageHandle frame = settle(decoder->firstFrame()).takeResult();
+    EXPECT_EQ(frame.image().size(), QSize(100, 200));
+}
+
 TEST(ImageHandle, ClonesShareThePixelsUntilTheLastIsDisposed) {
     const qint64 handles = ImageHandle::liveHandles();
     const qint64 pixels = ImageHandle::livePixels();
