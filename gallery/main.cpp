@@ -10,6 +10,7 @@
 #include "corvelle_ui/context/SeriesMedia.h"
 #include "corvelle_ui/context/SeriesTheme.h"
 #include "corvelle_ui/support/KitTestSupport.h"
+#include "design/NotesIcon.h"
 #include "shell/NotesFonts.h"
 
 #include <QApplication>
@@ -102,6 +103,8 @@ int main(int argc, char** argv) {
             filter = args[i];
     }
     notes::loadBundledFonts(assets);
+    // Every scene reads icons and pictures from the same folder, whichever scenes ran before.
+    notes::NotesIcon::setAssetsFolder(QDir(assets).absolutePath());
     notes::applyInterfaceFont();
     QDir().mkpath(out);
 

@@ -56,7 +56,6 @@ IntroScene introScene(gallery::SceneContext& scene, std::optional<QSize> phone) 
     // Nothing is saved from the gallery; the folder is never written.
     s.store->setSupportFolder(QStringLiteral("/nonexistent/gallery"));
     notes::WritingHandSetup::install();
-    notes::NotesIcon::setAssetsFolder(QDir::current().absoluteFilePath(QStringLiteral("assets")));
     return s;
 }
 

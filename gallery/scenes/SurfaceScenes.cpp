@@ -130,11 +130,6 @@ QLabel* caption(const QString& s, QWidget* parent, QPoint at) {
     return l;
 }
 
-void useRepositoryAssets() {
-    if (NotesIcon::assetsFolder().isEmpty())
-        NotesIcon::setAssetsFolder(QDir::current().absoluteFilePath(QStringLiteral("assets")));
-}
-
 QWidget* column(std::initializer_list<QWidget*> rows, QMargins margins, int spacing = 8) {
     auto* w = new QWidget;
     w->setAttribute(Qt::WA_TranslucentBackground);
@@ -150,7 +145,6 @@ QWidget* column(std::initializer_list<QWidget*> rows, QMargins margins, int spac
 }  // namespace
 
 GALLERY_SCENE("glass-surfaces") {
-    useRepositoryAssets();
     const bool dark = scene.brightness == Brightness::Dark;
     auto* root = new Stack;
     fill(new Desk(dark, root));
@@ -271,7 +265,6 @@ GALLERY_SCENE("series-notes-surface") {
 }
 
 GALLERY_SCENE("selection-surfaces") {
-    useRepositoryAssets();
     auto* root = new QWidget;
     series::ShadowRegistration::markHost(root);
     caption(QStringLiteral("円"), root, {80, 60});
