@@ -54,11 +54,11 @@ protected:
     }
 
 private:
+    // Lives as long as the process (never owned by the application object, which may go
+    // first); the application drops the filter by itself when it ends.
     FrameWatch() {
-        if (QCoreApplication* app = QCoreApplication::instance()) {
-            setParent(app);
+        if (QCoreApplication* app = QCoreApplication::instance())
             app->installEventFilter(this);
-        }
     }
 
     void endFrame() {
