@@ -65,6 +65,8 @@ LibraryScreenState::~LibraryScreenState() {
         dispose();
 }
 
+const QObject* LibraryScreenState::accessKey() const { return screen_; }
+
 const LibraryServices& LibraryScreenState::services() const {
     return options_.services ? *options_.services : LibraryServices::installed();
 }

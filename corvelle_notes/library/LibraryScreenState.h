@@ -112,6 +112,9 @@ public:
     ~LibraryScreenState() override;
 
     LibraryScreen* screen() const { return screen_; }
+    // What the screen registers with at the hidden-notes gate (protect) and what dispose
+    // releases there: the screen widget.
+    const QObject* accessKey() const;
     // The screen is shown: between initState and dispose.
     bool mounted() const { return mounted_; }
 

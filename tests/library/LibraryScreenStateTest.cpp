@@ -118,6 +118,14 @@ protected:
         return notebook;
     }
 
+    void emptyTrash() {
+        const QList<NotebookPtr> notebooks = library->notebooks();
+        for (const NotebookPtr& notebook : notebooks)
+            if (notebook->deleted && !notebook->purged) {
+                EXPECT_TRUE(testing_support::waitFor(library->purge(notebook)));
+            }
+    }
+
     bool holds(const NotebookPtr& notebook) const { return library->notebooks().contains(notebook); }
 };
 
@@ -141,8 +149,7 @@ TEST_F(LibraryScreenStateTest, TheTrashTimerAimsAtTheEarliestDueTimeWithinItsBou
     EXPECT_FALSE(state.trashDue);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const NotebookPtr& old : library->notebooks())
-            testing_support::waitFor(library->purge(old));
+        emptyTrash();
         const NotebookPtr later = trash(*library, QStringLiteral("later"), c.dueInMs + 3 * kDayMs);
         const NotebookPtr first = trash(*library, QStringLiteral("first"), c.dueInMs);
         const QDateTime due = clock.now().addMSecs(c.dueInMs);
@@ -152,8 +159,7 @@ TEST_F(LibraryScreenStateTest, TheTrashTimerAimsAtTheEarliestDueTimeWithinItsBou
         EXPECT_EQ(state.trashTimer->interval(), c.armedMs);
     }
     // A catalogue without trashed notebooks sets no timer.
-    for (const NotebookPtr& old : library->notebooks())
-        testing_support::waitFor(library->purge(old));
+    emptyTrash();
     state.refresh();
     EXPECT_EQ(state.trashTimer, nullptr);
     EXPECT_FALSE(state.trashDue);
