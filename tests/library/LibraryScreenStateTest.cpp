@@ -5,6 +5,7 @@
 #include "library/LibraryScreenState.h"
 #include "model/Library.h"
 #include "model/LocalStore.h"
+#include "shell/HiddenNotesAccess.h"
 #include "shell/NotesAppearance.h"
 
 #include "corvelle_ui/context/SeriesAppLifecycle.h"
@@ -41,6 +42,7 @@ protected:
     QString support = dir.filePath(QStringLiteral("support"));
     ManualLibraryClock clock;
     NotesAppearance appearance;
+    HiddenNotesAccess access{[] { return engine::readyFuture(true); }};
     std::optional<bool> routeCurrent = true;
     QList<QDateTime> visits;
     int avatarRefreshes = 0;
@@ -87,6 +89,7 @@ protected:
         options.library = library;
         options.clock = &clock;
         options.appearance = &appearance;
+        options.hiddenAccess = &access;
         LibraryServices services;
         services.refreshAvatar = [this] {
             ++avatarRefreshes;
@@ -372,9 +375,19 @@ TEST_F(LibraryScreenStateTest, TheLoadOnTopEndsWithACloudSyncAndTheEndReleasesEv
     EXPECT_TRUE(testing_support::waitUntil([&] { return avatarRefreshes == 2 && rebuilt.count() > 0; }));
     EXPECT_TRUE(state.ready);
 
+    // A change at the hidden-notes gate rebuilds the screen.
+    testing_support::drainPostedEvents();
+    const int builds = rebuilt.count();
+    access.notifyListeners();
+    EXPECT_TRUE(testing_support::waitUntil([&] { return rebuilt.count() > builds; }));
+
+    // The end releases the screen's place at the gate.
+    access.protect(state.accessKey());
+    ASSERT_TRUE(access.isProtected(screen.get()));
     QPointer<QLineEdit> field = state.searchField;
     ASSERT_TRUE(field);
     screen.reset();
+    EXPECT_EQ(access.protectedCount(), 0);
     EXPECT_FALSE(field);
     EXPECT_TRUE(clock.activeTimers().isEmpty());
     // The catalogue outlives the screen, and its changes reach nobody.
