@@ -248,8 +248,9 @@ TEST_F(LibraryScreenStateTest, TheMinuteTickPurgesOnlyWhileTheApplicationIsInFro
                                          AppLifecycleState::paused}) {
         SeriesAppLifecycle::instance()->simulate(background);
         tick->fire();
-        testing_support::drainPostedEvents();
-        EXPECT_TRUE(holds(due));
+        // A pass would purge before a later write of the catalogue ends.
+        EXPECT_TRUE(testing_support::waitFor(library->save(library_testing::makeNotebook(QStringLiteral("x"), 1))));
+        EXPECT_FALSE(testing_support::waitUntil([&] { return !holds(due); }, 200));
     }
     SeriesAppLifecycle::instance()->simulate(AppLifecycleState::resumed);
     tick->fire();
