@@ -350,8 +350,12 @@ void AnimatedNoteGrid::relayout() {
     m_maximumWidth = m_layout.maximumWidth;
 
     m_scroll->verticalScrollBar()->setEnabled(!pinching());
-    m_content->setFixedSize(std::max(1, m_scroll->viewport()->width()),
-                            int(std::ceil(m_layout.topMargin + m_layout.contentHeight + m_config.bottomPadding)));
+    // The viewport's own geometry lags while the grid is hidden, so its width is worked out
+    // from the scroll area's: less the scroll bar when the content is taller than the area.
+    const int contentHeight = int(std::ceil(m_layout.topMargin + m_layout.contentHeight + m_config.bottomPadding));
+    const QSize room = m_scroll->maximumViewportSize();
+    const int bar = contentHeight > room.height() ? m_scroll->verticalScrollBar()->sizeHint().width() : 0;
+    m_content->setFixedSize(std::max(1, room.width() - bar), contentHeight);
 
     // Cells whose id is gone leave at once.
     const QSet<QString> shown(m_shown.begin(), m_shown.end());
