@@ -265,10 +265,11 @@ void AnimatedNoteGrid::setConfig(AnimatedNoteGridConfig config) {
         m_openRow->clear();
 
     // A pinch rebuilds the screen at every step with nothing but a new card width: the
-    // cards stay, only their boxes change.
+    // cards stay, only their boxes change. The carried item keeps its card too: the
+    // pointer that carries it went down on that card, and hiding it would cancel the drag.
     if (!pinching()) {
         for (auto& [id, cell] : m_cells)
-            if (held.contains(id))
+            if (held.contains(id) && !(m_lifted && m_dragged == id))
                 fillCell(cell, id);
     }
     relayout();

@@ -193,6 +193,18 @@ TEST_F(GridFixture, AFolderKeepsItsMiddleForItsOwnDropTarget) {
     EXPECT_EQ(takenByFolder, 1);
 }
 
+TEST_F(GridFixture, ARebuildDuringADragKeepsTheCarriedCard) {
+    ASSERT_TRUE(grid->startDrag("n2", at("n2")));
+    QWidget* carried = grid->cellOf("n2")->findChild<QWidget*>("card-n2");
+    QPointer<QWidget> other = grid->cellOf("n3")->findChild<QWidget*>("card-n3");
+    apply();  // the screen rebuilds (a preview opened, a title changed)
+    settle();
+    EXPECT_EQ(grid->cellOf("n2")->findChild<QWidget*>("card-n2"), carried);
+    EXPECT_TRUE(other.isNull());  // every other card was built anew
+    EXPECT_TRUE(grid->dragging());
+    grid->endDrag(at("n2"), true);
+}
+
 TEST_F(GridFixture, ACarriedItemThatLeavesTheViewEndsItsDrag) {
     ASSERT_TRUE(grid->startDrag("n2", at("n2")));
     grid->dragUpdate(at("n4", 0.75));
