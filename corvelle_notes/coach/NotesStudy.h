@@ -29,6 +29,10 @@ public:
     // Replaces the active-session record (emptied when the session is finished).
     void setActiveSession(boost::json::object record);
 
+    // Starts following the study state for the library screen. Nothing to follow yet:
+    // the study timers do not exist in this build.
+    void watch() {}
+
 Q_SIGNALS:
     void changed();
 

@@ -7,9 +7,19 @@
 
 namespace notes {
 
-LibraryScreen::LibraryScreen(QWidget* parent) : QWidget(parent) {
+LibraryScreen::LibraryScreen(QWidget* parent) : LibraryScreen(LibraryScreenOptions(), parent) {}
+
+LibraryScreen::LibraryScreen(LibraryScreenOptions options, QWidget* parent)
+    : QWidget(parent), state_(std::make_unique<LibraryScreenState>(this, std::move(options))) {
     setObjectName(QStringLiteral("library-screen"));
     setAttribute(Qt::WA_OpaquePaintEvent);
+    state_->initState();
+}
+
+LibraryScreen::~LibraryScreen() {
+    state_->dispose();
+    // The state's children (its timers and controllers) go with it, before the widgets.
+    state_.reset();
 }
 
 void LibraryScreen::paintEvent(QPaintEvent* event) {

@@ -11,6 +11,9 @@
 #include "design/NotesIcon.h"
 #include "engine/Futures.h"
 #include "engine/MethodChannel.h"
+#include "library/LibraryScreen.h"
+#include "model/Library.h"
+#include "model/LocalStore.h"
 #include "shell/NotesAppearance.h"
 #include "shell/NotesVersion.h"
 #include "support/FakeChannel.h"
@@ -55,7 +58,15 @@ protected:
             ++whatsNewSheets;
             return engine::readyFuture();
         });
-        LaunchScreen::setLibraryFactory({});
+        // The library screen works on a catalogue in the test's own folder.
+        LaunchScreen::setLibraryFactory([this] {
+            LocalStoreOptions store;
+            store.supportFolder = [path = support.path()] { return path; };
+            LibraryScreenOptions options;
+            options.library = std::make_shared<Library>(LibraryOptions{.store = std::make_shared<LocalStore>(store)});
+            options.reviewVisit = [](const QDateTime&, std::function<bool()>) { return engine::readyFuture(); };
+            return new LibraryScreen(std::move(options));
+        });
     }
 
     void TearDown() override {
@@ -64,6 +75,7 @@ protected:
         testing_support::drainPostedEvents();
         LaunchScreen::setIntroduction({});
         LaunchScreen::setWhatsNew({});
+        LaunchScreen::setLibraryFactory({});
         NotesLoginLinks::instance()->resetForTesting();
         NotesDeviceLoginLinkGate::setApprovalOpener({});
         series::SeriesNavigationHistory::instance()->clear();
