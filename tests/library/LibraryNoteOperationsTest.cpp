@@ -22,6 +22,7 @@
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
@@ -131,6 +132,7 @@ protected:
         options.reviewVisit = [](const QDateTime&, std::function<bool()>) { return engine::readyFuture(); };
         navigator = std::make_unique<series::SeriesNavigator>();
         navigator->resize(1000, 800);
+        navigator->overlay();  // where the screen's notices show
         navigator->show();
         navigator->push(new series::SeriesPageRoute([this, options](series::SeriesRoute&) {
             screen = new LibraryScreen(options);
@@ -151,8 +153,10 @@ protected:
 
     QStringList notices() const {
         QStringList texts;
-        for (NotesSnackBar* bar : navigator->findChildren<NotesSnackBar*>())
-            texts << bar->message();
+        for (QWidget* widget : QApplication::allWidgets()) {
+            if (auto* bar = qobject_cast<NotesSnackBar*>(widget))
+                texts << bar->message();
+        }
         return texts;
     }
 
@@ -202,8 +206,11 @@ TEST_F(LibraryNoteOperationsTest, AFavouriteToggleWithAFailingStoreRollsBackAndS
     const QString id = seed(QStringLiteral("star"))->id();
     LibraryScreenState& state = start();
     const NotebookPtr notebook = find(id);
+    testing_support::waitFor(library->ensureLoaded(notebook));
     store->failSaves.insert(id);
     std::unique_ptr<QWidget> card(state.noteCard(notebook));
+    card->resize(180, 240);
+    card->show();
     auto* star = static_cast<LibraryNoteCard*>(card.get())->favoriteButton();
     QTest::mouseClick(star, Qt::LeftButton, {}, QPoint(22, 22));
     EXPECT_TRUE(state.busy);
@@ -261,12 +268,17 @@ TEST_F(LibraryNoteOperationsTest, PurgingAsksFirstAndDeletesOnlyOnYes) {
         QLabel* text = nullptr;
         EXPECT_TRUE(testing_support::waitUntil([&] {
             for (QLabel* label : navigator->findChildren<QLabel*>()) {
-                if (label->text() == QStringLiteral("完全に削除すると、ゴミ箱から復元できなくなります。"))
+                if (label->isVisible() && label->text() == QStringLiteral("完全に削除すると、ゴミ箱から復元できなくなります。"))
                     text = label;
             }
             return text != nullptr;
         }));
-        auto* answer = navigator->findChild<QAbstractButton*>(button);
+        // The sheet of an earlier round may still be leaving: take the visible button.
+        QAbstractButton* answer = nullptr;
+        for (QAbstractButton* candidate : navigator->findChildren<QAbstractButton*>(button)) {
+            if (candidate->isVisible())
+                answer = candidate;
+        }
         EXPECT_NE(answer, nullptr);
         if (answer)
             answer->click();
@@ -274,9 +286,11 @@ TEST_F(LibraryNoteOperationsTest, PurgingAsksFirstAndDeletesOnlyOnYes) {
         testing_support::drainPostedEvents();
     };
     purgeWith(QStringLiteral("purge-cancel"));
-    EXPECT_FALSE(notebook->purged);
+    EXPECT_FALSE(find(id)->purged);
+    state.selection.insert(id);
     purgeWith(QStringLiteral("purge-confirm"));
-    EXPECT_TRUE(notebook->purged);
+    EXPECT_TRUE(find(id)->purged);  // a tombstone in its place
+    EXPECT_FALSE(state.selection.contains(id));
     EXPECT_FALSE(state.busy);
 }
 
