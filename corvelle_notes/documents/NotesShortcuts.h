@@ -7,6 +7,9 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QUrl>
+
+#include <optional>
 
 namespace notes {
 
@@ -26,6 +29,11 @@ public:
     // Offers the lists (newest first) with the notebooks by id; completes when done.
     QFuture<void> publish(const QList<RecentLocation>& opened, const QList<RecentLocation>& edited,
                           const QHash<QString, NotebookPtr>& notebooks);
+
+    // The link of the shortcut the user chose, asked of the platform ("next" on
+    // "corvelle.notes/shortcuts"): none when there is none, when the answer is no valid
+    // link or when the platform has no side for it; a platform error fails the future.
+    QFuture<std::optional<QUrl>> next();
 
 private:
     NotesShortcuts() = default;
