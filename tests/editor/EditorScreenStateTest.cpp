@@ -9,6 +9,7 @@
 #include "model/Library.h"
 #include "model/LocalStore.h"
 #include "shell/NotesAppearance.h"
+#include "support/FakeChannel.h"
 #include "support/TestSupport.h"
 
 #include <QDirIterator>
@@ -509,6 +510,20 @@ TEST_F(EditorScreenStateTest, ThePageRailStartsOpenOnlyOnAWideWindowOutsideASpli
         EXPECT_EQ(editor->railOpen, c.open);
         window->hide();
     }
+}
+
+TEST_F(EditorScreenStateTest, TheStylusChannelIsAttachedAndItsFailureIgnored) {
+    testing_support::FakePlatform platform;
+    platform.answer(QStringLiteral("corvelle.notes/pencil"),
+                    [](const engine::MethodCall&) { return engine::MethodResult::error(QStringLiteral("gone")); });
+    EditorScreenState& editor = open(notebook(1));
+    QTest::qWait(20);
+    const QList<engine::MethodCall> calls = platform.calls(QStringLiteral("corvelle.notes/pencil"));
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].method, QStringLiteral("attach"));
+    EXPECT_TRUE(editor.mounted());
+    EXPECT_TRUE(notices().isEmpty());
+    editors.clear();
 }
 
 TEST_F(EditorScreenStateTest, StylusOnlyFollowsBothPreferences) {
