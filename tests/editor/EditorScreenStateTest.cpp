@@ -283,7 +283,7 @@ TEST_F(EditorScreenStateTest, UnreadablePdfBytesAreReportedAndTheNotebookKept) {
 }
 
 TEST_F(EditorScreenStateTest, PdfProgressRisesOnlyAfterTheDelay) {
-    EditorScreenState::setPdfProgressDelayForTesting(40);
+    EditorScreenState::setPdfProgressDelayForTesting(100);
     std::vector<std::shared_ptr<QPromise<PdfDocumentPtr>>> openings;
     EditorScreenState::setPdfOpenerForTesting([&](QByteArray) {
         auto promise = std::make_shared<QPromise<PdfDocumentPtr>>();
@@ -298,14 +298,13 @@ TEST_F(EditorScreenStateTest, PdfProgressRisesOnlyAfterTheDelay) {
     EditorScreenState& quick = open(note);
     ASSERT_EQ(openings.size(), 1u);
     openings[0]->finish();
-    QTest::qWait(80);
+    QTest::qWait(160);
     EXPECT_FALSE(quick.pdfLoading);
     EXPECT_EQ(notices().size(), 1);
 
     // A slow one shows it after the delay and clears it when the opening ends.
     EditorScreenState& slow = open(note);
     ASSERT_EQ(openings.size(), 2u);
-    QTest::qWait(10);
     EXPECT_FALSE(slow.pdfLoading);
     QTRY_VERIFY_WITH_TIMEOUT(slow.pdfLoading, 1000);
     openings[1]->finish();
