@@ -6,6 +6,7 @@
 #include "account/NotesUsage.h"
 #include "aids/WritingHandSetup.h"
 #include "app/AppRoot.h"
+#include "app/EditorServices.h"
 #include "app/LaunchScreen.h"
 #include "app/LibraryServicesSetup.h"
 #include "app/NotesApp.h"
@@ -28,6 +29,7 @@ void installAppPieces() {
     // login offer answers false until the login page exists.
     WritingHandSetup::install();
     installLibraryServices();
+    installEditorServices();
     LaunchScreen::setIntroduction([](QWidget* context) { return showNotesIntroduction(context); });
     setNameEntrySheet([](QWidget* context, const QString& title, const QString& hint, const QString& initial) {
         return showNotesNameEntry(context, title, hint, initial);
