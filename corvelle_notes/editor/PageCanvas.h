@@ -1,0 +1,160 @@
+#pragma once
+
+#include "editor/CanvasLayout.h"
+
+#include "corvelle_ui/canvas/CanvasHost.h"
+#include "model/Ink.h"
+#include "model/NotePage.h"
+
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace series {
+class DoubleTapRecognizer;
+class LongPressRecognizer;
+class TapRecognizer;
+struct PointerEvent;
+}  // namespace series
+
+namespace notes {
+
+class CommittedInkNode;
+class CommittedInkRetainer;
+class InkPainterNode;
+class InkRepaintBoundary;
+class LiveInkCache;
+class LiveInkLayer;
+class PageSurfaceNode;
+class PaperShadowNode;
+class RepaintTick;
+struct InkVisibleRegion;
+
+// What one build of the page canvas reads of the editor.
+struct PageCanvasInput {
+    QList<NotePagePtr> pages;
+    int index = 0;
+    bool twoColumns = false;
+    // Reading mode (false): nothing inside the page takes pointers.
+    bool editing = true;
+    bool laserOn = false;
+    QString tool;
+    QString penKind;
+    InkPtr liveInk;
+    InkPtr zoomPaneInk;
+    InkPtr compassInk;
+    // Ticks at every new sample of a stroke being written; only the live layers listen.
+    RepaintTick* liveRepaint = nullptr;
+    // The cache of the unsplit live stroke, owned by the editor.
+    LiveInkCache* liveCache = nullptr;
+    CommittedInkRetainer* committedInk = nullptr;
+    // The visible page region (grown), shared with the retained ink layers.
+    std::shared_ptr<InkVisibleRegion> photoViewport;
+    std::optional<QRectF> selectionRect;
+    // A lasso is being drawn (its path is not empty): the selection frame is hidden.
+    bool lassoDrawing = false;
+};
+
+// What the canvas calls back: the page-level handlers (with the laid-out page width for
+// down and move) on the page surface, the canvas-wide handlers for every pointer of the
+// canvas after them, the tap recogniser's tap and tap-up, the long press, and the zoom.
+struct PageCanvasHandlers {
+    std::function<void(series::PointerEvent&, double laidOutWidth)> down;
+    std::function<void(series::PointerEvent&, double laidOutWidth)> move;
+    std::function<void(series::PointerEvent&)> up;
+    std::function<void(series::PointerEvent&)> touchDown;
+    std::function<void(series::PointerEvent&)> touchMove;
+    std::function<void(series::PointerEvent&)> touchEnd;
+    // A tap in editing mode that was not to be skipped (ends the editing of a text box).
+    std::function<void()> tap;
+    // Every tap-up, with its position in canvas coordinates.
+    std::function<void(QPointF)> tapUp;
+    // A long press, in canvas coordinates; without it no long press is recognised.
+    std::function<void(QPointF)> longPress;
+    // The editor's steps of a double-tap zoom before the view moves (the double-tap zoom
+    // flag, a cover under the pointer, the dot of the first tap); false stops the zoom.
+    std::function<bool(QPointF)> beforeZoom;
+    // Moves the view to the target transform; without it the view is set at once.
+    std::function<void(const QTransform&)> animateZoom;
+};
+
+// The page area of the editor: one canvas host whose root is the page box of the
+// current page at its fitted size. Its layers, bottom to top: the paper shadow, the page
+// surface (white sheet and paper), the page's paint order (committed ink layers, covers,
+// page objects and a marker stroke being written), the live layer, the split live stroke,
+// the writing window's stroke and the compass stroke. Every build recomputes the layout
+// from all pages of the notebook; nodes whose content did not change are kept with their
+// rasters.
+class PageCanvas : public series::CanvasHost {
+    Q_OBJECT
+public:
+    explicit PageCanvas(QWidget* parent = nullptr);
+    ~PageCanvas() override;
+
+    void setHandlers(PageCanvasHandlers handlers);
+    // One build: the layout pass and the layers of the current page.
+    void build(PageCanvasInput input);
+    const PageCanvasInput& input() const { return input_; }
+    const CanvasLayout& layout() const { return layout_; }
+    // The current page of the last build.
+    NotePagePtr page() const;
+
+    // The double-tap zoom about a point in canvas coordinates.
+    void zoomAt(QPointF point);
+    QPointF doubleTapPoint() const { return doubleTapPoint_; }
+    // Set when a pointer-up made a page object the edited one, so that the tap of that
+    // pointer does not end the editing at once.
+    void setSkipNextTap(bool skip) { skipNextTap_ = skip; }
+    bool skipNextTap() const { return skipNextTap_; }
+
+    // Canvas coordinates to page-box coordinates (view transform undone) and to page
+    // units.
+    QPointF toPageBox(QPointF canvas) const;
+    QPointF toPage(QPointF canvas) const;
+
+    // The layers, for the editor and for tests.
+    PaperShadowNode* shadowNode() const { return shadow_; }
+    PageSurfaceNode* surfaceNode() const { return surface_; }
+    series::CanvasNode* pageLayersNode() const { return pageLayers_; }
+    InkPainterNode* liveLayerNode() const { return liveLayer_; }
+    LiveInkLayer* splitLiveNode() const { return splitLive_; }
+    QList<series::CanvasNode*> pageLayerNodes() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void layOut();
+    void buildPageLayers(const NotePagePtr& page);
+    void buildLiveLayers(const NotePagePtr& page);
+    void onCanvasPointer(series::PointerEvent& event);
+    void onSurfacePointer(series::PointerEvent& event);
+    void onTap();
+    void onTapUp(QPointF position);
+
+    PageCanvasInput input_;
+    PageCanvasHandlers handlers_;
+    CanvasLayout layout_;
+    bool built_ = false;
+
+    PaperShadowNode* shadow_ = nullptr;
+    PageSurfaceNode* surface_ = nullptr;
+    series::CanvasNode* pageLayers_ = nullptr;
+    // Identities of the page layers' content, in order, to keep unchanged nodes.
+    QList<const void*> layerKeys_;
+    InkRepaintBoundary* liveBoundary_ = nullptr;
+    InkPainterNode* liveLayer_ = nullptr;
+    LiveInkLayer* splitLive_ = nullptr;
+    series::CanvasNode* windowStroke_ = nullptr;
+    series::CanvasNode* compassStroke_ = nullptr;
+    std::shared_ptr<NotePage> emptyPage_;
+
+    QPointer<series::TapRecognizer> tapRecognizer_;
+    QPointer<series::LongPressRecognizer> longPress_;
+    QPointer<series::DoubleTapRecognizer> doubleTap_;
+    QPointF doubleTapPoint_;
+    bool skipNextTap_ = false;
+};
+
+}  // namespace notes
