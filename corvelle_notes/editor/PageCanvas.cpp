@@ -27,6 +27,9 @@ namespace {
 
 bool isOutline(const InkPtr& ink) { return ink && ink->linePattern().startsWith(u"outline:"); }
 
+// The gap between neighbouring pages, in logical pixels.
+constexpr double kPageGap = 10;
+
 bool splits(const InkPtr& ink) { return ink && LiveInkCache::supportsSplit(*ink); }
 
 // A page of the given page's size and layers holding only the given strokes.
@@ -415,8 +418,41 @@ void PageCanvas::onTap() {
 }
 
 void PageCanvas::onTapUp(QPointF position) {
-    if (handlers_.tapUp)
-        handlers_.tapUp(position);
+    if (handlers_.isActive && !handlers_.isActive())
+        return;
+    const NotePagePtr current = page();
+    if (!current)
+        return;
+    if (!input_.editing) {
+        // The topmost visible cover within 2 page units of the tap opens or closes.
+        const QPointF point = toPage(position);
+        for (qsizetype i = current->ink.size() - 1; i >= 0; --i) {
+            const InkPtr& ink = current->ink[i];
+            if (!ink->cover() || !current->isVisible(*ink) || !strokeNear(ink, point, 2))
+                continue;
+            if (handlers_.toggleCover) {
+                handlers_.toggleCover(ink);
+            } else {
+                ink->setRevealed(!ink->revealed());
+                build(input_);
+            }
+            return;
+        }
+        return;
+    }
+    if (handlers_.tapUpAllowed && !handlers_.tapUpAllowed())
+        return;
+    const QPointF p = toPageBox(position);
+    const double width = layout_.laidOutWidth;
+    const double height = layout_.laidOutHeight;
+    // The bands between this page and its neighbours belong to neither.
+    if (p.y() >= -kPageGap && p.y() < 0 && input_.index > 0)
+        return;
+    if (p.y() >= height && p.y() <= height + kPageGap && input_.index + 1 < input_.pages.size())
+        return;
+    const bool inside = p.x() >= 0 && p.x() <= width && p.y() >= 0 && p.y() <= height;
+    if (!inside && handlers_.showPageActions)
+        handlers_.showPageActions();
 }
 
 QPointF PageCanvas::toPageBox(QPointF canvas) const {

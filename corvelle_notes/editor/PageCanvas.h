@@ -68,8 +68,17 @@ struct PageCanvasHandlers {
     std::function<void(series::PointerEvent&)> touchEnd;
     // A tap in editing mode that was not to be skipped (ends the editing of a text box).
     std::function<void()> tap;
-    // Every tap-up, with its position in canvas coordinates.
-    std::function<void(QPointF)> tapUp;
+    // Whether the editor is the active one (taps of an inactive editor are ignored).
+    std::function<bool()> isActive;
+    // Whether a tap-up in editing mode may act: its pointer-down neither dismissed the
+    // page action buttons nor landed on a selection control or an owned pointer, no
+    // comment card is open and the on-screen keyboard is not shown.
+    std::function<bool()> tapUpAllowed;
+    // A tap outside the page in editing mode: shows the page action buttons.
+    std::function<void()> showPageActions;
+    // A tap on a memorisation cover in reading mode: toggles its revealed flag (in
+    // setState). Without it the canvas toggles the flag and builds again.
+    std::function<void(const InkPtr&)> toggleCover;
     // A long press, in canvas coordinates; without it no long press is recognised.
     std::function<void(QPointF)> longPress;
     // The editor's steps of a double-tap zoom before the view moves (the double-tap zoom

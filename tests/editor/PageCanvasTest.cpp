@@ -277,3 +277,60 @@ TEST(PageCanvas, TheEditorCanStopADoubleTapZoomAndAnimateIt) {
     EXPECT_EQ(targets[0].map(QPointF(100, 100)), QPointF(500, 350));
     EXPECT_TRUE(f.canvas.viewTransform().isIdentity());
 }
+
+TEST(PageCanvas, TapsOutsideThePageShowThePageActionsButNotBetweenPages) {
+    CanvasFixture f;
+    int actions = 0;
+    PageCanvasHandlers handlers;
+    handlers.showPageActions = [&] { ++actions; };
+    f.canvas.setHandlers(handlers);
+    const QRectF box = f.canvas.layout().pageBox;
+    auto tapAt = [&](QPointF at) {
+        actions = 0;
+        PointerScript script(&f.canvas);
+        script.tap(Kind::Touch, at, 40);
+        f.timers.advance(1000);
+        return actions;
+    };
+    // Page 0 of 2: nothing above it, a next page below.
+    EXPECT_EQ(tapAt(QPointF(box.left() - 40, box.center().y())), 1) << "side margin";
+    EXPECT_EQ(tapAt(box.center()), 0) << "inside the page";
+    EXPECT_EQ(tapAt(QPointF(box.center().x(), box.bottom() + 5)), 0) << "band to the next page";
+    // The 4-pixel margin above a 692-pixel page in a 700-pixel canvas.
+    EXPECT_EQ(tapAt(QPointF(box.center().x(), box.top() - 2)), 1) << "above the first page";
+    f.input.index = 1;
+    f.rebuild();
+    EXPECT_EQ(tapAt(QPointF(box.center().x(), box.top() - 2)), 0) << "band to the previous page";
+    EXPECT_EQ(tapAt(QPointF(box.center().x(), box.bottom() + 2)), 1) << "below the last page";
+    // In reading mode taps do not show them.
+    f.input.editing = false;
+    f.rebuild();
+    EXPECT_EQ(tapAt(QPointF(box.left() - 40, box.center().y())), 0);
+}
+
+TEST(PageCanvas, InReadingModeATapTogglesOnlyTheTopmostCoverNearIt) {
+    CanvasFixture f;
+    const NotePagePtr page = f.input.pages[0];
+    auto cover = [&](int z) {
+        return std::make_shared<Ink>(QList<QPointF>{{200, 300}, {400, 300}}, 0xff000000, 20,
+                                     InkOptions{.z = z, .penStyle = u"pen"_qs, .cover = true});
+    };
+    const InkPtr lower = cover(700);
+    const InkPtr upper = cover(701);
+    page->ink.append(lower);
+    page->ink.append(upper);
+    f.input.editing = false;
+    f.rebuild();
+    const QPointF onCover = f.canvas.layout().pageBox.topLeft() + QPointF(300, 301) * f.canvas.layout().pageScale;
+    PointerScript script(&f.canvas);
+    script.tap(Kind::Touch, onCover, 40);
+    f.timers.advance(1000);
+    EXPECT_TRUE(upper->revealed());
+    EXPECT_FALSE(lower->revealed());
+    // Away from every cover nothing changes.
+    script.wait(500);
+    script.tap(Kind::Touch, f.canvas.layout().pageBox.topLeft() + QPointF(300, 340) * f.canvas.layout().pageScale, 40);
+    f.timers.advance(1000);
+    EXPECT_TRUE(upper->revealed());
+    EXPECT_FALSE(lower->revealed());
+}
