@@ -10,7 +10,7 @@
 #include "ink/CommittedInkLayer.h"
 #include "ink/LiveInkCache.h"
 #include "model/NoteText.h"
-#include "support/PointerScript.h"
+#include "corvelle_ui/support/PointerScript.h"
 #include "support/TestSupport.h"
 
 #include <QTest>
