@@ -325,7 +325,14 @@ void PageCanvas::buildLiveLayers(const NotePagePtr& page) {
         splitLive_ = nullptr;
     }
     if (wantSplit && !splitLive_) {
-        splitLive_ = root()->addChild(std::make_unique<LiveInkLayer>(live, pageSize, input_.liveRepaint));
+        // Right above the live layer, beneath the writing window's and the compass strokes.
+        int above = 0;
+        for (const auto& child : root()->children()) {
+            ++above;
+            if (child.get() == liveBoundary_)
+                break;
+        }
+        splitLive_ = root()->addChild(std::make_unique<LiveInkLayer>(live, pageSize, input_.liveRepaint), above);
     }
     if (splitLive_) {
         splitLive_->setPageSize(pageSize);

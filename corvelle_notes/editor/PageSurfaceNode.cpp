@@ -1,5 +1,7 @@
 #include "editor/PageSurfaceNode.h"
 
+#include "documents/BoundedImageDecoder.h"
+
 #include <QCryptographicHash>
 #include <QPainter>
 #include <cstring>
@@ -48,7 +50,34 @@ PageSurfaceNode::PageSurfaceNode(const NotePagePtr& page) : InkPainterNode(page,
     setRetained(true);
     setPointerPolicy(series::PointerPolicy::Opaque);
     paperHash_ = paperHash(*page);
+    decodePhoto(*page);
     setPaintRevision(paperHash_);
+}
+
+void PageSurfaceNode::decodePhoto(const NotePage& page) {
+    photo_ = QImage();
+    if (!page.image)
+        return;
+    QImage decoded = decodeBoundedImage(*page.image);
+    if (decoded.isNull())
+        return;
+    if (decoded.width() > kMaxPhotoSide || decoded.height() > kMaxPhotoSide)
+        decoded = decoded.scaled(kMaxPhotoSide, kMaxPhotoSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    photo_ = std::move(decoded);
+}
+
+void PageSurfaceNode::paint(QPainter& painter, const series::CanvasPaintContext& context) {
+    InkPainterNode::paint(painter, context);
+    if (photo_.isNull())
+        return;
+    // Fitted inside the page, centred.
+    const QRectF page = bounds();
+    const QSizeF fitted = QSizeF(photo_.size()).scaled(page.size(), Qt::KeepAspectRatio);
+    const QRectF target(page.center() - QPointF(fitted.width(), fitted.height()) / 2, fitted);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, photo_);
+    painter.restore();
 }
 
 void PageSurfaceNode::setPage(const NotePagePtr& page) {
@@ -58,6 +87,7 @@ void PageSurfaceNode::setPage(const NotePagePtr& page) {
         setPainter(page, paperOptions(), false);
     if (hash != paperHash_) {
         paperHash_ = hash;
+        decodePhoto(*page);
         setPaintRevision(hash);
     }
 }

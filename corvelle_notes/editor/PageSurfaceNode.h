@@ -11,8 +11,9 @@ namespace notes {
 // and PDF page. The page surface repaints only when it changes.
 quint64 paperHash(const NotePage& page);
 
-// The page surface: a white sheet with the page's paper, keyed "page-canvas", kept as a
-// repaint boundary whose revision is the paper hash. It takes the pointers that no layer
+// The page surface: a white sheet with the page's background photo (decoded once per
+// picture, at most 4096 pixels on its longer side, fitted into the page) or its paper,
+// keyed "page-canvas", kept as a repaint boundary whose revision is the paper hash. It takes the pointers that no layer
 // above it takes (the page-level handlers of the canvas).
 class PageSurfaceNode : public InkPainterNode {
 public:
@@ -25,10 +26,17 @@ public:
     void setPage(const NotePagePtr& page);
     quint64 paperRevision() const { return paperHash_; }
     bool hitTest(const QPointF& local) const override;
+    void paint(QPainter& painter, const series::CanvasPaintContext& context) override;
+    // The decoded background photo (null without one, or when it cannot be read).
+    const QImage& photo() const { return photo_; }
+
+    static constexpr int kMaxPhotoSide = 4096;
 
 private:
     static InkPainterOptions paperOptions();
+    void decodePhoto(const NotePage& page);
     quint64 paperHash_ = 0;
+    QImage photo_;
 };
 
 // The soft shadow under the page box, in page-box pixels; ignores pointers.
