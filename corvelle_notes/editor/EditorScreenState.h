@@ -1,0 +1,438 @@
+#pragma once
+
+// The page editor of one notebook in one pane: the screen description the workspace builds
+// (EditorScreen) and the one state object of the open notebook (EditorScreenState).
+//
+// The state is the editor pane's widget. Its operations are grouped in families, each in a
+// file of its own:
+//   EditorScreenState.cpp  life cycle (initState, dispose), page, note, setState, notice,
+//                          stylusOnly, activate / deactivate, the life-cycle and metrics
+//                          handlers, refreshSharedPage
+//   EditorTools.cpp        isPenTool, chooseTool, useToolsFrom
+//   EditorPdf.cpp          loadPdf
+//   EditorCanvas.cpp       the page canvas (layout pass, layers, taps, keys)
+//   EditorObjects.cpp      page objects, text boxes, comments and the lasso target menu
+//   EditorChrome.cpp       chrome, reading mode, eyedropper, recording buttons
+//   EditorAids.cpp         drafting aids, writing zoom window, compass
+//   EditorSaving.cpp       undo, redo and saving (persist)
+//
+// Everything runs on the UI thread. "Shown" means between initState (the constructor) and
+// dispose (the destructor); every continuation checks it through a QPointer guard and
+// mounted() before it touches the state.
+
+#include "documents/PdfEngine.h"
+#include "editor/EditorObservables.h"
+#include "editor/Tool.h"
+#include "ink/BrushDynamics.h"
+#include "ink/CommittedInkLayer.h"
+#include "ink/InkHistory.h"
+#include "ink/LiveInkCache.h"
+#include "ink/LiveStrokeFilter.h"
+#include "ink/PenTime.h"
+#include "model/JsonMap.h"
+#include "model/Notebook.h"
+
+#include "corvelle_ui/context/SeriesAppLifecycle.h"
+#include "corvelle_ui/gestures/VelocityTracker.h"
+#include "corvelle_ui/input/PointerEvent.h"
+
+#include <QElapsedTimer>
+#include <QFuture>
+#include <QHash>
+#include <QImage>
+#include <QPromise>
+#include <QList>
+#include <QMap>
+#include <QPointF>
+#include <QPointer>
+#include <QRectF>
+#include <QSet>
+#include <QSizeF>
+#include <QString>
+#include <QTransform>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+class QTimer;
+class QVariantAnimation;
+
+namespace series {
+class CanvasNode;
+}  // namespace series
+
+namespace notes {
+
+class Library;
+class NoteText;
+class EditorRecording;
+class EditorHandwritingQueue;
+class PdfPageWarmup;
+class HistoryTapTracker;
+class LassoPathCache;
+class PageCanvas;
+class WritingIntent;
+class AidTrace;
+
+// The screen description of one note pane; every field is set by the workspace's pane
+// builder. An empty callback stands for "none".
+struct EditorScreen {
+    NotebookPtr notebook;  // at least one page
+    Library* library = nullptr;
+    int initialPage = 0;
+    std::function<void()> onChooseSplit;  // none when split layout is off or on a phone
+    std::function<void()> onCloseAll;
+    std::function<void()> onTogglePageSearch;
+    std::function<void(QRectF globalRect)> onPageSearchAnchor;
+    std::function<void()> onRefreshChrome;
+    // A page dragged out of the page rail toward another pane (global position or none);
+    // none unless split layout is on.
+    std::function<void(const QString& pageId, std::optional<QPointF> globalPosition)> onPageDragged;
+    std::function<void(const QString& pageId)> onPageDropped;  // none unless split layout is on
+    bool hostedChrome = false;
+};
+
+// The pen in use when the user last left a pen tool.
+struct LastPen {
+    quint32 color = 0;
+    QString linePattern;
+    double sensitivity = 1.0;
+    QString kind;
+    Tool tool = Tool::pen;
+    double width = 0;
+    bool operator==(const LastPen&) const = default;
+};
+
+// One entry of the undo and redo lists: a page copy, one page's ink splice record, or an
+// ink record over several pages.
+using EditorUndoEntry =
+    std::variant<std::shared_ptr<NotePage>, std::shared_ptr<InkHistory>, std::shared_ptr<MultiPageInkHistory>>;
+
+class EditorScreenState : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kPdfProgressDelayMs = 180;
+    static constexpr int kZoomAnimationMs = 360;
+    static constexpr int kScrollAnimationMs = 2200;
+    static inline const QString kPdfOpenFailed =
+        QStringLiteral("PDFを開けませんでした。ノート原本は保持しています。");
+    static inline const char* kPencilChannel = "corvelle.notes/pencil";
+
+    // Runs initState.
+    explicit EditorScreenState(EditorScreen screen, QWidget* parent = nullptr);
+    // Runs dispose, which releases and writes nothing.
+    ~EditorScreenState() override;
+
+    const EditorScreen& screen() const { return screen_; }
+    // Between initState and dispose.
+    bool mounted() const { return mounted_; }
+
+    // The open editor states, in the order they started (_dropEditors), and the editor
+    // that last took the user's input.
+    static const QList<EditorScreenState*>& dropEditors();
+    static EditorScreenState* lastActiveEditor();
+    static void setLastActiveEditor(EditorScreenState* editor);
+
+    // Shared operations ------------------------------------------------------------------
+    NotePagePtr page() const;
+    NotebookPtr note() const { return screen_.notebook; }
+    // Applies the change and rebuilds; then re-syncs the writing state; with hostedChrome,
+    // asks for a chrome refresh after the next frame while still shown.
+    void setState(const std::function<void()>& change = {});
+    // A top snack bar with the text while shown.
+    void notice(const QString& text);
+    bool stylusOnly() const;
+    void setStylusOnly(bool value);
+    bool isPenTool() const;
+    void chooseTool(Tool tool);
+    void useToolsFrom(const EditorScreenState& other);
+    void refreshSharedPage();
+    void activate();
+    void deactivate();
+    void didChangeMetrics();
+    void didChangeAppLifecycleState(series::AppLifecycleState state);
+    QFuture<void> loadPdf();
+    // Points the PDF warm-up at a page of the background PDF (1-based).
+    void prioritizePdfPage(int pageNumber);
+    // Hands a PDF document back (none is ignored).
+    static void releasePdf(PdfDocumentPtr document);
+
+    // How many times the editor rebuilt (setState); tests read it.
+    int buildCount() const { return buildCount_; }
+
+    // Tests: a shorter PDF progress delay and another opener of PDF bytes (empty: the
+    // PDF engine).
+    static void setPdfProgressDelayForTesting(int ms);
+    static void setPdfOpenerForTesting(std::function<QFuture<PdfDocumentPtr>(QByteArray)> opener);
+
+    // Other families' operations the shared ones call -------------------------------------
+    // Input (stroke capture, cross-page contacts, routing).
+    void syncInkActivity();
+    void finishInterruptedStylusStroke();
+    void closeCrossPageContact();
+    void stopFling();
+    void changePage(int index);
+    void flingTick(double t);  // one tick of the fling animation (0..1)
+    void zoomChanged();
+    void scheduleViewportUpdate();
+    // Page objects, text boxes and comments.
+    void finishText();
+    void finishInlineComment(bool discardEmpty = true);
+    void leaveCommentPlacement();
+    void lassoTargetMenu();
+    void revealPhoneInput();
+    void textFocusChanged();
+    // Chrome.
+    void toggleReadingMode();
+    void closePageActions();
+    void closeAudioReview();
+    void recordingChanged();
+    void finishEyedropper();
+    // Drafting aids and the writing zoom window.
+    bool aidContactActive() const;
+    void finishCompass(bool cancel = false);
+    void deselectAid();
+    void closeZoomPane();
+    void forgetAidPointers();
+    // Saving.
+    void persist(bool force = false, bool compact = true);
+    // The page canvas.
+    void buildCanvas();
+    PageCanvas* canvas() const { return canvas_; }
+
+    // Tool and pen ---------------------------------------------------------------------
+    Tool tool = Tool::pen;
+    QString penKind = QStringLiteral("ballpoint");
+    quint32 penColor = 0xFF243C37;
+    double penWidth = 3.0;
+    QString linePattern = QStringLiteral("solid");
+    QString eraserMode = QStringLiteral("stroke");
+    double penSensitivity = 1.0;
+    std::optional<LastPen> lastPen;
+    bool editing = true;
+    bool laserOn = false;
+    quint32 laserColor = 0xFFFF1744;
+    double laserWidth = 4.0;
+    double laserSensitivity = 0.0;
+
+    // Page and session -----------------------------------------------------------------
+    int index = 0;  // initialPage clamped to the page range
+    QString visitedPageId;
+    std::unique_ptr<EditorRecording> recordingSession;       // none without an audio service
+    // Created on first use (autoHandwritingQueue); none without a handwriting service.
+    std::unique_ptr<EditorHandwritingQueue> autoHandwriting;
+    EditorHandwritingQueue* autoHandwritingQueue();
+    PdfDocumentPtr pdfDocument;
+    std::shared_ptr<PdfPageWarmup> pdfWarmup;  // none until the warm-up service exists
+    bool pdfLoading = false;
+    bool busy = false;
+    bool active = true;
+    bool inkActivityReported = false;
+    QFuture<void> imageDropChain;  // already complete
+
+    // Viewport and canvas ----------------------------------------------------------------
+    ObservableTransform* viewTransform = nullptr;  // identity
+    QVariantAnimation* zoomAnimation = nullptr;    // 360 ms toward zoomTween
+    std::optional<std::pair<QTransform, QTransform>> zoomTween;  // begin, end
+    QVariantAnimation* scrollAnimation = nullptr;  // 2200 ms fling
+    QPointF flingVelocity;
+    double flingProgress = 0.0;
+    double fitScale = 1;
+    double pageScale = 1.0;
+    bool twoColumns = false;
+    double maxPageWidth = 800;
+    double maxPageHeight = 1132;
+    QSizeF canvasSize;
+    bool zoomIndicatorShown = false;
+    double lastZoom = 1.0;
+    ObservableRect* photoViewport = nullptr;  // zero rectangle
+    series::CanvasNode* canvasBoxNode = nullptr;
+    series::CanvasNode* pageBoxNode = nullptr;
+    bool viewportUpdateScheduled = false;
+
+    // Live stroke and input: the contact on the current page --------------------------------
+    std::optional<qint64> contactPointer;
+    std::optional<series::PointerEvent> lastContactEvent;
+    InkPtr liveInk;
+    LiveInkCache& liveCache();  // made anew for each new stroke
+    void resetLiveCache();
+    LiveStrokeFilter liveFilter{0.15, std::chrono::milliseconds(60)};
+    BrushDynamics brushDynamics;
+    RepaintCounter* liveRepaint = nullptr;  // 0
+    CommittedInkRetainer committedInk;
+    QList<QPointF> rawPoints;
+    QList<PenTime> sampleTimes;
+    QList<double> contactPressures;
+    std::optional<QPointF> strokeStart;
+    std::optional<QPointF> lastPoint;
+    std::optional<PenTime> downTime;
+    double peakPressure = 0.0;
+    bool bounceCandidate = false;
+    std::optional<PenTime> lastStrokeEndTime;
+    std::optional<QPointF> lastStrokeEnd;
+    bool gestureAllowed = true;
+    bool doubleTapZoom = true;
+    bool convertStroke = false;
+    std::shared_ptr<WritingIntent> writingIntent;
+    bool shapeHeld = false;
+    std::optional<QPointF> holdAnchor;
+    QTimer* holdTimer = nullptr;  // none
+    QElapsedTimer holdClock;
+    NotePagePtr tapAnchor;
+    QList<std::shared_ptr<NoteText>> tapTexts;
+    QTimer* tapTimer = nullptr;  // none
+    int tapUndoLength = 0;
+    std::shared_ptr<NoteText> stickyTap;
+    std::optional<QList<QPointF>> panTrace;
+    bool panPageChanged = false;
+    std::optional<QTransform> panMatrix;
+    std::optional<QPointF> panStart;
+    double panScale = 1.0;
+
+    // Pointer routing ----------------------------------------------------------------
+    QHash<qint64, QPointF> pointerPositions;
+    QSet<qint64> touchPointers;
+    std::optional<qint64> stylusPointer;
+    std::optional<PenTime> stylusLiftTime;
+    std::optional<int> undoAtFirstTouch;
+    std::optional<int> redoAtFirstTouch;
+    std::optional<QTransform> pinchMatrix;
+    std::optional<QPointF> pinchCenter;
+    double pinchDistance = 1.0;
+    bool pinched = false;
+    bool panned = false;
+    std::optional<qint64> flingPointer;
+    std::optional<series::VelocityTracker> flingTracker;
+    PenTime lastPanMoveTime{0};
+    bool threeFingerSwipe = false;
+    std::optional<QPointF> threeFingerStart;
+    std::optional<QPointF> pullStart;
+    double pullSlack = 0;
+    double pullProgress = 0;
+    std::shared_ptr<HistoryTapTracker> historyTaps;
+    QSet<qint64> selectionDragPointers;
+    QSet<qint64> commentPointers;
+    QSet<qint64> objectPointers;
+
+    // Cross-page contacts ----------------------------------------------------------------
+    std::optional<qint64> crossPagePointer;
+    std::optional<QPointF> crossPageLastPosition;
+    bool routingGuard = false;
+    bool crossRouting = false;
+    QList<std::shared_ptr<InkHistory>> crossPageRecords;
+    std::optional<int> crossPageUndoBase;
+    QList<std::pair<NotePagePtr, InkPtr>> crossPagePieces;
+    std::optional<qint64> neighbourPointer;
+    std::optional<QTransform> neighbourMatrix;
+    double neighbourWidth = 0.0;
+
+    // Set by other families and read by input
+    std::optional<qint64> zoomPanePointer;
+    InkPtr zoomPaneInk;
+    InkPtr compassInk;
+
+    // Selection and page objects -----------------------------------------------------------
+    QSet<int> selectedInk;
+    QSet<std::shared_ptr<NoteText>> selectedTexts;
+    std::optional<QRectF> selectionRect;
+    QList<QPointF> lassoPath;
+    std::shared_ptr<LassoPathCache> lassoPathCache;
+    QSet<QString> lassoTargets{QStringLiteral("ink"), QStringLiteral("photo"), QStringLiteral("sticky"),
+                               QStringLiteral("text"), QStringLiteral("shape")};
+    std::shared_ptr<NoteText> editedText;
+    double selectionMoveX = 0.0;
+    double selectionMoveY = 0.0;
+    double selectionRotation = 0.0;
+    QPointF selectionRotateCenter;
+    QHash<QString, std::shared_ptr<NoteText>> moveStartObjects;
+    QTimer* finishTextTimer = nullptr;
+    std::optional<JsonMap> convertedHandwriting;
+
+    // Undo, redo and saving ----------------------------------------------------------------
+    QList<EditorUndoEntry> undoStack;
+    QList<EditorUndoEntry> redoStack;
+    std::shared_ptr<InkHistory> inkRecord;
+    QHash<const void*, QList<std::weak_ptr<NotePage>>> linkedSnapshots;
+    QSet<QString> dirtyPageIds;
+    QSet<QString> saveQueue;
+    bool savePending = false;
+    bool fullSavePending = false;
+    bool saveForced = false;
+    bool saveWaitExpired = false;
+    std::optional<QFuture<bool>> runningDrain;
+    QTimer* penUpTimer = nullptr;
+    QTimer* maxWaitTimer = nullptr;
+    std::shared_ptr<QPromise<void>> deferredSave;
+    bool savesHeld = false;
+    bool allSaved = true;
+    bool manualSaving = false;
+    bool savedMark = false;
+    int pointerDownCount = 0;
+    int editRevision = 0;
+
+    // Page rail ----------------------------------------------------------------------------
+    bool railOpen = true;
+    bool railInitialised = false;
+    bool railDragging = false;
+    double railDragWidth = 0.0;
+    QSet<QString> railSelection;
+
+    // Comments -----------------------------------------------------------------------------
+    bool commentPlacement = false;
+    std::optional<JsonMap> commentDraft;
+
+    // Drafting aids and the writing zoom window -----------------------------------------------
+    bool zoomPaneOpen = false;
+    std::optional<QString> selectedAidId;
+    std::shared_ptr<AidTrace> aidTrace;
+    ObservableText* aidReadout = nullptr;  // none
+    RepaintCounter* aidRepaint = nullptr;  // 0
+    QSet<qint64> aidPointers;
+    QHash<qint64, QPointF> aidTouches;
+    double aidGestureSpread = 1;
+    double aidGestureAngle = 0;
+    double aidGestureLength = 180;
+    double aidGestureAidAngle = 0;
+    QPointF zoomPanePosition{40, 100};
+    std::optional<QRectF> compassArc;
+
+    // Chrome, recording and eyedropper ----------------------------------------------------------
+    QHash<QString, QPointer<QWidget>> chromeKeys;    // anchors of menus, popovers, tool notices
+    QHash<QString, QPointer<QWidget>> pageActionKeys;  // "paper-style", "duplicate", "delete"
+    std::optional<QString> recordingMenu;
+    bool audioReview = false;
+    QString transcript;
+    QTimer* recordingButtonTimer = nullptr;
+    QTimer* recordingPressTimer = nullptr;
+    QPointer<QWidget> eyedropperCaptureKey;
+    std::shared_ptr<QPromise<std::optional<quint32>>> eyedropperRequest;
+    QImage eyedropperImage;
+    QByteArray eyedropperPixels;
+    std::optional<QPointF> eyedropperPosition;
+    std::optional<QPointF> eyedropperGlobalPosition;
+    std::optional<quint32> eyedropperColor;
+
+Q_SIGNALS:
+    // After every setState: the canvas and the chrome read the state again.
+    void rebuilt();
+
+private:
+    void initState();
+    void dispose();
+    void writingPreferencesChanged();
+    void lifecycleChanged(series::AppLifecycleState state);
+
+    EditorScreen screen_;
+    bool mounted_ = false;
+    int buildCount_ = 0;
+    std::unique_ptr<LiveInkCache> liveCache_;
+    PageCanvas* canvas_ = nullptr;
+    QTimer* pdfProgressTimer_ = nullptr;
+    QList<QMetaObject::Connection> connections_;
+};
+
+}  // namespace notes
