@@ -4,7 +4,7 @@
 // that notebook by a new index, which must not depend on what the other pages hold.
 
 #include "editor/PageCanvas.h"
-#include "editor/RepaintTick.h"
+#include "editor/EditorObservables.h"
 #include "ink/CommittedInkLayer.h"
 #include "ink/LiveInkCache.h"
 #include "model/NotePage.h"
@@ -33,14 +33,14 @@ NotePagePtr writtenPage(int strokes) {
 
 // What the editor hands the canvas.
 struct Editor {
-    RepaintTick liveRepaint;
+    RepaintCounter liveRepaint;
     LiveInkCache liveCache;
     CommittedInkRetainer retainer;
     PageCanvasInput input(QList<NotePagePtr> pages, int index) {
         PageCanvasInput in;
         in.pages = std::move(pages);
         in.index = index;
-        in.tool = QStringLiteral("pen");
+        in.tool = Tool::pen;
         in.penKind = QStringLiteral("pen");
         in.liveRepaint = &liveRepaint;
         in.liveCache = &liveCache;

@@ -1,7 +1,7 @@
 #include "app/EditorOpening.h"
 
 #include "editor/PageCanvas.h"
-#include "editor/RepaintTick.h"
+#include "editor/EditorObservables.h"
 #include "ink/CommittedInkLayer.h"
 #include "ink/LiveInkCache.h"
 #include "workspace/EditorWorkspace.h"
@@ -22,7 +22,7 @@ public:
         PageCanvasInput input;
         input.pages = notebook_->pages;
         input.index = 0;
-        input.tool = QStringLiteral("pen");
+        input.tool = Tool::pen;
         input.penKind = QStringLiteral("pen");
         input.liveRepaint = &liveRepaint_;
         input.liveCache = &liveCache_;
@@ -36,7 +36,7 @@ public:
 
 private:
     NotebookPtr notebook_;
-    RepaintTick liveRepaint_;
+    RepaintCounter liveRepaint_;
     LiveInkCache liveCache_;
     CommittedInkRetainer committedInk_;
 };

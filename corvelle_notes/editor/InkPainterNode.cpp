@@ -1,12 +1,12 @@
 #include "editor/InkPainterNode.h"
 
-#include "editor/RepaintTick.h"
+#include "editor/EditorObservables.h"
 
 #include <QPainter>
 
 namespace notes {
 
-InkPainterNode::InkPainterNode(std::shared_ptr<const NotePage> page, InkPainterOptions options, RepaintTick* repaint) {
+InkPainterNode::InkPainterNode(std::shared_ptr<const NotePage> page, InkPainterOptions options, RepaintCounter* repaint) {
     setPointerPolicy(series::PointerPolicy::Ignore);
     setPainter(std::move(page), std::move(options));
     setRepaint(repaint);
@@ -22,11 +22,11 @@ void InkPainterNode::setPainter(std::shared_ptr<const NotePage> page, InkPainter
         setPaintRevision(++generation_);
 }
 
-void InkPainterNode::setRepaint(RepaintTick* repaint) {
+void InkPainterNode::setRepaint(RepaintCounter* repaint) {
     QObject::disconnect(connection_);
     connection_ = {};
     if (repaint)
-        connection_ = QObject::connect(repaint, &RepaintTick::changed, [this] { markNeedsPaint(); });
+        connection_ = QObject::connect(repaint, &RepaintCounter::changed, [this] { markNeedsPaint(); });
 }
 
 void InkPainterNode::paint(QPainter& painter, const series::CanvasPaintContext&) {

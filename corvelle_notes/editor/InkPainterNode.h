@@ -8,21 +8,21 @@
 
 namespace notes {
 
-class RepaintTick;
+class RepaintCounter;
 
 // A node of the page canvas that paints a page's content through the ink engine's page
 // painter, in page units over the page's size. With a repaint observable it repaints
 // (itself alone) at every tick; otherwise only when its paint revision changes.
 class InkPainterNode : public series::CanvasNode {
 public:
-    InkPainterNode(std::shared_ptr<const NotePage> page, InkPainterOptions options, RepaintTick* repaint = nullptr);
+    InkPainterNode(std::shared_ptr<const NotePage> page, InkPainterOptions options, RepaintCounter* repaint = nullptr);
     ~InkPainterNode() override;
 
     const InkPainter& painter() const { return *painter_; }
     // A painter for other content; the node repaints unless told that the new painter
     // draws the same.
     void setPainter(std::shared_ptr<const NotePage> page, InkPainterOptions options, bool repaint = true);
-    void setRepaint(RepaintTick* repaint);
+    void setRepaint(RepaintCounter* repaint);
     // A white sheet beneath the painted content (the page surface's fill).
     void setWhiteSheet(bool sheet) { sheet_ = sheet; }
 

@@ -1,6 +1,6 @@
 #include "editor/LiveInkLayer.h"
 
-#include "editor/RepaintTick.h"
+#include "editor/EditorObservables.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -16,7 +16,7 @@ constexpr double kMaxPrefixPixels = 4096.0 * 4096.0;
 
 }  // namespace
 
-LiveInkLayer::LiveInkLayer(InkPtr ink, QSizeF pageSize, RepaintTick* repaint)
+LiveInkLayer::LiveInkLayer(InkPtr ink, QSizeF pageSize, RepaintCounter* repaint)
     : ink_(std::move(ink)), pageSize_(pageSize) {
     setPointerPolicy(series::PointerPolicy::Ignore);
     setLive(true);
@@ -25,7 +25,7 @@ LiveInkLayer::LiveInkLayer(InkPtr ink, QSizeF pageSize, RepaintTick* repaint)
         cache_.prepare(*ink_);
     shownArea_ = strokeArea();
     if (repaint)
-        connection_ = QObject::connect(repaint, &RepaintTick::changed, [this] { schedule(); });
+        connection_ = QObject::connect(repaint, &RepaintCounter::changed, [this] { schedule(); });
 }
 
 LiveInkLayer::~LiveInkLayer() {

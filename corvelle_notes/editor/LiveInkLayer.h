@@ -10,7 +10,7 @@
 
 namespace notes {
 
-class RepaintTick;
+class RepaintCounter;
 
 // Paints the stroke being written above the page through a LiveInkCache, as a node of
 // the page canvas in page units (its parent scales it to the laid-out page). The finished
@@ -26,7 +26,7 @@ class RepaintTick;
 // cache up to date and repaints the node alone; it ignores pointers.
 class LiveInkLayer : public series::CanvasNode {
 public:
-    LiveInkLayer(InkPtr ink, QSizeF pageSize, RepaintTick* repaint = nullptr);
+    LiveInkLayer(InkPtr ink, QSizeF pageSize, RepaintCounter* repaint = nullptr);
     ~LiveInkLayer() override;
 
     // A new configuration of the layer: another page size.

@@ -6,7 +6,7 @@
 #include "editor/LiveInkLayer.h"
 #include "editor/NoteObjectNode.h"
 #include "editor/PageSurfaceNode.h"
-#include "editor/RepaintTick.h"
+#include "editor/EditorObservables.h"
 
 #include "corvelle_ui/context/SeriesTheme.h"
 #include "corvelle_ui/gestures/DoubleTapRecognizer.h"
@@ -51,7 +51,7 @@ CommittedInkRetainer& fallbackRetainer() {
 
 }  // namespace
 
-PageCanvas::PageCanvas(QWidget* parent) : CanvasHost(parent) {
+PageCanvas::PageCanvas(QWidget* parent) : CanvasHost(parent), visibleRegion_(std::make_shared<InkVisibleRegion>()) {
     auto shadow = std::make_unique<PaperShadowNode>();
     shadow_ = root()->addChild(std::move(shadow));
     auto layers = std::make_unique<series::CanvasNode>();
@@ -212,7 +212,8 @@ void PageCanvas::buildPageLayers(const NotePagePtr& page) {
                 continue;
             }
             std::shared_ptr<CommittedInkLayer> layer =
-                retainer.retain(*batch, pageSize, input_.photoViewport, layout_.pageScale);
+                retainer.retain(*batch, pageSize, input_.photoViewport ? input_.photoViewport : visibleRegion_,
+                                layout_.pageScale);
             made.append({layer.get(), [layer] { return std::make_unique<CommittedInkNode>(layer); }});
             continue;
         }
@@ -462,6 +463,17 @@ void PageCanvas::onTapUp(QPointF position) {
         handlers_.showPageActions();
 }
 
+void PageCanvas::setVisibleRegion(std::optional<QRectF> rect) {
+    if (visibleRegion_->rect == rect)
+        return;
+    visibleRegion_->rect = rect;
+    // The layers read the region when they paint: the committed ink is drawn again.
+    for (series::CanvasNode* node : pageLayerNodes()) {
+        if (dynamic_cast<CommittedInkNode*>(node))
+            node->setPaintRevision(node->paintRevision() + 1);
+    }
+}
+
 QPointF PageCanvas::toPageBox(QPointF canvas) const {
     bool invertible = false;
     const QTransform inverse = (root()->transform() * viewTransform()).inverted(&invertible);
@@ -474,7 +486,7 @@ QPointF PageCanvas::toPage(QPointF canvas) const {
 }
 
 void PageCanvas::zoomAt(QPointF point) {
-    if (input_.tool == u"marker" || input_.penKind == u"permanent")
+    if (input_.tool == Tool::marker || input_.penKind == u"permanent")
         return;
     doubleTapPoint_ = point;
     skipNextTap_ = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/CanvasLayout.h"
+#include "editor/Tool.h"
 
 #include "corvelle_ui/canvas/CanvasHost.h"
 #include "model/Ink.h"
@@ -28,7 +29,7 @@ class LiveInkCache;
 class LiveInkLayer;
 class PageSurfaceNode;
 class PaperShadowNode;
-class RepaintTick;
+class RepaintCounter;
 struct InkVisibleRegion;
 
 // What one build of the page canvas reads of the editor.
@@ -39,17 +40,18 @@ struct PageCanvasInput {
     // Reading mode (false): nothing inside the page takes pointers.
     bool editing = true;
     bool laserOn = false;
-    QString tool;
+    Tool tool = Tool::pen;
     QString penKind;
     InkPtr liveInk;
     InkPtr zoomPaneInk;
     InkPtr compassInk;
     // Ticks at every new sample of a stroke being written; only the live layers listen.
-    RepaintTick* liveRepaint = nullptr;
+    RepaintCounter* liveRepaint = nullptr;
     // The cache of the unsplit live stroke, owned by the editor.
     LiveInkCache* liveCache = nullptr;
     CommittedInkRetainer* committedInk = nullptr;
-    // The visible page region (grown), shared with the retained ink layers.
+    // The visible page region (grown), shared with the retained ink layers; none: the
+    // canvas's own (visibleRegion()).
     std::shared_ptr<InkVisibleRegion> photoViewport;
     std::optional<QRectF> selectionRect;
     // A lasso is being drawn (its path is not empty): the selection frame is hidden.
@@ -117,6 +119,12 @@ public:
     void setSkipNextTap(bool skip) { skipNextTap_ = skip; }
     bool skipNextTap() const { return skipNextTap_; }
 
+    // The visible region of the page (page units) handed to the committed ink layers of
+    // builds without a region of their own; none: everything counts as visible. A new
+    // region repaints the committed ink.
+    const std::shared_ptr<InkVisibleRegion>& visibleRegion() const { return visibleRegion_; }
+    void setVisibleRegion(std::optional<QRectF> rect);
+
     // Canvas coordinates to page-box coordinates (view transform undone) and to page
     // units.
     QPointF toPageBox(QPointF canvas) const;
@@ -158,6 +166,7 @@ private:
     series::CanvasNode* windowStroke_ = nullptr;
     series::CanvasNode* compassStroke_ = nullptr;
     std::shared_ptr<NotePage> emptyPage_;
+    std::shared_ptr<InkVisibleRegion> visibleRegion_;
 
     QPointer<series::TapRecognizer> tapRecognizer_;
     QPointer<series::LongPressRecognizer> longPress_;

@@ -4,7 +4,7 @@
 #include "gallery/GalleryScene.h"
 
 #include "editor/PageCanvas.h"
-#include "editor/RepaintTick.h"
+#include "editor/EditorObservables.h"
 #include "ink/CommittedInkLayer.h"
 #include "ink/LiveInkCache.h"
 #include "model/WelcomeNotebook.h"
@@ -19,7 +19,7 @@ public:
     explicit NotebookCanvas(NotebookPtr notebook) : notebook_(std::move(notebook)) {
         PageCanvasInput input;
         input.pages = notebook_->pages;
-        input.tool = QStringLiteral("pen");
+        input.tool = Tool::pen;
         input.penKind = QStringLiteral("pen");
         input.liveRepaint = &liveRepaint_;
         input.liveCache = &liveCache_;
@@ -30,7 +30,7 @@ public:
 
 private:
     NotebookPtr notebook_;
-    RepaintTick liveRepaint_;
+    RepaintCounter liveRepaint_;
     LiveInkCache liveCache_;
     CommittedInkRetainer committedInk_;
 };

@@ -4,7 +4,7 @@
 #include "editor/NoteObjectNode.h"
 #include "editor/PageCanvas.h"
 #include "editor/PageSurfaceNode.h"
-#include "editor/RepaintTick.h"
+#include "editor/EditorObservables.h"
 
 #include "corvelle_ui/input/PointerEvent.h"
 #include "ink/CommittedInkLayer.h"
@@ -46,7 +46,7 @@ NotePagePtr writtenPage() {
 
 struct CanvasFixture {
     ManualGestureTimers timers;  // before any recogniser is made
-    RepaintTick liveRepaint;
+    RepaintCounter liveRepaint;
     LiveInkCache liveCache;
     CommittedInkRetainer retainer;
     PageCanvas canvas;
@@ -55,7 +55,7 @@ struct CanvasFixture {
 
     explicit CanvasFixture(QSize size = QSize(1000, 700)) {
         input.pages = {writtenPage(), std::make_shared<NotePage>()};
-        input.tool = u"pen"_qs;
+        input.tool = Tool::pen;
         input.penKind = u"pen"_qs;
         input.liveRepaint = &liveRepaint;
         input.liveCache = &liveCache;
@@ -116,7 +116,7 @@ TEST(PageCanvas, ALiveRepaintTickRepaintsOnlyTheLiveLayers) {
     const int splitPaints = f.canvas.splitLiveNode()->paintCount();
     for (int i = 1; i < 120; ++i) {
         live->points.add(QPointF(300 + i * 3, 300 + 40 * std::sin(i / 8.0)));
-        f.liveRepaint.tick();
+        f.liveRepaint.bump();
         testing_support::drainPostedEvents();
     }
     EXPECT_EQ(f.otherPaints(), before);
@@ -138,7 +138,7 @@ TEST(PageCanvas, ALiveRepaintTickRepaintsOnlyTheLiveLayers) {
     const int unsplitPaints = f.canvas.liveLayerNode()->paintCount();
     for (int i = 1; i < 30; ++i) {
         dashed->points.add(QPointF(100 + i * 5, 100));
-        f.liveRepaint.tick();
+        f.liveRepaint.bump();
         testing_support::drainPostedEvents();
     }
     EXPECT_EQ(f.otherPaints(), settled);
@@ -238,14 +238,14 @@ TEST(PageCanvas, DoubleTapZoomsToTwoAboutTheTappedPointAndBack) {
 
     struct Case {
         const char* name;
-        QString tool;
+        Tool tool;
         QString penKind;
         bool laser;
     };
     const Case refused[] = {
-        {"marker", u"marker"_qs, u"pen"_qs, false},
-        {"permanent pen", u"pen"_qs, u"permanent"_qs, false},
-        {"laser", u"pen"_qs, u"pen"_qs, true},
+        {"marker", Tool::marker, u"pen"_qs, false},
+        {"permanent pen", Tool::pen, u"permanent"_qs, false},
+        {"laser", Tool::pen, u"pen"_qs, true},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
