@@ -1,1 +1,374 @@
 #include "editor/EditorScreenState.h"
+
+#include "design/TopSnackBar.h"
+#include "documents/NoteActivity.h"
+#include "editor/EditorHandwritingQueue.h"
+#include "editor/EditorRecording.h"
+#include "editor/WritingIntent.h"
+#include "engine/MethodChannel.h"
+#include "ink/InkActivity.h"
+#include "ink/LassoPathCache.h"
+#include "model/Library.h"
+#include "shell/NextFrame.h"
+#include "shell/NotesAppearance.h"
+
+#include <QApplication>
+#include <QEasingCurve>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QTimer>
+#include <QVariantAnimation>
+
+#include <algorithm>
+
+namespace notes {
+
+namespace {
+
+QList<EditorScreenState*>& openEditors() {
+    static QList<EditorScreenState*> editors;
+    return editors;
+}
+
+EditorScreenState*& lastActive() {
+    static EditorScreenState* editor = nullptr;
+    return editor;
+}
+
+// The matrix between two matrices, entry by entry (the view matrix only scales and
+// translates, so this is the same as interpolating scale and translation).
+QTransform lerpTransform(const QTransform& a, const QTransform& b, double t) {
+    auto mix = [t](double x, double y) { return x + (y - x) * t; };
+    return QTransform(mix(a.m11(), b.m11()), mix(a.m12(), b.m12()), mix(a.m13(), b.m13()), mix(a.m21(), b.m21()),
+                      mix(a.m22(), b.m22()), mix(a.m23(), b.m23()), mix(a.m31(), b.m31()), mix(a.m32(), b.m32()),
+                      mix(a.m33(), b.m33()));
+}
+
+void stopTimer(QTimer* timer) {
+    if (timer)
+        timer->stop();
+}
+
+}  // namespace
+
+const QList<EditorScreenState*>& EditorScreenState::dropEditors() { return openEditors(); }
+
+EditorScreenState* EditorScreenState::lastActiveEditor() { return lastActive(); }
+
+void EditorScreenState::setLastActiveEditor(EditorScreenState* editor) {
+    if (!editor || openEditors().contains(editor))
+        lastActive() = editor;
+}
+
+EditorScreenState::EditorScreenState(EditorScreen screen, QWidget* parent)
+    : QWidget(parent), screen_(std::move(screen)) {
+    Q_ASSERT(screen_.notebook && !screen_.notebook->pages.isEmpty());
+    viewTransform = new ObservableTransform(this);
+    photoViewport = new ObservableRect(this);
+    liveRepaint = new RepaintCounter(this);
+    aidReadout = new ObservableText(this);
+    aidRepaint = new RepaintCounter(this);
+    writingIntent = std::make_shared<WritingIntent>();
+    lassoPathCache = std::make_shared<LassoPathCache>();
+    imageDropChain = QtFuture::makeReadyFuture();
+    index = std::clamp(screen_.initialPage, 0, int(screen_.notebook->pages.size()) - 1);
+    initState();
+}
+
+EditorScreenState::~EditorScreenState() { dispose(); }
+
+void EditorScreenState::initState() {
+    mounted_ = true;
+    // 1. The library knows this state holds the notebook.
+    if (screen_.library)
+        screen_.library->holdCloudNote(screen_.notebook->id(), this);
+
+    // 2. The page is visited and noted as opened.
+    visitedPageId = page()->id;
+    if (screen_.library)
+        if (auto* activity = qobject_cast<NoteActivity*>(&screen_.library->activity()))
+            activity->record(screen_.notebook, page());
+
+    // 3. Writing preferences rebuild the editor.
+    connections_ << connect(&NotesAppearance::instance(), &NotesAppearance::changed, this,
+                            &EditorScreenState::writingPreferencesChanged);
+
+    // 4. Life cycle and metrics (the on-screen keyboard's area).
+    connections_ << connect(series::SeriesAppLifecycle::instance(), &series::SeriesAppLifecycle::stateChanged,
+                            this, &EditorScreenState::didChangeAppLifecycleState);
+    if (QInputMethod* input = QGuiApplication::inputMethod())
+        connections_ << connect(input, &QInputMethod::keyboardRectangleChanged, this,
+                                &EditorScreenState::didChangeMetrics);
+
+    // 5. The recording session.
+    QPointer<EditorScreenState> guard(this);
+    recordingSession = EditorRecording::create(
+        screen_.notebook, screen_.library,
+        {.currentPageId = [guard] { return guard ? guard->page()->id : QString(); },
+         .movePage =
+             [guard](const QString& pageId) {
+                 if (!guard || !guard->mounted_)
+                     return;
+                 const auto& pages = guard->screen_.notebook->pages;
+                 for (int i = 0; i < pages.size(); ++i)
+                     if (pages[i]->id == pageId) {
+                         guard->changePage(i);
+                         return;
+                     }
+             }});
+    if (recordingSession)
+        connect(recordingSession.get(), &EditorRecording::changed, this, &EditorScreenState::recordingChanged);
+
+    // 6. The stylus channel (no native side here: its failure is ignored), the open
+    // editors and the editor that last took input.
+    (void)engine::MethodChannel(QString::fromLatin1(kPencilChannel)).invoke(QStringLiteral("attach"));
+    openEditors().append(this);
+    if (!lastActive())
+        lastActive() = this;
+
+    // 7. Memorisation covers opened last time are covered again.
+    for (const NotePagePtr& each : screen_.notebook->pages)
+        for (const InkPtr& ink : each->ink)
+            if (ink->revealed())
+                ink->setRevealed(false);
+
+    // 8. The fling and zoom animations.
+    scrollAnimation = new QVariantAnimation(this);
+    scrollAnimation->setDuration(kScrollAnimationMs);
+    scrollAnimation->setStartValue(0.0);
+    scrollAnimation->setEndValue(1.0);
+    connect(scrollAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { flingTick(value.toDouble()); });
+    connect(scrollAnimation, &QVariantAnimation::finished, this, [this] {
+        if (mounted_ && screen_.library)
+            if (auto* activity = qobject_cast<NoteActivity*>(&screen_.library->activity()))
+                activity->record(screen_.notebook, page());
+    });
+    zoomAnimation = new QVariantAnimation(this);
+    zoomAnimation->setDuration(kZoomAnimationMs);
+    zoomAnimation->setStartValue(0.0);
+    zoomAnimation->setEndValue(1.0);
+    connect(zoomAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        if (!zoomTween)
+            return;
+        const double t = QEasingCurve(QEasingCurve::InOutCubic).valueForProgress(value.toDouble());
+        viewTransform->setValue(lerpTransform(zoomTween->first, zoomTween->second, t));
+    });
+
+    // 9. The view matrix and the keyboard focus.
+    connections_ << connect(viewTransform, &ObservableTransform::changed, this, [this] {
+        zoomChanged();
+        scheduleViewportUpdate();
+    });
+    connections_ << connect(qApp, &QApplication::focusChanged, this, &EditorScreenState::textFocusChanged);
+
+    buildCanvas();
+
+    // 10. The background PDF.
+    loadPdf();
+}
+
+void EditorScreenState::dispose() {
+    mounted_ = false;
+    // 1. The PDF warm-up, the library's hold, the keyboard focus.
+    pdfWarmup.reset();
+    if (screen_.library)
+        screen_.library->releaseCloudNote(this);
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+
+    // 2. No longer writing, at once.
+    InkActivity::instance()->setWriting(this, false, true);
+    inkActivityReported = false;
+
+    // 3. The eyedropper.
+    eyedropperImage = QImage();
+    eyedropperPixels.clear();
+    if (eyedropperRequest) {
+        eyedropperRequest->addResult(std::nullopt);
+        eyedropperRequest->finish();
+        eyedropperRequest.reset();
+    }
+
+    // 4. Preferences and life cycle (and every other connection of this state's own).
+    for (const QMetaObject::Connection& connection : std::as_const(connections_))
+        disconnect(connection);
+    connections_.clear();
+
+    // 5. Save timers; a deferred save waiting is completed, not run.
+    stopTimer(penUpTimer);
+    stopTimer(maxWaitTimer);
+    if (deferredSave) {
+        deferredSave->finish();
+        deferredSave.reset();
+    }
+
+    // 6. Handwriting conversion, repaint counters, lasso pictures, aid notifiers, live cache.
+    if (autoHandwriting) {
+        autoHandwriting->dispose();
+        autoHandwriting.reset();
+    }
+    delete liveRepaint;
+    liveRepaint = nullptr;
+    lassoPathCache->dispose();
+    delete aidReadout;
+    aidReadout = nullptr;
+    delete aidRepaint;
+    aidRepaint = nullptr;
+    resetLiveCache();
+
+    // 7. Recording buttons and the recording session.
+    stopTimer(recordingButtonTimer);
+    stopTimer(recordingPressTimer);
+    if (recordingSession) {
+        disconnect(recordingSession.get(), nullptr, this, nullptr);
+        recordingSession->dispose();
+        recordingSession.reset();
+    }
+
+    // 8. The open editors and the editor that last took input.
+    openEditors().removeAll(this);
+    if (lastActive() == this)
+        lastActive() = openEditors().isEmpty() ? nullptr : openEditors().first();
+
+    // 9. Gesture timers, the view matrix listener, viewport and animations.
+    stopTimer(holdTimer);
+    stopTimer(finishTextTimer);
+    stopTimer(tapTimer);
+    stopTimer(pdfProgressTimer_);
+    disconnect(viewTransform, nullptr, this, nullptr);
+    delete photoViewport;
+    photoViewport = nullptr;
+    if (scrollAnimation) {
+        scrollAnimation->stop();
+        delete scrollAnimation;
+        scrollAnimation = nullptr;
+    }
+    if (zoomAnimation) {
+        zoomAnimation->stop();
+        delete zoomAnimation;
+        zoomAnimation = nullptr;
+    }
+
+    // 10. The PDF document is handed back (closed: nothing keeps idle documents yet).
+    releasePdf(std::move(pdfDocument));
+
+    // 11. The view matrix.
+    delete viewTransform;
+    viewTransform = nullptr;
+}
+
+NotePagePtr EditorScreenState::page() const { return screen_.notebook->pages.at(index); }
+
+void EditorScreenState::setState(const std::function<void()>& change) {
+    if (change)
+        change();
+    ++buildCount_;
+    update();
+    Q_EMIT rebuilt();
+    syncInkActivity();
+    if (screen_.hostedChrome)
+        afterNextFrame(this, [this] {
+            if (mounted_ && screen_.onRefreshChrome)
+                screen_.onRefreshChrome();
+        });
+}
+
+void EditorScreenState::notice(const QString& text) {
+    if (!mounted_)
+        return;
+    showTopSnackBar(this, TopSnackBar{.message = text});
+}
+
+bool EditorScreenState::stylusOnly() const {
+    const NotesAppearance& appearance = NotesAppearance::instance();
+    return appearance.stylusOnly || appearance.palmRejection == QLatin1String("stylus");
+}
+
+void EditorScreenState::setStylusOnly(bool value) {
+    NotesAppearance& appearance = NotesAppearance::instance();
+    appearance.stylusOnly = value;
+    if (!value && appearance.palmRejection == QLatin1String("stylus"))
+        appearance.palmRejection = QStringLiteral("standard");
+}
+
+void EditorScreenState::activate() { active = true; }
+
+void EditorScreenState::deactivate() { active = false; }
+
+void EditorScreenState::didChangeMetrics() {
+    if (mounted_)
+        revealPhoneInput();
+}
+
+void EditorScreenState::writingPreferencesChanged() {
+    if (mounted_)
+        setState();
+}
+
+void EditorScreenState::didChangeAppLifecycleState(series::AppLifecycleState state) {
+    using series::AppLifecycleState;
+    const bool inactiveOrPaused = state == AppLifecycleState::inactive || state == AppLifecycleState::paused;
+    const bool leaving = inactiveOrPaused || state == AppLifecycleState::detached;
+    // 1. A cross-page contact left open without a contact on the page is closed.
+    if (inactiveOrPaused && !contactPointer)
+        closeCrossPageContact();
+    // 2. Every contact and gesture in progress ends; the editor no longer writes.
+    if (leaving) {
+        stopFling();
+        finishInterruptedStylusStroke();
+        finishCompass();
+        pointerPositions.clear();
+        touchPointers.clear();
+        pinchMatrix.reset();
+        pinchCenter.reset();
+        forgetAidPointers();
+        commentPointers.clear();
+        inkActivityReported = false;
+        InkActivity::instance()->setWriting(this, false, true);
+    }
+    // 3. Changed pages are saved without waiting for the pen.
+    if (inactiveOrPaused && screen_.notebook->autoSave && !allSaved)
+        persist(true, false);
+}
+
+void EditorScreenState::refreshSharedPage() {
+    if (!mounted_ || contactPointer || zoomPanePointer)
+        return;
+    const auto& pages = screen_.notebook->pages;
+    int found = -1;
+    for (int i = 0; i < pages.size(); ++i)
+        if (pages[i]->id == visitedPageId) {
+            found = i;
+            break;
+        }
+    setState([&] {
+        index = found >= 0 ? found : std::clamp(index, 0, int(pages.size()) - 1);
+        const NotePagePtr current = pages.at(index);
+        prioritizePdfPage(int(current->pdfPage.value_or(1)));
+        visitedPageId = current->id;
+        dirtyPageIds.clear();
+        undoStack.clear();
+        redoStack.clear();
+        selectedInk.clear();
+        selectedTexts.clear();
+        selectionRect.reset();
+        if (editedText && !current->texts.contains(editedText))
+            editedText.reset();
+    });
+}
+
+LiveInkCache& EditorScreenState::liveCache() {
+    if (!liveCache_)
+        liveCache_ = std::make_unique<LiveInkCache>();
+    return *liveCache_;
+}
+
+void EditorScreenState::resetLiveCache() { liveCache_.reset(); }
+
+EditorHandwritingQueue* EditorScreenState::autoHandwritingQueue() {
+    if (!autoHandwriting && mounted_)
+        autoHandwriting = EditorHandwritingQueue::create();
+    return autoHandwriting.get();
+}
+
+}  // namespace notes

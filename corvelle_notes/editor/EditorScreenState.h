@@ -81,18 +81,18 @@ class AidTrace;
 // The screen description of one note pane; every field is set by the workspace's pane
 // builder. An empty callback stands for "none".
 struct EditorScreen {
-    NotebookPtr notebook;  // at least one page
+    NotebookPtr notebook{};  // at least one page
     Library* library = nullptr;
     int initialPage = 0;
-    std::function<void()> onChooseSplit;  // none when split layout is off or on a phone
-    std::function<void()> onCloseAll;
-    std::function<void()> onTogglePageSearch;
-    std::function<void(QRectF globalRect)> onPageSearchAnchor;
-    std::function<void()> onRefreshChrome;
+    std::function<void()> onChooseSplit{};  // none when split layout is off or on a phone
+    std::function<void()> onCloseAll{};
+    std::function<void()> onTogglePageSearch{};
+    std::function<void(QRectF globalRect)> onPageSearchAnchor{};
+    std::function<void()> onRefreshChrome{};
     // A page dragged out of the page rail toward another pane (global position or none);
     // none unless split layout is on.
-    std::function<void(const QString& pageId, std::optional<QPointF> globalPosition)> onPageDragged;
-    std::function<void(const QString& pageId)> onPageDropped;  // none unless split layout is on
+    std::function<void(const QString& pageId, std::optional<QPointF> globalPosition)> onPageDragged{};
+    std::function<void(const QString& pageId)> onPageDropped{};  // none unless split layout is on
     bool hostedChrome = false;
 };
 

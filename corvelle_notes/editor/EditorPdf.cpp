@@ -1,0 +1,108 @@
+// The PDF family of the editor state: opening the notebook's background PDF.
+
+#include "editor/EditorScreenState.h"
+
+#include "engine/Async.h"
+
+#include <QTimer>
+
+namespace notes {
+
+namespace {
+int& progressDelayMs() {
+    static int ms = EditorScreenState::kPdfProgressDelayMs;
+    return ms;
+}
+
+std::function<QFuture<PdfDocumentPtr>(QByteArray)>& opener() {
+    static std::function<QFuture<PdfDocumentPtr>(QByteArray)> value;
+    return value;
+}
+
+// The document of a finished opening; none when it failed or was cancelled.
+PdfDocumentPtr openedDocument(const QFuture<PdfDocumentPtr>& done) {
+    if (done.isCanceled() || done.resultCount() == 0)
+        return nullptr;
+    try {
+        return done.result();
+    } catch (...) {
+        return nullptr;
+    }
+}
+}  // namespace
+
+void EditorScreenState::setPdfProgressDelayForTesting(int ms) {
+    progressDelayMs() = ms > 0 ? ms : kPdfProgressDelayMs;
+}
+
+void EditorScreenState::setPdfOpenerForTesting(std::function<QFuture<PdfDocumentPtr>(QByteArray)> value) {
+    opener() = std::move(value);
+}
+
+void EditorScreenState::releasePdf(PdfDocumentPtr document) {
+    if (document && !document->isDisposed())
+        document->dispose();
+}
+
+void EditorScreenState::prioritizePdfPage(int pageNumber) {
+    // The warm-up of PDF pages around the current one is not part of the application
+    // yet; the page surface renders the page it shows on its own.
+    Q_UNUSED(pageNumber);
+}
+
+QFuture<void> EditorScreenState::loadPdf() {
+    if (!screen_.notebook->pdf)
+        return QtFuture::makeReadyFuture();
+
+    // The progress shows only when opening takes longer than the delay.
+    if (!pdfProgressTimer_) {
+        pdfProgressTimer_ = new QTimer(this);
+        pdfProgressTimer_->setSingleShot(true);
+        connect(pdfProgressTimer_, &QTimer::timeout, this, [this] {
+            if (mounted_)
+                setState([this] { pdfLoading = true; });
+        });
+    }
+    pdfProgressTimer_->start(progressDelayMs());
+
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    const QByteArray bytes = *screen_.notebook->pdf;
+    QFuture<PdfDocumentPtr> opening;
+    try {
+        opening = opener() ? opener()(bytes) : openPdfDocument(bytes);
+    } catch (...) {
+        QPromise<PdfDocumentPtr> failed;
+        failed.start();
+        failed.finish();
+        opening = failed.future();
+    }
+    QPointer<EditorScreenState> guard(this);
+    engine::whenDone(opening, [guard, promise](QFuture<PdfDocumentPtr> done) {
+        PdfDocumentPtr document = openedDocument(done);
+        if (!guard || !guard->mounted_) {
+            // The editor closed meanwhile: the document goes back at once.
+            releasePdf(std::move(document));
+            promise->finish();
+            return;
+        }
+        if (document) {
+            guard->pdfWarmup.reset();
+            guard->prioritizePdfPage(int(guard->page()->pdfPage.value_or(1)));
+            PdfDocumentPtr previous = guard->pdfDocument;
+            guard->setState([&] { guard->pdfDocument = document; });
+            // A document replaced by a new opening is not used by anything any more.
+            if (previous != document)
+                releasePdf(std::move(previous));
+        } else {
+            guard->notice(kPdfOpenFailed);
+        }
+        guard->pdfProgressTimer_->stop();
+        if (guard->pdfLoading)
+            guard->setState([&] { guard->pdfLoading = false; });
+        promise->finish();
+    });
+    return promise->future();
+}
+
+}  // namespace notes

@@ -1,0 +1,413 @@
+#include "editor/EditorScreenState.h"
+
+#include "corvelle_ui/overlay/SeriesOverlay.h"
+#include "design/TopSnackBar.h"
+#include "documents/NoteActivity.h"
+#include "editor/LassoTargetMenu.h"
+#include "model/Library.h"
+#include "model/LocalStore.h"
+#include "shell/NotesAppearance.h"
+#include "support/TestSupport.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPromise>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace notes;
+
+namespace {
+
+// What lies in a folder: every file with its size and modification time.
+QMap<QString, QPair<qint64, QDateTime>> folderContent(const QString& path) {
+    QMap<QString, QPair<qint64, QDateTime>> files;
+    QDirIterator it(path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        files.insert(info.filePath(), {info.size(), info.lastModified()});
+    }
+    return files;
+}
+
+class EditorScreenStateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        const QString support = folder.path();
+        store = std::make_shared<LocalStore>(LocalStoreOptions{.supportFolder = [support] { return support; }});
+        library = std::make_unique<Library>(LibraryOptions{.store = store, .activity = NoteActivity::factory()});
+        window = std::make_unique<QWidget>();
+        window->resize(1000, 700);
+        series::SeriesOverlay::attach(window.get());
+        NotesAppearance::instance().stylusOnly = false;
+        NotesAppearance::instance().palmRejection = QStringLiteral("standard");
+    }
+
+    void TearDown() override {
+        editors.clear();
+        // The recent-activity saves run one after another: one more waits for the others.
+        if (lastNote)
+            testing_support::waitFor(activity().record(lastNote, lastNote->pages[0]));
+        LassoTargetMenu::setPresenter({});
+        EditorScreenState::setPdfOpenerForTesting({});
+        EditorScreenState::setPdfProgressDelayForTesting(0);
+        NotesAppearance::instance().stylusOnly = false;
+        NotesAppearance::instance().palmRejection = QStringLiteral("standard");
+    }
+
+    static NotebookPtr notebook(int pages) {
+        QList<NotePagePtr> list;
+        for (int i = 0; i < pages; ++i)
+            list << std::make_shared<NotePage>();
+        return std::make_shared<Notebook>(QStringLiteral("ノート"), NotebookOptions{.pages = list});
+    }
+
+    NoteActivity& activity() { return *qobject_cast<NoteActivity*>(&library->activity()); }
+
+    EditorScreenState& open(const NotebookPtr& note, int initialPage = 0) {
+        lastNote = note;
+        editors.push_back(std::make_unique<EditorScreenState>(
+            EditorScreen{.notebook = note, .library = library.get(), .initialPage = initialPage}, window.get()));
+        return *editors.back();
+    }
+
+    // The texts of the top snack bars shown.
+    QStringList notices() const {
+        QStringList texts;
+        for (series::SeriesOverlayEntry* entry : series::SeriesOverlay::root(window.get())->entries())
+            if (auto* view = qobject_cast<TopSnackBarView*>(entry->widget()))
+                if (auto* label = qobject_cast<QLabel*>(view->content()))
+                    texts << label->text();
+        return texts;
+    }
+
+    QTemporaryDir folder;
+    std::shared_ptr<LocalStore> store;
+    std::unique_ptr<Library> library;
+    std::unique_ptr<QWidget> window;
+    std::vector<std::unique_ptr<EditorScreenState>> editors;
+    NotebookPtr lastNote;
+};
+
+TEST_F(EditorScreenStateTest, InitialPageIsClampedToThePages) {
+    const NotebookPtr note = notebook(3);
+    const struct {
+        int initialPage;
+        int index;
+    } cases[] = {{99, 2}, {-1, 0}, {1, 1}, {2, 2}};
+    for (const auto& c : cases) {
+        EditorScreenState& editor = open(note, c.initialPage);
+        EXPECT_EQ(editor.index, c.index) << c.initialPage;
+        EXPECT_EQ(editor.page(), note->pages[c.index]);
+        EXPECT_EQ(editor.visitedPageId, note->pages[c.index]->id);
+        EXPECT_EQ(activity().lastPage(note->id()), note->pages[c.index]->id) << "the opening is recorded";
+        editors.clear();
+    }
+}
+
+TEST_F(EditorScreenStateTest, CoversRevealedLastTimeAreCoveredAgain) {
+    const NotebookPtr note = notebook(2);
+    auto cover = std::make_shared<Ink>(QList<QPointF>{{10, 10}, {50, 50}}, 0xFF000000u, 20.0, InkOptions{.cover = true});
+    auto plain = std::make_shared<Ink>(QList<QPointF>{{10, 10}, {50, 50}}, 0xFF000000u, 2.0);
+    cover->setRevealed(true);
+    note->pages[1]->ink << cover << plain;
+    const qint64 revision = cover->revision();
+    const qint64 plainRevision = plain->revision();
+
+    open(note, 0);
+    EXPECT_FALSE(cover->revealed());
+    EXPECT_GT(cover->revision(), revision) << "the cover's pictures must be redrawn";
+    EXPECT_EQ(plain->revision(), plainRevision);
+}
+
+TEST_F(EditorScreenStateTest, SelectChosenAgainOpensTheLassoTargetMenu) {
+    int menus = 0;
+    LassoTargetMenu::setPresenter([&](EditorScreenState&) { ++menus; });
+    EditorScreenState& editor = open(notebook(1));
+
+    editor.chooseTool(Tool::select);
+    EXPECT_EQ(editor.tool, Tool::select);
+    EXPECT_EQ(menus, 0);
+    const int builds = editor.buildCount();
+    editor.chooseTool(Tool::select);
+    EXPECT_EQ(menus, 1);
+    EXPECT_EQ(editor.buildCount(), builds) << "the menu replaces choosing the tool";
+
+    // A selection rectangle also turns select into the menu, whatever the tool.
+    editor.chooseTool(Tool::pen);
+    editor.selectionRect = QRectF(0, 0, 10, 10);
+    editor.chooseTool(Tool::select);
+    EXPECT_EQ(menus, 2);
+    EXPECT_EQ(editor.tool, Tool::pen);
+}
+
+TEST_F(EditorScreenStateTest, ChooseToolKeepsThePenClearsTheSelectionAndTakesInput) {
+    const NotebookPtr note = notebook(1);
+    EditorScreenState& first = open(note);
+    EditorScreenState& second = open(note);
+    EXPECT_EQ(EditorScreenState::lastActiveEditor(), &first);
+
+    second.penColor = 0xFF112233;
+    second.penWidth = 5;
+    second.penKind = QStringLiteral("fountain");
+    second.laserOn = false;
+    second.selectedInk = {0, 1};
+    second.lassoPath = {{1, 1}, {2, 2}};
+    second.selectionRect = QRectF(1, 1, 4, 4);
+    second.chooseTool(Tool::eraser);
+    EXPECT_EQ(second.tool, Tool::eraser);
+    ASSERT_TRUE(second.lastPen);
+    EXPECT_EQ(*second.lastPen, (LastPen{.color = 0xFF112233,
+                                        .linePattern = QStringLiteral("solid"),
+                                        .sensitivity = 1.0,
+                                        .kind = QStringLiteral("fountain"),
+                                        .tool = Tool::pen,
+                                        .width = 5}));
+    EXPECT_TRUE(second.selectedInk.isEmpty());
+    EXPECT_TRUE(second.lassoPath.isEmpty());
+    EXPECT_FALSE(second.selectionRect);
+    EXPECT_EQ(EditorScreenState::lastActiveEditor(), &second);
+
+    // Leaving a tool that is not a pen keeps the pen remembered before.
+    second.chooseTool(Tool::hand);
+    EXPECT_EQ(second.lastPen->tool, Tool::pen);
+}
+
+TEST_F(EditorScreenStateTest, ChooseToolIsRefusedInReadingModeAndDuringContacts) {
+    EditorScreenState& other = open(notebook(1));
+    EditorScreenState& editor = open(notebook(1));
+    ASSERT_EQ(EditorScreenState::lastActiveEditor(), &other);
+
+    editor.editing = false;
+    const int builds = editor.buildCount();
+    editor.chooseTool(Tool::marker);
+    editor.chooseTool(Tool::select);
+    editor.chooseTool(Tool::select);
+    EXPECT_EQ(editor.tool, Tool::pen);
+    EXPECT_EQ(editor.buildCount(), builds);
+    EXPECT_EQ(EditorScreenState::lastActiveEditor(), &other);
+
+    // A pen on the page takes the input, but the tool stays until it lifts.
+    editor.editing = true;
+    editor.contactPointer = 7;
+    editor.chooseTool(Tool::marker);
+    EXPECT_EQ(editor.tool, Tool::pen);
+    EXPECT_EQ(EditorScreenState::lastActiveEditor(), &editor);
+    editor.contactPointer.reset();
+
+    // A finger on a drafting aid refuses the tool altogether.
+    EditorScreenState::setLastActiveEditor(&other);
+    editor.aidTouches.insert(3, QPointF(5, 5));
+    editor.chooseTool(Tool::marker);
+    EXPECT_EQ(editor.tool, Tool::pen);
+    EXPECT_EQ(EditorScreenState::lastActiveEditor(), &other);
+}
+
+TEST_F(EditorScreenStateTest, UseToolsFromCopiesToolsOnlyWhenTheyDiffer) {
+    const NotebookPtr note = notebook(2);
+    EditorScreenState& selected = open(note);
+    EditorScreenState& editor = open(note);
+
+    const int builds = editor.buildCount();
+    editor.useToolsFrom(selected);
+    EXPECT_EQ(editor.buildCount(), builds) << "equal settings cause no rebuild";
+
+    selected.tool = Tool::marker;
+    selected.penKind = QStringLiteral("marker");
+    selected.penWidth = 12;
+    selected.penColor = 0x80FFEE00;
+    selected.linePattern = QStringLiteral("dash");
+    selected.eraserMode = QStringLiteral("partial");
+    editor.selectedInk = {2};
+    editor.useToolsFrom(selected);
+    EXPECT_EQ(editor.buildCount(), builds + 1);
+    EXPECT_EQ(editor.tool, Tool::marker);
+    EXPECT_EQ(editor.penKind, QStringLiteral("marker"));
+    EXPECT_EQ(editor.penWidth, 12);
+    EXPECT_EQ(editor.penColor, 0x80FFEE00u);
+    EXPECT_EQ(editor.linePattern, QStringLiteral("dash"));
+    EXPECT_EQ(editor.eraserMode, QStringLiteral("partial"));
+    EXPECT_TRUE(editor.editing);
+    EXPECT_EQ(editor.selectedInk, QSet<int>{2}) << "an editing pane keeps its selection";
+}
+
+TEST_F(EditorScreenStateTest, UseToolsFromAReadingEditorEndsEditingHere) {
+    const NotebookPtr note = notebook(1);
+    EditorScreenState& reading = open(note);
+    EditorScreenState& editor = open(note);
+    reading.editing = false;
+
+    auto text = std::make_shared<NoteText>(QStringLiteral("メモ"), 0xFF000000u, 10, 10);
+    note->pages[0]->texts << text;
+    editor.editedText = text;
+    editor.selectedInk = {0};
+    editor.selectedTexts = {text};
+    editor.selectionRect = QRectF(0, 0, 5, 5);
+    editor.zoomPaneOpen = true;
+    editor.selectedAidId = QStringLiteral("ruler");
+    editor.audioReview = true;
+
+    editor.useToolsFrom(reading);
+    EXPECT_FALSE(editor.editing);
+    EXPECT_FALSE(editor.editedText);
+    EXPECT_TRUE(editor.selectedInk.isEmpty());
+    EXPECT_TRUE(editor.selectedTexts.isEmpty());
+    EXPECT_FALSE(editor.selectionRect);
+    EXPECT_FALSE(editor.zoomPaneOpen);
+    EXPECT_FALSE(editor.selectedAidId);
+    EXPECT_FALSE(editor.audioReview);
+    EXPECT_FALSE(editor.railOpen);
+    EXPECT_EQ(note->pages[0]->texts.size(), 1) << "a text box with text stays on the page";
+
+    // Reading mode now: tools cannot be chosen here either.
+    editor.chooseTool(Tool::eraser);
+    EXPECT_EQ(editor.tool, Tool::pen);
+}
+
+TEST_F(EditorScreenStateTest, UnreadablePdfBytesAreReportedAndTheNotebookKept) {
+    const NotebookPtr note = notebook(1);
+    note->pdf = QByteArray("this is not a PDF document");
+    EditorScreenState& editor = open(note);
+    QTRY_VERIFY_WITH_TIMEOUT(!notices().isEmpty(), 5000);
+    EXPECT_EQ(notices(), QStringList{QStringLiteral("PDFを開けませんでした。ノート原本は保持しています。")});
+    EXPECT_FALSE(editor.pdfDocument);
+    EXPECT_FALSE(editor.pdfLoading);
+    EXPECT_EQ(note->pdf, QByteArray("this is not a PDF document"));
+}
+
+TEST_F(EditorScreenStateTest, PdfProgressRisesOnlyAfterTheDelay) {
+    EditorScreenState::setPdfProgressDelayForTesting(40);
+    std::vector<std::shared_ptr<QPromise<PdfDocumentPtr>>> openings;
+    EditorScreenState::setPdfOpenerForTesting([&](QByteArray) {
+        auto promise = std::make_shared<QPromise<PdfDocumentPtr>>();
+        promise->start();
+        openings.push_back(promise);
+        return promise->future();
+    });
+    const NotebookPtr note = notebook(1);
+    note->pdf = QByteArray("%PDF");
+
+    // An opening that fails before the delay never shows progress.
+    EditorScreenState& quick = open(note);
+    ASSERT_EQ(openings.size(), 1u);
+    openings[0]->finish();
+    QTest::qWait(80);
+    EXPECT_FALSE(quick.pdfLoading);
+    EXPECT_EQ(notices().size(), 1);
+
+    // A slow one shows it after the delay and clears it when the opening ends.
+    EditorScreenState& slow = open(note);
+    ASSERT_EQ(openings.size(), 2u);
+    QTest::qWait(10);
+    EXPECT_FALSE(slow.pdfLoading);
+    QTRY_VERIFY_WITH_TIMEOUT(slow.pdfLoading, 1000);
+    openings[1]->finish();
+    QTRY_VERIFY_WITH_TIMEOUT(!slow.pdfLoading, 1000);
+}
+
+TEST_F(EditorScreenStateTest, LastActiveEditorPassesToAnotherOpenEditorOnDispose) {
+    const NotebookPtr note = notebook(1);
+    EditorScreenState& first = open(note);
+    EditorScreenState& second = open(note);
+    EditorScreenState& third = open(note);
+    EXPECT_EQ(EditorScreenState::dropEditors(), (QList<EditorScreenState*>{&first, &second, &third}));
+
+    third.chooseTool(Tool::marker);
+    ASSERT_EQ(EditorScreenState::lastActiveEditor(), &third);
+    editors.erase(editors.begin() + 2);
+    EXPECT_EQ(EditorScreenState::lastActiveEditor(), &first);
+
+    // Disposing an editor that does not hold the role leaves it.
+    editors.erase(editors.begin() + 1);
+    EXPECT_EQ(EditorScreenState::lastActiveEditor(), &first);
+
+    editors.clear();
+    EXPECT_EQ(EditorScreenState::lastActiveEditor(), nullptr);
+    EXPECT_TRUE(EditorScreenState::dropEditors().isEmpty());
+
+    // The next editor to start takes the empty role.
+    EditorScreenState& next = open(note);
+    EXPECT_EQ(EditorScreenState::lastActiveEditor(), &next);
+}
+
+TEST_F(EditorScreenStateTest, DisposingWritesNothing) {
+    const NotebookPtr note = notebook(2);
+    EditorScreenState& editor = open(note, 1);
+    // Let the opening's own record of recent activity be written first.
+    QTest::qWait(100);
+    QTRY_VERIFY_WITH_TIMEOUT(!folderContent(folder.path()).isEmpty(), 2000);
+    QTest::qWait(100);
+    const auto before = folderContent(folder.path());
+
+    // Unsaved changes: closing saves through its own step, never through dispose.
+    editor.dirtyPageIds.insert(note->pages[1]->id);
+    editor.saveQueue.insert(note->pages[0]->id);
+    editor.allSaved = false;
+    editors.clear();
+    QTest::qWait(200);
+    EXPECT_EQ(folderContent(folder.path()), before);
+}
+
+TEST_F(EditorScreenStateTest, RefreshSharedPageFollowsTheVisitedPage) {
+    const NotebookPtr note = notebook(4);
+    EditorScreenState& editor = open(note, 2);
+    const QString visited = note->pages[2]->id;
+    editor.undoStack << std::shared_ptr<NotePage>(note->pages[2]->copy());
+    editor.dirtyPageIds.insert(visited);
+    editor.selectedInk = {1};
+
+    // Another pane inserted a page before it: the same page, at its new place.
+    note->pages.insert(0, std::make_shared<NotePage>());
+    editor.refreshSharedPage();
+    EXPECT_EQ(editor.index, 3);
+    EXPECT_EQ(editor.page()->id, visited);
+    EXPECT_TRUE(editor.undoStack.isEmpty());
+    EXPECT_TRUE(editor.dirtyPageIds.isEmpty());
+    EXPECT_TRUE(editor.selectedInk.isEmpty());
+
+    // While this editor writes it does nothing.
+    note->pages.remove(3, 2);
+    editor.contactPointer = 1;
+    editor.refreshSharedPage();
+    EXPECT_EQ(editor.index, 3);
+    EXPECT_EQ(editor.visitedPageId, visited);
+    editor.contactPointer.reset();
+
+    // The page was deleted elsewhere: the nearest remaining index.
+    editor.refreshSharedPage();
+    EXPECT_EQ(editor.index, 2);
+    EXPECT_EQ(editor.visitedPageId, note->pages[2]->id);
+}
+
+TEST_F(EditorScreenStateTest, StylusOnlyFollowsBothPreferences) {
+    EditorScreenState& editor = open(notebook(1));
+    NotesAppearance& appearance = NotesAppearance::instance();
+    EXPECT_FALSE(editor.stylusOnly());
+    appearance.palmRejection = QStringLiteral("stylus");
+    EXPECT_TRUE(editor.stylusOnly());
+    editor.setStylusOnly(false);
+    EXPECT_FALSE(editor.stylusOnly());
+    EXPECT_EQ(appearance.palmRejection, QStringLiteral("standard"));
+    editor.setStylusOnly(true);
+    EXPECT_TRUE(appearance.stylusOnly);
+    EXPECT_TRUE(editor.stylusOnly());
+}
+
+TEST_F(EditorScreenStateTest, IsPenToolOnlyForWritingToolsWithoutTheLaser) {
+    EditorScreenState& editor = open(notebook(1));
+    for (Tool tool : {Tool::pen, Tool::marker, Tool::cover, Tool::line, Tool::eraser, Tool::select, Tool::hand,
+                      Tool::sticky, Tool::text, Tool::fill}) {
+        editor.tool = tool;
+        editor.laserOn = false;
+        EXPECT_EQ(editor.isPenTool(), tool == Tool::pen || tool == Tool::marker || tool == Tool::cover)
+            << toolName(tool).toStdString();
+        editor.laserOn = true;
+        EXPECT_FALSE(editor.isPenTool());
+    }
+}
+
+}  // namespace
