@@ -10,6 +10,7 @@
 
 #include <QEvent>
 #include <QTimer>
+#include <QVariantAnimation>
 
 namespace notes {
 
@@ -99,12 +100,19 @@ void EditorScreenState::buildCanvas() {
             return true;
         };
         handlers.animateZoom = [this](const QTransform& target) {
-            if (viewTransform)
-                viewTransform->setValue(target);
-            else
+            if (!viewTransform) {
                 canvas_->setViewTransform(target);
+            } else if (zoomAnimation) {
+                zoomAnimation->stop();
+                zoomTween = std::make_pair(viewTransform->value(), target);
+                zoomAnimation->start();
+            } else {
+                viewTransform->setValue(target);
+            }
         };
         canvas_->setHandlers(std::move(handlers));
+        // The canvas is built again after every setState.
+        connect(this, &EditorScreenState::rebuilt, canvas_, [this] { buildCanvas(); });
     }
 
     PageCanvasInput input;

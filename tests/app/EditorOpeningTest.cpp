@@ -3,6 +3,7 @@
 #include "corvelle_ui/routes/SeriesNavigator.h"
 #include "corvelle_ui/routes/SeriesRoute.h"
 #include "corvelle_ui/routes/SeriesRoutes.h"
+#include "editor/EditorScreenState.h"
 #include "editor/PageCanvas.h"
 #include "model/WelcomeNotebook.h"
 #include "support/TestSupport.h"
@@ -31,7 +32,9 @@ TEST(EditorOpening, TheWelcomeNotebookOpensInAWorkspaceWhosePaneClosesTheRoute) 
     ASSERT_NE(workspace, nullptr);
     EXPECT_EQ(workspace->paneIds(), QStringList{u"note-0"_qs});
     EXPECT_TRUE(testing_support::waitUntil([&] { return workspace->size() == QSize(1280, 800); }, 3000));
-    auto* canvas = qobject_cast<PageCanvas*>(workspace->pane(u"note-0"_qs));
+    auto* editor = qobject_cast<EditorScreenState*>(workspace->pane(u"note-0"_qs));
+    ASSERT_NE(editor, nullptr);
+    PageCanvas* canvas = editor->canvas();
     ASSERT_NE(canvas, nullptr);
     EXPECT_EQ(canvas->size(), QSize(1280, 800));
     // The page fitted and centred.
