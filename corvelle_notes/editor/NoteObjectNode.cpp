@@ -39,8 +39,11 @@ std::shared_ptr<NotePage> NoteObjectNode::pageOf(const NotePage& page, const Not
 
 NoteObjectNode::NoteObjectNode(const NotePage& page, NoteTextPtr object)
     : InkPainterNode(pageOf(page, object), objectOptions()), object_(std::move(object)) {
-    setBounds(turnedBox(*object_) & QRectF(-kLookMargin, -kLookMargin, page.width + 2 * kLookMargin,
-                                            page.height + 2 * kLookMargin));
+    const QRectF around(-kLookMargin, -kLookMargin, page.width + 2 * kLookMargin, page.height + 2 * kLookMargin);
+    // Text that does not fit its box runs on below it (only sticky notes, shapes, photos
+    // and charts keep inside their box), so a text box may paint anywhere on the page.
+    const bool keepsInside = object_->sticky || object_->shape || object_->photo || object_->chart;
+    setBounds(keepsInside ? turnedBox(*object_) & around : around);
     setRetained(true);
 }
 

@@ -102,8 +102,25 @@ NotePagePtr PageCanvas::page() const {
 void PageCanvas::build(PageCanvasInput input) {
     input_ = std::move(input);
     built_ = true;
-    setBackground(QColor::fromRgba(series::SeriesTheme::of(this).colorScheme.surface));
+    followTheme();
     layOut();
+}
+
+void PageCanvas::followTheme() {
+    const QColor surface = QColor::fromRgba(series::SeriesTheme::of(this).colorScheme.surface);
+    if (surface != background())
+        setBackground(surface);
+}
+
+void PageCanvas::showEvent(QShowEvent* event) {
+    CanvasHost::showEvent(event);
+    followTheme();
+}
+
+void PageCanvas::changeEvent(QEvent* event) {
+    CanvasHost::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange)
+        followTheme();
 }
 
 void PageCanvas::resizeEvent(QResizeEvent* event) {

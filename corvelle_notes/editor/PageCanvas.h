@@ -140,9 +140,13 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void layOut();
+    // The page area's colour: the colour scheme's surface colour.
+    void followTheme();
     void buildPageLayers(const NotePagePtr& page);
     void buildLiveLayers(const NotePagePtr& page);
     void onCanvasPointer(series::PointerEvent& event);
