@@ -45,7 +45,8 @@ TEST(EditorOpening, TheWelcomeNotebookOpensInAWorkspaceWhosePaneClosesTheRoute) 
 
     const QByteArray shots = qgetenv("QV_EDITOR_SHOTS");
     if (!shots.isEmpty()) {
-        testing_support::waitUntil([] { return false; }, 600);
+        // Held on screen for a while, so that a screenshot of the display can be taken too.
+        testing_support::waitUntil([] { return false; }, 4000);
         navigator.grab().save(QDir(QString::fromLocal8Bit(shots)).filePath(u"editor-canvas-welcome.png"_qs));
     }
 
