@@ -6,6 +6,7 @@
 #include "editor/LiveInkLayer.h"
 #include "editor/NoteObjectNode.h"
 #include "editor/PageSurfaceNode.h"
+#include "editor/StraightLineAngleNode.h"
 #include "editor/EditorObservables.h"
 
 #include "corvelle_ui/context/SeriesTheme.h"
@@ -385,6 +386,17 @@ void PageCanvas::buildLiveLayers(const NotePagePtr& page) {
     const InkPtr pane = input_.zoomPaneInk && !input_.zoomPaneInk->marker() ? input_.zoomPaneInk : nullptr;
     strokeLayer(windowStroke_, pane, true);
     strokeLayer(compassStroke_, input_.compassInk, false);
+
+    // The straight line's angle, on top of everything.
+    if (angle_ && (angle_->parent() != root() || root()->children().back().get() != angle_)) {
+        root()->takeChild(angle_);
+        angle_ = nullptr;
+    }
+    if (!angle_)
+        angle_ = root()->addChild(std::make_unique<StraightLineAngleNode>(input_.liveRepaint));
+    const series::Theme theme = series::SeriesTheme::of(this);
+    angle_->setLine(input_.tool == Tool::line ? live : nullptr, layout_.pageScale, series::SeriesTheme::isDark(this),
+                    theme.colorScheme.onSurface);
 }
 
 void PageCanvas::onCanvasPointer(series::PointerEvent& event) {

@@ -30,6 +30,7 @@ class LiveInkLayer;
 class PageSurfaceNode;
 class PaperShadowNode;
 class RepaintCounter;
+class StraightLineAngleNode;
 struct InkVisibleRegion;
 
 // What one build of the page canvas reads of the editor.
@@ -94,7 +95,7 @@ struct PageCanvasHandlers {
 // current page at its fitted size. Its layers, bottom to top: the paper shadow, the page
 // surface (white sheet and paper), the page's paint order (committed ink layers, covers,
 // page objects and a marker stroke being written), the live layer, the split live stroke,
-// the writing window's stroke and the compass stroke. Every build recomputes the layout
+// the writing window's stroke, the compass stroke and the straight line's angle. Every build recomputes the layout
 // from all pages of the notebook; nodes whose content did not change are kept with their
 // rasters.
 class PageCanvas : public series::CanvasHost {
@@ -136,6 +137,7 @@ public:
     series::CanvasNode* pageLayersNode() const { return pageLayers_; }
     InkPainterNode* liveLayerNode() const { return liveLayer_; }
     LiveInkLayer* splitLiveNode() const { return splitLive_; }
+    StraightLineAngleNode* angleNode() const { return angle_; }
     QList<series::CanvasNode*> pageLayerNodes() const;
 
 protected:
@@ -169,6 +171,7 @@ private:
     LiveInkLayer* splitLive_ = nullptr;
     series::CanvasNode* windowStroke_ = nullptr;
     series::CanvasNode* compassStroke_ = nullptr;
+    StraightLineAngleNode* angle_ = nullptr;
     std::shared_ptr<NotePage> emptyPage_;
     std::shared_ptr<InkVisibleRegion> visibleRegion_;
 

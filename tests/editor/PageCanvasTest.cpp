@@ -4,6 +4,7 @@
 #include "editor/NoteObjectNode.h"
 #include "editor/PageCanvas.h"
 #include "editor/PageSurfaceNode.h"
+#include "editor/StraightLineAngleNode.h"
 #include "editor/EditorObservables.h"
 
 #include "corvelle_ui/input/PointerEvent.h"
@@ -333,4 +334,40 @@ TEST(PageCanvas, InReadingModeATapTogglesOnlyTheTopmostCoverNearIt) {
     f.timers.advance(1000);
     EXPECT_TRUE(upper->revealed());
     EXPECT_FALSE(lower->revealed());
+}
+
+TEST(PageCanvas, TheLineToolShowsItsAngleAboveTheLine) {
+    CanvasFixture f;
+    f.input.tool = Tool::line;
+    struct Case {
+        QPointF to;
+        const char* label;
+    };
+    const Case cases[] = {{{500, 400}, "0°"}, {{400, 500}, "90°"}, {{400, 300}, "-90°"}, {{300, 400}, "180°"},
+                          {{500, 500}, "45°"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto line = std::make_shared<Ink>(QList<QPointF>{{400, 400}}, 0xff000000, 3, InkOptions{.z = 800});
+        f.input.liveInk = line;
+        f.rebuild();
+        StraightLineAngleNode* angle = f.canvas.angleNode();
+        ASSERT_NE(angle, nullptr);
+        EXPECT_TRUE(angle->label().isEmpty()) << "one point: no angle yet";
+        line->points.add(c.to);
+        f.liveRepaint.bump();
+        EXPECT_EQ(angle->label(), QString::fromUtf8(c.label));
+    }
+    // 44 screen pixels above the upper end, centred over the middle, at every zoom.
+    f.canvas.setViewTransform(QTransform::fromScale(2, 2));
+    const double scale = f.canvas.layout().pageScale;
+    const QTransform toCanvas = f.canvas.angleNode()->deviceTransform();
+    const QPointF topLeft = toCanvas.map(QPointF(0, 0));
+    const QPointF expected = f.canvas.root()->deviceTransform().map(QPointF(450 * scale, 400 * scale));
+    EXPECT_NEAR(topLeft.x(), expected.x() - 32, 1e-6);
+    EXPECT_NEAR(topLeft.y(), expected.y() - 44, 1e-6);
+    EXPECT_NEAR(toCanvas.map(QPointF(64, 36)).x() - topLeft.x(), 64, 1e-6);
+    // Another tool: no label.
+    f.input.tool = Tool::pen;
+    f.rebuild();
+    EXPECT_TRUE(f.canvas.angleNode()->label().isEmpty());
 }
