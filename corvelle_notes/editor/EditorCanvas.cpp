@@ -131,6 +131,7 @@ void EditorScreenState::buildCanvas() {
     input.committedInk = &committedInk;
     input.selectionRect = selectionRect;
     input.lassoDrawing = !lassoPath.isEmpty();
+    input.textEdited = editedText != nullptr;
     canvas_->build(std::move(input));
 
     const CanvasLayout& layout = canvas_->layout();

@@ -20,6 +20,7 @@
 #include "ink/LiveInkCache.h"
 
 #include <QHash>
+#include <QLineF>
 #include <QResizeEvent>
 
 namespace notes {
@@ -30,6 +31,8 @@ bool isOutline(const InkPtr& ink) { return ink && ink->linePattern().startsWith(
 
 // The gap between neighbouring pages, in logical pixels.
 constexpr double kPageGap = 10;
+// A pointer on a cover that moves further than this (logical pixels) is no tap.
+constexpr double kCoverTapSlop = 8;
 
 bool splits(const InkPtr& ink) { return ink && LiveInkCache::supportsSplit(*ink); }
 
@@ -43,6 +46,24 @@ std::shared_ptr<NotePage> strokesPage(const NotePage& page, const QList<InkPtr>&
     only->ink = strokes;
     return only;
 }
+
+// A memorisation cover on the page, hit on its stroke only.
+class CoverNode : public InkPainterNode {
+public:
+    CoverNode(std::shared_ptr<const NotePage> page, InkPtr ink) : InkPainterNode(std::move(page), options()), ink_(std::move(ink)) {}
+    bool hitTest(const QPointF& local) const override { return strokeNear(ink_, local, 0); }
+
+private:
+    static InkPainterOptions options() {
+        InkPainterOptions options;
+        options.coverOnly = true;
+        options.includeCovers = true;
+        options.clipToPage = true;
+        options.drawPaper = false;
+        return options;
+    }
+    InkPtr ink_;
+};
 
 // The retainer of a canvas built without the editor's.
 CommittedInkRetainer& fallbackRetainer() {
@@ -254,16 +275,18 @@ void PageCanvas::buildPageLayers(const NotePagePtr& page) {
                              return node;
                          }});
         } else if (ink->cover()) {
-            // Keyed by the stroke and its revision, which revealing it changes.
-            made.append({nullptr, [page, ink, toPage] {
-                             InkPainterOptions options;
-                             options.coverOnly = true;
-                             options.includeCovers = true;
-                             options.clipToPage = true;
-                             options.drawPaper = false;
-                             auto node = std::make_unique<InkPainterNode>(strokesPage(*page, {ink}), options);
+            // Made again at every build: revealing a cover changes its look. It takes
+            // pointers only with the hand tool while no text box is edited.
+            const bool takesPointers = input_.tool == Tool::hand && !input_.textEdited;
+            made.append({nullptr, [this, page, ink, toPage, takesPointers] {
+                             auto node = std::make_unique<CoverNode>(strokesPage(*page, {ink}), ink);
                              node->setRetained(true);
                              node->setTransform(toPage);
+                             if (takesPointers) {
+                                 node->setPointerPolicy(series::PointerPolicy::Opaque);
+                                 node->setPointerHandler(
+                                     [this, ink](series::PointerEvent& event) { onCoverPointer(event, ink); });
+                             }
                              return node;
                          }});
         } else {
@@ -419,7 +442,56 @@ void PageCanvas::onCanvasPointer(series::PointerEvent& event) {
     }
 }
 
+void PageCanvas::onCoverPointer(series::PointerEvent& event, const InkPtr& ink) {
+    series::PointerEvent boxEvent = event;
+    boxEvent.position = event.position * layout_.pageScale;
+    const double width = layout_.laidOutWidth;
+    switch (event.phase) {
+    case series::PointerPhase::Down:
+        if (handlers_.down)
+            handlers_.down(boxEvent, width);
+        coverPointer_ = event.pointer;
+        coverDownPosition_ = event.windowPosition;
+        coverMoved_ = false;
+        downOnCover_ = true;
+        break;
+    case series::PointerPhase::Move:
+        if (handlers_.move)
+            handlers_.move(boxEvent, width);
+        if (coverPointer_ == event.pointer && QLineF(coverDownPosition_, event.windowPosition).length() > kCoverTapSlop)
+            coverMoved_ = true;
+        break;
+    case series::PointerPhase::Up: {
+        if (handlers_.up)
+            handlers_.up(boxEvent);
+        const bool tapped = coverPointer_ == event.pointer && !coverMoved_;
+        if (coverPointer_ == event.pointer)
+            coverPointer_.reset();
+        // event.position is in page units already.
+        if (tapped && strokeNear(ink, event.position, 2)) {
+            if (handlers_.toggleCover) {
+                handlers_.toggleCover(ink);
+            } else {
+                ink->setRevealed(!ink->revealed());
+                build(input_);
+            }
+        }
+        break;
+    }
+    case series::PointerPhase::Cancel:
+        if (handlers_.up)
+            handlers_.up(boxEvent);
+        if (coverPointer_ == event.pointer)
+            coverPointer_.reset();
+        break;
+    default:
+        break;
+    }
+}
+
 void PageCanvas::onSurfacePointer(series::PointerEvent& event) {
+    if (event.phase == series::PointerPhase::Down)
+        downOnCover_ = false;
     // The surface paints in page units; the handlers read page-box positions.
     series::PointerEvent boxEvent = event;
     boxEvent.position = event.position * layout_.pageScale;
@@ -519,6 +591,8 @@ void PageCanvas::zoomAt(QPointF point) {
         return;
     doubleTapPoint_ = point;
     skipNextTap_ = false;
+    if (downOnCover_ && !input_.textEdited)
+        return;
     if (handlers_.beforeZoom && !handlers_.beforeZoom(point))
         return;
     const QTransform target = doubleTapZoomTarget(viewTransform(), point, QSizeF(size()));

@@ -57,6 +57,8 @@ struct PageCanvasInput {
     std::optional<QRectF> selectionRect;
     // A lasso is being drawn (its path is not empty): the selection frame is hidden.
     bool lassoDrawing = false;
+    // A text box is being edited (editedText).
+    bool textEdited = false;
 };
 
 // What the canvas calls back: the page-level handlers (with the laid-out page width for
@@ -119,6 +121,8 @@ public:
     // pointer does not end the editing at once.
     void setSkipNextTap(bool skip) { skipNextTap_ = skip; }
     bool skipNextTap() const { return skipNextTap_; }
+    // The last pointer-down on the page went down on a memorisation cover.
+    bool downOnCover() const { return downOnCover_; }
 
     // The visible region of the page (page units) handed to the committed ink layers of
     // builds without a region of their own; none: everything counts as visible. A new
@@ -153,6 +157,7 @@ private:
     void buildLiveLayers(const NotePagePtr& page);
     void onCanvasPointer(series::PointerEvent& event);
     void onSurfacePointer(series::PointerEvent& event);
+    void onCoverPointer(series::PointerEvent& event, const InkPtr& ink);
     void onTap();
     void onTapUp(QPointF position);
 
@@ -180,6 +185,12 @@ private:
     QPointer<series::DoubleTapRecognizer> doubleTap_;
     QPointF doubleTapPoint_;
     bool skipNextTap_ = false;
+    // The cover-tap tracker: the pointer that went down on a cover, where, whether it
+    // moved, and whether the last pointer-down on the page was on a cover.
+    std::optional<qint64> coverPointer_;
+    QPointF coverDownPosition_;
+    bool coverMoved_ = false;
+    bool downOnCover_ = false;
 };
 
 }  // namespace notes

@@ -371,3 +371,44 @@ TEST(PageCanvas, TheLineToolShowsItsAngleAboveTheLine) {
     f.rebuild();
     EXPECT_TRUE(f.canvas.angleNode()->label().isEmpty());
 }
+
+TEST(PageCanvas, WithTheHandToolACoverTogglesOnATapButNotOnADrag) {
+    CanvasFixture f;
+    const InkPtr cover = std::make_shared<Ink>(QList<QPointF>{{200, 300}, {400, 300}}, 0xff000000, 20,
+                                               InkOptions{.z = 700, .penStyle = u"pen"_qs, .cover = true});
+    f.input.pages[0]->ink.append(cover);
+    f.input.tool = Tool::hand;
+    f.rebuild();
+    QStringList pageLevel;
+    PageCanvasHandlers handlers;
+    handlers.down = [&](series::PointerEvent&, double) { pageLevel << u"down"_qs; };
+    handlers.up = [&](series::PointerEvent&) { pageLevel << u"up"_qs; };
+    f.canvas.setHandlers(handlers);
+    const double scale = f.canvas.layout().pageScale;
+    const QPointF at = f.canvas.layout().pageBox.topLeft() + QPointF(300, 300) * scale;
+    PointerScript script(&f.canvas);
+    script.touchDown(1, at);
+    script.touchMove(1, at + QPointF(7, 0));
+    script.touchUp(1, at + QPointF(7, 0));
+    f.timers.advance(1000);
+    EXPECT_TRUE(cover->revealed());
+    EXPECT_TRUE(f.canvas.downOnCover());
+    EXPECT_EQ(pageLevel, (QStringList{u"down"_qs, u"up"_qs})) << "the page-level handlers hear the cover's pointers";
+
+    script.wait(1000);
+    script.touchDown(2, at);
+    script.touchMove(2, at + QPointF(20, 0));
+    script.touchUp(2, at + QPointF(20, 0));
+    f.timers.advance(1000);
+    EXPECT_TRUE(cover->revealed()) << "a drag does not toggle";
+
+    // With the pen the cover lets pointers through to the page surface.
+    f.input.tool = Tool::pen;
+    f.rebuild();
+    script.wait(1000);
+    script.touchDown(3, at);
+    script.touchUp(3, at);
+    f.timers.advance(1000);
+    EXPECT_TRUE(cover->revealed());
+    EXPECT_FALSE(f.canvas.downOnCover());
+}
