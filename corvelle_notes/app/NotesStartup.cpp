@@ -6,6 +6,7 @@
 #include "account/NotesUsage.h"
 #include "aids/WritingHandSetup.h"
 #include "app/AppRoot.h"
+#include "app/EditorServices.h"
 #include "app/LaunchScreen.h"
 #include "app/NotesApp.h"
 #include "documents/IncomingNotes.h"
@@ -26,6 +27,7 @@ void installAppPieces() {
     // The introduction's last step is the writing-hand setup of the writing aids; its
     // login offer answers false until the login page exists.
     WritingHandSetup::install();
+    installEditorServices();
     LaunchScreen::setIntroduction([](QWidget* context) { return showNotesIntroduction(context); });
     setNameEntrySheet([](QWidget* context, const QString& title, const QString& hint, const QString& initial) {
         return showNotesNameEntry(context, title, hint, initial);

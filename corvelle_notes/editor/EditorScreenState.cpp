@@ -170,6 +170,10 @@ void EditorScreenState::initState() {
 
 void EditorScreenState::dispose() {
     mounted_ = false;
+    // The views go first (the canvas among them): they paint from the counters, caches
+    // and animations released below.
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    canvas_ = nullptr;
     // 1. The PDF warm-up, the library's hold, the keyboard focus.
     pdfWarmup.reset();
     if (screen_.library)
@@ -255,6 +259,15 @@ void EditorScreenState::dispose() {
     // 11. The view matrix.
     delete viewTransform;
     viewTransform = nullptr;
+}
+
+void EditorScreenState::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (railInitialised)
+        return;
+    // Closed in a split (the workspace draws the chrome), else open on a wide window.
+    railInitialised = true;
+    railOpen = !screen_.hostedChrome && window()->width() >= kRailOpenMinWidth;
 }
 
 NotePagePtr EditorScreenState::page() const { return screen_.notebook->pages.at(index); }

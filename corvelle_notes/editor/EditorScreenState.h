@@ -375,6 +375,7 @@ public:
     int editRevision = 0;
 
     // Page rail ----------------------------------------------------------------------------
+    static constexpr int kRailOpenMinWidth = 650;
     bool railOpen = true;
     bool railInitialised = false;
     bool railDragging = false;
@@ -419,6 +420,10 @@ public:
 Q_SIGNALS:
     // After every setState: the canvas and the chrome read the state again.
     void rebuilt();
+
+protected:
+    // The first showing fixes whether the page rail starts open.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void initState();

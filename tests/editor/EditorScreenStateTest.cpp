@@ -1,8 +1,10 @@
 #include "editor/EditorScreenState.h"
 
+#include "corvelle_ui/context/SeriesAppLifecycle.h"
 #include "corvelle_ui/overlay/SeriesOverlay.h"
 #include "design/TopSnackBar.h"
 #include "documents/NoteActivity.h"
+#include "editor/EditorRecording.h"
 #include "editor/LassoTargetMenu.h"
 #include "model/Library.h"
 #include "model/LocalStore.h"
@@ -381,6 +383,132 @@ TEST_F(EditorScreenStateTest, RefreshSharedPageFollowsTheVisitedPage) {
     editor.refreshSharedPage();
     EXPECT_EQ(editor.index, 2);
     EXPECT_EQ(editor.visitedPageId, note->pages[2]->id);
+}
+
+TEST_F(EditorScreenStateTest, PausingEndsContactsAndSavesChangedPagesWhenAutoSaving) {
+    auto* lifecycle = series::SeriesAppLifecycle::instance();
+    for (const bool autoSave : {true, false}) {
+        const NotebookPtr note = notebook(2);
+        note->autoSave = autoSave;
+        EditorScreenState& editor = open(note);
+        const QString changed = note->pages[1]->id;
+        editor.dirtyPageIds.insert(changed);
+        editor.allSaved = false;
+        editor.pointerPositions.insert(4, QPointF(1, 1));
+        editor.touchPointers.insert(4);
+        editor.pinchCenter = QPointF(3, 3);
+        editor.aidPointers.insert(5);
+
+        lifecycle->simulate(series::AppLifecycleState::paused);
+        EXPECT_TRUE(editor.pointerPositions.isEmpty());
+        EXPECT_TRUE(editor.touchPointers.isEmpty());
+        EXPECT_FALSE(editor.pinchCenter);
+        EXPECT_TRUE(editor.aidPointers.isEmpty());
+        if (autoSave) {
+            QTRY_VERIFY_WITH_TIMEOUT(editor.allSaved, 5000);
+            EXPECT_TRUE(library->notebooks().contains(note));
+        } else {
+            // Without auto-save the pages wait for a save the user asks for.
+            QTest::qWait(50);
+            EXPECT_FALSE(editor.allSaved);
+            EXPECT_EQ(editor.dirtyPageIds, QSet<QString>{changed});
+            EXPECT_FALSE(library->notebooks().contains(note));
+        }
+        lifecycle->simulate(series::AppLifecycleState::resumed);
+        editors.clear();
+    }
+}
+
+TEST_F(EditorScreenStateTest, HostedChromeIsRefreshedAfterEveryRebuild) {
+    int refreshes = 0;
+    EditorScreen screen{.notebook = notebook(1), .library = library.get()};
+    screen.onRefreshChrome = [&] { ++refreshes; };
+    screen.hostedChrome = true;
+    auto hosted = std::make_unique<EditorScreenState>(screen, window.get());
+    screen.hostedChrome = false;
+    auto alone = std::make_unique<EditorScreenState>(screen, window.get());
+    lastNote = screen.notebook;
+
+    hosted->setState([&] { hosted->penWidth = 4; });
+    alone->setState();
+    EXPECT_EQ(refreshes, 0) << "after the next frame, not during the rebuild";
+    QTRY_COMPARE(refreshes, 1);
+
+    // A refresh that comes after the editor closed is dropped.
+    hosted->setState();
+    hosted.reset();
+    QTest::qWait(20);
+    EXPECT_EQ(refreshes, 1);
+}
+
+// A session that records what the editor asks of it.
+class FakeRecording final : public EditorRecording {
+public:
+    explicit FakeRecording(Callbacks given, int* disposals) : callbacks(std::move(given)), disposals_(disposals) {}
+    bool recording() const override { return false; }
+    std::optional<QString> recordingId() const override { return std::nullopt; }
+    std::optional<qint64> elapsedMs() const override { return std::nullopt; }
+    void visitPage(const QString&) override {}
+    void playInk(const Ink&) override {}
+    void playReference(const QString&, qint64) override {}
+    QFuture<bool> finish() override { return QtFuture::makeReadyFuture(true); }
+    void dispose() override { ++*disposals_; }
+    Callbacks callbacks;
+
+private:
+    int* disposals_;
+};
+
+TEST_F(EditorScreenStateTest, TheRecordingSessionFollowsThePagesAndIsReleased) {
+    int disposals = 0;
+    FakeRecording* session = nullptr;
+    EditorRecording::setFactory([&](const NotebookPtr&, Library*, EditorRecording::Callbacks callbacks) {
+        auto made = std::make_unique<FakeRecording>(std::move(callbacks), &disposals);
+        session = made.get();
+        return made;
+    });
+    const NotebookPtr note = notebook(3);
+    EditorScreenState& editor = open(note, 0);
+    EditorRecording::setFactory({});
+    ASSERT_TRUE(session);
+    EXPECT_EQ(editor.recordingSession.get(), session);
+    EXPECT_EQ(session->callbacks.currentPageId(), note->pages[0]->id);
+
+    session->callbacks.movePage(note->pages[2]->id);
+    EXPECT_EQ(editor.index, 2);
+    EXPECT_EQ(session->callbacks.currentPageId(), note->pages[2]->id);
+    session->callbacks.movePage(QStringLiteral("gone"));
+    EXPECT_EQ(editor.index, 2);
+
+    const int builds = editor.buildCount();
+    Q_EMIT session->changed();
+    EXPECT_EQ(editor.buildCount(), builds + 1) << "the chrome shows the session's state";
+
+    editors.clear();
+    EXPECT_EQ(disposals, 1);
+}
+
+TEST_F(EditorScreenStateTest, ThePageRailStartsOpenOnlyOnAWideWindowOutsideASplit) {
+    const struct {
+        int width;
+        bool hosted;
+        bool open;
+    } cases[] = {{1000, false, true}, {650, false, true}, {649, false, false}, {1000, true, false}};
+    for (const auto& c : cases) {
+        window->resize(c.width, 700);
+        auto editor = std::make_unique<EditorScreenState>(
+            EditorScreen{.notebook = notebook(1), .library = library.get(), .hostedChrome = c.hosted}, window.get());
+        window->show();
+        editor->show();
+        EXPECT_TRUE(editor->railInitialised);
+        EXPECT_EQ(editor->railOpen, c.open) << c.width << " " << c.hosted;
+        // Fixed at the first build: a later change of size keeps it.
+        window->resize(c.width >= 650 ? 400 : 1200, 700);
+        editor->hide();
+        editor->show();
+        EXPECT_EQ(editor->railOpen, c.open);
+        window->hide();
+    }
 }
 
 TEST_F(EditorScreenStateTest, StylusOnlyFollowsBothPreferences) {

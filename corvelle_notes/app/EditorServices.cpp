@@ -1,0 +1,47 @@
+// The services the editor reaches through its injection points: the recording session
+// of the audio layer.
+
+#include "app/EditorServices.h"
+
+#include "audio/RecordingSession.h"
+#include "editor/EditorRecording.h"
+
+namespace notes {
+
+namespace {
+
+// The editor's view of an audio-layer session.
+class EditorRecordingSession final : public EditorRecording {
+public:
+    EditorRecordingSession(const NotebookPtr& notebook, Library* library, Callbacks callbacks)
+        : session_(notebook, library) {
+        session_.currentPageId = std::move(callbacks.currentPageId);
+        session_.movePage = std::move(callbacks.movePage);
+        connect(&session_, &RecordingSession::changed, this, &EditorRecording::changed);
+    }
+
+    bool recording() const override { return session_.recording(); }
+    std::optional<QString> recordingId() const override { return session_.recordingId(); }
+    std::optional<qint64> elapsedMs() const override { return session_.elapsedMs(); }
+    void visitPage(const QString& pageId) override { session_.visitPage(pageId); }
+    void playInk(const Ink& ink) override { session_.playInk(ink); }
+    void playReference(const QString& audioId, qint64 milliseconds) override {
+        Q_UNUSED(audioId);
+        Q_UNUSED(milliseconds);
+    }
+    QFuture<bool> finish() override { return session_.finish(); }
+    void dispose() override { session_.dispose(); }
+
+private:
+    RecordingSession session_;
+};
+
+}  // namespace
+
+void installEditorServices() {
+    EditorRecording::setFactory([](const NotebookPtr& notebook, Library* library, EditorRecording::Callbacks callbacks) {
+        return std::make_unique<EditorRecordingSession>(notebook, library, std::move(callbacks));
+    });
+}
+
+}  // namespace notes
