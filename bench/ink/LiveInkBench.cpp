@@ -1,12 +1,13 @@
 // The cost of one new sample of the stroke being written, as the screen pays it: the
 // live stroke grows by a point, its layer brings its cache up to date and marks itself
-// dirty, and the window repaints the dirty region. That repaint goes through every
-// widget beneath it in the region: the paper, the committed ink layers (one view per
-// batch of committed strokes, drawing their tile rasters) and the live layer's prefix
+// dirty, and the canvas repaints the dirty region. That repaint goes through every
+// node beneath it in the region: the committed ink layers (one node per batch of
+// committed strokes, each a repaint boundary that is blitted) and the live layer's prefix
 // and tail. Ratios to watch: 10,000 committed strokes against 10, and a live stroke of
 // 20,000 points against one of 100.
 
-#include "editor/CommittedInkLayerView.h"
+#include "corvelle_ui/canvas/CanvasHost.h"
+#include "editor/CommittedInkNode.h"
 #include "editor/LiveInkLayer.h"
 #include "ink/CommittedInkLayer.h"
 #include "ink/InkLayerBatch.h"
@@ -37,24 +38,10 @@ QPointF writingPoint(int i) {
     return QPointF(40 + t * 0.5 + 6 * std::cos(t * 0.21), 60 + line * 38 + 9 * std::sin(t * 0.21));
 }
 
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
-public:
-    qint64 count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
-};
-
 struct LiveScene {
-    QWidget page;  // the page area: white paper, committed ink views, the live layer on top
+    series::CanvasHost page;  // the page area: white paper, committed ink nodes, the live layer on top
     std::vector<InkPtr> committed;
-    std::vector<std::shared_ptr<CommittedInkLayer>> layers;
-    PaintCounter committedPaints;
+    std::vector<CommittedInkNode*> layers;
     InkPtr live;
     LiveInkLayer* liveLayer = nullptr;
     QString penStyle;
@@ -63,10 +50,7 @@ struct LiveScene {
 
     LiveScene(int committedCount, int liveLength, QString pen) : penStyle(std::move(pen)), base(liveLength) {
         page.resize(kPage);
-        QPalette paper = page.palette();
-        paper.setColor(QPalette::Window, Qt::white);
-        page.setPalette(paper);
-        page.setAutoFillBackground(true);
+        page.setBackground(Qt::white);
 
         QList<std::shared_ptr<NoteLayer>> items;
         for (int s = 0; s < committedCount; ++s) {
@@ -82,14 +66,20 @@ struct LiveScene {
         auto region = std::make_shared<InkVisibleRegion>();
         for (const InkLayerElement& element : batchInkLayers(items)) {
             if (const auto* batch = std::get_if<InkLayerBatch>(&element)) {
-                layers.push_back(std::make_shared<CommittedInkLayer>(*batch, QSizeF(kPage), 1.0, region));
-                auto* view = new CommittedInkLayerView(layers.back(), &page);
-                view->installEventFilter(&committedPaints);
+                auto layer = std::make_shared<CommittedInkLayer>(*batch, QSizeF(kPage), 1.0, region);
+                layers.push_back(page.root()->addChild(std::make_unique<CommittedInkNode>(layer)));
             }
         }
         page.show();
         QCoreApplication::processEvents();  // the first paint rasterises the committed tiles
         startStroke();
+    }
+
+    qint64 committedPaints() const {
+        qint64 count = 0;
+        for (const CommittedInkNode* node : layers)
+            count += node->paintCount();
+        return count;
     }
 
     void startStroke() {
@@ -101,10 +91,9 @@ struct LiveScene {
         }
         live = std::make_shared<Ink>(points, 0xff203080, 3,
                                      InkOptions{.penStyle = penStyle, .smooth = true, .pressures = pressures});
-        delete liveLayer;
-        liveLayer = new LiveInkLayer(live, QSizeF(kPage), &page);
-        liveLayer->setGeometry(page.rect());
-        liveLayer->show();
+        if (liveLayer)
+            page.root()->takeChild(liveLayer);
+        liveLayer = page.root()->addChild(std::make_unique<LiveInkLayer>(live, QSizeF(kPage)));
         repaintDirty();
         next = base;
     }
@@ -123,7 +112,7 @@ struct LiveScene {
 };
 
 void runSamples(benchmark::State& state, LiveScene& scene) {
-    const qint64 paintsBefore = scene.committedPaints.count;
+    const qint64 paintsBefore = scene.committedPaints();
     for (auto _ : state) {
         for (int k = 0; k < kSamplesPerRound; ++k)
             scene.addSample();
@@ -136,9 +125,9 @@ void runSamples(benchmark::State& state, LiveScene& scene) {
     state.counters["us_per_sample"] = benchmark::Counter(samples, benchmark::Counter::kIsRate |
                                                                       benchmark::Counter::kInvert,
                                                          benchmark::Counter::OneK::kIs1000);
-    // How many committed layer views a sample repaints beneath the live stroke (the
+    // How many committed layer nodes a sample paints beneath the live stroke (the
     // restarts between rounds included).
-    state.counters["committed_paints_per_sample"] = double(scene.committedPaints.count - paintsBefore) / samples;
+    state.counters["committed_paints_per_sample"] = double(scene.committedPaints() - paintsBefore) / samples;
 }
 
 // Ratio to watch: /10000 against /10.

@@ -1,130 +1,57 @@
 #include "editor/LiveInkLayer.h"
 
-#include <QGraphicsOpacityEffect>
-#include <QImage>
-#include <QPaintEvent>
+#include "editor/EditorObservables.h"
+
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 namespace notes {
 
-// One painter of the layer: the recorded prefix, the tail, or (for strokes that blend
-// with the paper) the whole stroke.
-class LiveInkPart : public QWidget {
-public:
-    enum class Role { Prefix, Tail, Highlight };
+namespace {
 
-    LiveInkPart(LiveInkLayer* layer, Role role, QWidget* parent) : QWidget(parent), layer_(layer), role_(role) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_NoSystemBackground);
-    }
+// The prefix raster never grows beyond this many pixels; beyond it the raster is drawn
+// at a lower resolution and scaled.
+constexpr double kMaxPrefixPixels = 4096.0 * 4096.0;
 
-    qint64 rasterisations() const { return rasterisations_; }
+}  // namespace
 
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (!layer_->ink_)
-            return;
-        QPainter painter(this);
-        // The part's origin in the layer's coordinates.
-        const QPoint origin = mapTo(layer_, QPoint(0, 0));
-        if (role_ == Role::Prefix) {
-            ensurePrefix();
-            painter.drawImage(-origin, prefix_);
-            return;
-        }
-        painter.translate(-origin);
-        applyPageScale(painter);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (role_ == Role::Tail) {
-            layer_->cache_.paintTail(painter, *layer_->ink_);
-        } else {
-            painter.setClipRect(QRectF(QPointF(0, 0), layer_->pageSize_));
-            layer_->cache_.paint(painter, *layer_->ink_);
-        }
-    }
-
-private:
-    void applyPageScale(QPainter& painter) const {
-        const QSizeF page = layer_->pageSize_;
-        if (page.width() > 0 && page.height() > 0)
-            painter.scale(layer_->width() / page.width(), layer_->height() / page.height());
-    }
-
-    // Brings the rasterised prefix up to date: nothing when no picture was recorded, the
-    // new pictures alone when the cache only grew, everything after a restart or a
-    // change of size.
-    void ensurePrefix() {
-        const LiveInkCache& cache = layer_->cache_;
-        const double ratio = devicePixelRatioF();
-        const QSize pixels = (QSizeF(layer_->size()) * ratio).toSize();
-        const qint64 generation = cache.generation();
-        const qsizetype count = cache.pictures().size();
-        const bool sameSetting = prefix_.size() == pixels && pageSize_ == layer_->pageSize_;
-        if (sameSetting && generation == generation_)
-            return;
-        qsizetype from = 0;
-        if (sameSetting && count > drawn_ && generation - generation_ == count - drawn_) {
-            from = drawn_;
-        } else {
-            prefix_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-            prefix_.setDevicePixelRatio(ratio);
-            prefix_.fill(Qt::transparent);
-        }
-        if (count > from && !prefix_.isNull()) {
-            QPainter painter(&prefix_);
-            painter.setRenderHint(QPainter::Antialiasing);
-            applyPageScale(painter);
-            for (qsizetype i = from; i < count; ++i)
-                cache.pictures()[i].play(painter);
-        }
-        ++rasterisations_;
-        generation_ = generation;
-        drawn_ = count;
-        pageSize_ = layer_->pageSize_;
-    }
-
-    LiveInkLayer* layer_;
-    Role role_;
-    QImage prefix_;
-    qint64 generation_ = -1;
-    qsizetype drawn_ = 0;
-    QSizeF pageSize_;
-    qint64 rasterisations_ = 0;
-};
-
-LiveInkLayer::LiveInkLayer(InkPtr ink, QSizeF pageSize, QWidget* parent)
-    : QWidget(parent), ink_(std::move(ink)), pageSize_(pageSize) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
+LiveInkLayer::LiveInkLayer(InkPtr ink, QSizeF pageSize, RepaintCounter* repaint)
+    : ink_(std::move(ink)), pageSize_(pageSize) {
+    setPointerPolicy(series::PointerPolicy::Ignore);
+    setLive(true);
+    setBounds(QRectF(QPointF(0, 0), pageSize_));
     if (ink_)
         cache_.prepare(*ink_);
-    if (ink_ && ink_->blendsWithPaper()) {
-        highlight_ = new LiveInkPart(this, LiveInkPart::Role::Highlight, this);
-    } else {
-        group_ = new QWidget(this);
-        group_->setAttribute(Qt::WA_TransparentForMouseEvents);
-        group_->setAttribute(Qt::WA_NoSystemBackground);
-        prefix_ = new LiveInkPart(this, LiveInkPart::Role::Prefix, group_);
-        tail_ = new LiveInkPart(this, LiveInkPart::Role::Tail, group_);
-    }
-    layOut();
+    shownArea_ = strokeArea();
+    if (repaint)
+        connection_ = QObject::connect(repaint, &RepaintCounter::changed, [this] { schedule(); });
 }
 
 LiveInkLayer::~LiveInkLayer() {
+    QObject::disconnect(connection_);
     // Frees the recorded pictures at once.
     cache_.reset();
 }
-
-qint64 LiveInkLayer::prefixRasterisations() const { return prefix_ ? prefix_->rasterisations() : 0; }
 
 void LiveInkLayer::setPageSize(QSizeF pageSize) {
     if (pageSize == pageSize_)
         return;
     pageSize_ = pageSize;
+    setBounds(QRectF(QPointF(0, 0), pageSize_));
+    prefix_ = QImage();
     if (ink_)
         cache_.prepare(*ink_);
-    layOut();
-    update();
+    markNeedsPaint();
+}
+
+QRectF LiveInkLayer::strokeArea() const {
+    if (!ink_)
+        return {};
+    const QRectF page(QPointF(0, 0), pageSize_);
+    if (ink_->blendsWithPaper())
+        return page;
+    return cache_.opacityBounds().adjusted(-2, -2, 2, 2) & page;
 }
 
 void LiveInkLayer::schedule() {
@@ -132,55 +59,105 @@ void LiveInkLayer::schedule() {
         return;
     const qint64 generation = cache_.generation();
     cache_.prepare(*ink_);
-    if (cache_.generation() != generation) {
+    if (cache_.generation() != generation)
         ++prefixTick_;
-        if (prefix_)
-            prefix_->update();
-    }
     ++tailTick_;
-    layOut();
-    if (tail_)
-        tail_->update();
-    if (highlight_)
-        highlight_->update();
+    const QRectF area = strokeArea();
+    const QRectF dirty = shownArea_.isEmpty() ? area : (area.isEmpty() ? shownArea_ : area.united(shownArea_));
+    shownArea_ = area;
+    if (!dirty.isEmpty())
+        markNeedsPaint(dirty);
 }
 
-void LiveInkLayer::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    layOut();
+void LiveInkLayer::ensurePrefix(double rasterScale) {
+    const qint64 generation = cache_.generation();
+    const qsizetype count = cache_.pictures().size();
+    const bool sameSetting = !prefix_.isNull() && rasterScale == rasterScale_;
+    if (sameSetting && generation == generation_)
+        return;
+    qsizetype from = 0;
+    if (sameSetting && count > drawn_ && generation - generation_ == count - drawn_) {
+        from = drawn_;
+    } else {
+        const QSize pixels(std::max(1, int(std::ceil(pageSize_.width() * rasterScale))),
+                           std::max(1, int(std::ceil(pageSize_.height() * rasterScale))));
+        prefix_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        prefix_.fill(Qt::transparent);
+        rasterScale_ = rasterScale;
+    }
+    if (count > from) {
+        QPainter painter(&prefix_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(rasterScale_, rasterScale_);
+        for (qsizetype i = from; i < count; ++i)
+            cache_.pictures()[i].play(painter);
+    }
+    ++rasterisations_;
+    generation_ = generation;
+    drawn_ = count;
 }
 
-QRect LiveInkLayer::boundsClip() const {
-    const QRectF bounds = cache_.opacityBounds();
-    if (pageSize_.width() <= 0 || pageSize_.height() <= 0)
-        return {};
-    const double sx = width() / pageSize_.width();
-    const double sy = height() / pageSize_.height();
-    const QRectF scaled(bounds.left() * sx, bounds.top() * sy, bounds.width() * sx, bounds.height() * sy);
-    return scaled.adjusted(-2, -2, 2, 2).toAlignedRect() & rect();
+void LiveInkLayer::paintContent(QPainter& painter, double rasterScale) {
+    ensurePrefix(rasterScale);
+    if (drawn_ > 0) {
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.scale(1 / rasterScale_, 1 / rasterScale_);
+        painter.drawImage(QPointF(0, 0), prefix_);
+        painter.restore();
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    cache_.paintTail(painter, *ink_);
 }
 
-void LiveInkLayer::layOut() {
-    if (highlight_) {
-        highlight_->setGeometry(rect());
+void LiveInkLayer::paint(QPainter& painter, const series::CanvasPaintContext& context) {
+    if (!ink_ || !(pageSize_.width() > 0) || !(pageSize_.height() > 0))
+        return;
+    const QRectF page(QPointF(0, 0), pageSize_);
+    if (ink_->blendsWithPaper()) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setClipRect(page, Qt::IntersectClip);
+        cache_.paint(painter, *ink_);
+        painter.restore();
         return;
     }
-    if (cache_.groupedOpacity()) {
-        if (!opacity_) {
-            opacity_ = new QGraphicsOpacityEffect(group_);
-            group_->setGraphicsEffect(opacity_);
-        }
-        opacity_->setOpacity(cache_.opacity());
-        group_->setGeometry(boundsClip());
-    } else {
-        if (opacity_) {
-            group_->setGraphicsEffect(nullptr);
-            opacity_ = nullptr;
-        }
-        group_->setGeometry(rect());
+    cache_.prepare(*ink_);
+    double rasterScale = std::max(0.05, context.deviceScale * context.devicePixelRatio);
+    const double pixels = pageSize_.width() * pageSize_.height() * rasterScale * rasterScale;
+    if (pixels > kMaxPrefixPixels)
+        rasterScale *= std::sqrt(kMaxPrefixPixels / pixels);
+    if (!cache_.groupedOpacity()) {
+        paintContent(painter, rasterScale);
+        return;
     }
-    prefix_->setGeometry(group_->rect());
-    tail_->setGeometry(group_->rect());
+    // The group: the stroke drawn opaque into an image of its bounds on the device, then
+    // laid down once at the stroke's opacity.
+    QRectF local = cache_.opacityBounds().adjusted(-2, -2, 2, 2) & page;
+    if (!context.localClip.isEmpty())
+        local &= context.localClip;
+    if (local.isEmpty())
+        return;
+    const QTransform world = painter.worldTransform();
+    const QRect device = world.mapRect(local).toAlignedRect();
+    if (device.isEmpty())
+        return;
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    QImage group((QSizeF(device.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    group.setDevicePixelRatio(ratio);
+    group.fill(Qt::transparent);
+    {
+        QPainter inner(&group);
+        inner.translate(-device.topLeft());
+        inner.setWorldTransform(world, true);
+        inner.setClipRect(local);
+        paintContent(inner, rasterScale);
+    }
+    painter.save();
+    painter.resetTransform();
+    painter.setOpacity(painter.opacity() * cache_.opacity());
+    painter.drawImage(device.topLeft(), group);
+    painter.restore();
 }
 
 }  // namespace notes

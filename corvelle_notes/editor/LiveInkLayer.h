@@ -1,35 +1,35 @@
 #pragma once
 
+#include "corvelle_ui/canvas/CanvasNode.h"
 #include "ink/LiveInkCache.h"
 #include "model/Ink.h"
 
+#include <QImage>
+#include <QMetaObject>
 #include <QSizeF>
-#include <QWidget>
-
-class QGraphicsOpacityEffect;
 
 namespace notes {
 
-class LiveInkPart;
+class RepaintCounter;
 
-// Shows the stroke being written above the page through a LiveInkCache. The finished
-// prefix and the tail are separate child widgets: the prefix keeps its rasterised
-// pictures and draws them again only when a new picture was recorded (and then only the
-// new ones); the tail is drawn on every change. A translucent stroke is drawn opaque
-// inside one opacity group clipped to the stroke's bounds, so its overlapping pieces do
-// not darken; a stroke that blends with the paper (marker, translucent permanent pen)
-// is painted whole, multiplied onto the page beneath.
+// Paints the stroke being written above the page through a LiveInkCache, as a node of
+// the page canvas in page units (its parent scales it to the laid-out page). The finished
+// prefix is kept as a raster that is drawn again only when the cache recorded a new
+// picture, and then only the new pictures; the tail is drawn on every paint. A
+// translucent stroke is drawn opaque into one group clipped to the stroke's bounds and
+// the group laid down at the stroke's opacity, so its overlapping pieces do not darken;
+// a stroke that blends with the paper (marker, translucent permanent pen) is painted
+// whole, multiplied onto the page beneath.
 //
-// The view is for one stroke: the owner makes a new one when the live stroke changes
-// identity and calls schedule() whenever the stroke's points change. The widget fills
-// its parent's page area; pageSize is the page's size in page units.
-class LiveInkLayer : public QWidget {
-    Q_OBJECT
+// The node is for one stroke: the owner makes a new one when the live stroke changes
+// identity. Every tick of the repaint observable (and every call of schedule) brings the
+// cache up to date and repaints the node alone; it ignores pointers.
+class LiveInkLayer : public series::CanvasNode {
 public:
-    LiveInkLayer(InkPtr ink, QSizeF pageSize, QWidget* parent = nullptr);
+    LiveInkLayer(InkPtr ink, QSizeF pageSize, RepaintCounter* repaint = nullptr);
     ~LiveInkLayer() override;
 
-    // A new configuration of the view: another page size, or the same stroke object.
+    // A new configuration of the layer: another page size.
     void setPageSize(QSizeF pageSize);
     const InkPtr& ink() const { return ink_; }
     QSizeF pageSize() const { return pageSize_; }
@@ -39,31 +39,32 @@ public:
     qint64 prefixTick() const { return prefixTick_; }
     qint64 tailTick() const { return tailTick_; }
     // How often the prefix was rasterised (whole or new pictures only).
-    qint64 prefixRasterisations() const;
+    qint64 prefixRasterisations() const { return rasterisations_; }
 
-public Q_SLOTS:
-    // The stroke's points changed: brings the cache up to date and repaints the tail,
-    // and the prefix when a picture was recorded.
+    // The stroke's points changed: brings the cache up to date and repaints the part of
+    // the page it covers (and covered).
     void schedule();
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
+    void paint(QPainter& painter, const series::CanvasPaintContext& context) override;
 
 private:
-    friend class LiveInkPart;
-    void layOut();
-    QRect boundsClip() const;
+    void ensurePrefix(double rasterScale);
+    void paintContent(QPainter& painter, double rasterScale);
+    QRectF strokeArea() const;
 
     InkPtr ink_;
     QSizeF pageSize_;
     LiveInkCache cache_;
+    QMetaObject::Connection connection_;
     qint64 prefixTick_ = 0;
     qint64 tailTick_ = 0;
-    QWidget* group_ = nullptr;
-    LiveInkPart* prefix_ = nullptr;
-    LiveInkPart* tail_ = nullptr;
-    LiveInkPart* highlight_ = nullptr;
-    QGraphicsOpacityEffect* opacity_ = nullptr;
+    QRectF shownArea_;
+    // The rasterised prefix: the page at rasterScale_ pixels per unit.
+    QImage prefix_;
+    double rasterScale_ = 0;
+    qint64 generation_ = -1;
+    qsizetype drawn_ = 0;
+    qint64 rasterisations_ = 0;
 };
 
 }  // namespace notes

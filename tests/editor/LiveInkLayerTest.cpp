@@ -17,15 +17,25 @@ InkPtr liveInk(quint32 color, const QString& penStyle = u"pen"_qs, bool marker =
 
 QPointF sample(int i) { return QPointF(20 + i * 0.8, 60 + 30 * std::sin(i * 0.05)); }
 
-// The layer over a white page, as the window shows it.
-QImage shown(LiveInkLayer& layer) {
-    QImage image(layer.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
+const QSize kShown(400, 240);
+
+// Paints the layer as the canvas does, its page scaled to the size, over a background.
+QImage paintLayer(LiveInkLayer& layer, QSize size, QColor background = Qt::white) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(background);
     QPainter painter(&image);
-    layer.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    const double scale = size.width() / layer.pageSize().width();
+    painter.scale(scale, size.height() / layer.pageSize().height());
+    series::CanvasPaintContext context;
+    context.deviceScale = scale;
+    context.deviceTransform = painter.worldTransform();
+    layer.paint(painter, context);
     painter.end();
     return image;
 }
+
+// The layer over a white page, as the window shows it.
+QImage shown(LiveInkLayer& layer) { return paintLayer(layer, kShown); }
 
 // The cache's own paint of the same stroke, scaled the same way.
 QImage expected(const InkPtr& ink, QSize size, QSizeF page) {
@@ -61,7 +71,6 @@ int largestDifference(const QImage& a, const QImage& b, qsizetype* count, int to
 TEST(LiveInkLayer, PrefixIsRasterisedOnlyWhenAPictureIsRecorded) {
     auto ink = liveInk(0xff203080);
     LiveInkLayer layer(ink, QSizeF(200, 120));
-    layer.resize(400, 240);
     int i = 0;
     auto write = [&](int samples) {
         for (int k = 0; k < samples; ++k, ++i) {
@@ -88,7 +97,7 @@ TEST(LiveInkLayer, PrefixIsRasterisedOnlyWhenAPictureIsRecorded) {
 
     // What the layer shows is the stroke as the cache paints it.
     qsizetype count = 0;
-    largestDifference(shown(layer), expected(ink, layer.size(), layer.pageSize()), &count, 48);
+    largestDifference(shown(layer), expected(ink, kShown, layer.pageSize()), &count, 48);
     EXPECT_LE(count, 20);
 
     // Erasing the last points restarts the cache and the prefix.
@@ -96,7 +105,7 @@ TEST(LiveInkLayer, PrefixIsRasterisedOnlyWhenAPictureIsRecorded) {
     const qint64 before = layer.prefixRasterisations();
     layer.schedule();
     EXPECT_GT(layer.prefixTick(), prefixTick);
-    largestDifference(shown(layer), expected(ink, layer.size(), layer.pageSize()), &count, 48);
+    largestDifference(shown(layer), expected(ink, kShown, layer.pageSize()), &count, 48);
     EXPECT_LE(count, 20);
     EXPECT_EQ(layer.prefixRasterisations(), before + 1);
 }
@@ -104,7 +113,6 @@ TEST(LiveInkLayer, PrefixIsRasterisedOnlyWhenAPictureIsRecorded) {
 TEST(LiveInkLayer, TranslucentStrokeIsGroupedAndClippedToItsBounds) {
     auto ink = liveInk(0x80000000);
     LiveInkLayer layer(ink, QSizeF(200, 120));
-    layer.resize(400, 240);
     // A loop over itself: the crossing is no darker than the line.
     for (int k = 0; k <= 240; ++k) {
         const double t = k / 200.0 * 2 * M_PI;
@@ -124,17 +132,11 @@ TEST(LiveInkLayer, TranslucentStrokeIsGroupedAndClippedToItsBounds) {
 TEST(LiveInkLayer, MarkerIsMultipliedOntoThePage) {
     auto ink = liveInk(0xffffd000, u"marker"_qs, true);
     LiveInkLayer layer(ink, QSizeF(200, 120));
-    layer.resize(200, 120);
     for (int k = 0; k < 100; ++k) {
         ink->points.add(QPointF(20 + k, 60));
         layer.schedule();
     }
-    QImage page(layer.size(), QImage::Format_ARGB32_Premultiplied);
-    page.fill(QColor(0, 0, 255));
-    {
-        QPainter painter(&page);
-        layer.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-    }
+    const QImage page = paintLayer(layer, QSize(200, 120), QColor(0, 0, 255));
     // Yellow multiplied onto blue at 0.28 darkens the blue and adds no red.
     const QColor c = page.pixelColor(70, 60);
     EXPECT_LT(c.red(), 10);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "corvelle_ui/canvas/CanvasNode.h"
+#include "ink/CommittedInkLayer.h"
+
+#include <memory>
+
+namespace notes {
+
+// One committed ink layer on the page canvas, in the layer's own coordinates (page units
+// times the layer's scale), transparent to pointers. The layer draws only the tiles of
+// the visible region, each from its raster. The node is a repaint boundary of its own
+// unless its strokes blend with the paper: those are multiplied onto what lies beneath,
+// so they must be painted onto the page itself.
+class CommittedInkNode : public series::CanvasNode {
+public:
+    explicit CommittedInkNode(std::shared_ptr<CommittedInkLayer> layer);
+
+    const std::shared_ptr<CommittedInkLayer>& layer() const { return layer_; }
+    // Shows another layer (the retainer's answer for this batch); repaints only when it
+    // is not the same layer.
+    void setLayer(std::shared_ptr<CommittedInkLayer> layer);
+
+    void paint(QPainter& painter, const series::CanvasPaintContext& context) override;
+
+private:
+    std::shared_ptr<CommittedInkLayer> layer_;
+    quint64 generation_ = 0;
+};
+
+}  // namespace notes

@@ -1,0 +1,605 @@
+#include "editor/PageCanvas.h"
+
+#include "editor/CommittedInkNode.h"
+#include "editor/InkPainterNode.h"
+#include "editor/InkRepaintBoundary.h"
+#include "editor/LiveInkLayer.h"
+#include "editor/NoteObjectNode.h"
+#include "editor/PageSurfaceNode.h"
+#include "editor/StraightLineAngleNode.h"
+#include "editor/EditorObservables.h"
+
+#include "corvelle_ui/context/SeriesTheme.h"
+#include "corvelle_ui/gestures/DoubleTapRecognizer.h"
+#include "corvelle_ui/gestures/LongPressRecognizer.h"
+#include "corvelle_ui/gestures/TapRecognizer.h"
+#include "corvelle_ui/input/PointerEvent.h"
+#include "ink/CommittedInkLayer.h"
+#include "ink/InkHitTest.h"
+#include "ink/InkLayerBatch.h"
+#include "ink/LiveInkCache.h"
+
+#include <QHash>
+#include <QLineF>
+#include <QResizeEvent>
+
+namespace notes {
+
+namespace {
+
+bool isOutline(const InkPtr& ink) { return ink && ink->linePattern().startsWith(u"outline:"); }
+
+// The gap between neighbouring pages, in logical pixels.
+constexpr double kPageGap = 10;
+// A pointer on a cover that moves further than this (logical pixels) is no tap.
+constexpr double kCoverTapSlop = 8;
+
+bool splits(const InkPtr& ink) { return ink && LiveInkCache::supportsSplit(*ink); }
+
+// A page of the given page's size and layers holding only the given strokes.
+std::shared_ptr<NotePage> strokesPage(const NotePage& page, const QList<InkPtr>& strokes) {
+    std::shared_ptr<NotePage> only = page.copyWithoutInk();
+    only->texts.clear();
+    only->comments.clear();
+    only->image.reset();
+    only->pdfPage.reset();
+    only->ink = strokes;
+    return only;
+}
+
+// A memorisation cover on the page, hit on its stroke only.
+class CoverNode : public InkPainterNode {
+public:
+    CoverNode(std::shared_ptr<const NotePage> page, InkPtr ink) : InkPainterNode(std::move(page), options()), ink_(std::move(ink)) {}
+    bool hitTest(const QPointF& local) const override { return strokeNear(ink_, local, 0); }
+
+private:
+    static InkPainterOptions options() {
+        InkPainterOptions options;
+        options.coverOnly = true;
+        options.includeCovers = true;
+        options.clipToPage = true;
+        options.drawPaper = false;
+        return options;
+    }
+    InkPtr ink_;
+};
+
+// The retainer of a canvas built without the editor's.
+CommittedInkRetainer& fallbackRetainer() {
+    static CommittedInkRetainer retainer;
+    return retainer;
+}
+
+}  // namespace
+
+PageCanvas::PageCanvas(QWidget* parent) : CanvasHost(parent), visibleRegion_(std::make_shared<InkVisibleRegion>()) {
+    auto shadow = std::make_unique<PaperShadowNode>();
+    shadow_ = root()->addChild(std::move(shadow));
+    auto layers = std::make_unique<series::CanvasNode>();
+    layers->setPointerPolicy(series::PointerPolicy::Deferred);
+    pageLayers_ = root()->addChild(std::move(layers));
+    addCanvasListener([this](series::PointerEvent& event) { onCanvasPointer(event); });
+
+    tapRecognizer_ = new series::TapRecognizer(this);
+    connect(tapRecognizer_, &series::TapRecognizer::tap, this, [this] { onTap(); });
+    connect(tapRecognizer_, &series::TapRecognizer::tapUp, this,
+            [this](const series::TapDetails& details) { onTapUp(details.position); });
+    addCanvasRecognizer(tapRecognizer_);
+
+    doubleTap_ = new series::DoubleTapRecognizer(this);
+    connect(doubleTap_, &series::DoubleTapRecognizer::doubleTapDown, this, [this](const series::TapDetails& details) {
+        doubleTapPoint_ = details.windowPosition - QPointF(mapTo(window(), QPoint(0, 0)));
+    });
+    connect(doubleTap_, &series::DoubleTapRecognizer::doubleTap, this, [this] { zoomAt(doubleTapPoint_); });
+}
+
+PageCanvas::~PageCanvas() {
+    // The nodes go before the recognisers and the tick they listen to.
+    root()->clearChildren();
+}
+
+void PageCanvas::setHandlers(PageCanvasHandlers handlers) {
+    handlers_ = std::move(handlers);
+    if (handlers_.longPress && !longPress_) {
+        longPress_ = new series::LongPressRecognizer(this);
+        connect(longPress_, &series::LongPressRecognizer::longPressStart, this,
+                [this](const series::TapDetails& details) {
+                    if (handlers_.longPress)
+                        handlers_.longPress(details.position);
+                });
+        addCanvasRecognizer(longPress_);
+    } else if (!handlers_.longPress && longPress_) {
+        removeCanvasRecognizer(longPress_);
+        delete longPress_;
+    }
+}
+
+NotePagePtr PageCanvas::page() const {
+    if (input_.index < 0 || input_.index >= input_.pages.size())
+        return nullptr;
+    return input_.pages[input_.index];
+}
+
+void PageCanvas::build(PageCanvasInput input) {
+    input_ = std::move(input);
+    built_ = true;
+    followTheme();
+    layOut();
+}
+
+void PageCanvas::followTheme() {
+    const QColor surface = QColor::fromRgba(series::SeriesTheme::of(this).colorScheme.surface);
+    if (surface != background())
+        setBackground(surface);
+}
+
+void PageCanvas::showEvent(QShowEvent* event) {
+    CanvasHost::showEvent(event);
+    followTheme();
+}
+
+void PageCanvas::changeEvent(QEvent* event) {
+    CanvasHost::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange)
+        followTheme();
+}
+
+void PageCanvas::resizeEvent(QResizeEvent* event) {
+    CanvasHost::resizeEvent(event);
+    if (built_)
+        layOut();
+}
+
+void PageCanvas::layOut() {
+    const NotePagePtr current = page();
+    if (!current)
+        return;
+    QList<QSizeF> sizes;
+    sizes.reserve(input_.pages.size());
+    for (const NotePagePtr& p : input_.pages)
+        sizes.append(QSizeF(p->width, p->height));
+    const double previousScale = layout_.pageScale;
+    const NotePage* previousPage = surface_ ? &surface_->painter().page() : nullptr;
+    layout_ = layoutCanvas(QSizeF(size()), sizes, input_.index, input_.twoColumns);
+
+    root()->setTransform(QTransform::fromTranslate(layout_.pageBox.left(), layout_.pageBox.top()));
+    root()->setBounds(QRectF(QPointF(0, 0), layout_.pageBox.size()));
+    const QTransform toPage = QTransform::fromScale(layout_.pageScale, layout_.pageScale);
+
+    shadow_->setBox(QRectF(QPointF(0, 0), layout_.pageBox.size()));
+    shadow_->setVisible(!current->whiteboard && !input_.twoColumns);
+
+    if (!surface_) {
+        auto surface = std::make_unique<PageSurfaceNode>(current);
+        surface->setPointerHandler([this](series::PointerEvent& event) { onSurfacePointer(event); });
+        surface_ = root()->addChild(std::move(surface), 1);
+    } else {
+        surface_->setPage(current);
+    }
+    surface_->setTransform(toPage);
+    surface_->removeRecognizer(doubleTap_);
+    if (!input_.laserOn)
+        surface_->addRecognizer(doubleTap_);
+
+    // Another scale or page: the page layers are made again.
+    if (previousScale != layout_.pageScale || previousPage != current.get()) {
+        pageLayers_->clearChildren();
+        layerKeys_.clear();
+    }
+    buildPageLayers(current);
+    buildLiveLayers(current);
+    setPointerBlocked(!input_.editing);
+}
+
+QList<series::CanvasNode*> PageCanvas::pageLayerNodes() const {
+    QList<series::CanvasNode*> nodes;
+    for (const auto& child : pageLayers_->children())
+        nodes.append(child.get());
+    return nodes;
+}
+
+void PageCanvas::buildPageLayers(const NotePagePtr& page) {
+    const InkPtr& live = input_.liveInk;
+    const InkPtr& pane = input_.zoomPaneInk;
+    // A stroke being written joins the paint order only as an outline or a marker stroke.
+    InkPtr inOrder;
+    if (isOutline(live))
+        inOrder = live;
+    else if (live && live->marker())
+        inOrder = live;
+    else if (pane && pane->marker())
+        inOrder = pane;
+
+    QHash<const NoteLayer*, std::shared_ptr<NoteLayer>> handles;
+    for (const InkPtr& ink : page->ink)
+        handles.insert(ink.get(), ink);
+    for (const NoteTextPtr& text : page->texts)
+        handles.insert(text.get(), text);
+    if (inOrder)
+        handles.insert(inOrder.get(), inOrder);
+    QList<std::shared_ptr<NoteLayer>> items;
+    for (NoteLayer* item : page->orderedLayers(inOrder.get())) {
+        if (const auto found = handles.constFind(item); found != handles.cend())
+            items.append(*found);
+    }
+
+    CommittedInkRetainer& retainer = input_.committedInk ? *input_.committedInk : fallbackRetainer();
+    const QSizeF pageSize(page->width, page->height);
+    const QTransform toPage = QTransform::fromScale(layout_.pageScale, layout_.pageScale);
+
+    struct Made {
+        const void* key;
+        std::function<std::unique_ptr<series::CanvasNode>()> make;
+    };
+    QList<Made> made;
+    for (const InkLayerElement& element : batchInkLayers(items, live ? live : pane)) {
+        if (const auto* batch = std::get_if<InkLayerBatch>(&element)) {
+            const bool writing = batch->inks.contains(live) || (pane && batch->inks.contains(pane));
+            if (isOutline(batch->inks.first()) && writing) {
+                // An outline group with the stroke being written: painted again at every tick.
+                made.append({nullptr, [this, page, batch = *batch, toPage] {
+                                 InkPainterOptions options;
+                                 options.drawPaper = false;
+                                 options.clipToPage = false;
+                                 auto node = std::make_unique<InkPainterNode>(strokesPage(*page, batch.inks), options,
+                                                                              input_.liveRepaint);
+                                 node->setLive(true);
+                                 node->setTransform(toPage);
+                                 return node;
+                             }});
+                continue;
+            }
+            std::shared_ptr<CommittedInkLayer> layer =
+                retainer.retain(*batch, pageSize, input_.photoViewport ? input_.photoViewport : visibleRegion_,
+                                layout_.pageScale);
+            made.append({layer.get(), [layer] { return std::make_unique<CommittedInkNode>(layer); }});
+            continue;
+        }
+        const std::shared_ptr<NoteLayer>& item = std::get<std::shared_ptr<NoteLayer>>(element);
+        if (item->isText()) {
+            NoteTextPtr text = std::static_pointer_cast<NoteText>(item);
+            made.append({text.get(), [page, text, toPage] {
+                             auto node = std::make_unique<NoteObjectNode>(*page, text);
+                             node->setTransform(toPage);
+                             return node;
+                         }});
+            continue;
+        }
+        InkPtr ink = std::static_pointer_cast<Ink>(item);
+        const bool writing = ink == live || (pane && ink == pane);
+        if (writing && ink->marker() && splits(ink)) {
+            made.append({nullptr, [this, ink, pageSize, toPage] {
+                             auto node = std::make_unique<LiveInkLayer>(ink, pageSize, input_.liveRepaint);
+                             node->setTransform(toPage);
+                             return node;
+                         }});
+        } else if (ink->cover()) {
+            // Made again at every build: revealing a cover changes its look. It takes
+            // pointers only with the hand tool while no text box is edited.
+            const bool takesPointers = input_.tool == Tool::hand && !input_.textEdited;
+            made.append({nullptr, [this, page, ink, toPage, takesPointers] {
+                             auto node = std::make_unique<CoverNode>(strokesPage(*page, {ink}), ink);
+                             node->setRetained(true);
+                             node->setTransform(toPage);
+                             if (takesPointers) {
+                                 node->setPointerPolicy(series::PointerPolicy::Opaque);
+                                 node->setPointerHandler(
+                                     [this, ink](series::PointerEvent& event) { onCoverPointer(event, ink); });
+                             }
+                             return node;
+                         }});
+        } else {
+            // A marker stroke being written that the split cache refuses.
+            made.append({nullptr, [this, page, ink, live, toPage] {
+                             InkPainterOptions options;
+                             options.drawPaper = false;
+                             options.includeCovers = false;
+                             options.clipToPage = true;
+                             std::shared_ptr<NotePage> holder;
+                             if (ink == live) {
+                                 holder = strokesPage(*page, {});
+                                 options.live = ink;
+                             } else {
+                                 holder = strokesPage(*page, {ink});
+                             }
+                             auto node = std::make_unique<InkPainterNode>(holder, options, input_.liveRepaint);
+                             node->setLive(true);
+                             node->setTransform(toPage);
+                             return node;
+                         }});
+        }
+    }
+
+    // Nodes of an unchanged beginning of the order are kept (with their rasters); the
+    // rest is made again. Nodes without a key (live content) are always made again.
+    qsizetype kept = 0;
+    while (kept < made.size() && kept < layerKeys_.size() && made[kept].key && made[kept].key == layerKeys_[kept])
+        ++kept;
+    while (qsizetype(pageLayers_->children().size()) > kept)
+        pageLayers_->takeChild(pageLayers_->children().back().get());
+    layerKeys_.resize(kept);
+    for (qsizetype i = kept; i < made.size(); ++i) {
+        pageLayers_->addChild(made[i].make());
+        layerKeys_.append(made[i].key);
+    }
+}
+
+void PageCanvas::buildLiveLayers(const NotePagePtr& page) {
+    const QSizeF pageSize(page->width, page->height);
+    const QTransform toPage = QTransform::fromScale(layout_.pageScale, layout_.pageScale);
+    if (!emptyPage_ || emptyPage_->width != page->width || emptyPage_->height != page->height) {
+        NotePageOptions options;
+        options.width = page->width;
+        options.height = page->height;
+        emptyPage_ = std::make_shared<NotePage>(options);
+    }
+    const InkPtr& live = input_.liveInk;
+    const bool liveSplits = splits(live);
+
+    // The live layer: the unsplit stroke being written and the selection frame.
+    InkPainterOptions options;
+    options.drawPaper = false;
+    options.showTexts = false;
+    options.includeCovers = true;
+    options.liveCache = input_.liveCache;
+    if (live && !live->marker() && !isOutline(live) && !liveSplits)
+        options.live = live;
+    if (!input_.lassoDrawing)
+        options.selection = input_.selectionRect;
+    if (!liveBoundary_) {
+        auto boundary = std::make_unique<InkRepaintBoundary>(live);
+        liveBoundary_ = root()->addChild(std::move(boundary));
+        auto layer = std::make_unique<InkPainterNode>(emptyPage_, options);
+        layer->setLive(true);
+        liveLayer_ = liveBoundary_->addChild(std::move(layer));
+    } else {
+        liveBoundary_->setInk(live);
+        liveLayer_->setPainter(emptyPage_, options);
+    }
+    liveLayer_->setTransform(toPage);
+    liveLayer_->setRepaint(liveSplits ? nullptr : input_.liveRepaint);
+
+    // The split live stroke, kept while it is the same stroke.
+    const bool wantSplit = live && !live->marker() && liveSplits;
+    if (splitLive_ && (!wantSplit || splitLive_->ink() != live)) {
+        root()->takeChild(splitLive_);
+        splitLive_ = nullptr;
+    }
+    if (wantSplit && !splitLive_) {
+        // Right above the live layer, beneath the writing window's and the compass strokes.
+        int above = 0;
+        for (const auto& child : root()->children()) {
+            ++above;
+            if (child.get() == liveBoundary_)
+                break;
+        }
+        splitLive_ = root()->addChild(std::make_unique<LiveInkLayer>(live, pageSize, input_.liveRepaint), above);
+    }
+    if (splitLive_) {
+        splitLive_->setPageSize(pageSize);
+        splitLive_->setTransform(toPage);
+    }
+
+    // The writing window's stroke and the compass stroke.
+    auto strokeLayer = [&](series::CanvasNode*& slot, const InkPtr& ink, bool allowSplit) {
+        if (slot) {
+            root()->takeChild(slot);
+            slot = nullptr;
+        }
+        if (!ink)
+            return;
+        auto boundary = std::make_unique<InkRepaintBoundary>(ink);
+        if (allowSplit && splits(ink)) {
+            auto node = std::make_unique<LiveInkLayer>(ink, pageSize, input_.liveRepaint);
+            node->setTransform(toPage);
+            boundary->addChild(std::move(node));
+        } else {
+            InkPainterOptions strokeOptions;
+            strokeOptions.drawPaper = false;
+            strokeOptions.showTexts = false;
+            strokeOptions.layered = false;
+            auto node = std::make_unique<InkPainterNode>(strokesPage(*page, {ink}), strokeOptions, input_.liveRepaint);
+            node->setLive(true);
+            node->setTransform(toPage);
+            boundary->addChild(std::move(node));
+        }
+        slot = root()->addChild(std::move(boundary));
+    };
+    const InkPtr pane = input_.zoomPaneInk && !input_.zoomPaneInk->marker() ? input_.zoomPaneInk : nullptr;
+    strokeLayer(windowStroke_, pane, true);
+    strokeLayer(compassStroke_, input_.compassInk, false);
+
+    // The straight line's angle, on top of everything.
+    if (angle_ && (angle_->parent() != root() || root()->children().back().get() != angle_)) {
+        root()->takeChild(angle_);
+        angle_ = nullptr;
+    }
+    if (!angle_)
+        angle_ = root()->addChild(std::make_unique<StraightLineAngleNode>(input_.liveRepaint));
+    const series::Theme theme = series::SeriesTheme::of(this);
+    angle_->setLine(input_.tool == Tool::line ? live : nullptr, layout_.pageScale, series::SeriesTheme::isDark(this),
+                    theme.colorScheme.onSurface);
+}
+
+void PageCanvas::onCanvasPointer(series::PointerEvent& event) {
+    switch (event.phase) {
+    case series::PointerPhase::Down:
+        if (handlers_.touchDown)
+            handlers_.touchDown(event);
+        break;
+    case series::PointerPhase::Move:
+        if (handlers_.touchMove)
+            handlers_.touchMove(event);
+        break;
+    case series::PointerPhase::Up:
+    case series::PointerPhase::Cancel:
+        if (handlers_.touchEnd)
+            handlers_.touchEnd(event);
+        break;
+    default:
+        break;
+    }
+}
+
+void PageCanvas::onCoverPointer(series::PointerEvent& event, const InkPtr& ink) {
+    series::PointerEvent boxEvent = event;
+    boxEvent.position = event.position * layout_.pageScale;
+    const double width = layout_.laidOutWidth;
+    switch (event.phase) {
+    case series::PointerPhase::Down:
+        if (handlers_.down)
+            handlers_.down(boxEvent, width);
+        coverPointer_ = event.pointer;
+        coverDownPosition_ = event.windowPosition;
+        coverMoved_ = false;
+        downOnCover_ = true;
+        break;
+    case series::PointerPhase::Move:
+        if (handlers_.move)
+            handlers_.move(boxEvent, width);
+        if (coverPointer_ == event.pointer && QLineF(coverDownPosition_, event.windowPosition).length() > kCoverTapSlop)
+            coverMoved_ = true;
+        break;
+    case series::PointerPhase::Up: {
+        if (handlers_.up)
+            handlers_.up(boxEvent);
+        const bool tapped = coverPointer_ == event.pointer && !coverMoved_;
+        if (coverPointer_ == event.pointer)
+            coverPointer_.reset();
+        // event.position is in page units already.
+        if (tapped && strokeNear(ink, event.position, 2)) {
+            if (handlers_.toggleCover) {
+                handlers_.toggleCover(ink);
+            } else {
+                ink->setRevealed(!ink->revealed());
+                build(input_);
+            }
+        }
+        break;
+    }
+    case series::PointerPhase::Cancel:
+        if (handlers_.up)
+            handlers_.up(boxEvent);
+        if (coverPointer_ == event.pointer)
+            coverPointer_.reset();
+        break;
+    default:
+        break;
+    }
+}
+
+void PageCanvas::onSurfacePointer(series::PointerEvent& event) {
+    if (event.phase == series::PointerPhase::Down)
+        downOnCover_ = false;
+    // The surface paints in page units; the handlers read page-box positions.
+    series::PointerEvent boxEvent = event;
+    boxEvent.position = event.position * layout_.pageScale;
+    const double width = layout_.laidOutWidth;
+    switch (event.phase) {
+    case series::PointerPhase::Down:
+        if (handlers_.down)
+            handlers_.down(boxEvent, width);
+        break;
+    case series::PointerPhase::Move:
+        if (handlers_.move)
+            handlers_.move(boxEvent, width);
+        break;
+    case series::PointerPhase::Up:
+    case series::PointerPhase::Cancel:
+        if (handlers_.up)
+            handlers_.up(boxEvent);
+        break;
+    default:
+        break;
+    }
+}
+
+void PageCanvas::onTap() {
+    if (!input_.editing)
+        return;
+    if (skipNextTap_) {
+        skipNextTap_ = false;
+        return;
+    }
+    if (handlers_.tap)
+        handlers_.tap();
+}
+
+void PageCanvas::onTapUp(QPointF position) {
+    if (handlers_.isActive && !handlers_.isActive())
+        return;
+    const NotePagePtr current = page();
+    if (!current)
+        return;
+    if (!input_.editing) {
+        // The topmost visible cover within 2 page units of the tap opens or closes.
+        const QPointF point = toPage(position);
+        for (qsizetype i = current->ink.size() - 1; i >= 0; --i) {
+            const InkPtr& ink = current->ink[i];
+            if (!ink->cover() || !current->isVisible(*ink) || !strokeNear(ink, point, 2))
+                continue;
+            if (handlers_.toggleCover) {
+                handlers_.toggleCover(ink);
+            } else {
+                ink->setRevealed(!ink->revealed());
+                build(input_);
+            }
+            return;
+        }
+        return;
+    }
+    if (handlers_.tapUpAllowed && !handlers_.tapUpAllowed())
+        return;
+    const QPointF p = toPageBox(position);
+    const double width = layout_.laidOutWidth;
+    const double height = layout_.laidOutHeight;
+    // The bands between this page and its neighbours belong to neither.
+    if (p.y() >= -kPageGap && p.y() < 0 && input_.index > 0)
+        return;
+    if (p.y() >= height && p.y() <= height + kPageGap && input_.index + 1 < input_.pages.size())
+        return;
+    const bool inside = p.x() >= 0 && p.x() <= width && p.y() >= 0 && p.y() <= height;
+    if (!inside && handlers_.showPageActions)
+        handlers_.showPageActions();
+}
+
+void PageCanvas::setVisibleRegion(std::optional<QRectF> rect) {
+    if (visibleRegion_->rect == rect)
+        return;
+    visibleRegion_->rect = rect;
+    // The layers read the region when they paint: the committed ink is drawn again.
+    for (series::CanvasNode* node : pageLayerNodes()) {
+        if (dynamic_cast<CommittedInkNode*>(node))
+            node->setPaintRevision(node->paintRevision() + 1);
+    }
+}
+
+QPointF PageCanvas::toPageBox(QPointF canvas) const {
+    bool invertible = false;
+    const QTransform inverse = (root()->transform() * viewTransform()).inverted(&invertible);
+    return invertible ? inverse.map(canvas) : canvas;
+}
+
+QPointF PageCanvas::toPage(QPointF canvas) const {
+    const double scale = layout_.pageScale > 0 ? layout_.pageScale : 1;
+    return toPageBox(canvas) / scale;
+}
+
+void PageCanvas::zoomAt(QPointF point) {
+    if (input_.tool == Tool::marker || input_.penKind == u"permanent")
+        return;
+    doubleTapPoint_ = point;
+    skipNextTap_ = false;
+    if (downOnCover_ && !input_.textEdited)
+        return;
+    if (handlers_.beforeZoom && !handlers_.beforeZoom(point))
+        return;
+    const QTransform target = doubleTapZoomTarget(viewTransform(), point, QSizeF(size()));
+    if (handlers_.animateZoom)
+        handlers_.animateZoom(target);
+    else
+        setViewTransform(target);
+}
+
+}  // namespace notes

@@ -1,0 +1,196 @@
+#pragma once
+
+#include "editor/CanvasLayout.h"
+#include "editor/Tool.h"
+
+#include "corvelle_ui/canvas/CanvasHost.h"
+#include "model/Ink.h"
+#include "model/NotePage.h"
+
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace series {
+class DoubleTapRecognizer;
+class LongPressRecognizer;
+class TapRecognizer;
+struct PointerEvent;
+}  // namespace series
+
+namespace notes {
+
+class CommittedInkNode;
+class CommittedInkRetainer;
+class InkPainterNode;
+class InkRepaintBoundary;
+class LiveInkCache;
+class LiveInkLayer;
+class PageSurfaceNode;
+class PaperShadowNode;
+class RepaintCounter;
+class StraightLineAngleNode;
+struct InkVisibleRegion;
+
+// What one build of the page canvas reads of the editor.
+struct PageCanvasInput {
+    QList<NotePagePtr> pages;
+    int index = 0;
+    bool twoColumns = false;
+    // Reading mode (false): nothing inside the page takes pointers.
+    bool editing = true;
+    bool laserOn = false;
+    Tool tool = Tool::pen;
+    QString penKind;
+    InkPtr liveInk;
+    InkPtr zoomPaneInk;
+    InkPtr compassInk;
+    // Ticks at every new sample of a stroke being written; only the live layers listen.
+    RepaintCounter* liveRepaint = nullptr;
+    // The cache of the unsplit live stroke, owned by the editor.
+    LiveInkCache* liveCache = nullptr;
+    CommittedInkRetainer* committedInk = nullptr;
+    // The visible page region (grown), shared with the retained ink layers; none: the
+    // canvas's own (visibleRegion()).
+    std::shared_ptr<InkVisibleRegion> photoViewport;
+    std::optional<QRectF> selectionRect;
+    // A lasso is being drawn (its path is not empty): the selection frame is hidden.
+    bool lassoDrawing = false;
+    // A text box is being edited (editedText).
+    bool textEdited = false;
+};
+
+// What the canvas calls back: the page-level handlers (with the laid-out page width for
+// down and move) on the page surface, the canvas-wide handlers for every pointer of the
+// canvas after them, the tap recogniser's tap and tap-up, the long press, and the zoom.
+struct PageCanvasHandlers {
+    std::function<void(series::PointerEvent&, double laidOutWidth)> down;
+    std::function<void(series::PointerEvent&, double laidOutWidth)> move;
+    std::function<void(series::PointerEvent&)> up;
+    std::function<void(series::PointerEvent&)> touchDown;
+    std::function<void(series::PointerEvent&)> touchMove;
+    std::function<void(series::PointerEvent&)> touchEnd;
+    // A tap in editing mode that was not to be skipped (ends the editing of a text box).
+    std::function<void()> tap;
+    // Whether the editor is the active one (taps of an inactive editor are ignored).
+    std::function<bool()> isActive;
+    // Whether a tap-up in editing mode may act: its pointer-down neither dismissed the
+    // page action buttons nor landed on a selection control or an owned pointer, no
+    // comment card is open and the on-screen keyboard is not shown.
+    std::function<bool()> tapUpAllowed;
+    // A tap outside the page in editing mode: shows the page action buttons.
+    std::function<void()> showPageActions;
+    // A tap on a memorisation cover in reading mode: toggles its revealed flag (in
+    // setState). Without it the canvas toggles the flag and builds again.
+    std::function<void(const InkPtr&)> toggleCover;
+    // A long press, in canvas coordinates; without it no long press is recognised.
+    std::function<void(QPointF)> longPress;
+    // The editor's steps of a double-tap zoom before the view moves (the double-tap zoom
+    // flag, a cover under the pointer, the dot of the first tap); false stops the zoom.
+    std::function<bool(QPointF)> beforeZoom;
+    // Moves the view to the target transform; without it the view is set at once.
+    std::function<void(const QTransform&)> animateZoom;
+};
+
+// The page area of the editor: one canvas host whose root is the page box of the
+// current page at its fitted size. Its layers, bottom to top: the paper shadow, the page
+// surface (white sheet and paper), the page's paint order (committed ink layers, covers,
+// page objects and a marker stroke being written), the live layer, the split live stroke,
+// the writing window's stroke, the compass stroke and the straight line's angle. Every build recomputes the layout
+// from all pages of the notebook; nodes whose content did not change are kept with their
+// rasters.
+class PageCanvas : public series::CanvasHost {
+    Q_OBJECT
+public:
+    explicit PageCanvas(QWidget* parent = nullptr);
+    ~PageCanvas() override;
+
+    void setHandlers(PageCanvasHandlers handlers);
+    // One build: the layout pass and the layers of the current page.
+    void build(PageCanvasInput input);
+    const PageCanvasInput& input() const { return input_; }
+    const CanvasLayout& layout() const { return layout_; }
+    // The current page of the last build.
+    NotePagePtr page() const;
+
+    // The double-tap zoom about a point in canvas coordinates.
+    void zoomAt(QPointF point);
+    QPointF doubleTapPoint() const { return doubleTapPoint_; }
+    // Set when a pointer-up made a page object the edited one, so that the tap of that
+    // pointer does not end the editing at once.
+    void setSkipNextTap(bool skip) { skipNextTap_ = skip; }
+    bool skipNextTap() const { return skipNextTap_; }
+    // The last pointer-down on the page went down on a memorisation cover.
+    bool downOnCover() const { return downOnCover_; }
+
+    // The visible region of the page (page units) handed to the committed ink layers of
+    // builds without a region of their own; none: everything counts as visible. A new
+    // region repaints the committed ink.
+    const std::shared_ptr<InkVisibleRegion>& visibleRegion() const { return visibleRegion_; }
+    void setVisibleRegion(std::optional<QRectF> rect);
+
+    // Canvas coordinates to page-box coordinates (view transform undone) and to page
+    // units.
+    QPointF toPageBox(QPointF canvas) const;
+    QPointF toPage(QPointF canvas) const;
+
+    // The layers, for the editor and for tests.
+    PaperShadowNode* shadowNode() const { return shadow_; }
+    PageSurfaceNode* surfaceNode() const { return surface_; }
+    series::CanvasNode* pageLayersNode() const { return pageLayers_; }
+    InkPainterNode* liveLayerNode() const { return liveLayer_; }
+    LiveInkLayer* splitLiveNode() const { return splitLive_; }
+    StraightLineAngleNode* angleNode() const { return angle_; }
+    QList<series::CanvasNode*> pageLayerNodes() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void layOut();
+    // The page area's colour: the colour scheme's surface colour.
+    void followTheme();
+    void buildPageLayers(const NotePagePtr& page);
+    void buildLiveLayers(const NotePagePtr& page);
+    void onCanvasPointer(series::PointerEvent& event);
+    void onSurfacePointer(series::PointerEvent& event);
+    void onCoverPointer(series::PointerEvent& event, const InkPtr& ink);
+    void onTap();
+    void onTapUp(QPointF position);
+
+    PageCanvasInput input_;
+    PageCanvasHandlers handlers_;
+    CanvasLayout layout_;
+    bool built_ = false;
+
+    PaperShadowNode* shadow_ = nullptr;
+    PageSurfaceNode* surface_ = nullptr;
+    series::CanvasNode* pageLayers_ = nullptr;
+    // Identities of the page layers' content, in order, to keep unchanged nodes.
+    QList<const void*> layerKeys_;
+    InkRepaintBoundary* liveBoundary_ = nullptr;
+    InkPainterNode* liveLayer_ = nullptr;
+    LiveInkLayer* splitLive_ = nullptr;
+    series::CanvasNode* windowStroke_ = nullptr;
+    series::CanvasNode* compassStroke_ = nullptr;
+    StraightLineAngleNode* angle_ = nullptr;
+    std::shared_ptr<NotePage> emptyPage_;
+    std::shared_ptr<InkVisibleRegion> visibleRegion_;
+
+    QPointer<series::TapRecognizer> tapRecognizer_;
+    QPointer<series::LongPressRecognizer> longPress_;
+    QPointer<series::DoubleTapRecognizer> doubleTap_;
+    QPointF doubleTapPoint_;
+    bool skipNextTap_ = false;
+    // The cover-tap tracker: the pointer that went down on a cover, where, whether it
+    // moved, and whether the last pointer-down on the page was on a cover.
+    std::optional<qint64> coverPointer_;
+    QPointF coverDownPosition_;
+    bool coverMoved_ = false;
+    bool downOnCover_ = false;
+};
+
+}  // namespace notes

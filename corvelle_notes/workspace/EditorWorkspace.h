@@ -1,0 +1,54 @@
+#pragma once
+
+#include "model/Notebook.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+namespace series {
+class SeriesRoute;
+}
+
+namespace notes {
+
+// The page that holds the open notebooks' editors in panes. For now it holds one pane,
+// "note-0", with the editor of the notebook it was opened with; closing that pane pops
+// the workspace's route.
+//
+// The workspace does not know the editor: the application installs the builder of a
+// pane's editor once at start.
+class EditorWorkspace : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr const char* kFirstPane = "note-0";
+
+    // Builds the editor of a notebook in a pane; `close` closes that pane.
+    using PaneBuilder = std::function<QWidget*(QWidget* parent, const NotebookPtr& notebook, const QString& paneId,
+                                               std::function<void()> close)>;
+    static void setPaneBuilder(PaneBuilder builder);
+    static bool hasPaneBuilder();
+
+    explicit EditorWorkspace(NotebookPtr notebook, QWidget* parent = nullptr);
+    ~EditorWorkspace() override;
+
+    // A page route whose content is a workspace for the notebook.
+    static series::SeriesRoute* route(NotebookPtr notebook);
+
+    const NotebookPtr& notebook() const { return notebook_; }
+    QStringList paneIds() const;
+    QWidget* pane(const QString& id) const;
+    // Closes a pane; closing the last one pops the workspace's route.
+    void closePane(const QString& id);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    NotebookPtr notebook_;
+    QString paneId_;
+    QPointer<QWidget> pane_;
+};
+
+}  // namespace notes

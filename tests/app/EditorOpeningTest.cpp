@@ -1,0 +1,58 @@
+#include "app/EditorOpening.h"
+
+#include "corvelle_ui/routes/SeriesNavigator.h"
+#include "corvelle_ui/routes/SeriesRoute.h"
+#include "corvelle_ui/routes/SeriesRoutes.h"
+#include "editor/EditorScreenState.h"
+#include "editor/PageCanvas.h"
+#include "model/WelcomeNotebook.h"
+#include "support/TestSupport.h"
+#include "workspace/EditorWorkspace.h"
+
+#include <QDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace notes;
+
+TEST(EditorOpening, TheWelcomeNotebookOpensInAWorkspaceWhosePaneClosesTheRoute) {
+    installEditorPanes();
+    series::SeriesNavigator navigator;
+    navigator.resize(1280, 800);
+    auto* home = new series::SeriesPageRoute([](series::SeriesRoute&) -> QWidget* { return new QWidget; });
+    home->settings().transitionMs = 0;
+    navigator.push(home);
+    navigator.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&navigator));
+    testing_support::drainPostedEvents();
+
+    QFuture<QVariant> closed = openNotebookEditor(home->content(), welcomeNotebook());
+    ASSERT_EQ(navigator.routes().size(), 2);
+    auto* workspace = qobject_cast<EditorWorkspace*>(navigator.top()->content());
+    ASSERT_NE(workspace, nullptr);
+    EXPECT_EQ(workspace->paneIds(), QStringList{u"note-0"_qs});
+    EXPECT_TRUE(testing_support::waitUntil([&] { return workspace->size() == QSize(1280, 800); }, 3000));
+    auto* editor = qobject_cast<EditorScreenState*>(workspace->pane(u"note-0"_qs));
+    ASSERT_NE(editor, nullptr);
+    PageCanvas* canvas = editor->canvas();
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_EQ(canvas->size(), QSize(1280, 800));
+    // The page fitted and centred.
+    EXPECT_NEAR(canvas->layout().fitScale, 792.0 / 1132, 1e-9);
+    EXPECT_NEAR(canvas->layout().pageBox.center().x(), 640, 1e-9);
+    EXPECT_NEAR(canvas->layout().pageBox.center().y(), 400, 1e-9);
+    EXPECT_GE(canvas->pageLayerNodes().size(), 7) << "six text boxes and the highlighter";
+
+    const QByteArray shots = qgetenv("QV_EDITOR_SHOTS");
+    if (!shots.isEmpty()) {
+        // Held on screen for a while, so that a screenshot of the display can be taken too.
+        testing_support::waitUntil([] { return false; }, 4000);
+        navigator.grab().save(QDir(QString::fromLocal8Bit(shots)).filePath(u"editor-canvas-welcome.png"_qs));
+    }
+
+    EXPECT_FALSE(closed.isFinished());
+    workspace->closePane(u"note-0"_qs);
+    EXPECT_TRUE(testing_support::waitUntil([&] { return closed.isFinished(); }));
+    EXPECT_TRUE(testing_support::waitUntil([&] { return navigator.routes().size() == 1; }));
+    EditorWorkspace::setPaneBuilder({});
+}

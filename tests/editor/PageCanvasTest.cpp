@@ -1,0 +1,414 @@
+#include "editor/CommittedInkNode.h"
+#include "editor/InkPainterNode.h"
+#include "editor/LiveInkLayer.h"
+#include "editor/NoteObjectNode.h"
+#include "editor/PageCanvas.h"
+#include "editor/PageSurfaceNode.h"
+#include "editor/StraightLineAngleNode.h"
+#include "editor/EditorObservables.h"
+
+#include "corvelle_ui/input/PointerEvent.h"
+#include "ink/CommittedInkLayer.h"
+#include "ink/LiveInkCache.h"
+#include "model/NoteText.h"
+#include "corvelle_ui/support/PointerScript.h"
+#include "support/TestSupport.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+#include <cmath>
+#include <memory>
+
+using namespace notes;
+using series::testing::ManualGestureTimers;
+using series::testing::PointerScript;
+using Kind = PointerScript::Kind;
+
+namespace {
+
+InkPtr stroke(QPointF origin, int z, const QString& pen = u"pen"_qs, bool marker = false) {
+    QList<QPointF> points;
+    for (int k = 0; k < 12; ++k)
+        points.append(origin + QPointF(k * 4, 6 * std::sin(k * 0.7)));
+    return std::make_shared<Ink>(points, marker ? 0xffffd000 : 0xff202020, 3,
+                                 InkOptions{.z = z, .penStyle = pen, .smooth = true, .marker = marker});
+}
+
+// A written A4 page with strokes below and above one text box.
+NotePagePtr writtenPage() {
+    auto page = std::make_shared<NotePage>(NotePageOptions{.paper = u"dots"_qs});
+    for (int i = 0; i < 60; ++i)
+        page->ink.append(stroke(QPointF(40 + (i % 10) * 70, 80 + (i / 10) * 60), i));
+    page->texts.append(std::make_shared<NoteText>(u"ようこそ"_qs, 0xff203040, 100, 600, NoteTextOptions{.z = 100}));
+    for (int i = 0; i < 20; ++i)
+        page->ink.append(stroke(QPointF(60 + (i % 10) * 70, 900 + (i / 10) * 60), 200 + i));
+    return page;
+}
+
+struct CanvasFixture {
+    ManualGestureTimers timers;  // before any recogniser is made
+    RepaintCounter liveRepaint;
+    LiveInkCache liveCache;
+    CommittedInkRetainer retainer;
+    PageCanvas canvas;
+    PageCanvasInput input;
+    QStringList log;
+
+    explicit CanvasFixture(QSize size = QSize(1000, 700)) {
+        input.pages = {writtenPage(), std::make_shared<NotePage>()};
+        input.tool = Tool::pen;
+        input.penKind = u"pen"_qs;
+        input.liveRepaint = &liveRepaint;
+        input.liveCache = &liveCache;
+        input.committedInk = &retainer;
+        canvas.resize(size);
+        canvas.build(input);
+    }
+    void rebuild() { canvas.build(input); }
+    void showAndSettle() {
+        canvas.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+        testing_support::drainPostedEvents();
+    }
+    QList<int> otherPaints() const {
+        QList<int> counts{canvas.surfaceNode()->paintCount(), canvas.shadowNode()->paintCount()};
+        for (series::CanvasNode* node : canvas.pageLayerNodes())
+            counts.append(node->paintCount());
+        return counts;
+    }
+};
+
+}  // namespace
+
+TEST(PageCanvas, LaysTheCurrentPageOutFittedAndCentred) {
+    CanvasFixture f;
+    EXPECT_NEAR(f.canvas.layout().fitScale, 692.0 / 1132, 1e-12);
+    const QRectF box = f.canvas.root()->transform().mapRect(f.canvas.root()->bounds());
+    EXPECT_NEAR(box.center().x(), 500, 1e-9);
+    EXPECT_NEAR(box.center().y(), 350, 1e-9);
+    EXPECT_TRUE(f.canvas.shadowNode()->isVisible());
+    // The paint order: committed ink, the text box, committed ink again.
+    const QList<series::CanvasNode*> nodes = f.canvas.pageLayerNodes();
+    ASSERT_GE(nodes.size(), 3);
+    EXPECT_NE(dynamic_cast<CommittedInkNode*>(nodes.first()), nullptr);
+    EXPECT_NE(dynamic_cast<CommittedInkNode*>(nodes.last()), nullptr);
+    int objects = 0;
+    for (series::CanvasNode* node : nodes)
+        objects += dynamic_cast<NoteObjectNode*>(node) != nullptr;
+    EXPECT_EQ(objects, 1);
+
+    // Two columns: no shadow, the even page ends on the centre line.
+    f.input.twoColumns = true;
+    f.rebuild();
+    EXPECT_FALSE(f.canvas.shadowNode()->isVisible());
+    EXPECT_NEAR(f.canvas.root()->transform().mapRect(f.canvas.root()->bounds()).right(), 500, 1e-9);
+}
+
+TEST(PageCanvas, ALiveRepaintTickRepaintsOnlyTheLiveLayers) {
+    CanvasFixture f;
+    auto live = std::make_shared<Ink>(QList<QPointF>{{300, 300}}, 0xff203080, 3,
+                                      InkOptions{.z = 500, .penStyle = u"pen"_qs, .smooth = true});
+    f.input.liveInk = live;
+    f.rebuild();
+    f.showAndSettle();
+    ASSERT_NE(f.canvas.splitLiveNode(), nullptr);
+    const QList<int> before = f.otherPaints();
+    const int liveLayerPaints = f.canvas.liveLayerNode()->paintCount();
+    const int splitPaints = f.canvas.splitLiveNode()->paintCount();
+    for (int i = 1; i < 120; ++i) {
+        live->points.add(QPointF(300 + i * 3, 300 + 40 * std::sin(i / 8.0)));
+        f.liveRepaint.bump();
+        testing_support::drainPostedEvents();
+    }
+    EXPECT_EQ(f.otherPaints(), before);
+    // The live layer of unsplit strokes does not listen while the split layer draws.
+    EXPECT_EQ(f.canvas.liveLayerNode()->paintCount(), liveLayerPaints);
+    EXPECT_GT(f.canvas.splitLiveNode()->paintCount(), splitPaints);
+    EXPECT_LE(f.canvas.splitLiveNode()->paintCount() - splitPaints, 119);
+
+    // A stroke the split cache refuses is drawn by the live layer, which then listens.
+    auto dashed = std::make_shared<Ink>(QList<QPointF>{{100, 100}}, 0xff203080, 3,
+                                        InkOptions{.z = 501, .penStyle = u"pen"_qs, .smooth = true,
+                                                   .linePattern = u"dash"_qs});
+    ASSERT_FALSE(LiveInkCache::supportsSplit(*dashed));
+    f.input.liveInk = dashed;
+    f.rebuild();
+    testing_support::drainPostedEvents();
+    EXPECT_EQ(f.canvas.splitLiveNode(), nullptr);
+    const QList<int> settled = f.otherPaints();
+    const int unsplitPaints = f.canvas.liveLayerNode()->paintCount();
+    for (int i = 1; i < 30; ++i) {
+        dashed->points.add(QPointF(100 + i * 5, 100));
+        f.liveRepaint.bump();
+        testing_support::drainPostedEvents();
+    }
+    EXPECT_EQ(f.otherPaints(), settled);
+    EXPECT_GT(f.canvas.liveLayerNode()->paintCount(), unsplitPaints);
+}
+
+TEST(PageCanvas, ThePaperRepaintsOnlyWhenItsHashChanges) {
+    CanvasFixture f;
+    f.showAndSettle();
+    PageSurfaceNode* surface = f.canvas.surfaceNode();
+    const int paints = surface->paintCount();
+    ASSERT_GE(paints, 1);
+    // A rebuild with a new stroke on the page keeps the paper's raster.
+    f.input.pages[0]->ink.append(stroke(QPointF(500, 500), 900));
+    f.rebuild();
+    testing_support::drainPostedEvents();
+    EXPECT_EQ(surface->paintCount(), paints);
+    // Another rule colour draws it again.
+    f.input.pages[0]->ruleColor = 0xff102030;
+    f.rebuild();
+    testing_support::drainPostedEvents();
+    EXPECT_EQ(surface->paintCount(), paints + 1);
+    EXPECT_NE(paperHash(*f.input.pages[0]), paperHash(*f.input.pages[1]));
+}
+
+TEST(PageCanvas, UnchangedInkKeepsItsNodesAcrossBuilds) {
+    CanvasFixture f;
+    const QList<series::CanvasNode*> first = f.canvas.pageLayerNodes();
+    f.rebuild();
+    EXPECT_EQ(f.canvas.pageLayerNodes(), first);
+    // A stroke added on top changes only the last batch.
+    f.input.pages[0]->ink.append(stroke(QPointF(500, 500), 900));
+    f.rebuild();
+    const QList<series::CanvasNode*> after = f.canvas.pageLayerNodes();
+    ASSERT_EQ(after.size(), first.size());
+    for (int i = 0; i + 1 < after.size(); ++i)
+        EXPECT_EQ(after[i], first[i]) << i;
+    EXPECT_NE(after.last(), first.last());
+}
+
+TEST(PageCanvas, SurfaceHandlersGetPageBoxPositionsBeforeTheCanvasWideOnes) {
+    CanvasFixture f;
+    QList<QPointF> positions;
+    QList<double> widths;
+    PageCanvasHandlers handlers;
+    handlers.down = [&](series::PointerEvent& e, double width) {
+        f.log << u"down"_qs;
+        positions << e.position;
+        widths << width;
+    };
+    handlers.move = [&](series::PointerEvent&, double) { f.log << u"move"_qs; };
+    handlers.up = [&](series::PointerEvent&) { f.log << u"up"_qs; };
+    handlers.touchDown = [&](series::PointerEvent&) { f.log << u"touchDown"_qs; };
+    handlers.touchMove = [&](series::PointerEvent&) { f.log << u"touchMove"_qs; };
+    handlers.touchEnd = [&](series::PointerEvent&) { f.log << u"touchEnd"_qs; };
+    f.canvas.setHandlers(handlers);
+    const QRectF box = f.canvas.layout().pageBox;
+    PointerScript script(&f.canvas);
+    script.penDown(box.topLeft() + QPointF(100, 50));
+    script.penMove(box.topLeft() + QPointF(110, 55));
+    script.penUp(box.topLeft() + QPointF(110, 55));
+    EXPECT_EQ(f.log, (QStringList{u"down"_qs, u"touchDown"_qs, u"move"_qs, u"touchMove"_qs, u"up"_qs,
+                                  u"touchEnd"_qs}));
+    ASSERT_EQ(positions.size(), 1);
+    EXPECT_NEAR(positions[0].x(), 100, 1e-6);
+    EXPECT_NEAR(positions[0].y(), 50, 1e-6);
+    EXPECT_NEAR(widths[0], 800 * f.canvas.layout().fitScale, 1e-9);
+
+    // Outside the page box only the canvas-wide handlers hear it; in reading mode too.
+    f.log.clear();
+    script.penDown(QPointF(5, 5));
+    script.penUp(QPointF(5, 5));
+    f.input.editing = false;
+    f.rebuild();
+    script.penDown(box.center());
+    script.penUp(box.center());
+    EXPECT_EQ(f.log, (QStringList{u"touchDown"_qs, u"touchEnd"_qs, u"touchDown"_qs, u"touchEnd"_qs}));
+}
+
+TEST(PageCanvas, DoubleTapZoomsToTwoAboutTheTappedPointAndBack) {
+    CanvasFixture f;
+    const QPointF tap = f.canvas.layout().pageBox.center() + QPointF(-60, 40);
+    auto doubleTap = [&](QPointF at) {
+        PointerScript script(&f.canvas);
+        script.tap(Kind::Touch, at, 40);
+        script.wait(120);
+        script.tap(Kind::Touch, at, 40);
+        f.timers.advance(1000);
+    };
+    doubleTap(tap);
+    EXPECT_EQ(f.canvas.doubleTapPoint(), tap);
+    EXPECT_EQ(f.canvas.viewTransform(), QTransform(2, 0, 0, 2, 500 - 2 * tap.x(), 350 - 2 * tap.y()));
+    EXPECT_EQ(f.canvas.viewTransform().map(tap), QPointF(500, 350));
+    // Zoomed in: the next one goes back to the fitted view.
+    doubleTap(QPointF(500, 350));
+    EXPECT_TRUE(f.canvas.viewTransform().isIdentity());
+
+    struct Case {
+        const char* name;
+        Tool tool;
+        QString penKind;
+        bool laser;
+    };
+    const Case refused[] = {
+        {"marker", Tool::marker, u"pen"_qs, false},
+        {"permanent pen", Tool::pen, u"permanent"_qs, false},
+        {"laser", Tool::pen, u"pen"_qs, true},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        f.input.tool = c.tool;
+        f.input.penKind = c.penKind;
+        f.input.laserOn = c.laser;
+        f.rebuild();
+        doubleTap(tap);
+        EXPECT_TRUE(f.canvas.viewTransform().isIdentity());
+    }
+}
+
+TEST(PageCanvas, TheEditorCanStopADoubleTapZoomAndAnimateIt) {
+    CanvasFixture f;
+    QList<QTransform> targets;
+    bool allow = false;
+    PageCanvasHandlers handlers;
+    handlers.beforeZoom = [&](QPointF) { return allow; };
+    handlers.animateZoom = [&](const QTransform& t) { targets << t; };
+    f.canvas.setHandlers(handlers);
+    f.canvas.setSkipNextTap(true);
+    f.canvas.zoomAt(QPointF(100, 100));
+    EXPECT_TRUE(targets.isEmpty());
+    EXPECT_FALSE(f.canvas.skipNextTap());
+    EXPECT_EQ(f.canvas.doubleTapPoint(), QPointF(100, 100));
+    allow = true;
+    f.canvas.zoomAt(QPointF(100, 100));
+    ASSERT_EQ(targets.size(), 1);
+    EXPECT_EQ(targets[0].map(QPointF(100, 100)), QPointF(500, 350));
+    EXPECT_TRUE(f.canvas.viewTransform().isIdentity());
+}
+
+TEST(PageCanvas, TapsOutsideThePageShowThePageActionsButNotBetweenPages) {
+    CanvasFixture f;
+    int actions = 0;
+    PageCanvasHandlers handlers;
+    handlers.showPageActions = [&] { ++actions; };
+    f.canvas.setHandlers(handlers);
+    const QRectF box = f.canvas.layout().pageBox;
+    auto tapAt = [&](QPointF at) {
+        actions = 0;
+        PointerScript script(&f.canvas);
+        script.tap(Kind::Touch, at, 40);
+        f.timers.advance(1000);
+        return actions;
+    };
+    // Page 0 of 2: nothing above it, a next page below.
+    EXPECT_EQ(tapAt(QPointF(box.left() - 40, box.center().y())), 1) << "side margin";
+    EXPECT_EQ(tapAt(box.center()), 0) << "inside the page";
+    EXPECT_EQ(tapAt(QPointF(box.center().x(), box.bottom() + 5)), 0) << "band to the next page";
+    // The 4-pixel margin above a 692-pixel page in a 700-pixel canvas.
+    EXPECT_EQ(tapAt(QPointF(box.center().x(), box.top() - 2)), 1) << "above the first page";
+    f.input.index = 1;
+    f.rebuild();
+    EXPECT_EQ(tapAt(QPointF(box.center().x(), box.top() - 2)), 0) << "band to the previous page";
+    EXPECT_EQ(tapAt(QPointF(box.center().x(), box.bottom() + 2)), 1) << "below the last page";
+    // In reading mode taps do not show them.
+    f.input.editing = false;
+    f.rebuild();
+    EXPECT_EQ(tapAt(QPointF(box.left() - 40, box.center().y())), 0);
+}
+
+TEST(PageCanvas, InReadingModeATapTogglesOnlyTheTopmostCoverNearIt) {
+    CanvasFixture f;
+    const NotePagePtr page = f.input.pages[0];
+    auto cover = [&](int z) {
+        return std::make_shared<Ink>(QList<QPointF>{{200, 300}, {400, 300}}, 0xff000000, 20,
+                                     InkOptions{.z = z, .penStyle = u"pen"_qs, .cover = true});
+    };
+    const InkPtr lower = cover(700);
+    const InkPtr upper = cover(701);
+    page->ink.append(lower);
+    page->ink.append(upper);
+    f.input.editing = false;
+    f.rebuild();
+    const QPointF onCover = f.canvas.layout().pageBox.topLeft() + QPointF(300, 301) * f.canvas.layout().pageScale;
+    PointerScript script(&f.canvas);
+    script.tap(Kind::Touch, onCover, 40);
+    f.timers.advance(1000);
+    EXPECT_TRUE(upper->revealed());
+    EXPECT_FALSE(lower->revealed());
+    // Away from every cover nothing changes.
+    script.wait(500);
+    script.tap(Kind::Touch, f.canvas.layout().pageBox.topLeft() + QPointF(300, 340) * f.canvas.layout().pageScale, 40);
+    f.timers.advance(1000);
+    EXPECT_TRUE(upper->revealed());
+    EXPECT_FALSE(lower->revealed());
+}
+
+TEST(PageCanvas, TheLineToolShowsItsAngleAboveTheLine) {
+    CanvasFixture f;
+    f.input.tool = Tool::line;
+    struct Case {
+        QPointF to;
+        const char* label;
+    };
+    const Case cases[] = {{{500, 400}, "0°"}, {{400, 500}, "90°"}, {{400, 300}, "-90°"}, {{300, 400}, "180°"},
+                          {{500, 500}, "45°"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto line = std::make_shared<Ink>(QList<QPointF>{{400, 400}}, 0xff000000, 3, InkOptions{.z = 800});
+        f.input.liveInk = line;
+        f.rebuild();
+        StraightLineAngleNode* angle = f.canvas.angleNode();
+        ASSERT_NE(angle, nullptr);
+        EXPECT_TRUE(angle->label().isEmpty()) << "one point: no angle yet";
+        line->points.add(c.to);
+        f.liveRepaint.bump();
+        EXPECT_EQ(angle->label(), QString::fromUtf8(c.label));
+    }
+    // 44 screen pixels above the upper end, centred over the middle, at every zoom.
+    f.canvas.setViewTransform(QTransform::fromScale(2, 2));
+    const double scale = f.canvas.layout().pageScale;
+    const QTransform toCanvas = f.canvas.angleNode()->deviceTransform();
+    const QPointF topLeft = toCanvas.map(QPointF(0, 0));
+    const QPointF expected = f.canvas.root()->deviceTransform().map(QPointF(450 * scale, 400 * scale));
+    EXPECT_NEAR(topLeft.x(), expected.x() - 32, 1e-6);
+    EXPECT_NEAR(topLeft.y(), expected.y() - 44, 1e-6);
+    EXPECT_NEAR(toCanvas.map(QPointF(64, 36)).x() - topLeft.x(), 64, 1e-6);
+    // Another tool: no label.
+    f.input.tool = Tool::pen;
+    f.rebuild();
+    EXPECT_TRUE(f.canvas.angleNode()->label().isEmpty());
+}
+
+TEST(PageCanvas, WithTheHandToolACoverTogglesOnATapButNotOnADrag) {
+    CanvasFixture f;
+    const InkPtr cover = std::make_shared<Ink>(QList<QPointF>{{200, 300}, {400, 300}}, 0xff000000, 20,
+                                               InkOptions{.z = 700, .penStyle = u"pen"_qs, .cover = true});
+    f.input.pages[0]->ink.append(cover);
+    f.input.tool = Tool::hand;
+    f.rebuild();
+    QStringList pageLevel;
+    PageCanvasHandlers handlers;
+    handlers.down = [&](series::PointerEvent&, double) { pageLevel << u"down"_qs; };
+    handlers.up = [&](series::PointerEvent&) { pageLevel << u"up"_qs; };
+    f.canvas.setHandlers(handlers);
+    const double scale = f.canvas.layout().pageScale;
+    const QPointF at = f.canvas.layout().pageBox.topLeft() + QPointF(300, 300) * scale;
+    PointerScript script(&f.canvas);
+    script.touchDown(1, at);
+    script.touchMove(1, at + QPointF(7, 0));
+    script.touchUp(1, at + QPointF(7, 0));
+    f.timers.advance(1000);
+    EXPECT_TRUE(cover->revealed());
+    EXPECT_TRUE(f.canvas.downOnCover());
+    EXPECT_EQ(pageLevel, (QStringList{u"down"_qs, u"up"_qs})) << "the page-level handlers hear the cover's pointers";
+
+    script.wait(1000);
+    script.touchDown(2, at);
+    script.touchMove(2, at + QPointF(20, 0));
+    script.touchUp(2, at + QPointF(20, 0));
+    f.timers.advance(1000);
+    EXPECT_TRUE(cover->revealed()) << "a drag does not toggle";
+
+    // With the pen the cover lets pointers through to the page surface.
+    f.input.tool = Tool::pen;
+    f.rebuild();
+    script.wait(1000);
+    script.touchDown(3, at);
+    script.touchUp(3, at);
+    f.timers.advance(1000);
+    EXPECT_TRUE(cover->revealed());
+    EXPECT_FALSE(f.canvas.downOnCover());
+}
