@@ -193,6 +193,15 @@ TEST_F(LibraryNoteOperationsTest, CardTapsOpenToggleSelectionOrDoNothing) {
     EXPECT_EQ(state.selection, QSet<QString>{trashId});
     tap(trashId);
     EXPECT_TRUE(state.selection.isEmpty());
+    {
+        // While selecting, the star selects instead of marking a favourite.
+        std::unique_ptr<QWidget> card(state.noteCard(find(openId)));
+        QTest::mouseClick(static_cast<LibraryNoteCard*>(card.get())->favoriteButton(), Qt::LeftButton, {},
+                          QPoint(22, 22));
+        EXPECT_EQ(state.selection, QSet<QString>{openId});
+        EXPECT_FALSE(find(openId)->favorite);
+        state.selection.clear();
+    }
     state.selecting = false;
 
     tap(openId);
@@ -250,6 +259,12 @@ TEST_F(LibraryNoteOperationsTest, TrashStampsTheTimeAndRestoreClearsIt) {
     const NotebookPtr notebook = find(id);
     testing_support::waitFor(state.noteAction(notebook, QStringLiteral("trash")));
     EXPECT_TRUE(notebook->deleted);
+    QStringList offered;
+    for (const series::SeriesChoiceOption& entry : state.noteChoices(notebook)) {
+        EXPECT_TRUE(entry.enabled);
+        offered << entry.label.text();
+    }
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("復元する"), QStringLiteral("今すぐ削除")}));
     ASSERT_TRUE(notebook->trashedAt.has_value());
     EXPECT_EQ(*notebook->trashedAt, localTime(clock.now()));
     EXPECT_EQ(notebook->trashDaysRemaining(localTime(clock.now())), 30);
