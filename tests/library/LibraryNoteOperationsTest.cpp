@@ -42,6 +42,18 @@ LocalDateTime localTime(const QDateTime& time) {
     return LocalDateTime::fromEpochMicroseconds(time.toMSecsSinceEpoch() * 1000);
 }
 
+// A failing store that also reports every save as it starts.
+class WatchedStore : public FaultyStore {
+public:
+    using FaultyStore::FaultyStore;
+    std::function<void()> watch;
+    QFuture<void> save(const QString& id, const QByteArray& text) override {
+        if (watch)
+            watch();
+        return FaultyStore::save(id, text);
+    }
+};
+
 // One call of the editor page the application would install.
 struct EditorCall {
     NotebookPtr notebook;
@@ -59,7 +71,7 @@ protected:
     std::optional<bool> routeCurrent = true;
     int syncs = 0;  // cloud-sync entries (each refreshes the avatar)
     QList<EditorCall> editorCalls;
-    std::shared_ptr<FaultyStore> store;
+    std::shared_ptr<WatchedStore> store;
     std::shared_ptr<Library> library;
     std::unique_ptr<series::SeriesNavigator> navigator;
     QPointer<LibraryScreen> screen;
@@ -109,7 +121,7 @@ protected:
             testing_support::waitFor(scan->load());
             testing_support::drainPostedEvents();
         }
-        store = std::make_shared<FaultyStore>(storeOptions());
+        store = std::make_shared<WatchedStore>(storeOptions());
         library = makeLibrary(store);
         LibraryScreenOptions options;
         options.library = library;
@@ -193,6 +205,14 @@ TEST_F(LibraryNoteOperationsTest, CardTapsOpenToggleSelectionOrDoNothing) {
     EXPECT_EQ(state.selection, QSet<QString>{trashId});
     tap(trashId);
     EXPECT_TRUE(state.selection.isEmpty());
+    {
+        // While selecting, the star selects instead of marking a favourite.
+        std::unique_ptr<QWidget> card(state.noteCard(find(openId)));
+        qobject_cast<QAbstractButton*>(static_cast<LibraryNoteCard*>(card.get())->favoriteButton())->click();
+        EXPECT_EQ(state.selection, QSet<QString>{openId});
+        EXPECT_FALSE(find(openId)->favorite);
+        state.selection.clear();
+    }
     state.selecting = false;
 
     tap(openId);
@@ -207,16 +227,27 @@ TEST_F(LibraryNoteOperationsTest, AFavouriteToggleWithAFailingStoreRollsBackAndS
     LibraryScreenState& state = start();
     const NotebookPtr notebook = find(id);
     testing_support::waitFor(library->ensureLoaded(notebook));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !notebook->summaryOnly() && !state.busy; }));
+    testing_support::drainPostedEvents();
     store->failSaves.insert(id);
     std::unique_ptr<QWidget> card(state.noteCard(notebook));
     card->resize(180, 240);
-    card->show();
-    auto* star = static_cast<LibraryNoteCard*>(card.get())->favoriteButton();
-    QTest::mouseClick(star, Qt::LeftButton, {}, QPoint(22, 22));
-    EXPECT_TRUE(state.busy);
-    EXPECT_TRUE(state.quiet);
-    EXPECT_TRUE(notebook->favorite);  // changed in memory while the save runs
+    auto* star = qobject_cast<QAbstractButton*>(static_cast<LibraryNoteCard*>(card.get())->favoriteButton());
+    ASSERT_NE(star, nullptr);
+    bool saving = false, busyWhileSaving = false, quietWhileSaving = false, changedWhileSaving = false;
+    store->watch = [&] {
+        saving = true;
+        busyWhileSaving = state.busy;
+        quietWhileSaving = state.quiet;
+        changedWhileSaving = notebook->favorite;  // changed in memory while the save runs
+    };
+    star->click();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return saving; }));
+    EXPECT_TRUE(busyWhileSaving);
+    EXPECT_TRUE(quietWhileSaving);
+    EXPECT_TRUE(changedWhileSaving);
     waitIdle(state);
+    store->watch = {};
     EXPECT_FALSE(notebook->favorite);
     EXPECT_FALSE(state.quiet);
     ASSERT_TRUE(library->error().has_value());
@@ -250,6 +281,12 @@ TEST_F(LibraryNoteOperationsTest, TrashStampsTheTimeAndRestoreClearsIt) {
     const NotebookPtr notebook = find(id);
     testing_support::waitFor(state.noteAction(notebook, QStringLiteral("trash")));
     EXPECT_TRUE(notebook->deleted);
+    QStringList offered;
+    for (const series::SeriesChoiceOption& entry : state.noteChoices(notebook)) {
+        EXPECT_TRUE(entry.enabled);
+        offered << entry.label.text();
+    }
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("復元する"), QStringLiteral("今すぐ削除")}));
     ASSERT_TRUE(notebook->trashedAt.has_value());
     EXPECT_EQ(*notebook->trashedAt, localTime(clock.now()));
     EXPECT_EQ(notebook->trashDaysRemaining(localTime(clock.now())), 30);
