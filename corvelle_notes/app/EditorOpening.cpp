@@ -15,6 +15,10 @@ void installEditorPanes() {
         [](QWidget* parent, const NotebookPtr& notebook, const QString&, std::function<void()> close) -> QWidget* {
             EditorScreen screen;
             screen.notebook = notebook;
+            if (const auto* workspace = qobject_cast<const EditorWorkspace*>(parent)) {
+                screen.library = workspace->library().get();
+                screen.initialPage = workspace->initialPage();
+            }
             screen.onCloseAll = std::move(close);
             return new EditorScreenState(std::move(screen), parent);
         });

@@ -2,6 +2,7 @@
 
 #include "account/NotesAccount.h"
 #include "coach/NotesStudy.h"
+#include "workspace/EditorWorkspace.h"
 
 namespace notes {
 
@@ -13,6 +14,10 @@ LibraryServices applicationLibraryServices() {
         const std::optional<QString>& token = NotesAccount::token();
         return token.has_value() && !token->isEmpty();
     };
+    // Notebooks open in the editor workspace. Writing with the keyboard has no view of
+    // its own yet, so such an opening also shows the workspace.
+    services.editorPage = [](const std::shared_ptr<Library>& library, const NotebookPtr& notebook, int page,
+                             bool) -> QWidget* { return new EditorWorkspace(notebook, library, page); };
     return services;
 }
 

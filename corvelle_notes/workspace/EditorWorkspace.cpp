@@ -23,7 +23,19 @@ void EditorWorkspace::setPaneBuilder(PaneBuilder builder) { paneBuilder() = std:
 bool EditorWorkspace::hasPaneBuilder() { return bool(paneBuilder()); }
 
 EditorWorkspace::EditorWorkspace(NotebookPtr notebook, QWidget* parent)
-    : QWidget(parent), notebook_(std::move(notebook)), paneId_(QString::fromLatin1(kFirstPane)) {
+    : EditorWorkspace(std::move(notebook), nullptr, 0, parent) {}
+
+EditorWorkspace::EditorWorkspace(NotebookPtr notebook, std::shared_ptr<Library> library, int initialPage,
+                                 QWidget* parent)
+    : QWidget(parent),
+      notebook_(std::move(notebook)),
+      library_(std::move(library)),
+      initialPage_(initialPage),
+      paneId_(QString::fromLatin1(kFirstPane)) {
+    buildFirstPane();
+}
+
+void EditorWorkspace::buildFirstPane() {
     setObjectName(QStringLiteral("editor-workspace"));
     if (paneBuilder()) {
         QPointer<EditorWorkspace> self(this);

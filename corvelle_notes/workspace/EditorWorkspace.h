@@ -3,6 +3,7 @@
 #include "model/Notebook.h"
 
 #include <QPointer>
+#include <memory>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -12,6 +13,8 @@ class SeriesRoute;
 }
 
 namespace notes {
+
+class Library;
 
 // The page that holds the open notebooks' editors in panes. For now it holds one pane,
 // "note-0", with the editor of the notebook it was opened with; closing that pane pops
@@ -31,12 +34,20 @@ public:
     static bool hasPaneBuilder();
 
     explicit EditorWorkspace(NotebookPtr notebook, QWidget* parent = nullptr);
+    // A workspace over a notebook of `library` (kept alive while the workspace lives),
+    // whose first editor starts at `initialPage`.
+    EditorWorkspace(NotebookPtr notebook, std::shared_ptr<Library> library, int initialPage,
+                    QWidget* parent = nullptr);
     ~EditorWorkspace() override;
 
     // A page route whose content is a workspace for the notebook.
     static series::SeriesRoute* route(NotebookPtr notebook);
 
     const NotebookPtr& notebook() const { return notebook_; }
+    // The catalogue the notebook belongs to (none when opened without one) and the page
+    // the first editor starts at. Pane builders read them from their parent workspace.
+    const std::shared_ptr<Library>& library() const { return library_; }
+    int initialPage() const { return initialPage_; }
     QStringList paneIds() const;
     QWidget* pane(const QString& id) const;
     // Closes a pane; closing the last one pops the workspace's route.
@@ -46,7 +57,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void buildFirstPane();
+
     NotebookPtr notebook_;
+    std::shared_ptr<Library> library_;
+    int initialPage_ = 0;
     QString paneId_;
     QPointer<QWidget> pane_;
 };

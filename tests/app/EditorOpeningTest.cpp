@@ -1,15 +1,19 @@
 #include "app/EditorOpening.h"
+#include "app/LibraryServicesSetup.h"
 
 #include "corvelle_ui/routes/SeriesNavigator.h"
 #include "corvelle_ui/routes/SeriesRoute.h"
 #include "corvelle_ui/routes/SeriesRoutes.h"
 #include "editor/EditorScreenState.h"
 #include "editor/PageCanvas.h"
+#include "model/Library.h"
+#include "model/LocalStore.h"
 #include "model/WelcomeNotebook.h"
 #include "support/TestSupport.h"
 #include "workspace/EditorWorkspace.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -54,5 +58,31 @@ TEST(EditorOpening, TheWelcomeNotebookOpensInAWorkspaceWhosePaneClosesTheRoute) 
     workspace->closePane(u"note-0"_qs);
     EXPECT_TRUE(testing_support::waitUntil([&] { return closed.isFinished(); }));
     EXPECT_TRUE(testing_support::waitUntil([&] { return navigator.routes().size() == 1; }));
+    EditorWorkspace::setPaneBuilder({});
+}
+
+// The library opens notebooks through the page the application installs: a workspace
+// whose editor works on the library's catalogue and starts at the page asked for.
+TEST(EditorOpening, TheLibrarysEditorPageIsAWorkspaceOverItsCatalogueAtThePageAskedFor) {
+    installEditorPanes();
+    QTemporaryDir support;
+    LocalStoreOptions storeOptions;
+    storeOptions.supportFolder = [path = support.path()] { return path; };
+    LibraryOptions options;
+    options.store = std::make_shared<LocalStore>(std::move(storeOptions));
+    auto library = std::make_shared<Library>(std::move(options));
+
+    const LibraryServices services = applicationLibraryServices();
+    ASSERT_TRUE(bool(services.editorPage));
+    for (const bool keyboard : {false, true}) {
+        std::unique_ptr<QWidget> page(services.editorPage(library, welcomeNotebook(), 2, keyboard));
+        auto* workspace = qobject_cast<EditorWorkspace*>(page.get());
+        ASSERT_NE(workspace, nullptr);
+        EXPECT_EQ(workspace->library(), library);
+        auto* editor = qobject_cast<EditorScreenState*>(workspace->pane(u"note-0"_qs));
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->screen().library, library.get());
+        EXPECT_EQ(editor->screen().initialPage, 2);
+    }
     EditorWorkspace::setPaneBuilder({});
 }
