@@ -18,4 +18,8 @@ QFuture<void> NotesShortcuts::publish(const QList<RecentLocation>&, const QList<
     return engine::readyFuture();
 }
 
+QFuture<std::optional<QUrl>> NotesShortcuts::next() {
+    return engine::readyFuture(std::optional<QUrl>());
+}
+
 }  // namespace notes

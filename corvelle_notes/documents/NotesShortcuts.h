@@ -7,6 +7,9 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QUrl>
+
+#include <optional>
 
 namespace notes {
 
@@ -26,6 +29,10 @@ public:
     // Offers the lists (newest first) with the notebooks by id; completes when done.
     QFuture<void> publish(const QList<RecentLocation>& opened, const QList<RecentLocation>& edited,
                           const QHash<QString, NotebookPtr>& notebooks);
+
+    // The link of the shortcut the user chose, or none; always none here, where no
+    // shortcut is ever chosen.
+    QFuture<std::optional<QUrl>> next();
 
 private:
     NotesShortcuts() = default;
