@@ -1,7 +1,9 @@
-// quillvane_gallery [filter] [--out <folder>] [--assets <folder>] [--list]
+// quillvane_gallery [filter] [--out <folder>] [--assets <folder>] [--list] [--show <seconds>]
 // Renders every scene whose name contains the filter (all without one) at 1280 x 800,
 // device pixel ratio 1, in the light and the dark theme, to <out>/<scene>-light.png
-// and <out>/<scene>-dark.png. Run offscreen (QT_QPA_PLATFORM=offscreen).
+// and <out>/<scene>-dark.png. Run offscreen (QT_QPA_PLATFORM=offscreen). With --show,
+// each picture's window is also shown on the screen for that many seconds first (for
+// screenshots of a real display).
 
 #include "gallery/GalleryScene.h"
 
@@ -15,7 +17,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -26,12 +30,15 @@ namespace {
 
 constexpr QSize kSceneSize(1280, 800);
 
+// Seconds each scene's window stays on the screen (--show); 0: never shown.
+int showSeconds = 0;
+
 // The host every scene is built in: the root of a window, carrying media that follows
 // its size and the theme of the picture, painting the theme's surface.
 class SceneHost : public QWidget {
 public:
     explicit SceneHost(series::Brightness brightness) {
-        setAttribute(Qt::WA_DontShowOnScreen);
+        setAttribute(Qt::WA_DontShowOnScreen, showSeconds == 0);
         const series::Theme theme = series::Theme::fromScheme(series::SeriesColors::scheme(brightness));
         series::SeriesTheme::install(this, theme);
         m_background = QColor::fromRgba(theme.scaffoldBackground.value_or(theme.colorScheme.surface));
@@ -69,6 +76,11 @@ QImage renderHost(const gallery::Scene& scene, series::Brightness brightness,
     if (context.settle)
         context.settle();
     QCoreApplication::processEvents();
+    if (showSeconds > 0) {
+        QEventLoop shown;
+        QTimer::singleShot(showSeconds * 1000, &shown, &QEventLoop::quit);
+        shown.exec();
+    }
     return testing_support::renderToImage(&host);
 }
 
@@ -97,6 +109,8 @@ int main(int argc, char** argv) {
             out = args[++i];
         else if (args[i] == QLatin1String("--assets") && i + 1 < args.size())
             assets = args[++i];
+        else if (args[i] == QLatin1String("--show") && i + 1 < args.size())
+            showSeconds = std::max(0, args[++i].toInt());
         else if (args[i] == QLatin1String("--list"))
             list = true;
         else

@@ -9,6 +9,7 @@
 #include "documents/NotesShortcuts.h"
 #include "model/Library.h"
 #include "model/LibraryActivity.h"
+#include "shell/HiddenNotesAccess.h"
 #include "shell/NotesAppearance.h"
 #include "shell/NotesReviewRequest.h"
 #include "shell/NotesSnackBar.h"
@@ -58,12 +59,17 @@ LibraryScreenState::LibraryScreenState(LibraryScreen* screen, LibraryScreenOptio
       options_(std::move(options)),
       clock_(options_.clock ? options_.clock : &LibraryClock::system()),
       appearance_(options_.appearance ? options_.appearance : &NotesAppearance::instance()),
-      lifecycle_(options_.lifecycle ? options_.lifecycle : series::SeriesAppLifecycle::instance()) {}
+      lifecycle_(options_.lifecycle ? options_.lifecycle : series::SeriesAppLifecycle::instance()),
+      hiddenAccess_(options_.hiddenAccess ? options_.hiddenAccess : &HiddenNotesAccess::instance()) {}
 
 LibraryScreenState::~LibraryScreenState() {
     if (mounted_)
         dispose();
 }
+
+const QObject* LibraryScreenState::accessKey() const { return screen_; }
+
+HiddenNotesAccess& LibraryScreenState::hiddenAccess() const { return *hiddenAccess_; }
 
 const LibraryServices& LibraryScreenState::services() const {
     return options_.services ? *options_.services : LibraryServices::installed();
@@ -135,8 +141,10 @@ void LibraryScreenState::initState() {
     connect(trashTick, &LibraryTimer::timeout, this, &LibraryScreenState::trashTickFired);
     trashTick->start(kTrashTickMs);
 
-    // 13. The hidden-notes gate.
-    // (Registered once the gate exists in this build.)
+    // 13. The hidden-notes gate: a lock or unlock rebuilds the screen.
+    if (hiddenAccess_)
+        hiddenConnection_ =
+            connect(hiddenAccess_.data(), &HiddenNotesAccess::changed, this, &LibraryScreenState::refresh);
 
     // 14. The application lifecycle.
     lifecycleConnection_ = connect(lifecycle_, &series::SeriesAppLifecycle::stateChanged, this,
@@ -206,6 +214,8 @@ void LibraryScreenState::dispose() {
     cancelTimer(trashTimer);
     disconnect(lifecycleConnection_);
     disconnect(hiddenConnection_);
+    if (hiddenAccess_)
+        hiddenAccess_->release(accessKey());
     delete icloud;
     icloud = nullptr;
     delete drive;

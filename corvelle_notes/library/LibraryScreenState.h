@@ -42,6 +42,7 @@ class QWidget;
 
 namespace notes {
 
+class HiddenNotesAccess;
 class Library;
 class LibraryScreen;
 class NotesAppearance;
@@ -80,6 +81,8 @@ struct LibraryScreenOptions {
     // Counts a library visit for the store review with the ask test; none:
     // NotesReviewRequest::instance().visit.
     std::function<QFuture<void>(const QDateTime& now, std::function<bool()> mayAsk)> reviewVisit{};
+    // The hidden-notes gate; none: HiddenNotesAccess::instance().
+    HiddenNotesAccess* hiddenAccess = nullptr;
     // The application lifecycle; none: SeriesAppLifecycle::instance().
     series::SeriesAppLifecycle* lifecycle = nullptr;
     // The neighbours' services; none: LibraryServices::installed().
@@ -112,6 +115,9 @@ public:
     ~LibraryScreenState() override;
 
     LibraryScreen* screen() const { return screen_; }
+    // What the screen registers with at the hidden-notes gate (protect) and what dispose
+    // releases there: the screen widget.
+    const QObject* accessKey() const;
     // The screen is shown: between initState and dispose.
     bool mounted() const { return mounted_; }
 
@@ -196,6 +202,7 @@ public:
     NotesAppearance& appearance() const { return *appearance_; }
     const LibraryServices& services() const;
     series::SeriesAppLifecycle& lifecycle() const { return *lifecycle_; }
+    HiddenNotesAccess& hiddenAccess() const;
 
     // The view (LibraryHome.cpp) -------------------------------------------------------
 
@@ -258,6 +265,7 @@ private:
     LibraryClock* clock_;
     NotesAppearance* appearance_;
     series::SeriesAppLifecycle* lifecycle_;
+    QPointer<HiddenNotesAccess> hiddenAccess_;
     bool mounted_ = false;
     bool disposed_ = false;
     QMetaObject::Connection lifecycleConnection_;

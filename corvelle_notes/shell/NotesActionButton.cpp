@@ -27,6 +27,9 @@ const series::ButtonStyle& styleOf(const series::Theme& theme, NotesActionButton
     return theme.textButton;
 }
 
+constexpr int kLeadingIconSize = 18;
+constexpr int kLeadingIconGap = 8;
+
 }  // namespace
 
 NotesActionButton::NotesActionButton(Kind kind, const QString& label, QWidget* parent)
@@ -46,6 +49,12 @@ void NotesActionButton::setFullyRounded(bool rounded) {
 void NotesActionButton::setMinimumButtonHeight(int height) {
     minimumHeight_ = height;
     updateGeometry();
+}
+
+void NotesActionButton::setLeadingIcon(IconPainter draw) {
+    leadingIcon_ = std::move(draw);
+    updateGeometry();
+    update();
 }
 
 QFont NotesActionButton::labelFont(const QWidget* context) {
@@ -76,7 +85,8 @@ QRgb NotesActionButton::labelColor() const {
 
 QSize NotesActionButton::sizeHint() const {
     const QFontMetricsF metrics(labelFont(this));
-    const int width = int(std::ceil(metrics.horizontalAdvance(text()))) + 48;
+    const int icon = leadingIcon_ ? kLeadingIconSize + kLeadingIconGap : 0;
+    const int width = int(std::ceil(metrics.horizontalAdvance(text()))) + 48 + icon;
     const int height = std::max(minimumHeight_, int(std::ceil(metrics.height())) + 24);
     return QSize(width, height);
 }
@@ -115,7 +125,22 @@ void NotesActionButton::paintEvent(QPaintEvent*) {
     }
     painter.setPen(QColor::fromRgba(labelColor()));
     painter.setFont(labelFont(this));
-    painter.drawText(rect().adjusted(16, 0, -16, 0), Qt::AlignCenter | Qt::TextWordWrap, text());
+    if (!leadingIcon_) {
+        painter.drawText(rect().adjusted(16, 0, -16, 0), Qt::AlignCenter | Qt::TextWordWrap, text());
+        return;
+    }
+    // The icon and the label centred together as one row.
+    const QFontMetricsF metrics(painter.font());
+    const double room = width() - 32.0 - kLeadingIconSize - kLeadingIconGap;
+    const double labelWidth = std::min(metrics.horizontalAdvance(text()), std::max(0.0, room));
+    const double left = (width() - (kLeadingIconSize + kLeadingIconGap + labelWidth)) / 2;
+    const QImage icon = leadingIcon_(labelColor(), devicePixelRatioF());
+    const QRectF iconBox(left, (height() - kLeadingIconSize) / 2.0, kLeadingIconSize, kLeadingIconSize);
+    if (!icon.isNull())
+        painter.drawImage(iconBox, icon);
+    const QRectF labelBox(iconBox.right() + kLeadingIconGap, 0, labelWidth + 1, height());
+    painter.drawText(labelBox, Qt::AlignVCenter | Qt::AlignLeft,
+                     metrics.elidedText(text(), Qt::ElideRight, labelWidth + 1));
 }
 
 }  // namespace notes

@@ -5,7 +5,10 @@
 // rounded rectangle of the theme's button radius, or fully rounded ends when asked.
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QRgb>
+
+#include <functional>
 
 namespace notes {
 
@@ -23,6 +26,11 @@ public:
     void setFullyRounded(bool rounded);
     bool fullyRounded() const { return fullyRounded_; }
     void setMinimumButtonHeight(int height);
+    // An icon of 18 logical pixels before the label, 8 apart, drawn by `draw` in the
+    // label's colour at the given pixel ratio (an empty function: no icon).
+    using IconPainter = std::function<QImage(QRgb color, qreal devicePixelRatio)>;
+    void setLeadingIcon(IconPainter draw);
+    bool hasLeadingIcon() const { return bool(leadingIcon_); }
 
     // The label's font: the theme's large label style (14 px, weight 500) at the text scale.
     static QFont labelFont(const QWidget* context);
@@ -41,6 +49,7 @@ private:
     Kind kind_;
     bool fullyRounded_ = false;
     int minimumHeight_ = 40;
+    IconPainter leadingIcon_;
 };
 
 }  // namespace notes

@@ -5,6 +5,7 @@
 #include "library/LibraryScreenState.h"
 #include "model/Library.h"
 #include "model/LocalStore.h"
+#include "shell/HiddenNotesAccess.h"
 #include "shell/NotesAppearance.h"
 
 #include "corvelle_ui/context/SeriesAppLifecycle.h"
@@ -41,6 +42,7 @@ protected:
     QString support = dir.filePath(QStringLiteral("support"));
     ManualLibraryClock clock;
     NotesAppearance appearance;
+    HiddenNotesAccess access{[] { return engine::readyFuture(true); }};
     std::optional<bool> routeCurrent = true;
     QList<QDateTime> visits;
     int avatarRefreshes = 0;
@@ -87,6 +89,7 @@ protected:
         options.library = library;
         options.clock = &clock;
         options.appearance = &appearance;
+        options.hiddenAccess = &access;
         LibraryServices services;
         services.refreshAvatar = [this] {
             ++avatarRefreshes;
@@ -118,6 +121,14 @@ protected:
         return notebook;
     }
 
+    void emptyTrash() {
+        const QList<NotebookPtr> notebooks = library->notebooks();
+        for (const NotebookPtr& notebook : notebooks)
+            if (notebook->deleted && !notebook->purged) {
+                EXPECT_TRUE(testing_support::waitFor(library->purge(notebook)));
+            }
+    }
+
     bool holds(const NotebookPtr& notebook) const { return library->notebooks().contains(notebook); }
 };
 
@@ -141,8 +152,7 @@ TEST_F(LibraryScreenStateTest, TheTrashTimerAimsAtTheEarliestDueTimeWithinItsBou
     EXPECT_FALSE(state.trashDue);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const NotebookPtr& old : library->notebooks())
-            testing_support::waitFor(library->purge(old));
+        emptyTrash();
         const NotebookPtr later = trash(*library, QStringLiteral("later"), c.dueInMs + 3 * kDayMs);
         const NotebookPtr first = trash(*library, QStringLiteral("first"), c.dueInMs);
         const QDateTime due = clock.now().addMSecs(c.dueInMs);
@@ -152,8 +162,7 @@ TEST_F(LibraryScreenStateTest, TheTrashTimerAimsAtTheEarliestDueTimeWithinItsBou
         EXPECT_EQ(state.trashTimer->interval(), c.armedMs);
     }
     // A catalogue without trashed notebooks sets no timer.
-    for (const NotebookPtr& old : library->notebooks())
-        testing_support::waitFor(library->purge(old));
+    emptyTrash();
     state.refresh();
     EXPECT_EQ(state.trashTimer, nullptr);
     EXPECT_FALSE(state.trashDue);
@@ -366,9 +375,19 @@ TEST_F(LibraryScreenStateTest, TheLoadOnTopEndsWithACloudSyncAndTheEndReleasesEv
     EXPECT_TRUE(testing_support::waitUntil([&] { return avatarRefreshes == 2 && rebuilt.count() > 0; }));
     EXPECT_TRUE(state.ready);
 
+    // A change at the hidden-notes gate rebuilds the screen.
+    testing_support::drainPostedEvents();
+    const int builds = rebuilt.count();
+    access.notifyListeners();
+    EXPECT_TRUE(testing_support::waitUntil([&] { return rebuilt.count() > builds; }));
+
+    // The end releases the screen's place at the gate.
+    access.protect(state.accessKey());
+    ASSERT_TRUE(access.isProtected(screen.get()));
     QPointer<QLineEdit> field = state.searchField;
     ASSERT_TRUE(field);
     screen.reset();
+    EXPECT_EQ(access.protectedCount(), 0);
     EXPECT_FALSE(field);
     EXPECT_TRUE(clock.activeTimers().isEmpty());
     // The catalogue outlives the screen, and its changes reach nobody.

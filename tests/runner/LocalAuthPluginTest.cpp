@@ -5,6 +5,7 @@
 #include "engine/MethodChannel.h"
 #include "engine/PluginRegistrar.h"
 #include "runner/plugins/FprintService.h"
+#include "shell/HiddenNotesAccess.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -344,3 +345,54 @@ TEST_F(LocalAuthPlugin, ReaderHeldByAnotherProgramIsAnErrorAndStaysWithIt) {
 }  // namespace
 
 #include "LocalAuthPluginTest.moc"
+
+// The hidden-notes gate unlocking through the plug-in: what the user sees of each outcome.
+TEST_F(LocalAuthPlugin, HiddenNotesGateUnlocksOnAMatchOnly) {
+    struct Case {
+        const char* name;
+        bool reader;
+        QStringList enrolled;
+        QList<QPair<QString, bool>> statuses;
+        bool unlocked;
+        int claims;
+    };
+    const QStringList finger{QStringLiteral("right-index-finger")};
+    const Case cases[] = {
+        {"match", true, finger, {{QStringLiteral("verify-match"), true}}, true, 1},
+        {"no match", true, finger, {{QStringLiteral("verify-no-match"), true}}, false, 1},
+        {"no reader", false, finger, {{QStringLiteral("verify-match"), true}}, false, 0},
+        {"no enrolled finger", true, {}, {{QStringLiteral("verify-match"), true}}, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fprintd.manager.hasReader = c.reader;
+        fprintd.reader.enrolled = c.enrolled;
+        fprintd.reader.statuses = c.statuses;
+        fprintd.reader.claims = fprintd.reader.releases = 0;
+        notes::HiddenNotesAccess gate(&notes::HiddenNotesAccess::nativeAuthenticate);
+        QObject screen;
+        gate.protect(&screen);
+        EXPECT_EQ(waitFor(gate.unlock()), c.unlocked);
+        EXPECT_EQ(gate.covered(), !c.unlocked);
+        if (!c.unlocked)
+            EXPECT_EQ(gate.lastError(), notes::HiddenNotesAccess::kNotPassed);
+        EXPECT_EQ(fprintd.reader.claims, c.claims);
+        EXPECT_EQ(fprintd.reader.releases, c.claims);
+        EXPECT_FALSE(fprintd.reader.claimed);
+        EXPECT_FALSE(fprintd.reader.verifying);
+    }
+}
+
+TEST_F(LocalAuthPlugin, HiddenNotesGateFailsWhenTheWindowLeavesTheForegroundMidPrompt) {
+    notes::HiddenNotesAccess gate(&notes::HiddenNotesAccess::nativeAuthenticate);
+    QObject screen;
+    gate.protect(&screen);
+    QFuture<bool> unlocking = gate.unlock();
+    ASSERT_TRUE(prompting());
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_FALSE(waitFor(unlocking));
+    EXPECT_EQ(gate.lastError(), notes::HiddenNotesAccess::kNotPassed);
+    expectReleasedAfterOneClaim();
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_TRUE(gate.covered());
+}
