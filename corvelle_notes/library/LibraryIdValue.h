@@ -19,13 +19,9 @@ public:
 
     const std::optional<QString>& value() const { return m_value; }
     // Sends changed() when the value differs.
-    void setValue(std::optional<QString> value) {
-        if (value == m_value)
-            return;
-        m_value = std::move(value);
-        Q_EMIT changed();
-    }
-    void clear() { setValue(std::nullopt); }
+    void setValue(const std::optional<QString>& value);
+    void setValue(const QString& value) { setValue(std::optional<QString>(value)); }
+    void clear();
 
 Q_SIGNALS:
     void changed();

@@ -161,7 +161,11 @@ TEST_F(GridFixture, WhereTheDropLandsDecidesWhetherTheOrderIsSaved) {
 TEST_F(GridFixture, AFolderKeepsItsMiddleForItsOwnDropTarget) {
     config.items = {"n1", "folder:a", "n2"};
     int takenByFolder = 0;
-    config.dropElsewhere = [&](const QString& id, QPointF) {
+    // The folder's own target: its card between the two edge strips.
+    config.dropElsewhere = [&](const QString& id, QPointF at) {
+        const QRectF folder = *grid->cellTarget("folder:a");
+        if (!folder.adjusted(36, 0, -36, 0).contains(at))
+            return false;
         EXPECT_EQ(id, "n2");
         ++takenByFolder;
         return true;
