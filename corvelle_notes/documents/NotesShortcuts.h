@@ -30,8 +30,9 @@ public:
     QFuture<void> publish(const QList<RecentLocation>& opened, const QList<RecentLocation>& edited,
                           const QHash<QString, NotebookPtr>& notebooks);
 
-    // The link of the shortcut the user chose, or none; always none here, where no
-    // shortcut is ever chosen.
+    // The link of the shortcut the user chose, asked of the platform ("next" on
+    // "corvelle.notes/shortcuts"): none when there is none, when the answer is no valid
+    // link or when the platform has no side for it; a platform error fails the future.
     QFuture<std::optional<QUrl>> next();
 
 private:

@@ -22,7 +22,7 @@ namespace notes {
 class NotesMenu;
 
 struct LibraryNoteCardOptions {
-    NotebookPtr notebook;
+    NotebookPtr notebook{};
     // The list layout ("一覧表示") instead of the card layout ("カード表示").
     bool listLayout = false;
     // The copy that follows the pointer while a card is dragged: no menu-button key.
@@ -31,17 +31,17 @@ struct LibraryNoteCardOptions {
     bool selectionActive = false;
     bool selected = false;
     // The title of the notebook's folder; empty when it has none.
-    QString folderTitle;
+    QString folderTitle{};
     // Whole days before a trashed notebook is purged (shown only in the trash).
     int trashDaysRemaining = 30;
     // The key (object name) of the menu button; empty: none.
-    QString menuKey;
-    std::function<void()> onTap;
-    std::function<void()> onFavorite;
+    QString menuKey{};
+    std::function<void()> onTap{};
+    std::function<void()> onFavorite{};
     // The first-level menu entries, asked for at each press of the menu button.
-    std::function<QList<series::SeriesChoiceOption>()> menuChoices;
-    NotesSubOptions menuSubOptions;
-    std::function<void(const QString& value)> onMenuChoice;
+    std::function<QList<series::SeriesChoiceOption>()> menuChoices{};
+    NotesSubOptions menuSubOptions{};
+    std::function<void(const QString& value)> onMenuChoice{};
 };
 
 // Gives the cover its box: a fixed 96 x 96 box in the list layout, else the largest

@@ -1,0 +1,28 @@
+#pragma once
+
+// What the library's note operations ask of the hidden-notes gate: whether it is
+// unlocked, an unlock (answering whether it succeeded), locking it again and the error
+// of the last refused unlock. The application installs the gate's real operations;
+// while none is installed there is no gate: it counts as unlocked, and an unlock
+// answers true.
+
+#include <QFuture>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace notes {
+
+struct LibraryHiddenGate {
+    std::function<bool()> unlocked{};
+    std::function<QFuture<bool>()> unlock{};
+    std::function<void()> lock{};
+    std::function<std::optional<QString>()> lastError{};
+
+    // The installed gate; its empty entries are filled with those of no gate.
+    static LibraryHiddenGate installed();
+    static void install(LibraryHiddenGate gate);
+};
+
+}  // namespace notes
