@@ -11,12 +11,14 @@
 #include "design/NotesRevealSidebar.h"
 #include "design/RefreshCreateButton.h"
 #include "engine/Async.h"
+#include "engine/Futures.h"
 #include "library/AnimatedNoteGrid.h"
 #include "library/LibraryCloud.h"
 #include "library/LibraryForeground.h"
 #include "library/LibraryHomeParts.h"
 #include "library/LibraryScreen.h"
 #include "model/Library.h"
+#include "shell/HiddenNotesAccess.h"
 #include "shell/NotesAppearance.h"
 
 #include <QEvent>
@@ -226,21 +228,10 @@ QString LibraryHome::sortLabel(const QString& mode) {
     return QStringLiteral("更新順");
 }
 
-LibraryHiddenGate LibraryHiddenGate::standard() {
-    // Until the gate is part of the application, hidden notebooks stay locked.
-    LibraryHiddenGate gate;
-    gate.unlocked = [] { return false; };
-    gate.unlock = [] { return QtFuture::makeReadyFuture(false); };
-    gate.lastError = [] { return std::optional<QString>(); };
-    gate.protect = [](const QObject*, std::function<QFuture<bool>()>) {};
-    gate.release = [](const QObject*) {};
-    return gate;
-}
-
-LibraryHiddenGate LibraryHome::gateOf(const LibraryScreenState& state) {
+HiddenNotesAccess& LibraryHome::gateOf(const LibraryScreenState& state) {
     if (state.homeParts && state.homeParts->gate)
         return *state.homeParts->gate;
-    return LibraryHiddenGate::standard();
+    return HiddenNotesAccess::instance();
 }
 
 LibraryFilter LibraryHome::filterOf(const LibraryScreenState& state) {
@@ -943,7 +934,7 @@ QWidget* LibraryScreenState::nav(const QString& label, bool drawer, bool hidden)
     auto tap = [this, guard, label, drawer, hidden] {
         if (!guard)
             return;
-        const LibraryHiddenGate gate = LibraryHome::gateOf(*this);
+        HiddenNotesAccess& gate = LibraryHome::gateOf(*this);
         auto show = [this, guard, label, drawer, hidden] {
             if (!guard || !mounted())
                 return;
@@ -959,18 +950,19 @@ QWidget* LibraryScreenState::nav(const QString& label, bool drawer, bool hidden)
             rebuild();
         };
         if (!hidden) {
-            gate.release(screen());
+            gate.release(accessKey());
             show();
             return;
         }
-        engine::whenDone(gate.unlock(), [this, guard, gate, show](QFuture<bool> unlocked) {
-            if (!guard || !mounted())
+        QPointer<HiddenNotesAccess> gateGuard(&gate);
+        engine::whenDone(gate.unlock(), [this, guard, gateGuard, show](QFuture<bool> unlocked) {
+            if (!guard || !mounted() || !gateGuard)
                 return;
             if (!resultOf(unlocked).value_or(false)) {
-                notice(gate.lastError().value_or(LibraryHome::kUnlockRequired));
+                notice(gateGuard->lastError().value_or(LibraryHome::kUnlockRequired));
                 return;
             }
-            gate.protect(screen(), [this, guard] {
+            gateGuard->protect(accessKey(), [this, guard] {
                 if (guard && mounted()) {
                     view = kAllNotes;
                     hiddenDestination = false;
@@ -980,7 +972,7 @@ QWidget* LibraryScreenState::nav(const QString& label, bool drawer, bool hidden)
                         searchField->clear();
                     rebuild();
                 }
-                return QtFuture::makeReadyFuture(true);
+                return engine::readyFuture(true);
             });
             show();
         });
@@ -1072,7 +1064,7 @@ void LibraryScreenState::createMenu(bool folder) {
                              return;
                          }
                          if (result->folder) {
-                             LibraryHome::gateOf(*this).release(screen());
+                             LibraryHome::gateOf(*this).release(accessKey());
                              hiddenDestination = false;
                              view = *result->folder;
                              rebuild();

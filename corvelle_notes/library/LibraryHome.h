@@ -24,6 +24,7 @@ class QVBoxLayout;
 namespace notes {
 
 class AnimatedNoteGrid;
+class HiddenNotesAccess;
 class LibrarySearchFrame;
 class NotesRevealSidebar;
 
@@ -47,26 +48,13 @@ struct LibraryCreateResult {
 using LibraryCreateCard =
     std::function<QFuture<std::optional<LibraryCreateResult>>(QWidget* context, const LibraryCreateRequest& request)>;
 
-// What the view asks of the hidden-notes gate.
-struct LibraryHiddenGate {
-    std::function<bool()> unlocked;
-    std::function<QFuture<bool>()> unlock;
-    std::function<std::optional<QString>()> lastError;
-    // Registers the screen with its save-and-close step for the gate's leave.
-    std::function<void(const QObject* screen, std::function<QFuture<bool>()> saveAndClose)> protect;
-    std::function<void(const QObject* screen)> release;
-
-    // The process-wide gate.
-    static LibraryHiddenGate standard();
-};
-
 // The home view's own part of the screen state.
 struct LibraryScreenState::HomeParts {
     QPointer<QWidget> home;
     // The create card; none: the create buttons are disabled.
     LibraryCreateCard createCard;
-    // The hidden-notes gate; none: LibraryHiddenGate::standard().
-    std::optional<LibraryHiddenGate> gate;
+    // The hidden-notes gate; none: HiddenNotesAccess::instance().
+    HiddenNotesAccess* gate = nullptr;
     // The sort menu's choice, for tests (none: the anchored glass choice panel).
     std::function<QFuture<std::optional<QString>>(QWidget* anchor, const QString& current)> sortMenu;
 };
@@ -102,7 +90,7 @@ public:
 
     // The filter of the state's destination, search and gate.
     static LibraryFilter filterOf(const LibraryScreenState& state);
-    static LibraryHiddenGate gateOf(const LibraryScreenState& state);
+    static HiddenNotesAccess& gateOf(const LibraryScreenState& state);
     static QString sortLabel(const QString& mode);
 
 protected:

@@ -1,13 +1,23 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 namespace notes {
 
-// The folder design ids the library screen knows: "plain", "stripe", "dot", "grid",
-// "diagonal", "wave", "check", "star", "bookmark", "flower", "arch" and "diamond".
-// Every design the catalogue stores in a folder record passes through here first; the
-// designs are all drawn plain for now, so the stored design is always "plain".
+// A folder cover design: its id and its label.
+struct FolderDesignEntry {
+    QString id;
+    QString label;
+};
+
+// The twelve folder designs, in their fixed order: "plain", "stripe", "dot", "grid",
+// "diagonal", "wave", "check", "star", "bookmark", "flower", "arch" and "diamond". Every
+// folder is written and drawn with "plain" for now; the other ids stay valid values.
+const QList<FolderDesignEntry>& folderDesigns();
+
+// `design` when it is one of the twelve ids, else "plain". Every design the catalogue
+// stores in a folder record passes through here first.
 QString validFolderDesign(const QString& design);
 
 }  // namespace notes

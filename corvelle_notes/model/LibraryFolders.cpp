@@ -362,8 +362,9 @@ QFuture<bool> Library::updateFolder(const QString& key, const FolderUpdate& upda
                 record["parent"] = utf8(*update.parent);
             if (update.color)
                 record["color"] = std::int64_t(*update.color);
+            // Every folder is stored with the plain design, whatever design was asked for.
             if (update.design)
-                record["design"] = utf8(validFolderDesign(*update.design));
+                record["design"] = utf8(validFolderDesign(QStringLiteral("plain")));
             if (update.favorite)
                 record["favorite"] = *update.favorite;
             if (update.title)
@@ -422,7 +423,7 @@ QFuture<std::optional<QString>> Library::renameFolderWithId(const QString& key, 
     if (change.color)
         moved["color"] = std::int64_t(*change.color);
     if (change.design)
-        moved["design"] = utf8(validFolderDesign(*change.design));
+        moved["design"] = utf8(validFolderDesign(QStringLiteral("plain")));
     if (change.clearCover)
         moved.erase("cover");
     newRecords.insert(title, moved);

@@ -11,6 +11,8 @@
 #include "library/LibraryScreen.h"
 #include "model/Library.h"
 #include "model/LocalStore.h"
+#include "shell/HiddenNotesAccess.h"
+#include "engine/Futures.h"
 #include "shell/NotesAppearance.h"
 
 #include "corvelle_ui/context/SeriesAppLifecycle.h"
@@ -36,30 +38,7 @@ protected:
     std::optional<bool> routeCurrent = true;
     // A hidden-notes gate of the test's own.
     bool gatePasses = true;
-    bool gateUnlocked = false;
-    QList<const QObject*> protectedScreens;
-    std::function<QFuture<bool>()> leave;
-    LibraryHiddenGate gate() {
-        LibraryHiddenGate gate;
-        gate.unlocked = [this] { return gateUnlocked; };
-        gate.unlock = [this] {
-            gateUnlocked = gatePasses;
-            return QtFuture::makeReadyFuture(gatePasses);
-        };
-        gate.lastError = [this] {
-            return gatePasses ? std::nullopt : std::optional<QString>(QStringLiteral("認証できませんでした。"));
-        };
-        gate.protect = [this](const QObject* screen, std::function<QFuture<bool>()> saveAndClose) {
-            protectedScreens.append(screen);
-            leave = std::move(saveAndClose);
-        };
-        gate.release = [this](const QObject* screen) {
-            protectedScreens.removeAll(screen);
-            if (protectedScreens.isEmpty())
-                gateUnlocked = false;
-        };
-        return gate;
-    }
+    HiddenNotesAccess gate{[this] { return engine::readyFuture(gatePasses); }};
     std::shared_ptr<Library> library;
     std::unique_ptr<LibraryScreen> screen;
 
@@ -67,6 +46,7 @@ protected:
         appearance.setSupportFolder(support);
         appearance.handedness = QStringLiteral("right");
         series::SeriesAppLifecycle::instance()->simulate(series::AppLifecycleState::resumed);
+        gate.setResumeWait(std::chrono::milliseconds(0));
     }
 
     void TearDown() override {
@@ -99,7 +79,7 @@ protected:
         LibraryScreenState& state = screen->state();
         if (!state.homeParts)
             state.homeParts = std::make_shared<LibraryScreenState::HomeParts>();
-        state.homeParts->gate = gate();
+        state.homeParts->gate = &gate;
         EXPECT_TRUE(testing_support::waitUntil([&] { return state.ready; }));
         state.build();
         testing_support::drainPostedEvents();
@@ -143,13 +123,13 @@ TEST_F(LibraryHomeTest, DestinationsThroughTheStateShowOnlyTheirNotebooks) {
     ASSERT_TRUE(testing_support::waitUntil([&] { return state.hiddenDestination; }));
     EXPECT_EQ(state.view, kHidden);
     EXPECT_EQ(state.shownItems(), QStringList{hiddenId});
-    EXPECT_EQ(protectedScreens, QList<const QObject*>{screen.get()});
+    EXPECT_EQ(gate.protectedCount(), 1);
 
     // The gate locks: the destination stays but shows nothing; "閉じる" leaves it.
-    gateUnlocked = false;
+    gate.lock();
     EXPECT_TRUE(state.shownItems().isEmpty());
-    ASSERT_TRUE(leave);
-    EXPECT_TRUE(testing_support::waitFor(leave()));
+    EXPECT_EQ(state.view, kHidden);
+    testing_support::waitFor(gate.leave());
     EXPECT_EQ(state.view, kAllNotes);
     EXPECT_FALSE(state.hiddenDestination);
 }

@@ -1,0 +1,9 @@
+#include "library/FolderDesignPainter.h"
+
+namespace notes {
+
+void FolderDesignPainter::paint(QPainter&, QSizeF) const {
+    // "plain" has no pattern; every cover is drawn with it.
+}
+
+}  // namespace notes
