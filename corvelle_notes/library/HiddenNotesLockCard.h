@@ -20,7 +20,7 @@ class HiddenNotesLockCard : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kMaxWidth = 340;
-    static constexpr int kPadding = 24;
+    static constexpr int kPadding = 20;
     static constexpr double kRadius = 12;
 
     explicit HiddenNotesLockCard(HiddenNotesAccess& access, QWidget* parent = nullptr);

@@ -39,17 +39,22 @@ protected:
     }
 };
 
+struct PromptsKept : QObject {
+    std::vector<std::shared_ptr<QPromise<bool>>> open;
+};
+
 // A page behind a curtain whose gate is its own, with the page registered as protected.
 // The prompt answers what `passes` says, or never when it is unset.
 QWidget* curtainScene(gallery::SceneContext& scene, std::optional<bool> passes, bool unlock) {
-    auto* gate = new notes::HiddenNotesAccess([passes] {
+    // A prompt left unanswered stays open for as long as the scene's gate lives.
+    auto* prompts = new PromptsKept;
+    auto* gate = new notes::HiddenNotesAccess([passes, prompts] {
         if (passes)
             return engine::readyFuture(*passes);
-        // Kept open for the life of the gallery.
-        static std::vector<std::shared_ptr<QPromise<bool>>> open;
-        open.push_back(engine::startedPromise<bool>());
-        return open.back()->future();
+        prompts->open.push_back(engine::startedPromise<bool>());
+        return prompts->open.back()->future();
     });
+    prompts->setParent(gate);
     auto* page = new HiddenNotebooksPage;
     auto* curtain = new notes::HiddenNotesCurtain(page, *gate);
     gate->setParent(curtain);

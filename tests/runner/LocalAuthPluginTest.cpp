@@ -374,8 +374,7 @@ TEST_F(LocalAuthPlugin, HiddenNotesGateUnlocksOnAMatchOnly) {
         gate.protect(&screen);
         EXPECT_EQ(waitFor(gate.unlock()), c.unlocked);
         EXPECT_EQ(gate.covered(), !c.unlocked);
-        if (!c.unlocked)
-            EXPECT_EQ(gate.lastError(), notes::HiddenNotesAccess::kNotPassed);
+        EXPECT_EQ(gate.lastError(), c.unlocked ? std::nullopt : std::optional(notes::HiddenNotesAccess::kNotPassed));
         EXPECT_EQ(fprintd.reader.claims, c.claims);
         EXPECT_EQ(fprintd.reader.releases, c.claims);
         EXPECT_FALSE(fprintd.reader.claimed);
