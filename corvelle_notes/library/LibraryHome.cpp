@@ -290,6 +290,8 @@ void LibraryHome::rebuild() {
     // The main column, top to bottom.
     while (column_->count() > 0)
         delete column_->takeAt(0);
+    // The search field may sit in the old header: keep it out of its deletion.
+    search_->setParent(main_);
     delete header_;
     header_ = makeHeader(layoutClass);
     column_->addWidget(header_);
