@@ -13,6 +13,9 @@
 #include "engine/Async.h"
 #include "engine/Futures.h"
 #include "library/AnimatedNoteGrid.h"
+#include "library/FolderCover.h"
+#include "library/LibraryActionIcon.h"
+#include "library/LibrarySwipeDelete.h"
 #include "library/LibraryCloud.h"
 #include "library/LibraryForeground.h"
 #include "library/LibraryHomeParts.h"
@@ -101,9 +104,9 @@ private:
 // title, and a tap that opens it.
 class LibraryFolderTile : public QWidget {
 public:
-    LibraryFolderTile(const QString& title, QColor color, bool list, std::function<void()> onTap,
+    LibraryFolderTile(const QString& title, QColor color, bool hasItems, bool list, std::function<void()> onTap,
                       QWidget* parent = nullptr)
-        : QWidget(parent), title_(title), color_(color), list_(list), onTap_(std::move(onTap)) {
+        : QWidget(parent), title_(title), color_(color), hasItems_(hasItems), list_(list), onTap_(std::move(onTap)) {
         setAccessibleName(title);
         setCursor(Qt::PointingHandCursor);
     }
@@ -121,10 +124,7 @@ protected:
         const QRectF cover = list_ ? QRectF(box.left() + 12, box.top() + 14, 76, box.height() - 28)
                                    : QRectF(box.left() + box.width() * 0.2, box.top() + 16, box.width() * 0.6,
                                             std::max(10.0, box.height() - 64));
-        painter.setBrush(color_.darker(115));
-        painter.drawRoundedRect(QRectF(cover.left(), cover.top(), cover.width() * 0.45, 12), 5, 5);
-        painter.setBrush(color_);
-        painter.drawRoundedRect(cover.adjusted(0, 8, 0, 0), 10, 10);
+        FolderCover::paint(painter, cover, color_, QStringLiteral("plain"), hasItems_, 0);
         const QRectF text = list_ ? QRectF(cover.right() + 16, box.top(), box.right() - cover.right() - 28, box.height())
                                   : QRectF(box.left() + 10, cover.bottom() + 4, box.width() - 20, 40);
         painter.setFont(pixelFont(font(), 14, QFont::Bold));
@@ -140,6 +140,7 @@ protected:
 private:
     QString title_;
     QColor color_;
+    bool hasItems_;
     bool list_;
     std::function<void()> onTap_;
 };
@@ -576,8 +577,11 @@ QWidget* LibraryHome::itemCard(const QString& key, bool feedback) {
         return new QWidget();
     if (isFolderItem(key)) {
         const QString folder = folderOfItem(key);
+        bool hasItems = !library->childrenOf(folder).isEmpty();
+        for (const NotebookPtr& notebook : library->notebooks())
+            hasItems = hasItems || (notebook->folder == folder && !notebook->purged && !notebook->deleted);
         return new LibraryFolderTile(library->folderTitle(folder), QColor::fromRgba(library->folderColor(folder)),
-                                     state_.listLayout, [this, folder] {
+                                     hasItems, state_.listLayout, [this, folder] {
                                          if (state_.busy)
                                              return;
                                          state_.view = folder;
@@ -704,6 +708,7 @@ void LibraryHome::updateBody() {
                     return self->state_.trashFromSwipe(notebook);
         return QtFuture::makeReadyFuture(false);
     };
+    config.swipeRow = [](const NoteGridSwipeRow& row) -> QWidget* { return LibrarySwipeDelete::forGridRow(row); };
     grid_->setConfig(std::move(config));
 }
 
@@ -761,7 +766,8 @@ QWidget* LibraryHome::makeDeleteAllRow() {
 }
 
 QWidget* LibraryHome::makeSelectionBar(bool wide) {
-    auto* capsule = new GlassCapsule(999, std::nullopt, false, this);
+    // Solid: the bar must stay legible over any card beneath it.
+    auto* capsule = new GlassCapsule(999, std::nullopt, true, this);
     capsule->setObjectName(QStringLiteral("library-selection-bar"));
     capsule->setProperty("wide", wide);
     auto* scroll = new QScrollArea();
@@ -809,9 +815,9 @@ QWidget* LibraryHome::makeSelectionBar(bool wide) {
     // until then they are shown but off.
     if (!trash) {
         add(QStringLiteral("移動"), QStringLiteral("library-bulk-move"),
-            new LibraryGlyph(QStringLiteral("chevron-left"), std::nullopt, 18), {});
+            new LibraryActionIcon(QStringLiteral("move")), {});
         add(QStringLiteral("共有"), QStringLiteral("library-bulk-share"),
-            new NotesIcon(QStringLiteral("import-tray"), std::nullopt, false, 18), {});
+            new LibraryActionIcon(QStringLiteral("share")), {});
     }
     add(QStringLiteral("削除"), QStringLiteral("library-bulk-delete"),
         new NotesIcon(QStringLiteral("trash"), std::nullopt, false, 18), {}, true);
