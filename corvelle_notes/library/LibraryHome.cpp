@@ -374,7 +374,13 @@ void LibraryHome::ensureFrame(LibraryLayoutClass layoutClass) {
             main_->setParent(this);
             main_->show();
         } else {
-            auto* drawer = makeSidebar(true);
+            // The drawer holds the sidebar's rows, which every rebuild replaces.
+            auto* drawer = new QWidget();
+            drawer->setObjectName(QStringLiteral("library-drawer"));
+            drawer->installEventFilter(this);
+            drawer_ = drawer;
+            drawerRows_ = makeSidebar(true);
+            drawerRows_->setParent(drawer);
             reveal_ = new NotesRevealSidebar(main_, drawer, libraryDrawerWidth(width()), true, this);
             reveal_->setGeometry(rect());
             reveal_->show();
@@ -387,15 +393,14 @@ void LibraryHome::ensureFrame(LibraryLayoutClass layoutClass) {
             sidebar_ = makeSidebar(false);
             sidebar_->setParent(this);
             sidebar_->show();
-        } else if (reveal_ && reveal_->sidebar()) {
-            QWidget* holder = reveal_->sidebar();
-            QWidget* rows = makeSidebar(true);
-            for (QObject* child : holder->children())
-                if (child->isWidgetType() && child->objectName() == QLatin1String("library-sidebar"))
-                    delete child;
-            rows->setParent(holder);
-            rows->setGeometry(holder->rect());
-            rows->show();
+        } else if (reveal_) {
+            delete drawerRows_;
+            if (drawer_) {
+                drawerRows_ = makeSidebar(true);
+                drawerRows_->setParent(drawer_);
+                drawerRows_->setGeometry(drawer_->rect());
+                drawerRows_->show();
+            }
         }
     }
     QResizeEvent resize(size(), size());
@@ -892,6 +897,8 @@ bool LibraryHome::eventFilter(QObject* watched, QEvent* event) {
                 spinner_->setGeometry((body_->width() - 36) / 2, (body_->height() - 36) / 2, 36, 36);
         } else if (watched == main_) {
             placeOverlays();
+        } else if (watched == drawer_ && drawerRows_) {
+            drawerRows_->setGeometry(drawer_->rect());
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -122,6 +122,9 @@ private:
     LibraryContents contents_;
     QPointer<NotesRevealSidebar> reveal_;
     QPointer<QWidget> sidebar_;
+    // The drawer behind the main surface (narrow layouts) and the rows in it.
+    QPointer<QWidget> drawer_;
+    QPointer<QWidget> drawerRows_;
     QWidget* main_ = nullptr;
     QVBoxLayout* column_ = nullptr;
     QPointer<QWidget> header_;

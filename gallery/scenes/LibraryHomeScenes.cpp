@@ -56,7 +56,7 @@ QWidget* homeScene(SceneContext& scene, HomeSetup setup) {
     LocalStoreOptions storeOptions;
     storeOptions.supportFolder = [support] { return support; };
     auto store = std::make_shared<LocalStore>(storeOptions);
-    const QList<NotebookPtr> notebooks = library_samples::notebooks({.count = 12});
+    const QList<NotebookPtr> notebooks = library_samples::notebooks({.count = 12, .trash = setup.view == library_destination::kTrash});
     for (const NotebookPtr& notebook : notebooks)
         settleFuture(store->save(notebook->id(), notebook->toJsonText()));
     auto library = std::make_shared<Library>(LibraryOptions{.store = store});

@@ -343,6 +343,10 @@ TEST_F(LibraryHomeTest, LayoutsByScreenSize) {
     ASSERT_NE(home()->reveal(), nullptr);
     EXPECT_NE(home()->createButton(), nullptr);
     EXPECT_EQ(home()->reveal()->sidebarWidth(), 360);
+    // Rebuilds replace the drawer's rows rather than pile them up.
+    state.build();
+    state.build();
+    EXPECT_EQ(screen->findChildren<LibraryNavRow*>().size(), 4);
 }
 
 }  // namespace

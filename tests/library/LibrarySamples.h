@@ -14,8 +14,9 @@ namespace library_samples {
 
 struct SampleOptions {
     int count = 12;
-    // Every seventh notebook is a favourite, every eleventh in the trash (none when false).
-    bool trash = true;
+    // Every seventh notebook is a favourite, every fourth from the third on is in the
+    // trash (none when false).
+    bool trash = false;
     // Notebooks whose index is a multiple of `folderEvery` go to `folder` (0: none).
     int folderEvery = 0;
     QString folder;
@@ -40,9 +41,10 @@ inline QList<notes::NotebookPtr> notebooks(const SampleOptions& options) {
         made.id = QString::number(1700000000000000LL + i);
         made.color = colors[i % colors.size()];
         made.favorite = i % 7 == 3;
-        made.deleted = options.trash && i % 11 == 10;
+        made.deleted = options.trash && i % 4 == 2;
+        // Trashed recently, so that the trash's 30 days have not run out.
         if (made.deleted)
-            made.trashedAt = base.addMicroseconds(qint64(i) * 3'600'000'000LL);
+            made.trashedAt = notes::LocalDateTime::now().addMicroseconds(-qint64(i) * 86'400'000'000LL);
         if (options.folderEvery > 0 && i % options.folderEvery == 0)
             made.folder = options.folder;
         made.tags = {QStringLiteral("tag%1").arg(i % 5)};
