@@ -5,7 +5,6 @@
 #include "corvelle_ui/controls/SeriesAnchoredPanel.h"
 #include "corvelle_ui/routes/SeriesNavigationHistory.h"
 #include "design/GlassButton.h"
-#include "design/GlassCapsule.h"
 #include "design/NotesGlassChoices.h"
 #include "design/NotesIcon.h"
 #include "design/NotesRevealSidebar.h"
@@ -180,6 +179,40 @@ private:
     QString title_;
     QColor color_;
     bool list_;
+};
+
+// The selection bar's capsule: an opaque surface with a thin blue-grey border.
+class SelectionBarSurface : public QWidget {
+public:
+    explicit SelectionBarSurface(QWidget* parent = nullptr) : QWidget(parent) {}
+    QWidget* child() const { return child_; }
+    void setChild(QWidget* child) {
+        child_ = child;
+        child->setParent(this);
+        child->setGeometry(inner());
+    }
+    // Clear of the round ends, so that the child may fill its box.
+    QRect inner() const { return rect().adjusted(height() / 2 - 8, 2, -(height() / 2 - 8), -2); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool dark = series::SeriesTheme::isDark(this);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QColor border(0x8C, 0xA0, 0xB8);
+        border.setAlphaF(0.38);
+        painter.setPen(QPen(border, 1));
+        painter.setBrush(dark ? QColor(0x18, 0x18, 0x18) : QColor(Qt::white));
+        painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    }
+    void resizeEvent(QResizeEvent*) override {
+        if (child_)
+            child_->setGeometry(inner());
+    }
+
+private:
+    QPointer<QWidget> child_;
 };
 
 }  // namespace
@@ -771,8 +804,8 @@ QWidget* LibraryHome::makeDeleteAllRow() {
 }
 
 QWidget* LibraryHome::makeSelectionBar(bool wide) {
-    // Solid: the bar must stay legible over any card beneath it.
-    auto* capsule = new GlassCapsule(999, std::nullopt, true, this);
+    // An opaque capsule: the bar must stay legible over any card beneath it.
+    auto* capsule = new SelectionBarSurface(this);
     capsule->setObjectName(QStringLiteral("library-selection-bar"));
     capsule->setProperty("wide", wide);
     auto* scroll = new QScrollArea();
@@ -780,14 +813,17 @@ QWidget* LibraryHome::makeSelectionBar(bool wide) {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QString());
-    scroll->setAttribute(Qt::WA_TranslucentBackground);
-    scroll->viewport()->setAttribute(Qt::WA_TranslucentBackground);
+    // The bar's surface colour behind the row of buttons.
+    QPalette surface = scroll->palette();
+    surface.setColor(QPalette::Window, series::SeriesTheme::isDark(this) ? QColor(0x18, 0x18, 0x18) : QColor(Qt::white));
+    scroll->setPalette(surface);
+    scroll->viewport()->setPalette(surface);
+    scroll->viewport()->setAutoFillBackground(true);
     auto* content = new QWidget();
-    content->setAttribute(Qt::WA_TranslucentBackground);
+    content->setPalette(surface);
+    content->setAutoFillBackground(true);
     auto* row = new QHBoxLayout(content);
-    row->setContentsMargins(16, 6, 10, 6);
+    row->setContentsMargins(8, 4, 2, 4);
     row->setSpacing(6);
     auto* count = new QLabel(QString::number(state_.selection.size()) + QStringLiteral("冊"), content);
     count->setObjectName(QStringLiteral("library-selection-count"));
@@ -851,9 +887,10 @@ void LibraryHome::placeOverlays() {
         const bool wide = selectionBar_->property("wide").toBool();
         const QRectF full = librarySelectionBarRect(QSizeF(size()), inset, wide, kSelectionBarHeight);
         // Centred, as wide as its content needs, within the allowed span.
-        QWidget* child = static_cast<GlassCapsule*>(selectionBar_.data())->child();
+        QWidget* child = static_cast<SelectionBarSurface*>(selectionBar_.data())->child();
         const auto* scroll = qobject_cast<QScrollArea*>(child);
-        const double wanted = scroll && scroll->widget() ? scroll->widget()->sizeHint().width() + 4 : full.width();
+        const double wanted =
+            scroll && scroll->widget() ? scroll->widget()->sizeHint().width() + kSelectionBarHeight : full.width();
         const double width = std::min(full.width(), wanted);
         const QRectF box(full.center().x() - width / 2, full.top(), width, full.height());
         selectionBar_->setGeometry(box.toRect());
