@@ -14,6 +14,8 @@
 #include "shell/NotesReviewRequest.h"
 #include "shell/NotesSnackBar.h"
 
+#include "corvelle_ui/overlay/SeriesOverlay.h"
+#include "corvelle_ui/routes/SeriesNavigator.h"
 #include "corvelle_ui/routes/SeriesRoute.h"
 #include "engine/Async.h"
 
@@ -428,6 +430,10 @@ void LibraryScreenState::showSyncProviders() {
 void LibraryScreenState::notice(const QString& text) {
     if (!mounted_ || !screen_)
         return;
+    // The bar lies in the overlay of the screen's navigator, which is made on first use.
+    if (!series::SeriesOverlay::of(screen_))
+        if (series::SeriesNavigator* navigator = series::SeriesNavigator::of(screen_))
+            navigator->overlay();
     showNotesSnackBar(screen_, text);
 }
 

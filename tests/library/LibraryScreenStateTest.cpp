@@ -9,6 +9,9 @@
 #include "shell/NotesAppearance.h"
 
 #include "corvelle_ui/context/SeriesAppLifecycle.h"
+#include "corvelle_ui/routes/SeriesNavigator.h"
+#include "corvelle_ui/routes/SeriesRoutes.h"
+#include "shell/NotesSnackBar.h"
 
 #include "ManualLibraryClock.h"
 #include "model/LibraryTestSupport.h"
@@ -46,6 +49,8 @@ protected:
     std::optional<bool> routeCurrent = true;
     QList<QDateTime> visits;
     int avatarRefreshes = 0;
+    bool signedIn = false;
+    std::function<void(std::optional<QString>)> deliver;
     std::shared_ptr<Library> library;
     std::unique_ptr<LibraryScreen> screen;
 
@@ -83,7 +88,7 @@ protected:
         testing_support::drainPostedEvents();
     }
 
-    LibraryScreenState& start() {
+    LibraryScreenOptions screenOptions() {
         library = makeLibrary();
         LibraryScreenOptions options;
         options.library = library;
@@ -95,12 +100,22 @@ protected:
             ++avatarRefreshes;
             return engine::readyFuture();
         };
+        services.signedIn = [this] { return signedIn; };
+        services.subscribeNotifications = [this](QObject*, std::function<void(std::optional<QString>)> message) {
+            deliver = std::move(message);
+            return QMetaObject::Connection();
+        };
         options.services = services;
-        options.routeCurrent = [this] { return routeCurrent; };
         options.reviewVisit = [this](const QDateTime& now, std::function<bool()>) {
             visits.append(now);
             return engine::readyFuture();
         };
+        return options;
+    }
+
+    LibraryScreenState& start() {
+        LibraryScreenOptions options = screenOptions();
+        options.routeCurrent = [this] { return routeCurrent; };
         screen = std::make_unique<LibraryScreen>(std::move(options));
         return screen->state();
     }
@@ -233,8 +248,9 @@ TEST_F(LibraryScreenStateTest, TheMinuteTickPurgesOnlyWhileTheApplicationIsInFro
                                          AppLifecycleState::paused}) {
         SeriesAppLifecycle::instance()->simulate(background);
         tick->fire();
-        testing_support::drainPostedEvents();
-        EXPECT_TRUE(holds(due));
+        // A pass would purge before a later write of the catalogue ends.
+        EXPECT_TRUE(testing_support::waitFor(library->save(library_testing::makeNotebook(QStringLiteral("x"), 1))));
+        EXPECT_FALSE(testing_support::waitUntil([&] { return !holds(due); }, 200));
     }
     SeriesAppLifecycle::instance()->simulate(AppLifecycleState::resumed);
     tick->fire();
@@ -394,6 +410,48 @@ TEST_F(LibraryScreenStateTest, TheLoadOnTopEndsWithACloudSyncAndTheEndReleasesEv
     ASSERT_TRUE(library);
     testing_support::waitFor(library->save(library_testing::makeNotebook(QStringLiteral("after"), 1)));
     testing_support::drainPostedEvents();
+}
+
+TEST_F(LibraryScreenStateTest, OnItsRoutePushMessagesShowWhileSignedInAndCoveredChangesDoNotRebuild) {
+    QWidget window;
+    window.resize(800, 600);
+    auto* navigator = new series::SeriesNavigator(&window);
+    navigator->setGeometry(window.rect());
+    QPointer<LibraryScreen> shown;
+    auto* home = new series::SeriesPageRoute([&](series::SeriesRoute&) -> QWidget* {
+        return shown = new LibraryScreen(screenOptions());
+    });
+    home->settings().transitionMs = 0;
+    navigator->push(home);
+    window.show();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return shown && shown->state().ready; }));
+    LibraryScreenState& state = shown->state();
+    EXPECT_EQ(state.routeCurrent(), std::optional<bool>(true));
+    auto messages = [&] {
+        QStringList texts;
+        for (const NotesSnackBar* bar : window.findChildren<NotesSnackBar*>())
+            texts << bar->message();
+        return texts;
+    };
+
+    ASSERT_TRUE(deliver);
+    deliver(QStringLiteral("本文"));
+    EXPECT_TRUE(messages().isEmpty());  // nobody signed in
+    signedIn = true;
+    deliver(QStringLiteral("本文"));
+    deliver(std::nullopt);
+    EXPECT_EQ(messages(), (QStringList{QStringLiteral("本文"), LibraryScreenState::kNotificationArrived}));
+
+    // Another page above the library: its changes wait for the return.
+    auto* above = new series::SeriesPageRoute([](series::SeriesRoute&) { return new QWidget; });
+    above->settings().transitionMs = 0;
+    navigator->push(above);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return state.routeCurrent() == std::optional<bool>(false); }));
+    testing_support::drainPostedEvents();
+    QSignalSpy rebuilt(&state, &LibraryScreenState::rebuilt);
+    state.refresh();
+    testing_support::drainPostedEvents();
+    EXPECT_EQ(rebuilt.count(), 0);
 }
 
 }  // namespace
