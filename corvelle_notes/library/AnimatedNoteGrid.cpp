@@ -21,7 +21,6 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -194,15 +193,12 @@ AnimatedNoteGrid::AnimatedNoteGrid(QWidget* parent) : QWidget(parent) {
     m_openRow = new LibraryIdValue(this);
     m_elastic = new QWidget(this);
     m_elastic->setObjectName(QStringLiteral("gallery-edge-elasticity"));
-    auto* box = new QVBoxLayout(m_elastic);
-    box->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(m_elastic);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(false);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setAutoFillBackground(false);
-    box->addWidget(m_scroll);
     m_content = new QWidget;
     m_content->setAutoFillBackground(false);
     m_scroll->setWidget(m_content);
@@ -269,10 +265,11 @@ void AnimatedNoteGrid::setConfig(AnimatedNoteGridConfig config) {
         m_openRow->clear();
 
     // A pinch rebuilds the screen at every step with nothing but a new card width: the
-    // cards stay, only their boxes change.
+    // cards stay, only their boxes change. The carried item keeps its card too: the
+    // pointer that carries it went down on that card, and hiding it would cancel the drag.
     if (!pinching()) {
         for (auto& [id, cell] : m_cells)
-            if (held.contains(id))
+            if (held.contains(id) && !(m_lifted && m_dragged == id))
                 fillCell(cell, id);
     }
     relayout();
@@ -299,6 +296,7 @@ bool AnimatedNoteGrid::animatesMoves() const {
 
 void AnimatedNoteGrid::resizeEvent(QResizeEvent*) {
     m_elastic->setGeometry(rect());
+    m_scroll->setGeometry(m_elastic->rect());
     relayout();
 }
 
@@ -306,6 +304,9 @@ bool AnimatedNoteGrid::eventFilter(QObject* watched, QEvent* event) {
     // While a pinch runs the area does not scroll.
     if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel && pinching())
         return true;
+    // The content spans the viewport, which narrows when the scroll bar shows.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        m_content->setFixedWidth(std::max(1, m_scroll->viewport()->width()));
     return QWidget::eventFilter(watched, event);
 }
 
@@ -322,6 +323,11 @@ void AnimatedNoteGrid::relayout() {
     QSizeF windowSize = media.size;
     if (!(windowSize.width() == windowSize.width()) || !(windowSize.height() == windowSize.height()))
         windowSize = window()->size();
+
+    // A carried item that the screen no longer shows ends its drag: its cell, and with it
+    // the gesture that would have dropped it, is gone. Nothing is saved.
+    if (m_dragged && m_lifted && !m_config.items.contains(*m_dragged))
+        abandonDrag();
 
     m_shown = noteGridShown(m_config.items, m_working);
 
@@ -345,16 +351,20 @@ void AnimatedNoteGrid::relayout() {
     m_maximumWidth = m_layout.maximumWidth;
 
     m_scroll->verticalScrollBar()->setEnabled(!pinching());
-    m_content->setFixedSize(std::max(1, m_scroll->viewport()->width()),
-                            int(std::ceil(m_layout.topMargin + m_layout.contentHeight + m_config.bottomPadding)));
+    // The viewport's own geometry lags while the grid is hidden, so its width is worked out
+    // from the scroll area's: less the scroll bar when the content is taller than the area.
+    const int contentHeight = int(std::ceil(m_layout.topMargin + m_layout.contentHeight + m_config.bottomPadding));
+    const QSize room = m_scroll->maximumViewportSize();
+    const int bar = contentHeight > room.height() ? m_scroll->verticalScrollBar()->sizeHint().width() : 0;
+    m_content->setFixedSize(std::max(1, room.width() - bar), contentHeight);
 
     // Cells whose id is gone leave at once.
     const QSet<QString> shown(m_shown.begin(), m_shown.end());
     for (auto it = m_cells.begin(); it != m_cells.end();) {
         if (!shown.contains(it->first)) {
-            if (m_feedback && m_dragged == it->first)
-                dropFeedback();
-            delete it->second;
+            // Its card may be handling the very event that removed it.
+            it->second->hide();
+            it->second->deleteLater();
             it = m_cells.erase(it);
         } else {
             ++it;
@@ -537,6 +547,21 @@ void AnimatedNoteGrid::finish(bool takenElsewhere) {
         return;
     }
     cleanUp();
+}
+
+void AnimatedNoteGrid::abandonDrag() {
+    ++m_generation;
+    m_autoScroll->stop();
+    setLifted(false);
+    dropFeedback();
+    m_lifted = false;
+    m_peekDismiss = nullptr;
+    m_working.reset();
+    m_dragged.reset();
+    m_hoverTarget.reset();
+    m_hoverBefore.reset();
+    m_lastPointer.reset();
+    m_reorderPosition.reset();
 }
 
 void AnimatedNoteGrid::setLifted(bool lifted) {

@@ -139,6 +139,7 @@ private:
     std::optional<Zone> zoneAt(QPointF windowPosition) const;
     void hover(const QString& id, QPointF windowPosition, std::optional<bool> before);
     void finish(bool takenElsewhere);
+    void abandonDrag();
     void setLifted(bool lifted);
     void showFeedback(const QString& id, QPointF windowPosition, QPointF grabOffset);
     void moveFeedback(QPointF windowPosition);

@@ -109,17 +109,22 @@ notes::AnimatedNoteGridConfig demoConfig(bool list, int notebooks = 12) {
     return config;
 }
 
-notes::AnimatedNoteGrid* gridWith(notes::AnimatedNoteGridConfig config) {
+// The grid, settled: the cells finish their move to the size the scene gives them.
+notes::AnimatedNoteGrid* gridWith(gallery::SceneContext& scene, notes::AnimatedNoteGridConfig config) {
     auto* grid = new notes::AnimatedNoteGrid;
     grid->setConfig(std::move(config));
+    scene.settle = [&scene] {
+        scene.driver->advanceBy(400);
+        settleGlass();
+    };
     return grid;
 }
 
 }  // namespace
 
-GALLERY_SCENE("note-grid-cards") { return gridWith(demoConfig(false)); }
+GALLERY_SCENE("note-grid-cards") { return gridWith(scene, demoConfig(false)); }
 
-GALLERY_SCENE("note-grid-list") { return gridWith(demoConfig(true)); }
+GALLERY_SCENE("note-grid-list") { return gridWith(scene, demoConfig(true)); }
 
 // A window 420 wide and taller than wide: two columns, whatever the width would allow.
 GALLERY_SCENE("note-grid-phone") {
@@ -127,7 +132,7 @@ GALLERY_SCENE("note-grid-phone") {
     auto* phone = new QWidget(host);
     phone->setGeometry(430, 0, 420, scene.size.height());
     series::SeriesMedia::track(phone);
-    auto* grid = gridWith(demoConfig(false));
+    auto* grid = gridWith(scene, demoConfig(false));
     grid->setParent(phone);
     grid->setGeometry(phone->rect());
     return host;
@@ -136,8 +141,9 @@ GALLERY_SCENE("note-grid-phone") {
 // Two fingers spread 72 beyond the widest card: the cards take the whole width and the
 // area stretches from its top centre.
 GALLERY_SCENE("note-grid-pinch") {
-    auto* grid = gridWith(demoConfig(false, 6));
-    scene.settle = [grid] {
+    auto* grid = gridWith(scene, demoConfig(false, 6));
+    scene.settle = [grid, &scene] {
+        scene.driver->advanceBy(400);
         grid->pinchDown(1, QPointF(500, 300));
         grid->pinchDown(2, QPointF(600, 300));
         const double start = grid->currentLayout().cellWidth;
@@ -150,8 +156,9 @@ GALLERY_SCENE("note-grid-pinch") {
 
 // Halfway through a pinch between three and four columns.
 GALLERY_SCENE("note-grid-pinch-between") {
-    auto* grid = gridWith(demoConfig(false));
-    scene.settle = [grid] {
+    auto* grid = gridWith(scene, demoConfig(false));
+    scene.settle = [grid, &scene] {
+        scene.driver->advanceBy(400);
         grid->pinchDown(1, QPointF(500, 300));
         grid->pinchDown(2, QPointF(600, 300));
         const double cw = grid->currentLayout().contentWidth;
@@ -165,12 +172,13 @@ GALLERY_SCENE("note-grid-pinch-between") {
 // A notebook lifted from the first row and carried to the second: the live order has
 // made room for it, its own cell is empty, and the copy shows the badge of a folder row.
 GALLERY_SCENE("note-grid-drag") {
-    auto* grid = gridWith(demoConfig(false));
+    auto* grid = gridWith(scene, demoConfig(false));
     auto* hover = new notes::LibraryIdValue(grid);
     auto config = grid->config();
     config.dropHover = hover;
     grid->setConfig(config);
     scene.settle = [grid, hover, &scene] {
+        scene.driver->advanceBy(400);
         const QRectF from = *grid->cellTarget(QStringLiteral("n1"));
         const QPointF grab(from.width() / 2, from.height() / 3);
         const QPointF start = grid->mapTo(grid->window(), (from.topLeft() + grab).toPoint());

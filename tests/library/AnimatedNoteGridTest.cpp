@@ -56,6 +56,7 @@ protected:
     void settle() {
         for (int i = 0; i < 3; ++i)
             QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     std::unique_ptr<QWidget> window;
@@ -190,6 +191,33 @@ TEST_F(GridFixture, AFolderKeepsItsMiddleForItsOwnDropTarget) {
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0], (QStringList{"n1", "n2", "folder:a"}));
     EXPECT_EQ(takenByFolder, 1);
+}
+
+TEST_F(GridFixture, ARebuildDuringADragKeepsTheCarriedCard) {
+    ASSERT_TRUE(grid->startDrag("n2", at("n2")));
+    QWidget* carried = grid->cellOf("n2")->findChild<QWidget*>("card-n2");
+    QPointer<QWidget> other = grid->cellOf("n3")->findChild<QWidget*>("card-n3");
+    apply();  // the screen rebuilds (a preview opened, a title changed)
+    settle();
+    EXPECT_EQ(grid->cellOf("n2")->findChild<QWidget*>("card-n2"), carried);
+    EXPECT_TRUE(other.isNull());  // every other card was built anew
+    EXPECT_TRUE(grid->dragging());
+    grid->endDrag(at("n2"), true);
+}
+
+TEST_F(GridFixture, ACarriedItemThatLeavesTheViewEndsItsDrag) {
+    ASSERT_TRUE(grid->startDrag("n2", at("n2")));
+    grid->dragUpdate(at("n4", 0.75));
+    config.items.removeOne("n2");  // trashed elsewhere meanwhile
+    apply();
+    EXPECT_FALSE(grid->dragging());
+    EXPECT_FALSE(grid->autoScrollRunning());
+    EXPECT_EQ(grid->shownItems(), config.items);
+    settle();
+    EXPECT_EQ(window->findChild<QWidget*>("folder-drop-plus"), nullptr);
+    EXPECT_TRUE(saved.empty());
+    ASSERT_TRUE(grid->startDrag("n1", at("n1")));  // the next drag starts afresh
+    grid->endDrag(at("n1"), true);
 }
 
 TEST_F(GridFixture, MovingMoreThanTwelveClosesThePreview) {
@@ -441,4 +469,31 @@ TEST_F(GridFixture, ALongPressOfThreeHundredFiftyStartsTheDrag) {
     settle();
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0], (QStringList{"n3", "n1", "n2", "n4", "n5", "n6"}));
+}
+
+TEST_F(GridFixture, TwoFingersPinchInsteadOfDragging) {
+    series::testing::ManualGestureTimers timers;
+    int starts = 0, steps = 0, ends = 0;
+    config.onDragStart = [&](const QString&) -> std::function<void()> {
+        ++starts;
+        return {};
+    };
+    config.onCardWidthChanged = [&](double) { ++steps; };
+    config.onPinchEnd = [&] { ++ends; };
+    apply();
+    series::testing::PointerScript script(window.get(), series::testing::PointerScript::Route::Window);
+    const QPointF a = at("n1"), b = at("n2");
+    script.touchDown(1, a);
+    script.touchDown(2, b);
+    EXPECT_TRUE(grid->pinching());
+    timers.advance(400);
+    EXPECT_EQ(starts, 0);  // the pinch won both pointers: no long press
+    script.touchMove(2, b + QPointF(60, 0));
+    EXPECT_GE(steps, 1);
+    EXPECT_GT(grid->currentLayout().cellWidth, 210);
+    script.touchUp(2, b + QPointF(60, 0));
+    script.touchUp(1, a);
+    EXPECT_EQ(ends, 1);
+    EXPECT_FALSE(grid->pinching());
+    EXPECT_FALSE(grid->dragging());
 }
