@@ -1,6 +1,6 @@
 #include "library/LibraryHiddenGate.h"
 
-#include "engine/Futures.h"
+#include "shell/HiddenNotesAccess.h"
 
 namespace notes {
 
@@ -16,13 +16,13 @@ LibraryHiddenGate& slot() {
 LibraryHiddenGate LibraryHiddenGate::installed() {
     LibraryHiddenGate gate = slot();
     if (!gate.unlocked)
-        gate.unlocked = [] { return true; };
+        gate.unlocked = [] { return HiddenNotesAccess::instance().unlocked(); };
     if (!gate.unlock)
-        gate.unlock = [] { return engine::readyFuture(true); };
+        gate.unlock = [] { return HiddenNotesAccess::instance().unlock(); };
     if (!gate.lock)
-        gate.lock = [] {};
+        gate.lock = [] { HiddenNotesAccess::instance().lock(); };
     if (!gate.lastError)
-        gate.lastError = [] { return std::optional<QString>(); };
+        gate.lastError = [] { return HiddenNotesAccess::instance().lastError(); };
     return gate;
 }
 

@@ -2,9 +2,8 @@
 
 // What the library's note operations ask of the hidden-notes gate: whether it is
 // unlocked, an unlock (answering whether it succeeded), locking it again and the error
-// of the last refused unlock. The application installs the gate's real operations;
-// while none is installed there is no gate: it counts as unlocked, and an unlock
-// answers true.
+// of the last refused unlock. Every entry that is not installed is the process-wide
+// HiddenNotesAccess; tests install gates of their own.
 
 #include <QFuture>
 #include <QString>

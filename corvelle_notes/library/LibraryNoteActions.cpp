@@ -39,11 +39,11 @@ LocalDateTime localTime(const QDateTime& time) {
     return LocalDateTime::fromEpochMicroseconds(time.toMSecsSinceEpoch() * 1000);
 }
 
-// The values whose flows are not offered yet in this build: moving to a folder and the
-// exports and printing.
+// The values whose flows are not offered yet in this build: keyboard writing, renaming,
+// moving to a folder, the exports and printing.
 bool offeredLater(const QVariant& value) {
-    static const QStringList later{QStringLiteral("folder"), QStringLiteral("pdf"), QStringLiteral("cvleaf"),
-                                   QStringLiteral("print")};
+    static const QStringList later{QStringLiteral("keyboard"), QStringLiteral("name"),   QStringLiteral("folder"),
+                                   QStringLiteral("pdf"),      QStringLiteral("cvleaf"), QStringLiteral("print")};
     return later.contains(value.toString());
 }
 
@@ -130,7 +130,13 @@ QWidget* LibraryScreenState::noteCard(const NotebookPtr& notebook, bool feedback
 }
 
 QList<series::SeriesChoiceOption> LibraryScreenState::noteChoices(const NotebookPtr& notebook) {
-    return libraryNoteChoices(*notebook, LibraryNoteMenuPlatform{.keyboardWriting = true, .driveSyncSupported = false});
+    QList<series::SeriesChoiceOption> entries =
+        libraryNoteChoices(*notebook, LibraryNoteMenuPlatform{.keyboardWriting = true, .driveSyncSupported = false});
+    for (series::SeriesChoiceOption& entry : entries) {
+        if (offeredLater(entry.value))
+            entry.enabled = false;
+    }
+    return entries;
 }
 
 std::optional<QList<series::SeriesChoiceOption>> LibraryScreenState::noteSubmenu(const NotebookPtr& notebook,

@@ -1,12 +1,12 @@
 #include "library/LibraryNoteCard.h"
 
+#include "library/LibraryFavoriteIcon.h"
 #include "library/LibraryForeground.h"
 
 #include "corvelle_ui/context/SeriesTheme.h"
 #include "corvelle_ui/controls/SeriesGlyph.h"
 #include "corvelle_ui/controls/SeriesPopupMenu.h"
 #include "corvelle_ui/glass/SeriesShadow.h"
-#include "design/NotesIcon.h"
 #include "design/NotesMenu.h"
 
 #include <QAbstractButton>
@@ -185,22 +185,31 @@ private:
 };
 
 // The favourite button: a 44 x 44 icon button over a round plate. While selection is
-// active the icon marks whether the notebook is selected.
+// active its icon turns into the selection circle.
 class FavoriteAction : public QAbstractButton {
 public:
-    explicit FavoriteAction(QWidget* parent) : QAbstractButton(parent) {
+    FavoriteAction(bool selecting, bool selected, bool favorite, QWidget* parent)
+        : QAbstractButton(parent), selecting_(selecting), selected_(selected), favorite_(favorite) {
         setFixedSize(kFavoriteBox, kFavoriteBox);
         setCursor(Qt::PointingHandCursor);
         plate_ = new FavoritePlate(this);
-        icon_ = new NotesIcon(QStringLiteral("favorite"), std::nullopt, false, 24, this);
-        icon_->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     FavoritePlate* plate() const { return plate_; }
-    NotesIcon* icon() const { return icon_; }
+    LibraryFavoriteIcon* icon() const { return icon_; }
+    void setIconColor(QColor color) {
+        color_ = color;
+        if (icon_)
+            icon_->setColor(color);
+    }
     void setMetrics(double circle, double iconSize) {
         const QPointF centre(width() / 2.0, height() / 2.0);
         plate_->setGeometry(QRectF(centre.x() - circle / 2, centre.y() - circle / 2, circle, circle).toRect());
-        icon_->setIconSize(iconSize);
+        if (!icon_ || icon_->iconSize() != iconSize) {
+            delete icon_;
+            icon_ = new LibraryFavoriteIcon(selecting_, selected_, favorite_, color_, iconSize, this);
+            icon_->setAttribute(Qt::WA_TransparentForMouseEvents);
+            icon_->show();
+        }
         icon_->setGeometry(
             QRectF(centre.x() - iconSize / 2, centre.y() - iconSize / 2, iconSize, iconSize).toRect());
     }
@@ -209,8 +218,12 @@ protected:
     void paintEvent(QPaintEvent*) override {}
 
 private:
+    bool selecting_;
+    bool selected_;
+    bool favorite_;
+    QColor color_;
     FavoritePlate* plate_;
-    NotesIcon* icon_;
+    LibraryFavoriteIcon* icon_ = nullptr;
 };
 
 }  // namespace
@@ -258,6 +271,7 @@ LibraryNoteCard::LibraryNoteCard(LibraryNoteCardOptions options, QWidget* parent
     setCursor(Qt::PointingHandCursor);
     build();
     applyLook();
+    layOut();
 }
 
 QString LibraryNoteCard::countdownText() const {
@@ -310,15 +324,11 @@ void LibraryNoteCard::build() {
         countdown_->setObjectName(QStringLiteral("trash-countdown-") + id);
     }
 
-    auto* favorite = new FavoriteAction(this);
+    auto* favorite = new FavoriteAction(options_.selectionActive, options_.selected, notebook.favorite, this);
     favorite->setObjectName(QStringLiteral("favorite-action-") + id);
     favorite->plate()->setObjectName(QStringLiteral("favorite-background-") + id);
     favorite->setToolTip(favoriteTooltip());
     favorite->setAccessibleName(favoriteTooltip());
-    if (options_.selectionActive)
-        favorite->icon()->setName(options_.selected ? QStringLiteral("check_rounded") : QStringLiteral("favorite"));
-    else
-        favorite->icon()->setFilled(notebook.favorite);
     connect(favorite, &QAbstractButton::clicked, this, [this] {
         if (options_.onFavorite)
             options_.onFavorite();
@@ -365,7 +375,7 @@ void LibraryNoteCard::applyLook() {
     auto* favorite = static_cast<FavoriteAction*>(favorite_);
     favorite->plate()->setColor(
         QColor::fromRgba(dark ? theme.colorScheme.surfaceContainerHighest : kLightFavoritePlate));
-    favorite->icon()->setColor(favoriteColor());
+    favorite->setIconColor(QColor::fromRgba(favoriteColor()));
 }
 
 void LibraryNoteCard::resizeEvent(QResizeEvent*) { layOut(); }

@@ -102,7 +102,7 @@ public:
     // The scale of a card given `width`: 1 in the list layout, else width / 180 kept
     // within 0.52 and 1.0.
     static double scaleFor(double width, bool listLayout);
-    double scale() const { return scale_; }
+    double scale() const { return scaleFor(width(), options_.listLayout); }
 
     const LibraryNoteCardOptions& options() const { return options_; }
     NotesMenu* menuButton() const { return menu_; }

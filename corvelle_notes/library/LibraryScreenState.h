@@ -10,7 +10,7 @@
 //   LibraryScreenState.cpp    start, end, lifecycle, refresh, timers, cloud sync, notice
 //   LibraryHome.cpp           the view: build, nav, sort menu and save, create menu
 //   LibraryOpen.cpp           open, receiveShortcut
-//   LibraryNoteCard.cpp       the note card, its menu and actions, updateNoteMetadata
+//   LibraryNoteActions.cpp    the note card, its menu and actions, updateNoteMetadata
 //   LibraryTrashFromSwipe.cpp trashFromSwipe
 
 #include "library/LibraryClock.h"

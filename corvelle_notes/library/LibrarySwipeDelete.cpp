@@ -32,11 +32,10 @@ int sideOf(double value, double threshold) { return value > threshold ? 1 : (val
 
 // The red delete capsule with the white trash icon in its centre.
 class SwipeDeleteCapsule : public QWidget {
+    Q_OBJECT
 public:
     explicit SwipeDeleteCapsule(QWidget* parent) : QWidget(parent) {
         setAttribute(Qt::WA_TranslucentBackground);
-        setToolTip(QStringLiteral("削除"));
-        setAccessibleName(QStringLiteral("削除"));
     }
 
 protected:
@@ -133,6 +132,8 @@ LibrarySwipeDelete::LibrarySwipeDelete(const QString& id, LibraryIdValue* owner,
     });
     series::SeriesAccessibleButton::attach(
         capsule_, [this] { return !committing_; }, [this] { commit(); });
+    capsule_->setToolTip(QStringLiteral("削除"));
+    capsule_->setAccessibleName(QStringLiteral("削除"));
 
     area_ = series::PointerArea::attach(this);
     drag_ = new TrailingDeleteDrag([this] { return reveal() > 0; }, [this] {
@@ -348,3 +349,5 @@ void LibrarySwipeDelete::ownerChanged() {
 }
 
 }  // namespace notes
+
+#include "LibrarySwipeDelete.moc"

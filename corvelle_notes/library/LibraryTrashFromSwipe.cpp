@@ -4,8 +4,8 @@
 #include "library/LibraryScreenState.h"
 
 #include "library/LibraryCloud.h"
-#include "library/LibraryHiddenGate.h"
 #include "library/LibraryScreen.h"
+#include "shell/HiddenNotesAccess.h"
 #include "shell/NotesSnackBar.h"
 
 #include "engine/Async.h"
@@ -25,7 +25,7 @@ constexpr int kSnackBarMs = 1000;
 
 QFuture<bool> LibraryScreenState::trashFromSwipe(const NotebookPtr& notebook) {
     if (!notebook || busy || (icloud && icloud->syncing()) || selecting || !selection.isEmpty() ||
-        notebook->deleted || notebook->purged || (notebook->hidden && !LibraryHiddenGate::installed().unlocked()))
+        notebook->deleted || notebook->purged || (notebook->hidden && !HiddenNotesAccess::instance().unlocked()))
         return engine::readyFuture(false);
 
     auto promise = engine::startedPromise<bool>();
@@ -48,7 +48,7 @@ QFuture<bool> LibraryScreenState::trashFromSwipe(const NotebookPtr& notebook) {
                                         [self, notebook] {
                                             if (!self || !self->mounted() || !notebook->deleted ||
                                                 notebook->purged ||
-                                                (notebook->hidden && !LibraryHiddenGate::installed().unlocked()))
+                                                (notebook->hidden && !HiddenNotesAccess::instance().unlocked()))
                                                 return;
                                             self->updateNoteMetadata(
                                                 notebook, [](Notebook& changed) { changed.deleted = false; }, true);

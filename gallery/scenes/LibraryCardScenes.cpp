@@ -9,7 +9,8 @@
 #include "library/LibraryNoteCard.h"
 #include "library/LibraryNoteMenu.h"
 
-#include "corvelle_ui/overlay/SeriesOverlay.h"
+#include "corvelle_ui/routes/SeriesNavigator.h"
+#include "corvelle_ui/routes/SeriesRoutes.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -87,16 +88,22 @@ GALLERY_SCENE("library-note-card-list") {
 }
 
 GALLERY_SCENE("library-note-card-menu") {
+    auto* host = new QWidget;
+    host->resize(scene.size);
+    auto* navigator = new series::SeriesNavigator(host);
     auto* desk = new Desk;
-    series::SeriesOverlay::attach(desk);
     const QList<NotebookPtr> books = samples();
     auto* c = card(books[1], false, desk);
     c->setGeometry(40, 40, 240, 320);
-    scene.settle = [c, driver = scene.driver] {
+    auto* route = new series::SeriesPageRoute([desk](series::SeriesRoute&) { return desk; });
+    route->settings().transitionMs = 0;
+    navigator->push(route);
+    scene.settle = [c, host, navigator, driver = scene.driver] {
+        navigator->setGeometry(host->rect());
+        QApplication::processEvents();
         (void)c->menuButton()->openMenu();
         driver->advanceBy(600);
-        QApplication::processEvents();
         gallery::settleGlass();
     };
-    return desk;
+    return host;
 }

@@ -22,6 +22,7 @@
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
@@ -41,6 +42,18 @@ LocalDateTime localTime(const QDateTime& time) {
     return LocalDateTime::fromEpochMicroseconds(time.toMSecsSinceEpoch() * 1000);
 }
 
+// A failing store that also reports every save as it starts.
+class WatchedStore : public FaultyStore {
+public:
+    using FaultyStore::FaultyStore;
+    std::function<void()> watch;
+    QFuture<void> save(const QString& id, const QByteArray& text) override {
+        if (watch)
+            watch();
+        return FaultyStore::save(id, text);
+    }
+};
+
 // One call of the editor page the application would install.
 struct EditorCall {
     NotebookPtr notebook;
@@ -58,7 +71,7 @@ protected:
     std::optional<bool> routeCurrent = true;
     int syncs = 0;  // cloud-sync entries (each refreshes the avatar)
     QList<EditorCall> editorCalls;
-    std::shared_ptr<FaultyStore> store;
+    std::shared_ptr<WatchedStore> store;
     std::shared_ptr<Library> library;
     std::unique_ptr<series::SeriesNavigator> navigator;
     QPointer<LibraryScreen> screen;
@@ -108,7 +121,7 @@ protected:
             testing_support::waitFor(scan->load());
             testing_support::drainPostedEvents();
         }
-        store = std::make_shared<FaultyStore>(storeOptions());
+        store = std::make_shared<WatchedStore>(storeOptions());
         library = makeLibrary(store);
         LibraryScreenOptions options;
         options.library = library;
@@ -131,6 +144,7 @@ protected:
         options.reviewVisit = [](const QDateTime&, std::function<bool()>) { return engine::readyFuture(); };
         navigator = std::make_unique<series::SeriesNavigator>();
         navigator->resize(1000, 800);
+        navigator->overlay();  // where the screen's notices show
         navigator->show();
         navigator->push(new series::SeriesPageRoute([this, options](series::SeriesRoute&) {
             screen = new LibraryScreen(options);
@@ -151,8 +165,10 @@ protected:
 
     QStringList notices() const {
         QStringList texts;
-        for (NotesSnackBar* bar : navigator->findChildren<NotesSnackBar*>())
-            texts << bar->message();
+        for (QWidget* widget : QApplication::allWidgets()) {
+            if (auto* bar = qobject_cast<NotesSnackBar*>(widget))
+                texts << bar->message();
+        }
         return texts;
     }
 
@@ -189,6 +205,14 @@ TEST_F(LibraryNoteOperationsTest, CardTapsOpenToggleSelectionOrDoNothing) {
     EXPECT_EQ(state.selection, QSet<QString>{trashId});
     tap(trashId);
     EXPECT_TRUE(state.selection.isEmpty());
+    {
+        // While selecting, the star selects instead of marking a favourite.
+        std::unique_ptr<QWidget> card(state.noteCard(find(openId)));
+        qobject_cast<QAbstractButton*>(static_cast<LibraryNoteCard*>(card.get())->favoriteButton())->click();
+        EXPECT_EQ(state.selection, QSet<QString>{openId});
+        EXPECT_FALSE(find(openId)->favorite);
+        state.selection.clear();
+    }
     state.selecting = false;
 
     tap(openId);
@@ -202,14 +226,28 @@ TEST_F(LibraryNoteOperationsTest, AFavouriteToggleWithAFailingStoreRollsBackAndS
     const QString id = seed(QStringLiteral("star"))->id();
     LibraryScreenState& state = start();
     const NotebookPtr notebook = find(id);
+    testing_support::waitFor(library->ensureLoaded(notebook));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !notebook->summaryOnly() && !state.busy; }));
+    testing_support::drainPostedEvents();
     store->failSaves.insert(id);
     std::unique_ptr<QWidget> card(state.noteCard(notebook));
-    auto* star = static_cast<LibraryNoteCard*>(card.get())->favoriteButton();
-    QTest::mouseClick(star, Qt::LeftButton, {}, QPoint(22, 22));
-    EXPECT_TRUE(state.busy);
-    EXPECT_TRUE(state.quiet);
-    EXPECT_TRUE(notebook->favorite);  // changed in memory while the save runs
+    card->resize(180, 240);
+    auto* star = qobject_cast<QAbstractButton*>(static_cast<LibraryNoteCard*>(card.get())->favoriteButton());
+    ASSERT_NE(star, nullptr);
+    bool saving = false, busyWhileSaving = false, quietWhileSaving = false, changedWhileSaving = false;
+    store->watch = [&] {
+        saving = true;
+        busyWhileSaving = state.busy;
+        quietWhileSaving = state.quiet;
+        changedWhileSaving = notebook->favorite;  // changed in memory while the save runs
+    };
+    star->click();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return saving; }));
+    EXPECT_TRUE(busyWhileSaving);
+    EXPECT_TRUE(quietWhileSaving);
+    EXPECT_TRUE(changedWhileSaving);
     waitIdle(state);
+    store->watch = {};
     EXPECT_FALSE(notebook->favorite);
     EXPECT_FALSE(state.quiet);
     ASSERT_TRUE(library->error().has_value());
@@ -243,6 +281,12 @@ TEST_F(LibraryNoteOperationsTest, TrashStampsTheTimeAndRestoreClearsIt) {
     const NotebookPtr notebook = find(id);
     testing_support::waitFor(state.noteAction(notebook, QStringLiteral("trash")));
     EXPECT_TRUE(notebook->deleted);
+    QStringList offered;
+    for (const series::SeriesChoiceOption& entry : state.noteChoices(notebook)) {
+        EXPECT_TRUE(entry.enabled);
+        offered << entry.label.text();
+    }
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("復元する"), QStringLiteral("今すぐ削除")}));
     ASSERT_TRUE(notebook->trashedAt.has_value());
     EXPECT_EQ(*notebook->trashedAt, localTime(clock.now()));
     EXPECT_EQ(notebook->trashDaysRemaining(localTime(clock.now())), 30);
@@ -261,12 +305,17 @@ TEST_F(LibraryNoteOperationsTest, PurgingAsksFirstAndDeletesOnlyOnYes) {
         QLabel* text = nullptr;
         EXPECT_TRUE(testing_support::waitUntil([&] {
             for (QLabel* label : navigator->findChildren<QLabel*>()) {
-                if (label->text() == QStringLiteral("完全に削除すると、ゴミ箱から復元できなくなります。"))
+                if (label->isVisible() && label->text() == QStringLiteral("完全に削除すると、ゴミ箱から復元できなくなります。"))
                     text = label;
             }
             return text != nullptr;
         }));
-        auto* answer = navigator->findChild<QAbstractButton*>(button);
+        // The sheet of an earlier round may still be leaving: take the visible button.
+        QAbstractButton* answer = nullptr;
+        for (QAbstractButton* candidate : navigator->findChildren<QAbstractButton*>(button)) {
+            if (candidate->isVisible())
+                answer = candidate;
+        }
         EXPECT_NE(answer, nullptr);
         if (answer)
             answer->click();
@@ -274,9 +323,11 @@ TEST_F(LibraryNoteOperationsTest, PurgingAsksFirstAndDeletesOnlyOnYes) {
         testing_support::drainPostedEvents();
     };
     purgeWith(QStringLiteral("purge-cancel"));
-    EXPECT_FALSE(notebook->purged);
+    EXPECT_FALSE(find(id)->purged);
+    state.selection.insert(id);
     purgeWith(QStringLiteral("purge-confirm"));
-    EXPECT_TRUE(notebook->purged);
+    EXPECT_TRUE(find(id)->purged);  // a tombstone in its place
+    EXPECT_FALSE(state.selection.contains(id));
     EXPECT_FALSE(state.busy);
 }
 

@@ -1,3 +1,4 @@
+#include "library/AnimatedNoteGrid.h"
 #include "library/LibrarySwipeDelete.h"
 #include "library/LibraryIdValue.h"
 
@@ -5,7 +6,9 @@
 #include "corvelle_ui/support/KitTestSupport.h"
 #include "corvelle_ui/support/ManualAnimationDriver.h"
 #include "corvelle_ui/support/PointerScript.h"
+#include "engine/Futures.h"
 
+#include <QAccessible>
 #include <QHash>
 #include <QPromise>
 #include <QVBoxLayout>
@@ -250,4 +253,48 @@ TEST_F(SwipeRows, ReducedMotionJumps) {
     swipe(first_, -60);
     turnEventLoop();
     EXPECT_DOUBLE_EQ(first_->reveal(), 0);
+}
+
+TEST_F(SwipeRows, TheGridsEnabledTestIsAskedAtEveryPointerDown) {
+    bool allowed = false;
+    NoteGridSwipeRow gridRow;
+    gridRow.id = QStringLiteral("c");
+    gridRow.owner = owner_;
+    gridRow.content = new QWidget;
+    gridRow.onDelete = [this] {
+        ++deletes_["c"];
+        return engine::readyFuture(true);
+    };
+    gridRow.enabled = [&allowed] { return allowed; };
+    LibrarySwipeDelete* row = LibrarySwipeDelete::forGridRow(gridRow, window_.get());
+    row->setGeometry(0, 216, 400, 96);
+    row->show();
+    EXPECT_FALSE(row->isSwipeEnabled());
+
+    swipe(row, -120);
+    settle();
+    EXPECT_DOUBLE_EQ(row->reveal(), 0);
+    EXPECT_EQ(deletes_.value("c"), 0);
+
+    allowed = true;
+    swipe(row, -120);
+    settle(LibrarySwipeDelete::kDragOutMs);
+    EXPECT_EQ(deletes_.value("c"), 1);
+}
+
+TEST_F(SwipeRows, TheRowOffersTheDeleteActionWhileItMayCommit) {
+    QAccessibleInterface* row = QAccessible::queryAccessibleInterface(first_);
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->actionInterface(), nullptr);
+    EXPECT_TRUE(row->actionInterface()->actionNames().contains(QStringLiteral("削除")));
+    row->actionInterface()->doAction(QStringLiteral("削除"));
+    EXPECT_TRUE(first_->committing());
+    EXPECT_FALSE(row->actionInterface()->actionNames().contains(QStringLiteral("削除")));
+    settle(LibrarySwipeDelete::kDragOutMs);
+    EXPECT_EQ(deletes_.value("a"), 1);
+
+    QAccessibleInterface* capsule = QAccessible::queryAccessibleInterface(first_->capsule());
+    ASSERT_NE(capsule, nullptr);
+    EXPECT_EQ(capsule->role(), QAccessible::Button);
+    EXPECT_EQ(capsule->text(QAccessible::Name), QStringLiteral("削除"));
 }
