@@ -123,6 +123,8 @@ void FolderCover::paint(QPainter& painter, const QRectF& box, QColor color, cons
 FolderCover::FolderCover(QColor color, const QString& design, bool hasItems, bool open, QWidget* parent)
     : QWidget(parent), color_(color), design_(design), hasItems_(hasItems), open_(open), openness_(open ? 1.0 : 0.0) {
     setAttribute(Qt::WA_TranslucentBackground);
+    // A picture: pointers go to what holds it (its margin must not take them either).
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(&openness_, &series::AnimatedValueBase::changed, this, qOverload<>(&QWidget::update));
 }
 
@@ -154,13 +156,28 @@ void FolderCover::setOpen(bool open) {
     openness_.animateTo(open ? 1.0 : 0.0, kOpenMs, series::SeriesCurves::easeInOutCubic());
 }
 
+void FolderCover::setOverflow(int overflow) {
+    overflow_ = std::max(0, overflow);
+    update();
+}
+
+void FolderCover::placeBox(const QRect& box) {
+    setGeometry(box.adjusted(-overflow_, -overflow_, overflow_, overflow_));
+}
+
+QRectF FolderCover::box() const {
+    const QRectF all(rect());
+    const double inset = std::min({double(overflow_), all.width() / 2, all.height() / 2});
+    return all.adjusted(inset, inset, -inset, -inset);
+}
+
 FolderCoverLayout FolderCover::layout() const {
-    return FolderCoverLayout::compute(QSizeF(size()), color_, hasItems_, openness());
+    return FolderCoverLayout::compute(box().size(), color_, hasItems_, openness());
 }
 
 void FolderCover::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paint(painter, QRectF(rect()), color_, design_, hasItems_, openness());
+    paint(painter, box(), color_, design_, hasItems_, openness());
 }
 
 }  // namespace notes

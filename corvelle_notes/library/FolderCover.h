@@ -63,6 +63,16 @@ public:
     void setHasItems(bool hasItems);
     void setOpen(bool open);
 
+    // The margin around the box that the widget keeps for the parts drawn beyond the box
+    // (the flap's shadow); a widget paints only inside itself. 0 by default: the box is the
+    // whole widget.
+    static constexpr int kShadowOverflow = 16;
+    void setOverflow(int overflow);
+    int overflow() const { return overflow_; }
+    // Places the widget so that its box is `box` (in the parent), with the overflow around it.
+    void placeBox(const QRect& box);
+    QRectF box() const;
+
     FolderCoverLayout layout() const;
     // Paints a cover into `box` of `painter` (no widget needed: cards, previews, tests).
     static void paint(QPainter& painter, const QRectF& box, QColor color, const QString& design, bool hasItems,
@@ -78,6 +88,7 @@ private:
     QString design_;
     bool hasItems_;
     bool open_;
+    int overflow_ = 0;
     series::AnimatedValue<double> openness_;
 };
 

@@ -157,7 +157,8 @@ GALLERY_SCENE("folder-covers") {
         for (int col = 0; col < int(colors.size()); ++col) {
             auto* cover = new notes::FolderCover(colors[col], QStringLiteral("plain"), cases[row].hasItems,
                                                  cases[row].open, board);
-            cover->setGeometry(160 + col * 170, 60 + row * 170, 140, 120);
+            cover->setOverflow(notes::FolderCover::kShadowOverflow);
+            cover->placeBox(QRect(160 + col * 170, 60 + row * 170, 140, 120));
         }
     }
     return board;

@@ -221,3 +221,16 @@ TEST(LibraryTile, HighlightGrowsByTwelveAndTheDimmingLetsPointersThrough) {
     EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0x14);
     EXPECT_EQ(qAlpha(image.pixel(50, 75)), 0x14);
 }
+
+TEST(FolderCover, KeepsAMarginForItsShadowAroundTheBoxAndTakesNoPointers) {
+    QWidget parent;
+    auto* cover = new FolderCover(Qt::blue, QStringLiteral("plain"), false, false, &parent);
+    EXPECT_TRUE(cover->testAttribute(Qt::WA_TransparentForMouseEvents));
+    cover->resize(140, 120);
+    EXPECT_EQ(cover->box(), QRectF(0, 0, 140, 120));
+    cover->setOverflow(FolderCover::kShadowOverflow);
+    cover->placeBox(QRect(20, 30, 140, 120));
+    EXPECT_EQ(cover->geometry(), QRect(4, 14, 172, 152));
+    EXPECT_EQ(cover->box(), QRectF(16, 16, 140, 120));
+    EXPECT_EQ(cover->layout().flap, FolderCoverLayout::compute(QSizeF(140, 120), Qt::blue, false, 0).flap);
+}
