@@ -85,7 +85,7 @@ const QStringList& NotesIcon::assetNames() {
         QStringLiteral("favorite"),        QStringLiteral("drafting-entry"),  QStringLiteral("hidden-notes"),
         QStringLiteral("hidden-notes-open"), QStringLiteral("trash-open"),    QStringLiteral("save"),
         QStringLiteral("sync"),            QStringLiteral("display-light"),   QStringLiteral("display-dark"),
-        QStringLiteral("display-system"),  QStringLiteral("recording"),       QStringLiteral("fingerprint"),
+        QStringLiteral("display-system"),  QStringLiteral("recording"),
     };
     return names;
 }

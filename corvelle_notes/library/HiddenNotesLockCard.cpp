@@ -2,6 +2,7 @@
 
 #include "corvelle_ui/ColorScheme.h"
 #include "corvelle_ui/Theme.h"
+#include "corvelle_ui/TintedSvg.h"
 #include "corvelle_ui/context/SeriesMedia.h"
 #include "design/NotesIcon.h"
 #include "engine/Futures.h"
@@ -9,6 +10,7 @@
 #include "shell/NotesActionButton.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -60,6 +62,30 @@ private:
     double turn_ = 0;
 };
 
+// The fingerprint of the unlock button, 18 logical pixels, from the application's icon set,
+// cached by colour and pixel ratio.
+QImage fingerprintIcon(QRgb color, qreal ratio) {
+    static series::SvgRendererCache files;
+    static QHash<QString, QImage> drawn;
+    const QString path = NotesIcon::assetPath(QStringLiteral("fingerprint"));
+    const QString key = QStringLiteral("%1|%2|%3").arg(path).arg(color, 8, 16, QLatin1Char('0')).arg(ratio);
+    if (auto found = drawn.constFind(key); found != drawn.constEnd())
+        return *found;
+    const std::shared_ptr<QSvgRenderer> svg = files.rendererFor(path);
+    if (!svg)
+        return QImage();
+    const int pixels = int(std::ceil(18 * ratio));
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        series::paintTintedSvg(painter, *svg, image.rect(), color);
+    }
+    image.setDevicePixelRatio(ratio);
+    return *drawn.insert(key, image);
+}
+
 QFont styleFont(const QWidget* context, const series::TextStyle& style, double size, int weight) {
     QFont font = context->font();
     font.setPixelSize(
@@ -96,9 +122,7 @@ HiddenNotesLockCard::HiddenNotesLockCard(HiddenNotesAccess& access, QWidget* par
     message_->setText(QStringLiteral("ノートを表示するには、生体認証が必要です。"));
     unlock_ = new NotesActionButton(NotesActionButton::Kind::Filled, QStringLiteral("認証して開く"), this);
     unlock_->setObjectName(QStringLiteral("unlock"));
-    unlock_->setLeadingIcon([](QRgb color, qreal ratio) {
-        return NotesIcon::render(QStringLiteral("fingerprint"), 18, color, false, ratio);
-    });
+    unlock_->setLeadingIcon(&fingerprintIcon);
     close_ = new NotesActionButton(NotesActionButton::Kind::Text, QStringLiteral("閉じる"), this);
     close_->setObjectName(QStringLiteral("close"));
     error_ = centredLabel(QStringLiteral("error"), this);

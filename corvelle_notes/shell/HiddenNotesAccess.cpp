@@ -54,11 +54,11 @@ protected:
     }
 
 private:
+    // Lives as long as the process (never owned by the application object, which may go
+    // first); the application drops the filter by itself when it ends.
     FrameWatch() {
-        if (QCoreApplication* app = QCoreApplication::instance()) {
-            setParent(app);
+        if (QCoreApplication* app = QCoreApplication::instance())
             app->installEventFilter(this);
-        }
     }
 
     void endFrame() {
@@ -231,9 +231,9 @@ void HiddenNotesAccess::release(const QObject* screen) {
     const bool wasProtected = found != screens_.end();
     if (wasProtected)
         screens_.erase(found);
-    // The last protected screen going locks; so does any release while access is granted
-    // or being asked for, since the screen that asked is gone.
-    if ((screens_.empty() && wasProtected) || unlocked_ || authenticating_)
+    // Locks once no protected screen remains, when this one was protected or access is
+    // granted or being asked for (a screen that asked and left before protecting itself).
+    if (screens_.empty() && (wasProtected || unlocked_ || authenticating_))
         lock();
 }
 

@@ -210,21 +210,27 @@ TEST_F(HiddenNotesAccessTest, ReleasingTheLastProtectedScreenLocks) {
     gate.protect(&screen);
     gate.protect(&other);
     grant();
+    const int generation = gate.lockGeneration();
     gate.release(&screen);
-    EXPECT_FALSE(gate.unlocked());  // any release while granted locks
-    EXPECT_TRUE(gate.covered());
+    EXPECT_TRUE(gate.unlocked());  // another protected screen remains
+    EXPECT_EQ(gate.lockGeneration(), generation);
     EXPECT_TRUE(gate.isProtected(&other));
 
-    grant();
     gate.release(&other);
     EXPECT_FALSE(gate.unlocked());
     EXPECT_EQ(gate.protectedCount(), 0);
     EXPECT_FALSE(gate.covered());
+    EXPECT_EQ(gate.lockGeneration(), generation + 1);
 
     // A screen that was never registered, while locked and idle: nothing happens.
-    const int generation = gate.lockGeneration();
     gate.release(&screen);
-    EXPECT_EQ(gate.lockGeneration(), generation);
+    EXPECT_EQ(gate.lockGeneration(), generation + 1);
+
+    // One that unlocked and left before registering: locked again.
+    grant();
+    gate.release(&screen);
+    EXPECT_FALSE(gate.unlocked());
+    EXPECT_EQ(gate.lockGeneration(), generation + 2);
 }
 
 TEST_F(HiddenNotesAccessTest, ProtectingAgainKeepsThePlaceAndTakesTheNewCallback) {
