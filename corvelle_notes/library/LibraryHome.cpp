@@ -686,8 +686,6 @@ void LibraryHome::updateBody() {
         grid_->setObjectName(gridKey);
         grid_->setProperty("hiddenDestination", state_.hiddenDestination);
         gridView_ = gridKey;
-        grid_->setGeometry(body_->rect());
-        grid_->show();
     }
     AnimatedNoteGridConfig config;
     config.items = contents_.items;
@@ -748,6 +746,9 @@ void LibraryHome::updateBody() {
     };
     config.swipeRow = [](const NoteGridSwipeRow& row) -> QWidget* { return LibrarySwipeDelete::forGridRow(row); };
     grid_->setConfig(std::move(config));
+    // Shown and sized after its inputs, so that its first layout has the body's width.
+    grid_->setGeometry(body_->rect());
+    grid_->show();
 }
 
 QWidget* LibraryHome::makeEmptyState() {

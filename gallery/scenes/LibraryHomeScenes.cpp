@@ -80,7 +80,8 @@ QWidget* homeScene(SceneContext& scene, HomeSetup setup) {
         row->addStretch(1);
     }
     QPointer<LibraryScreen> guard(screen);
-    scene.settle = [guard, setup, notebooks] {
+    testing_support::ManualAnimationDriver* driver = scene.driver;
+    scene.settle = [guard, setup, notebooks, driver] {
         if (!guard)
             return;
         LibraryScreenState& state = guard->state();
@@ -100,6 +101,12 @@ QWidget* homeScene(SceneContext& scene, HomeSetup setup) {
         state.build();
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
+        // Let the grid's moves into place finish.
+        if (driver)
+            for (int i = 0; i < 60; ++i) {
+                driver->advanceBy(16);
+                QCoreApplication::processEvents();
+            }
         settleGlass();
     };
     return root;
