@@ -1,0 +1,127 @@
+// Scenes of the library's home screen over 12 generated notebooks: the card layout, the
+// list layout, a narrow window, a search without results, the trash with its delete-all
+// row, and a selection with its bar.
+
+#include "gallery/GalleryScene.h"
+#include "gallery/scenes/SceneKit.h"
+
+#include "library/LibraryHome.h"
+#include "library/LibraryScreen.h"
+#include "model/Library.h"
+#include "model/LocalStore.h"
+#include "shell/NotesAppearance.h"
+#include "tests/library/LibrarySamples.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <memory>
+
+namespace {
+
+using namespace gallery;
+using namespace notes;
+
+template <typename T>
+void settleFuture(QFuture<T> future) {
+    QDeadlineTimer deadline(10000);
+    while (!future.isFinished() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(200);
+    }
+}
+
+// Owns the scene's folder and preferences for as long as the scene lives.
+struct SceneData : QObject {
+    QTemporaryDir dir;
+    NotesAppearance appearance;
+};
+
+struct HomeSetup {
+    bool listLayout = false;
+    QString view = library_destination::kAllNotes;
+    QString query;
+    int selected = 0;
+    int width = 0;  // 0: the whole scene
+};
+
+QWidget* homeScene(SceneContext& scene, HomeSetup setup) {
+    auto* data = new SceneData;
+    const QString support = data->dir.filePath(QStringLiteral("support"));
+    data->appearance.setSupportFolder(support);
+    LocalStoreOptions storeOptions;
+    storeOptions.supportFolder = [support] { return support; };
+    auto store = std::make_shared<LocalStore>(storeOptions);
+    const QList<NotebookPtr> notebooks = library_samples::notebooks({.count = 12, .trash = setup.view == library_destination::kTrash});
+    for (const NotebookPtr& notebook : notebooks)
+        settleFuture(store->save(notebook->id(), notebook->toJsonText()));
+    auto library = std::make_shared<Library>(LibraryOptions{.store = store});
+
+    LibraryScreenOptions options;
+    options.library = library;
+    options.appearance = &data->appearance;
+    options.services = LibraryServices{};
+    options.routeCurrent = [] { return std::optional<bool>(); };
+    options.reviewVisit = [](const QDateTime&, std::function<bool()>) { return QtFuture::makeReadyFuture(); };
+    auto* screen = new LibraryScreen(std::move(options));
+    data->setParent(screen);
+    QWidget* root = screen;
+    if (setup.width > 0) {
+        root = new QWidget;
+        auto* row = new QHBoxLayout(root);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addStretch(1);
+        screen->setFixedWidth(setup.width);
+        row->addWidget(screen);
+        row->addStretch(1);
+    }
+    QPointer<LibraryScreen> guard(screen);
+    testing_support::ManualAnimationDriver* driver = scene.driver;
+    scene.settle = [guard, setup, notebooks, driver] {
+        if (!guard)
+            return;
+        LibraryScreenState& state = guard->state();
+        QDeadlineTimer deadline(10000);
+        while (!state.ready && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        state.listLayout = setup.listLayout;
+        state.view = setup.view;
+        state.query = setup.query;
+        if (state.searchField)
+            state.searchField->setText(setup.query);
+        if (setup.selected > 0) {
+            state.selecting = true;
+            for (int i = 0; i < setup.selected; ++i)
+                state.selection.insert(notebooks[i]->id());
+        }
+        state.build();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        // Let the grid's moves into place finish.
+        if (driver)
+            for (int i = 0; i < 60; ++i) {
+                driver->advanceBy(16);
+                QCoreApplication::processEvents();
+            }
+        settleGlass();
+    };
+    return root;
+}
+
+}  // namespace
+
+GALLERY_SCENE("library-home-cards") { return homeScene(scene, {}); }
+
+GALLERY_SCENE("library-home-list") { return homeScene(scene, {.listLayout = true}); }
+
+GALLERY_SCENE("library-home-narrow") { return homeScene(scene, {.width = 480}); }
+
+GALLERY_SCENE("library-home-empty-search") { return homeScene(scene, {.query = QStringLiteral("見つからない言葉")}); }
+
+GALLERY_SCENE("library-home-trash") { return homeScene(scene, {.view = library_destination::kTrash}); }
+
+GALLERY_SCENE("library-home-selection") { return homeScene(scene, {.selected = 3}); }
