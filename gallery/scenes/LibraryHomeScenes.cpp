@@ -44,7 +44,7 @@ struct SceneData : QObject {
 struct HomeSetup {
     bool listLayout = false;
     QString view = library_destination::kAllNotes;
-    QString query;
+    QString query{};
     int selected = 0;
     int width = 0;  // 0: the whole scene
 };

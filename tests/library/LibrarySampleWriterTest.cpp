@@ -1,6 +1,6 @@
 // Not a test: writes the 12 sample notebooks into the application-support folder named by
 // QV_SAMPLE_SUPPORT, for screenshots of the running program:
-//   QV_SAMPLE_SUPPORT=<folder> test_library --gtest_also_run_disabled_tests \
+//   QV_SAMPLE_SUPPORT=<folder> test_library --gtest_also_run_disabled_tests
 //       --gtest_filter='LibrarySampleWriter.*'
 
 #include "model/LocalStore.h"

@@ -19,7 +19,7 @@ struct SampleOptions {
     bool trash = false;
     // Notebooks whose index is a multiple of `folderEvery` go to `folder` (0: none).
     int folderEvery = 0;
-    QString folder;
+    QString folder{};
 };
 
 inline QList<notes::NotebookPtr> notebooks(const SampleOptions& options) {
