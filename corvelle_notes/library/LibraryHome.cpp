@@ -745,6 +745,7 @@ void LibraryHome::updateBody() {
         return QtFuture::makeReadyFuture(false);
     };
     config.swipeRow = [](const NoteGridSwipeRow& row) -> QWidget* { return LibrarySwipeDelete::forGridRow(row); };
+    config.dropHover = state_.dropHover;
     grid_->setConfig(std::move(config));
     // Shown and sized after its inputs, so that its first layout has the body's width.
     grid_->setGeometry(body_->rect());

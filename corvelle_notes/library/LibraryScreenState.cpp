@@ -1,6 +1,7 @@
 #include "library/LibraryScreenState.h"
 
 #include "library/LibraryCloud.h"
+#include "library/LibraryFilter.h"
 #include "library/LibraryForeground.h"
 #include "library/LibraryScreen.h"
 
@@ -25,10 +26,10 @@
 
 namespace notes {
 
-const QString LibraryScreenState::kAllNotes = QStringLiteral("すべてのノート");
-const QString LibraryScreenState::kFavorites = QStringLiteral("お気に入り");
-const QString LibraryScreenState::kTrash = QStringLiteral("ゴミ箱");
-const QString LibraryScreenState::kHidden = QStringLiteral("非表示");
+const QString LibraryScreenState::kAllNotes = library_destination::kAllNotes;
+const QString LibraryScreenState::kFavorites = library_destination::kFavorites;
+const QString LibraryScreenState::kTrash = library_destination::kTrash;
+const QString LibraryScreenState::kHidden = library_destination::kHidden;
 const QString LibraryScreenState::kFilesReceived =
     QStringLiteral("Quillvaneファイルを受信しました。ノート一覧に戻ると取り込めます。");
 const QString LibraryScreenState::kNotificationArrived = QStringLiteral("Quillvaneの通知が届きました");
@@ -84,7 +85,7 @@ void LibraryScreenState::initState() {
         return;
     mounted_ = true;
     searchField = new QLineEdit();
-    dropHover = new LibraryObservableText(this);
+    dropHover = new LibraryIdValue(this);
 
     // 1. The grid's size preferences.
     cardWidth = appearance_->libraryCardWidth;

@@ -14,6 +14,7 @@
 //   LibraryTrashFromSwipe.cpp trashFromSwipe
 
 #include "library/LibraryClock.h"
+#include "library/LibraryIdValue.h"
 #include "library/LibraryServices.h"
 #include "library/LibraryViewKey.h"
 #include "model/Notebook.h"
@@ -48,26 +49,6 @@ class LibraryScreen;
 class NotesAppearance;
 class NotesDriveSync;
 class NotesICloud;
-
-// A text that listeners can follow (the key of the card dragged over a sidebar folder).
-class LibraryObservableText : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    const std::optional<QString>& value() const { return value_; }
-    void setValue(std::optional<QString> value) {
-        if (value == value_)
-            return;
-        value_ = std::move(value);
-        Q_EMIT changed();
-    }
-
-Q_SIGNALS:
-    void changed();
-
-private:
-    std::optional<QString> value_;
-};
 
 // What a library screen is made with; every member is optional.
 struct LibraryScreenOptions {
@@ -149,7 +130,7 @@ public:
     // The first completed load has been seen by refresh.
     bool ready = false;
     // The key of the card dragged over a sidebar folder; the grid dims that card.
-    QPointer<LibraryObservableText> dropHover;
+    QPointer<LibraryIdValue> dropHover;
     // The due time trashTimer is set for.
     std::optional<QDateTime> trashDue;
     LibraryTimer* trashTimer = nullptr;   // one-shot trash expiry (null: none)

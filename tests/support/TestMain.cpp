@@ -1,6 +1,7 @@
 // The main of every test program: a headless application object, then the tests.
 
 #include <QApplication>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
@@ -8,5 +9,14 @@ int main(int argc, char** argv) {
                                                                     : qgetenv("QT_QPA_PLATFORM"));
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Work a test left under way (a file read on a worker, a continuation posted to the
+    // UI thread) ends while the application object still lives: its continuations run
+    // against the application, which must not be gone by then.
+    for (int round = 0; round < 8; ++round) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    return result;
 }
