@@ -2,6 +2,7 @@
 // sorting (done anew on every rebuild, nothing cached), per destination and sort mode;
 // and the open of the screen, from its start to the first painted frame of its grid.
 
+#include "BenchAwait.h"
 #include "library/AnimatedNoteGrid.h"
 #include "library/LibraryFilter.h"
 #include "library/LibraryHome.h"
@@ -22,15 +23,7 @@ namespace {
 
 constexpr int kNotebooks = 1000;
 
-template <typename T>
-void await(QFuture<T> future) {
-    while (!future.isFinished()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (!future.isFinished())
-            QThread::usleep(50);
-    }
-    future.waitForFinished();
-}
+using bench_support::await;
 
 // A loaded catalogue of generated notebooks, a tenth of them in one folder.
 struct HomeLibrary {

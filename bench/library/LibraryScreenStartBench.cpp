@@ -2,6 +2,7 @@
 // from its cached summary): from the state's start to the loaded catalogue; and the cost
 // of one refresh of the state on that catalogue.
 
+#include "BenchAwait.h"
 #include "model/NotebookGenerator.h"
 
 #include "library/LibraryScreen.h"
@@ -19,15 +20,7 @@ namespace {
 
 constexpr int kNotebooks = 1000;
 
-template <typename T>
-void await(QFuture<T> future) {
-    while (!future.isFinished()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (!future.isFinished())
-            QThread::usleep(50);
-    }
-    future.waitForFinished();
-}
+using bench_support::await;
 
 void awaitCondition(const std::function<bool()>& done) {
     while (!done()) {

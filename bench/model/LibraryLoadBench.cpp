@@ -1,6 +1,7 @@
 // Loading the catalogue of a library of 2,000 generated notebooks, warm: every notebook
 // comes from its cached summary (the summaries are made by one load before measuring).
 
+#include "BenchAwait.h"
 #include "NotebookGenerator.h"
 #include "model/JsonWrite.h"
 #include "model/Library.h"
@@ -15,15 +16,7 @@ namespace {
 
 constexpr int kNotebooks = 2000;
 
-template <typename T>
-void await(QFuture<T> future) {
-    while (!future.isFinished()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (!future.isFinished())
-            QThread::usleep(50);
-    }
-    future.waitForFinished();
-}
+using bench_support::await;
 
 struct GeneratedLibrary {
     QTemporaryDir dir;

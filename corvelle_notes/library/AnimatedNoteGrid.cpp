@@ -200,8 +200,9 @@ AnimatedNoteGrid::AnimatedNoteGrid(QWidget* parent) : QWidget(parent) {
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setAutoFillBackground(false);
     m_content = new QWidget;
-    m_content->setAutoFillBackground(false);
     m_scroll->setWidget(m_content);
+    // setWidget turns the content's background on; the grid lies on the screen's own.
+    m_content->setAutoFillBackground(false);
     m_scroll->viewport()->installEventFilter(this);
 
     m_scale = new series::AnimatedValue<double>(1.0, this);
