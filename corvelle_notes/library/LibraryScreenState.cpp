@@ -208,6 +208,7 @@ void LibraryScreenState::dispose() {
     if (!mounted_)
         return;
     mounted_ = false;
+    disconnect(coverConnection_);
     disposed_ = true;
     cancelTimer(syncTimer);
     delete searchField.data();
@@ -271,9 +272,33 @@ void LibraryScreenState::refresh() {
 }
 
 void LibraryScreenState::rebuild() {
-    if (!mounted_ || !routeCurrent().value_or(true))
+    if (!mounted_)
         return;
+    if (!routeCurrent().value_or(true))
+        return skippedWhileCovered();
     scheduleRebuild();
+}
+
+void LibraryScreenState::skippedWhileCovered() {
+    staleWhileCovered_ = true;
+    // The route's progress moves as the pages above it come and go; once it is on top
+    // again the skipped rebuild runs.
+    series::SeriesRoute* route = screen_ ? series::SeriesRoute::of(screen_) : nullptr;
+    if (!route || route == coverRoute_)
+        return;
+    disconnect(coverConnection_);
+    coverRoute_ = route;
+    coverConnection_ = connect(route, &series::SeriesRoute::progressChanged, this, [this] {
+        if (staleWhileCovered_ && routeCurrent().value_or(true))
+            uncovered();
+    });
+}
+
+void LibraryScreenState::uncovered() {
+    if (!staleWhileCovered_)
+        return;
+    staleWhileCovered_ = false;
+    rebuild();
 }
 
 // Changes arrive in bursts (a load notifies the catalogue and then its activity): they
@@ -286,8 +311,10 @@ void LibraryScreenState::scheduleRebuild() {
         this,
         [this] {
             rebuildPending_ = false;
-            if (!mounted_ || !routeCurrent().value_or(true))
+            if (!mounted_)
                 return;
+            if (!routeCurrent().value_or(true))
+                return skippedWhileCovered();
             build();
             Q_EMIT rebuilt();
         },

@@ -41,6 +41,10 @@
 class QLineEdit;
 class QWidget;
 
+namespace series {
+class SeriesRoute;
+}  // namespace series
+
 namespace notes {
 
 class HiddenNotesAccess;
@@ -240,6 +244,10 @@ private:
     void finishLoad();
     void cancelTimer(LibraryTimer*& timer);
     void scheduleRebuild();
+    // A rebuild skipped while another page covered the screen runs once the screen is on
+    // top again (whatever covered it: the editor's return also refreshes on its own).
+    void skippedWhileCovered();
+    void uncovered();
 
     LibraryScreen* screen_;
     LibraryScreenOptions options_;
@@ -253,6 +261,9 @@ private:
     QList<QMetaObject::Connection> listenerConnections_;
     QMetaObject::Connection hiddenConnection_;
     bool rebuildPending_ = false;
+    bool staleWhileCovered_ = false;
+    QPointer<series::SeriesRoute> coverRoute_;
+    QMetaObject::Connection coverConnection_;
 };
 
 }  // namespace notes

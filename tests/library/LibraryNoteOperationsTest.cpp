@@ -180,6 +180,32 @@ protected:
     }
 };
 
+// A change while a page covers the library (the first-run introduction, say) does not
+// rebuild it then; popping that page does, so the screen never stays on a stale view.
+TEST_F(LibraryNoteOperationsTest, AChangeWhileCoveredRebuildsOnceThePageAboveIsGone) {
+    seed(QStringLiteral("seen"));
+    LibraryScreenState& state = start();
+    auto* page = new series::SeriesPageRoute([](series::SeriesRoute&) { return new QWidget(); });
+    page->settings().transitionMs = 0;
+    navigator->push(page);
+    routeCurrent = false;
+    QSignalSpy rebuilt(&state, &LibraryScreenState::rebuilt);
+    state.refresh();
+    testing_support::drainPostedEvents();
+    EXPECT_EQ(rebuilt.count(), 0);
+
+    routeCurrent = true;
+    navigator->pop();
+    EXPECT_TRUE(testing_support::waitUntil([&] { return rebuilt.count() == 1; }));
+    // Nothing was skipped since: the next page over the library and back rebuilds nothing.
+    auto* other = new series::SeriesPageRoute([](series::SeriesRoute&) { return new QWidget(); });
+    other->settings().transitionMs = 0;
+    navigator->push(other);
+    navigator->pop();
+    testing_support::drainPostedEvents();
+    EXPECT_EQ(rebuilt.count(), 1);
+}
+
 TEST_F(LibraryNoteOperationsTest, CardTapsOpenToggleSelectionOrDoNothing) {
     const QString openId = seed(QStringLiteral("open"))->id();
     const QString trashId = seed(QStringLiteral("trash"), [](Notebook& n) { n.deleted = true; })->id();
