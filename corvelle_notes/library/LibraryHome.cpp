@@ -70,6 +70,18 @@ QFont pixelFont(const QFont& base, double pixels, QFont::Weight weight) {
 }
 
 // One line of text that ends in an ellipsis when it does not fit.
+// The faint rounded plate under a stand-in tile; answers the plate's box.
+QRectF paintTilePlate(QPainter& painter, const QWidget* tile) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(tile->rect()).adjusted(1, 1, -1, -1);
+    QColor surface = libraryForeground(tile);
+    surface.setAlphaF(0.05);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(surface);
+    painter.drawRoundedRect(box, 16, 16);
+    return box;
+}
+
 class ElidedTitle : public QWidget {
 public:
     ElidedTitle(const QString& text, double size, QWidget* parent = nullptr) : QWidget(parent), text_(text), size_(size) {
@@ -113,13 +125,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
-        QColor surface = libraryForeground(this);
-        surface.setAlphaF(0.05);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(surface);
-        painter.drawRoundedRect(box, 16, 16);
+        const QRectF box = paintTilePlate(painter, this);
         const QRectF cover = list_ ? QRectF(box.left() + 12, box.top() + 14, 76, box.height() - 28)
                                    : QRectF(box.left() + box.width() * 0.2, box.top() + 16, box.width() * 0.6,
                                             std::max(10.0, box.height() - 64));
@@ -156,13 +162,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
-        QColor surface = libraryForeground(this);
-        surface.setAlphaF(0.05);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(surface);
-        painter.drawRoundedRect(box, 16, 16);
+        const QRectF box = paintTilePlate(painter, this);
         const QRectF cover = list_ ? QRectF(box.left() + 12, box.top() + 10, 56, box.height() - 20)
                                    : QRectF(box.left() + 10, box.top() + 10, box.width() - 20, box.height() - 56);
         painter.setBrush(color_);
