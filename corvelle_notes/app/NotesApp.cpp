@@ -10,7 +10,6 @@
 #include "corvelle_ui/routes/SeriesNavigationHistory.h"
 #include "corvelle_ui/routes/SeriesNavigator.h"
 #include "corvelle_ui/routes/SeriesRoutes.h"
-#include "app/EditorOpening.h"
 #include "library/HiddenNotesCurtain.h"
 #include "shell/NotesAppearance.h"
 #include "shell/SeriesAppUpdateGate.h"
@@ -107,7 +106,6 @@ NotesApp::NotesApp(QWidget* parent) : QWidget(parent) {
     connect(themeProgress_, &series::AnimatedValueBase::changed, this,
             [this] { applyTheme(lerpTheme(from_, target_, themeProgress_->value())); });
 
-    installEditorPanes();
     navigator_ = new series::SeriesNavigator();
     navigator_->addObserver(series::SeriesNavigationHistory::instance());
     auto* keyboard = new MobileKeyboardBehavior(navigator_);

@@ -6,6 +6,7 @@
 #include "account/NotesUsage.h"
 #include "aids/WritingHandSetup.h"
 #include "app/AppRoot.h"
+#include "app/EditorOpening.h"
 #include "app/EditorServices.h"
 #include "app/LaunchScreen.h"
 #include "app/LibraryServicesSetup.h"
@@ -30,6 +31,7 @@ void installAppPieces() {
     WritingHandSetup::install();
     installLibraryServices();
     installEditorServices();
+    installEditorPanes();
     LaunchScreen::setIntroduction([](QWidget* context) { return showNotesIntroduction(context); });
     setNameEntrySheet([](QWidget* context, const QString& title, const QString& hint, const QString& initial) {
         return showNotesNameEntry(context, title, hint, initial);

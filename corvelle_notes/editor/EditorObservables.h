@@ -2,12 +2,11 @@
 
 // Small observable values of the editor state: views connect to changed() and repaint.
 
+#include "shell/ObservableText.h"
+
 #include <QObject>
 #include <QRectF>
-#include <QString>
 #include <QTransform>
-
-#include <optional>
 
 namespace notes {
 
@@ -67,26 +66,6 @@ Q_SIGNALS:
 
 private:
     QRectF value_;
-};
-
-// A text or none (the drafting aid's read-out).
-class ObservableText : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    const std::optional<QString>& value() const { return value_; }
-    void setValue(std::optional<QString> value) {
-        if (value == value_)
-            return;
-        value_ = std::move(value);
-        Q_EMIT changed();
-    }
-
-Q_SIGNALS:
-    void changed();
-
-private:
-    std::optional<QString> value_;
 };
 
 }  // namespace notes

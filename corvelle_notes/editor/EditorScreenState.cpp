@@ -109,12 +109,8 @@ void EditorScreenState::initState() {
              [guard](const QString& pageId) {
                  if (!guard || !guard->mounted_)
                      return;
-                 const auto& pages = guard->screen_.notebook->pages;
-                 for (int i = 0; i < pages.size(); ++i)
-                     if (pages[i]->id == pageId) {
-                         guard->changePage(i);
-                         return;
-                     }
+                 if (const int found = guard->pageIndexOf(pageId); found >= 0)
+                     guard->changePage(found);
              }});
     if (recordingSession)
         connect(recordingSession.get(), &EditorRecording::changed, this, &EditorScreenState::recordingChanged);
@@ -344,16 +340,19 @@ void EditorScreenState::didChangeAppLifecycleState(series::AppLifecycleState sta
         persist(true, false);
 }
 
+int EditorScreenState::pageIndexOf(const QString& pageId) const {
+    const auto& pages = screen_.notebook->pages;
+    for (int i = 0; i < pages.size(); ++i)
+        if (pages[i]->id == pageId)
+            return i;
+    return -1;
+}
+
 void EditorScreenState::refreshSharedPage() {
     if (!mounted_ || contactPointer || zoomPanePointer)
         return;
     const auto& pages = screen_.notebook->pages;
-    int found = -1;
-    for (int i = 0; i < pages.size(); ++i)
-        if (pages[i]->id == visitedPageId) {
-            found = i;
-            break;
-        }
+    const int found = pageIndexOf(visitedPageId);
     setState([&] {
         index = found >= 0 ? found : std::clamp(index, 0, int(pages.size()) - 1);
         const NotePagePtr current = pages.at(index);

@@ -430,6 +430,8 @@ private:
     void dispose();
     void writingPreferencesChanged();
     void lifecycleChanged(series::AppLifecycleState state);
+    // The index of the notebook's page with this id, or -1.
+    int pageIndexOf(const QString& pageId) const;
 
     EditorScreen screen_;
     bool mounted_ = false;

@@ -143,11 +143,21 @@ void LiveInkLayer::paint(QPainter& painter, const series::CanvasPaintContext& co
     if (device.isEmpty())
         return;
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    QImage group((QSizeF(device.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    group.setDevicePixelRatio(ratio);
-    group.fill(Qt::transparent);
+    // The image is kept from sample to sample and grows only when the stroke's bounds
+    // outgrow it; only its used part is cleared and laid down.
+    const QSize groupPixels = (QSizeF(device.size()) * ratio).toSize();
+    if (!qFuzzyCompare(group_.devicePixelRatio(), ratio) || group_.width() < groupPixels.width() ||
+        group_.height() < groupPixels.height()) {
+        const QSize keep = qFuzzyCompare(group_.devicePixelRatio(), ratio) ? group_.size() : QSize();
+        group_ = QImage(groupPixels.expandedTo(keep), QImage::Format_ARGB32_Premultiplied);
+        group_.setDevicePixelRatio(ratio);
+    }
+    const QRectF used(QPointF(0, 0), QSizeF(device.size()));
     {
-        QPainter inner(&group);
+        QPainter inner(&group_);
+        inner.setCompositionMode(QPainter::CompositionMode_Source);
+        inner.fillRect(used, Qt::transparent);
+        inner.setCompositionMode(QPainter::CompositionMode_SourceOver);
         inner.translate(-device.topLeft());
         inner.setWorldTransform(world, true);
         inner.setClipRect(local);
@@ -156,7 +166,7 @@ void LiveInkLayer::paint(QPainter& painter, const series::CanvasPaintContext& co
     painter.save();
     painter.resetTransform();
     painter.setOpacity(painter.opacity() * cache_.opacity());
-    painter.drawImage(device.topLeft(), group);
+    painter.drawImage(used.translated(device.topLeft()), group_, QRectF(QPointF(0, 0), QSizeF(groupPixels)));
     painter.restore();
 }
 

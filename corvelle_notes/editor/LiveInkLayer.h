@@ -61,6 +61,8 @@ private:
     QRectF shownArea_;
     // The rasterised prefix: the page at rasterScale_ pixels per unit.
     QImage prefix_;
+    // The image a translucent stroke is grouped in before it is laid down at its opacity.
+    QImage group_;
     double rasterScale_ = 0;
     qint64 generation_ = -1;
     qsizetype drawn_ = 0;

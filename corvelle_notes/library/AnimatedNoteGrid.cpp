@@ -11,6 +11,8 @@
 #include "corvelle_ui/motion/SeriesMotionEffect.h"
 #include "engine/Async.h"
 #include "library/LibraryPinchRecognizer.h"
+#include "library/LibraryTileDimmed.h"
+#include "library/LibraryTileHighlight.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -124,7 +126,7 @@ private:
 // lives on the window, above everything, and lets every pointer through.
 class NoteGridFeedback : public QWidget {
 public:
-    static constexpr int kMargin = 12;  // the dimmed area reaches 12 beyond the card
+    static constexpr int kMargin = int(LibraryTileHighlight::kOutset);  // the dimmed area beyond the card
 
     NoteGridFeedback(QWidget* window, QWidget* content, QSize cell) : QWidget(window) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -166,8 +168,8 @@ private:
             QPainter p(this);
             p.setRenderHint(QPainter::Antialiasing);
             p.setPen(Qt::NoPen);
-            p.setBrush(QColor::fromRgba(0x14000000));
-            p.drawRoundedRect(QRectF(rect()), 24, 24);
+            p.setBrush(QColor::fromRgba(LibraryTileDimmed::kOverlay));
+            p.drawRoundedRect(QRectF(rect()), LibraryTileHighlight::kOuterRadius, LibraryTileHighlight::kOuterRadius);
             if (!badge)
                 return;
             const QRectF card = QRectF(rect()).adjusted(kMargin, kMargin, -kMargin, -kMargin);
@@ -190,7 +192,7 @@ private:
 };
 
 AnimatedNoteGrid::AnimatedNoteGrid(QWidget* parent) : QWidget(parent) {
-    m_openRow = new LibraryIdValue(this);
+    m_openRow = new ObservableText(this);
     m_elastic = new QWidget(this);
     m_elastic->setObjectName(QStringLiteral("gallery-edge-elasticity"));
     m_scroll = new QScrollArea(m_elastic);
@@ -254,7 +256,7 @@ void AnimatedNoteGrid::setConfig(AnimatedNoteGridConfig config) {
     m_config = std::move(config);
     m_hasConfig = true;
     if (m_config.dropHover)
-        connect(m_config.dropHover, &LibraryIdValue::changed, this, [this] {
+        connect(m_config.dropHover, &ObservableText::changed, this, [this] {
             if (m_feedback && m_dragged)
                 m_feedback->setBadge(m_config.dropHover && m_config.dropHover->value() == m_dragged &&
                                      !noteGridIsFolder(*m_dragged));
@@ -405,9 +407,7 @@ NoteGridCell* AnimatedNoteGrid::ensureCell(const QString& id) {
 }
 
 void AnimatedNoteGrid::fillCell(NoteGridCell* cell, const QString& id) {
-    QWidget* content = noteGridIsFolder(id) ? (m_config.itemBuilder ? m_config.itemBuilder(id) : nullptr)
-                                            : swipeItem(id);
-    cell->setContent(content);
+    cell->setContent(swipeItem(id));
 }
 
 QWidget* AnimatedNoteGrid::swipeItem(const QString& id) {
@@ -758,7 +758,7 @@ void AnimatedNoteGrid::pinchUp(qint64 pointer) {
 
 void AnimatedNoteGrid::updateElastic(bool animate) {
     const double target = elasticScale();
-    const bool moves = animate && !series::SeriesMotion::reduced() && !pinching() && (m_layoutChanged || dragging());
+    const bool moves = animate && animatesMoves();
     if (moves)
         m_scale->animateTo(target, kElasticMs, series::SeriesCurves::easeOutBack());
     else

@@ -11,8 +11,8 @@
 // the cards and the callbacks that change the library and the preferences, and calls
 // setConfig again on every rebuild.
 
-#include "library/LibraryIdValue.h"
 #include "library/NoteGridLayout.h"
+#include "shell/ObservableText.h"
 
 #include <QFuture>
 #include <QHash>
@@ -42,7 +42,7 @@ class NoteGridFeedback;
 // What the grid gives the swipe-to-trash view that wraps a notebook row.
 struct NoteGridSwipeRow {
     QString id;
-    LibraryIdValue* owner = nullptr;             // the grid's open swipe row
+    ObservableText* owner = nullptr;             // the grid's open swipe row
     std::function<QFuture<bool>()> onDelete;     // the screen's onSwipeTrash(id)
     QWidget* content = nullptr;                  // the row's card
     std::function<bool()> enabled;               // no drag in progress and canSwipe(id)
@@ -57,7 +57,7 @@ struct AnimatedNoteGridConfig {
     // Told when a drag starts; may return the dismiss action of a preview it opened.
     std::function<std::function<void()>(const QString& id)> onDragStart;
     // The screen's drop candidate (set by the sidebar's folder rows); may be null.
-    QPointer<LibraryIdValue> dropHover;
+    QPointer<ObservableText> dropHover;
     double bottomPadding = 0;
     bool listLayout = false;
     std::optional<double> cardWidth;
@@ -94,7 +94,7 @@ public:
     QWidget* cellOf(const QString& id) const;
     QScrollArea* scrollArea() const { return m_scroll; }
     QWidget* elasticView() const { return m_elastic; }
-    LibraryIdValue* openSwipeRow() const { return m_openRow; }
+    ObservableText* openSwipeRow() const { return m_openRow; }
 
     bool layoutChanged() const { return m_layoutChanged; }
     bool dragging() const { return m_dragged.has_value(); }
@@ -154,7 +154,7 @@ private:
     QWidget* m_elastic = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_content = nullptr;
-    LibraryIdValue* m_openRow = nullptr;
+    ObservableText* m_openRow = nullptr;
     series::AnimatedValue<double>* m_scale = nullptr;
 
     NoteGridLayout m_layout;

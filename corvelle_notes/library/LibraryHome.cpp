@@ -8,6 +8,7 @@
 #include "design/NotesGlassChoices.h"
 #include "design/NotesIcon.h"
 #include "design/NotesRevealSidebar.h"
+#include "design/NotesSidebarBrand.h"
 #include "design/RefreshCreateButton.h"
 #include "engine/Async.h"
 #include "engine/Futures.h"
@@ -16,6 +17,7 @@
 #include "library/LibraryActionIcon.h"
 #include "library/LibrarySwipeDelete.h"
 #include "library/LibraryCloud.h"
+#include "library/LibraryFont.h"
 #include "library/LibraryForeground.h"
 #include "library/LibraryHomeParts.h"
 #include "library/LibraryScreen.h"
@@ -62,14 +64,6 @@ std::optional<T> resultOf(QFuture<T> future) {
 }
 
 
-QFont pixelFont(const QFont& base, double pixels, QFont::Weight weight) {
-    QFont font = base;
-    font.setPixelSize(int(pixels));
-    font.setWeight(weight);
-    return font;
-}
-
-// One line of text that ends in an ellipsis when it does not fit.
 // The faint rounded plate under a stand-in tile; answers the plate's box.
 QRectF paintTilePlate(QPainter& painter, const QWidget* tile) {
     painter.setRenderHint(QPainter::Antialiasing);
@@ -82,6 +76,7 @@ QRectF paintTilePlate(QPainter& painter, const QWidget* tile) {
     return box;
 }
 
+// One line of text that ends in an ellipsis when it does not fit.
 class ElidedTitle : public QWidget {
 public:
     ElidedTitle(const QString& text, double size, QWidget* parent = nullptr) : QWidget(parent), text_(text), size_(size) {
@@ -93,14 +88,14 @@ public:
     }
     QString text() const { return text_; }
     QSize sizeHint() const override {
-        return QSize(QFontMetrics(pixelFont(font(), size_, QFont::Bold)).horizontalAdvance(text_) + 2,
+        return QSize(QFontMetrics(libraryFont(font(), size_, QFont::Bold)).horizontalAdvance(text_) + 2,
                      int(size_ * 1.5));
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.setFont(pixelFont(font(), size_, QFont::Bold));
+        painter.setFont(libraryFont(font(), size_, QFont::Bold));
         painter.setPen(libraryForeground(this));
         painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
                          painter.fontMetrics().elidedText(text_, Qt::ElideRight, width()));
@@ -132,7 +127,7 @@ protected:
         FolderCover::paint(painter, cover, color_, QStringLiteral("plain"), hasItems_, 0);
         const QRectF text = list_ ? QRectF(cover.right() + 16, box.top(), box.right() - cover.right() - 28, box.height())
                                   : QRectF(box.left() + 10, cover.bottom() + 4, box.width() - 20, 40);
-        painter.setFont(pixelFont(font(), 14, QFont::Bold));
+        painter.setFont(libraryFont(font(), 14, QFont::Bold));
         painter.setPen(libraryForeground(this));
         painter.drawText(text, Qt::AlignVCenter | (list_ ? Qt::AlignLeft : Qt::AlignHCenter),
                          painter.fontMetrics().elidedText(title_, Qt::ElideRight, int(text.width())));
@@ -169,7 +164,7 @@ protected:
         painter.drawRoundedRect(cover, 10, 10);
         const QRectF text = list_ ? QRectF(cover.right() + 16, box.top(), box.right() - cover.right() - 28, box.height())
                                   : QRectF(box.left() + 12, cover.bottom() + 6, box.width() - 24, 36);
-        painter.setFont(pixelFont(font(), 14, QFont::Bold));
+        painter.setFont(libraryFont(font(), 14, QFont::Bold));
         painter.setPen(libraryForeground(this));
         painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
                          painter.fontMetrics().elidedText(title_, Qt::ElideRight, int(text.width())));
@@ -393,7 +388,6 @@ void LibraryHome::rebuild() {
 }
 
 void LibraryHome::ensureFrame(LibraryLayoutClass layoutClass) {
-    const bool rebuildSidebar = true;
     if (layoutClass_ != layoutClass) {
         // Take the main column out of the old frame before it goes.
         main_->setParent(this);
@@ -419,7 +413,7 @@ void LibraryHome::ensureFrame(LibraryLayoutClass layoutClass) {
             reveal_->show();
             main_->show();
         }
-    } else if (rebuildSidebar) {
+    } else {
         // Rows change with the destination: replace the sidebar's content.
         if (layoutClass == LibraryLayoutClass::Wide && sidebar_) {
             delete sidebar_;
@@ -446,12 +440,7 @@ QWidget* LibraryHome::makeSidebar(bool drawer) {
     auto* rows = new QVBoxLayout(sidebar);
     rows->setContentsMargins(24, 24, 20, 20);
     rows->setSpacing(4);
-    auto* brand = new QLabel(QStringLiteral("Quillvane"), sidebar);
-    brand->setFont(pixelFont(brand->font(), 20, QFont::Bold));
-    QPalette palette = brand->palette();
-    palette.setColor(QPalette::WindowText, libraryForeground(this));
-    brand->setPalette(palette);
-    rows->addWidget(brand);
+    rows->addWidget(new NotesSidebarBrand(sidebar));
     rows->addSpacing(12);
     rows->addWidget(state_.nav(kAllNotes, drawer));
     rows->addWidget(state_.nav(kFavorites, drawer));
@@ -463,7 +452,9 @@ QWidget* LibraryHome::makeSidebar(bool drawer) {
         if (!folders.isEmpty()) {
             rows->addSpacing(12);
             auto* heading = new QLabel(QStringLiteral("フォルダ"), sidebar);
-            heading->setFont(pixelFont(heading->font(), 13, QFont::DemiBold));
+            heading->setFont(libraryFont(heading->font(), 13, QFont::DemiBold));
+            QPalette palette = heading->palette();
+            palette.setColor(QPalette::WindowText, libraryForeground(this));
             heading->setPalette(palette);
             rows->addWidget(heading);
         }
@@ -790,16 +781,11 @@ QWidget* LibraryHome::makeDeleteAllRow() {
     auto* row = new QHBoxLayout(rowWidget);
     row->setContentsMargins(0, 4, 0, 8);
     row->addStretch(1);
-    bool any = false;
-    if (state_.library)
-        for (const NotebookPtr& notebook : state_.library->notebooks())
-            any = any || (notebook->deleted && !notebook->hidden && !notebook->purged);
     LibraryPillButton::Options options;
     options.text = QStringLiteral("全て削除");
     options.key = QStringLiteral("library-delete-all");
     options.destructive = true;
     // The bulk deletion comes with the bulk operations; until then the button stays off.
-    Q_UNUSED(any);
     row->addWidget(new LibraryPillButton(new LibraryGlyph(QStringLiteral("delete-forever"), std::nullopt, 18), options,
                                          rowWidget));
     return rowWidget;
@@ -829,7 +815,7 @@ QWidget* LibraryHome::makeSelectionBar(bool wide) {
     row->setSpacing(6);
     auto* count = new QLabel(QString::number(state_.selection.size()) + QStringLiteral("冊"), content);
     count->setObjectName(QStringLiteral("library-selection-count"));
-    count->setFont(pixelFont(count->font(), 15, QFont::Bold));
+    count->setFont(libraryFont(count->font(), 15, QFont::Bold));
     QPalette palette = count->palette();
     palette.setColor(QPalette::WindowText, libraryForeground(this));
     count->setPalette(palette);

@@ -2,6 +2,7 @@
 
 #include "corvelle_ui/context/SeriesTheme.h"
 #include "design/NotesIcon.h"
+#include "library/LibraryFont.h"
 #include "library/LibraryForeground.h"
 #include "library/LibraryHomeLayout.h"
 
@@ -17,13 +18,6 @@
 namespace notes {
 
 namespace {
-
-QFont sizedFont(const QFont& base, double pixels, QFont::Weight weight = QFont::Normal) {
-    QFont font = base;
-    font.setPixelSize(std::max(1, int(std::lround(pixels))));
-    font.setWeight(weight);
-    return font;
-}
 
 bool isDark(const QWidget* widget) { return series::SeriesTheme::isDark(widget); }
 
@@ -147,7 +141,7 @@ QSize LibraryPillButton::sizeHint() const {
     if (icon_)
         width += icon_->sizeHint().width();
     if (!options_.text.isEmpty()) {
-        const QFontMetricsF metrics(sizedFont(font(), options_.fontSize, QFont::DemiBold));
+        const QFontMetricsF metrics(libraryFont(font(), options_.fontSize, QFont::DemiBold));
         width += metrics.horizontalAdvance(options_.text) + (icon_ ? 6 : 0);
     }
     if (options_.text.isEmpty())
@@ -201,7 +195,7 @@ void LibraryPillButton::paintEvent(QPaintEvent*) {
         const double shift = icon_->sizeHint().width() + 6;
         text = options_.iconAfter ? text.adjusted(0, 0, -shift, 0) : text.adjusted(shift, 0, 0, 0);
     }
-    painter.setFont(sizedFont(font(), options_.fontSize, QFont::DemiBold));
+    painter.setFont(libraryFont(font(), options_.fontSize, QFont::DemiBold));
     painter.setPen(contentColor());
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, options_.text);
 }
@@ -259,7 +253,7 @@ void LibraryNavRow::paintEvent(QPaintEvent*) {
 
     const double checkRoom = current_ ? 36 : 8;
     const QRectF text(symbol.right() + 12, 0, width() - symbol.right() - 12 - checkRoom, height());
-    painter.setFont(sizedFont(font(), 15, current_ ? QFont::Bold : QFont::DemiBold));
+    painter.setFont(libraryFont(font(), 15, current_ ? QFont::Bold : QFont::DemiBold));
     painter.setPen(libraryForeground(this));
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                      painter.fontMetrics().elidedText(label_, Qt::ElideRight, int(text.width())));
@@ -327,7 +321,7 @@ LibrarySearchFrame::LibrarySearchFrame(QLineEdit* field, std::function<void()> o
         hint.setAlphaF(0.5);
         palette.setColor(QPalette::PlaceholderText, hint);
         field_->setPalette(palette);
-        field_->setFont(sizedFont(font(), 15));
+        field_->setFont(libraryFont(font(), 15));
         field_->show();
     }
     LibraryPillButton::Options options;
@@ -435,7 +429,7 @@ void LibraryEmptyState::paintEvent(QPaintEvent*) {
     const int buttonHeight = button_ ? button_->sizeHint().height() + 16 : 0;
     const int total = iconSide + 16 + 24 + buttonHeight;
     const int y = (height() - total) / 2 + iconSide + 16;
-    painter.setFont(sizedFont(font(), 16, QFont::DemiBold));
+    painter.setFont(libraryFont(font(), 16, QFont::DemiBold));
     QColor color = libraryForeground(this);
     color.setAlphaF(0.8);
     painter.setPen(color);

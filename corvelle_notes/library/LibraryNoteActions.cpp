@@ -5,6 +5,7 @@
 
 #include "library/LibraryCloud.h"
 #include "library/LibraryHiddenGate.h"
+#include "library/LibraryHome.h"
 #include "library/LibraryNoteCard.h"
 #include "library/LibraryNoteMenu.h"
 #include "library/LibraryScreen.h"
@@ -31,7 +32,6 @@ namespace {
 
 const QString kLoadFailed = QStringLiteral("ノートを読み込めませんでした。");
 const QString kSaveFailed = QStringLiteral("変更を保存できませんでした。");
-const QString kUnlockNeeded = QStringLiteral("生体認証が必要です。");
 const QString kPurgeFailed = QStringLiteral("削除できませんでした。");
 const QString kPurgeText = QStringLiteral("完全に削除すると、ゴミ箱から復元できなくなります。");
 
@@ -179,7 +179,7 @@ QFuture<void> LibraryScreenState::noteAction(const NotebookPtr& notebook, const 
             if (!self)
                 return finish();
             if (!ok || !mounted()) {
-                notice(gate.lastError().value_or(kUnlockNeeded));
+                notice(gate.lastError().value_or(LibraryHome::kUnlockRequired));
                 return finish();
             }
             const QString id = notebook->id();

@@ -1,6 +1,7 @@
 #include "library/LibraryNoteCard.h"
 
 #include "library/LibraryFavoriteIcon.h"
+#include "library/LibraryFont.h"
 #include "library/LibraryForeground.h"
 
 #include "corvelle_ui/context/SeriesTheme.h"
@@ -29,13 +30,6 @@ constexpr quint32 kLightFavoritePlate = 0xFFF2F6F9;
 constexpr int kFavoriteBox = 44;
 
 bool darkTheme(const QWidget* widget) { return series::SeriesTheme::of(widget).colorScheme.isDark(); }
-
-QFont pixelFont(const QWidget* widget, double pixels, int weight) {
-    QFont font = widget->font();
-    font.setPixelSize(std::max(1, int(std::lround(pixels))));
-    font.setWeight(QFont::Weight(weight));
-    return font;
-}
 
 // The notebook's cover until covers of pages are drawn: its colour in a rounded box.
 class NoteCover : public QWidget {
@@ -102,7 +96,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QFont font = pixelFont(this, 22, QFont::Bold);
+        const QFont font = libraryFont(QWidget::font(), 22, QFont::Bold);
         const QFontMetricsF metrics(font);
         const QRectF natural = metrics.boundingRect(QRectF(0, 0, 1000, 1000), Qt::AlignCenter, text_);
         const QSizeF plateSize(natural.width() + 32, natural.height() + 24);
@@ -141,8 +135,8 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(ink_);
-        const QFont small = pixelFont(this, 11, QFont::Normal);
-        const QFont large = pixelFont(this, 18, QFont::Bold);
+        const QFont small = libraryFont(font(), 11, QFont::Normal);
+        const QFont large = libraryFont(font(), 18, QFont::Bold);
         const double smallHeight = QFontMetricsF(small).height();
         painter.setFont(small);
         painter.drawText(QRectF(0, 0, width(), smallHeight), Qt::AlignCenter, QStringLiteral("削除まで"));
@@ -358,9 +352,9 @@ void LibraryNoteCard::build() {
 void LibraryNoteCard::applyLook() {
     const bool dark = darkTheme(this);
     const QColor foreground = libraryForeground(dark);
-    static_cast<ElidedLine*>(title_)->setLook(pixelFont(this, 18 * scale_, QFont::DemiBold), foreground);
+    static_cast<ElidedLine*>(title_)->setLook(libraryFont(font(), 18 * scale_, QFont::DemiBold), foreground);
     static_cast<ElidedLine*>(metadata_)
-        ->setLook(pixelFont(this, 12 * scale_, QFont::Normal),
+        ->setLook(libraryFont(font(), 12 * scale_, QFont::Normal),
                   dark ? QColor(Qt::white) : QColor::fromRgba(kLightMetadata));
     const series::Theme theme = series::SeriesTheme::of(this);
     if (countdown_) {

@@ -85,7 +85,7 @@ void LibraryScreenState::initState() {
         return;
     mounted_ = true;
     searchField = new QLineEdit();
-    dropHover = new LibraryIdValue(this);
+    dropHover = new ObservableText(this);
 
     // 1. The grid's size preferences.
     cardWidth = appearance_->libraryCardWidth;

@@ -14,10 +14,10 @@
 //   LibraryTrashFromSwipe.cpp trashFromSwipe
 
 #include "library/LibraryClock.h"
-#include "library/LibraryIdValue.h"
 #include "library/LibraryServices.h"
 #include "library/LibraryViewKey.h"
 #include "model/Notebook.h"
+#include "shell/ObservableText.h"
 
 #include "corvelle_ui/context/SeriesAppLifecycle.h"
 #include "corvelle_ui/controls/SeriesChoiceOption.h"
@@ -134,7 +134,7 @@ public:
     // The first completed load has been seen by refresh.
     bool ready = false;
     // The key of the card dragged over a sidebar folder; the grid dims that card.
-    QPointer<LibraryIdValue> dropHover;
+    QPointer<ObservableText> dropHover;
     // The due time trashTimer is set for.
     std::optional<QDateTime> trashDue;
     LibraryTimer* trashTimer = nullptr;   // one-shot trash expiry (null: none)

@@ -9,8 +9,8 @@
 #include "engine/Async.h"
 #include "engine/Futures.h"
 #include "library/AnimatedNoteGrid.h"
-#include "library/LibraryIdValue.h"
 #include "library/TrailingDeleteDrag.h"
+#include "shell/ObservableText.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -97,7 +97,7 @@ QAccessibleInterface* swipeRowFactory(const QString&, QObject* object) {
 
 }  // namespace
 
-LibrarySwipeDelete::LibrarySwipeDelete(const QString& id, LibraryIdValue* owner, DeleteOperation onDelete,
+LibrarySwipeDelete::LibrarySwipeDelete(const QString& id, ObservableText* owner, DeleteOperation onDelete,
                                        QWidget* content, bool enabled, QWidget* parent)
     : QWidget(parent), id_(id), onDelete_(std::move(onDelete)), content_(content), enabled_(enabled) {
     static const bool accessibleRows = [] {
@@ -162,13 +162,13 @@ LibrarySwipeDelete::~LibrarySwipeDelete() {
     finishSettles();
 }
 
-void LibrarySwipeDelete::setOwner(LibraryIdValue* owner) {
+void LibrarySwipeDelete::setOwner(ObservableText* owner) {
     if (owner == owner_ && ownerConnection_)
         return;
     QObject::disconnect(ownerConnection_);
     owner_ = owner;
     if (owner_)
-        ownerConnection_ = connect(owner_, &LibraryIdValue::changed, this, &LibrarySwipeDelete::ownerChanged);
+        ownerConnection_ = connect(owner_, &ObservableText::changed, this, &LibrarySwipeDelete::ownerChanged);
 }
 
 LibrarySwipeDelete* LibrarySwipeDelete::forGridRow(const NoteGridSwipeRow& row, QWidget* parent) {

@@ -25,7 +25,7 @@ class PointerArea;
 
 namespace notes {
 
-class LibraryIdValue;
+class ObservableText;
 class TrailingDeleteDrag;
 struct NoteGridSwipeRow;
 
@@ -42,7 +42,7 @@ public:
 
     using DeleteOperation = std::function<QFuture<bool>()>;
 
-    LibrarySwipeDelete(const QString& id, LibraryIdValue* owner, DeleteOperation onDelete, QWidget* content,
+    LibrarySwipeDelete(const QString& id, ObservableText* owner, DeleteOperation onDelete, QWidget* content,
                        bool enabled, QWidget* parent = nullptr);
     ~LibrarySwipeDelete() override;
 
@@ -52,11 +52,11 @@ public:
 
     QString id() const { return id_; }
     QWidget* content() const { return content_; }
-    LibraryIdValue* owner() const { return owner_; }
+    ObservableText* owner() const { return owner_; }
     bool isSwipeEnabled() const { return enabled_; }
 
     // The inputs a rebuild may change.
-    void setOwner(LibraryIdValue* owner);
+    void setOwner(ObservableText* owner);
     void setSwipeEnabled(bool enabled);
     // A test that gives `enabled` anew whenever it matters (none: the flag stays as set).
     void setEnabledTest(std::function<bool()> test) { enabledTest_ = std::move(test); }
@@ -103,7 +103,7 @@ private:
     void finishSettles();
 
     QString id_;
-    QPointer<LibraryIdValue> owner_;
+    QPointer<ObservableText> owner_;
     QMetaObject::Connection ownerConnection_;
     DeleteOperation onDelete_;
     QPointer<QWidget> content_;

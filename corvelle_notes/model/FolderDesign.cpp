@@ -28,4 +28,6 @@ QString validFolderDesign(const QString& design) {
     return QStringLiteral("plain");
 }
 
+QString storedFolderDesign(const QString&) { return QStringLiteral("plain"); }
+
 }  // namespace notes

@@ -16,8 +16,11 @@ struct FolderDesignEntry {
 // folder is written and drawn with "plain" for now; the other ids stay valid values.
 const QList<FolderDesignEntry>& folderDesigns();
 
-// `design` when it is one of the twelve ids, else "plain". Every design the catalogue
-// stores in a folder record passes through here first.
+// `design` when it is one of the twelve ids, else "plain".
 QString validFolderDesign(const QString& design);
+
+// The design the catalogue stores in a folder record when `design` is asked for: every
+// folder is stored plain for now, whatever was asked.
+QString storedFolderDesign(const QString& design);
 
 }  // namespace notes

@@ -362,9 +362,8 @@ QFuture<bool> Library::updateFolder(const QString& key, const FolderUpdate& upda
                 record["parent"] = utf8(*update.parent);
             if (update.color)
                 record["color"] = std::int64_t(*update.color);
-            // Every folder is stored with the plain design, whatever design was asked for.
             if (update.design)
-                record["design"] = utf8(validFolderDesign(QStringLiteral("plain")));
+                record["design"] = utf8(storedFolderDesign(*update.design));
             if (update.favorite)
                 record["favorite"] = *update.favorite;
             if (update.title)
@@ -423,7 +422,7 @@ QFuture<std::optional<QString>> Library::renameFolderWithId(const QString& key, 
     if (change.color)
         moved["color"] = std::int64_t(*change.color);
     if (change.design)
-        moved["design"] = utf8(validFolderDesign(QStringLiteral("plain")));
+        moved["design"] = utf8(storedFolderDesign(*change.design));
     if (change.clearCover)
         moved.erase("cover");
     newRecords.insert(title, moved);

@@ -9,9 +9,9 @@
 #include "library/LibraryActionIcon.h"
 #include "library/LibraryFavoriteIcon.h"
 #include "library/LibrarySwipeDelete.h"
-#include "library/LibraryIdValue.h"
 #include "library/LibraryTileDimmed.h"
 #include "library/LibraryTileHighlight.h"
+#include "shell/ObservableText.h"
 
 #include <QApplication>
 #include <QFuture>
@@ -167,7 +167,7 @@ GALLERY_SCENE("folder-covers") {
 GALLERY_SCENE("library-swipe-delete") {
     auto* board = new Board;
     board->captions.push_back({QRectF(32, 20, 700, 24), QStringLiteral("リストの行を左へスワイプ"), 16});
-    auto* owner = new notes::LibraryIdValue(board);
+    auto* owner = new notes::ObservableText(board);
     struct RowCase {
         QString title;
         double reveal;

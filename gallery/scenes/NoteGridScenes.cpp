@@ -8,7 +8,7 @@
 #include "gallery/scenes/SceneKit.h"
 
 #include "corvelle_notes/library/AnimatedNoteGrid.h"
-#include "corvelle_notes/library/LibraryIdValue.h"
+#include "corvelle_notes/shell/ObservableText.h"
 #include "corvelle_ui/context/SeriesMedia.h"
 
 #include <QPainter>
@@ -173,7 +173,7 @@ GALLERY_SCENE("note-grid-pinch-between") {
 // made room for it, its own cell is empty, and the copy shows the badge of a folder row.
 GALLERY_SCENE("note-grid-drag") {
     auto* grid = gridWith(scene, demoConfig(false));
-    auto* hover = new notes::LibraryIdValue(grid);
+    auto* hover = new notes::ObservableText(grid);
     auto config = grid->config();
     config.dropHover = hover;
     grid->setConfig(config);

@@ -424,7 +424,7 @@ TEST_F(GridFixture, DragNearTheEdgesScrolls) {
 }
 
 TEST_F(GridFixture, TheCarriedCopyShowsAPlusOverAFolderRow) {
-    LibraryIdValue hover;
+    ObservableText hover;
     config.dropHover = &hover;
     apply();
     ASSERT_TRUE(grid->startDrag("n2", at("n2"), QPointF(20, 30)));

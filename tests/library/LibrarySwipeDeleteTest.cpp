@@ -1,6 +1,6 @@
 #include "library/AnimatedNoteGrid.h"
 #include "library/LibrarySwipeDelete.h"
-#include "library/LibraryIdValue.h"
+#include "shell/ObservableText.h"
 
 #include "corvelle_ui/motion/SeriesHaptics.h"
 #include "corvelle_ui/support/KitTestSupport.h"
@@ -31,7 +31,7 @@ protected:
     void SetUp() override {
         window_ = std::make_unique<QWidget>();
         window_->resize(400, 300);
-        owner_ = new LibraryIdValue(window_.get());
+        owner_ = new ObservableText(window_.get());
         first_ = addRow(QStringLiteral("a"), 0);
         second_ = addRow(QStringLiteral("b"), 108);
         window_->show();
@@ -95,7 +95,7 @@ protected:
     testing_support::ManualAnimationDriver driver_;
     testing_support::HapticsCounterReset haptics_;
     std::unique_ptr<QWidget> window_;
-    LibraryIdValue* owner_ = nullptr;
+    ObservableText* owner_ = nullptr;
     LibrarySwipeDelete* first_ = nullptr;
     LibrarySwipeDelete* second_ = nullptr;
     QHash<QString, int> deletes_;

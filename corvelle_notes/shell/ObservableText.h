@@ -1,8 +1,7 @@
 #pragma once
 
-// An observable notebook or folder id, or none: the library grid's open swipe row (the
-// one row that is being swiped or shows its delete capsule, shared by all rows) and the
-// screen's drop candidate over a sidebar folder row.
+// A text or none that listeners can follow: the library grid's open swipe row and drop
+// candidate (notebook or folder ids), the editor's drafting-aid read-out.
 
 #include <QObject>
 #include <QString>
@@ -11,7 +10,7 @@
 
 namespace notes {
 
-class LibraryIdValue : public QObject {
+class ObservableText : public QObject {
     Q_OBJECT
 
 public:

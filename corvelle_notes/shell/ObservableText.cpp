@@ -1,15 +1,15 @@
-#include "library/LibraryIdValue.h"
+#include "shell/ObservableText.h"
 
 namespace notes {
 
-void LibraryIdValue::setValue(const std::optional<QString>& value) {
+void ObservableText::setValue(const std::optional<QString>& value) {
     if (value == m_value)
         return;
     m_value = value;
     Q_EMIT changed();
 }
 
-void LibraryIdValue::clear() {
+void ObservableText::clear() {
     if (!m_value)
         return;
     m_value.reset();
