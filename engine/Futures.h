@@ -144,9 +144,41 @@ QFuture<T> runInWorker(F&& f) {
 
 // A future of f(result) computed on the UI thread; a failure skips f and is passed on.
 // For objects that outlive every wait (a store's shared state): f runs whoever waits.
+//
+// It continues through continueOnUiThread rather than a Qt continuation with the
+// application as context: work still under way while the application goes would run
+// such a continuation against a context that no longer exists.
 template <typename T, typename F>
 auto onUiThread(QFuture<T> future, F&& f) {
-    return future.then(QCoreApplication::instance(), std::forward<F>(f));
+    using R = std::invoke_result_t<F&, T>;
+    auto promise = std::make_shared<QPromise<R>>();
+    promise->start();
+    QFuture<R> result = promise->future();
+    detail::continueOnUiThread(QFuture<void>(future),
+                               [future, promise, f = std::forward<F>(f)](bool cancelled) mutable {
+                                   if (cancelled || future.isCanceled()) {
+                                       try {
+                                           future.waitForFinished();  // a failure is passed on
+                                       } catch (...) {
+                                           promise->setException(std::current_exception());
+                                           promise->finish();
+                                           return;
+                                       }
+                                       promise->future().cancel();
+                                       promise->finish();
+                                       return;
+                                   }
+                                   try {
+                                       if constexpr (std::is_void_v<R>)
+                                           f(future.result());
+                                       else
+                                           promise->addResult(f(future.result()));
+                                   } catch (...) {
+                                       promise->setException(std::current_exception());
+                                   }
+                                   promise->finish();
+                               });
+    return result;
 }
 
 // Shared waits --------------------------------------------------------------------------
