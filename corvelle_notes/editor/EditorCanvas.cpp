@@ -80,14 +80,12 @@ void EditorScreenState::buildCanvas() {
             if (tapAnchor && !editedText) {
                 // The first tap of the double tap may have left a dot: the page goes back
                 // to how it was before that tap.
-                const NotePagePtr anchor = tapAnchor;
-                setState([this, anchor] {
-                    const NotePagePtr current = page();
-                    if (current && anchor && current->id == anchor->id) {
-                        current->ink = anchor->ink;
-                        if (!tapTexts.isEmpty())
-                            current->texts = tapTexts;
-                    }
+                setState([this] {
+                    const auto* copy = std::get_if<NotePagePtr>(&*tapAnchor);
+                    const bool samePage = copy && *copy && (*copy)->id == page()->id;
+                    restoreTapInk();
+                    if (samePage && !tapTexts.isEmpty())
+                        page()->texts = tapTexts;
                     liveInk.reset();
                     contactPointer.reset();
                 });
@@ -127,7 +125,7 @@ void EditorScreenState::buildCanvas() {
     input.zoomPaneInk = zoomPaneInk;
     input.compassInk = compassInk;
     input.liveRepaint = liveRepaint;
-    input.liveCache = &liveCache();
+    input.liveCache = liveCache();
     input.committedInk = &committedInk;
     input.selectionRect = selectionRect;
     input.lassoDrawing = !lassoPath.isEmpty();

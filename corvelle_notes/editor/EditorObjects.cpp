@@ -2,6 +2,8 @@
 // ending text editing and comments, and the lasso filter menu.
 
 #include "editor/EditorScreenState.h"
+
+#include "ink/InkRenderBounds.h"
 #include "editor/LassoTargetMenu.h"
 
 #include <QTimer>
@@ -47,6 +49,31 @@ void EditorScreenState::finishInlineComment(bool discardEmpty) {
 }
 
 void EditorScreenState::leaveCommentPlacement() { commentPlacement = false; }
+
+// Text boxes and sticky notes are placed by the page-object tools once they exist.
+void EditorScreenState::editText(QPointF) {}
+
+// Page objects are not grouped yet: a selection is already whole.
+void EditorScreenState::expandWritingGroup() {}
+
+// The bounds of the selected strokes (their sample bounds widened by half their width)
+// and objects (their unrotated boxes); none when nothing is selected.
+std::optional<QRectF> EditorScreenState::selectedBounds() const {
+    const NotePagePtr current = page();
+    QRectF bounds;
+    for (const int at : selectedInk) {
+        if (at < 0 || at >= current->ink.size())
+            continue;
+        const InkPtr& ink = current->ink[at];
+        const double half = ink->width() / 2;
+        bounds |= inkSampleBounds(ink).adjusted(-half, -half, half, half);
+    }
+    for (const auto& object : selectedTexts)
+        bounds |= QRectF(object->x, object->y, object->width, object->height);
+    if (bounds.isNull())
+        return std::nullopt;
+    return bounds;
+}
 
 void EditorScreenState::revealPhoneInput() {}
 

@@ -8,6 +8,65 @@
 
 namespace notes {
 
+namespace {
+
+constexpr int kUndoLimit = 30;
+
+}  // namespace
+
+void EditorScreenState::checkpoint(NotePagePtr snapshot) {
+    const NotePagePtr current = page();
+    dirtyPageIds.insert(current->id);
+    undoStack.append(snapshot ? std::move(snapshot) : current->copy());
+    while (undoStack.size() > kUndoLimit)
+        undoStack.removeFirst();
+    redoStack.clear();
+}
+
+// One step back or forward: the entry is applied and its inverse goes to the other list.
+void EditorScreenState::history(bool undo) {
+    QList<EditorUndoEntry>& from = undo ? undoStack : redoStack;
+    QList<EditorUndoEntry>& to = undo ? redoStack : undoStack;
+    if (from.isEmpty() || busy)
+        return;
+    const EditorUndoEntry entry = from.takeLast();
+    QList<NotePagePtr>& pages = screen_.notebook->pages;
+    std::optional<EditorUndoEntry> inverse;
+    QSet<QString> touched;
+    try {
+        if (const auto* ink = std::get_if<std::shared_ptr<InkHistory>>(&entry)) {
+            const int found = pageIndexOf((*ink)->pageId());
+            if (found < 0)
+                return;
+            inverse = std::make_shared<InkHistory>((*ink)->apply(*pages[found]));
+            touched.insert((*ink)->pageId());
+        } else if (const auto* multi = std::get_if<std::shared_ptr<MultiPageInkHistory>>(&entry)) {
+            inverse = std::make_shared<MultiPageInkHistory>((*multi)->apply(pages));
+            touched = (*multi)->pageIds();
+        } else if (const auto* snapshot = std::get_if<std::shared_ptr<NotePage>>(&entry)) {
+            const int found = pageIndexOf((*snapshot)->id);
+            if (found < 0)
+                return;
+            inverse = pages[found];
+            pages[found] = *snapshot;
+            touched.insert((*snapshot)->id);
+        }
+    } catch (const std::exception&) {
+        // The page no longer fits the record: the entry is dropped, nothing changed.
+        return;
+    }
+    if (!inverse)
+        return;
+    to.append(*inverse);
+    setState([&] {
+        dirtyPageIds.unite(touched);
+        selectedInk.clear();
+        selectedTexts.clear();
+        selectionRect.reset();
+    });
+    persist();
+}
+
 void EditorScreenState::persist(bool force, bool compact) {
     Q_UNUSED(compact);
     saveQueue.unite(dirtyPageIds);

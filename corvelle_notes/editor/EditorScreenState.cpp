@@ -320,11 +320,11 @@ void EditorScreenState::didChangeAppLifecycleState(series::AppLifecycleState sta
     const bool leaving = inactiveOrPaused || state == AppLifecycleState::detached;
     // 1. A cross-page contact left open without a contact on the page is closed.
     if (inactiveOrPaused && !contactPointer)
-        closeCrossPageContact();
+        finishCrossPageContact();
     // 2. Every contact and gesture in progress ends; the editor no longer writes.
     if (leaving) {
-        stopFling();
-        finishInterruptedStylusStroke();
+        stopScroll();
+        finishInterruptedStylus();
         finishCompass();
         pointerPositions.clear();
         touchPointers.clear();
@@ -369,10 +369,10 @@ void EditorScreenState::refreshSharedPage() {
     });
 }
 
-LiveInkCache& EditorScreenState::liveCache() {
+LiveInkCache* EditorScreenState::liveCache() {
     if (!liveCache_)
         liveCache_ = std::make_unique<LiveInkCache>();
-    return *liveCache_;
+    return liveCache_.get();
 }
 
 void EditorScreenState::resetLiveCache() { liveCache_.reset(); }

@@ -38,6 +38,7 @@
 
 #include <QElapsedTimer>
 #include <QFuture>
+#include <QCborMap>
 #include <QHash>
 #include <QImage>
 #include <QPromise>
@@ -112,6 +113,25 @@ struct LastPen {
 using EditorUndoEntry =
     std::variant<std::shared_ptr<NotePage>, std::shared_ptr<InkHistory>, std::shared_ptr<MultiPageInkHistory>>;
 
+// The tap anchor of a contact with an ink tool: the page and the undo lists at its
+// pointer-down.
+struct InkTapAnchor {
+    QString pageId;
+    QList<EditorUndoEntry> undoStack;
+    QList<EditorUndoEntry> redoStack;
+};
+// An ink tool's anchor, or a copy of the page for other tools.
+using TapAnchor = std::variant<InkTapAnchor, NotePagePtr>;
+
+// A pen-down on a sticky note that may become a tap opening it for typing.
+struct StickyTap {
+    std::shared_ptr<NoteText> note;
+    qint64 pointer = 0;
+    QPointF globalPosition;
+    QList<EditorUndoEntry> redoStack;
+    PenTime time{0};
+};
+
 class EditorScreenState : public QWidget {
     Q_OBJECT
 public:
@@ -169,12 +189,68 @@ public:
     static void setPdfProgressDelayForTesting(int ms);
     static void setPdfOpenerForTesting(std::function<QFuture<PdfDocumentPtr>(QByteArray)> opener);
 
-    // Other families' operations the shared ones call -------------------------------------
-    // Input (stroke capture, cross-page contacts, routing).
-    void syncInkActivity();
-    void finishInterruptedStylusStroke();
-    void closeCrossPageContact();
-    void stopFling();
+    // Stroke capture (EditorStrokes.cpp) -----------------------------------------------------
+    // The page point of a local position on the page surface laid out laidOutWidth wide.
+    QPointF point(QPointF local, double laidOutWidth);
+    // The page-level handlers of one contact on the current page.
+    void down(series::PointerEvent& event, double laidOutWidth);
+    void move(series::PointerEvent& event, double laidOutWidth);
+    void up(series::PointerEvent& event);
+    // Pressure and nib of one sample.
+    double contactPressure(const series::PointerEvent& event) const;
+    double rawEventPressure(const series::PointerEvent& event) const;
+    double baseEventPressure(const series::PointerEvent& event) const;
+    double eventPressure(const series::PointerEvent& event);
+    QPointF eventNib(const series::PointerEvent& event) const;
+    // The ink undo record of a contact.
+    void checkpointInk();
+    void addInk(const InkPtr& ink);
+    void finishInkCheckpoint(bool cancel = false);
+    void restoreInkHistory(const EditorUndoEntry& entry);
+    // Publishes whether this editor writes; setState calls it after every change.
+    void syncInkActivity(bool immediate = false);
+    // The cache of the live stroke's pictures, made anew for each new stroke; none when no
+    // stroke is live.
+    LiveInkCache* liveCache();
+    // A pen point snapped to the paper grid and object corners (as the preferences ask).
+    QPointF writingSnap(QPointF point, const QSet<const NoteText*>& excluded = {});
+    // pageScale times the zoom of the view matrix: page units to screen pixels.
+    double viewScale() const;
+
+    // Pointer routing (EditorRouting.cpp) ----------------------------------------------------
+    // The canvas-wide handlers, after the page-level ones for the same event.
+    void touchDown(series::PointerEvent& event);
+    void touchMove(series::PointerEvent& event);
+    void touchEnd(series::PointerEvent& event);
+    bool rejectPalm(const series::PointerEvent& event) const;
+    void prioritizeWritingStylus(const series::PointerEvent& event);
+    // Commits a stylus stroke that another pointer or the application interrupted.
+    void finishInterruptedStylus();
+    // Takes back the ink of the taps of a double tap (the canvas calls it before zooming).
+    void restoreTapInk();
+
+    // Stylus channel (EditorStylus.cpp) -------------------------------------------------------
+    // The stylus's shortcut gesture: eraser from a pen, back to a pen from anything else.
+    void pencilShortcut();
+    // Installs the handler of the stylus channel (the last installation wins).
+    static void installPencilHandler();
+
+    // Cross-page contacts and shape hold (EditorCrossPage.cpp) -------------------------------
+    bool routeAcrossPages(series::PointerEvent& event);
+    void finishCrossPageContact();
+    void armShapeHold(QPointF point);
+    bool beginVisiblePageContact(series::PointerEvent& event);
+    void moveVisiblePageContact(series::PointerEvent& event);
+    void endVisiblePageContact(series::PointerEvent& event);
+
+    // Viewport (EditorViewport.cpp) ---------------------------------------------------------
+    void stopScroll();
+    // The view's movement for a pointer movement (locked to the scroll axis when asked).
+    QPointF navigationDelta(QPointF delta) const;
+    // Makes the page under the middle of the canvas current; true when it changed.
+    bool settleContinuousPage();
+    void flingViewport(QPointF velocity);
+    void hideZoom();
     void changePage(int index);
     void flingTick(double t);  // one tick of the fling animation (0..1)
     void zoomChanged();
@@ -192,13 +268,38 @@ public:
     void closeAudioReview();
     void recordingChanged();
     void finishEyedropper();
+    // Page operations.
+    void addDefaultPage();
+    void duplicateCurrentPage();
+    // Eraser and fill.
+    void eraseAt(QPointF point);
+    void fillAt(QPointF point);
+    // Page objects: the text or sticky tool at a page point, groups, selection bounds and
+    // image drops.
+    void editText(QPointF point);
+    void expandWritingGroup();
+    std::optional<QRectF> selectedBounds() const;
+    // The index of the page under a window point inside this editor's canvas, or none.
+    std::optional<int> dropPageAt(QPointF windowPosition) const;
+    QFuture<void> receiveImageDrop(const QCborMap& arguments);
     // Drafting aids and the writing zoom window.
     bool aidContactActive() const;
     void finishCompass(bool cancel = false);
     void deselectAid();
     void closeZoomPane();
     void forgetAidPointers();
-    // Saving.
+    // True when a drafting aid took the pointer.
+    bool aidTouchDown(series::PointerEvent& event);
+    bool aidTouchMove(series::PointerEvent& event);
+    bool aidTouchEnd(series::PointerEvent& event);
+    void captureAidDuringStroke(QPointF point);
+    void beginAidTrace(QPointF unclampedPoint);
+    // Undo and saving.
+    // Pushes a page copy (the given one, or a fresh copy of the current page) as an undo
+    // entry and marks the page changed.
+    void checkpoint(NotePagePtr snapshot = {});
+    // Undoes or redoes one entry.
+    void history(bool undo);
     void persist(bool force = false, bool compact = true);
     // The page canvas.
     void buildCanvas();
@@ -258,7 +359,6 @@ public:
     std::optional<qint64> contactPointer;
     std::optional<series::PointerEvent> lastContactEvent;
     InkPtr liveInk;
-    LiveInkCache& liveCache();  // made anew for each new stroke
     void resetLiveCache();
     LiveStrokeFilter liveFilter{0.15, std::chrono::milliseconds(60)};
     BrushDynamics brushDynamics;
@@ -282,12 +382,12 @@ public:
     std::optional<QPointF> holdAnchor;
     QTimer* holdTimer = nullptr;  // none
     QElapsedTimer holdClock;
-    NotePagePtr tapAnchor;
+    std::optional<TapAnchor> tapAnchor;
     QList<std::shared_ptr<NoteText>> tapTexts;
     QTimer* tapTimer = nullptr;  // none
     int tapUndoLength = 0;
-    std::shared_ptr<NoteText> stickyTap;
-    std::optional<QList<QPointF>> panTrace;
+    std::optional<StickyTap> stickyTap;
+    InkPtr panTrace;
     bool panPageChanged = false;
     std::optional<QTransform> panMatrix;
     std::optional<QPointF> panStart;
@@ -298,8 +398,8 @@ public:
     QSet<qint64> touchPointers;
     std::optional<qint64> stylusPointer;
     std::optional<PenTime> stylusLiftTime;
-    std::optional<int> undoAtFirstTouch;
-    std::optional<int> redoAtFirstTouch;
+    std::optional<QList<EditorUndoEntry>> undoAtFirstTouch;
+    std::optional<QList<EditorUndoEntry>> redoAtFirstTouch;
     std::optional<QTransform> pinchMatrix;
     std::optional<QPointF> pinchCenter;
     double pinchDistance = 1.0;

@@ -11,7 +11,7 @@
 
 namespace notes {
 
-void EditorScreenState::stopFling() {
+void EditorScreenState::stopScroll() {
     if (scrollAnimation)
         scrollAnimation->stop();
     flingVelocity = QPointF();
@@ -20,6 +20,20 @@ void EditorScreenState::stopFling() {
 }
 
 void EditorScreenState::flingTick(double t) { flingProgress = t; }
+
+// The view moves with the pointer on both axes until scrolling along one axis exists.
+QPointF EditorScreenState::navigationDelta(QPointF delta) const { return delta; }
+
+// One page is shown at a time until continuous pages exist: the current page never moves.
+bool EditorScreenState::settleContinuousPage() { return false; }
+
+// Without fling physics a released pan only settles.
+void EditorScreenState::flingViewport(QPointF velocity) {
+    Q_UNUSED(velocity);
+    settleContinuousPage();
+}
+
+void EditorScreenState::hideZoom() { zoomIndicatorShown = false; }
 
 void EditorScreenState::changePage(int newIndex) {
     newIndex = std::clamp(newIndex, 0, int(screen_.notebook->pages.size()) - 1);
