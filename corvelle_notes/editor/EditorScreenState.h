@@ -234,6 +234,9 @@ public:
     void pencilShortcut();
     // Installs the handler of the stylus channel (the last installation wins).
     static void installPencilHandler();
+    // After a pen-up with the eraser: back to the saved pen the preferences name, when the
+    // eraser-return preference is on.
+    void returnFromEraser();
 
     // Cross-page contacts and shape hold (EditorCrossPage.cpp) -------------------------------
     bool routeAcrossPages(series::PointerEvent& event);
