@@ -66,7 +66,9 @@ void EditorScreenState::buildCanvas() {
         handlers.down = [this](series::PointerEvent& event, double width) { down(event, width); };
         handlers.move = [this](series::PointerEvent& event, double width) { move(event, width); };
         handlers.up = [this](series::PointerEvent& event) { up(event); };
-        handlers.touchDown = [this](series::PointerEvent&) { setLastActiveEditor(this); };
+        handlers.touchDown = [this](series::PointerEvent& event) { touchDown(event); };
+        handlers.touchMove = [this](series::PointerEvent& event) { touchMove(event); };
+        handlers.touchEnd = [this](series::PointerEvent& event) { touchEnd(event); };
         handlers.tap = [this] {
             if (!editedText)
                 return;

@@ -27,6 +27,9 @@ void EditorScreenState::checkpoint(NotePagePtr snapshot) {
 void EditorScreenState::history(bool undo) {
     QList<EditorUndoEntry>& from = undo ? undoStack : redoStack;
     QList<EditorUndoEntry>& to = undo ? redoStack : undoStack;
+    // Nothing while a contact writes: the entry it recorded is still open.
+    if (contactPointer || crossPagePointer || zoomPanePointer || compassInk)
+        return;
     if (from.isEmpty() || busy)
         return;
     const EditorUndoEntry entry = from.takeLast();
@@ -62,6 +65,7 @@ void EditorScreenState::history(bool undo) {
         dirtyPageIds.unite(touched);
         selectedInk.clear();
         selectedTexts.clear();
+        lassoPath.clear();
         selectionRect.reset();
     });
     persist();

@@ -188,7 +188,9 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth) {
 
     // 5. The stylus's priority over fingers and palm rejection; the writing zoom window
     // holds its own contact.
-    // ROUTING-PENDING prioritizeWritingStylus(event); rejectPalm(event)
+    prioritizeWritingStylus(event);
+    if (rejectPalm(event))
+        return;
     if (zoomPanePointer)
         return;
 
