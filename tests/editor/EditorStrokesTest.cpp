@@ -3,6 +3,7 @@
 #include "ink/InkActivity.h"
 #include "ink/InkHistory.h"
 #include "ink/LiveInkCache.h"
+#include "corvelle_ui/context/SeriesAppLifecycle.h"
 #include "editor/NoteDegrees.h"
 #include "model/NoteText.h"
 
@@ -454,6 +455,60 @@ TEST_F(EditorStrokes, AFingerPanScribblesStrokesOutWhenAllowed) {
     EXPECT_EQ(e.undoStack.size(), 2);
     EXPECT_EQ(e.viewTransform->value(), start);
     EXPECT_FALSE(e.panTrace);
+}
+
+TEST_F(EditorStrokes, TheWritingFlagCountsStrokesErasersAndLassosButNotPans) {
+    open(blankNotebook());
+    EditorScreenState& e = editor();
+    struct Case {
+        Tool tool;
+        Kind kind;
+        bool stylusOnly;
+        bool writes;
+    };
+    double ms = 1000;
+    for (const Case c : {Case{Tool::pen, Kind::Stylus, false, true}, Case{Tool::eraser, Kind::Stylus, false, true},
+                         Case{Tool::select, Kind::Stylus, false, true}, Case{Tool::hand, Kind::Stylus, false, false},
+                         Case{Tool::pen, Kind::Touch, true, false}}) {
+        SCOPED_TRACE(qPrintable(toolName(c.tool)));
+        e.tool = c.tool;
+        e.selectedInk.clear();
+        e.selectionRect.reset();
+        NotesAppearance::instance().stylusOnly = c.stylusOnly;
+        send(event(c.kind, Phase::Down, {300, 300}, ms += 1000));
+        send(event(c.kind, Phase::Move, {320, 310}, ms += 8));
+        EXPECT_TRUE(e.contactPointer);
+        EXPECT_EQ(e.inkActivityReported, c.writes);
+        send(event(c.kind, Phase::Up, {320, 310}, ms += 8));
+        EXPECT_FALSE(e.inkActivityReported);
+    }
+    // A cross-page contact counts; nothing counts while the application is in the background.
+    e.crossPagePointer = 9;
+    e.syncInkActivity();
+    EXPECT_TRUE(e.inkActivityReported);
+    series::SeriesAppLifecycle::instance()->simulate(series::AppLifecycleState::paused);
+    e.syncInkActivity();
+    EXPECT_FALSE(e.inkActivityReported);
+    series::SeriesAppLifecycle::instance()->simulate(series::AppLifecycleState::resumed);
+    e.crossPagePointer.reset();
+    e.syncInkActivity();
+}
+
+TEST_F(EditorStrokes, RestoreInkHistoryTakesAContactBackFromEitherKindOfEntry) {
+    open(blankNotebook());
+    EditorScreenState& e = editor();
+    stroke(Kind::Stylus, line({100, 100}, {200, 100}), 1000);
+    const NotePagePtr before = page()->copy();
+    stroke(Kind::Stylus, line({100, 200}, {200, 200}), 2000);
+    ASSERT_EQ(page()->ink.size(), 2);
+    e.restoreInkHistory(e.undoStack.last());
+    EXPECT_EQ(page()->ink.size(), 1);
+    EXPECT_FALSE(e.inkRecord);
+    stroke(Kind::Stylus, line({100, 300}, {200, 300}), 3000);
+    e.restoreInkHistory(EditorUndoEntry(before));
+    ASSERT_EQ(page()->ink.size(), 1);
+    EXPECT_NE(page()->ink[0], before->ink[0]) << "the page gets copies, the entry keeps its strokes";
+    EXPECT_EQ(page()->ink[0]->points.items(), before->ink[0]->points.items());
 }
 
 TEST(NoteAngleSnap, SnapsWithinTwoAndAHalfDegreesOfThirtyOrFortyFive) {
