@@ -256,6 +256,21 @@ TEST_F(EditorStylusTest, EraserReturnsToTheNamedSavedPen) {
     EXPECT_EQ(state.tool, Tool::hand);
 }
 
+TEST_F(EditorStylusTest, AnEraserPenUpReturnsToThePenButACancelledSweepDoesNot) {
+    NotesAppearance& appearance = NotesAppearance::instance();
+    appearance.pens = {penMap(R"({"id":"m1","kind":"marker","width":30})")};
+    appearance.selectedPen = QStringLiteral("m1");
+    appearance.eraserReturn = true;
+    EditorScreenState& state = open(blankNotebook());
+    state.chooseTool(Tool::eraser);
+
+    stroke(Kind::Stylus, line({100, 100}, {300, 120}), 1000, 8, 1, 0.5, /*cancel=*/true);
+    EXPECT_EQ(state.tool, Tool::eraser);
+    stroke(Kind::Stylus, line({100, 100}, {300, 120}), 3000);
+    EXPECT_EQ(state.tool, Tool::marker);
+    EXPECT_EQ(state.penWidth, 30);
+}
+
 // Image drops -------------------------------------------------------------------------------
 
 TEST_F(EditorStylusTest, ADropReachesOnlyTheEditorUnderThePoint) {
