@@ -4,6 +4,7 @@
 #include "ink/InkHistory.h"
 #include "ink/LiveInkCache.h"
 #include "corvelle_ui/context/SeriesAppLifecycle.h"
+#include "editor/EditorRecording.h"
 #include "editor/NoteDegrees.h"
 #include "model/NoteText.h"
 
@@ -509,6 +510,52 @@ TEST_F(EditorStrokes, RestoreInkHistoryTakesAContactBackFromEitherKindOfEntry) {
     ASSERT_EQ(page()->ink.size(), 1);
     EXPECT_NE(page()->ink[0], before->ink[0]) << "the page gets copies, the entry keeps its strokes";
     EXPECT_EQ(page()->ink[0]->points.items(), before->ink[0]->points.items());
+}
+
+// A recording session that is always recording and logs what it is asked to play.
+class RecordingLog final : public EditorRecording {
+public:
+    bool recording() const override { return true; }
+    std::optional<QString> recordingId() const override { return u"rec-1"_qs; }
+    std::optional<qint64> elapsedMs() const override { return 4200; }
+    void visitPage(const QString& pageId) override { visits << pageId; }
+    void playInk(const Ink& ink) override { played << ink.audioId().value_or(QString()); }
+    void playReference(const QString& audioId, qint64 ms) override {
+        played << audioId + u"@"_qs + QString::number(ms);
+    }
+    QFuture<bool> finish() override { return QtFuture::makeReadyFuture(true); }
+    void dispose() override {}
+    QStringList visits;
+    QStringList played;
+};
+
+TEST_F(EditorStrokes, StrokesCarryTheRecordingAndAudioReviewPlaysInsteadOfWriting) {
+    RecordingLog* session = nullptr;
+    EditorRecording::setFactory([&](const NotebookPtr&, Library*, EditorRecording::Callbacks) {
+        auto made = std::make_unique<RecordingLog>();
+        session = made.get();
+        return made;
+    });
+    open(blankNotebook());
+    EditorRecording::setFactory({});
+    ASSERT_TRUE(session);
+    EditorScreenState& e = editor();
+    const double end = stroke(Kind::Stylus, line({100, 100}, {200, 100}), 1000);
+    ASSERT_EQ(page()->ink.size(), 1);
+    EXPECT_EQ(page()->ink[0]->audioId(), u"rec-1"_qs);
+    EXPECT_EQ(page()->ink[0]->audioMs(), 4200);
+    EXPECT_EQ(session->visits, QStringList{page()->id});
+
+    page()->texts.append(std::make_shared<NoteText>(u"メモ"_qs, 0xFF000000, 300, 300,
+                                                    NoteTextOptions{.audioId = u"rec-0"_qs, .audioMs = 1500,
+                                                                    .width = 100, .height = 50}));
+    e.audioReview = true;
+    stroke(Kind::Stylus, {QPointF(150, 102)}, end + 1000);
+    stroke(Kind::Touch, {QPointF(350, 320)}, end + 2000);
+    stroke(Kind::Mouse, {QPointF(150, 102)}, end + 3000);  // a mouse writes, it does not play
+    EXPECT_EQ(session->played, (QStringList{u"rec-1"_qs, u"rec-0@1500"_qs}));
+    EXPECT_EQ(page()->ink.size(), 2);
+    EXPECT_EQ(e.undoStack.size(), 2);
 }
 
 TEST(NoteAngleSnap, SnapsWithinTwoAndAHalfDegreesOfThirtyOrFortyFive) {
