@@ -6,6 +6,7 @@
 #include "corvelle_ui/context/SeriesAppLifecycle.h"
 #include "editor/EditorRecording.h"
 #include "editor/NoteDegrees.h"
+#include "corvelle_ui/support/KitTestSupport.h"
 #include "model/NoteText.h"
 
 #include <QtMath>
@@ -83,6 +84,20 @@ TEST_F(EditorStrokes, TabletAndMouseStrokesLieOnTheActiveLayerWithOnePressurePer
     for (const double p : mouse->pressures)
         EXPECT_EQ(p, 1.0);
     EXPECT_EQ(inkEntries(), 2);
+
+    // Both strokes are on screen: the canvas paints dark ink along them.
+    const QImage shot = testing_support::renderToImage(&canvas());
+    auto inkNear = [&](QPointF pagePoint) {
+        const QPoint at = toCanvas(pagePoint).toPoint();
+        for (int dx = -2; dx <= 2; ++dx)
+            for (int dy = -2; dy <= 2; ++dy)
+                if (qGray(shot.pixel(at + QPoint(dx, dy))) < 128)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(inkNear(tablet->points[tablet->points.size() / 2]));
+    EXPECT_TRUE(inkNear(mouse->points[mouse->points.size() / 2]));
+    EXPECT_FALSE(inkNear({400, 700})) << "and nothing where nothing was written";
 }
 
 TEST_F(EditorStrokes, WidthFactorsFollowPenKindCurveAndSensitivity) {
