@@ -77,6 +77,7 @@ TEST_F(EditorRoutingTest, TwoFingerTapUndoesOnceAndLeavesNoDotThreeRedoFourNothi
     EXPECT_EQ(editor().redoStack.size(), 1);
     EXPECT_FALSE(editor().liveInk);
     EXPECT_FALSE(editor().contactPointer);
+    EXPECT_FALSE(editor().inkRecord) << "the first finger's record was taken back";
 
     fingerTap(3, 4000);
     EXPECT_EQ(page()->ink.size(), 2);
@@ -298,6 +299,33 @@ TEST_F(EditorRoutingTest, RestoreTapInkTakesBackTheTapsOfADoubleTap) {
     page()->ink.clear();
     editor().restoreTapInk();
     EXPECT_TRUE(page()->ink.isEmpty());
+}
+
+TEST_F(EditorRoutingTest, RealTouchEventsTapUndoThroughTheCanvas) {
+    open(blankNotebook());
+    series::testing::PointerScript& input = script();
+    input.setTime(1000);
+    input.penDown(toCanvas(QPointF(100, 300)), series::testing::PenSample(0.5));
+    for (int i = 1; i <= 10; ++i) {
+        input.wait(8);
+        input.penMove(toCanvas(QPointF(100 + 20 * i, 300)), series::testing::PenSample(0.5));
+    }
+    input.wait(8);
+    input.penUp(toCanvas(QPointF(300, 300)), series::testing::PenSample(0));
+    ASSERT_EQ(page()->ink.size(), 1);
+
+    input.setTime(3000);
+    input.touchDown(1, toCanvas(QPointF(200, 600)));
+    input.wait(60);
+    input.touchDown(2, toCanvas(QPointF(300, 600)));
+    input.wait(120);
+    input.touchUp(1, toCanvas(QPointF(200, 600)));
+    input.wait(20);
+    input.touchUp(2, toCanvas(QPointF(300, 600)));
+    EXPECT_TRUE(page()->ink.isEmpty());
+    EXPECT_TRUE(editor().undoStack.isEmpty());
+    EXPECT_EQ(editor().redoStack.size(), 1);
+    EXPECT_TRUE(editor().pointerPositions.isEmpty());
 }
 
 }  // namespace
