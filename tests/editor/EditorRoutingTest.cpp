@@ -328,4 +328,63 @@ TEST_F(EditorRoutingTest, RealTouchEventsTapUndoThroughTheCanvas) {
     EXPECT_TRUE(editor().pointerPositions.isEmpty());
 }
 
+TEST_F(EditorRoutingTest, InterruptedStylusStrokeIsCommitted) {
+    open(blankNotebook());
+    // Another stylus pointer lands while the first writes: the first stroke is kept.
+    for (int i = 0; i <= 5; ++i)
+        route(event(Kind::Stylus, i == 0 ? Phase::Down : Phase::Move, QPointF(100 + 20 * i, 300), 1000 + 8 * i, 50));
+    route(event(Kind::Stylus, Phase::Down, QPointF(100, 500), 1100, 51));
+    ASSERT_EQ(page()->ink.size(), 1);
+    EXPECT_EQ(page()->ink.first()->points.first(), QPointF(100, 300));
+    EXPECT_EQ(editor().contactPointer, 51);
+    EXPECT_EQ(editor().stylusPointer, 51);
+    EXPECT_EQ(editor().pointerPositions.keys(), QList<qint64>{51});
+
+    // The application leaving the screen ends the second one the same way.
+    route(event(Kind::Stylus, Phase::Move, QPointF(200, 500), 1110, 51));
+    editor().didChangeAppLifecycleState(series::AppLifecycleState::inactive);
+    ASSERT_EQ(page()->ink.size(), 2);
+    EXPECT_FALSE(editor().contactPointer);
+    EXPECT_FALSE(editor().stylusPointer);
+    EXPECT_EQ(editor().undoStack.size(), 2);
+}
+
+TEST_F(EditorRoutingTest, DoubleTapZoomWaitsForThePenToRest) {
+    open(blankNotebook());
+    writeStroke(1000);  // lifted at 1080
+    editor().chooseTool(Tool::hand);
+    route(event(Kind::Touch, Phase::Down, QPointF(-20, 500), 1529, 10), false);
+    route(event(Kind::Touch, Phase::Up, QPointF(-20, 500), 1529, 10), false);
+    EXPECT_FALSE(editor().doubleTapZoom) << "449 ms after the pen lifted";
+    route(event(Kind::Touch, Phase::Down, QPointF(-20, 500), 1530, 11), false);
+    EXPECT_TRUE(editor().doubleTapZoom) << "450 ms after the pen lifted";
+    route(event(Kind::Touch, Phase::Up, QPointF(-20, 500), 1540, 11), false);
+}
+
+TEST_F(EditorRoutingTest, PullOnTheLastPageShowsProgress) {
+    open(blankNotebook());
+    editor().chooseTool(Tool::hand);
+    const QPointF start(500, 650);
+    fingerAt(Phase::Down, start, 1000, 10);
+    ASSERT_TRUE(editor().pullStart);
+    const double slack = editor().pullSlack;
+    EXPECT_GE(slack, 0.0);
+    fingerAt(Phase::Move, start - QPointF(0, slack + 60), 1020, 10);
+    EXPECT_NEAR(editor().pullProgress, 0.5, 1e-6);
+    // Sideways more than upward: no pull.
+    fingerAt(Phase::Move, start + QPointF(slack + 200, -(slack + 60)), 1040, 10);
+    EXPECT_EQ(editor().pullProgress, 0.0);
+    fingerAt(Phase::Move, start - QPointF(0, slack + 130), 1060, 10);
+    EXPECT_EQ(editor().pullProgress, 1.0);
+    fingerAt(Phase::Up, start - QPointF(0, slack + 130), 1300, 10);
+    EXPECT_EQ(editor().pullProgress, 0.0);
+    EXPECT_FALSE(editor().pullStart);
+
+    // Not on the pen: a finger that writes pulls nothing.
+    editor().chooseTool(Tool::pen);
+    fingerAt(Phase::Down, start, 2000, 11);
+    EXPECT_FALSE(editor().pullStart);
+    fingerAt(Phase::Up, start, 2010, 11);
+}
+
 }  // namespace
