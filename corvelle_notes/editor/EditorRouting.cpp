@@ -248,6 +248,8 @@ void EditorScreenState::touchDown(series::PointerEvent& event) {
         if (holdTimer)
             holdTimer->stop();
         holdAnchor.reset();
+        if (canvas_)
+            canvas_->forgetCoverPointer();
         takeBackContactEntry(*this);
         restoreListsAtFirstTouch(*this);
         setState([this] {

@@ -387,4 +387,22 @@ TEST_F(EditorRoutingTest, PullOnTheLastPageShowsProgress) {
     fingerAt(Phase::Up, start, 2010, 11);
 }
 
+TEST_F(EditorRoutingTest, APinchStartedOnACoverDoesNotOpenIt) {
+    const NotebookPtr note = blankNotebook();
+    const InkPtr cover = std::make_shared<Ink>(QList<QPointF>{{200, 300}, {400, 300}}, 0xff000000, 20,
+                                               InkOptions{.z = 700, .penStyle = u"pen"_qs, .cover = true});
+    note->pages[0]->ink.append(cover);
+    open(note);
+    editor().chooseTool(Tool::hand);
+    series::testing::PointerScript& input = script();
+    input.touchDown(1, toCanvas(QPointF(300, 300)));
+    input.wait(30);
+    input.touchDown(2, toCanvas(QPointF(300, 700)));
+    input.wait(100);
+    input.touchUp(1, toCanvas(QPointF(300, 300)));
+    input.touchUp(2, toCanvas(QPointF(300, 700)));
+    timers.advance(1000);
+    EXPECT_FALSE(cover->revealed());
+}
+
 }  // namespace
