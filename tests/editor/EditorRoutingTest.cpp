@@ -252,17 +252,37 @@ TEST_F(EditorRoutingTest, PinchZoomStaysWithinHalfAndFive) {
     fingerAt(Phase::Up, QPointF(800, 300), 2130, 13);
 }
 
-TEST_F(EditorRoutingTest, HandToolFingerPansTheView) {
+TEST_F(EditorRoutingTest, OneFingerPansWhenItMayNotWrite) {
     open(blankNotebook());
-    editor().chooseTool(Tool::hand);
-    const QTransform before = editor().viewTransform->value();
-    // Beside the page: the canvas-wide handlers alone.
-    route(event(Kind::Touch, Phase::Down, QPointF(-20, 500), 1000, 10), false);
-    series::PointerEvent move = event(Kind::Touch, Phase::Move, QPointF(-20, 450), 1010, 10);
-    move.delta = QPointF(0, -30);
-    route(move, false);
-    route(event(Kind::Touch, Phase::Up, QPointF(-20, 450), 1400, 10), false);
-    EXPECT_EQ(editor().viewTransform->value(), before * QTransform::fromTranslate(0, -30));
+    struct Case {
+        const char* name;
+        Tool tool;
+        bool editing;
+        bool onPage;
+        bool pans;
+    };
+    const Case cases[] = {
+        {"hand tool beside the page", Tool::hand, true, false, true},
+        {"reading mode on the page", Tool::pen, false, true, true},
+        {"pen beside the page", Tool::pen, true, false, false},
+    };
+    double ms = 1000;
+    for (const Case& c : cases) {
+        editor().viewTransform->setValue(QTransform());
+        editor().chooseTool(c.tool);
+        editor().editing = c.editing;
+        const QPointF at = c.onPage ? QPointF(400, 500) : QPointF(-20, 500);
+        route(event(Kind::Touch, Phase::Down, at, ms, 10), c.onPage);
+        series::PointerEvent move = event(Kind::Touch, Phase::Move, at - QPointF(0, 20), ms + 10, 10);
+        move.delta = QPointF(0, -30);
+        route(move, c.onPage);
+        EXPECT_EQ(editor().panned, c.pans) << c.name;
+        route(event(Kind::Touch, Phase::Up, at - QPointF(0, 20), ms + 400, 10), c.onPage);
+        EXPECT_EQ(editor().viewTransform->value(), c.pans ? QTransform::fromTranslate(0, -30) : QTransform()) << c.name;
+        EXPECT_FALSE(editor().panned);
+        ms += 1000;
+    }
+    editor().editing = true;
     EXPECT_TRUE(page()->ink.isEmpty());
 }
 
