@@ -121,6 +121,7 @@ void EditorScreenState::initState() {
     openEditors().append(this);
     if (!lastActive())
         lastActive() = this;
+    installPencilHandler();
 
     // 7. Memorisation covers opened last time are covered again.
     for (const NotePagePtr& each : screen_.notebook->pages)

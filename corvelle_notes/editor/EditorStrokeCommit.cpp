@@ -190,8 +190,8 @@ void EditorScreenState::up(series::PointerEvent& event) {
         persist();
 
     // 8. After the eraser, back to the saved pen when the preferences ask for it.
-    // STYLUS-PENDING: if (event.isUp() && erasing) returnFromEraser();
-    Q_UNUSED(erasing);
+    if (event.isUp() && erasing)
+        returnFromEraser();
 }
 
 // The commit step of a pen-up.

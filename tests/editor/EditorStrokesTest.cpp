@@ -3,6 +3,8 @@
 #include "ink/InkActivity.h"
 #include "ink/InkHistory.h"
 #include "ink/LiveInkCache.h"
+#include "corvelle_ui/context/SeriesAppLifecycle.h"
+#include "editor/NoteDegrees.h"
 #include "model/NoteText.h"
 
 #include <QtMath>
@@ -380,6 +382,144 @@ TEST_F(EditorStrokes, AStylusOnlyFingerPansTheView) {
     EXPECT_FALSE(e.contactPointer);
     EXPECT_TRUE(page()->ink.isEmpty());
     EXPECT_TRUE(e.undoStack.isEmpty());
+}
+
+TEST_F(EditorStrokes, APenTapOnAStickyNoteOpensItWithoutADot) {
+    open(blankNotebook());
+    EditorScreenState& e = editor();
+    auto note = std::make_shared<NoteText>(u""_qs, 0xFF000000, 200, 200,
+                                           NoteTextOptions{.z = 5, .width = 160, .height = 160, .sticky = true});
+    page()->texts.append(note);
+    const EditorUndoEntry kept = std::make_shared<NotePage>();
+    e.redoStack = {kept};
+
+    // Held too long (300 ms): an ordinary dot on the note.
+    stroke(Kind::Stylus, {QPointF(250, 250)}, 1000, 300);
+    EXPECT_EQ(page()->ink.size(), 1);
+    EXPECT_FALSE(e.editedText);
+    e.history(true);
+    ASSERT_TRUE(page()->ink.isEmpty());
+    e.redoStack = {kept};
+
+    // A short tap: no dot, the note is edited, the hand tool chosen, the redo list kept.
+    stroke(Kind::Stylus, {QPointF(250, 250), QPointF(251, 250)}, 3000, 40);
+    EXPECT_TRUE(page()->ink.isEmpty());
+    EXPECT_EQ(e.editedText, note);
+    EXPECT_EQ(e.tool, Tool::hand);
+    ASSERT_EQ(e.redoStack.size(), 1);
+    EXPECT_TRUE(std::get<std::shared_ptr<NotePage>>(e.redoStack[0]) == std::get<std::shared_ptr<NotePage>>(kept));
+    EXPECT_TRUE(e.undoStack.isEmpty());
+    EXPECT_TRUE(e.canvas()->skipNextTap());
+
+    // Off the note's rotated box (a quarter turn leaves the square where it is; the
+    // half-open edge does not count) nothing is opened.
+    e.editedText.reset();
+    e.tool = Tool::pen;
+    note->angle = M_PI / 4;
+    stroke(Kind::Stylus, {QPointF(205, 205)}, 5000, 40);
+    EXPECT_FALSE(e.editedText);
+    EXPECT_EQ(page()->ink.size(), 1);
+}
+
+TEST_F(EditorStrokes, AFingerPanScribblesStrokesOutWhenAllowed) {
+    open(blankNotebook());
+    EditorScreenState& e = editor();
+    const double end = stroke(Kind::Stylus, line({100, 120}, {160, 120}), 1000);
+    ASSERT_EQ(page()->ink.size(), 1);
+    e.tool = Tool::hand;
+    const QTransform start = e.viewTransform->value();
+    // A pan trace follows the pointer in page units from where it went down.
+    auto pan = [&](double ms) {
+        const QList<QPointF> path = scribble({110, 100});
+        series::PointerEvent ev = event(Kind::Touch, Phase::Down, path.first(), ms, 7);
+        const QPointF origin = ev.screenPosition;
+        send(ev);
+        for (const QPointF p : path) {
+            ev.phase = Phase::Move;
+            ev.timestamp += 6000;
+            ev.screenPosition = origin + (p - path.first()) * e.viewScale();
+            send(ev);
+        }
+        ev.phase = Phase::Up;
+        send(ev);
+        return ev.timestamp / 1000.0;
+    };
+    // Right after the pen lifted: only a pan.
+    const double panned = pan(end + 100);
+    EXPECT_EQ(page()->ink.size(), 1);
+    EXPECT_TRUE(e.undoStack.size() == 1);
+    // Later: the stroke is scratched out, undoably, and the view goes back.
+    e.viewTransform->setValue(start);
+    pan(panned + 1000);
+    EXPECT_TRUE(page()->ink.isEmpty());
+    EXPECT_EQ(e.undoStack.size(), 2);
+    EXPECT_EQ(e.viewTransform->value(), start);
+    EXPECT_FALSE(e.panTrace);
+}
+
+TEST_F(EditorStrokes, TheWritingFlagCountsStrokesErasersAndLassosButNotPans) {
+    open(blankNotebook());
+    EditorScreenState& e = editor();
+    struct Case {
+        Tool tool;
+        Kind kind;
+        bool stylusOnly;
+        bool writes;
+    };
+    double ms = 1000;
+    for (const Case c : {Case{Tool::pen, Kind::Stylus, false, true}, Case{Tool::eraser, Kind::Stylus, false, true},
+                         Case{Tool::select, Kind::Stylus, false, true}, Case{Tool::hand, Kind::Stylus, false, false},
+                         Case{Tool::pen, Kind::Touch, true, false}}) {
+        SCOPED_TRACE(qPrintable(toolName(c.tool)));
+        e.tool = c.tool;
+        e.selectedInk.clear();
+        e.selectionRect.reset();
+        NotesAppearance::instance().stylusOnly = c.stylusOnly;
+        send(event(c.kind, Phase::Down, {300, 300}, ms += 1000));
+        send(event(c.kind, Phase::Move, {320, 310}, ms += 8));
+        EXPECT_TRUE(e.contactPointer);
+        EXPECT_EQ(e.inkActivityReported, c.writes);
+        send(event(c.kind, Phase::Up, {320, 310}, ms += 8));
+        EXPECT_FALSE(e.inkActivityReported);
+    }
+    // A cross-page contact counts; nothing counts while the application is in the background.
+    e.crossPagePointer = 9;
+    e.syncInkActivity();
+    EXPECT_TRUE(e.inkActivityReported);
+    series::SeriesAppLifecycle::instance()->simulate(series::AppLifecycleState::paused);
+    e.syncInkActivity();
+    EXPECT_FALSE(e.inkActivityReported);
+    series::SeriesAppLifecycle::instance()->simulate(series::AppLifecycleState::resumed);
+    e.crossPagePointer.reset();
+    e.syncInkActivity();
+}
+
+TEST_F(EditorStrokes, RestoreInkHistoryTakesAContactBackFromEitherKindOfEntry) {
+    open(blankNotebook());
+    EditorScreenState& e = editor();
+    stroke(Kind::Stylus, line({100, 100}, {200, 100}), 1000);
+    const NotePagePtr before = page()->copy();
+    stroke(Kind::Stylus, line({100, 200}, {200, 200}), 2000);
+    ASSERT_EQ(page()->ink.size(), 2);
+    e.restoreInkHistory(e.undoStack.last());
+    EXPECT_EQ(page()->ink.size(), 1);
+    EXPECT_FALSE(e.inkRecord);
+    stroke(Kind::Stylus, line({100, 300}, {200, 300}), 3000);
+    e.restoreInkHistory(EditorUndoEntry(before));
+    ASSERT_EQ(page()->ink.size(), 1);
+    EXPECT_NE(page()->ink[0], before->ink[0]) << "the page gets copies, the entry keeps its strokes";
+    EXPECT_EQ(page()->ink[0]->points.items(), before->ink[0]->points.items());
+}
+
+TEST(NoteAngleSnap, SnapsWithinTwoAndAHalfDegreesOfThirtyOrFortyFive) {
+    struct Case {
+        double in, out;
+    };
+    for (const Case c : {Case{44, 45}, Case{31, 30}, Case{2.5, 0}, Case{2.6, 2.6}, Case{37.5, 37.5},
+                         Case{-89, -90}, Case{133, 135}, Case{178, 180}, Case{-181, -180}}) {
+        SCOPED_TRACE(c.in);
+        EXPECT_NEAR(qRadiansToDegrees(snapNoteAngle(qDegreesToRadians(c.in))), c.out, 1e-9);
+    }
 }
 
 }  // namespace
