@@ -117,14 +117,25 @@ TEST_F(EditorRoutingTest, LateSecondFingerOrSlideDoesNotUndo) {
     EXPECT_TRUE(editor().redoStack.isEmpty());
 }
 
-TEST_F(EditorRoutingTest, BusyEditorDropsFingerTap) {
+TEST_F(EditorRoutingTest, FingerTapIgnoredWhileBusyOrInReadingMode) {
     open(blankNotebook());
     writeStroke(1000);
+    writeStroke(1200, 400);
     editor().busy = true;
     fingerTap(2, 3000);
     editor().busy = false;
+    EXPECT_EQ(page()->ink.size(), 2);
+
+    // Fingers that lift in reading mode undo nothing, and later taps still work.
+    finger(Phase::Down, QPointF(200, 600), 4000, 20);
+    finger(Phase::Down, QPointF(300, 600), 4040, 21);
+    editor().editing = false;
+    finger(Phase::Up, QPointF(200, 600), 4100, 20);
+    finger(Phase::Up, QPointF(300, 600), 4120, 21);
+    EXPECT_EQ(page()->ink.size(), 2);
+    editor().editing = true;
+    fingerTap(2, 5000, 30);
     EXPECT_EQ(page()->ink.size(), 1);
-    EXPECT_EQ(editor().undoStack.size(), 1);
 }
 
 TEST_F(EditorRoutingTest, StylusTakesBackTheFingerStroke) {
