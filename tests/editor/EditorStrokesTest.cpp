@@ -269,6 +269,17 @@ TEST_F(EditorStrokes, TheLineToolKeepsTwoPointsAtTheSnappedAngle) {
     ASSERT_EQ(page()->ink.last()->points.size(), 2);
     EXPECT_NEAR(page()->ink.last()->points[1].x(), far.x(), 1e-9);
     EXPECT_NEAR(page()->ink.last()->points[1].y(), far.y(), 1e-9);
+
+    // With object snapping the end lands on the end of a stroke nearby.
+    e.tool = Tool::pen;
+    stroke(Kind::Stylus, line({200, 700}, {300, 650}), 5000);
+    const QPointF end = page()->ink.last()->points.last();
+    NotesAppearance::instance().snapObjects = true;
+    e.tool = Tool::line;
+    stroke(Kind::Stylus, line({100, end.y()}, end + QPointF(-4, 1), 6), 7000);
+    ASSERT_EQ(page()->ink.last()->points.size(), 2);
+    EXPECT_NEAR(page()->ink.last()->points[1].x(), end.x(), 1e-9);
+    EXPECT_NEAR(page()->ink.last()->points[1].y(), end.y(), 1e-9);
 }
 
 TEST_F(EditorStrokes, AHiddenOrLockedLayerRefusesEveryContactTool) {
