@@ -436,4 +436,22 @@ TEST_F(EditorRoutingTest, APinchStartedOnACoverDoesNotOpenIt) {
     EXPECT_FALSE(cover->revealed());
 }
 
+TEST_F(EditorRoutingTest, ADoubleTapOfTheFingerZoomsWithoutLeavingDots) {
+    open(blankNotebook());
+    writeStroke(1000);
+    series::testing::PointerScript& input = script();
+    input.setTime(5000);
+    const QPointF at = toCanvas(QPointF(500, 600));
+    input.tap(series::testing::PointerScript::Kind::Touch, at, 40);
+    input.wait(120);
+    input.tap(series::testing::PointerScript::Kind::Touch, at, 40);
+    timers.advance(1000);
+    EXPECT_EQ(page()->ink.size(), 1) << "the taps' dots are taken back";
+    EXPECT_EQ(editor().undoStack.size(), 1);
+    EXPECT_FALSE(editor().tapAnchor);
+    // The zoom animates toward twice the fitted scale.
+    ASSERT_TRUE(editor().zoomTween);
+    EXPECT_DOUBLE_EQ(editor().zoomTween->second.m11(), 2.0);
+}
+
 }  // namespace
