@@ -40,7 +40,10 @@ protected:
         }
     }
 
-    void finger(Phase phase, QPointF at, double ms, qint64 pointer) { route(event(Kind::Touch, phase, at, ms, pointer)); }
+    // A finger at a page point.
+    void finger(Phase phase, QPointF at, double ms, qint64 pointer) {
+        route(event(Kind::Touch, phase, at, ms, pointer));
+    }
     // A finger at a point of the canvas (whatever the view).
     void fingerAt(Phase phase, QPointF onCanvas, double ms, qint64 pointer) {
         route(event(Kind::Touch, phase, canvas().toPage(onCanvas), ms, pointer));
