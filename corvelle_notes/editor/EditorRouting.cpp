@@ -51,10 +51,8 @@ QPointF meanOf(const QList<QPointF>& points) {
     return points.isEmpty() ? sum : sum / double(points.size());
 }
 
-}  // namespace
-
 // The recogniser of finger taps, made with the first pointer that reaches it.
-static HistoryTapTracker& historyTapsOf(EditorScreenState& editor) {
+HistoryTapTracker& historyTapsOf(EditorScreenState& editor) {
     if (!editor.historyTaps)
         editor.historyTaps = std::make_shared<HistoryTapTracker>();
     return *editor.historyTaps;
@@ -62,7 +60,7 @@ static HistoryTapTracker& historyTapsOf(EditorScreenState& editor) {
 
 // Takes back what the active contact's pointer-down recorded: the ink record or page
 // snapshot it pushed on the undo list (a pan and a lasso push none).
-static void takeBackContactEntry(EditorScreenState& editor) {
+void takeBackContactEntry(EditorScreenState& editor) {
     if (!editor.contactPointer || editor.panTrace)
         return;
     const bool lasso = editor.tool == Tool::select && !editor.lassoPath.isEmpty();
@@ -72,12 +70,14 @@ static void takeBackContactEntry(EditorScreenState& editor) {
 }
 
 // The undo and redo lists as they were when the first finger of this gesture went down.
-static void restoreListsAtFirstTouch(EditorScreenState& editor) {
+void restoreListsAtFirstTouch(EditorScreenState& editor) {
     if (editor.undoAtFirstTouch)
         editor.undoStack = *editor.undoAtFirstTouch;
     if (editor.redoAtFirstTouch)
         editor.redoStack = *editor.redoAtFirstTouch;
 }
+
+}  // namespace
 
 bool EditorScreenState::rejectPalm(const series::PointerEvent& event) const {
     if (!isTouch(event) || laserOn)

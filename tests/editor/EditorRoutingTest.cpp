@@ -40,7 +40,10 @@ protected:
         }
     }
 
-    void finger(Phase phase, QPointF at, double ms, qint64 pointer) { route(event(Kind::Touch, phase, at, ms, pointer)); }
+    // A finger at a page point.
+    void finger(Phase phase, QPointF at, double ms, qint64 pointer) {
+        route(event(Kind::Touch, phase, at, ms, pointer));
+    }
     // A finger at a point of the canvas (whatever the view).
     void fingerAt(Phase phase, QPointF onCanvas, double ms, qint64 pointer) {
         route(event(Kind::Touch, phase, canvas().toPage(onCanvas), ms, pointer));
@@ -434,6 +437,24 @@ TEST_F(EditorRoutingTest, APinchStartedOnACoverDoesNotOpenIt) {
     input.touchUp(2, toCanvas(QPointF(300, 700)));
     timers.advance(1000);
     EXPECT_FALSE(cover->revealed());
+}
+
+TEST_F(EditorRoutingTest, ADoubleTapOfTheFingerZoomsWithoutLeavingDots) {
+    open(blankNotebook());
+    writeStroke(1000);
+    series::testing::PointerScript& input = script();
+    input.setTime(5000);
+    const QPointF at = toCanvas(QPointF(500, 600));
+    input.tap(series::testing::PointerScript::Kind::Touch, at, 40);
+    input.wait(120);
+    input.tap(series::testing::PointerScript::Kind::Touch, at, 40);
+    timers.advance(1000);
+    EXPECT_EQ(page()->ink.size(), 1) << "the taps' dots are taken back";
+    EXPECT_EQ(editor().undoStack.size(), 1);
+    EXPECT_FALSE(editor().tapAnchor);
+    // The zoom animates toward twice the fitted scale.
+    ASSERT_TRUE(editor().zoomTween);
+    EXPECT_DOUBLE_EQ(editor().zoomTween->second.m11(), 2.0);
 }
 
 }  // namespace
