@@ -105,7 +105,7 @@ void EditorScreenState::eraseAt(QPointF point) {
     // From the last stroke to the first: a removal or a replacement in place does not
     // move the strokes still to be visited.
     for (qsizetype at = strokes.size() - 1; at >= 0; --at) {
-        const InkPtr ink = strokes[at];
+        const InkPtr ink = strokes.at(at);
         if (!current->canEdit(*ink))
             continue;
         if (wholeStrokes) {
