@@ -63,6 +63,9 @@ void EditorScreenState::buildCanvas() {
         PageCanvasHandlers handlers;
         // The pointer handlers' bodies belong to input routing and stroke capture; the
         // canvas hands them every pointer, the page-level ones first.
+        handlers.down = [this](series::PointerEvent& event, double width) { down(event, width); };
+        handlers.move = [this](series::PointerEvent& event, double width) { move(event, width); };
+        handlers.up = [this](series::PointerEvent& event) { up(event); };
         handlers.touchDown = [this](series::PointerEvent&) { setLastActiveEditor(this); };
         handlers.tap = [this] {
             if (!editedText)

@@ -369,14 +369,6 @@ void EditorScreenState::refreshSharedPage() {
     });
 }
 
-LiveInkCache* EditorScreenState::liveCache() {
-    if (!liveCache_)
-        liveCache_ = std::make_unique<LiveInkCache>();
-    return liveCache_.get();
-}
-
-void EditorScreenState::resetLiveCache() { liveCache_.reset(); }
-
 EditorHandwritingQueue* EditorScreenState::autoHandwritingQueue() {
     if (!autoHandwriting && mounted_)
         autoHandwriting = EditorHandwritingQueue::create();
