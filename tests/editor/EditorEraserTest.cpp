@@ -4,6 +4,7 @@
 #include "design/TopSnackBar.h"
 #include "documents/NoteActivity.h"
 #include "documents/RenderNotePage.h"
+#include "EditorInputFixture.h"
 #include "model/Library.h"
 #include "model/LocalStore.h"
 #include "shell/NotesAppearance.h"
@@ -376,3 +377,47 @@ TEST_F(EditorEraserTest, AFillOfAClosedEditorEndsWithoutTouchingIt) {
 }
 
 }  // namespace
+
+// Through the canvas's handlers, as a stylus or a finger reaches the editor.
+class EditorEraserContactTest : public notes::testing::EditorInputFixture {};
+
+TEST_F(EditorEraserContactTest, AnEraserContactIsOneUndoStepAndATapErasesUnderThePoint) {
+    EditorScreenState& editor = open(blankNotebook());
+    editor.chooseTool(Tool::eraser);
+    NotePage& page = *editor.page();
+    const InkPtr far = ::line({100, 900}, {600, 900});
+    page.ink = {::line({100, 400}, {600, 400}), far, ::line({100, 410}, {600, 430}), ::line({150, 380}, {550, 440})};
+
+    double ms = stroke(Kind::Stylus, line({300, 300}, {300, 520}), 1000);
+    EXPECT_EQ(page.ink, QList<InkPtr>{far});
+    ASSERT_EQ(editor.undoStack.size(), 1);
+    EXPECT_FALSE(editor.contactPointer);
+
+    // A sweep over nothing leaves no entry; a tap takes the stroke under it.
+    ms = stroke(Kind::Stylus, line({700, 200}, {700, 300}), ms + 500);
+    EXPECT_EQ(editor.undoStack.size(), 1);
+    ms = stroke(Kind::Stylus, {{350, 901}}, ms + 500);
+    EXPECT_TRUE(page.ink.isEmpty());
+    ASSERT_EQ(editor.undoStack.size(), 2);
+
+    editor.history(true);
+    editor.history(true);
+    EXPECT_EQ(page.ink.size(), 4);
+}
+
+TEST_F(EditorEraserContactTest, AFillToolContactPlacesThePicture) {
+    EditorScreenState& editor = open(blankNotebook());
+    editor.penColor = 0xFF1565C0;
+    editor.chooseTool(Tool::fill);
+    NotePage& page = *editor.page();
+    page.ink << std::make_shared<Ink>(QList<QPointF>{{200, 200}, {600, 200}, {600, 600}, {200, 600}, {200, 200}},
+                                      0xFF000000u, 4.0);
+
+    stroke(Kind::Touch, {{400, 400}}, 1000);
+    EXPECT_TRUE(editor.busy);
+    QTRY_VERIFY_WITH_TIMEOUT(!editor.busy, 30000);
+    ASSERT_EQ(page.texts.size(), 1);
+    EXPECT_EQ(page.texts[0]->color, 0xFF1565C0u);
+    EXPECT_NEAR(page.texts[0]->x, 202, 3);
+    QTRY_VERIFY_WITH_TIMEOUT(editor.allSaved, 10000);
+}
