@@ -159,7 +159,8 @@ QFuture<void> EditorScreenState::fillAt(QPointF point) {
         promise->finish();
     };
 
-    // The page on plain paper, as a board page's content would stand on a notebook page.
+    // A frozen copy on plain paper and off the whiteboard: only what is drawn on the page
+    // bounds the region, never the paper's rules.
     const NotePagePtr light = previewPageSnapshot(*current);
     light->paper = QStringLiteral("plain");
     light->whiteboard = false;
