@@ -28,6 +28,7 @@
 #include "ink/InkHistory.h"
 #include "ink/LiveInkCache.h"
 #include "ink/LiveStrokeFilter.h"
+#include "ink/RegionFill.h"
 #include "ink/PenTime.h"
 #include "model/JsonMap.h"
 #include "model/Notebook.h"
@@ -281,8 +282,16 @@ public:
     void addDefaultPage();
     void duplicateCurrentPage();
     // Eraser and fill.
+    // One step of an eraser contact: the sweep from lastPoint (or the point itself) to the
+    // point, recorded in inkRecord when one is open.
     void eraseAt(QPointF point);
-    void fillAt(QPointF point);
+    // Fills the closed region under the point with the pen colour as a picture object on
+    // the page; completes when the picture is placed (and its save has run) or dropped.
+    QFuture<void> fillAt(QPointF point);
+    // Tests: another flood fill in place of makeRegionFill (empty: makeRegionFill).
+    using RegionFiller =
+        std::function<QFuture<std::optional<RegionFill>>(const QByteArray& png, quint32 color, double fx, double fy)>;
+    static void setRegionFillerForTesting(RegionFiller filler);
     // Page objects: the text or sticky tool at a page point, groups, selection bounds and
     // image drops.
     void editText(QPointF point);
