@@ -70,6 +70,8 @@ void Messenger::setMethodHandler(const QString& channel, MethodHandler handler) 
 
 bool Messenger::hasHandler(const QString& channel) const { return handlers_.contains(channel); }
 
+MethodHandler Messenger::methodHandler(const QString& channel) const { return handlers_.value(channel); }
+
 QByteArray Messenger::encodeCall(const MethodCall& call) {
     QCborMap map;
     map.insert(kMethod, call.method);

@@ -62,6 +62,8 @@ public:
     // Registers (or, with an empty handler, removes) the handler of a channel.
     void setMethodHandler(const QString& channel, MethodHandler handler);
     bool hasHandler(const QString& channel) const;
+    // The handler of a channel, or an empty one.
+    MethodHandler methodHandler(const QString& channel) const;
 
     void invokeMethod(const QString& channel, const MethodCall& call, MethodResultCallback onResult);
     QFuture<MethodResult> invoke(const QString& channel, const QString& method, const QCborValue& arguments = {});

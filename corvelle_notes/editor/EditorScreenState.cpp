@@ -121,6 +121,7 @@ void EditorScreenState::initState() {
     openEditors().append(this);
     if (!lastActive())
         lastActive() = this;
+    installPencilHandler();
 
     // 7. Memorisation covers opened last time are covered again.
     for (const NotePagePtr& each : screen_.notebook->pages)
@@ -370,14 +371,6 @@ void EditorScreenState::refreshSharedPage() {
             editedText.reset();
     });
 }
-
-LiveInkCache* EditorScreenState::liveCache() {
-    if (!liveCache_)
-        liveCache_ = std::make_unique<LiveInkCache>();
-    return liveCache_.get();
-}
-
-void EditorScreenState::resetLiveCache() { liveCache_.reset(); }
 
 EditorHandwritingQueue* EditorScreenState::autoHandwritingQueue() {
     if (!autoHandwriting && mounted_)

@@ -217,6 +217,12 @@ public:
     QPointF writingSnap(QPointF point, const QSet<const NoteText*>& excluded = {});
     // pageScale times the zoom of the view matrix: page units to screen pixels.
     double viewScale() const;
+    // The update step of a move of the contact at page point p; false when the sample was
+    // dropped (too close to the stroke's last point).
+    bool updateContact(QPointF p, const series::PointerEvent& event);
+    // The commit step of a pen-up: the live stroke joins the page (or is dropped as a bounce
+    // or used as a scratch-out), and a lasso selects.
+    void commitContact(const series::PointerEvent& event);
 
     // Pointer routing (EditorRouting.cpp) ----------------------------------------------------
     // The canvas-wide handlers, after the page-level ones for the same event.
@@ -398,6 +404,7 @@ public:
     std::optional<series::PointerEvent> lastContactEvent;
     InkPtr liveInk;
     void resetLiveCache();
+    std::weak_ptr<Ink> liveCacheStroke;  // the stroke liveCache was made for
     LiveStrokeFilter liveFilter{0.15, std::chrono::milliseconds(60)};
     BrushDynamics brushDynamics;
     RepaintCounter* liveRepaint = nullptr;  // 0

@@ -1,18 +1,549 @@
 // The stroke-capture family of the editor state: one pointer contact on the current page
-// becomes a stroke, an eraser sweep, a lasso, a selection drag or a pan.
+// becomes a stroke, an eraser sweep, a lasso, a selection drag or a pan. This file holds
+// the pen-down and pen-move side, the pressure and nib of a sample, the writing flag, the
+// live stroke's cache and the snapping of pen points; EditorStrokeCommit.cpp holds the
+// pen-up and the ink undo record.
 
 #include "editor/EditorScreenState.h"
 
+#include "editor/EditorHandwritingQueue.h"
+#include "editor/EditorRecording.h"
+#include "editor/NoteDegrees.h"
+#include "editor/WritingIntent.h"
+#include "ink/EventNib.h"
 #include "ink/InkActivity.h"
+#include "ink/InkHitTest.h"
+#include "ink/PenPressure.h"
+#include "ink/StickyInk.h"
+#include "ink/WritingGeometry.h"
+#include "model/NoteText.h"
+#include "shell/NotesAppearance.h"
+
+#include <QLineF>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
 
 namespace notes {
 
+namespace {
+
+constexpr int kTapAnchorMs = 350;
+// Samples closer than this (screen pixels) to the stroke's last point are dropped.
+constexpr double kMinSampleDistance = 0.05;
+constexpr double kSnapScreenRadius = 9;
+
+PenPressureReading pressureReading(const series::PointerEvent& event) {
+    return {.pressure = event.pressure,
+            .minimum = event.pressureMin,
+            .maximum = event.pressureMax,
+            .stylus = event.isStylus()};
+}
+
+double distance(QPointF a, QPointF b) { return QLineF(a, b).length(); }
+
+// Whether the page point lies in the object's rotated box: -w/2 <= u < w/2 and
+// -h/2 <= v < h/2 in the box's own axes about its centre.
+bool rotatedBoxContains(const NoteText& object, QPointF point) {
+    const QPointF centre(object.x + object.width / 2, object.y + object.height / 2);
+    const QPointF d = point - centre;
+    const double c = std::cos(object.angle);
+    const double s = std::sin(object.angle);
+    const double u = d.x() * c + d.y() * s;
+    const double v = -d.x() * s + d.y() * c;
+    return -object.width / 2 <= u && u < object.width / 2 && -object.height / 2 <= v && v < object.height / 2;
+}
+
+}  // namespace
+
+// --- page points, pressure and nib ------------------------------------------------------
+
+double EditorScreenState::viewScale() const {
+    const QTransform view = viewTransform ? viewTransform->value() : QTransform();
+    const double zoom = std::max(std::hypot(view.m11(), view.m12()), std::hypot(view.m21(), view.m22()));
+    return pageScale * zoom;
+}
+
+QPointF EditorScreenState::point(QPointF local, double laidOutWidth) {
+    const NotePagePtr current = page();
+    const double scale = laidOutWidth > 0 ? current->width / laidOutWidth : 1.0;
+    const QPointF p(std::clamp(local.x() * scale, 0.0, current->width),
+                    std::clamp(local.y() * scale, 0.0, current->height));
+    // The drafting aids may pick up a stroke that runs along one of them.
+    if (liveInk && !aidTrace && !current->draftingAids.isEmpty())
+        captureAidDuringStroke(p);
+    return p;
+}
+
+double EditorScreenState::contactPressure(const series::PointerEvent& event) const {
+    return notes::contactPressure(pressureReading(event));
+}
+
+double EditorScreenState::rawEventPressure(const series::PointerEvent& event) const {
+    return penWidthPressure(penKind, pressureReading(event), NotesAppearance::instance().pressureCurve, 1.0);
+}
+
+double EditorScreenState::baseEventPressure(const series::PointerEvent& event) const {
+    return (rawEventPressure(event) - 1.0) * penSensitivity + 1.0;
+}
+
+double EditorScreenState::eventPressure(const series::PointerEvent& event) {
+    const double base = baseEventPressure(event);
+    if (penKind == QLatin1String("brush"))
+        return brushDynamics.sample(event.screenPosition, PenTime(event.timestamp), base);
+    return base;
+}
+
+QPointF EditorScreenState::eventNib(const series::PointerEvent& event) const {
+    return notes::eventNib(penKind, {.stylus = event.isStylus(), .tilt = event.tilt, .orientation = event.orientation});
+}
+
+QPointF EditorScreenState::writingSnap(QPointF point, const QSet<const NoteText*>& excluded) {
+    if (aidTrace)
+        return point;
+    const NotesAppearance& appearance = NotesAppearance::instance();
+    const double radius = kSnapScreenRadius / std::clamp(viewScale(), 0.3, 8.0);
+    return snapWritingPoint(point, *page(), excluded, appearance.snapGrid, appearance.snapObjects, radius);
+}
+
+// --- writing flag and live cache ----------------------------------------------------------
+
 void EditorScreenState::syncInkActivity(bool immediate) {
-    const bool writing = contactPointer.has_value() || crossPagePointer.has_value() || zoomPanePointer.has_value();
+    const series::SeriesAppLifecycle* lifecycle = series::SeriesAppLifecycle::instance();
+    const bool resumed = !lifecycle || lifecycle->resumed();
+    const bool contactWrites =
+        contactPointer && !panTrace && (liveInk || tool == Tool::eraser || tool == Tool::select);
+    const bool writing = resumed && (crossPagePointer.has_value() || contactWrites ||
+                                     (zoomPanePointer && zoomPaneInk) || compassInk || !aidPointers.isEmpty());
     if (writing == inkActivityReported && !(immediate && !writing))
         return;
     inkActivityReported = writing;
     InkActivity::instance()->setWriting(this, writing, immediate);
+}
+
+LiveInkCache* EditorScreenState::liveCache() {
+    if (!liveInk) {
+        resetLiveCache();
+        return nullptr;
+    }
+    if (liveCache_ && liveCacheStroke.lock() == liveInk)
+        return liveCache_.get();
+    resetLiveCache();
+    liveCache_ = std::make_unique<LiveInkCache>();
+    liveCacheStroke = liveInk;
+    return liveCache_.get();
+}
+
+void EditorScreenState::resetLiveCache() {
+    if (liveCache_)
+        liveCache_->reset();
+    liveCache_.reset();
+    liveCacheStroke.reset();
+}
+
+// --- pen-down ------------------------------------------------------------------------------
+
+void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth) {
+    const PenTime time(event.timestamp);
+    // 1. Reading mode, and pointers of page-object boxes.
+    if (!editing || objectPointers.contains(event.pointer))
+        return;
+    NotePagePtr current = page();
+
+    // 2. The fill tool fills and does nothing else.
+    if (tool == Tool::fill) {
+        if (!busy && current->canWrite())
+            fillAt(point(event.position, laidOutWidth));
+        return;
+    }
+
+    // 3. The drafting aids see the event first.
+    if (aidTouchDown(event))
+        return;
+
+    // 4. Audio review: a touch or the stylus tip plays what was recorded there.
+    if (audioReview && (event.kind == series::PointerKind::Touch || event.kind == series::PointerKind::Stylus)) {
+        const QPointF p = point(event.position, laidOutWidth);
+        if (!recordingSession)
+            return;
+        const QList<QPointF> probe{p - QPointF(3, 0), p + QPointF(3, 0)};
+        for (qsizetype i = current->ink.size() - 1; i >= 0; --i) {
+            const InkPtr& ink = current->ink[i];
+            if (current->isVisible(*ink) && ink->audioId() && lassoTouchesInk(probe, ink)) {
+                recordingSession->playInk(*ink);
+                return;
+            }
+        }
+        for (qsizetype i = current->texts.size() - 1; i >= 0; --i) {
+            const NoteText& object = *current->texts[i];
+            if (current->isVisible(object) && object.audioId &&
+                QRectF(object.x, object.y, object.width, object.height).contains(p)) {
+                recordingSession->playReference(*object.audioId, object.audioMs.value_or(0));
+                return;
+            }
+        }
+        return;
+    }
+
+    // 5. The stylus's priority over fingers and palm rejection; the writing zoom window
+    // holds its own contact.
+    prioritizeWritingStylus(event);
+    if (rejectPalm(event))
+        return;
+    if (zoomPanePointer)
+        return;
+
+    const bool touch = event.kind == series::PointerKind::Touch;
+    const qsizetype othersDown = pointerPositions.size() - (pointerPositions.contains(event.pointer) ? 1 : 0);
+    const bool pinching = pinchMatrix.has_value();
+
+    // 6. A first finger keeps the undo lists for a two-finger tap.
+    if (touch && othersDown == 0 && !contactPointer) {
+        undoAtFirstTouch = undoStack;
+        redoAtFirstTouch = redoStack;
+    }
+
+    // 7. The contact's event and whether it may be a scribble gesture.
+    lastContactEvent = event;
+    gestureAllowed = !writingIntent || writingIntent->canGesture(time);
+
+    // 8. Text editing ends for a shape's text, and for any text under a finger while only
+    // the stylus writes.
+    if (editedText && ((editedText->isShape() && tool != Tool::hand) || (stylusOnly() && touch)))
+        setState([this] { finishText(); });
+    stickyTap.reset();
+
+    // 9. No contact while busy, under several fingers or during a pinch.
+    if (busy || othersDown > 1 || pinching)
+        return;
+
+    const QPointF p = point(event.position, laidOutWidth);
+
+    // 10. A pen-down on a sticky note may be a tap that opens it for typing.
+    if (isPenTool() && !contactPointer && current->canWrite()) {
+        NoteTextPtr top;
+        for (const NoteTextPtr& object : current->texts)
+            if (current->isVisible(*object) && rotatedBoxContains(*object, p) && (!top || object->z() >= top->z()))
+                top = object;
+        if (top && top->isStickyNote() && current->canEdit(*top))
+            stickyTap = StickyTap{top, event.pointer, event.screenPosition, redoStack, time};
+    }
+
+    // 11. The hand tool over the selection drags it.
+    const bool hasSelection = !selectedInk.isEmpty() || !selectedTexts.isEmpty();
+    if (tool == Tool::hand && hasSelection && selectionRect && selectionRect->contains(p))
+        tool = Tool::select;
+
+    // 12. Pan: the hand tool, or a finger while only the stylus writes.
+    if (tool == Tool::hand || (stylusOnly() && touch)) {
+        if (!editedText && !contactPointer) {
+            contactPointer = event.pointer;
+            panPageChanged = false;
+            panStart = event.screenPosition;
+            panScale = viewScale();
+            panMatrix = viewTransform ? viewTransform->value() : QTransform();
+            panTrace = std::make_shared<Ink>(QList<QPointF>{p}, penColor, penWidth);
+        }
+        return;
+    }
+
+    // 13. Writing.
+    if (busy || othersDown > 1 || pinching || contactPointer || (stylusOnly() && !event.isStylus()))
+        return;
+    // 13.1 Only a visible, unlocked layer takes a contact.
+    if (!current->canWrite()) {
+        notice(QStringLiteral("表示中でロックされていないレイヤーを選んでください。"));
+        return;
+    }
+    // 13.2 A cross-page contact left open by an earlier pointer is closed.
+    if (crossPagePointer && !crossRouting)
+        finishCrossPageContact();
+    current = page();
+    // 13.3 The page visit, for the recording's page marks.
+    if (recordingSession)
+        recordingSession->visitPage(current->id);
+    // 13.4 The unclamped point may start an aid trace.
+    const double scale = laidOutWidth > 0 ? current->width / laidOutWidth : 1.0;
+    beginAidTrace(event.position * scale);
+    // 13.5 The page point; the line tool's ends snap.
+    QPointF start = point(event.position, laidOutWidth);
+    if (tool == Tool::line)
+        start = writingSnap(start);
+    // 13.6 The cross-page contact's last position, the time and the first pressure.
+    if (!crossRouting)
+        crossPageLastPosition = event.screenPosition;
+    downTime = time;
+    peakPressure = event.pressure;
+    // 13.7 A light stylus touch right at the end of the previous stroke may be a bounce.
+    const bool usableRange = event.pressureMax > event.pressureMin;
+    bounceCandidate = event.isStylus() && tool != Tool::marker && penKind != QLatin1String("permanent") &&
+                      lastStrokeEndTime && time - *lastStrokeEndTime < std::chrono::milliseconds(35) &&
+                      lastStrokeEnd && distance(start, *lastStrokeEnd) * viewScale() < 7 && usableRange &&
+                      (event.pressure - event.pressureMin) / (event.pressureMax - event.pressureMin) < 0.12;
+    // 13.8 Ink tools and lasso starts.
+    const bool inkTool = isPenTool() || tool == Tool::line || tool == Tool::eraser;
+    const bool lassoStart = tool == Tool::select && !(selectionRect && hasSelection && selectionRect->contains(start));
+    // 13.9 The tap anchor, for the dot a double tap leaves.
+    NotePagePtr snapshot;
+    if (!tapAnchor && !lassoStart) {
+        if (inkTool) {
+            tapAnchor = InkTapAnchor{current->id, undoStack, redoStack};
+        } else {
+            snapshot = current->copy();
+            tapAnchor = snapshot;
+            tapTexts = current->copy()->texts;
+        }
+        tapUndoLength = int(undoStack.size());
+        if (!tapTimer) {
+            tapTimer = new QTimer(this);
+            tapTimer->setSingleShot(true);
+            connect(tapTimer, &QTimer::timeout, this, [this] {
+                tapAnchor.reset();
+                tapTexts.clear();
+            });
+        }
+        tapTimer->start(kTapAnchorMs);
+    }
+    // 13.10 Text boxes and sticky notes.
+    if (tool == Tool::text || tool == Tool::sticky) {
+        editText(start);
+        return;
+    }
+    // 13.11 The shape hold starts again; handwriting conversion waits for the pen.
+    if (holdTimer)
+        holdTimer->stop();
+    shapeHeld = false;
+    holdAnchor.reset();
+    EditorHandwritingQueue* queue = autoHandwritingQueue();
+    if (queue)
+        queue->pause();
+    convertStroke = queue && queue->enabled() && tool == Tool::pen && !laserOn && !aidTrace;
+    // 13.12 The contact begins.
+    contactPointer = event.pointer;
+    strokeStart = start;
+    lastPoint = start;
+    if (penKind == QLatin1String("brush"))
+        brushDynamics.reset(event.screenPosition, time);
+    const double contact = contactPressure(event);
+    const double width = eventPressure(event);
+    liveFilter.reset();
+    liveFilter.add(start, time, contact, width, viewScale());
+    contactPressures = {contact};
+    rawPoints = {start};
+    sampleTimes = {time};
+    // 13.13 The undo record.
+    if (inkTool)
+        checkpointInk();
+    else if (!lassoStart)
+        checkpoint(snapshot ? snapshot : current->copy());
+    // 13.14 The tool's first step.
+    const QPointF nib = eventNib(event);
+    setState([&] {
+        if (tool == Tool::eraser) {
+            eraseAt(start);
+        } else if (tool == Tool::select) {
+            if (lassoStart) {
+                selectedInk.clear();
+                selectedTexts.clear();
+                lassoPath = {start};
+                selectionRect = QRectF(start, QSizeF(0, 0));
+            }
+        } else if (tool == Tool::pen || tool == Tool::marker || tool == Tool::cover || tool == Tool::line) {
+            const bool recording = recordingSession && recordingSession->recording();
+            liveInk = std::make_shared<Ink>(
+                QList<QPointF>{start}, penColor, penWidth,
+                InkOptions{.z = current->nextZ(),
+                           .layerId = current->activeLayerId,
+                           .penStyle = penKind,
+                           .smooth = tool != Tool::line && !aidTrace,
+                           .linePattern = linePattern,
+                           .pressures = {width},
+                           .nibs = {nib},
+                           .marker = tool == Tool::marker,
+                           .cover = tool == Tool::cover,
+                           .audioId = recording ? recordingSession->recordingId() : std::nullopt,
+                           .audioMs = recording ? recordingSession->elapsedMs() : std::nullopt});
+            attachStickyInk(*current, *liveInk);
+            armShapeHold(start);
+        }
+    });
+}
+
+// --- pen-move ------------------------------------------------------------------------------
+
+void EditorScreenState::move(series::PointerEvent& event, double laidOutWidth) {
+    // 1. A sticky-note tap ends once the pointer travels.
+    if (stickyTap && stickyTap->pointer == event.pointer &&
+        distance(event.screenPosition, stickyTap->globalPosition) > 6)
+        stickyTap.reset();
+    // 2. A held shape ignores further moves.
+    if (contactPointer == event.pointer && shapeHeld && liveInk)
+        return;
+    // 3. Contacts that reach another page.
+    if (routeAcrossPages(event))
+        return;
+    // 4. Only the contact's pointer goes on.
+    if (aidPointers.contains(event.pointer) || contactPointer != event.pointer)
+        return;
+    lastContactEvent = event;
+
+    // 5. Pan.
+    if (panTrace) {
+        if (panStart && !panTrace->points.isEmpty())
+            panTrace->points.add(panTrace->points.first() + (event.screenPosition - *panStart) / panScale);
+        if (event.kind == series::PointerKind::Touch && flingPointer == event.pointer &&
+            pointerPositions.size() == 1) {
+            if (flingTracker)
+                flingTracker->addPosition(event.timestamp, event.screenPosition);
+            lastPanMoveTime = PenTime(event.timestamp);
+        }
+        const QPointF d = navigationDelta(event.screenPosition - panStart.value_or(event.screenPosition));
+        if (viewTransform)
+            viewTransform->setValue(panMatrix.value_or(QTransform()) * QTransform::fromTranslate(d.x(), d.y()));
+        if (std::hypot(d.x(), d.y()) > 3)
+            panned = true;
+        if (settleContinuousPage()) {
+            panPageChanged = true;
+            panMatrix = viewTransform ? viewTransform->value() : QTransform();
+            panStart = event.screenPosition;
+        }
+        return;
+    }
+
+    // 6. Every other contact.
+    const QPointF p = point(event.position, laidOutWidth);
+    if (strokeStart && distance(p, *strokeStart) * viewScale() > 3)
+        doubleTapZoom = false;
+    peakPressure = std::max(peakPressure, double(event.pressure));
+    const bool nothingSelected = selectedInk.isEmpty() && selectedTexts.isEmpty();
+    const bool strokeMove = liveInk && !shapeHeld && tool != Tool::select && tool != Tool::eraser;
+    const bool lassoMove = tool == Tool::select && nothingSelected;
+    bool advance = true;
+    if (strokeMove || lassoMove) {
+        advance = updateContact(p, event);
+        syncInkActivity();
+        if (liveRepaint)
+            liveRepaint->bump();
+    } else {
+        setState([&] { advance = updateContact(p, event); });
+    }
+    if (advance)
+        lastPoint = p;
+}
+
+// The update step of a move: one sample of the contact. False when the sample was
+// dropped (the contact's last point stays).
+bool EditorScreenState::updateContact(QPointF p, const series::PointerEvent& event) {
+    // 1. Eraser.
+    if (tool == Tool::eraser) {
+        eraseAt(p);
+        return true;
+    }
+    const bool nothingSelected = selectedInk.isEmpty() && selectedTexts.isEmpty();
+    // 2. Lasso.
+    if (tool == Tool::select && nothingSelected) {
+        lassoPath.append(p);
+        const QRectF rect = selectionRect.value_or(QRectF(p, QSizeF(0, 0)));
+        selectionRect = QRectF(QPointF(std::min(rect.left(), p.x()), std::min(rect.top(), p.y())),
+                               QPointF(std::max(rect.right(), p.x()), std::max(rect.bottom(), p.y())));
+        return true;
+    }
+    // 3. Selection drag.
+    if (tool == Tool::select) {
+        const QPointF d = p - lastPoint.value_or(p);
+        const QPointF corner = selectionRect ? selectionRect->topLeft() : QPointF();
+        QSet<const NoteText*> excluded;
+        for (const auto& object : std::as_const(selectedTexts))
+            excluded.insert(object.get());
+        const QPointF step = writingSnap(corner + d, excluded) - corner;
+        if (step.isNull())
+            return true;
+        const NotePagePtr current = page();
+        for (const int at : std::as_const(selectedInk)) {
+            if (at < 0 || at >= current->ink.size())
+                continue;
+            const InkPtr& ink = current->ink[at];
+            QList<QPointF> points = ink->points.items();
+            for (QPointF& each : points)
+                each += step;
+            QList<GeometryClip> clips;
+            for (const GeometryClip& clip : ink->clips()) {
+                QList<QPointF> corners = clip.points();
+                for (QPointF& each : corners)
+                    each += step;
+                clips.append(clip.withPoints(corners));
+            }
+            auto moved = std::make_shared<Ink>(points, ink->color(), ink->width(),
+                                               InkOptions{.z = current->nextZ(),
+                                                          .layerId = current->activeLayerId,
+                                                          .penStyle = ink->penStyle(),
+                                                          .smooth = ink->smooth(),
+                                                          .linePattern = ink->linePattern(),
+                                                          .pressures = ink->pressures.items(),
+                                                          .nibs = ink->nibs.items(),
+                                                          .marker = ink->marker(),
+                                                          .cover = ink->cover(),
+                                                          .revealed = ink->revealed(),
+                                                          .stickyId = ink->stickyId(),
+                                                          .clips = clips,
+                                                          .audioId = ink->audioId(),
+                                                          .audioMs = ink->audioMs(),
+                                                          .commentId = ink->commentId});
+            current->ink[at] = moved;
+        }
+        for (const auto& object : std::as_const(selectedTexts)) {
+            object->x += step.x();
+            object->y += step.y();
+        }
+        if (selectionRect)
+            selectionRect->translate(step);
+        for (QPointF& each : lassoPath)
+            each += step;
+        return true;
+    }
+    // 4. Stroke.
+    if (!liveInk)
+        return true;
+    if (shapeHeld)
+        return true;
+    const double scale = viewScale();
+    if (!liveInk->points.isEmpty() && distance(p, liveInk->points.last()) * scale < kMinSampleDistance)
+        return false;
+    rawPoints.append(p);
+    const PenTime time(event.timestamp);
+    if (tool == Tool::line) {
+        const QPointF first = liveInk->points.first();
+        const QPointF v = p - first;
+        const double angle = snapNoteAngle(std::atan2(v.y(), v.x()));
+        const double length = std::hypot(v.x(), v.y());
+        const QPointF target = writingSnap(first + length * QPointF(std::cos(angle), std::sin(angle)));
+        const double width = eventPressure(event);
+        if (liveInk->points.size() == 1)
+            liveInk->points.add(target);
+        else
+            liveInk->points.set(1, target);
+        if (liveInk->pressures.size() < 2)
+            liveInk->pressures.add(width);
+        else
+            liveInk->pressures.set(1, width);
+    } else {
+        const std::span<const QPointF> accepted =
+            liveFilter.add(p, time, contactPressure(event), eventPressure(event), scale);
+        const QPointF nib = eventNib(event);
+        const auto widths = liveFilter.widthPressures();
+        const auto times = liveFilter.times();
+        const auto contacts = liveFilter.contactPressures();
+        for (size_t i = 0; i < accepted.size(); ++i) {
+            liveInk->points.add(accepted[i]);
+            liveInk->pressures.add(widths[i]);
+            liveInk->nibs.add(nib);
+            sampleTimes.append(times[i]);
+            contactPressures.append(contacts[i]);
+        }
+    }
+    armShapeHold(p);
+    return true;
 }
 
 }  // namespace notes

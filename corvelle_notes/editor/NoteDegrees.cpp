@@ -14,4 +14,17 @@ int signedNoteDegrees(double radians) {
     return int(std::lround(degrees));
 }
 
+double snapNoteAngle(double radians) {
+    if (!std::isfinite(radians))
+        return radians;
+    const double degrees = radians * 180.0 / M_PI;
+    // std::round takes halves away from zero.
+    const double a30 = 30.0 * std::round(degrees / 30.0);
+    const double a45 = 45.0 * std::round(degrees / 45.0);
+    const double target = std::abs(degrees - a30) <= std::abs(degrees - a45) ? a30 : a45;
+    if (std::abs(degrees - target) <= 2.5)
+        return target * M_PI / 180.0;
+    return radians;
+}
+
 }  // namespace notes

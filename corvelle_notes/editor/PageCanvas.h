@@ -107,6 +107,7 @@ public:
     ~PageCanvas() override;
 
     void setHandlers(PageCanvasHandlers handlers);
+    const PageCanvasHandlers& handlers() const { return handlers_; }
     // One build: the layout pass and the layers of the current page.
     void build(PageCanvasInput input);
     const PageCanvasInput& input() const { return input_; }

@@ -14,20 +14,21 @@ public:
     static constexpr PenTime kGestureDelay = std::chrono::milliseconds(450);
     static constexpr PenTime kTapSequence = std::chrono::milliseconds(300);
 
-    // Written by the editor at every pen-up.
+    // The last pen lift that finished a stroke; written by the editor's pen-up.
     std::optional<PenTime> lastPenUp;
-    std::optional<PenTime> tapSequenceStart;
+    // When the current sequence of touch taps began.
+    std::optional<PenTime> tapStart;
 
-    // No pen-up yet, or more than 450 ms since the last one.
-    bool canGesture(PenTime time) const { return !lastPenUp || time - *lastPenUp > kGestureDelay; }
+    // No pen lift yet, or at least 450 ms since the last one.
+    bool canGesture(PenTime time) const { return !lastPenUp || time - *lastPenUp >= kGestureDelay; }
     // Within 300 ms of the tap sequence's start.
     bool inTapSequence(PenTime time) const {
-        return tapSequenceStart && time >= *tapSequenceStart && time - *tapSequenceStart <= kTapSequence;
+        return tapStart && time >= *tapStart && time - *tapStart <= kTapSequence;
     }
     // Starts a new tap sequence unless one is running.
     void tapStarted(PenTime time) {
         if (!inTapSequence(time))
-            tapSequenceStart = time;
+            tapStart = time;
     }
 };
 

@@ -1,0 +1,303 @@
+// Pointer routing of the editor: finger taps, the stylus's priority over fingers, palm
+// rejection, pinches and the tap anchor.
+
+#include "EditorInputFixture.h"
+
+#include <QLineF>
+
+using namespace notes;
+using namespace notes::testing;
+
+namespace {
+
+// The editor --------------------------------------------------------------------------------
+
+class EditorRoutingTest : public EditorInputFixture {
+protected:
+    // Like send(), but the canvas-wide handler gets the position in canvas coordinates, as
+    // the canvas's own listener hands it.
+    void route(series::PointerEvent e, bool onPage = true) {
+        const PageCanvasHandlers& handlers = canvas().handlers();
+        const double width = canvas().layout().laidOutWidth;
+        series::PointerEvent wide = e;
+        wide.position = canvas().mapFrom(window.get(), e.windowPosition);
+        switch (e.phase) {
+        case Phase::Down:
+            if (onPage && handlers.down)
+                handlers.down(e, width);
+            handlers.touchDown(wide);
+            break;
+        case Phase::Move:
+            if (onPage && handlers.move)
+                handlers.move(e, width);
+            handlers.touchMove(wide);
+            break;
+        default:
+            if (onPage && handlers.up)
+                handlers.up(e);
+            handlers.touchEnd(wide);
+            break;
+        }
+    }
+
+    void finger(Phase phase, QPointF at, double ms, qint64 pointer) { route(event(Kind::Touch, phase, at, ms, pointer)); }
+    // A finger at a point of the canvas (whatever the view).
+    void fingerAt(Phase phase, QPointF onCanvas, double ms, qint64 pointer) {
+        route(event(Kind::Touch, phase, canvas().toPage(onCanvas), ms, pointer));
+    }
+
+    // A stylus stroke across the page that ends at `ms` + 80.
+    void writeStroke(double ms, double y = 300) {
+        for (int i = 0; i <= 10; ++i)
+            route(event(Kind::Stylus, i == 0 ? Phase::Down : Phase::Move, QPointF(100 + 20 * i, y), ms + 8 * i, 50));
+        route(event(Kind::Stylus, Phase::Up, QPointF(300, y), ms + 80, 50));
+    }
+
+    // A tap of `count` fingers landing 40 ms apart from `ms`, all lifted by `ms` + 300.
+    void fingerTap(int count, double ms, qint64 firstPointer = 10) {
+        for (int i = 0; i < count; ++i)
+            finger(Phase::Down, QPointF(200 + 60 * i, 600), ms + 40 * i, firstPointer + i);
+        for (int i = 0; i < count; ++i)
+            finger(Phase::Up, QPointF(200 + 60 * i, 600), ms + 200 + 30 * i, firstPointer + i);
+    }
+
+    double zoom() const { return editors.back()->viewTransform->value().m11(); }
+};
+
+TEST_F(EditorRoutingTest, TwoFingerTapUndoesOnceAndLeavesNoDotThreeRedoFourNothing) {
+    open(blankNotebook());
+    writeStroke(1000);
+    writeStroke(1200, 400);
+    ASSERT_EQ(page()->ink.size(), 2);
+    ASSERT_EQ(editor().undoStack.size(), 2);
+
+    fingerTap(2, 3000);
+    EXPECT_EQ(page()->ink.size(), 1) << "one undo, and the first finger's dot is gone";
+    EXPECT_EQ(editor().undoStack.size(), 1);
+    EXPECT_EQ(editor().redoStack.size(), 1);
+    EXPECT_FALSE(editor().liveInk);
+    EXPECT_FALSE(editor().contactPointer);
+
+    fingerTap(3, 4000);
+    EXPECT_EQ(page()->ink.size(), 2);
+    EXPECT_EQ(editor().undoStack.size(), 2);
+    EXPECT_TRUE(editor().redoStack.isEmpty());
+
+    fingerTap(4, 5000);
+    EXPECT_EQ(page()->ink.size(), 2);
+    EXPECT_EQ(editor().undoStack.size(), 2);
+    EXPECT_TRUE(editor().redoStack.isEmpty());
+    EXPECT_TRUE(editor().pointerPositions.isEmpty());
+    EXPECT_TRUE(editor().touchPointers.isEmpty());
+}
+
+TEST_F(EditorRoutingTest, LateSecondFingerOrSlideDoesNotUndo) {
+    open(blankNotebook());
+    writeStroke(1000);
+    ASSERT_EQ(page()->ink.size(), 1);
+
+    // 200 ms apart.
+    finger(Phase::Down, QPointF(200, 600), 3000, 10);
+    finger(Phase::Down, QPointF(300, 600), 3200, 11);
+    finger(Phase::Up, QPointF(200, 600), 3250, 10);
+    finger(Phase::Up, QPointF(300, 600), 3300, 11);
+    EXPECT_EQ(page()->ink.size(), 1);
+    EXPECT_EQ(editor().undoStack.size(), 1);
+
+    // A 13 px slide of the second finger.
+    const double px = 1.0 / canvas().layout().pageScale;
+    finger(Phase::Down, QPointF(200, 600), 4000, 12);
+    finger(Phase::Down, QPointF(300, 600), 4050, 13);
+    finger(Phase::Move, QPointF(300 + 13 * px, 600), 4100, 13);
+    finger(Phase::Up, QPointF(200, 600), 4200, 12);
+    finger(Phase::Up, QPointF(300 + 13 * px, 600), 4250, 13);
+    EXPECT_EQ(page()->ink.size(), 1);
+    EXPECT_EQ(editor().undoStack.size(), 1);
+    EXPECT_TRUE(editor().redoStack.isEmpty());
+}
+
+TEST_F(EditorRoutingTest, BusyEditorDropsFingerTap) {
+    open(blankNotebook());
+    writeStroke(1000);
+    editor().busy = true;
+    fingerTap(2, 3000);
+    editor().busy = false;
+    EXPECT_EQ(page()->ink.size(), 1);
+    EXPECT_EQ(editor().undoStack.size(), 1);
+}
+
+TEST_F(EditorRoutingTest, StylusTakesBackTheFingerStroke) {
+    open(blankNotebook());
+    writeStroke(1000);
+    const QList<EditorUndoEntry> undoBefore = editor().undoStack;
+    editor().redoStack = {page()->copy()};
+    const QList<EditorUndoEntry> redoBefore = editor().redoStack;
+    const QTransform viewBefore = editor().viewTransform->value();
+
+    // A finger writes...
+    finger(Phase::Down, QPointF(100, 500), 3000, 10);
+    for (int i = 1; i <= 5; ++i)
+        finger(Phase::Move, QPointF(100 + 20 * i, 500), 3000 + 10 * i, 10);
+    ASSERT_TRUE(editor().liveInk);
+    ASSERT_EQ(editor().contactPointer, 10);
+
+    // ...until the stylus lands: the finger's stroke is gone, the stylus writes.
+    route(event(Kind::Stylus, Phase::Down, QPointF(400, 700), 3100, 50));
+    EXPECT_EQ(editor().contactPointer, 50);
+    EXPECT_EQ(editor().stylusPointer, 50);
+    ASSERT_TRUE(editor().liveInk);
+    EXPECT_EQ(editor().liveInk->points.first(), QPointF(400, 700));
+    EXPECT_EQ(editor().undoStack.size(), undoBefore.size() + 1) << "the stylus's own record only";
+    EXPECT_TRUE(editor().touchPointers.isEmpty());
+    EXPECT_EQ(editor().pointerPositions.keys(), QList<qint64>{50});
+
+    // The finger neither writes, pans nor pinches any more; a second finger is a palm.
+    finger(Phase::Move, QPointF(300, 500), 3110, 10);
+    finger(Phase::Down, QPointF(600, 500), 3115, 11);
+    finger(Phase::Move, QPointF(650, 550), 3120, 11);
+    EXPECT_EQ(editor().viewTransform->value(), viewBefore);
+    route(event(Kind::Stylus, Phase::Move, QPointF(450, 700), 3130, 50));
+    route(event(Kind::Stylus, Phase::Move, QPointF(500, 720), 3140, 50));
+    finger(Phase::Up, QPointF(300, 500), 3150, 10);
+    finger(Phase::Up, QPointF(650, 550), 3150, 11);
+    route(event(Kind::Stylus, Phase::Up, QPointF(500, 720), 3160, 50));
+
+    ASSERT_EQ(page()->ink.size(), 2);
+    EXPECT_EQ(page()->ink.last()->points.first(), QPointF(400, 700));
+    EXPECT_EQ(editor().undoStack.size(), undoBefore.size() + 1);
+    EXPECT_TRUE(editor().redoStack.isEmpty()) << "the stylus's stroke is a new edit";
+    EXPECT_FALSE(editor().stylusPointer);
+    EXPECT_TRUE(editor().pointerPositions.isEmpty());
+
+    // The fingers pushed aside do not spoil later finger taps.
+    fingerTap(2, 5000, 20);
+    EXPECT_EQ(page()->ink.size(), 1);
+}
+
+TEST_F(EditorRoutingTest, PalmRejection) {
+    open(blankNotebook());
+    struct Case {
+        const char* mode;
+        double afterLiftMs;
+        bool laser;
+        bool rejected;
+    };
+    const Case cases[] = {
+        {"strong", 600, false, true}, {"strong", 700, false, false}, {"standard", 1, false, false},
+        {"strong", 600, true, false},
+    };
+    double ms = 10000;
+    for (const Case& c : cases) {
+        NotesAppearance::instance().palmRejection = QString::fromLatin1(c.mode);
+        editor().laserOn = c.laser;
+        writeStroke(ms);
+        const double lift = ms + 80;
+        const qint64 pointer = qint64(ms);
+        const qsizetype strokes = page()->ink.size();
+        finger(Phase::Down, QPointF(500, 800), lift + c.afterLiftMs, pointer);
+        EXPECT_EQ(!editor().pointerPositions.contains(pointer), c.rejected) << c.mode << " " << c.afterLiftMs;
+        finger(Phase::Up, QPointF(500, 800), lift + c.afterLiftMs + 20, pointer);
+        EXPECT_TRUE(editor().pointerPositions.isEmpty());
+        if (!c.laser)
+            EXPECT_EQ(page()->ink.size(), strokes + (c.rejected ? 0 : 1)) << "an accepted finger writes a dot";
+        ms += 5000;
+    }
+
+    // While a stylus is down every touch is a palm, whatever the preference; with the
+    // laser on none is.
+    NotesAppearance::instance().palmRejection = QStringLiteral("standard");
+    editor().laserOn = false;
+    editor().stylusPointer = 99;
+    series::PointerEvent touch = event(Kind::Touch, Phase::Down, QPointF(10, 10), ms);
+    EXPECT_TRUE(editor().rejectPalm(touch));
+    EXPECT_FALSE(editor().rejectPalm(event(Kind::Mouse, Phase::Down, QPointF(10, 10), ms)));
+    editor().laserOn = true;
+    EXPECT_FALSE(editor().rejectPalm(touch));
+    editor().stylusPointer.reset();
+    editor().laserOn = false;
+}
+
+TEST_F(EditorRoutingTest, PinchZoomStaysWithinHalfAndFive) {
+    open(blankNotebook());
+    // Spread far apart: the zoom stops at 5.
+    fingerAt(Phase::Down, QPointF(490, 350), 1000, 10);
+    fingerAt(Phase::Down, QPointF(510, 350), 1020, 11);
+    EXPECT_TRUE(editor().pinched);
+    fingerAt(Phase::Move, QPointF(100, 350), 1040, 10);
+    fingerAt(Phase::Move, QPointF(900, 350), 1060, 11);
+    EXPECT_DOUBLE_EQ(zoom(), 5.0);
+    fingerAt(Phase::Up, QPointF(100, 350), 1080, 10);
+    fingerAt(Phase::Up, QPointF(900, 350), 1090, 11);
+    EXPECT_TRUE(page()->ink.isEmpty()) << "a pinch writes nothing";
+    EXPECT_TRUE(editor().undoStack.isEmpty());
+    EXPECT_FALSE(editor().pinched);
+
+    // Pinched together: it stops at 0.5; spread again it follows the fingers.
+    editor().viewTransform->setValue(QTransform());
+    fingerAt(Phase::Down, QPointF(200, 350), 2000, 12);
+    fingerAt(Phase::Down, QPointF(800, 350), 2020, 13);
+    fingerAt(Phase::Move, QPointF(490, 350), 2040, 12);
+    fingerAt(Phase::Move, QPointF(510, 350), 2060, 13);
+    EXPECT_DOUBLE_EQ(zoom(), 0.5);
+    fingerAt(Phase::Move, QPointF(350, 350), 2080, 12);
+    fingerAt(Phase::Move, QPointF(650, 350), 2090, 13);
+    EXPECT_NEAR(zoom(), 0.5, 1e-9);
+    fingerAt(Phase::Move, QPointF(200, 300), 2100, 12);
+    fingerAt(Phase::Move, QPointF(800, 300), 2110, 13);
+    EXPECT_NEAR(zoom(), 1.0, 1e-9);
+    // The pinch's midpoint moved 50 px up: so did the view.
+    EXPECT_NEAR(editor().viewTransform->value().dy(), -50, 1e-9);
+    fingerAt(Phase::Up, QPointF(200, 300), 2120, 12);
+    fingerAt(Phase::Up, QPointF(800, 300), 2130, 13);
+}
+
+TEST_F(EditorRoutingTest, HandToolFingerPansTheView) {
+    open(blankNotebook());
+    editor().chooseTool(Tool::hand);
+    const QTransform before = editor().viewTransform->value();
+    // Beside the page: the canvas-wide handlers alone.
+    route(event(Kind::Touch, Phase::Down, QPointF(-20, 500), 1000, 10), false);
+    series::PointerEvent move = event(Kind::Touch, Phase::Move, QPointF(-20, 450), 1010, 10);
+    move.delta = QPointF(0, -30);
+    route(move, false);
+    route(event(Kind::Touch, Phase::Up, QPointF(-20, 450), 1400, 10), false);
+    EXPECT_EQ(editor().viewTransform->value(), before * QTransform::fromTranslate(0, -30));
+    EXPECT_TRUE(page()->ink.isEmpty());
+}
+
+TEST_F(EditorRoutingTest, RestoreTapInkTakesBackTheTapsOfADoubleTap) {
+    open(blankNotebook());
+    writeStroke(1000);
+    const QList<EditorUndoEntry> undoBefore = editor().undoStack;
+
+    // Two pen taps: both are taken back to the anchor of the first.
+    route(event(Kind::Stylus, Phase::Down, QPointF(500, 500), 3000, 51));
+    route(event(Kind::Stylus, Phase::Up, QPointF(500, 500), 3050, 51));
+    ASSERT_TRUE(editor().tapAnchor);
+    route(event(Kind::Stylus, Phase::Down, QPointF(502, 501), 3150, 52));
+    route(event(Kind::Stylus, Phase::Up, QPointF(502, 501), 3200, 52));
+    ASSERT_EQ(page()->ink.size(), 3);
+    editor().restoreTapInk();
+    EXPECT_EQ(page()->ink.size(), 1);
+    EXPECT_EQ(editor().undoStack, undoBefore);
+
+    // A page copy: the page gets its ink back and the undo list its length.
+    const InkPtr kept = page()->ink.first();
+    editor().tapAnchor = TapAnchor(page()->copy());
+    editor().tapUndoLength = int(editor().undoStack.size());
+    editor().checkpoint();
+    page()->ink.clear();
+    editor().restoreTapInk();
+    ASSERT_EQ(page()->ink.size(), 1);
+    EXPECT_EQ(page()->ink.first()->points.items(), kept->points.items());
+    EXPECT_EQ(editor().undoStack.size(), editor().tapUndoLength);
+
+    // An anchor of another page changes nothing.
+    auto other = std::make_shared<NotePage>();
+    editor().tapAnchor = TapAnchor(other);
+    page()->ink.clear();
+    editor().restoreTapInk();
+    EXPECT_TRUE(page()->ink.isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,525 @@
+#include "editor/EditorInputFixture.h"
+
+#include "ink/InkActivity.h"
+#include "ink/InkHistory.h"
+#include "ink/LiveInkCache.h"
+#include "corvelle_ui/context/SeriesAppLifecycle.h"
+#include "editor/NoteDegrees.h"
+#include "model/NoteText.h"
+
+#include <QtMath>
+
+#include <cmath>
+
+using namespace notes;
+using notes::testing::EditorInputFixture;
+using series::testing::FakeDevices;
+using series::testing::PenSample;
+
+namespace {
+
+class EditorStrokes : public EditorInputFixture {
+protected:
+    // The ink undo entries of the undo list.
+    int inkEntries() const {
+        int count = 0;
+        for (const EditorUndoEntry& entry : editors.back()->undoStack)
+            count += std::holds_alternative<std::shared_ptr<InkHistory>>(entry) ? 1 : 0;
+        return count;
+    }
+
+    // A zigzag of eight passes across (from.x .. from.x + 40) over 40 units downward.
+    static QList<QPointF> scribble(QPointF from) {
+        QList<QPointF> points;
+        for (int pass = 0; pass <= 8; ++pass)
+            for (int k = 0; k < 4; ++k) {
+                const double x = pass % 2 == 0 ? 10.0 * k : 40 - 10.0 * k;
+                points << from + QPointF(x, pass * 5 + k * 1.2);
+            }
+        return points;
+    }
+};
+
+TEST_F(EditorStrokes, TabletAndMouseStrokesLieOnTheActiveLayerWithOnePressurePerPoint) {
+    open();
+    ASSERT_EQ(editor().tool, Tool::pen);
+    const qsizetype before = page()->ink.size();
+    auto& s = script();
+
+    // A tablet stroke with rising pressure.
+    s.penDown(toCanvas({100, 200}), PenSample(0.2));
+    for (int i = 1; i <= 20; ++i) {
+        s.wait(8);
+        s.penMove(toCanvas({100.0 + i * 6, 200 + 10 * std::sin(i * 0.4)}), PenSample(0.2 + i * 0.03));
+    }
+    const int builds = editor().buildCount();
+    s.wait(8);
+    s.penMove(toCanvas({230, 215}), PenSample(0.8));
+    EXPECT_EQ(editor().buildCount(), builds) << "a pen move does not rebuild the editor";
+    s.wait(8);
+    s.penUp(toCanvas({230, 215}), PenSample(0));
+
+    ASSERT_EQ(page()->ink.size(), before + 1);
+    const InkPtr tablet = page()->ink.last();
+    EXPECT_EQ(tablet->layerId(), page()->activeLayerId);
+    EXPECT_GT(tablet->points.size(), 10);
+    EXPECT_EQ(tablet->pressures.size(), tablet->points.size());
+    EXPECT_EQ(tablet->nibs.size(), tablet->points.size());
+    EXPECT_EQ(tablet->penStyle(), editor().penKind);
+    EXPECT_LT(tablet->pressures.first(), tablet->pressures.last()) << "harder pressure, wider";
+    EXPECT_EQ(inkEntries(), 1);
+    EXPECT_FALSE(editor().liveInk);
+    EXPECT_FALSE(editor().contactPointer);
+    EXPECT_NEAR(tablet->points.first().x(), 100, 0.5);
+    EXPECT_NEAR(tablet->points.first().y(), 200, 0.5);
+
+    // A mouse has no pressure: every width factor is exactly 1.
+    s.wait(1000);
+    s.drag(series::testing::PointerScript::Kind::Mouse, toCanvas({100, 400}), toCanvas({300, 450}), 20, 200);
+    ASSERT_EQ(page()->ink.size(), before + 2);
+    const InkPtr mouse = page()->ink.last();
+    EXPECT_EQ(mouse->pressures.size(), mouse->points.size());
+    for (const double p : mouse->pressures)
+        EXPECT_EQ(p, 1.0);
+    EXPECT_EQ(inkEntries(), 2);
+}
+
+TEST_F(EditorStrokes, WidthFactorsFollowPenKindCurveAndSensitivity) {
+    open(blankNotebook());
+    EditorScreenState& e = editor();
+    auto stylus = [&](double pressure) {
+        series::PointerEvent ev = event(Kind::Stylus, Phase::Down, {10, 10}, 0);
+        ev.pressure = pressure;
+        return ev;
+    };
+    struct Case {
+        const char* kind;
+        double full, zero;
+    };
+    for (const Case c : {Case{"ballpoint", 1.6, 0.4}, Case{"pen", 1.6, 0.4}, Case{"pencil", 1.6, 0.4},
+                         Case{"marker", 1.15, 0.85}, Case{"cover", 1.15, 0.85}, Case{"permanent", 1.15, 0.85},
+                         Case{"fountain", 2.0, 0.25}, Case{"brush", 2.0, 0.25}}) {
+        SCOPED_TRACE(c.kind);
+        e.penKind = QString::fromLatin1(c.kind);
+        e.penSensitivity = 1.0;
+        EXPECT_NEAR(e.baseEventPressure(stylus(1)), c.full, 1e-12);
+        EXPECT_NEAR(e.baseEventPressure(stylus(0)), c.zero, 1e-12);
+        e.penSensitivity = 0.0;
+        EXPECT_EQ(e.baseEventPressure(stylus(1)), 1.0);
+        EXPECT_EQ(e.baseEventPressure(stylus(0)), 1.0);
+        // A finger, a mouse and a stylus without a pressure range write at exactly 1.
+        e.penSensitivity = 1.0;
+        EXPECT_EQ(e.baseEventPressure(event(Kind::Touch, Phase::Down, {1, 1}, 0)), 1.0);
+        EXPECT_EQ(e.baseEventPressure(event(Kind::Mouse, Phase::Down, {1, 1}, 0)), 1.0);
+        series::PointerEvent rangeless = stylus(0.3);
+        rangeless.pressureMin = rangeless.pressureMax = 1;
+        EXPECT_EQ(e.baseEventPressure(rangeless), 1.0);
+        EXPECT_EQ(e.contactPressure(rangeless), 1.0);
+    }
+    // The pressure curve bends the middle, not the ends; half sensitivity halves the swing.
+    e.penKind = u"ballpoint"_qs;
+    NotesAppearance::instance().pressureCurve = 2.0;
+    EXPECT_NEAR(e.baseEventPressure(stylus(0.5)), 1 + 0.6 * (2 * 0.25 - 1), 1e-12);
+    NotesAppearance::instance().pressureCurve = 1.0;
+    e.penSensitivity = 0.5;
+    EXPECT_NEAR(e.baseEventPressure(stylus(1)), 1.3, 1e-12);
+    EXPECT_NEAR(e.contactPressure(stylus(0.25)), 0.25, 1e-12);
+}
+
+TEST_F(EditorStrokes, PencilNibsFollowTheTiltOnly) {
+    open(blankNotebook());
+    EditorScreenState& e = editor();
+    e.penKind = u"pencil"_qs;
+    series::PointerEvent ev = event(Kind::Stylus, Phase::Down, {10, 10}, 0);
+    ev.tilt = 0;
+    ev.orientation = 0.7;
+    EXPECT_EQ(e.eventNib(ev), QPointF(0, 0));
+    for (const double tilt : {M_PI / 2, 2.0}) {
+        ev.tilt = tilt;
+        const QPointF nib = e.eventNib(ev);
+        EXPECT_NEAR(std::hypot(nib.x(), nib.y()), 1.0, 1e-12);
+        EXPECT_NEAR(nib.x(), std::sin(0.7), 1e-12);
+        EXPECT_NEAR(nib.y(), -std::cos(0.7), 1e-12);
+    }
+    ev.tilt = std::nan("");
+    EXPECT_EQ(e.eventNib(ev), QPointF(0, 0));
+    e.penKind = u"ballpoint"_qs;
+    ev.tilt = M_PI / 2;
+    EXPECT_EQ(e.eventNib(ev), QPointF(0, 0)) << "only the pencil records its lean";
+
+    // A pencil on a tablet without tilt writes zero nibs.
+    e.penKind = u"pencil"_qs;
+    auto& s = script();
+    s.penDown(toCanvas({100, 100}), PenSample(0.5), FakeDevices::penWithoutTilt());
+    for (int i = 1; i <= 10; ++i) {
+        s.wait(8);
+        s.penMove(toCanvas({100.0 + 8 * i, 100}), PenSample(0.5), FakeDevices::penWithoutTilt());
+    }
+    s.penUp(toCanvas({180, 100}), PenSample(0), FakeDevices::penWithoutTilt());
+    ASSERT_EQ(page()->ink.size(), 1);
+    for (const QPointF nib : page()->ink.last()->nibs)
+        EXPECT_EQ(nib, QPointF(0, 0));
+}
+
+TEST_F(EditorStrokes, ABounceRightAfterAStrokeLeavesNothing) {
+    open(blankNotebook());
+    EditorScreenState& e = editor();
+    const double end = stroke(Kind::Stylus, line({100, 100}, {200, 100}), 1000);
+    ASSERT_EQ(page()->ink.size(), 1);
+    ASSERT_EQ(inkEntries(), 1);
+    e.redoStack.append(std::make_shared<NotePage>());
+
+    // Down 20 ms later, 2 screen pixels from the end, light, 8 ms long, not moving.
+    const double offset = 2 / e.viewScale();
+    auto bounce = [&](double startMs, double pressure) {
+        series::PointerEvent down = event(Kind::Stylus, Phase::Down, {200 + offset, 100}, startMs, 2);
+        down.pressure = 0.01;
+        send(down);
+        series::PointerEvent move = event(Kind::Stylus, Phase::Move, {200 + offset + 0.3 / e.viewScale(), 100},
+                                          startMs + 4, 2);
+        move.pressure = pressure;
+        send(move);
+        series::PointerEvent lift = event(Kind::Stylus, Phase::Up, {200 + offset, 100}, startMs + 8, 2);
+        lift.pressure = 0;
+        send(lift);
+    };
+    bounce(end + 20, 0.015);
+    EXPECT_EQ(page()->ink.size(), 1) << "the bounce leaves no stroke";
+    EXPECT_EQ(inkEntries(), 1) << "and no undo entry";
+    EXPECT_TRUE(e.redoStack.isEmpty()) << "the pen-down cleared the redo list as always";
+    EXPECT_FALSE(e.contactPointer);
+
+    // The same touch reaching 2 % of the range is a dot.
+    const double again = stroke(Kind::Stylus, line({100, 300}, {200, 300}), end + 1000);
+    bounce(again + 20, 0.02);
+    EXPECT_EQ(page()->ink.size(), 3);
+
+    // As is one that comes 35 ms after the pen-up.
+    const double third = stroke(Kind::Stylus, line({100, 500}, {200, 500}), again + 1000);
+    series::PointerEvent late = event(Kind::Stylus, Phase::Down, {200 + offset, 500}, third + 35, 2);
+    late.pressure = 0.01;
+    send(late);
+    late.phase = Phase::Up;
+    late.timestamp += 8000;
+    send(late);
+    EXPECT_EQ(page()->ink.size(), 5);
+}
+
+TEST_F(EditorStrokes, AScribbleSoonAfterThePenLiftsStaysInk) {
+    open(blankNotebook());
+    const double end = stroke(Kind::Stylus, line({100, 120}, {160, 120}), 1000);
+    ASSERT_EQ(page()->ink.size(), 1);
+
+    // 200 ms after the pen-up: written, not a scratch-out.
+    const double scribbled = stroke(Kind::Stylus, scribble({110, 100}), end + 200, 6);
+    EXPECT_EQ(page()->ink.size(), 2);
+
+    // Later than 450 ms it scratches both out, as one undo entry, and adds nothing.
+    const int entries = inkEntries();
+    stroke(Kind::Stylus, scribble({110, 100}), scribbled + 600, 6);
+    EXPECT_TRUE(page()->ink.isEmpty());
+    EXPECT_EQ(inkEntries(), entries + 1);
+    editor().history(true);
+    EXPECT_EQ(page()->ink.size(), 2) << "undo brings the scratched strokes back";
+
+    // With the preference off nothing is scratched.
+    NotesAppearance::instance().scribbleErase = false;
+    stroke(Kind::Stylus, scribble({110, 100}), scribbled + 5000, 6);
+    EXPECT_EQ(page()->ink.size(), 3);
+}
+
+TEST_F(EditorStrokes, TheLineToolKeepsTwoPointsAtTheSnappedAngle) {
+    open(blankNotebook());
+    EditorScreenState& e = editor();
+    e.tool = Tool::line;
+    QList<QPointF> drag;
+    for (int i = 0; i <= 30; ++i)
+        drag << QPointF(100 + 7 * i, 300 + 3 * std::sin(i * 0.9) + i * 0.07);
+    drag << QPointF(310, 302);  // about 0.55 degrees off the horizontal
+    stroke(Kind::Stylus, drag, 1000);
+    ASSERT_EQ(page()->ink.size(), 1);
+    const InkPtr ink = page()->ink.last();
+    ASSERT_EQ(ink->points.size(), 2);
+    EXPECT_EQ(ink->pressures.size(), 2);
+    EXPECT_EQ(ink->nibs.size(), 1);
+    EXPECT_FALSE(ink->smooth());
+    EXPECT_EQ(ink->points[0], QPointF(100, 300));
+    EXPECT_NEAR(ink->points[1].y(), 300, 1e-9) << "the angle snapped to 0";
+    EXPECT_NEAR(ink->points[1].x(), 100 + std::hypot(210, 2), 1e-9);
+
+    // 40 degrees is left alone.
+    const QPointF far = QPointF(100, 500) + 100 * QPointF(std::cos(qDegreesToRadians(40.0)), std::sin(qDegreesToRadians(40.0)));
+    stroke(Kind::Stylus, line({100, 500}, far, 12), 3000);
+    ASSERT_EQ(page()->ink.last()->points.size(), 2);
+    EXPECT_NEAR(page()->ink.last()->points[1].x(), far.x(), 1e-9);
+    EXPECT_NEAR(page()->ink.last()->points[1].y(), far.y(), 1e-9);
+}
+
+TEST_F(EditorStrokes, AHiddenOrLockedLayerRefusesEveryContactTool) {
+    open(blankNotebook());
+    EditorScreenState& e = editor();
+    const QString text = u"表示中でロックされていないレイヤーを選んでください。"_qs;
+    double ms = 1000;
+    int expected = 0;
+    for (const bool hide : {false, true}) {
+        DrawingLayer& layer = page()->drawingLayers.first();
+        layer.locked = !hide;
+        layer.visible = !hide;
+        for (const Tool tool : {Tool::pen, Tool::marker, Tool::eraser, Tool::select, Tool::line, Tool::text,
+                                Tool::sticky}) {
+            SCOPED_TRACE(qPrintable(toolName(tool) + (hide ? u" hidden"_qs : u" locked"_qs)));
+            e.tool = tool;
+            stroke(Kind::Stylus, line({100, 100}, {150, 120}, 3), ms);
+            ms += 1000;
+            ++expected;
+            EXPECT_EQ(notices().count(text), expected);
+            EXPECT_TRUE(page()->ink.isEmpty());
+            EXPECT_TRUE(e.undoStack.isEmpty());
+            EXPECT_FALSE(e.contactPointer);
+            EXPECT_TRUE(e.lassoPath.isEmpty());
+            EXPECT_FALSE(e.tapAnchor);
+        }
+    }
+}
+
+TEST_F(EditorStrokes, ACancelledStylusStrokeStaysAndACancelledFingerStrokeGoes) {
+    open(blankNotebook());
+    EditorScreenState& e = editor();
+    stroke(Kind::Stylus, line({100, 100}, {200, 140}), 1000, 8, 1, 0.5, /*cancel=*/true);
+    ASSERT_EQ(page()->ink.size(), 1);
+    EXPECT_GT(page()->ink.last()->points.size(), 2);
+    EXPECT_EQ(inkEntries(), 1);
+    EXPECT_FALSE(e.contactPointer);
+    EXPECT_EQ(e.lastStrokeEnd, page()->ink.last()->points.last()) << "committed as a pen-up";
+
+    stroke(Kind::Touch, line({100, 300}, {200, 340}), 3000, 8, 2, 1, /*cancel=*/true);
+    EXPECT_EQ(page()->ink.size(), 1) << "the finger's stroke is taken back";
+    EXPECT_EQ(inkEntries(), 1) << "without an undo entry";
+    EXPECT_FALSE(e.liveInk);
+
+    // A stylus that did not travel is taken back too.
+    stroke(Kind::Stylus, {QPointF(300, 300), QPointF(300.001, 300)}, 5000, 8, 3, 0.5, true);
+    EXPECT_EQ(page()->ink.size(), 1);
+    EXPECT_EQ(inkEntries(), 1);
+}
+
+TEST_F(EditorStrokes, PenMovesGrowTheLiveStrokeInPlaceAndDropTinySteps) {
+    open(blankNotebook());
+    EditorScreenState& e = editor();
+    send(event(Kind::Stylus, Phase::Down, {100, 100}, 1000));
+    ASSERT_TRUE(e.liveInk);
+    const InkPtr live = e.liveInk;
+    LiveInkCache* cache = e.liveCache();
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(e.liveCache(), cache) << "one cache per live stroke";
+    const int builds = e.buildCount();
+    const int repaints = e.liveRepaint->value();
+    double ms = 1000;
+    for (int i = 1; i <= 12; ++i)
+        send(event(Kind::Stylus, Phase::Move, {100.0 + 5 * i, 100}, ms += 8));
+    EXPECT_EQ(e.liveInk, live) << "the same stroke object grows";
+    EXPECT_EQ(e.buildCount(), builds);
+    EXPECT_EQ(e.liveRepaint->value(), repaints + 12);
+    const qsizetype points = live->points.size();
+    const qsizetype raw = e.rawPoints.size();
+    const QPointF last = live->points.last();
+    send(event(Kind::Stylus, Phase::Move, last + QPointF(0.04 / e.viewScale(), 0), ms += 8));
+    EXPECT_EQ(live->points.size(), points);
+    EXPECT_EQ(e.rawPoints.size(), raw) << "a sample under 0.05 screen pixels is dropped before filtering";
+    EXPECT_EQ(live->points.size(), live->pressures.size());
+    EXPECT_TRUE(InkActivity::instance()->busy()) << "the editor writes";
+    send(event(Kind::Stylus, Phase::Up, {160, 100}, ms += 8));
+    EXPECT_EQ(e.liveCache(), nullptr) << "no cache without a live stroke";
+    send(event(Kind::Stylus, Phase::Down, {100, 300}, ms += 500, 2));
+    ASSERT_TRUE(e.liveInk);
+    EXPECT_NE(e.liveInk, live);
+    EXPECT_EQ(e.liveCache()->ink(), nullptr) << "a fresh cache for the new stroke";
+    send(event(Kind::Stylus, Phase::Up, {100, 300}, ms += 8, 2));
+}
+
+TEST_F(EditorStrokes, ALassoSelectsWhatItEnclosesAndHandsOverToTheHand) {
+    open(blankNotebook());
+    EditorScreenState& e = editor();
+    stroke(Kind::Stylus, line({100, 100}, {140, 110}), 1000);
+    stroke(Kind::Stylus, line({400, 400}, {440, 410}), 2000);
+    ASSERT_EQ(page()->ink.size(), 2);
+    e.tool = Tool::select;
+    // A single point selects nothing and keeps the select tool.
+    stroke(Kind::Stylus, {QPointF(300, 300)}, 3000);
+    EXPECT_TRUE(e.selectedInk.isEmpty());
+    EXPECT_EQ(e.tool, Tool::select);
+    const int entries = int(e.undoStack.size());
+    stroke(Kind::Stylus, {QPointF(80, 80), QPointF(200, 80), QPointF(200, 200), QPointF(80, 200)}, 4000);
+    EXPECT_EQ(e.selectedInk, QSet<int>{0});
+    EXPECT_EQ(e.tool, Tool::hand);
+    ASSERT_TRUE(e.selectionRect);
+    EXPECT_TRUE(e.selectionRect->contains(QPointF(120, 105)));
+    EXPECT_EQ(int(e.undoStack.size()), entries) << "a lasso records no undo entry";
+
+    // The hand over the selection drags it by the pointer's steps.
+    const QPointF before = page()->ink[0]->points.first();
+    stroke(Kind::Stylus, line({120, 105}, {150, 125}, 5), 5000);
+    EXPECT_EQ(e.tool, Tool::select);
+    EXPECT_NEAR(page()->ink[0]->points.first().x(), before.x() + 30, 1e-6);
+    EXPECT_NEAR(page()->ink[0]->points.first().y(), before.y() + 20, 1e-6);
+}
+
+TEST_F(EditorStrokes, AStylusOnlyFingerPansTheView) {
+    open(blankNotebook());
+    EditorScreenState& e = editor();
+    NotesAppearance::instance().stylusOnly = true;
+    const QTransform start = e.viewTransform->value();
+    send(event(Kind::Touch, Phase::Down, {300, 300}, 1000));
+    EXPECT_TRUE(e.panTrace);
+    series::PointerEvent move = event(Kind::Touch, Phase::Move, {300, 300}, 1010);
+    move.screenPosition += QPointF(40, -25);
+    send(move);
+    EXPECT_EQ(e.viewTransform->value(), start * QTransform::fromTranslate(40, -25));
+    EXPECT_TRUE(e.panned);
+    move.phase = Phase::Up;
+    send(move);
+    EXPECT_FALSE(e.panTrace);
+    EXPECT_FALSE(e.contactPointer);
+    EXPECT_TRUE(page()->ink.isEmpty());
+    EXPECT_TRUE(e.undoStack.isEmpty());
+}
+
+TEST_F(EditorStrokes, APenTapOnAStickyNoteOpensItWithoutADot) {
+    open(blankNotebook());
+    EditorScreenState& e = editor();
+    auto note = std::make_shared<NoteText>(u""_qs, 0xFF000000, 200, 200,
+                                           NoteTextOptions{.z = 5, .width = 160, .height = 160, .sticky = true});
+    page()->texts.append(note);
+    const EditorUndoEntry kept = std::make_shared<NotePage>();
+    e.redoStack = {kept};
+
+    // Held too long (300 ms): an ordinary dot on the note.
+    stroke(Kind::Stylus, {QPointF(250, 250)}, 1000, 300);
+    EXPECT_EQ(page()->ink.size(), 1);
+    EXPECT_FALSE(e.editedText);
+    e.history(true);
+    ASSERT_TRUE(page()->ink.isEmpty());
+    e.redoStack = {kept};
+
+    // A short tap: no dot, the note is edited, the hand tool chosen, the redo list kept.
+    stroke(Kind::Stylus, {QPointF(250, 250), QPointF(251, 250)}, 3000, 40);
+    EXPECT_TRUE(page()->ink.isEmpty());
+    EXPECT_EQ(e.editedText, note);
+    EXPECT_EQ(e.tool, Tool::hand);
+    ASSERT_EQ(e.redoStack.size(), 1);
+    EXPECT_TRUE(std::get<std::shared_ptr<NotePage>>(e.redoStack[0]) == std::get<std::shared_ptr<NotePage>>(kept));
+    EXPECT_TRUE(e.undoStack.isEmpty());
+    EXPECT_TRUE(e.canvas()->skipNextTap());
+
+    // Off the note's rotated box (a quarter turn leaves the square where it is; the
+    // half-open edge does not count) nothing is opened.
+    e.editedText.reset();
+    e.tool = Tool::pen;
+    note->angle = M_PI / 4;
+    stroke(Kind::Stylus, {QPointF(205, 205)}, 5000, 40);
+    EXPECT_FALSE(e.editedText);
+    EXPECT_EQ(page()->ink.size(), 1);
+}
+
+TEST_F(EditorStrokes, AFingerPanScribblesStrokesOutWhenAllowed) {
+    open(blankNotebook());
+    EditorScreenState& e = editor();
+    const double end = stroke(Kind::Stylus, line({100, 120}, {160, 120}), 1000);
+    ASSERT_EQ(page()->ink.size(), 1);
+    e.tool = Tool::hand;
+    const QTransform start = e.viewTransform->value();
+    // A pan trace follows the pointer in page units from where it went down.
+    auto pan = [&](double ms) {
+        const QList<QPointF> path = scribble({110, 100});
+        series::PointerEvent ev = event(Kind::Touch, Phase::Down, path.first(), ms, 7);
+        const QPointF origin = ev.screenPosition;
+        send(ev);
+        for (const QPointF p : path) {
+            ev.phase = Phase::Move;
+            ev.timestamp += 6000;
+            ev.screenPosition = origin + (p - path.first()) * e.viewScale();
+            send(ev);
+        }
+        ev.phase = Phase::Up;
+        send(ev);
+        return ev.timestamp / 1000.0;
+    };
+    // Right after the pen lifted: only a pan.
+    const double panned = pan(end + 100);
+    EXPECT_EQ(page()->ink.size(), 1);
+    EXPECT_TRUE(e.undoStack.size() == 1);
+    // Later: the stroke is scratched out, undoably, and the view goes back.
+    e.viewTransform->setValue(start);
+    pan(panned + 1000);
+    EXPECT_TRUE(page()->ink.isEmpty());
+    EXPECT_EQ(e.undoStack.size(), 2);
+    EXPECT_EQ(e.viewTransform->value(), start);
+    EXPECT_FALSE(e.panTrace);
+}
+
+TEST_F(EditorStrokes, TheWritingFlagCountsStrokesErasersAndLassosButNotPans) {
+    open(blankNotebook());
+    EditorScreenState& e = editor();
+    struct Case {
+        Tool tool;
+        Kind kind;
+        bool stylusOnly;
+        bool writes;
+    };
+    double ms = 1000;
+    for (const Case c : {Case{Tool::pen, Kind::Stylus, false, true}, Case{Tool::eraser, Kind::Stylus, false, true},
+                         Case{Tool::select, Kind::Stylus, false, true}, Case{Tool::hand, Kind::Stylus, false, false},
+                         Case{Tool::pen, Kind::Touch, true, false}}) {
+        SCOPED_TRACE(qPrintable(toolName(c.tool)));
+        e.tool = c.tool;
+        e.selectedInk.clear();
+        e.selectionRect.reset();
+        NotesAppearance::instance().stylusOnly = c.stylusOnly;
+        send(event(c.kind, Phase::Down, {300, 300}, ms += 1000));
+        send(event(c.kind, Phase::Move, {320, 310}, ms += 8));
+        EXPECT_TRUE(e.contactPointer);
+        EXPECT_EQ(e.inkActivityReported, c.writes);
+        send(event(c.kind, Phase::Up, {320, 310}, ms += 8));
+        EXPECT_FALSE(e.inkActivityReported);
+    }
+    // A cross-page contact counts; nothing counts while the application is in the background.
+    e.crossPagePointer = 9;
+    e.syncInkActivity();
+    EXPECT_TRUE(e.inkActivityReported);
+    series::SeriesAppLifecycle::instance()->simulate(series::AppLifecycleState::paused);
+    e.syncInkActivity();
+    EXPECT_FALSE(e.inkActivityReported);
+    series::SeriesAppLifecycle::instance()->simulate(series::AppLifecycleState::resumed);
+    e.crossPagePointer.reset();
+    e.syncInkActivity();
+}
+
+TEST_F(EditorStrokes, RestoreInkHistoryTakesAContactBackFromEitherKindOfEntry) {
+    open(blankNotebook());
+    EditorScreenState& e = editor();
+    stroke(Kind::Stylus, line({100, 100}, {200, 100}), 1000);
+    const NotePagePtr before = page()->copy();
+    stroke(Kind::Stylus, line({100, 200}, {200, 200}), 2000);
+    ASSERT_EQ(page()->ink.size(), 2);
+    e.restoreInkHistory(e.undoStack.last());
+    EXPECT_EQ(page()->ink.size(), 1);
+    EXPECT_FALSE(e.inkRecord);
+    stroke(Kind::Stylus, line({100, 300}, {200, 300}), 3000);
+    e.restoreInkHistory(EditorUndoEntry(before));
+    ASSERT_EQ(page()->ink.size(), 1);
+    EXPECT_NE(page()->ink[0], before->ink[0]) << "the page gets copies, the entry keeps its strokes";
+    EXPECT_EQ(page()->ink[0]->points.items(), before->ink[0]->points.items());
+}
+
+TEST(NoteAngleSnap, SnapsWithinTwoAndAHalfDegreesOfThirtyOrFortyFive) {
+    struct Case {
+        double in, out;
+    };
+    for (const Case c : {Case{44, 45}, Case{31, 30}, Case{2.5, 0}, Case{2.6, 2.6}, Case{37.5, 37.5},
+                         Case{-89, -90}, Case{133, 135}, Case{178, 180}, Case{-181, -180}}) {
+        SCOPED_TRACE(c.in);
+        EXPECT_NEAR(qRadiansToDegrees(snapNoteAngle(qDegreesToRadians(c.in))), c.out, 1e-9);
+    }
+}
+
+}  // namespace
