@@ -1,8 +1,10 @@
 #include "engine/Engine.h"
 
+#include "engine/Async.h"
 #include "engine/RootView.h"
 
 #include <QApplication>
+#include <QPromise>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QImage>
@@ -39,6 +41,47 @@ Engine::~Engine() {
 }
 
 Engine* Engine::current() { return g_engine; }
+
+void Engine::setCloseHook(CloseHook hook) { closeHook_ = std::move(hook); }
+
+QFuture<bool> Engine::requestClose() {
+    if (closing_)
+        return *closing_;
+    if (!closeHook_) {
+        QPromise<bool> granted;
+        granted.start();
+        granted.addResult(true);
+        granted.finish();
+        return granted.future();
+    }
+    auto answer = std::make_shared<QPromise<bool>>();
+    answer->start();
+    closing_ = answer->future();
+    QFuture<bool> asked;
+    try {
+        asked = closeHook_();
+    } catch (...) {
+        // A hook that fails keeps the window open.
+        QPromise<bool> refused;
+        refused.start();
+        refused.addResult(false);
+        refused.finish();
+        asked = refused.future();
+    }
+    QPointer<Engine> guard(this);
+    whenDone(asked, [guard, answer](QFuture<bool> done) {
+        bool granted = false;
+        try {
+            granted = done.isFinished() && !done.isCanceled() && done.resultCount() > 0 && done.result();
+        } catch (...) {
+        }
+        if (guard)
+            guard->closing_.reset();
+        answer->addResult(granted);
+        answer->finish();
+    });
+    return answer->future();
+}
 
 bool Engine::run() {
     if (running_)

@@ -4,6 +4,7 @@
 #include "engine/Messenger.h"
 #include "engine/PluginRegistrar.h"
 
+#include <QFuture>
 #include <QLibrary>
 #include <QObject>
 #include <QPointer>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -48,6 +50,15 @@ public:
     PluginRegistrar* registrarForPlugin(const QString& pluginName);
     QStringList registeredPlugins() const { return registrationOrder_; }
 
+    // The application's answer to a request to close the window or quit: true lets the
+    // program end. The hook may take its time (questions, writes still running); without
+    // a hook every request is granted at once.
+    using CloseHook = std::function<QFuture<bool>()>;
+    void setCloseHook(CloseHook hook);
+    bool hasCloseHook() const { return bool(closeHook_); }
+    // Asks the hook; while one request runs, later ones share its answer.
+    QFuture<bool> requestClose();
+
     // Calls the callback once, after the next frame has been produced.
     void setNextFrameCallback(std::function<void()> callback);
     // Produces a frame now: lays the view out and renders it.
@@ -68,6 +79,8 @@ private:
     QStringList registrationOrder_;
     std::vector<std::function<void()>> nextFrameCallbacks_;
     bool frameScheduled_ = false;
+    CloseHook closeHook_;
+    std::optional<QFuture<bool>> closing_;
     bool running_ = false;
     QString lastError_;
 };

@@ -17,6 +17,8 @@ public:
 
     engine::ViewController* controller() const { return controller_.get(); }
 
+    // A close of the window asks the application first (the engine's close hook); the
+    // window closes once it agrees. A request to quit the application takes the same way.
     bool HandleMessage(QEvent* event) override;
 
 protected:
@@ -24,7 +26,14 @@ protected:
     void OnWindowDestroyed() override;
 
 private:
+    class QuitFilter;
+    // Asks the application whether the program may end; closes the window when it may.
+    void requestClose();
+
     engine::EngineProject project_;
+    std::unique_ptr<QuitFilter> quitFilter_;
+    bool closeGranted_ = false;
+    bool closeAsked_ = false;
     std::unique_ptr<engine::ViewController> controller_;
 };
 

@@ -1,6 +1,7 @@
 // The application library's entry points, called by the engine that loaded it.
 
 #include "account/NotesAccount.h"
+#include "app/AppClosing.h"
 #include "app/AppRoot.h"
 #include "app/NotesStartup.h"
 #include "coach/NotesStudy.h"
@@ -25,6 +26,8 @@ Q_DECL_EXPORT void corvelle_app_main() {
     // Glass does not capture or blur what lies beneath it while the pen writes.
     notes::WritingPausesGlass::install();
     notes::installAppPieces();
+    // Closing the window or quitting saves the open editors and lets the writes land.
+    notes::installApplicationClosing();
     auto* root = new notes::AppRoot();
     engine->view()->setContent(root);
     notes::startNotes(root, engine->assetsPath());

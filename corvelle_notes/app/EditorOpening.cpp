@@ -1,6 +1,7 @@
 #include "app/EditorOpening.h"
 
 #include "editor/EditorScreenState.h"
+#include "engine/Futures.h"
 #include "workspace/EditorWorkspace.h"
 
 #include "corvelle_ui/routes/SeriesNavigator.h"
@@ -22,6 +23,12 @@ void installEditorPanes() {
             screen.onCloseAll = std::move(close);
             return new EditorScreenState(std::move(screen), parent);
         });
+    // A pane closes only when its editor has saved (or the user chose to keep editing).
+    EditorWorkspace::setPaneSaveStep([](QWidget* pane, bool saveWithoutPrompt) -> QFuture<bool> {
+        if (auto* editor = qobject_cast<EditorScreenState*>(pane))
+            return editor->prepareToClose(saveWithoutPrompt);
+        return engine::readyFuture(true);
+    });
 }
 
 QFuture<QVariant> openNotebookEditor(QWidget* from, NotebookPtr notebook) {

@@ -196,8 +196,10 @@ void EditorScreenState::dispose() {
     connections_.clear();
 
     // 5. Save timers; a deferred save waiting is completed, not run.
-    stopTimer(penUpTimer);
-    stopTimer(maxWaitTimer);
+    if (penUpTimer)
+        penUpTimer->cancel();
+    if (maxWaitTimer)
+        maxWaitTimer->cancel();
     if (deferredSave) {
         deferredSave->finish();
         deferredSave.reset();
@@ -338,7 +340,7 @@ void EditorScreenState::didChangeAppLifecycleState(series::AppLifecycleState sta
     }
     // 3. Changed pages are saved without waiting for the pen.
     if (inactiveOrPaused && screen_.notebook->autoSave && !allSaved)
-        persist(true, false);
+        persist(PersistOptions{.compact = false, .force = true});
 }
 
 int EditorScreenState::pageIndexOf(const QString& pageId) const {

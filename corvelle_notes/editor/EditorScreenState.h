@@ -22,6 +22,7 @@
 
 #include "documents/PdfEngine.h"
 #include "editor/EditorObservables.h"
+#include "editor/SaveTimer.h"
 #include "editor/Tool.h"
 #include "ink/BrushDynamics.h"
 #include "ink/CommittedInkLayer.h"
@@ -312,13 +313,47 @@ public:
     bool aidTouchEnd(series::PointerEvent& event);
     void captureAidDuringStroke(QPointF point);
     void beginAidTrace(QPointF unclampedPoint);
-    // Undo and saving.
+    // Undo and saving (EditorSaving.cpp, EditorHistory.cpp).
+    static constexpr int kUndoLimit = 30;
+    static constexpr int kPenUpSaveDelayMs = 500;
+    static constexpr int kMaxSaveWaitMs = 2000;
+    static constexpr int kSaveRetryMs = 120;
+    static inline const QString kSavedNotice = QStringLiteral("保存しました");
+    static inline const QString kSaveFailedShort = QStringLiteral("保存できませんでした。");
+    static inline const QString kManualSaveFailed = QStringLiteral("保存できませんでした。もう一度お試しください。");
+    static inline const QString kClosePromptTitle = QStringLiteral("未保存の変更があります");
+    static inline const QString kClosePromptMessage = QStringLiteral("端末に保存してノートを閉じますか？");
+    static inline const QString kClosePromptSave = QStringLiteral("保存して閉じる");
+    static inline const QString kClosePromptKeepEditing = QStringLiteral("編集を続ける");
     // Pushes a page copy (the given one, or a fresh copy of the current page) as an undo
-    // entry and marks the page changed.
-    void checkpoint(NotePagePtr snapshot = {});
-    // Undoes or redoes one entry.
+    // entry and marks the page changed; with prepareSticky, selected sticky notes are made
+    // ready to move together with the strokes written on them.
+    void checkpoint(NotePagePtr snapshot = {}, bool prepareSticky = true);
+    // Undoes (true) or redoes (false) one entry. An entry whose page is gone is dropped.
     void history(bool undo);
-    void persist(bool force = false, bool compact = true);
+    struct PersistOptions {
+        bool compact = true;  // with force: the whole notebook
+        bool defer = false;   // wait for the pen (500 ms after the last pen-up, 2 s at most)
+        bool force = false;   // also with auto-save off, without waiting for the pen
+    };
+    // Moves the changed pages into the save queue and saves them.
+    QFuture<void> persist(const PersistOptions& options);
+    QFuture<void> persist(bool force = false, bool compact = true) {
+        return persist(PersistOptions{.compact = compact, .force = force});
+    }
+    // Runs the pending save now, unless saves are held.
+    QFuture<void> flushSaves();
+    // The chrome's save button.
+    QFuture<void> manualSave();
+    // Saves before the pane closes; true when the editor may close.
+    QFuture<bool> prepareToClose(bool saveWithoutPrompt = false);
+    // The editor's close button.
+    QFuture<void> confirmExit();
+    // Whether a contact that saves give way to is active: pen or finger on the page, the
+    // writing zoom window's pen, a compass stroke; with crossPage also a cross-page contact.
+    bool saveBlockedByContact(bool crossPage) const;
+    // Selected sticky notes take the strokes written on them along when they move.
+    void prepareSelectedStickyMove();
     // The page canvas.
     void buildCanvas();
     PageCanvas* canvas() const { return canvas_; }
@@ -475,7 +510,17 @@ public:
     QList<EditorUndoEntry> undoStack;
     QList<EditorUndoEntry> redoStack;
     std::shared_ptr<InkHistory> inkRecord;
-    QHash<const void*, QList<std::weak_ptr<NotePage>>> linkedSnapshots;
+    // Further pages that one page-snapshot entry restores with its own page (a selection
+    // moved to another page): the entry (held weakly) and page id -> page copy.
+    struct LinkedSnapshots {
+        std::weak_ptr<NotePage> entry;
+        QHash<QString, NotePagePtr> pages;
+    };
+    QList<LinkedSnapshots> linkedSnapshots;
+    // Links a copy of a further page to a page-snapshot entry.
+    void linkSnapshot(const NotePagePtr& entry, const NotePagePtr& pageCopy);
+    // The pages linked to the entry (none when it has none).
+    QHash<QString, NotePagePtr> linkedPagesOf(const NotePagePtr& entry);
     QSet<QString> dirtyPageIds;
     QSet<QString> saveQueue;
     bool savePending = false;
@@ -483,8 +528,8 @@ public:
     bool saveForced = false;
     bool saveWaitExpired = false;
     std::optional<QFuture<bool>> runningDrain;
-    QTimer* penUpTimer = nullptr;
-    QTimer* maxWaitTimer = nullptr;
+    SaveTimer* penUpTimer = nullptr;    // the 500 ms pen-up wait or the 120 ms retry
+    SaveTimer* maxWaitTimer = nullptr;  // the 2 s maximum wait
     std::shared_ptr<QPromise<void>> deferredSave;
     bool savesHeld = false;
     bool allSaved = true;
@@ -551,6 +596,17 @@ private:
     void lifecycleChanged(series::AppLifecycleState state);
     // The index of the notebook's page with this id, or -1.
     int pageIndexOf(const QString& pageId) const;
+    // The save loop (_drainSaves), the pen-up timer's action (_flushAfterPenUp) and the
+    // two timers, made on first use.
+    QFuture<bool> drainSaves();
+    void drainPass(const std::shared_ptr<QPromise<bool>>& promise);
+    void finishDrain(const std::shared_ptr<QPromise<bool>>& promise, bool ok);
+    // Takes one entry off the source list and puts its inverse on the target; false when
+    // the entry was dropped (its page is gone or no longer fits it).
+    bool applyHistoryEntry(const EditorUndoEntry& entry, QList<EditorUndoEntry>& target);
+    void flushAfterPenUp();
+    SaveTimer* savePenUpTimer();
+    SaveTimer* saveMaxWaitTimer();
 
     EditorScreen screen_;
     bool mounted_ = false;

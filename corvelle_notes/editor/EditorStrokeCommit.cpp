@@ -105,7 +105,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
     // 2. A cross-page contact whose pointer lifts off the page.
     if (crossPagePointer == event.pointer && !contactPointer && !crossRouting) {
         finishCrossPageContact();
-        persist();
+        persist(PersistOptions{.defer = true});
         return;
     }
 
@@ -187,7 +187,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
     if (EditorHandwritingQueue* queue = autoHandwritingQueue())
         queue->resume();
     if (!lasso)
-        persist();
+        persist(PersistOptions{.defer = true});
 
     // 8. After the eraser, back to the saved pen when the preferences ask for it.
     if (event.isUp() && erasing)

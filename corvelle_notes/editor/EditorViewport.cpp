@@ -39,7 +39,12 @@ void EditorScreenState::changePage(int newIndex) {
     newIndex = std::clamp(newIndex, 0, int(screen_.notebook->pages.size()) - 1);
     if (newIndex == index)
         return;
-    setState([&] { index = newIndex; });
+    setState([&] {
+        index = newIndex;
+        // Undo steps belong to the page they were made on.
+        undoStack.clear();
+        redoStack.clear();
+    });
     prioritizePdfPage(int(page()->pdfPage.value_or(1)));
 }
 

@@ -100,13 +100,26 @@ struct Library::SharedWaits {
     QHash<QString, engine::SharedWait<void>> contentLoads;  // by notebook id
 };
 
+namespace {
+
+QList<Library*>& liveCatalogues() {
+    static QList<Library*> catalogues;
+    return catalogues;
+}
+
+}  // namespace
+
 Library::Library(LibraryOptions options, QObject* parent)
     : QObject(parent),
       store_(options.store ? options.store : std::make_shared<LocalStore>()),
       options_(std::move(options)),
-      waits_(std::make_unique<SharedWaits>()) {}
+      waits_(std::make_unique<SharedWaits>()) {
+    liveCatalogues().append(this);
+}
 
-Library::~Library() = default;
+Library::~Library() { liveCatalogues().removeAll(this); }
+
+QList<Library*> Library::live() { return liveCatalogues(); }
 
 LibraryActivity& Library::activity() {
     if (!activity_)
@@ -139,6 +152,24 @@ void Library::enqueue(Step step, Done after) {
     steps_.push_back(PendingStep{std::move(step), std::move(after)});
     if (!stepRunning_)
         runNextStep();
+}
+
+QFuture<void> Library::whenIdle() {
+    if (steps_.empty() && !stepRunning_)
+        return engine::readyFuture();
+    auto promise = startedPromise<void>();
+    // A marker at the end of the chain: when it runs every earlier write has ended; the
+    // wait goes on while writes queued meanwhile remain.
+    QPointer<Library> guard(this);
+    enqueue([](Done done) { done(nullptr); },
+            [this, guard, promise](std::exception_ptr) {
+                if (!guard || steps_.empty()) {
+                    promise->finish();
+                    return;
+                }
+                engine::whenDone(whenIdle(), [promise](QFuture<void>) { promise->finish(); });
+            });
+    return promise->future();
 }
 
 void Library::runNextStep() {

@@ -101,6 +101,10 @@ public:
     explicit Library(LibraryOptions options = {}, QObject* parent = nullptr);
     ~Library() override;
 
+    // The catalogues alive in the process, oldest first (the program waits for their
+    // writes before it ends).
+    static QList<Library*> live();
+
     LocalStore& store() const { return *store_; }
     const std::shared_ptr<LocalStore>& storePointer() const { return store_; }
     LibraryActivity& activity();
@@ -118,7 +122,7 @@ public:
     // A full save: stamps the update time, adds a new notebook (with the default
     // auto-save), takes the notebook as it is now and writes it; the file text is made
     // in a background worker.
-    QFuture<bool> save(const NotebookPtr& notebook);
+    virtual QFuture<bool> save(const NotebookPtr& notebook);  // virtual: a recording catalogue in tests
     // The body of save; updateTimestamp false rewrites without touching `updated`.
     QFuture<bool> saveFull(const NotebookPtr& notebook, bool updateTimestamp = true);
     // Loads the content of a summary-only record into it; fails when it cannot. Callers
@@ -135,7 +139,11 @@ public:
 
     // Saves only the given pages (and their changed images) beside the notebook file, or
     // the whole notebook when the page base does not allow it.
-    QFuture<bool> savePages(const NotebookPtr& notebook, const QSet<QString>& changedPageIds);
+    virtual QFuture<bool> savePages(const NotebookPtr& notebook, const QSet<QString>& changedPageIds);
+
+    // Completes once the write chain has run dry: every write queued before the call
+    // (and any queued while waiting) has ended, background encodes included.
+    QFuture<void> whenIdle();
 
     // Folders and manual order ---------------------------------------------------------
 

@@ -250,6 +250,17 @@ QFuture<void> LibraryActivity::persist() {
     return promise->future();
 }
 
+QFuture<void> LibraryActivity::whenIdle() {
+    if (steps_.empty() && !stepRunning_)
+        return engine::readyFuture();
+    auto promise = engine::startedPromise<void>();
+    enqueue([promise](std::function<void()> done) {
+        promise->finish();
+        done();
+    });
+    return promise->future();
+}
+
 void LibraryActivity::enqueue(std::function<void(std::function<void()>)> step) {
     steps_.push_back(std::move(step));
     if (!stepRunning_)

@@ -77,6 +77,9 @@ public:
     // (persist); otherwise the lists are only announced. Never fails.
     virtual QFuture<void> synchronize(const QList<NotebookPtr>& notebooks);
 
+    // Completes once every save queued before the call has run.
+    QFuture<void> whenIdle();
+
 Q_SIGNALS:
     void changed();
 

@@ -128,6 +128,11 @@ QFuture<bool> NotesAppearance::update(bool notify, std::optional<ThemeMode> mode
     return QtConcurrent::run(&io_, [folder, bytes] { return writeThroughStore(folder, bytes); });
 }
 
+QFuture<void> NotesAppearance::whenIdle() {
+    // The pool runs one task at a time in queue order: an empty task ends after them.
+    return QtConcurrent::run(&io_, [] {});
+}
+
 QList<quint32> NotesAppearance::gradientPaletteOrder(const QList<quint32>& colors) {
     return notes::gradientPaletteOrder(colors);
 }

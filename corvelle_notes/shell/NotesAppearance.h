@@ -47,6 +47,9 @@ public:
     // does not stop later writes.
     QFuture<bool> update(bool notify = true, std::optional<ThemeMode> themeMode = std::nullopt);
 
+    // Completes once the writes queued before the call have ended.
+    QFuture<void> whenIdle();
+
     bool leftHanded() const { return handedness && *handedness == QLatin1String("left"); }
 
     // Raised by the writing-tools menu when it replaces the pen list wholesale; the pen

@@ -4,6 +4,9 @@
 #include "corvelle_ui/routes/SeriesRoute.h"
 #include "corvelle_ui/routes/SeriesRoutes.h"
 
+#include "engine/Async.h"
+#include "engine/Futures.h"
+
 #include <QPointer>
 #include <QResizeEvent>
 
@@ -16,11 +19,25 @@ EditorWorkspace::PaneBuilder& paneBuilder() {
     return builder;
 }
 
+EditorWorkspace::PaneSaveStep& paneSaveStep() {
+    static EditorWorkspace::PaneSaveStep step;
+    return step;
+}
+
+QList<EditorWorkspace*>& openWorkspaces() {
+    static QList<EditorWorkspace*> workspaces;
+    return workspaces;
+}
+
 }  // namespace
 
 void EditorWorkspace::setPaneBuilder(PaneBuilder builder) { paneBuilder() = std::move(builder); }
 
 bool EditorWorkspace::hasPaneBuilder() { return bool(paneBuilder()); }
+
+void EditorWorkspace::setPaneSaveStep(PaneSaveStep step) { paneSaveStep() = std::move(step); }
+
+QList<EditorWorkspace*> EditorWorkspace::open() { return openWorkspaces(); }
 
 EditorWorkspace::EditorWorkspace(NotebookPtr notebook, QWidget* parent)
     : EditorWorkspace(std::move(notebook), nullptr, 0, parent) {}
@@ -32,6 +49,7 @@ EditorWorkspace::EditorWorkspace(NotebookPtr notebook, std::shared_ptr<Library> 
       library_(std::move(library)),
       initialPage_(initialPage),
       paneId_(QString::fromLatin1(kFirstPane)) {
+    openWorkspaces().append(this);
     buildFirstPane();
 }
 
@@ -53,7 +71,7 @@ void EditorWorkspace::buildFirstPane() {
     }
 }
 
-EditorWorkspace::~EditorWorkspace() = default;
+EditorWorkspace::~EditorWorkspace() { openWorkspaces().removeAll(this); }
 
 series::SeriesRoute* EditorWorkspace::route(NotebookPtr notebook) {
     return new series::SeriesPageRoute(
@@ -66,12 +84,27 @@ QStringList EditorWorkspace::paneIds() const { return pane_ ? QStringList{paneId
 QWidget* EditorWorkspace::pane(const QString& id) const { return id == paneId_ ? pane_.data() : nullptr; }
 
 void EditorWorkspace::closePane(const QString& id) {
-    if (id != paneId_)
+    if (id != paneId_ || closing_)
         return;
-    series::SeriesNavigator* navigator = series::SeriesNavigator::of(this);
-    series::SeriesRoute* own = series::SeriesRoute::of(this);
-    if (navigator && own)
-        navigator->popRoute(own, {});
+    closing_ = true;
+    QPointer<EditorWorkspace> self(this);
+    engine::whenDone(savePanes(false), self, [self](QFuture<bool> saved) {
+        self->closing_ = false;
+        const bool mayClose = saved.isFinished() && !saved.isCanceled() && saved.resultCount() > 0 && saved.result();
+        if (!mayClose)
+            return;
+        series::SeriesNavigator* navigator = series::SeriesNavigator::of(self);
+        series::SeriesRoute* own = series::SeriesRoute::of(self);
+        if (navigator && own)
+            navigator->popRoute(own, {});
+    });
+}
+
+QFuture<bool> EditorWorkspace::savePanes(bool saveWithoutPrompt) {
+    // One pane for now: its answer is the workspace's.
+    if (!pane_ || !paneSaveStep())
+        return engine::readyFuture(true);
+    return paneSaveStep()(pane_, saveWithoutPrompt);
 }
 
 void EditorWorkspace::resizeEvent(QResizeEvent* event) {

@@ -2,6 +2,8 @@
 
 #include "model/Notebook.h"
 
+#include <QFuture>
+#include <QList>
 #include <QPointer>
 #include <memory>
 #include <QString>
@@ -32,6 +34,12 @@ public:
                                                std::function<void()> close)>;
     static void setPaneBuilder(PaneBuilder builder);
     static bool hasPaneBuilder();
+    // A pane's save step before it closes: true when the pane may close. Installed with
+    // the builder; without one every pane may close.
+    using PaneSaveStep = std::function<QFuture<bool>(QWidget* pane, bool saveWithoutPrompt)>;
+    static void setPaneSaveStep(PaneSaveStep step);
+    // The open workspaces, in the order they were made.
+    static QList<EditorWorkspace*> open();
 
     explicit EditorWorkspace(NotebookPtr notebook, QWidget* parent = nullptr);
     // A workspace over a notebook of `library` (kept alive while the workspace lives),
@@ -50,8 +58,12 @@ public:
     int initialPage() const { return initialPage_; }
     QStringList paneIds() const;
     QWidget* pane(const QString& id) const;
-    // Closes a pane; closing the last one pops the workspace's route.
+    // Closes a pane after its save step agreed; closing the last one pops the
+    // workspace's route.
     void closePane(const QString& id);
+    // Runs the save step of every pane in order, stopping at the first that answers false;
+    // true when all agreed.
+    QFuture<bool> savePanes(bool saveWithoutPrompt);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -64,6 +76,7 @@ private:
     int initialPage_ = 0;
     QString paneId_;
     QPointer<QWidget> pane_;
+    bool closing_ = false;
 };
 
 }  // namespace notes

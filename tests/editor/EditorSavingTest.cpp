@@ -1,0 +1,378 @@
+#include "EditorSavingFixture.h"
+
+#include "design/NotesSheetDialog.h"
+#include "design/ToolStateNotice.h"
+
+#include <QAbstractButton>
+#include <QTest>
+
+using namespace saving_testing;
+using testing_support::waitFor;
+using testing_support::waitUntil;
+
+namespace {
+
+const EditorScreenState::PersistOptions kPenUp{.defer = true};
+
+}  // namespace
+
+TEST_F(EditorSavingTest, APenUpSavesAbout500MillisecondsLaterAndNeverWhileAPointerIsDown) {
+    const NotebookPtr note = notebook(2);
+    EditorScreenState& editor = open(note);
+    write(editor);
+    const QFuture<void> deferred = editor.persist(kPenUp);
+    SaveTimer::advance(499);
+    EXPECT_TRUE(library->calls.isEmpty());
+    SaveTimer::advance(1);
+    ASSERT_EQ(library->calls.size(), 1);
+    EXPECT_FALSE(library->calls[0].full);
+    EXPECT_EQ(library->calls[0].ids, QSet<QString>{note->pages[0]->id});
+    settle();
+    EXPECT_TRUE(deferred.isFinished());
+    EXPECT_TRUE(editor.allSaved);
+
+    // The next stroke's save falls due while the pen is down again: it polls every 120 ms
+    // and runs at the first poll after the pen went up.
+    write(editor, 40);
+    editor.persist(kPenUp);
+    editor.contactPointer = 7;
+    SaveTimer::advance(500 + 120 * 5);
+    EXPECT_EQ(library->calls.size(), 1);
+    EXPECT_EQ(editor.penUpTimer->interval(), EditorScreenState::kSaveRetryMs);
+    editor.contactPointer.reset();
+    SaveTimer::advance(120);
+    EXPECT_EQ(library->calls.size(), 2);
+    settle();
+    EXPECT_TRUE(editor.allSaved);
+}
+
+TEST_F(EditorSavingTest, WritingWithShortPausesSavesWithinAboutTwoSeconds) {
+    const NotebookPtr note = notebook(1);
+    EditorScreenState& editor = open(note);
+    // A stroke of 250 ms, a pause of 100 ms, again and again: no pause reaches 500 ms.
+    for (int stroke = 0; stroke < 12 && library->calls.isEmpty(); ++stroke) {
+        editor.contactPointer = 1;
+        SaveTimer::advance(250);
+        editor.contactPointer.reset();
+        write(editor, stroke * 10);
+        editor.persist(kPenUp);
+        SaveTimer::advance(100);
+    }
+    ASSERT_FALSE(library->calls.isEmpty());
+    // The first request came at 250 ms; the maximum wait ended at 2250 ms during a stroke,
+    // and the save ran at the first poll after that stroke.
+    EXPECT_GE(library->calls[0].at, 2250);
+    EXPECT_LE(library->calls[0].at, 2250 + 350);
+    settle();
+
+    // Once the wait has expired and no pen is down, a pen-up saves at once.
+    editor.saveWaitExpired = true;
+    write(editor, 200);
+    const int before = int(library->calls.size());
+    editor.persist(kPenUp);
+    EXPECT_EQ(library->calls.size(), before + 1);
+    settle();
+}
+
+TEST_F(EditorSavingTest, ARefusedSaveKeepsItsPagesShowsTheLibrarysTextAndIsWrittenWithTheNextEdit) {
+    const NotebookPtr note = notebook(2);
+    EditorScreenState& editor = open(note);
+    store->refuse = true;
+    write(editor);
+    waitFor(editor.persist());
+    settle();
+    EXPECT_FALSE(editor.allSaved);
+    EXPECT_EQ(editor.saveQueue, QSet<QString>{note->pages[0]->id});
+    EXPECT_TRUE(notices().contains(QStringLiteral("保存できませんでした。空き容量を確認し、ノートを書き出してください。")))
+        << notices().join(QLatin1Char('|')).toStdString();
+
+    // Nothing retries on its own; the next edit (on another page) writes both pages.
+    SaveTimer::advance(5000);
+    const int refused = int(library->calls.size());
+    store->refuse = false;
+    editor.changePage(1);
+    write(editor);
+    waitFor(editor.persist());
+    settle();
+    ASSERT_EQ(library->calls.size(), refused + 1);
+    EXPECT_EQ(library->calls.last().ids, (QSet<QString>{note->pages[0]->id, note->pages[1]->id}));
+    EXPECT_TRUE(editor.allSaved);
+    EXPECT_TRUE(editor.saveQueue.isEmpty());
+}
+
+TEST_F(EditorSavingTest, ARequestDuringAWriteIsWrittenByTheNextPassOfTheSameLoop) {
+    const NotebookPtr note = notebook(2);
+    EditorScreenState& editor = open(note);
+    library->hold = true;
+    write(editor);
+    const QFuture<void> first = editor.persist();
+    ASSERT_TRUE(editor.runningDrain);
+    editor.changePage(1);
+    write(editor);
+    const QFuture<void> second = editor.persist();
+    EXPECT_EQ(library->calls.size(), 1);
+    library->hold = false;
+    library->release();
+    waitFor(second);
+    waitFor(first);
+    settle();
+    ASSERT_EQ(library->calls.size(), 2);
+    EXPECT_EQ(library->calls[1].ids, QSet<QString>{note->pages[1]->id});
+    EXPECT_FALSE(editor.runningDrain);
+    EXPECT_TRUE(editor.allSaved);
+}
+
+TEST_F(EditorSavingTest, ThirtyOneEditsLeaveThirtyUndoStepsAndANewEditClearsRedo) {
+    const NotebookPtr note = notebook(1);
+    EditorScreenState& editor = open(note);
+    for (int i = 0; i < 31; ++i)
+        write(editor, i);
+    EXPECT_EQ(editor.undoStack.size(), 30);
+    for (int i = 0; i < 31; ++i)
+        editor.history(true);
+    // The oldest step fell out: the first stroke stays.
+    EXPECT_EQ(editor.page()->ink.size(), 1);
+    EXPECT_EQ(editor.redoStack.size(), 30);
+    editor.history(false);
+    EXPECT_EQ(editor.page()->ink.size(), 2);
+    write(editor, 99);
+    EXPECT_TRUE(editor.redoStack.isEmpty());
+    editor.history(false);
+    EXPECT_EQ(editor.page()->ink.size(), 3);
+    settle();
+}
+
+TEST_F(EditorSavingTest, UndoWhileAContactIsActiveDoesNothing) {
+    const NotebookPtr note = notebook(1);
+    EditorScreenState& editor = open(note);
+    write(editor);
+    const std::function<void()> contacts[] = {
+        [&] { editor.contactPointer = 3; },
+        [&] { editor.crossPagePointer = 3; },
+        [&] { editor.zoomPanePointer = 3; },
+        [&] { editor.compassInk = stroke(1); },
+    };
+    for (const auto& down : contacts) {
+        down();
+        editor.history(true);
+        EXPECT_EQ(editor.page()->ink.size(), 1);
+        EXPECT_EQ(editor.undoStack.size(), 1);
+        editor.contactPointer.reset();
+        editor.crossPagePointer.reset();
+        editor.zoomPanePointer.reset();
+        editor.compassInk.reset();
+    }
+    editor.history(true);
+    EXPECT_TRUE(editor.page()->ink.isEmpty());
+    settle();
+}
+
+TEST_F(EditorSavingTest, EntriesOfADeletedPageAreDroppedAndTheStepGoesOn) {
+    const NotebookPtr note = notebook(3);
+    EditorScreenState& editor = open(note);
+    const NotePagePtr kept = note->pages[0];
+    const NotePagePtr gone = note->pages[2];
+    write(editor);  // a snapshot of the kept page
+
+    // Entries of every kind on the page that is about to go.
+    auto ink = std::make_shared<InkHistory>(gone->id);
+    ink->record(0, {}, {stroke(5)});
+    gone->ink.append(stroke(5));
+    editor.undoStack.append(ink);
+    editor.undoStack.append(gone->copy());
+    MultiPageInkHistory multi(QList<InkHistory>{*ink});
+    editor.undoStack.append(std::make_shared<MultiPageInkHistory>(multi));
+    note->pages.removeAt(2);
+
+    editor.history(true);
+    EXPECT_TRUE(editor.undoStack.isEmpty());
+    EXPECT_TRUE(note->pages[0]->ink.isEmpty()) << "the step reached the kept page's entry";
+    EXPECT_EQ(kept->id, note->pages[0]->id);
+    ASSERT_EQ(editor.redoStack.size(), 1);
+    EXPECT_EQ(note->pages.size(), 2);
+    editor.history(false);
+    EXPECT_EQ(note->pages[0]->ink.size(), 1);
+
+    // An ink record that no longer fits its page is dropped too.
+    auto stale = std::make_shared<InkHistory>(note->pages[1]->id);
+    stale->record(4, {stroke(1)}, {});
+    editor.undoStack = {stale};
+    editor.history(true);
+    EXPECT_TRUE(editor.undoStack.isEmpty());
+    EXPECT_TRUE(editor.redoStack.isEmpty());
+    settle();
+}
+
+TEST_F(EditorSavingTest, UndoOfASelectionMovedToAnotherPageRestoresBothPages) {
+    const NotebookPtr note = notebook(2);
+    EditorScreenState& editor = open(note);
+    note->pages[0]->ink.append(stroke(1));
+    // The move: the source page's entry carries the destination page as it was.
+    const NotePagePtr entry = note->pages[0]->copy();
+    editor.checkpoint(entry);
+    editor.linkSnapshot(entry, note->pages[1]->copy());
+    const InkPtr moved = note->pages[0]->ink.takeFirst();
+    note->pages[1]->ink.append(moved);
+
+    editor.history(true);
+    EXPECT_EQ(note->pages[0]->ink.size(), 1);
+    EXPECT_TRUE(note->pages[1]->ink.isEmpty());
+    editor.history(false);
+    EXPECT_TRUE(note->pages[0]->ink.isEmpty());
+    EXPECT_EQ(note->pages[1]->ink.size(), 1);
+    editor.history(true);
+    EXPECT_EQ(note->pages[0]->ink.size(), 1);
+    EXPECT_TRUE(note->pages[1]->ink.isEmpty());
+    settle();
+}
+
+TEST_F(EditorSavingTest, WithoutAutoSaveNothingIsWrittenUntilTheSaveButton) {
+    const NotebookPtr note = notebook(2, false);
+    EditorScreenState& editor = open(note);
+    write(editor);
+    editor.persist(kPenUp);
+    editor.persist();
+    SaveTimer::advance(10000);
+    settle();
+    EXPECT_TRUE(library->calls.isEmpty());
+    EXPECT_FALSE(editor.allSaved);
+    EXPECT_EQ(editor.saveQueue, QSet<QString>{note->pages[0]->id});
+
+    waitFor(editor.manualSave());
+    settle();
+    ASSERT_EQ(library->calls.size(), 1);
+    EXPECT_TRUE(library->calls[0].full);
+    EXPECT_TRUE(editor.allSaved);
+    EXPECT_TRUE(editor.savedMark);
+    EXPECT_FALSE(editor.manualSaving);
+}
+
+TEST_F(EditorSavingTest, TheManualSaveConfirmsOnlyWhenNoPointerWentDownAndReportsErrors) {
+    const NotebookPtr note = notebook(1);
+    EditorScreenState& editor = open(note);
+    window->show();
+    auto noticeShown = [&] {
+        for (auto* notice : window->findChildren<ToolStateNotice*>())
+            if (notice->text() == QStringLiteral("保存しました"))
+                return true;
+        return false;
+    };
+
+    write(editor);
+    waitFor(editor.manualSave());
+    EXPECT_TRUE(editor.savedMark);
+    EXPECT_TRUE(noticeShown());
+    settle();
+    qDeleteAll(window->findChildren<ToolStateNotice*>());
+
+    // A pointer goes down while the save runs: no confirmation.
+    library->hold = true;
+    write(editor);
+    const QFuture<void> saving = editor.manualSave();
+    ++editor.pointerDownCount;
+    library->hold = false;
+    library->release();
+    waitFor(saving);
+    EXPECT_TRUE(editor.allSaved);
+    EXPECT_FALSE(editor.savedMark);
+    EXPECT_FALSE(noticeShown());
+
+    // A write that raises: the manual save's own message; one that is refused: the
+    // library's text, no confirmation, and the button is usable again at once.
+    library->raise = true;
+    write(editor);
+    waitFor(editor.manualSave());
+    EXPECT_TRUE(notices().contains(QStringLiteral("保存できませんでした。もう一度お試しください。")));
+    EXPECT_FALSE(editor.manualSaving);
+    library->raise = false;
+    store->refuse = true;
+    waitFor(editor.manualSave());
+    settle();
+    EXPECT_FALSE(editor.savedMark);
+    EXPECT_FALSE(editor.manualSaving);
+    EXPECT_FALSE(noticeShown());
+    EXPECT_TRUE(notices().contains(Library::kSaveFailed));
+    store->refuse = false;
+}
+
+TEST_F(EditorSavingTest, ClosingWithAutoSaveWritesWhatIsPendingAtOnceOrNothing) {
+    const NotebookPtr note = notebook(1);
+    EditorScreenState& editor = open(note);
+    EXPECT_TRUE(waitFor(editor.prepareToClose()));
+    EXPECT_TRUE(library->calls.isEmpty()) << "everything saved: nothing written";
+
+    write(editor);
+    editor.persist(kPenUp);
+    editor.contactPointer = 2;  // closing does not wait for the pen
+    EXPECT_TRUE(waitFor(editor.prepareToClose()));
+    ASSERT_EQ(library->calls.size(), 1);
+    EXPECT_FALSE(library->calls[0].full);
+    EXPECT_TRUE(editor.allSaved);
+    editor.contactPointer.reset();
+
+    store->refuse = true;
+    write(editor);
+    EXPECT_FALSE(waitFor(editor.prepareToClose())) << "a failed save keeps the pane open";
+    store->refuse = false;
+    settle();
+}
+
+TEST_F(EditorSavingTest, ClosingWithoutAutoSaveAsksAndKeepEditingKeepsThePaneOpen) {
+    const NotebookPtr note = notebook(1, false);
+    int closed = 0;
+    EditorScreenState& editor = openOnNavigator(note, [&] { ++closed; });
+    write(editor);
+    editor.persist();
+
+    auto answer = [&](const QString& button) {
+        const QFuture<void> exiting = editor.confirmExit();
+        QStringList texts;
+        QAbstractButton* chosen = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            texts.clear();
+            for (QLabel* label : navigator->findChildren<QLabel*>())
+                if (label->isVisible())
+                    texts << label->text();
+            for (QAbstractButton* candidate : navigator->findChildren<QAbstractButton*>(button))
+                if (candidate->isVisible())
+                    chosen = candidate;
+            return chosen != nullptr;
+        }));
+        EXPECT_TRUE(texts.contains(QStringLiteral("端末に保存してノートを閉じますか？"))) << texts.join(QLatin1Char('|')).toStdString();
+        QStringList titles;
+        for (NotesSheetDialog* dialog : navigator->findChildren<NotesSheetDialog*>())
+            if (dialog->isVisible())
+                titles << dialog->options().title;
+        EXPECT_TRUE(titles.contains(QStringLiteral("未保存の変更があります")));
+        QStringList buttons;
+        for (QAbstractButton* each : navigator->findChildren<QAbstractButton*>())
+            if (each->isVisible())
+                buttons << each->text();
+        EXPECT_TRUE(buttons.contains(QStringLiteral("保存して閉じる")));
+        EXPECT_TRUE(buttons.contains(QStringLiteral("編集を続ける")));
+        if (chosen)
+            chosen->click();
+        waitFor(exiting);
+        testing_support::drainPostedEvents();
+    };
+
+    answer(QStringLiteral("close-keep-editing"));
+    EXPECT_EQ(closed, 0);
+    EXPECT_TRUE(library->calls.isEmpty());
+    answer(QStringLiteral("close-save"));
+    EXPECT_EQ(closed, 1);
+    ASSERT_EQ(library->calls.size(), 1);
+    EXPECT_TRUE(library->calls[0].full);
+    EXPECT_TRUE(editor.allSaved);
+}
+
+TEST_F(EditorSavingTest, DisposeCompletesADeferredSaveWithoutWriting) {
+    const NotebookPtr note = notebook(1);
+    EditorScreenState& editor = open(note);
+    write(editor);
+    const QFuture<void> deferred = editor.persist(kPenUp);
+    editors.clear();
+    SaveTimer::advance(3000);
+    EXPECT_TRUE(deferred.isFinished());
+    EXPECT_TRUE(library->calls.isEmpty());
+}
