@@ -269,7 +269,9 @@ TEST_F(EditorSavingTest, TheManualSaveConfirmsOnlyWhenNoPointerWentDownAndReport
     library->hold = true;
     write(editor);
     const QFuture<void> saving = editor.manualSave();
-    ++editor.pointerDownCount;
+    QTest::mousePress(&editor, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseRelease(&editor, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_GT(editor.pointerDownCount, 0);
     library->hold = false;
     library->release();
     waitFor(saving);
