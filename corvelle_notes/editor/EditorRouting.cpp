@@ -248,6 +248,8 @@ void EditorScreenState::touchDown(series::PointerEvent& event) {
         if (holdTimer)
             holdTimer->stop();
         holdAnchor.reset();
+        if (canvas_)
+            canvas_->forgetCoverPointer();
         takeBackContactEntry(*this);
         restoreListsAtFirstTouch(*this);
         setState([this] {
@@ -355,15 +357,15 @@ void EditorScreenState::touchEnd(series::PointerEvent& event) {
     // still be part of the tap gesture: it leaves the recogniser, which would otherwise
     // wait for it forever and refuse every later tap.
     if (rejectPalm(event) && !pointerPositions.contains(event.pointer)) {
-        if (editing)
-            (void)historyTapsOf(*this).end(event);
+        (void)historyTapsOf(*this).end(event);
         return;
     }
 
-    // 6.
-    std::optional<HistoryTap> tap;
-    if (editing)
-        tap = historyTapsOf(*this).end(event);
+    // 6. Finger taps count outside reading mode only; the recogniser still lets go of
+    // fingers that went down before reading mode began.
+    std::optional<HistoryTap> tap = historyTapsOf(*this).end(event);
+    if (!editing)
+        tap.reset();
     if (laserOn && !isTouch(event))
         return;
 

@@ -146,8 +146,10 @@ void EditorScreenState::resetLiveCache() {
 
 void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth) {
     const PenTime time(event.timestamp);
-    // 1. Reading mode, and pointers of page-object boxes.
-    if (!editing || objectPointers.contains(event.pointer))
+    // 1. Reading mode, and pointers owned by page-object boxes, comment cards or the
+    // selection controls.
+    if (!editing || objectPointers.contains(event.pointer) || commentPointers.contains(event.pointer) ||
+        selectionDragPointers.contains(event.pointer))
         return;
     NotePagePtr current = page();
 

@@ -124,6 +124,8 @@ public:
     bool skipNextTap() const { return skipNextTap_; }
     // The last pointer-down on the page went down on a memorisation cover.
     bool downOnCover() const { return downOnCover_; }
+    // A pointer that became part of a pinch taps no cover when it lifts.
+    void forgetCoverPointer() { coverPointer_.reset(); }
 
     // The visible region of the page (page units) handed to the committed ink layers of
     // builds without a region of their own; none: everything counts as visible. A new

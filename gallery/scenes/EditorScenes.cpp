@@ -12,6 +12,11 @@
 #include "ink/CommittedInkLayer.h"
 #include "ink/LiveInkCache.h"
 #include "model/WelcomeNotebook.h"
+#include "editor/EditorScreenState.h"
+#include "corvelle_ui/input/PointerEvent.h"
+
+#include <QPointer>
+#include <cmath>
 
 namespace {
 
@@ -39,7 +44,129 @@ private:
     CommittedInkRetainer committedInk_;
 };
 
+// Writes on an editor's current page through its canvas's handlers, as a stylus, mouse or
+// finger would: positions in page units, time stamps in milliseconds.
+class PageHand {
+public:
+    explicit PageHand(EditorScreenState& editor) : editor_(editor) {}
+
+    void stroke(series::PointerKind kind, const QList<QPointF>& points, const QList<double>& pressures = {},
+                double tilt = 0, double orientation = 0, bool lift = true) {
+        ++pointer_;
+        for (qsizetype i = 0; i < points.size(); ++i) {
+            series::PointerEvent e = event(kind, i == 0 ? series::PointerPhase::Down : series::PointerPhase::Move,
+                                           points[i], pressures.isEmpty() ? 0.5 : pressures[i]);
+            e.tilt = tilt;
+            e.orientation = orientation;
+            send(e);
+            ms_ += 8;
+        }
+        if (lift)
+            send(event(kind, series::PointerPhase::Up, points.last(), 0));
+        ms_ += 1000;
+    }
+
+private:
+    series::PointerEvent event(series::PointerKind kind, series::PointerPhase phase, QPointF at, double pressure) {
+        PageCanvas& canvas = *editor_.canvas();
+        const CanvasLayout& layout = canvas.layout();
+        series::PointerEvent e;
+        e.pointer = pointer_;
+        e.kind = kind;
+        e.phase = phase;
+        e.position = at * layout.pageScale;
+        e.screenPosition = canvas.mapToGlobal(canvas.viewTransform().map(layout.pageBox.topLeft() + e.position));
+        e.timestamp = qint64(ms_ * 1000);
+        const bool stylus = kind == series::PointerKind::Stylus;
+        e.pressure = stylus ? pressure : 1;
+        e.pressureMin = stylus ? 0 : 1;
+        e.pressureMax = 1;
+        return e;
+    }
+    void send(series::PointerEvent e) {
+        const PageCanvasHandlers& handlers = editor_.canvas()->handlers();
+        const double width = editor_.canvas()->layout().laidOutWidth;
+        if (e.isDown()) {
+            handlers.down(e, width);
+            handlers.touchDown(e);
+        } else if (e.isMove()) {
+            handlers.move(e, width);
+            handlers.touchMove(e);
+        } else {
+            handlers.up(e);
+            handlers.touchEnd(e);
+        }
+    }
+
+    EditorScreenState& editor_;
+    qint64 pointer_ = 100;
+    double ms_ = 1000;
+};
+
+// A wave of `count` points from `from`, `length` long.
+QList<QPointF> wave(QPointF from, double length, double height, int count = 60) {
+    QList<QPointF> points;
+    for (int i = 0; i <= count; ++i) {
+        const double t = double(i) / count;
+        points << from + QPointF(t * length, height * std::sin(t * 3 * M_PI));
+    }
+    return points;
+}
+
+QList<double> ramp(int count, double from, double to) {
+    QList<double> values;
+    for (int i = 0; i <= count; ++i)
+        values << from + (to - from) * i / count;
+    return values;
+}
+
 }  // namespace
+
+// Strokes written through the editor's input handlers on a blank page: a ballpoint and a
+// fountain stylus from light to full pressure, a pencil leaning right, a mouse (width
+// factor 1), a marker, a straight line snapped to 30 degrees, a short pen stroke and a
+// stroke still being written.
+GALLERY_SCENE("editor-stroke-capture") {
+    auto* host = new QWidget;
+    host->resize(scene.size);
+    auto notebook = std::make_shared<Notebook>(
+        QStringLiteral("ノート"), NotebookOptions{.pages = {std::make_shared<NotePage>(NotePageOptions{.paper = u"dots"_qs})}});
+    QPointer<EditorScreenState> editor = new EditorScreenState(EditorScreen{.notebook = notebook}, host);
+    scene.settle = [host, editor] {
+        if (!editor)
+            return;
+        editor->setGeometry(host->rect());
+        editor->setState();
+        PageHand hand(*editor);
+        editor->penWidth = 4;
+        hand.stroke(series::PointerKind::Stylus, wave({80, 120}, 600, 30), ramp(60, 0, 1));
+        editor->penKind = u"fountain"_qs;
+        hand.stroke(series::PointerKind::Stylus, wave({80, 240}, 600, 30), ramp(60, 0, 1));
+        editor->penKind = u"pencil"_qs;
+        editor->penColor = 0xFF3E5D83;
+        hand.stroke(series::PointerKind::Stylus, wave({80, 360}, 600, 30), {}, M_PI / 3, M_PI / 2);
+        editor->penKind = u"ballpoint"_qs;
+        editor->penColor = 0xFF243C37;
+        hand.stroke(series::PointerKind::Mouse, wave({80, 480}, 600, 30));
+        editor->tool = Tool::marker;
+        editor->penKind = u"marker"_qs;
+        editor->penColor = 0xFFFFD54F;
+        editor->penWidth = 18;
+        hand.stroke(series::PointerKind::Stylus, wave({80, 600}, 600, 4));
+        editor->tool = Tool::line;
+        editor->penKind = u"ballpoint"_qs;
+        editor->penColor = 0xFFC0392B;
+        editor->penWidth = 3;
+        hand.stroke(series::PointerKind::Stylus,
+                    {QPointF(120, 860), QPointF(250, 790), QPointF(380, 722), QPointF(430, 682)});
+        editor->tool = Tool::pen;
+        editor->penColor = 0xFF243C37;
+        hand.stroke(series::PointerKind::Stylus, wave({520, 760}, 180, 20, 30));
+        hand.stroke(series::PointerKind::Stylus, wave({100, 960}, 500, 25, 40), ramp(40, 0.3, 0.9), 0, 0,
+                    /*lift=*/false);
+    };
+    return host;
+}
 
 GALLERY_SCENE("editor-canvas-welcome") {
     return new NotebookCanvas(welcomeNotebook());

@@ -77,6 +77,7 @@ TEST_F(EditorRoutingTest, TwoFingerTapUndoesOnceAndLeavesNoDotThreeRedoFourNothi
     EXPECT_EQ(editor().redoStack.size(), 1);
     EXPECT_FALSE(editor().liveInk);
     EXPECT_FALSE(editor().contactPointer);
+    EXPECT_FALSE(editor().inkRecord) << "the first finger's record was taken back";
 
     fingerTap(3, 4000);
     EXPECT_EQ(page()->ink.size(), 2);
@@ -116,14 +117,25 @@ TEST_F(EditorRoutingTest, LateSecondFingerOrSlideDoesNotUndo) {
     EXPECT_TRUE(editor().redoStack.isEmpty());
 }
 
-TEST_F(EditorRoutingTest, BusyEditorDropsFingerTap) {
+TEST_F(EditorRoutingTest, FingerTapIgnoredWhileBusyOrInReadingMode) {
     open(blankNotebook());
     writeStroke(1000);
+    writeStroke(1200, 400);
     editor().busy = true;
     fingerTap(2, 3000);
     editor().busy = false;
+    EXPECT_EQ(page()->ink.size(), 2);
+
+    // Fingers that lift in reading mode undo nothing, and later taps still work.
+    finger(Phase::Down, QPointF(200, 600), 4000, 20);
+    finger(Phase::Down, QPointF(300, 600), 4040, 21);
+    editor().editing = false;
+    finger(Phase::Up, QPointF(200, 600), 4100, 20);
+    finger(Phase::Up, QPointF(300, 600), 4120, 21);
+    EXPECT_EQ(page()->ink.size(), 2);
+    editor().editing = true;
+    fingerTap(2, 5000, 30);
     EXPECT_EQ(page()->ink.size(), 1);
-    EXPECT_EQ(editor().undoStack.size(), 1);
 }
 
 TEST_F(EditorRoutingTest, StylusTakesBackTheFingerStroke) {
@@ -251,17 +263,37 @@ TEST_F(EditorRoutingTest, PinchZoomStaysWithinHalfAndFive) {
     fingerAt(Phase::Up, QPointF(800, 300), 2130, 13);
 }
 
-TEST_F(EditorRoutingTest, HandToolFingerPansTheView) {
+TEST_F(EditorRoutingTest, OneFingerPansWhenItMayNotWrite) {
     open(blankNotebook());
-    editor().chooseTool(Tool::hand);
-    const QTransform before = editor().viewTransform->value();
-    // Beside the page: the canvas-wide handlers alone.
-    route(event(Kind::Touch, Phase::Down, QPointF(-20, 500), 1000, 10), false);
-    series::PointerEvent move = event(Kind::Touch, Phase::Move, QPointF(-20, 450), 1010, 10);
-    move.delta = QPointF(0, -30);
-    route(move, false);
-    route(event(Kind::Touch, Phase::Up, QPointF(-20, 450), 1400, 10), false);
-    EXPECT_EQ(editor().viewTransform->value(), before * QTransform::fromTranslate(0, -30));
+    struct Case {
+        const char* name;
+        Tool tool;
+        bool editing;
+        bool onPage;
+        bool pans;
+    };
+    const Case cases[] = {
+        {"hand tool beside the page", Tool::hand, true, false, true},
+        {"reading mode on the page", Tool::pen, false, true, true},
+        {"pen beside the page", Tool::pen, true, false, false},
+    };
+    double ms = 1000;
+    for (const Case& c : cases) {
+        editor().viewTransform->setValue(QTransform());
+        editor().chooseTool(c.tool);
+        editor().editing = c.editing;
+        const QPointF at = c.onPage ? QPointF(400, 500) : QPointF(-20, 500);
+        route(event(Kind::Touch, Phase::Down, at, ms, 10), c.onPage);
+        series::PointerEvent move = event(Kind::Touch, Phase::Move, at - QPointF(0, 20), ms + 10, 10);
+        move.delta = QPointF(0, -30);
+        route(move, c.onPage);
+        EXPECT_EQ(editor().panned, c.pans) << c.name;
+        route(event(Kind::Touch, Phase::Up, at - QPointF(0, 20), ms + 400, 10), c.onPage);
+        EXPECT_EQ(editor().viewTransform->value(), c.pans ? QTransform::fromTranslate(0, -30) : QTransform()) << c.name;
+        EXPECT_FALSE(editor().panned);
+        ms += 1000;
+    }
+    editor().editing = true;
     EXPECT_TRUE(page()->ink.isEmpty());
 }
 
@@ -298,6 +330,110 @@ TEST_F(EditorRoutingTest, RestoreTapInkTakesBackTheTapsOfADoubleTap) {
     page()->ink.clear();
     editor().restoreTapInk();
     EXPECT_TRUE(page()->ink.isEmpty());
+}
+
+TEST_F(EditorRoutingTest, RealTouchEventsTapUndoThroughTheCanvas) {
+    open(blankNotebook());
+    series::testing::PointerScript& input = script();
+    input.setTime(1000);
+    input.penDown(toCanvas(QPointF(100, 300)), series::testing::PenSample(0.5));
+    for (int i = 1; i <= 10; ++i) {
+        input.wait(8);
+        input.penMove(toCanvas(QPointF(100 + 20 * i, 300)), series::testing::PenSample(0.5));
+    }
+    input.wait(8);
+    input.penUp(toCanvas(QPointF(300, 300)), series::testing::PenSample(0));
+    ASSERT_EQ(page()->ink.size(), 1);
+
+    input.setTime(3000);
+    input.touchDown(1, toCanvas(QPointF(200, 600)));
+    input.wait(60);
+    input.touchDown(2, toCanvas(QPointF(300, 600)));
+    input.wait(120);
+    input.touchUp(1, toCanvas(QPointF(200, 600)));
+    input.wait(20);
+    input.touchUp(2, toCanvas(QPointF(300, 600)));
+    EXPECT_TRUE(page()->ink.isEmpty());
+    EXPECT_TRUE(editor().undoStack.isEmpty());
+    EXPECT_EQ(editor().redoStack.size(), 1);
+    EXPECT_TRUE(editor().pointerPositions.isEmpty());
+}
+
+TEST_F(EditorRoutingTest, InterruptedStylusStrokeIsCommitted) {
+    open(blankNotebook());
+    // Another stylus pointer lands while the first writes: the first stroke is kept.
+    for (int i = 0; i <= 5; ++i)
+        route(event(Kind::Stylus, i == 0 ? Phase::Down : Phase::Move, QPointF(100 + 20 * i, 300), 1000 + 8 * i, 50));
+    route(event(Kind::Stylus, Phase::Down, QPointF(100, 500), 1100, 51));
+    ASSERT_EQ(page()->ink.size(), 1);
+    EXPECT_EQ(page()->ink.first()->points.first(), QPointF(100, 300));
+    EXPECT_EQ(editor().contactPointer, 51);
+    EXPECT_EQ(editor().stylusPointer, 51);
+    EXPECT_EQ(editor().pointerPositions.keys(), QList<qint64>{51});
+
+    // The application leaving the screen ends the second one the same way.
+    route(event(Kind::Stylus, Phase::Move, QPointF(200, 500), 1110, 51));
+    editor().didChangeAppLifecycleState(series::AppLifecycleState::inactive);
+    ASSERT_EQ(page()->ink.size(), 2);
+    EXPECT_FALSE(editor().contactPointer);
+    EXPECT_FALSE(editor().stylusPointer);
+    EXPECT_EQ(editor().undoStack.size(), 2);
+}
+
+TEST_F(EditorRoutingTest, DoubleTapZoomWaitsForThePenToRest) {
+    open(blankNotebook());
+    writeStroke(1000);  // lifted at 1080
+    editor().chooseTool(Tool::hand);
+    route(event(Kind::Touch, Phase::Down, QPointF(-20, 500), 1529, 10), false);
+    route(event(Kind::Touch, Phase::Up, QPointF(-20, 500), 1529, 10), false);
+    EXPECT_FALSE(editor().doubleTapZoom) << "449 ms after the pen lifted";
+    route(event(Kind::Touch, Phase::Down, QPointF(-20, 500), 1530, 11), false);
+    EXPECT_TRUE(editor().doubleTapZoom) << "450 ms after the pen lifted";
+    route(event(Kind::Touch, Phase::Up, QPointF(-20, 500), 1540, 11), false);
+}
+
+TEST_F(EditorRoutingTest, PullOnTheLastPageShowsProgress) {
+    open(blankNotebook());
+    editor().chooseTool(Tool::hand);
+    const QPointF start(500, 650);
+    fingerAt(Phase::Down, start, 1000, 10);
+    ASSERT_TRUE(editor().pullStart);
+    const double slack = editor().pullSlack;
+    EXPECT_GE(slack, 0.0);
+    fingerAt(Phase::Move, start - QPointF(0, slack + 60), 1020, 10);
+    EXPECT_NEAR(editor().pullProgress, 0.5, 1e-6);
+    // Sideways more than upward: no pull.
+    fingerAt(Phase::Move, start + QPointF(slack + 200, -(slack + 60)), 1040, 10);
+    EXPECT_EQ(editor().pullProgress, 0.0);
+    fingerAt(Phase::Move, start - QPointF(0, slack + 130), 1060, 10);
+    EXPECT_EQ(editor().pullProgress, 1.0);
+    fingerAt(Phase::Up, start - QPointF(0, slack + 130), 1300, 10);
+    EXPECT_EQ(editor().pullProgress, 0.0);
+    EXPECT_FALSE(editor().pullStart);
+
+    // Not on the pen: a finger that writes pulls nothing.
+    editor().chooseTool(Tool::pen);
+    fingerAt(Phase::Down, start, 2000, 11);
+    EXPECT_FALSE(editor().pullStart);
+    fingerAt(Phase::Up, start, 2010, 11);
+}
+
+TEST_F(EditorRoutingTest, APinchStartedOnACoverDoesNotOpenIt) {
+    const NotebookPtr note = blankNotebook();
+    const InkPtr cover = std::make_shared<Ink>(QList<QPointF>{{200, 300}, {400, 300}}, 0xff000000, 20,
+                                               InkOptions{.z = 700, .penStyle = u"pen"_qs, .cover = true});
+    note->pages[0]->ink.append(cover);
+    open(note);
+    editor().chooseTool(Tool::hand);
+    series::testing::PointerScript& input = script();
+    input.touchDown(1, toCanvas(QPointF(300, 300)));
+    input.wait(30);
+    input.touchDown(2, toCanvas(QPointF(300, 700)));
+    input.wait(100);
+    input.touchUp(1, toCanvas(QPointF(300, 300)));
+    input.touchUp(2, toCanvas(QPointF(300, 700)));
+    timers.advance(1000);
+    EXPECT_FALSE(cover->revealed());
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include "ink/InkHistory.h"
 #include "ink/LiveInkCache.h"
 #include "corvelle_ui/context/SeriesAppLifecycle.h"
+#include "editor/EditorRecording.h"
 #include "editor/NoteDegrees.h"
+#include "corvelle_ui/support/KitTestSupport.h"
 #include "model/NoteText.h"
 
 #include <QtMath>
@@ -82,6 +84,20 @@ TEST_F(EditorStrokes, TabletAndMouseStrokesLieOnTheActiveLayerWithOnePressurePer
     for (const double p : mouse->pressures)
         EXPECT_EQ(p, 1.0);
     EXPECT_EQ(inkEntries(), 2);
+
+    // Both strokes are on screen: the canvas paints dark ink along them.
+    const QImage shot = testing_support::renderToImage(&canvas());
+    auto inkNear = [&](QPointF pagePoint) {
+        const QPoint at = toCanvas(pagePoint).toPoint();
+        for (int dx = -2; dx <= 2; ++dx)
+            for (int dy = -2; dy <= 2; ++dy)
+                if (qGray(shot.pixel(at + QPoint(dx, dy))) < 128)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(inkNear(tablet->points[tablet->points.size() / 2]));
+    EXPECT_TRUE(inkNear(mouse->points[mouse->points.size() / 2]));
+    EXPECT_FALSE(inkNear({400, 700})) << "and nothing where nothing was written";
 }
 
 TEST_F(EditorStrokes, WidthFactorsFollowPenKindCurveAndSensitivity) {
@@ -253,6 +269,17 @@ TEST_F(EditorStrokes, TheLineToolKeepsTwoPointsAtTheSnappedAngle) {
     ASSERT_EQ(page()->ink.last()->points.size(), 2);
     EXPECT_NEAR(page()->ink.last()->points[1].x(), far.x(), 1e-9);
     EXPECT_NEAR(page()->ink.last()->points[1].y(), far.y(), 1e-9);
+
+    // With object snapping the end lands on the end of a stroke nearby.
+    e.tool = Tool::pen;
+    stroke(Kind::Stylus, line({200, 700}, {300, 650}), 5000);
+    const QPointF end = page()->ink.last()->points.last();
+    NotesAppearance::instance().snapObjects = true;
+    e.tool = Tool::line;
+    stroke(Kind::Stylus, line({100, end.y()}, end + QPointF(-4, 1), 6), 7000);
+    ASSERT_EQ(page()->ink.last()->points.size(), 2);
+    EXPECT_NEAR(page()->ink.last()->points[1].x(), end.x(), 1e-9);
+    EXPECT_NEAR(page()->ink.last()->points[1].y(), end.y(), 1e-9);
 }
 
 TEST_F(EditorStrokes, AHiddenOrLockedLayerRefusesEveryContactTool) {
@@ -509,6 +536,52 @@ TEST_F(EditorStrokes, RestoreInkHistoryTakesAContactBackFromEitherKindOfEntry) {
     ASSERT_EQ(page()->ink.size(), 1);
     EXPECT_NE(page()->ink[0], before->ink[0]) << "the page gets copies, the entry keeps its strokes";
     EXPECT_EQ(page()->ink[0]->points.items(), before->ink[0]->points.items());
+}
+
+// A recording session that is always recording and logs what it is asked to play.
+class RecordingLog final : public EditorRecording {
+public:
+    bool recording() const override { return true; }
+    std::optional<QString> recordingId() const override { return u"rec-1"_qs; }
+    std::optional<qint64> elapsedMs() const override { return 4200; }
+    void visitPage(const QString& pageId) override { visits << pageId; }
+    void playInk(const Ink& ink) override { played << ink.audioId().value_or(QString()); }
+    void playReference(const QString& audioId, qint64 ms) override {
+        played << audioId + u"@"_qs + QString::number(ms);
+    }
+    QFuture<bool> finish() override { return QtFuture::makeReadyFuture(true); }
+    void dispose() override {}
+    QStringList visits;
+    QStringList played;
+};
+
+TEST_F(EditorStrokes, StrokesCarryTheRecordingAndAudioReviewPlaysInsteadOfWriting) {
+    RecordingLog* session = nullptr;
+    EditorRecording::setFactory([&](const NotebookPtr&, Library*, EditorRecording::Callbacks) {
+        auto made = std::make_unique<RecordingLog>();
+        session = made.get();
+        return made;
+    });
+    open(blankNotebook());
+    EditorRecording::setFactory({});
+    ASSERT_TRUE(session);
+    EditorScreenState& e = editor();
+    const double end = stroke(Kind::Stylus, line({100, 100}, {200, 100}), 1000);
+    ASSERT_EQ(page()->ink.size(), 1);
+    EXPECT_EQ(page()->ink[0]->audioId(), u"rec-1"_qs);
+    EXPECT_EQ(page()->ink[0]->audioMs(), 4200);
+    EXPECT_EQ(session->visits, QStringList{page()->id});
+
+    page()->texts.append(std::make_shared<NoteText>(u"メモ"_qs, 0xFF000000, 300, 300,
+                                                    NoteTextOptions{.audioId = u"rec-0"_qs, .audioMs = 1500,
+                                                                    .width = 100, .height = 50}));
+    e.audioReview = true;
+    stroke(Kind::Stylus, {QPointF(150, 102)}, end + 1000);
+    stroke(Kind::Touch, {QPointF(350, 320)}, end + 2000);
+    stroke(Kind::Mouse, {QPointF(150, 102)}, end + 3000);  // a mouse writes, it does not play
+    EXPECT_EQ(session->played, (QStringList{u"rec-1"_qs, u"rec-0@1500"_qs}));
+    EXPECT_EQ(page()->ink.size(), 2);
+    EXPECT_EQ(e.undoStack.size(), 2);
 }
 
 TEST(NoteAngleSnap, SnapsWithinTwoAndAHalfDegreesOfThirtyOrFortyFive) {
