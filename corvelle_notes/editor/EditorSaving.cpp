@@ -10,6 +10,7 @@
 #include "design/ToolStateNotice.h"
 #include "documents/NoteActivity.h"
 #include "editor/EditorRecording.h"
+#include "editor/PointerDownWatch.h"
 #include "engine/Async.h"
 #include "engine/Futures.h"
 #include "model/Library.h"
@@ -259,9 +260,16 @@ QFuture<void> EditorScreenState::manualSave() {
         finishInlineComment(false);
         finishText();
     });
+    // Pointers going down on the editor while the save runs (the chrome counts them when
+    // it is there; the watch covers the editor without it).
+    QPointer<PointerDownWatch> watch = new PointerDownWatch(this, [this] {
+        ++pointerDownCount;
+        savedMark = false;
+    });
     auto promise = engine::startedPromise<void>();
     QPointer<EditorScreenState> guard(this);
-    engine::whenDone(persist(PersistOptions{.force = true}), [guard, promise, downCount](QFuture<void> done) {
+    engine::whenDone(persist(PersistOptions{.force = true}), [guard, watch, promise, downCount](QFuture<void> done) {
+        delete watch.data();
         if (guard) {
             if (engine::failureOf(done)) {
                 guard->notice(kManualSaveFailed);

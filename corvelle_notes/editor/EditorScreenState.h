@@ -14,7 +14,9 @@
 //   EditorObjects.cpp      page objects, text boxes, comments and the lasso target menu
 //   EditorChrome.cpp       chrome, reading mode, eyedropper, recording buttons
 //   EditorAids.cpp         drafting aids, writing zoom window, compass
-//   EditorSaving.cpp       undo, redo and saving (persist)
+//   EditorHistory.cpp      undo entries and the step back and forward (checkpoint, history)
+//   EditorSaving.cpp       the save queue and its timers (persist, flushSaves), the save
+//                          button, the save before closing (prepareToClose, confirmExit)
 //
 // Everything runs on the UI thread. "Shown" means between initState (the constructor) and
 // dispose (the destructor); every continuation checks it through a QPointer guard and

@@ -71,7 +71,11 @@ void EditorWorkspace::buildFirstPane() {
     }
 }
 
-EditorWorkspace::~EditorWorkspace() { openWorkspaces().removeAll(this); }
+EditorWorkspace::~EditorWorkspace() {
+    openWorkspaces().removeAll(this);
+    // The pane goes first: its editor still uses the catalogue this workspace keeps alive.
+    delete pane_.data();
+}
 
 series::SeriesRoute* EditorWorkspace::route(NotebookPtr notebook) {
     return new series::SeriesPageRoute(

@@ -190,3 +190,17 @@ TEST_F(AppClosing, TheEnginesCloseRequestsShareOneAnswerOfTheHook) {
     EXPECT_FALSE(waitFor(first));
     EXPECT_FALSE(waitFor(second));
 }
+
+TEST_F(AppClosing, AWorkspaceHoldingTheLastReferenceToItsCatalogueClosesItsEditorFirst) {
+    const LibraryServices services = applicationLibraryServices();
+    LocalStoreOptions options;
+    options.supportFolder = [path = folder.path()] { return path; };
+    auto own = std::make_shared<Library>(LibraryOptions{.store = std::make_shared<LocalStore>(std::move(options))});
+    std::unique_ptr<QWidget> page(services.editorPage(own, notebook(), 0, false));
+    QPointer<QWidget> editor =
+        qobject_cast<EditorWorkspace*>(page.get())->pane(QString::fromLatin1(EditorWorkspace::kFirstPane));
+    ASSERT_TRUE(editor);
+    own.reset();
+    page.reset();  // the editor lets go of the catalogue while it still lives
+    EXPECT_FALSE(editor);
+}

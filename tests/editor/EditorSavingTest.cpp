@@ -44,6 +44,24 @@ TEST_F(EditorSavingTest, APenUpSavesAbout500MillisecondsLaterAndNeverWhileAPoint
     EXPECT_EQ(library->calls.size(), 2);
     settle();
     EXPECT_TRUE(editor.allSaved);
+
+    // An edit that saves at once gives way to a pen that is down, and polls too.
+    editor.crossPagePointer = 4;
+    write(editor, 70);
+    const QFuture<void> givenWay = editor.persist();
+    settle();
+    EXPECT_EQ(library->calls.size(), 2);
+    EXPECT_TRUE(editor.saveWaitExpired);
+    EXPECT_TRUE(editor.savePending);
+    EXPECT_FALSE(editor.allSaved);
+    EXPECT_FALSE(editor.runningDrain);
+    EXPECT_EQ(editor.penUpTimer->interval(), EditorScreenState::kSaveRetryMs);
+    editor.crossPagePointer.reset();
+    SaveTimer::advance(120);
+    EXPECT_EQ(library->calls.size(), 3);
+    settle();
+    EXPECT_TRUE(editor.allSaved);
+    EXPECT_FALSE(editor.saveWaitExpired);
 }
 
 TEST_F(EditorSavingTest, WritingWithShortPausesSavesWithinAboutTwoSeconds) {
@@ -269,7 +287,9 @@ TEST_F(EditorSavingTest, TheManualSaveConfirmsOnlyWhenNoPointerWentDownAndReport
     library->hold = true;
     write(editor);
     const QFuture<void> saving = editor.manualSave();
-    ++editor.pointerDownCount;
+    QTest::mousePress(&editor, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseRelease(&editor, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_GT(editor.pointerDownCount, 0);
     library->hold = false;
     library->release();
     waitFor(saving);

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QPromise>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -139,4 +140,40 @@ TEST(Runner, ThemeValueZeroSelectsTheDarkTitleBar) {
     EXPECT_EQ(DarkTitleBarFor(1u), std::optional<bool>(false));
     EXPECT_EQ(DarkTitleBarFor(std::nullopt), std::nullopt);
     ApplySystemTheme(nullptr);  // nothing to change, and no crash
+}
+
+TEST(Runner, ClosingTheWindowOrQuittingWaitsForTheApplicationsCloseHook) {
+    ProgramFolder program(QStringLiteral(QV_PROBE_APP_PATH));
+    MainWindow window(engine::EngineProject(program.dir.filePath(QStringLiteral("data"))));
+    ASSERT_TRUE(window.CreateHostWindow(QStringLiteral("Quillvane"), QPoint(10, 10), QSize(1280, 720)));
+    engine::Engine* engine = window.controller()->engine();
+    int asked = 0;
+    std::shared_ptr<QPromise<bool>> answer;
+    engine->setCloseHook([&] {
+        ++asked;
+        answer = std::make_shared<QPromise<bool>>();
+        answer->start();
+        return answer->future();
+    });
+    auto reply = [&](bool granted) {
+        answer->addResult(granted);
+        answer->finish();
+        testing_support::drainPostedEvents();
+    };
+
+    // The application says no: the window stays.
+    window.handle()->close();
+    ASSERT_EQ(asked, 1);
+    EXPECT_NE(window.handle(), nullptr);
+    reply(false);
+    ASSERT_NE(window.handle(), nullptr);
+    EXPECT_TRUE(window.handle()->isVisible());
+
+    // A quit request asks too; a second close while it is asked is the same request.
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+    window.handle()->close();
+    EXPECT_EQ(asked, 2);
+    reply(true);
+    EXPECT_EQ(window.handle(), nullptr) << "closed once the application agreed";
 }
