@@ -6,6 +6,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <functional>
+
 namespace series {
 
 namespace {
@@ -43,6 +45,7 @@ void CanvasHost::setViewTransform(const QTransform& transform) {
     view_ = transform;
     // Controls follow the view here, never inside a paint event.
     layoutAnchoredWidgets();
+    invalidateUnderlay();
     update();
     scheduleBackdropChange();
     Q_EMIT viewTransformChanged();
@@ -53,12 +56,15 @@ void CanvasHost::setViewMoving(bool moving) {
         return;
     viewMoving_ = moving;
     // Settled: rasters drawn scaled while moving are drawn again at the new scale.
-    if (!moving)
+    if (!moving) {
+        invalidateUnderlay();
         update();
+    }
 }
 
 void CanvasHost::setBackground(const QColor& color) {
     background_ = color;
+    invalidateUnderlay();
     update();
     scheduleBackdropChange();
 }
@@ -91,6 +97,9 @@ void CanvasHost::requestPaint(const QRectF& hostRect, bool backdropChange) {
         return;
     if (recordUpdates_)
         recordedUpdates_.append(rect);
+    // A live node draws over the underlay; every other change is composed into it again.
+    if (backdropChange)
+        underlayStale_ += rect;
     update(rect);
     if (backdropChange)
         scheduleBackdropChange();
@@ -99,16 +108,83 @@ void CanvasHost::requestPaint(const QRectF& hostRect, bool backdropChange) {
 void CanvasHost::paintEvent(QPaintEvent* event) {
     painting_ = true;
     budget_.beginFrame();
+    const CanvasNode* boundary = liveBoundary();
     QPainter painter(this);
     painter.setClipRegion(event->region());
-    painter.fillRect(event->rect(), background_);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const PaintPass pass{&painter, QTransform(), QRectF(event->region().boundingRect()), true, false};
-    paintTree(pass, root_.get(), root_->transform() * view_, root_->transform() * view_);
+    if (refreshUnderlay(event->region(), boundary)) {
+        const qreal ratio = underlay_.devicePixelRatio();
+        for (const QRect& rect : event->region())
+            painter.drawPixmap(QRectF(rect), underlay_,
+                               QRectF(rect.x() * ratio, rect.y() * ratio, rect.width() * ratio, rect.height() * ratio));
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        bool crossed = false;
+        const PaintPass pass{&painter, QTransform(), QRectF(event->region().boundingRect()), true, false,
+                             Stage::Above, boundary, &crossed};
+        paintTree(pass, root_.get(), root_->transform() * view_, root_->transform() * view_);
+    } else {
+        painter.fillRect(event->rect(), background_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const PaintPass pass{&painter, QTransform(), QRectF(event->region().boundingRect()), true, false};
+        paintTree(pass, root_.get(), root_->transform() * view_, root_->transform() * view_);
+    }
     painter.end();
     budget_.trim();
     painting_ = false;
+}
+
+const CanvasNode* CanvasHost::liveBoundary() const {
+    // Pre-order, as the nodes are painted. A retained node's subtree is drawn as one
+    // raster, so a retained node that holds a live node is the boundary itself.
+    std::function<const CanvasNode*(const CanvasNode*, bool)> find = [&](const CanvasNode* node,
+                                                                         bool insideRetained) -> const CanvasNode* {
+        if (!node->visible_)
+            return nullptr;
+        if (node->live_)
+            return node;
+        for (const auto& child : node->children_)
+            if (const CanvasNode* found = find(child.get(), insideRetained || node->retained_))
+                return insideRetained || !node->retained_ ? found : node;
+        return nullptr;
+    };
+    return find(root_.get(), false);
+}
+
+void CanvasHost::invalidateUnderlay() { underlayStale_ = QRegion(rect()); }
+
+bool CanvasHost::refreshUnderlay(const QRegion& region, const CanvasNode* boundary) {
+    if (boundary != underlayBoundary_) {
+        // Another split of the tree: what lies below it changed.
+        underlayBoundary_ = boundary;
+        invalidateUnderlay();
+    }
+    if (!boundary) {
+        underlay_ = QPixmap();
+        return false;
+    }
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (underlay_.size() != pixels || underlay_.devicePixelRatio() != ratio) {
+        underlay_ = QPixmap(pixels);
+        underlay_.setDevicePixelRatio(ratio);
+        invalidateUnderlay();
+    }
+    const QRegion stale = underlayStale_ & region;
+    if (stale.isEmpty())
+        return true;
+    QPainter painter(&underlay_);
+    painter.setClipRegion(stale);
+    painter.fillRect(stale.boundingRect(), background_);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    bool crossed = false;
+    const PaintPass pass{&painter, QTransform(), QRectF(stale.boundingRect()), true, false,
+                         Stage::Below, boundary, &crossed};
+    paintTree(pass, root_.get(), root_->transform() * view_, root_->transform() * view_);
+    painter.end();
+    underlayStale_ -= stale;
+    return true;
 }
 
 void CanvasHost::paintBackdrop(QPainter& painter, const QRectF& rect) {
@@ -125,6 +201,17 @@ void CanvasHost::paintTree(const PaintPass& pass, CanvasNode* node, const QTrans
                            const QTransform& toHost) {
     if (!node->visible_ || (pass.backdrop && node->live_))
         return;
+    if (node == pass.boundary)
+        *pass.crossed = true;
+    if (pass.stage == Stage::Below && *pass.crossed)
+        return;
+    if (pass.stage == Stage::Above && !*pass.crossed) {
+        // Drawn into the underlay already; only the way down to the boundary is walked.
+        if (!node->retained_)
+            for (const auto& child : node->children_)
+                paintTree(pass, child.get(), child->transform_ * toPainter, child->transform_ * toHost);
+        return;
+    }
     QPainter& painter = *pass.painter;
 
     if (pass.useLayers && node->retained_ && node->layer_) {
@@ -168,6 +255,7 @@ void CanvasHost::paintTree(const PaintPass& pass, CanvasNode* node, const QTrans
 
 void CanvasHost::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    invalidateUnderlay();
     layoutAnchoredWidgets();
     scheduleBackdropChange();
 }
@@ -175,6 +263,10 @@ void CanvasHost::resizeEvent(QResizeEvent* event) {
 // --- nodes ---
 
 void CanvasHost::nodeDetached(CanvasNode* node) {
+    if (node == underlayBoundary_) {
+        underlayBoundary_ = nullptr;
+        invalidateUnderlay();
+    }
     for (auto it = paths_.begin(); it != paths_.end(); ++it)
         it.value().removeAll(node);
     for (CanvasAnchoredWidget* anchored : std::as_const(anchored_))

@@ -8,7 +8,9 @@
 #include <QHash>
 #include <QList>
 #include <QMarginsF>
+#include <QPixmap>
 #include <QPointer>
+#include <QRegion>
 #include <QTransform>
 #include <QWidget>
 #include <functional>
@@ -105,13 +107,25 @@ private:
     friend class CanvasNode;
     friend class CanvasAnchoredWidget;
 
+    // Which nodes a pass paints: all of them, those before the first live node in paint
+    // order (into the underlay), or that node and everything after it.
+    enum class Stage { All, Below, Above };
     struct PaintPass {
         QPainter* painter;
         QTransform base;    // painter coordinates of the host's logical pixels
         QRectF clip;        // in the coordinates of the transform being passed down
         bool useLayers;
         bool backdrop;
+        Stage stage = Stage::All;
+        const CanvasNode* boundary = nullptr;
+        bool* crossed = nullptr;  // the pass reached the boundary
     };
+    // The first visible live node in paint order that no retained node holds, or null.
+    const CanvasNode* liveBoundary() const;
+    // Draws the stale part of the underlay within the region; false when there is no
+    // live node to split the tree at.
+    bool refreshUnderlay(const QRegion& region, const CanvasNode* boundary);
+    void invalidateUnderlay();
     void paintTree(const PaintPass& pass, CanvasNode* node, const QTransform& toPainter, const QTransform& toHost);
     void requestPaint(const QRectF& hostRect, bool backdropChange);
     void scheduleBackdropChange();
@@ -125,6 +139,11 @@ private:
     void bumpBackdrop();
 
     RetainedBudget budget_;
+    // Everything below the first live node, composed once: a pen sample repaints the
+    // underlay's pixels and the live nodes, whatever the number of nodes below.
+    QPixmap underlay_;
+    QRegion underlayStale_;
+    const CanvasNode* underlayBoundary_ = nullptr;
     std::unique_ptr<CanvasNode> root_;
     QTransform view_;
     bool viewMoving_ = false;

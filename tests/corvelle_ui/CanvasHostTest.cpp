@@ -76,6 +76,57 @@ TEST(CanvasHost, NewLiveSegmentsRepaintOnlyTheLiveNodeAndAskForTheSegmentRects) 
     EXPECT_LE(page.live->paintCount() - livePaintsBefore, 200);
 }
 
+// Nodes below the first live node are composed once; a pen sample over them repaints none
+// of them, and the canvas shows the same pixels as one painted from scratch, nodes above
+// the live one still on top.
+TEST(CanvasHost, LiveSamplesDrawOverTheComposedNodesBelowThemAndKeepTheOrder) {
+    struct Scene {
+        CanvasHost host;
+        QList<BoxNode*> boxes;
+        LiveNode* live = nullptr;
+        BoxNode* above = nullptr;
+        Scene() {
+            host.resize(400, 300);
+            host.setBackground(QColor(230, 230, 230));
+            for (int i = 0; i < 40; ++i)
+                boxes.append(host.root()->addChild(std::make_unique<BoxNode>(
+                    QRectF(10 + (i % 10) * 38, 20 + (i / 10) * 60, 30, 50), QColor::fromHsv(i * 9, 120, 230))));
+            live = host.root()->addChild(std::make_unique<LiveNode>(QRectF(0, 0, 400, 300), 4));
+            above = host.root()->addChild(std::make_unique<BoxNode>(QRectF(150, 100, 40, 40), Qt::darkGreen));
+        }
+        void write(int from, int to) {
+            for (int i = from; i < to; ++i) {
+                live->addPoint(QPointF(5 + i * 4, 150 + 60 * std::sin(i / 7.0)));
+                testing_support::drainPostedEvents();
+            }
+        }
+    };
+    Scene shown;
+    shown.host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.host));
+    testing_support::drainPostedEvents();
+    QList<int> before;
+    for (BoxNode* box : std::as_const(shown.boxes))
+        before.append(box->paintCount());
+    shown.write(0, 60);
+    QList<int> after;
+    for (BoxNode* box : std::as_const(shown.boxes))
+        after.append(box->paintCount());
+    EXPECT_EQ(after, before);
+
+    // A change below the stroke is composed again where it lies.
+    shown.boxes[12]->setBounds(QRectF(90, 70, 60, 60));
+    testing_support::drainPostedEvents();
+    shown.write(60, 95);
+
+    Scene fresh;
+    fresh.boxes[12]->setBounds(QRectF(90, 70, 60, 60));
+    fresh.write(0, 95);
+    const QImage expected = fresh.host.grab().toImage();
+    EXPECT_EQ(shown.host.grab().toImage(), expected);
+    EXPECT_EQ(expected.pixel(170, 120), QColor(Qt::darkGreen).rgb()) << "the node above stays above the stroke";
+}
+
 TEST(CanvasHost, PanningBlitsRetainedNodesAndANewRevisionDrawsThemAgain) {
     PageFixture page;
     page.showAndSettle();
