@@ -54,17 +54,54 @@ QRectF LiveInkLayer::strokeArea() const {
     return cache_.opacityBounds().adjusted(-2, -2, 2, 2) & page;
 }
 
+QRectF LiveInkLayer::tailArea() const {
+    // Waves and dashes move along the whole stroke; a stroke multiplied onto the page is
+    // painted whole.
+    if (!ink_ || ink_->blendsWithPaper() || cache_.wave() || cache_.dashCursor())
+        return {};
+    const QList<QPointF>& points = cache_.geometry().points();
+    if (points.isEmpty())
+        return {};
+    // From the last point the pictures hold (the join into the tail) to the end.
+    qsizetype from = std::clamp<qsizetype>(cache_.stableEnd() - 1, 0, points.size() - 1);
+    double left = points[from].x(), right = left, top = points[from].y(), bottom = top;
+    for (qsizetype i = from + 1; i < points.size(); ++i) {
+        left = std::min(left, points[i].x());
+        right = std::max(right, points[i].x());
+        top = std::min(top, points[i].y());
+        bottom = std::max(bottom, points[i].y());
+    }
+    // The margin of the stroke's own bounds (widths up to the pressure's largest, caps),
+    // and the two units the stroke's area adds.
+    const double margin = 5 * ink_->width() + 4;
+    return QRectF(QPointF(left, top), QPointF(right, bottom)).adjusted(-margin, -margin, margin, margin) &
+           QRectF(QPointF(0, 0), pageSize_);
+}
+
 void LiveInkLayer::schedule() {
     if (!ink_)
         return;
     const qint64 generation = cache_.generation();
+    const qsizetype pictures = cache_.pictures().size();
     cache_.prepare(*ink_);
     if (cache_.generation() != generation)
         ++prefixTick_;
     ++tailTick_;
     const QRectF area = strokeArea();
-    const QRectF dirty = shownArea_.isEmpty() ? area : (area.isEmpty() ? shownArea_ : area.united(shownArea_));
+    const QRectF tail = tailArea();
+    // Points appended: the recorded pictures stay, so only the tail changed, and the tail
+    // shown before (a new picture holds part of it now). Anything else repaints the whole
+    // stroke as it is and as it was.
+    const qsizetype recorded = cache_.pictures().size() - pictures;
+    const bool appended = !tail.isEmpty() && !shownTail_.isEmpty() && recorded >= 0 &&
+                          cache_.generation() - generation == recorded;
+    QRectF dirty;
+    if (appended)
+        dirty = tail.united(shownTail_);
+    else
+        dirty = shownArea_.isEmpty() ? area : (area.isEmpty() ? shownArea_ : area.united(shownArea_));
     shownArea_ = area;
+    shownTail_ = tail;
     if (!dirty.isEmpty())
         markNeedsPaint(dirty);
 }

@@ -42,7 +42,8 @@ public:
     qint64 prefixRasterisations() const { return rasterisations_; }
 
     // The stroke's points changed: brings the cache up to date and repaints the part of
-    // the page it covers (and covered).
+    // the page it covers (and covered); when points were only appended, just the tail as
+    // it is and as it was.
     void schedule();
 
     void paint(QPainter& painter, const series::CanvasPaintContext& context) override;
@@ -51,6 +52,9 @@ private:
     void ensurePrefix(double rasterScale);
     void paintContent(QPainter& painter, double rasterScale);
     QRectF strokeArea() const;
+    // Where the part of the stroke that is drawn again on every paint may lie; empty when
+    // every paint draws the whole stroke anew.
+    QRectF tailArea() const;
 
     InkPtr ink_;
     QSizeF pageSize_;
@@ -59,6 +63,7 @@ private:
     qint64 prefixTick_ = 0;
     qint64 tailTick_ = 0;
     QRectF shownArea_;
+    QRectF shownTail_;
     // The rasterised prefix: the page at rasterScale_ pixels per unit.
     QImage prefix_;
     // The image a translucent stroke is grouped in before it is laid down at its opacity.

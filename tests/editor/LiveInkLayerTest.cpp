@@ -1,5 +1,7 @@
 #include "editor/LiveInkLayer.h"
 
+#include "corvelle_ui/canvas/CanvasHost.h"
+
 #include <QImage>
 #include <QPainter>
 #include <cmath>
@@ -143,4 +145,59 @@ TEST(LiveInkLayer, MarkerIsMultipliedOntoThePage) {
     EXPECT_LT(c.blue(), 240);
     EXPECT_GT(c.blue(), 150);
     EXPECT_EQ(page.pixelColor(70, 5), QColor(0, 0, 255));
+}
+
+// Appending repaints the tail only, and what the window shows after those repaints is what a
+// whole repaint shows; a change other than appending repaints the whole stroke.
+TEST(LiveInkLayer, AppendedPointsRepaintTheTailOnly) {
+    struct Case {
+        const char* name;
+        QString penStyle;
+        quint32 color;
+    } cases[] = {{"opaque pen", u"pen"_qs, 0xff203080}, {"translucent fountain", u"fountain"_qs, 0x80203080}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        series::CanvasHost host;
+        host.resize(400, 240);
+        host.setBackground(Qt::white);
+        host.setRecordUpdates(true);
+        auto ink = liveInk(c.color, c.penStyle);
+        auto* layer = host.root()->addChild(std::make_unique<LiveInkLayer>(ink, QSizeF(400, 240)));
+        QImage window(host.size(), QImage::Format_ARGB32_Premultiplied);
+        host.render(&window);
+
+        QRect last;
+        for (int i = 0; i < 400; ++i) {
+            ink->points.add(QPointF(20 + (i % 200) * 1.8, 40 + (i / 200) * 90 + 30 * std::sin(i * 0.08)));
+            host.clearRecordedUpdates();
+            layer->schedule();
+            QRegion dirty;
+            for (const QRect& rect : host.recordedUpdates())
+                dirty += rect;
+            if (!dirty.isEmpty())
+                host.render(&window, dirty.boundingRect().topLeft(), dirty);
+            last = dirty.boundingRect();
+        }
+        ASSERT_GE(layer->cache().pictures().size(), 3);
+        // The last sample's repaint is a small part of the stroke's area.
+        EXPECT_LT(qint64(last.width()) * last.height(), 400 * 240 / 8) << last.width() << "x" << last.height();
+
+        QImage whole(host.size(), QImage::Format_ARGB32_Premultiplied);
+        host.render(&whole);
+        qsizetype count = 0;
+        largestDifference(window, whole, &count, 8);
+        EXPECT_EQ(count, 0);
+
+        // Points taken away: the whole stroke, as it was, is repainted.
+        ink->points.removeRange(ink->points.size() - 300, ink->points.size());
+        host.clearRecordedUpdates();
+        layer->schedule();
+        QRegion dirty;
+        for (const QRect& rect : host.recordedUpdates())
+            dirty += rect;
+        host.render(&window, dirty.boundingRect().topLeft(), dirty);
+        host.render(&whole);
+        largestDifference(window, whole, &count, 8);
+        EXPECT_EQ(count, 0);
+    }
 }
