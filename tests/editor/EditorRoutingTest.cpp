@@ -213,8 +213,9 @@ TEST_F(EditorRoutingTest, PalmRejection) {
         EXPECT_EQ(!editor().pointerPositions.contains(pointer), c.rejected) << c.mode << " " << c.afterLiftMs;
         finger(Phase::Up, QPointF(500, 800), lift + c.afterLiftMs + 20, pointer);
         EXPECT_TRUE(editor().pointerPositions.isEmpty());
-        if (!c.laser)
+        if (!c.laser) {
             EXPECT_EQ(page()->ink.size(), strokes + (c.rejected ? 0 : 1)) << "an accepted finger writes a dot";
+        }
         ms += 5000;
     }
 
