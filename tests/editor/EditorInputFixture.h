@@ -11,6 +11,7 @@
 // Positions are given in page units of the current page; the fixture maps them to canvas
 // and page-box coordinates. Recogniser timers are manual (`timers`).
 
+#include "EditorNotices.h"
 #include "editor/EditorScreenState.h"
 #include "editor/PageCanvas.h"
 
@@ -193,14 +194,7 @@ protected:
     }
 
     // The texts of the top snack bars shown in the window.
-    QStringList notices() const {
-        QStringList texts;
-        for (series::SeriesOverlayEntry* entry : series::SeriesOverlay::root(window.get())->entries())
-            if (auto* view = qobject_cast<TopSnackBarView*>(entry->widget()))
-                if (auto* label = qobject_cast<QLabel*>(view->content()))
-                    texts << label->text();
-        return texts;
-    }
+    QStringList notices() const { return notes::testing::topNotices(window.get()); }
 
     series::testing::ManualGestureTimers timers;  // before any recogniser is made
     QTemporaryDir folder;

@@ -3,6 +3,7 @@
 // An editor over a catalogue that records every save it is asked for, on the manual save
 // clock: the waits of the save logic pass only when a test advances the clock.
 
+#include "EditorNotices.h"
 #include "editor/EditorScreenState.h"
 
 #include "corvelle_ui/overlay/SeriesOverlay.h"
@@ -189,14 +190,7 @@ protected:
     }
 
     // The texts of the top snack bars shown.
-    QStringList notices() const {
-        QStringList texts;
-        for (series::SeriesOverlayEntry* entry : series::SeriesOverlay::root(window.get())->entries())
-            if (auto* view = qobject_cast<TopSnackBarView*>(entry->widget()))
-                if (auto* label = qobject_cast<QLabel*>(view->content()))
-                    texts << label->text();
-        return texts;
-    }
+    QStringList notices() const { return notes::testing::topNotices(window.get()); }
 
     // Lets the writes asked for so far land.
     void settle() {

@@ -1,4 +1,5 @@
 #include "editor/EditorScreenState.h"
+#include "EditorNotices.h"
 
 #include "corvelle_ui/context/SeriesAppLifecycle.h"
 #include "corvelle_ui/overlay/SeriesOverlay.h"
@@ -79,14 +80,7 @@ protected:
     }
 
     // The texts of the top snack bars shown.
-    QStringList notices() const {
-        QStringList texts;
-        for (series::SeriesOverlayEntry* entry : series::SeriesOverlay::root(window.get())->entries())
-            if (auto* view = qobject_cast<TopSnackBarView*>(entry->widget()))
-                if (auto* label = qobject_cast<QLabel*>(view->content()))
-                    texts << label->text();
-        return texts;
-    }
+    QStringList notices() const { return notes::testing::topNotices(window.get()); }
 
     QTemporaryDir folder;
     std::shared_ptr<LocalStore> store;
