@@ -8,7 +8,7 @@
 #include "ink/CommittedInkLayer.h"
 #include "ink/LiveInkCache.h"
 #include "model/NotePage.h"
-#include "tests/support/SampleInkPage.h"
+#include "WrittenPage.h"
 
 #include <QImage>
 #include <benchmark/benchmark.h>
@@ -20,16 +20,7 @@ namespace {
 
 const QSize kCanvas(1280, 800);
 
-NotePagePtr writtenPage(int strokes) {
-    return testing_support::sampleInkPage({
-        .paper = QStringLiteral("dots"),
-        .count = strokes,
-        .perLine = 100,
-        .step = 7.6,
-        .lineHeight = 11,
-        .wrapHeight = 1100,
-    });
-}
+using bench_support::writtenPage;
 
 // What the editor hands the canvas.
 struct Editor {

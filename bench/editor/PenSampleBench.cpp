@@ -10,7 +10,7 @@
 #include "model/Ink.h"
 #include "model/Notebook.h"
 #include "shell/NotesAppearance.h"
-#include "tests/support/SampleInkPage.h"
+#include "WrittenPage.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -38,16 +38,7 @@ QPointF writingPoint(int i) {
     return QPointF(40 + t * 0.5 + 6 * std::cos(t * 0.21), 80 + line * 40 + 9 * std::sin(t * 0.21));
 }
 
-NotePagePtr writtenPage(int strokes) {
-    return testing_support::sampleInkPage({
-        .paper = QStringLiteral("dots"),
-        .count = strokes,
-        .perLine = 100,
-        .step = 7.6,
-        .lineHeight = 11,
-        .wrapHeight = 1100,
-    });
-}
+using bench_support::writtenPage;
 
 struct PenScene {
     NotebookPtr notebook;
