@@ -93,11 +93,11 @@ bool EditorScreenState::rejectPalm(const series::PointerEvent& event) const {
 void EditorScreenState::prioritizeWritingStylus(const series::PointerEvent& event) {
     if (event.phase != series::PointerPhase::Down || !event.isStylus())
         return;
-    // 1. A stylus stroke of another pointer is committed as if its pen were lifted.
+    // A stylus stroke of another pointer is committed as if its pen were lifted.
     if (contactPointer && *contactPointer != event.pointer)
         finishInterruptedStylus();
 
-    // 2. Whatever the fingers were doing is taken back.
+    // Whatever the fingers were doing is taken back.
     if (!touchPointers.isEmpty()) {
         if (contactPointer && touchPointers.contains(*contactPointer))
             takeBackContactEntry(*this);
@@ -122,7 +122,7 @@ void EditorScreenState::prioritizeWritingStylus(const series::PointerEvent& even
         redoAtFirstTouch.reset();
     }
 
-    // 3. The stylus is the only pointer that counts from now on.
+    // The stylus is the only pointer that counts from now on.
     for (auto it = pointerPositions.begin(); it != pointerPositions.end();) {
         if (it.key() == event.pointer)
             ++it;
@@ -135,7 +135,7 @@ void EditorScreenState::prioritizeWritingStylus(const series::PointerEvent& even
     pinched = false;
     panned = false;
 
-    // 4.
+    // This stylus is the one that writes.
     stylusPointer = event.pointer;
     syncInkActivity();
 }
@@ -171,7 +171,7 @@ void EditorScreenState::finishInterruptedStylus() {
 }
 
 void EditorScreenState::touchDown(series::PointerEvent& event) {
-    // 1-2. A running fling stops; a first finger may fling when it lifts.
+    // A running fling stops; a first finger may fling when it lifts.
     stopScroll();
     if (isTouch(event) && pointerPositions.isEmpty()) {
         flingPointer = event.pointer;
@@ -183,26 +183,27 @@ void EditorScreenState::touchDown(series::PointerEvent& event) {
         flingTracker.reset();
     }
 
-    // 3-4. Pointers that others own, the drafting aids and the audio review come first.
+    // Pointers that others own, the drafting aids and the audio review come first.
     if (selectionDragPointers.contains(event.pointer) || commentPointers.contains(event.pointer) ||
         objectPointers.contains(event.pointer))
         return;
     if (editing && (aidTouchDown(event) || audioReview))
         return;
 
-    // 5-6.
+    // A stylus takes over from the fingers; a palm goes no further; a contact may begin on a
+    // neighbouring page.
     prioritizeWritingStylus(event);
     if (rejectPalm(event))
         return;
     beginVisiblePageContact(event);
 
-    // 7-8.
+    // Finger taps are counted; with the laser on only fingers go on.
     if (editing)
         historyTapsOf(*this).down(event);
     if (laserOn && !isTouch(event))
         return;
 
-    // 9. Pull to add a page: a finger that may only move the view, on the last page.
+    // Pull to add a page: a finger that may only move the view, on the last page.
     const bool lastPage = index == int(note()->pages.size()) - 1;
     if (editing && !laserOn && isTouch(event) && !editedText && lastPage && !selectionRect &&
         (stylusOnly() || tool == Tool::hand) && canvas_ && !canvas_->layout().pageBox.isEmpty() &&
@@ -215,7 +216,7 @@ void EditorScreenState::touchDown(series::PointerEvent& event) {
         pullSlack = std::max(0.0, pageBottom - line);
     }
 
-    // 10. A double tap may zoom when the pen has rested long enough.
+    // A double tap may zoom when the pen has rested long enough.
     const PenTime time = timeOf(event);
     if (writingIntent->canGesture(time))
         doubleTapZoom = true;
@@ -223,19 +224,19 @@ void EditorScreenState::touchDown(series::PointerEvent& event) {
         doubleTapZoom = false;
     writingIntent->tapStarted(time);
 
-    // 11.
+    // This editor takes the input; the zoom indicator and zoom animation stop.
     setLastActiveEditor(this);
     hideZoom();
     if (zoomAnimation)
         zoomAnimation->stop();
 
-    // 12.
+    // The pointer is accepted.
     pointerPositions.insert(event.pointer, event.position);
     if (isTouch(event))
         touchPointers.insert(event.pointer);
 
     if (touchPointers.size() == 3) {
-        // 13. Three fingers: a swipe may follow; no contact goes on.
+        // Three fingers: a swipe may follow; no contact goes on.
         threeFingerSwipe = true;
         threeFingerStart = meanOf(pointerPositions.values());
         liveInk.reset();
@@ -243,7 +244,7 @@ void EditorScreenState::touchDown(series::PointerEvent& event) {
         panTrace.reset();
         syncInkActivity(true);
     } else if (pointerPositions.size() == 2) {
-        // 14. Two pointers pinch; what the first one wrote is taken back.
+        // Two pointers pinch; what the first one wrote is taken back.
         pinched = true;
         if (holdTimer)
             holdTimer->stop();
@@ -269,7 +270,7 @@ void EditorScreenState::touchDown(series::PointerEvent& event) {
 }
 
 void EditorScreenState::touchMove(series::PointerEvent& event) {
-    // 1-2.
+    // Pointers that others own, the drafting aids and unaccepted palms are left alone.
     if (selectionDragPointers.contains(event.pointer) || commentPointers.contains(event.pointer) ||
         objectPointers.contains(event.pointer))
         return;
@@ -278,14 +279,15 @@ void EditorScreenState::touchMove(series::PointerEvent& event) {
     if (rejectPalm(event) && !pointerPositions.contains(event.pointer))
         return;
 
-    // 3.
+    // Neighbouring-page contacts and finger taps follow the pointer; with the laser on only
+    // fingers go on.
     moveVisiblePageContact(event);
     if (editing)
         historyTapsOf(*this).move(event);
     if (laserOn && !isTouch(event))
         return;
 
-    // 4. The pull indicator follows a steep upward drag.
+    // The pull indicator follows a steep upward drag.
     const bool lastPage = index == int(note()->pages.size()) - 1;
     if (pullStart && isTouch(event) && pointerPositions.size() == 1 && !editedText && editing && lastPage &&
         !selectionRect) {
@@ -296,7 +298,7 @@ void EditorScreenState::touchMove(series::PointerEvent& event) {
             setState([&] { pullProgress = progress; });
     }
 
-    // 5.
+    // Only accepted pointers move; three fingers wait for their lift.
     const auto found = pointerPositions.find(event.pointer);
     if (found == pointerPositions.end())
         return;
@@ -304,7 +306,7 @@ void EditorScreenState::touchMove(series::PointerEvent& event) {
     if (threeFingerSwipe)
         return;
 
-    // 6. One finger moves the view when it may not write.
+    // One finger moves the view when it may not write.
     if (pointerPositions.size() == 1 && !contactPointer && !editedText && isTouch(event) &&
         (stylusOnly() || tool == Tool::hand || !editing || (laserOn && stylusPointer))) {
         if (QLineF(QPointF(), event.delta).length() > kPanSlop)
@@ -320,7 +322,7 @@ void EditorScreenState::touchMove(series::PointerEvent& event) {
         return;
     }
 
-    // 7. Two pointers pinch about their midpoint; the zoom stays within 0.5 and 5.
+    // Two pointers pinch about their midpoint; the zoom stays within 0.5 and 5.
     if (pointerPositions.size() == 2 && pinchMatrix && pinchCenter && viewTransform) {
         const QList<QPointF> positions = pointerPositions.values();
         const QPointF middle = (positions[0] + positions[1]) / 2.0;
@@ -335,7 +337,8 @@ void EditorScreenState::touchMove(series::PointerEvent& event) {
 }
 
 void EditorScreenState::touchEnd(series::PointerEvent& event) {
-    // 1-3.
+    // A neighbouring-page contact ends; selection-handle and comment-card pointers are
+    // released and go no further.
     endVisiblePageContact(event);
     if (selectionDragPointers.remove(event.pointer)) {
         if (liveRepaint)
@@ -347,13 +350,13 @@ void EditorScreenState::touchEnd(series::PointerEvent& event) {
     if (editing && aidTouchEnd(event))
         return;
 
-    // 4.
+    // The stylus's lift starts the palm window.
     if (stylusPointer == event.pointer) {
         stylusPointer.reset();
         stylusLiftTime = timeOf(event);
     }
 
-    // 5. A palm that was never accepted ends unseen. A finger the stylus pushed aside may
+    // A palm that was never accepted ends unseen. A finger the stylus pushed aside may
     // still be part of the tap gesture: it leaves the recogniser, which would otherwise
     // wait for it forever and refuse every later tap.
     if (rejectPalm(event) && !pointerPositions.contains(event.pointer)) {
@@ -361,7 +364,7 @@ void EditorScreenState::touchEnd(series::PointerEvent& event) {
         return;
     }
 
-    // 6. Finger taps count outside reading mode only; the recogniser still lets go of
+    // Finger taps count outside reading mode only; the recogniser still lets go of
     // fingers that went down before reading mode began.
     std::optional<HistoryTap> tap = historyTapsOf(*this).end(event);
     if (!editing)
@@ -369,13 +372,13 @@ void EditorScreenState::touchEnd(series::PointerEvent& event) {
     if (laserOn && !isTouch(event))
         return;
 
-    // 7. Pull end.
+    // The pull gesture ends; a full pull adds a page once the last pointer lifts.
     const bool add = pullProgress >= 1 && event.isUp() && pointerPositions.size() == 1;
     pullStart.reset();
     if (pullProgress != 0)
         setState([this] { pullProgress = 0; });
 
-    // 8. Three-finger swipe upward.
+    // Three fingers swiped upward duplicate the page.
     if (editing && threeFingerSwipe && touchPointers.size() == 3 && threeFingerStart && event.isUp()) {
         const QPointF d = meanOf(pointerPositions.values()) - *threeFingerStart;
         if (d.y() < -kSwipeRise && std::abs(d.y()) > kSwipeSteepness * std::abs(d.x()))
@@ -383,11 +386,11 @@ void EditorScreenState::touchEnd(series::PointerEvent& event) {
         threeFingerStart.reset();
     }
 
-    // 9.
+    // The pointer is no longer accepted.
     touchPointers.remove(event.pointer);
     pointerPositions.remove(event.pointer);
 
-    // 10. The last pointer settles or flings the view.
+    // The last pointer settles or flings the view.
     if (pointerPositions.isEmpty()) {
         undoAtFirstTouch.reset();
         redoAtFirstTouch.reset();
@@ -409,7 +412,7 @@ void EditorScreenState::touchEnd(series::PointerEvent& event) {
             addDefaultPage();
     }
 
-    // 11. A finger tap undoes or redoes one step.
+    // A finger tap undoes or redoes one step.
     if (tap && !busy)
         history(*tap == HistoryTap::undo);
 }

@@ -79,28 +79,28 @@ EditorScreenState::~EditorScreenState() { dispose(); }
 
 void EditorScreenState::initState() {
     mounted_ = true;
-    // 1. The library knows this state holds the notebook.
+    // The library knows this state holds the notebook.
     if (screen_.library)
         screen_.library->holdCloudNote(screen_.notebook->id(), this);
 
-    // 2. The page is visited and noted as opened.
+    // The page is visited and noted as opened.
     visitedPageId = page()->id;
     if (screen_.library)
         if (auto* activity = qobject_cast<NoteActivity*>(&screen_.library->activity()))
             activity->record(screen_.notebook, page());
 
-    // 3. Writing preferences rebuild the editor.
+    // Writing preferences rebuild the editor.
     connections_ << connect(&NotesAppearance::instance(), &NotesAppearance::changed, this,
                             &EditorScreenState::writingPreferencesChanged);
 
-    // 4. Life cycle and metrics (the on-screen keyboard's area).
+    // Life cycle and metrics (the on-screen keyboard's area).
     connections_ << connect(series::SeriesAppLifecycle::instance(), &series::SeriesAppLifecycle::stateChanged,
                             this, &EditorScreenState::didChangeAppLifecycleState);
     if (QInputMethod* input = QGuiApplication::inputMethod())
         connections_ << connect(input, &QInputMethod::keyboardRectangleChanged, this,
                                 &EditorScreenState::didChangeMetrics);
 
-    // 5. The recording session.
+    // The recording session.
     QPointer<EditorScreenState> guard(this);
     recordingSession = EditorRecording::create(
         screen_.notebook, screen_.library,
@@ -115,7 +115,7 @@ void EditorScreenState::initState() {
     if (recordingSession)
         connect(recordingSession.get(), &EditorRecording::changed, this, &EditorScreenState::recordingChanged);
 
-    // 6. The stylus channel (no native side here: its failure is ignored), the open
+    // The stylus channel (no native side here: its failure is ignored), the open
     // editors and the editor that last took input.
     (void)engine::MethodChannel(QString::fromLatin1(kPencilChannel)).invoke(QStringLiteral("attach"));
     openEditors().append(this);
@@ -123,13 +123,13 @@ void EditorScreenState::initState() {
         lastActive() = this;
     installPencilHandler();
 
-    // 7. Memorisation covers opened last time are covered again.
+    // Memorisation covers opened last time are covered again.
     for (const NotePagePtr& each : screen_.notebook->pages)
         for (const InkPtr& ink : each->ink)
             if (ink->revealed())
                 ink->setRevealed(false);
 
-    // 8. The fling and zoom animations.
+    // The fling and zoom animations.
     scrollAnimation = new QVariantAnimation(this);
     scrollAnimation->setDuration(kScrollAnimationMs);
     scrollAnimation->setStartValue(0.0);
@@ -152,7 +152,7 @@ void EditorScreenState::initState() {
         viewTransform->setValue(lerpTransform(zoomTween->first, zoomTween->second, t));
     });
 
-    // 9. The view matrix and the keyboard focus.
+    // The view matrix and the keyboard focus.
     connections_ << connect(viewTransform, &ObservableTransform::changed, this, [this] {
         zoomChanged();
         scheduleViewportUpdate();
@@ -161,7 +161,7 @@ void EditorScreenState::initState() {
 
     buildCanvas();
 
-    // 10. The background PDF.
+    // The background PDF.
     loadPdf();
 }
 
@@ -171,17 +171,17 @@ void EditorScreenState::dispose() {
     // and animations released below.
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     canvas_ = nullptr;
-    // 1. The PDF warm-up, the library's hold, the keyboard focus.
+    // The PDF warm-up, the library's hold, the keyboard focus.
     pdfWarmup.reset();
     if (screen_.library)
         screen_.library->releaseCloudNote(this);
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);
 
-    // 2. No longer writing, at once.
+    // No longer writing, at once.
     InkActivity::instance()->setWriting(this, false, true);
     inkActivityReported = false;
 
-    // 3. The eyedropper.
+    // The eyedropper.
     eyedropperImage = QImage();
     eyedropperPixels.clear();
     if (eyedropperRequest) {
@@ -190,12 +190,12 @@ void EditorScreenState::dispose() {
         eyedropperRequest.reset();
     }
 
-    // 4. Preferences and life cycle (and every other connection of this state's own).
+    // Preferences and life cycle (and every other connection of this state's own).
     for (const QMetaObject::Connection& connection : std::as_const(connections_))
         disconnect(connection);
     connections_.clear();
 
-    // 5. Save timers; a deferred save waiting is completed, not run.
+    // Save timers; a deferred save waiting is completed, not run.
     if (penUpTimer)
         penUpTimer->cancel();
     if (maxWaitTimer)
@@ -205,7 +205,7 @@ void EditorScreenState::dispose() {
         deferredSave.reset();
     }
 
-    // 6. Handwriting conversion, repaint counters, lasso pictures, aid notifiers, live cache.
+    // Handwriting conversion, repaint counters, lasso pictures, aid notifiers, live cache.
     if (autoHandwriting) {
         autoHandwriting->dispose();
         autoHandwriting.reset();
@@ -219,7 +219,7 @@ void EditorScreenState::dispose() {
     aidRepaint = nullptr;
     resetLiveCache();
 
-    // 7. Recording buttons and the recording session.
+    // Recording buttons and the recording session.
     stopTimer(recordingButtonTimer);
     stopTimer(recordingPressTimer);
     if (recordingSession) {
@@ -228,12 +228,12 @@ void EditorScreenState::dispose() {
         recordingSession.reset();
     }
 
-    // 8. The open editors and the editor that last took input.
+    // The open editors and the editor that last took input.
     openEditors().removeAll(this);
     if (lastActive() == this)
         lastActive() = openEditors().isEmpty() ? nullptr : openEditors().first();
 
-    // 9. Gesture timers, the view matrix listener, viewport and animations.
+    // Gesture timers, the view matrix listener, viewport and animations.
     stopTimer(holdTimer);
     stopTimer(finishTextTimer);
     stopTimer(tapTimer);
@@ -252,10 +252,10 @@ void EditorScreenState::dispose() {
         zoomAnimation = nullptr;
     }
 
-    // 10. The PDF document is handed back (closed: nothing keeps idle documents yet).
+    // The PDF document is handed back (closed: nothing keeps idle documents yet).
     releasePdf(std::move(pdfDocument));
 
-    // 11. The view matrix.
+    // The view matrix.
     delete viewTransform;
     viewTransform = nullptr;
 }
@@ -321,10 +321,10 @@ void EditorScreenState::didChangeAppLifecycleState(series::AppLifecycleState sta
     using series::AppLifecycleState;
     const bool inactiveOrPaused = state == AppLifecycleState::inactive || state == AppLifecycleState::paused;
     const bool leaving = inactiveOrPaused || state == AppLifecycleState::detached;
-    // 1. A cross-page contact left open without a contact on the page is closed.
+    // A cross-page contact left open without a contact on the page is closed.
     if (inactiveOrPaused && !contactPointer)
         finishCrossPageContact();
-    // 2. Every contact and gesture in progress ends; the editor no longer writes.
+    // Every contact and gesture in progress ends; the editor no longer writes.
     if (leaving) {
         stopScroll();
         finishInterruptedStylus();
@@ -338,7 +338,7 @@ void EditorScreenState::didChangeAppLifecycleState(series::AppLifecycleState sta
         inkActivityReported = false;
         InkActivity::instance()->setWriting(this, false, true);
     }
-    // 3. Changed pages are saved without waiting for the pen.
+    // Changed pages are saved without waiting for the pen.
     if (inactiveOrPaused && screen_.notebook->autoSave && !allSaved)
         persist(PersistOptions{.compact = false, .force = true});
 }

@@ -62,7 +62,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
     const PenTime time(event.timestamp);
     const qsizetype othersDown = pointerPositions.size() - (pointerPositions.contains(event.pointer) ? 1 : 0);
 
-    // 1. A pen tap on a sticky note opens it for typing and leaves no dot.
+    // A pen tap on a sticky note opens it for typing and leaves no dot.
     if (stickyTap && stickyTap->pointer == event.pointer) {
         const StickyTap tap = *std::exchange(stickyTap, std::nullopt);
         const NotePagePtr current = page();
@@ -102,23 +102,23 @@ void EditorScreenState::up(series::PointerEvent& event) {
         }
     }
 
-    // 2. A cross-page contact whose pointer lifts off the page.
+    // A cross-page contact whose pointer lifts off the page.
     if (crossPagePointer == event.pointer && !contactPointer && !crossRouting) {
         finishCrossPageContact();
         persist(PersistOptions{.defer = true});
         return;
     }
 
-    // 3. Only the contact's own pointer ends it.
+    // Only the contact's own pointer ends it.
     if (aidPointers.contains(event.pointer) || contactPointer != event.pointer)
         return;
 
-    // 4. The shape hold ends.
+    // The shape hold ends.
     if (holdTimer)
         holdTimer->stop();
     holdAnchor.reset();
 
-    // 5. Pan: the trace may scribble strokes out.
+    // Pan: the trace may scribble strokes out.
     if (panTrace) {
         const NotePagePtr current = page();
         QList<qsizetype> targets;
@@ -147,7 +147,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
         return;
     }
 
-    // 6. A cancelled stroke: a stylus stroke that travelled stays, anything else goes.
+    // A cancelled stroke: a stylus stroke that travelled stays, anything else goes.
     if (event.isCancel() && liveInk) {
         const series::PointerEvent& source =
             lastContactEvent && lastContactEvent->pointer == event.pointer ? *lastContactEvent : event;
@@ -178,7 +178,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
         return;
     }
 
-    // 7. The contact ends: its stroke is committed, or its lasso selects.
+    // The contact ends: its stroke is committed, or its lasso selects.
     const bool lasso = tool == Tool::select && selectedInk.isEmpty() && selectedTexts.isEmpty();
     const bool erasing = tool == Tool::eraser;
     setState([&] { commitContact(event); });
@@ -189,7 +189,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
     if (!lasso)
         persist(PersistOptions{.defer = true});
 
-    // 8. After the eraser, back to the saved pen when the preferences ask for it.
+    // After the eraser, back to the saved pen when the preferences ask for it.
     if (event.isUp() && erasing)
         returnFromEraser();
 }
@@ -201,10 +201,10 @@ void EditorScreenState::commitContact(const series::PointerEvent& event) {
     const double scale = viewScale();
     const bool nothingSelectedAtStart = selectedInk.isEmpty() && selectedTexts.isEmpty();
 
-    // 1. The live stroke.
+    // A live stroke is dropped as a bounce, or flushed, trimmed and committed.
     if (liveInk) {
         Ink& stroke = *liveInk;
-        // 1.1 A bounce of the pen right after a stroke leaves nothing.
+        // A bounce of the pen right after a stroke leaves nothing.
         const bool usableRange = event.pressureMax > event.pressureMin;
         if (bounceCandidate && downTime && time - *downTime < std::chrono::milliseconds(12) && usableRange &&
             (peakPressure - event.pressureMin) / (event.pressureMax - event.pressureMin) < 0.02 &&
@@ -216,7 +216,7 @@ void EditorScreenState::commitContact(const series::PointerEvent& event) {
             finishInkCheckpoint(true);
             return;
         }
-        // 1.2 The sample the filter held back, and the lift-off hook.
+        // The sample the filter held back, and the lift-off hook.
         if (tool != Tool::line && !shapeHeld && !aidTrace) {
             const std::span<const QPointF> held = liveFilter.finish();
             const QPointF nib = stroke.nibs.isEmpty() ? QPointF() : stroke.nibs.last();
@@ -239,7 +239,7 @@ void EditorScreenState::commitContact(const series::PointerEvent& event) {
             if (stroke.nibs.size() > stroke.points.size())
                 stroke.nibs.setLength(stroke.points.size());
         }
-        // 1.4 A contact that went further than 8 page units was no tap.
+        // A contact that went further than 8 page units was no tap.
         const QPointF first = stroke.points.isEmpty() ? QPointF() : stroke.points.first();
         if (std::any_of(stroke.points.begin(), stroke.points.end(), [&](QPointF p) { return distance(p, first) > 8; })) {
             if (tapTimer)
@@ -247,7 +247,7 @@ void EditorScreenState::commitContact(const series::PointerEvent& event) {
             tapAnchor.reset();
             tapTexts.clear();
         }
-        // 1.5 Scratch-out.
+        // A scribble over strokes erases them and is not kept itself.
         const bool writingTool =
             tool == Tool::pen || tool == Tool::marker || tool == Tool::cover || tool == Tool::line;
         QList<qsizetype> targets;
@@ -263,7 +263,7 @@ void EditorScreenState::commitContact(const series::PointerEvent& event) {
                 current->ink.removeAt(at);
             }
         } else {
-            // 1.6 The stroke joins the page.
+            // The stroke joins the page.
             if (tool == Tool::pen && !crossPagePointer && !laserOn && !shapeHeld && !aidTrace && !stroke.commentId)
                 closeHandwrittenLoop(stroke, scale);
             attachStickyInk(*current, stroke);
@@ -279,11 +279,11 @@ void EditorScreenState::commitContact(const series::PointerEvent& event) {
         }
     }
 
-    // 2. The contact is over.
+    // The contact is over.
     liveInk.reset();
     contactPointer.reset();
 
-    // 3. The lasso selects what it encloses or touches.
+    // The lasso selects what it encloses or touches.
     if (tool != Tool::select || !nothingSelectedAtStart || lassoPath.size() < 2)
         return;
     const QPolygonF polygon(lassoPath);

@@ -146,25 +146,25 @@ void EditorScreenState::resetLiveCache() {
 
 void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth) {
     const PenTime time(event.timestamp);
-    // 1. Reading mode, and pointers owned by page-object boxes, comment cards or the
+    // Reading mode, and pointers owned by page-object boxes, comment cards or the
     // selection controls.
     if (!editing || objectPointers.contains(event.pointer) || commentPointers.contains(event.pointer) ||
         selectionDragPointers.contains(event.pointer))
         return;
     NotePagePtr current = page();
 
-    // 2. The fill tool fills and does nothing else.
+    // The fill tool fills and does nothing else.
     if (tool == Tool::fill) {
         if (!busy && current->canWrite())
             fillAt(point(event.position, laidOutWidth));
         return;
     }
 
-    // 3. The drafting aids see the event first.
+    // The drafting aids see the event first.
     if (aidTouchDown(event))
         return;
 
-    // 4. Audio review: a touch or the stylus tip plays what was recorded there.
+    // Audio review: a touch or the stylus tip plays what was recorded there.
     if (audioReview && (event.kind == series::PointerKind::Touch || event.kind == series::PointerKind::Stylus)) {
         const QPointF p = point(event.position, laidOutWidth);
         if (!recordingSession)
@@ -188,7 +188,7 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth) {
         return;
     }
 
-    // 5. The stylus's priority over fingers and palm rejection; the writing zoom window
+    // The stylus's priority over fingers and palm rejection; the writing zoom window
     // holds its own contact.
     prioritizeWritingStylus(event);
     if (rejectPalm(event))
@@ -200,29 +200,29 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth) {
     const qsizetype othersDown = pointerPositions.size() - (pointerPositions.contains(event.pointer) ? 1 : 0);
     const bool pinching = pinchMatrix.has_value();
 
-    // 6. A first finger keeps the undo lists for a two-finger tap.
+    // A first finger keeps the undo lists for a two-finger tap.
     if (touch && othersDown == 0 && !contactPointer) {
         undoAtFirstTouch = undoStack;
         redoAtFirstTouch = redoStack;
     }
 
-    // 7. The contact's event and whether it may be a scribble gesture.
+    // The contact's event and whether it may be a scribble gesture.
     lastContactEvent = event;
     gestureAllowed = !writingIntent || writingIntent->canGesture(time);
 
-    // 8. Text editing ends for a shape's text, and for any text under a finger while only
+    // Text editing ends for a shape's text, and for any text under a finger while only
     // the stylus writes.
     if (editedText && ((editedText->isShape() && tool != Tool::hand) || (stylusOnly() && touch)))
         setState([this] { finishText(); });
     stickyTap.reset();
 
-    // 9. No contact while busy, under several fingers or during a pinch.
+    // No contact while busy, under several fingers or during a pinch.
     if (busy || othersDown > 1 || pinching)
         return;
 
     const QPointF p = point(event.position, laidOutWidth);
 
-    // 10. A pen-down on a sticky note may be a tap that opens it for typing.
+    // A pen-down on a sticky note may be a tap that opens it for typing.
     if (isPenTool() && !contactPointer && current->canWrite()) {
         NoteTextPtr top;
         for (const NoteTextPtr& object : current->texts)
@@ -232,12 +232,12 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth) {
             stickyTap = StickyTap{top, event.pointer, event.screenPosition, redoStack, time};
     }
 
-    // 11. The hand tool over the selection drags it.
+    // The hand tool over the selection drags it.
     const bool hasSelection = !selectedInk.isEmpty() || !selectedTexts.isEmpty();
     if (tool == Tool::hand && hasSelection && selectionRect && selectionRect->contains(p))
         tool = Tool::select;
 
-    // 12. Pan: the hand tool, or a finger while only the stylus writes.
+    // Pan: the hand tool, or a finger while only the stylus writes.
     if (tool == Tool::hand || (stylusOnly() && touch)) {
         if (!editedText && !contactPointer) {
             contactPointer = event.pointer;
@@ -250,43 +250,43 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth) {
         return;
     }
 
-    // 13. Writing.
+    // Any other tool starts a contact that writes, erases, lassoes or drags.
     if (busy || othersDown > 1 || pinching || contactPointer || (stylusOnly() && !event.isStylus()))
         return;
-    // 13.1 Only a visible, unlocked layer takes a contact.
+    // Only a visible, unlocked layer takes a contact.
     if (!current->canWrite()) {
         notice(QStringLiteral("表示中でロックされていないレイヤーを選んでください。"));
         return;
     }
-    // 13.2 A cross-page contact left open by an earlier pointer is closed.
+    // A cross-page contact left open by an earlier pointer is closed.
     if (crossPagePointer && !crossRouting)
         finishCrossPageContact();
     current = page();
-    // 13.3 The page visit, for the recording's page marks.
+    // The page visit, for the recording's page marks.
     if (recordingSession)
         recordingSession->visitPage(current->id);
-    // 13.4 The unclamped point may start an aid trace.
+    // The unclamped point may start an aid trace.
     const double scale = laidOutWidth > 0 ? current->width / laidOutWidth : 1.0;
     beginAidTrace(event.position * scale);
-    // 13.5 The page point; the line tool's ends snap.
+    // The page point; the line tool's ends snap.
     QPointF start = point(event.position, laidOutWidth);
     if (tool == Tool::line)
         start = writingSnap(start);
-    // 13.6 The cross-page contact's last position, the time and the first pressure.
+    // The cross-page contact's last position, the time and the first pressure.
     if (!crossRouting)
         crossPageLastPosition = event.screenPosition;
     downTime = time;
     peakPressure = event.pressure;
-    // 13.7 A light stylus touch right at the end of the previous stroke may be a bounce.
+    // A light stylus touch right at the end of the previous stroke may be a bounce.
     const bool usableRange = event.pressureMax > event.pressureMin;
     bounceCandidate = event.isStylus() && tool != Tool::marker && penKind != QLatin1String("permanent") &&
                       lastStrokeEndTime && time - *lastStrokeEndTime < std::chrono::milliseconds(35) &&
                       lastStrokeEnd && distance(start, *lastStrokeEnd) * viewScale() < 7 && usableRange &&
                       (event.pressure - event.pressureMin) / (event.pressureMax - event.pressureMin) < 0.12;
-    // 13.8 Ink tools and lasso starts.
+    // Ink tools and lasso starts.
     const bool inkTool = isPenTool() || tool == Tool::line || tool == Tool::eraser;
     const bool lassoStart = tool == Tool::select && !(selectionRect && hasSelection && selectionRect->contains(start));
-    // 13.9 The tap anchor, for the dot a double tap leaves.
+    // The tap anchor, for the dot a double tap leaves.
     NotePagePtr snapshot;
     if (!tapAnchor && !lassoStart) {
         if (inkTool) {
@@ -307,12 +307,12 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth) {
         }
         tapTimer->start(kTapAnchorMs);
     }
-    // 13.10 Text boxes and sticky notes.
+    // Text boxes and sticky notes.
     if (tool == Tool::text || tool == Tool::sticky) {
         editText(start);
         return;
     }
-    // 13.11 The shape hold starts again; handwriting conversion waits for the pen.
+    // The shape hold starts again; handwriting conversion waits for the pen.
     if (holdTimer)
         holdTimer->stop();
     shapeHeld = false;
@@ -321,7 +321,7 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth) {
     if (queue)
         queue->pause();
     convertStroke = queue && queue->enabled() && tool == Tool::pen && !laserOn && !aidTrace;
-    // 13.12 The contact begins.
+    // The contact begins.
     contactPointer = event.pointer;
     strokeStart = start;
     lastPoint = start;
@@ -334,12 +334,12 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth) {
     contactPressures = {contact};
     rawPoints = {start};
     sampleTimes = {time};
-    // 13.13 The undo record.
+    // The undo record.
     if (inkTool)
         checkpointInk();
     else if (!lassoStart)
         checkpoint(snapshot ? snapshot : current->copy());
-    // 13.14 The tool's first step.
+    // The tool's first step.
     const QPointF nib = eventNib(event);
     setState([&] {
         if (tool == Tool::eraser) {
@@ -375,22 +375,22 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth) {
 // --- pen-move ------------------------------------------------------------------------------
 
 void EditorScreenState::move(series::PointerEvent& event, double laidOutWidth) {
-    // 1. A sticky-note tap ends once the pointer travels.
+    // A sticky-note tap ends once the pointer travels.
     if (stickyTap && stickyTap->pointer == event.pointer &&
         distance(event.screenPosition, stickyTap->globalPosition) > 6)
         stickyTap.reset();
-    // 2. A held shape ignores further moves.
+    // A held shape ignores further moves.
     if (contactPointer == event.pointer && shapeHeld && liveInk)
         return;
-    // 3. Contacts that reach another page.
+    // Contacts that reach another page.
     if (routeAcrossPages(event))
         return;
-    // 4. Only the contact's pointer goes on.
+    // Only the contact's pointer goes on.
     if (aidPointers.contains(event.pointer) || contactPointer != event.pointer)
         return;
     lastContactEvent = event;
 
-    // 5. Pan.
+    // A pan contact moves the view and traces its path for a scribble erase.
     if (panTrace) {
         if (panStart && !panTrace->points.isEmpty())
             panTrace->points.add(panTrace->points.first() + (event.screenPosition - *panStart) / panScale);
@@ -413,7 +413,7 @@ void EditorScreenState::move(series::PointerEvent& event, double laidOutWidth) {
         return;
     }
 
-    // 6. Every other contact.
+    // Every other contact.
     const QPointF p = point(event.position, laidOutWidth);
     if (strokeStart && distance(p, *strokeStart) * viewScale() > 3)
         doubleTapZoom = false;
@@ -437,13 +437,13 @@ void EditorScreenState::move(series::PointerEvent& event, double laidOutWidth) {
 // The update step of a move: one sample of the contact. False when the sample was
 // dropped (the contact's last point stays).
 bool EditorScreenState::updateContact(QPointF p, const series::PointerEvent& event) {
-    // 1. Eraser.
+    // The eraser sweeps from the last point.
     if (tool == Tool::eraser) {
         eraseAt(p);
         return true;
     }
     const bool nothingSelected = selectedInk.isEmpty() && selectedTexts.isEmpty();
-    // 2. Lasso.
+    // The lasso path grows.
     if (tool == Tool::select && nothingSelected) {
         lassoPath.append(p);
         const QRectF rect = selectionRect.value_or(QRectF(p, QSizeF(0, 0)));
@@ -451,7 +451,7 @@ bool EditorScreenState::updateContact(QPointF p, const series::PointerEvent& eve
                                QPointF(std::max(rect.right(), p.x()), std::max(rect.bottom(), p.y())));
         return true;
     }
-    // 3. Selection drag.
+    // The selection moves, snapped.
     if (tool == Tool::select) {
         const QPointF d = p - lastPoint.value_or(p);
         const QPointF corner = selectionRect ? selectionRect->topLeft() : QPointF();
@@ -504,7 +504,7 @@ bool EditorScreenState::updateContact(QPointF p, const series::PointerEvent& eve
             each += step;
         return true;
     }
-    // 4. Stroke.
+    // The live stroke gains the filtered samples.
     if (!liveInk)
         return true;
     if (shapeHeld)
