@@ -28,44 +28,36 @@ private:
     int value_ = 0;
 };
 
+// The signal of an observable value (a class of its own: signals need a non-template class).
+class ObservableSignal : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+Q_SIGNALS:
+    void changed();
+};
+
+// A value whose changes its listeners follow; setValue sends changed() when it differs.
+template <typename T>
+class ObservableValue : public ObservableSignal {
+public:
+    using ObservableSignal::ObservableSignal;
+    const T& value() const { return value_; }
+    void setValue(const T& value) {
+        if (value == value_)
+            return;
+        value_ = value;
+        Q_EMIT changed();
+    }
+
+private:
+    T value_{};
+};
+
 // The view matrix of the canvas (its 2D part), identity at first.
-class ObservableTransform : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    const QTransform& value() const { return value_; }
-    void setValue(const QTransform& value) {
-        if (value == value_)
-            return;
-        value_ = value;
-        Q_EMIT changed();
-    }
-
-Q_SIGNALS:
-    void changed();
-
-private:
-    QTransform value_;
-};
-
+using ObservableTransform = ObservableValue<QTransform>;
 // A rectangle (the visible region of the page in page units), the zero rectangle at first.
-class ObservableRect : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    const QRectF& value() const { return value_; }
-    void setValue(const QRectF& value) {
-        if (value == value_)
-            return;
-        value_ = value;
-        Q_EMIT changed();
-    }
-
-Q_SIGNALS:
-    void changed();
-
-private:
-    QRectF value_;
-};
+using ObservableRect = ObservableValue<QRectF>;
 
 }  // namespace notes
