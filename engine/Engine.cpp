@@ -1,6 +1,7 @@
 #include "engine/Engine.h"
 
 #include "engine/Async.h"
+#include "engine/Futures.h"
 #include "engine/RootView.h"
 
 #include <QApplication>
@@ -72,7 +73,7 @@ QFuture<bool> Engine::requestClose() {
     whenDone(asked, [guard, answer](QFuture<bool> done) {
         bool granted = false;
         try {
-            granted = done.isFinished() && !done.isCanceled() && done.resultCount() > 0 && done.result();
+            granted = engine::answeredYes(done);
         } catch (...) {
         }
         if (guard)

@@ -99,6 +99,12 @@ T takeResult(QFuture<T> done) {
     }
 }
 
+// Whether a finished yes-or-no future answered yes; a future that failed, was cancelled
+// or has not finished counts as no.
+inline bool answeredYes(const QFuture<bool>& done) {
+    return done.isFinished() && !done.isCanceled() && done.resultCount() > 0 && done.result();
+}
+
 // The failure of a future that takeResult would throw, or none when it succeeded.
 template <typename T>
 std::exception_ptr failureOf(QFuture<T> done) {

@@ -3,6 +3,7 @@
 #include "runner/plugins/Plugins.h"
 
 #include "engine/Async.h"
+#include "engine/Futures.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -46,9 +47,7 @@ void MainWindow::requestClose() {
         if (!window)
             return;
         closeAsked_ = false;
-        const bool granted = answered.isFinished() && !answered.isCanceled() && answered.resultCount() > 0 &&
-                             answered.result();
-        if (!granted)
+        if (!engine::answeredYes(answered))
             return;
         closeGranted_ = true;
         window->close();

@@ -16,10 +16,6 @@ namespace notes {
 
 namespace {
 
-bool granted(const QFuture<bool>& answered) {
-    return answered.isFinished() && !answered.isCanceled() && answered.resultCount() > 0 && answered.result();
-}
-
 // The editors from `at` on, one after another.
 void closeEditors(QList<QPointer<EditorScreenState>> editors, int at, std::function<void(bool)> done) {
     while (at < editors.size() && (!editors[at] || !editors[at]->mounted()))
@@ -27,7 +23,7 @@ void closeEditors(QList<QPointer<EditorScreenState>> editors, int at, std::funct
     if (at >= editors.size())
         return done(true);
     engine::whenDone(editors[at]->prepareToClose(false), [editors, at, done](QFuture<bool> answered) {
-        if (!granted(answered))
+        if (!engine::answeredYes(answered))
             return done(false);
         closeEditors(editors, at + 1, done);
     });

@@ -159,7 +159,7 @@ QFuture<void> LibraryScreenState::noteAction(const NotebookPtr& notebook, const 
     // Ends the action once the metadata change has run.
     auto afterUpdate = [this, self, finish](QFuture<bool> saved, std::function<void(bool)> then = {}) {
         engine::whenDone(saved, [self, finish, then](QFuture<bool> done) {
-            const bool ok = !done.isCanceled() && done.resultCount() > 0 && done.result();
+            const bool ok = engine::answeredYes(done);
             if (self && then)
                 then(ok);
             finish();
@@ -175,7 +175,7 @@ QFuture<void> LibraryScreenState::noteAction(const NotebookPtr& notebook, const 
     } else if (value == QLatin1String("hidden")) {
         const LibraryHiddenGate gate = LibraryHiddenGate::installed();
         engine::whenDone(gate.unlock(), [this, self, notebook, gate, finish, afterUpdate](QFuture<bool> unlocked) {
-            const bool ok = !unlocked.isCanceled() && unlocked.resultCount() > 0 && unlocked.result();
+            const bool ok = engine::answeredYes(unlocked);
             if (!self)
                 return finish();
             if (!ok || !mounted()) {
@@ -224,7 +224,7 @@ QFuture<void> LibraryScreenState::noteAction(const NotebookPtr& notebook, const 
                              engine::whenDone(library->purge(notebook), [this, self, notebook, finish](QFuture<bool> done) {
                                  if (!self || !mounted())
                                      return finish();
-                                 const bool ok = !done.isCanceled() && done.resultCount() > 0 && done.result();
+                                 const bool ok = engine::answeredYes(done);
                                  if (ok) {
                                      selection.remove(notebook->id());
                                      syncCloud();

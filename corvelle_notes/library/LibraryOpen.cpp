@@ -110,7 +110,7 @@ QFuture<void> LibraryScreenState::open(const NotebookPtr& notebook, bool keyboar
     const LibraryHiddenGate gate = LibraryHiddenGate::installed();
     if (notebook->hidden && !gate.unlocked()) {
         engine::whenDone(gate.unlock(), [self, finish, load](QFuture<bool> unlocked) {
-            const bool ok = !unlocked.isCanceled() && unlocked.resultCount() > 0 && unlocked.result();
+            const bool ok = engine::answeredYes(unlocked);
             if (!ok || !self || !self->mounted())
                 return finish();
             load();

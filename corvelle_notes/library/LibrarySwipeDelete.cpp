@@ -327,7 +327,7 @@ QFuture<void> LibrarySwipeDelete::commit() {
                 return;
             bool went = false;
             try {
-                went = !done.isCanceled() && done.resultCount() > 0 && done.result();
+                went = engine::answeredYes(done);
             } catch (...) {
                 went = false;
             }

@@ -94,7 +94,7 @@ void EditorWorkspace::closePane(const QString& id) {
     QPointer<EditorWorkspace> self(this);
     engine::whenDone(savePanes(false), self, [self](QFuture<bool> saved) {
         self->closing_ = false;
-        const bool mayClose = saved.isFinished() && !saved.isCanceled() && saved.resultCount() > 0 && saved.result();
+        const bool mayClose = engine::answeredYes(saved);
         if (!mayClose)
             return;
         series::SeriesNavigator* navigator = series::SeriesNavigator::of(self);
