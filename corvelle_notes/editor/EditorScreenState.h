@@ -595,7 +595,6 @@ private:
     void initState();
     void dispose();
     void writingPreferencesChanged();
-    void lifecycleChanged(series::AppLifecycleState state);
     // The index of the notebook's page with this id, or -1.
     int pageIndexOf(const QString& pageId) const;
     // The save loop (_drainSaves), the pen-up timer's action (_flushAfterPenUp) and the
