@@ -3,6 +3,8 @@
 
 #include "editor/EditorScreenState.h"
 
+#include "shell/NotesAppearance.h"
+
 namespace notes {
 
 void EditorScreenState::toggleReadingMode() {
@@ -31,5 +33,9 @@ void EditorScreenState::finishEyedropper() {
     eyedropperImage = QImage();
     eyedropperPixels.clear();
 }
+
+bool EditorScreenState::leftWritingHand() const { return NotesAppearance::instance().leftHanded(); }
+
+QWidget* EditorScreenState::chrome(QWidget*, const series::SeriesMedia&, std::optional<double>) { return nullptr; }
 
 }  // namespace notes

@@ -37,6 +37,7 @@
 #include "model/Notebook.h"
 
 #include "corvelle_ui/context/SeriesAppLifecycle.h"
+#include "corvelle_ui/context/SeriesMedia.h"
 #include "corvelle_ui/gestures/VelocityTracker.h"
 #include "corvelle_ui/input/PointerEvent.h"
 
@@ -360,6 +361,42 @@ public:
     void buildCanvas();
     PageCanvas* canvas() const { return canvas_; }
 
+    // The editor as a pane of the workspace (EditorPanes.cpp) ---------------------------
+    // In a split: closes the page rail and keeps the editor from reopening it by itself.
+    void closeRailForSplit();
+    // The global rectangle of the open page rail; none when closed or not laid out.
+    std::optional<QRectF> openPageRailBounds() const;
+    bool pageRailOpen() const { return railOpen; }
+    // (end of the pane operations)
+
+    // Screen build (EditorBuild.cpp) ------------------------------------------------------
+    // (end of the screen build)
+
+    // Chrome overlay (EditorChrome.cpp) ---------------------------------------------------
+    // The chrome laid out for `media`: one transparent container over the editor (or, in
+    // a split, over the workspace) holding the positioned controls, children of `parent`.
+    // railWidth none: the rail's current animated width.
+    QWidget* chrome(QWidget* parent, const series::SeriesMedia& media, std::optional<double> railWidth = {});
+    // True when the stored writing hand is the left one.
+    bool leftWritingHand() const;
+    // (end of the chrome overlay)
+
+    // Toolbar (EditorToolbar.cpp) -----------------------------------------------------------
+    // The footer toolbar, a child of `parent`.
+    QWidget* toolbar(QWidget* parent);
+    // (end of the toolbar)
+
+    // Action buttons and header (EditorHeader.cpp) -------------------------------------------
+    // The header action bar of a tablet, placed at the top right, a child of `parent`.
+    QWidget* tabletActionBar(QWidget* parent, const series::SeriesMedia& media);
+    // The phone's row of action buttons, a child of `parent`.
+    QWidget* phoneActions(QWidget* parent);
+    double headerWidth(const series::SeriesMedia& media) const;
+    // (end of the action buttons and header)
+
+    // Tool popovers (EditorToolBubble.cpp) ----------------------------------------------------
+    // (end of the tool popovers)
+
     // Tool and pen ---------------------------------------------------------------------
     Tool tool = Tool::pen;
     QString penKind = QStringLiteral("ballpoint");
@@ -582,6 +619,24 @@ public:
     std::optional<QPointF> eyedropperPosition;
     std::optional<QPointF> eyedropperGlobalPosition;
     std::optional<quint32> eyedropperColor;
+
+    // Workspace pane state -------------------------------------------------------------------
+    // (end of the workspace pane state)
+
+    // Screen build state ---------------------------------------------------------------------
+    // (end of the screen build state)
+
+    // Chrome overlay state -------------------------------------------------------------------
+    // (end of the chrome overlay state)
+
+    // Toolbar state ----------------------------------------------------------------------------
+    // (end of the toolbar state)
+
+    // Header state -----------------------------------------------------------------------------
+    // (end of the header state)
+
+    // Tool popover state -----------------------------------------------------------------------
+    // (end of the tool popover state)
 
 Q_SIGNALS:
     // After every setState: the canvas and the chrome read the state again.
