@@ -382,8 +382,17 @@ public:
     // (end of the chrome overlay)
 
     // Toolbar (EditorToolbar.cpp) -----------------------------------------------------------
-    // The footer toolbar, a child of `parent`.
+    // The footer toolbar, a child of `parent` (a FooterToolbar): it asks for 632 x 52
+    // (48 high on a phone) and takes less width by scrolling its cells.
     QWidget* toolbar(QWidget* parent);
+    // The x of the current tool's cell in the toolbar: the marker, cover and eraser count
+    // as the pen; 48 x the cell of pen, text, select or hand, plus 2; -46 for any other.
+    double toolbarIndicatorOffset() const;
+    // Right to left for a left writing hand, else left to right.
+    Qt::LayoutDirection writingDirection() const;
+    // The tool of the toolbar's pen cell: the marker or cover for those pen kinds, else
+    // the pen.
+    Tool penCellTool() const;
     // (end of the toolbar)
 
     // Action buttons and header (EditorHeader.cpp) -------------------------------------------
@@ -630,6 +639,9 @@ public:
     // (end of the chrome overlay state)
 
     // Toolbar state ----------------------------------------------------------------------------
+    // The page creation sheet that the toolbar's add-page cell opens; the application
+    // installs it once page creation exists. Without one the cell has no action.
+    static inline std::function<void(EditorScreenState&)> pageCreationSheet;
     // (end of the toolbar state)
 
     // Header state -----------------------------------------------------------------------------
