@@ -285,6 +285,7 @@ void FooterToolbar::buildCells() {
         auto* button = new GlassButton(
             icon, GlassButtonOptions{.onPressed = now ? wrapped(now, cell.commentCell) : std::function<void()>(),
                                      .label = cell.label,
+                                     .destinationLabel = std::nullopt,
                                      .glass = false,
                                      .motion = false,
                                      .size = 42});
