@@ -20,6 +20,7 @@
 
 #include <QFont>
 #include <QPainter>
+#include <QScrollBar>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -132,47 +133,52 @@ void FooterToolButton::paintEvent(QPaintEvent*) {
 
 // The scroll view -------------------------------------------------------------------------
 
-FooterScrollView::FooterScrollView(QWidget* content, QWidget* parent) : QWidget(parent), content_(content) {
+FooterScrollView::FooterScrollView(QWidget* content, QWidget* parent) : QScrollArea(parent) {
     setObjectName(QStringLiteral("footer-tool-scroll"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(false);
+    setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setAttribute(Qt::WA_TranslucentBackground);
-    content_->setParent(this);
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_TranslucentBackground);
+    content->setAutoFillBackground(false);
+    setWidget(content);
+    QScrollBar* bar = horizontalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this] {
+        if (atStart_)
+            setOffset(0);
+    });
     drag_ = new series::DragRecognizer(series::DragRecognizer::Axis::Horizontal);
     connect(drag_, &series::DragRecognizer::dragUpdate, this, [this](const series::DragDetails& details) {
-        setOffset(offset_ + (reversed_ ? details.delta.x() : -details.delta.x()));
+        QScrollBar* bar = horizontalScrollBar();
+        bar->setValue(bar->value() - int(std::lround(details.delta.x())));
+        atStart_ = offset() == 0;
     });
-    series::PointerArea::attach(this)->addRecognizer(drag_);
+    series::PointerArea::attach(viewport())->addRecognizer(drag_);
 }
 
 void FooterScrollView::setReversed(bool reversed) {
     if (reversed == reversed_)
         return;
     reversed_ = reversed;
-    offset_ = 0;
-    place();
+    atStart_ = true;
+    setOffset(0);
 }
 
-double FooterScrollView::maxOffset() const {
-    return content_ ? std::max(0, content_->width() - width()) : 0;
+double FooterScrollView::maxOffset() const { return horizontalScrollBar()->maximum(); }
+
+double FooterScrollView::offset() const {
+    const QScrollBar* bar = horizontalScrollBar();
+    return reversed_ ? bar->maximum() - bar->value() : bar->value();
 }
 
 void FooterScrollView::setOffset(double offset) {
-    offset = std::clamp(offset, 0.0, maxOffset());
-    if (offset == offset_)
-        return;
-    offset_ = offset;
-    place();
-}
-
-void FooterScrollView::place() {
-    if (!content_)
-        return;
-    const double x = reversed_ ? width() - content_->width() + offset_ : -offset_;
-    content_->move(int(std::lround(x)), (height() - content_->height()) / 2);
-}
-
-void FooterScrollView::resizeEvent(QResizeEvent*) {
-    offset_ = std::clamp(offset_, 0.0, maxOffset());
-    place();
+    QScrollBar* bar = horizontalScrollBar();
+    const int clamped = int(std::lround(std::clamp(offset, 0.0, double(bar->maximum()))));
+    bar->setValue(reversed_ ? bar->maximum() - clamped : clamped);
+    atStart_ = clamped == 0;
 }
 
 void FooterScrollView::wheelEvent(QWheelEvent* event) {
@@ -180,14 +186,16 @@ void FooterScrollView::wheelEvent(QWheelEvent* event) {
     const QPoint angle = event->angleDelta();
     double step = 0;
     if (!pixels.isNull())
-        step = pixels.x() != 0 ? pixels.x() : pixels.y();
+        step = std::abs(pixels.x()) > std::abs(pixels.y()) ? pixels.x() : pixels.y();
     else
-        step = (angle.x() != 0 ? angle.x() : angle.y()) / 120.0 * kCell;
-    if (step == 0 || maxOffset() <= 0) {
+        step = (std::abs(angle.x()) > std::abs(angle.y()) ? angle.x() : angle.y()) / 120.0 * kCell;
+    QScrollBar* bar = horizontalScrollBar();
+    if (step == 0 || bar->maximum() <= 0) {
         event->ignore();
         return;
     }
-    setOffset(offset_ + (reversed_ ? step : -step));
+    bar->setValue(bar->value() - int(std::lround(step)));
+    atStart_ = offset() == 0;
     event->accept();
 }
 

@@ -15,6 +15,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QScrollArea>
 #include <QWidget>
 
 #include <functional>
@@ -56,34 +57,31 @@ private:
     bool selected_ = false;
 };
 
-// The horizontal scroll view of the toolbar's row: it shows its content moved by the
-// scroll offset and scrolls by horizontal drags and the wheel. Reversed, it starts at
-// the content's right end.
-class FooterScrollView : public QWidget {
+// The horizontal scroll view of the toolbar's row: frameless, transparent, without scroll
+// bars, scrolled by horizontal drags and the wheel. Reversed, it starts at the content's
+// right end.
+class FooterScrollView : public QScrollArea {
     Q_OBJECT
 public:
     explicit FooterScrollView(QWidget* content, QWidget* parent = nullptr);
 
-    QWidget* content() const { return content_; }
+    QWidget* content() const { return widget(); }
     void setReversed(bool reversed);
     bool reversed() const { return reversed_; }
     // How far the content is scrolled from its start (0..maxOffset); for a reversed
     // view the start is the right end.
-    double offset() const { return offset_; }
+    double offset() const;
     double maxOffset() const;
     void setOffset(double offset);
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    void place();
-
-    QPointer<QWidget> content_;
     series::DragRecognizer* drag_ = nullptr;
     bool reversed_ = false;
-    double offset_ = 0;
+    // The view stays at its start while the range changes until the user scrolls.
+    bool atStart_ = true;
 };
 
 class FooterToolbar : public QWidget {

@@ -250,6 +250,12 @@ TEST_F(EditorToolbarTest, APhoneToolbarIs48HighAndScrollsWhenNarrow) {
     scroll->setOffset(1000);
     EXPECT_EQ(scroll->offset(), 632 - 456);
     EXPECT_EQ(scroll->content()->x(), -(632 - 456));
+
+    // A left hand starts the row at its right end, where the pen cell is.
+    NotesAppearance::instance().handedness = u"left"_qs;
+    Q_EMIT NotesAppearance::instance().changed();
+    EXPECT_EQ(scroll->offset(), 0);
+    EXPECT_EQ(scroll->content()->x(), -(632 - 456));
 }
 
 }  // namespace
