@@ -61,18 +61,18 @@ GALLERY_SCENE("editor-header-bars") {
     reading.readingMode = true;
     reading.width = editor->headerWidth(media);
     auto* readingBar = new TabletEditorActionBar(std::move(reading));
-    placeOnGlass(host, readingBar, QRect(scene.width() - 1 - 52, 120, 52, 52));
-    caption(host, QStringLiteral("閲覧モード"), QPoint(scene.width() - 90, 178));
+    placeOnGlass(host, readingBar, QRect(scene.size.width() - 1 - 52, 120, 52, 52));
+    caption(host, QStringLiteral("閲覧モード"), QPoint(scene.size.width() - 90, 178));
 
     // The phone header: the collapsible bar 168 wide over the phone row, which scrolls.
     QWidget* row = editor->phoneActions(nullptr);
     auto* hints = new ToolbarScrollHints(ToolbarScrollHints::horizontalScroll(row));
     auto* phoneBar = new CollapsibleActionBar(168, 168, hints);
-    placeOnGlass(host, phoneBar, QRect(scene.width() - 8 - 168, 240, 168, 52));
-    caption(host, QStringLiteral("スマートフォン: 幅 168"), QPoint(scene.width() - 176, 298));
+    placeOnGlass(host, phoneBar, QRect(scene.size.width() - 8 - 168, 240, 168, 52));
+    caption(host, QStringLiteral("スマートフォン: 幅 168"), QPoint(scene.size.width() - 176, 298));
 
     QWidget* fullRow = editor->phoneActions(nullptr);
-    placeOnGlass(host, fullRow, QRect(scene.width() - 8 - fullRow->width(), 330, fullRow->width(), 48));
-    caption(host, QStringLiteral("スマートフォンの列 (全体)"), QPoint(scene.width() - 8 - fullRow->width(), 384));
+    placeOnGlass(host, fullRow, QRect(scene.size.width() - 8 - fullRow->width(), 330, fullRow->width(), 48));
+    caption(host, QStringLiteral("スマートフォンの列 (全体)"), QPoint(scene.size.width() - 8 - fullRow->width(), 384));
     return host;
 }
