@@ -9,6 +9,7 @@
 #include "corvelle_ui/controls/SeriesAccessibleButton.h"
 #include "corvelle_ui/controls/SeriesGlyph.h"
 #include "corvelle_ui/overlay/SeriesOverlay.h"
+#include "design/ChromeIcons.h"
 #include "design/GlassButton.h"
 #include "design/GlassForeground.h"
 #include "design/NotesIcon.h"
@@ -54,77 +55,9 @@ QWidget* keyed(EditorScreenState* editor, const QString& key, QWidget* button) {
     return button;
 }
 
-// The slash over an input switch that is off: one 2-px line with round ends from
-// (0.85 w, 0.15 h) to (0.15 w, 0.85 h); it takes no pointers.
-class OffSlash : public QWidget {
-public:
-    OffSlash(QRgb color, QWidget* parent) : QWidget(parent), color_(color) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_TranslucentBackground);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor::fromRgba(color_), 2, Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(QPointF(0.85 * width(), 0.15 * height()), QPointF(0.15 * width(), 0.85 * height()));
-    }
-
-private:
-    QRgb color_;
-};
-
-// A switch glyph: the glyph alone while on; while off, the glyph centred in a 24 x 24 box
-// under the slash.
-class SwitchGlyph : public QWidget {
-public:
-    SwitchGlyph(bool on, QRgb slashColor, QWidget* glyph) {
-        setAttribute(Qt::WA_TranslucentBackground);
-        glyph->setParent(this);
-        const QSize glyphSize = glyph->sizeHint().isValid() ? glyph->sizeHint() : QSize(24, 24);
-        const QSize box = on ? glyphSize : QSize(24, 24);
-        setFixedSize(box);
-        glyph->setGeometry(QRect(QPoint((box.width() - glyphSize.width()) / 2, (box.height() - glyphSize.height()) / 2),
-                                 glyphSize));
-        glyph->show();
-        if (!on) {
-            auto* slash = new OffSlash(slashColor, this);
-            slash->setGeometry(rect());
-            slash->raise();
-        }
-    }
-};
-
-// The page layout glyph: an outlined page with a line through it, across for one column,
-// down the middle for two.
-class LayoutGlyph : public QWidget {
-public:
-    explicit LayoutGlyph(bool twoColumns) : twoColumns_(twoColumns) {
-        setAttribute(Qt::WA_TranslucentBackground);
-        setFixedSize(24, 24);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor::fromRgba(series::SeriesIcon::resolveColor(this, std::nullopt)), 1.7));
-        const QRectF box = QRectF(rect()).adjusted(2, 2, -2, -2);
-        painter.drawRect(box);
-        if (twoColumns_)
-            painter.drawLine(QPointF(box.center().x(), box.top()), QPointF(box.center().x(), box.bottom()));
-        else
-            painter.drawLine(QPointF(box.left(), box.center().y()), QPointF(box.right(), box.center().y()));
-    }
-
-private:
-    bool twoColumns_;
-};
-
-QWidget* inputToggleIcon(bool on, QRgb slashColor, QWidget* glyph) { return new SwitchGlyph(on, slashColor, glyph); }
-
-QWidget* pageLayoutIcon(bool twoColumns) { return new LayoutGlyph(twoColumns); }
+QWidget* inputToggleIcon(bool on, QRgb slashColor, QWidget* glyph) {
+    return new InputToggleIcon(on, QColor::fromRgba(slashColor), glyph);
+}
 
 // The manual-save check badge: a 12-px white check on a circle in the primary colour,
 // with 2 px of margin.
@@ -198,8 +131,8 @@ QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
                      headerButton(new NotesIcon(QStringLiteral("timer")), QStringLiteral("学習タイマー"), {}));
 
     buttons << keyed(this, QStringLiteral("header-page-layout"),
-                     headerButton(pageLayoutIcon(twoColumns),
-                                  twoColumns ? QStringLiteral("ページを1列で表示") : QStringLiteral("ページを2列で表示"),
+                     headerButton(new PageLayoutIcon(twoColumns),
+                                  PageLayoutIcon::buttonLabel(twoColumns),
                                   act(&EditorScreenState::togglePageColumns)));
 
     std::function<void()> search;
