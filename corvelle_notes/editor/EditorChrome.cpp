@@ -7,10 +7,6 @@
 
 namespace notes {
 
-void EditorScreenState::toggleReadingMode() {
-    setState([this] { editing = !editing; });
-}
-
 void EditorScreenState::closePageActions() {
     for (const QPointer<QWidget>& button : std::as_const(pageActionKeys))
         if (button)
