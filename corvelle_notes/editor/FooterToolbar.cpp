@@ -4,6 +4,7 @@
 #include "editor/EditorScreenState.h"
 #include "editor/FooterToolTrack.h"
 #include "editor/ToolbarGlyph.h"
+#include "editor/ToolbarScrollHints.h"
 
 #include "corvelle_ui/context/SeriesMedia.h"
 #include "corvelle_ui/controls/SeriesAccessibleButton.h"
@@ -215,7 +216,8 @@ FooterToolbar::FooterToolbar(EditorScreenState& editor, QWidget* parent) : QWidg
     content_->setAttribute(Qt::WA_TranslucentBackground);
     buildCells();
     scroll_ = new FooterScrollView(content_);
-    foreground_ = new GlassForeground(scroll_, body_);
+    hints_ = new ToolbarScrollHints(scroll_);
+    foreground_ = new GlassForeground(hints_, body_);
     body->onResize = [this] { layoutParts(); };
     auto* elastic = new NotesElasticSurface(body_, NotesElasticSurface::usualStretch, false, this);
     elastic->setObjectName(QStringLiteral("footer-elastic"));
@@ -417,7 +419,7 @@ void FooterToolbar::layoutParts() {
     const QRect area = body_->rect();
     glass_->setGeometry(area);
     foreground_->setGeometry(area);
-    scroll_->setGeometry(foreground_->rect());
+    hints_->setGeometry(foreground_->rect());
 }
 
 QSize FooterToolbar::sizeHint() const {

@@ -4,7 +4,7 @@
 // FooterToolTrack: the tools pen, text, select and hand, then the actions insert,
 // drafting aids, comment, add page, photo, study web sites, recording, layers and the
 // coach. The capsule is (cells x 48 + 8) wide (632) or narrower when the chrome gives
-// it less room, the cells then scroll sideways; it is 48 high on a phone and 52
+// it less room, the cells then scroll sideways (ToolbarScrollHints marks the ends); it is 48 high on a phone and 52
 // otherwise. It follows its editor: after every rebuild it reads the tool, the pen
 // kind, `busy`, the recording state and the writing hand again.
 //
@@ -29,6 +29,7 @@ namespace notes {
 class EditorScreenState;
 class GlassButton;
 class GlassCapsule;
+class ToolbarScrollHints;
 
 // A tool cell: a 48 x 48 icon button without splash or hover colour whose 24-pixel icon
 // is white on a dark backdrop and 0xFF161B1A otherwise.
@@ -138,6 +139,7 @@ private:
     GlassCapsule* glass_ = nullptr;
     QWidget* foreground_ = nullptr;
     FooterScrollView* scroll_ = nullptr;
+    ToolbarScrollHints* hints_ = nullptr;
     QWidget* content_ = nullptr;
     FooterToolTrack* track_ = nullptr;
     QWidget* recordingDot_ = nullptr;
