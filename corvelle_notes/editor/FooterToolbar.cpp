@@ -292,13 +292,13 @@ void FooterToolbar::buildCells() {
         QWidget* icon = cell.glyph ? static_cast<QWidget*>(new ToolbarGlyph(cell.icon, cell.iconSize))
                                    : new NotesIcon(cell.icon, std::nullopt, false, cell.iconSize);
         const std::function<void()> now = cell.action();
-        auto* button = new GlassButton(
-            icon, GlassButtonOptions{.onPressed = now ? wrapped(now, cell.commentCell) : std::function<void()>(),
-                                     .label = cell.label,
-                                     .destinationLabel = std::nullopt,
-                                     .glass = false,
-                                     .motion = false,
-                                     .size = 42});
+        GlassButtonOptions options;
+        options.onPressed = now ? wrapped(now, cell.commentCell) : std::function<void()>();
+        options.label = cell.label;
+        options.glass = false;
+        options.motion = false;
+        options.size = 42;
+        auto* button = new GlassButton(icon, options);
         QWidget* item = button;
         if (cell.icon == QLatin1String("recording")) {
             // The recording mark lies over the button inside a cell of its own.
