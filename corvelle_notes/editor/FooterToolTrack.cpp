@@ -79,9 +79,42 @@ private:
     FooterToolTrack* track_;
 };
 
+// The disc: a circle in 0xFF3E5D83 at 65 %, drawn at its fractional position inside a
+// widget one pixel larger on each side. It takes no pointers.
+class FooterToolTrack::Disc : public QWidget {
+public:
+    explicit Disc(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("toolbar-tool-selection"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+    void place(const QRectF& disc) {
+        disc_ = disc;
+        const QRect box = disc.toAlignedRect().adjusted(-1, -1, 1, 1);
+        if (box != geometry())
+            setGeometry(box);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        QColor fill = QColor::fromRgba(kDiscColor);
+        fill.setAlphaF(kDiscOpacity);
+        painter.setBrush(fill);
+        painter.drawEllipse(disc_.translated(-QPointF(pos())));
+    }
+
+private:
+    QRectF disc_;
+};
+
 FooterToolTrack::FooterToolTrack(QList<QWidget*> items, Config config, QWidget* parent)
     : QWidget(parent), config_(std::move(config)) {
     setAttribute(Qt::WA_TranslucentBackground);
+    discView_ = new Disc(this);
     toolGroup_ = new QWidget(this);
     toolGroup_->setObjectName(QStringLiteral("footer-tool-group"));
     toolGroup_->setAttribute(Qt::WA_TranslucentBackground);
@@ -95,13 +128,7 @@ FooterToolTrack::FooterToolTrack(QList<QWidget*> items, Config config, QWidget* 
 
     disc_ = new series::AnimatedValue<double>(0, this);
     scale_ = new series::AnimatedValue<double>(1, this);
-    connect(disc_, &series::AnimatedValueBase::changed, this, [this] {
-        const QRectF now = discRect();
-        const QRect dirty = paintedDisc_.united(now).toAlignedRect().adjusted(-2, -2, 2, 2);
-        paintedDisc_ = now;
-        update(dirty);
-        mask_->update(dirty);
-    });
+    connect(disc_, &series::AnimatedValueBase::changed, this, &FooterToolTrack::placeDisc);
     connect(scale_, &series::AnimatedValueBase::changed, this, &FooterToolTrack::applyScale);
     connect(scale_, &series::AnimatedValueBase::finished, this, &FooterToolTrack::applyScale);
 
@@ -119,7 +146,6 @@ FooterToolTrack::FooterToolTrack(QList<QWidget*> items, Config config, QWidget* 
     // initState: the disc starts on the selected tool cell.
     syncShownIndex();
     disc_->jumpTo(shownIndex_);
-    paintedDisc_ = discRect();
     layoutCells();
     setFixedSize(sizeHint());
 }
@@ -135,8 +161,7 @@ void FooterToolTrack::setConfig(Config config) {
     if (relayout) {
         layoutCells();
         disc_->jumpTo(discTarget());
-        paintedDisc_ = discRect();
-        update();
+        placeDisc();
         mask_->update();
     } else if (before != shownIndex_) {
         moveDisc();
@@ -166,6 +191,14 @@ QPointF FooterToolTrack::discCentre() const {
 QRectF FooterToolTrack::discRect() const {
     const QPointF c = discCentre();
     return QRectF(c.x() - kDiscRadius, c.y() - kDiscRadius, kDiscDiameter, kDiscDiameter);
+}
+
+QWidget* FooterToolTrack::disc() const { return discView_; }
+
+void FooterToolTrack::placeDisc() {
+    const QRect before = discView_->geometry();
+    discView_->place(discRect());
+    mask_->update(before.united(discView_->geometry()));
 }
 
 QRectF FooterToolTrack::cellRect(int index) const {
@@ -269,23 +302,12 @@ void FooterToolTrack::layoutCells() {
     }
     mask_->setGeometry(rect());
     mask_->raise();
+    discView_->lower();
+    placeDisc();
 }
 
 QSize FooterToolTrack::sizeHint() const { return QSize(int(items_.size() * kCell), int(kCell)); }
 
 void FooterToolTrack::resizeEvent(QResizeEvent*) { layoutCells(); }
-
-void FooterToolTrack::paintEvent(QPaintEvent* event) {
-    const QRectF disc = discRect();
-    if (!disc.intersects(QRectF(event->rect())))
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    QColor fill = QColor::fromRgba(kDiscColor);
-    fill.setAlphaF(kDiscOpacity);
-    painter.setBrush(fill);
-    painter.drawEllipse(disc);
-}
 
 }  // namespace notes

@@ -81,6 +81,8 @@ public:
     double trackScale() const;
     // The disc's centre in track coordinates, mirrored for right to left.
     QPointF discCentre() const;
+    // The disc's widget (key "toolbar-tool-selection"), below the cells.
+    QWidget* disc() const;
     // The 48 x 48 cell of an item in track coordinates.
     QRectF cellRect(int index) const;
 
@@ -101,11 +103,11 @@ Q_SIGNALS:
     void stateChanged();
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     class WhiteMask;
+    class Disc;
 
     void layoutCells();
     void onPointer(series::PointerEvent& event);
@@ -114,11 +116,14 @@ private:
     void applyScale();
     void syncShownIndex();
     QRectF discRect() const;
+    // Moves the disc's widget to the disc and repaints the white mask where it was and is.
+    void placeDisc();
 
     QList<QPointer<QWidget>> items_;
     Config config_;
     QWidget* toolGroup_ = nullptr;
     WhiteMask* mask_ = nullptr;
+    Disc* discView_ = nullptr;
     series::DragRecognizer* scrubber_ = nullptr;
     series::AnimatedValue<double>* disc_ = nullptr;
     series::AnimatedValue<double>* scale_ = nullptr;
@@ -128,7 +133,6 @@ private:
     std::optional<double> dragPosition_;
     bool dragging_ = false;
     std::optional<int> lastCell_;
-    QRectF paintedDisc_;
 };
 
 }  // namespace notes
