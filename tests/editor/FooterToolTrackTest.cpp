@@ -81,6 +81,8 @@ TEST_F(FooterToolTrackTest, SizesAndLogicalCellsInBothDirections) {
     EXPECT_EQ(rtl.items()[0]->geometry().center().x() + rtl.toolGroup()->x(), 12 * 48 + 24 - 1);
     EXPECT_EQ(rtl.discCentre(), QPointF(12 * 48 + 24, 24));
     EXPECT_EQ(ltr.discCentre(), QPointF(24, 24));
+    EXPECT_EQ(rtl.disc()->objectName(), u"toolbar-tool-selection"_qs);
+    EXPECT_EQ(QRectF(rtl.disc()->geometry()).center(), QPointF(12 * 48 + 24, 24));
 }
 
 TEST_F(FooterToolTrackTest, ScrubClicksOncePerEnteredCellAndSelectsOnlyOtherCells) {
