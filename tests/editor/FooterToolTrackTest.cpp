@@ -8,6 +8,7 @@
 #include "corvelle_ui/support/KitTestSupport.h"
 #include "corvelle_ui/support/ManualAnimationDriver.h"
 #include "corvelle_ui/support/PointerScript.h"
+#include "corvelle_ui/support/TappableBox.h"
 
 #include <QWidget>
 
@@ -30,11 +31,11 @@ protected:
         window->show();
     }
 
-    // A track of `count` plain cells in the window, selecting through `selected`.
+    // A track of `count` cells that take taps, as the toolbar's buttons do, in the window.
     FooterToolTrack& make(int count = 13, Qt::LayoutDirection direction = Qt::LeftToRight, int selectedIndex = 0) {
         QList<QWidget*> items;
         for (int i = 0; i < count; ++i) {
-            auto* item = new QWidget;
+            auto* item = new testing_support::TappableBox;
             item->setFixedSize(48, 48);
             items << item;
         }
@@ -146,6 +147,8 @@ TEST_F(FooterToolTrackTest, PressOutsideTheToolCellsLeavesTheDiscAlone) {
     driver.advanceBy(FooterToolTrack::kScaleMs);
     EXPECT_NEAR(t.trackScale(), FooterToolTrack::kPressedScale, 1e-6);
     script.mouseRelease(QPointF(2 * 48 + 10, 24));
+    EXPECT_EQ(static_cast<testing_support::TappableBox*>(t.items()[2].data())->taps, 1) << "the cell took the tap";
+    EXPECT_TRUE(chosen.isEmpty());
     EXPECT_DOUBLE_EQ(t.discTarget(), 0);
     driver.advanceBy(FooterToolTrack::kSlideMs);
     EXPECT_NEAR(t.discPosition(), 0, 1e-6);
