@@ -21,6 +21,7 @@
 
 #include <QFont>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -150,6 +151,7 @@ FooterScrollView::FooterScrollView(QWidget* content, QWidget* parent) : QScrollA
     connect(bar, &QScrollBar::rangeChanged, this, [this] {
         if (atStart_)
             setOffset(0);
+        clipToCapsule();
     });
     drag_ = new series::DragRecognizer(series::DragRecognizer::Axis::Horizontal);
     connect(drag_, &series::DragRecognizer::dragUpdate, this, [this](const series::DragDetails& details) {
@@ -180,6 +182,24 @@ void FooterScrollView::setOffset(double offset) {
     const int clamped = int(std::lround(std::clamp(offset, 0.0, double(bar->maximum()))));
     bar->setValue(reversed_ ? bar->maximum() - clamped : clamped);
     atStart_ = clamped == 0;
+}
+
+void FooterScrollView::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    clipToCapsule();
+}
+
+void FooterScrollView::clipToCapsule() {
+    QWidget* view = viewport();
+    if (!widget() || widget()->width() <= view->width()) {
+        view->clearMask();
+        return;
+    }
+    const QRectF box(view->rect());
+    const double radius = box.height() / 2;
+    QPainterPath capsule;
+    capsule.addRoundedRect(box, radius, radius);
+    view->setMask(QRegion(capsule.toFillPolygon().toPolygon()));
 }
 
 void FooterScrollView::wheelEvent(QWheelEvent* event) {

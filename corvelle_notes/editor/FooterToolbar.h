@@ -77,8 +77,13 @@ public:
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // While the row is wider than the view, the cells scrolled under the capsule's round
+    // ends are cut to the capsule.
+    void clipToCapsule();
+
     series::DragRecognizer* drag_ = nullptr;
     bool reversed_ = false;
     // The view stays at its start while the range changes until the user scrolls.

@@ -71,14 +71,14 @@ void ToolbarGlyph::paint(QPainter& painter, const QString& name, double size, QR
     } else if (name == QLatin1String("sagebloom")) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(ink);
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 5; ++i) {
             painter.save();
             painter.translate(12, 12);
-            painter.rotate(45 + i * 90);
+            painter.rotate(i * 72);
             QPainterPath petal;
-            petal.moveTo(0, -1.2);
-            petal.cubicTo(3.5, -3.5, 3.5, -9, 0, -10.5);
-            petal.cubicTo(-3.5, -9, -3.5, -3.5, 0, -1.2);
+            petal.moveTo(0, -2.2);
+            petal.cubicTo(3.2, -4, 3.2, -9, 0, -10.5);
+            petal.cubicTo(-3.2, -9, -3.2, -4, 0, -2.2);
             painter.drawPath(petal);
             painter.restore();
         }

@@ -2,7 +2,7 @@
 
 // The footer toolbar's icons that the icon set lacks, painted on a 24-unit grid scaled to
 // the view's size in one colour: "category" (a triangle, a circle and a square), "globe",
-// "layers" (three stacked sheets) and "sagebloom" (the coach's four-petal bloom).
+// "layers" (three stacked sheets) and "sagebloom" (the coach's five-petal bloom).
 
 #include <QRgb>
 #include <QString>
