@@ -97,6 +97,14 @@ TEST_F(EditorToolbarTest, IndicatorOffsetAndSelectedCellPerTool) {
     EXPECT_EQ(toolText(Tool::select), u"Tool.select"_qs);
     // Since the line tool the disc stays on the cell of the tool before it: hand.
     EXPECT_EQ(track().shownIndex(), 3);
+    // From the fill tool a scrub onto any tool cell chooses it, the hand cell included.
+    track().scrub(3 * 48 + 10);
+    EXPECT_EQ(editor().tool, Tool::hand);
+    track().release();
+    editor().setState([&] { editor().tool = Tool::line; });
+    track().scrub(10);
+    EXPECT_EQ(editor().tool, Tool::pen);
+    track().release();
 }
 
 TEST_F(EditorToolbarTest, DragFromThePenCellToTheHandCellChoosesEachToolOnce) {
