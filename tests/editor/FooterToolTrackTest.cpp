@@ -178,6 +178,19 @@ TEST_F(FooterToolTrackTest, TheDiscFollowsToolCellsAndStaysForTheInsertCell) {
     EXPECT_DOUBLE_EQ(t.discPosition(), 3) << "no slide under reduced motion";
 }
 
+TEST_F(FooterToolTrackTest, WhatACellDrawsInsideTheDiscShowsWhite) {
+    FooterToolTrack& t = make(6, Qt::LeftToRight, 1);
+    const QImage image = testing_support::renderToImage(&t);
+    const QColor inside = image.pixelColor(48 + 24, 24);
+    EXPECT_GT(inside.red(), 245);
+    EXPECT_GT(inside.green(), 245) << "the red cell is white inside the disc";
+    const QColor corner = image.pixelColor(48 + 3, 3);
+    EXPECT_GT(corner.red(), 200);
+    EXPECT_LT(corner.green(), 60) << "and red outside it";
+    const QColor other = image.pixelColor(24, 24);
+    EXPECT_LT(other.green(), 60) << "a cell away from the disc keeps its colour";
+}
+
 TEST_F(FooterToolTrackTest, EnabledFlags) {
     FooterToolTrack& t = make();
     EXPECT_TRUE(t.enabled(7));
