@@ -15,6 +15,8 @@
 #include "model/NoteText.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QScrollBar>
 
 namespace notes::testing {
@@ -232,7 +234,8 @@ TEST_F(EditorHeaderTest, TheStylusOnlySwitchWritesThePreferenceAndTellsItsState)
     QFile file(NotesAppearance::instance().filePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray saved = file.readAll();
-    EXPECT_TRUE(saved.contains("\"stylusOnly\":true")) << saved.toStdString();
+    EXPECT_TRUE(QJsonDocument::fromJson(saved).object().value(QStringLiteral("stylusOnly")).toBool())
+        << saved.toStdString();
     EXPECT_EQ(button(editor, QStringLiteral("ペンのみ入力"))->property(series::SeriesAccessibleButton::checkedProperty),
               QVariant(true));
 
