@@ -1,5 +1,7 @@
 #include "editor/ToolbarScrollHints.h"
 
+#include "corvelle_ui/gestures/DragRecognizer.h"
+#include "corvelle_ui/input/PointerArea.h"
 #include "design/GlassForeground.h"
 
 #include <QPainter>
@@ -7,8 +9,9 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QScroller>
 #include <QWheelEvent>
+
+#include <cmath>
 
 namespace notes {
 
@@ -43,6 +46,16 @@ protected:
 
 private:
     bool before_;
+};
+
+// A finger or pen dragged sideways over the row scrolls it (a mouse uses the wheel); the
+// buttons keep their taps.
+class RowDrag : public series::DragRecognizer {
+public:
+    explicit RowDrag(QObject* parent) : DragRecognizer(Axis::Horizontal, parent) {}
+    bool isPointerAllowed(const series::PointerEvent& event) const override {
+        return event.kind != series::PointerKind::Mouse && DragRecognizer::isPointerAllowed(event);
+    }
 };
 
 // The row's scroll view: a vertical wheel turn scrolls sideways.
@@ -103,7 +116,13 @@ QScrollArea* ToolbarScrollHints::horizontalScroll(QWidget* row, ScrollOffsets* o
         row->setAttribute(Qt::WA_TranslucentBackground);
         scroll->setWidget(row);
     }
-    QScroller::grabGesture(scroll->viewport(), QScroller::TouchGesture);
+    auto* drag = new RowDrag(nullptr);  // owned by the area
+    QScrollBar* dragged = scroll->horizontalScrollBar();
+    QObject::connect(drag, &series::DragRecognizer::dragUpdate, dragged,
+                     [dragged](const series::DragDetails& details) {
+                         dragged->setValue(dragged->value() - int(std::round(details.delta.x())));
+                     });
+    series::PointerArea::attach(scroll->viewport())->addRecognizer(drag);
     if (offsets && !key.isEmpty()) {
         QScrollBar* bar = scroll->horizontalScrollBar();
         const int kept = offsets->value(key);
