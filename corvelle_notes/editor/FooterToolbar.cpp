@@ -79,6 +79,16 @@ protected:
     }
 };
 
+// A finger or pen dragged sideways scrolls the row; a mouse uses the wheel, so that a
+// click that moves a pixel still reaches its button.
+class RowDrag : public series::DragRecognizer {
+public:
+    RowDrag() : DragRecognizer(Axis::Horizontal) {}
+    bool isPointerAllowed(const series::PointerEvent& event) const override {
+        return event.kind != series::PointerKind::Mouse && DragRecognizer::isPointerAllowed(event);
+    }
+};
+
 // The body of the toolbar: the glass capsule behind the scrolling row.
 class FooterBody : public QWidget {
 public:
@@ -153,7 +163,7 @@ FooterScrollView::FooterScrollView(QWidget* content, QWidget* parent) : QScrollA
             setOffset(0);
         clipToCapsule();
     });
-    drag_ = new series::DragRecognizer(series::DragRecognizer::Axis::Horizontal);
+    drag_ = new RowDrag;
     connect(drag_, &series::DragRecognizer::dragUpdate, this, [this](const series::DragDetails& details) {
         QScrollBar* bar = horizontalScrollBar();
         bar->setValue(bar->value() - int(std::lround(details.delta.x())));

@@ -59,7 +59,7 @@ private:
 };
 
 // The horizontal scroll view of the toolbar's row: frameless, transparent, without scroll
-// bars, scrolled by horizontal drags and the wheel. Reversed, it starts at the content's
+// bars, scrolled by horizontal finger and pen drags and by the wheel. Reversed, it starts at the content's
 // right end.
 class FooterScrollView : public QScrollArea {
     Q_OBJECT

@@ -255,6 +255,13 @@ TEST_F(EditorToolbarTest, APhoneToolbarIs48HighAndScrollsWhenNarrow) {
     FooterScrollView* scroll = toolbar.scrollView();
     EXPECT_EQ(scroll->maxOffset(), 632 - 456);
     EXPECT_EQ(scroll->content()->x(), 0);
+    // A finger dragged left over the action cells scrolls the row; a mouse drag does not.
+    PointerScript script(scroll->viewport(), PointerScript::Route::Window);
+    script.drag(PointerScript::Kind::Mouse, QPointF(400, 24), QPointF(300, 24), 10, 100);
+    EXPECT_EQ(scroll->offset(), 0);
+    script.drag(PointerScript::Kind::Touch, QPointF(400, 24), QPointF(300, 24), 10, 100);
+    EXPECT_GT(scroll->offset(), 60);
+    EXPECT_LE(scroll->offset(), 100);
     scroll->setOffset(1000);
     EXPECT_EQ(scroll->offset(), 632 - 456);
     EXPECT_EQ(scroll->content()->x(), -(632 - 456));
