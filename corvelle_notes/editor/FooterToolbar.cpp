@@ -114,6 +114,8 @@ FooterToolButton::FooterToolButton(const QString& icon, const QString& label, st
     setToolTip(label);
     setAccessibleName(label);
     series::SeriesAccessibleButton::attach(this, [] { return true; }, [this] { press(); });
+    // Assistive technology reads the cell of the current tool as the checked one.
+    setProperty(series::SeriesAccessibleButton::checkedProperty, false);
     auto* tap = new series::TapRecognizer;
     connect(tap, &series::TapRecognizer::tap, this, &FooterToolButton::press);
     series::PointerArea::attach(this)->addRecognizer(tap);
@@ -123,6 +125,7 @@ void FooterToolButton::setSelected(bool selected) {
     if (selected == selected_)
         return;
     selected_ = selected;
+    setProperty(series::SeriesAccessibleButton::checkedProperty, selected);
     update();
 }
 

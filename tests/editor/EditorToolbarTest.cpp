@@ -7,6 +7,7 @@
 #include "editor/FooterToolTrack.h"
 #include "editor/FooterToolbar.h"
 
+#include "corvelle_ui/controls/SeriesAccessibleButton.h"
 #include "corvelle_ui/motion/SeriesHaptics.h"
 #include "corvelle_ui/support/KitTestSupport.h"
 #include "design/GlassButton.h"
@@ -146,6 +147,8 @@ TEST_F(EditorToolbarTest, ThePenCellFollowsThePenKind) {
     script.tap(PointerScript::Kind::Mouse, cellCentre(0));
     EXPECT_EQ(editor().tool, Tool::pen);
     EXPECT_TRUE(toolbar.toolButtons()[0]->selected());
+    EXPECT_TRUE(toolbar.toolButtons()[0]->property(series::SeriesAccessibleButton::checkedProperty).toBool())
+        << "announced as the checked cell";
 
     // The other tool cells choose their tools.
     script.tap(PointerScript::Kind::Mouse, cellCentre(1));
