@@ -46,9 +46,14 @@ public:
     static constexpr QRect kSide{24, 300, 44, 44};
 
     QWidget* anchor(int i) const { return anchors_.value(i); }
+    void setOverlay(QWidget* overlay) { overlay_ = overlay; }
 
 protected:
-    void resizeEvent(QResizeEvent*) override { view_->setGeometry(rect()); }
+    void resizeEvent(QResizeEvent*) override {
+        view_->setGeometry(rect());
+        if (overlay_)
+            overlay_->setGeometry(rect());
+    }
 
     void paintEvent(QPaintEvent*) override {}
 
@@ -70,6 +75,7 @@ private:
     friend class DeskOverlay;
     bool dark_;
     PageView* view_;
+    QWidget* overlay_ = nullptr;
     QList<QWidget*> anchors_;
 };
 
@@ -96,7 +102,9 @@ QWidget* insertMenu(QWidget* parent) {
     auto* layout = new QVBoxLayout(menu);
     layout->setContentsMargins(8, 4, 8, 12);
     layout->setSpacing(2);
-    layout->addWidget(new notes::NotesPopoverHeader(QStringLiteral("挿入"), [] {}, QStringLiteral("閉じる")));
+    // Made inside the popover, so the header leaves out its close button.
+    layout->addWidget(
+        new notes::NotesPopoverHeader(QStringLiteral("挿入"), [] {}, QStringLiteral("閉じる"), nullptr, 17, menu));
     const std::pair<const char*, const char*> rows[] = {
         {"テキスト", "text"}, {"付箋", "sticky"}, {"図形", "shapes"}, {"写真", "photo"}};
     for (const auto& [title, icon] : rows) {
@@ -121,7 +129,7 @@ DeskScene deskScene(gallery::SceneContext& scene) {
     auto* navigator = new series::SeriesNavigator(host);
     const bool dark = scene.brightness == series::Brightness::Dark;
     auto* desk = new EditorDesk(dark);
-    new DeskOverlay(desk);
+    desk->setOverlay(new DeskOverlay(desk));
     auto* route = new series::SeriesPageRoute([desk](series::SeriesRoute&) { return desk; });
     route->settings().transitionMs = 0;
     navigator->push(route);
@@ -130,8 +138,6 @@ DeskScene deskScene(gallery::SceneContext& scene) {
 
 void openBubble(gallery::SceneContext& scene, const DeskScene& s, int anchor, notes::ToolBubbleOptions options) {
     s.navigator->setGeometry(s.host->rect());
-    if (auto* overlay = s.desk->findChild<DeskOverlay*>())
-        overlay->setGeometry(s.desk->rect());
     QApplication::processEvents();
     options.anchorKey = anchor >= 0 ? s.desk->anchor(anchor) : nullptr;
     notes::showToolBubble(s.desk, insertMenu, options);
@@ -177,8 +183,6 @@ GALLERY_SCENE("tool bubble mid entrance") {
     DeskScene s = deskScene(scene);
     scene.settle = [&scene, s] {
         s.navigator->setGeometry(s.host->rect());
-        if (auto* overlay = s.desk->findChild<DeskOverlay*>())
-            overlay->setGeometry(s.desk->rect());
         QApplication::processEvents();
         notes::showToolBubble(s.desk, insertMenu, {.anchorKey = s.desk->anchor(1), .compact = true});
         scene.driver->advanceBy(60);
@@ -236,7 +240,7 @@ GALLERY_SCENE("chrome icons") {
     // An input switch on and off.
     column = 0;
     for (bool on : {true, false}) {
-        auto* glyph = new notes::NotesIcon(QStringLiteral("pen"), ink.rgba(), false, 22);
+        auto* glyph = new notes::NotesIcon(QStringLiteral("text"), ink.rgba(), false, 22);
         grid->addWidget(new notes::InputToggleIcon(on, ink, glyph), 4, column, Qt::AlignCenter);
         grid->addWidget(caption(on ? QStringLiteral("ペンのみ入力 オン") : QStringLiteral("ペンのみ入力 オフ")), 5,
                         column++, Qt::AlignCenter);
