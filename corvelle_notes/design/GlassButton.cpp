@@ -159,8 +159,8 @@ bool GlassButton::isNavigationButton(const QString& label, const QWidget* icon) 
 
 QRgb GlassButton::iconColor() const {
     QRgb color;
-    if (options_.iconColor)
-        color = *options_.iconColor;
+    if (options_.primaryIcon)
+        color = series::Theme::of(this).colorScheme.primary;
     else if (options_.glass)
         color = GlassForeground::foregroundFor(GlassForeground::darkBackdropOf(this));
     else

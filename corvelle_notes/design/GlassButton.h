@@ -28,9 +28,9 @@ struct GlassButtonOptions {
     bool glass = true;
     bool motion = true;
     double size = 42;
-    // The icon's colour in place of the one the backdrop or theme gives (still dimmed
-    // while disabled).
-    std::optional<QRgb> iconColor;
+    // The icon in the theme's primary colour in place of the one the backdrop or theme
+    // gives (still dimmed while disabled): a switch that is on.
+    bool primaryIcon = false;
 };
 
 class GlassButton : public QWidget {
@@ -52,8 +52,9 @@ public:
     bool isNavigationButton() const { return isNavigationButton(options_.label, icon_); }
 
     QWidget* icon() const { return icon_; }
-    // The icon's colour: the one given, else by the backdrop on glass (white or
-    // 0xFF161B1A), else the theme's on-surface colour; at alpha 0.35 when disabled.
+    // The icon's colour: the theme's primary colour when asked, else by the backdrop on
+    // glass (white or 0xFF161B1A), else the theme's on-surface colour; at alpha 0.35 when
+    // disabled.
     QRgb iconColor() const;
     series::SeriesGlassNavigationMotion* motion() const { return motion_; }
 

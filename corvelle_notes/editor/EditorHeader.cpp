@@ -39,13 +39,13 @@ constexpr int kButtonBox = 48;  // the button with its 3-px margin
 // A header button: a glass button of size 42 without a disc of its own, with press
 // motion, named and tipped by its label.
 GlassButton* headerButton(QWidget* icon, const QString& label, std::function<void()> action,
-                          std::optional<QRgb> iconColor = std::nullopt) {
+                          bool primaryIcon = false) {
     GlassButton::Options options;
     options.label = label;
     options.glass = false;
     options.size = kButtonSize;
     options.onPressed = std::move(action);
-    options.iconColor = iconColor;
+    options.primaryIcon = primaryIcon;
     return new GlassButton(icon, options);
 }
 
@@ -56,15 +56,24 @@ QWidget* keyed(EditorScreenState* editor, const QString& key, QWidget* button) {
     return button;
 }
 
+// The icons are drawn by the button at their own size: they take it at once.
 QWidget* inputToggleIcon(bool on, QRgb slashColor, QWidget* glyph) {
-    return new InputToggleIcon(on, QColor::fromRgba(slashColor), glyph);
+    auto* icon = new InputToggleIcon(on, QColor::fromRgba(slashColor), glyph);
+    icon->setFixedSize(icon->sizeHint());
+    return icon;
+}
+
+QWidget* pageLayoutIcon(bool twoColumns) {
+    auto* icon = new PageLayoutIcon(twoColumns);
+    icon->setFixedSize(icon->sizeHint());
+    return icon;
 }
 
 // The manual-save check badge: a 12-px white check on a circle in the primary colour,
 // with 2 px of margin.
 class SaveConfirmedBadge : public QWidget {
 public:
-    SaveConfirmedBadge(QRgb primary, QWidget* parent) : QWidget(parent), primary_(primary) {
+    explicit SaveConfirmedBadge(QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("manual-save-confirmed"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_TranslucentBackground);
@@ -76,16 +85,13 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromRgba(primary_));
+        painter.setBrush(QColor::fromRgba(series::Theme::of(this).colorScheme.primary));
         painter.drawEllipse(QRectF(rect()));
         const QImage check = series::SeriesGlyph::render(QStringLiteral("check_rounded"), 12, 0xFFFFFFFF,
                                                          painter.device()->devicePixelRatioF());
         if (!check.isNull())
             painter.drawImage(QRectF(2, 2, 12, 12), check);
     }
-
-private:
-    QRgb primary_;
 };
 
 }  // namespace
@@ -97,7 +103,6 @@ QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
     const bool recording = recordingSession && recordingSession->recording();
     const bool noContact = !contactPointer.has_value();
     const series::Theme theme = series::Theme::of(this);
-    const QRgb primary = theme.colorScheme.primary;
     QPointer<EditorScreenState> guard(this);
     // Actions run on the editor while it is shown.
     auto act = [guard](void (EditorScreenState::*method)()) -> std::function<void()> {
@@ -132,7 +137,7 @@ QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
                      headerButton(new NotesIcon(QStringLiteral("timer")), QStringLiteral("学習タイマー"), {}));
 
     buttons << keyed(this, QStringLiteral("header-page-layout"),
-                     headerButton(new PageLayoutIcon(twoColumns),
+                     headerButton(pageLayoutIcon(twoColumns),
                                   PageLayoutIcon::buttonLabel(twoColumns),
                                   act(&EditorScreenState::togglePageColumns)));
 
@@ -158,8 +163,7 @@ QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
     buttons << keyed(this, kHandwritingKey,
                      headerButton(inputToggleIcon(converting, foreground,
                                                   new series::SeriesIcon(QStringLiteral("pen"))),
-                                  QStringLiteral("手書きを文字に変換"), {},
-                                  converting ? std::optional<QRgb>(primary) : std::nullopt));
+                                  QStringLiteral("手書きを文字に変換"), {}, converting));
 
     const bool switchable = !busy && noContact;
     buttons << directInputToggle(NotesAppearance::instance().scribbleErase, new HeaderGlyph(QStringLiteral("gesture")),
@@ -176,8 +180,7 @@ QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
     buttons << keyed(this, phone ? QStringLiteral("phone-tools-toggle") : QStringLiteral("tablet-hide-tools"),
                      headerButton(inputToggleIcon(false, theme.colorScheme.onSurface,
                                                   new series::SeriesGlyph(QStringLiteral("visibility_outlined"))),
-                                  QStringLiteral("ツールを隠す"), act(&EditorScreenState::toggleReadingMode),
-                                  theme.colorScheme.onSurface));
+                                  QStringLiteral("ツールを隠す"), act(&EditorScreenState::toggleReadingMode)));
 
     if (!note()->autoSave) {
         std::function<void()> save;
@@ -191,7 +194,7 @@ QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
         chromeKeys.insert(QStringLiteral("header-save"), button);
         if (savedMark) {
             // The badge 5 px above and 6 px right of the icon box's top right corner.
-            auto* badge = new SaveConfirmedBadge(primary, button);
+            auto* badge = new SaveConfirmedBadge(button);
             const int boxLeft = (kButtonBox - 28) / 2;
             badge->move(boxLeft + 28 + 6 - badge->width(), boxLeft - 5);
             badge->raise();
@@ -217,9 +220,7 @@ QWidget* EditorScreenState::manualSaveIcon() {
 QWidget* EditorScreenState::directInputToggle(bool on, QWidget* icon, const QString& key, const QString& label,
                                               std::function<void()> action) {
     const QRgb foreground = GlassForeground::foregroundFor(GlassForeground::darkBackdropOf(this));
-    const QRgb primary = series::Theme::of(this).colorScheme.primary;
-    GlassButton* button = headerButton(inputToggleIcon(on, foreground, icon), label, std::move(action),
-                                       on ? primary : foreground);
+    GlassButton* button = headerButton(inputToggleIcon(on, foreground, icon), label, std::move(action), on);
     // One switch for assistive technology; no tooltip of its own.
     button->setToolTip(QString());
     button->setProperty(series::SeriesAccessibleButton::checkedProperty, on);

@@ -44,6 +44,7 @@ TEST(InputToggleIconTest, OffDrawsTheSlashFromTopRightToBottomLeft) {
     InputToggleIcon icon(false, Qt::red, new BlankGlyph(QSize(20, 20)));
     EXPECT_EQ(icon.sizeHint(), QSize(24, 24));
     icon.resize(icon.sizeHint());
+    icon.show();
     ASSERT_NE(icon.slash(), nullptr);
     EXPECT_TRUE(icon.slash()->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_EQ(icon.glyph()->geometry(), QRect(2, 2, 20, 20));
@@ -62,6 +63,7 @@ TEST(InputToggleIconTest, OnShowsTheGlyphAloneAtItsOwnSize) {
     EXPECT_EQ(icon.slash(), nullptr);
     EXPECT_EQ(icon.sizeHint(), QSize(30, 18));
     icon.resize(icon.sizeHint());
+    icon.show();
     EXPECT_EQ(icon.glyph()->geometry(), QRect(0, 0, 30, 18));
     EXPECT_EQ(redPixels(renderToImage(&icon)), 0);
 

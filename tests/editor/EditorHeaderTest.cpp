@@ -9,6 +9,7 @@
 #include "corvelle_ui/support/ManualAnimationDriver.h"
 #include "design/ToolStateNotice.h"
 #include "editor/EditorRecording.h"
+#include "editor/ManualSaveIcon.h"
 #include "editor/CollapsibleActionBar.h"
 #include "editor/TabletEditorActionBar.h"
 #include "editor/ToolbarScrollHints.h"
@@ -215,6 +216,32 @@ TEST_F(EditorHeaderTest, TheButtonsFollowTheStateOfTheEditor) {
     button(editor, QStringLiteral("ページを2列で表示"))->options().onPressed();
     EXPECT_TRUE(editor.twoColumns);
     EXPECT_TRUE(labels(editor).contains(QStringLiteral("ページを1列で表示")));
+}
+
+TEST_F(EditorHeaderTest, TheSaveButtonSpinsWhileSavingAndShowsTheBadgeOnceSaved) {
+    const NotebookPtr note = blankNotebook();
+    note->autoSave = false;
+    EditorScreenState& editor = openWith(note, false);
+    GlassButton* save = button(editor, QStringLiteral("端末に保存"));
+    ASSERT_TRUE(save);
+    EXPECT_TRUE(save->options().onPressed);
+    EXPECT_FALSE(save->findChild<QWidget*>(QStringLiteral("manual-save-confirmed")));
+
+    editor.manualSaving = true;
+    save = button(editor, QStringLiteral("端末に保存"));
+    EXPECT_FALSE(save->options().onPressed);
+    auto* icon = qobject_cast<ManualSaveIcon*>(save->icon());
+    ASSERT_TRUE(icon);
+    EXPECT_TRUE(icon->saving());
+    EXPECT_EQ(icon->size(), QSize(28, 28));
+
+    editor.manualSaving = false;
+    editor.savedMark = true;
+    save = button(editor, QStringLiteral("端末に保存"));
+    QWidget* badge = save->findChild<QWidget*>(QStringLiteral("manual-save-confirmed"));
+    ASSERT_TRUE(badge);
+    // 5 px above and 6 px right of the 28 x 28 icon box centred in the 48 x 48 button.
+    EXPECT_EQ(badge->geometry(), QRect(10 + 28 + 6 - 16, 10 - 5, 16, 16));
 }
 
 TEST_F(EditorHeaderTest, TheStylusOnlySwitchWritesThePreferenceAndTellsItsState) {
