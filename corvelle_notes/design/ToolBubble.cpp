@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace notes {
 
@@ -387,6 +388,41 @@ protected:
     }
 };
 
+// The shadows inside a popover are painted by the route's host beneath the card, outside
+// the effect that fades it in; while the card is not at rest they fade with it, so a
+// half-faded card does not show a full shadow through itself.
+class EntranceShadows {
+public:
+    void apply(QWidget* content, double opacity, bool atRest) {
+        const QList<series::ShadowRegistration*> found = content->findChildren<series::ShadowRegistration*>();
+        std::erase_if(entries_, [&](const Entry& e) { return !e.shadow || !found.contains(e.shadow.data()); });
+        for (series::ShadowRegistration* shadow : found) {
+            auto entry = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.shadow == shadow; });
+            if (entry == entries_.end()) {
+                entries_.push_back({shadow, shadow->spec(), shadow->spec()});
+                entry = entries_.end() - 1;
+            } else if (!(shadow->spec() == entry->shown)) {
+                entry->rest = shadow->spec();  // its owner changed it meanwhile
+            }
+            series::ShadowSpec shown = entry->rest;
+            if (!atRest)
+                shown.color.setAlphaF(entry->rest.color.alphaF() * std::clamp(opacity, 0.0, 1.0));
+            updateShadowSpec(shadow, shown);
+            entry->shown = shown;
+        }
+        if (atRest)
+            entries_.clear();
+    }
+
+private:
+    struct Entry {
+        QPointer<series::ShadowRegistration> shadow;
+        series::ShadowSpec rest;
+        series::ShadowSpec shown;
+    };
+    std::vector<Entry> entries_;
+};
+
 bool laidOut(const QWidget* widget) { return widget && widget->isVisible(); }
 
 QRect snapped(const QRectF& rect) {
@@ -486,13 +522,15 @@ QFuture<QVariant> showToolBubble(QWidget* opener, ToolBubbleBuilder builder, Too
         return snapped(placed.rect.translated(host.topLeft()));
     });
 
-    route->setTransitionDelegate([](series::SeriesPopupRoute& self, qreal t) {
+    auto shadows = std::make_shared<EntranceShadows>();
+    route->setTransitionDelegate([shadows](series::SeriesPopupRoute& self, qreal t) {
         QWidget* content = self.content();
         QWidget* host = self.host();
         if (!content || !host)
             return;
         auto* effect = qobject_cast<series::SeriesMotionEffect*>(content->graphicsEffect());
         const bool atRest = t >= 1 && !self.animation()->isAnimating();
+        shadows->apply(content, EditingBubbleRoute::opacityAt(t), atRest);
         if (!effect && !atRest)
             effect = series::SeriesMotionEffect::attachWhile(content, self.animation());
         if (!effect)
