@@ -367,6 +367,15 @@ public:
     // The global rectangle of the open page rail; none when closed or not laid out.
     std::optional<QRectF> openPageRailBounds() const;
     bool pageRailOpen() const { return railOpen; }
+    // A contact on the canvas begins: it stays with the current page until it ends, whatever
+    // another pane of the same notebook does to the pages meanwhile (see page()).
+    void holdContactPage();
+    // The page the current contact started on, found again by its id; the page object itself
+    // when it is no longer in the notebook.
+    NotePagePtr heldContactPage() const;
+    // Runs a shared-page refresh that waited for a contact, after the current event, once
+    // no contact is active; nothing while one is.
+    void resumeSharedRefresh();
     // (end of the pane operations)
 
     // Screen build (EditorBuild.cpp) ------------------------------------------------------
@@ -621,6 +630,13 @@ public:
     std::optional<quint32> eyedropperColor;
 
     // Workspace pane state -------------------------------------------------------------------
+    // A shared-page refresh arrived during a contact; it runs when the contact ends.
+    bool sharedRefreshPending = false;
+    bool sharedRefreshPosted = false;
+    // The page the current contact started on and the index it had then. While the contact
+    // lasts and the editor stays at that index, page() is this page, found again by its id.
+    NotePagePtr contactPage;
+    int contactIndex = -1;
     // (end of the workspace pane state)
 
     // Screen build state ---------------------------------------------------------------------
