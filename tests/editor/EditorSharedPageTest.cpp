@@ -218,8 +218,9 @@ TEST_F(EditorSharedPage, AStrokeLandsOnItsPageByIdAfterTheOtherPaneMovedIt) {
 
         qsizetype strokes = 0;
         for (const NotePagePtr& each : note->pages) {
-            if (each->id == pageId)
+            if (each->id == pageId) {
                 EXPECT_EQ(each->ink.size(), 1) << "the stroke is on its own page";
+            }
             strokes += each->ink.size();
         }
         EXPECT_EQ(strokes, 1) << "and on no other";
