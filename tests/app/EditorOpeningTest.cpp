@@ -55,10 +55,10 @@ TEST(EditorOpening, TheWelcomeNotebookOpensInAWorkspaceWhosePaneClosesTheRoute) 
     }
 
     EXPECT_FALSE(closed.isFinished());
-    workspace->closePane(u"note-0"_qs);
+    editor->screen().onCloseAll();
     EXPECT_TRUE(testing_support::waitUntil([&] { return closed.isFinished(); }));
     EXPECT_TRUE(testing_support::waitUntil([&] { return navigator.routes().size() == 1; }));
-    EditorWorkspace::setPaneBuilder({});
+    EditorWorkspace::setPaneFactory({});
 }
 
 // The library opens notebooks through the page the application installs: a workspace
@@ -84,5 +84,5 @@ TEST(EditorOpening, TheLibrarysEditorPageIsAWorkspaceOverItsCatalogueAtThePageAs
         EXPECT_EQ(editor->screen().library, library.get());
         EXPECT_EQ(editor->screen().initialPage, 2);
     }
-    EditorWorkspace::setPaneBuilder({});
+    EditorWorkspace::setPaneFactory({});
 }
