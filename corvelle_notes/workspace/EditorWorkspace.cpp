@@ -97,8 +97,7 @@ EditorWorkspace::EditorWorkspace(NotebookPtr notebook, std::shared_ptr<Library> 
     dock_ = new WorkspaceDock(this);
     area_ = new QWidget(this);
     area_->setObjectName(QStringLiteral("workspace-pane-area"));
-    notes_.insert(selected_, NotePane{.notebook = notebook_, .initialPage = startPage_});
-    order_ << selected_;
+    addNotePane(selected_, notebook_, startPage_, false);
     start();
     buildPane(selected_);
     buildWorkspace();
@@ -248,11 +247,15 @@ void EditorWorkspace::updateCover() {
     }
 }
 
-void EditorWorkspace::addNotePane(const QString& id, const NotebookPtr& notebook, int initialPage) {
-    notes_.insert(id, NotePane{.notebook = notebook, .initialPage = initialPage});
+void EditorWorkspace::addNotePane(const QString& id, const NotebookPtr& notebook, int initialPage, bool build) {
+    NotePane note;
+    note.notebook = notebook;
+    note.initialPage = initialPage;
+    notes_.insert(id, note);
     order_.removeAll(id);
     order_ << id;
-    buildPane(id);
+    if (build)
+        buildPane(id);
 }
 
 void EditorWorkspace::buildPane(const QString& id) {
@@ -478,9 +481,11 @@ void EditorWorkspace::buildWorkspace() {
     while (dividers_.size() < wanted) {
         auto* handle = new WorkspaceDivider(area_);
         QPointer<EditorWorkspace> self(this);
-        handle->onDrag = [self](const DockDivider& divider, QPointF global) {
+        // The area's coordinates taken to the dock's through the origin of the last build,
+        // which the dividers were laid out with.
+        handle->onDrag = [self](const DockDivider& divider, QPointF local) {
             if (self)
-                self->resize(divider, global);
+                self->resize(divider, self->dock_->bounds().topLeft() + local);
         };
         handle->onDoubleTap = [self](const DockDivider& divider) {
             if (self)

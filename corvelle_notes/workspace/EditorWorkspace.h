@@ -150,7 +150,7 @@ private:
     bool shown() const;
     NotePane* notePane(const QString& id);
     const NotePane* notePane(const QString& id) const;
-    void addNotePane(const QString& id, const NotebookPtr& notebook, int initialPage);
+    void addNotePane(const QString& id, const NotebookPtr& notebook, int initialPage, bool build = true);
     void buildPane(const QString& id);
     bool docking() const;
     bool hosted() const;

@@ -17,7 +17,7 @@ WorkspaceDivider::WorkspaceDivider(QWidget* parent) : QWidget(parent) {
     drag->startAt(series::DragRecognizer::StartAt::Down);
     const auto follow = [this](const series::DragDetails& details) {
         if (onDrag)
-            onDrag(divider_, mapToGlobal(details.position));
+            onDrag(divider_, mapToParent(details.position));
     };
     connect(drag, &series::DragRecognizer::dragUpdate, this, follow);
     area->addRecognizer(drag);

@@ -2,8 +2,8 @@
 
 // The handle of one laid-out divider of the workspace: a bar in the theme's low
 // surface-container colour with a centred grip, the resize cursor of its axis, and every
-// hit in its rectangle. A drag reports the pointer's global position; a double tap asks
-// for the divider to go back to the middle of its branch.
+// hit in its rectangle. A drag reports the pointer's position in the handle's parent; a
+// double tap asks for the divider to go back to the middle of its branch.
 
 #include "workspace/WorkspaceDock.h"
 
@@ -26,7 +26,7 @@ public:
     const DockDivider& divider() const { return divider_; }
     void setDivider(const DockDivider& divider);
 
-    std::function<void(const DockDivider& divider, QPointF globalPosition)> onDrag;
+    std::function<void(const DockDivider& divider, QPointF parentPosition)> onDrag;
     std::function<void(const DockDivider& divider)> onDoubleTap;
 
     // The grip's rectangle in the handle.
