@@ -145,6 +145,7 @@ TEST_F(AppClosing, ThePaneClosesOnlyAfterItsEditorSaved) {
 TEST_F(AppClosing, TheProgramEndsOnlyAfterEveryEditorSavedAndTheWritesLanded) {
     const NotebookPtr note = notebook();
     EditorScreenState& editor = openWorkspace(note);
+    QPointer<EditorScreenState> watched(&editor);
     writeStroke(editor);
     const QFuture<bool> closing = prepareApplicationClose();
     EXPECT_TRUE(waitUntil([&] { return store->waiting() == 1; }));
@@ -153,7 +154,8 @@ TEST_F(AppClosing, TheProgramEndsOnlyAfterEveryEditorSavedAndTheWritesLanded) {
     store->release();
     EXPECT_TRUE(waitFor(closing));
     EXPECT_TRUE(store->landed.contains(note->id()));
-    EXPECT_TRUE(editor.allSaved);
+    EXPECT_EQ(navigator.routes().size(), 1) << "the workspace saved and left";
+    EXPECT_FALSE(watched);
     const NotebookPtr stored = reread(note->id());
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->pages[0]->ink.size(), 1);
