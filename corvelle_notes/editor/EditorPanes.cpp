@@ -23,6 +23,12 @@ std::optional<QRectF> EditorScreenState::openPageRailBounds() const {
     return QRectF(rail->mapToGlobal(QPoint(0, 0)), QSizeF(rail->size()));
 }
 
+void EditorScreenState::setHostedChrome(bool hosted) {
+    if (screen_.hostedChrome == hosted)
+        return;
+    setState([&] { screen_.hostedChrome = hosted; });
+}
+
 void EditorScreenState::holdContactPage() {
     contactPage = page();
     contactIndex = index;

@@ -362,6 +362,8 @@ public:
     PageCanvas* canvas() const { return canvas_; }
 
     // The editor as a pane of the workspace (EditorPanes.cpp) ---------------------------
+    // The workspace draws this editor's chrome (or gives it back); rebuilds.
+    void setHostedChrome(bool hosted);
     // In a split: closes the page rail and keeps the editor from reopening it by itself.
     void closeRailForSplit();
     // The global rectangle of the open page rail; none when closed or not laid out.
