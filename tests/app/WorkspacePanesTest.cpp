@@ -81,10 +81,10 @@ TEST_F(WorkspacePanes, ALibraryChangeReloadsOnlyTheUnselectedPaneOfTheSameNotebo
     workspace->show();
     drainPostedEvents();
     const QString first = QString::fromLatin1(EditorWorkspace::kFirstPane);
-    const QString second =
-        workspace->attach(note, 1, DockProposal{.target = first, .axis = DockAxis::Horizontal, .before = false, .rect = {}});
-    const QString third =
-        workspace->attach(elsewhere, 1, DockProposal{.target = second, .axis = DockAxis::Vertical, .before = false, .rect = {}});
+    const QString second = workspace->attach(
+        note, 1, DockProposal{.target = first, .axis = DockAxis::Horizontal, .before = false, .rect = {}});
+    const QString third = workspace->attach(
+        elsewhere, 1, DockProposal{.target = second, .axis = DockAxis::Vertical, .before = false, .rect = {}});
     ASSERT_FALSE(second.isEmpty());
     ASSERT_FALSE(third.isEmpty());
     workspace->selectPane(first);
