@@ -23,6 +23,7 @@ protected:
         other = &open(note, QRect(0, 0, 500, 700));
         EditorScreenState& writing = open(note, QRect(500, 0, 500, 700));
         writing.changePage(at);
+        writing.visitedPageId = writing.page()->id;  // as a page switch records its visit
         writing.setState();
         return writing;
     }
