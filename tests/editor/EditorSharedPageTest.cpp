@@ -238,4 +238,19 @@ TEST_F(EditorSharedPage, AStrokeLandsOnItsPageByIdAfterTheOtherPaneMovedIt) {
     }
 }
 
+// Taking over the selected pane's tools leaves the one stylus preference as it is: a palm
+// rejection of "stylus" does not turn the separate stylus-only switch on.
+TEST_F(EditorSharedPage, TakingOverToolsLeavesTheStylusPreferenceAsItIs) {
+    EditorScreenState& writing = openTwo(2, 0);
+    NotesAppearance& appearance = NotesAppearance::instance();
+    appearance.stylusOnly = false;
+    appearance.palmRejection = QStringLiteral("stylus");
+    other->tool = Tool::marker;
+    writing.useToolsFrom(*other);
+    EXPECT_EQ(writing.tool, Tool::marker);
+    EXPECT_TRUE(writing.stylusOnly());
+    EXPECT_FALSE(appearance.stylusOnly);
+    EXPECT_EQ(appearance.palmRejection, QStringLiteral("stylus"));
+}
+
 }  // namespace
