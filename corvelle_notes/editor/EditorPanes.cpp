@@ -42,7 +42,9 @@ NotePagePtr EditorScreenState::heldContactPage() const {
     return contactPage;
 }
 
-void EditorScreenState::resumeSharedRefresh() {
+void EditorScreenState::settleAfterContact() {
+    if (!contactPointer)
+        contactPage.reset();
     if (!sharedRefreshPending || sharedRefreshPosted || contactPointer || zoomPanePointer)
         return;
     // After the current event: the contact's end still saves what it wrote first.

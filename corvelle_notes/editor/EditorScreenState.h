@@ -375,9 +375,9 @@ public:
     // The page the current contact started on, found again by its id; the page object itself
     // when it is no longer in the notebook.
     NotePagePtr heldContactPage() const;
-    // Runs a shared-page refresh that waited for a contact, after the current event, once
-    // no contact is active; nothing while one is.
-    void resumeSharedRefresh();
+    // Once no contact is active: lets the contact's page go and runs a shared-page refresh
+    // that waited for the contact, after the current event. Nothing while a contact is.
+    void settleAfterContact();
     // (end of the pane operations)
 
     // Screen build (EditorBuild.cpp) ------------------------------------------------------

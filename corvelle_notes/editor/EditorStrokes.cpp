@@ -110,9 +110,9 @@ QPointF EditorScreenState::writingSnap(QPointF point, const QSet<const NoteText*
 // --- writing flag and live cache ----------------------------------------------------------
 
 void EditorScreenState::syncInkActivity(bool immediate) {
-    // Every end of a contact comes through here: a shared-page refresh that waited for it
-    // runs next.
-    resumeSharedRefresh();
+    // Every end of a contact comes through here: its page is let go, and a shared-page
+    // refresh that waited for it runs next.
+    settleAfterContact();
     const series::SeriesAppLifecycle* lifecycle = series::SeriesAppLifecycle::instance();
     const bool resumed = !lifecycle || lifecycle->resumed();
     const bool contactWrites =
