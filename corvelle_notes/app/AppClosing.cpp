@@ -7,6 +7,7 @@
 #include "model/Library.h"
 #include "model/LibraryActivity.h"
 #include "shell/NotesAppearance.h"
+#include "workspace/EditorWorkspace.h"
 
 #include <QPointer>
 
@@ -16,7 +17,20 @@ namespace notes {
 
 namespace {
 
-// The editors from `at` on, one after another.
+// The workspaces from `at` on, one after another: each saves its panes and leaves.
+void closeWorkspaces(QList<QPointer<EditorWorkspace>> workspaces, int at, std::function<void(bool)> done) {
+    while (at < workspaces.size() && !workspaces[at])
+        ++at;
+    if (at >= workspaces.size())
+        return done(true);
+    engine::whenDone(workspaces[at]->closeAll(), [workspaces, at, done](QFuture<bool> answered) {
+        if (!engine::answeredYes(answered))
+            return done(false);
+        closeWorkspaces(workspaces, at + 1, done);
+    });
+}
+
+// The editors outside every workspace from `at` on, one after another.
 void closeEditors(QList<QPointer<EditorScreenState>> editors, int at, std::function<void(bool)> done) {
     while (at < editors.size() && (!editors[at] || !editors[at]->mounted()))
         ++at;
@@ -27,6 +41,13 @@ void closeEditors(QList<QPointer<EditorScreenState>> editors, int at, std::funct
             return done(false);
         closeEditors(editors, at + 1, done);
     });
+}
+
+bool inWorkspace(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (qobject_cast<const EditorWorkspace*>(w))
+            return true;
+    return false;
 }
 
 // Every catalogue's writes, then their activity writes, then the preference writes.
@@ -48,14 +69,22 @@ QFuture<void> writesLanded() {
 }  // namespace
 
 QFuture<bool> prepareApplicationClose() {
-    QList<QPointer<EditorScreenState>> editors;
-    for (EditorScreenState* editor : EditorScreenState::dropEditors())
-        editors << editor;
+    QList<QPointer<EditorWorkspace>> workspaces;
+    for (EditorWorkspace* workspace : EditorWorkspace::open())
+        workspaces << workspace;
     auto answer = engine::startedPromise<bool>();
-    closeEditors(editors, 0, [answer](bool agreed) {
+    closeWorkspaces(workspaces, 0, [answer](bool agreed) {
         if (!agreed)
             return engine::finishWith(answer, false);
-        engine::whenDone(writesLanded(), [answer](QFuture<void>) { engine::finishWith(answer, true); });
+        QList<QPointer<EditorScreenState>> editors;
+        for (EditorScreenState* editor : EditorScreenState::dropEditors())
+            if (!inWorkspace(editor))
+                editors << editor;
+        closeEditors(editors, 0, [answer](bool saved) {
+            if (!saved)
+                return engine::finishWith(answer, false);
+            engine::whenDone(writesLanded(), [answer](QFuture<void>) { engine::finishWith(answer, true); });
+        });
     });
     return answer->future();
 }

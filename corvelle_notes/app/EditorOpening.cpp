@@ -3,31 +3,70 @@
 #include "editor/EditorScreenState.h"
 #include "engine/Futures.h"
 #include "workspace/EditorWorkspace.h"
+#include "workspace/WorkspacePane.h"
 
 #include "corvelle_ui/routes/SeriesNavigator.h"
 
 #include <QFuture>
-#include <memory>
+#include <QPointer>
 
 namespace notes {
 
+namespace {
+
+// The editor of a workspace pane. It is a child of the editor's widget and goes with it.
+class EditorPane : public QObject, public WorkspacePane {
+public:
+    explicit EditorPane(EditorScreenState* editor) : QObject(editor), editor_(editor) {}
+
+    EditorScreenState* editor() const { return editor_; }
+
+    QWidget* widget() const override { return editor_; }
+    NotebookPtr notebook() const override { return editor_->note(); }
+    QFuture<bool> prepareToClose(bool saveWithoutPrompt) override {
+        return editor_->prepareToClose(saveWithoutPrompt);
+    }
+    void useToolsFrom(WorkspacePane& other) override {
+        if (EditorScreenState* source = paneEditor(&other))
+            editor_->useToolsFrom(*source);
+    }
+    void makeLastActive() override { EditorScreenState::setLastActiveEditor(editor_); }
+    void refreshSharedPage() override { editor_->refreshSharedPage(); }
+    void closeRailForSplit() override { editor_->closeRailForSplit(); }
+    bool pageRailOpen() const override { return editor_->pageRailOpen(); }
+    std::optional<QRectF> openPageRailBounds() const override { return editor_->openPageRailBounds(); }
+    bool writing() const override { return editor_->editing; }
+    QWidget* chrome(QWidget* parent, const series::SeriesMedia& media) override {
+        return editor_->chrome(parent, media);
+    }
+    void setHostedChrome(bool hosted) override { editor_->setHostedChrome(hosted); }
+
+private:
+    EditorScreenState* editor_;
+};
+
+}  // namespace
+
+EditorScreenState* paneEditor(WorkspacePane* pane) {
+    auto* adapter = dynamic_cast<EditorPane*>(pane);
+    return adapter ? adapter->editor() : nullptr;
+}
+
 void installEditorPanes() {
-    EditorWorkspace::setPaneBuilder(
-        [](QWidget* parent, const NotebookPtr& notebook, const QString&, std::function<void()> close) -> QWidget* {
-            EditorScreen screen;
-            screen.notebook = notebook;
-            if (const auto* workspace = qobject_cast<const EditorWorkspace*>(parent)) {
-                screen.library = workspace->library().get();
-                screen.initialPage = workspace->initialPage();
-            }
-            screen.onCloseAll = std::move(close);
-            return new EditorScreenState(std::move(screen), parent);
-        });
-    // A pane closes only when its editor has saved (or the user chose to keep editing).
-    EditorWorkspace::setPaneSaveStep([](QWidget* pane, bool saveWithoutPrompt) -> QFuture<bool> {
-        if (auto* editor = qobject_cast<EditorScreenState*>(pane))
-            return editor->prepareToClose(saveWithoutPrompt);
-        return engine::readyFuture(true);
+    EditorWorkspace::setPaneFactory([](QWidget* parent, const WorkspacePaneSpec& spec) -> WorkspacePane* {
+        EditorScreen screen;
+        screen.notebook = spec.notebook;
+        screen.library = spec.library;
+        screen.initialPage = spec.initialPage;
+        screen.onChooseSplit = spec.onChooseSplit;
+        screen.onCloseAll = spec.onCloseAll;
+        screen.onTogglePageSearch = spec.onTogglePageSearch;
+        screen.onPageSearchAnchor = spec.onPageSearchAnchor;
+        screen.onRefreshChrome = spec.onRefreshChrome;
+        screen.onPageDragged = spec.onPageDragged;
+        screen.onPageDropped = spec.onPageDropped;
+        screen.hostedChrome = spec.hostedChrome;
+        return new EditorPane(new EditorScreenState(std::move(screen), parent));
     });
 }
 

@@ -9,11 +9,18 @@ class QWidget;
 
 namespace notes {
 
-// Installs the editor as the content of a workspace pane; the root view calls it once.
+class EditorScreenState;
+class WorkspacePane;
+
+// Installs the editor as the content of workspace panes; the root view calls it once. A
+// whiteboard notebook opens in the same editor for now.
 void installEditorPanes();
 
+// The editor behind a workspace pane built by the installed factory, or none.
+EditorScreenState* paneEditor(WorkspacePane* pane);
+
 // Pushes the editor workspace of a notebook (one pane, "note-0") on the navigator of
-// `from`; the future completes when the workspace's route is popped (its pane closed).
+// `from`; the future completes when the workspace's route is popped (after it saved).
 // Without a navigator nothing opens and the future is already finished.
 QFuture<QVariant> openNotebookEditor(QWidget* from, NotebookPtr notebook);
 

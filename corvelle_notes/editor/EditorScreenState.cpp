@@ -269,7 +269,18 @@ void EditorScreenState::showEvent(QShowEvent* event) {
     railOpen = !screen_.hostedChrome && window()->width() >= kRailOpenMinWidth;
 }
 
-NotePagePtr EditorScreenState::page() const { return screen_.notebook->pages.at(index); }
+NotePagePtr EditorScreenState::page() const {
+    const QList<NotePagePtr>& pages = screen_.notebook->pages;
+    // The index stays in range even when another pane deleted pages under it.
+    const NotePagePtr& atIndex = pages.at(std::clamp(index, 0, int(pages.size()) - 1));
+    // A contact stays with the page it started on: another pane of the same notebook may
+    // have moved or deleted pages under it. This editor's own page changes move the index
+    // and are followed.
+    if (contactPointer && contactPage && index == contactIndex && atIndex != contactPage &&
+        atIndex->id != contactPage->id)
+        return heldContactPage();
+    return atIndex;
+}
 
 void EditorScreenState::setState(const std::function<void()>& change) {
     if (change)
@@ -352,8 +363,14 @@ int EditorScreenState::pageIndexOf(const QString& pageId) const {
 }
 
 void EditorScreenState::refreshSharedPage() {
-    if (!mounted_ || contactPointer || zoomPanePointer)
+    if (!mounted_)
         return;
+    // A stroke, pan or writing-zoom stroke keeps its page: the refresh waits for its end.
+    if (contactPointer || zoomPanePointer) {
+        sharedRefreshPending = true;
+        return;
+    }
+    sharedRefreshPending = false;
     const auto& pages = screen_.notebook->pages;
     const int found = pageIndexOf(visitedPageId);
     setState([&] {

@@ -362,11 +362,22 @@ public:
     PageCanvas* canvas() const { return canvas_; }
 
     // The editor as a pane of the workspace (EditorPanes.cpp) ---------------------------
+    // The workspace draws this editor's chrome (or gives it back); rebuilds.
+    void setHostedChrome(bool hosted);
     // In a split: closes the page rail and keeps the editor from reopening it by itself.
     void closeRailForSplit();
     // The global rectangle of the open page rail; none when closed or not laid out.
     std::optional<QRectF> openPageRailBounds() const;
     bool pageRailOpen() const { return railOpen; }
+    // A contact on the canvas begins: it stays with the current page until it ends, whatever
+    // another pane of the same notebook does to the pages meanwhile (see page()).
+    void holdContactPage();
+    // The page the current contact started on, found again by its id; the page object itself
+    // when it is no longer in the notebook.
+    NotePagePtr heldContactPage() const;
+    // Once no contact is active: lets the contact's page go and runs a shared-page refresh
+    // that waited for the contact, after the current event. Nothing while a contact is.
+    void settleAfterContact();
     // (end of the pane operations)
 
     // Screen build (EditorBuild.cpp) ------------------------------------------------------
@@ -665,6 +676,13 @@ public:
     std::optional<quint32> eyedropperColor;
 
     // Workspace pane state -------------------------------------------------------------------
+    // A shared-page refresh arrived during a contact; it runs when the contact ends.
+    bool sharedRefreshPending = false;
+    bool sharedRefreshPosted = false;
+    // The page the current contact started on and the index it had then. While the contact
+    // lasts and the editor stays at that index, page() is this page, found again by its id.
+    NotePagePtr contactPage;
+    int contactIndex = -1;
     // (end of the workspace pane state)
 
     // Screen build state ---------------------------------------------------------------------

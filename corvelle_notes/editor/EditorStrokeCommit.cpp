@@ -122,7 +122,8 @@ void EditorScreenState::up(series::PointerEvent& event) {
     if (panTrace) {
         const NotePagePtr current = page();
         QList<qsizetype> targets;
-        if (!event.isCancel() && !panPageChanged && gestureAllowed && NotesAppearance::instance().scribbleErase)
+        if (!event.isCancel() && !panPageChanged && gestureAllowed && NotesAppearance::instance().scribbleErase &&
+            pageIndexOf(current->id) >= 0)
             targets = editableTargets(*current, scribbleTargets(*panTrace, current->ink));
         if (!targets.isEmpty()) {
             panned = false;
@@ -197,7 +198,25 @@ void EditorScreenState::up(series::PointerEvent& event) {
 // The commit step of a pen-up.
 void EditorScreenState::commitContact(const series::PointerEvent& event) {
     const PenTime time(event.timestamp);
+    // The page the contact started on, by its id: another pane of the same notebook may
+    // have moved it meanwhile (the editor stays with it), or deleted it (what the contact
+    // wrote goes with it).
     const NotePagePtr current = page();
+    if (const int found = pageIndexOf(current->id); found >= 0) {
+        index = found;
+    } else {
+        aidTrace.reset();
+        liveInk.reset();
+        contactPointer.reset();
+        finishInkCheckpoint(true);
+        dirtyPageIds.remove(current->id);
+        lassoPath.clear();
+        selectionRect.reset();
+        selectedInk.clear();
+        selectedTexts.clear();
+        index = std::clamp(index, 0, int(screen_.notebook->pages.size()) - 1);
+        return;
+    }
     const double scale = viewScale();
     const bool nothingSelectedAtStart = selectedInk.isEmpty() && selectedTexts.isEmpty();
 

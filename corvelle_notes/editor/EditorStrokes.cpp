@@ -110,6 +110,9 @@ QPointF EditorScreenState::writingSnap(QPointF point, const QSet<const NoteText*
 // --- writing flag and live cache ----------------------------------------------------------
 
 void EditorScreenState::syncInkActivity(bool immediate) {
+    // Every end of a contact comes through here: its page is let go, and a shared-page
+    // refresh that waited for it runs next.
+    settleAfterContact();
     const series::SeriesAppLifecycle* lifecycle = series::SeriesAppLifecycle::instance();
     const bool resumed = !lifecycle || lifecycle->resumed();
     const bool contactWrites =
@@ -240,6 +243,7 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth) {
     // Pan: the hand tool, or a finger while only the stylus writes.
     if (tool == Tool::hand || (stylusOnly() && touch)) {
         if (!editedText && !contactPointer) {
+            holdContactPage();
             contactPointer = event.pointer;
             panPageChanged = false;
             panStart = event.screenPosition;
@@ -322,6 +326,7 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth) {
         queue->pause();
     convertStroke = queue && queue->enabled() && tool == Tool::pen && !laserOn && !aidTrace;
     // The contact begins.
+    holdContactPage();
     contactPointer = event.pointer;
     strokeStart = start;
     lastPoint = start;

@@ -60,7 +60,10 @@ void EditorScreenState::useToolsFrom(const EditorScreenState& other) {
         penColor = other.penColor;
         linePattern = other.linePattern;
         eraserMode = other.eraserMode;
-        setStylusOnly(other.stylusOnly());
+        // Both read the one preference: written only when it differs, so that a palm
+        // rejection of "stylus" is not turned into the separate stylus-only switch.
+        if (stylusOnly() != other.stylusOnly())
+            setStylusOnly(other.stylusOnly());
         editing = other.editing;
         if (editing)
             return;

@@ -1,27 +1,33 @@
 #include "workspace/EditorWorkspace.h"
 
-#include "corvelle_ui/routes/SeriesNavigator.h"
+#include "model/Library.h"
+#include "shell/HiddenNotesAccess.h"
+#include "shell/NextFrame.h"
+#include "shell/NotesAppearance.h"
+#include "workspace/WorkspaceChromeLayer.h"
+#include "workspace/WorkspaceDivider.h"
+#include "workspace/WorkspaceGeometry.h"
+
+#include "corvelle_ui/context/SeriesMedia.h"
+#include "corvelle_ui/context/SeriesTheme.h"
+#include "corvelle_ui/input/GlobalPointerWatch.h"
+#include "corvelle_ui/overlay/SeriesOverlay.h"
 #include "corvelle_ui/routes/SeriesRoute.h"
 #include "corvelle_ui/routes/SeriesRoutes.h"
 
-#include "engine/Async.h"
-#include "engine/Futures.h"
-
-#include <QPointer>
+#include <QPainter>
 #include <QResizeEvent>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace notes {
 
 namespace {
 
-EditorWorkspace::PaneBuilder& paneBuilder() {
-    static EditorWorkspace::PaneBuilder builder;
-    return builder;
-}
-
-EditorWorkspace::PaneSaveStep& paneSaveStep() {
-    static EditorWorkspace::PaneSaveStep step;
-    return step;
+WorkspacePaneFactory& paneFactory() {
+    static WorkspacePaneFactory factory;
+    return factory;
 }
 
 QList<EditorWorkspace*>& openWorkspaces() {
@@ -29,53 +35,154 @@ QList<EditorWorkspace*>& openWorkspaces() {
     return workspaces;
 }
 
+// The frame of one pane: its editor fills it and is clipped to it.
+class PaneFrame : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        for (QObject* child : children())
+            if (child->isWidgetType())
+                static_cast<QWidget*>(child)->setGeometry(rect());
+    }
+};
+
+// The opaque layer in the theme's surface colour over everything while hidden notes are
+// covered.
+class HiddenCover : public QWidget {
+public:
+    explicit HiddenCover(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("workspace-hidden-cover"));
+        setProperty("seriesOverlayCover", true);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), QColor::fromRgba(series::SeriesTheme::of(this).colorScheme.surface | 0xFF000000u));
+    }
+};
+
+bool isInside(const QWidget* widget, const QWidget* ancestor) {
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (w == ancestor)
+            return true;
+    return false;
+}
+
 }  // namespace
 
-void EditorWorkspace::setPaneBuilder(PaneBuilder builder) { paneBuilder() = std::move(builder); }
+void EditorWorkspace::setPaneFactory(WorkspacePaneFactory factory) { paneFactory() = std::move(factory); }
 
-bool EditorWorkspace::hasPaneBuilder() { return bool(paneBuilder()); }
-
-void EditorWorkspace::setPaneSaveStep(PaneSaveStep step) { paneSaveStep() = std::move(step); }
+bool EditorWorkspace::hasPaneFactory() { return bool(paneFactory()); }
 
 QList<EditorWorkspace*> EditorWorkspace::open() { return openWorkspaces(); }
 
 EditorWorkspace::EditorWorkspace(NotebookPtr notebook, QWidget* parent)
     : EditorWorkspace(std::move(notebook), nullptr, 0, parent) {}
 
-EditorWorkspace::EditorWorkspace(NotebookPtr notebook, std::shared_ptr<Library> library, int initialPage,
-                                 QWidget* parent)
+EditorWorkspace::EditorWorkspace(NotebookPtr notebook, std::shared_ptr<Library> library, int startPage,
+                                 QWidget* parent, HiddenNotesAccess* access)
     : QWidget(parent),
       notebook_(std::move(notebook)),
       library_(std::move(library)),
-      initialPage_(initialPage),
-      paneId_(QString::fromLatin1(kFirstPane)) {
-    openWorkspaces().append(this);
-    buildFirstPane();
-}
-
-void EditorWorkspace::buildFirstPane() {
+      startPage_(startPage),
+      access_(access ? access : &HiddenNotesAccess::instance()),
+      selected_(QString::fromLatin1(kFirstPane)) {
     setObjectName(QStringLiteral("editor-workspace"));
-    if (paneBuilder()) {
-        QPointer<EditorWorkspace> self(this);
-        const QString id = paneId_;
-        pane_ = paneBuilder()(this, notebook_, paneId_, [self, id] {
-            if (self)
-                self->closePane(id);
-        });
-    }
-    if (pane_) {
-        pane_->setParent(this);
-        pane_->setObjectName(paneId_);
-        pane_->setGeometry(rect());
-        pane_->show();
-    }
+    openWorkspaces().append(this);
+    dock_ = new WorkspaceDock(this);
+    area_ = new QWidget(this);
+    area_->setObjectName(QStringLiteral("workspace-pane-area"));
+    addNotePane(selected_, notebook_, startPage_, false);
+    start();
+    buildPane(selected_);
+    buildWorkspace();
 }
 
 EditorWorkspace::~EditorWorkspace() {
+    end();
     openWorkspaces().removeAll(this);
-    // The pane goes first: its editor still uses the catalogue this workspace keeps alive.
-    delete pane_.data();
+    // The panes go first: their editors still use the catalogue this workspace keeps alive.
+    for (NotePane& note : notes_)
+        delete note.frame.data();
 }
+
+void EditorWorkspace::start() {
+    // 1. A hidden notebook: the gate may ask the workspace to save and close.
+    if (notebook_ && notebook_->hidden) {
+        QPointer<EditorWorkspace> self(this);
+        access_->protect(this, [self]() -> QFuture<bool> {
+            if (!self)
+                return QtFuture::makeReadyFuture(true);
+            return self->closeHidden();
+        });
+        access_->observe();
+        hiddenProtected_ = true;
+    }
+    connections_ << connect(access_, &HiddenNotesAccess::changed, this, &EditorWorkspace::updateCover);
+    // 2. Shortcut-open requests have no native side on this platform.
+    // 3. The library.
+    if (library_)
+        connections_ << connect(library_.get(), &Library::changed, this, &EditorWorkspace::sharedNoteChanged);
+    // 4. The dock.
+    WorkspaceDock::setCurrent(dock_);
+    dock_->setDropRectOf([this](const QString& id, const QRectF& rect) { return dropRectOf(id, rect); });
+    connections_ << connect(dock_, &WorkspaceDock::changed, this, &EditorWorkspace::changed);
+    // 5. The chrome layer, first entry of the workspace's own overlay; floating windows go
+    // directly below it.
+    overlay_ = series::SeriesOverlay::attach(this);
+    chromeLayer_ = new WorkspaceChromeLayer;
+    chromeEntry_ = overlay_->insert(chromeLayer_);
+    dock_->setAnchorEntry(chromeEntry_);
+    cover_ = new HiddenCover(this);
+    cover_->hide();
+    // Any pointer going down in a pane selects it before the pane sees it.
+    connections_ << connect(series::GlobalPointerWatch::instance(), &series::GlobalPointerWatch::pressed, this,
+                            [this](const series::PointerPress& press) {
+                                if (!press.widget || closing_ || covered())
+                                    return;
+                                for (const QString& id : order_) {
+                                    const NotePane& note = notes_[id];
+                                    if (note.frame && note.frame->isVisible() && isInside(press.widget, note.frame)) {
+                                        selectPane(id);
+                                        return;
+                                    }
+                                }
+                            });
+    // 6. After the first frame the dock gets the overlay for floating windows.
+    QPointer<EditorWorkspace> self(this);
+    afterNextFrame(this, [self] {
+        if (self && self->shown())
+            self->dock_->setOverlay(self->overlay_);
+    });
+    updateCover();
+    openDeveloperPanes();
+}
+
+void EditorWorkspace::end() {
+    if (ended_)
+        return;
+    ended_ = true;
+    if (hiddenProtected_)
+        access_->release(this);
+    for (const QMetaObject::Connection& connection : std::as_const(connections_))
+        disconnect(connection);
+    connections_.clear();
+    dock_->setOnDetached({});
+    dock_->setAnchorEntry(nullptr);
+    dock_->setOverlay(nullptr);
+    if (chromeEntry_)
+        chromeEntry_->remove();
+    chromeLayer_ = nullptr;
+    if (WorkspaceDock::current() == dock_)
+        WorkspaceDock::setCurrent(nullptr);
+}
+
+bool EditorWorkspace::shown() const { return !ended_; }
 
 series::SeriesRoute* EditorWorkspace::route(NotebookPtr notebook) {
     return new series::SeriesPageRoute(
@@ -83,38 +190,352 @@ series::SeriesRoute* EditorWorkspace::route(NotebookPtr notebook) {
         QStringLiteral("editor-workspace"));
 }
 
-QStringList EditorWorkspace::paneIds() const { return pane_ ? QStringList{paneId_} : QStringList{}; }
+EditorWorkspace::NotePane* EditorWorkspace::notePane(const QString& id) {
+    auto found = notes_.find(id);
+    return found == notes_.end() ? nullptr : &*found;
+}
 
-QWidget* EditorWorkspace::pane(const QString& id) const { return id == paneId_ ? pane_.data() : nullptr; }
+const EditorWorkspace::NotePane* EditorWorkspace::notePane(const QString& id) const {
+    auto found = notes_.find(id);
+    return found == notes_.end() ? nullptr : &*found;
+}
 
-void EditorWorkspace::closePane(const QString& id) {
-    if (id != paneId_ || closing_)
+QWidget* EditorWorkspace::pane(const QString& id) const {
+    const NotePane* note = notePane(id);
+    return note && note->built() ? note->widget.data() : nullptr;
+}
+
+WorkspacePane* EditorWorkspace::editor(const QString& id) const {
+    const NotePane* note = notePane(id);
+    return note ? note->built() : nullptr;
+}
+
+QWidget* EditorWorkspace::paneFrame(const QString& id) const {
+    const NotePane* note = notePane(id);
+    return note ? note->frame.data() : nullptr;
+}
+
+bool EditorWorkspace::docking() const { return dock_->enabled(); }
+
+bool EditorWorkspace::hosted() const { return docking() && dock_->ids().size() >= 2; }
+
+bool EditorWorkspace::railOpen() const {
+    if (dock_->ids().size() < 2)
+        return false;
+    const NotePane* note = notePane(selected_);
+    return note && note->built() && note->built()->pageRailOpen();
+}
+
+bool EditorWorkspace::covered() const {
+    if (!access_->unlocked() || access_->inBackground()) {
+        for (const NotePane& note : notes_)
+            if (note.notebook && note.notebook->hidden)
+                return true;
+    }
+    return false;
+}
+
+void EditorWorkspace::updateCover() {
+    if (!cover_)
         return;
-    closing_ = true;
+    const bool cover = covered();
+    cover_->setGeometry(rect());
+    cover_->setVisible(cover);
+    if (cover) {
+        cover_->raise();
+        cover_->setFocus();
+    }
+}
+
+void EditorWorkspace::addNotePane(const QString& id, const NotebookPtr& notebook, int initialPage, bool build) {
+    NotePane note;
+    note.notebook = notebook;
+    note.initialPage = initialPage;
+    notes_.insert(id, note);
+    order_.removeAll(id);
+    order_ << id;
+    if (build)
+        buildPane(id);
+}
+
+void EditorWorkspace::buildPane(const QString& id) {
+    NotePane* note = notePane(id);
+    if (!note)
+        return;
+    auto* frame = new PaneFrame(area_);
+    frame->setObjectName(QStringLiteral("workspace-") + id);
+    series::SeriesMedia::track(frame, series::SeriesMedia::of(this));
+    note->frame = frame;
+    if (paneFactory()) {
+        QPointer<EditorWorkspace> self(this);
+        WorkspacePaneSpec spec;
+        spec.id = id;
+        spec.notebook = note->notebook;
+        spec.library = library_.get();
+        spec.initialPage = note->initialPage;
+        spec.hostedChrome = hosted();
+        spec.onCloseAll = [self] {
+            if (self)
+                self->closeAll();
+        };
+        spec.onRefreshChrome = [self] {
+            if (self)
+                self->refreshChrome();
+        };
+        spec.onTogglePageSearch = [] {};
+        spec.onPageSearchAnchor = [](QRectF) {};
+        note->editor = paneFactory()(frame, spec);
+        note->widget = note->editor ? note->editor->widget() : nullptr;
+        note->hosted = spec.hostedChrome;
+    }
+    if (note->widget) {
+        note->widget->setParent(frame);
+        note->widget->setGeometry(frame->rect());
+        note->widget->show();
+    }
+    frame->show();
+}
+
+QString EditorWorkspace::attach(const NotebookPtr& notebook, int initialPage, const DockProposal& proposal) {
+    if (closing_ || !notebook)
+        return {};
+    const QString id = QStringLiteral("note-%1").arg(noteCounter_);
+    if (!dock_->attach(id, proposal))
+        return {};
+    ++noteCounter_;
+    addNotePane(id, notebook, initialPage);
+    selectPane(id);
+    setState();
+    return id;
+}
+
+void EditorWorkspace::openDeveloperPanes() {
+    bool ok = false;
+    const int wanted = std::clamp(qEnvironmentVariableIntValue(kPanesVariable, &ok), 1, WorkspaceDock::kPaneLimit);
+    if (!ok || wanted < 2)
+        return;
     QPointer<EditorWorkspace> self(this);
-    engine::whenDone(savePanes(false), self, [self](QFuture<bool> saved) {
-        self->closing_ = false;
-        const bool mayClose = engine::answeredYes(saved);
-        if (!mayClose)
+    afterNextFrame(this, [self, wanted] {
+        if (!self || !self->shown())
             return;
-        series::SeriesNavigator* navigator = series::SeriesNavigator::of(self);
-        series::SeriesRoute* own = series::SeriesRoute::of(self);
-        if (navigator && own)
-            navigator->popRoute(own, {});
+        const NotebookPtr note = self->notebook_;
+        const int page = self->startPage_;
+        // Two side by side, then each stacked over a second one: a grid of four.
+        const DockProposal places[] = {
+            {QString::fromLatin1(kFirstPane), DockAxis::Horizontal, false, {}},
+            {QString::fromLatin1(kFirstPane), DockAxis::Vertical, false, {}},
+            {QStringLiteral("note-1"), DockAxis::Vertical, false, {}},
+        };
+        for (int i = 0; i + 1 < wanted; ++i)
+            self->attach(note, page, places[i]);
+        self->selectPane(QString::fromLatin1(kFirstPane));
     });
 }
 
-QFuture<bool> EditorWorkspace::savePanes(bool saveWithoutPrompt) {
-    // One pane for now: its answer is the workspace's.
-    if (!pane_ || !paneSaveStep())
-        return engine::readyFuture(true);
-    return paneSaveStep()(pane_, saveWithoutPrompt);
+void EditorWorkspace::selectPane(const QString& id) {
+    if (id == selected_)
+        return;
+    WorkspacePane* previous = editor(selected_);
+    WorkspacePane* next = editor(id);
+    if (previous && next)
+        next->useToolsFrom(*previous);
+    if (next)
+        next->makeLastActive();
+    setState([&] { selected_ = id; });
+}
+
+void EditorWorkspace::refreshChrome() {
+    if (!shown())
+        return;
+    if (WorkspacePane* chosen = editor(selected_)) {
+        // In reading mode the page search closes (it has no state here yet).
+        for (const QString& id : order_) {
+            if (id == selected_)
+                continue;
+            if (WorkspacePane* other = editor(id))
+                other->useToolsFrom(*chosen);
+        }
+    }
+    setState();
+}
+
+void EditorWorkspace::setState(const std::function<void()>& change) {
+    if (change)
+        change();
+    if (!shown())
+        return;
+    buildWorkspace();
+    if (!chromeDirty_) {
+        chromeDirty_ = true;
+        QPointer<EditorWorkspace> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self)
+                self->buildChrome();
+        });
+    }
+}
+
+void EditorWorkspace::resize(const DockDivider& divider, QPointF globalPosition) {
+    if (closing_)
+        return;
+    const QStringList targets = dock_->collapseTargets(divider, globalPosition);
+    if (!targets.isEmpty())
+        closePanes(targets);
+    else
+        dock_->resize(divider, globalPosition);
+}
+
+void EditorWorkspace::centerDivider(const DockDivider& divider) {
+    if (closing_)
+        return;
+    dock_->resize(divider, divider.parentRect.center());
+}
+
+void EditorWorkspace::changed() {
+    const QStringList ids = dock_->ids();
+    if (ids.size() > paneCount_ && ids.size() >= 2) {
+        for (const QString& id : order_) {
+            const NotePane& note = notes_[id];
+            if (note.built() && note.frame && !note.frame->isHidden())
+                note.built()->closeRailForSplit();
+        }
+    }
+    paneCount_ = int(ids.size());
+    if (shown())
+        setState();
+}
+
+void EditorWorkspace::sharedNoteChanged() {
+    const NotePane* chosen = notePane(selected_);
+    if (!chosen)
+        return;
+    const NotebookPtr note = chosen->notebook;
+    for (const QString& id : order_) {
+        if (id == selected_)
+            continue;
+        const NotePane& other = notes_[id];
+        if (other.notebook == note && other.built())
+            other.built()->refreshSharedPage();
+    }
+}
+
+QRectF EditorWorkspace::dropRectOf(const QString& id, const QRectF& paneRect) const {
+    const NotePane* note = notePane(id);
+    if (!note || !note->built())
+        return paneRect;
+    return dropRectWithoutRail(paneRect, note->built()->openPageRailBounds());
+}
+
+void EditorWorkspace::buildWorkspace() {
+    if (!shown())
+        return;
+    // 1-3. The area's global rectangle and the screen size.
+    area_->setGeometry(rect());
+    const QPointF origin = isVisible() ? QPointF(area_->mapToGlobal(QPoint(0, 0))) : QPointF();
+    const QRectF bounds(origin, QSizeF(size()));
+    const bool boundsChanged = bounds != dock_->bounds();
+    dock_->setScreenSize(series::SeriesMedia::of(this).size);
+    // 4. The selected editor's rail strip.
+    const QMarginsF insets =
+        workspaceRailInsets(railOpen(), bounds.width(), NotesAppearance::instance().leftHanded());
+    const bool insetsChanged = insets != dock_->insets();
+    dock_->setInsets(insets);
+    // 5-6.
+    dock_->layout(bounds);
+    if ((boundsChanged || insetsChanged) && dock_->draggedId()) {
+        QPointer<EditorWorkspace> self(this);
+        afterNextFrame(this, [self] {
+            if (self && self->shown())
+                self->dock_->cancelDrag();
+        });
+    }
+    // 7-8. The panes.
+    const bool dockingNow = docking();
+    const bool hostedNow = hosted();
+    const QRectF area(QPointF(0, 0), QSizeF(size()));
+    for (const QString& id : order_) {
+        NotePane& note = notes_[id];
+        if (!note.frame)
+            continue;
+        QRectF rect = area;
+        bool hidden = false;
+        if (dockingNow) {
+            hidden = !dock_->contains(id);
+            if (!hidden)
+                rect = dock_->paneRect(id).translated(-origin);
+        } else {
+            hidden = id != selected_;
+        }
+        note.frame->setGeometry(rect.toAlignedRect());
+        note.frame->setVisible(!hidden);
+        if (WorkspacePane* pane = note.built(); pane && note.hosted != hostedNow) {
+            note.hosted = hostedNow;
+            pane->setHostedChrome(hostedNow);
+        }
+    }
+    // 9. The dividers.
+    const QList<DockDivider>& laidOut = dock_->dividers();
+    const int wanted = dockingNow && dock_->ids().size() >= 2 ? int(laidOut.size()) : 0;
+    while (dividers_.size() > wanted)
+        delete dividers_.takeLast();
+    while (dividers_.size() < wanted) {
+        auto* handle = new WorkspaceDivider(area_);
+        QPointer<EditorWorkspace> self(this);
+        // The area's coordinates taken to the dock's through the origin of the last build,
+        // which the dividers were laid out with.
+        handle->onDrag = [self](const DockDivider& divider, QPointF local) {
+            if (self)
+                self->resize(divider, self->dock_->bounds().topLeft() + local);
+        };
+        handle->onDoubleTap = [self](const DockDivider& divider) {
+            if (self)
+                self->centerDivider(divider);
+        };
+        dividers_ << handle;
+    }
+    for (int i = 0; i < wanted; ++i) {
+        WorkspaceDivider* handle = dividers_[i];
+        handle->setObjectName(i == 0 ? QStringLiteral("split-divider") : QStringLiteral("split-divider-%1").arg(i));
+        handle->setDivider(laidOut[i]);
+        handle->setGeometry(laidOut[i].rect.translated(-origin).toAlignedRect());
+        handle->show();
+        handle->raise();
+    }
+    updateCover();
+}
+
+void EditorWorkspace::buildChrome() {
+    chromeDirty_ = false;
+    if (!shown() || !chromeLayer_)
+        return;
+    QWidget* content = nullptr;
+    if (hosted()) {
+        if (WorkspacePane* chosen = editor(selected_)) {
+            series::SeriesMedia media = series::SeriesMedia::of(this);
+            media.size = QSizeF(size());
+            content = chosen->chrome(chromeLayer_, media);
+            if (content)
+                content->setGeometry(chromeLayer_->rect());
+        }
+    }
+    chromeLayer_->setChrome(content);
+    // The search chrome comes with the page search.
 }
 
 void EditorWorkspace::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (pane_)
-        pane_->setGeometry(rect());
+    setState();
+}
+
+void EditorWorkspace::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    buildWorkspace();
+}
+
+void EditorWorkspace::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    installBackGuard();
+    setState();
 }
 
 }  // namespace notes

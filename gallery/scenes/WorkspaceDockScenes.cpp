@@ -4,8 +4,11 @@
 #include "gallery/GalleryScene.h"
 #include "gallery/scenes/SceneKit.h"
 
+#include "engine/Futures.h"
 #include "workspace/DockPreview.h"
+#include "workspace/EditorWorkspace.h"
 #include "workspace/WorkspaceDock.h"
+#include "workspace/WorkspacePane.h"
 
 #include <QPainter>
 #include <QResizeEvent>
@@ -63,7 +66,97 @@ private:
     notes::DockPreview* preview_ = nullptr;
 };
 
+// A pane standing in for an editor: a ruled page with the pane's id; the selected pane's
+// chrome is one pill at the top centre of the workspace.
+class RuledPane : public QWidget, public notes::WorkspacePane {
+public:
+    RuledPane(QWidget* parent, notes::WorkspacePaneSpec spec) : QWidget(parent), spec_(std::move(spec)) {}
+
+    QWidget* widget() const override { return const_cast<RuledPane*>(this); }
+    notes::NotebookPtr notebook() const override { return spec_.notebook; }
+    QFuture<bool> prepareToClose(bool) override { return engine::readyFuture(true); }
+    void useToolsFrom(notes::WorkspacePane&) override {}
+    void makeLastActive() override {}
+    void refreshSharedPage() override {}
+    void closeRailForSplit() override {}
+    bool pageRailOpen() const override { return false; }
+    std::optional<QRectF> openPageRailBounds() const override { return std::nullopt; }
+    bool writing() const override { return true; }
+    QWidget* chrome(QWidget* parent, const series::SeriesMedia& media) override {
+        auto* container = new QWidget(parent);
+        auto* pill = new ChromePill(container, spec_.id);
+        pill->setGeometry(int(media.size.width() / 2 - 120), 16, 240, 48);
+        return container;
+    }
+    void setHostedChrome(bool) override {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), role(this, &series::ColorScheme::surfaceContainerLowest));
+        const QRectF page = QRectF(rect()).adjusted(24, 24, -24, -24);
+        p.fillRect(page, QColor(Qt::white));
+        p.setPen(QPen(QColor(0xD8, 0xE2, 0xEC), 1));
+        for (qreal y = page.top() + 48; y < page.bottom() - 16; y += 28)
+            p.drawLine(QPointF(page.left() + 20, y), QPointF(page.right() - 20, y));
+        p.setPen(QColor(0x44, 0x4C, 0x56));
+        p.drawText(page.adjusted(20, 12, 0, 0), Qt::AlignLeft | Qt::AlignTop, spec_.id);
+    }
+
+private:
+    class ChromePill : public QWidget {
+    public:
+        ChromePill(QWidget* parent, QString id) : QWidget(parent), id_(std::move(id)) {}
+
+    protected:
+        void paintEvent(QPaintEvent*) override {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(role(this, &series::ColorScheme::surfaceContainerHigh));
+            p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+            p.setPen(role(this, &series::ColorScheme::onSurface));
+            p.drawText(rect(), Qt::AlignCenter, id_);
+        }
+
+    private:
+        QString id_;
+    };
+
+    notes::WorkspacePaneSpec spec_;
+};
+
+// A workspace of `count` ruled panes: two columns, each stacked when there are more.
+QWidget* ruledWorkspace(int count) {
+    notes::EditorWorkspace::setPaneFactory(
+        [](QWidget* parent, const notes::WorkspacePaneSpec& spec) -> notes::WorkspacePane* {
+            return new RuledPane(parent, spec);
+        });
+    auto note = std::make_shared<notes::Notebook>(QStringLiteral("ノート"),
+                                                  notes::NotebookOptions{.pages = {std::make_shared<notes::NotePage>()}});
+    auto* workspace = new notes::EditorWorkspace(note, nullptr, 0);
+    workspace->resize(1280, 800);
+    const QString first = QString::fromLatin1(notes::EditorWorkspace::kFirstPane);
+    const notes::DockProposal places[] = {
+        {first, notes::DockAxis::Horizontal, false, {}},
+        {first, notes::DockAxis::Vertical, false, {}},
+        {QStringLiteral("note-1"), notes::DockAxis::Vertical, false, {}},
+    };
+    for (int i = 0; i + 1 < count; ++i)
+        workspace->attach(note, 0, places[i]);
+    workspace->selectPane(first);
+    workspace->buildChrome();
+    notes::EditorWorkspace::setPaneFactory({});
+    return workspace;
+}
+
 }  // namespace
+
+// Two panes side by side, the first selected: its chrome over both, one divider between.
+GALLERY_SCENE("workspace-two-panes") { return ruledWorkspace(2); }
+
+// Four panes in two stacked columns, with three dividers.
+GALLERY_SCENE("workspace-four-panes") { return ruledWorkspace(4); }
 
 // A page held over the middle of the left pane proposes its right half.
 GALLERY_SCENE("workspace-dock-page-drop") { return new DockedPanes(QPointF(450, 400)); }

@@ -76,8 +76,7 @@ protected:
         while (navigator.routes().size() > 1)
             navigator.removeRoute(navigator.top());
         drainPostedEvents();
-        EditorWorkspace::setPaneBuilder({});
-        EditorWorkspace::setPaneSaveStep({});
+        EditorWorkspace::setPaneFactory({});
     }
 
     static NotebookPtr notebook() {
@@ -132,7 +131,7 @@ TEST_F(AppClosing, ThePaneClosesOnlyAfterItsEditorSaved) {
     EditorScreenState& editor = openWorkspace(note);
     writeStroke(editor);
     auto* workspace = qobject_cast<EditorWorkspace*>(navigator.top()->content());
-    workspace->closePane(QString::fromLatin1(EditorWorkspace::kFirstPane));
+    workspace->closeAll();
     EXPECT_TRUE(waitUntil([&] { return store->waiting() == 1; }));
     drainPostedEvents();
     EXPECT_EQ(navigator.routes().size(), 2) << "still writing";
@@ -146,6 +145,7 @@ TEST_F(AppClosing, ThePaneClosesOnlyAfterItsEditorSaved) {
 TEST_F(AppClosing, TheProgramEndsOnlyAfterEveryEditorSavedAndTheWritesLanded) {
     const NotebookPtr note = notebook();
     EditorScreenState& editor = openWorkspace(note);
+    QPointer<EditorScreenState> watched(&editor);
     writeStroke(editor);
     const QFuture<bool> closing = prepareApplicationClose();
     EXPECT_TRUE(waitUntil([&] { return store->waiting() == 1; }));
@@ -154,7 +154,8 @@ TEST_F(AppClosing, TheProgramEndsOnlyAfterEveryEditorSavedAndTheWritesLanded) {
     store->release();
     EXPECT_TRUE(waitFor(closing));
     EXPECT_TRUE(store->landed.contains(note->id()));
-    EXPECT_TRUE(editor.allSaved);
+    EXPECT_EQ(navigator.routes().size(), 1) << "the workspace saved and left";
+    EXPECT_FALSE(watched);
     const NotebookPtr stored = reread(note->id());
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->pages[0]->ink.size(), 1);
@@ -203,4 +204,38 @@ TEST_F(AppClosing, AWorkspaceHoldingTheLastReferenceToItsCatalogueClosesItsEdito
     own.reset();
     page.reset();  // the editor lets go of the catalogue while it still lives
     EXPECT_FALSE(editor);
+}
+
+TEST_F(AppClosing, TheProgramClosesAWorkspaceOfSeveralPanesThroughItsClose) {
+    store->slow = false;
+    const NotebookPtr first = notebook();
+    const NotebookPtr second = notebook();
+    EditorScreenState& editor = openWorkspace(first);
+    auto* workspace = qobject_cast<EditorWorkspace*>(navigator.top()->content());
+    const QString id = workspace->attach(
+        second, 0, DockProposal{QString::fromLatin1(EditorWorkspace::kFirstPane), DockAxis::Horizontal, false, {}});
+    ASSERT_EQ(id, u"note-1"_qs);
+    auto* other = qobject_cast<EditorScreenState*>(workspace->pane(id));
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(other->screen().hostedChrome);
+    EXPECT_TRUE(editor.screen().hostedChrome) << "the first pane's chrome is hosted too now";
+    writeStroke(editor);
+    writeStroke(*other);
+
+    // The second pane refuses: the program stays, and so does every pane.
+    other->busy = true;
+    EXPECT_FALSE(waitFor(prepareApplicationClose()));
+    drainPostedEvents();
+    EXPECT_EQ(navigator.routes().size(), 2);
+    EXPECT_EQ(workspace->paneIds().size(), 2);
+    EXPECT_TRUE(editor.allSaved) << "the pane saved before the refusal stays saved";
+
+    other->busy = false;
+    EXPECT_TRUE(waitFor(prepareApplicationClose()));
+    EXPECT_TRUE(waitUntil([&] { return navigator.routes().size() == 1; })) << "the workspace left";
+    for (const NotebookPtr& note : {first, second}) {
+        const NotebookPtr stored = reread(note->id());
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->pages[0]->ink.size(), 1);
+    }
 }

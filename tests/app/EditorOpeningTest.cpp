@@ -55,10 +55,10 @@ TEST(EditorOpening, TheWelcomeNotebookOpensInAWorkspaceWhosePaneClosesTheRoute) 
     }
 
     EXPECT_FALSE(closed.isFinished());
-    workspace->closePane(u"note-0"_qs);
+    editor->screen().onCloseAll();
     EXPECT_TRUE(testing_support::waitUntil([&] { return closed.isFinished(); }));
     EXPECT_TRUE(testing_support::waitUntil([&] { return navigator.routes().size() == 1; }));
-    EditorWorkspace::setPaneBuilder({});
+    EditorWorkspace::setPaneFactory({});
 }
 
 // The library opens notebooks through the page the application installs: a workspace
@@ -84,5 +84,49 @@ TEST(EditorOpening, TheLibrarysEditorPageIsAWorkspaceOverItsCatalogueAtThePageAs
         EXPECT_EQ(editor->screen().library, library.get());
         EXPECT_EQ(editor->screen().initialPage, 2);
     }
-    EditorWorkspace::setPaneBuilder({});
+    EditorWorkspace::setPaneFactory({});
+}
+
+// The developer switch opens further panes of the notebook after the first frame: two side
+// by side, four in a grid. Every editor's chrome is hosted and only the selected one's is
+// drawn over the panes.
+TEST(EditorOpening, TheDeveloperSwitchOpensFurtherPanesOfTheSameNotebook) {
+    installEditorPanes();
+    for (const int count : {2, 4}) {
+        SCOPED_TRACE(count);
+        qputenv(EditorWorkspace::kPanesVariable, QByteArray::number(count));
+        series::SeriesNavigator navigator;
+        navigator.resize(1280, 800);
+        auto* home = new series::SeriesPageRoute([](series::SeriesRoute&) -> QWidget* { return new QWidget; });
+        home->settings().transitionMs = 0;
+        navigator.push(home);
+        navigator.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&navigator));
+        const NotebookPtr note = welcomeNotebook();
+        openNotebookEditor(home->content(), note);
+        auto* workspace = qobject_cast<EditorWorkspace*>(navigator.top()->content());
+        ASSERT_NE(workspace, nullptr);
+        EXPECT_TRUE(testing_support::waitUntil([&] { return workspace->paneIds().size() == count; }));
+        EXPECT_EQ(workspace->selected(), u"note-0"_qs);
+        EXPECT_EQ(workspace->dividerHandles().size(), count - 1);
+        for (const QString& id : workspace->paneIds()) {
+            auto* editor = qobject_cast<EditorScreenState*>(workspace->pane(id));
+            ASSERT_NE(editor, nullptr);
+            EXPECT_EQ(editor->note(), note);
+            EXPECT_TRUE(editor->screen().hostedChrome);
+            EXPECT_FALSE(editor->pageRailOpen()) << "a split closes every rail";
+            EXPECT_FALSE(workspace->paneFrame(id)->isHidden());
+        }
+        testing_support::drainPostedEvents();
+        const QByteArray shots = qgetenv("QV_EDITOR_SHOTS");
+        if (!shots.isEmpty()) {
+            testing_support::waitUntil([] { return false; }, 4000);
+            navigator.grab().save(
+                QDir(QString::fromLocal8Bit(shots)).filePath(QStringLiteral("workspace-%1-panes.png").arg(count)));
+        }
+        qunsetenv(EditorWorkspace::kPanesVariable);
+        navigator.removeRoute(navigator.top());
+        testing_support::drainPostedEvents();
+    }
+    EditorWorkspace::setPaneFactory({});
 }
