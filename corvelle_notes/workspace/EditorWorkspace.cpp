@@ -300,6 +300,8 @@ QString EditorWorkspace::attach(const NotebookPtr& notebook, int initialPage, co
     if (closing_ || !notebook)
         return {};
     const QString id = QStringLiteral("note-%1").arg(noteCounter_);
+    // The phone test reads the screen size as it is now, not as the last build saw it.
+    dock_->setScreenSize(series::SeriesMedia::of(this).size);
     if (!dock_->attach(id, proposal))
         return {};
     ++noteCounter_;
