@@ -136,6 +136,8 @@ void EditorWorkspace::start() {
     // directly below it.
     overlay_ = series::SeriesOverlay::attach(this);
     chromeLayer_ = new WorkspaceChromeLayer;
+    // What the chrome paints without taking pointers lies directly beneath it.
+    passiveEntry_ = overlay_->insert(chromeLayer_->passiveLayer(), series::OverlayOptions{.passThrough = true});
     chromeEntry_ = overlay_->insert(chromeLayer_);
     dock_->setAnchorEntry(chromeEntry_);
     cover_ = new HiddenCover(this);
@@ -177,6 +179,8 @@ void EditorWorkspace::end() {
     dock_->setOverlay(nullptr);
     if (chromeEntry_)
         chromeEntry_->remove();
+    if (passiveEntry_)
+        passiveEntry_->remove();
     chromeLayer_ = nullptr;
     if (WorkspaceDock::current() == dock_)
         WorkspaceDock::setCurrent(nullptr);
@@ -300,6 +304,8 @@ QString EditorWorkspace::attach(const NotebookPtr& notebook, int initialPage, co
     if (closing_ || !notebook)
         return {};
     const QString id = QStringLiteral("note-%1").arg(noteCounter_);
+    // The phone test reads the screen size as it is now, not as the last build saw it.
+    dock_->setScreenSize(series::SeriesMedia::of(this).size);
     if (!dock_->attach(id, proposal))
         return {};
     ++noteCounter_;
@@ -508,16 +514,22 @@ void EditorWorkspace::buildChrome() {
     chromeDirty_ = false;
     if (!shown() || !chromeLayer_)
         return;
+    WorkspacePane* chosen = hosted() ? editor(selected_) : nullptr;
+    const QSizeF size = QSizeF(this->size());
+    // The chrome follows its editor's state by itself: it is made again only for another
+    // editor or another size.
+    if (chosen && chromeLayer_->chrome() && chromeOf_ == chosen->widget() && chromeSize_ == size)
+        return;
     QWidget* content = nullptr;
-    if (hosted()) {
-        if (WorkspacePane* chosen = editor(selected_)) {
-            series::SeriesMedia media = series::SeriesMedia::of(this);
-            media.size = QSizeF(size());
-            content = chosen->chrome(chromeLayer_, media);
-            if (content)
-                content->setGeometry(chromeLayer_->rect());
-        }
+    if (chosen) {
+        series::SeriesMedia media = series::SeriesMedia::of(this);
+        media.size = size;
+        content = chosen->chrome(chromeLayer_, media);
+        if (content)
+            content->setGeometry(chromeLayer_->rect());
     }
+    chromeOf_ = content && chosen ? chosen->widget() : nullptr;
+    chromeSize_ = size;
     chromeLayer_->setChrome(content);
     // The search chrome comes with the page search.
 }

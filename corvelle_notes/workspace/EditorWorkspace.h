@@ -25,6 +25,7 @@
 #include <QMarginsF>
 #include <QPointer>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -184,6 +185,9 @@ private:
     QWidget* area_ = nullptr;
     series::SeriesOverlay* overlay_ = nullptr;
     QPointer<series::SeriesOverlayEntry> chromeEntry_;
+    QPointer<series::SeriesOverlayEntry> passiveEntry_;
+    QPointer<QWidget> chromeOf_;
+    QSizeF chromeSize_;
     WorkspaceChromeLayer* chromeLayer_ = nullptr;
     bool chromeDirty_ = false;
     QWidget* cover_ = nullptr;

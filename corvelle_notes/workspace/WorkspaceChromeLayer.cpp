@@ -10,7 +10,33 @@ WorkspaceChromeLayer::WorkspaceChromeLayer(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("workspace-chrome-layer"));
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TranslucentBackground);
+    passive_ = new QWidget;
+    passive_->setObjectName(QStringLiteral("workspace-chrome-passive"));
+    passive_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    passive_->setAttribute(Qt::WA_NoSystemBackground);
     updateHitRegion();
+}
+
+WorkspaceChromeLayer::~WorkspaceChromeLayer() {
+    // The companion goes with the layer.
+    delete passive_.data();
+}
+
+void WorkspaceChromeLayer::movePassiveChildren() {
+    if (!passive_)
+        return;
+    for (QObject* child : children()) {
+        if (!child->isWidgetType())
+            continue;
+        auto* widget = static_cast<QWidget*>(child);
+        if (widget == chrome_ || widget == search_ || !widget->testAttribute(Qt::WA_TransparentForMouseEvents))
+            continue;
+        const QRect geometry = widget->geometry();
+        const bool hidden = widget->isHidden();
+        widget->setParent(passive_);
+        widget->setGeometry(geometry);
+        widget->setVisible(!hidden);
+    }
 }
 
 void WorkspaceChromeLayer::replace(QPointer<QWidget>& slot, QWidget* widget) {
@@ -26,6 +52,7 @@ void WorkspaceChromeLayer::replace(QPointer<QWidget>& slot, QWidget* widget) {
         watch(widget);
         widget->show();
     }
+    movePassiveChildren();
     updateHitRegion();
 }
 

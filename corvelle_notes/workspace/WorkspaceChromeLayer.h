@@ -4,6 +4,10 @@
 // and the search chrome. It is transparent and takes pointers only where its controls are:
 // its mask follows the controls, so everything else reaches the panes beneath. Content
 // that fills the whole layer counts as a container: its children are the controls.
+//
+// A mask clips painting too, so what the chrome paints without taking pointers (the
+// pointer-transparent layers it makes beside its controls, such as their shadows) is moved
+// to a companion layer beneath, which never takes a pointer and is not clipped.
 
 #include <QPointer>
 #include <QRegion>
@@ -15,6 +19,10 @@ class WorkspaceChromeLayer : public QWidget {
     Q_OBJECT
 public:
     explicit WorkspaceChromeLayer(QWidget* parent = nullptr);
+    ~WorkspaceChromeLayer() override;
+
+    // The pointer-transparent companion beneath (made with the layer; the owner places it).
+    QWidget* passiveLayer() const { return passive_; }
 
     // The hosted chrome (none: no chrome); the previous one is discarded.
     void setChrome(QWidget* chrome);
@@ -36,9 +44,11 @@ private:
     void watch(QWidget* widget);
     QRegion regionOf(const QWidget* widget, const QPoint& offset) const;
     void replace(QPointer<QWidget>& slot, QWidget* widget);
+    void movePassiveChildren();
 
     QPointer<QWidget> chrome_;
     QPointer<QWidget> search_;
+    QPointer<QWidget> passive_;
     bool updating_ = false;
 };
 

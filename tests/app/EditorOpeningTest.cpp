@@ -40,10 +40,11 @@ TEST(EditorOpening, TheWelcomeNotebookOpensInAWorkspaceWhosePaneClosesTheRoute) 
     ASSERT_NE(editor, nullptr);
     PageCanvas* canvas = editor->canvas();
     ASSERT_NE(canvas, nullptr);
-    EXPECT_EQ(canvas->size(), QSize(1280, 800));
+    EXPECT_EQ(editor->size(), QSize(1280, 800));
+    EXPECT_EQ(canvas->height(), 800) << "beside the open page rail";
     // The page fitted and centred.
     EXPECT_NEAR(canvas->layout().fitScale, 792.0 / 1132, 1e-9);
-    EXPECT_NEAR(canvas->layout().pageBox.center().x(), 640, 1e-9);
+    EXPECT_NEAR(canvas->layout().pageBox.center().x(), canvas->width() / 2.0, 1e-9);
     EXPECT_NEAR(canvas->layout().pageBox.center().y(), 400, 1e-9);
     EXPECT_GE(canvas->pageLayerNodes().size(), 7) << "six text boxes and the highlighter";
 
