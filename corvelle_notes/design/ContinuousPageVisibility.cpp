@@ -1,4 +1,4 @@
-#include "corvelle_notes/design/ContinuousPageVisibility.h"
+#include "design/ContinuousPageVisibility.h"
 
 #include <QRectF>
 

@@ -1,4 +1,4 @@
-#include "corvelle_notes/design/NotesPageScrollPhysics.h"
+#include "design/NotesPageScrollPhysics.h"
 
 #include <algorithm>
 #include <cmath>

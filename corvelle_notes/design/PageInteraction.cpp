@@ -1,4 +1,4 @@
-#include "corvelle_notes/design/PageInteraction.h"
+#include "design/PageInteraction.h"
 
 #include <QEvent>
 #include <QRegion>

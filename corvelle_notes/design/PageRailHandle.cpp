@@ -1,5 +1,6 @@
-#include "corvelle_notes/design/PageRailHandle.h"
+#include "design/PageRailHandle.h"
 
+#include "corvelle_ui/context/SeriesTheme.h"
 #include "corvelle_ui/controls/SeriesAccessibleButton.h"
 #include "corvelle_ui/gestures/DragRecognizer.h"
 #include "corvelle_ui/gestures/TapRecognizer.h"
@@ -144,6 +145,12 @@ void PageRailHandle::setBarColor(QColor color) {
 
 void PageRailHandle::setBackground(QColor color) {
     grip_->setBackground(color);
+}
+
+QColor PageRailHandle::barColorFor(const QWidget* context) {
+    if (series::SeriesTheme::isDark(context))
+        return Qt::white;
+    return QColor::fromRgba(series::SeriesTheme::of(context).colorScheme.outlineVariant);
 }
 
 void PageRailHandle::setCallbacks(Callbacks callbacks) {

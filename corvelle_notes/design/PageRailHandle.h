@@ -96,6 +96,9 @@ public:
     bool railOnRight() const { return railOnRight_; }
     void setBarColor(QColor color);
     void setBackground(QColor color);
+    // The bar colour the editor gives the handle: white in a dark theme, the theme's
+    // outline-variant colour otherwise.
+    static QColor barColorFor(const QWidget* context);
     void setCallbacks(Callbacks callbacks);
     const Callbacks& callbacks() const { return callbacks_; }
 

@@ -1,4 +1,4 @@
-#include "corvelle_notes/design/ViewportClampedControls.h"
+#include "design/ViewportClampedControls.h"
 
 #include "corvelle_ui/canvas/CanvasHost.h"
 #include "corvelle_ui/context/ScopeValue.h"
