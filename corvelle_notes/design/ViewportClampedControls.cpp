@@ -71,17 +71,20 @@ QRectF ViewportClampedControls::viewportFor(const series::SeriesMedia& media) {
 }
 
 QRectF ViewportClampedControls::viewport() const {
-    series::CanvasHost* h = host();
-    if (!h)
+    return host() ? viewportIn(host()) : QRectF();
+}
+
+QRectF ViewportClampedControls::viewportIn(const QWidget* widget) {
+    if (!widget)
         return {};
-    const series::SeriesMedia media = series::SeriesMedia::of(h);
-    QRectF rect = viewportFor(media);
+    const series::SeriesMedia media = series::SeriesMedia::of(widget);
+    const QRectF rect = viewportFor(media);
     // The media's coordinates are those of the widget that carries it (the window
-    // without one); the host lies somewhere inside it.
-    const QWidget* carrier = h->window();
-    if (auto* value = series::ScopeValueBase::nearest(h, std::type_index(typeid(series::SeriesMedia))))
+    // without one); the widget lies somewhere inside it.
+    const QWidget* carrier = widget->window();
+    if (auto* value = series::ScopeValueBase::nearest(widget, std::type_index(typeid(series::SeriesMedia))))
         carrier = value->carrier();
-    const QPoint offset = carrier == h ? QPoint() : h->mapTo(carrier, QPoint(0, 0));
+    const QPoint offset = carrier == widget ? QPoint() : widget->mapTo(carrier, QPoint(0, 0));
     return rect.translated(-QPointF(offset));
 }
 

@@ -22,6 +22,8 @@
 #include <QPointer>
 #include <QRectF>
 
+class QWidget;
+
 namespace series {
 struct SeriesMedia;
 }
@@ -53,6 +55,8 @@ public:
     // The viewport in the host's coordinates (the widget's own coordinates are the
     // carrier's, shifted by where the host lies in it). Empty before the box is on a host.
     QRectF viewport() const;
+    // The same for any widget: the viewport of its media in its own coordinates.
+    static QRectF viewportIn(const QWidget* widget);
     // The move (screen space) that brings `screenRect` inside `viewport`; zero when it fits.
     // Controls wider than the viewport keep their left edge (top edge) on it.
     static QPointF screenShift(const QRectF& screenRect, const QRectF& viewport);

@@ -11,6 +11,9 @@
 
 #include "design/ContinuousPageVisibility.h"
 #include "design/PageInteraction.h"
+#include "design/ViewportClampedControls.h"
+#include "corvelle_ui/context/ScopeValue.h"
+#include "corvelle_ui/context/SeriesMedia.h"
 #include "corvelle_ui/context/SeriesTheme.h"
 #include "corvelle_ui/gestures/DoubleTapRecognizer.h"
 #include "corvelle_ui/gestures/LongPressRecognizer.h"
@@ -24,6 +27,8 @@
 #include <QHash>
 #include <QLineF>
 #include <QResizeEvent>
+
+#include <typeindex>
 
 namespace notes {
 
@@ -146,6 +151,11 @@ void PageCanvas::followTheme() {
 void PageCanvas::showEvent(QShowEvent* event) {
     CanvasHost::showEvent(event);
     followTheme();
+    // The keyboard and the safe area change the media without a build.
+    QObject::disconnect(mediaWatch_);
+    if (auto* media = series::ScopeValueBase::nearest(this, std::type_index(typeid(series::SeriesMedia))))
+        mediaWatch_ = connect(media, &series::ScopeValueBase::changed, this, [this] { followViewport(); });
+    followViewport();
 }
 
 void PageCanvas::changeEvent(QEvent* event) {
@@ -201,6 +211,20 @@ void PageCanvas::layOut() {
     buildPageLayers(current);
     buildLiveLayers(current);
     setPointerBlocked(!input_.editing);
+    followViewport();
+}
+
+void PageCanvas::followViewport() {
+    // Anchored controls stay inside the visible screen (safe area and keyboard taken
+    // away) and inside the canvas itself.
+    const QRectF viewport = ViewportClampedControls::viewportIn(this);
+    if (viewport.isEmpty())
+        return;
+    constexpr double margin = ViewportClampedControls::kMargin;
+    const QMarginsF insets(std::max(0.0, viewport.left() - margin), std::max(0.0, viewport.top() - margin),
+                           std::max(0.0, width() - margin - viewport.right()),
+                           std::max(0.0, height() - margin - viewport.bottom()));
+    setControlInsets(insets);
 }
 
 QList<series::CanvasNode*> PageCanvas::pageLayerNodes() const {

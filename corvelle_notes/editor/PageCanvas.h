@@ -167,6 +167,8 @@ protected:
 
 private:
     void layOut();
+    // The anchored controls' insets from the media's viewport (ViewportClampedControls).
+    void followViewport();
     // The page area's colour: the colour scheme's surface colour.
     void followTheme();
     void buildPageLayers(const NotePagePtr& page);
@@ -182,6 +184,7 @@ private:
     CanvasLayout layout_;
     bool built_ = false;
 
+    QMetaObject::Connection mediaWatch_;
     PageInteractionAlign* align_ = nullptr;
     PageInteractionBox* box_ = nullptr;
     PageInteractionStack* stack_ = nullptr;

@@ -7,6 +7,7 @@
 #include "editor/StraightLineAngleNode.h"
 #include "editor/EditorObservables.h"
 
+#include "corvelle_ui/context/SeriesMedia.h"
 #include "corvelle_ui/input/PointerEvent.h"
 #include "ink/CommittedInkLayer.h"
 #include "ink/LiveInkCache.h"
@@ -151,6 +152,28 @@ TEST(PageCanvas, NearbyPagesAreTheVisibleNeighboursOrTheAdjacentOnesWithoutASize
     f.rebuild();
     f.canvas.resize(0, 0);
     EXPECT_EQ(f.canvas.nearbyPages(), (QList<int>{1})) << "no size: the adjacent valid indices";
+}
+
+TEST(PageCanvas, AnchoredControlsKeepToTheMediasViewport) {
+    ManualGestureTimers timers;
+    QWidget window;
+    window.resize(800, 600);
+    series::SeriesMedia initial;
+    initial.padding = QMarginsF(0, 20, 0, 0);
+    auto* media = series::SeriesMedia::track(&window, initial);
+    auto* canvas = new PageCanvas(&window);
+    canvas->setGeometry(0, 0, 800, 600);
+    PageCanvasInput input;
+    input.pages = {std::make_shared<NotePage>()};
+    canvas->build(input);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(canvas->controlViewport(), QRectF(QPointF(12, 32), QPointF(788, 588)));
+    // The keyboard comes up: controls stay 12 above its edge, without a build.
+    series::SeriesMedia withKeyboard = media->value();
+    withKeyboard.viewInsets = QMarginsF(0, 0, 0, 250);
+    media->setValue(withKeyboard);
+    EXPECT_EQ(canvas->controlViewport(), QRectF(QPointF(12, 32), QPointF(788, 338)));
 }
 
 TEST(PageCanvas, ALiveRepaintTickRepaintsOnlyTheLiveLayers) {
