@@ -143,7 +143,7 @@ void EditorScreenState::buildCanvas() {
     fitScale = layout.fitScale;
     canvasSize = layout.canvasSize;
     pageScale = layout.pageScale;
-    pageBoxNode = canvas_->root();
+    pageBoxNode = canvas_->pageBox();
 }
 
 }  // namespace notes

@@ -9,6 +9,11 @@
 #include "editor/StraightLineAngleNode.h"
 #include "editor/EditorObservables.h"
 
+#include "design/ContinuousPageVisibility.h"
+#include "design/PageInteraction.h"
+#include "design/ViewportClampedControls.h"
+#include "corvelle_ui/context/ScopeValue.h"
+#include "corvelle_ui/context/SeriesMedia.h"
 #include "corvelle_ui/context/SeriesTheme.h"
 #include "corvelle_ui/gestures/DoubleTapRecognizer.h"
 #include "corvelle_ui/gestures/LongPressRecognizer.h"
@@ -22,6 +27,8 @@
 #include <QHash>
 #include <QLineF>
 #include <QResizeEvent>
+
+#include <typeindex>
 
 namespace notes {
 
@@ -74,11 +81,18 @@ CommittedInkRetainer& fallbackRetainer() {
 }  // namespace
 
 PageCanvas::PageCanvas(QWidget* parent) : CanvasHost(parent), visibleRegion_(std::make_shared<InkVisibleRegion>()) {
+    // Under the zoom view: the page's alignment in the canvas, the page box at its size on
+    // screen, and the stack of the page's layers. None of them bounds hits, so what hangs
+    // over the page's edge is reached where it is drawn.
+    align_ = root()->addChild(std::make_unique<PageInteractionAlign>());
+    box_ = align_->setChild(std::make_unique<PageInteractionBox>());
+    stack_ = box_->addChild(std::make_unique<PageInteractionStack>());
+
     auto shadow = std::make_unique<PaperShadowNode>();
-    shadow_ = root()->addChild(std::move(shadow));
+    shadow_ = stack_->addChild(std::move(shadow));
     auto layers = std::make_unique<series::CanvasNode>();
     layers->setPointerPolicy(series::PointerPolicy::Deferred);
-    pageLayers_ = root()->addChild(std::move(layers));
+    pageLayers_ = stack_->addChild(std::move(layers));
     addCanvasListener([this](series::PointerEvent& event) { onCanvasPointer(event); });
 
     tapRecognizer_ = new series::TapRecognizer(this);
@@ -137,6 +151,11 @@ void PageCanvas::followTheme() {
 void PageCanvas::showEvent(QShowEvent* event) {
     CanvasHost::showEvent(event);
     followTheme();
+    // The keyboard and the safe area change the media without a build.
+    QObject::disconnect(mediaWatch_);
+    if (auto* media = series::ScopeValueBase::nearest(this, std::type_index(typeid(series::SeriesMedia))))
+        mediaWatch_ = connect(media, &series::ScopeValueBase::changed, this, [this] { followViewport(); });
+    followViewport();
 }
 
 void PageCanvas::changeEvent(QEvent* event) {
@@ -163,8 +182,10 @@ void PageCanvas::layOut() {
     const NotePage* previousPage = surface_ ? &surface_->painter().page() : nullptr;
     layout_ = layoutCanvas(QSizeF(size()), sizes, input_.index, input_.twoColumns);
 
-    root()->setTransform(QTransform::fromTranslate(layout_.pageBox.left(), layout_.pageBox.top()));
-    root()->setBounds(QRectF(QPointF(0, 0), layout_.pageBox.size()));
+    align_->setAreaSize(QSizeF(size()));
+    align_->setAlignment(QPointF(layout_.alignment, 0));
+    box_->setSize(layout_.pageBox.size());
+    stack_->setBounds(QRectF(QPointF(0, 0), layout_.pageBox.size()));
     const QTransform toPage = QTransform::fromScale(layout_.pageScale, layout_.pageScale);
 
     shadow_->setBox(QRectF(QPointF(0, 0), layout_.pageBox.size()));
@@ -173,7 +194,7 @@ void PageCanvas::layOut() {
     if (!surface_) {
         auto surface = std::make_unique<PageSurfaceNode>(current);
         surface->setPointerHandler([this](series::PointerEvent& event) { onSurfacePointer(event); });
-        surface_ = root()->addChild(std::move(surface), 1);
+        surface_ = stack_->addChild(std::move(surface), 1);
     } else {
         surface_->setPage(current);
     }
@@ -190,6 +211,20 @@ void PageCanvas::layOut() {
     buildPageLayers(current);
     buildLiveLayers(current);
     setPointerBlocked(!input_.editing);
+    followViewport();
+}
+
+void PageCanvas::followViewport() {
+    // Anchored controls stay inside the visible screen (safe area and keyboard taken
+    // away) and inside the canvas itself.
+    const QRectF viewport = ViewportClampedControls::viewportIn(this);
+    if (viewport.isEmpty())
+        return;
+    constexpr double margin = ViewportClampedControls::kMargin;
+    const QMarginsF insets(std::max(0.0, viewport.left() - margin), std::max(0.0, viewport.top() - margin),
+                           std::max(0.0, width() - margin - viewport.right()),
+                           std::max(0.0, height() - margin - viewport.bottom()));
+    setControlInsets(insets);
 }
 
 QList<series::CanvasNode*> PageCanvas::pageLayerNodes() const {
@@ -349,7 +384,7 @@ void PageCanvas::buildLiveLayers(const NotePagePtr& page) {
         options.selection = input_.selectionRect;
     if (!liveBoundary_) {
         auto boundary = std::make_unique<InkRepaintBoundary>(live);
-        liveBoundary_ = root()->addChild(std::move(boundary));
+        liveBoundary_ = stack_->addChild(std::move(boundary));
         auto layer = std::make_unique<InkPainterNode>(emptyPage_, options);
         layer->setLive(true);
         liveLayer_ = liveBoundary_->addChild(std::move(layer));
@@ -363,18 +398,18 @@ void PageCanvas::buildLiveLayers(const NotePagePtr& page) {
     // The split live stroke, kept while it is the same stroke.
     const bool wantSplit = live && !live->marker() && liveSplits;
     if (splitLive_ && (!wantSplit || splitLive_->ink() != live)) {
-        root()->takeChild(splitLive_);
+        stack_->takeChild(splitLive_);
         splitLive_ = nullptr;
     }
     if (wantSplit && !splitLive_) {
         // Right above the live layer, beneath the writing window's and the compass strokes.
         int above = 0;
-        for (const auto& child : root()->children()) {
+        for (const auto& child : stack_->children()) {
             ++above;
             if (child.get() == liveBoundary_)
                 break;
         }
-        splitLive_ = root()->addChild(std::make_unique<LiveInkLayer>(live, pageSize, input_.liveRepaint), above);
+        splitLive_ = stack_->addChild(std::make_unique<LiveInkLayer>(live, pageSize, input_.liveRepaint), above);
     }
     if (splitLive_) {
         splitLive_->setPageSize(pageSize);
@@ -384,7 +419,7 @@ void PageCanvas::buildLiveLayers(const NotePagePtr& page) {
     // The writing window's stroke and the compass stroke.
     auto strokeLayer = [&](series::CanvasNode*& slot, const InkPtr& ink, bool allowSplit) {
         if (slot) {
-            root()->takeChild(slot);
+            stack_->takeChild(slot);
             slot = nullptr;
         }
         if (!ink)
@@ -404,19 +439,19 @@ void PageCanvas::buildLiveLayers(const NotePagePtr& page) {
             node->setTransform(toPage);
             boundary->addChild(std::move(node));
         }
-        slot = root()->addChild(std::move(boundary));
+        slot = stack_->addChild(std::move(boundary));
     };
     const InkPtr pane = input_.zoomPaneInk && !input_.zoomPaneInk->marker() ? input_.zoomPaneInk : nullptr;
     strokeLayer(windowStroke_, pane, true);
     strokeLayer(compassStroke_, input_.compassInk, false);
 
     // The straight line's angle, on top of everything.
-    if (angle_ && (angle_->parent() != root() || root()->children().back().get() != angle_)) {
-        root()->takeChild(angle_);
+    if (angle_ && (angle_->parent() != stack_ || stack_->children().back().get() != angle_)) {
+        stack_->takeChild(angle_);
         angle_ = nullptr;
     }
     if (!angle_)
-        angle_ = root()->addChild(std::make_unique<StraightLineAngleNode>(input_.liveRepaint));
+        angle_ = stack_->addChild(std::make_unique<StraightLineAngleNode>(input_.liveRepaint));
     const series::Theme theme = series::SeriesTheme::of(this);
     angle_->setLine(input_.tool == Tool::line ? live : nullptr, layout_.pageScale, series::SeriesTheme::isDark(this),
                     theme.colorScheme.onSurface);
@@ -577,13 +612,34 @@ void PageCanvas::setVisibleRegion(std::optional<QRectF> rect) {
 
 QPointF PageCanvas::toPageBox(QPointF canvas) const {
     bool invertible = false;
-    const QTransform inverse = (root()->transform() * viewTransform()).inverted(&invertible);
+    const QTransform inverse = stack_->deviceTransform().inverted(&invertible);
     return invertible ? inverse.map(canvas) : canvas;
 }
 
 QPointF PageCanvas::toPage(QPointF canvas) const {
     const double scale = layout_.pageScale > 0 ? layout_.pageScale : 1;
     return toPageBox(canvas) / scale;
+}
+
+QList<int> PageCanvas::nearbyPages() const {
+    const int count = int(input_.pages.size());
+    QList<int> candidates;
+    if (!(width() > 0) || !(height() > 0)) {
+        candidates = {input_.index - 1, input_.index + 1};
+    } else {
+        QList<QSizeF> sizes;
+        sizes.reserve(count);
+        for (const NotePagePtr& p : input_.pages)
+            sizes.append(QSizeF(p->width, p->height));
+        candidates = continuousPageVisibility(input_.twoColumns, input_.index, sizes, viewTransform(), QSizeF(size()),
+                                              layout_.fitScale);
+    }
+    QList<int> nearby;
+    for (int i : std::as_const(candidates)) {
+        if (i != input_.index && i >= 0 && i < count)
+            nearby.append(i);
+    }
+    return nearby;
 }
 
 void PageCanvas::zoomAt(QPointF point) {

@@ -4,6 +4,7 @@
 #include "editor/Tool.h"
 
 #include "corvelle_ui/canvas/CanvasHost.h"
+#include "design/PageInteraction.h"
 #include "model/Ink.h"
 #include "model/NotePage.h"
 
@@ -93,8 +94,9 @@ struct PageCanvasHandlers {
     std::function<void(const QTransform&)> animateZoom;
 };
 
-// The page area of the editor: one canvas host whose root is the page box of the
-// current page at its fitted size. Its layers, bottom to top: the paper shadow, the page
+// The page area of the editor: one canvas host holding, under its zoom view, the page's
+// alignment in the canvas, the page box of the current page at its fitted size and the
+// stack of the page's layers (PageInteractionAlign -> Box -> Stack). The layers, bottom to top: the paper shadow, the page
 // surface (white sheet and paper), the page's paint order (committed ink layers, covers,
 // page objects and a marker stroke being written), the live layer, the split live stroke,
 // the writing window's stroke, the compass stroke and the straight line's angle. Every build recomputes the layout
@@ -138,6 +140,17 @@ public:
     QPointF toPageBox(QPointF canvas) const;
     QPointF toPage(QPointF canvas) const;
 
+    // The pages other than the current one that lie in or near the visible part of the
+    // canvas when pages are shown one under the other: the neighbours of the current page
+    // while the canvas has no size. Only valid page indices. Nothing draws them yet: the
+    // canvas shows one page at a time.
+    QList<int> nearbyPages() const;
+
+    // The nesting under the zoom view; the stack's coordinates are page-box coordinates.
+    PageInteractionAlign* alignNode() const { return align_; }
+    PageInteractionBox* boxNode() const { return box_; }
+    PageInteractionStack* pageBox() const { return stack_; }
+
     // The layers, for the editor and for tests.
     PaperShadowNode* shadowNode() const { return shadow_; }
     PageSurfaceNode* surfaceNode() const { return surface_; }
@@ -154,6 +167,8 @@ protected:
 
 private:
     void layOut();
+    // The anchored controls' insets from the media's viewport (ViewportClampedControls).
+    void followViewport();
     // The page area's colour: the colour scheme's surface colour.
     void followTheme();
     void buildPageLayers(const NotePagePtr& page);
@@ -169,6 +184,10 @@ private:
     CanvasLayout layout_;
     bool built_ = false;
 
+    QMetaObject::Connection mediaWatch_;
+    PageInteractionAlign* align_ = nullptr;
+    PageInteractionBox* box_ = nullptr;
+    PageInteractionStack* stack_ = nullptr;
     PaperShadowNode* shadow_ = nullptr;
     PageSurfaceNode* surface_ = nullptr;
     series::CanvasNode* pageLayers_ = nullptr;

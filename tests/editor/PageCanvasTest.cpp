@@ -7,6 +7,7 @@
 #include "editor/StraightLineAngleNode.h"
 #include "editor/EditorObservables.h"
 
+#include "corvelle_ui/context/SeriesMedia.h"
 #include "corvelle_ui/input/PointerEvent.h"
 #include "ink/CommittedInkLayer.h"
 #include "ink/LiveInkCache.h"
@@ -83,7 +84,7 @@ struct CanvasFixture {
 TEST(PageCanvas, LaysTheCurrentPageOutFittedAndCentred) {
     CanvasFixture f;
     EXPECT_NEAR(f.canvas.layout().fitScale, 692.0 / 1132, 1e-12);
-    const QRectF box = f.canvas.root()->transform().mapRect(f.canvas.root()->bounds());
+    const QRectF box = f.canvas.pageBox()->deviceTransform().mapRect(f.canvas.pageBox()->bounds());
     EXPECT_NEAR(box.center().x(), 500, 1e-9);
     EXPECT_NEAR(box.center().y(), 350, 1e-9);
     EXPECT_TRUE(f.canvas.shadowNode()->isVisible());
@@ -101,7 +102,78 @@ TEST(PageCanvas, LaysTheCurrentPageOutFittedAndCentred) {
     f.input.twoColumns = true;
     f.rebuild();
     EXPECT_FALSE(f.canvas.shadowNode()->isVisible());
-    EXPECT_NEAR(f.canvas.root()->transform().mapRect(f.canvas.root()->bounds()).right(), 500, 1e-9);
+    EXPECT_NEAR(f.canvas.pageBox()->deviceTransform().mapRect(f.canvas.pageBox()->bounds()).right(), 500, 1e-9);
+}
+
+TEST(PageCanvas, ThePageNestsAlignBoxAndStackAndAControlHangingBelowThePageIsHit) {
+    CanvasFixture f;
+    ASSERT_EQ(f.canvas.boxNode()->parent(), f.canvas.alignNode());
+    ASSERT_EQ(f.canvas.pageBox()->parent(), f.canvas.boxNode());
+    EXPECT_EQ(f.canvas.alignNode()->parent(), f.canvas.root());
+    EXPECT_EQ(f.canvas.surfaceNode()->parent(), f.canvas.pageBox());
+    const QRectF box = f.canvas.layout().pageBox;
+    EXPECT_EQ(f.canvas.boxNode()->size(), box.size());
+
+    // A control of the page hanging 20 px below its bottom edge is reached there.
+    class Control : public series::CanvasNode {
+    public:
+        Control() {
+            setBounds(QRectF(0, 0, 80, 30));
+            setPointerPolicy(series::PointerPolicy::Opaque);
+        }
+    };
+    auto* control = f.canvas.pageBox()->addChild(std::make_unique<Control>());
+    control->setTransform(QTransform::fromTranslate(40, box.height() + 5));
+    const QPointF below = box.bottomLeft() + QPointF(60, 20);
+    const QList<series::CanvasNode*> path = f.canvas.hitTest(below);
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_EQ(path.first(), control);
+    EXPECT_FALSE(path.contains(f.canvas.boxNode())) << "the box passes hits on without joining";
+    // On the page the surface is hit through the same nesting; the canvas's own page
+    // coordinates follow the nesting under zoom.
+    EXPECT_EQ(f.canvas.hitTest(box.center()).first(), f.canvas.surfaceNode());
+    f.canvas.setViewTransform(QTransform::fromScale(2, 2));
+    EXPECT_EQ(f.canvas.hitTest(2 * below).first(), control);
+    EXPECT_NEAR(f.canvas.toPageBox(2 * box.topLeft()).x(), 0, 1e-9);
+    EXPECT_NEAR(f.canvas.toPageBox(2 * box.topLeft()).y(), 0, 1e-9);
+}
+
+TEST(PageCanvas, NearbyPagesAreTheVisibleNeighboursOrTheAdjacentOnesWithoutASize) {
+    CanvasFixture f;
+    f.input.pages = {std::make_shared<NotePage>(), std::make_shared<NotePage>(), std::make_shared<NotePage>(),
+                     std::make_shared<NotePage>(), std::make_shared<NotePage>()};
+    f.input.index = 2;
+    f.rebuild();
+    EXPECT_EQ(f.canvas.nearbyPages(), (QList<int>{1, 3}));
+    f.canvas.setViewTransform(QTransform::fromScale(8, 8));
+    EXPECT_EQ(f.canvas.nearbyPages(), (QList<int>{1})) << "zoomed into the top left, the page above is near";
+    f.canvas.setViewTransform(QTransform());
+    f.input.index = 0;
+    f.rebuild();
+    f.canvas.resize(0, 0);
+    EXPECT_EQ(f.canvas.nearbyPages(), (QList<int>{1})) << "no size: the adjacent valid indices";
+}
+
+TEST(PageCanvas, AnchoredControlsKeepToTheMediasViewport) {
+    ManualGestureTimers timers;
+    QWidget window;
+    window.resize(800, 600);
+    series::SeriesMedia initial;
+    initial.padding = QMarginsF(0, 20, 0, 0);
+    auto* media = series::SeriesMedia::track(&window, initial);
+    auto* canvas = new PageCanvas(&window);
+    canvas->setGeometry(0, 0, 800, 600);
+    PageCanvasInput input;
+    input.pages = {std::make_shared<NotePage>()};
+    canvas->build(input);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(canvas->controlViewport(), QRectF(QPointF(12, 32), QPointF(788, 588)));
+    // The keyboard comes up: controls stay 12 above its edge, without a build.
+    series::SeriesMedia withKeyboard = media->value();
+    withKeyboard.viewInsets = QMarginsF(0, 0, 0, 250);
+    media->setValue(withKeyboard);
+    EXPECT_EQ(canvas->controlViewport(), QRectF(QPointF(12, 32), QPointF(788, 338)));
 }
 
 TEST(PageCanvas, ALiveRepaintTickRepaintsOnlyTheLiveLayers) {
@@ -362,7 +434,7 @@ TEST(PageCanvas, TheLineToolShowsItsAngleAboveTheLine) {
     const double scale = f.canvas.layout().pageScale;
     const QTransform toCanvas = f.canvas.angleNode()->deviceTransform();
     const QPointF topLeft = toCanvas.map(QPointF(0, 0));
-    const QPointF expected = f.canvas.root()->deviceTransform().map(QPointF(450 * scale, 400 * scale));
+    const QPointF expected = f.canvas.pageBox()->deviceTransform().map(QPointF(450 * scale, 400 * scale));
     EXPECT_NEAR(topLeft.x(), expected.x() - 32, 1e-6);
     EXPECT_NEAR(topLeft.y(), expected.y() - 44, 1e-6);
     EXPECT_NEAR(toCanvas.map(QPointF(64, 36)).x() - topLeft.x(), 64, 1e-6);
