@@ -303,7 +303,7 @@ bool CanvasHost::hitTestNode(CanvasNode* node, const QPointF& inParent, QList<Ca
     }
     const bool selfTested = node->policy_ == PointerPolicy::Opaque || node->policy_ == PointerPolicy::Translucent;
     const bool selfHit = selfTested && node->hitTest(local);
-    if (childHit || selfHit)
+    if ((childHit || selfHit) && node->joinsPath_)
         path.append(node);
     if (node->policy_ == PointerPolicy::Translucent)
         return childHit;

@@ -91,6 +91,10 @@ public:
     // Pointers.
     void setPointerPolicy(PointerPolicy policy) { policy_ = policy; }
     PointerPolicy pointerPolicy() const { return policy_; }
+    // A node that passes hits on without taking pointers itself (a sizing box) does not
+    // join the path of a pointer whose hit went through it.
+    void setJoinsPath(bool joins) { joinsPath_ = joins; }
+    bool joinsPath() const { return joinsPath_; }
     // The hit shape in local coordinates; empty means the bounds. An outline shape is hit
     // within outlineSlop screen pixels plus half the stroke width of the path.
     void setHitShape(const QPainterPath& shape, bool outline = false, qreal strokeWidth = 0);
@@ -130,6 +134,7 @@ private:
     int paintCount_ = 0;
     std::unique_ptr<RetainedLayer> layer_;
     PointerPolicy policy_ = PointerPolicy::Deferred;
+    bool joinsPath_ = true;
     QPainterPath hitShape_;
     bool hitOutline_ = false;
     qreal hitStrokeWidth_ = 0;
