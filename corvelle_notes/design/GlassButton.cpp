@@ -159,7 +159,9 @@ bool GlassButton::isNavigationButton(const QString& label, const QWidget* icon) 
 
 QRgb GlassButton::iconColor() const {
     QRgb color;
-    if (options_.glass)
+    if (options_.iconColor)
+        color = *options_.iconColor;
+    else if (options_.glass)
         color = GlassForeground::foregroundFor(GlassForeground::darkBackdropOf(this));
     else
         color = series::Theme::of(this).colorScheme.onSurface;

@@ -28,6 +28,9 @@ struct GlassButtonOptions {
     bool glass = true;
     bool motion = true;
     double size = 42;
+    // The icon's colour in place of the one the backdrop or theme gives (still dimmed
+    // while disabled).
+    std::optional<QRgb> iconColor;
 };
 
 class GlassButton : public QWidget {
@@ -49,8 +52,8 @@ public:
     bool isNavigationButton() const { return isNavigationButton(options_.label, icon_); }
 
     QWidget* icon() const { return icon_; }
-    // The icon's colour: by the backdrop on glass (white or 0xFF161B1A), else the
-    // theme's on-surface colour; at alpha 0.35 when disabled.
+    // The icon's colour: the one given, else by the backdrop on glass (white or
+    // 0xFF161B1A), else the theme's on-surface colour; at alpha 0.35 when disabled.
     QRgb iconColor() const;
     series::SeriesGlassNavigationMotion* motion() const { return motion_; }
 

@@ -30,10 +30,6 @@
 
 namespace notes {
 
-void EditorScreenState::toggleReadingMode() {
-    setState([this] { editing = !editing; });
-}
-
 void EditorScreenState::closePageActions() { pageActionsShown = false; }
 
 void EditorScreenState::closeAudioReview() { audioReview = false; }

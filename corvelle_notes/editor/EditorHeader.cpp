@@ -1,13 +1,384 @@
-// The editor's action buttons and header.
+// The editor's action buttons and header: the button list, the tablet action bar and the
+// phone's row, the header width, the input switches with their notices, reading mode and
+// the rectangles a tool notice keeps clear of.
 
 #include "editor/EditorScreenState.h"
 
+#include "corvelle_ui/SeriesIcon.h"
+#include "corvelle_ui/Theme.h"
+#include "corvelle_ui/controls/SeriesAccessibleButton.h"
+#include "corvelle_ui/controls/SeriesGlyph.h"
+#include "corvelle_ui/overlay/SeriesOverlay.h"
+#include "design/ChromeIcons.h"
+#include "design/GlassButton.h"
+#include "design/GlassForeground.h"
+#include "design/NotesIcon.h"
+#include "design/SafeInsets.h"
+#include "design/ToolStateNotice.h"
+#include "editor/EditorHandwritingQueue.h"
+#include "editor/EditorRecording.h"
+#include "editor/HeaderGlyph.h"
+#include "editor/ManualSaveIcon.h"
+#include "editor/TabletEditorActionBar.h"
+#include "editor/ToolbarScrollHints.h"
+#include "shell/NotesAppearance.h"
+
+#include <QHBoxLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
+
 namespace notes {
 
-QWidget* EditorScreenState::tabletActionBar(QWidget*, const series::SeriesMedia&) { return nullptr; }
+namespace {
 
-QWidget* EditorScreenState::phoneActions(QWidget*) { return nullptr; }
+constexpr double kButtonSize = 42;
+constexpr int kButtonBox = 48;  // the button with its 3-px margin
 
-double EditorScreenState::headerWidth(const series::SeriesMedia&) const { return 0; }
+// A header button: a glass button of size 42 without a disc of its own, with press
+// motion, named and tipped by its label.
+GlassButton* headerButton(QWidget* icon, const QString& label, std::function<void()> action,
+                          std::optional<QRgb> iconColor = std::nullopt) {
+    GlassButton::Options options;
+    options.label = label;
+    options.glass = false;
+    options.size = kButtonSize;
+    options.onPressed = std::move(action);
+    options.iconColor = iconColor;
+    return new GlassButton(icon, options);
+}
+
+// Registers a button under a key of the editor's chrome keys (and as its object name).
+QWidget* keyed(EditorScreenState* editor, const QString& key, QWidget* button) {
+    button->setObjectName(key);
+    editor->chromeKeys.insert(key, button);
+    return button;
+}
+
+QWidget* inputToggleIcon(bool on, QRgb slashColor, QWidget* glyph) {
+    return new InputToggleIcon(on, QColor::fromRgba(slashColor), glyph);
+}
+
+// The manual-save check badge: a 12-px white check on a circle in the primary colour,
+// with 2 px of margin.
+class SaveConfirmedBadge : public QWidget {
+public:
+    SaveConfirmedBadge(QRgb primary, QWidget* parent) : QWidget(parent), primary_(primary) {
+        setObjectName(QStringLiteral("manual-save-confirmed"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_TranslucentBackground);
+        setFixedSize(16, 16);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgba(primary_));
+        painter.drawEllipse(QRectF(rect()));
+        const QImage check = series::SeriesGlyph::render(QStringLiteral("check_rounded"), 12, 0xFFFFFFFF,
+                                                         painter.device()->devicePixelRatioF());
+        if (!check.isNull())
+            painter.drawImage(QRectF(2, 2, 12, 12), check);
+    }
+
+private:
+    QRgb primary_;
+};
+
+}  // namespace
+
+// The button list --------------------------------------------------------------------------
+
+QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
+    QList<QWidget*> buttons;
+    const bool recording = recordingSession && recordingSession->recording();
+    const bool noContact = !contactPointer.has_value();
+    const series::Theme theme = series::Theme::of(this);
+    const QRgb primary = theme.colorScheme.primary;
+    QPointer<EditorScreenState> guard(this);
+    // Actions run on the editor while it is shown.
+    auto act = [guard](void (EditorScreenState::*method)()) -> std::function<void()> {
+        return [guard, method] {
+            if (guard && guard->mounted())
+                (guard.data()->*method)();
+        };
+    };
+
+    if (recording)
+        buttons << headerButton(new HeaderGlyph(QStringLiteral("bookmark-add")), QStringLiteral("ここ重要"),
+                                act(&EditorScreenState::bookmarkRecording));
+
+    std::function<void()> undo, redo;
+    if (!undoStack.isEmpty() && !busy)
+        undo = [guard] {
+            if (guard && guard->mounted())
+                guard->history(true);
+        };
+    if (!redoStack.isEmpty() && !busy)
+        redo = [guard] {
+            if (guard && guard->mounted())
+                guard->history(false);
+        };
+    buttons << keyed(this, QStringLiteral("header-undo"),
+                     headerButton(new NotesIcon(QStringLiteral("undo")), QStringLiteral("取り消す"), undo));
+    buttons << keyed(this, QStringLiteral("header-redo"),
+                     headerButton(new NotesIcon(QStringLiteral("redo")), QStringLiteral("やり直す"), redo));
+
+    // The study timer panel comes with the study tools; until then the button has no action.
+    buttons << keyed(this, kStudyTimerKey,
+                     headerButton(new NotesIcon(QStringLiteral("timer")), QStringLiteral("学習タイマー"), {}));
+
+    buttons << keyed(this, QStringLiteral("header-page-layout"),
+                     headerButton(new PageLayoutIcon(twoColumns),
+                                  PageLayoutIcon::buttonLabel(twoColumns),
+                                  act(&EditorScreenState::togglePageColumns)));
+
+    std::function<void()> search;
+    if (screen().onTogglePageSearch)
+        search = [guard] {
+            if (!guard || !guard->mounted())
+                return;
+            const QPointer<QWidget> button = guard->chromeKeys.value(kPageSearchKey);
+            if (button && guard->screen().onPageSearchAnchor && button->isVisible() && !button->size().isEmpty()) {
+                QWidget* root = button->window();
+                guard->screen().onPageSearchAnchor(QRectF(button->mapTo(root, QPoint()), QSizeF(button->size())));
+            }
+            if (guard && guard->screen().onTogglePageSearch)
+                guard->screen().onTogglePageSearch();
+        };
+    buttons << keyed(this, kPageSearchKey,
+                     headerButton(new HeaderGlyph(QStringLiteral("search")), QStringLiteral("ページを検索"), search));
+
+    // The automatic conversion settings come with handwriting conversion; no action yet.
+    const bool converting = autoHandwriting && autoHandwriting->enabled();
+    const QRgb foreground = GlassForeground::foregroundFor(GlassForeground::darkBackdropOf(this));
+    buttons << keyed(this, kHandwritingKey,
+                     headerButton(inputToggleIcon(converting, foreground,
+                                                  new series::SeriesIcon(QStringLiteral("pen"))),
+                                  QStringLiteral("手書きを文字に変換"), {},
+                                  converting ? std::optional<QRgb>(primary) : std::nullopt));
+
+    const bool switchable = !busy && noContact;
+    buttons << directInputToggle(NotesAppearance::instance().scribbleErase, new HeaderGlyph(QStringLiteral("gesture")),
+                                 QStringLiteral("scribble-erase-toggle"), QStringLiteral("なぐり書きで消去"),
+                                 switchable ? act(&EditorScreenState::toggleScribbleErase) : std::function<void()>());
+    buttons << directInputToggle(audioReview, new HeaderGlyph(QStringLiteral("hearing")),
+                                 QStringLiteral("audio-review-toggle"), QStringLiteral("筆跡と録音時間の連携"),
+                                 switchable && !recording ? act(&EditorScreenState::toggleAudioReview)
+                                                          : std::function<void()>());
+    buttons << directInputToggle(stylusOnly(), new NotesIcon(QStringLiteral("stylus-only")),
+                                 QStringLiteral("stylus-only-toggle"), QStringLiteral("ペンのみ入力"),
+                                 switchable ? act(&EditorScreenState::toggleStylusOnly) : std::function<void()>());
+
+    buttons << keyed(this, phone ? QStringLiteral("phone-tools-toggle") : QStringLiteral("tablet-hide-tools"),
+                     headerButton(inputToggleIcon(false, theme.colorScheme.onSurface,
+                                                  new series::SeriesGlyph(QStringLiteral("visibility_outlined"))),
+                                  QStringLiteral("ツールを隠す"), act(&EditorScreenState::toggleReadingMode),
+                                  theme.colorScheme.onSurface));
+
+    if (!note()->autoSave) {
+        std::function<void()> save;
+        if (!busy && !manualSaving)
+            save = [guard] {
+                if (guard && guard->mounted())
+                    (void)guard->manualSave();
+            };
+        GlassButton* button = headerButton(manualSaveIcon(), QStringLiteral("端末に保存"), save);
+        button->setObjectName(QStringLiteral("header-save"));
+        chromeKeys.insert(QStringLiteral("header-save"), button);
+        if (savedMark) {
+            // The badge 5 px above and 6 px right of the icon box's top right corner.
+            auto* badge = new SaveConfirmedBadge(primary, button);
+            const int boxLeft = (kButtonBox - 28) / 2;
+            badge->move(boxLeft + 28 + 6 - badge->width(), boxLeft - 5);
+            badge->raise();
+        }
+        buttons << button;
+    }
+
+    // The export format panel comes with export; no action yet.
+    buttons << keyed(this, kExportKey,
+                     headerButton(new NotesIcon(QStringLiteral("download-format")), QStringLiteral("ダウンロード"), {}));
+
+    // The note settings menu comes with its own panel; its button has no action yet.
+    buttons << keyed(this, QStringLiteral("note-settings"),
+                     headerButton(new NotesIcon(QStringLiteral("note-controls")), QStringLiteral("ノート設定"), {}));
+    return buttons;
+}
+
+QWidget* EditorScreenState::manualSaveIcon() {
+    auto* icon = new ManualSaveIcon(manualSaving);
+    return icon;
+}
+
+QWidget* EditorScreenState::directInputToggle(bool on, QWidget* icon, const QString& key, const QString& label,
+                                              std::function<void()> action) {
+    const QRgb foreground = GlassForeground::foregroundFor(GlassForeground::darkBackdropOf(this));
+    const QRgb primary = series::Theme::of(this).colorScheme.primary;
+    GlassButton* button = headerButton(inputToggleIcon(on, foreground, icon), label, std::move(action),
+                                       on ? primary : foreground);
+    // One switch for assistive technology; no tooltip of its own.
+    button->setToolTip(QString());
+    button->setProperty(series::SeriesAccessibleButton::checkedProperty, on);
+    return keyed(this, key, button);
+}
+
+// The bars ---------------------------------------------------------------------------------
+
+ScrollOffsets* EditorScreenState::scrollOffsets() {
+    if (!toolbarScrollOffsets)
+        toolbarScrollOffsets = new ScrollOffsets(this);
+    return toolbarScrollOffsets;
+}
+
+QWidget* EditorScreenState::tabletActionBar(QWidget* parent, const series::SeriesMedia& media) {
+    TabletEditorActionBar::Values values;
+    values.readingMode = !editing;
+    values.width = headerWidth(media);
+    QPointer<EditorScreenState> guard(this);
+    values.onLeaveReading = [guard] {
+        if (guard && guard->mounted())
+            guard->toggleReadingMode();
+    };
+    values.actions = editorActionButtons(false);
+    TabletEditorActionBar* bar = tabletBar;
+    if (bar && bar->parentWidget() == parent) {
+        bar->setValues(std::move(values));
+    } else {
+        bar = new TabletEditorActionBar(std::move(values), scrollOffsets(), parent);
+        tabletBar = bar;
+        // At the top right: safe top + 1 from the top, safe right + 1 from the right.
+        const QMarginsF safe = deviceSafeInsets(SafeAreaMetrics::fromMedia(media));
+        const QSize size = bar->sizeHint();
+        const double screenWidth = media.size.width() > 0 ? media.size.width() : (parent ? parent->width() : 0);
+        bar->setGeometry(int(std::round(screenWidth - safe.right() - 1 - size.width())), int(std::round(safe.top() + 1)),
+                         size.width(), size.height());
+        bar->show();
+    }
+    return bar;
+}
+
+QWidget* EditorScreenState::phoneActions(QWidget* parent) {
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("phone-actions"));
+    row->setAttribute(Qt::WA_TranslucentBackground);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (QWidget* button : editorActionButtons(true))
+        layout->addWidget(button, 0, Qt::AlignVCenter);
+    row->setFixedHeight(kButtonBox);
+    row->setFixedWidth(layout->sizeHint().width());
+    return row;
+}
+
+double EditorScreenState::headerWidth(const series::SeriesMedia& media) const {
+    const QSizeF screen = media.size;
+    double width;
+    if (series::notesPhone(screen)) {
+        width = 168;
+    } else if (!editing) {
+        width = 60;
+    } else {
+        const bool recording = recordingSession && recordingSession->recording();
+        width = (11 + (recording ? 1 : 0) + (note()->autoSave ? 0 : 1)) * 48 + 16;
+    }
+    // The room of the header's left group: the back button, and the split button on a wide
+    // screen that offers it.
+    const double reserve = screen_.onChooseSplit && screen.width() >= kRailOpenMinWidth ? 144 : 96;
+    return std::min(width, std::max(screen.width() - 20 - reserve, 48.0));
+}
+
+// Tool notices -----------------------------------------------------------------------------
+
+QList<QRectF> EditorScreenState::toolNoticeObstacles() const {
+    QList<QRectF> obstacles;
+    series::SeriesOverlay* overlay = series::SeriesOverlay::root(this);
+    QWidget* host = overlay ? overlay->host() : window();
+    // A control that is not laid out, or has no size yet, adds nothing.
+    auto bounds = [&](const QString& key) {
+        const QPointer<QWidget> control = chromeKeys.value(key);
+        if (!control || !host || !control->isVisible() || control->size().isEmpty() || !host->isAncestorOf(control))
+            return;
+        obstacles << QRectF(control->mapTo(host, QPoint()), QSizeF(control->size()));
+    };
+    bounds(kHeaderKey);
+    const bool writingTool =
+        tool == Tool::pen || tool == Tool::marker || tool == Tool::cover || tool == Tool::line || tool == Tool::eraser;
+    if (!editedText && writingTool)
+        bounds(kPenDockKey);
+    return obstacles;
+}
+
+// Switches ---------------------------------------------------------------------------------
+
+void EditorScreenState::toggleScribbleErase() {
+    NotesAppearance& appearance = NotesAppearance::instance();
+    appearance.scribbleErase = !appearance.scribbleErase;
+    const bool on = appearance.scribbleErase;
+    (void)appearance.update();
+    showToolStateNotice(this, QStringLiteral("なぐり書きで消去"), on, toolNoticeObstacles());
+}
+
+void EditorScreenState::toggleAudioReview() {
+    const bool recording = recordingSession && recordingSession->recording();
+    if (recording || busy || contactPointer)
+        return;
+    // Without recordings there is nothing to play: the mode stays off.
+    if (!audioReview && note()->recordings.isEmpty()) {
+        notice(kAudioReviewNeedsRecording);
+        return;
+    }
+    setState([this] { audioReview = !audioReview; });
+    showToolStateNotice(this, QStringLiteral("筆跡と録音時間の連携"), audioReview, toolNoticeObstacles());
+}
+
+void EditorScreenState::toggleStylusOnly() {
+    const bool on = !stylusOnly();
+    setState([&] { setStylusOnly(on); });
+    (void)NotesAppearance::instance().update();
+    if (mounted())
+        showToolStateNotice(this, QStringLiteral("ペンのみ入力"), on, toolNoticeObstacles());
+}
+
+void EditorScreenState::togglePageColumns() {
+    if (busy || contactPointer || crossPagePointer || editedText)
+        return;
+    stopScroll();
+    setState([this] {
+        twoColumns = !twoColumns;
+        viewTransform->setValue(QTransform());
+    });
+}
+
+void EditorScreenState::bookmarkRecording() {
+    if (recordingSession && recordingSession->bookmark())
+        notice(kBookmarkNotice);
+}
+
+// Reading mode -----------------------------------------------------------------------------
+
+void EditorScreenState::toggleReadingMode() {
+    if (contactPointer || aidContactActive() || !aidTouches.isEmpty())
+        return;
+    if (editing) {
+        toolBeforeReading = tool;
+        chooseTool(Tool::hand);
+        finishInlineComment(false);
+        setState([this] {
+            editing = false;
+            railOpen = false;
+            closePageActions();
+            closeZoomPane();
+            closeAudioReview();
+            deselectAid();
+        });
+        return;
+    }
+    setState([this] { editing = true; });
+    chooseTool(toolBeforeReading.value_or(Tool::hand));
+}
 
 }  // namespace notes

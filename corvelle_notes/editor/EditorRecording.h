@@ -43,6 +43,9 @@ public:
     // The running recording's id and elapsed milliseconds; none when not recording.
     virtual std::optional<QString> recordingId() const = 0;
     virtual std::optional<qint64> elapsedMs() const = 0;
+    // While recording and below the bookmark limit, a bookmark "ここ重要" at the current
+    // page and moment; true only when one was added.
+    virtual bool bookmark() { return false; }
     virtual void visitPage(const QString& pageId) = 0;
     virtual void playInk(const Ink& ink) = 0;
     virtual void playReference(const QString& audioId, qint64 milliseconds) = 0;

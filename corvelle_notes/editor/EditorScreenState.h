@@ -429,8 +429,17 @@ public:
     // (end of the chrome overlay)
 
     // Toolbar (EditorToolbar.cpp) -----------------------------------------------------------
-    // The footer toolbar, a child of `parent`.
+    // The footer toolbar, a child of `parent` (a FooterToolbar): it asks for 632 x 52
+    // (48 high on a phone) and takes less width by scrolling its cells.
     QWidget* toolbar(QWidget* parent);
+    // The x of the current tool's cell in the toolbar: the marker, cover and eraser count
+    // as the pen; 48 x the cell of pen, text, select or hand, plus 2; -46 for any other.
+    double toolbarIndicatorOffset() const;
+    // Right to left for a left writing hand, else left to right.
+    Qt::LayoutDirection writingDirection() const;
+    // The tool of the toolbar's pen cell: the marker or cover for those pen kinds, else
+    // the pen.
+    Tool penCellTool() const;
     // (end of the toolbar)
 
     // Action buttons and header (EditorHeader.cpp) -------------------------------------------
@@ -439,6 +448,37 @@ public:
     // The phone's row of action buttons, a child of `parent`.
     QWidget* phoneActions(QWidget* parent);
     double headerWidth(const series::SeriesMedia& media) const;
+    // The keys (in chromeKeys) of the header row, the pen dock's body and the header's
+    // buttons that anchor popovers.
+    static inline const QString kHeaderKey = QStringLiteral("header");
+    static inline const QString kPenDockKey = QStringLiteral("pen-dock");
+    static inline const QString kStudyTimerKey = QStringLiteral("study-timer");
+    static inline const QString kPageSearchKey = QStringLiteral("page-search");
+    static inline const QString kHandwritingKey = QStringLiteral("handwriting");
+    static inline const QString kExportKey = QStringLiteral("export");
+    static inline const QString kBookmarkNotice = QStringLiteral("重要な箇所を記録しました。");
+    static inline const QString kAudioReviewNeedsRecording =
+        QStringLiteral("録音しながら書いた筆跡から、録音を再生できます。先に録音を追加してください。");
+    // The header's buttons in order, made anew (the caller takes them); `phone` for the
+    // phone's header row.
+    QList<QWidget*> editorActionButtons(bool phone = false);
+    // The save button's 28 x 28 icon: a spinner while saving, else a save icon, with the
+    // check badge while the last manual save is confirmed.
+    QWidget* manualSaveIcon();
+    // A switch button of the header: the glyph with a slash while off; enabled with an action.
+    QWidget* directInputToggle(bool on, QWidget* icon, const QString& key, const QString& label,
+                               std::function<void()> action);
+    // Where tool notices must not go, in the root overlay's coordinates: the header row
+    // and, while a writing tool is chosen and no text box is edited, the pen dock's body.
+    QList<QRectF> toolNoticeObstacles() const;
+    void toggleScribbleErase();
+    void toggleAudioReview();
+    // The pen-only input switch: flips it, stores the preferences, tells the new state.
+    void toggleStylusOnly();
+    // One column of pages or two (refused while busy, during a contact or text editing).
+    void togglePageColumns();
+    // "ここ重要": a bookmark in the running recording; tells so only when one was added.
+    void bookmarkRecording();
     // (end of the action buttons and header)
 
     // Tool popovers (EditorToolBubble.cpp) ----------------------------------------------------
@@ -694,9 +734,21 @@ public:
     // (end of the chrome overlay state)
 
     // Toolbar state ----------------------------------------------------------------------------
+    // The page creation sheet that the toolbar's add-page cell opens; the application
+    // installs it once page creation exists. Without one the cell has no action.
+    static inline std::function<void(EditorScreenState&)> pageCreationSheet;
     // (end of the toolbar state)
 
     // Header state -----------------------------------------------------------------------------
+    // The tool chosen when reading mode began (restored when it ends).
+    std::optional<Tool> toolBeforeReading;
+    // The kept scroll offsets of the header rows ("tablet-header-tool-scroll",
+    // "phone-header-tool-scroll"); made on first use.
+    QPointer<class ScrollOffsets> toolbarScrollOffsets;
+    class ScrollOffsets* scrollOffsets();
+    // The tablet action bar last built; built again for the same parent, it is updated in
+    // place so that its width animates.
+    QPointer<class TabletEditorActionBar> tabletBar;
     // (end of the header state)
 
     // Tool popover state -----------------------------------------------------------------------

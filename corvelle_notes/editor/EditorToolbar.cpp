@@ -1,9 +1,34 @@
-// The footer toolbar of the editor.
+// The footer toolbar of the editor and the tool cell it marks.
 
 #include "editor/EditorScreenState.h"
+#include "editor/FooterToolTrack.h"
+#include "editor/FooterToolbar.h"
 
 namespace notes {
 
-QWidget* EditorScreenState::toolbar(QWidget*) { return nullptr; }
+QWidget* EditorScreenState::toolbar(QWidget* parent) { return new FooterToolbar(*this, parent); }
+
+double EditorScreenState::toolbarIndicatorOffset() const {
+    Tool shown = tool;
+    if (shown == Tool::marker || shown == Tool::cover || shown == Tool::eraser)
+        shown = Tool::pen;
+    static constexpr Tool kCells[] = {Tool::pen, Tool::text, Tool::select, Tool::hand};
+    for (int i = 0; i < 4; ++i)
+        if (kCells[i] == shown)
+            return i * FooterToolTrack::kCell + 2;
+    return -46;
+}
+
+Qt::LayoutDirection EditorScreenState::writingDirection() const {
+    return leftWritingHand() ? Qt::RightToLeft : Qt::LeftToRight;
+}
+
+Tool EditorScreenState::penCellTool() const {
+    if (penKind == QLatin1String("marker"))
+        return Tool::marker;
+    if (penKind == QLatin1String("cover"))
+        return Tool::cover;
+    return Tool::pen;
+}
 
 }  // namespace notes

@@ -27,6 +27,8 @@ QString toolName(Tool tool) {
     return {};
 }
 
+QString toolText(Tool tool) { return QStringLiteral("Tool.") + toolName(tool); }
+
 std::optional<Tool> toolFromName(const QString& name) {
     for (const auto& [value, text] : kNames)
         if (name == QLatin1String(text))

@@ -11,6 +11,8 @@ enum class Tool { pen, marker, cover, line, eraser, select, hand, sticky, text, 
 
 // The tool's name as the preferences and the pen dock store it ("pen", "marker", ...).
 QString toolName(Tool tool);
+// The tool's text form: "Tool." followed by its name ("Tool.pen").
+QString toolText(Tool tool);
 // The tool of a stored name; none for an unknown name.
 std::optional<Tool> toolFromName(const QString& name);
 

@@ -45,6 +45,11 @@ public:
         const ButtonBehaviour* behaviour = behaviourOf(widget());
         s.disabled = !(behaviour && behaviour->enabled && behaviour->enabled());
         s.focusable = false;
+        // A switch: checkable, checked by its on state.
+        if (const QVariant on = widget()->property(SeriesAccessibleButton::checkedProperty); on.isValid()) {
+            s.checkable = true;
+            s.checked = on.toBool();
+        }
         return s;
     }
     int childCount() const override { return 0; }

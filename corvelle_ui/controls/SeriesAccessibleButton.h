@@ -13,6 +13,9 @@ namespace series {
 
 class SeriesAccessibleButton {
 public:
+    // A bool property that makes the button a switch (checkable, checked while true).
+    static constexpr const char* checkedProperty = "seriesChecked";
+
     // Makes `widget` one accessible button. `press` runs on the press action; `enabled`
     // tells whether it has an action now.
     static void attach(QWidget* widget, std::function<bool()> enabled, std::function<void()> press);

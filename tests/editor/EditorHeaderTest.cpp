@@ -1,0 +1,389 @@
+// The editor's header: its width, its buttons, the input switches with their notices,
+// the recording bookmark, reading mode and the tablet action bar.
+
+#include "EditorInputFixture.h"
+
+#include "corvelle_ui/controls/SeriesAccessibleButton.h"
+#include "corvelle_ui/motion/SeriesMotion.h"
+#include "design/GlassButton.h"
+#include "corvelle_ui/support/ManualAnimationDriver.h"
+#include "design/ToolStateNotice.h"
+#include "editor/EditorRecording.h"
+#include "editor/TabletEditorActionBar.h"
+#include "model/NoteText.h"
+
+#include <QFile>
+
+namespace notes::testing {
+namespace {
+
+// A session whose recording flag and bookmark answer the test sets.
+class FakeRecording final : public EditorRecording {
+public:
+    bool recording() const override { return recordingNow; }
+    bool bookmark() override {
+        ++bookmarkCalls;
+        return bookmarkAdds;
+    }
+    std::optional<QString> recordingId() const override { return std::nullopt; }
+    std::optional<qint64> elapsedMs() const override { return std::nullopt; }
+    void visitPage(const QString&) override {}
+    void playInk(const Ink&) override {}
+    void playReference(const QString&, qint64) override {}
+    QFuture<bool> finish() override { return QtFuture::makeReadyFuture(true); }
+    void dispose() override {}
+
+    bool recordingNow = false;
+    bool bookmarkAdds = true;
+    int bookmarkCalls = 0;
+};
+
+class EditorHeaderTest : public EditorInputFixture {
+protected:
+    void SetUp() override {
+        EditorInputFixture::SetUp();
+        NotesAppearance::instance().setSupportFolder(folder.path());
+    }
+    void TearDown() override {
+        testing_support::waitFor(NotesAppearance::instance().whenIdle());
+        buttons.reset();
+        EditorInputFixture::TearDown();
+        NotesAppearance::instance().setSupportFolder(QString());
+        series::SeriesMotion::setReduced(false);
+    }
+
+    // An editor over the window with the given screen callbacks (a split callback when
+    // asked) and, when given, a fake recording session.
+    EditorScreenState& openWith(NotebookPtr note, bool split, FakeRecording** session = nullptr) {
+        if (session)
+            EditorRecording::setFactory([session](const NotebookPtr&, Library*, EditorRecording::Callbacks) {
+                auto made = std::make_unique<FakeRecording>();
+                *session = made.get();
+                return made;
+            });
+        EditorScreen screen{.notebook = note, .library = library.get()};
+        if (split)
+            screen.onChooseSplit = [] {};
+        lastNote = note;
+        editors.push_back(std::make_unique<EditorScreenState>(std::move(screen), window.get()));
+        EditorRecording::setFactory({});
+        EditorScreenState& state = *editors.back();
+        state.setGeometry(window->rect());
+        state.show();
+        state.setState();
+        return state;
+    }
+
+    // The header's buttons, held by a widget of the test; found by their label.
+    QList<GlassButton*> headerButtons(EditorScreenState& editor, bool phone = false) {
+        buttons = std::make_unique<QWidget>();
+        QList<GlassButton*> found;
+        for (QWidget* button : editor.editorActionButtons(phone)) {
+            button->setParent(buttons.get());
+            if (auto* glass = qobject_cast<GlassButton*>(button))
+                found << glass;
+        }
+        return found;
+    }
+    GlassButton* button(EditorScreenState& editor, const QString& label) {
+        for (GlassButton* each : headerButtons(editor))
+            if (each->options().label == label)
+                return each;
+        return nullptr;
+    }
+    QStringList labels(EditorScreenState& editor, bool phone = false) {
+        QStringList out;
+        for (GlassButton* each : headerButtons(editor, phone))
+            out << each->options().label;
+        return out;
+    }
+
+    static series::SeriesMedia media(double width, double height) {
+        series::SeriesMedia m;
+        m.size = QSizeF(width, height);
+        return m;
+    }
+
+    std::unique_ptr<QWidget> buttons;
+};
+
+TEST_F(EditorHeaderTest, HeaderWidthFollowsTheScreenTheSplitRecordingAndSaving) {
+    const NotebookPtr note = blankNotebook();
+    EditorScreenState& split = openWith(note, true);
+    // 11 buttons of 48 and 16: 544, cut to the room beside the left group.
+    EXPECT_EQ(split.headerWidth(media(700, 900)), 536);  // 700 - 20 - 144
+    EXPECT_EQ(split.headerWidth(media(640, 900)), 524);  // below 650 the reserve is 96
+    EXPECT_EQ(split.headerWidth(media(1280, 800)), 544);
+    // A phone: 168, and never below 48 however narrow.
+    EXPECT_EQ(split.headerWidth(media(390, 844)), 168);
+    EXPECT_EQ(split.headerWidth(media(100, 844)), 48);
+    EXPECT_EQ(split.headerWidth(media(0, 844)), 48);
+    EXPECT_EQ(split.headerWidth(media(620, 620)), 504);
+
+    // Auto-save off adds the save button: 48 more.
+    note->autoSave = false;
+    EXPECT_EQ(split.headerWidth(media(1280, 800)), 592);
+    note->autoSave = true;
+
+    // Reading mode on a tablet: 60; a phone keeps 168.
+    split.toggleReadingMode();
+    ASSERT_FALSE(split.editing);
+    EXPECT_EQ(split.headerWidth(media(1280, 800)), 60);
+    EXPECT_EQ(split.headerWidth(media(390, 844)), 168);
+}
+
+TEST_F(EditorHeaderTest, RecordingAddsTheBookmarkFirstWidensTheHeaderAndLocksAudioReview) {
+    FakeRecording* session = nullptr;
+    EditorScreenState& editor = openWith(blankNotebook(), false, &session);
+    ASSERT_TRUE(session);
+    const double idle = editor.headerWidth(media(1280, 800));
+    EXPECT_FALSE(labels(editor).contains(QStringLiteral("ここ重要")));
+    ASSERT_TRUE(button(editor, QStringLiteral("筆跡と録音時間の連携"))->options().onPressed);
+
+    session->recordingNow = true;
+    EXPECT_EQ(editor.headerWidth(media(1280, 800)), idle + 48);
+    EXPECT_EQ(labels(editor).first(), QStringLiteral("ここ重要"));
+    EXPECT_FALSE(button(editor, QStringLiteral("筆跡と録音時間の連携"))->options().onPressed);
+}
+
+TEST_F(EditorHeaderTest, TheBookmarkNoticeShowsOnlyWhenABookmarkWasAdded) {
+    FakeRecording* session = nullptr;
+    EditorScreenState& editor = openWith(blankNotebook(), false, &session);
+    session->recordingNow = true;
+
+    // The session added nothing (its limit reached, or it stopped meanwhile): no notice.
+    session->bookmarkAdds = false;
+    button(editor, QStringLiteral("ここ重要"))->options().onPressed();
+    EXPECT_EQ(session->bookmarkCalls, 1);
+    EXPECT_FALSE(notices().contains(EditorScreenState::kBookmarkNotice));
+
+    session->bookmarkAdds = true;
+    button(editor, QStringLiteral("ここ重要"))->options().onPressed();
+    EXPECT_EQ(session->bookmarkCalls, 2);
+    EXPECT_TRUE(notices().contains(EditorScreenState::kBookmarkNotice));
+}
+
+TEST_F(EditorHeaderTest, TheButtonsFollowTheStateOfTheEditor) {
+    const NotebookPtr note = blankNotebook();
+    EditorScreenState& editor = openWith(note, false);
+
+    // Auto-save on: no save button; off: the save button before the download button.
+    EXPECT_FALSE(labels(editor).contains(QStringLiteral("端末に保存")));
+    note->autoSave = false;
+    const QStringList withSave = labels(editor);
+    ASSERT_TRUE(withSave.contains(QStringLiteral("端末に保存")));
+    EXPECT_EQ(withSave.indexOf(QStringLiteral("端末に保存")) + 1, withSave.indexOf(QStringLiteral("ダウンロード")));
+    note->autoSave = true;
+
+    // Undo and redo need entries, and not busy.
+    EXPECT_FALSE(button(editor, QStringLiteral("取り消す"))->options().onPressed);
+    EXPECT_FALSE(button(editor, QStringLiteral("やり直す"))->options().onPressed);
+    stroke(Kind::Stylus, line(QPointF(100, 100), QPointF(300, 120)), 1000);
+    ASSERT_FALSE(editor.undoStack.isEmpty());
+    GlassButton* undo = button(editor, QStringLiteral("取り消す"));
+    ASSERT_TRUE(undo->options().onPressed);
+    editor.busy = true;
+    EXPECT_FALSE(button(editor, QStringLiteral("取り消す"))->options().onPressed);
+    editor.busy = false;
+    button(editor, QStringLiteral("取り消す"))->options().onPressed();
+    EXPECT_TRUE(page()->ink.isEmpty());
+    EXPECT_TRUE(button(editor, QStringLiteral("やり直す"))->options().onPressed);
+
+    // The order of the tablet list, and the phone's key of the hide-tools button.
+    EXPECT_EQ(labels(editor), (QStringList{QStringLiteral("取り消す"), QStringLiteral("やり直す"),
+                                           QStringLiteral("学習タイマー"), QStringLiteral("ページを2列で表示"),
+                                           QStringLiteral("ページを検索"), QStringLiteral("手書きを文字に変換"),
+                                           QStringLiteral("なぐり書きで消去"), QStringLiteral("筆跡と録音時間の連携"),
+                                           QStringLiteral("ペンのみ入力"), QStringLiteral("ツールを隠す"),
+                                           QStringLiteral("ダウンロード"), QStringLiteral("ノート設定")}));
+    EXPECT_EQ(button(editor, QStringLiteral("ツールを隠す"))->objectName(), QStringLiteral("tablet-hide-tools"));
+    bool phoneKey = false;
+    for (GlassButton* each : headerButtons(editor, true))
+        phoneKey |= each->objectName() == QStringLiteral("phone-tools-toggle");
+    EXPECT_TRUE(phoneKey);
+
+    // The switches are disabled during a contact; the page layout button names the other layout.
+    editor.contactPointer = 7;
+    EXPECT_FALSE(button(editor, QStringLiteral("ペンのみ入力"))->options().onPressed);
+    EXPECT_FALSE(button(editor, QStringLiteral("なぐり書きで消去"))->options().onPressed);
+    editor.contactPointer.reset();
+    button(editor, QStringLiteral("ページを2列で表示"))->options().onPressed();
+    EXPECT_TRUE(editor.twoColumns);
+    EXPECT_TRUE(labels(editor).contains(QStringLiteral("ページを1列で表示")));
+}
+
+TEST_F(EditorHeaderTest, TheStylusOnlySwitchWritesThePreferenceAndTellsItsState) {
+    EditorScreenState& editor = openWith(blankNotebook(), false);
+    ASSERT_FALSE(editor.stylusOnly());
+    GlassButton* toggle = button(editor, QStringLiteral("ペンのみ入力"));
+    ASSERT_TRUE(toggle);
+    EXPECT_EQ(toggle->objectName(), QStringLiteral("stylus-only-toggle"));
+    EXPECT_EQ(toggle->property(series::SeriesAccessibleButton::checkedProperty), QVariant(false));
+    EXPECT_TRUE(toggle->toolTip().isEmpty());
+
+    toggle->options().onPressed();
+    EXPECT_TRUE(editor.stylusOnly());
+    ASSERT_TRUE(ToolStateNotice::current());
+    EXPECT_EQ(ToolStateNotice::current()->text(), QStringLiteral("ペンのみ入力  オン"));
+    testing_support::waitFor(NotesAppearance::instance().whenIdle());
+    QFile file(NotesAppearance::instance().filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    EXPECT_TRUE(saved.contains("\"stylusOnly\":true")) << saved.toStdString();
+    EXPECT_EQ(button(editor, QStringLiteral("ペンのみ入力"))->property(series::SeriesAccessibleButton::checkedProperty),
+              QVariant(true));
+
+    // Off again also leaves the stylus palm rejection.
+    NotesAppearance::instance().palmRejection = QStringLiteral("stylus");
+    button(editor, QStringLiteral("ペンのみ入力"))->options().onPressed();
+    EXPECT_FALSE(editor.stylusOnly());
+    EXPECT_EQ(NotesAppearance::instance().palmRejection, QStringLiteral("standard"));
+    EXPECT_EQ(ToolStateNotice::current()->text(), QStringLiteral("ペンのみ入力  オフ"));
+}
+
+TEST_F(EditorHeaderTest, ScribbleEraseFlipsThePreferenceWithANotice) {
+    EditorScreenState& editor = openWith(blankNotebook(), false);
+    const bool before = NotesAppearance::instance().scribbleErase;
+    editor.toggleScribbleErase();
+    EXPECT_EQ(NotesAppearance::instance().scribbleErase, !before);
+    ASSERT_TRUE(ToolStateNotice::current());
+    EXPECT_EQ(ToolStateNotice::current()->text(),
+              QStringLiteral("なぐり書きで消去  ") + (before ? QStringLiteral("オフ") : QStringLiteral("オン")));
+}
+
+TEST_F(EditorHeaderTest, AudioReviewNeedsARecordingToTurnOnButAlwaysTurnsOff) {
+    const NotebookPtr note = blankNotebook();
+    EditorScreenState& editor = openWith(note, false);
+    editor.toggleAudioReview();
+    EXPECT_FALSE(editor.audioReview);
+    EXPECT_TRUE(notices().contains(EditorScreenState::kAudioReviewNeedsRecording));
+
+    note->recordings << JsonMap();
+    editor.toggleAudioReview();
+    EXPECT_TRUE(editor.audioReview);
+    EXPECT_EQ(ToolStateNotice::current()->text(), QStringLiteral("筆跡と録音時間の連携  オン"));
+
+    // Off is allowed without recordings, and says nothing of them.
+    note->recordings.clear();
+    const qsizetype shown = notices().count(EditorScreenState::kAudioReviewNeedsRecording);
+    editor.toggleAudioReview();
+    EXPECT_FALSE(editor.audioReview);
+    EXPECT_EQ(notices().count(EditorScreenState::kAudioReviewNeedsRecording), shown);
+
+    // Busy or a contact: nothing happens.
+    note->recordings << JsonMap();
+    editor.busy = true;
+    editor.toggleAudioReview();
+    EXPECT_FALSE(editor.audioReview);
+    editor.busy = false;
+    editor.contactPointer = 3;
+    editor.toggleAudioReview();
+    EXPECT_FALSE(editor.audioReview);
+}
+
+TEST_F(EditorHeaderTest, ReadingModeRestoresTheToolAndIgnoresATapDuringAContact) {
+    EditorScreenState& editor = openWith(blankNotebook(), false);
+    editor.chooseTool(Tool::select);
+    editor.audioReview = true;
+    editor.zoomPaneOpen = true;
+    ASSERT_EQ(editor.tool, Tool::select);
+
+    editor.toggleReadingMode();
+    EXPECT_FALSE(editor.editing);
+    EXPECT_EQ(editor.tool, Tool::hand);
+    EXPECT_FALSE(editor.railOpen);
+    EXPECT_FALSE(editor.audioReview);
+    EXPECT_FALSE(editor.zoomPaneOpen);
+    // Tools cannot be chosen while reading.
+    editor.chooseTool(Tool::pen);
+    EXPECT_EQ(editor.tool, Tool::hand);
+
+    // A contact at the time of the tap leaves the mode as it is.
+    editor.contactPointer = 5;
+    editor.toggleReadingMode();
+    EXPECT_FALSE(editor.editing);
+    editor.contactPointer.reset();
+
+    editor.toggleReadingMode();
+    EXPECT_TRUE(editor.editing);
+    EXPECT_EQ(editor.tool, Tool::select);
+    EXPECT_FALSE(editor.railOpen);  // the rail stays closed
+}
+
+TEST_F(EditorHeaderTest, ToolNoticesKeepClearOfTheHeaderAndOfThePenDockWhileWriting) {
+    EditorScreenState& editor = openWith(blankNotebook(), false);
+    auto* header = new QWidget(window.get());
+    header->setGeometry(10, 8, 300, 48);
+    header->show();
+    auto* dock = new QWidget(window.get());
+    dock->setGeometry(400, 60, 200, 60);
+    dock->show();
+    auto* unsized = new QWidget(window.get());
+    editor.chromeKeys.insert(EditorScreenState::kHeaderKey, header);
+    editor.chromeKeys.insert(EditorScreenState::kPenDockKey, dock);
+    editor.tool = Tool::pen;
+    EXPECT_EQ(editor.toolNoticeObstacles(), (QList<QRectF>{QRectF(10, 8, 300, 48), QRectF(400, 60, 200, 60)}));
+
+    // Not a writing tool, or a text box being edited: the header only.
+    editor.tool = Tool::hand;
+    EXPECT_EQ(editor.toolNoticeObstacles(), (QList<QRectF>{QRectF(10, 8, 300, 48)}));
+    editor.tool = Tool::eraser;
+    editor.editedText = std::make_shared<NoteText>(QStringLiteral("a"), 0xFF000000, 10, 10);
+    EXPECT_EQ(editor.toolNoticeObstacles(), (QList<QRectF>{QRectF(10, 8, 300, 48)}));
+    editor.editedText.reset();
+
+    // A control not laid out adds nothing.
+    editor.chromeKeys.insert(EditorScreenState::kHeaderKey, unsized);
+    EXPECT_EQ(editor.toolNoticeObstacles(), (QList<QRectF>{QRectF(400, 60, 200, 60)}));
+}
+
+TEST_F(EditorHeaderTest, TheTabletBarNarrowsToTheExitButtonInReadingMode) {
+    series::SeriesMotion::setReduced(true);
+    EditorScreenState& editor = openWith(blankNotebook(), false);
+    auto* chrome = new QWidget(window.get());
+    chrome->setGeometry(window->rect());
+    chrome->show();
+    const series::SeriesMedia screen = media(1000, 700);
+    auto* bar = qobject_cast<TabletEditorActionBar*>(editor.tabletActionBar(chrome, screen));
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->objectName(), QStringLiteral("tablet-header-position"));
+    EXPECT_EQ(bar->geometry(), QRect(1000 - 1 - 544, 1, 544, 52));
+    EXPECT_TRUE(bar->actionsSlot()->isVisible());
+    EXPECT_FALSE(bar->exitSlot()->isVisible());
+    EXPECT_EQ(bar->actions().size(), 12);
+
+    editor.toggleReadingMode();
+    // Built again for the same parent: the same bar, now in reading mode.
+    EXPECT_EQ(editor.tabletActionBar(chrome, screen), bar);
+    EXPECT_TRUE(bar->readingMode());
+    EXPECT_EQ(bar->geometry(), QRect(1000 - 1 - 52, 1, 52, 52));  // the right edge kept
+    EXPECT_FALSE(bar->actionsSlot()->isVisible());
+    EXPECT_TRUE(bar->exitSlot()->isVisible());
+    EXPECT_DOUBLE_EQ(bar->exitScale(), 1.0);
+    EXPECT_EQ(bar->exitButton()->options().label, QStringLiteral("閲覧モードを終了"));
+
+    bar->exitButton()->options().onPressed();
+    EXPECT_TRUE(editor.editing);
+    EXPECT_EQ(editor.tabletActionBar(chrome, screen), bar);
+    EXPECT_EQ(bar->geometry(), QRect(1000 - 1 - 544, 1, 544, 52));
+    EXPECT_DOUBLE_EQ(bar->exitScale(), 0.8);
+}
+
+TEST_F(EditorHeaderTest, TheBarsWidthAnimatesOver280Ms) {
+    testing_support::ManualAnimationDriver driver;
+    EditorScreenState& editor = openWith(blankNotebook(), false);
+    auto* chrome = new QWidget(window.get());
+    chrome->setGeometry(window->rect());
+    const series::SeriesMedia screen = media(1000, 700);
+    auto* bar = qobject_cast<TabletEditorActionBar*>(editor.tabletActionBar(chrome, screen));
+    editor.toggleReadingMode();
+    editor.tabletActionBar(chrome, screen);
+    driver.advanceBy(140);
+    EXPECT_GT(bar->capsuleWidth(), 52);
+    EXPECT_LT(bar->capsuleWidth(), 544);
+    driver.advanceBy(160);
+    EXPECT_DOUBLE_EQ(bar->capsuleWidth(), 52);
+}
+
+}  // namespace
+}  // namespace notes::testing

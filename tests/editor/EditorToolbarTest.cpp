@@ -1,0 +1,262 @@
+// The editor's footer toolbar: its cells, the tool it marks, the scrub across the tool
+// cells, the pen cell's rule, the left hand, the add-page cell while busy and the
+// recording mark.
+
+#include "EditorInputFixture.h"
+#include "editor/EditorRecording.h"
+#include "editor/FooterToolTrack.h"
+#include "editor/FooterToolbar.h"
+
+#include "corvelle_ui/motion/SeriesHaptics.h"
+#include "corvelle_ui/support/KitTestSupport.h"
+#include "design/GlassButton.h"
+
+#include <gtest/gtest.h>
+
+namespace notes::testing {
+namespace {
+
+using series::HapticKind;
+using series::SeriesHaptics;
+using series::testing::PointerScript;
+
+class EditorToolbarTest : public EditorInputFixture {
+protected:
+    void TearDown() override {
+        EditorScreenState::pageCreationSheet = {};
+        delete bar;
+        EditorInputFixture::TearDown();
+    }
+
+    // The welcome notebook in the editor with its toolbar at the bottom of the window.
+    FooterToolbar& build() {
+        open();
+        bar = static_cast<FooterToolbar*>(editor().toolbar(window.get()));
+        const QSize size = bar->sizeHint();
+        bar->setGeometry((window->width() - size.width()) / 2, window->height() - size.height() - 1, size.width(),
+                         size.height());
+        bar->show();
+        return *bar;
+    }
+
+    FooterToolTrack& track() { return *bar->track(); }
+
+    // The centre of an item's cell in the tool group's coordinates (tool cells) or the
+    // track's (others).
+    QPointF cellCentre(int index) {
+        QWidget* item = track().items()[index];
+        return QRectF(item->geometry()).center();
+    }
+
+    testing_support::HapticsCounterReset haptics;
+    FooterToolbar* bar = nullptr;
+};
+
+TEST_F(EditorToolbarTest, ThirteenCellsInAGlassCapsule) {
+    FooterToolbar& toolbar = build();
+    EXPECT_EQ(toolbar.size(), QSize(632, 52));
+    EXPECT_EQ(track().items().size(), 13);
+    EXPECT_TRUE(toolbar.findChild<QWidget*>(QStringLiteral("footer-glass")));
+    EXPECT_TRUE(toolbar.findChild<QWidget*>(QStringLiteral("footer-tool-scroll")));
+    QStringList labels;
+    for (FooterToolButton* button : toolbar.toolButtons())
+        labels << button->accessibleName();
+    for (GlassButton* button : toolbar.actionButtons())
+        labels << button->accessibleName();
+    EXPECT_EQ(labels, (QStringList{u"ペン"_qs, u"テキスト"_qs, u"投げ縄・選択移動"_qs, u"移動・拡大"_qs,
+                                   u"直線・付箋・図形"_qs, u"書くための道具"_qs, u"オブジェクトにコメント"_qs,
+                                   u"新しいページを追加"_qs, u"写真・カメラ"_qs, u"学習用Webサイト"_qs,
+                                   u"録音・文字起こし"_qs, u"レイヤー"_qs, u"Sagebloom"_qs}));
+    // The anchors of the menus and panels the cells open.
+    for (const char* key : {"select-tool", "insert-tools", "writing-aids", "photo", "study-web", "recording", "layers"})
+        EXPECT_TRUE(editor().chromeKeys.value(QString::fromLatin1(key))) << key;
+    // The actions still to come have none: their cells are disabled, the tool cells not.
+    for (GlassButton* button : toolbar.actionButtons())
+        EXPECT_FALSE(button->options().onPressed) << button->accessibleName().toStdString();
+    EXPECT_EQ(track().config().itemEnabled,
+              (QList<bool>{true, true, true, true, false, false, false, false, false, false, false, false, false}));
+}
+
+TEST_F(EditorToolbarTest, IndicatorOffsetAndSelectedCellPerTool) {
+    build();
+    struct Case {
+        Tool tool;
+        double offset;
+        int selected;
+    };
+    const Case cases[] = {
+        {Tool::pen, 2, 0},      {Tool::marker, 2, 0},   {Tool::cover, 2, 0},  {Tool::eraser, 2, 0},
+        {Tool::text, 50, 1},    {Tool::select, 98, 2},  {Tool::hand, 146, 3}, {Tool::line, -46, 4},
+        {Tool::sticky, -46, 4}, {Tool::fill, -46, 4},
+    };
+    for (const Case& c : cases) {
+        editor().setState([&] { editor().tool = c.tool; });
+        EXPECT_EQ(editor().toolbarIndicatorOffset(), c.offset) << toolName(c.tool).toStdString();
+        EXPECT_EQ(track().config().selectedIndex, c.selected) << toolName(c.tool).toStdString();
+    }
+    EXPECT_EQ(toolText(Tool::select), u"Tool.select"_qs);
+    // Since the line tool the disc stays on the cell of the tool before it: hand.
+    EXPECT_EQ(track().shownIndex(), 3);
+}
+
+TEST_F(EditorToolbarTest, DragFromThePenCellToTheHandCellChoosesEachToolOnce) {
+    build();
+    ASSERT_EQ(editor().tool, Tool::pen);
+    QList<Tool> chosen;
+    QObject::connect(&editor(), &EditorScreenState::rebuilt, bar, [&] {
+        if (chosen.isEmpty() || chosen.last() != editor().tool)
+            chosen << editor().tool;
+    });
+    PointerScript script(track().toolGroup(), PointerScript::Route::Window);
+    const double y = 24;
+    script.touchDown(1, QPointF(20, y));
+    for (double x = 30; x <= 180; x += 6)
+        script.touchMove(1, QPointF(x, y));
+    script.touchUp(1, QPointF(180, y));
+    EXPECT_EQ(chosen, (QList<Tool>{Tool::text, Tool::select, Tool::hand}));
+    // The pen cell clicks when first entered (its tool is current), then one per choice.
+    EXPECT_EQ(SeriesHaptics::count(HapticKind::SelectionClick), 4);
+    EXPECT_EQ(track().shownIndex(), 3);
+    EXPECT_FALSE(track().pressPointer());
+}
+
+TEST_F(EditorToolbarTest, ThePenCellFollowsThePenKind) {
+    FooterToolbar& toolbar = build();
+    editor().setState([&] {
+        editor().tool = Tool::hand;
+        editor().penKind = u"marker"_qs;
+    });
+    PointerScript script(track().toolGroup(), PointerScript::Route::Window);
+    script.tap(PointerScript::Kind::Mouse, cellCentre(0));
+    EXPECT_EQ(editor().tool, Tool::marker);
+    EXPECT_EQ(track().shownIndex(), 0) << "the disc rests on the pen cell";
+    EXPECT_FALSE(toolbar.toolButtons()[0]->selected()) << "the pen cell is marked only for the pen";
+
+    editor().setState([&] { editor().penKind = u"cover"_qs; });
+    EXPECT_EQ(editor().penCellTool(), Tool::cover);
+    editor().setState([&] { editor().penKind = u"fountain"_qs; });
+    script.tap(PointerScript::Kind::Mouse, cellCentre(0));
+    EXPECT_EQ(editor().tool, Tool::pen);
+    EXPECT_TRUE(toolbar.toolButtons()[0]->selected());
+
+    // The other tool cells choose their tools.
+    script.tap(PointerScript::Kind::Mouse, cellCentre(1));
+    EXPECT_EQ(editor().tool, Tool::text);
+    EXPECT_TRUE(toolbar.toolButtons()[1]->selected());
+    script.tap(PointerScript::Kind::Mouse, cellCentre(3));
+    EXPECT_EQ(editor().tool, Tool::hand);
+}
+
+TEST_F(EditorToolbarTest, ALeftHandMirrorsCellsDiscAndScroll) {
+    NotesAppearance::instance().handedness = u"left"_qs;
+    FooterToolbar& toolbar = build();
+    EXPECT_EQ(editor().writingDirection(), Qt::RightToLeft);
+    EXPECT_EQ(track().config().textDirection, Qt::RightToLeft);
+    EXPECT_TRUE(toolbar.scrollView()->reversed());
+    // The pen cell is the rightmost; the coach cell the leftmost.
+    const QWidget* pen = toolbar.toolButtons()[0];
+    const QWidget* coach = track().items()[12];
+    EXPECT_EQ(pen->mapTo(&track(), QPoint()).x(), 12 * 48);
+    EXPECT_EQ(coach->mapTo(&track(), QPoint()).x() / 48, 0);
+    EXPECT_EQ(track().discCentre(), QPointF(12 * 48 + 24, 24));
+
+    // A scrub from the pen cell leftward chooses text, select and hand.
+    QList<Tool> chosen;
+    QObject::connect(&editor(), &EditorScreenState::rebuilt, bar, [&] {
+        if (chosen.isEmpty() || chosen.last() != editor().tool)
+            chosen << editor().tool;
+    });
+    PointerScript script(track().toolGroup(), PointerScript::Route::Window);
+    script.touchDown(1, QPointF(180, 24));
+    for (double x = 170; x >= 10; x -= 6)
+        script.touchMove(1, QPointF(x, 24));
+    script.touchUp(1, QPointF(10, 24));
+    EXPECT_EQ(chosen, (QList<Tool>{Tool::text, Tool::select, Tool::hand}));
+    EXPECT_EQ(track().discCentre(), QPointF(9 * 48 + 24, 24));
+
+    // Back to the right hand: the cells run left to right again.
+    NotesAppearance::instance().handedness = u"right"_qs;
+    Q_EMIT NotesAppearance::instance().changed();
+    EXPECT_EQ(pen->mapTo(&track(), QPoint()).x(), 0);
+    EXPECT_FALSE(toolbar.scrollView()->reversed());
+}
+
+TEST_F(EditorToolbarTest, TheAddPageCellIsDisabledWhileBusy) {
+    int sheets = 0;
+    EditorScreenState::pageCreationSheet = [&](EditorScreenState&) { ++sheets; };
+    FooterToolbar& toolbar = build();
+    GlassButton* addPage = toolbar.actionButtons()[3];
+    ASSERT_EQ(addPage->accessibleName(), u"新しいページを追加"_qs);
+    EXPECT_TRUE(addPage->options().onPressed);
+    EXPECT_TRUE(track().config().itemEnabled[7]);
+
+    editor().setState([&] { editor().busy = true; });
+    EXPECT_FALSE(addPage->options().onPressed);
+    EXPECT_FALSE(track().config().itemEnabled[7]);
+    EXPECT_TRUE(track().config().itemEnabled[0]) << "the tool cells stay enabled";
+
+    // Not busy again: the tap ends a pending comment placement, then opens the sheet.
+    editor().setState([&] {
+        editor().busy = false;
+        editor().commentPlacement = true;
+    });
+    ASSERT_TRUE(addPage->options().onPressed);
+    addPage->options().onPressed();
+    EXPECT_EQ(sheets, 1);
+    EXPECT_FALSE(editor().commentPlacement);
+}
+
+// A session that says it records.
+class RecordingNow final : public EditorRecording {
+public:
+    bool recording() const override { return on; }
+    std::optional<QString> recordingId() const override { return std::nullopt; }
+    std::optional<qint64> elapsedMs() const override { return std::nullopt; }
+    void visitPage(const QString&) override {}
+    void playInk(const Ink&) override {}
+    void playReference(const QString&, qint64) override {}
+    QFuture<bool> finish() override { return QtFuture::makeReadyFuture(true); }
+    void dispose() override {}
+    bool on = true;
+};
+
+TEST_F(EditorToolbarTest, TheRecordingCellShowsTheRedDotWhileRecording) {
+    FooterToolbar& toolbar = build();
+    QWidget* dot = toolbar.findChild<QWidget*>(QStringLiteral("recording-red-dot"));
+    ASSERT_TRUE(dot);
+    EXPECT_FALSE(dot->isVisible());
+    auto session = std::make_unique<RecordingNow>();
+    RecordingNow* recording = session.get();
+    editor().recordingSession = std::move(session);
+    editor().setState();
+    EXPECT_TRUE(dot->isVisible());
+    EXPECT_EQ(dot->size(), QSize(8, 8));
+    // 3 px outside the top right corner of the 24-pixel icon in the middle of the cell.
+    EXPECT_EQ(dot->geometry().topRight(), QPoint(36 + 3 - 1, 12 - 3));
+    recording->on = false;
+    editor().setState();
+    EXPECT_FALSE(dot->isVisible());
+}
+
+TEST_F(EditorToolbarTest, APhoneToolbarIs48HighAndScrollsWhenNarrow) {
+    window->resize(480, 900);
+    FooterToolbar& toolbar = build();
+    EXPECT_TRUE(toolbar.phone());
+    EXPECT_EQ(toolbar.sizeHint(), QSize(632, 48));
+    toolbar.resize(456, 48);
+    FooterScrollView* scroll = toolbar.scrollView();
+    EXPECT_EQ(scroll->maxOffset(), 632 - 456);
+    EXPECT_EQ(scroll->content()->x(), 0);
+    scroll->setOffset(1000);
+    EXPECT_EQ(scroll->offset(), 632 - 456);
+    EXPECT_EQ(scroll->content()->x(), -(632 - 456));
+
+    // A left hand starts the row at its right end, where the pen cell is.
+    NotesAppearance::instance().handedness = u"left"_qs;
+    Q_EMIT NotesAppearance::instance().changed();
+    EXPECT_EQ(scroll->offset(), 0);
+    EXPECT_EQ(scroll->content()->x(), -(632 - 456));
+}
+
+}  // namespace
+}  // namespace notes::testing
