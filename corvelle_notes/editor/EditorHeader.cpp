@@ -15,6 +15,7 @@
 #include "design/NotesIcon.h"
 #include "design/SafeInsets.h"
 #include "design/ToolStateNotice.h"
+#include "editor/CollapsibleActionBar.h"
 #include "editor/EditorHandwritingQueue.h"
 #include "editor/EditorRecording.h"
 #include "editor/HeaderGlyph.h"
@@ -272,6 +273,15 @@ QWidget* EditorScreenState::phoneActions(QWidget* parent) {
     row->setFixedHeight(kButtonBox);
     row->setFixedWidth(layout->sizeHint().width());
     return row;
+}
+
+QWidget* EditorScreenState::phoneActionBar(QWidget* parent, const series::SeriesMedia& media) {
+    const double width = headerWidth(media);
+    auto* scroll = ToolbarScrollHints::horizontalScroll(phoneActions(nullptr), scrollOffsets(),
+                                                        QStringLiteral("phone-header-tool-scroll"));
+    auto* bar = new CollapsibleActionBar(width, width, new ToolbarScrollHints(scroll), parent);
+    bar->resize(bar->sizeHint());
+    return bar;
 }
 
 double EditorScreenState::headerWidth(const series::SeriesMedia& media) const {

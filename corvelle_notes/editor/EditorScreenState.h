@@ -447,6 +447,10 @@ public:
     QWidget* tabletActionBar(QWidget* parent, const series::SeriesMedia& media);
     // The phone's row of action buttons, a child of `parent`.
     QWidget* phoneActions(QWidget* parent);
+    // The phone header's action bar, a child of `parent`: a collapsible bar `headerWidth`
+    // wide holding the phone's row in a sideways scroll view (its offset kept under
+    // "phone-header-tool-scroll") with scroll hints.
+    QWidget* phoneActionBar(QWidget* parent, const series::SeriesMedia& media);
     double headerWidth(const series::SeriesMedia& media) const;
     // The keys (in chromeKeys) of the header row, the pen dock's body and the header's
     // buttons that anchor popovers.

@@ -65,9 +65,9 @@ GALLERY_SCENE("editor-header-bars") {
     caption(host, QStringLiteral("閲覧モード"), QPoint(scene.size.width() - 90, 178));
 
     // The phone header: the collapsible bar 168 wide over the phone row, which scrolls.
-    QWidget* row = editor->phoneActions(nullptr);
-    auto* hints = new ToolbarScrollHints(ToolbarScrollHints::horizontalScroll(row));
-    auto* phoneBar = new CollapsibleActionBar(168, 168, hints);
+    series::SeriesMedia phone;
+    phone.size = QSizeF(390, 844);
+    QWidget* phoneBar = editor->phoneActionBar(nullptr, phone);
     placeOnGlass(host, phoneBar, QRect(scene.size.width() - 8 - 168, 240, 168, 52));
     caption(host, QStringLiteral("スマートフォン: 幅 168"), QPoint(scene.size.width() - 176, 298));
 

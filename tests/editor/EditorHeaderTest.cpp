@@ -9,10 +9,13 @@
 #include "corvelle_ui/support/ManualAnimationDriver.h"
 #include "design/ToolStateNotice.h"
 #include "editor/EditorRecording.h"
+#include "editor/CollapsibleActionBar.h"
 #include "editor/TabletEditorActionBar.h"
+#include "editor/ToolbarScrollHints.h"
 #include "model/NoteText.h"
 
 #include <QFile>
+#include <QScrollBar>
 
 namespace notes::testing {
 namespace {
@@ -383,6 +386,35 @@ TEST_F(EditorHeaderTest, TheBarsWidthAnimatesOver280Ms) {
     EXPECT_LT(bar->capsuleWidth(), 544);
     driver.advanceBy(160);
     EXPECT_DOUBLE_EQ(bar->capsuleWidth(), 52);
+}
+
+TEST_F(EditorHeaderTest, ThePhoneBarShowsThreeAndAHalfButtonsAndScrollsTheRest) {
+    series::SeriesMotion::setReduced(true);
+    EditorScreenState& editor = openWith(blankNotebook(), false);
+    auto* header = new QWidget(window.get());
+    header->setGeometry(0, 0, 390, 60);
+    header->show();
+    auto* bar = qobject_cast<CollapsibleActionBar*>(editor.phoneActionBar(header, media(390, 844)));
+    ASSERT_TRUE(bar);
+    bar->show();
+    EXPECT_EQ(bar->barWidth(), 168);
+    EXPECT_EQ(bar->contentWidth(), 168);
+    EXPECT_EQ(bar->capsule()->width(), 168);
+    auto* hints = qobject_cast<ToolbarScrollHints*>(bar->child());
+    ASSERT_TRUE(hints);
+    QCoreApplication::processEvents();
+    // Twelve buttons of 48 in a view 168 wide: more lies after, nothing before.
+    EXPECT_EQ(hints->scroll()->widget()->width(), 12 * 48);
+    EXPECT_TRUE(hints->moreAfter());
+    EXPECT_FALSE(hints->moreBefore());
+    hints->scroll()->horizontalScrollBar()->setValue(100);
+    EXPECT_TRUE(hints->moreBefore());
+
+    // The offset is kept for the next bar.
+    auto* again = qobject_cast<CollapsibleActionBar*>(editor.phoneActionBar(header, media(390, 844)));
+    again->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(qobject_cast<ToolbarScrollHints*>(again->child())->scroll()->horizontalScrollBar()->value(), 100);
 }
 
 }  // namespace
