@@ -62,7 +62,7 @@ TEST_F(PenDockDragTest, APullAwayLiftsWithOneHapticAndDocksAtTheNearestSide) {
     EXPECT_TRUE(d.lifted());
     EXPECT_EQ(lightHaptics(), 1);
     EXPECT_EQ(d.dragOffset(), penSlot() + QPointF(5, 15) - QPointF(24, 24));
-    QTRY_VERIFY(!d.openId());
+    EXPECT_TRUE(testing_support::waitUntil([&] { return bool(!d.openId()); }));
     // The handle follows; released near the left side it docks there.
     d.dragPen(QPointF(80, 400));
     EXPECT_EQ(lightHaptics(), 1);
@@ -153,8 +153,9 @@ TEST_F(PenDockDragTest, NearTheStripsEndItScrollsSixPixelsPerTick) {
         d.autoScrollPens();
         EXPECT_EQ(d.scrollOffset(), std::min(6.0 * tick, 36.0));
     }
-    // The slot under the finger follows the scrolling.
-    EXPECT_EQ(ids(d.dockPens()).indexOf("fountain"), int((500 + 36) / 42));
+    // The slot under the finger follows the scrolling: (500 + 36) / 42 is past the last
+    // entry, so the pen is last.
+    EXPECT_EQ(ids(d.dockPens()).indexOf("fountain"), 11);
     d.dragPen(QPointF(250, 81));  // near the start it scrolls back
     d.autoScrollPens();
     EXPECT_EQ(d.scrollOffset(), 30);

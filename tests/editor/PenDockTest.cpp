@@ -112,11 +112,13 @@ TEST(PenNibTest, UnknownKindsLookLikeAPenAndEveryKindDiffers) {
     // The partial eraser ignores the colour; the others carry it.
     EXPECT_EQ(nib("eraser-partial", 0xFFD32F2F), nib("eraser-partial", 0xFF1565C0));
     EXPECT_NE(nib("eraser-stroke", 0xFFD32F2F), nib("eraser-stroke", 0xFF1565C0));
-    // The colour band of a pen is drawn in the colour, its opacity included.
-    const QImage band = nib("pen", 0x80FF0000, QSize(32, 48));
-    const QColor c = band.pixelColor(16, 41);
-    EXPECT_EQ(c.red(), 255);
-    EXPECT_NEAR(c.alpha(), 128, 2);
+    // The colour band of a pen is drawn in the colour, its opacity included: half-opaque
+    // red lets the dark body show through.
+    const QColor opaque = nib("pen", 0xFFFF0000, QSize(32, 48)).pixelColor(16, 41);
+    const QColor half = nib("pen", 0x80FF0000, QSize(32, 48)).pixelColor(16, 41);
+    EXPECT_EQ(opaque, QColor(255, 0, 0));
+    EXPECT_LT(half.red(), 200);
+    EXPECT_GT(half.red(), 100);
 }
 
 // State -----------------------------------------------------------------------------------------
@@ -154,13 +156,13 @@ TEST_F(PenDockTest, TappingTheCurrentPenTogglesItsCard) {
     EXPECT_TRUE(NotesCards::holds(&d));
     EXPECT_EQ(selected.size(), 1);
     d.select("ballpoint");
-    QTRY_VERIFY(!d.openId());
+    EXPECT_TRUE(testing_support::waitUntil([&] { return bool(!d.openId()); }));
     EXPECT_FALSE(NotesCards::holds(&d));
     // Another pen becomes current and closes the card.
     d.select("ballpoint");
     d.select("fountain");
     EXPECT_EQ(d.currentId(), "fountain");
-    QTRY_VERIFY(!d.openId());
+    EXPECT_TRUE(testing_support::waitUntil([&] { return bool(!d.openId()); }));
     EXPECT_EQ(selected.last().kind, "fountain");
     // Another card claiming the slot closes the dock's card at once.
     d.select("fountain");
@@ -193,7 +195,7 @@ TEST_F(PenDockTest, AStoredSelectionOfADeletedPenMakesTheFirstPenCurrent) {
     EXPECT_EQ(d.pens().size(), 2);
     EXPECT_EQ(d.currentId(), "a");
     // After the first frame the editor takes the current pen.
-    QTRY_COMPARE(changed.size(), 1);
+    EXPECT_TRUE(testing_support::waitUntil([&] { return changed.size() == 1; }));
     EXPECT_EQ(changed.first().id, "a");
     EXPECT_EQ(changed.first().width, 4);
 }
@@ -204,7 +206,7 @@ TEST_F(PenDockTest, EditorChangesReachTheCurrentPenAndAreSavedAfterTheFrame) {
     f.penWidth = 8;
     d.setFields(f);
     EXPECT_EQ(d.current()->width, 8);
-    QTRY_COMPARE(d.saveCount(), 1);
+    EXPECT_TRUE(testing_support::waitUntil([&] { return d.saveCount() == 1; }));
     // A pen kind chosen elsewhere makes the first pen of that kind current.
     f.penKind = "marker";
     d.setFields(f);
@@ -228,8 +230,8 @@ TEST_F(PenDockTest, AReplacedPenListIsReloaded) {
     d.setFields(fields("ballpoint"));
     EXPECT_EQ(ids(d.pens()), (QStringList{"x", "y"}));
     EXPECT_EQ(d.currentId(), "y");
-    QTRY_VERIFY(!d.openId());
-    QTRY_VERIFY(!selected.isEmpty() && selected.last().id == "y");
+    EXPECT_TRUE(testing_support::waitUntil([&] { return bool(!d.openId()); }));
+    EXPECT_TRUE(testing_support::waitUntil([&] { return bool(!selected.isEmpty() && selected.last().id == "y"); }));
 }
 
 TEST_F(PenDockTest, EraserAndLaserSlots) {
@@ -245,7 +247,7 @@ TEST_F(PenDockTest, EraserAndLaserSlots) {
     EXPECT_EQ(d.openId(), "eraser");
     d.tapEraser("partial");
     EXPECT_EQ(d.eraserMode(), "partial");
-    QTRY_VERIFY(!d.openId());
+    EXPECT_TRUE(testing_support::waitUntil([&] { return bool(!d.openId()); }));
     d.tapLaser();
     EXPECT_EQ(laserTaps, 1);
     d.tapAdd();
@@ -259,7 +261,7 @@ TEST_F(PenDockTest, AFailedWriteShowsTheSnackBarAndKeepsTheState) {
     store().setSupportFolder(blocker.fileName() + "/support");
     PenDock& d = make(fields("ballpoint"));
     d.select("fountain");
-    QTRY_COMPARE(snackBars(), QStringList{PenDock::kSaveFailed});
+    EXPECT_TRUE(testing_support::waitUntil([&] { return snackBars() == QStringList{PenDock::kSaveFailed}; }));
     EXPECT_EQ(d.currentId(), "fountain");
     EXPECT_EQ(*store().selectedPen, "fountain");
     NotesSnackBar* bar = window->findChildren<NotesSnackBar*>().first();
@@ -280,5 +282,5 @@ TEST_F(PenDockTest, SavesDuringAWriteAreMadeOnceWithTheLastValues) {
         const boost::json::object file = written();
         return file.contains("pens") ? file.at("pens").as_array()[1].as_object().at("width").as_double() : 0.0;
     };
-    QTRY_COMPARE(widthInFile(), 20.0);
+    EXPECT_TRUE(testing_support::waitUntil([&] { return widthInFile() == 20.0; }));
 }
