@@ -24,6 +24,7 @@
 
 #include "documents/PdfEngine.h"
 #include "editor/EditorObservables.h"
+#include "editor/PenDock.h"
 #include "editor/SaveTimer.h"
 #include "editor/Tool.h"
 #include "ink/BrushDynamics.h"
@@ -488,6 +489,16 @@ public:
     // Tool popovers (EditorToolBubble.cpp) ----------------------------------------------------
     // (end of the tool popovers)
 
+    // Pen dock (EditorPenDock.cpp) ---------------------------------------------------------
+    // The pen dock of the chrome, filling `parent`: made on the first call and kept with
+    // its state by every later one (which may hand it a new parent); each call gives it
+    // the editor's current pen and the chrome's placement, and shows it only while no text
+    // box is edited and a writing tool is the tool.
+    PenDock* penDock(QWidget* parent, const PenDockPlacement& placement = {});
+    // The fields the dock gets from this editor now (pen, callbacks) with the placement.
+    PenDockFields penDockFields(const PenDockPlacement& placement) const;
+    // (end of the pen dock)
+
     // Tool and pen ---------------------------------------------------------------------
     Tool tool = Tool::pen;
     QString penKind = QStringLiteral("ballpoint");
@@ -757,6 +768,10 @@ public:
 
     // Tool popover state -----------------------------------------------------------------------
     // (end of the tool popover state)
+
+    // Pen dock state -----------------------------------------------------------------------
+    QPointer<PenDock> penDockView;
+    // (end of the pen dock state)
 
 Q_SIGNALS:
     // After every setState: the canvas and the chrome read the state again.
