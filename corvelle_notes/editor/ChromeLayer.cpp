@@ -95,6 +95,20 @@ bool ChromeLayer::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Hide:
             refreshMask();
             break;
+        case QEvent::Paint:
+            // A child may have changed its own mask (a control laying itself out): the
+            // hit area is checked again once the painting is over.
+            if (!maskCheckQueued_ && !static_cast<QWidget*>(watched)->mask().isEmpty()) {
+                maskCheckQueued_ = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        maskCheckQueued_ = false;
+                        refreshMask();
+                    },
+                    Qt::QueuedConnection);
+            }
+            break;
         default:
             break;
         }

@@ -46,6 +46,7 @@ private:
     int batch_ = 0;
     bool dirty_ = false;
     bool stacking_ = false;
+    bool maskCheckQueued_ = false;
 };
 
 }  // namespace notes

@@ -11,6 +11,8 @@
 #include "corvelle_ui/motion/SeriesCurves.h"
 #include "corvelle_ui/motion/SeriesMotion.h"
 #include "design/GlassButton.h"
+#include "design/PageRailHandle.h"
+#include "corvelle_ui/gestures/DragRecognizer.h"
 #include "design/GlassCapsule.h"
 #include "design/GlassForeground.h"
 #include "design/NotesFormSheetScope.h"
@@ -109,62 +111,6 @@ protected:
 
 private:
     QColor color_;
-};
-
-// The rail handle until the page rail's own handle is in: a grip at the rail's edge
-// that reacts to taps and horizontal drags.
-class RailGrip : public QWidget {
-public:
-    explicit RailGrip(EditorScreenState* editor, QWidget* parent) : QWidget(parent), editor_(editor) {
-        setAccessibleName(QStringLiteral("ページ一覧を開く"));
-        setCursor(Qt::SizeHorCursor);
-    }
-    QColor grip;
-    QColor rail;
-    bool open = false;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF bar(width() / 2.0 - 2, height() / 2.0 - 22, 4, 44);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(grip);
-        painter.drawRoundedRect(bar, 2, 2);
-    }
-    void mousePressEvent(QMouseEvent* event) override {
-        press_ = event->position().x();
-        last_ = press_;
-        dragging_ = false;
-        event->accept();
-    }
-    void mouseMoveEvent(QMouseEvent* event) override {
-        if (!editor_ || !press_)
-            return;
-        const double x = event->position().x();
-        if (!dragging_) {
-            dragging_ = true;
-            editor_->railDragStart();
-        }
-        editor_->railDragUpdate(x - *last_);
-        last_ = x;
-    }
-    void mouseReleaseEvent(QMouseEvent*) override {
-        if (!editor_)
-            return;
-        if (dragging_)
-            editor_->railDragEnd();
-        else if (press_)
-            editor_->railHandleTap();
-        press_.reset();
-        dragging_ = false;
-    }
-
-private:
-    QPointer<EditorScreenState> editor_;
-    std::optional<double> press_;
-    std::optional<double> last_;
-    bool dragging_ = false;
 };
 
 // The zoom capsule's text on its glass.
@@ -278,10 +224,10 @@ PenDockPlacement penDockPlacement(const EditorScreenState& editor, const ChromeM
     const double railSide = std::max(m.safeRail() + 18, m.panelRail() + m.railWidth + 14.3 +
                                                             m.transcriptWidth * m.railWidth / kRail);
     const double farSide = m.safeFar() + 1;
-    placement.area = m.leftHand ? QMarginsF(farSide, m.safe.top() + 56, railSide, m.safe.bottom() + 56)
-                                : QMarginsF(railSide, m.safe.top() + 56, farSide, m.safe.bottom() + 56);
+    placement.insets = m.leftHand ? QMarginsF(farSide, m.safe.top() + 56, railSide, m.safe.bottom() + 56)
+                                  : QMarginsF(railSide, m.safe.top() + 56, farSide, m.safe.bottom() + 56);
     const double fullRail = std::max(m.safeRail() + 18, m.panelRail() + kRail + 14.3 + m.transcriptWidth);
-    placement.fullRail = m.leftHand ? QMarginsF(0, 0, fullRail, 0) : QMarginsF(fullRail, 0, 0, 0);
+    placement.railInsets = m.leftHand ? QMarginsF(0, 0, fullRail, 0) : QMarginsF(fullRail, 0, 0, 0);
     placement.railMoving = m.railMoving;
     const double w = m.size.width();
     const double h = m.size.height();
@@ -355,6 +301,13 @@ void EditorChromeLayer::resizeEvent(QResizeEvent* event) {
 }
 
 void EditorChromeLayer::clearEntries() {
+    // The pen dock keeps its state with the editor while no chrome shows it.
+    if (QWidget* dock = entries_.value(QStringLiteral("editor-pen-dock")); dock && editor_) {
+        dock->hide();
+        dock->setParent(editor_);
+        dock->hide();
+        entries_.remove(QStringLiteral("editor-pen-dock"));
+    }
     for (const QPointer<QWidget>& widget : std::as_const(entries_))
         delete widget.data();
     entries_.clear();
@@ -374,7 +327,33 @@ QWidget* EditorChromeLayer::make(const QString& key) {
     } else if (key == QLatin1String("page-rail")) {
         widget = new RailSurface(this, QColor());
     } else if (key == QLatin1String("page-rail-handle-layer")) {
-        widget = new RailGrip(editor, this);
+        auto* handle = new PageRailHandle(this);
+        handle->setCallbacks({.tap =
+                                  [guard] {
+                                      if (guard)
+                                          guard->railHandleTap();
+                                  },
+                              .dragStart =
+                                  [guard](const series::DragDetails&) {
+                                      if (guard)
+                                          guard->railDragStart();
+                                  },
+                              .dragUpdate =
+                                  [guard](const series::DragDetails& details) {
+                                      if (guard)
+                                          guard->railDragUpdate(details.delta.x());
+                                  },
+                              .dragEnd =
+                                  [guard](const series::DragDetails&) {
+                                      if (guard)
+                                          guard->railDragEnd();
+                                  },
+                              .dragCancel =
+                                  [guard] {
+                                      if (guard)
+                                          guard->railDragCancel();
+                                  }});
+        widget = handle;
     } else if (key == QLatin1String("editor-header")) {
         widget = new QWidget(this);
         auto* back = new series::SeriesGlassIconButton(new series::SeriesGlyph(QStringLiteral("chevron_left_rounded")),
@@ -390,23 +369,10 @@ QWidget* EditorChromeLayer::make(const QString& key) {
                                            .destinationLabel = std::nullopt,
                                            .glass = true,
                                            .motion = true,
-                                           .size = 48},
+                                           .size = 48,
+                                           .iconColor = std::nullopt},
                                           widget);
             split->setObjectName(QStringLiteral("editor-split"));
-        }
-        if (m.phone) {
-            auto* scroll = new QScrollArea(widget);
-            scroll->setObjectName(QStringLiteral("phone-header-tool-scroll"));
-            scroll->setFrameShape(QFrame::NoFrame);
-            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            scroll->setWidgetResizable(false);
-            scroll->viewport()->setAutoFillBackground(false);
-            scroll->setStyleSheet(QString());
-            scroll->setAttribute(Qt::WA_TranslucentBackground);
-            scroll->viewport()->setAttribute(Qt::WA_TranslucentBackground);
-            if (QWidget* row = editor->phoneActions(scroll))
-                scroll->setWidget(row);
         }
     } else if (key == QLatin1String("tablet-header-wrapper")) {
         widget = onGlass(this, [editor, m, this](QWidget* parent) {
@@ -425,7 +391,8 @@ QWidget* EditorChromeLayer::make(const QString& key) {
                                   .destinationLabel = std::nullopt,
                                   .glass = true,
                                   .motion = true,
-                                  .size = 42},
+                                  .size = 42,
+                                  .iconColor = std::nullopt},
                                  this);
     } else if (key == QLatin1String("zoom-percentage")) {
         widget = new ZoomCapsule(passiveLayer());
@@ -495,12 +462,18 @@ void EditorChromeLayer::layoutHeader(QWidget* row) {
         hit += split->geometry();
         x += hint.width();
     }
-    if (auto* scroll = row->findChild<QScrollArea*>(QStringLiteral("phone-header-tool-scroll"))) {
-        const double bar = std::min(editor->headerWidth(media_), std::max(0.0, width - x));
-        scroll->setGeometry(QRectF(width - bar, (height - 48) / 2, bar, 48).toAlignedRect());
-        if (QWidget* content = scroll->widget())
-            content->resize(std::max(content->sizeHint().width(), 1), 48);
-        hit += scroll->geometry();
+    if (m.phone) {
+        // The phone's action bar, made again with the editor's current buttons.
+        delete row->findChild<QWidget*>(QStringLiteral("phone-action-bar"), Qt::FindDirectChildrenOnly);
+        series::SeriesMedia media = media_;
+        media.size = m.size;
+        if (QWidget* bar = editor->phoneActionBar(row, media)) {
+            bar->setObjectName(QStringLiteral("phone-action-bar"));
+            const double barWidth = std::min(double(bar->width()), std::max(0.0, width - x));
+            bar->setGeometry(QRectF(width - barWidth, (height - bar->height()) / 2, barWidth, bar->height()).toAlignedRect());
+            bar->show();
+            hit += bar->geometry();
+        }
     }
     row->setGeometry(QRectF(left, m.safe.top() + 1, width, height).toAlignedRect());
     row->setMask(hit.isEmpty() ? QRegion(-1, -1, 1, 1) : hit);
@@ -540,8 +513,11 @@ void EditorChromeLayer::refresh() {
     }
 
     if (reading) {
-        if (QWidget* bar = entry(QStringLiteral("tablet-header-wrapper"))) {
-            const QSizeF hint = hintOf(bar);
+        if (auto* bar = static_cast<GlassForeground*>(entry(QStringLiteral("tablet-header-wrapper")))) {
+            series::SeriesMedia media = media_;
+            media.size = m.size;
+            editor->tabletActionBar(bar, media);
+            const QSizeF hint = hintOf(bar->child());
             place(QStringLiteral("tablet-header-wrapper"), true,
                   QRectF(w - m.safe.right() - 1 - hint.width(), m.safe.top() + 1, hint.width(), hint.height()));
         }
@@ -556,28 +532,41 @@ void EditorChromeLayer::refresh() {
     place(QStringLiteral("page-selection-outside"), !editor->railSelection.isEmpty(), QRectF(0, 0, w, h));
 
     // 3. The page rail, sliding in from its side as the width grows.
+    const series::ColorScheme& scheme = series::Theme::of(this).colorScheme;
+    const QColor railColor =
+        series::Theme::of(this).isDark()
+            ? QColor::fromRgba(0xFF141416)
+            : QColor::fromRgba(scheme.surfaceContainerLow ? scheme.surfaceContainerLow : scheme.surface);
     if (auto* rail = static_cast<RailSurface*>(entry(QStringLiteral("page-rail")))) {
-        const bool dark = series::Theme::of(this).isDark();
-        const series::ColorScheme& scheme = series::Theme::of(this).colorScheme;
-        rail->setColor(dark ? QColor::fromRgba(0xFF141416)
-                            : QColor::fromRgba(scheme.surfaceContainerLow ? scheme.surfaceContainerLow : scheme.surface));
+        rail->setColor(railColor);
         const double offset = m.panelRail() + m.railWidth - kRail;
         place(QStringLiteral("page-rail"), m.railOpen, QRectF(m.railSideX(offset, kRail), 0, kRail, h));
     }
 
     // 4. The rail handle straddling the rail's inner edge.
-    if (auto* grip = static_cast<RailGrip*>(entry(QStringLiteral("page-rail-handle-layer")))) {
+    if (auto* handle = static_cast<PageRailHandle*>(entry(QStringLiteral("page-rail-handle-layer")))) {
         const bool dark = series::Theme::of(this).isDark();
         const series::ColorScheme& scheme = series::Theme::of(this).colorScheme;
-        grip->grip = dark ? QColor(Qt::white)
-                          : QColor::fromRgba(scheme.outlineVariant ? scheme.outlineVariant : scheme.onSurface);
-        grip->open = m.railOpen;
-        grip->setAccessibleName(m.railOpen ? QStringLiteral("ページ一覧を閉じる") : QStringLiteral("ページ一覧を開く"));
-        const double handleWidth = m.railOpen ? 12.6 : 44;
-        const double handleHeight = m.railOpen ? h : 88;
+        handle->setBarColor(dark ? QColor(Qt::white)
+                                 : QColor::fromRgba(scheme.outlineVariant ? scheme.outlineVariant : scheme.onSurface));
+        handle->setBackground(railColor);
+        handle->setOpen(m.railOpen);
+        handle->setRailOnRight(m.leftHand);
+        const double handleWidth = std::ceil(handle->handleWidth());
         const double offset = m.panelRail() + std::max(m.railWidth - 6.3, 0.0);
         place(QStringLiteral("page-rail-handle-layer"), true,
-              QRectF(m.railSideX(offset, handleWidth), (h - handleHeight) / 2, handleWidth, handleHeight));
+              QRectF(m.railSideX(offset, handleWidth), 0, handleWidth, h));
+        // Closed, only the touch area and the strip take presses; the rest of the column
+        // lets them through to the page.
+        QRegion hit;
+        if (QWidget* resizer = handle->resizer())
+            hit += resizer->geometry();
+        if (PageRailGrip* grip = handle->grip())
+            hit += grip->geometry();
+        if (m.railOpen || hit.isEmpty())
+            handle->clearMask();
+        else
+            handle->setMask(hit);
     }
 
     // 5. The header row.
@@ -587,8 +576,11 @@ void EditorChromeLayer::refresh() {
     }
 
     // 6. The tablet action bar at the top right.
-    if (QWidget* bar = entry(QStringLiteral("tablet-header-wrapper"))) {
-        const QSizeF hint = hintOf(bar);
+    if (auto* bar = static_cast<GlassForeground*>(entry(QStringLiteral("tablet-header-wrapper")))) {
+        series::SeriesMedia media = media_;
+        media.size = m.size;
+        editor->tabletActionBar(bar, media);
+        const QSizeF hint = hintOf(bar->child());
         place(QStringLiteral("tablet-header-wrapper"), true,
               QRectF(w - m.safe.right() - 1 - hint.width(), m.safe.top() + 1, hint.width(), hint.height()));
     }
@@ -630,6 +622,25 @@ void EditorChromeLayer::refresh() {
             }
         }
         place(QStringLiteral("zoom-percentage"), true, QRectF(w / 2 - 40, zoomTop_, 80, 40));
+    }
+
+    // 9. The pen dock, laid out over the whole screen by itself.
+    {
+        const bool split = m.tablet && m.wide && bool(editor->screen().onChooseSplit);
+        series::SeriesMedia media = media_;
+        media.size = m.size;
+        PenDock* dock = editor->penDock(this, penDockPlacement(*editor, m, editor->headerWidth(media), split));
+        if (dock) {
+            dock->setObjectName(QStringLiteral("editor-pen-dock"));
+            if (!entries_.contains(QStringLiteral("editor-pen-dock"))) {
+                entries_.insert(QStringLiteral("editor-pen-dock"), dock);
+                order_.insert(order_.indexOf(QStringLiteral("editor-footer")) + 1, QStringLiteral("editor-pen-dock"));
+            }
+            editor->chromeKeys.insert(QStringLiteral("editor-pen-dock"), dock);
+            // Above the footer, beneath the progress and busy layers.
+            if (QWidget* busyLayer = entry(QStringLiteral("busy-layer")))
+                dock->stackUnder(busyLayer);
+        }
     }
 
     // 13. The PDF progress card, not while busy.

@@ -6,6 +6,7 @@
 // beyond the widgets of its entries.
 
 #include "editor/ChromeLayer.h"
+#include "editor/PenDock.h"
 
 #include "corvelle_ui/context/SeriesMedia.h"
 
@@ -54,14 +55,9 @@ struct ChromeMetrics {
     }
 };
 
-// Where the pen dock may lay itself out and what it keeps clear of (global rectangles
-// are given here in the chrome's coordinates).
-struct PenDockPlacement {
-    QMarginsF area;      // insets of the area the dock may use
-    QMarginsF fullRail;  // the rail-side room of a fully open rail
-    bool railMoving = false;
-    QList<QRectF> obstacles;
-};
+// Where the pen dock may lay itself out (insets of the screen), the rail-side room of a
+// fully open rail, whether the rail moves, and what the dock keeps clear of (in the
+// chrome's coordinates).
 PenDockPlacement penDockPlacement(const EditorScreenState& editor, const ChromeMetrics& m, double headerWidth,
                                   bool splitButton);
 

@@ -73,9 +73,12 @@ TEST_F(EditorChromeTest, PressesOutsideTheControlsReachTheCanvasBeneath) {
     QWidget* header = layer->entry(QStringLiteral("editor-header"));
     ASSERT_TRUE(header);
     // The middle of the header row is a gap: the canvas takes it.
-    const QPoint gap = header->mapTo(window.get(), QPoint(header->width() / 2, 20));
+    // (the tablet action bar takes the right half.)
+    const QPoint gap = header->mapTo(window.get(), QPoint(header->width() / 4, 20));
     EXPECT_EQ(window->childAt(gap), editor.canvas());
-    EXPECT_EQ(window->childAt(QPoint(600, 400)), editor.canvas());
+    QWidget* middle = window->childAt(QPoint(600, 400));
+    EXPECT_EQ(middle, editor.canvas()) << (middle ? middle->objectName().toStdString() : "none") << " "
+                                       << (middle && middle->parentWidget() ? middle->parentWidget()->objectName().toStdString() : "");
     // The back button takes its own presses.
     auto* back = header->findChild<QWidget*>(QStringLiteral("editor-back"));
     ASSERT_TRUE(back);
@@ -132,7 +135,12 @@ TEST_F(EditorChromeTest, TheRailAndItsHandleSlideWithTheWidthAndMirrorForALeftHa
         EXPECT_EQ(rail->geometry(), left ? QRect(936, 0, 128, 700) : QRect(-64, 0, 128, 700));
         editor.railDragUpdate(left ? 64 : -64);
         EXPECT_TRUE(rail->isHidden());
-        EXPECT_EQ(handle->size(), QSize(44, 88));
+        // Closed, the handle is 44 wide; only its 88-high touch area and strip take presses.
+        EXPECT_EQ(handle->width(), 44);
+        const QPoint aboveTouchArea = handle->mapTo(window.get(), QPoint(left ? 4 : 40, 100));
+        EXPECT_EQ(window->childAt(aboveTouchArea), editor.canvas());
+        QWidget* touch = window->childAt(handle->mapTo(window.get(), QPoint(22, 350)));
+        EXPECT_TRUE(touch == handle || handle->isAncestorOf(touch));
         editor.railDragCancel();
         editors.clear();
     }
@@ -194,9 +202,9 @@ TEST_F(EditorChromeTest, ThePenDockAreaKeepsClearOfTheRailAndTheHeader) {
     m.railWidth = 128;
     m.railOpen = true;
     const PenDockPlacement open = penDockPlacement(editor, m, 300, true);
-    EXPECT_DOUBLE_EQ(open.area.left(), 128 + 14.3);
-    EXPECT_DOUBLE_EQ(open.area.right(), 1);
-    EXPECT_DOUBLE_EQ(open.area.top(), 56);
+    EXPECT_DOUBLE_EQ(open.insets.left(), 128 + 14.3);
+    EXPECT_DOUBLE_EQ(open.insets.right(), 1);
+    EXPECT_DOUBLE_EQ(open.insets.top(), 56);
     ASSERT_EQ(open.obstacles.size(), 2);
     EXPECT_EQ(open.obstacles[0], QRectF(10, 8, 144, 48));
     EXPECT_EQ(open.obstacles[1], QRectF(1000 - 10 - 300, 8, 300, 48));
@@ -204,7 +212,7 @@ TEST_F(EditorChromeTest, ThePenDockAreaKeepsClearOfTheRailAndTheHeader) {
     editor.tool = Tool::line;
     m.railWidth = 0;
     const PenDockPlacement line = penDockPlacement(editor, m, 300, false);
-    EXPECT_DOUBLE_EQ(line.area.left(), 18);
+    EXPECT_DOUBLE_EQ(line.insets.left(), 18);
     ASSERT_EQ(line.obstacles.size(), 3);
     EXPECT_EQ(line.obstacles[0], QRectF(1000 - 64, 140, 52, 224 + 178));
     EXPECT_EQ(line.obstacles[1].width(), 96);
