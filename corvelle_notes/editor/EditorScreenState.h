@@ -24,6 +24,7 @@
 
 #include "documents/PdfEngine.h"
 #include "editor/EditorObservables.h"
+#include "editor/PenDock.h"
 #include "editor/SaveTimer.h"
 #include "editor/Tool.h"
 #include "ink/BrushDynamics.h"
@@ -381,6 +382,39 @@ public:
     // (end of the pane operations)
 
     // Screen build (EditorBuild.cpp) ------------------------------------------------------
+    static constexpr double kRailWidth = 128;
+    static constexpr int kRailAnimationMs = 280;
+    // The canvas moves aside for an open rail only on screens wider than this.
+    static constexpr double kRailInsetMinWidth = 650;
+    static inline const QString kPullHint = QStringLiteral("引き上げてページを追加");
+    static inline const QString kPullRelease = QStringLiteral("離して新しいページを追加");
+    static inline const QString kEyedropperHint = QStringLiteral("なぞって確認し、離した位置の色を取得");
+    static inline const QString kEyedropperCancel = QStringLiteral("スポイトをキャンセル");
+    // Runs on every rebuild: the page named in the navigation history, the photo viewport,
+    // and the rail width animated toward its target (280 ms, none while dragged or with
+    // reduced motion); each frame lays the screen out through buildEditor.
+    void build();
+    // Lays the screen out for one rail width (0..128): the canvas (inset on the rail's side
+    // on a wide unhosted screen), the chrome (left out when hosted) and the transient
+    // layers above it.
+    void buildEditor(double railWidth);
+    // The rail width the build animates toward, and the width shown now.
+    double targetRailWidth() const;
+    double shownRailWidth() const;
+    // The canvas's place in the editor for a rail width.
+    QRect canvasRect(double railWidth) const;
+    // Whether the lasso action bar and the page action column are shown.
+    bool lassoBarShown() const;
+    bool pageActionColumnShown() const;
+    // The bookkeeping of every pointer-down on the editor, chrome included: the zoom
+    // capsule hides, the page action column closes when the press lies outside its
+    // buttons, a stale selection is dropped, the manual-save badge goes.
+    void editorPointerDown(std::optional<qint64> pointer, QPointF windowPosition);
+    // A page action of the column ("paper-style", "duplicate", "delete").
+    void pageAction(const QString& value);
+    // The first showing builds the screen; a new size lays it out again.
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     // (end of the screen build)
 
     // Chrome overlay (EditorChrome.cpp) ---------------------------------------------------
@@ -390,6 +424,20 @@ public:
     QWidget* chrome(QWidget* parent, const series::SeriesMedia& media, std::optional<double> railWidth = {});
     // True when the stored writing hand is the left one.
     bool leftWritingHand() const;
+    // The edge offset of the line drawing panel: 12 while it shows, else far enough
+    // beyond the screen edge to hide the whole panel.
+    double writingWidthPanelOffset() const;
+    // The rail handle: a tap flips the rail; a horizontal drag sizes it (0..128, mirrored
+    // for a left hand) and settles it open from 64 px on.
+    void railHandleTap();
+    void railDragStart();
+    void railDragUpdate(double dx);
+    void railDragEnd();
+    void railDragCancel();
+    // The rail opens when the dragged width is at least 64, else closes; the drag ends.
+    void settleRail();
+    // The rail width the chrome lays out for when none is given.
+    double chromeRailWidth() const;
     // (end of the chrome overlay)
 
     // Toolbar (EditorToolbar.cpp) -----------------------------------------------------------
@@ -451,6 +499,16 @@ public:
 
     // Tool popovers (EditorToolBubble.cpp) ----------------------------------------------------
     // (end of the tool popovers)
+
+    // Pen dock (EditorPenDock.cpp) ---------------------------------------------------------
+    // The pen dock of the chrome, filling `parent`: made on the first call and kept with
+    // its state by every later one (which may hand it a new parent); each call gives it
+    // the editor's current pen and the chrome's placement, and shows it only while no text
+    // box is edited and a writing tool is the tool.
+    PenDock* penDock(QWidget* parent, const PenDockPlacement& placement = {});
+    // The fields the dock gets from this editor now (pen, callbacks) with the placement.
+    PenDockFields penDockFields(const PenDockPlacement& placement) const;
+    // (end of the pen dock)
 
     // Tool and pen ---------------------------------------------------------------------
     Tool tool = Tool::pen;
@@ -686,9 +744,26 @@ public:
     // (end of the workspace pane state)
 
     // Screen build state ---------------------------------------------------------------------
+    // The rail width shown, animated toward targetRailWidth (from railFrom to railTarget).
+    double railShown = 0;
+    double railFrom = 0;
+    double railTarget = 0;
+    QVariantAnimation* railAnimation = nullptr;
+    bool screenBuilt = false;
+    bool pageActionsShown = false;
+    bool pageActionsDismissed = false;
+    bool pointerOnControl = false;
+    // The editor's own chrome and transient layers (none while not shown).
+    QPointer<QWidget> ownChrome;
+    QPointer<QWidget> pageActionColumn;
+    QPointer<QWidget> pullIndicator;
+    QPointer<QWidget> eyedropperOverlay;
     // (end of the screen build state)
 
     // Chrome overlay state -------------------------------------------------------------------
+    // The chrome's line drawing panel and transcript panel are shown (set by their tools).
+    bool transcriptOpen = false;
+    bool widthSelection = false;
     // (end of the chrome overlay state)
 
     // Toolbar state ----------------------------------------------------------------------------
@@ -711,6 +786,10 @@ public:
 
     // Tool popover state -----------------------------------------------------------------------
     // (end of the tool popover state)
+
+    // Pen dock state -----------------------------------------------------------------------
+    QPointer<PenDock> penDockView;
+    // (end of the pen dock state)
 
 Q_SIGNALS:
     // After every setState: the canvas and the chrome read the state again.

@@ -3,6 +3,7 @@
 // on its own.
 
 #include "gallery/GalleryScene.h"
+#include "gallery/scenes/SceneKit.h"
 
 #include "corvelle_ui/routes/SeriesNavigator.h"
 #include "corvelle_ui/routes/SeriesRoutes.h"
@@ -201,3 +202,34 @@ GALLERY_SCENE("editor-close-prompt") {
     };
     return host;
 }
+
+// The welcome notebook in the editor with its chrome, in a window `size` big at the top
+// left of the scene: the header with the back button, the tablet action bar (or the phone's
+// header bar), the footer toolbar, the page rail with its handle and the pen dock; with
+// `reading`, the editor in reading mode.
+static QWidget* chromeScene(gallery::SceneContext& scene, QSize size, bool reading) {
+    auto* host = new QWidget;
+    host->resize(scene.size);
+    QPointer<EditorScreenState> editor =
+        new EditorScreenState(EditorScreen{.notebook = welcomeNotebook(), .onChooseSplit = [] {}}, host);
+    editor->setGeometry(QRect(QPoint(), size));
+    scene.settle = [editor, reading, driver = scene.driver] {
+        if (!editor)
+            return;
+        editor->setState();
+        if (reading)
+            editor->toggleReadingMode();
+        driver->advanceBy(600);
+        gallery::settleGlass();
+        driver->advanceBy(600);
+        gallery::settleGlass();
+    };
+    return host;
+}
+
+GALLERY_SCENE("editor-chrome-tablet") { return chromeScene(scene, scene.size, false); }
+
+GALLERY_SCENE("editor-chrome-phone") { return chromeScene(scene, QSize(420, 800), false); }
+
+GALLERY_SCENE("editor-chrome-reading") { return chromeScene(scene, scene.size, true); }
+

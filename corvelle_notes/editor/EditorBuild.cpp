@@ -1,0 +1,555 @@
+// The screen build of the editor: the page canvas at the bottom, the chrome above it and
+// the transient layers on top (page action column, pull-to-add-page indicator, eyedropper
+// overlay), the animation of the page rail's width, and the bookkeeping of every
+// pointer-down on the editor.
+
+#include "editor/EditorScreenState.h"
+
+#include "editor/EditorChromeLayer.h"
+#include "editor/PageCanvas.h"
+#include "model/NoteText.h"
+
+#include "corvelle_ui/context/SeriesTheme.h"
+#include "corvelle_ui/input/GlobalPointerWatch.h"
+#include "corvelle_ui/input/PointerArea.h"
+#include "corvelle_ui/motion/SeriesCurves.h"
+#include "corvelle_ui/motion/SeriesMotion.h"
+#include "corvelle_ui/routes/SeriesNavigationHistory.h"
+#include "design/GlassCapsule.h"
+#include "design/NotesIcon.h"
+#include "design/SafeInsets.h"
+
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace notes {
+
+namespace {
+
+struct PageActionEntry {
+    const char* value;
+    const char* label;
+    const char* tooltip;
+    const char* icon;
+};
+
+const PageActionEntry kPageActions[] = {
+    {"paper-style", "用紙を編集", "用紙・罫線の設定", "paper-settings"},
+    {"duplicate", "ページを複製", "ページを複製", "copy"},
+    {"delete", "ページを削除", "このページを削除", "trash"},
+};
+
+// One button of the page action column: a 30 x 30 icon above its label.
+class PageActionButton : public QWidget {
+public:
+    PageActionButton(const PageActionEntry& entry, std::function<void()> onTap, QWidget* parent)
+        : QWidget(parent), onTap_(std::move(onTap)) {
+        const QString value = QString::fromUtf8(entry.value);
+        setObjectName(QStringLiteral("page-action-") + value);
+        setToolTip(QString::fromUtf8(entry.tooltip));
+        setAccessibleName(QString::fromUtf8(entry.tooltip));
+        setFixedSize(72, 62);
+        icon_ = new NotesIcon(QString::fromUtf8(entry.icon), std::nullopt, false, 30, this);
+        icon_->setGeometry(21, 4, 30, 30);
+        icon_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        label_ = new QLabel(QString::fromUtf8(entry.label), this);
+        label_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        QFont font = label_->font();
+        font.setPixelSize(12);
+        font.setWeight(QFont::DemiBold);
+        label_->setFont(font);
+        label_->setGeometry(0, 38, 72, 22);
+        label_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (isEnabled() && rect().contains(event->position().toPoint()) && onTap_)
+            onTap_();
+    }
+    void changeEvent(QEvent* event) override {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::EnabledChange) {
+            icon_->setColor(isEnabled() ? std::nullopt : std::optional<QRgb>(0x61000000));
+            update();
+        }
+    }
+
+private:
+    std::function<void()> onTap_;
+    NotesIcon* icon_;
+    QLabel* label_;
+};
+
+// The pull-to-add-page indicator: an arrow (or an add icon at full progress), a progress
+// ring around a new-page icon, and the text; it never takes a pointer.
+class PullIndicator : public QWidget {
+public:
+    explicit PullIndicator(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setObjectName(QStringLiteral("page-pull-indicator"));
+    }
+    void setProgress(double progress) {
+        if (progress != progress_) {
+            progress_ = progress;
+            update();
+        }
+    }
+    QString text() const {
+        return progress_ >= 1 ? EditorScreenState::kPullRelease : EditorScreenState::kPullHint;
+    }
+    static constexpr int kHeight = 24 + 8 + 52 + 8 + 20;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const series::Theme theme = series::Theme::of(this);
+        const QColor primary = QColor::fromRgba(theme.colorScheme.primary);
+        const double cx = width() / 2.0;
+        const QImage arrow = NotesIcon::render(progress_ >= 1 ? QStringLiteral("add_circle")
+                                                              : QStringLiteral("arrow_upward"),
+                                               24, primary.rgba(), false, devicePixelRatioF());
+        painter.drawImage(QRectF(cx - 12, 0, 24, 24), arrow);
+        const QRectF ring(cx - 26, 32, 52, 52);
+        painter.setPen(QPen(primary.lighter(170), 2.5));
+        painter.drawEllipse(ring.adjusted(1.25, 1.25, -1.25, -1.25));
+        painter.setPen(QPen(primary, 2.5, Qt::SolidLine, Qt::FlatCap));
+        painter.drawArc(ring.adjusted(1.25, 1.25, -1.25, -1.25), 90 * 16,
+                        -int(std::clamp(progress_, 0.0, 1.0) * 360 * 16));
+        const QImage page = NotesIcon::render(QStringLiteral("page-add"), 24, primary.rgba(), false,
+                                              devicePixelRatioF());
+        painter.drawImage(QRectF(cx - 12, 32 + 14, 24, 24), page);
+        painter.setPen(QColor::fromRgba(theme.colorScheme.onSurface));
+        QFont font = painter.font();
+        font.setPixelSize(13);
+        painter.setFont(font);
+        painter.drawText(QRectF(0, 92, width(), 20), Qt::AlignCenter, text());
+    }
+
+private:
+    double progress_ = 0;
+};
+
+// The eyedropper's overlay: a screen-filling listener that takes every pointer, the loupe
+// once a sample exists, and the instruction capsule with its cancel button.
+class EyedropperOverlay : public QWidget {
+public:
+    explicit EyedropperOverlay(EditorScreenState* editor, QWidget* parent) : QWidget(parent), editor_(editor) {
+        setObjectName(QStringLiteral("eyedropper-overlay"));
+        cancel_ = new QWidget(this);
+        cancel_->setObjectName(QStringLiteral("eyedropper-cancel"));
+        cancel_->setToolTip(EditorScreenState::kEyedropperCancel);
+        cancel_->setAccessibleName(EditorScreenState::kEyedropperCancel);
+        cancel_->installEventFilter(this);
+    }
+
+    QRectF capsuleRect() const {
+        const double top = deviceSafeInsets(this).top() + 76;
+        const QFontMetrics metrics(font());
+        const double wanted = 24 + metrics.horizontalAdvance(EditorScreenState::kEyedropperHint) + 8 + 40 + 8;
+        const double room = std::max(0.0, width() - 160.0);
+        const double w = std::min(wanted, room);
+        return QRectF(80 + (room - w) / 2, top, w, 56);
+    }
+
+    void relayout() {
+        const QRectF capsule = capsuleRect();
+        cancel_->setGeometry(QRectF(capsule.right() - 48, capsule.top() + 8, 40, 40).toAlignedRect());
+        update();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == cancel_ && event->type() == QEvent::MouseButtonRelease && editor_) {
+            finish(true);
+            return true;
+        }
+        if (watched == cancel_ && event->type() == QEvent::MouseButtonPress)
+            return true;
+        return QWidget::eventFilter(watched, event);
+    }
+    void resizeEvent(QResizeEvent*) override { relayout(); }
+    void mousePressEvent(QMouseEvent* event) override { pick(event->position()); }
+    void mouseMoveEvent(QMouseEvent* event) override { pick(event->position()); }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        pick(event->position());
+        finish(false);
+    }
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::TouchCancel) {
+            finish(true);
+            return true;
+        }
+        return QWidget::event(event);
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (editor_ && editor_->eyedropperPosition) {
+            // The loupe: 88 x 88 above the finger, kept on screen.
+            const QPointF at = *editor_->eyedropperPosition;
+            const double left = std::clamp(at.x() - 44, 8.0, std::max(8.0, width() - 96.0));
+            const double top =
+                std::clamp(at.y() - 112, deviceSafeInsets(this).top() + 8, std::max(8.0, height() - 96.0));
+            const QRectF loupe(left, top, 88, 88);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0, 0, 0, 40));
+            painter.drawEllipse(loupe.translated(0, 4));
+            painter.setBrush(Qt::white);
+            painter.drawEllipse(loupe);
+            painter.setBrush(QColor::fromRgba(editor_->eyedropperColor.value_or(0xFF000000)));
+            painter.drawEllipse(loupe.adjusted(6, 6, -6, -6));
+        }
+        const QRectF capsule = capsuleRect();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 255, 255, 240));
+        painter.drawRoundedRect(capsule, 28, 28);
+        painter.setPen(Qt::black);
+        painter.drawText(capsule.adjusted(24, 0, -56, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                         EditorScreenState::kEyedropperHint);
+        const QRectF close = QRectF(cancel_->geometry()).adjusted(12, 12, -12, -12);
+        painter.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(close.topLeft(), close.bottomRight());
+        painter.drawLine(close.topRight(), close.bottomLeft());
+    }
+
+private:
+    // The colour under a point of the captured page picture, when there is one.
+    void pick(QPointF position) {
+        if (!editor_)
+            return;
+        editor_->eyedropperPosition = position;
+        const QImage& image = editor_->eyedropperImage;
+        if (!image.isNull()) {
+            QWidget* boundary = editor_->eyedropperCaptureKey ? editor_->eyedropperCaptureKey.data()
+                                                              : static_cast<QWidget*>(editor_->canvas());
+            const QPointF local = boundary ? boundary->mapFromGlobal(mapToGlobal(position)) : position;
+            const double ratio = boundary && boundary->width() > 0 ? image.width() / double(boundary->width()) : 1.0;
+            const QPoint pixel = (local * ratio).toPoint();
+            if (image.rect().contains(pixel))
+                editor_->eyedropperColor = image.pixel(pixel) | 0xFF000000u;
+        }
+        update();
+    }
+    void finish(bool cancel) {
+        if (!editor_)
+            return;
+        if (cancel)
+            editor_->eyedropperColor.reset();
+        QPointer<EditorScreenState> editor = editor_;
+        editor->finishEyedropper();
+        if (editor)
+            editor->setState();
+    }
+
+    QPointer<EditorScreenState> editor_;
+    QWidget* cancel_;
+};
+
+// The page action column's capsule with its three buttons, centred vertically.
+QWidget* makePageActionColumn(EditorScreenState* editor, QWidget* parent) {
+    auto* capsule = new GlassCapsule(999, std::nullopt, false, parent);
+    capsule->setObjectName(QStringLiteral("page-actions"));
+    auto* column = new QWidget(capsule);
+    column->setObjectName(QStringLiteral("page-actions-column"));
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(16, 0, 16, 0);
+    layout->setSpacing(0);
+    QPointer<EditorScreenState> guard(editor);
+    for (const PageActionEntry& entry : kPageActions) {
+        const QString value = QString::fromUtf8(entry.value);
+        layout->addSpacing(8);
+        auto* button = new PageActionButton(
+            entry,
+            [guard, value] {
+                if (guard)
+                    guard->pageAction(value);
+            },
+            column);
+        layout->addWidget(button);
+        layout->addSpacing(8);
+        editor->pageActionKeys.insert(value, button);
+    }
+    capsule->setChild(nullptr);
+    column->adjustSize();
+    return capsule;
+}
+
+}  // namespace
+
+double EditorScreenState::targetRailWidth() const {
+    if (screen_.hostedChrome)
+        return 0;
+    if (railDragging)
+        return railDragWidth;
+    return railOpen ? kRailWidth : 0.0;
+}
+
+double EditorScreenState::shownRailWidth() const { return screenBuilt ? railShown : targetRailWidth(); }
+
+QRect EditorScreenState::canvasRect(double railWidth) const {
+    QRect area = rect();
+    if (screen_.hostedChrome || width() <= kRailInsetMinWidth)
+        return area;
+    const int inset = int(std::lround(railWidth * 1.09375));
+    if (leftWritingHand())
+        area.setRight(area.right() - inset);
+    else
+        area.setLeft(area.left() + inset);
+    return area;
+}
+
+bool EditorScreenState::lassoBarShown() const {
+    return editing && selectionRect && !contactPointer &&
+           (!selectedInk.isEmpty() || !selectedTexts.isEmpty() || lassoPath.size() >= 3);
+}
+
+bool EditorScreenState::pageActionColumnShown() const {
+    if (!editing || !pageActionsShown || screen_.hostedChrome)
+        return false;
+    const series::SeriesMedia media = editorMedia(this);
+    if (std::min(media.size.width(), media.size.height()) >= 600)
+        return true;
+    const bool keyboard = QGuiApplication::inputMethod() && QGuiApplication::inputMethod()->isVisible();
+    return !commentDraft && !editedText && !keyboard && media.viewInsets.bottom() == 0;
+}
+
+void EditorScreenState::build() {
+    if (!mounted())
+        return;
+    // The back controls of the next screen name this one after the notebook.
+    series::SeriesNavigationHistory::namePage(this, note()->title);
+    scheduleViewportUpdate();
+
+    if (!railAnimation) {
+        railAnimation = new QVariantAnimation(this);
+        railAnimation->setStartValue(0.0);
+        railAnimation->setEndValue(1.0);
+        railAnimation->setEasingCurve(series::SeriesCurves::easeInOutCubic());
+        connect(railAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            railShown = railFrom + (railTarget - railFrom) * value.toDouble();
+            buildEditor(railShown);
+        });
+        // Each state change builds the screen again.
+        connect(this, &EditorScreenState::rebuilt, this, [this] { build(); });
+        // Every pointer going down on the editor, the canvas's after its own handlers.
+        series::PointerArea::attach(this)->addListener(
+            series::PointerPhase::Down, series::ListenerPhase::Bubble,
+            [this](series::PointerEvent& event) { editorPointerDown(event.pointer, event.windowPosition); });
+        // Presses on the chrome's own buttons, which take them before any listener.
+        connect(series::GlobalPointerWatch::instance(), &series::GlobalPointerWatch::pressed, this,
+                [this](const series::PointerPress& press) {
+                    QWidget* target = press.widget;
+                    if (!target || !isAncestorOf(target))
+                        return;
+                    // Presses that reach an area on the way up come through the listener.
+                    for (QWidget* w = target; w && w != this; w = w->parentWidget())
+                        if (series::PointerArea::of(w))
+                            return;
+                    editorPointerDown(std::nullopt, window()->mapFromGlobal(press.screenPosition));
+                });
+    }
+
+    // The rail's first state is decided at the first showing (a pane in a split starts
+    // closed; else it opens on a screen at least 650 wide).
+    if (!railInitialised && isVisible()) {
+        railInitialised = true;
+        railOpen = !screen_.hostedChrome && editorMedia(this).size.width() >= kRailOpenMinWidth;
+    }
+
+    const double target = targetRailWidth();
+    if (!screenBuilt) {
+        screenBuilt = true;
+        railShown = railFrom = railTarget = target;
+        buildEditor(target);
+        return;
+    }
+    const int ms = railDragging ? 0 : series::SeriesMotion::duration(kRailAnimationMs);
+    if (ms == 0 || railShown == target) {
+        railAnimation->stop();
+        railShown = railFrom = railTarget = target;
+        buildEditor(target);
+        return;
+    }
+    if (railAnimation->state() == QAbstractAnimation::Running && railTarget == target) {
+        buildEditor(railShown);
+        return;
+    }
+    railAnimation->stop();
+    railFrom = railShown;
+    railTarget = target;
+    railAnimation->setDuration(ms);
+    railAnimation->start();
+    buildEditor(railShown);
+}
+
+void EditorScreenState::buildEditor(double railWidth) {
+    if (!mounted())
+        return;
+    const series::SeriesMedia media = editorMedia(this);
+    const double w = width();
+    const double h = height();
+
+    // 1. The canvas, inset beside an open rail on a wide screen.
+    if (canvas()) {
+        const QRect place = canvasRect(railWidth);
+        if (canvas()->geometry() != place)
+            canvas()->setGeometry(place);
+        chromeKeys.insert(QStringLiteral("canvas-boundary"), canvas());
+    }
+    chromeKeys.insert(QStringLiteral("editor-stack"), this);
+
+    // 2. The chrome, drawn by the workspace in a split.
+    if (screen_.hostedChrome) {
+        delete ownChrome.data();
+    } else {
+        if (!ownChrome)
+            ownChrome = chrome(this, media, railWidth);
+        if (auto* layer = qobject_cast<EditorChromeLayer*>(ownChrome.data())) {
+            if (layer->geometry() != rect())
+                layer->setGeometry(rect());
+            layer->setRailWidth(railWidth);
+        }
+        if (ownChrome)
+            ownChrome->raise();
+    }
+
+    // 5. The page action column.
+    if (pageActionColumnShown()) {
+        if (!pageActionColumn)
+            pageActionColumn = makePageActionColumn(this, this);
+        const double x = !leftWritingHand() && railWidth > 0 ? railWidth + 20 : 12;
+        pageActionColumn->setGeometry(QRectF(x, 0, 104, h).toAlignedRect());
+        if (QWidget* column = pageActionColumn->findChild<QWidget*>(QStringLiteral("page-actions-column"))) {
+            const QSize hint = column->sizeHint();
+            column->setGeometry(QRect((104 - hint.width()) / 2, int((h - hint.height()) / 2), hint.width(),
+                                      hint.height()));
+        }
+        for (const QPointer<QWidget>& button : std::as_const(pageActionKeys))
+            if (button)
+                button->setEnabled(!busy && button->objectName() == QLatin1String("page-action-duplicate"));
+        pageActionColumn->show();
+        pageActionColumn->raise();
+        chromeKeys.insert(QStringLiteral("page-actions"), pageActionColumn);
+    } else if (pageActionColumn) {
+        delete pageActionColumn.data();
+        pageActionKeys.clear();
+    }
+
+    // 6. The pull-to-add-page indicator.
+    if (pullProgress > 0) {
+        if (!pullIndicator)
+            pullIndicator = new PullIndicator(this);
+        static_cast<PullIndicator*>(pullIndicator.data())->setProgress(pullProgress);
+        const double topInset = deviceSafeInsets(this).top();
+        double bottom = h * 0.6;
+        if (canvas() && canvasBoxNode) {
+            const QRectF box = canvas()->viewTransform().mapRect(canvas()->layout().pageBox);
+            bottom = canvas()->geometry().top() + box.bottom() + 20;
+        }
+        const double y = std::clamp(bottom, topInset + 110, std::max(topInset + 110, h - 220));
+        pullIndicator->setGeometry(QRectF(0, y, w, PullIndicator::kHeight).toAlignedRect());
+        pullIndicator->show();
+        pullIndicator->raise();
+    } else if (pullIndicator) {
+        delete pullIndicator.data();
+    }
+
+    // 7. The eyedropper's overlay while a colour request waits.
+    if (eyedropperRequest) {
+        if (!eyedropperOverlay)
+            eyedropperOverlay = new EyedropperOverlay(this, this);
+        eyedropperOverlay->setGeometry(rect());
+        static_cast<EyedropperOverlay*>(eyedropperOverlay.data())->relayout();
+        eyedropperOverlay->show();
+        eyedropperOverlay->raise();
+    } else if (eyedropperOverlay) {
+        delete eyedropperOverlay.data();
+    }
+}
+
+bool EditorScreenState::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::Show && !screenBuilt)
+        build();
+    return handled;
+}
+
+void EditorScreenState::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (screenBuilt)
+        buildEditor(railShown);
+}
+
+void EditorScreenState::editorPointerDown(std::optional<qint64> pointer, QPointF windowPosition) {
+    if (!mounted())
+        return;
+    // 1. The zoom capsule goes at once.
+    hideZoom();
+    // 2-3. Whether this pointer belongs to another gesture of the editor.
+    pageActionsDismissed = false;
+    const bool owned = pointer && (selectionDragPointers.contains(*pointer) || commentPointers.contains(*pointer) ||
+                                   aidPointers.contains(*pointer) || objectPointers.contains(*pointer));
+    // The selection's own frame counts as a control of the selection.
+    bool onSelection = false;
+    if (selectionRect && (!selectedInk.isEmpty() || !selectedTexts.isEmpty()) && canvas()) {
+        const CanvasLayout& layout = canvas()->layout();
+        const QRectF onCanvas = canvas()->viewTransform().mapRect(
+            QRectF(layout.pageBox.topLeft() + selectionRect->topLeft() * layout.pageScale,
+                   selectionRect->size() * layout.pageScale));
+        const QRectF inWindow(canvas()->mapTo(window(), onCanvas.topLeft().toPoint()), onCanvas.size());
+        onSelection = inWindow.adjusted(-12, -12, 12, 12).contains(windowPosition);
+    }
+    pointerOnControl = owned || onSelection;
+    // 4. A press outside the page action buttons closes the column.
+    if (pageActionsShown) {
+        bool onButton = false;
+        for (const QPointer<QWidget>& button : std::as_const(pageActionKeys)) {
+            if (!button || !button->isVisible())
+                continue;
+            const QRect global(button->mapTo(window(), QPoint()), button->size());
+            onButton = onButton || global.contains(windowPosition.toPoint());
+        }
+        if (!onButton) {
+            pageActionsDismissed = true;
+            setState([this] { pageActionsShown = false; });
+        }
+    }
+    // 5. A stale selection is dropped, unless this pointer draws the lasso or drags it.
+    const bool drawingLasso = tool == Tool::select && pointer && contactPointer == pointer && selectedInk.isEmpty() &&
+                              selectedTexts.isEmpty();
+    const bool dragging = pointer && selectionDragPointers.contains(*pointer);
+    if (selectionRect && !drawingLasso && !dragging && !pointerOnControl) {
+        setState([this] {
+            selectionRect.reset();
+            selectedInk.clear();
+            selectedTexts.clear();
+            lassoPath.clear();
+            selectionRotation = 0;
+        });
+    }
+    // 6. One more pointer-down; the manual-save badge goes.
+    ++pointerDownCount;
+    if (savedMark)
+        setState([this] { savedMark = false; });
+}
+
+void EditorScreenState::pageAction(const QString& value) {
+    if (busy)
+        return;
+    setState([this] { pageActionsShown = false; });
+    if (value == QLatin1String("duplicate"))
+        duplicateCurrentPage();
+}
+
+}  // namespace notes

@@ -1,0 +1,91 @@
+// The editor's side of the pen dock: the dock kept across chrome rebuilds, and what the
+// editor does when a pen or an eraser is chosen in it.
+
+#include "editor/EditorScreenState.h"
+
+#include "shell/NotesAppearance.h"
+
+namespace notes {
+
+namespace {
+
+bool writingTool(Tool tool) {
+    return tool == Tool::pen || tool == Tool::marker || tool == Tool::cover || tool == Tool::line ||
+           tool == Tool::eraser;
+}
+
+}  // namespace
+
+PenDockFields EditorScreenState::penDockFields(const PenDockPlacement& placement) const {
+    PenDockFields fields;
+    fields.penKind = penKind;
+    fields.penColor = penColor;
+    fields.penWidth = penWidth;
+    fields.linePattern = linePattern;
+    fields.erasing = tool == Tool::eraser;
+    fields.laserOn = laserOn;
+    fields.laserColor = laserColor;
+    fields.insets = placement.insets;
+    fields.obstacles = placement.obstacles;
+    fields.railMoving = placement.railMoving;
+    fields.railInsets = placement.railInsets;
+    QPointer<EditorScreenState> self(const_cast<EditorScreenState*>(this));
+    // A pen chosen or edited in the dock becomes the editor's pen.
+    fields.onPenSelected = [self](const SavedPen& pen) {
+        if (!self || !self->mounted())
+            return;
+        self->chooseTool(pen.tool());
+        self->setState([&] {
+            self->leaveCommentPlacement();
+            self->penKind = pen.kind;
+            self->penSensitivity = pen.sensitivity;
+            self->penColor = pen.color;
+            self->penWidth = pen.width;
+            self->linePattern = pen.pattern;
+        });
+    };
+    fields.onEraserSelected = [self](const QString& mode) {
+        if (!self || !self->mounted())
+            return;
+        self->chooseTool(Tool::eraser);
+        self->setState([&] {
+            self->eraserMode = mode;
+            self->penWidth = NotesAppearance::instance().eraserWidth;
+        });
+    };
+    // The dock's current pen at its start, unless the editor is busy with something else.
+    fields.onPenChanged = [self](const SavedPen& pen) {
+        if (!self || !self->mounted())
+            return;
+        if (self->contactPointer || self->editedText || self->tool == Tool::hand || self->tool == Tool::select)
+            return;
+        self->setState([&] {
+            self->leaveCommentPlacement();
+            self->penKind = pen.kind;
+            self->penSensitivity = pen.sensitivity;
+            self->penColor = pen.color;
+            self->penWidth = pen.width;
+            self->linePattern = pen.pattern;
+            self->tool = pen.tool();
+        });
+    };
+    return fields;
+}
+
+PenDock* EditorScreenState::penDock(QWidget* parent, const PenDockPlacement& placement) {
+    if (!penDockView) {
+        penDockView = new PenDock(penDockFields(placement), parent);
+    } else {
+        if (penDockView->parentWidget() != parent)
+            penDockView->setParent(parent);
+        penDockView->setFields(penDockFields(placement));
+    }
+    penDockView->setGeometry(parent ? parent->rect() : QRect());
+    // Offstage (state kept) while a text box is edited or no writing tool is chosen.
+    penDockView->setVisible(!editedText && writingTool(tool));
+    if (penDockView->isVisible())
+        penDockView->raise();
+    return penDockView;
+}
+
+}  // namespace notes

@@ -1,0 +1,74 @@
+// Scenes of the pen dock: every nib in the dock's two slot sizes, and the dock on the top
+// and the left edge with its current pen raised.
+
+#include "gallery/GalleryScene.h"
+
+#include "editor/PenDock.h"
+#include "editor/PenNib.h"
+#include "editor/SavedPen.h"
+#include "shell/NotesAppearance.h"
+
+#include <QPainter>
+
+namespace {
+
+using namespace notes;
+
+const quint32 kColors[] = {0xFF243C37, 0xFFD32F2F, 0xFF1565C0, 0x80FF9800};
+
+// Every kind in a row per colour: first at 24 x 40, then at 24 x 58.
+class NibSheet : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), palette().window());
+        QStringList kinds = SavedPen::kinds();
+        kinds << QStringLiteral("eraser-stroke") << QStringLiteral("eraser-partial") << QStringLiteral("laser")
+              << QStringLiteral("unknown");
+        p.setPen(palette().color(QPalette::WindowText));
+        QFont font = p.font();
+        font.setPixelSize(10);
+        p.setFont(font);
+        const double step = 64;
+        for (qsizetype k = 0; k < kinds.size(); ++k)
+            p.drawText(QRectF(40 + k * step - 12, 16, step, 16), Qt::AlignLeft, kinds[k]);
+        double y = 44;
+        for (double length : {40.0, 58.0}) {
+            for (quint32 color : kColors) {
+                for (qsizetype k = 0; k < kinds.size(); ++k)
+                    paintPenNib(p, QRectF(40 + k * step, y, 24, length), kinds[k], color);
+                y += length + 16;
+            }
+            y += 12;
+        }
+    }
+};
+
+// A dock over a plain page backdrop, on the given edge, with the fountain pen current.
+QWidget* dockScene(gallery::SceneContext& scene, const QString& edge, bool openCard) {
+    NotesAppearance& settings = NotesAppearance::instance();
+    settings.resetForTesting();
+    settings.penDock = edge;
+    settings.penDockAlong = 0.5;
+    auto* host = new QWidget;
+    host->setAutoFillBackground(true);
+    PenDockFields fields;
+    fields.penKind = QStringLiteral("fountain");
+    fields.penColor = 0xFF1565C0;
+    auto* dock = new PenDock(fields, host);
+    dock->setGeometry(QRect(QPoint(), scene.size));
+    scene.settle = [&scene, dock, host, openCard] {
+        dock->setGeometry(host->rect());
+        if (openCard)
+            dock->select(dock->currentId());
+        scene.driver->advanceBy(600);
+    };
+    return host;
+}
+
+}  // namespace
+
+GALLERY_SCENE("pen-nibs") { return new NibSheet; }
+GALLERY_SCENE("pen-dock-top") { return dockScene(scene, QStringLiteral("top"), false); }
+GALLERY_SCENE("pen-dock-left") { return dockScene(scene, QStringLiteral("left"), false); }
+GALLERY_SCENE("pen-dock-card") { return dockScene(scene, QStringLiteral("top"), true); }

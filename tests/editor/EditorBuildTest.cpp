@@ -1,0 +1,240 @@
+// The editor's screen build: the rail's first state and width animation, the canvas inset
+// beside the rail, the chrome left to the workspace in a split, the transient layers and
+// the pointer-down bookkeeping.
+
+#include "EditorInputFixture.h"
+
+#include "corvelle_ui/motion/SeriesMotion.h"
+#include "corvelle_ui/support/ManualAnimationDriver.h"
+#include "editor/EditorChromeLayer.h"
+
+#include <QTest>
+
+using namespace notes;
+using testing_support::ManualAnimationDriver;
+
+namespace {
+
+class EditorBuildTest : public notes::testing::EditorInputFixture {
+protected:
+    void TearDown() override {
+        series::SeriesMotion::setReduced(false);
+        EditorInputFixture::TearDown();
+    }
+
+    EditorScreenState& openAt(int width, bool hosted = false) {
+        window->resize(width, 700);
+        lastNote = blankNotebook();
+        editors.push_back(std::make_unique<EditorScreenState>(
+            EditorScreen{.notebook = lastNote, .library = library.get(), .hostedChrome = hosted}, window.get()));
+        EditorScreenState& state = *editors.back();
+        state.setGeometry(window->rect());
+        state.show();
+        return state;
+    }
+};
+
+TEST_F(EditorBuildTest, AFirstBuildAt650OpensTheRailOverTheCanvasAndOnlyWiderScreensInsetIt) {
+    const struct {
+        int width;
+        bool leftHand;
+        QRect canvas;
+    } cases[] = {
+        {650, false, QRect(0, 0, 650, 700)},  // the open rail lies over the canvas
+        {651, false, QRect(140, 0, 511, 700)},
+        {1000, true, QRect(0, 0, 860, 700)},  // a left hand: the rail is on the right
+    };
+    for (const auto& c : cases) {
+        NotesAppearance::instance().handedness = c.leftHand ? QStringLiteral("left") : QStringLiteral("right");
+        EditorScreenState& editor = openAt(c.width);
+        EXPECT_TRUE(editor.railOpen) << c.width;
+        EXPECT_EQ(editor.shownRailWidth(), 128) << c.width;
+        EXPECT_EQ(editor.canvas()->geometry(), c.canvas) << c.width;
+        editors.clear();
+    }
+}
+
+TEST_F(EditorBuildTest, AHostedPaneLeavesTheChromeOutAndLaysItsCanvasOutAsIfTheRailWereClosed) {
+    EditorScreenState& editor = openAt(1000, true);
+    EXPECT_FALSE(editor.railOpen);
+    EXPECT_EQ(editor.targetRailWidth(), 0);
+    EXPECT_EQ(editor.canvas()->geometry(), editor.rect());
+    EXPECT_FALSE(editor.ownChrome);
+    EXPECT_FALSE(editor.chromeKeys.value(QStringLiteral("editor-header")));
+    // Even a rail opened by hand does not move its canvas.
+    editor.setState([&] { editor.railOpen = true; });
+    EXPECT_EQ(editor.canvas()->geometry(), editor.rect());
+
+    // An unhosted pane draws its own chrome.
+    EditorScreenState& own = openAt(1000, false);
+    ASSERT_TRUE(own.ownChrome);
+    EXPECT_TRUE(own.chromeKeys.value(QStringLiteral("editor-header")));
+}
+
+TEST_F(EditorBuildTest, ARailReleasedAt63ClosesAndAt64OpensOver280Milliseconds) {
+    ManualAnimationDriver driver;
+    EditorScreenState& editor = openAt(1000);
+    ASSERT_TRUE(editor.railOpen);
+    for (const double released : {63.0, 64.0}) {
+        editor.railDragStart();
+        EXPECT_EQ(editor.railDragWidth, 128);
+        // Dragging moves the rail with no animation, and never past 0..128.
+        editor.railDragUpdate(50);
+        EXPECT_EQ(editor.railDragWidth, 128);
+        editor.railDragUpdate(released - 128 - 300);
+        EXPECT_EQ(editor.railDragWidth, 0);
+        editor.railDragUpdate(released);
+        EXPECT_EQ(editor.shownRailWidth(), released);
+        EXPECT_EQ(editor.canvas()->geometry().left(), qRound(released * 1.09375));
+
+        editor.railDragEnd();
+        const bool open = released >= 64;
+        EXPECT_EQ(editor.railOpen, open) << released;
+        EXPECT_FALSE(editor.railDragging);
+        EXPECT_EQ(editor.shownRailWidth(), released) << "the release animates";
+        driver.advanceBy(140);
+        const double half = editor.shownRailWidth();
+        EXPECT_GT(std::abs(half - released), 1) << released;
+        EXPECT_LT(std::abs(half - released), std::abs((open ? 128 : 0) - released));
+        driver.advanceBy(139);
+        EXPECT_NE(editor.shownRailWidth(), open ? 128 : 0) << "still moving at 279 ms";
+        driver.advanceBy(1);
+        EXPECT_EQ(editor.shownRailWidth(), open ? 128 : 0) << released;
+        EXPECT_EQ(editor.canvas()->geometry().left(), open ? 140 : 0);
+        // Back to open for the next round.
+        if (!open)
+            editor.railHandleTap();
+        driver.advanceBy(300);
+    }
+}
+
+TEST_F(EditorBuildTest, WithReducedMotionTheRailSettlesAtOnce) {
+    series::SeriesMotion::setReduced(true);
+    EditorScreenState& editor = openAt(1000);
+    editor.railDragStart();
+    editor.railDragUpdate(-70);  // 58 wide
+    editor.railDragEnd();
+    EXPECT_FALSE(editor.railOpen);
+    EXPECT_EQ(editor.shownRailWidth(), 0);
+    EXPECT_EQ(editor.canvas()->geometry(), editor.rect());
+    // A left hand drags the other way.
+    NotesAppearance::instance().handedness = QStringLiteral("left");
+    editor.railDragStart();
+    editor.railDragUpdate(-64);
+    editor.railDragEnd();
+    EXPECT_TRUE(editor.railOpen);
+    EXPECT_EQ(editor.shownRailWidth(), 128);
+    EXPECT_EQ(editor.canvas()->geometry(), QRect(0, 0, 860, 700));
+}
+
+TEST_F(EditorBuildTest, TheLassoActionBarNeedsASelectionOrThreeLassoPoints) {
+    EditorScreenState& editor = openAt(1000);
+    editor.setState([&] {
+        editor.tool = Tool::select;
+        editor.selectionRect = QRectF(10, 10, 20, 20);
+        editor.lassoPath = {QPointF(10, 10), QPointF(30, 30)};
+    });
+    EXPECT_FALSE(editor.lassoBarShown());
+    editor.setState([&] { editor.lassoPath << QPointF(10, 30); });
+    EXPECT_TRUE(editor.lassoBarShown());
+    // Not while a contact is down, not in reading mode.
+    editor.contactPointer = 7;
+    EXPECT_FALSE(editor.lassoBarShown());
+    editor.contactPointer.reset();
+    editor.editing = false;
+    EXPECT_FALSE(editor.lassoBarShown());
+    editor.editing = true;
+    // Selected strokes show it with a two-point lasso too.
+    editor.lassoPath.removeLast();
+    editor.selectedInk.insert(0);
+    EXPECT_TRUE(editor.lassoBarShown());
+}
+
+TEST_F(EditorBuildTest, APressOutsideThePageActionColumnClosesItAndDropsAStaleSelection) {
+    EditorScreenState& editor = openAt(1000);
+    editor.setState([&] {
+        editor.pageActionsShown = true;
+        editor.selectionRect = QRectF(10, 10, 20, 20);
+        editor.selectedInk.insert(0);
+        editor.savedMark = true;
+    });
+    ASSERT_TRUE(editor.pageActionColumn);
+    EXPECT_EQ(editor.pageActionColumn->geometry(), QRect(128 + 20, 0, 104, 700));
+    QWidget* duplicate = editor.pageActionKeys.value(QStringLiteral("duplicate"));
+    ASSERT_TRUE(duplicate);
+    EXPECT_EQ(duplicate->size(), QSize(72, 62));
+
+    // A press on a button keeps the column.
+    const QPoint onButton = duplicate->mapTo(window.get(), duplicate->rect().center());
+    editor.editorPointerDown(1, onButton);
+    EXPECT_TRUE(editor.pageActionsShown);
+    EXPECT_FALSE(editor.pageActionsDismissed);
+    EXPECT_FALSE(editor.savedMark) << "the manual-save badge goes at the next press";
+
+    // A press far from the column and the selection closes it and drops the selection.
+    const int downs = editor.pointerDownCount;
+    editor.editorPointerDown(2, QPointF(900, 600));
+    EXPECT_FALSE(editor.pageActionsShown);
+    EXPECT_TRUE(editor.pageActionsDismissed);
+    EXPECT_FALSE(editor.pageActionColumn);
+    EXPECT_FALSE(editor.selectionRect);
+    EXPECT_TRUE(editor.selectedInk.isEmpty());
+    EXPECT_EQ(editor.pointerDownCount, downs + 1);
+
+    // The pointer that draws a lasso keeps its rectangle.
+    editor.setState([&] {
+        editor.tool = Tool::select;
+        editor.selectionRect = QRectF(10, 10, 0, 0);
+        editor.contactPointer = 5;
+    });
+    editor.editorPointerDown(5, QPointF(500, 300));
+    EXPECT_TRUE(editor.selectionRect);
+    editor.contactPointer.reset();
+}
+
+TEST_F(EditorBuildTest, APageActionDoesNothingWhileBusy) {
+    EditorScreenState& editor = openAt(1000);
+    editor.setState([&] {
+        editor.pageActionsShown = true;
+        editor.busy = true;
+    });
+    QWidget* duplicate = editor.pageActionKeys.value(QStringLiteral("duplicate"));
+    ASSERT_TRUE(duplicate);
+    EXPECT_FALSE(duplicate->isEnabled());
+    editor.pageAction(QStringLiteral("duplicate"));
+    EXPECT_TRUE(editor.pageActionsShown);
+    editor.setState([&] { editor.busy = false; });
+    EXPECT_TRUE(duplicate->isEnabled());
+    editor.pageAction(QStringLiteral("duplicate"));
+    EXPECT_FALSE(editor.pageActionsShown);
+}
+
+TEST_F(EditorBuildTest, TheEyedropperOverlayTakesEveryPointerAndEndsWithTheColourOrNothing) {
+    EditorScreenState& editor = openAt(1000);
+    for (const bool cancel : {false, true}) {
+        auto request = std::make_shared<QPromise<std::optional<quint32>>>();
+        request->start();
+        QFuture<std::optional<quint32>> result = request->future();
+        editor.eyedropperImage = QImage(editor.canvas()->size(), QImage::Format_ARGB32);
+        editor.eyedropperImage.fill(QColor(0x11, 0x22, 0x33));
+        editor.eyedropperCaptureKey = editor.canvas();
+        editor.setState([&] { editor.eyedropperRequest = request; });
+        ASSERT_TRUE(editor.eyedropperOverlay);
+        // Every point of the screen, chrome included, lies on the overlay.
+        EXPECT_EQ(window->childAt(40, 40), editor.eyedropperOverlay.data());
+        if (cancel) {
+            QWidget* close = editor.eyedropperOverlay->findChild<QWidget*>(QStringLiteral("eyedropper-cancel"));
+            ASSERT_TRUE(close);
+            QTest::mouseClick(close, Qt::LeftButton);
+        } else {
+            QTest::mousePress(editor.eyedropperOverlay.data(), Qt::LeftButton, {}, QPoint(500, 400));
+            QTest::mouseRelease(editor.eyedropperOverlay.data(), Qt::LeftButton, {}, QPoint(520, 400));
+        }
+        ASSERT_TRUE(result.isFinished());
+        ASSERT_EQ(result.resultCount(), 1);
+        EXPECT_EQ(result.result(), cancel ? std::nullopt : std::optional<quint32>(0xFF112233));
+        EXPECT_FALSE(editor.eyedropperOverlay);
+    }
+}
+
+}  // namespace

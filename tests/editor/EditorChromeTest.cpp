@@ -1,0 +1,222 @@
+// The editor's chrome overlay: its entries by mode, their places, the pass-through of
+// presses outside its controls, and the derived values (panel offset, zoom capsule, pen
+// dock area).
+
+#include "EditorInputFixture.h"
+
+#include "editor/ChromeLayer.h"
+#include "editor/EditorChromeLayer.h"
+#include "model/NoteText.h"
+
+#include <QTest>
+
+using namespace notes;
+
+namespace {
+
+class EditorChromeTest : public notes::testing::EditorInputFixture {
+protected:
+    EditorScreenState& openSized(QSize size, EditorScreen screen = {}) {
+        window->resize(size);
+        lastNote = blankNotebook();
+        screen.notebook = lastNote;
+        screen.library = library.get();
+        editors.push_back(std::make_unique<EditorScreenState>(std::move(screen), window.get()));
+        EditorScreenState& state = *editors.back();
+        state.setGeometry(window->rect());
+        state.show();
+        return state;
+    }
+
+    static EditorChromeLayer* layerOf(EditorScreenState& editor) {
+        return qobject_cast<EditorChromeLayer*>(editor.ownChrome.data());
+    }
+};
+
+TEST_F(EditorChromeTest, EditingShowsTheEntriesInOrderAndReadingModeOnlyTheWayBack) {
+    EditorScreenState& tablet = openSized(QSize(1280, 800));
+    EditorChromeLayer* layer = layerOf(tablet);
+    ASSERT_TRUE(layer);
+    const QStringList editing = layer->keys();
+    // Stacking follows the list: the rail below the header, the header below the footer.
+    EXPECT_LT(editing.indexOf(QStringLiteral("page-rail")), editing.indexOf(QStringLiteral("page-rail-handle-layer")));
+    EXPECT_LT(editing.indexOf(QStringLiteral("page-rail-handle-layer")), editing.indexOf(QStringLiteral("editor-header")));
+    EXPECT_TRUE(editing.contains(QStringLiteral("editor-header")));
+    EXPECT_FALSE(editing.contains(QStringLiteral("busy-layer")));
+    EXPECT_FALSE(editing.contains(QStringLiteral("page-selection-outside")));
+
+    // The header row starts 8 in from the left at the top.
+    QWidget* header = layer->entry(QStringLiteral("editor-header"));
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->geometry().topLeft(), QPoint(8, 1));
+    EXPECT_EQ(header->width(), 1280 - 16);
+
+    // Reading mode on a phone: only the leave-reading-mode button, top right.
+    EditorScreenState& phone = openSized(QSize(400, 800));
+    phone.setState([&] { phone.editing = false; });
+    EditorChromeLayer* phoneLayer = layerOf(phone);
+    ASSERT_TRUE(phoneLayer);
+    EXPECT_EQ(phoneLayer->keys(), QStringList{QStringLiteral("exit-reading-mode")});
+    QWidget* leave = phoneLayer->entry(QStringLiteral("exit-reading-mode"));
+    EXPECT_EQ(leave->geometry().right(), 400 - 1 - 1);
+    EXPECT_EQ(leave->geometry().top(), 1);
+    EXPECT_EQ(leave->accessibleName(), QStringLiteral("閲覧モードを終了"));
+    // Its tap leaves reading mode (the action the header's own family carries out).
+    phone.setState([&] { phone.editing = true; });
+    EXPECT_TRUE(phoneLayer->keys().contains(QStringLiteral("editor-header")));
+}
+
+TEST_F(EditorChromeTest, PressesOutsideTheControlsReachTheCanvasBeneath) {
+    EditorScreenState& editor = openSized(QSize(1000, 700));
+    EditorChromeLayer* layer = layerOf(editor);
+    ASSERT_TRUE(layer);
+    QWidget* header = layer->entry(QStringLiteral("editor-header"));
+    ASSERT_TRUE(header);
+    // The middle of the header row is a gap: the canvas takes it.
+    // (the tablet action bar takes the right half.)
+    const QPoint gap = header->mapTo(window.get(), QPoint(header->width() / 4, 20));
+    EXPECT_EQ(window->childAt(gap), editor.canvas());
+    QWidget* middle = window->childAt(QPoint(600, 400));
+    EXPECT_EQ(middle, editor.canvas()) << (middle ? middle->objectName().toStdString() : "none") << " "
+                                       << (middle && middle->parentWidget() ? middle->parentWidget()->objectName().toStdString() : "");
+    // The back button takes its own presses.
+    auto* back = header->findChild<QWidget*>(QStringLiteral("editor-back"));
+    ASSERT_TRUE(back);
+    QWidget* hit = window->childAt(back->mapTo(window.get(), back->rect().center()));
+    ASSERT_TRUE(hit);
+    EXPECT_TRUE(hit == back || back->isAncestorOf(hit));
+    // The busy layer covers everything while busy.
+    editor.setState([&] { editor.busy = true; });
+    EXPECT_EQ(window->childAt(QPoint(600, 400)), layer->entry(QStringLiteral("busy-layer")));
+    editor.setState([&] { editor.busy = false; });
+    EXPECT_EQ(window->childAt(QPoint(600, 400)), editor.canvas());
+}
+
+TEST_F(EditorChromeTest, ALayerWithoutVisibleControlsTakesNoPress) {
+    QWidget parent;
+    parent.resize(300, 200);
+    auto* below = new QWidget(&parent);
+    below->setGeometry(parent.rect());
+    auto* layer = new ChromeLayer(&parent);
+    layer->setGeometry(parent.rect());
+    auto* button = new QWidget(layer);
+    button->setGeometry(10, 10, 40, 30);
+    parent.show();
+    EXPECT_EQ(parent.childAt(20, 20), button);
+    EXPECT_EQ(parent.childAt(200, 100), below);
+    button->move(100, 100);
+    EXPECT_EQ(parent.childAt(20, 20), below);
+    EXPECT_EQ(parent.childAt(110, 110), button);
+    button->hide();
+    EXPECT_EQ(parent.childAt(110, 110), below);
+    // The companion layer stays directly beneath and never takes a press.
+    layer->raise();
+    const QObjectList& order = parent.children();
+    EXPECT_EQ(order.indexOf(layer->passiveLayer()) + 1, order.indexOf(layer));
+    EXPECT_EQ(layer->passiveLayer()->geometry(), layer->geometry());
+}
+
+TEST_F(EditorChromeTest, TheRailAndItsHandleSlideWithTheWidthAndMirrorForALeftHand) {
+    for (const bool left : {false, true}) {
+        NotesAppearance::instance().handedness = left ? QStringLiteral("left") : QStringLiteral("right");
+        EditorScreenState& editor = openSized(QSize(1000, 700));
+        EditorChromeLayer* layer = layerOf(editor);
+        ASSERT_TRUE(layer);
+        QWidget* rail = layer->entry(QStringLiteral("page-rail"));
+        QWidget* handle = layer->entry(QStringLiteral("page-rail-handle-layer"));
+        ASSERT_TRUE(rail && handle);
+        EXPECT_EQ(rail->geometry(), left ? QRect(872, 0, 128, 700) : QRect(0, 0, 128, 700));
+        // An open handle straddles the rail's inner edge (12.6 wide, 6.3 over the rail).
+        EXPECT_NEAR(left ? 1000 - handle->geometry().right() - 1 : handle->geometry().left(), 121.7, 1);
+        EXPECT_EQ(handle->height(), 700);
+        // Half open while dragged: the rail slides in from its edge.
+        editor.railDragStart();
+        editor.railDragUpdate(left ? 64 : -64);
+        EXPECT_EQ(rail->geometry(), left ? QRect(936, 0, 128, 700) : QRect(-64, 0, 128, 700));
+        editor.railDragUpdate(left ? 64 : -64);
+        EXPECT_TRUE(rail->isHidden());
+        // Closed, the handle is 44 wide; only its 88-high touch area and strip take presses.
+        EXPECT_EQ(handle->width(), 44);
+        const QPoint aboveTouchArea = handle->mapTo(window.get(), QPoint(left ? 4 : 40, 100));
+        EXPECT_EQ(window->childAt(aboveTouchArea), editor.canvas());
+        QWidget* touch = window->childAt(handle->mapTo(window.get(), QPoint(22, 350)));
+        EXPECT_TRUE(touch == handle || handle->isAncestorOf(touch));
+        editor.railDragCancel();
+        editors.clear();
+    }
+}
+
+TEST_F(EditorChromeTest, TheLineDrawingPanelOffsetShowsItOnlyForTheLineToolOrAWidthSelection) {
+    EditorScreenState& editor = openSized(QSize(1000, 700));
+    editor.pageScale = 0.5;
+    const struct {
+        Tool tool;
+        bool widthSelection;
+        bool laser;
+        double offset;
+    } cases[] = {
+        {Tool::line, false, false, 12},
+        {Tool::pen, true, false, 12},
+        {Tool::line, false, true, -(52.0) - 12},        // 0.5 x 20 + 24 = 34, at least 52
+        {Tool::marker, false, false, -(0.5 * 20 * 6 + 24) - 12},
+        {Tool::pen, false, false, -(52.0) - 12},
+    };
+    for (const auto& c : cases) {
+        editor.tool = c.tool;
+        editor.widthSelection = c.widthSelection;
+        editor.laserOn = c.laser;
+        EXPECT_DOUBLE_EQ(editor.writingWidthPanelOffset(), c.offset) << int(c.tool);
+    }
+    editor.laserOn = false;
+}
+
+TEST_F(EditorChromeTest, TheZoomCapsuleMakesRoomForTextEditingOnNarrowScreensAndForThePenDock) {
+    EditorScreenState& editor = openSized(QSize(1000, 700));
+    ChromeMetrics m;
+    m.size = QSizeF(999, 700);
+    EXPECT_EQ(zoomCapsuleTop(editor, m, std::nullopt), 66);
+    editor.editedText = std::make_shared<NoteText>(QStringLiteral("メモ"), 0xFF000000u, 10, 10);
+    EXPECT_EQ(zoomCapsuleTop(editor, m, std::nullopt), 124);
+    m.size = QSizeF(1000, 700);
+    EXPECT_EQ(zoomCapsuleTop(editor, m, std::nullopt), 66);
+    editor.editedText.reset();
+    // A dock across the capsule's span pushes it 10 below the dock.
+    EXPECT_EQ(zoomCapsuleTop(editor, m, QRectF(400, 30, 300, 60)), 100);
+    EXPECT_EQ(zoomCapsuleTop(editor, m, QRectF(700, 30, 300, 60)), 66);
+
+    // The capsule itself sits above the screen until the zoom changes.
+    EditorChromeLayer* layer = layerOf(editor);
+    ASSERT_TRUE(layer);
+    QWidget* capsule = layer->entry(QStringLiteral("zoom-percentage"));
+    ASSERT_TRUE(capsule);
+    EXPECT_EQ(capsule->geometry(), QRect(460, -60, 80, 40));
+    EXPECT_TRUE(capsule->testAttribute(Qt::WA_TransparentForMouseEvents) ||
+                capsule->parentWidget() == layer->passiveLayer());
+}
+
+TEST_F(EditorChromeTest, ThePenDockAreaKeepsClearOfTheRailAndTheHeader) {
+    EditorScreenState& editor = openSized(QSize(1000, 700));
+    ChromeMetrics m;
+    m.size = QSizeF(1000, 700);
+    m.wide = true;
+    m.railWidth = 128;
+    m.railOpen = true;
+    const PenDockPlacement open = penDockPlacement(editor, m, 300, true);
+    EXPECT_DOUBLE_EQ(open.insets.left(), 128 + 14.3);
+    EXPECT_DOUBLE_EQ(open.insets.right(), 1);
+    EXPECT_DOUBLE_EQ(open.insets.top(), 56);
+    ASSERT_EQ(open.obstacles.size(), 2);
+    EXPECT_EQ(open.obstacles[0], QRectF(10, 8, 144, 48));
+    EXPECT_EQ(open.obstacles[1], QRectF(1000 - 10 - 300, 8, 300, 48));
+    // The line tool adds the line drawing panel's place first.
+    editor.tool = Tool::line;
+    m.railWidth = 0;
+    const PenDockPlacement line = penDockPlacement(editor, m, 300, false);
+    EXPECT_DOUBLE_EQ(line.insets.left(), 18);
+    ASSERT_EQ(line.obstacles.size(), 3);
+    EXPECT_EQ(line.obstacles[0], QRectF(1000 - 64, 140, 52, 224 + 178));
+    EXPECT_EQ(line.obstacles[1].width(), 96);
+    editor.tool = Tool::pen;
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// The editor with its pen dock: a pen chosen in the dock is the pen the next stroke is
+// written with, the erasers set the eraser and its width, and the dock keeps its state
+// when the chrome hands it a new parent.
+//
+// With QV_PEN_DOCK_SHOW_MS set, the scenario stays on screen that long after every step
+// (for screenshots under a real display).
+
+#include "EditorInputFixture.h"
+
+#include "editor/PenDock.h"
+
+#include <QElapsedTimer>
+
+using namespace notes;
+
+namespace {
+
+class EditorPenDockTest : public notes::testing::EditorInputFixture {
+protected:
+    void SetUp() override {
+        EditorInputFixture::SetUp();
+        previousFolder = NotesAppearance::instance().supportFolder();
+        NotesAppearance::instance().setSupportFolder(folder.path());
+    }
+    void TearDown() override {
+        EditorInputFixture::TearDown();
+        NotesAppearance::instance().setSupportFolder(previousFolder);
+    }
+
+    // Holds the window on screen for a screenshot when asked to.
+    static void showFor() {
+        const int ms = qEnvironmentVariableIntValue("QV_PEN_DOCK_SHOW_MS");
+        if (ms <= 0)
+            return;
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
+    void tapSlot(PenDock& dock, const QString& id) {
+        QWidget* slot = dock.slotOf(id);
+        ASSERT_TRUE(slot) << id.toStdString();
+        series::testing::PointerScript tap(slot, series::testing::PointerScript::Route::Window);
+        tap.tap(series::testing::PointerScript::Kind::Mouse, QPointF(slot->width(), slot->height()) / 2);
+        timers.advance(400);
+    }
+
+    QString previousFolder;
+};
+
+}  // namespace
+
+TEST_F(EditorPenDockTest, AStrokeAfterChoosingTheFountainPenIsAFountainStroke) {
+    if (qEnvironmentVariableIsSet("QV_PEN_DOCK_EDGE"))
+        NotesAppearance::instance().penDock = qEnvironmentVariable("QV_PEN_DOCK_EDGE");
+    EditorScreenState& state = open(blankNotebook());
+    PenDock* dock = state.penDock(&state);
+    ASSERT_TRUE(dock);
+    ASSERT_TRUE(dock->isVisible());
+    QCoreApplication::processEvents();
+    showFor();
+
+    tapSlot(*dock, QStringLiteral("fountain"));
+    EXPECT_EQ(state.penKind, "fountain");
+    EXPECT_EQ(state.tool, Tool::pen);
+    // The chrome rebuilds with the editor's new pen: the same dock, now with the fountain
+    // pen raised.
+    EXPECT_EQ(state.penDock(&state), dock);
+    EXPECT_EQ(dock->raisedId(), "fountain");
+
+    auto& s = script();
+    s.penDown(toCanvas({150, 500}), series::testing::PenSample(0.3));
+    for (int i = 1; i <= 24; ++i) {
+        s.wait(8);
+        s.penMove(toCanvas({150.0 + i * 15, 500 + 40 * std::sin(i * 0.35)}),
+                  series::testing::PenSample(0.3 + 0.5 * std::sin(i * 0.13)));
+    }
+    s.wait(8);
+    s.penUp(toCanvas({510, 500}), series::testing::PenSample(0));
+    ASSERT_EQ(page()->ink.size(), 1);
+    EXPECT_EQ(page()->ink.last()->penStyle(), "fountain");
+    state.penDock(&state);
+    QCoreApplication::processEvents();
+    showFor();
+}
+
+TEST_F(EditorPenDockTest, MarkersErasersAndANewParent) {
+    EditorScreenState& state = open(blankNotebook());
+    NotesAppearance::instance().eraserWidth = 9;
+    PenDock* dock = state.penDock(&state);
+    ASSERT_TRUE(dock);
+    dock->select(QStringLiteral("marker"));
+    EXPECT_EQ(state.tool, Tool::marker);
+    EXPECT_EQ(state.penKind, "marker");
+    dock->tapEraser(QStringLiteral("partial"));
+    EXPECT_EQ(state.tool, Tool::eraser);
+    EXPECT_EQ(state.eraserMode, "partial");
+    EXPECT_EQ(state.penWidth, 9);
+    // Still shown while erasing; gone (state kept) under another tool.
+    EXPECT_TRUE(state.penDock(&state)->isVisible());
+    EXPECT_EQ(dock->raisedId(), "@eraser-partial");
+    state.chooseTool(Tool::hand);
+    EXPECT_FALSE(state.penDock(&state)->isVisible());
+    // A new chrome layer takes the same dock.
+    QWidget layer(&state);
+    layer.setGeometry(state.rect());
+    layer.show();
+    EXPECT_EQ(state.penDock(&layer), dock);
+    EXPECT_EQ(dock->parentWidget(), &layer);
+    EXPECT_EQ(dock->currentId(), "marker");
+}
