@@ -1,8 +1,9 @@
 // Preference writes while the current pen's width changes on every frame (a slider drag):
 // one chrome rebuild per 16 ms frame hands the dock the new width, the dock saves after the
-// frame. Reported: the writes that started per second of wall time, saves asked for per
-// second, and the UI thread's CPU time per write (encoding the preferences happens on the
-// UI thread; the file write runs on the store's thread).
+// frame. Reported: the writes that started per second of wall time, the saves asked for
+// per second, and the UI thread's CPU time per write and per frame (the rebuild, the save
+// and encoding the preferences run on the UI thread; the file write on the store's
+// thread; the time per write also counts the frames between writes).
 
 #include "editor/PenDock.h"
 #include "shell/NotesAppearance.h"
@@ -65,6 +66,7 @@ void BM_PenDockWidthEveryFrame(benchmark::State& state) {
     state.counters["writes_per_s"] = writes / wall;
     state.counters["saves_per_s"] = saves / wall;
     state.counters["ui_ms_per_write"] = writes > 0 ? cpu * 1000 / writes : 0;
+    state.counters["ui_ms_per_frame"] = cpu * 1000 / (kFrames * double(state.iterations()));
     store.resetForTesting();
     store.setSupportFolder(previous);
 }

@@ -19,7 +19,10 @@ AnimatedPenSlot::AnimatedPenSlot(const QString& id, const QString& kind, int ind
         Q_EMIT offsetChanged();
         update();
     });
-    connect(&length_, &series::AnimatedValueBase::changed, this, qOverload<>(&QWidget::update));
+    connect(&length_, &series::AnimatedValueBase::changed, this, [this] {
+        update();
+        Q_EMIT nibLengthChanged();
+    });
 }
 
 double AnimatedPenSlot::offset() const {

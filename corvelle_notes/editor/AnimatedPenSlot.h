@@ -53,6 +53,9 @@ public:
 Q_SIGNALS:
     // The slide moved the slot: its place must be set again.
     void offsetChanged();
+    // The nib grew or shrank; it may reach beyond the dock, so what lies beneath the slot
+    // is to be drawn again.
+    void nibLengthChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

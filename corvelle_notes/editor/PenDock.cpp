@@ -12,6 +12,7 @@
 #include "corvelle_ui/input/GlobalPointerWatch.h"
 #include "corvelle_ui/motion/SeriesCurves.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 namespace notes {
@@ -69,6 +70,9 @@ PenDock::PenDock(PenDockFields fields, QWidget* parent, NotesAppearance* setting
 
 PenDock::~PenDock() {
     mounted_ = false;
+    // A save still waiting for its turn is written now (nothing waits for it).
+    if (writeAgain_)
+        settings_->update(false);
     stopAutoScroll();
     disconnect(pressWatch_);
     NotesCards::release(this);
@@ -234,10 +238,32 @@ void PenDock::save() {
 }
 
 void PenDock::startWrite() {
-    if (writeRunning_) {
+    static QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    const qint64 now = clock.elapsed();
+    const qint64 wait = lastWriteStart_ ? *lastWriteStart_ + kWriteGapMs - now : 0;
+    if (writeRunning_ || wait > 0) {
         writeAgain_ = true;
+        if (!writeRunning_) {
+            if (!writeGap_) {
+                writeGap_ = new QTimer(this);
+                writeGap_->setSingleShot(true);
+                connect(writeGap_, &QTimer::timeout, this, [this] {
+                    if (writeAgain_ && !writeRunning_) {
+                        writeAgain_ = false;
+                        startWrite();
+                    }
+                });
+            }
+            if (!writeGap_->isActive())
+                writeGap_->start(int(wait));
+        }
         return;
     }
+    lastWriteStart_ = now;
     writeRunning_ = true;
     ++writeCount_;
     // Not awaited: the store encodes this moment's values now and writes them behind the
@@ -248,7 +274,7 @@ void PenDock::startWrite() {
         writeRunning_ = false;
         if (!ok && mounted_)
             showNotesSnackBar(this, kSaveFailed, kSaveFailedMs);
-        if (writeAgain_) {
+        if (writeAgain_ && mounted_) {
             writeAgain_ = false;
             startWrite();
         }

@@ -98,6 +98,8 @@ public:
     static constexpr double kHandleSize = 48;
     static constexpr double kLiftPull = 14;
     static constexpr double kReorderAlong = 10;
+    // Writes start at most this often; saves asked for meanwhile are written together.
+    static constexpr int kWriteGapMs = 300;
 
     enum class DragMode { Undecided, Lift, Reorder };
 
@@ -135,9 +137,10 @@ public:
     void select(const QString& id);
     // Applies an edit to a pen, hands it to the editor and saves.
     void change(const QString& id, const std::function<void(SavedPen&)>& edit);
-    // Writes the pens and the selected pen with all preferences, without waiting. A write
-    // asked for while one runs is made once that one ends, with the values of that
-    // moment: the last values win.
+    // Writes the pens and the selected pen with all preferences, without waiting. Writes
+    // start at most every kWriteGapMs and never two at a time: a save asked for meanwhile
+    // is written once, with the values of the moment its write starts (the last values
+    // win).
     void save();
     // Opens a card (a pen id, "add", "eraser") or closes it (none).
     void open(std::optional<QString> id);
@@ -281,6 +284,8 @@ private:
     int writeCount_ = 0;
     bool writeRunning_ = false;
     bool writeAgain_ = false;
+    QTimer* writeGap_ = nullptr;
+    std::optional<qint64> lastWriteStart_;
 
     // Views.
     QWidget* body_ = nullptr;  // the PenDockBody

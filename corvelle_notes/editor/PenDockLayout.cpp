@@ -324,6 +324,11 @@ void PenDock::layoutSlots() {
             else
                 slot->setObjectName(QStringLiteral("pen-slot-") + id);
             connect(slot, &AnimatedPenSlot::offsetChanged, this, [this] { layoutBody(); });
+            // A shrinking nib uncovers what lies beneath the dock.
+            connect(slot, &AnimatedPenSlot::nibLengthChanged, this, [this, slot] {
+                if (QWidget* under = parentWidget())
+                    under->update(QRect(slot->mapTo(under, QPoint()), slot->size()));
+            });
             wireSlot(slot, id, kind);
             slots_.insert(id, slot);
             slot->show();

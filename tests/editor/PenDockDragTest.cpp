@@ -72,7 +72,8 @@ TEST_F(PenDockDragTest, APullAwayLiftsWithOneHapticAndDocksAtTheNearestSide) {
     EXPECT_FALSE(d.lifted());
     EXPECT_EQ(store().penDock, "left");
     EXPECT_DOUBLE_EQ(store().penDockAlong, 400.0 / 700.0);
-    EXPECT_EQ(written().at("penDock").as_string(), "left");
+    // Written once the earlier write's turn is over.
+    EXPECT_TRUE(testing_support::waitUntil([&] { return written().at("penDock").as_string() == "left"; }));
 }
 
 TEST_F(PenDockDragTest, EqualDistancesChooseTheLaterSide) {
@@ -137,6 +138,7 @@ TEST_F(PenDockDragTest, PastTheLastSlotThePenGoesLastAndEveryIdIsStored) {
     EXPECT_EQ(ids(d.pens()), (QStringList{"ballpoint", "fountain", "brush", "pencil", "crayon", "permanent", "marker",
                                          "cover", "pen"}));
     d.endPenDrag();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return written().contains("penDockToolOrder"); }));
     const boost::json::object file = written();
     EXPECT_EQ(file.at("penDockToolOrder").as_array().size(), 12u);
     EXPECT_EQ(file.at("pens").as_array().back().as_object().at("id").as_string(), "pen");
