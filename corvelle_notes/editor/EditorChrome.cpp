@@ -369,8 +369,7 @@ QWidget* EditorChromeLayer::make(const QString& key) {
                                            .destinationLabel = std::nullopt,
                                            .glass = true,
                                            .motion = true,
-                                           .size = 48,
-                                           .iconColor = std::nullopt},
+                                           .size = 48},
                                           widget);
             split->setObjectName(QStringLiteral("editor-split"));
         }
@@ -391,8 +390,7 @@ QWidget* EditorChromeLayer::make(const QString& key) {
                                   .destinationLabel = std::nullopt,
                                   .glass = true,
                                   .motion = true,
-                                  .size = 42,
-                                  .iconColor = std::nullopt},
+                                  .size = 42},
                                  this);
     } else if (key == QLatin1String("zoom-percentage")) {
         widget = new ZoomCapsule(passiveLayer());
