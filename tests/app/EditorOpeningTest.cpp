@@ -41,7 +41,7 @@ TEST(EditorOpening, TheWelcomeNotebookOpensInAWorkspaceWhosePaneClosesTheRoute) 
     PageCanvas* canvas = editor->canvas();
     ASSERT_NE(canvas, nullptr);
     EXPECT_EQ(editor->size(), QSize(1280, 800));
-    EXPECT_EQ(canvas->height(), 800) << "beside the open page rail";
+    EXPECT_EQ(canvas->height(), 800);
     // The page fitted and centred.
     EXPECT_NEAR(canvas->layout().fitScale, 792.0 / 1132, 1e-9);
     EXPECT_NEAR(canvas->layout().pageBox.center().x(), canvas->width() / 2.0, 1e-9);
