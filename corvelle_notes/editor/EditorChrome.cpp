@@ -12,6 +12,7 @@
 #include "corvelle_ui/motion/SeriesMotion.h"
 #include "design/GlassButton.h"
 #include "design/PageRailHandle.h"
+#include "editor/TabletEditorActionBar.h"
 #include "corvelle_ui/gestures/DragRecognizer.h"
 #include "design/GlassCapsule.h"
 #include "design/GlassForeground.h"
@@ -493,7 +494,13 @@ void EditorChromeLayer::refresh() {
     // The entries of the mode, made once in the order they stack (later ones above).
     const QString splitSignature = QString::number(int(m.phone)) + QString::number(int(m.wide));
     if (readingBuilt_ != reading || property("chrome.form").toString() != splitSignature) {
+        // The tablet action bar is the same bar in both modes (it narrows by itself).
+        QPointer<QWidget> tabletBar = entries_.take(QStringLiteral("tablet-header-wrapper"));
+        if (tabletBar && !m.tablet)
+            delete tabletBar.data();
         clearEntries();
+        if (tabletBar)
+            entries_.insert(QStringLiteral("tablet-header-wrapper"), tabletBar);
         readingBuilt_ = reading;
         setProperty("chrome.form", splitSignature);
         const QStringList keys =
@@ -504,8 +511,11 @@ void EditorChromeLayer::refresh() {
                                   QStringLiteral("editor-footer"),           QStringLiteral("pdf-opening-progress"),
                                   QStringLiteral("busy-layer")};
         for (const QString& key : keys) {
-            if (key == QLatin1String("tablet-header-wrapper") && !m.tablet)
+            if (key == QLatin1String("tablet-header-wrapper") && (!m.tablet || entries_.contains(key))) {
+                if (entries_.contains(key))
+                    order_ << key;
                 continue;
+            }
             make(key);
         }
     }
@@ -514,7 +524,8 @@ void EditorChromeLayer::refresh() {
         if (auto* bar = static_cast<GlassForeground*>(entry(QStringLiteral("tablet-header-wrapper")))) {
             series::SeriesMedia media = media_;
             media.size = m.size;
-            editor->tabletActionBar(bar, media);
+            if (bar->child() && bar->child() == editor->tabletBar)
+                editor->tabletActionBar(bar, media);
             const QSizeF hint = hintOf(bar->child());
             place(QStringLiteral("tablet-header-wrapper"), true,
                   QRectF(w - m.safe.right() - 1 - hint.width(), m.safe.top() + 1, hint.width(), hint.height()));
@@ -577,7 +588,9 @@ void EditorChromeLayer::refresh() {
     if (auto* bar = static_cast<GlassForeground*>(entry(QStringLiteral("tablet-header-wrapper")))) {
         series::SeriesMedia media = media_;
         media.size = m.size;
-        editor->tabletActionBar(bar, media);
+        // Only while the editor's bar is this chrome's (a fresh chrome made it).
+        if (bar->child() && bar->child() == editor->tabletBar)
+            editor->tabletActionBar(bar, media);
         const QSizeF hint = hintOf(bar->child());
         place(QStringLiteral("tablet-header-wrapper"), true,
               QRectF(w - m.safe.right() - 1 - hint.width(), m.safe.top() + 1, hint.width(), hint.height()));
