@@ -164,13 +164,18 @@ TEST_F(AppClosing, TheProgramEndsOnlyAfterEveryEditorSavedAndTheWritesLanded) {
 TEST_F(AppClosing, TheFirstEditorThatRefusesKeepsTheProgramOpen) {
     const NotebookPtr first = notebook();
     const NotebookPtr second = notebook();
+    // Without auto-save the stroke stays unsaved however slowly the test runs, and an
+    // editor that were asked would put its save prompt on the navigator.
+    second->autoSave = false;
     EditorScreenState& refusing = openWorkspace(first);
     EditorScreenState& later = openWorkspace(second);
     refusing.busy = true;
     writeStroke(later);
+    const qsizetype routes = navigator.routes().size();
     EXPECT_FALSE(waitFor(prepareApplicationClose()));
     drainPostedEvents();
-    EXPECT_EQ(store->waiting(), 0) << "the editors after it are not asked";
+    EXPECT_EQ(navigator.routes().size(), routes) << "the editors after it are not asked";
+    EXPECT_EQ(store->waiting(), 0);
     EXPECT_FALSE(later.allSaved);
     refusing.busy = false;
 }
