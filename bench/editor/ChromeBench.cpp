@@ -6,6 +6,7 @@
 
 #include "editor/EditorScreenState.h"
 #include "editor/PageCanvas.h"
+#include "PenSamples.h"
 #include "model/Notebook.h"
 #include "model/WelcomeNotebook.h"
 #include "shell/NotesAppearance.h"
@@ -70,32 +71,10 @@ struct ChromeScene {
     }
 
     series::PointerEvent sample(series::PointerPhase phase, QPointF pagePoint) {
-        series::PointerEvent e;
-        e.pointer = pointer;
-        e.kind = series::PointerKind::Stylus;
-        e.phase = phase;
-        const CanvasLayout& layout = canvas->layout();
-        e.position = pagePoint * layout.pageScale;
-        const QPointF onCanvas = canvas->viewTransform().map(layout.pageBox.topLeft() + e.position);
-        e.windowPosition = canvas->mapTo(window.get(), onCanvas);
-        e.screenPosition = e.windowPosition;
-        e.timestamp = clock;
-        e.pressure = 0.5 + 0.3 * std::sin(next * 0.1);
-        e.pressureMin = 0;
-        e.pressureMax = 1;
-        e.target = canvas;
-        return e;
+        return bench_support::penSample(canvas, window.get(), pointer, phase, pagePoint, clock, next);
     }
 
-    void handle(series::PointerEvent e) {
-        const double width = canvas->layout().laidOutWidth;
-        if (e.isDown())
-            editor->down(e, width);
-        else if (e.isMove())
-            editor->move(e, width);
-        else
-            editor->up(e);
-    }
+    void handle(series::PointerEvent e) { bench_support::feedEditor(*editor, e); }
 
     void start() {
         if (editor->contactPointer) {

@@ -8,6 +8,7 @@
 
 #include "editor/EditorScreenState.h"
 #include "editor/PageCanvas.h"
+#include "PenSamples.h"
 #include "model/Ink.h"
 #include "model/Notebook.h"
 #include "shell/NotesAppearance.h"
@@ -88,33 +89,10 @@ struct PaneScene {
     }
 
     series::PointerEvent sample(series::PointerPhase phase, QPointF pagePoint) {
-        PageCanvas* canvas = writer().canvas();
-        series::PointerEvent e;
-        e.pointer = pointer;
-        e.kind = series::PointerKind::Stylus;
-        e.phase = phase;
-        const CanvasLayout& layout = canvas->layout();
-        e.position = pagePoint * layout.pageScale;
-        const QPointF onCanvas = canvas->viewTransform().map(layout.pageBox.topLeft() + e.position);
-        e.windowPosition = canvas->mapTo(window.get(), onCanvas);
-        e.screenPosition = e.windowPosition;
-        e.timestamp = clock;
-        e.pressure = 0.5 + 0.3 * std::sin(next * 0.1);
-        e.pressureMin = 0;
-        e.pressureMax = 1;
-        e.target = canvas;
-        return e;
+        return bench_support::penSample(writer().canvas(), window.get(), pointer, phase, pagePoint, clock, next);
     }
 
-    void handle(series::PointerEvent e) {
-        const double width = writer().canvas()->layout().laidOutWidth;
-        if (e.isDown())
-            writer().down(e, width);
-        else if (e.isMove())
-            writer().move(e, width);
-        else
-            writer().up(e);
-    }
+    void handle(series::PointerEvent e) { bench_support::feedEditor(writer(), e); }
 
     // A new stroke of kStrokeLength samples on a page without the previous one.
     void startStroke() {

@@ -7,6 +7,7 @@
 
 #include "editor/EditorScreenState.h"
 #include "editor/PageCanvas.h"
+#include "PenSamples.h"
 #include "model/Ink.h"
 #include "model/Notebook.h"
 #include "shell/NotesAppearance.h"
@@ -78,34 +79,13 @@ struct PenScene {
 
     // A stylus sample at a page point, as the page surface hands it to the editor.
     series::PointerEvent sample(series::PointerPhase phase, QPointF pagePoint) {
-        series::PointerEvent e;
-        e.pointer = pointer;
-        e.kind = series::PointerKind::Stylus;
-        e.phase = phase;
-        const CanvasLayout& layout = canvas->layout();
-        e.position = pagePoint * layout.pageScale;
-        const QPointF onCanvas = canvas->viewTransform().map(layout.pageBox.topLeft() + e.position);
-        e.windowPosition = canvas->mapTo(window.get(), onCanvas);
-        e.screenPosition = e.windowPosition;
-        e.timestamp = clock;
-        e.pressure = 0.5 + 0.3 * std::sin(next * 0.1);
-        e.pressureMin = 0;
-        e.pressureMax = 1;
+        series::PointerEvent e = bench_support::penSample(canvas, window.get(), pointer, phase, pagePoint, clock, next);
         e.tilt = 0.6;
         e.orientation = 0.4;
-        e.target = canvas;
         return e;
     }
 
-    void handle(series::PointerEvent e) {
-        const double width = canvas->layout().laidOutWidth;
-        if (e.isDown())
-            editor->down(e, width);
-        else if (e.isMove())
-            editor->move(e, width);
-        else
-            editor->up(e);
-    }
+    void handle(series::PointerEvent e) { bench_support::feedEditor(*editor, e); }
 
     // A new stroke grown to its starting length by real samples, drawn once.
     void startStroke() {
