@@ -201,17 +201,6 @@ BuiltContent buildContent(QWidget* parent, const ToolBubbleBuilder& builder, std
     return {marker, content};
 }
 
-// The own height of the content at a width.
-double ownHeight(const QWidget* content, double width) {
-    if (!content)
-        return 0;
-    const int w = std::max(0, int(std::floor(width)));
-    int hint = content->hasHeightForWidth() ? content->heightForWidth(w) : content->sizeHint().height();
-    if (hint < 0)
-        hint = std::max(0, content->minimumSizeHint().height());
-    return std::clamp(hint, content->minimumHeight(), std::max(content->minimumHeight(), content->maximumHeight()));
-}
-
 // The card above or below its anchor: its outline casts a shadow (black at 0.42, elevation
 // 12) and clips the blurred backdrop (sigma 30) under the neutral glass gradient, or a
 // plain fill of the sheet colour; the content keeps 20 px from the tail's edge.
@@ -513,7 +502,7 @@ QFuture<QVariant> showToolBubble(QWidget* opener, ToolBubbleBuilder builder, Too
         QWidget* content = nullptr;
         if (auto* card = dynamic_cast<BubbleCard*>(widget))
             content = card->content();
-        input.contentHeight = [content](double width) { return ownHeight(content, width); };
+        input.contentHeight = [content](double width) { return series::seriesContentHeight(content, width); };
         const ToolBubblePlacement placed = ToolBubblePlacement::place(input);
         if (auto* card = dynamic_cast<BubbleCard*>(widget))
             card->setClip(placed.clip);

@@ -400,7 +400,7 @@ void EditorScreenState::buildEditor(double railWidth) {
     const double w = width();
     const double h = height();
 
-    // 1. The canvas, inset beside an open rail on a wide screen.
+    // The canvas, inset beside an open rail on a wide screen.
     if (canvas()) {
         const QRect place = canvasRect(railWidth);
         if (canvas()->geometry() != place)
@@ -409,7 +409,7 @@ void EditorScreenState::buildEditor(double railWidth) {
     }
     chromeKeys.insert(QStringLiteral("editor-stack"), this);
 
-    // 2. The chrome, drawn by the workspace in a split.
+    // The chrome, drawn by the workspace in a split.
     if (screen_.hostedChrome) {
         delete ownChrome.data();
     } else {
@@ -424,7 +424,7 @@ void EditorScreenState::buildEditor(double railWidth) {
             ownChrome->raise();
     }
 
-    // 5. The page action column.
+    // The page action column.
     if (pageActionColumnShown()) {
         if (!pageActionColumn)
             pageActionColumn = makePageActionColumn(this, this);
@@ -446,7 +446,7 @@ void EditorScreenState::buildEditor(double railWidth) {
         pageActionKeys.clear();
     }
 
-    // 6. The pull-to-add-page indicator.
+    // The pull-to-add-page indicator.
     if (pullProgress > 0) {
         if (!pullIndicator)
             pullIndicator = new PullIndicator(this);
@@ -465,7 +465,7 @@ void EditorScreenState::buildEditor(double railWidth) {
         delete pullIndicator.data();
     }
 
-    // 7. The eyedropper's overlay while a colour request waits.
+    // The eyedropper's overlay while a colour request waits.
     if (eyedropperRequest) {
         if (!eyedropperOverlay)
             eyedropperOverlay = new EyedropperOverlay(this, this);
@@ -494,7 +494,7 @@ void EditorScreenState::resizeEvent(QResizeEvent* event) {
 void EditorScreenState::editorPointerDown(std::optional<qint64> pointer, QPointF windowPosition) {
     if (!mounted())
         return;
-    // 1. The zoom capsule goes at once.
+    // The zoom capsule goes at once.
     hideZoom();
     // 2-3. Whether this pointer belongs to another gesture of the editor.
     pageActionsDismissed = false;
@@ -511,7 +511,7 @@ void EditorScreenState::editorPointerDown(std::optional<qint64> pointer, QPointF
         onSelection = inWindow.adjusted(-12, -12, 12, 12).contains(windowPosition);
     }
     pointerOnControl = owned || onSelection;
-    // 4. A press outside the page action buttons closes the column.
+    // A press outside the page action buttons closes the column.
     if (pageActionsShown) {
         bool onButton = false;
         for (const QPointer<QWidget>& button : std::as_const(pageActionKeys)) {
@@ -525,7 +525,7 @@ void EditorScreenState::editorPointerDown(std::optional<qint64> pointer, QPointF
             setState([this] { pageActionsShown = false; });
         }
     }
-    // 5. A stale selection is dropped, unless this pointer draws the lasso or drags it.
+    // A stale selection is dropped, unless this pointer draws the lasso or drags it.
     const bool drawingLasso = tool == Tool::select && pointer && contactPointer == pointer && selectedInk.isEmpty() &&
                               selectedTexts.isEmpty();
     const bool dragging = pointer && selectionDragPointers.contains(*pointer);
@@ -538,7 +538,7 @@ void EditorScreenState::editorPointerDown(std::optional<qint64> pointer, QPointF
             selectionRotation = 0;
         });
     }
-    // 6. One more pointer-down; the manual-save badge goes.
+    // One more pointer-down; the manual-save badge goes.
     ++pointerDownCount;
     if (savedMark)
         setState([this] { savedMark = false; });

@@ -520,16 +520,23 @@ void EditorChromeLayer::refresh() {
         }
     }
 
+    // The tablet action bar at the top right, refreshed only while the editor's bar is this
+    // chrome's (a fresh chrome made it).
+    const auto placeTabletBar = [&] {
+        auto* bar = static_cast<GlassForeground*>(entry(QStringLiteral("tablet-header-wrapper")));
+        if (!bar)
+            return;
+        series::SeriesMedia media = media_;
+        media.size = m.size;
+        if (bar->child() && bar->child() == editor->tabletBar)
+            editor->tabletActionBar(bar, media);
+        const QSizeF hint = hintOf(bar->child());
+        place(QStringLiteral("tablet-header-wrapper"), true,
+              QRectF(w - m.safe.right() - 1 - hint.width(), m.safe.top() + 1, hint.width(), hint.height()));
+    };
+
     if (reading) {
-        if (auto* bar = static_cast<GlassForeground*>(entry(QStringLiteral("tablet-header-wrapper")))) {
-            series::SeriesMedia media = media_;
-            media.size = m.size;
-            if (bar->child() && bar->child() == editor->tabletBar)
-                editor->tabletActionBar(bar, media);
-            const QSizeF hint = hintOf(bar->child());
-            place(QStringLiteral("tablet-header-wrapper"), true,
-                  QRectF(w - m.safe.right() - 1 - hint.width(), m.safe.top() + 1, hint.width(), hint.height()));
-        }
+        placeTabletBar();
         place(QStringLiteral("exit-reading-mode"), true,
               QRectF(w - m.safe.right() - 1 - 48, m.safe.top() + 1, 48, 48));
         endBatch();
@@ -537,10 +544,10 @@ void EditorChromeLayer::refresh() {
         return;
     }
 
-    // 2. The tap outside the rail's page selection.
+    // The tap outside the rail's page selection.
     place(QStringLiteral("page-selection-outside"), !editor->railSelection.isEmpty(), QRectF(0, 0, w, h));
 
-    // 3. The page rail, sliding in from its side as the width grows.
+    // The page rail, sliding in from its side as the width grows.
     const series::ColorScheme& scheme = series::Theme::of(this).colorScheme;
     const QColor railColor =
         series::Theme::of(this).isDark()
@@ -552,7 +559,7 @@ void EditorChromeLayer::refresh() {
         place(QStringLiteral("page-rail"), m.railOpen, QRectF(m.railSideX(offset, kRail), 0, kRail, h));
     }
 
-    // 4. The rail handle straddling the rail's inner edge.
+    // The rail handle straddling the rail's inner edge.
     if (auto* handle = static_cast<PageRailHandle*>(entry(QStringLiteral("page-rail-handle-layer")))) {
         const bool dark = series::Theme::of(this).isDark();
         const series::ColorScheme& scheme = series::Theme::of(this).colorScheme;
@@ -578,25 +585,16 @@ void EditorChromeLayer::refresh() {
             handle->setMask(hit);
     }
 
-    // 5. The header row.
+    // The header row.
     if (QWidget* row = entry(QStringLiteral("editor-header"))) {
         layoutHeader(row);
         place(QStringLiteral("editor-header"), true, row->geometry());
     }
 
-    // 6. The tablet action bar at the top right.
-    if (auto* bar = static_cast<GlassForeground*>(entry(QStringLiteral("tablet-header-wrapper")))) {
-        series::SeriesMedia media = media_;
-        media.size = m.size;
-        // Only while the editor's bar is this chrome's (a fresh chrome made it).
-        if (bar->child() && bar->child() == editor->tabletBar)
-            editor->tabletActionBar(bar, media);
-        const QSizeF hint = hintOf(bar->child());
-        place(QStringLiteral("tablet-header-wrapper"), true,
-              QRectF(w - m.safe.right() - 1 - hint.width(), m.safe.top() + 1, hint.width(), hint.height()));
-    }
+    // The tablet action bar at the top right.
+    placeTabletBar();
 
-    // 8. The footer toolbar, centred clear of an open rail.
+    // The footer toolbar, centred clear of an open rail.
     if (QWidget* footer = entry(QStringLiteral("editor-footer"))) {
         const double railLeft = m.railOpen && !m.leftHand ? m.panel.left() + m.railWidth + 12 : 0;
         const double railRight = m.railOpen && m.leftHand ? m.panel.right() + m.railWidth + 12 : 0;
@@ -612,7 +610,7 @@ void EditorChromeLayer::refresh() {
               QRectF(left + (room - fw) / 2, h - bottom - hint.height(), fw, hint.height()));
     }
 
-    // 7. The zoom capsule, above the screen while hidden.
+    // The zoom capsule, above the screen while hidden.
     if (auto* capsule = static_cast<ZoomCapsule*>(entry(QStringLiteral("zoom-percentage")))) {
         capsule->setPercent(int(std::lround(editor->lastZoom * 100)));
         std::optional<QRectF> dock;
@@ -635,7 +633,7 @@ void EditorChromeLayer::refresh() {
         place(QStringLiteral("zoom-percentage"), true, QRectF(w / 2 - 40, zoomTop_, 80, 40));
     }
 
-    // 9. The pen dock, laid out over the whole screen by itself.
+    // The pen dock, laid out over the whole screen by itself.
     {
         const bool split = m.tablet && m.wide && bool(editor->screen().onChooseSplit);
         series::SeriesMedia media = media_;
@@ -654,14 +652,14 @@ void EditorChromeLayer::refresh() {
         }
     }
 
-    // 13. The PDF progress card, not while busy.
+    // The PDF progress card, not while busy.
     if (QWidget* card = entry(QStringLiteral("pdf-opening-progress"))) {
         const QSizeF hint = hintOf(card);
         place(QStringLiteral("pdf-opening-progress"), editor->pdfLoading && !editor->busy,
               QRectF((w - hint.width()) / 2, (h - hint.height()) / 2, hint.width(), hint.height()));
     }
 
-    // 14. The busy layer.
+    // The busy layer.
     place(QStringLiteral("busy-layer"), editor->busy, QRectF(0, 0, w, h));
 
     endBatch();

@@ -112,7 +112,7 @@ EditorWorkspace::~EditorWorkspace() {
 }
 
 void EditorWorkspace::start() {
-    // 1. A hidden notebook: the gate may ask the workspace to save and close.
+    // A hidden notebook: the gate may ask the workspace to save and close.
     if (notebook_ && notebook_->hidden) {
         QPointer<EditorWorkspace> self(this);
         access_->protect(this, [self]() -> QFuture<bool> {
@@ -124,15 +124,15 @@ void EditorWorkspace::start() {
         hiddenProtected_ = true;
     }
     connections_ << connect(access_, &HiddenNotesAccess::changed, this, &EditorWorkspace::updateCover);
-    // 2. Shortcut-open requests have no native side on this platform.
-    // 3. The library.
+    // Shortcut-open requests have no native side on this platform.
+    // The library.
     if (library_)
         connections_ << connect(library_.get(), &Library::changed, this, &EditorWorkspace::sharedNoteChanged);
-    // 4. The dock.
+    // The dock.
     WorkspaceDock::setCurrent(dock_);
     dock_->setDropRectOf([this](const QString& id, const QRectF& rect) { return dropRectOf(id, rect); });
     connections_ << connect(dock_, &WorkspaceDock::changed, this, &EditorWorkspace::changed);
-    // 5. The chrome layer, first entry of the workspace's own overlay; floating windows go
+    // The chrome layer, first entry of the workspace's own overlay; floating windows go
     // directly below it.
     overlay_ = series::SeriesOverlay::attach(this);
     chromeLayer_ = new WorkspaceChromeLayer;
@@ -155,7 +155,7 @@ void EditorWorkspace::start() {
                                     }
                                 }
                             });
-    // 6. After the first frame the dock gets the overlay for floating windows.
+    // After the first frame the dock gets the overlay for floating windows.
     QPointer<EditorWorkspace> self(this);
     afterNextFrame(this, [self] {
         if (self && self->shown())
@@ -441,7 +441,7 @@ void EditorWorkspace::buildWorkspace() {
     const QRectF bounds(origin, QSizeF(size()));
     const bool boundsChanged = bounds != dock_->bounds();
     dock_->setScreenSize(series::SeriesMedia::of(this).size);
-    // 4. The selected editor's rail strip.
+    // The selected editor's rail strip.
     const QMarginsF insets =
         workspaceRailInsets(railOpen(), bounds.width(), NotesAppearance::instance().leftHanded());
     const bool insetsChanged = insets != dock_->insets();
@@ -479,7 +479,7 @@ void EditorWorkspace::buildWorkspace() {
             pane->setHostedChrome(hostedNow);
         }
     }
-    // 9. The dividers.
+    // The dividers.
     const QList<DockDivider>& laidOut = dock_->dividers();
     const int wanted = dockingNow && dock_->ids().size() >= 2 ? int(laidOut.size()) : 0;
     while (dividers_.size() > wanted)

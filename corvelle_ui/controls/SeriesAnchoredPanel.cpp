@@ -87,15 +87,7 @@ SeriesSpringEntranceFrame SeriesSpringEntranceFrame::at(double t, bool reversing
     return frame;
 }
 
-// showSeriesAnchoredPanel -------------------------------------------------------------------
-
-namespace {
-
-// The height a panel wants at a width: its height for that width, else its size hint,
-// within its own minimum and maximum height (a reveal asks its child).
-double wantedHeight(QWidget* content, double width) {
-    if (auto* reveal = qobject_cast<SeriesPaperReveal*>(content))
-        content = reveal->child();
+double seriesContentHeight(const QWidget* content, double width) {
     if (!content)
         return 0;
     const int w = std::max(0, int(std::floor(width)));
@@ -103,6 +95,17 @@ double wantedHeight(QWidget* content, double width) {
     if (hint < 0)
         hint = std::max(0, content->minimumSizeHint().height());
     return std::clamp(hint, content->minimumHeight(), std::max(content->minimumHeight(), content->maximumHeight()));
+}
+
+// showSeriesAnchoredPanel -------------------------------------------------------------------
+
+namespace {
+
+// The height a panel wants at a width (a reveal asks its child).
+double wantedHeight(QWidget* content, double width) {
+    if (auto* reveal = qobject_cast<SeriesPaperReveal*>(content))
+        content = reveal->child();
+    return seriesContentHeight(content, width);
 }
 
 // Lays the route out again when its content asks for a new size (a list whose height

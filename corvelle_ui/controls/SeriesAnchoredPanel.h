@@ -141,4 +141,8 @@ QFuture<std::optional<T>> showSeriesAnchoredPanelFor(QWidget* context, const QRe
     return navigator->pushFor<T>(seriesAnchoredPanelRoute(context, anchor, std::move(builder), options));
 }
 
+// The height content wants at a width: its height for that width, else its size hint,
+// within its own minimum and maximum height. Panels and popovers size their cards by it.
+double seriesContentHeight(const QWidget* content, double width);
+
 }  // namespace series
