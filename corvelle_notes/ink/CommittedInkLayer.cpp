@@ -3,6 +3,7 @@
 #include "ink/CommittedInkTiles.h"
 #include "ink/InkPainter.h"
 #include "ink/InkRenderBounds.h"
+#include "ink/PenStroke.h"
 #include "model/NotePage.h"
 
 #include <QPainter>
@@ -25,6 +26,7 @@ void CommittedInkLayer::update(InkLayerBatch batch, QSizeF size) {
     if (picture_ && revision == revision_ && size == recordedSize_)
         return;
     picture_.reset();
+    direct_.reset();
     rasters_.clear();
     tiles_.clear();
     QRectF bounds;
@@ -57,16 +59,23 @@ void CommittedInkLayer::record() {
         .id = QStringLiteral("layer"), .paper = QString(), .width = size_.width(), .height = size_.height(),
         .drawingLayers = layers});
     page->ink = batch_.inks;  // after construction: the page leaves the strokes as they are
-    InkPainter painter(page, {.cacheStrokes = false,
-                              .clipToPage = true,
-                              .drawPaper = false,
-                              .includeCovers = false,
-                              .showTexts = false,
-                              .viewport = bounds_});
+    auto painter = std::make_shared<InkPainter>(page, InkPainterOptions{.cacheStrokes = false,
+                                                                        .clipToPage = true,
+                                                                        .drawPaper = false,
+                                                                        .includeCovers = false,
+                                                                        .showTexts = false,
+                                                                        .viewport = bounds_});
+    const bool stamps = std::any_of(batch_.inks.begin(), batch_.inks.end(), [](const InkPtr& ink) {
+        return ink && penStyleDrawsStamps(ink->penStyle());
+    });
+    if (stamps) {
+        direct_ = std::move(painter);
+        return;
+    }
     picture_.emplace();
     {
         QPainter canvas(&*picture_);
-        painter.paint(canvas, bounds_.size());
+        painter->paint(canvas, bounds_.size());
     }
     ++recordings_;
 }
@@ -91,7 +100,8 @@ void CommittedInkLayer::paint(QPainter& canvas) {
 void CommittedInkLayer::paintTile(QPainter& canvas, qsizetype index) {
     const QRectF& tile = tiles_[index];
     const QRectF target(tile.left() * scale_, tile.top() * scale_, tile.width() * scale_, tile.height() * scale_);
-    const CommittedPicturePainter painter{tile.topLeft() - bounds_.topLeft(), &*picture_, tile.size()};
+    const CommittedPicturePainter painter{tile.topLeft() - bounds_.topLeft(), picture_ ? &*picture_ : nullptr,
+                                          tile.size(), direct_.get(), bounds_.size()};
     canvas.save();
     canvas.translate(target.topLeft());
     canvas.setClipRect(QRectF(QPointF(0, 0), target.size()), Qt::IntersectClip);
@@ -119,12 +129,15 @@ void CommittedInkLayer::paintTile(QPainter& canvas, qsizetype index) {
 }
 
 void CommittedPicturePainter::paint(QPainter& canvas, QSizeF size) const {
-    if (picture == nullptr || !(tileSize.width() > 0) || !(tileSize.height() > 0))
+    if ((picture == nullptr && direct == nullptr) || !(tileSize.width() > 0) || !(tileSize.height() > 0))
         return;
     canvas.save();
     canvas.scale(size.width() / tileSize.width(), size.height() / tileSize.height());
     canvas.translate(-offset.x(), -offset.y());
-    canvas.drawPicture(0, 0, *picture);
+    if (picture != nullptr)
+        canvas.drawPicture(0, 0, *picture);
+    else
+        direct->paint(canvas, drawnSize);
     canvas.restore();
 }
 

@@ -16,6 +16,8 @@ class QPainter;
 
 namespace notes {
 
+class InkPainter;
+
 // The page rectangle currently on screen, shared by the layers of one page view (none:
 // everything counts as visible). Views compare it by identity.
 struct InkVisibleRegion {
@@ -23,7 +25,9 @@ struct InkVisibleRegion {
 };
 
 // One batch of finished strokes shown as a recorded picture cut into tiles. The picture
-// is recorded once per paint revision of the batch and page size; the tiles of a batch
+// is recorded once per paint revision of the batch and page size (a batch holding pencil
+// or crayon strokes is painted directly instead: a picture would store each of their
+// graphite stamps as a PNG image, encoded at recording and decoded at every replay); the tiles of a batch
 // that does not blend with the paper keep their raster per device scale (a repaint
 // boundary each), so painting an unchanged layer only draws those rasters. Tiles outside
 // the visible region are not painted. Coordinates of paint are the layer's own: page
@@ -46,7 +50,11 @@ public:
 
     // The union of the strokes' render bounds on the page; empty: nothing to show.
     const QRectF& bounds() const { return bounds_; }
-    bool isEmpty() const { return !(bounds_.width() > 0) || !(bounds_.height() > 0) || !picture_; }
+    bool isEmpty() const {
+        return !(bounds_.width() > 0) || !(bounds_.height() > 0) || (!picture_ && !direct_);
+    }
+    // Whether the batch is painted directly rather than replayed from a picture.
+    bool paintsDirectly() const { return direct_ != nullptr; }
     quint64 revision() const { return revision_; }
     const QList<QRectF>& tiles() const { return tiles_; }
     // Whether each tile keeps a raster of its own (not for strokes that blend with the paper).
@@ -73,6 +81,7 @@ private:
     double scale_;
     std::shared_ptr<const InkVisibleRegion> visibleRegion_;
     std::optional<QPicture> picture_;
+    std::shared_ptr<InkPainter> direct_;
     quint64 revision_ = 0;
     QRectF bounds_;
     QSizeF recordedSize_;
@@ -82,12 +91,15 @@ private:
     int recordings_ = 0;
 };
 
-// Draws a tile's part of a layer picture: the picture's origin is the layer bounds'
-// top-left, `offset` the tile's top-left relative to it.
+// Draws a tile's part of a layer picture (or of the painter that stands for it, drawing
+// the layer bounds at `drawnSize`): the picture's origin is the layer bounds' top-left,
+// `offset` the tile's top-left relative to it.
 struct CommittedPicturePainter {
     QPointF offset;
     const QPicture* picture = nullptr;
     QSizeF tileSize;
+    InkPainter* direct = nullptr;
+    QSizeF drawnSize;
 
     void paint(QPainter& canvas, QSizeF size) const;
 };

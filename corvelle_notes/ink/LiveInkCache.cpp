@@ -78,7 +78,7 @@ void LiveInkCache::readLook(const Ink& ink) {
     split_ = supportsSplit(ink);
     marker_ = ink.marker();
     blendsWithPaper_ = ink.blendsWithPaper();
-    grainPen_ = ink.penStyle() == u"pencil" || ink.penStyle() == u"crayon";
+    grainPen_ = penStyleDrawsStamps(ink.penStyle());
     width_ = ink.width();
     color_ = QColor::fromRgba(ink.color());
 }

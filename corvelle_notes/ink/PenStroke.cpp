@@ -119,4 +119,6 @@ void paintPenStroke(QPainter& canvas, std::span<const QPointF> points, const QCo
     paintSolid(canvas, points, paint, width, penStyle, options);
 }
 
+bool penStyleDrawsStamps(QStringView penStyle) { return penStyle == u"pencil" || penStyle == u"crayon"; }
+
 }  // namespace notes

@@ -54,4 +54,9 @@ struct PenStrokeOptions {
 void paintPenStroke(QPainter& canvas, std::span<const QPointF> points, const QColor& paint, double width,
                     QStringView penStyle, const PenStrokeOptions& options = {});
 
+// Whether the pen style lays image stamps (the pencil's and crayon's graphite). A
+// QPicture stores every image it is given as a PNG, so such strokes are drawn directly,
+// never recorded.
+bool penStyleDrawsStamps(QStringView penStyle);
+
 }  // namespace notes

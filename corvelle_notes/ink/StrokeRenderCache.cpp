@@ -1,5 +1,7 @@
 #include "ink/StrokeRenderCache.h"
 
+#include "ink/PenStroke.h"
+
 #include <QPainter>
 
 namespace notes {
@@ -27,6 +29,10 @@ void StrokeRenderCache::evictFirst() {
 
 void StrokeRenderCache::paint(QPainter& canvas, const InkPtr& ink, const std::function<void(QPainter&)>& draw) {
     if (!ink) return;
+    if (penStyleDrawsStamps(ink->penStyle())) {
+        draw(canvas);
+        return;
+    }
     auto found = index_.find(ink.get());
     if (found != index_.end()) {
         const Entries::iterator entry = *found;

@@ -14,7 +14,8 @@ namespace notes {
 // Recorded pictures of committed strokes, replayed instead of building the stroke's
 // geometry at every paint. Least recently painted strokes are dropped first once the
 // cache holds 256 pictures or its strokes total more than 80,000 points; a stroke of
-// more than 80,000 points is always drawn directly. A picture is recorded again when
+// more than 80,000 points is always drawn directly, as is a pencil or crayon stroke (its
+// graphite stamps would be stored as PNG images). A picture is recorded again when
 // the stroke's geometry revision has changed since. Entries hold their strokes.
 class StrokeRenderCache {
 public:

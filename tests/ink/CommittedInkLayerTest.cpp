@@ -78,31 +78,37 @@ TEST(CommittedInkLayer, RetainerHandsBackTheSameLayerUntilTheBatchChanges) {
 }
 
 TEST(CommittedInkLayer, TilesShowTheBatchAndHideOutsideTheVisibleRegion) {
-    const InkPtr a = std::make_shared<Ink>(QList<QPointF>{{50, 50}, {950, 950}}, 0xFF000000, 6,
-                                           InkOptions{.penStyle = "pen", .smooth = true});
-    const InkPtr b = std::make_shared<Ink>(QList<QPointF>{{950, 50}, {50, 950}}, 0xFF000000, 6,
-                                           InkOptions{.penStyle = "pen", .smooth = true});
-    auto region = std::make_shared<InkVisibleRegion>();
-    CommittedInkLayer layer(InkLayerBatch{{a, b}}, QSizeF(1000, 1000), 0.5, region);
-    EXPECT_TRUE(layer.hasRepaintBoundaries());
-    EXPECT_GT(layer.tiles().size(), 1);
-    const auto paint = [&] {
-        return ink_testing::paintOnSheet(QSize(500, 500), [&](QPainter& p) { layer.paint(p); });
-    };
-    // The same pixels as the page painter draws directly.
-    auto page = std::make_shared<NotePage>(NotePageOptions{.paper = "plain", .width = 1000, .height = 1000});
-    page->ink = {a, b};
-    const QImage direct = ink_testing::paintOnSheet(QSize(500, 500), [&](QPainter& p) {
-        InkPainter(page, {.cacheStrokes = false}).paint(p, QSizeF(500, 500));
-    });
-    const QImage tiled = paint();
-    EXPECT_LE(ink_testing::pixelDifference(tiled, direct, 40).count, 60);
-    EXPECT_EQ(paint(), tiled);  // from the kept rasters
+    // Pencil strokes lay image stamps: their layer paints them directly, not from a picture.
+    for (const char* style : {"pen", "pencil"}) {
+        SCOPED_TRACE(style);
+        const InkPtr a = std::make_shared<Ink>(QList<QPointF>{{50, 50}, {950, 950}}, 0xFF000000, 6,
+                                               InkOptions{.penStyle = style, .smooth = true});
+        const InkPtr b = std::make_shared<Ink>(QList<QPointF>{{950, 50}, {50, 950}}, 0xFF000000, 6,
+                                               InkOptions{.penStyle = style, .smooth = true});
+        auto region = std::make_shared<InkVisibleRegion>();
+        CommittedInkLayer layer(InkLayerBatch{{a, b}}, QSizeF(1000, 1000), 0.5, region);
+        EXPECT_TRUE(layer.hasRepaintBoundaries());
+        EXPECT_GT(layer.tiles().size(), 1);
+        EXPECT_EQ(layer.paintsDirectly(), QByteArray(style) == "pencil");
+        const auto paint = [&] {
+            return ink_testing::paintOnSheet(QSize(500, 500), [&](QPainter& p) { layer.paint(p); });
+        };
+        // The same pixels as the page painter draws directly.
+        auto page = std::make_shared<NotePage>(NotePageOptions{.paper = "plain", .width = 1000, .height = 1000});
+        page->ink = {a, b};
+        const QImage direct = ink_testing::paintOnSheet(QSize(500, 500), [&](QPainter& p) {
+            InkPainter(page, {.cacheStrokes = false}).paint(p, QSizeF(500, 500));
+        });
+        const QImage tiled = paint();
+        EXPECT_FALSE(ink_testing::inkedPixels(tiled).isEmpty());
+        EXPECT_LE(ink_testing::pixelDifference(tiled, direct, 40).count, 60);
+        EXPECT_EQ(paint(), tiled);  // from the kept rasters
 
-    region->rect = QRectF(0, 0, 300, 300);
-    const QImage part = paint();
-    EXPECT_FALSE(ink_testing::inkedPixels(part.copy(0, 0, 150, 150)).isEmpty());
-    EXPECT_TRUE(ink_testing::inkedPixels(part.copy(250, 250, 250, 250)).isEmpty());
+        region->rect = QRectF(0, 0, 300, 300);
+        const QImage part = paint();
+        EXPECT_FALSE(ink_testing::inkedPixels(part.copy(0, 0, 150, 150)).isEmpty());
+        EXPECT_TRUE(ink_testing::inkedPixels(part.copy(250, 250, 250, 250)).isEmpty());
+    }
 }
 
 TEST(CommittedInkLayer, StrokesOffThePageOrBlendingWithIt) {

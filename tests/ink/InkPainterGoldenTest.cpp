@@ -215,12 +215,9 @@ TEST(InkPainterGolden, WrittenPageAgreesThroughBothPathsAndWithTheStoredImage) {
 
     const auto differ = [](const QImage& a, const QImage& b) { return ink_testing::pixelDifference(a, b, 24).count; };
     EXPECT_LE(differ(layered, unlayered), 600 * 800 / 500);
-    // Drawn directly, pencil and crayon grain falls on other pixels than from a recorded
-    // picture: the looks agree at a coarser scale.
-    const auto coarse = [](const QImage& image) {
-        return image.scaled(150, 200, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    };
-    EXPECT_LE(differ(coarse(layered), coarse(direct)), 150 * 200 / 500);
+    // Pencil and crayon grain is drawn directly on every path, never replayed from a picture
+    // (which smooths its stamps): the paths agree pixel for pixel within the tolerance.
+    EXPECT_LE(differ(layered, direct), 600 * 800 / 500);
     EXPECT_EQ(differ(layered, replayed), 0);
 
     const auto agree = [](const QImage& rendered, const QImage& stored) -> ::testing::AssertionResult {

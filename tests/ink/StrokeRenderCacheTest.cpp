@@ -41,6 +41,17 @@ TEST_F(CacheFixture, ReplaysUntilRevisionChanges) {
     EXPECT_EQ(cache.totalPoints(), 2);
 }
 
+TEST_F(CacheFixture, PencilAndCrayonStrokesAreDrawnEveryTimeNeverRecorded) {
+    for (const char* style : {"pencil", "crayon"}) {
+        const InkPtr ink = stroke(2, InkOptions{.penStyle = style});
+        paint(ink);
+        paint(ink);
+        EXPECT_FALSE(cache.contains(ink)) << style;
+    }
+    EXPECT_EQ(draws, 4);
+    EXPECT_EQ(cache.recordings(), 0);
+}
+
 TEST_F(CacheFixture, EvictsLeastRecentlyPaintedAtEntryLimit) {
     QList<InkPtr> inks;
     for (int i = 0; i < 256; ++i) inks.append(stroke());
