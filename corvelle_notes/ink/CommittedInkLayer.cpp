@@ -3,7 +3,7 @@
 #include "ink/CommittedInkTiles.h"
 #include "ink/InkPainter.h"
 #include "ink/InkRenderBounds.h"
-#include "ink/PenStroke.h"
+#include "ink/StrokeRenderCache.h"
 #include "model/NotePage.h"
 
 #include <QPainter>
@@ -65,10 +65,10 @@ void CommittedInkLayer::record() {
                                                                         .includeCovers = false,
                                                                         .showTexts = false,
                                                                         .viewport = bounds_});
-    const bool stamps = std::any_of(batch_.inks.begin(), batch_.inks.end(), [](const InkPtr& ink) {
-        return ink && penStyleDrawsStamps(ink->penStyle());
+    const bool images = std::any_of(batch_.inks.begin(), batch_.inks.end(), [](const InkPtr& ink) {
+        return ink && drawsThroughImages(*ink);
     });
-    if (stamps) {
+    if (images) {
         direct_ = std::move(painter);
         return;
     }

@@ -25,9 +25,9 @@ struct InkVisibleRegion {
 };
 
 // One batch of finished strokes shown as a recorded picture cut into tiles. The picture
-// is recorded once per paint revision of the batch and page size (a batch holding pencil
-// or crayon strokes is painted directly instead: a picture would store each of their
-// graphite stamps as a PNG image, encoded at recording and decoded at every replay); the tiles of a batch
+// is recorded once per paint revision of the batch and page size (a batch holding strokes
+// drawn through images is painted directly instead: a picture would store each image as
+// a PNG, encoded at recording and decoded at every replay); the tiles of a batch
 // that does not blend with the paper keep their raster per device scale (a repaint
 // boundary each), so painting an unchanged layer only draws those rasters. Tiles outside
 // the visible region are not painted. Coordinates of paint are the layer's own: page

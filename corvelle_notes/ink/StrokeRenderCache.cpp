@@ -6,6 +6,11 @@
 
 namespace notes {
 
+bool drawsThroughImages(const Ink& ink) {
+    const QString style = ink.penStyle();
+    return penStyleDrawsStamps(style) || style == u"permanent" || style == u"marker" || ink.blendsWithPaper();
+}
+
 StrokeRenderCache& StrokeRenderCache::instance() {
     // One per thread, not one locked cache: QPicture::play seeks in the picture's shared
     // buffer, so one picture must not be replayed by two threads at once, and a lock held
@@ -29,7 +34,7 @@ void StrokeRenderCache::evictFirst() {
 
 void StrokeRenderCache::paint(QPainter& canvas, const InkPtr& ink, const std::function<void(QPainter&)>& draw) {
     if (!ink) return;
-    if (penStyleDrawsStamps(ink->penStyle())) {
+    if (drawsThroughImages(*ink)) {
         draw(canvas);
         return;
     }

@@ -14,9 +14,15 @@ namespace notes {
 // Recorded pictures of committed strokes, replayed instead of building the stroke's
 // geometry at every paint. Least recently painted strokes are dropped first once the
 // cache holds 256 pictures or its strokes total more than 80,000 points; a stroke of
-// more than 80,000 points is always drawn directly, as is a pencil or crayon stroke (its
-// graphite stamps would be stored as PNG images). A picture is recorded again when
+// more than 80,000 points is always drawn directly, as is a stroke drawn through images
+// (see below). A picture is recorded again when
 // the stroke's geometry revision has changed since. Entries hold their strokes.
+// Whether drawing the stroke puts images on the canvas: graphite stamps (pencil, crayon)
+// and the offscreen layers of the highlighter, the permanent marker's halo and strokes
+// that blend with the paper. A QPicture stores every image it is given as a PNG, encoded
+// at recording and decoded at every replay, so such strokes are never recorded.
+bool drawsThroughImages(const Ink& ink);
+
 class StrokeRenderCache {
 public:
     static constexpr qsizetype kMaxEntries = 256;

@@ -123,5 +123,6 @@ TEST(CommittedInkLayer, StrokesOffThePageOrBlendingWithIt) {
     }
     CommittedInkLayer highlit(InkLayerBatch{markers}, QSizeF(4000, 1000), 1);
     EXPECT_FALSE(highlit.hasRepaintBoundaries());
+    EXPECT_TRUE(highlit.paintsDirectly());
     EXPECT_EQ(highlit.tiles(), QList<QRectF>{highlit.bounds()});
 }

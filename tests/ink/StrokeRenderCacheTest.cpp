@@ -41,15 +41,17 @@ TEST_F(CacheFixture, ReplaysUntilRevisionChanges) {
     EXPECT_EQ(cache.totalPoints(), 2);
 }
 
-TEST_F(CacheFixture, PencilAndCrayonStrokesAreDrawnEveryTimeNeverRecorded) {
-    for (const char* style : {"pencil", "crayon"}) {
+TEST_F(CacheFixture, StrokesDrawnThroughImagesAreDrawnEveryTimeNeverRecorded) {
+    for (const char* style : {"pencil", "crayon", "permanent", "marker"}) {
         const InkPtr ink = stroke(2, InkOptions{.penStyle = style});
+        EXPECT_TRUE(drawsThroughImages(*ink)) << style;
         paint(ink);
         paint(ink);
         EXPECT_FALSE(cache.contains(ink)) << style;
     }
-    EXPECT_EQ(draws, 4);
+    EXPECT_EQ(draws, 8);
     EXPECT_EQ(cache.recordings(), 0);
+    EXPECT_FALSE(drawsThroughImages(*stroke(2, InkOptions{.penStyle = "ballpoint"})));
 }
 
 TEST_F(CacheFixture, EvictsLeastRecentlyPaintedAtEntryLimit) {
