@@ -324,6 +324,16 @@ bool EditorScreenState::pageActionColumnShown() const {
     return !commentDraft && !editedText && !keyboard && media.viewInsets.bottom() == 0;
 }
 
+void EditorScreenState::initialiseRail() {
+    if (railInitialised)
+        return;
+    // Closed in a split (the workspace draws the chrome), else open on a screen at least
+    // 650 wide: the width of the nearest carried screen, else of the window.
+    railInitialised = true;
+    const QSizeF screen = series::SeriesMedia::of(this).size;
+    railOpen = !screen_.hostedChrome && screen.width() >= kRailOpenMinWidth;
+}
+
 void EditorScreenState::build() {
     if (!mounted())
         return;
@@ -362,10 +372,8 @@ void EditorScreenState::build() {
 
     // The rail's first state is decided at the first showing (a pane in a split starts
     // closed; else it opens on a screen at least 650 wide).
-    if (!railInitialised && isVisible()) {
-        railInitialised = true;
-        railOpen = !screen_.hostedChrome && editorMedia(this).size.width() >= kRailOpenMinWidth;
-    }
+    if (isVisible())
+        initialiseRail();
 
     const double target = targetRailWidth();
     if (!screenBuilt) {
