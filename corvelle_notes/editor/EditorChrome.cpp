@@ -22,7 +22,9 @@
 #include "shell/NotesAppearance.h"
 
 #include <QLabel>
+#include <QCoreApplication>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -182,6 +184,16 @@ QWidget* onGlass(QWidget* parent, const std::function<QWidget*(QWidget*)>& build
     }
     wrapper->setChild(child);
     return wrapper;
+}
+
+// Delivers a resize that waits for the widget to be shown, so its children take their
+// places for its current size at once.
+void layOutNow(QWidget* widget) {
+    if (!widget->testAttribute(Qt::WA_PendingResizeEvent))
+        return;
+    widget->setAttribute(Qt::WA_PendingResizeEvent, false);
+    QResizeEvent resize(widget->size(), QSize());
+    QCoreApplication::sendEvent(widget, &resize);
 }
 
 QSizeF hintOf(const QWidget* widget) {
@@ -381,7 +393,7 @@ QWidget* EditorChromeLayer::make(const QString& key) {
             return editor->tabletActionBar(parent, media);
         });
     } else if (key == QLatin1String("exit-reading-mode")) {
-        widget = new GlassButton(new NotesIcon(QStringLiteral("visibility"), std::nullopt, false, 24),
+        widget = new GlassButton(new series::SeriesGlyph(QStringLiteral("visibility_outlined")),
                                  {.onPressed =
                                       [guard] {
                                           if (guard)
@@ -572,6 +584,9 @@ void EditorChromeLayer::refresh() {
         const double offset = m.panelRail() + std::max(m.railWidth - 6.3, 0.0);
         place(QStringLiteral("page-rail-handle-layer"), true,
               QRectF(m.railSideX(offset, handleWidth), 0, handleWidth, h));
+        // A handle placed while this layer is hidden lays its touch area out only when shown;
+        // the hit area below reads that layout, so it is made now.
+        layOutNow(handle);
         // Closed, only the touch area and the strip take presses; the rest of the column
         // lets them through to the page.
         QRegion hit;

@@ -146,6 +146,19 @@ TEST_F(EditorChromeTest, TheRailAndItsHandleSlideWithTheWidthAndMirrorForALeftHa
     }
 }
 
+TEST_F(EditorChromeTest, AClosedRailsHandleTakesPressesOnItsTouchAreaFromTheFirstShow) {
+    // A phone screen: the rail starts closed, and no later rebuild corrects the first layout.
+    EditorScreenState& editor = openSized(QSize(480, 900));
+    ASSERT_FALSE(editor.railOpen);
+    QWidget* handle = layerOf(editor)->entry(QStringLiteral("page-rail-handle-layer"));
+    ASSERT_TRUE(handle);
+    ASSERT_EQ(handle->geometry(), QRect(0, 0, 44, 900));
+    QWidget* touch = window->childAt(handle->mapTo(window.get(), QPoint(22, 450)));
+    EXPECT_TRUE(touch == handle || handle->isAncestorOf(touch));
+    for (const QPoint beside : {QPoint(30, 150), QPoint(40, 300), QPoint(40, 800)})
+        EXPECT_EQ(window->childAt(handle->mapTo(window.get(), beside)), editor.canvas()) << beside.x() << "," << beside.y();
+}
+
 TEST_F(EditorChromeTest, TheLineDrawingPanelOffsetShowsItOnlyForTheLineToolOrAWidthSelection) {
     EditorScreenState& editor = openSized(QSize(1000, 700));
     editor.pageScale = 0.5;
