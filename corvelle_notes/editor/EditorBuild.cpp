@@ -5,6 +5,7 @@
 
 #include "editor/EditorScreenState.h"
 
+#include "editor/ChromeLayer.h"
 #include "editor/EditorChromeLayer.h"
 #include "editor/PageCanvas.h"
 #include "model/NoteText.h"
@@ -419,7 +420,12 @@ void EditorScreenState::buildEditor(double railWidth) {
 
     // The chrome, drawn by the workspace in a split.
     if (screen_.hostedChrome) {
-        delete ownChrome.data();
+        // The pane may become hosted through a tap on its own chrome (the split button).
+        if (ownChrome) {
+            QObject::disconnect(this, nullptr, ownChrome.data(), nullptr);
+            ChromeLayer::retire(ownChrome.data());
+            ownChrome = nullptr;
+        }
     } else {
         if (!ownChrome)
             ownChrome = chrome(this, media, railWidth);
@@ -450,7 +456,9 @@ void EditorScreenState::buildEditor(double railWidth) {
         pageActionColumn->raise();
         chromeKeys.insert(QStringLiteral("page-actions"), pageActionColumn);
     } else if (pageActionColumn) {
-        delete pageActionColumn.data();
+        // Closed by a tap on one of its own buttons, too.
+        ChromeLayer::retire(pageActionColumn.data());
+        pageActionColumn = nullptr;
         pageActionKeys.clear();
     }
 
@@ -482,7 +490,9 @@ void EditorScreenState::buildEditor(double railWidth) {
         eyedropperOverlay->show();
         eyedropperOverlay->raise();
     } else if (eyedropperOverlay) {
-        delete eyedropperOverlay.data();
+        // Ended by a tap on its own cancel button, too.
+        ChromeLayer::retire(eyedropperOverlay.data());
+        eyedropperOverlay = nullptr;
     }
 }
 

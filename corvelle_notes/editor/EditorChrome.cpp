@@ -288,7 +288,16 @@ EditorChromeLayer::EditorChromeLayer(EditorScreenState* editor, QWidget* parent,
     show();
 }
 
-EditorChromeLayer::~EditorChromeLayer() { clearEntries(); }
+EditorChromeLayer::~EditorChromeLayer() {
+    // Going with the layer: the entries are deleted now, the pen dock handed back.
+    if (QWidget* dock = entries_.value(QStringLiteral("editor-pen-dock")); dock && editor_) {
+        dock->hide();
+        dock->setParent(editor_);
+        entries_.remove(QStringLiteral("editor-pen-dock"));
+    }
+    for (const QPointer<QWidget>& widget : std::as_const(entries_))
+        delete widget.data();
+}
 
 void EditorChromeLayer::setRailWidth(std::optional<double> railWidth) {
     if (railWidth_ == railWidth)
@@ -322,7 +331,7 @@ void EditorChromeLayer::clearEntries() {
         entries_.remove(QStringLiteral("editor-pen-dock"));
     }
     for (const QPointer<QWidget>& widget : std::as_const(entries_))
-        delete widget.data();
+        retire(widget.data());
     entries_.clear();
     order_.clear();
 }
@@ -475,7 +484,7 @@ void EditorChromeLayer::layoutHeader(QWidget* row) {
     }
     if (m.phone) {
         // The phone's action bar, made again with the editor's current buttons.
-        delete row->findChild<QWidget*>(QStringLiteral("phone-action-bar"), Qt::FindDirectChildrenOnly);
+        retire(row->findChild<QWidget*>(QStringLiteral("phone-action-bar"), Qt::FindDirectChildrenOnly));
         series::SeriesMedia media = media_;
         media.size = m.size;
         if (QWidget* bar = editor->phoneActionBar(row, media)) {
@@ -509,7 +518,7 @@ void EditorChromeLayer::refresh() {
         // The tablet action bar is the same bar in both modes (it narrows by itself).
         QPointer<QWidget> tabletBar = entries_.take(QStringLiteral("tablet-header-wrapper"));
         if (tabletBar && !m.tablet)
-            delete tabletBar.data();
+            retire(tabletBar.data());
         clearEntries();
         if (tabletBar)
             entries_.insert(QStringLiteral("tablet-header-wrapper"), tabletBar);

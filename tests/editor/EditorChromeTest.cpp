@@ -4,10 +4,14 @@
 
 #include "EditorInputFixture.h"
 
+#include "corvelle_ui/support/PointerScript.h"
 #include "editor/ChromeLayer.h"
+#include "editor/CollapsibleActionBar.h"
 #include "editor/EditorChromeLayer.h"
 #include "model/NoteText.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace notes;
@@ -157,6 +161,45 @@ TEST_F(EditorChromeTest, AClosedRailsHandleTakesPressesOnItsTouchAreaFromTheFirs
     EXPECT_TRUE(touch == handle || handle->isAncestorOf(touch));
     for (const QPoint beside : {QPoint(30, 150), QPoint(40, 300), QPoint(40, 800)})
         EXPECT_EQ(window->childAt(handle->mapTo(window.get(), beside)), editor.canvas()) << beside.x() << "," << beside.y();
+}
+
+TEST_F(EditorChromeTest, ThePhoneHeadersButtonsSurviveTheRebuildTheirOwnTapCauses) {
+    // The phone's header bar is made again at every rebuild; a tap on one of its buttons
+    // rebuilds the chrome while the tap is still being handled.
+    using series::testing::PointerScript;
+    EditorScreenState& editor = openSized(QSize(480, 900));
+    const auto tap = [](QWidget* button) {
+        PointerScript script(button, PointerScript::Route::Window);
+        script.tap(PointerScript::Kind::Mouse, QPointF(button->width(), button->height()) / 2);
+    };
+    // Scrolled to the row's end, where the hide-tools button lies.
+    auto* bar = editor.findChild<CollapsibleActionBar*>(QStringLiteral("phone-action-bar"));
+    ASSERT_TRUE(bar);
+    QScrollBar* scroll = bar->findChild<QScrollArea*>()->horizontalScrollBar();
+    scroll->setValue(scroll->maximum());
+    QPointer<QWidget> hide = editor.chromeKeys.value(QStringLiteral("phone-tools-toggle"));
+    ASSERT_TRUE(hide);
+    tap(hide);
+    ASSERT_FALSE(editor.editing);
+    EXPECT_EQ(layerOf(editor)->keys(), QStringList{QStringLiteral("exit-reading-mode")});
+    QWidget* leave = layerOf(editor)->entry(QStringLiteral("exit-reading-mode"));
+    ASSERT_TRUE(leave);
+    EXPECT_EQ(leave->geometry(), QRect(480 - 1 - 48, 1, 48, 48));
+    tap(leave);
+    EXPECT_TRUE(editor.editing);
+    QCoreApplication::processEvents();
+
+    // A button whose tap only rebuilds: the page layout switch, twice.
+    for (int i = 0; i < 2; ++i) {
+        auto* again = editor.findChild<CollapsibleActionBar*>(QStringLiteral("phone-action-bar"));
+        ASSERT_TRUE(again);
+        again->findChild<QScrollArea*>()->horizontalScrollBar()->setValue(96);
+        QPointer<QWidget> layout = editor.chromeKeys.value(QStringLiteral("header-page-layout"));
+        ASSERT_TRUE(layout);
+        tap(layout);
+        EXPECT_EQ(editor.twoColumns, i == 0);
+        QCoreApplication::processEvents();
+    }
 }
 
 TEST_F(EditorChromeTest, TheLineDrawingPanelOffsetShowsItOnlyForTheLineToolOrAWidthSelection) {
