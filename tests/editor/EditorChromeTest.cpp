@@ -70,6 +70,35 @@ TEST_F(EditorChromeTest, EditingShowsTheEntriesInOrderAndReadingModeOnlyTheWayBa
     EXPECT_TRUE(phoneLayer->keys().contains(QStringLiteral("editor-header")));
 }
 
+TEST_F(EditorChromeTest, APhoneLaysOutTheHeaderBarAndTheFooterForEitherHand) {
+    for (const bool left : {false, true}) {
+        NotesAppearance::instance().handedness = left ? QStringLiteral("left") : QStringLiteral("right");
+        EditorScreenState& editor = openSized(QSize(480, 900), EditorScreen{.onChooseSplit = [] {}});
+        EXPECT_FALSE(editor.railOpen) << "a phone's rail starts closed";
+        EditorChromeLayer* layer = layerOf(editor);
+        ASSERT_TRUE(layer);
+        EXPECT_FALSE(layer->keys().contains(QStringLiteral("tablet-header-wrapper")));
+        // The header row: 16 in on the writing hand's side of the margin rule, 8 on the other.
+        QWidget* header = layer->entry(QStringLiteral("editor-header"));
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->geometry().topLeft(), left ? QPoint(8, 1) : QPoint(16, 1)) << left;
+        EXPECT_EQ(header->width(), 480 - 24);
+        EXPECT_FALSE(header->findChild<QWidget*>(QStringLiteral("editor-split"))) << "no split button on a phone";
+        // The collapsible bar at the row's right end, 168 wide and 48 high, level with the
+        // back button.
+        auto* bar = header->findChild<CollapsibleActionBar*>(QStringLiteral("phone-action-bar"));
+        QWidget* back = header->findChild<QWidget*>(QStringLiteral("editor-back"));
+        ASSERT_TRUE(bar && back);
+        EXPECT_EQ(bar->geometry(), QRect(header->width() - 168, back->geometry().center().y() - 23, 168, 48));
+        EXPECT_EQ(bar->capsule()->size(), QSize(168, 48));
+        // The footer: the room between 16 and 8 from the edges, 48 high, 2 above the bottom.
+        QWidget* footer = layer->entry(QStringLiteral("editor-footer"));
+        ASSERT_TRUE(footer);
+        EXPECT_EQ(footer->geometry(), QRect(16, 900 - 2 - 48, 456, 48)) << left;
+        editors.clear();
+    }
+}
+
 TEST_F(EditorChromeTest, PressesOutsideTheControlsReachTheCanvasBeneath) {
     EditorScreenState& editor = openSized(QSize(1000, 700));
     EditorChromeLayer* layer = layerOf(editor);
