@@ -232,7 +232,7 @@ ChromeMetrics ChromeMetrics::of(const EditorScreenState& editor, const series::S
 }
 
 PenDockPlacement penDockPlacement(const EditorScreenState& editor, const ChromeMetrics& m, double headerWidth,
-                                  bool splitButton) {
+                                  bool splitOffered) {
     PenDockPlacement placement;
     const double railSide = std::max(m.safeRail() + 18, m.panelRail() + m.railWidth + 14.3 +
                                                             m.transcriptWidth * m.railWidth / kRail);
@@ -253,7 +253,7 @@ PenDockPlacement penDockPlacement(const EditorScreenState& editor, const ChromeM
                                                                                       : 178);
         placement.obstacles << QRectF(m.leftHand ? 12 : w - 64, top, 52, height);
     }
-    placement.obstacles << QRectF(m.safe.left() + 10, m.safe.top() + 8, splitButton && m.wide ? 144 : 96, 48);
+    placement.obstacles << QRectF(m.safe.left() + 10, m.safe.top() + 8, splitOffered && m.wide ? 144 : 96, 48);
     placement.obstacles << QRectF(w - m.safe.right() - 10 - headerWidth, m.safe.top() + 8, headerWidth, 48);
     return placement;
 }
@@ -659,7 +659,9 @@ void EditorChromeLayer::refresh() {
 
     // The pen dock, laid out over the whole screen by itself.
     {
-        const bool split = m.tablet && m.wide && bool(editor->screen().onChooseSplit);
+        // The header's left group the dock keeps clear of: wider where a split is offered
+        // on a wide screen (the room the header width leaves it, too).
+        const bool split = bool(editor->screen().onChooseSplit);
         series::SeriesMedia media = media_;
         media.size = m.size;
         PenDock* dock = editor->penDock(this, penDockPlacement(*editor, m, editor->headerWidth(media), split));
