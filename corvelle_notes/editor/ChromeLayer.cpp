@@ -28,6 +28,14 @@ ChromeLayer::~ChromeLayer() {
     delete passive_.data();
 }
 
+void ChromeLayer::retire(QWidget* control) {
+    if (!control)
+        return;
+    control->hide();
+    control->setObjectName(QString());
+    control->deleteLater();
+}
+
 void ChromeLayer::endBatch() {
     if (batch_ > 0 && --batch_ == 0 && dirty_)
         refreshMask();

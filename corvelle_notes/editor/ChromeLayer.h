@@ -33,6 +33,11 @@ public:
     // The current hit area, in this layer's coordinates.
     QRegion hitArea() const { return hitArea_; }
 
+    // Takes a control out of the chrome at once (hidden, nameless) and deletes it when the
+    // event loop next runs: a control's own tap may rebuild the chrome, and the tap's
+    // handling still runs on the control after its action returns.
+    static void retire(QWidget* control);
+
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -5,6 +5,7 @@
 
 #include "editor/EditorScreenState.h"
 
+#include "editor/ChromeLayer.h"
 #include "editor/EditorChromeLayer.h"
 #include "editor/PageCanvas.h"
 #include "model/NoteText.h"
@@ -324,6 +325,16 @@ bool EditorScreenState::pageActionColumnShown() const {
     return !commentDraft && !editedText && !keyboard && media.viewInsets.bottom() == 0;
 }
 
+void EditorScreenState::initialiseRail() {
+    if (railInitialised)
+        return;
+    // Closed in a split (the workspace draws the chrome), else open on a screen at least
+    // 650 wide: the width of the nearest carried screen, else of the window.
+    railInitialised = true;
+    const QSizeF screen = series::SeriesMedia::of(this).size;
+    railOpen = !screen_.hostedChrome && screen.width() >= kRailOpenMinWidth;
+}
+
 void EditorScreenState::build() {
     if (!mounted())
         return;
@@ -362,10 +373,8 @@ void EditorScreenState::build() {
 
     // The rail's first state is decided at the first showing (a pane in a split starts
     // closed; else it opens on a screen at least 650 wide).
-    if (!railInitialised && isVisible()) {
-        railInitialised = true;
-        railOpen = !screen_.hostedChrome && editorMedia(this).size.width() >= kRailOpenMinWidth;
-    }
+    if (isVisible())
+        initialiseRail();
 
     const double target = targetRailWidth();
     if (!screenBuilt) {
@@ -411,7 +420,12 @@ void EditorScreenState::buildEditor(double railWidth) {
 
     // The chrome, drawn by the workspace in a split.
     if (screen_.hostedChrome) {
-        delete ownChrome.data();
+        // The pane may become hosted through a tap on its own chrome (the split button).
+        if (ownChrome) {
+            QObject::disconnect(this, nullptr, ownChrome.data(), nullptr);
+            ChromeLayer::retire(ownChrome.data());
+            ownChrome = nullptr;
+        }
     } else {
         if (!ownChrome)
             ownChrome = chrome(this, media, railWidth);
@@ -442,7 +456,9 @@ void EditorScreenState::buildEditor(double railWidth) {
         pageActionColumn->raise();
         chromeKeys.insert(QStringLiteral("page-actions"), pageActionColumn);
     } else if (pageActionColumn) {
-        delete pageActionColumn.data();
+        // Closed by a tap on one of its own buttons, too.
+        ChromeLayer::retire(pageActionColumn.data());
+        pageActionColumn = nullptr;
         pageActionKeys.clear();
     }
 
@@ -474,7 +490,9 @@ void EditorScreenState::buildEditor(double railWidth) {
         eyedropperOverlay->show();
         eyedropperOverlay->raise();
     } else if (eyedropperOverlay) {
-        delete eyedropperOverlay.data();
+        // Ended by a tap on its own cancel button, too.
+        ChromeLayer::retire(eyedropperOverlay.data());
+        eyedropperOverlay = nullptr;
     }
 }
 

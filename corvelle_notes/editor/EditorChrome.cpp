@@ -22,7 +22,9 @@
 #include "shell/NotesAppearance.h"
 
 #include <QLabel>
+#include <QCoreApplication>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -184,6 +186,16 @@ QWidget* onGlass(QWidget* parent, const std::function<QWidget*(QWidget*)>& build
     return wrapper;
 }
 
+// Delivers a resize that waits for the widget to be shown, so its children take their
+// places for its current size at once.
+void layOutNow(QWidget* widget) {
+    if (!widget->testAttribute(Qt::WA_PendingResizeEvent))
+        return;
+    widget->setAttribute(Qt::WA_PendingResizeEvent, false);
+    QResizeEvent resize(widget->size(), QSize());
+    QCoreApplication::sendEvent(widget, &resize);
+}
+
 QSizeF hintOf(const QWidget* widget) {
     QSize hint = widget->sizeHint();
     if (!hint.isValid())
@@ -220,7 +232,7 @@ ChromeMetrics ChromeMetrics::of(const EditorScreenState& editor, const series::S
 }
 
 PenDockPlacement penDockPlacement(const EditorScreenState& editor, const ChromeMetrics& m, double headerWidth,
-                                  bool splitButton) {
+                                  bool splitOffered) {
     PenDockPlacement placement;
     const double railSide = std::max(m.safeRail() + 18, m.panelRail() + m.railWidth + 14.3 +
                                                             m.transcriptWidth * m.railWidth / kRail);
@@ -241,7 +253,7 @@ PenDockPlacement penDockPlacement(const EditorScreenState& editor, const ChromeM
                                                                                       : 178);
         placement.obstacles << QRectF(m.leftHand ? 12 : w - 64, top, 52, height);
     }
-    placement.obstacles << QRectF(m.safe.left() + 10, m.safe.top() + 8, splitButton && m.wide ? 144 : 96, 48);
+    placement.obstacles << QRectF(m.safe.left() + 10, m.safe.top() + 8, splitOffered && m.wide ? 144 : 96, 48);
     placement.obstacles << QRectF(w - m.safe.right() - 10 - headerWidth, m.safe.top() + 8, headerWidth, 48);
     return placement;
 }
@@ -276,7 +288,16 @@ EditorChromeLayer::EditorChromeLayer(EditorScreenState* editor, QWidget* parent,
     show();
 }
 
-EditorChromeLayer::~EditorChromeLayer() { clearEntries(); }
+EditorChromeLayer::~EditorChromeLayer() {
+    // Going with the layer: the entries are deleted now, the pen dock handed back.
+    if (QWidget* dock = entries_.value(QStringLiteral("editor-pen-dock")); dock && editor_) {
+        dock->hide();
+        dock->setParent(editor_);
+        entries_.remove(QStringLiteral("editor-pen-dock"));
+    }
+    for (const QPointer<QWidget>& widget : std::as_const(entries_))
+        delete widget.data();
+}
 
 void EditorChromeLayer::setRailWidth(std::optional<double> railWidth) {
     if (railWidth_ == railWidth)
@@ -310,7 +331,7 @@ void EditorChromeLayer::clearEntries() {
         entries_.remove(QStringLiteral("editor-pen-dock"));
     }
     for (const QPointer<QWidget>& widget : std::as_const(entries_))
-        delete widget.data();
+        retire(widget.data());
     entries_.clear();
     order_.clear();
 }
@@ -381,7 +402,7 @@ QWidget* EditorChromeLayer::make(const QString& key) {
             return editor->tabletActionBar(parent, media);
         });
     } else if (key == QLatin1String("exit-reading-mode")) {
-        widget = new GlassButton(new NotesIcon(QStringLiteral("visibility"), std::nullopt, false, 24),
+        widget = new GlassButton(new series::SeriesGlyph(QStringLiteral("visibility_outlined")),
                                  {.onPressed =
                                       [guard] {
                                           if (guard)
@@ -463,7 +484,7 @@ void EditorChromeLayer::layoutHeader(QWidget* row) {
     }
     if (m.phone) {
         // The phone's action bar, made again with the editor's current buttons.
-        delete row->findChild<QWidget*>(QStringLiteral("phone-action-bar"), Qt::FindDirectChildrenOnly);
+        retire(row->findChild<QWidget*>(QStringLiteral("phone-action-bar"), Qt::FindDirectChildrenOnly));
         series::SeriesMedia media = media_;
         media.size = m.size;
         if (QWidget* bar = editor->phoneActionBar(row, media)) {
@@ -497,7 +518,7 @@ void EditorChromeLayer::refresh() {
         // The tablet action bar is the same bar in both modes (it narrows by itself).
         QPointer<QWidget> tabletBar = entries_.take(QStringLiteral("tablet-header-wrapper"));
         if (tabletBar && !m.tablet)
-            delete tabletBar.data();
+            retire(tabletBar.data());
         clearEntries();
         if (tabletBar)
             entries_.insert(QStringLiteral("tablet-header-wrapper"), tabletBar);
@@ -572,6 +593,9 @@ void EditorChromeLayer::refresh() {
         const double offset = m.panelRail() + std::max(m.railWidth - 6.3, 0.0);
         place(QStringLiteral("page-rail-handle-layer"), true,
               QRectF(m.railSideX(offset, handleWidth), 0, handleWidth, h));
+        // A handle placed while this layer is hidden lays its touch area out only when shown;
+        // the hit area below reads that layout, so it is made now.
+        layOutNow(handle);
         // Closed, only the touch area and the strip take presses; the rest of the column
         // lets them through to the page.
         QRegion hit;
@@ -635,7 +659,9 @@ void EditorChromeLayer::refresh() {
 
     // The pen dock, laid out over the whole screen by itself.
     {
-        const bool split = m.tablet && m.wide && bool(editor->screen().onChooseSplit);
+        // The header's left group the dock keeps clear of: wider where a split is offered
+        // on a wide screen (the room the header width leaves it, too).
+        const bool split = bool(editor->screen().onChooseSplit);
         series::SeriesMedia media = media_;
         media.size = m.size;
         PenDock* dock = editor->penDock(this, penDockPlacement(*editor, m, editor->headerWidth(media), split));

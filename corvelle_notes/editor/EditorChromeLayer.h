@@ -57,9 +57,9 @@ struct ChromeMetrics {
 
 // Where the pen dock may lay itself out (insets of the screen), the rail-side room of a
 // fully open rail, whether the rail moves, and what the dock keeps clear of (in the
-// chrome's coordinates).
+// chrome's coordinates). `splitOffered`: the pane has a split callback.
 PenDockPlacement penDockPlacement(const EditorScreenState& editor, const ChromeMetrics& m, double headerWidth,
-                                  bool splitButton);
+                                  bool splitOffered);
 
 // The zoom capsule's top for the current state (dockRect: the laid-out pen dock, if any).
 double zoomCapsuleTop(const EditorScreenState& editor, const ChromeMetrics& m, std::optional<QRectF> dockRect);

@@ -262,11 +262,7 @@ void EditorScreenState::dispose() {
 
 void EditorScreenState::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (railInitialised)
-        return;
-    // Closed in a split (the workspace draws the chrome), else open on a wide window.
-    railInitialised = true;
-    railOpen = !screen_.hostedChrome && window()->width() >= kRailOpenMinWidth;
+    initialiseRail();
 }
 
 NotePagePtr EditorScreenState::page() const {

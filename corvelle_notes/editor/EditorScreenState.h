@@ -398,6 +398,8 @@ public:
     // on a wide unhosted screen), the chrome (left out when hosted) and the transient
     // layers above it.
     void buildEditor(double railWidth);
+    // Decides the rail's first state once, from the width of the screen the editor is on.
+    void initialiseRail();
     // The rail width the build animates toward, and the width shown now.
     double targetRailWidth() const;
     double shownRailWidth() const;

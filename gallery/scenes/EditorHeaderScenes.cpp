@@ -4,6 +4,9 @@
 // action bar with its full row of buttons beneath for comparison.
 
 #include "gallery/GalleryScene.h"
+#include "gallery/scenes/SceneKit.h"
+
+#include "corvelle_ui/context/SeriesMedia.h"
 
 #include "design/GlassForeground.h"
 #include "editor/CollapsibleActionBar.h"
@@ -12,7 +15,7 @@
 #include "editor/ToolbarScrollHints.h"
 #include "model/WelcomeNotebook.h"
 
-#include <QLabel>
+#include <QPainter>
 #include <QScrollArea>
 
 namespace {
@@ -27,15 +30,33 @@ QWidget* placeOnGlass(QWidget* host, QWidget* bar, QRect where) {
     return foreground;
 }
 
-QLabel* caption(QWidget* host, const QString& text, QPoint at) {
-    auto* label = new QLabel(text, host);
-    QFont font = label->font();
-    font.setPixelSize(13);
-    label->setFont(font);
-    label->move(at);
-    label->adjustSize();
-    return label;
-}
+// A caption on a chip of the theme's surface, readable over the page and beside it.
+class Caption : public QWidget {
+public:
+    Caption(QWidget* host, const QString& text, QPoint at) : QWidget(host), text_(text) {
+        QFont font = this->font();
+        font.setPixelSize(13);
+        setFont(font);
+        setGeometry(QRect(at, QSize(fontMetrics().horizontalAdvance(text) + 12, fontMetrics().height() + 6)));
+        show();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(gallery::role(this, &series::ColorScheme::surface));
+        painter.drawRoundedRect(QRectF(rect()), 6, 6);
+        gallery::paintText(painter, QRectF(rect()), text_, 13, QFont::Normal,
+                           gallery::role(this, &series::ColorScheme::onSurface), Qt::AlignCenter);
+    }
+
+private:
+    QString text_;
+};
+
+void caption(QWidget* host, const QString& text, QPoint at) { new Caption(host, text, at); }
 
 }  // namespace
 
@@ -44,7 +65,9 @@ GALLERY_SCENE("editor-header-bars") {
     host->resize(scene.size);
     const NotebookPtr note = welcomeNotebook();
     note->autoSave = false;
-    auto* editor = new EditorScreenState(EditorScreen{.notebook = note}, host);
+    // Hosted, as a pane of a split: the editor draws no chrome of its own, only its page;
+    // the bars below are the scene's.
+    auto* editor = new EditorScreenState(EditorScreen{.notebook = note, .hostedChrome = true}, host);
     editor->setGeometry(QRect(QPoint(), scene.size));
 
     series::SeriesMedia media;
@@ -64,15 +87,26 @@ GALLERY_SCENE("editor-header-bars") {
     placeOnGlass(host, readingBar, QRect(scene.size.width() - 1 - 52, 120, 52, 52));
     caption(host, QStringLiteral("閲覧モード"), QPoint(scene.size.width() - 90, 178));
 
-    // The phone header: the collapsible bar 168 wide over the phone row, which scrolls.
+    // The phone header: the collapsible bar 168 wide (48 high on a phone screen) over the
+    // phone row, which scrolls.
     series::SeriesMedia phone;
     phone.size = QSizeF(390, 844);
+    auto* phoneScreen = new QWidget(host);
+    phoneScreen->setGeometry(QRect(scene.size.width() - 8 - 168, 240, 168, 52));
+    series::SeriesScope<series::SeriesMedia>::provide(phoneScreen, phone);
     QWidget* phoneBar = editor->phoneActionBar(nullptr, phone);
-    placeOnGlass(host, phoneBar, QRect(scene.size.width() - 8 - 168, 240, 168, 52));
+    placeOnGlass(phoneScreen, phoneBar, QRect(0, 0, 168, 48));
     caption(host, QStringLiteral("スマートフォン: 幅 168"), QPoint(scene.size.width() - 176, 298));
 
+    // The whole phone row on a capsule of its own width.
     QWidget* fullRow = editor->phoneActions(nullptr);
-    placeOnGlass(host, fullRow, QRect(scene.size.width() - 8 - fullRow->width(), 330, fullRow->width(), 48));
-    caption(host, QStringLiteral("スマートフォンの列 (全体)"), QPoint(scene.size.width() - 8 - fullRow->width(), 384));
+    const int rowWidth = fullRow->width();
+    auto* fullBar = new CollapsibleActionBar(rowWidth, rowWidth, fullRow);
+    placeOnGlass(host, fullBar, QRect(scene.size.width() - 8 - rowWidth, 330, rowWidth, 52));
+    caption(host, QStringLiteral("スマートフォンの列 (全体)"), QPoint(scene.size.width() - 8 - rowWidth, 388));
+    scene.settle = [] {
+        gallery::settleGlass();
+        gallery::settleGlass();
+    };
     return host;
 }

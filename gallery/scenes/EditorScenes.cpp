@@ -5,6 +5,7 @@
 #include "gallery/GalleryScene.h"
 #include "gallery/scenes/SceneKit.h"
 
+#include "corvelle_ui/context/SeriesMedia.h"
 #include "corvelle_ui/routes/SeriesNavigator.h"
 #include "corvelle_ui/routes/SeriesRoutes.h"
 #include "editor/EditorScreenState.h"
@@ -204,15 +205,19 @@ GALLERY_SCENE("editor-close-prompt") {
 }
 
 // The welcome notebook in the editor with its chrome, in a window `size` big at the top
-// left of the scene: the header with the back button, the tablet action bar (or the phone's
+// left of the scene (a screen of its own: the editor's controls take that size as the
+// screen's): the header with the back button, the tablet action bar (or the phone's
 // header bar), the footer toolbar, the page rail with its handle and the pen dock; with
 // `reading`, the editor in reading mode.
 static QWidget* chromeScene(gallery::SceneContext& scene, QSize size, bool reading) {
     auto* host = new QWidget;
     host->resize(scene.size);
+    auto* screen = new QWidget(host);
+    screen->setGeometry(QRect(QPoint(), size));
+    series::SeriesMedia::track(screen);
     QPointer<EditorScreenState> editor =
-        new EditorScreenState(EditorScreen{.notebook = welcomeNotebook(), .onChooseSplit = [] {}}, host);
-    editor->setGeometry(QRect(QPoint(), size));
+        new EditorScreenState(EditorScreen{.notebook = welcomeNotebook(), .onChooseSplit = [] {}}, screen);
+    editor->setGeometry(screen->rect());
     scene.settle = [editor, reading, driver = scene.driver] {
         if (!editor)
             return;
@@ -229,7 +234,8 @@ static QWidget* chromeScene(gallery::SceneContext& scene, QSize size, bool readi
 
 GALLERY_SCENE("editor-chrome-tablet") { return chromeScene(scene, scene.size, false); }
 
-GALLERY_SCENE("editor-chrome-phone") { return chromeScene(scene, QSize(420, 800), false); }
+GALLERY_SCENE("editor-chrome-phone") { return chromeScene(scene, QSize(480, 800), false); }
 
 GALLERY_SCENE("editor-chrome-reading") { return chromeScene(scene, scene.size, true); }
 
+GALLERY_SCENE("editor-chrome-phone-reading") { return chromeScene(scene, QSize(480, 800), true); }

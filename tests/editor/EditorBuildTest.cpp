@@ -4,6 +4,7 @@
 
 #include "EditorInputFixture.h"
 
+#include "corvelle_ui/context/SeriesMedia.h"
 #include "corvelle_ui/motion/SeriesMotion.h"
 #include "corvelle_ui/support/ManualAnimationDriver.h"
 #include "editor/EditorChromeLayer.h"
@@ -52,6 +53,25 @@ TEST_F(EditorBuildTest, AFirstBuildAt650OpensTheRailOverTheCanvasAndOnlyWiderScr
         EXPECT_EQ(editor.canvas()->geometry(), c.canvas) << c.width;
         editors.clear();
     }
+}
+
+TEST_F(EditorBuildTest, TheRailsFirstStateFollowsTheScreenTheEditorIsOnNotTheWindow) {
+    // A narrow screen carried inside a wide window: the rail starts closed.
+    window->resize(1280, 800);
+    auto* screen = new QWidget(window.get());
+    screen->setGeometry(0, 0, 480, 800);
+    series::SeriesMedia::track(screen);
+    screen->show();
+    lastNote = blankNotebook();
+    editors.push_back(std::make_unique<EditorScreenState>(
+        EditorScreen{.notebook = lastNote, .library = library.get()}, screen));
+    EditorScreenState& editor = *editors.back();
+    editor.setGeometry(screen->rect());
+    editor.show();
+    EXPECT_TRUE(editor.railInitialised);
+    EXPECT_FALSE(editor.railOpen);
+    EXPECT_EQ(editor.shownRailWidth(), 0);
+    editors.clear();
 }
 
 TEST_F(EditorBuildTest, AHostedPaneLeavesTheChromeOutAndLaysItsCanvasOutAsIfTheRailWereClosed) {

@@ -4,10 +4,14 @@
 
 #include "EditorInputFixture.h"
 
+#include "corvelle_ui/support/PointerScript.h"
 #include "editor/ChromeLayer.h"
+#include "editor/CollapsibleActionBar.h"
 #include "editor/EditorChromeLayer.h"
 #include "model/NoteText.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace notes;
@@ -64,6 +68,35 @@ TEST_F(EditorChromeTest, EditingShowsTheEntriesInOrderAndReadingModeOnlyTheWayBa
     // Its tap leaves reading mode (the action the header's own family carries out).
     phone.setState([&] { phone.editing = true; });
     EXPECT_TRUE(phoneLayer->keys().contains(QStringLiteral("editor-header")));
+}
+
+TEST_F(EditorChromeTest, APhoneLaysOutTheHeaderBarAndTheFooterForEitherHand) {
+    for (const bool left : {false, true}) {
+        NotesAppearance::instance().handedness = left ? QStringLiteral("left") : QStringLiteral("right");
+        EditorScreenState& editor = openSized(QSize(480, 900), EditorScreen{.onChooseSplit = [] {}});
+        EXPECT_FALSE(editor.railOpen) << "a phone's rail starts closed";
+        EditorChromeLayer* layer = layerOf(editor);
+        ASSERT_TRUE(layer);
+        EXPECT_FALSE(layer->keys().contains(QStringLiteral("tablet-header-wrapper")));
+        // The header row: 16 in on the writing hand's side of the margin rule, 8 on the other.
+        QWidget* header = layer->entry(QStringLiteral("editor-header"));
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->geometry().topLeft(), left ? QPoint(8, 1) : QPoint(16, 1)) << left;
+        EXPECT_EQ(header->width(), 480 - 24);
+        EXPECT_FALSE(header->findChild<QWidget*>(QStringLiteral("editor-split"))) << "no split button on a phone";
+        // The collapsible bar at the row's right end, 168 wide and 48 high, level with the
+        // back button.
+        auto* bar = header->findChild<CollapsibleActionBar*>(QStringLiteral("phone-action-bar"));
+        QWidget* back = header->findChild<QWidget*>(QStringLiteral("editor-back"));
+        ASSERT_TRUE(bar && back);
+        EXPECT_EQ(bar->geometry(), QRect(header->width() - 168, back->geometry().center().y() - 23, 168, 48));
+        EXPECT_EQ(bar->capsule()->size(), QSize(168, 48));
+        // The footer: the room between 16 and 8 from the edges, 48 high, 2 above the bottom.
+        QWidget* footer = layer->entry(QStringLiteral("editor-footer"));
+        ASSERT_TRUE(footer);
+        EXPECT_EQ(footer->geometry(), QRect(16, 900 - 2 - 48, 456, 48)) << left;
+        editors.clear();
+    }
 }
 
 TEST_F(EditorChromeTest, PressesOutsideTheControlsReachTheCanvasBeneath) {
@@ -143,6 +176,58 @@ TEST_F(EditorChromeTest, TheRailAndItsHandleSlideWithTheWidthAndMirrorForALeftHa
         EXPECT_TRUE(touch == handle || handle->isAncestorOf(touch));
         editor.railDragCancel();
         editors.clear();
+    }
+}
+
+TEST_F(EditorChromeTest, AClosedRailsHandleTakesPressesOnItsTouchAreaFromTheFirstShow) {
+    // A phone screen: the rail starts closed, and no later rebuild corrects the first layout.
+    EditorScreenState& editor = openSized(QSize(480, 900));
+    ASSERT_FALSE(editor.railOpen);
+    QWidget* handle = layerOf(editor)->entry(QStringLiteral("page-rail-handle-layer"));
+    ASSERT_TRUE(handle);
+    ASSERT_EQ(handle->geometry(), QRect(0, 0, 44, 900));
+    QWidget* touch = window->childAt(handle->mapTo(window.get(), QPoint(22, 450)));
+    EXPECT_TRUE(touch == handle || handle->isAncestorOf(touch));
+    for (const QPoint beside : {QPoint(30, 150), QPoint(40, 300), QPoint(40, 800)})
+        EXPECT_EQ(window->childAt(handle->mapTo(window.get(), beside)), editor.canvas()) << beside.x() << "," << beside.y();
+}
+
+TEST_F(EditorChromeTest, ThePhoneHeadersButtonsSurviveTheRebuildTheirOwnTapCauses) {
+    // The phone's header bar is made again at every rebuild; a tap on one of its buttons
+    // rebuilds the chrome while the tap is still being handled.
+    using series::testing::PointerScript;
+    EditorScreenState& editor = openSized(QSize(480, 900));
+    const auto tap = [](QWidget* button) {
+        PointerScript script(button, PointerScript::Route::Window);
+        script.tap(PointerScript::Kind::Mouse, QPointF(button->width(), button->height()) / 2);
+    };
+    // Scrolled to the row's end, where the hide-tools button lies.
+    auto* bar = editor.findChild<CollapsibleActionBar*>(QStringLiteral("phone-action-bar"));
+    ASSERT_TRUE(bar);
+    QScrollBar* scroll = bar->findChild<QScrollArea*>()->horizontalScrollBar();
+    scroll->setValue(scroll->maximum());
+    QPointer<QWidget> hide = editor.chromeKeys.value(QStringLiteral("phone-tools-toggle"));
+    ASSERT_TRUE(hide);
+    tap(hide);
+    ASSERT_FALSE(editor.editing);
+    EXPECT_EQ(layerOf(editor)->keys(), QStringList{QStringLiteral("exit-reading-mode")});
+    QWidget* leave = layerOf(editor)->entry(QStringLiteral("exit-reading-mode"));
+    ASSERT_TRUE(leave);
+    EXPECT_EQ(leave->geometry(), QRect(480 - 1 - 48, 1, 48, 48));
+    tap(leave);
+    EXPECT_TRUE(editor.editing);
+    QCoreApplication::processEvents();
+
+    // A button whose tap only rebuilds: the page layout switch, twice.
+    for (int i = 0; i < 2; ++i) {
+        auto* again = editor.findChild<CollapsibleActionBar*>(QStringLiteral("phone-action-bar"));
+        ASSERT_TRUE(again);
+        again->findChild<QScrollArea*>()->horizontalScrollBar()->setValue(96);
+        QPointer<QWidget> layout = editor.chromeKeys.value(QStringLiteral("header-page-layout"));
+        ASSERT_TRUE(layout);
+        tap(layout);
+        EXPECT_EQ(editor.twoColumns, i == 0);
+        QCoreApplication::processEvents();
     }
 }
 
