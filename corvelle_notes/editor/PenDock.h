@@ -175,6 +175,8 @@ public:
     // The placed card, while one is shown.
     std::optional<PenCardPlacement> cardPlacement() const;
     NotesBubbleSurface* card() const { return card_; }
+    // The card is shrinking away after a close (it then ignores pointers).
+    bool cardClosing() const { return pendingCloseSerial_.has_value(); }
     std::optional<double> cardHeight() const { return cardHeight_; }
 
     // Drag, reorder and placement ------------------------------------------------------------
