@@ -233,6 +233,8 @@ private:
     void layoutSlots();
     void layoutCard();
     void updateMask();
+    // Has what lies beneath a part of the dock (in its coordinates) drawn again.
+    void exposeBeneath(const QRegion& region);
     void startWrite();
     void afterFrame(std::function<void()> work);
     void startAutoScroll();

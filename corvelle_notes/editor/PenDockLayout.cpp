@@ -367,10 +367,8 @@ void PenDock::layoutSlots() {
                 slot->setObjectName(QStringLiteral("pen-slot-") + id);
             connect(slot, &AnimatedPenSlot::offsetChanged, this, [this] { layoutBody(); });
             // A shrinking nib uncovers what lies beneath the dock.
-            connect(slot, &AnimatedPenSlot::nibLengthChanged, this, [this, slot] {
-                if (QWidget* under = parentWidget())
-                    under->update(QRect(slot->mapTo(under, QPoint()), slot->size()));
-            });
+            connect(slot, &AnimatedPenSlot::nibLengthChanged, this,
+                    [this, slot] { exposeBeneath(QRegion(QRect(slot->mapTo(this, QPoint()), slot->size()))); });
             wireSlot(slot, id, kind);
             slots_.insert(id, slot);
             slot->show();
@@ -502,7 +500,30 @@ void PenDock::updateMask() {
     }
     if (card_ && card_->isVisible() && !cardClosing())
         region += card_->geometry();
+    const QRegion uncovered = mask() - region;
     setMask(region);
+    exposeBeneath(uncovered);
+}
+
+void PenDock::exposeBeneath(const QRegion& region) {
+    QWidget* top = window();
+    if (region.isEmpty() || !top || top == this || !isVisible())
+        return;
+    const QRegion inTop = region.translated(mapTo(top, QPoint()));
+    top->update(inTop);
+    // A repaint of a view leaves out its opaque children (Qt takes them to be unchanged),
+    // so every opaque view beneath the uncovered part, the page canvas above all, is
+    // asked to draw it again itself.
+    const QList<QWidget*> views = top->findChildren<QWidget*>();
+    for (QWidget* view : views) {
+        if (!view->testAttribute(Qt::WA_OpaquePaintEvent) && !view->autoFillBackground())
+            continue;
+        if (view == this || isAncestorOf(view) || !view->isVisible())
+            continue;
+        const QRegion part = inTop.translated(-view->mapTo(top, QPoint())) & view->rect();
+        if (!part.isEmpty())
+            view->update(part);
+    }
 }
 
 }  // namespace notes

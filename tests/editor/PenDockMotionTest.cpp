@@ -14,6 +14,7 @@
 #include "corvelle_ui/support/PointerScript.h"
 
 #include <QPaintEvent>
+#include <QPainter>
 
 using namespace notes;
 using notes::testing::PenDockFixture;
@@ -44,6 +45,15 @@ protected:
 
 private:
     QWidget* widget_;
+};
+
+// A view that paints all of itself.
+class OpaqueView : public QWidget {
+public:
+    explicit OpaqueView(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override { QPainter(this).fillRect(event->rect(), Qt::white); }
 };
 
 }  // namespace
@@ -139,6 +149,10 @@ TEST_F(PenDockMotionTest, TheBodyStretchesTowardAFingerPastItsEndAndSpringsBack)
 TEST_F(PenDockMotionTest, ANibThatIsNoLongerRaisedLeavesNoTipBesideTheDock) {
     ManualAnimationDriver driver;
     store().penDock = "left";
+    // Beneath the dock lies an opaque view, as the page canvas is.
+    auto* beneath = new OpaqueView(window.get());
+    beneath->setGeometry(window->rect());
+    beneath->show();
     PenDock& d = make(fields("ballpoint"));
     driver.advanceBy(AnimatedPenSlot::kRaiseMs);
     QCoreApplication::processEvents();
@@ -150,15 +164,17 @@ TEST_F(PenDockMotionTest, ANibThatIsNoLongerRaisedLeavesNoTipBesideTheDock) {
     const QRect tip = QRectF(QPointF(dock.right(), centre.y() - 6), QPointF(dock.right() + 9, centre.y() + 6))
                           .toAlignedRect();
 
-    PaintLog log(window.get());
+    PaintLog log(beneath);
     d.select("fountain");
     driver.advanceInSteps(AnimatedPenSlot::kRaiseMs + 32);
     QCoreApplication::processEvents();
     EXPECT_FALSE(old->raised());
     EXPECT_EQ(old->nibLength(), AnimatedPenSlot::kNibLength);
     // What lay beneath the old tip was drawn again once the nib had shrunk.
-    EXPECT_TRUE(log.painted.contains(tip)) << "painted " << log.painted.boundingRect().x() << ","
-                                           << log.painted.boundingRect().y();
+    const QRegion missed = QRegion(tip) - log.painted;
+    EXPECT_TRUE(missed.isEmpty()) << "not drawn again: " << missed.boundingRect().x() << ","
+                                  << missed.boundingRect().y() << " " << missed.boundingRect().width() << "x"
+                                  << missed.boundingRect().height();
     // And the new raised nib reaches out of the dock.
     EXPECT_TRUE(d.mask().contains(QPoint(int(dock.right()) + 4,
                                          int(d.slotOf("fountain")->parentWidget()->mapTo(&d,
