@@ -175,6 +175,8 @@ public:
     // The placed card, while one is shown.
     std::optional<PenCardPlacement> cardPlacement() const;
     NotesBubbleSurface* card() const { return card_; }
+    // The card is shrinking away after a close (it then ignores pointers).
+    bool cardClosing() const { return pendingCloseSerial_.has_value(); }
     std::optional<double> cardHeight() const { return cardHeight_; }
 
     // Drag, reorder and placement ------------------------------------------------------------
@@ -231,6 +233,8 @@ private:
     void layoutSlots();
     void layoutCard();
     void updateMask();
+    // Has what lies beneath a part of the dock (in its coordinates) drawn again.
+    void exposeBeneath(const QRegion& region);
     void startWrite();
     void afterFrame(std::function<void()> work);
     void startAutoScroll();

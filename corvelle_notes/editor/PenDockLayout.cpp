@@ -7,6 +7,7 @@
 #include "design/GlassCapsule.h"
 #include "design/GlassForeground.h"
 #include "design/NotesBubbleSurface.h"
+#include "design/NotesElasticSurface.h"
 #include "design/NotesIcon.h"
 #include "design/SafeInsets.h"
 #include "shell/NotesAppearance.h"
@@ -17,6 +18,7 @@
 #include "corvelle_ui/gestures/TapRecognizer.h"
 #include "corvelle_ui/input/PointerArea.h"
 #include "corvelle_ui/motion/SeriesCurves.h"
+#include "corvelle_ui/motion/SeriesMotionEffect.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -44,17 +46,14 @@ QString slotTooltip(const SavedPen& entry, bool laserOn) {
 
 }  // namespace
 
-// The dock's body: the solid capsule holding the slot strip, or the round handle while the
-// dock is lifted. Its widget reaches kOverhang beyond the capsule across the dock so that
-// a raised nib can show outside it.
-class PenDockBody : public QWidget {
+// The capsule and the slot strip inside it, or the round handle while the dock is lifted.
+// The slots are its children. It reaches kOverhang beyond the capsule across the dock so
+// that a raised nib can show outside it.
+class PenDockStrip : public QWidget {
 public:
-    explicit PenDockBody(PenDock* dock) : QWidget(dock), dock_(dock) {
-        setObjectName(QStringLiteral("movable-pen-dock"));
-        setAttribute(Qt::WA_TranslucentBackground);
-    }
+    explicit PenDockStrip(PenDock* dock) : dock_(dock) { setAttribute(Qt::WA_TranslucentBackground); }
 
-    // The capsule in the body's coordinates.
+    // The capsule in the strip's coordinates.
     QRectF capsule() const {
         const QRectF all = QRectF(rect());
         if (dock_->lifted())
@@ -93,6 +92,42 @@ private:
     PenDock* dock_;
 };
 
+// The dock's body: the pointer listener and the gestures of the whole dock, around an
+// elastic press surface that holds the strip.
+class PenDockBody : public QWidget {
+public:
+    explicit PenDockBody(PenDock* dock) : QWidget(dock) {
+        setObjectName(QStringLiteral("movable-pen-dock"));
+        setAttribute(Qt::WA_TranslucentBackground);
+        strip_ = new PenDockStrip(dock);
+        elastic_ = new NotesElasticSurface(strip_, NotesElasticSurface::usualStretch, false, this);
+    }
+
+    QWidget* strip() const { return strip_; }
+    NotesElasticSurface* elastic() const { return elastic_; }
+    // The widest reach of the stretched look beyond the body, while it is not at rest.
+    std::optional<QMarginsF> stretchReach() const {
+        if (elastic_->isAtRest())
+            return std::nullopt;
+        if (auto* effect = qobject_cast<series::SeriesMotionEffect*>(elastic_->graphicsEffect()))
+            return effect->fixedMargins();
+        return std::nullopt;
+    }
+    // Whether the dock's pointer region last counted a stretched look.
+    bool maskedStretch = false;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        elastic_->setGeometry(rect());
+        strip_->setGeometry(elastic_->rect());
+    }
+
+private:
+    PenDockStrip* strip_ = nullptr;
+    NotesElasticSurface* elastic_ = nullptr;
+};
+
 // Views ----------------------------------------------------------------------------------
 
 void PenDock::buildViews() {
@@ -128,6 +163,14 @@ void PenDock::buildViews() {
             [this](const series::TapDetails& d) { bodyLongPressMove(layerPoint(d.windowPosition)); });
     connect(hold, &series::LongPressRecognizer::longPressEnd, this, [this] { bodyLongPressEnd(); });
     area->addRecognizer(hold);
+
+    // A stretched body reaches beyond its rectangle: the pointer region grows with it.
+    auto* elastic = static_cast<PenDockBody*>(body_)->elastic();
+    connect(elastic, &NotesElasticSurface::lookChanged, this, [this] {
+        auto* body = static_cast<PenDockBody*>(body_);
+        if (body->maskedStretch != body->stretchReach().has_value())
+            updateMask();
+    });
 
     card_ = new NotesBubbleSurface(QStringLiteral("top"), {}, std::nullopt, nullptr, this);
     card_->setObjectName(QStringLiteral("pen-settings-card"));
@@ -247,8 +290,7 @@ std::optional<PenCardPlacement> PenDock::cardPlacement() const {
     if (const QWidget* slot = slots_.value(slotId); slot && !slot->isHidden() && slot->x() > -5000) {
         // The slot's centre on the dock's band.
         const QPointF centre = slot->geometry().center();
-        QPointF onBand = QPointF(body_->mapTo(this, centre.toPoint()));
-        in.slotCenter = onBand;
+        in.slotCenter = QPointF(slot->parentWidget()->mapTo(this, centre.toPoint()));
     }
     return placePenCard(in);
 }
@@ -316,7 +358,7 @@ void PenDock::layoutSlots() {
         auto* slot = static_cast<AnimatedPenSlot*>(slots_.value(id).data());
         if (!slot) {
             const bool slides = kind != u"add" && !kind.startsWith(u"eraser-");
-            slot = new AnimatedPenSlot(id, kind, int(i), isVertical, slides, body_);
+            slot = new AnimatedPenSlot(id, kind, int(i), isVertical, slides, static_cast<PenDockBody*>(body_)->strip());
             if (kind == u"add")
                 slot->setObjectName(QStringLiteral("add-pen-slot"));
             else if (kind.startsWith(u"eraser-"))
@@ -325,10 +367,8 @@ void PenDock::layoutSlots() {
                 slot->setObjectName(QStringLiteral("pen-slot-") + id);
             connect(slot, &AnimatedPenSlot::offsetChanged, this, [this] { layoutBody(); });
             // A shrinking nib uncovers what lies beneath the dock.
-            connect(slot, &AnimatedPenSlot::nibLengthChanged, this, [this, slot] {
-                if (QWidget* under = parentWidget())
-                    under->update(QRect(slot->mapTo(under, QPoint()), slot->size()));
-            });
+            connect(slot, &AnimatedPenSlot::nibLengthChanged, this,
+                    [this, slot] { exposeBeneath(QRegion(QRect(slot->mapTo(this, QPoint()), slot->size()))); });
             wireSlot(slot, id, kind);
             slots_.insert(id, slot);
             slot->show();
@@ -363,8 +403,11 @@ void PenDock::layoutBody() {
     QRectF widgetRect = rect;
     if (!lifted_)
         widgetRect = isVertical ? rect.adjusted(-kOverhang, 0, kOverhang, 0) : rect.adjusted(0, -kOverhang, 0, kOverhang);
-    body_->setGeometry(widgetRect.toAlignedRect());
-    body_->update();
+    auto* body = static_cast<PenDockBody*>(body_);
+    body->setGeometry(widgetRect.toAlignedRect());
+    // A side dock does not shift along its length when stretched.
+    body->elastic()->setAnchored(isVertical && !lifted_);
+    body->strip()->update();
 
     const QList<SavedPen> entries = dockPens();
     const std::optional<QString> raised = raisedId();
@@ -397,14 +440,28 @@ void PenDock::layoutCard() {
     const std::optional<PenCardPlacement> placement = cardPlacement();
     if (!placement || pop_.value() <= 0) {
         card_->hide();
+        series::SeriesMotionEffect::release(card_);
         updateMask();
         return;
     }
     const QRectF c = placement->card;
+    const QPointF tip = placement->anchor - c.topLeft() + QPointF(20, 20);
     card_->setSide(placement->tailSide);
-    card_->setAnchor(placement->anchor - c.topLeft() + QPointF(20, 20));
+    card_->setAnchor(tip);
     cardBox_->setFixedSize(QSizeF(c.width(), c.height()).toSize());
     card_->setGeometry(QRectF(c.x() - 20, c.y() - 20, c.width() + 40, c.height() + 40).toAlignedRect());
+    // The card grows out of its anchor and fades in; closing, it shrinks back into it
+    // and lets pointers through to what lies beneath.
+    const double t = series::SeriesCurves::easeOutCubic().valueForProgress(pop_.value());
+    card_->setAttribute(Qt::WA_TransparentForMouseEvents, cardClosing());
+    if (t < 1) {
+        series::SeriesMotionEffect* effect = series::SeriesMotionEffect::ensure(card_);
+        effect->setOrigin(tip);
+        effect->setScale(t);
+        effect->setOpacity(t);
+    } else {
+        series::SeriesMotionEffect::release(card_);
+    }
     card_->show();
     card_->raise();
     // The card is placed by its real height once it is laid out.
@@ -417,6 +474,12 @@ void PenDock::updateMask() {
     // Only the body's capsule, the raised nib and the card take pointers; everything else
     // passes through to what lies beneath the dock.
     QRegion region(bodyRect().toAlignedRect());
+    if (auto* body = static_cast<PenDockBody*>(body_)) {
+        const std::optional<QMarginsF> reach = body->stretchReach();
+        body->maskedStretch = reach.has_value();
+        if (reach)
+            region += QRectF(body->geometry()).marginsAdded(*reach).toAlignedRect();
+    }
     if (!lifted_ && body_) {
         const QList<SavedPen> entries = dockPens();
         const std::optional<QString> raised = raisedId();
@@ -435,9 +498,32 @@ void PenDock::updateMask() {
             region += window.toAlignedRect();
         }
     }
-    if (card_ && card_->isVisible())
+    if (card_ && card_->isVisible() && !cardClosing())
         region += card_->geometry();
+    const QRegion uncovered = mask() - region;
     setMask(region);
+    exposeBeneath(uncovered);
+}
+
+void PenDock::exposeBeneath(const QRegion& region) {
+    QWidget* top = window();
+    if (region.isEmpty() || !top || top == this || !isVisible())
+        return;
+    const QRegion inTop = region.translated(mapTo(top, QPoint()));
+    top->update(inTop);
+    // A repaint of a view leaves out its opaque children (Qt takes them to be unchanged),
+    // so every opaque view beneath the uncovered part, the page canvas above all, is
+    // asked to draw it again itself.
+    const QList<QWidget*> views = top->findChildren<QWidget*>();
+    for (QWidget* view : views) {
+        if (!view->testAttribute(Qt::WA_OpaquePaintEvent) && !view->autoFillBackground())
+            continue;
+        if (view == this || isAncestorOf(view) || !view->isVisible())
+            continue;
+        const QRegion part = inTop.translated(-view->mapTo(top, QPoint())) & view->rect();
+        if (!part.isEmpty())
+            view->update(part);
+    }
 }
 
 }  // namespace notes

@@ -1,5 +1,5 @@
-// Scenes of the pen dock: every nib in the dock's two slot sizes, and the dock on the top
-// and the left edge with its current pen raised.
+// Scenes of the pen dock: every nib in the dock's two slot sizes, the dock on the top and
+// the left edge with its current pen raised, and its card open and opening.
 
 #include "gallery/GalleryScene.h"
 
@@ -45,7 +45,8 @@ protected:
 };
 
 // A dock over a plain page backdrop, on the given edge, with the fountain pen current.
-QWidget* dockScene(gallery::SceneContext& scene, const QString& edge, bool openCard) {
+// With a card open, `settleMs` after the tap (the card grows for 220 ms).
+QWidget* dockScene(gallery::SceneContext& scene, const QString& edge, bool openCard, int settleMs = 600) {
     NotesAppearance& settings = NotesAppearance::instance();
     settings.resetForTesting();
     settings.penDock = edge;
@@ -57,11 +58,11 @@ QWidget* dockScene(gallery::SceneContext& scene, const QString& edge, bool openC
     fields.penColor = 0xFF1565C0;
     auto* dock = new PenDock(fields, host);
     dock->setGeometry(QRect(QPoint(), scene.size));
-    scene.settle = [&scene, dock, host, openCard] {
+    scene.settle = [&scene, dock, host, openCard, settleMs] {
         dock->setGeometry(host->rect());
         if (openCard)
             dock->select(dock->currentId());
-        scene.driver->advanceBy(600);
+        scene.driver->advanceBy(settleMs);
     };
     return host;
 }
@@ -72,3 +73,5 @@ GALLERY_SCENE("pen-nibs") { return new NibSheet; }
 GALLERY_SCENE("pen-dock-top") { return dockScene(scene, QStringLiteral("top"), false); }
 GALLERY_SCENE("pen-dock-left") { return dockScene(scene, QStringLiteral("left"), false); }
 GALLERY_SCENE("pen-dock-card") { return dockScene(scene, QStringLiteral("top"), true); }
+// Half-way through its opening the card is drawn smaller, about its slot, and paler.
+GALLERY_SCENE("pen-dock-card-opening") { return dockScene(scene, QStringLiteral("top"), true, 60); }
