@@ -86,7 +86,8 @@ TEST(DraftingAidJson, PagesReadAidsForgiving) {
 TEST(DraftingAidJson, PagesGiveLaterDuplicatesFreshIds) {
     const auto ids = [](const char* aids) {
         QList<qint64> result;
-        for (const DraftingAid& aid : pageWithAids(aids)->draftingAids)
+        const auto page = pageWithAids(aids);
+        for (const DraftingAid& aid : page->draftingAids)
             result.append(aid.id);
         return result;
     };
