@@ -28,12 +28,12 @@ notes::NoteTextPtr chartObject(const char* kind, double x, double y, quint32 col
 
 GALLERY_SCENE("charts of every kind") {
     notes::installNoteChartPainter();
-    auto page = std::make_shared<notes::NotePage>(notes::NotePageOptions{.paper = "plain", .width = 800, .height = 1132});
+    auto page = std::make_shared<notes::NotePage>(notes::NotePageOptions{.paper = "plain", .width = 1600, .height = 860});
     const char* kinds[] = {"table", "bar", "horizontal", "line", "area", "pie", "donut"};
     const quint32 colors[] = {0xFF2F6F68, 0xFF3D5A98, 0xFF8C4A2F, 0xFF2F6F68, 0xFF6A4C93, 0xFF2F6F68, 0xFFB5485D};
     for (int i = 0; i < 7; ++i) {
         const bool pie = i >= 5;
-        page->texts.append(chartObject(kinds[i], 30 + (i % 2) * 380, 20 + (i / 2) * 270, colors[i], !pie));
+        page->texts.append(chartObject(kinds[i], 30 + (i % 4) * 390, 40 + (i / 4) * 400, colors[i], !pie));
     }
     return new gallery::PageView(page, scene.brightness == series::Brightness::Dark);
 }
