@@ -4,6 +4,7 @@
 #include "account/NotesLoginLinks.h"
 #include "account/NotesNotifications.h"
 #include "account/NotesUsage.h"
+#include "aids/NoteChartPainter.h"
 #include "aids/WritingHandSetup.h"
 #include "app/AppRoot.h"
 #include "app/EditorOpening.h"
@@ -29,6 +30,8 @@ void installAppPieces() {
     // The introduction's last step is the writing-hand setup of the writing aids; its
     // login offer answers false until the login page exists.
     WritingHandSetup::install();
+    // Page previews, covers and exports draw chart objects through the ink painter.
+    installNoteChartPainter();
     installLibraryServices();
     installEditorServices();
     installEditorPanes();

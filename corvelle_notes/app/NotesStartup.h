@@ -15,8 +15,9 @@ namespace notes {
 class AppRoot;
 
 // Installs the pieces that lower layers reach through injection points: the first-run
-// introduction of the launch screen with its writing-hand step, the name-entry sheet
-// behind askText, and the library screen's account and study services.
+// introduction of the launch screen with its writing-hand step, the chart painter of the
+// page painter, the name-entry sheet behind askText, and the library screen's account and
+// study services.
 void installAppPieces();
 
 // Runs the steps; `root` gets the root view when the three tasks have ended. The future

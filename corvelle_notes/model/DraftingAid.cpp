@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 
 namespace notes {
 
@@ -86,6 +87,32 @@ DraftingAid DraftingAid::fromJson(const json::object& object) {
         }
     }
     return aid;
+}
+
+void makeAidIdsUnique(QList<DraftingAid>& aids) {
+    if (aids.size() < 2)
+        return;
+    std::unordered_set<qint64> taken;
+    qint64 largest = std::numeric_limits<qint64>::min();
+    for (const DraftingAid& aid : aids) {
+        taken.insert(aid.id);
+        largest = std::max(largest, aid.id);
+    }
+    if (qsizetype(taken.size()) == aids.size())
+        return;
+    std::unordered_set<qint64> seen;
+    qint64 next = largest;
+    for (DraftingAid& aid : aids) {
+        if (seen.insert(aid.id).second)
+            continue;
+        // Past the largest id the next free one, wrapping at the end of the range.
+        do {
+            next = next == std::numeric_limits<qint64>::max() ? std::numeric_limits<qint64>::min() : next + 1;
+        } while (taken.contains(next));
+        aid.id = next;
+        taken.insert(next);
+        seen.insert(next);
+    }
 }
 
 }  // namespace notes

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -32,5 +33,10 @@ struct DraftingAid {
 
     friend bool operator==(const DraftingAid&, const DraftingAid&) = default;
 };
+
+// Gives every aid whose id an earlier aid of the list already holds a fresh id: the
+// largest id of the list + 1, then onward. Ids that are unique stay. Pages run it on
+// reading, since aids without an id (0) or with fractional ids can coincide.
+void makeAidIdsUnique(QList<DraftingAid>& aids);
 
 }  // namespace notes

@@ -272,6 +272,7 @@ std::shared_ptr<NotePage> NotePage::fromJson(const json::object& object) {
             if (const json::object* aid = element.if_object())
                 options.draftingAids.append(DraftingAid::fromJson(*aid));
         }
+        makeAidIdsUnique(options.draftingAids);
     }
     return std::make_shared<NotePage>(std::move(options));
 }

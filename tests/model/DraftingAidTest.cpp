@@ -1,6 +1,10 @@
 #include "model/DraftingAid.h"
+#include "model/NotePage.h"
 
 #include "ModelTestSupport.h"
+
+#include <QPointF>
+#include <limits>
 
 using namespace notes;
 using namespace model_test;
@@ -47,4 +51,52 @@ TEST(DraftingAidJson, WritesKeysInOrderWithReferenceLast) {
     aid.reference.reset();
     EXPECT_EQ(keys(aid.toJson()), (std::vector<std::string>{"id", "kind", "x", "y", "length", "angle", "sweep"}));
     EXPECT_EQ(DraftingAid::fromJson(aid.toJson()), aid);
+}
+
+namespace {
+
+std::shared_ptr<NotePage> pageWithAids(const char* aids) {
+    return NotePage::fromJson(object((std::string(R"({"ink":[],"draftingAids":)") + aids + "}").c_str()));
+}
+
+}  // namespace
+
+TEST(DraftingAidJson, PagesReadAidsForgiving) {
+    const auto page = pageWithAids(
+        R"([1,{"kind":"compass"},{"kind":"square","length":3},{"length":10000,"reference":null},)"
+        R"({"length":"long","reference":0},{"id":3.9}])");
+    ASSERT_EQ(page->draftingAids.size(), 5);
+    const DraftingAid& compass = page->draftingAids[0];
+    EXPECT_EQ(compass.kind, "compass");
+    EXPECT_EQ(QPointF(compass.x, compass.y), QPointF(400, 566));
+    EXPECT_EQ(compass.length, 180);
+    EXPECT_EQ(page->draftingAids[1].kind, "ruler");
+    EXPECT_EQ(page->draftingAids[1].length, 12);
+    EXPECT_EQ(page->draftingAids[2].length, 4800);
+    EXPECT_FALSE(page->draftingAids[2].reference);
+    EXPECT_EQ(page->draftingAids[3].length, 180);
+    EXPECT_EQ(page->draftingAids[3].reference, 0.0);
+    EXPECT_EQ(page->draftingAids[4].id, 3);
+    EXPECT_FALSE(page->toJson().at("draftingAids").as_array()[0].as_object().contains("reference"));
+
+    EXPECT_THROW(pageWithAids(R"([{"id":"7"}])"), FormatError);
+    EXPECT_FALSE(pageWithAids("[]")->toJson().contains("draftingAids"));
+}
+
+TEST(DraftingAidJson, PagesGiveLaterDuplicatesFreshIds) {
+    const auto ids = [](const char* aids) {
+        QList<qint64> result;
+        const auto page = pageWithAids(aids);
+        for (const DraftingAid& aid : page->draftingAids)
+            result.append(aid.id);
+        return result;
+    };
+    // The two aids without an id (0) and the fractional id that truncates onto 2 no
+    // longer share ids; the first holder of an id keeps it.
+    EXPECT_EQ(ids(R"([{"id":2},{"id":2.5},{},{}])"), (QList<qint64>{2, 3, 0, 4}));
+    EXPECT_EQ(ids(R"([{"id":5},{"id":1},{"id":9}])"), (QList<qint64>{5, 1, 9}));
+    EXPECT_EQ(ids(R"([{"id":7},{"id":7},{"id":8},{"id":7}])"), (QList<qint64>{7, 7 + 2, 8, 7 + 3}));
+    // At the top of the range the fresh ids wrap round to unused ones.
+    EXPECT_EQ(ids(R"([{"id":9223372036854775807},{"id":9223372036854775807}])"),
+              (QList<qint64>{std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()}));
 }
