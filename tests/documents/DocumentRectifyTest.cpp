@@ -171,18 +171,22 @@ TEST(DocumentRectify, UnreadableOrHugePhotosAreRefusedFromTheHeader) {
     EXPECT_EQ(formatErrorOf([&] { notes::rectifyDocument({"no photo", {}, true}); }), "画像を読み込めません");
 
 #ifdef QV_HEAP_HOOKS
-    const QByteArray claim = doctest::pngClaiming(20000, 20000);
     // The hooks cannot be taken out again; they count only while asked to.
     static const bool installed =
         __sanitizer_install_malloc_and_free_hooks(&HeapPeak::allocated, &HeapPeak::freed) != 0;
     ASSERT_TRUE(installed);
-    HeapPeak::current = 0;
-    HeapPeak::peak = 0;
-    HeapPeak::counting = true;
-    const QString failure = formatErrorOf([&] { notes::rectifyDocument({claim, kInitialCorners, true}); });
-    HeapPeak::counting = false;
-    EXPECT_EQ(failure, "画像を読み込めません");
-    EXPECT_LT(HeapPeak::peak.load(), 50 << 20);
+    // 20,000 x 20,000 is beyond what the picture reader would allocate anyway; 7,000 x 6,000
+    // (168 MB of pixels) is not, and must be refused as early.
+    for (const auto& [width, height] : {std::pair{20000u, 20000u}, std::pair{7000u, 6000u}}) {
+        const QByteArray claim = doctest::pngClaiming(width, height);
+        HeapPeak::current = 0;
+        HeapPeak::peak = 0;
+        HeapPeak::counting = true;
+        const QString failure = formatErrorOf([&] { notes::rectifyDocument({claim, kInitialCorners, true}); });
+        HeapPeak::counting = false;
+        EXPECT_EQ(failure, "画像を読み込めません") << width;
+        EXPECT_LT(HeapPeak::peak.load(), 50 << 20) << width;
+    }
 #endif
 }
 

@@ -8,6 +8,8 @@
 
 #include <QFuture>
 
+#include <zlib.h>
+
 namespace doctest {
 
 // The message of the error a future ends with (as formatErrorOf words it), after running
@@ -19,13 +21,18 @@ QString failureText(QFuture<T> future) {
     return formatErrorOf([&] { future.waitForFinished(); });
 }
 
-// A small real PNG whose header is rewritten to claim width x height pixels.
+// A small real PNG whose header is rewritten, with a checksum that holds, to claim width x
+// height pixels: readers believe it until they run out of pixel data.
 inline QByteArray pngClaiming(quint32 width, quint32 height) {
     QByteArray png = encodeImage(4, 4, "PNG");
-    for (int i = 0; i < 4; ++i) {
-        png[16 + i] = char(width >> (24 - 8 * i));
-        png[20 + i] = char(height >> (24 - 8 * i));
-    }
+    const auto bigEndian = [&png](int at, quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            png[at + i] = char(value >> (24 - 8 * i));
+    };
+    bigEndian(16, width);
+    bigEndian(20, height);
+    // The CRC of the IHDR chunk covers its type and its 13 bytes of data.
+    bigEndian(29, quint32(crc32(0, reinterpret_cast<const Bytef*>(png.constData() + 12), 17)));
     return png;
 }
 
