@@ -4,8 +4,8 @@
 #include "documents/CvLeafJobs.h"
 #include "documents/CvLeafTransport.h"
 #include "documents/DocumentErrors.h"
-#include "documents/PdfEngine.h"
 #include "documents/FutureSteps.h"
+#include "documents/PdfEngine.h"
 #include "engine/Futures.h"
 #include "model/Ids.h"
 

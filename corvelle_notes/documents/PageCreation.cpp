@@ -1,11 +1,11 @@
 #include "documents/PageCreation.h"
 
 #include "documents/DocumentErrors.h"
+#include "documents/FutureSteps.h"
 #include "documents/PagePhotoCodec.h"
 #include "documents/PdfEngine.h"
 #include "documents/PdfJoin.h"
 #include "documents/PictureHeader.h"
-#include "documents/FutureSteps.h"
 #include "engine/Futures.h"
 #include "model/FormatError.h"
 
