@@ -4,7 +4,9 @@
 #include "ImportTestSupport.h"
 #include "PdfCraft.h"
 
+#include "documents/ImageHandle.h"
 #include "documents/PageCreation.h"
+#include "documents/PagePhotoCodec.h"
 #include "documents/PdfEngine.h"
 #include "documents/PdfJoin.h"
 
@@ -182,6 +184,8 @@ TEST(PageCreation, JoinedPdfCarriesNoEncryption) {
 }
 
 TEST(PageCreation, PicturesBecomePagesOfTheirProportions) {
+    const qint64 decodersBefore = notes::PagePhotoDecoder::liveDecoders();
+    const qint64 pixelsBefore = notes::ImageHandle::livePixels();
     const QByteArray photo = doctest::encodeImage(4000, 3000, "JPEG", 60);
     const notes::NotePagePtr page = testing_support::waitFor(notes::imageNotePage(photo));
     EXPECT_EQ(page->paper, "plain");
@@ -191,6 +195,10 @@ TEST(PageCreation, PicturesBecomePagesOfTheirProportions) {
     EXPECT_FALSE(page->pdfPage);
     EXPECT_EQ(testing_support::waitFor(notes::imageNotePage(doctest::encodeImage(100, 1000, "PNG")))->height, 2400);
     EXPECT_EQ(testing_support::waitFor(notes::imageNotePage(doctest::encodeImage(1000, 100, "PNG")))->height, 300);
+    // The decoded frame and the decoder are let go of once the page is made.
+    testing_support::drainPostedEvents();
+    EXPECT_EQ(notes::PagePhotoDecoder::liveDecoders(), decodersBefore);
+    EXPECT_EQ(notes::ImageHandle::livePixels(), pixelsBefore);
 }
 
 TEST(PageCreation, UnreadablePicturesFailBeforeDecoding) {
@@ -202,6 +210,9 @@ TEST(PageCreation, UnreadablePicturesFailBeforeDecoding) {
         doctest::pngClaiming(6000, 4001),  // 24,006,000 pixels
         brokenPixels,
     };
+    const qint64 decodersBefore = notes::PagePhotoDecoder::liveDecoders();
     for (const QByteArray& bytes : table)
         EXPECT_TRUE(failureText(notes::imageNotePage(bytes)).startsWith("<other error")) << bytes.left(20).toHex().toStdString();
+    testing_support::drainPostedEvents();
+    EXPECT_EQ(notes::PagePhotoDecoder::liveDecoders(), decodersBefore);
 }
