@@ -80,9 +80,23 @@ Perspective perspectiveOf(const std::array<Corner, 4>& p) {
                        g, h, p[0].x, p[0].y};
 }
 
-inline QRgb bilinear(const QImage& source, double x, double y) {
-    const int maxX = source.width() - 1;
-    const int maxY = source.height() - 1;
+// The source's pixels as the sampler reads them: 32-bit RGB rows.
+struct SourcePixels {
+    const uchar* bits;
+    qsizetype stride;
+    int maxX;
+    int maxY;
+
+    explicit SourcePixels(const QImage& image)
+        : bits(image.constBits()), stride(image.bytesPerLine()), maxX(image.width() - 1), maxY(image.height() - 1) {}
+
+    const QRgb* row(int y) const { return reinterpret_cast<const QRgb*>(bits + y * stride); }
+};
+
+// The bilinear sample at (x, y), the point clamped into the image.
+inline QRgb bilinear(const SourcePixels& source, double x, double y) {
+    const int maxX = source.maxX;
+    const int maxY = source.maxY;
     x = std::clamp(x, 0.0, double(maxX));
     y = std::clamp(y, 0.0, double(maxY));
     const int x0 = int(x);
@@ -91,14 +105,17 @@ inline QRgb bilinear(const QImage& source, double x, double y) {
     const int y1 = std::min(y0 + 1, maxY);
     const double fx = x - x0;
     const double fy = y - y0;
-    const auto* top = reinterpret_cast<const QRgb*>(source.constScanLine(y0));
-    const auto* bottom = reinterpret_cast<const QRgb*>(source.constScanLine(y1));
+    const QRgb* top = source.row(y0);
+    const QRgb* bottom = source.row(y1);
     const QRgb p00 = top[x0], p10 = top[x1], p01 = bottom[x0], p11 = bottom[x1];
     const double w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy, w11 = fx * fy;
-    const auto mix = [&](int (*channel)(QRgb)) {
-        return int(channel(p00) * w00 + channel(p10) * w10 + channel(p01) * w01 + channel(p11) * w11 + 0.5);
-    };
-    return qRgba(mix(qRed), mix(qGreen), mix(qBlue), mix(qAlpha));
+    QRgb mixed = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const double value = ((p00 >> shift) & 0xFF) * w00 + ((p10 >> shift) & 0xFF) * w10 +
+                             ((p01 >> shift) & 0xFF) * w01 + ((p11 >> shift) & 0xFF) * w11;
+        mixed |= QRgb(std::min(255, int(value + 0.5))) << shift;
+    }
+    return mixed;
 }
 
 QByteArray baselineJpeg(const QImage& image) {
@@ -140,13 +157,14 @@ QByteArray rectifyDocument(const DocumentRectifyMessage& message) {
     QImage output(width, height, source.format());
     if (output.isNull())
         failFormat("画像を読み込めません");
+    const SourcePixels pixels(source);
     for (int j = 0; j < height; ++j) {
         const double v = double(j) / (height - 1);
         auto* row = reinterpret_cast<QRgb*>(output.scanLine(j));
         for (int k = 0; k < width; ++k) {
             const double u = double(k) / (width - 1);
             const double q = m.g * u + m.h * v + 1;
-            row[k] = bilinear(source, (m.a * u + m.b * v + m.x0) / q, (m.d * u + m.e * v + m.y0) / q);
+            row[k] = bilinear(pixels, (m.a * u + m.b * v + m.x0) / q, (m.d * u + m.e * v + m.y0) / q);
         }
     }
     source = QImage();  // the source goes before the enhancement and the encoder work
