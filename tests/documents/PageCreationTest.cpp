@@ -216,3 +216,10 @@ TEST(PageCreation, UnreadablePicturesFailBeforeDecoding) {
     testing_support::drainPostedEvents();
     EXPECT_EQ(notes::PagePhotoDecoder::liveDecoders(), decodersBefore);
 }
+
+TEST(PdfJoin, RefusesWhatItCannotJoinWhole) {
+    // A part whose pages the joiner counts differently from the reader is not joined partly.
+    EXPECT_THROW(notes::joinPdfDocuments({{pdfOfPages(2), 2}, {pdfOfPages(2), 3}}), notes::PdfJoinError);
+    EXPECT_THROW(notes::joinPdfDocuments({{pdfOfPages(2), 2}, {QByteArray("garbage"), 1}}), notes::PdfJoinError);
+    EXPECT_EQ(pageSizes(notes::joinPdfDocuments({{pdfOfPages(2), 2}, {pdfOfPages(1), 1}})).size(), 3);
+}
