@@ -89,6 +89,20 @@ TEST(DocumentRectify, InitialCornersGiveNinetyPercentOfThePhoto) {
               QSize(2, 2));
 }
 
+TEST(DocumentRectify, CornersReferToThePhotoAsShown) {
+    // Stored on its side, shown upright: dark on top, light below.
+    QImage upright(200, 300, QImage::Format_RGB32);
+    upright.fill(qRgb(240, 240, 240));
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x)
+            upright.setPixel(x, y, qRgb(20, 20, 20));
+    const QImage sheet = decoded(
+        notes::rectifyDocument({doctest::quarterTurnedJpeg(upright), {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, false}));
+    ASSERT_EQ(sheet.size(), QSize(199, 299));
+    EXPECT_LT(gray(sheet.pixel(100, 30)), 60);
+    EXPECT_GT(gray(sheet.pixel(100, 250)), 200);
+}
+
 TEST(DocumentRectify, SheetPhotographedAtAnAngleComesBackUpright) {
     // A white 600 x 800 sheet drawn onto grey through a known perspective map.
     const QSize photoSize(1200, 1000);

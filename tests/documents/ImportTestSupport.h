@@ -6,7 +6,11 @@
 #include "DocumentTestSupport.h"
 #include "support/TestSupport.h"
 
+#include <QBuffer>
 #include <QFuture>
+#include <QImage>
+#include <QImageWriter>
+#include <QTransform>
 
 #include <zlib.h>
 
@@ -19,6 +23,18 @@ QString failureText(QFuture<T> future) {
     if (!testing_support::waitUntil([&] { return future.isFinished(); }))
         return QStringLiteral("<did not finish>");
     return formatErrorOf([&] { future.waitForFinished(); });
+}
+
+// A JPEG of the image whose stored pixels are turned a quarter, with the orientation that
+// turns them back recorded in its header.
+inline QByteArray quarterTurnedJpeg(const QImage& upright) {
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setTransformation(QImageIOHandler::TransformationRotate90);
+    writer.write(upright.transformed(QTransform().rotate(-90)));
+    return out;
 }
 
 // A small real PNG whose header is rewritten, with a checksum that holds, to claim width x

@@ -11,9 +11,14 @@
 #include "documents/PdfJoin.h"
 
 #include <QSet>
+
+// qpdf's handles are std::shared_ptr throughout (no PointerHolder).
+#define POINTERHOLDER_TRANSITION 4
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
+
+#include <cmath>
 
 using doctest::CraftedPdfPage;
 using doctest::craftPdf;
@@ -195,6 +200,11 @@ TEST(PageCreation, PicturesBecomePagesOfTheirProportions) {
     EXPECT_FALSE(page->pdfPage);
     EXPECT_EQ(testing_support::waitFor(notes::imageNotePage(doctest::encodeImage(100, 1000, "PNG")))->height, 2400);
     EXPECT_EQ(testing_support::waitFor(notes::imageNotePage(doctest::encodeImage(1000, 100, "PNG")))->height, 300);
+    // A photo taken on its side is as tall as it looks.
+    QImage portrait(300, 400, QImage::Format_RGB32);
+    portrait.fill(Qt::gray);
+    EXPECT_EQ(testing_support::waitFor(notes::imageNotePage(doctest::quarterTurnedJpeg(portrait)))->height,
+              std::round(400 * 800.0 / 300));
     // The decoded frame and the decoder are let go of once the page is made.
     testing_support::drainPostedEvents();
     EXPECT_EQ(notes::PagePhotoDecoder::liveDecoders(), decodersBefore);
