@@ -1,0 +1,93 @@
+#include "documents/PdfJoin.h"
+
+#include "engine/Futures.h"
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFLogger.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <exception>
+#include <memory>
+#include <vector>
+
+namespace notes {
+
+namespace {
+
+// A logger that drops everything qpdf would print.
+std::shared_ptr<QPDFLogger> silentLogger() {
+    auto logger = QPDFLogger::create();
+    logger->setInfo(logger->discard());
+    logger->setWarn(logger->discard());
+    logger->setError(logger->discard());
+    return logger;
+}
+
+std::unique_ptr<QPDF> quietPdf(const std::shared_ptr<QPDFLogger>& logger) {
+    auto pdf = std::make_unique<QPDF>();
+    pdf->setLogger(logger);
+    pdf->setSuppressWarnings(true);
+    return pdf;
+}
+
+QByteArray join(const QList<PdfJoinPart>& parts) {
+    const std::shared_ptr<QPDFLogger> logger = silentLogger();
+    // The sources live until the joined document is written: its pages refer to them.
+    std::vector<std::unique_ptr<QPDF>> sources;
+    std::unique_ptr<QPDF> joined = quietPdf(logger);
+    joined->emptyPDF();
+    QPDFPageDocumentHelper joinedPages(*joined);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const PdfJoinPart& part = parts[i];
+        std::unique_ptr<QPDF> source = quietPdf(logger);
+        const std::string name = "part " + std::to_string(i + 1);
+        source->processMemoryFile(name.c_str(), part.bytes.constData(), size_t(part.bytes.size()));
+        std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(*source).getAllPages();
+        if (qsizetype(pages.size()) != part.pageCount)
+            throw PdfJoinError(QStringLiteral("PDF part %1 has %2 pages for the joiner but %3 for the reader")
+                                   .arg(i + 1)
+                                   .arg(pages.size())
+                                   .arg(part.pageCount));
+        for (QPDFPageObjectHelper& page : pages)
+            joinedPages.addPage(page, false);
+        sources.push_back(std::move(source));
+    }
+    QPDFWriter writer(*joined);
+    writer.setOutputMemory();
+    writer.setPreserveEncryption(false);
+    writer.write();
+    const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+}
+
+}  // namespace
+
+QByteArray joinPdfDocuments(const QList<PdfJoinPart>& parts) {
+    try {
+        return join(parts);
+    } catch (const PdfJoinError&) {
+        throw;
+    } catch (const std::exception& error) {
+        // QPDFExc for damaged or protected files, std::runtime_error or logic_error otherwise.
+        throw PdfJoinError(QString::fromUtf8(error.what()));
+    }
+}
+
+bool pdfHasNoPages(const QByteArray& bytes) {
+    try {
+        std::unique_ptr<QPDF> pdf = quietPdf(silentLogger());
+        pdf->setAttemptRecovery(false);
+        pdf->processMemoryFile("probe", bytes.constData(), size_t(bytes.size()));
+        return QPDFPageDocumentHelper(*pdf).getAllPages().empty();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+QFuture<QByteArray> joinPdfDocumentsInWorker(QList<PdfJoinPart> parts) {
+    return engine::runInWorker<QByteArray>([parts = std::move(parts)] { return joinPdfDocuments(parts); });
+}
+
+}  // namespace notes
