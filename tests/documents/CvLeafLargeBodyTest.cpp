@@ -39,10 +39,12 @@ TEST(CvLeafLargeBody, ManyTranscriptSegmentsDecodeWithinTenTimesTheBody) {
     }();
 
     std::size_t peak = 0;
+    long long allocations = 0;
     {
         testing_support::HeapPeak heap;
         const boost::json::object note = notes::CvLeafCodec::decode(file, std::nullopt);
         peak = heap.peakBytes();
+        allocations = heap.allocations();
         const boost::json::array& segments =
             note.at("recordings").as_array()[0].as_object().at("segments").as_array();
         ASSERT_EQ(segments.size(), std::size_t(kSegments));
@@ -51,4 +53,7 @@ TEST(CvLeafLargeBody, ManyTranscriptSegmentsDecodeWithinTenTimesTheBody) {
     }
     EXPECT_LE(peak, 10 * body.size()) << "body " << body.size() << " bytes";
     EXPECT_GT(peak, body.size() / 2);  // the map itself is counted
+    // Not a heap block per record or key: each costs the allocator's own overhead too,
+    // which the bytes asked for do not show.
+    EXPECT_LT(allocations, kSegments / 100);
 }

@@ -40,6 +40,7 @@ public:
     HeapPeak() {
         current() = 0;
         peak() = 0;
+        count() = 0;
         active() = true;
 #ifdef QV_HEAP_PEAK_HOOKS
         if (!installed()) {
@@ -55,6 +56,8 @@ public:
     // The most bytes held at once since this began, beyond what was held at the start
     // (memory freed that was allocated before counts as less).
     std::size_t peakBytes() const { return std::size_t(peak().load()); }
+    // How many blocks were allocated since this began.
+    long long allocations() const { return count().load(); }
 
 private:
     static std::atomic<long long>& current() {
@@ -62,6 +65,10 @@ private:
         return value;
     }
     static std::atomic<long long>& peak() {
+        static std::atomic<long long> value{0};
+        return value;
+    }
+    static std::atomic<long long>& count() {
         static std::atomic<long long> value{0};
         return value;
     }
@@ -77,6 +84,7 @@ private:
     static void onMalloc(const volatile void*, std::size_t size) {
         if (!active())
             return;
+        ++count();
         const long long now = current() += (long long)size;
         long long seen = peak().load();
         while (now > seen && !peak().compare_exchange_weak(seen, now)) {
