@@ -204,6 +204,27 @@ void forEachPiece(qsizetype count, Paint&& paint) {
         paint(from, std::min(from + kPieceSegments, count - 1));
 }
 
+// False when samples from..to, grown by `grow`, lie wholly outside the clip (none: all
+// is visible): a piece off the page costs no painting.
+bool pieceVisible(std::span<const QPointF> samples, qsizetype from, qsizetype to, double grow,
+                  const std::optional<QRectF>& clip) {
+    if (!clip)
+        return true;
+    double left = samples[from].x();
+    double right = left;
+    double top = samples[from].y();
+    double bottom = top;
+    for (qsizetype i = from + 1; i <= to; ++i) {
+        left = std::min(left, samples[i].x());
+        right = std::max(right, samples[i].x());
+        top = std::min(top, samples[i].y());
+        bottom = std::max(bottom, samples[i].y());
+    }
+    // Comparisons that a sample which is not a number never passes keep such a piece.
+    return !(left - grow >= clip->right() || right + grow <= clip->left() || top - grow >= clip->bottom() ||
+             bottom + grow <= clip->top());
+}
+
 // Draws with `paint` as one group: a translucent colour is drawn at full strength into a
 // layer over `bounds` and composited once, so that pieces never darken where they meet
 // or the stroke crosses itself.
@@ -264,8 +285,10 @@ void drawStrokeBody(QPainter& canvas, const InkPtr& ink, bool isLive) {
             paintHighlighter(canvas, band, withAlpha(stroke.color(), 1.0), stroke.width());
             return;
         }
+        const std::optional<QRectF> clip = currentClipBounds(canvas);
         forEachPiece(band.size(), [&](qsizetype from, qsizetype to) {
-            paintHighlighter(canvas, band, withAlpha(stroke.color(), 1.0), stroke.width(), from, to);
+            if (pieceVisible(band, from, to, stroke.width() * 2 + 4, clip))
+                paintHighlighter(canvas, band, withAlpha(stroke.color(), 1.0), stroke.width(), from, to);
         });
         return;
     }
@@ -370,7 +393,12 @@ void drawStrokeBody(QPainter& canvas, const InkPtr& ink, bool isLive) {
         paintGrouped(canvas, paint, inkRenderBounds(ink), [&](QPainter& target, const QColor& color) {
             target.setBrush(Qt::NoBrush);
             target.setPen(strokePen(color, stroke.width() * factor, stroke.marker()));
-            forEachPiece(curve.points.size(), [&](qsizetype from, qsizetype to) { target.drawPath(polyline(from, to)); });
+            const std::optional<QRectF> clip = currentClipBounds(target);
+            const double grow = stroke.width() * factor + 4;
+            forEachPiece(curve.points.size(), [&](qsizetype from, qsizetype to) {
+                if (pieceVisible(curve.points, from, to, grow, clip))
+                    target.drawPath(polyline(from, to));
+            });
         });
         return;
     }
@@ -390,7 +418,12 @@ void drawStrokeBody(QPainter& canvas, const InkPtr& ink, bool isLive) {
     const auto pieces = [&](QPainter& target, const QColor& color) {
         PigmentCursor pigment;
         const std::span<const QPointF> samples(curve.points);
+        // Grain pens lay their grain along the whole stroke, so every piece is painted.
+        const std::optional<QRectF> clip = grain ? std::nullopt : currentClipBounds(target);
+        const double grow = stroke.width() * 12 + 8;
         forEachPiece(curve.points.size(), [&](qsizetype from, qsizetype to) {
+            if (!pieceVisible(samples, from, to, grow, clip))
+                return;
             PenStrokeOptions piece;
             if (from > 0) {
                 const QPointF step = samples[from] - samples[from - 1];
