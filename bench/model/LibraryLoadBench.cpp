@@ -57,8 +57,8 @@ void BM_LibraryLoadWarm(benchmark::State& state) {
     state.counters["fullReads"] = fullReads;
 }
 
-// A support folder holding only an order file or a folder file (and, after the first
-// load, the welcome notebook).
+// A support folder holding only an order file or a folder file, and the welcome
+// notebook the first load writes.
 struct LargeFile {
     QTemporaryDir dir;
     notes::LocalStoreOptions options;
@@ -70,6 +70,10 @@ struct LargeFile {
         QFile file(support + QLatin1Char('/') + name);
         file.open(QIODevice::WriteOnly);
         file.write(notes::jsonfield::writeText(entries));
+        file.close();
+        // The first load of an empty library writes the welcome notebook: not measured.
+        notes::Library warmUp(notes::LibraryOptions{.store = std::make_shared<notes::LocalStore>(options)});
+        await(warmUp.load());
     }
 };
 
