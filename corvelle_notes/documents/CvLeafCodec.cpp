@@ -234,7 +234,14 @@ boost::json::object CvLeafCodec::decode(QByteArrayView file,
     if (body.size() > kMaxBodyRead)
         failFormat("本文サイズが範囲外です。");
 
-    boost::json::value value = boundedJson(body);
+    // One arena for the whole body, released with the map: a body of many small records
+    // (transcript segments, points) would otherwise cost a heap block per key and record,
+    // many times the size of its text.
+    // Its first block fits the records of a body of small records, so that it seldom
+    // grows.
+    const std::size_t firstBlock = std::size_t(body.size()) * 6 + 4096;
+    boost::json::value value =
+        boundedJson(body, boost::json::make_shared_resource<boost::json::monotonic_resource>(firstBlock));
     boost::json::object* note = value.if_object();
     if (!note)
         failType("the notebook body is not a JSON object");

@@ -64,8 +64,9 @@ public:
     static boost::json::object header(const CvLeafEntries& entries);
 
     // The JSON value of UTF-8 bytes, refused before parsing when brackets nest deeper
-    // than 24 or do not balance.
-    static boost::json::value boundedJson(QByteArrayView utf8);
+    // than 24 or do not balance. Its values are allocated from the given memory resource
+    // (none: the default one).
+    static boost::json::value boundedJson(QByteArrayView utf8, const boost::json::storage_ptr& storage = {});
 
     // The 32-byte AES key of a password and a 16-byte salt (Argon2id).
     static QByteArray key(const QString& password, QByteArrayView salt);

@@ -8,7 +8,7 @@
 
 namespace notes {
 
-boost::json::value CvLeafCodec::boundedJson(QByteArrayView utf8) {
+boost::json::value CvLeafCodec::boundedJson(QByteArrayView utf8, const boost::json::storage_ptr& storage) {
     // One pass over the raw bytes before any parsing, so that a deeply nested document
     // is refused without recursion.
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
@@ -42,7 +42,7 @@ boost::json::value CvLeafCodec::boundedJson(QByteArrayView utf8) {
     // written comes back as the same value. Its refusal carries an English diagnosis;
     // the reader shows its own sentence instead.
     try {
-        return jsonfield::parseText(utf8);
+        return jsonfield::parseText(utf8, storage);
     } catch (const FormatError&) {
         failFormat("JSONとして読めません。");
     }

@@ -2,6 +2,9 @@
 
 #include <QSet>
 
+#include <algorithm>
+#include <utility>
+
 namespace notes {
 
 namespace {
@@ -27,6 +30,11 @@ public:
     uint32_t be32(int64_t at) const { return (be16(at) << 16) | be16(at + 2); }
     bool startsWith(int64_t at, QByteArrayView prefix) const {
         return has(at, prefix.size()) && b_.sliced(at, prefix.size()) == prefix;
+    }
+    // `n` bytes from `at`, as a file of their own.
+    Bytes part(int64_t at, int64_t n) const {
+        need(at, n);
+        return Bytes(b_.sliced(at, n));
     }
 
 private:
@@ -323,11 +331,38 @@ bool looksLikeTga(const Bytes& b) {
            (depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32);
 }
 
+// The sides of one icon image from its own header (a PNG, or a bitmap whose height
+// counts the colour and the mask rows), never from the directory, which may say less.
+std::pair<int64_t, int64_t> icoImageSides(const Bytes& image) {
+    if (image.startsWith(0, "\x89PNG\r\n\x1A\n")) {
+        const PictureHeader png = readPng(image);
+        return {png.width, png.height};
+    }
+    const uint32_t headerSize = image.le32(0);
+    if (headerSize == 12)
+        return {image.le16(4), image.le16(6) / 2};
+    if (headerSize < 40)
+        throw PictureHeaderDamaged{};
+    const int64_t width = int32_t(image.le32(4));
+    const int64_t height = int32_t(image.le32(8));
+    return {width < 0 ? -width : width, (height < 0 ? -height : height) / 2};
+}
+
+// The widest and tallest sides among the icon's images, so that a size rule covers
+// whichever image a decoder picks.
 PictureHeader readIco(const Bytes& b) {
     const int64_t count = b.le16(4);
     b.need(6, count * 16);
-    const int64_t width = b.u8(6) == 0 ? 256 : b.u8(6);
-    const int64_t height = b.u8(7) == 0 ? 256 : b.u8(7);
+    int64_t width = 0;
+    int64_t height = 0;
+    for (int64_t i = 0; i < count; ++i) {
+        const int64_t entry = 6 + i * 16;
+        const int64_t size = b.le32(entry + 8);
+        const int64_t offset = b.le32(entry + 12);
+        const auto [w, h] = icoImageSides(b.part(offset, size));
+        width = std::max(width, w);
+        height = std::max(height, h);
+    }
     return header(PictureFormat::Ico, width, height, count);
 }
 

@@ -24,7 +24,8 @@ struct PictureHeaderDamaged {};
 
 // Recognises JPEG, PNG, GIF, WebP, TIFF, PSD, OpenEXR, BMP, PNM, TGA, ICO and PVR from
 // their first bytes, tried in that order, and reads width, height and frame count
-// (animation frames, pages, icon images). Gives nothing for an unknown format; throws
+// (animation frames, pages, icon images; an icon's sides are the largest its images'
+// own headers give, whatever its directory says). Gives nothing for an unknown format; throws
 // PictureHeaderDamaged when a recognised header contradicts itself.
 std::optional<PictureHeader> readPictureHeader(QByteArrayView bytes);
 

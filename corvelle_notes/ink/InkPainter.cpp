@@ -1,6 +1,7 @@
 #include "ink/InkPainter.h"
 
 #include "ink/GeometryClipPath.h"
+#include "ink/GraphiteParticles.h"
 #include "ink/Highlighter.h"
 #include "ink/InkHitTest.h"
 #include "ink/InkLayerBatch.h"
@@ -187,6 +188,61 @@ bool isPenOrBallpoint(const QString& style) {
 // ---------------------------------------------------------------------------------
 // One stroke.
 
+// A stroke of more samples than this is painted in pieces of kPieceSegments segments,
+// each piece starting where the one before it ended. The rasteriser's cost for one path
+// grows with its outline times the rows it spans, and its memory with the outline, so a
+// stroke of millions of points painted as one path takes seconds per point and
+// gigabytes; pieces keep both to the piece. Shorter strokes are painted whole.
+constexpr qsizetype kLongStrokeSamples = 2048;
+constexpr qsizetype kPieceSegments = 128;
+
+// Calls paint(from, to) for the pieces of `count` samples (inclusive ranges sharing their
+// end samples), first to last.
+template <typename Paint>
+void forEachPiece(qsizetype count, Paint&& paint) {
+    for (qsizetype from = 0; from + 1 < count; from += kPieceSegments)
+        paint(from, std::min(from + kPieceSegments, count - 1));
+}
+
+// False when samples from..to, grown by `grow`, lie wholly outside the clip (none: all
+// is visible): a piece off the page costs no painting.
+bool pieceVisible(std::span<const QPointF> samples, qsizetype from, qsizetype to, double grow,
+                  const std::optional<QRectF>& clip) {
+    if (!clip)
+        return true;
+    double left = samples[from].x();
+    double right = left;
+    double top = samples[from].y();
+    double bottom = top;
+    for (qsizetype i = from + 1; i <= to; ++i) {
+        left = std::min(left, samples[i].x());
+        right = std::max(right, samples[i].x());
+        top = std::min(top, samples[i].y());
+        bottom = std::max(bottom, samples[i].y());
+    }
+    // Comparisons that a sample which is not a number never passes keep such a piece.
+    return !(left - grow >= clip->right() || right + grow <= clip->left() || top - grow >= clip->bottom() ||
+             bottom + grow <= clip->top());
+}
+
+// Draws with `paint` as one group: a translucent colour is drawn at full strength into a
+// layer over `bounds` and composited once, so that pieces never darken where they meet
+// or the stroke crosses itself.
+template <typename Draw>
+void paintGrouped(QPainter& canvas, const QColor& paint, const QRectF& bounds, Draw&& draw) {
+    if (paint.alpha() >= 255) {
+        draw(canvas, paint);
+        return;
+    }
+    RasterLayer layer(canvas, bounds);
+    if (layer.isEmpty())
+        return;
+    QColor full = paint;
+    full.setAlpha(255);
+    draw(layer.painter(), full);
+    layer.drawOnto(canvas, paint.alphaF());
+}
+
 // Draws the stroke's body, trying the cheapest way that gives its look first: a
 // highlighter band, a dab for a marker that has not moved, one stroked path for a
 // smoothed stroke of even width, then (from the smoothed samples) a dot for a single
@@ -220,10 +276,20 @@ void drawStrokeBody(QPainter& canvas, const InkPtr& ink, bool isLive) {
     };
 
     canvas.setRenderHint(QPainter::Antialiasing, true);
+    const bool longStroke = n > kLongStrokeSamples;
 
     // A solid highlighter stroke is a flat band.
     if (stroke.marker() && solid) {
-        paintHighlighter(canvas, smoothedStroke().points, withAlpha(stroke.color(), 1.0), stroke.width());
+        const QList<QPointF>& band = smoothedStroke().points;
+        if (!longStroke) {
+            paintHighlighter(canvas, band, withAlpha(stroke.color(), 1.0), stroke.width());
+            return;
+        }
+        const std::optional<QRectF> clip = currentClipBounds(canvas);
+        forEachPiece(band.size(), [&](qsizetype from, qsizetype to) {
+            if (pieceVisible(band, from, to, stroke.width() * 2 + 4, clip))
+                paintHighlighter(canvas, band, withAlpha(stroke.color(), 1.0), stroke.width(), from, to);
+        });
         return;
     }
 
@@ -248,7 +314,9 @@ void drawStrokeBody(QPainter& canvas, const InkPtr& ink, bool isLive) {
 
     // A smoothed stroke of a pen without texture at one pressure: the curve through its
     // points stroked once (the live stroke keeps its path and extends it).
-    if (stroke.smooth() && n > 1 && solid && uniformKind && (pressures.isEmpty() || allEqualFirst(pressures))) {
+    // (A long one takes the polyline through its smoothed samples below, in pieces.)
+    if (stroke.smooth() && n > 1 && solid && uniformKind && !longStroke &&
+        (pressures.isEmpty() || allEqualFirst(pressures))) {
         const QPainterPath path = isLive ? livePaths().entry(ink).build(points) : strokeCurvePath(points);
         const double factor = penWidthFactor(style, pressures.isEmpty() ? 1.0 : pressures.first());
         canvas.setBrush(Qt::NoBrush);
@@ -308,14 +376,30 @@ void drawStrokeBody(QPainter& canvas, const InkPtr& ink, bool isLive) {
                               std::all_of(values.begin(), values.end(), [](double v) { return v == 1.0; });
     const bool uniform = stroke.smooth() && uniformKind && (values.empty() || allEqualFirst(values));
     if (solid && (fullPressure || uniform)) {
-        QPainterPath path;
-        path.moveTo(curve.points.first());
-        for (qsizetype i = 1; i < curve.points.size(); ++i)
-            path.lineTo(curve.points[i]);
+        const auto polyline = [&](qsizetype from, qsizetype to) {
+            QPainterPath path;
+            path.moveTo(curve.points[from]);
+            for (qsizetype i = from + 1; i <= to; ++i)
+                path.lineTo(curve.points[i]);
+            return path;
+        };
         const double factor = penWidthFactor(style, values.empty() ? 1.0 : values.front());
         canvas.setBrush(Qt::NoBrush);
-        canvas.setPen(strokePen(paint, stroke.width() * factor, stroke.marker()));
-        canvas.drawPath(path);
+        if (!longStroke) {
+            canvas.setPen(strokePen(paint, stroke.width() * factor, stroke.marker()));
+            canvas.drawPath(polyline(0, curve.points.size() - 1));
+            return;
+        }
+        paintGrouped(canvas, paint, inkRenderBounds(ink), [&](QPainter& target, const QColor& color) {
+            target.setBrush(Qt::NoBrush);
+            target.setPen(strokePen(color, stroke.width() * factor, stroke.marker()));
+            const std::optional<QRectF> clip = currentClipBounds(target);
+            const double grow = stroke.width() * factor + 4;
+            forEachPiece(curve.points.size(), [&](qsizetype from, qsizetype to) {
+                if (pieceVisible(curve.points, from, to, grow, clip))
+                    target.drawPath(polyline(from, to));
+            });
+        });
         return;
     }
 
@@ -324,7 +408,44 @@ void drawStrokeBody(QPainter& canvas, const InkPtr& ink, bool isLive) {
     pen.nibs = nibs;
     pen.pattern = stroke.linePattern();
     pen.pressures = values;
-    paintPenStroke(canvas, curve.points, paint, stroke.width(), style, pen);
+    if (!longStroke || !solid) {
+        paintPenStroke(canvas, curve.points, paint, stroke.width(), style, pen);
+        return;
+    }
+    // A long solid stroke in pieces that continue one another: no cap, taper or grain
+    // restart where one piece meets the next. Grain pens keep their own translucency.
+    const bool grain = style == QLatin1String("pencil") || style == QLatin1String("crayon");
+    const auto pieces = [&](QPainter& target, const QColor& color) {
+        PigmentCursor pigment;
+        const std::span<const QPointF> samples(curve.points);
+        // Grain pens lay their grain along the whole stroke, so every piece is painted.
+        const std::optional<QRectF> clip = grain ? std::nullopt : currentClipBounds(target);
+        const double grow = stroke.width() * 12 + 8;
+        forEachPiece(curve.points.size(), [&](qsizetype from, qsizetype to) {
+            if (!pieceVisible(samples, from, to, grow, clip))
+                return;
+            PenStrokeOptions piece;
+            if (from > 0) {
+                const QPointF step = samples[from] - samples[from - 1];
+                piece.initialDirection = std::atan2(step.y(), step.x());
+            }
+            const auto part = [&](std::span<const QPointF> list) {
+                return qsizetype(list.size()) > from ? list.subspan(from, std::min<std::size_t>(to - from + 1, list.size() - from))
+                                                     : std::span<const QPointF>();
+            };
+            piece.nibs = part(nibs);
+            piece.pressures = values.size() > std::size_t(from)
+                                  ? values.subspan(from, std::min<std::size_t>(to - from + 1, values.size() - from))
+                                  : std::span<const double>();
+            piece.pencilEndCap = to == curve.points.size() - 1;
+            piece.pigment = &pigment;
+            paintPenStroke(target, samples.subspan(from, to - from + 1), color, stroke.width(), style, piece);
+        });
+    };
+    if (grain)
+        pieces(canvas, paint);
+    else
+        paintGrouped(canvas, paint, inkRenderBounds(ink), pieces);
 }
 
 void drawStroke(QPainter& canvas, const InkPtr& ink, bool isLive) {

@@ -142,6 +142,45 @@ json::value parseText(QByteArrayView text, const json::storage_ptr& storage) {
     return parser.handler().st.release();
 }
 
+namespace {
+
+// The values waiting with their depth (the number of arrays and objects around them).
+bool nestsWithinLimit(std::vector<std::pair<const json::value*, std::size_t>> pending) {
+    // Iterative, like every walk over a value read from a file.
+    while (!pending.empty()) {
+        const auto [current, depth] = pending.back();
+        pending.pop_back();
+        if (const json::array* array = current->if_array()) {
+            if (depth + 1 > kMaxDepth)
+                return false;
+            for (const json::value& element : *array)
+                pending.emplace_back(&element, depth + 1);
+        } else if (const json::object* object = current->if_object()) {
+            if (depth + 1 > kMaxDepth)
+                return false;
+            for (const json::key_value_pair& member : *object)
+                pending.emplace_back(&member.value(), depth + 1);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool withinNestingLimit(const json::value& value) {
+    std::vector<std::pair<const json::value*, std::size_t>> pending;
+    pending.emplace_back(&value, 0);
+    return nestsWithinLimit(std::move(pending));
+}
+
+bool withinNestingLimit(const json::object& object) {
+    std::vector<std::pair<const json::value*, std::size_t>> pending;
+    pending.reserve(object.size());
+    for (const json::key_value_pair& member : object)
+        pending.emplace_back(&member.value(), 1);
+    return nestsWithinLimit(std::move(pending));
+}
+
 json::object parseObject(QByteArrayView text) {
     json::value value = parseText(text);
     if (!value.is_object())

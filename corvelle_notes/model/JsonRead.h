@@ -31,6 +31,10 @@ boost::json::value parseText(QByteArrayView text);
 boost::json::value parseText(QByteArrayView text, const boost::json::storage_ptr& storage);
 // The same for text whose top level must be an object.
 boost::json::object parseObject(QByteArrayView text);
+// True when the value nests no deeper than parseText allows, so that its text would be
+// read back (for a value put together from several parsed texts).
+bool withinNestingLimit(const boost::json::value& value);
+bool withinNestingLimit(const boost::json::object& object);
 
 // The member's value, or nullptr when the key is absent.
 const boost::json::value* find(const boost::json::object& object, std::string_view key);

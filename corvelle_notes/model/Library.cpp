@@ -15,6 +15,8 @@
 #include <boost/json/parse.hpp>
 
 #include <algorithm>
+#include <limits>
+#include <vector>
 
 namespace notes {
 
@@ -78,14 +80,115 @@ QStringList decodeOrder(const QString& text) {
     const QByteArray bytes = text.toUtf8();
     const json::value root = json::parse(json::string_view(bytes.constData(), std::size_t(bytes.size())));
     QStringList order;
+    QSet<QString> seen;
     for (const json::value& entry : root.as_array()) {
         if (!entry.is_string())
             continue;
         const QString value = QString::fromUtf8(entry.get_string().data(), qsizetype(entry.get_string().size()));
-        if (!order.contains(value))
+        if (!seen.contains(value)) {
+            seen.insert(value);
             order.append(value);
+        }
     }
     return order;
+}
+
+// The folders whose parent link must go, so that every folder's chain of parents ends at
+// the top level. The keys are checked in their order, each walking up its chain: a walk
+// that meets a key not in the list or a key it has already passed cuts the link of the
+// folder it started from, and that folder is at the top level for the walks after it.
+//
+// The walks are not made one by one (a long chain would cost its length for every key):
+// a walk from a key succeeds exactly when it meets a key checked before it (which by then
+// reaches the top level) or a folder without a parent. So a key's link is cut when its
+// chain ends badly (at a missing key or in a circle) and every other key on that chain
+// comes later in the list. One pass over each chain gives every key the smallest list
+// position found above it and how its chain ends.
+QSet<QString> foldersLeavingTheTree(const QStringList& keys, const QHash<QString, json::object>& records) {
+    const qsizetype count = keys.size();
+    QHash<QString, qsizetype> position;
+    position.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        position.insert(keys[i], i);
+
+    constexpr qsizetype kTop = -1;      // no parent
+    constexpr qsizetype kMissing = -2;  // a parent that is not a folder
+    std::vector<qsizetype> parent(std::size_t(count), kTop);
+    for (qsizetype i = 0; i < count; ++i) {
+        const auto record = records.constFind(keys[i]);
+        if (record == records.constEnd())
+            continue;
+        const json::value* link = record->if_contains("parent");
+        if (!link || !link->is_string() || link->get_string().empty())
+            continue;
+        const QString key = QString::fromUtf8(link->get_string().data(), qsizetype(link->get_string().size()));
+        parent[std::size_t(i)] = position.value(key, kMissing);
+    }
+
+    constexpr qsizetype kNone = std::numeric_limits<qsizetype>::max();
+    enum class State : unsigned char { Unseen, OnPath, Done };
+    std::vector<State> state(std::size_t(count), State::Unseen);
+    std::vector<bool> endsBadly(std::size_t(count), false);
+    std::vector<qsizetype> lowest(std::size_t(count), kNone);  // the smallest position on the chain from the key
+    std::vector<qsizetype> above(std::size_t(count), kNone);   // the same, the key itself left out
+    std::vector<qsizetype> path;
+    for (qsizetype start = 0; start < count; ++start) {
+        if (state[std::size_t(start)] != State::Unseen)
+            continue;
+        path.clear();
+        qsizetype at = start;
+        while (at >= 0 && state[std::size_t(at)] == State::Unseen) {
+            state[std::size_t(at)] = State::OnPath;
+            path.push_back(at);
+            at = parent[std::size_t(at)];
+        }
+        // `end` is how many keys of the path hang below where the chain ends.
+        std::size_t end = path.size();
+        if (at == kTop || at == kMissing) {
+            const qsizetype last = path.back();
+            endsBadly[std::size_t(last)] = at == kMissing;
+            lowest[std::size_t(last)] = last;
+            end = path.size() - 1;
+        } else if (state[std::size_t(at)] == State::OnPath) {
+            // A circle: the keys from `at` to the end of the path.
+            const std::size_t first = std::size_t(std::find(path.begin(), path.end(), at) - path.begin());
+            qsizetype least = kNone;
+            qsizetype second = kNone;
+            for (std::size_t i = first; i < path.size(); ++i) {
+                if (path[i] < least) {
+                    second = least;
+                    least = path[i];
+                } else if (path[i] < second) {
+                    second = path[i];
+                }
+            }
+            for (std::size_t i = first; i < path.size(); ++i) {
+                const qsizetype key = path[i];
+                endsBadly[std::size_t(key)] = true;
+                lowest[std::size_t(key)] = least;
+                above[std::size_t(key)] = key == least ? second : least;
+                state[std::size_t(key)] = State::Done;
+            }
+            end = first;
+        }
+        for (std::size_t i = end; i-- > 0;) {
+            const qsizetype key = path[i];
+            const qsizetype next = parent[std::size_t(key)];
+            endsBadly[std::size_t(key)] = endsBadly[std::size_t(next)];
+            above[std::size_t(key)] = lowest[std::size_t(next)];
+            lowest[std::size_t(key)] = std::min(key, above[std::size_t(key)]);
+            state[std::size_t(key)] = State::Done;
+        }
+        if (end < path.size())
+            state[std::size_t(path.back())] = State::Done;
+    }
+
+    QSet<QString> leaving;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (endsBadly[std::size_t(i)] && i < above[std::size_t(i)])
+            leaving.insert(keys[i]);
+    }
+    return leaving;
 }
 
 }  // namespace
@@ -248,20 +351,25 @@ QFuture<void> Library::load() {
                     const QByteArray bytes = text->toUtf8();
                     const json::value root =
                         json::parse(json::string_view(bytes.constData(), std::size_t(bytes.size())));
+                    QSet<QString> seen;
                     for (const json::value& element : root.as_array()) {
                         if (element.is_string()) {
                             const QString key =
                                 QString::fromUtf8(element.get_string().data(), qsizetype(element.get_string().size()));
-                            if (!folderKeys_.contains(key))
+                            if (!seen.contains(key)) {
+                                seen.insert(key);
                                 folderKeys_.append(key);
+                            }
                         } else if (const json::object* object = element.if_object()) {
                             const json::value* name = object->if_contains("name");
                             if (!name || !name->is_string())
                                 continue;
                             const QString key =
                                 QString::fromUtf8(name->get_string().data(), qsizetype(name->get_string().size()));
-                            if (!folderKeys_.contains(key))
+                            if (!seen.contains(key)) {
+                                seen.insert(key);
                                 folderKeys_.append(key);
+                            }
                             json::object record = *object;
                             record.erase("name");
                             folderRecords_.insert(key, std::move(record));
@@ -269,18 +377,8 @@ QFuture<void> Library::load() {
                     }
                     // Parent links that leave the tree or go round in a circle: the
                     // folder moves to the top level.
-                    for (const QString& key : std::as_const(folderKeys_)) {
-                        QSet<QString> visited{key};
-                        QString parent = parentOf(key);
-                        while (!parent.isEmpty()) {
-                            if (!folderKeys_.contains(parent) || visited.contains(parent)) {
-                                folderRecords_[key].erase("parent");
-                                break;
-                            }
-                            visited.insert(parent);
-                            parent = parentOf(parent);
-                        }
-                    }
+                    for (const QString& key : foldersLeavingTheTree(folderKeys_, folderRecords_))
+                        folderRecords_[key].erase("parent");
                 }
             } catch (...) {
                 // What was read so far stays.

@@ -1,5 +1,6 @@
 #include "model/LocalStoreFolder.h"
 
+#include "model/JsonRead.h"
 #include "model/LibrarySummary.h"
 #include "model/LocalStoreError.h"
 #include "model/LocalStorePaths.h"
@@ -35,13 +36,16 @@ QByteArray bytesOf(const std::string& text) {
 
 std::string utf8(const QString& text) { return text.toStdString(); }
 
-// Decodes a JSON object, or nothing when the text is not one.
+// Decodes a JSON object, or nothing when the text is not one. The records' own reader,
+// with its nesting limit: what it refuses here is refused on every other path too.
 std::optional<json::object> tryParseObject(std::string_view text) {
-    json::parse_options options;
-    options.max_depth = 512;
-    std::error_code error;
-    json::value value = json::parse(text, error, {}, options);
-    if (error || !value.is_object())
+    json::value value;
+    try {
+        value = jsonfield::parseText(QByteArrayView(text.data(), qsizetype(text.size())));
+    } catch (const FormatError&) {
+        return std::nullopt;
+    }
+    if (!value.is_object())
         return std::nullopt;
     return std::move(value.get_object());
 }
@@ -312,6 +316,10 @@ json::object LocalStoreFolder::readNotebookMap(const QString& id, json::object m
             map["pages"] = std::move(pages);
             if (const auto updated = manifest.find("updated"); updated != manifest.end())
                 map["updated"] = updated->value();
+            // Each stored page was within the limit on its own; inside the notebook it
+            // sits deeper.
+            if (!jsonfield::withinNestingLimit(map))
+                throw LocalStoreError(QStringLiteral("Invalid notebook"));
         }
     }
     map.erase("_localRevision");

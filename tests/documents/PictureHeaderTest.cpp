@@ -145,17 +145,42 @@ QByteArray tga() {
     return t;
 }
 
-QByteArray ico(int images) {
+// An icon of the given images: its directory says `listed` pixels a side (0 stands for
+// 256) while each image's own header says what it holds.
+QByteArray icoOf(const QList<QByteArray>& images, int listed) {
     QByteArray i;
     le16(i, 0);
     le16(i, 1);
-    le16(i, uint32_t(images));
-    for (int k = 0; k < images; ++k) {
-        i.append(char(k == 0 ? 0 : 16));
-        i.append(char(k == 0 ? 0 : 16));
-        i.append(QByteArray(14, '\0'));
+    le16(i, uint32_t(images.size()));
+    uint32_t offset = uint32_t(6 + 16 * images.size());
+    for (const QByteArray& image : images) {
+        i.append(char(listed));
+        i.append(char(listed));
+        i.append(QByteArray(6, '\0'));
+        le32(i, uint32_t(image.size()));
+        le32(i, offset);
+        offset += uint32_t(image.size());
     }
+    for (const QByteArray& image : images)
+        i.append(image);
     return i;
+}
+
+// The header of an icon bitmap: its height counts the colour rows and the mask rows.
+QByteArray icoBitmap(uint32_t width, uint32_t height) {
+    QByteArray b;
+    le32(b, 40);
+    le32(b, width);
+    le32(b, height * 2);
+    b.append(QByteArray(28, '\0'));
+    return b;
+}
+
+QByteArray ico(int images) {
+    QList<QByteArray> list{icoBitmap(256, 256)};
+    for (int k = 1; k < images; ++k)
+        list.append(icoBitmap(16, 16));
+    return icoOf(list, 0);
 }
 
 QByteArray pvr3() {
@@ -195,6 +220,8 @@ const HeaderCase kHeaders[] = {
     {"Tga", tga, PictureFormat::Tga, 64, 32, 1},
     {"Ico", [] { return ico(1); }, PictureFormat::Ico, 256, 256, 1},
     {"IcoWithTwoImages", [] { return ico(2); }, PictureFormat::Ico, 256, 256, 2},
+    {"IcoOfAPng", [] { return icoOf({pngHeader(300, 200)}, 16); }, PictureFormat::Ico, 300, 200, 1},
+    {"IcoSaidSmall", [] { return icoOf({icoBitmap(16, 16), icoBitmap(512, 40)}, 16); }, PictureFormat::Ico, 512, 40, 2},
     {"Pvr", pvr3, PictureFormat::Pvr, 256, 128, 1},
 };
 
@@ -220,6 +247,9 @@ TEST(PictureHeader, UnknownAndDamagedHeaders) {
     EXPECT_THROW(notes::readPictureHeader(pngHeader(4, 4).left(20)), notes::PictureHeaderDamaged);
     EXPECT_THROW(notes::readPictureHeader(QByteArray("\xFF\xD8\xFF\xE0\x00", 5)), notes::PictureHeaderDamaged);
     EXPECT_THROW(notes::readPictureHeader(ico(3).left(20)), notes::PictureHeaderDamaged);
+    // An image beyond the end, or with a header too short to be one.
+    EXPECT_THROW(notes::readPictureHeader(ico(1).chopped(1)), notes::PictureHeaderDamaged);
+    EXPECT_THROW(notes::readPictureHeader(icoOf({QByteArray(8, '\0')}, 16)), notes::PictureHeaderDamaged);
 }
 
 TEST(PictureRule, MessagesOfEachForm) {
@@ -247,6 +277,30 @@ TEST(PictureRule, MessagesOfEachForm) {
     EXPECT_EQ(formatErrorOf([] { CvLeafCodec::checkImage(pngHeader(1025, 1024), true); }), unsupported);
     // Width × height is computed without overflow.
     EXPECT_EQ(formatErrorOf([] { CvLeafCodec::checkImage(pngHeader(0xFFFFFFFFu, 0xFFFFFFFFu)); }), unsupported);
+}
+
+TEST(PictureRule, AnIconIsMeasuredByItsImageNotItsDirectory) {
+    using notes::CvLeafCodec;
+    // A directory saying 16 x 16 over a PNG of 100,000 x 100,000 is refused like that PNG.
+    const QByteArray huge = pngHeader(100000, 100000);
+    EXPECT_EQ(formatErrorOf([&] { CvLeafCodec::checkImage(icoOf({huge}, 16)); }),
+              formatErrorOf([&] { CvLeafCodec::checkImage(huge); }));
+    EXPECT_EQ(formatErrorOf([&] { CvLeafCodec::checkImage(icoOf({huge}, 16)); }),
+              QStringLiteral("画像の画素数または形式が未対応です。"));
+    EXPECT_EQ(formatErrorOf([] { CvLeafCodec::checkImage(icoOf({icoBitmap(16, 16000)}, 16)); }),
+              QStringLiteral("<no error>"));
+    EXPECT_EQ(formatErrorOf([] { CvLeafCodec::checkImage(icoOf({icoBitmap(16, 1'600'000)}, 16)); }),
+              QStringLiteral("画像の画素数または形式が未対応です。"));
+    EXPECT_TRUE(notes::decodeBoundedImage(icoOf({huge}, 16)).isNull());
+
+    // An icon written by Qt passes with its true size and decodes to it.
+    const QByteArray written = doctest::encodeImage(48, 32, "ICO");
+    ASSERT_FALSE(written.isEmpty());
+    EXPECT_EQ(formatErrorOf([&] { CvLeafCodec::checkImage(written); }), QStringLiteral("<no error>"));
+    const std::optional<notes::PictureHeader> h = notes::readPictureHeader(written);
+    ASSERT_TRUE(h.has_value());
+    EXPECT_EQ(QSize(int(h->width), int(h->height)), QSize(48, 32));
+    EXPECT_EQ(notes::decodeBoundedImage(written).size(), QSize(48, 32));
 }
 
 TEST(BoundedImageDecoder, DecodesWithinTheCapAndRefusesBeforeAllocating) {

@@ -136,3 +136,50 @@ TEST_F(LocalStoreModels, ADerivedStoreDecodesTheTextItReads) {
     writeBytes(file(notebook->id() + QStringLiteral(".json")), compact(notes_bench::generateNotebook({.pages = 1, .seed = 8})->toJson()));
     EXPECT_EQ(failureOf(preview.readNotebookModel(notebook->id())), QStringLiteral("未対応のノート形式です"));
 }
+
+// A member nested to a given depth (the notebook's own object counted) at the top level
+// or inside the first stroke: the scan lists the file exactly when it opens, and both
+// take it up to the records' nesting limit of 64.
+TEST_F(LocalStoreModels, TheScanAndTheOpeningShareOneNestingLimit) {
+    struct Case {
+        const char* where;
+        int depth;
+    };
+    for (const Case c : {Case{"top", 64}, Case{"top", 65}, Case{"top", 300}, Case{"top", 511},
+                         Case{"stroke", 64}, Case{"stroke", 65}, Case{"stroke", 511}}) {
+        SCOPED_TRACE(std::string(c.where) + " " + std::to_string(c.depth));
+        QTemporaryDir folder;
+        LocalStoreOptions options;
+        options.supportFolder = [path = folder.filePath(QStringLiteral("support"))] { return path; };
+        LocalStore store(options);
+        const NotebookPtr notebook = savedNotebook(store);
+        const QByteArray text = notebook->toJsonText();
+        QByteArray file;
+        if (QByteArrayView(c.where) == "top") {
+            const int brackets = c.depth - 1;
+            file = "{\"deep\":" + QByteArray(brackets, '[') + QByteArray(brackets, ']') + "," + text.mid(1);
+        } else {
+            // A stroke is an object inside "ink" inside a page inside "pages": depth 5.
+            const int brackets = c.depth - 5;
+            const qsizetype ink = text.indexOf("\"ink\":[{");
+            ASSERT_GE(ink, 0);
+            const qsizetype at = ink + qsizetype(strlen("\"ink\":[{"));
+            file = text.left(at) + "\"deep\":" + QByteArray(brackets, '[') + QByteArray(brackets, ']') + "," +
+                   text.mid(at);
+        }
+        writeBytes(folder.filePath(QStringLiteral("support/notes_v1/")) + notebook->id() + QStringLiteral(".json"),
+                   file);
+
+        const bool opens = failureOf(LocalStore(options).readNotebookModel(notebook->id())) == "<no error>";
+        const QList<QByteArray> texts = valueOf(LocalStore(options).readLibrary());
+        ASSERT_EQ(texts.size(), 1);
+        bool listed = true;
+        try {
+            notes::Notebook::fromJsonText(texts.first());
+        } catch (...) {
+            listed = false;
+        }
+        EXPECT_EQ(opens, c.depth <= 64);
+        EXPECT_EQ(listed, opens);
+    }
+}

@@ -1,0 +1,70 @@
+// Decoding a cvleaf file whose body is one recording of 1,000,000 and 2,000,000
+// transcript segments (about 29 and 58 MB, within the document's limits): time, and the
+// peak memory against the body's size.
+
+#include "documents/CvLeafCodec.h"
+#include "PeakMemory.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QByteArray thumbnail() {
+    QImage image(24, 32, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+// A body of one page and one recording with `segments` short transcript segments.
+std::string transcriptBody(int64_t segments) {
+    QByteArray wave("RIFF");
+    wave += QByteArray(4, '\0') + "WAVE" + QByteArray(32, '\0');
+    std::string body = R"({"schema":1,"id":"1700000000000001","title":"t","pages":[{"id":"p1","width":800,)"
+                       R"("height":1132,"ink":[],"texts":[]}],"recordings":[{"id":"r1",)"
+                       R"("created":"2024-05-06T07:08:09.123456","seconds":100000,"text":"","audio":")" +
+                       wave.toBase64().toStdString() + R"(","segments":[)";
+    body.reserve(std::size_t(segments) * 30 + body.size() + 8);
+    for (int64_t i = 0; i < segments; ++i) {
+        if (i > 0)
+            body += ',';
+        const int64_t ms = i % 10;
+        body += R"({"ms":)" + std::to_string(ms) + R"(,"endMs":)" + std::to_string(ms + 1) + R"(,"text":"a"})";
+    }
+    body += "]}]}";
+    return body;
+}
+
+QByteArray transcriptFile(int64_t segments, qsizetype& bodyBytes) {
+    const std::string body = transcriptBody(segments);
+    bodyBytes = qsizetype(body.size());
+    boost::json::monotonic_resource arena;
+    const boost::json::value note = boost::json::parse(body, &arena);
+    return notes::CvLeafCodec::encode(note.as_object(), thumbnail(), std::nullopt, "icon");
+}
+
+void BM_CvLeafDecodeTranscript(benchmark::State& state) {
+    qsizetype bodyBytes = 0;
+    const QByteArray file = transcriptFile(state.range(0), bodyBytes);
+    double peak = 0;
+    for (auto _ : state) {
+        bench_support::PeakMemory memory;
+        {
+            const boost::json::object note = notes::CvLeafCodec::decode(file, std::nullopt);
+            benchmark::DoNotOptimize(note.size());
+        }
+        peak = std::max(peak, memory.peakBytes());
+    }
+    state.counters["body_MB"] = double(bodyBytes) / 1e6;
+    state.counters["peak_MB"] = peak / 1e6;
+    state.counters["peak_per_body"] = peak / double(bodyBytes);
+}
+
+}  // namespace
+
+BENCHMARK(BM_CvLeafDecodeTranscript)->Arg(1'000'000)->Arg(2'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
