@@ -92,7 +92,7 @@ TEST_F(CvLeafExportTest, SavesEachNotebookUnderItsNumber) {
         ASSERT_EQ(thumbnail.size(), QSize(360, 480));
         EXPECT_EQ(thumbnail.pixel(5, 5), qRgb(255, 255, 255));
         EXPECT_EQ(thumbnail.pixel(180, 120), qRgb(255, 255, 255));
-        EXPECT_NE(thumbnail.pixel(180, 240), qRgb(255, 255, 255));
+        EXPECT_NE(thumbnail.pixel(100, 160), qRgb(255, 255, 255));
     }
 }
 

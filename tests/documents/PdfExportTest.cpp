@@ -138,6 +138,7 @@ TEST_F(PdfExportTest, CancelStopsAtTheNextTest) {
             control->cancel();
         int renders = 0;
         int saves = 0;
+        qsizetype scratchFilesDuringSave = 0;
         // The first interruption test of each render starts it.
         setRenderInterruptionProbe([&](int test) {
             if (test != 1)
@@ -148,6 +149,7 @@ TEST_F(PdfExportTest, CancelStopsAtTheNextTest) {
         });
         setPdfExportSaveProbe([&] {
             ++saves;
+            scratchFilesDuringSave = scratch.leftovers().size();
             if (c.cancelInSave)
                 control->cancel();
         });
@@ -167,6 +169,8 @@ TEST_F(PdfExportTest, CancelStopsAtTheNextTest) {
         EXPECT_EQ(calls, c.progress);
         EXPECT_EQ(renders, c.renders);
         EXPECT_EQ(saves, c.saves);
+        // The document grows in the scratch folder and is gone once the export ends.
+        EXPECT_EQ(scratchFilesDuringSave, c.saves);
         EXPECT_EQ(notebook->toJsonText(), before);
         EXPECT_EQ(scratch.leftovers(), QStringList());
     }
@@ -180,9 +184,9 @@ TEST_F(PdfExportTest, BadInputFailsWithItsOwnError) {
     const auto pdfPage = [](qint64 n) {
         return std::make_shared<NotePage>(NotePageOptions{.pdfPage = n});
     };
-    auto summary = Notebook::fromJson(boost::json::parse(R"({"schema":1,"id":"9","title":"要約","_summary":true,)"
-                                                         R"("pages":[{"id":"p"}]})")
-                                          .as_object());
+    boost::json::object summaryJson = notebookOf({strokedPage()})->toJson();
+    summaryJson["_summary"] = true;
+    const NotebookPtr summary = Notebook::fromJson(summaryJson);
     ASSERT_TRUE(summary->summaryOnly());
     summary->contentLoader = [] {
         return engine::failedFuture<void>(FormatError(QStringLiteral("読み込めません")));
