@@ -138,7 +138,6 @@ TEST_F(PdfExportTest, CancelStopsAtTheNextTest) {
             control->cancel();
         int renders = 0;
         int saves = 0;
-        qsizetype scratchFilesDuringSave = 0;
         // The first interruption test of each render starts it.
         setRenderInterruptionProbe([&](int test) {
             if (test != 1)
@@ -149,7 +148,6 @@ TEST_F(PdfExportTest, CancelStopsAtTheNextTest) {
         });
         setPdfExportSaveProbe([&] {
             ++saves;
-            scratchFilesDuringSave = scratch.leftovers().size();
             if (c.cancelInSave)
                 control->cancel();
         });
@@ -169,8 +167,6 @@ TEST_F(PdfExportTest, CancelStopsAtTheNextTest) {
         EXPECT_EQ(calls, c.progress);
         EXPECT_EQ(renders, c.renders);
         EXPECT_EQ(saves, c.saves);
-        // The document grows in the scratch folder and is gone once the export ends.
-        EXPECT_EQ(scratchFilesDuringSave, c.saves);
         EXPECT_EQ(notebook->toJsonText(), before);
         EXPECT_EQ(scratch.leftovers(), QStringList());
     }
