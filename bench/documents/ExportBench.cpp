@@ -7,6 +7,11 @@
 // own_share is writer_ms over the three. Memory, in MB above the resident size at the
 // start: peak (the high-water mark during the export), at_page5 and at_page20 (resident
 // when those pages are in), raster (one page's pixels) and output (the finished file).
+// Run one benchmark at a time for the memory counters (memory freed by an earlier one is
+// still resident), and with MALLOC_MMAP_THRESHOLD_=1048576 to see the exporter's own
+// memory: by default glibc keeps freed page-sized buffers resident in the arenas of the
+// worker threads, which shows as growth from page 5 to page 20 that is not held by the
+// export.
 
 #include "BenchAwait.h"
 #include "documents/PageImagesZip.h"
