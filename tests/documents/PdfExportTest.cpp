@@ -67,6 +67,19 @@ TEST_F(PdfExportTest, EachPageKeepsItsOwnSizeAndResolution) {
     EXPECT_EQ(pages[2].mediaBox, QSizeF(450, 300));
     EXPECT_EQ(pages[2].images, QList<QSize>{QSize(1875, 1250)});
     EXPECT_EQ(progress.calls, (QList<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
+
+    // The image fills its page: the stroke through (60, 40), (300, 160) and (540, 360) of
+    // the 600 x 400 page lies where the page has it.
+    PdfDocumentPtr document = testing_support::waitFor(openPdfDocument(pdf));
+    PdfBitmapPtr bitmap = testing_support::waitFor(renderPdfPage(document, 2, QSize(600, 400)));
+    ASSERT_TRUE(bitmap);
+    const QImage page = testing_support::waitFor(pdfBitmapImage(bitmap)).image().copy();
+    bitmap->release();
+    document->dispose();
+    for (const QPoint dark : {QPoint(61, 41), QPoint(300, 160), QPoint(539, 359)})
+        EXPECT_LT(qGray(page.pixel(dark)), 128) << dark.x() << "," << dark.y();
+    for (const QPoint light : {QPoint(300, 60), QPoint(300, 300), QPoint(540, 40)})
+        EXPECT_GT(qGray(page.pixel(light)), 200) << light.x() << "," << light.y();
 }
 
 // A very tall background PDF page stays within 8192 pixels on every side, in the
