@@ -19,6 +19,7 @@ namespace {
 
 std::atomic<quint64> nextSerial{1};
 std::atomic<qint64> documentCount{0};
+std::atomic<qint64> openCount{0};
 std::atomic<qint64> bitmapCount{0};
 
 QString openErrorText(QPdfDocument::Error error) {
@@ -75,6 +76,7 @@ struct PdfDocument::Engine {
             throw PdfOpenError(openErrorText(engine->document->error()));
         PdfDocumentPtr document(new PdfDocument());
         document->serial_ = nextSerial++;
+        ++openCount;
         for (int i = 0; i < engine->document->pageCount(); ++i) {
             const QSizeF size = engine->document->pagePointSize(i);
             document->pages_.append(PdfPageInfo{size.width(), size.height()});
@@ -95,6 +97,8 @@ void PdfDocument::dispose() {
 bool PdfDocument::isDisposed() const { return !engine_; }
 
 qint64 PdfDocument::liveDocuments() { return documentCount.load(); }
+
+qint64 PdfDocument::openedDocuments() { return openCount.load(); }
 
 struct PdfBitmapAccess {
     static PdfBitmapPtr make(QImage pixels) {

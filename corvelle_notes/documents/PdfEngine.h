@@ -54,6 +54,8 @@ public:
 
     // Documents open in the process, for tests that check releases.
     static qint64 liveDocuments();
+    // Documents opened so far in the process, for tests that count opens.
+    static qint64 openedDocuments();
 
     struct Engine;
 

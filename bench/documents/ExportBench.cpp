@@ -1,0 +1,181 @@
+// Exporting a notebook of 20 A4 pages with 400 strokes of 60 points each: to PDF at the
+// export's 300 dpi and at 150 dpi, and to the page-image ZIP at 150 dpi. One iteration is
+// one whole export. Counters, per page: render_ms (painting, from the exporter's wait for
+// the render less the PNG encoding), encode_ms (PNG encoding of the page image, timed
+// apart on the same pages), writer_ms (the exporter's own work: reading the PNG back,
+// placing it, finishing and reading the document, or spooling and writing the ZIP);
+// own_share is writer_ms over the three. Memory, in MB above the resident size at the
+// start: peak (the high-water mark during the export), at_page5 and at_page20 (resident
+// when those pages are in), raster (one page's pixels) and output (the finished file).
+// Run one benchmark at a time for the memory counters (memory freed by an earlier one is
+// still resident), and with MALLOC_MMAP_THRESHOLD_=1048576 to see the exporter's own
+// memory: by default glibc keeps freed page-sized buffers resident in the arenas of the
+// worker threads, which shows as growth from page 5 to page 20 that is not held by the
+// export.
+
+#include "BenchAwait.h"
+#include "documents/PageImagesZip.h"
+#include "documents/PdfExport.h"
+#include "documents/RenderNotePage.h"
+#include "model/NotebookGenerator.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace notes;
+
+const NotebookPtr& benchNotebook() {
+    static const NotebookPtr notebook = [] {
+        NotebookPtr generated =
+            notes_bench::generateNotebook({.pages = 20, .strokesPerPage = 400, .pointsPerStroke = 60, .seed = 35});
+        // The generator's background PDF and photos are random bytes: the export pages
+        // keep their strokes, texts and sticky notes.
+        generated->pdf.reset();
+        for (const NotePagePtr& page : generated->pages) {
+            page->pdfPage.reset();
+            page->texts.removeIf([](const NoteTextPtr& object) { return object->photo.has_value(); });
+        }
+        return generated;
+    }();
+    return notebook;
+}
+
+// Resident memory of the process in bytes: now, or its high-water mark.
+qint64 residentBytes(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return 0;
+}
+
+void resetPeakResident() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// The PNG encoding time of a page image as renderNotePage writes it, in nanoseconds.
+qint64 encodeNs(const QImage& image) {
+    QImage pixels = image.convertToFormat(QImage::Format_RGB32);
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    writer.write(pixels);
+    return clock.nsecsElapsed();
+}
+
+// The average PNG encoding time of the notebook's pages at the ratio, over a few pages.
+double encodeMsPerPage(double pixelRatio) {
+    qint64 total = 0;
+    int pages = 0;
+    for (int p = 0; p < 20; p += 7) {
+        QFuture<QByteArray> rendering =
+            renderNotePage(benchNotebook()->pages[p], {.imageMaxDimension = 8192, .maxDimension = 8192, .pixelRatio = pixelRatio});
+        bench_support::await(rendering);
+        total += encodeNs(QImage::fromData(rendering.result(), "PNG"));
+        ++pages;
+    }
+    return double(total) / pages / 1e6;
+}
+
+struct MemoryWatch {
+    qint64 start = 0;
+    qint64 atPage5 = 0;
+    qint64 atPage20 = 0;
+
+    void begin() {
+        start = residentBytes("VmRSS:");
+        resetPeakResident();
+    }
+    void page(int done) {
+        if (done == 5)
+            atPage5 = residentBytes("VmRSS:");
+        if (done == 20)
+            atPage20 = residentBytes("VmRSS:");
+    }
+    void report(benchmark::State& state, qint64 output, double pixelRatio) const {
+        const double mb = 1024.0 * 1024.0;
+        state.counters["peak_MB"] = double(residentBytes("VmHWM:") - start) / mb;
+        state.counters["at_page5_MB"] = double(atPage5 - start) / mb;
+        state.counters["at_page20_MB"] = double(atPage20 - start) / mb;
+        state.counters["raster_MB"] = std::round(800 * pixelRatio) * std::round(1132 * pixelRatio) * 4 / mb;
+        state.counters["output_MB"] = double(output) / mb;
+    }
+};
+
+void report(benchmark::State& state, qint64 renderNs, qint64 writerNs, double encodeMs, qint64 iterations) {
+    const double pages = 20.0 * double(iterations);
+    const double renderAndEncode = double(renderNs) / pages / 1e6;
+    const double writer = double(writerNs) / pages / 1e6;
+    state.counters["render_ms"] = renderAndEncode - encodeMs;
+    state.counters["encode_ms"] = encodeMs;
+    state.counters["writer_ms"] = writer;
+    state.counters["own_share"] = writer / (renderAndEncode + writer);
+}
+
+void runPdf(benchmark::State& state, double pixelRatio) {
+    const double encodeMs = encodeMsPerPage(pixelRatio);
+    auto timings = std::make_shared<PdfExportTimings>();
+    MemoryWatch memory;
+    qint64 output = 0;
+    for (auto _ : state) {
+        memory.begin();
+        QFuture<QByteArray> exporting =
+            notebooksPdf({benchNotebook()}, std::make_shared<PdfExportControl>(),
+                         [&memory](int done, int) { memory.page(done); }, {.pixelRatio = pixelRatio, .timings = timings});
+        bench_support::await(exporting);
+        output = exporting.result().size();
+        memory.report(state, output, pixelRatio);
+    }
+    report(state, timings->renderNs, timings->writerNs, encodeMs, state.iterations());
+}
+
+void BM_ExportPdf_300dpi(benchmark::State& state) { runPdf(state, 3.125); }
+BENCHMARK(BM_ExportPdf_300dpi)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_ExportPdf_150dpi(benchmark::State& state) { runPdf(state, 1.5625); }
+BENCHMARK(BM_ExportPdf_150dpi)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_ExportPageZip_150dpi(benchmark::State& state) {
+    const double pixelRatio = 1.5625;
+    const double encodeMs = encodeMsPerPage(pixelRatio);
+    QList<PageImageEntry> pages;
+    for (int p = 0; p < benchNotebook()->pages.size(); ++p)
+        pages.append({p + 1, benchNotebook()->pages[p]});
+    auto timings = std::make_shared<PageImagesZipTimings>();
+    MemoryWatch memory;
+    // The archive reports no progress: the start of each render marks the pages done.
+    int renders = 0;
+    setRenderInterruptionProbe([&](int test) {
+        if (test == 1)
+            memory.page(renders++);
+    });
+    for (auto _ : state) {
+        memory.begin();
+        renders = 0;
+        QFuture<QByteArray> exporting = pageImagesZip(pages, nullptr, {.pixelRatio = pixelRatio, .timings = timings});
+        bench_support::await(exporting);
+        memory.page(20);
+        memory.report(state, exporting.result().size(), pixelRatio);
+    }
+    setRenderInterruptionProbe({});
+    report(state, timings->renderNs, timings->archiveNs, encodeMs, state.iterations());
+}
+BENCHMARK(BM_ExportPageZip_150dpi)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace

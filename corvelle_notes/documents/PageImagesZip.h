@@ -1,0 +1,49 @@
+#pragma once
+
+#include "documents/PdfEngine.h"
+#include "model/NotePage.h"
+
+#include <QByteArray>
+#include <QFuture>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace notes {
+
+// One page of a page-image archive and its place in its notebook (1-based).
+struct PageImageEntry {
+    int position = 1;
+    std::shared_ptr<const NotePage> page;
+};
+
+// Where the time of an archive went, in nanoseconds: waiting for the page renders
+// (painting and PNG encoding), and the archive's own work (spooling and writing the ZIP,
+// reading it back).
+struct PageImagesZipTimings {
+    qint64 renderNs = 0;
+    qint64 archiveNs = 0;
+};
+
+// The named values of an archive, with their defaults (designated members in this order).
+struct PageImagesZipOptions {
+    // Output pixels per logical pixel of the page renders.
+    double pixelRatio = 1.0;
+    // When given, filled in as the archive is made.
+    std::shared_ptr<PageImagesZipTimings> timings{};
+};
+
+// The entry name of a page image: "page-", the position padded with zeros to at least
+// three digits, ".png".
+QString pageImageEntryName(int position);
+
+// A ZIP archive with one stored PNG per page, in the order given, each rendered with
+// `document` (the notebook's open background PDF, or none) and named by its position;
+// entries carry the mode -rw-r--r-- and the current time. The page images wait in a
+// temporary folder until the archive is written there and read back; the folder is
+// removed whichever way it ends. Fails with the first render's error.
+QFuture<QByteArray> pageImagesZip(QList<PageImageEntry> pages, PdfDocumentPtr document,
+                                  PageImagesZipOptions options = {});
+
+}  // namespace notes

@@ -1,0 +1,303 @@
+#include "documents/PdfExport.h"
+
+#include "documents/PdfEngine.h"
+#include "documents/RenderNotePage.h"
+#include "engine/Futures.h"
+#include "model/FormatError.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryFile>
+#include <QTimer>
+
+#include <algorithm>
+#include <utility>
+
+namespace notes {
+
+namespace {
+
+// Completes one millisecond later, so that the screen can repaint between pages.
+QFuture<void> exportPause() {
+    auto promise = engine::startedPromise<void>();
+    QTimer::singleShot(1, QCoreApplication::instance(), [promise] { promise->finish(); });
+    return promise->future();
+}
+
+std::function<void()>& saveProbe() {
+    static std::function<void()> probe;
+    return probe;
+}
+
+// The document being written: the temporary file, its writer and the painter on it. It
+// is used by one thread at a time (the UI thread between pages, a worker while a page
+// goes in) and removes its file when it goes.
+class PdfPageWriter {
+public:
+    PdfPageWriter() : file_(QDir::tempPath() + QStringLiteral("/quillvane-export-XXXXXX.pdf")) {}
+    ~PdfPageWriter() {
+        if (painter_.isActive())
+            painter_.end();
+    }
+    PdfPageWriter(const PdfPageWriter&) = delete;
+    PdfPageWriter& operator=(const PdfPageWriter&) = delete;
+
+    // Opens the file and makes the writer; on the UI thread, before the first page.
+    void prepare() {
+        if (!file_.open())
+            throw StateError(QStringLiteral("The temporary file cannot be created: ") + file_.errorString());
+        writer_ = std::make_unique<QPdfWriter>(&file_);
+        writer_->setResolution(kResolution);
+        writer_->setCreator(QStringLiteral("Quillvane"));
+    }
+
+    // Adds a page of `points` showing the PNG fitted inside it and centred.
+    void addPage(const QByteArray& png, QSizeF points) {
+        QImage image = QImage::fromData(png, "PNG");
+        if (image.isNull())
+            throw StateError(QStringLiteral("The page image cannot be read back"));
+        writer_->setPageSize(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch));
+        writer_->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+        if (!painter_.isActive()) {
+            if (!painter_.begin(writer_.get()))
+                throw StateError(QStringLiteral("The PDF document cannot be started"));
+            // The page images are kept as they are, without a lossy re-encoding.
+            painter_.setRenderHint(QPainter::LosslessImageRendering);
+        } else if (!writer_->newPage()) {
+            throw StateError(QStringLiteral("The PDF page cannot be added"));
+        }
+        // Device units of the writer: kResolution per inch over the whole page.
+        const QSizeF area(points.width() * kResolution / 72, points.height() * kResolution / 72);
+        const double scale = std::min(area.width() / image.width(), area.height() / image.height());
+        const QSizeF drawn(image.width() * scale, image.height() * scale);
+        painter_.drawImage(
+            QRectF(QPointF((area.width() - drawn.width()) / 2, (area.height() - drawn.height()) / 2), drawn), image);
+    }
+
+    // Ends the document; an export without pages writes one empty page.
+    void finish() {
+        if (!painter_.isActive() && !painter_.begin(writer_.get()))
+            throw StateError(QStringLiteral("The PDF document cannot be started"));
+        if (!painter_.end())
+            throw StateError(QStringLiteral("The PDF document cannot be finished"));
+        if (!file_.flush())
+            throw StateError(QStringLiteral("The PDF document cannot be written: ") + file_.errorString());
+    }
+
+    QByteArray read() {
+        if (!file_.seek(0))
+            throw StateError(QStringLiteral("The PDF document cannot be read back"));
+        QByteArray bytes = file_.readAll();
+        if (bytes.size() != file_.size())
+            throw StateError(QStringLiteral("The PDF document cannot be read back"));
+        return bytes;
+    }
+
+private:
+    static constexpr int kResolution = 1200;
+
+    QTemporaryFile file_;
+    std::unique_ptr<QPdfWriter> writer_;
+    QPainter painter_;
+};
+
+class PdfExportJob : public std::enable_shared_from_this<PdfExportJob> {
+public:
+    PdfExportJob(QList<NotebookPtr> notebooks, PdfExportControlPtr control, PdfExportProgress progress,
+                 PdfExportOptions options)
+        : notebooks_(std::move(notebooks)), control_(std::move(control)), progress_(std::move(progress)),
+          options_(std::move(options)), promise_(engine::startedPromise<QByteArray>()) {
+        if (!control_)
+            control_ = std::make_shared<PdfExportControl>();
+    }
+
+    ~PdfExportJob() { releaseDocument(); }
+
+    QFuture<QByteArray> start() {
+        guarded([this] {
+            writer_->prepare();
+            loadContent();
+        });
+        return promise_->future();
+    }
+
+private:
+    QList<NotebookPtr> notebooks_;
+    PdfExportControlPtr control_;
+    PdfExportProgress progress_;
+    PdfExportOptions options_;
+    std::shared_ptr<QPromise<QByteArray>> promise_;
+    std::shared_ptr<PdfPageWriter> writer_ = std::make_shared<PdfPageWriter>();
+    qsizetype notebook_ = 0;
+    qsizetype page_ = 0;
+    int done_ = 0;
+    int total_ = 0;
+    PdfDocumentPtr document_;
+    QElapsedTimer clock_;
+    bool ended_ = false;
+
+    template <typename F>
+    void guarded(F&& step) {
+        try {
+            step();
+        } catch (...) {
+            fail(std::current_exception());
+        }
+    }
+
+    template <typename T, typename F>
+    void then(QFuture<T> future, F step) {
+        engine::whenDone(future, [self = shared_from_this(), step = std::move(step)](QFuture<T> done) mutable {
+            self->guarded([&] {
+                if constexpr (std::is_void_v<T>) {
+                    engine::takeResult(std::move(done));
+                    step();
+                } else {
+                    step(engine::takeResult(std::move(done)));
+                }
+            });
+        });
+    }
+
+    void releaseDocument() {
+        if (document_) {
+            document_->dispose();
+            document_.reset();
+        }
+    }
+
+    void fail(std::exception_ptr error) {
+        releaseDocument();
+        writer_.reset();
+        if (ended_)
+            return;
+        ended_ = true;
+        promise_->setException(error);
+        promise_->finish();
+    }
+
+    void addTime(qint64 PdfExportTimings::*field, qint64 ns) {
+        if (options_.timings)
+            (*options_.timings).*field += ns;
+    }
+
+    void loadContent() {
+        if (notebook_ == notebooks_.size()) {
+            for (const NotebookPtr& notebook : notebooks_)
+                total_ += int(notebook->pages.size());
+            if (progress_)
+                progress_(0, total_);
+            notebook_ = 0;
+            startNotebook();
+            return;
+        }
+        control_->check();
+        const NotebookPtr notebook = notebooks_[notebook_];
+        if (!notebook)
+            throw StateError(QStringLiteral("There is no notebook to export"));
+        then(notebook->ensureContent(), [this] {
+            control_->check();
+            ++notebook_;
+            loadContent();
+        });
+    }
+
+    void startNotebook() {
+        if (notebook_ == notebooks_.size()) {
+            save();
+            return;
+        }
+        control_->check();
+        page_ = 0;
+        const Notebook& notebook = *notebooks_[notebook_];
+        if (notebook.pdf) {
+            then(pdfEngineReady(), [this] {
+                control_->check();
+                then(openPdfDocument(*notebooks_[notebook_]->pdf), [this](PdfDocumentPtr document) {
+                    document_ = std::move(document);
+                    nextPage();
+                });
+            });
+        } else {
+            nextPage();
+        }
+    }
+
+    void nextPage() {
+        const Notebook& notebook = *notebooks_[notebook_];
+        if (page_ == notebook.pages.size()) {
+            releaseDocument();
+            ++notebook_;
+            startNotebook();
+            return;
+        }
+        control_->check();
+        then(exportPause(), [this] {
+            control_->check();
+            const std::shared_ptr<const NotePage> snapshot = boardSnapshot(notebooks_[notebook_]->pages[page_]);
+            const QSizeF points(snapshot->width * 72 / 96, snapshot->height * 72 / 96);
+            clock_.start();
+            then(renderNotePage(snapshot, RenderNotePageOptions{.document = document_,
+                                                                .imageMaxDimension = 8192,
+                                                                .maxDimension = 8192,
+                                                                .pixelRatio = options_.pixelRatio}),
+                 [this, points](QByteArray png) {
+                     addTime(&PdfExportTimings::renderNs, clock_.nsecsElapsed());
+                     control_->check();
+                     addPage(std::move(png), points);
+                 });
+        });
+    }
+
+    // The page goes in on a worker; the UI thread leaves the writer alone meanwhile.
+    void addPage(QByteArray png, QSizeF points) {
+        clock_.start();
+        std::shared_ptr<PdfPageWriter> writer = writer_;
+        then(engine::runInWorker<void>([writer, png = std::move(png), points]() mutable {
+                 writer->addPage(png, points);
+                 png = QByteArray();
+             }),
+             [this] {
+                 addTime(&PdfExportTimings::writerNs, clock_.nsecsElapsed());
+                 ++done_;
+                 ++page_;
+                 if (progress_)
+                     progress_(done_, total_);
+                 nextPage();
+             });
+    }
+
+    void save() {
+        control_->check();
+        clock_.start();
+        std::shared_ptr<PdfPageWriter> writer = writer_;
+        then(engine::runInWorker<void>([writer] { writer->finish(); }), [this] {
+            if (const std::function<void()>& probe = saveProbe())
+                probe();
+            QByteArray bytes = writer_->read();
+            writer_.reset();
+            addTime(&PdfExportTimings::writerNs, clock_.nsecsElapsed());
+            control_->check();
+            ended_ = true;
+            engine::finishWith(promise_, std::move(bytes));
+        });
+    }
+};
+
+}  // namespace
+
+QFuture<QByteArray> notebooksPdf(QList<NotebookPtr> notebooks, PdfExportControlPtr control, PdfExportProgress progress,
+                                 PdfExportOptions options) {
+    auto job = std::make_shared<PdfExportJob>(std::move(notebooks), std::move(control), std::move(progress),
+                                              std::move(options));
+    return job->start();
+}
+
+void setPdfExportSaveProbe(std::function<void()> probe) { saveProbe() = std::move(probe); }
+
+}  // namespace notes
