@@ -4,6 +4,7 @@
 #include "documents/CvLeafTransport.h"
 #include "documents/PdfEngine.h"
 #include "documents/RenderNotePage.h"
+#include "documents/StepChain.h"
 #include "engine/Engine.h"
 #include "engine/Futures.h"
 #include "model/FormatError.h"
@@ -127,7 +128,9 @@ QFuture<QByteArray> firstPageThumbnail(NotebookPtr notebook) {
     return promise->future();
 }
 
-class CvExportJob : public std::enable_shared_from_this<CvExportJob> {
+class CvExportJob : public StepChain<CvExportJob> {
+    friend class StepChain<CvExportJob>;
+
 public:
     CvExportJob(QList<NotebookPtr> notebooks, bool share, CvExportSteps steps)
         : notebooks_(std::move(notebooks)), share_(share), steps_(std::move(steps)),
@@ -157,31 +160,12 @@ private:
     qsizetype next_ = 0;
     bool ended_ = false;
 
-    template <typename F>
-    void guarded(F&& step) {
-        try {
-            step();
-        } catch (...) {
-            if (ended_)
-                return;
-            ended_ = true;
-            promise_->setException(std::current_exception());
-            promise_->finish();
-        }
-    }
-
-    template <typename T, typename F>
-    void then(QFuture<T> future, F step) {
-        engine::whenDone(future, [self = shared_from_this(), step = std::move(step)](QFuture<T> done) mutable {
-            self->guarded([&] {
-                if constexpr (std::is_void_v<T>) {
-                    engine::takeResult(std::move(done));
-                    step();
-                } else {
-                    step(engine::takeResult(std::move(done)));
-                }
-            });
-        });
+    void fail(std::exception_ptr error) {
+        if (ended_)
+            return;
+        ended_ = true;
+        promise_->setException(error);
+        promise_->finish();
     }
 
     void finish(QString sentence) {

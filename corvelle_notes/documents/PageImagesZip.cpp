@@ -1,6 +1,7 @@
 #include "documents/PageImagesZip.h"
 
 #include "documents/RenderNotePage.h"
+#include "documents/StepChain.h"
 #include "engine/Futures.h"
 #include "model/FormatError.h"
 
@@ -71,7 +72,9 @@ QByteArray readWhole(const QString& path) {
     return bytes;
 }
 
-class PageImagesZipJob : public std::enable_shared_from_this<PageImagesZipJob> {
+class PageImagesZipJob : public StepChain<PageImagesZipJob> {
+    friend class StepChain<PageImagesZipJob>;
+
 public:
     PageImagesZipJob(QList<PageImageEntry> pages, PdfDocumentPtr document, PageImagesZipOptions options)
         : pages_(std::move(pages)), document_(std::move(document)), options_(std::move(options)),
@@ -101,22 +104,6 @@ private:
     qsizetype next_ = 0;
     QElapsedTimer clock_;
     bool ended_ = false;
-
-    template <typename F>
-    void guarded(F&& step) {
-        try {
-            step();
-        } catch (...) {
-            fail(std::current_exception());
-        }
-    }
-
-    template <typename T, typename F>
-    void then(QFuture<T> future, F step) {
-        engine::whenDone(future, [self = shared_from_this(), step = std::move(step)](QFuture<T> done) mutable {
-            self->guarded([&] { step(engine::takeResult(std::move(done))); });
-        });
-    }
 
     void addTime(qint64 PageImagesZipTimings::*field, qint64 ns) {
         if (options_.timings)

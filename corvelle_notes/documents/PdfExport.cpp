@@ -2,6 +2,7 @@
 
 #include "documents/PdfEngine.h"
 #include "documents/RenderNotePage.h"
+#include "documents/StepChain.h"
 #include "engine/Futures.h"
 #include "model/FormatError.h"
 
@@ -106,7 +107,9 @@ private:
     QPainter painter_;
 };
 
-class PdfExportJob : public std::enable_shared_from_this<PdfExportJob> {
+class PdfExportJob : public StepChain<PdfExportJob> {
+    friend class StepChain<PdfExportJob>;
+
 public:
     PdfExportJob(QList<NotebookPtr> notebooks, PdfExportControlPtr control, PdfExportProgress progress,
                  PdfExportOptions options)
@@ -140,29 +143,6 @@ private:
     PdfDocumentPtr document_;
     QElapsedTimer clock_;
     bool ended_ = false;
-
-    template <typename F>
-    void guarded(F&& step) {
-        try {
-            step();
-        } catch (...) {
-            fail(std::current_exception());
-        }
-    }
-
-    template <typename T, typename F>
-    void then(QFuture<T> future, F step) {
-        engine::whenDone(future, [self = shared_from_this(), step = std::move(step)](QFuture<T> done) mutable {
-            self->guarded([&] {
-                if constexpr (std::is_void_v<T>) {
-                    engine::takeResult(std::move(done));
-                    step();
-                } else {
-                    step(engine::takeResult(std::move(done)));
-                }
-            });
-        });
-    }
 
     void releaseDocument() {
         if (document_) {

@@ -2,6 +2,7 @@
 
 #include "documents/CoveringSquare.h"
 #include "documents/PagePhotoCodec.h"
+#include "documents/StepChain.h"
 #include "engine/Futures.h"
 #include "ink/InkActivity.h"
 #include "ink/InkPainter.h"
@@ -36,7 +37,9 @@ QRectF fittedInPage(QSize image, double width, double height) {
 // One render, from the first interruption test to the PNG bytes. It runs on the UI
 // thread; each wait for the engine (decoding, the PDF page, encoding) continues it from
 // the event loop. Everything it holds is released when it ends, whichever way.
-class RenderJob : public std::enable_shared_from_this<RenderJob> {
+class RenderJob : public StepChain<RenderJob> {
+    friend class StepChain<RenderJob>;
+
 public:
     RenderJob(std::shared_ptr<const NotePage> page, RenderNotePageOptions options)
         : page_(std::move(page)), options_(std::move(options)), promise_(engine::startedPromise<QByteArray>()) {}
@@ -71,24 +74,6 @@ private:
             probe(tests_);
         if (options_.interruptible && InkActivity::instance()->busy())
             throw PreviewNotNeeded();
-    }
-
-    template <typename F>
-    void guarded(F&& step) {
-        try {
-            step();
-        } catch (...) {
-            fail(std::current_exception());
-        }
-    }
-
-    // Continues with step(result) once the future has finished; its failure fails the
-    // render.
-    template <typename T, typename F>
-    void then(QFuture<T> future, F step) {
-        engine::whenDone(future, [self = shared_from_this(), step = std::move(step)](QFuture<T> done) mutable {
-            self->guarded([&] { step(engine::takeResult(std::move(done))); });
-        });
     }
 
     void releaseAll() {
