@@ -102,8 +102,9 @@ struct ChromeScene {
         canvas->clearRecordedUpdates();
         if (dirty.isEmpty())
             return;
-        window->render(&screen, dirty.boundingRect().topLeft(), dirty);
-        benchmark::DoNotOptimize(screen.constBits());
+        // Through the window's backing store, as a frame is painted; QWidget::render would
+        // add a walk over every widget of the window to each sample.
+        window->repaint(dirty);
     }
 
     void addSample() {
