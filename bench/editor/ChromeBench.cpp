@@ -28,6 +28,9 @@ namespace {
 const QSize kWindow(1280, 800);
 constexpr int kSamplesPerRound = 32;
 constexpr qint64 kSampleMicros = 4000;
+// Each stroke is this long, then a new one starts (untimed), so the cost per sample does
+// not depend on how many rounds the benchmark chose to run.
+constexpr int kStrokeSamples = 20 * kSamplesPerRound;
 
 QPointF writingPoint(int i) {
     const double t = i % 1200;
@@ -124,6 +127,8 @@ void BM_PenSample_ChromeOverCanvas(benchmark::State& state) {
         // What the scheduler would run between samples runs here, while still writing.
         state.PauseTiming();
         glass.flush();
+        if (scene.next >= kStrokeSamples)
+            scene.start();
         state.ResumeTiming();
     }
     const double samples = double(state.iterations() * kSamplesPerRound);
