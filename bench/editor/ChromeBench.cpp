@@ -121,20 +121,28 @@ void BM_PenSample_ChromeOverCanvas(benchmark::State& state) {
     ChromeScene scene(state.range(0) != 0);
     series::BackdropScheduler& glass = series::BackdropScheduler::instance();
     glass.resetCounters();
+    quint64 restartBlurs = 0;
+    quint64 restartCaptures = 0;
     for (auto _ : state) {
         for (int k = 0; k < kSamplesPerRound; ++k)
             scene.addSample();
         // What the scheduler would run between samples runs here, while still writing.
         state.PauseTiming();
         glass.flush();
-        if (scene.next >= kStrokeSamples)
+        if (scene.next >= kStrokeSamples) {
+            // The pen-up between strokes may refresh the glass; that is not writing.
+            const series::BackdropScheduler::Counters before = glass.counters();
             scene.start();
+            glass.flush();
+            restartBlurs += glass.counters().blurs - before.blurs;
+            restartCaptures += glass.counters().captures - before.captures;
+        }
         state.ResumeTiming();
     }
     const double samples = double(state.iterations() * kSamplesPerRound);
     state.SetItemsProcessed(state.iterations() * kSamplesPerRound);
-    state.counters["blurs_per_sample"] = double(glass.counters().blurs) / samples;
-    state.counters["captures_per_sample"] = double(glass.counters().captures) / samples;
+    state.counters["blurs_per_sample"] = double(glass.counters().blurs - restartBlurs) / samples;
+    state.counters["captures_per_sample"] = double(glass.counters().captures - restartCaptures) / samples;
     state.counters["chrome"] = double(state.range(0));
 }
 BENCHMARK(BM_PenSample_ChromeOverCanvas)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
