@@ -14,6 +14,7 @@
 // export.
 
 #include "BenchAwait.h"
+#include "PeakMemory.h"
 #include "documents/PageImagesZip.h"
 #include "documents/PdfExport.h"
 #include "documents/RenderNotePage.h"
@@ -27,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -46,24 +48,6 @@ const NotebookPtr& benchNotebook() {
         return generated;
     }();
     return notebook;
-}
-
-// Resident memory of the process in bytes: now, or its high-water mark.
-qint64 residentBytes(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').first().toLongLong() * 1024;
-    }
-    return 0;
-}
-
-void resetPeakResident() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
 }
 
 // The PNG encoding time of a page image as renderNotePage writes it, in nanoseconds.
@@ -94,25 +78,26 @@ double encodeMsPerPage(double pixelRatio) {
 }
 
 struct MemoryWatch {
-    qint64 start = 0;
-    qint64 atPage5 = 0;
-    qint64 atPage20 = 0;
+    std::optional<bench_support::PeakMemory> peak;
+    double start = 0;
+    double atPage5 = 0;
+    double atPage20 = 0;
 
     void begin() {
-        start = residentBytes("VmRSS:");
-        resetPeakResident();
+        peak.emplace();
+        start = bench_support::statusBytes("VmRSS");
     }
     void page(int done) {
         if (done == 5)
-            atPage5 = residentBytes("VmRSS:");
+            atPage5 = bench_support::statusBytes("VmRSS");
         if (done == 20)
-            atPage20 = residentBytes("VmRSS:");
+            atPage20 = bench_support::statusBytes("VmRSS");
     }
     void report(benchmark::State& state, qint64 output, double pixelRatio) const {
         const double mb = 1024.0 * 1024.0;
-        state.counters["peak_MB"] = double(residentBytes("VmHWM:") - start) / mb;
-        state.counters["at_page5_MB"] = double(atPage5 - start) / mb;
-        state.counters["at_page20_MB"] = double(atPage20 - start) / mb;
+        state.counters["peak_MB"] = (peak ? peak->peakBytes() : 0) / mb;
+        state.counters["at_page5_MB"] = (atPage5 - start) / mb;
+        state.counters["at_page20_MB"] = (atPage20 - start) / mb;
         state.counters["raster_MB"] = std::round(800 * pixelRatio) * std::round(1132 * pixelRatio) * 4 / mb;
         state.counters["output_MB"] = double(output) / mb;
     }

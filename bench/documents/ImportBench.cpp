@@ -3,6 +3,7 @@
 // against a plain decode of the same photo.
 
 #include "BenchAwait.h"
+#include "PeakMemory.h"
 
 #include "documents/DocumentRectify.h"
 #include "documents/PageCreation.h"
@@ -20,34 +21,6 @@
 
 namespace {
 
-// The process's resident-memory high-water mark, in bytes, from /proc.
-qint64 residentPeak() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    return 0;
-}
-
-qint64 residentNow() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    return 0;
-}
-
-// Starts a new high-water mark at the present resident size (Linux: "5" to clear_refs).
-void resetResidentPeak() {
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
-
 QByteArray pdfOfPages(int count, QSizeF size) {
     return doctest::craftPdf(QList<doctest::CraftedPdfPage>(count, doctest::CraftedPdfPage{size}));
 }
@@ -63,12 +36,11 @@ void BM_AppendPdfPages200Onto300(benchmark::State& state) {
     }
     qint64 peak = 0;
     for (auto _ : state) {
-        resetResidentPeak();
-        const qint64 before = residentNow();
+        const bench_support::PeakMemory memory;
         QFuture<notes::PageCreationResult> appending = notes::appendPdfPages(base, added);
         bench_support::await(appending);
         benchmark::DoNotOptimize(appending.result().pages.size());
-        peak = std::max(peak, residentPeak() - before);
+        peak = std::max(peak, qint64(memory.peakBytes()));
     }
     state.counters["peak_MB"] = double(peak) / (1024 * 1024);
     state.counters["pdf_KB"] = double(existing.size() + added.size()) / 1024;
@@ -142,13 +114,12 @@ void BM_RectifyPhoto12MP(benchmark::State& state) {
     double total = 0;
     qint64 peak = 0;
     for (auto _ : state) {
-        resetResidentPeak();
-        const qint64 before = residentNow();
+        const bench_support::PeakMemory memory;
         QElapsedTimer timer;
         timer.start();
         benchmark::DoNotOptimize(notes::rectifyDocument(message).size());
         total += timer.nsecsElapsed() / 1e9;
-        peak = std::max(peak, residentPeak() - before);
+        peak = std::max(peak, qint64(memory.peakBytes()));
     }
     state.counters["x_decode"] = total / double(state.iterations()) / decode;  // target at most 3
     state.counters["peak_MB"] = double(peak) / (1024 * 1024);

@@ -3,6 +3,7 @@
 #include "editor/EditorScreenState.h"
 #include "editor/FooterToolTrack.h"
 #include "editor/FooterToolbar.h"
+#include "editor/SavedPen.h"
 
 namespace notes {
 
@@ -23,12 +24,6 @@ Qt::LayoutDirection EditorScreenState::writingDirection() const {
     return leftWritingHand() ? Qt::RightToLeft : Qt::LeftToRight;
 }
 
-Tool EditorScreenState::penCellTool() const {
-    if (penKind == QLatin1String("marker"))
-        return Tool::marker;
-    if (penKind == QLatin1String("cover"))
-        return Tool::cover;
-    return Tool::pen;
-}
+Tool EditorScreenState::penCellTool() const { return SavedPen::toolFor(penKind); }
 
 }  // namespace notes

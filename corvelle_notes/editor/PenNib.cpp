@@ -1,5 +1,7 @@
 #include "editor/PenNib.h"
 
+#include "editor/SavedPen.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -52,13 +54,6 @@ void line(QPainter& p, QPointF a, QPointF b, const QColor& color, double width, 
 
 QLinearGradient metal() {
     return across(8, 24, {argb(0xFF748087), argb(0xFFEEF3F4), argb(0xFF969FA4)});
-}
-
-bool isPenKind(const QString& kind) {
-    static const QStringList kinds{QStringLiteral("pen"),    QStringLiteral("ballpoint"), QStringLiteral("fountain"),
-                                   QStringLiteral("brush"),  QStringLiteral("pencil"),    QStringLiteral("crayon"),
-                                   QStringLiteral("permanent"), QStringLiteral("marker"), QStringLiteral("cover")};
-    return kinds.contains(kind);
 }
 
 void paintBody(QPainter& p, const QString& kind, const QColor& c) {
@@ -245,7 +240,7 @@ void paintPenNib(QPainter& painter, const QRectF& box, const QString& kind, quin
     } else if (kind == u"laser") {
         paintLaser(painter, c);
     } else {
-        const QString drawn = isPenKind(kind) ? kind : QStringLiteral("pen");
+        const QString drawn = SavedPen::kinds().contains(kind) ? kind : QStringLiteral("pen");
         paintBody(painter, drawn, c);
         if (drawn == u"pencil")
             paintPencil(painter, c);

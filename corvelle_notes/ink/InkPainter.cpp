@@ -414,7 +414,7 @@ void drawStrokeBody(QPainter& canvas, const InkPtr& ink, bool isLive) {
     }
     // A long solid stroke in pieces that continue one another: no cap, taper or grain
     // restart where one piece meets the next. Grain pens keep their own translucency.
-    const bool grain = style == QLatin1String("pencil") || style == QLatin1String("crayon");
+    const bool grain = penStyleDrawsStamps(style);
     const auto pieces = [&](QPainter& target, const QColor& color) {
         PigmentCursor pigment;
         const std::span<const QPointF> samples(curve.points);

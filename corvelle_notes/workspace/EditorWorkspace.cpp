@@ -286,8 +286,6 @@ void EditorWorkspace::buildPane(const QString& id) {
             if (self)
                 self->refreshChrome();
         };
-        spec.onTogglePageSearch = [] {};
-        spec.onPageSearchAnchor = [](QRectF) {};
         note->editor = paneFactory()(frame, spec);
         note->widget = note->editor ? note->editor->widget() : nullptr;
         note->hosted = spec.hostedChrome;

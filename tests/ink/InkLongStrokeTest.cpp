@@ -30,12 +30,8 @@ QList<QPointF> scribble(int points, QSizeF page) {
 }
 
 QImage paintPage(const std::shared_ptr<NotePage>& page, QSize size, InkPainterOptions options = {}) {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
-    QPainter canvas(&image);
-    InkPainter painter(page, std::move(options));
-    painter.paint(canvas, QSizeF(size));
-    return image;
+    return ink_testing::paintOnSheet(
+        size, [&](QPainter& canvas) { InkPainter(page, std::move(options)).paint(canvas, QSizeF(size)); });
 }
 
 }  // namespace
