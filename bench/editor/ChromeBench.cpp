@@ -110,7 +110,7 @@ struct ChromeScene {
         window->repaint(dirty);
     }
 
-    void addSample() {
+    __attribute__((noinline)) void addSample() {
         clock += kSampleMicros;
         handle(sample(series::PointerPhase::Move, writingPoint(next++)));
         repaint();

@@ -6,11 +6,13 @@
 #include <QHash>
 #include <QList>
 #include <QCoreApplication>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace series {
 
@@ -368,15 +370,23 @@ protected:
         inPaint_ = true;
         static_cast<QObject*>(host_)->event(event);
         inPaint_ = false;
-        QPainter painter(host_);
+        // A frame that repaints only a small region (a pen sample's) skips the shadows
+        // that lie outside it instead of drawing them clipped away.
+        const QRegion region = static_cast<QPaintEvent*>(event)->region();
+        std::optional<QPainter> painter;
         for (const QPointer<ShadowRegistration>& r : std::as_const(registrations_)) {
             QWidget* owner = r ? r->owner() : nullptr;
             if (!owner || !owner->isVisible())
                 continue;
-            painter.save();
-            painter.translate(originIn(owner, host_));
-            SeriesShadow::paint(painter, r->spec());
-            painter.restore();
+            const QPoint origin = originIn(owner, host_);
+            if (!region.intersects(r->spec().paintedBounds().translated(origin).toAlignedRect()))
+                continue;
+            if (!painter)
+                painter.emplace(host_);
+            painter->save();
+            painter->translate(origin);
+            SeriesShadow::paint(*painter, r->spec());
+            painter->restore();
         }
         return true;
     }
