@@ -3,6 +3,7 @@
 
 #include "NullSoundServer.h"
 
+#include "audio/RecordingSession.h"
 #include "engine/Engine.h"
 #include "engine/MethodChannel.h"
 #include "runner/plugins/Plugins.h"
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <boost/json.hpp>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -139,6 +141,26 @@ TEST_F(AudioPlaybackPluginTest, AFileThatIsNotAudioOrNotThereIsRefused) {
     const engine::MethodResult played = call(QStringLiteral("play"), {{QStringLiteral("path"), good}, {QStringLiteral("positionMs"), 500}});
     EXPECT_TRUE(played.isSuccess()) << played.errorMessage().toStdString();
     EXPECT_TRUE(waitUntil([&] { return last(QStringLiteral("completed")).has_value(); }, 10000));
+}
+
+// The application's session and the plug-in speak the same protocol: a saved recording
+// plays, its length comes back, and its end clears the loaded recording.
+TEST_F(AudioPlaybackPluginTest, ARecordingSessionPlaysASavedRecordingThroughThePlugIn) {
+    boost::json::object record;
+    record["id"] = "1";
+    record["audio"] = toneWav(1).toBase64().toStdString();
+    record["created"] = "2024-05-01T10:00:00.000";
+    auto notebook = std::make_shared<notes::Notebook>(QStringLiteral("ノート"));
+    notebook->recordings = {notes::JsonMap(std::move(record))};
+    notes::RecordingSession session(notebook, nullptr);
+
+    waitFor(session.playReference(QStringLiteral("1"), 0));
+    EXPECT_EQ(session.status(), QString());
+    EXPECT_EQ(session.loadedCreated(), QStringLiteral("2024-05-01T10:00:00.000"));
+    EXPECT_TRUE(waitUntil([&] { return session.durationMs() > 0; }, 10000));
+    EXPECT_NEAR(double(session.durationMs()), 1000.0, 50.0);
+    EXPECT_TRUE(waitUntil([&] { return !session.loadedCreated(); }, 10000)) << "the end of the recording unloads it";
+    session.dispose();
 }
 
 }  // namespace
