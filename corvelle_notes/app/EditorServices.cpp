@@ -22,15 +22,13 @@ public:
         connect(&session_, &RecordingSession::changed, this, &EditorRecording::changed);
     }
 
-    bool recording() const override { return session_.recording(); }
-    std::optional<QString> recordingId() const override { return session_.recordingId(); }
-    std::optional<qint64> elapsedMs() const override { return session_.elapsedMs(); }
-    bool bookmark() override { return session_.bookmark(); }
-    // A pen-down in a second pane of the same notebook feeds the recording that runs.
-    void visitPage(const QString& pageId) override {
-        RecordingSession* active = RecordingSession::activeFor(*session_.notebook());
-        (active ? active : &session_)->visitPage(pageId);
-    }
+    // What the editor stamps and notes goes to the capturing session: the one recording
+    // this notebook (perhaps in another pane), else its own.
+    bool recording() const override { return capturing().recording(); }
+    std::optional<QString> recordingId() const override { return capturing().recordingId(); }
+    std::optional<qint64> elapsedMs() const override { return capturing().elapsedMs(); }
+    bool bookmark() override { return capturing().bookmark(); }
+    void visitPage(const QString& pageId) override { capturing().visitPage(pageId); }
     void playInk(const Ink& ink) override { engine::startDetached(session_.playInk(ink)); }
     void playReference(const QString& audioId, qint64 milliseconds) override {
         engine::startDetached(session_.playReference(audioId, milliseconds));
@@ -39,6 +37,15 @@ public:
     void dispose() override { session_.dispose(); }
 
 private:
+    RecordingSession& capturing() {
+        RecordingSession* active = RecordingSession::activeFor(*session_.notebook());
+        return active ? *active : session_;
+    }
+    const RecordingSession& capturing() const {
+        const RecordingSession* active = RecordingSession::activeFor(*session_.notebook());
+        return active ? *active : session_;
+    }
+
     RecordingSession session_;
 };
 
