@@ -3,6 +3,8 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <bit>
+#include <limits>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -71,6 +73,25 @@ bool findPcm(const QByteArray& bytes, PcmLayout* layout) {
 
 qint16 sampleAt(const uchar* samples, qint64 index) { return qFromLittleEndian<qint16>(samples + 2 * index); }
 
+// The element at index k of the ascending order of non-negative values, found without
+// reordering or copying them: a bisection over the bit patterns, which order non-negative
+// doubles as they order as integers (64 counting passes over the frame levels).
+double kthSmallest(const std::vector<double>& values, std::size_t k) {
+    quint64 low = 0;
+    quint64 high = std::bit_cast<quint64>(std::numeric_limits<double>::infinity());
+    while (low < high) {
+        const quint64 middle = low + (high - low) / 2;
+        std::size_t atOrBelow = 0;
+        for (double value : values)
+            atOrBelow += std::bit_cast<quint64>(value) <= middle ? 1 : 0;
+        if (atOrBelow > k)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return std::bit_cast<double>(low);
+}
+
 }  // namespace
 
 QByteArray reduceRecordingNoise(const NoiseReductionRequest& request) {
@@ -102,15 +123,9 @@ QByteArray reduceRecordingNoise(const NoiseReductionRequest& request) {
         levels[std::size_t(f)] = std::sqrt(sum / double(end - begin));
     }
 
-    // The floor: the level at the 20th percentile of the frames, within bounds. Only the
-    // element at that index is needed, not a full sort.
-    double floor = 0;
-    {
-        std::vector<double> sorted = levels;
-        const auto at = sorted.begin() + qint64(std::floor(kFloorPercentile * double(frameCount)));
-        std::nth_element(sorted.begin(), at, sorted.end());
-        floor = std::clamp(*at, kFloorMin, kFloorMax);
-    }
+    // The floor: the level at the 20th percentile of the frames, within bounds.
+    const auto index = std::size_t(std::floor(kFloorPercentile * double(frameCount)));
+    const double floor = std::clamp(kthSmallest(levels, index), kFloorMin, kFloorMax);
 
     const double rate = double(layout.sampleRate);
     const double attack = std::exp(-1.0 / (kAttackSeconds * rate));
