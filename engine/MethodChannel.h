@@ -22,6 +22,9 @@ private:
 namespace channels {
 inline constexpr const char* kAppLinks = "corvelle/app_links";
 inline constexpr const char* kAudioPlayback = "corvelle/audio_playback";
+// A player's events come back on this prefix followed by the player id; the application
+// registers the channel for each player it makes.
+inline constexpr const char* kAudioPlaybackEvents = "corvelle/audio_playback/events/";
 inline constexpr const char* kWebViewWindow = "corvelle/webview_window";
 inline constexpr const char* kFileSelector = "corvelle/file_selector";
 inline constexpr const char* kFirebaseCore = "corvelle/firebase_core";

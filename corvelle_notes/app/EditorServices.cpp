@@ -6,6 +6,8 @@
 #include "audio/RecordingSession.h"
 #include "editor/EditorRecording.h"
 
+#include "engine/Futures.h"
+
 namespace notes {
 
 namespace {
@@ -16,23 +18,34 @@ public:
     EditorRecordingSession(const NotebookPtr& notebook, Library* library, Callbacks callbacks)
         : session_(notebook, library) {
         session_.currentPageId = std::move(callbacks.currentPageId);
-        session_.movePage = std::move(callbacks.movePage);
+        session_.openPage = std::move(callbacks.movePage);
         connect(&session_, &RecordingSession::changed, this, &EditorRecording::changed);
     }
 
-    bool recording() const override { return session_.recording(); }
-    std::optional<QString> recordingId() const override { return session_.recordingId(); }
-    std::optional<qint64> elapsedMs() const override { return session_.elapsedMs(); }
-    void visitPage(const QString& pageId) override { session_.visitPage(pageId); }
-    void playInk(const Ink& ink) override { session_.playInk(ink); }
+    // What the editor stamps and notes goes to the capturing session: the one recording
+    // this notebook (perhaps in another pane), else its own.
+    bool recording() const override { return capturing().recording(); }
+    std::optional<QString> recordingId() const override { return capturing().recordingId(); }
+    std::optional<qint64> elapsedMs() const override { return capturing().elapsedMs(); }
+    bool bookmark() override { return capturing().bookmark(); }
+    void visitPage(const QString& pageId) override { capturing().visitPage(pageId); }
+    void playInk(const Ink& ink) override { engine::startDetached(session_.playInk(ink)); }
     void playReference(const QString& audioId, qint64 milliseconds) override {
-        Q_UNUSED(audioId);
-        Q_UNUSED(milliseconds);
+        engine::startDetached(session_.playReference(audioId, milliseconds));
     }
     QFuture<bool> finish() override { return session_.finish(); }
     void dispose() override { session_.dispose(); }
 
 private:
+    RecordingSession& capturing() {
+        RecordingSession* active = RecordingSession::activeFor(*session_.notebook());
+        return active ? *active : session_;
+    }
+    const RecordingSession& capturing() const {
+        const RecordingSession* active = RecordingSession::activeFor(*session_.notebook());
+        return active ? *active : session_;
+    }
+
     RecordingSession session_;
 };
 

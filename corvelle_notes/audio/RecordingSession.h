@@ -1,18 +1,36 @@
 #pragma once
 
-// The recording and playback session of one open editor. This platform has no recorder
-// (its recording channel is not answered), so a session here never records: it is never
-// "recording", has no elapsed time, records no page visits and has nothing to commit.
+// The audio side of one open editor: records one WAV recording at a time through the
+// recorder plug-in, notes the pages shown (visits) and marked moments (bookmarks), turns
+// a finished recording into a record appended to the notebook's recordings and saved
+// with it, and plays saved recordings through one player of the playback plug-in.
+//
+// Every operation answers through its future and never fails: a failure ends in
+// status(). Every change a view shows is followed by changed() while the session is
+// alive; the playback position has its own signal, positionChanged().
+//
+// Recording records are told apart by their "created" text (and their index in the
+// list); notebooks by their id.
 
+#include "audio/AudioPlayer.h"
+#include "audio/AudioRecorder.h"
+#include "audio/RecordingNoiseReduction.h"
+#include "model/AppClock.h"
 #include "model/Ink.h"
+#include "model/JsonMap.h"
 #include "model/Notebook.h"
+
+#include "engine/Futures.h"
 
 #include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QPointer>
+#include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace notes {
@@ -22,45 +40,186 @@ class Library;
 class RecordingSession : public QObject {
     Q_OBJECT
 public:
+    static constexpr int kMaxBookmarks = 200;
+    static constexpr qint64 kPlaybackLeadMs = 1500;
+
+    static const QString kStatusRecording;         // "録音中"
+    static const QString kStatusPermission;        // microphone refused
+    static const QString kStatusStartFailed;
+    static const QString kStatusSaving;            // stopping
+    static const QString kStatusReducing;          // noise reduction running
+    static const QString kStatusSaved;
+    static const QString kStatusSaveFailed;        // new recording not saved
+    static const QString kStatusStopFailed;
+    static const QString kStatusDiscarded;         // also a deleted recording
+    static const QString kStatusDiscardFailed;
+    static const QString kStatusDeleteSaveFailed;
+    static const QString kStatusDeleteFailed;
+    static const QString kStatusPlaybackFailed;
+    static const QString kStatusPauseFailed;
+    static const QString kStatusResumeFailed;
+    static const QString kStatusNoRecording;       // a tapped stroke's recording is gone
+    static const QString kBookmarkLabel;           // "ここ重要"
+
     RecordingSession(NotebookPtr notebook, Library* library, QObject* parent = nullptr);
     ~RecordingSession() override;
 
-    // Set by the editor: the current page id, and a move to the page of an id.
+    // Set by the editor: the id of the page it shows (empty: none), and a move to the
+    // page of an id.
     std::function<QString()> currentPageId;
-    std::function<void(const QString& pageId)> movePage;
+    std::function<void(const QString& pageId)> openPage;
+    // The noise reduction a stop runs in a background worker; replaceable in tests.
+    std::function<QByteArray(const NoiseReductionRequest&)> reduceNoise = reduceRecordingNoise;
 
-    // The first live session of the process that holds the notebook and is recording.
+    // Every session constructed and not yet disposed, oldest first.
+    static QList<RecordingSession*> liveSessions();
+    // The first live session of the notebook (by id) that is recording, else none.
     static RecordingSession* activeFor(const QString& notebookId);
+    static RecordingSession* activeFor(const Notebook& notebook) { return activeFor(notebook.id()); }
 
     const NotebookPtr& notebook() const { return notebook_; }
-    bool recording() const { return recordingId_.has_value(); }
-    const std::optional<QString>& recordingId() const { return recordingId_; }
-    // Milliseconds since the running recording started; none when not recording.
-    std::optional<qint64> elapsedMs() const;
-    // The pages visited while recording, in order.
-    const QStringList& visits() const { return visits_; }
+    Library* library() const { return library_; }
+    const QString& sessionKey() const { return sessionKey_; }
 
-    // While recording, notes the page unless it is the last one noted.
-    void visitPage(const QString& pageId);
-    // Plays the stroke's recording from its time; nothing for a stroke without one.
-    void playInk(const Ink& ink);
-    // Waits for a start in progress, stops a running recording and commits it; true when
-    // nothing is left unsaved.
+    bool alive() const { return alive_; }
+    bool disposed() const { return !alive_; }
+    bool recording() const { return recording_; }
+    bool busy() const { return busy_; }
+    const std::optional<QString>& recordingId() const { return recordingId_; }
+    const QString& liveText() const { return liveText_; }
+    const QString& status() const { return status_; }
+    const std::optional<JsonMap>& pendingRecord() const { return pendingRecord_; }
+    const std::optional<QString>& loadedCreated() const { return loadedCreated_; }
+    bool paused() const { return paused_; }
+    qint64 positionMs() const { return positionMs_; }
+    qint64 durationMs() const { return durationMs_; }
+    int elapsedSeconds() const { return elapsedSeconds_; }
+    double noiseStrength() const { return noiseStrength_; }
+    void setNoiseStrength(double strength);
+    double appliedStrength() const { return appliedStrength_; }
+    const QString& capability() const { return capability_; }
+    bool transcriptionAvailable() const { return transcriptionAvailable_; }
+    quint64 playGeneration() const { return playGeneration_; }
+    const QList<JsonMap>& pageVisits() const { return pageVisits_; }
+    const QList<JsonMap>& bookmarks() const { return bookmarks_; }
+    // The temporary folder, made on first need; empty before.
+    QString tempFolderPath() const;
+
+    // Stamping: the stopwatch's milliseconds while recording, else none.
+    std::optional<qint64> elapsedMs() const;
+
+    // Recording. A second start or stop while one runs gets the running one's end.
+    QFuture<void> start();
+    QFuture<void> stop();
+    // Before the editor closes: ends a running recording and retries a failed save once;
+    // false while an operation still runs or a record is still unsaved.
     QFuture<bool> finish();
-    // Releases the session; it is no longer found by activeFor.
+    // Appends the pending record to the notebook and saves it; on failure the notebook is
+    // as before and the record stays pending.
+    QFuture<void> commit();
+    // The panel's "保存を再試行": the commit with busy set around it.
+    QFuture<void> retrySave();
+    // Throws the running recording away.
+    QFuture<void> discardRecording();
+    // Deletes the saved recording at `index` of the notebook's list, when its "created"
+    // is `created`.
+    QFuture<void> deleteRecording(qsizetype index, const QString& created);
+    // While recording: notes the page (empty: the current page) unless it was the last.
+    void visitPage(const QString& pageId = {});
+    // While recording and below 200 bookmarks: a bookmark at the current page and moment.
+    bool bookmark();
+
+    // Playback. Requests run one after another; of several quick ones only the newest
+    // plays.
+    QFuture<void> play(const JsonMap& record, qint64 startMs = 0);
+    QFuture<void> playAt(const JsonMap& record, qint64 ms, bool navigate = true);
+    QFuture<void> playReference(const QString& audioId, qint64 ms);
+    QFuture<void> playInk(const Ink& ink);
+    QFuture<void> pausePlayback();
+    QFuture<void> resumePlayback(const JsonMap& record);
+
+    // The application was paused or is going away: a running recording is stopped and
+    // saved.
+    void applicationPaused();
+
+    // Releases timers, recorder, player and the temporary folder; it does not stop or
+    // save a running recording (finish does).
     void dispose();
-    bool disposed() const { return disposed_; }
 
 Q_SIGNALS:
     void changed();
+    void positionChanged(qint64 ms);
 
 private:
+    void notify();
+    void setStatus(const QString& status);
+    bool anotherSessionBusy() const;
+    bool ensureTempFolder();
+    QString tempFile(const QString& name) const;
+    qint64 stopwatchMs() const;
+    void scheduleTick();
+
+    void runStart(std::shared_ptr<QPromise<void>> done);
+    void startRecorder(std::shared_ptr<QPromise<void>> done);
+    void runStop(std::shared_ptr<QPromise<void>> done);
+    void finishStop(const QByteArray& bytes, double strength, std::shared_ptr<QPromise<void>> done);
+    void stopFailed(std::shared_ptr<QPromise<void>> done);
+    void endStart(const std::shared_ptr<QPromise<void>>& done);
+    void endStop(const std::shared_ptr<QPromise<void>>& done);
+    void cancelTicks();
+    void finishAfterStart(std::shared_ptr<QPromise<bool>> done);
+    void finishAfterStop(std::shared_ptr<QPromise<bool>> done);
+
+    void runPlay(quint64 generation, JsonMap record, qint64 startMs, std::function<void()> finished);
+    void writeAndPlay(quint64 generation, QByteArray bytes, QString created, qint64 startMs,
+                      std::function<void()> finished);
+    bool current(quint64 generation) const { return alive_ && generation == playGeneration_; }
+    void playbackFailed(quint64 generation);
+
+    void onPlayerState(AudioPlayer::State state);
+
+    // Runs f(future) on the UI thread once the future has finished, while this session
+    // lives.
+    template <typename T, typename F>
+    void after(QFuture<T> future, F&& f) {
+        engine::whenDone(std::move(future), QPointer<RecordingSession>(this), std::forward<F>(f));
+    }
+
     NotebookPtr notebook_;
     Library* library_;
+    QString sessionKey_;
+    bool alive_ = true;
+    bool recording_ = false;
+    bool busy_ = false;
     std::optional<QString> recordingId_;
-    qint64 startedAtMs_ = 0;
-    QStringList visits_;
-    bool disposed_ = false;
+    QString liveText_;
+    QString status_;
+    std::optional<JsonMap> pendingRecord_;
+    std::optional<QString> loadedCreated_;
+    bool paused_ = false;
+    qint64 positionMs_ = 0;
+    qint64 durationMs_ = 0;
+    int elapsedSeconds_ = 0;
+    double noiseStrength_ = 0.4;
+    double appliedStrength_ = 0.4;
+    QString capability_ = QStringLiteral("checking");
+    bool transcriptionAvailable_ = false;
+    quint64 playGeneration_ = 0;
+    QFuture<void> playChain_;
+    // The stopwatch: monotonic start and, once stopped, the stop reading.
+    qint64 stopwatchStart_ = 0;
+    std::optional<qint64> stopwatchStop_;
+    // The one-second tick alternates between two timers, so that a firing timer is never
+    // replaced from inside its own callback.
+    std::unique_ptr<AppTimer> ticks_[2];
+    int tickSlot_ = 0;
+    QList<JsonMap> pageVisits_;
+    QList<JsonMap> bookmarks_;
+    std::unique_ptr<QTemporaryDir> tempFolder_;
+    AudioRecorder recorder_;
+    AudioPlayer* player_;
+    std::optional<engine::SharedWait<void>> starting_;
+    std::optional<engine::SharedWait<void>> stopping_;
 };
 
 }  // namespace notes
