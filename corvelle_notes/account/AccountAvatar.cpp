@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QPointer>
 
 #include <openssl/evp.h>
 
@@ -118,7 +119,18 @@ struct AvatarSteps {
         }
     }
 
+    // Counts a refresh as running from its start to its end.
+    struct RefreshMark {
+        explicit RefreshMark(AccountAvatar* avatar) : avatar(avatar) { ++avatar->refreshing_; }
+        ~RefreshMark() {
+            if (avatar)
+                --avatar->refreshing_;
+        }
+        QPointer<AccountAvatar> avatar;
+    };
+
     static AsyncTask<void> refresh(AccountAvatar* self, std::optional<QString> publicId, std::optional<QString> token) {
+        const RefreshMark mark(self);
         const QFuture<void> loading = self->load(publicId, token);
         co_await loading;
         if (!token || token != self->token_ || !self->key_)

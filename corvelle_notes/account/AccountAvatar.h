@@ -50,6 +50,8 @@ public:
     const std::optional<QString>& token() const { return token_; }
     int generation() const { return generation_; }
     bool isFetching() const;
+    // A refresh is under way (its cache read or its fetch).
+    bool isRefreshing() const { return refreshing_ > 0; }
 
     // The lower-case hexadecimal SHA-256 of the public id, or of the token when there is
     // no public id; none while signed out.
@@ -72,6 +74,7 @@ private:
     std::optional<QString> key_;
     std::optional<QString> token_;
     int generation_ = 0;
+    int refreshing_ = 0;
     std::unique_ptr<engine::SharedWait<void>> fetching_;
     std::unique_ptr<engine::SharedWait<void>> cacheLoad_;
 };
