@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QRandomGenerator>
 
+#include <algorithm>
+
 #include <benchmark/benchmark.h>
 
 namespace {
