@@ -10,6 +10,8 @@
 #include <QPromise>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace notes {
 
 HttpFailure::HttpFailure(Kind kind, const QString& message) : std::runtime_error(message.toStdString()), kind_(kind) {}
@@ -18,7 +20,9 @@ struct ServiceHttpClient::Running {
     QPromise<HttpReply> promise;
     std::unique_ptr<ServiceDeadline> deadline;
     quint64 serial = 0;
+    qint64 maxBodyBytes = -1;  // none below 0
     bool timedOut = false;
+    bool tooLarge = false;
 };
 
 ServiceHttpClient::ServiceHttpClient(QObject* parent) : QObject(parent), manager_(new QNetworkAccessManager(this)) {
@@ -42,8 +46,13 @@ QFuture<HttpReply> ServiceHttpClient::get(const QUrl& url, const HttpHeaders& he
     return send("GET", url, headers, {}, timeoutMs);
 }
 
+QFuture<HttpReply> ServiceHttpClient::get(const QUrl& url, const HttpHeaders& headers, qint64 timeoutMs,
+                                          qint64 maxBodyBytes) {
+    return send("GET", url, headers, {}, timeoutMs, std::max<qint64>(0, maxBodyBytes));
+}
+
 QFuture<HttpReply> ServiceHttpClient::send(const QByteArray& verb, const QUrl& url, const HttpHeaders& headers,
-                                           const QByteArray& body, qint64 timeoutMs) {
+                                           const QByteArray& body, qint64 timeoutMs, qint64 maxBodyBytes) {
     if (closed_)
         return failedFuture<HttpReply>(HttpFailure(HttpFailure::Kind::Closed, QStringLiteral("The client is closed")));
     if (!ServiceAddress::isAllowed(url))
@@ -63,8 +72,20 @@ QFuture<HttpReply> ServiceHttpClient::send(const QByteArray& verb, const QUrl& u
     auto running = std::make_shared<Running>();
     running->promise.start();
     running->serial = ++serial_;
+    running->maxBodyBytes = maxBodyBytes;
     QFuture<HttpReply> future = running->promise.future();
     running_.insert(reply, running);
+    if (maxBodyBytes >= 0) {
+        // The announced length is known with the headers; a body without one is counted
+        // as it arrives. Either way the reply is aborted before it buffers more.
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid())
+                onProgress(reply, 0, length.toLongLong());
+        });
+        connect(reply, &QNetworkReply::downloadProgress, this,
+                [this, reply](qint64 received, qint64 total) { onProgress(reply, received, total); });
+    }
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onFinished(reply); });
     running->deadline = ServiceClock::current().start(
         timeoutMs, [this, reply, serial = running->serial] { onTimeout(reply, serial); });
@@ -81,6 +102,17 @@ void ServiceHttpClient::onTimeout(QNetworkReply* reply, quint64 serial) {
     QTimer::singleShot(0, reply, [reply] { reply->abort(); });
 }
 
+void ServiceHttpClient::onProgress(QNetworkReply* reply, qint64 received, qint64 total) {
+    const auto it = running_.constFind(reply);
+    if (it == running_.constEnd() || (*it)->maxBodyBytes < 0 || (*it)->tooLarge)
+        return;
+    const qint64 limit = (*it)->maxBodyBytes;
+    if (received <= limit && total <= limit && reply->bytesAvailable() <= limit)
+        return;
+    (*it)->tooLarge = true;
+    reply->abort();
+}
+
 void ServiceHttpClient::onFinished(QNetworkReply* reply) {
     const std::shared_ptr<Running> running = running_.take(reply);
     reply->deleteLater();
@@ -94,6 +126,10 @@ void ServiceHttpClient::onFinished(QNetworkReply* reply) {
     if (running->timedOut) {
         running->promise.setException(std::make_exception_ptr(
             HttpFailure(HttpFailure::Kind::TimedOut, QStringLiteral("The service did not answer in time"))));
+    } else if (running->tooLarge ||
+               (running->maxBodyBytes >= 0 && reply->bytesAvailable() > running->maxBodyBytes)) {
+        running->promise.setException(std::make_exception_ptr(
+            HttpFailure(HttpFailure::Kind::TooLarge, QStringLiteral("The answer is larger than allowed"))));
     } else if (status.isValid() && status.toInt() > 0) {
         HttpReply answer;
         answer.status = status.toInt();

@@ -26,11 +26,12 @@ struct HttpReply {
 };
 
 // A request that got no HTTP answer: the network failed, the time-out passed, the client
-// was closed, or the address was refused (not https). Its message is for diagnostics;
-// callers show their own sentence for it.
+// was closed, the address was refused (not https), or the body grew past the size the
+// caller allows (the transfer is then aborted). Its message is for diagnostics; callers
+// show their own sentence for it.
 class HttpFailure : public std::runtime_error {
 public:
-    enum class Kind { Network, TimedOut, Closed, Refused };
+    enum class Kind { Network, TimedOut, Closed, Refused, TooLarge };
     HttpFailure(Kind kind, const QString& message);
     Kind kind() const { return kind_; }
 
@@ -52,6 +53,10 @@ public:
 
     QFuture<HttpReply> post(const QUrl& url, const HttpHeaders& headers, const QByteArray& body, qint64 timeoutMs);
     QFuture<HttpReply> get(const QUrl& url, const HttpHeaders& headers, qint64 timeoutMs);
+    // A GET whose body may hold at most `maxBodyBytes` bytes: a longer body (announced or
+    // received) aborts the transfer at once and fails with TooLarge; nothing beyond the
+    // limit is kept.
+    QFuture<HttpReply> get(const QUrl& url, const HttpHeaders& headers, qint64 timeoutMs, qint64 maxBodyBytes);
 
     void close();
     bool isClosed() const { return closed_; }
@@ -60,7 +65,8 @@ public:
 private:
     struct Running;
     QFuture<HttpReply> send(const QByteArray& verb, const QUrl& url, const HttpHeaders& headers,
-                            const QByteArray& body, qint64 timeoutMs);
+                            const QByteArray& body, qint64 timeoutMs, qint64 maxBodyBytes = -1);
+    void onProgress(QNetworkReply* reply, qint64 received, qint64 total);
     void onFinished(QNetworkReply* reply);
     void onTimeout(QNetworkReply* reply, quint64 serial);
 

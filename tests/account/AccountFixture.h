@@ -172,6 +172,22 @@ protected:
         reply["refresh_token"] = refresh;
         reply["profile"] = profileOf(id, name);
         resultOf(notes::NotesAccount::remember(reply));
+        settlePicture();
+    }
+
+    // Waits for the session's picture refresh that a sign-in or switch starts.
+    static void settlePicture() {
+        testing_support::drainPostedEvents();
+        EXPECT_TRUE(testing_support::waitUntil([] { return !notes::NotesAccount::avatar().isRefreshing(); }));
+    }
+    // The requests of "profile.php" other than the session picture's fetch (the body
+    // {"action": "get"} alone, asking for JSON).
+    QList<HttpRequestRecord> profileRequests() const {
+        QList<HttpRequestRecord> requests = server.requests(QStringLiteral("/api/profile.php"));
+        requests.removeIf([](const HttpRequestRecord& request) {
+            return request.hasHeader("Accept") && parse(request.body) == boost::json::object{{"action", "get"}};
+        });
+        return requests;
     }
 
     void waitForDrain() {

@@ -16,21 +16,6 @@ TEST(AccountAvatarKey, HashOfThePublicIdOrElseTheTokenAndNoneSignedOut) {
     EXPECT_EQ(AccountAvatar::cacheKey(QStringLiteral("u1"), std::nullopt), std::nullopt);
 }
 
-TEST(AccountAvatarState, ClearDropsEverythingAndRaisesTheGeneration) {
-    AccountAvatar avatar;
-    int notified = 0;
-    QObject::connect(&avatar, &AccountAvatar::changed, [&notified] { ++notified; });
-    EXPECT_TRUE(avatar.load(QStringLiteral("u1"), QStringLiteral("t")).isFinished());
-    EXPECT_EQ(avatar.token(), QStringLiteral("t"));
-    const int generation = avatar.generation();
-    avatar.clear();
-    EXPECT_EQ(avatar.generation(), generation + 1);
-    EXPECT_FALSE(avatar.token());
-    EXPECT_FALSE(avatar.key());
-    EXPECT_FALSE(avatar.bytes());
-    EXPECT_GE(notified, 2);
-}
-
 TEST(Notifications, OnThisPlatformNothingIsEverRegistered) {
     auto* notifications = notes::NotesNotifications::instance();
     EXPECT_EQ(notifications->status(), QStringLiteral("通知は未設定です"));

@@ -329,7 +329,7 @@ TEST_F(Account, AnExpiredTokenIsRefreshedOnceAndTheCheckRepeated) {
     EXPECT_EQ(body.at("os_version").as_string(), "");
     const QString installation = QString::fromUtf8(body.at("device_installation_id").as_string().c_str());
     EXPECT_TRUE(notes::NativeInstallationIdentity::isValid(installation));
-    EXPECT_EQ(server.requests(QStringLiteral("/api/profile.php")).size(), 2);
+    EXPECT_EQ(profileRequests().size(), 2);
 }
 
 TEST_F(Account, ASecond401EndsTheSwitchButKeepsTheRefreshedTokens) {
@@ -406,6 +406,8 @@ TEST_F(Account, TheSwitchsRequestsTimeOutAfterTwentySeconds) {
         SCOPED_TRACE(c.name);
         NotesAccount::resetForTesting();
         store.values.clear();
+        // The session picture of the sign-ins is not held.
+        server.route(QStringLiteral("/api/profile.php"), HttpResponse::json(401, "{}"));
         twoAccounts();
         testing_support::ManualServiceClock clock;
         server.route(QStringLiteral("/api/profile.php"), c.refreshing ? HttpResponse::json(401, "{}") : held);

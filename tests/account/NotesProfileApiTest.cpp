@@ -150,7 +150,7 @@ TEST_F(ProfileApi, FetchProfileSendsTheTimeZoneAndNeedsAProfile) {
     server.route(QStringLiteral("/api/profile.php"), HttpResponse::json(200, "{\"profile\":{\"public_id\":\"u1\",\"bio\":\"\"}}"));
     const boost::json::object profile = resultOf(NotesProfileApi().fetchProfile());
     EXPECT_EQ(json(profile), QByteArray("{\"public_id\":\"u1\",\"bio\":\"\"}"));
-    const boost::json::object body = parse(server.requests().value(0).body);
+    const boost::json::object body = parse(profileRequests().value(0).body);
     EXPECT_EQ(body.at("action").as_string(), "get");
     EXPECT_EQ(body.at("tz_offset_minutes").as_int64(), NotesProfileApi::timeZoneOffsetMinutes());
 

@@ -3,6 +3,10 @@
 #include "account/ServiceHttpClient.h"
 #include "support/ManualServiceClock.h"
 
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
 using namespace account_testing;
 using notes::HttpFailure;
 using notes::HttpReply;
@@ -133,4 +137,32 @@ TEST_F(HttpClient, PlainHttpElsewhereIsRefusedWithoutSending) {
     ServiceHttpClient client;
     EXPECT_EQ(failureKind(failureOf(client.post(QUrl(QStringLiteral("http://example.invalid/api/x")), {}, "{}", 1000))),
               HttpFailure::Kind::Refused);
+}
+
+TEST_F(HttpClient, ASizeLimitAbortsALongerBody) {
+    ServiceHttpClient client;
+    const qint64 limit = 8'388'608;
+    server.route(QStringLiteral("/exact"), HttpResponse::text(200, QByteArray(limit, 'x'), "image/png"));
+    server.route(QStringLiteral("/over"), HttpResponse::text(200, QByteArray(limit + 1, 'x'), "image/png"));
+    const QUrl base = server.baseUrl();
+    EXPECT_EQ(resultOf(client.get(base.resolved(QUrl(QStringLiteral("/exact"))), {}, 10000, limit)).body.size(), limit);
+    EXPECT_EQ(failureKind(failureOf(client.get(base.resolved(QUrl(QStringLiteral("/over"))), {}, 10000, limit))),
+              HttpFailure::Kind::TooLarge);
+
+    // A body announced longer than the limit is refused as soon as it is announced: the
+    // connection is dropped while the server still holds it open with the rest unsent.
+    QTcpServer raw;
+    ASSERT_TRUE(raw.listen(QHostAddress::LocalHost));
+    QPointer<QTcpSocket> socket;
+    QObject::connect(&raw, &QTcpServer::newConnection, [&] {
+        socket = raw.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, [&] {
+            socket->readAll();
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 8388609\r\n\r\n");
+            socket->write(QByteArray(1024, 'x'));
+        });
+    });
+    const QUrl rawUrl(QStringLiteral("http://127.0.0.1:%1/picture").arg(raw.serverPort()));
+    EXPECT_EQ(failureKind(failureOf(client.get(rawUrl, {}, 10000, limit))), HttpFailure::Kind::TooLarge);
+    EXPECT_TRUE(testing_support::waitUntil([&] { return !socket || socket->state() != QAbstractSocket::ConnectedState; }));
 }

@@ -6,6 +6,7 @@
 
 #include "account/NotesDeviceLoginLinkGate.h"
 #include "account/NotesLoginLinks.h"
+#include "account/ServiceAddress.h"
 #include "app/LaunchScreen.h"
 #include "corvelle_ui/routes/SeriesNavigationHistory.h"
 #include "design/NotesIcon.h"
@@ -17,6 +18,7 @@
 #include "shell/NotesAppearance.h"
 #include "shell/NotesVersion.h"
 #include "support/FakeChannel.h"
+#include "support/LocalHttpServer.h"
 #include "support/TestSupport.h"
 
 #include <QCborValue>
@@ -43,6 +45,13 @@ class AppFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(support.isValid());
+        // The start-up's usage report and whatever else reaches the service or the
+        // application-support folder stay inside the test.
+        previousDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", support.path().toUtf8());
+        ASSERT_TRUE(service.start());
+        service.route(QStringLiteral("/api/notes-activity.php"), testing_support::HttpResponse::json(200, "{}"));
+        ServiceAddress::setBaseForTesting(service.baseUrl());
         NotesAppearance& appearance = NotesAppearance::instance();
         appearance.resetForTesting();
         appearance.setSupportFolder(support.path());
@@ -80,6 +89,11 @@ protected:
         NotesDeviceLoginLinkGate::setApprovalOpener({});
         series::SeriesNavigationHistory::instance()->clear();
         NotesIcon::setAssetsFolder({});
+        ServiceAddress::setBaseForTesting(QUrl());
+        if (previousDataHome.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", previousDataHome);
     }
 
     // The preferences as read at start: `file` written first (none: a first start).
@@ -100,6 +114,8 @@ protected:
     int versionQuestions() const { return platform.calls(QString::fromLatin1(kAppVersionChannel)).size(); }
 
     QTemporaryDir support;
+    QByteArray previousDataHome;
+    testing_support::LocalHttpServer service;
     testing_support::FakePlatform platform;
     int introductions = 0;
     int whatsNewSheets = 0;
