@@ -166,6 +166,16 @@ void NoteImageModel::prepare() {
     const qint64 generation = ++generation_;
     if (ticket_)
         ticket_->cancel();
+    // The picture already decoded at this size needs no decode.
+    if (const ReadyPictures::Picture* picture = ready().find(source.first); picture && picture->decodeSize == source.second) {
+        if (picture_.isNull() || picture_.image().cacheKey() != picture->image.image().cacheKey()) {
+            if (!picture_.isNull())
+                retired_.append(std::move(picture_));
+            picture_ = picture->image.clone();
+        }
+        ticket_.reset();
+        return;
+    }
     QPointer<NoteImageModel> guard(this);
     const QByteArray bytes = inputs_.bytes;
     const QSize bound = source.second;

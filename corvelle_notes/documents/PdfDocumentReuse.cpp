@@ -69,8 +69,11 @@ void PdfDocumentReuse::record(const PdfDocumentPtr& document, const QByteArray& 
 QFuture<PdfDocumentPtr> PdfDocumentReuse::open(const QByteArray& bytes) {
     registerNotifications();
     if (std::optional<PdfDocumentPtr> kept = slot_.take(bytes)) {
-        record(*kept, bytes);
-        return engine::readyFuture(*kept);
+        // One closed behind the slot's back is of no use; it is opened anew.
+        if (*kept && !(*kept)->isDisposed()) {
+            record(*kept, bytes);
+            return engine::readyFuture(*kept);
+        }
     }
     QFuture<PdfDocumentPtr> opening;
     try {

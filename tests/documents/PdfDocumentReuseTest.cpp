@@ -75,7 +75,17 @@ TEST(PdfDocumentReuse, TheSameBufferWithin45SecondsIsNotOpenedAgainButEqualBytes
     f.clock.advance(45'000);
     EXPECT_TRUE(first->isDisposed());
     EXPECT_EQ(f.reuse.keptDocument(), nullptr);
+
+    // A kept document closed behind the slot's back is not handed out again.
     f.reuse.release(other);
+    PdfDocumentPtr again = f.open(bytes);
+    f.reuse.release(again);
+    EXPECT_EQ(f.reuse.keptDocument(), again);
+    again->dispose();
+    PdfDocumentPtr fresh = f.open(bytes);
+    EXPECT_NE(fresh, again);
+    EXPECT_FALSE(fresh->isDisposed());
+    f.reuse.release(fresh);
 }
 
 TEST(PdfDocumentReuse, ReleaseEdgeCases) {

@@ -254,6 +254,9 @@ TEST(NoteImageModel, APhotoComingBackShowsItsLastPictureAtOnceKeyedByItsBufferNo
 
     auto again = f.model();
     EXPECT_EQ(again->picture().image().pixel(0, 0), 0xff445566u);
+    f.build(*again);  // the same decode size: nothing to decode
+    EXPECT_EQ(f.fake.decodes.size(), 1);
+    EXPECT_EQ(again->picture().image().pixel(0, 0), 0xff445566u);
     const QByteArray equalBytes(f.bytes.constData(), f.bytes.size());
     auto other = f.model(QSizeF(300, 200), 1, &equalBytes);
     EXPECT_TRUE(other->picture().isNull());
