@@ -2,6 +2,7 @@
 
 #include "documents/ImageHandle.h"
 #include "documents/PdfEngine.h"
+#include "documents/PageZoomSource.h"
 #include "documents/PdfPageImage.h"
 
 #include <QList>
@@ -17,7 +18,6 @@ namespace notes {
 
 class AppTimer;
 class InkActivity;
-class PageZoomSource;
 class PdfPreviewChanges;
 class PdfRasterCache;
 

@@ -1,3 +1,4 @@
+#include "documents/PdfPageWarmup.h"
 #include "documents/PdfRasterCache.h"
 
 #include "PdfFakeEngine.h"
@@ -148,6 +149,9 @@ TEST(PdfRasterCache, EvictsLeastRecentlyUsedByEntriesAndBytesButKeepsASingleOver
     PdfRasterCache shared;
     EXPECT_EQ(shared.maxBytes(), 64 * 1024 * 1024);
     EXPECT_EQ(shared.maxEntries(), 16);
+    EXPECT_EQ(PdfRasterCache::shared().maxBytes(), 64 * 1024 * 1024);
+    EXPECT_EQ(PdfPageWarmup::previews().maxBytes(), 48 * 1024 * 1024);
+    EXPECT_EQ(PdfPageWarmup::previews().maxEntries(), 512);
 
     CacheFixture byCount(1'000'000, 3);
     for (int page = 1; page <= 4; ++page)
