@@ -12,6 +12,9 @@
 #include <QBuffer>
 #include <QImageWriter>
 #include <QPainter>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -21,9 +24,25 @@ namespace notes {
 
 namespace {
 
+// The PNG writer's quality for page images: (100 - quality) x 9 / 91 is the zlib level, so
+// 85 is level 1 (see encodePageImage).
+constexpr int kPageImageQuality = 85;
+
 RenderInterruptionProbe& interruptionProbe() {
     static RenderInterruptionProbe probe;
     return probe;
+}
+
+// Runs f() in a worker of the page pool; its result or exception completes the future.
+template <typename T, typename F>
+QFuture<T> runInPagePool(F&& f) {
+    return QtConcurrent::run(&pageRasterPool(), [f = std::forward<F>(f)](QPromise<T>& promise) mutable {
+        try {
+            promise.addResult(f());
+        } catch (...) {
+            promise.setException(std::current_exception());
+        }
+    });
 }
 
 // Where a background image of the given size lies in the page: scaled to fit inside the
@@ -33,6 +52,72 @@ QRectF fittedInPage(QSize image, double width, double height) {
     const QSizeF size(image.width() * scale, image.height() * scale);
     return QRectF(QPointF((width - size.width()) / 2, (height - size.height()) / 2), size);
 }
+
+// The painting of one page image and its encoding, done in a worker: everything it reads
+// is its own.
+struct PageRaster {
+    NotePagePtr page;
+    ImageHandle background;
+    QList<std::pair<NoteTextPtr, ImageHandle>> photos;
+    QSize output;
+    double scale = 1;
+    QRectF region;
+    std::optional<QRectF> contentRegion;
+
+    QImage paint() {
+        const NotePage& sheet = *page;
+        QImage image(output, QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull())
+            throw StateError(QStringLiteral("The page image would be too large"));
+        // The last row and column may lie partly outside the region: white all over first.
+        image.fill(Qt::white);
+        {
+            QPainter canvas(&image);
+            canvas.setRenderHint(QPainter::Antialiasing);
+            canvas.setRenderHint(QPainter::SmoothPixmapTransform);
+            canvas.scale(scale, scale);
+            canvas.translate(-region.left(), -region.top());
+            canvas.setClipRect(region);
+            if (contentRegion) {
+                paintNotePaper(canvas, sheet);
+                canvas.setClipRect(*contentRegion, Qt::IntersectClip);
+            }
+            if (!background.isNull())
+                canvas.drawImage(fittedInPage(background.image().size(), sheet.width, sheet.height),
+                                 background.image());
+            PhotoMap pictures;
+            pictures.reserve(photos.size());
+            for (const auto& [object, photo] : photos)
+                pictures.append({object, photo.image()});
+            InkPainter painter(page, InkPainterOptions{.cacheStrokes = false,
+                                                       .clipToPage = true,
+                                                       .drawPaper = !contentRegion,
+                                                       .photos = std::move(pictures)});
+            painter.paint(canvas, QSizeF(sheet.width, sheet.height));
+        }
+        return image;
+    }
+
+    // Gives up the page copy and the pictures (also on failure, before the render ends).
+    void release() {
+        page.reset();
+        background.dispose();
+        for (auto& [object, photo] : photos)
+            photo.dispose();
+        photos.clear();
+    }
+
+    QByteArray paintAndEncode() {
+        try {
+            QImage pixels = paint();
+            release();
+            return encodePageImage(std::move(pixels));
+        } catch (...) {
+            release();
+            throw;
+        }
+    }
+};
 
 // One render, from the first interruption test to the PNG bytes. It runs on the UI
 // thread; each wait for the engine (decoding, the PDF page, encoding) continues it from
@@ -64,7 +149,6 @@ private:
     ImageHandle background_;
     QList<std::pair<NoteTextPtr, ImageHandle>> photos_;
     qsizetype nextObject_ = 0;
-    ImageHandle canvas_;
     bool ended_ = false;
 
     // The interruption test: fails the render when it may give way and ink is busy.
@@ -89,7 +173,6 @@ private:
         for (auto& [object, photo] : photos_)
             photo.dispose();
         photos_.clear();
-        canvas_.dispose();
     }
 
     void fail(std::exception_ptr error) {
@@ -215,66 +298,32 @@ private:
         paint();
     }
 
+    // Painting and encoding run in a worker of the page pool, on a copy of the page that
+    // nothing else changes meanwhile (the strokes of the page itself stay the UI thread's);
+    // the decoded pictures go with the work and are given up there.
     void paint() {
         giveWayToInk();
+        PageRaster raster;
+        raster.page = page_->copy();
         const NotePage& page = *page_;
-        QImage image(output_, QImage::Format_ARGB32_Premultiplied);
-        if (image.isNull())
-            throw StateError(QStringLiteral("The page image would be too large"));
-        // The last row and column may lie partly outside the region: white all over first.
-        image.fill(Qt::white);
-        {
-            QPainter canvas(&image);
-            canvas.setRenderHint(QPainter::Antialiasing);
-            canvas.setRenderHint(QPainter::SmoothPixmapTransform);
-            canvas.scale(scale_, scale_);
-            canvas.translate(-region_.left(), -region_.top());
-            canvas.setClipRect(region_);
-            canvas.fillRect(region_, Qt::white);
-            if (options_.contentRegion) {
-                paintNotePaper(canvas, page);
-                canvas.setClipRect(*options_.contentRegion, Qt::IntersectClip);
-            }
-            if (!background_.isNull())
-                canvas.drawImage(fittedInPage(background_.image().size(), page.width, page.height),
-                                 background_.image());
-            PhotoMap photos;
-            photos.reserve(photos_.size());
-            for (const auto& [object, photo] : photos_)
-                photos.append({object, photo.image()});
-            InkPainter painter(page_, InkPainterOptions{.cacheStrokes = false,
-                                                        .clipToPage = true,
-                                                        .drawPaper = !options_.contentRegion,
-                                                        .photos = std::move(photos)});
-            painter.paint(canvas, QSizeF(page.width, page.height));
+        for (auto& [object, photo] : photos_) {
+            const qsizetype index = page.texts.indexOf(object);
+            if (index >= 0 && index < raster.page->texts.size())
+                raster.photos.append({raster.page->texts[index], std::move(photo)});
+            else
+                photo.dispose();
         }
-        canvas_ = ImageHandle(std::move(image));
-        // The decoded pictures have served once the content is painted.
-        background_.dispose();
-        for (auto& [object, photo] : photos_)
-            photo.dispose();
         photos_.clear();
-        giveWayToInk();
-        encode();
-    }
-
-    void encode() {
-        giveWayToInk();
-        QImage pixels = canvas_.image();
-        canvas_.dispose();
-        then(engine::runInWorker<QByteArray>([pixels = std::move(pixels)]() mutable {
-                 QByteArray png;
-                 QBuffer buffer(&png);
-                 buffer.open(QIODevice::WriteOnly);
-                 // The page is opaque: no alpha channel in the file.
-                 pixels.convertTo(QImage::Format_RGB32);
-                 QImageWriter writer(&buffer, "png");
-                 if (!writer.write(pixels))
-                     throw StateError(QStringLiteral("The page image cannot be encoded: ") + writer.errorString());
-                 pixels = QImage();
-                 return png;
-             }),
-             [this](QByteArray png) { succeed(std::move(png)); });
+        raster.background = std::move(background_);
+        raster.output = output_;
+        raster.scale = scale_;
+        raster.region = region_;
+        raster.contentRegion = options_.contentRegion;
+        then(runInPagePool<QByteArray>([raster = std::move(raster)]() mutable { return raster.paintAndEncode(); }),
+             [this](QByteArray png) {
+                 giveWayToInk();
+                 succeed(std::move(png));
+             });
     }
 };
 
@@ -306,6 +355,29 @@ std::optional<QSize> backgroundPdfBitmapSize(const PdfPageInfo& pdfPage, double 
         width = bound;
     }
     return QSize(std::max(1, int(width)), std::max(1, int(height)));
+}
+
+QThreadPool& pageRasterPool() {
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool;
+        made->setObjectName(QStringLiteral("page raster"));
+        made->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+        return made;
+    }();
+    return *pool;
+}
+
+QByteArray encodePageImage(QImage pixels) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    // The page is opaque: no alpha channel in the file.
+    pixels.convertTo(QImage::Format_RGB32);
+    QImageWriter writer(&buffer, "png");
+    writer.setQuality(kPageImageQuality);
+    if (!writer.write(pixels))
+        throw StateError(QStringLiteral("The page image cannot be encoded: ") + writer.errorString());
+    return png;
 }
 
 void setRenderInterruptionProbe(RenderInterruptionProbe probe) { interruptionProbe() = std::move(probe); }

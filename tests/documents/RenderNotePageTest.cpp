@@ -323,10 +323,10 @@ TEST_F(RenderNotePageTest, PhotoOnAHiddenLayerIsNotPainted) {
     }
 }
 
-// A page with a background image and two photos passes nine interruption tests: at the
-// start, after the background, before and after each photo, before painting, after
-// painting and before encoding. Writing that starts at any of them ends the render with
-// PreviewNotNeeded, and everything it decoded is given up.
+// A page with a background image and two photos passes eight interruption tests: at the
+// start, after the background, before and after each photo, before painting and after
+// painting and encoding (one piece of work in a worker). Writing that starts at any of
+// them ends the render with PreviewNotNeeded, and everything it decoded is given up.
 TEST_F(RenderNotePageTest, InkInputInterruptsAtEveryTestAndReleasesEverything) {
     auto page = plainPage();
     page->image = solidPng(QSize(80, 113), QColor(220, 220, 180));
@@ -343,7 +343,7 @@ TEST_F(RenderNotePageTest, InkInputInterruptsAtEveryTestAndReleasesEverything) {
         const char* name;
         NotePagePtr page;
         int tests;
-    } pages[] = {{"image and photos", page, 9}, {"PDF page", pdfPage, 5}};
+    } pages[] = {{"image and photos", page, 8}, {"PDF page", pdfPage, 4}};
     for (const auto& p : pages) {
         int made = 0;
         setRenderInterruptionProbe([&](int test) { made = test; });

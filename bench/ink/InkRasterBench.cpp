@@ -1,0 +1,166 @@
+// Painting a written page at export resolution: one page of the generated notebook (400
+// strokes of 60 points, pen, ballpoint, fountain, pencil, brush and a few highlighters)
+// through the page painter as the page rasteriser paints it, at 2500 x 3538 (300 dpi) and
+// at 800 x 1132; the same strokes stroked as plain polylines with a round pen of each
+// stroke's mean width (the cheapest way to put them on paper); and the PNG encoding of
+// the painted page at several compression levels.
+//
+// BM_InkRasterRatios measures all of them in one run and reports the ratios:
+//   paint_vs_polyline   painting / polylines at 300 dpi
+//   area_cost_ratio     (paint at 300 dpi / paint at 800 x 1132) / pixel ratio (9.77)
+//   encode_vs_paint     encoding at the page images' level / painting at 300 dpi
+//   png_kB              the page image's size
+
+#include "documents/RenderNotePage.h"
+#include "ink/InkPainter.h"
+#include "ink/PenStroke.h"
+#include "model/NotebookGenerator.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QImageWriter>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+using namespace notes;
+
+constexpr QSize kPrint(2500, 3538);
+constexpr QSize kScreen(800, 1132);
+
+const NotePagePtr& benchPage() {
+    static const NotePagePtr page = [] {
+        const NotebookPtr notebook =
+            notes_bench::generateNotebook({.pages = 1, .strokesPerPage = 400, .pointsPerStroke = 60, .seed = 44});
+        NotePagePtr first = notebook->pages.first();
+        first->texts.removeIf([](const NoteTextPtr& object) { return object->photo.has_value(); });
+        return first;
+    }();
+    return page;
+}
+
+QImage whiteSheet(QSize size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    return image;
+}
+
+// The page as the page rasteriser paints it.
+void paintPage(QImage& image) {
+    QPainter canvas(&image);
+    canvas.setRenderHint(QPainter::Antialiasing);
+    canvas.setRenderHint(QPainter::SmoothPixmapTransform);
+    const NotePage& page = *benchPage();
+    canvas.scale(image.width() / page.width, image.height() / page.height);
+    InkPainter painter(benchPage(), InkPainterOptions{.cacheStrokes = false, .clipToPage = true});
+    painter.paint(canvas, QSizeF(page.width, page.height));
+}
+
+// Every stroke as a polyline through its points, round pen of the stroke's mean width.
+void strokePolylines(QImage& image) {
+    QPainter canvas(&image);
+    canvas.setRenderHint(QPainter::Antialiasing);
+    const NotePage& page = *benchPage();
+    canvas.scale(image.width() / page.width, image.height() / page.height);
+    for (const InkPtr& ink : page.ink) {
+        const QList<QPointF>& points = ink->points.items();
+        const QList<double>& pressures = ink->pressures.items();
+        double factor = 0;
+        for (double p : pressures)
+            factor += penWidthFactor(ink->penStyle(), p);
+        factor = pressures.isEmpty() ? 1.0 : factor / double(pressures.size());
+        canvas.setPen(QPen(QColor::fromRgba(ink->color()), ink->width() * factor, Qt::SolidLine, Qt::RoundCap,
+                           Qt::RoundJoin));
+        canvas.drawPolyline(points.constData(), int(points.size()));
+    }
+}
+
+QByteArray pngAtQuality(const QImage& image, int quality) {
+    QImage pixels = image.convertToFormat(QImage::Format_RGB32);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    writer.setQuality(quality);
+    writer.write(pixels);
+    return png;
+}
+
+// The best of a few timed runs, in milliseconds.
+double bestMs(int runs, const std::function<void()>& work) {
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        work();
+        best = std::min(best, double(clock.nsecsElapsed()) / 1e6);
+    }
+    return best;
+}
+
+void BM_InkRasterPaint_300dpi(benchmark::State& state) {
+    QImage image = whiteSheet(kPrint);
+    for (auto _ : state)
+        paintPage(image);
+}
+BENCHMARK(BM_InkRasterPaint_300dpi)->Unit(benchmark::kMillisecond);
+
+void BM_InkRasterPaint_800(benchmark::State& state) {
+    QImage image = whiteSheet(kScreen);
+    for (auto _ : state)
+        paintPage(image);
+}
+BENCHMARK(BM_InkRasterPaint_800)->Unit(benchmark::kMillisecond);
+
+void BM_InkRasterPolylines_300dpi(benchmark::State& state) {
+    QImage image = whiteSheet(kPrint);
+    for (auto _ : state)
+        strokePolylines(image);
+}
+BENCHMARK(BM_InkRasterPolylines_300dpi)->Unit(benchmark::kMillisecond);
+
+// The painted page as PNG at the page images' level and at a few others (quality q is
+// zlib level (100 - q) x 9 / 91): time and size.
+void BM_InkRasterEncodePng(benchmark::State& state) {
+    QImage image = whiteSheet(kPrint);
+    paintPage(image);
+    const int quality = int(state.range(0));
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        const QByteArray png = quality < 0 ? encodePageImage(image) : pngAtQuality(image, quality);
+        bytes = png.size();
+    }
+    state.counters["png_kB"] = double(bytes) / 1024;
+}
+BENCHMARK(BM_InkRasterEncodePng)->Arg(-1)->Arg(100)->Arg(85)->Arg(60)->Arg(40)->Unit(benchmark::kMillisecond);
+
+void BM_InkRasterRatios(benchmark::State& state) {
+    QImage print = whiteSheet(kPrint);
+    QImage screen = whiteSheet(kScreen);
+    for (auto _ : state) {
+        const double paint = bestMs(3, [&] { paintPage(print); });
+        const double preview = bestMs(5, [&] { paintPage(screen); });
+        const double polylines = bestMs(3, [&] { strokePolylines(print); });
+        QImage painted = whiteSheet(kPrint);
+        paintPage(painted);
+        qint64 bytes = 0;
+        const double encode = bestMs(3, [&] { bytes = encodePageImage(painted).size(); });
+        const double pixelRatio = double(kPrint.width()) * kPrint.height() / (double(kScreen.width()) * kScreen.height());
+        state.counters["paint_ms"] = paint;
+        state.counters["preview_ms"] = preview;
+        state.counters["polyline_ms"] = polylines;
+        state.counters["encode_ms"] = encode;
+        state.counters["paint_vs_polyline"] = paint / polylines;
+        state.counters["area_cost_ratio"] = paint / preview / pixelRatio;
+        state.counters["encode_vs_paint"] = encode / paint;
+        state.counters["png_kB"] = double(bytes) / 1024;
+    }
+}
+BENCHMARK(BM_InkRasterRatios)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
