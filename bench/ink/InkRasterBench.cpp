@@ -110,6 +110,29 @@ void BM_InkRasterPaint_300dpi(benchmark::State& state) {
 }
 BENCHMARK(BM_InkRasterPaint_300dpi)->Unit(benchmark::kMillisecond);
 
+// The page's strokes of one pen kind alone at 300 dpi (where the time goes).
+void BM_InkRasterPaintPen_300dpi(benchmark::State& state, const char* pen) {
+    auto page = std::make_shared<NotePage>(NotePageOptions{.paper = "plain"});
+    for (const InkPtr& ink : benchPage()->ink) {
+        if (ink->penStyle() == QLatin1String(pen))
+            page->ink.append(ink);
+    }
+    QImage image = whiteSheet(kPrint);
+    for (auto _ : state) {
+        QPainter canvas(&image);
+        canvas.setRenderHint(QPainter::Antialiasing);
+        canvas.scale(image.width() / page->width, image.height() / page->height);
+        InkPainter(page, InkPainterOptions{.cacheStrokes = false}).paint(canvas, QSizeF(page->width, page->height));
+    }
+    state.counters["strokes"] = double(page->ink.size());
+}
+BENCHMARK_CAPTURE(BM_InkRasterPaintPen_300dpi, pen, "pen")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_InkRasterPaintPen_300dpi, ballpoint, "ballpoint")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_InkRasterPaintPen_300dpi, fountain, "fountain")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_InkRasterPaintPen_300dpi, pencil, "pencil")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_InkRasterPaintPen_300dpi, brush, "brush")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_InkRasterPaintPen_300dpi, marker, "marker")->Unit(benchmark::kMillisecond);
+
 void BM_InkRasterPaint_800(benchmark::State& state) {
     QImage image = whiteSheet(kScreen);
     for (auto _ : state)

@@ -270,7 +270,7 @@ private:
     // Starts renders of the notebook's next pages while there is room; moves on to the next
     // notebook once all of its pages have rendered.
     void startPages() {
-        if (failure_ || pausing_)
+        if (failure_ || pausing_ || notebook_ == notebooks_.size())
             return;
         const Notebook& notebook = *notebooks_[notebook_];
         if (page_ == notebook.pages.size()) {

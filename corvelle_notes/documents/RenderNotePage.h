@@ -64,10 +64,12 @@ QFuture<QByteArray> renderNotePage(std::shared_ptr<const NotePage> page, RenderN
 // number may be changed (benchmarks measure the work on fewer cores).
 QThreadPool& pageRasterPool();
 
-// The PNG of a rendered page image, without alpha channel. The compression level was
-// chosen by measurement: level 1 writes a written A4 page at 300 dpi in a fraction of the
-// time of the default level 6, for files about a fifth larger (page images are mostly
-// paper, which every level packs tightly).
+// The PNG of a rendered page image: 8-bit RGB without alpha, every row "up" filtered and
+// deflated at level 1. Chosen by measurement on a written A4 page at 300 dpi: Qt's PNG
+// writer (adaptive filters) takes longer than painting the page at any level, while up
+// filtering and level 1 take a fraction of the painting for files of about the same size
+// (page images are mostly paper, which every level packs tightly). Fails with a
+// StateError for a null image.
 QByteArray encodePageImage(QImage pixels);
 
 // The page itself when it is not a whiteboard page; else a bounded copy: the visible
