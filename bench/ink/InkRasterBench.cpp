@@ -5,7 +5,8 @@
 // stroke's mean width (the cheapest way to put them on paper); and the PNG encoding of
 // the painted page at several compression levels.
 //
-// BM_InkRasterRatios measures all of them in one run and reports the ratios:
+// BM_InkRasterRatios measures all of them in one run and reports the ratios (by wall time,
+// and with "_cpu" by processor time):
 //   paint_vs_polyline   painting / polylines at 300 dpi
 //   area_cost_ratio     (paint at 300 dpi / paint at 800 x 1132) / pixel ratio (9.77)
 //   encode_vs_paint     encoding at the page images' level / painting at 300 dpi
@@ -24,7 +25,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <ctime>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -80,27 +83,44 @@ void strokePolylines(QImage& image) {
     }
 }
 
-QByteArray pngAtQuality(const QImage& image, int quality) {
+// Qt's PNG writer at a quality (none: its default).
+QByteArray pngAtQuality(const QImage& image, std::optional<int> quality) {
     QImage pixels = image.convertToFormat(QImage::Format_RGB32);
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
-    writer.setQuality(quality);
+    if (quality)
+        writer.setQuality(*quality);
     writer.write(pixels);
     return png;
 }
 
-// The best of a few timed runs, in milliseconds.
-double bestMs(int runs, const std::function<void()>& work) {
-    double best = 1e300;
+// The processor time of the whole process (Qt's raster engine hands some blends to
+// threads of its own), in milliseconds.
+double processCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The best of a few runs: wall time and processor time, in milliseconds. On a machine
+// shared with other work the processor time is the steadier figure.
+struct Timing {
+    double wall = 1e300;
+    double cpu = 1e300;
+};
+Timing best(int runs, const std::function<void()>& work) {
+    Timing t;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer clock;
+        const double cpu = processCpuMs();
         clock.start();
         work();
-        best = std::min(best, double(clock.nsecsElapsed()) / 1e6);
+        t.wall = std::min(t.wall, double(clock.nsecsElapsed()) / 1e6);
+        t.cpu = std::min(t.cpu, processCpuMs() - cpu);
     }
-    return best;
+    return t;
 }
 
 void BM_InkRasterPaint_300dpi(benchmark::State& state) {
@@ -147,40 +167,46 @@ void BM_InkRasterPolylines_300dpi(benchmark::State& state) {
 }
 BENCHMARK(BM_InkRasterPolylines_300dpi)->Unit(benchmark::kMillisecond);
 
-// The painted page as PNG at the page images' level and at a few others (quality q is
-// zlib level (100 - q) x 9 / 91): time and size.
+// The painted page as PNG: the page images' encoder (-1), Qt's PNG writer at its default
+// (-2) and at a few qualities (quality q is zlib level (100 - q) x 9 / 91): time and size.
 void BM_InkRasterEncodePng(benchmark::State& state) {
     QImage image = whiteSheet(kPrint);
     paintPage(image);
     const int quality = int(state.range(0));
     qint64 bytes = 0;
     for (auto _ : state) {
-        const QByteArray png = quality < 0 ? encodePageImage(image) : pngAtQuality(image, quality);
+        const QByteArray png = quality == -1   ? encodePageImage(image)
+                               : quality == -2 ? pngAtQuality(image, std::nullopt)
+                                               : pngAtQuality(image, quality);
         bytes = png.size();
     }
     state.counters["png_kB"] = double(bytes) / 1024;
 }
-BENCHMARK(BM_InkRasterEncodePng)->Arg(-1)->Arg(100)->Arg(85)->Arg(60)->Arg(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InkRasterEncodePng)->Arg(-1)->Arg(-2)->Arg(100)->Arg(85)->Arg(60)->Arg(40)->Unit(benchmark::kMillisecond);
 
 void BM_InkRasterRatios(benchmark::State& state) {
     QImage print = whiteSheet(kPrint);
     QImage screen = whiteSheet(kScreen);
     for (auto _ : state) {
-        const double paint = bestMs(3, [&] { paintPage(print); });
-        const double preview = bestMs(5, [&] { paintPage(screen); });
-        const double polylines = bestMs(3, [&] { strokePolylines(print); });
+        const Timing paint = best(3, [&] { paintPage(print); });
+        const Timing preview = best(5, [&] { paintPage(screen); });
+        const Timing polylines = best(3, [&] { strokePolylines(print); });
         QImage painted = whiteSheet(kPrint);
         paintPage(painted);
         qint64 bytes = 0;
-        const double encode = bestMs(3, [&] { bytes = encodePageImage(painted).size(); });
+        const Timing encode = best(3, [&] { bytes = encodePageImage(painted).size(); });
         const double pixelRatio = double(kPrint.width()) * kPrint.height() / (double(kScreen.width()) * kScreen.height());
-        state.counters["paint_ms"] = paint;
-        state.counters["preview_ms"] = preview;
-        state.counters["polyline_ms"] = polylines;
-        state.counters["encode_ms"] = encode;
-        state.counters["paint_vs_polyline"] = paint / polylines;
-        state.counters["area_cost_ratio"] = paint / preview / pixelRatio;
-        state.counters["encode_vs_paint"] = encode / paint;
+        state.counters["paint_ms"] = paint.wall;
+        state.counters["preview_ms"] = preview.wall;
+        state.counters["polyline_ms"] = polylines.wall;
+        state.counters["encode_ms"] = encode.wall;
+        state.counters["paint_vs_polyline"] = paint.wall / polylines.wall;
+        state.counters["area_cost_ratio"] = paint.wall / preview.wall / pixelRatio;
+        state.counters["encode_vs_paint"] = encode.wall / paint.wall;
+        state.counters["paint_cpu_ms"] = paint.cpu;
+        state.counters["paint_vs_polyline_cpu"] = paint.cpu / polylines.cpu;
+        state.counters["area_cost_ratio_cpu"] = paint.cpu / preview.cpu / pixelRatio;
+        state.counters["encode_vs_paint_cpu"] = encode.cpu / paint.cpu;
         state.counters["png_kB"] = double(bytes) / 1024;
     }
 }
