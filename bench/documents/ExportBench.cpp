@@ -1,12 +1,17 @@
 // Exporting a notebook of 20 A4 pages with 400 strokes of 60 points each: to PDF at the
-// export's 300 dpi and at 150 dpi, and to the page-image ZIP at 150 dpi. One iteration is
-// one whole export. Counters, per page: render_ms (painting, from the exporter's wait for
-// the render less the PNG encoding), encode_ms (PNG encoding of the page image, timed
-// apart on the same pages), writer_ms (the exporter's own work: reading the PNG back,
-// placing it, finishing and reading the document, or spooling and writing the ZIP);
-// own_share is writer_ms over the three. Memory, in MB above the resident size at the
-// start: peak (the high-water mark during the export), at_page5 and at_page20 (resident
-// when those pages are in), raster (one page's pixels) and output (the finished file).
+// export's 300 dpi and at 150 dpi, to the page-image ZIP at 150 and at 300 dpi, and the
+// 300 dpi page images on one, two and all cores. One iteration is one whole export.
+//
+// Pages render in parallel on the page pool and the exporter's own work (the PDF writer
+// placing each page, the ZIP spooling and archive) runs beside them, so its share is taken
+// from wall time: own_share is (export wall time - the wall time of rendering the same
+// pages through the same pool alone) / export wall time, i.e. what the exporter adds on top
+// of rendering. Counters per page: render_ms (from a render's start to its PNG, summed
+// over the pages: several overlap), encode_ms (PNG encoding of a page image, timed apart),
+// writer_ms (the exporter's own work, summed; for the PDF mostly while later pages
+// render). Memory, in MB above the resident size at the start: peak (the high-water mark
+// during the export), at_page5 and at_page20 (resident when those pages are in), raster
+// (one page's pixels) and output (the finished file).
 // Run one benchmark at a time for the memory counters (memory freed by an earlier one is
 // still resident), and with MALLOC_MMAP_THRESHOLD_=1048576 to see the exporter's own
 // memory: by default glibc keeps freed page-sized buffers resident in the arenas of the
@@ -25,8 +30,11 @@
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
+#include <QThread>
+#include <QThreadPool>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -52,14 +60,11 @@ const NotebookPtr& benchNotebook() {
 
 // The PNG encoding time of a page image as renderNotePage writes it, in nanoseconds.
 qint64 encodeNs(const QImage& image) {
-    QImage pixels = image.convertToFormat(QImage::Format_RGB32);
+    QImage pixels = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QElapsedTimer clock;
     clock.start();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    writer.write(pixels);
+    const QByteArray png = encodePageImage(std::move(pixels));
+    benchmark::DoNotOptimize(png.constData());
     return clock.nsecsElapsed();
 }
 
@@ -103,31 +108,58 @@ struct MemoryWatch {
     }
 };
 
-void report(benchmark::State& state, qint64 renderNs, qint64 writerNs, double encodeMs, qint64 iterations) {
+// The wall time of rendering every page of the notebook as the exporters do (through the
+// page pool, at most its workers plus one at once), the PNGs dropped.
+qint64 renderAllNs(double pixelRatio) {
+    const QList<NotePagePtr>& pages = benchNotebook()->pages;
+    const qsizetype limit = pageRasterPool().maxThreadCount() + 1;
+    QElapsedTimer clock;
+    clock.start();
+    QList<QFuture<QByteArray>> running;
+    qsizetype next = 0;
+    while (next < pages.size() || !running.isEmpty()) {
+        while (next < pages.size() && running.size() < limit)
+            running.append(renderNotePage(pages[next++], {.imageMaxDimension = 8192, .maxDimension = 8192,
+                                                          .pixelRatio = pixelRatio}));
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        running.removeIf([](const QFuture<QByteArray>& f) { return f.isFinished(); });
+        QThread::usleep(50);
+    }
+    return clock.nsecsElapsed();
+}
+
+void report(benchmark::State& state, qint64 renderNs, qint64 writerNs, double encodeMs, qint64 iterations,
+            qint64 exportWallNs, qint64 renderWallNs) {
     const double pages = 20.0 * double(iterations);
-    const double renderAndEncode = double(renderNs) / pages / 1e6;
-    const double writer = double(writerNs) / pages / 1e6;
-    state.counters["render_ms"] = renderAndEncode - encodeMs;
+    state.counters["render_ms"] = double(renderNs) / pages / 1e6 - encodeMs;
     state.counters["encode_ms"] = encodeMs;
-    state.counters["writer_ms"] = writer;
-    state.counters["own_share"] = writer / (renderAndEncode + writer);
+    state.counters["writer_ms"] = double(writerNs) / pages / 1e6;
+    state.counters["render_wall_ms"] = double(renderWallNs) / 1e6;
+    state.counters["export_wall_ms"] = double(exportWallNs) / double(iterations) / 1e6;
+    const double wall = double(exportWallNs) / double(iterations);
+    state.counters["own_share"] = (wall - double(renderWallNs)) / wall;
 }
 
 void runPdf(benchmark::State& state, double pixelRatio) {
     const double encodeMs = encodeMsPerPage(pixelRatio);
+    const qint64 renderWallNs = renderAllNs(pixelRatio);
     auto timings = std::make_shared<PdfExportTimings>();
     MemoryWatch memory;
     qint64 output = 0;
+    qint64 wallNs = 0;
     for (auto _ : state) {
         memory.begin();
+        QElapsedTimer clock;
+        clock.start();
         QFuture<QByteArray> exporting =
             notebooksPdf({benchNotebook()}, std::make_shared<PdfExportControl>(),
                          [&memory](int done, int) { memory.page(done); }, {.pixelRatio = pixelRatio, .timings = timings});
         bench_support::await(exporting);
+        wallNs += clock.nsecsElapsed();
         output = exporting.result().size();
         memory.report(state, output, pixelRatio);
     }
-    report(state, timings->renderNs, timings->writerNs, encodeMs, state.iterations());
+    report(state, timings->renderNs, timings->writerNs, encodeMs, state.iterations(), wallNs, renderWallNs);
 }
 
 void BM_ExportPdf_300dpi(benchmark::State& state) { runPdf(state, 3.125); }
@@ -136,9 +168,12 @@ BENCHMARK(BM_ExportPdf_300dpi)->Unit(benchmark::kMillisecond)->Iterations(2);
 void BM_ExportPdf_150dpi(benchmark::State& state) { runPdf(state, 1.5625); }
 BENCHMARK(BM_ExportPdf_150dpi)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-void BM_ExportPageZip_150dpi(benchmark::State& state) {
-    const double pixelRatio = 1.5625;
+// The page-image ZIP at the ratio with the page pool at `workers` threads (0: all cores).
+void runPageZip(benchmark::State& state, double pixelRatio, int workers) {
+    const int cores = std::max(1, QThread::idealThreadCount());
+    pageRasterPool().setMaxThreadCount(workers > 0 ? workers : cores);
     const double encodeMs = encodeMsPerPage(pixelRatio);
+    const qint64 renderWallNs = renderAllNs(pixelRatio);
     QList<PageImageEntry> pages;
     for (int p = 0; p < benchNotebook()->pages.size(); ++p)
         pages.append({p + 1, benchNotebook()->pages[p]});
@@ -150,17 +185,30 @@ void BM_ExportPageZip_150dpi(benchmark::State& state) {
         if (test == 1)
             memory.page(renders++);
     });
+    qint64 wallNs = 0;
     for (auto _ : state) {
         memory.begin();
         renders = 0;
+        QElapsedTimer clock;
+        clock.start();
         QFuture<QByteArray> exporting = pageImagesZip(pages, nullptr, {.pixelRatio = pixelRatio, .timings = timings});
         bench_support::await(exporting);
+        wallNs += clock.nsecsElapsed();
         memory.page(20);
         memory.report(state, exporting.result().size(), pixelRatio);
     }
     setRenderInterruptionProbe({});
-    report(state, timings->renderNs, timings->archiveNs, encodeMs, state.iterations());
+    pageRasterPool().setMaxThreadCount(cores);
+    state.counters["workers"] = workers > 0 ? workers : cores;
+    report(state, timings->renderNs, timings->archiveNs, encodeMs, state.iterations(), wallNs, renderWallNs);
 }
+
+void BM_ExportPageZip_150dpi(benchmark::State& state) { runPageZip(state, 1.5625, 0); }
 BENCHMARK(BM_ExportPageZip_150dpi)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The 20 pages at 300 dpi to page images on one core, two cores and all cores: the wall
+// time on n cores against the one-core time / n.
+void BM_ExportPageImages_300dpi(benchmark::State& state) { runPageZip(state, 3.125, int(state.range(0))); }
+BENCHMARK(BM_ExportPageImages_300dpi)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

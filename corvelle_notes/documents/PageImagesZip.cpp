@@ -12,7 +12,10 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <ctime>
+#include <deque>
+#include <optional>
 #include <utility>
 
 namespace notes {
@@ -72,6 +75,10 @@ QByteArray readWhole(const QString& path) {
     return bytes;
 }
 
+// The archive. Pages render in parallel on the page pool (at most as many at once as the
+// pool has workers, plus one) and are spooled in page order as they come in. A failure
+// stops new renders at once; the archive ends with it once the renders under way have
+// settled, and the folder goes with it.
 class PageImagesZipJob : public StepChain<PageImagesZipJob> {
     friend class StepChain<PageImagesZipJob>;
 
@@ -87,7 +94,7 @@ public:
             spool_.setFileName(folder_->filePath(QStringLiteral("pages.spool")));
             if (!spool_.open(QIODevice::WriteOnly))
                 throw StateError(QStringLiteral("The temporary file cannot be created: ") + spool_.errorString());
-            nextPage();
+            startRenders();
         });
         return promise_->future();
     }
@@ -101,7 +108,11 @@ private:
         std::make_shared<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/quillvane-pages-XXXXXX"));
     QFile spool_;
     QList<SpooledImage> images_;
-    qsizetype next_ = 0;
+    qsizetype next_ = 0;                    // the next page to start
+    std::deque<std::optional<QByteArray>> rendered_;  // started, not yet spooled, in order
+    int rendering_ = 0;
+    bool writing_ = false;
+    std::exception_ptr failure_;
     QElapsedTimer clock_;
     bool ended_ = false;
 
@@ -111,36 +122,66 @@ private:
     }
 
     void fail(std::exception_ptr error) {
-        spool_.close();
-        folder_.reset();
-        if (ended_)
+        if (!failure_)
+            failure_ = error;
+        settle();
+    }
+
+    void settle() {
+        if (!failure_ || rendering_ > 0 || writing_ || ended_)
             return;
+        spool_.close();
+        rendered_.clear();
+        folder_.reset();
         ended_ = true;
-        promise_->setException(error);
+        promise_->setException(failure_);
         promise_->finish();
     }
 
-    void nextPage() {
-        if (next_ == pages_.size()) {
-            writeOut();
-            return;
+    int inFlightLimit() const { return std::max(1, pageRasterPool().maxThreadCount()) + 1; }
+
+    void startRenders() {
+        while (!failure_ && next_ < pages_.size() && qsizetype(rendered_.size()) < inFlightLimit()) {
+            const PageImageEntry& entry = pages_[next_++];
+            if (!entry.page)
+                throw StateError(QStringLiteral("There is no page to export"));
+            rendered_.emplace_back();
+            std::optional<QByteArray>* slot = &rendered_.back();
+            ++rendering_;
+            auto clock = std::make_shared<QElapsedTimer>();
+            clock->start();
+            engine::whenDone(
+                renderNotePage(entry.page, RenderNotePageOptions{.document = document_, .pixelRatio = options_.pixelRatio}),
+                [self = shared_from_this(), slot, clock](QFuture<QByteArray> done) {
+                    PageImagesZipJob& job = *self;
+                    --job.rendering_;
+                    job.addTime(&PageImagesZipTimings::renderNs, clock->nsecsElapsed());
+                    job.guarded([&] {
+                        QByteArray png = engine::takeResult(std::move(done));
+                        if (job.failure_)
+                            return job.settle();
+                        *slot = std::move(png);
+                        job.spoolReady();
+                        job.startRenders();
+                    });
+                });
         }
-        const PageImageEntry& entry = pages_[next_];
-        if (!entry.page)
-            throw StateError(QStringLiteral("There is no page to export"));
+        if (!failure_ && next_ == pages_.size() && rendered_.empty())
+            writeOut();
+    }
+
+    // Spools the rendered images at the front, in page order.
+    void spoolReady() {
         clock_.start();
-        then(renderNotePage(entry.page, RenderNotePageOptions{.document = document_, .pixelRatio = options_.pixelRatio}),
-             [this](QByteArray png) {
-                 addTime(&PageImagesZipTimings::renderNs, clock_.nsecsElapsed());
-                 clock_.start();
-                 const SpooledImage image{pageImageEntryName(pages_[next_].position), spool_.pos(), png.size()};
-                 if (spool_.write(png) != png.size())
-                     throw StateError(QStringLiteral("The page image cannot be spooled: ") + spool_.errorString());
-                 images_.append(image);
-                 addTime(&PageImagesZipTimings::archiveNs, clock_.nsecsElapsed());
-                 ++next_;
-                 nextPage();
-             });
+        while (!rendered_.empty() && rendered_.front()) {
+            const QByteArray& png = *rendered_.front();
+            const SpooledImage image{pageImageEntryName(pages_[images_.size()].position), spool_.pos(), png.size()};
+            if (spool_.write(png) != png.size())
+                throw StateError(QStringLiteral("The page image cannot be spooled: ") + spool_.errorString());
+            images_.append(image);
+            rendered_.pop_front();
+        }
+        addTime(&PageImagesZipTimings::archiveNs, clock_.nsecsElapsed());
     }
 
     void writeOut() {
@@ -150,17 +191,23 @@ private:
         spool_.close();
         // The folder stays alive with the worker that writes into it.
         std::shared_ptr<QTemporaryDir> folder = folder_;
-        then(engine::runInWorker<QByteArray>([folder, images = images_]() {
-                 const QString archivePath = folder->filePath(QStringLiteral("pages.zip"));
-                 writeArchive(folder->filePath(QStringLiteral("pages.spool")), archivePath, images);
-                 return readWhole(archivePath);
-             }),
-             [this](QByteArray bytes) {
-                 folder_.reset();
-                 addTime(&PageImagesZipTimings::archiveNs, clock_.nsecsElapsed());
-                 ended_ = true;
-                 engine::finishWith(promise_, std::move(bytes));
-             });
+        writing_ = true;
+        engine::whenDone(engine::runInWorker<QByteArray>([folder, images = images_]() {
+                             const QString archivePath = folder->filePath(QStringLiteral("pages.zip"));
+                             writeArchive(folder->filePath(QStringLiteral("pages.spool")), archivePath, images);
+                             return readWhole(archivePath);
+                         }),
+                         [self = shared_from_this()](QFuture<QByteArray> done) {
+                             PageImagesZipJob& job = *self;
+                             job.writing_ = false;
+                             job.guarded([&] {
+                                 QByteArray bytes = engine::takeResult(std::move(done));
+                                 job.folder_.reset();
+                                 job.addTime(&PageImagesZipTimings::archiveNs, job.clock_.nsecsElapsed());
+                                 job.ended_ = true;
+                                 engine::finishWith(job.promise_, std::move(bytes));
+                             });
+                         });
     }
 };
 

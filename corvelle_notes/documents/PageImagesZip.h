@@ -42,7 +42,9 @@ QString pageImageEntryName(int position);
 // `document` (the notebook's open background PDF, or none) and named by its position;
 // entries carry the mode -rw-r--r-- and the current time. The page images wait in a
 // temporary folder until the archive is written there and read back; the folder is
-// removed whichever way it ends. Fails with the first render's error.
+// removed whichever way it ends. The pages render several at once (as many as the page
+// pool has workers, plus one) and are spooled in order. Fails with the first error met,
+// once the renders under way have ended.
 QFuture<QByteArray> pageImagesZip(QList<PageImageEntry> pages, PdfDocumentPtr document,
                                   PageImagesZipOptions options = {});
 

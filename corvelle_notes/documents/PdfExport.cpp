@@ -17,6 +17,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <type_traits>
+#include <deque>
+#include <optional>
 #include <utility>
 
 namespace notes {
@@ -107,6 +110,12 @@ private:
     QPainter painter_;
 };
 
+// The export. Pages render in parallel on the page pool, at most as many at once as the
+// pool has workers plus one, and go into the document one after another in page order on
+// a worker of their own while later pages render. A notebook's pages all finish rendering
+// before its background PDF is released and the next notebook starts. A failure stops
+// new work at once; the export ends with it once the renders and the page being written
+// have settled, so nothing it started outlives it.
 class PdfExportJob : public StepChain<PdfExportJob> {
     friend class StepChain<PdfExportJob>;
 
@@ -122,6 +131,7 @@ public:
     ~PdfExportJob() { releaseDocument(); }
 
     QFuture<QByteArray> start() {
+        wall_.start();
         guarded([this] {
             writer_->prepare();
             loadContent();
@@ -130,6 +140,12 @@ public:
     }
 
 private:
+    // A page on its way into the document, in page order.
+    struct PendingPage {
+        QSizeF points;
+        std::optional<QByteArray> png;
+    };
+
     QList<NotebookPtr> notebooks_;
     PdfExportControlPtr control_;
     PdfExportProgress progress_;
@@ -137,11 +153,18 @@ private:
     std::shared_ptr<QPromise<QByteArray>> promise_;
     std::shared_ptr<PdfPageWriter> writer_ = std::make_shared<PdfPageWriter>();
     qsizetype notebook_ = 0;
-    qsizetype page_ = 0;
+    qsizetype page_ = 0;  // the next page of the notebook to start
     int done_ = 0;
     int total_ = 0;
     PdfDocumentPtr document_;
-    QElapsedTimer clock_;
+    std::deque<PendingPage> pending_;  // started, not yet in the document
+    int rendering_ = 0;                // renders of the current notebook under way
+    bool pausing_ = false;             // the pause before the next page is under way
+    bool writing_ = false;             // a page is going into the document
+    bool saving_ = false;
+    std::exception_ptr failure_;
+    QElapsedTimer wall_;
+    QElapsedTimer writeClock_;
     bool ended_ = false;
 
     void releaseDocument() {
@@ -151,13 +174,47 @@ private:
         }
     }
 
+    bool busy() const { return rendering_ > 0 || pausing_ || writing_ || saving_; }
+
+    // Like then(), but `done` (bookkeeping that cannot fail) runs first however the future
+    // ended, and after a failure elsewhere the step is skipped and the export settles.
+    template <typename T, typename Done, typename Step>
+    void track(QFuture<T> future, Done done, Step step) {
+        engine::whenDone(future, [self = shared_from_this(), done = std::move(done),
+                                  step = std::move(step)](QFuture<T> finished) mutable {
+            PdfExportJob& job = *self;
+            done();
+            job.guarded([&] {
+                if constexpr (std::is_void_v<T>) {
+                    engine::takeResult(std::move(finished));
+                    if (job.failure_)
+                        return job.settle();
+                    step();
+                } else {
+                    T value = engine::takeResult(std::move(finished));
+                    if (job.failure_)
+                        return job.settle();
+                    step(std::move(value));
+                }
+            });
+        });
+    }
+
     void fail(std::exception_ptr error) {
-        releaseDocument();
-        writer_.reset();
-        if (ended_)
+        if (!failure_)
+            failure_ = error;
+        settle();
+    }
+
+    // Ends a failed export once nothing it started is still under way.
+    void settle() {
+        if (!failure_ || busy() || ended_)
             return;
+        releaseDocument();
+        pending_.clear();
+        writer_.reset();
         ended_ = true;
-        promise_->setException(error);
+        promise_->setException(failure_);
         promise_->finish();
     }
 
@@ -189,7 +246,7 @@ private:
 
     void startNotebook() {
         if (notebook_ == notebooks_.size()) {
-            save();
+            writeNext();
             return;
         }
         control_->check();
@@ -200,69 +257,114 @@ private:
                 control_->check();
                 then(openPdfDocument(*notebooks_[notebook_]->pdf), [this](PdfDocumentPtr document) {
                     document_ = std::move(document);
-                    nextPage();
+                    startPages();
                 });
             });
         } else {
-            nextPage();
+            startPages();
         }
     }
 
-    void nextPage() {
+    int pagesInFlightLimit() const { return std::max(1, pageRasterPool().maxThreadCount()) + 1; }
+
+    // Starts renders of the notebook's next pages while there is room; moves on to the next
+    // notebook once all of its pages have rendered.
+    void startPages() {
+        if (failure_ || pausing_ || notebook_ == notebooks_.size())
+            return;
         const Notebook& notebook = *notebooks_[notebook_];
         if (page_ == notebook.pages.size()) {
+            if (rendering_ > 0)
+                return;
             releaseDocument();
             ++notebook_;
             startNotebook();
             return;
         }
+        if (qsizetype(pending_.size()) >= pagesInFlightLimit())
+            return;
         control_->check();
-        then(exportPause(), [this] {
+        pausing_ = true;
+        track(exportPause(), [this] { pausing_ = false; }, [this] {
             control_->check();
-            const std::shared_ptr<const NotePage> snapshot = boardSnapshot(notebooks_[notebook_]->pages[page_]);
-            const QSizeF points(snapshot->width * 72 / 96, snapshot->height * 72 / 96);
-            clock_.start();
-            then(renderNotePage(snapshot, RenderNotePageOptions{.document = document_,
-                                                                .imageMaxDimension = 8192,
-                                                                .maxDimension = 8192,
-                                                                .pixelRatio = options_.pixelRatio}),
-                 [this, points](QByteArray png) {
-                     addTime(&PdfExportTimings::renderNs, clock_.nsecsElapsed());
-                     control_->check();
-                     addPage(std::move(png), points);
-                 });
+            startRender();
+            startPages();
         });
     }
 
-    // The page goes in on a worker; the UI thread leaves the writer alone meanwhile.
-    void addPage(QByteArray png, QSizeF points) {
-        clock_.start();
+    void startRender() {
+        const std::shared_ptr<const NotePage> snapshot = boardSnapshot(notebooks_[notebook_]->pages[page_]);
+        ++page_;
+        pending_.push_back({QSizeF(snapshot->width * 72 / 96, snapshot->height * 72 / 96), std::nullopt});
+        PendingPage* slot = &pending_.back();
+        ++rendering_;
+        auto clock = std::make_shared<QElapsedTimer>();
+        clock->start();
+        track(renderNotePage(snapshot, RenderNotePageOptions{.document = document_,
+                                                             .imageMaxDimension = 8192,
+                                                             .maxDimension = 8192,
+                                                             .pixelRatio = options_.pixelRatio}),
+              [this, clock] {
+                  --rendering_;
+                  addTime(&PdfExportTimings::renderNs, clock->nsecsElapsed());
+              },
+              [this, slot](QByteArray png) {
+                  control_->check();
+                  slot->png = std::move(png);
+                  writeNext();
+                  startPages();
+              });
+    }
+
+    // The first page in order goes into the document when it has rendered and the
+    // writer is free; after the last page, the document is saved.
+    void writeNext() {
+        if (failure_ || writing_)
+            return;
+        if (pending_.empty()) {
+            if (notebook_ == notebooks_.size() && !saving_)
+                save();
+            return;
+        }
+        if (!pending_.front().png)
+            return;
+        control_->check();
+        QByteArray png = std::move(*pending_.front().png);
+        const QSizeF points = pending_.front().points;
+        pending_.pop_front();
+        writing_ = true;
+        writeClock_.start();
         std::shared_ptr<PdfPageWriter> writer = writer_;
-        then(engine::runInWorker<void>([writer, png = std::move(png), points]() mutable {
-                 writer->addPage(png, points);
-                 png = QByteArray();
-             }),
-             [this] {
-                 addTime(&PdfExportTimings::writerNs, clock_.nsecsElapsed());
+        track(engine::runInWorker<void>([writer, png = std::move(png), points]() mutable {
+                  writer->addPage(png, points);
+                  png = QByteArray();
+              }),
+              [this] {
+                  writing_ = false;
+                  addTime(&PdfExportTimings::writerNs, writeClock_.nsecsElapsed());
+              },
+              [this] {
                  ++done_;
-                 ++page_;
                  if (progress_)
                      progress_(done_, total_);
-                 nextPage();
+                 writeNext();
+                 startPages();
              });
     }
 
     void save() {
         control_->check();
-        clock_.start();
+        saving_ = true;
+        writeClock_.start();
         std::shared_ptr<PdfPageWriter> writer = writer_;
-        then(engine::runInWorker<void>([writer] { writer->finish(); }), [this] {
+        track(engine::runInWorker<void>([writer] { writer->finish(); }), [this] { saving_ = false; }, [this] {
             if (const std::function<void()>& probe = saveProbe())
                 probe();
             QByteArray bytes = writer_->read();
             writer_.reset();
-            addTime(&PdfExportTimings::writerNs, clock_.nsecsElapsed());
+            addTime(&PdfExportTimings::writerNs, writeClock_.nsecsElapsed());
             control_->check();
+            addTime(&PdfExportTimings::wallNs, wall_.nsecsElapsed());
             ended_ = true;
             engine::finishWith(promise_, std::move(bytes));
         });

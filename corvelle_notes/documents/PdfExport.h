@@ -45,12 +45,15 @@ using PdfExportControlPtr = std::shared_ptr<PdfExportControl>;
 // after every page added.
 using PdfExportProgress = std::function<void(int done, int total)>;
 
-// Where the time of an export went, in nanoseconds, summed over its pages: waiting for
-// the page renders (painting and PNG encoding), and the writer's own work (reading each
-// PNG back, placing it, finishing and reading the document).
+// Where the time of an export went, in nanoseconds: the page renders (painting and PNG
+// encoding, from start to PNG, summed over the pages, which render several at once), the
+// writer's own work (reading each PNG back, placing it, finishing and reading the
+// document; summed, and partly while later pages render), and the whole export from its
+// start to the bytes.
 struct PdfExportTimings {
     qint64 renderNs = 0;
     qint64 writerNs = 0;
+    qint64 wallNs = 0;
 };
 
 // The named values of an export, with their defaults (designated members in this order).
@@ -61,16 +64,18 @@ struct PdfExportOptions {
     std::shared_ptr<PdfExportTimings> timings{};
 };
 
-// One PDF of every page of the notebooks, in list order: each page is rendered at the
-// options' resolution (at most 8192 pixels on the longer side, pictures and PDF pages
+// One PDF of every page of the notebooks, in list order: the pages are rendered several
+// at once (as many as the page pool has workers, plus one) at the options' resolution (at most 8192 pixels on the longer side, pictures and PDF pages
 // decoded at most 8192 wide) and put on a PDF page of the page's own size (logical
 // pixels at 96 per inch, no margins), fitted and centred. Whiteboard pages go in as their
 // bounded snapshots. The document grows in a temporary file page by page and is read back
 // at the end; the file is removed whichever way the export ends. A notebook's background
 // PDF is opened once for its pages and released before the next notebook and on failure.
 //
-// Fails with PdfExportCancelled after a cancel (at the next test of the flag; a page that
-// is rendering finishes first and is not added), or with the error of the content load,
+// Pages go into the document in order, each on a worker while later pages render.
+//
+// Fails with PdfExportCancelled after a cancel (at the next test of the flag; the pages
+// that are rendering finish first and are not added), or with the error of the content load,
 // of opening the background PDF or of the render. The notebooks are never changed.
 QFuture<QByteArray> notebooksPdf(QList<NotebookPtr> notebooks, PdfExportControlPtr control,
                                  PdfExportProgress progress = {}, PdfExportOptions options = {});

@@ -12,18 +12,39 @@
 #include <QBuffer>
 #include <QImageWriter>
 #include <QPainter>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace notes {
 
 namespace {
 
+// The deflate level of page images (see encodePageImage).
+constexpr int kPageImageDeflateLevel = 1;
+
 RenderInterruptionProbe& interruptionProbe() {
     static RenderInterruptionProbe probe;
     return probe;
+}
+
+// Runs f() in a worker of the page pool; its result or exception completes the future.
+template <typename T, typename F>
+QFuture<T> runInPagePool(F&& f) {
+    return QtConcurrent::run(&pageRasterPool(), [f = std::forward<F>(f)](QPromise<T>& promise) mutable {
+        try {
+            promise.addResult(f());
+        } catch (...) {
+            promise.setException(std::current_exception());
+        }
+    });
 }
 
 // Where a background image of the given size lies in the page: scaled to fit inside the
@@ -33,6 +54,72 @@ QRectF fittedInPage(QSize image, double width, double height) {
     const QSizeF size(image.width() * scale, image.height() * scale);
     return QRectF(QPointF((width - size.width()) / 2, (height - size.height()) / 2), size);
 }
+
+// The painting of one page image and its encoding, done in a worker: everything it reads
+// is its own.
+struct PageRaster {
+    NotePagePtr page;
+    ImageHandle background;
+    QList<std::pair<NoteTextPtr, ImageHandle>> photos;
+    QSize output;
+    double scale = 1;
+    QRectF region;
+    std::optional<QRectF> contentRegion;
+
+    QImage paint() {
+        const NotePage& sheet = *page;
+        QImage image(output, QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull())
+            throw StateError(QStringLiteral("The page image would be too large"));
+        // The last row and column may lie partly outside the region: white all over first.
+        image.fill(Qt::white);
+        {
+            QPainter canvas(&image);
+            canvas.setRenderHint(QPainter::Antialiasing);
+            canvas.setRenderHint(QPainter::SmoothPixmapTransform);
+            canvas.scale(scale, scale);
+            canvas.translate(-region.left(), -region.top());
+            canvas.setClipRect(region);
+            if (contentRegion) {
+                paintNotePaper(canvas, sheet);
+                canvas.setClipRect(*contentRegion, Qt::IntersectClip);
+            }
+            if (!background.isNull())
+                canvas.drawImage(fittedInPage(background.image().size(), sheet.width, sheet.height),
+                                 background.image());
+            PhotoMap pictures;
+            pictures.reserve(photos.size());
+            for (const auto& [object, photo] : photos)
+                pictures.append({object, photo.image()});
+            InkPainter painter(page, InkPainterOptions{.cacheStrokes = false,
+                                                       .clipToPage = true,
+                                                       .drawPaper = !contentRegion,
+                                                       .photos = std::move(pictures)});
+            painter.paint(canvas, QSizeF(sheet.width, sheet.height));
+        }
+        return image;
+    }
+
+    // Gives up the page copy and the pictures (also on failure, before the render ends).
+    void release() {
+        page.reset();
+        background.dispose();
+        for (auto& [object, photo] : photos)
+            photo.dispose();
+        photos.clear();
+    }
+
+    QByteArray paintAndEncode() {
+        try {
+            QImage pixels = paint();
+            release();
+            return encodePageImage(std::move(pixels));
+        } catch (...) {
+            release();
+            throw;
+        }
+    }
+};
 
 // One render, from the first interruption test to the PNG bytes. It runs on the UI
 // thread; each wait for the engine (decoding, the PDF page, encoding) continues it from
@@ -64,7 +151,6 @@ private:
     ImageHandle background_;
     QList<std::pair<NoteTextPtr, ImageHandle>> photos_;
     qsizetype nextObject_ = 0;
-    ImageHandle canvas_;
     bool ended_ = false;
 
     // The interruption test: fails the render when it may give way and ink is busy.
@@ -89,7 +175,6 @@ private:
         for (auto& [object, photo] : photos_)
             photo.dispose();
         photos_.clear();
-        canvas_.dispose();
     }
 
     void fail(std::exception_ptr error) {
@@ -215,66 +300,32 @@ private:
         paint();
     }
 
+    // Painting and encoding run in a worker of the page pool, on a copy of the page that
+    // nothing else changes meanwhile (the strokes of the page itself stay the UI thread's);
+    // the decoded pictures go with the work and are given up there.
     void paint() {
         giveWayToInk();
+        PageRaster raster;
+        raster.page = page_->copy();
         const NotePage& page = *page_;
-        QImage image(output_, QImage::Format_ARGB32_Premultiplied);
-        if (image.isNull())
-            throw StateError(QStringLiteral("The page image would be too large"));
-        // The last row and column may lie partly outside the region: white all over first.
-        image.fill(Qt::white);
-        {
-            QPainter canvas(&image);
-            canvas.setRenderHint(QPainter::Antialiasing);
-            canvas.setRenderHint(QPainter::SmoothPixmapTransform);
-            canvas.scale(scale_, scale_);
-            canvas.translate(-region_.left(), -region_.top());
-            canvas.setClipRect(region_);
-            canvas.fillRect(region_, Qt::white);
-            if (options_.contentRegion) {
-                paintNotePaper(canvas, page);
-                canvas.setClipRect(*options_.contentRegion, Qt::IntersectClip);
-            }
-            if (!background_.isNull())
-                canvas.drawImage(fittedInPage(background_.image().size(), page.width, page.height),
-                                 background_.image());
-            PhotoMap photos;
-            photos.reserve(photos_.size());
-            for (const auto& [object, photo] : photos_)
-                photos.append({object, photo.image()});
-            InkPainter painter(page_, InkPainterOptions{.cacheStrokes = false,
-                                                        .clipToPage = true,
-                                                        .drawPaper = !options_.contentRegion,
-                                                        .photos = std::move(photos)});
-            painter.paint(canvas, QSizeF(page.width, page.height));
+        for (auto& [object, photo] : photos_) {
+            const qsizetype index = page.texts.indexOf(object);
+            if (index >= 0 && index < raster.page->texts.size())
+                raster.photos.append({raster.page->texts[index], std::move(photo)});
+            else
+                photo.dispose();
         }
-        canvas_ = ImageHandle(std::move(image));
-        // The decoded pictures have served once the content is painted.
-        background_.dispose();
-        for (auto& [object, photo] : photos_)
-            photo.dispose();
         photos_.clear();
-        giveWayToInk();
-        encode();
-    }
-
-    void encode() {
-        giveWayToInk();
-        QImage pixels = canvas_.image();
-        canvas_.dispose();
-        then(engine::runInWorker<QByteArray>([pixels = std::move(pixels)]() mutable {
-                 QByteArray png;
-                 QBuffer buffer(&png);
-                 buffer.open(QIODevice::WriteOnly);
-                 // The page is opaque: no alpha channel in the file.
-                 pixels.convertTo(QImage::Format_RGB32);
-                 QImageWriter writer(&buffer, "png");
-                 if (!writer.write(pixels))
-                     throw StateError(QStringLiteral("The page image cannot be encoded: ") + writer.errorString());
-                 pixels = QImage();
-                 return png;
-             }),
-             [this](QByteArray png) { succeed(std::move(png)); });
+        raster.background = std::move(background_);
+        raster.output = output_;
+        raster.scale = scale_;
+        raster.region = region_;
+        raster.contentRegion = options_.contentRegion;
+        then(runInPagePool<QByteArray>([raster = std::move(raster)]() mutable { return raster.paintAndEncode(); }),
+             [this](QByteArray png) {
+                 giveWayToInk();
+                 succeed(std::move(png));
+             });
     }
 };
 
@@ -306,6 +357,105 @@ std::optional<QSize> backgroundPdfBitmapSize(const PdfPageInfo& pdfPage, double 
         width = bound;
     }
     return QSize(std::max(1, int(width)), std::max(1, int(height)));
+}
+
+QThreadPool& pageRasterPool() {
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool;
+        made->setObjectName(QStringLiteral("page raster"));
+        made->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+        return made;
+    }();
+    return *pool;
+}
+
+QByteArray encodePageImage(QImage pixels) {
+    if (pixels.isNull())
+        throw StateError(QStringLiteral("The page image cannot be encoded: it is empty"));
+    // The page is opaque: 8-bit RGB without alpha, read straight from 32-bit pixels.
+    if (pixels.format() != QImage::Format_RGB32 && pixels.format() != QImage::Format_ARGB32_Premultiplied &&
+        pixels.format() != QImage::Format_ARGB32)
+        pixels.convertTo(QImage::Format_RGB32);
+    const int width = pixels.width();
+    const int height = pixels.height();
+    const qsizetype rowBytes = qsizetype(width) * 3;
+
+    z_stream stream{};
+    if (deflateInit2(&stream, kPageImageDeflateLevel, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK)
+        throw StateError(QStringLiteral("The page image cannot be encoded"));
+    const auto finish = [&] { deflateEnd(&stream); };
+
+    QByteArray png;
+    png.reserve(rowBytes * height / 16 + 1024);
+    png.append("\x89PNG\r\n\x1a\n", 8);
+    const auto appendChunk = [&png](const char* type, const QByteArray& data) {
+        const auto be32 = [&png](quint32 v) {
+            const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+            png.append(bytes, 4);
+        };
+        be32(quint32(data.size()));
+        const qsizetype start = png.size();
+        png.append(type, 4);
+        png.append(data);
+        be32(quint32(crc32(0, reinterpret_cast<const Bytef*>(png.constData() + start), uInt(png.size() - start))));
+    };
+    QByteArray header(13, '\0');
+    const auto put32 = [&header](int at, quint32 v) {
+        header[at] = char(v >> 24);
+        header[at + 1] = char(v >> 16);
+        header[at + 2] = char(v >> 8);
+        header[at + 3] = char(v);
+    };
+    put32(0, quint32(width));
+    put32(4, quint32(height));
+    header[8] = 8;  // bits per channel
+    header[9] = 2;  // RGB
+    appendChunk("IHDR", header);
+
+    // Each row with the "up" filter (its difference to the row above): paper repeats from
+    // row to row, so most of a page becomes zeros, which deflate packs fast and tight.
+    std::vector<uchar> row(size_t(rowBytes) + 1);
+    std::vector<uchar> previous(size_t(rowBytes), 0);
+    QByteArray out(256 * 1024, Qt::Uninitialized);
+    QByteArray data;
+    const auto drain = [&](int flush) {
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(out.data());
+            stream.avail_out = uInt(out.size());
+            const int result = deflate(&stream, flush);
+            if (result == Z_STREAM_ERROR) {
+                finish();
+                throw StateError(QStringLiteral("The page image cannot be encoded"));
+            }
+            data.append(out.constData(), out.size() - qsizetype(stream.avail_out));
+            if (data.size() >= 1024 * 1024) {
+                appendChunk("IDAT", data);
+                data.clear();
+            }
+        } while (stream.avail_out == 0);
+    };
+    for (int y = 0; y < height; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        uchar* filtered = row.data() + 1;
+        uchar* above = previous.data();
+        row[0] = 2;
+        for (int x = 0; x < width; ++x) {
+            const QRgb p = line[x];
+            const uchar rgb[3] = {uchar(qRed(p)), uchar(qGreen(p)), uchar(qBlue(p))};
+            for (int c = 0; c < 3; ++c) {
+                filtered[3 * x + c] = uchar(rgb[c] - above[3 * x + c]);
+                above[3 * x + c] = rgb[c];
+            }
+        }
+        stream.next_in = row.data();
+        stream.avail_in = uInt(row.size());
+        drain(y + 1 == height ? Z_FINISH : Z_NO_FLUSH);
+    }
+    finish();
+    if (!data.isEmpty())
+        appendChunk("IDAT", data);
+    appendChunk("IEND", QByteArray());
+    return png;
 }
 
 void setRenderInterruptionProbe(RenderInterruptionProbe probe) { interruptionProbe() = std::move(probe); }

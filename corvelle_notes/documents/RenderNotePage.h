@@ -6,11 +6,14 @@
 #include <QByteArray>
 #include <QException>
 #include <QFuture>
+#include <QImage>
 #include <QRectF>
 
 #include <functional>
 #include <memory>
 #include <optional>
+
+class QThreadPool;
 
 namespace notes {
 
@@ -46,14 +49,28 @@ public:
 
 // Paints the page (white ground, paper pattern, background image or PDF page, page
 // objects with their photos, strokes) and completes with the PNG bytes. Runs on the UI
-// thread between waits for decoding and encoding; nothing is cached and the page is
-// never changed, but it is read across those waits, so a render that may wait behind
-// others is given a previewPageSnapshot. Fails with a StateError "範囲が空です" for an
+// thread between waits for decoding; the painting and the encoding run together in a
+// worker of pageRasterPool, on a copy of the page taken when painting starts, so renders
+// started one after another paint in parallel. Nothing is cached and the page is never
+// changed, but it is read across the waits for decoding, so a render that may wait
+// behind others is given a previewPageSnapshot. Fails with a StateError "範囲が空です" for an
 // empty region, "PDF読み込み中です" for a PDF-backed page without `document`, "PDFの描画に失敗"
 // when the PDF page cannot be rendered; PdfPageRangeError for a page beyond the
 // document; PagePhotoDecodeError for an undecodable picture; PreviewNotNeeded when
 // interrupted. Every failure releases what the render held.
 QFuture<QByteArray> renderNotePage(std::shared_ptr<const NotePage> page, RenderNotePageOptions options = {});
+
+// The workers that paint and encode page images, as many as the machine has cores. Their
+// number may be changed (benchmarks measure the work on fewer cores).
+QThreadPool& pageRasterPool();
+
+// The PNG of a rendered page image: 8-bit RGB without alpha, every row "up" filtered and
+// deflated at level 1. Chosen by measurement on a written A4 page at 300 dpi: Qt's PNG
+// writer (adaptive filters) takes longer than painting the page at any level, while up
+// filtering and level 1 take a fraction of the painting for files of about the same size
+// (page images are mostly paper, which every level packs tightly). Fails with a
+// StateError for a null image.
+QByteArray encodePageImage(QImage pixels);
 
 // The page itself when it is not a whiteboard page; else a bounded copy: the visible
 // content's bounds grown by 40 on every side (800 x 600 when empty), shrunk so that the

@@ -4,6 +4,7 @@
 #include "ink/PenStroke.h"
 #include "ink/PointMath.h"
 #include "ink/StrokeCurve.h"
+#include "ink/SweptOutline.h"
 
 #include <QColor>
 #include <QPainter>
@@ -29,6 +30,17 @@ QPointF support(QPointF n, double r) {
     if (!(norm > 0))
         return {};
     return (kLongAxis * alpha + kShortAxis * (kShortRatioSquared * beta)) * (r / norm);
+}
+
+void addBrushTip(QPainterPath& path, QPointF center, double radius, double tolerance) {
+    addEllipsePolygon(path, center, kLongAxis * radius, kShortAxis * (kShortRatio * radius), tolerance);
+}
+
+// The contact ellipse as a swept tip: its flattest rim (at the ends of the short axis)
+// curves with radius r / 0.56.
+const SweptTip& brushSweptTip() {
+    static const SweptTip tip{.support = support, .addTip = addBrushTip, .curvature = 1.0 / kShortRatio, .reach = 1.0};
+    return tip;
 }
 
 }  // namespace
@@ -71,22 +83,10 @@ QPainterPath brushStrokePath(std::span<const QPointF> points, std::span<const do
     if (n == 0)
         return path;
     const QList<double> radius = brushTipRadii(points, pressures, width, endCap, startTaper);
-    for (size_t i = 0; i < n; ++i)
-        addEllipsePolygon(path, points[i], kLongAxis * radius[qsizetype(i)],
-                          kShortAxis * (kShortRatio * radius[qsizetype(i)]), tolerance);
-    for (size_t i = 1; i < n; ++i) {
-        const QPointF d = points[i] - points[i - 1];
-        const double length = pointLength(d);
-        if (!(length >= 0.0001) || !std::isfinite(length))
-            continue;
-        const QPointF normal = QPointF(-d.y(), d.x()) / length;
-        const QPointF t0 = support(normal, radius[qsizetype(i - 1)]);
-        const QPointF t1 = support(normal, radius[qsizetype(i)]);
-        path.moveTo(points[i - 1] - t0);
-        path.lineTo(points[i] - t1);
-        path.lineTo(points[i] + t1);
-        path.lineTo(points[i - 1] + t0);
-        path.closeSubpath();
+    if (addSweptOutline(path, points, radius, brushSweptTip(), 0.0001, tolerance) == 0) {
+        // No segment long enough for a band: the tip at every point.
+        for (size_t i = 0; i < n; ++i)
+            addBrushTip(path, points[i], radius[qsizetype(i)], tolerance);
     }
     return path;
 }

@@ -462,8 +462,9 @@ void drawStroke(QPainter& canvas, const InkPtr& ink, bool isLive) {
         }
     }
     if (stroke.blendsWithPaper()) {
-        const double grow = stroke.width() * 12 + 24;
-        RasterLayer layer(canvas, inkSampleBounds(ink).adjusted(-grow, -grow, grow, grow));
+        // The layer covers what the stroke may paint: at print resolution every pixel of it
+        // is filled, painted and blended once.
+        RasterLayer layer(canvas, inkRenderBounds(ink));
         if (!layer.isEmpty()) {
             drawStrokeBody(layer.painter(), ink, isLive);
             canvas.save();

@@ -4,9 +4,11 @@
 #include "ink/PenStroke.h"
 #include "ink/PointMath.h"
 #include "ink/StrokeCurve.h"
+#include "ink/SweptOutline.h"
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace notes {
 
@@ -52,31 +54,10 @@ QPainterPath roundPenPath(std::span<const QPointF> points, std::span<const doubl
         addCirclePolygon(path, points[0], radius(0), tolerance);
         return path;
     }
-    // Each segment long enough for a direction adds its band and the circles of its
-    // two ends; a point shared by two bands gets its circle once (the two would be the
-    // same circle).
-    double r0 = radius(0);
-    bool circleAtStart = false;
-    for (size_t i = 1; i < n; ++i) {
-        const QPointF a = points[i - 1];
-        const QPointF b = points[i];
-        const double r1 = radius(i);
-        const double length = pointLength(b - a);
-        const bool band = length >= 0.001 && std::isfinite(length);
-        if (band) {
-            const QPointF normal = QPointF(-(b - a).y(), (b - a).x()) / length;
-            path.moveTo(a - normal * r0);
-            path.lineTo(b - normal * r1);
-            path.lineTo(b + normal * r1);
-            path.lineTo(a + normal * r0);
-            path.closeSubpath();
-            if (!circleAtStart)
-                addCirclePolygon(path, a, r0, tolerance);
-            addCirclePolygon(path, b, r1, tolerance);
-        }
-        circleAtStart = band;
-        r0 = r1;
-    }
+    std::vector<double> radii(n);
+    for (size_t i = 0; i < n; ++i)
+        radii[i] = radius(i);
+    addSweptOutline(path, points, radii, roundSweptTip(), 0.001, tolerance);
     return path;
 }
 

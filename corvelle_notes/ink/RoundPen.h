@@ -17,9 +17,10 @@ namespace notes {
 // a broad nib at 45 degrees; any other width x p / 2.
 double roundPenRadius(QStringView penStyle, double width, double pressure, double angle);
 
-// The outline of a stroke drawn with a round tip: for a single point a circle; otherwise,
-// for every segment of length 0.001 or more, the band between its end circles and both
-// circles. All contours run clockwise on the page, so the non-zero fill is their union.
+// The outline of a stroke drawn with a round tip: for a single point a circle; otherwise
+// the union of the band of every segment of length 0.001 or more between its end circles
+// and both circles, built as one swept outline (see SweptOutline.h). All contours run
+// clockwise on the page, so the non-zero fill is that union.
 // `initialDirection` is the direction of travel before the first point, when the points
 // continue an already painted part of the stroke. Circles are polygons within
 // `tolerance` of the true circle (see outlineTolerance).

@@ -4,6 +4,8 @@
 #include "PdfCraft.h"
 #include "documents/ExportFileName.h"
 #include "documents/PdfEngine.h"
+#include "documents/RenderNotePage.h"
+#include "ink/InkPainter.h"
 #include "model/FormatError.h"
 
 #include <QDateTime>
@@ -13,6 +15,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <zip.h>
+
+#include <QPainter>
+#include <QThreadPool>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 using namespace notes;
 using doctest::strokedPage;
@@ -108,6 +116,58 @@ TEST(PageImagesZipTest, EntriesAreNamedByPositionWithModeAndTime) {
     const QString listing = QString::fromUtf8(unzip.readAllStandardOutput());
     EXPECT_EQ(listing.count(QStringLiteral("-rw-r--r--")), 3) << listing.toStdString();
     EXPECT_TRUE(listing.contains(QStringLiteral("page-012.png")));
+}
+
+// Pages paint on the page pool, two at a time with two workers (the first two meet while
+// painting, no third joins them), and their images go into the archive in page order.
+TEST(PageImagesZipTest, PagesPaintInParallelAndKeepTheirOrder) {
+    doctest::ScratchFolder scratch;
+    const int workers = pageRasterPool().maxThreadCount();
+    pageRasterPool().setMaxThreadCount(2);
+    std::mutex mutex;
+    std::condition_variable arrived;
+    int arrivals = 0;
+    int running = 0;
+    int mostRunning = 0;
+    bool met = false;
+    setNoteChartPainter([&](QPainter& canvas, const JsonMap&, quint32 color, QSizeF size) {
+        {
+            std::unique_lock lock(mutex);
+            mostRunning = std::max(mostRunning, ++running);
+            if (++arrivals <= 2) {
+                arrived.notify_all();
+                // Waits only when the pages paint one after another.
+                met = arrived.wait_for(lock, std::chrono::seconds(20), [&] { return arrivals >= 2; }) || met;
+            }
+        }
+        canvas.fillRect(QRectF(QPointF(0, 0), size), QColor::fromRgba(color));
+        const std::lock_guard lock(mutex);
+        --running;
+    });
+    const QList<quint32> colors = {0xFFD03030, 0xFF30A050, 0xFF3050D0, 0xFFE0A020, 0xFF9030C0, 0xFF20B0B0};
+    QList<PageImageEntry> pages;
+    for (int i = 0; i < colors.size(); ++i) {
+        auto page = std::make_shared<NotePage>(NotePageOptions{.paper = "plain", .width = 200, .height = 150});
+        page->texts.append(std::make_shared<NoteText>(
+            QString(), colors[i], 50, 50, NoteTextOptions{.z = 1, .chart = JsonMap{}, .width = 100, .height = 50}));
+        pages.append({i + 1, page});
+    }
+
+    QFuture<QByteArray> future = pageImagesZip(pages, nullptr);
+    const std::exception_ptr failure = doctest::failureOnceDone(future);
+    setNoteChartPainter({});
+    pageRasterPool().setMaxThreadCount(workers);
+    ASSERT_EQ(failure, nullptr);
+
+    EXPECT_TRUE(met);
+    EXPECT_EQ(mostRunning, 2);
+    const QList<ZipEntry> entries = readZip(future.result());
+    ASSERT_EQ(entries.size(), colors.size());
+    for (int i = 0; i < colors.size(); ++i) {
+        EXPECT_EQ(entries[i].name, pageImageEntryName(i + 1));
+        EXPECT_EQ(entries[i].image.pixel(100, 75), colors[i]) << i;
+    }
+    EXPECT_EQ(scratch.leftovers(), QStringList());
 }
 
 TEST(PageImagesZipTest, EntryNamesPadToThreeDigits) {

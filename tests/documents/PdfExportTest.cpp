@@ -126,7 +126,8 @@ TEST_F(PdfExportTest, BackgroundPdfIsOpenedOncePerNotebook) {
 }
 
 // Cancelling stops at the next test of the flag: before anything renders, after the
-// page that is rendering (which is then not added), or after the final save.
+// page that is rendering (which is then not added, and no later page starts), or after
+// the final save.
 TEST_F(PdfExportTest, CancelStopsAtTheNextTest) {
     struct Case {
         const char* name;
@@ -140,7 +141,7 @@ TEST_F(PdfExportTest, CancelStopsAtTheNextTest) {
     };
     const QList<Case> cases = {
         {"before the export", 0, true, false, false, {}, 0, 0},
-        {"while the second page renders", 2, false, false, false, {{0, 2}, {1, 2}}, 2, 0},
+        {"while the first page renders", 1, false, false, false, {{0, 2}}, 1, 0},
         {"after the last page", 0, false, true, false, {{0, 2}, {1, 2}, {2, 2}}, 2, 0},
         {"during the final save", 0, false, false, true, {{0, 2}, {1, 2}, {2, 2}}, 2, 1},
     };

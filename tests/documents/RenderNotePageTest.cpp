@@ -323,10 +323,10 @@ TEST_F(RenderNotePageTest, PhotoOnAHiddenLayerIsNotPainted) {
     }
 }
 
-// A page with a background image and two photos passes nine interruption tests: at the
-// start, after the background, before and after each photo, before painting, after
-// painting and before encoding. Writing that starts at any of them ends the render with
-// PreviewNotNeeded, and everything it decoded is given up.
+// A page with a background image and two photos passes eight interruption tests: at the
+// start, after the background, before and after each photo, before painting and after
+// painting and encoding (one piece of work in a worker). Writing that starts at any of
+// them ends the render with PreviewNotNeeded, and everything it decoded is given up.
 TEST_F(RenderNotePageTest, InkInputInterruptsAtEveryTestAndReleasesEverything) {
     auto page = plainPage();
     page->image = solidPng(QSize(80, 113), QColor(220, 220, 180));
@@ -343,7 +343,7 @@ TEST_F(RenderNotePageTest, InkInputInterruptsAtEveryTestAndReleasesEverything) {
         const char* name;
         NotePagePtr page;
         int tests;
-    } pages[] = {{"image and photos", page, 9}, {"PDF page", pdfPage, 5}};
+    } pages[] = {{"image and photos", page, 8}, {"PDF page", pdfPage, 4}};
     for (const auto& p : pages) {
         int made = 0;
         setRenderInterruptionProbe([&](int test) { made = test; });
@@ -433,4 +433,27 @@ TEST_F(RenderNotePageTest, PreviewSnapshotIsFrozenAgainstListAndObjectEdits) {
     EXPECT_EQ(snapshot->ink[0]->points.size(), 2);
     ASSERT_EQ(snapshot->texts.size(), 1);
     EXPECT_DOUBLE_EQ(snapshot->texts[0]->x, 10);
+}
+
+// A page image survives its encoding pixel for pixel: paper, a soft gradient, ink of
+// every colour, an odd width, a single row and a single column.
+TEST_F(RenderNotePageTest, PageImagesEncodeLosslessly) {
+    for (const QSize size : {QSize(333, 217), QSize(5, 1), QSize(1, 4)}) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                if ((x * 7 + y * 3) % 11 == 0)
+                    image.setPixel(x, y, qRgb(x % 256, (y * 5) % 256, (x * y) % 256));
+                else if (y > size.height() / 2)
+                    image.setPixel(x, y, qRgb(255 - y % 64, 250, 240));
+            }
+        }
+        const QImage decoded = QImage::fromData(encodePageImage(image), "PNG");
+        ASSERT_FALSE(decoded.isNull()) << size.width() << "x" << size.height();
+        EXPECT_FALSE(decoded.hasAlphaChannel());
+        EXPECT_EQ(decoded.convertToFormat(QImage::Format_RGB32), image.convertToFormat(QImage::Format_RGB32))
+            << size.width() << "x" << size.height();
+    }
+    EXPECT_THROW(encodePageImage(QImage()), StateError);
 }
