@@ -1,7 +1,10 @@
-// The PDF family of the editor state: opening the notebook's background PDF.
+// The PDF family of the editor state: opening the notebook's background PDF, keeping it
+// for a while after the editor closes, and warming up its pages around the current one.
 
 #include "editor/EditorScreenState.h"
 
+#include "documents/PdfDocumentReuse.h"
+#include "documents/PdfPageWarmup.h"
 #include "engine/Async.h"
 
 #include <QTimer>
@@ -40,14 +43,14 @@ void EditorScreenState::setPdfOpenerForTesting(std::function<QFuture<PdfDocument
 }
 
 void EditorScreenState::releasePdf(PdfDocumentPtr document) {
-    if (document && !document->isDisposed())
-        document->dispose();
+    // Kept for a while when it was opened through the reuse slot; disposed otherwise.
+    if (document)
+        PdfDocumentReuse::instance().release(document);
 }
 
 void EditorScreenState::prioritizePdfPage(int pageNumber) {
-    // The warm-up of PDF pages around the current one is not part of the application
-    // yet; the page surface renders the page it shows on its own.
-    Q_UNUSED(pageNumber);
+    if (pdfWarmup && !pdfWarmup->isDisposed())
+        pdfWarmup->prioritize(pageNumber);
 }
 
 QFuture<void> EditorScreenState::loadPdf() {
@@ -70,7 +73,7 @@ QFuture<void> EditorScreenState::loadPdf() {
     const QByteArray bytes = *screen_.notebook->pdf;
     QFuture<PdfDocumentPtr> opening;
     try {
-        opening = opener() ? opener()(bytes) : openPdfDocument(bytes);
+        opening = opener() ? opener()(bytes) : PdfDocumentReuse::instance().open(bytes);
     } catch (...) {
         QPromise<PdfDocumentPtr> failed;
         failed.start();
@@ -87,7 +90,9 @@ QFuture<void> EditorScreenState::loadPdf() {
             return;
         }
         if (document) {
-            guard->pdfWarmup.reset();
+            if (guard->pdfWarmup)
+                guard->pdfWarmup->dispose();
+            guard->pdfWarmup = std::make_shared<PdfPageWarmup>(document);
             guard->prioritizePdfPage(int(guard->page()->pdfPage.value_or(1)));
             PdfDocumentPtr previous = guard->pdfDocument;
             guard->setState([&] { guard->pdfDocument = document; });

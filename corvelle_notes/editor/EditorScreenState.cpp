@@ -2,6 +2,7 @@
 
 #include "design/TopSnackBar.h"
 #include "documents/NoteActivity.h"
+#include "documents/PdfPageWarmup.h"
 #include "editor/EditorHandwritingQueue.h"
 #include "editor/EditorRecording.h"
 #include "editor/WritingIntent.h"
@@ -172,6 +173,8 @@ void EditorScreenState::dispose() {
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     canvas_ = nullptr;
     // The PDF warm-up, the library's hold, the keyboard focus.
+    if (pdfWarmup)
+        pdfWarmup->dispose();
     pdfWarmup.reset();
     if (screen_.library)
         screen_.library->releaseCloudNote(this);
@@ -252,7 +255,7 @@ void EditorScreenState::dispose() {
         zoomAnimation = nullptr;
     }
 
-    // The PDF document is handed back (closed: nothing keeps idle documents yet).
+    // The PDF document is handed back: the reuse slot keeps it for a while.
     releasePdf(std::move(pdfDocument));
 
     // The view matrix.

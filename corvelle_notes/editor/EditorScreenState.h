@@ -535,7 +535,7 @@ public:
     std::unique_ptr<EditorHandwritingQueue> autoHandwriting;
     EditorHandwritingQueue* autoHandwritingQueue();
     PdfDocumentPtr pdfDocument;
-    std::shared_ptr<PdfPageWarmup> pdfWarmup;  // none until the warm-up service exists
+    std::shared_ptr<PdfPageWarmup> pdfWarmup;  // none until a document is open
     bool pdfLoading = false;
     bool busy = false;
     bool active = true;

@@ -5,6 +5,9 @@
 #include "corvelle_ui/overlay/SeriesOverlay.h"
 #include "design/TopSnackBar.h"
 #include "documents/NoteActivity.h"
+#include "documents/PdfCraft.h"
+#include "documents/PdfDocumentReuse.h"
+#include "documents/PdfPageWarmup.h"
 #include "editor/EditorRecording.h"
 #include "editor/LassoTargetMenu.h"
 #include "model/Library.h"
@@ -274,6 +277,32 @@ TEST_F(EditorScreenStateTest, UnreadablePdfBytesAreReportedAndTheNotebookKept) {
     EXPECT_FALSE(editor.pdfDocument);
     EXPECT_FALSE(editor.pdfLoading);
     EXPECT_EQ(note->pdf, QByteArray("this is not a PDF document"));
+}
+
+TEST_F(EditorScreenStateTest, ReopeningANotebookReusesItsPdfAndWarmsUpTheCurrentPage) {
+    const NotebookPtr note = notebook(2);
+    note->pdf = doctest::craftPdf({{QSizeF(595, 842)}, {QSizeF(595, 842)}, {QSizeF(595, 842)}});
+    note->pages[1]->pdfPage = 3;
+    const qint64 opened = PdfDocument::openedDocuments();
+    {
+        EditorScreenState& editor = open(note, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(editor.pdfDocument, 5000);
+        ASSERT_TRUE(editor.pdfWarmup);
+        EXPECT_EQ(editor.pdfWarmup->prioritize(3), 3) << "the warm-up runs on the open document";
+        editors.clear();
+    }
+    EXPECT_EQ(PdfDocument::openedDocuments(), opened + 1);
+    const PdfDocumentPtr kept = PdfDocumentReuse::instance().keptDocument();
+    ASSERT_TRUE(kept) << "the closed editor's document waits to be opened again";
+
+    // The same notebook again: the kept document, not a second parse.
+    EditorScreenState& again = open(note, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(again.pdfDocument, 5000);
+    EXPECT_EQ(again.pdfDocument, kept);
+    EXPECT_EQ(PdfDocument::openedDocuments(), opened + 1);
+    editors.clear();
+    PdfDocumentReuse::instance().didHaveMemoryPressure();
+    EXPECT_TRUE(kept->isDisposed());
 }
 
 TEST_F(EditorScreenStateTest, PdfProgressRisesOnlyAfterTheDelay) {
