@@ -148,7 +148,11 @@ public:
     virtual QFuture<std::optional<QString>> readStudyCoach(const QString& owner);
     virtual QFuture<void> writeStudyCoach(const QString& owner, const QString& text);
     virtual QFuture<std::optional<QString>> readStudyState(const QString& owner);
+    // A study-state write keeps a file that holds no JSON object aside first.
     virtual QFuture<void> writeStudyState(const QString& owner, const QString& text);
+    // Renames the owner's study file aside ("study_<owner>.unreadable.json", numbered when
+    // taken), after the writes queued before; nothing when there is none.
+    virtual QFuture<void> keepStudyStateAside(const QString& owner);
     // "notes_avatar_<key>.json"; the key must be 64 lower-case hexadecimal characters
     // (the SHA-256 digest of the account), anything else fails with "Invalid avatar key".
     virtual QFuture<std::optional<QString>> readAccountAvatar(const QString& key);
