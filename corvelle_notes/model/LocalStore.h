@@ -143,6 +143,7 @@ public:
     virtual QFuture<std::optional<QString>> readGuestCoach();  // notes_guest_coach.json
     virtual QFuture<void> writeGuestCoach(const QString& text);
     virtual QFuture<std::optional<QString>> readWebShortcuts();  // notes_web_shortcuts.json
+    // A write keeps a file that holds no JSON array aside first.
     virtual QFuture<void> writeWebShortcuts(const QString& text);
     // "notes_coach_<owner>.json" and "study_<owner>.json", the owner percent-encoded.
     virtual QFuture<std::optional<QString>> readStudyCoach(const QString& owner);

@@ -156,7 +156,9 @@ QFuture<void> LocalStore::writeCloudState(const QString& text) { return writeSta
 QFuture<std::optional<QString>> LocalStore::readGuestCoach() { return readStateFile(kGuestCoach); }
 QFuture<void> LocalStore::writeGuestCoach(const QString& text) { return writeStateFile(kGuestCoach, text); }
 QFuture<std::optional<QString>> LocalStore::readWebShortcuts() { return readStateFile(kWebShortcuts); }
-QFuture<void> LocalStore::writeWebShortcuts(const QString& text) { return writeStateFile(kWebShortcuts, text); }
+QFuture<void> LocalStore::writeWebShortcuts(const QString& text) {
+    return writeKeepingUnreadableAside(kWebShortcuts, text, false);
+}
 
 QFuture<std::optional<QString>> LocalStore::readStudyCoach(const QString& owner) {
     const QString name = studyCoachFileName(owner);
