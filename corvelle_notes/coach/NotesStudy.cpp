@@ -203,7 +203,22 @@ QFuture<void> NotesStudy::persist() {
 
 // --- Timers and lifecycle -----------------------------------------------------------------
 
+namespace {
+
+// A one-shot timer that has just fired is destroyed on a later turn of the event loop,
+// never inside its own call.
+void retireLater(std::unique_ptr<AppTimer> timer) {
+    if (!timer)
+        return;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [retired = std::shared_ptr<AppTimer>(std::move(timer))] {},
+        Qt::QueuedConnection);
+}
+
+}  // namespace
+
 void NotesStudy::scheduleSyncTick() {
+    retireLater(std::move(syncTimer_));
     syncTimer_ = AppClock::current().startTimer(kSyncIntervalMs, [this] {
         const std::optional<QString> signedIn = StudySteps::signedInOwner();
         if (signedIn && owner_ == signedIn && !pending_.empty())
@@ -213,6 +228,7 @@ void NotesStudy::scheduleSyncTick() {
 }
 
 void NotesStudy::scheduleWatchTick() {
+    retireLater(std::move(watchTimer_));
     watchTimer_ = AppClock::current().startTimer(kWatchIntervalMs, [this] {
         if (resumed_) {
             engine::startDetached(poll());

@@ -1,5 +1,6 @@
 #include "coach/StudyWeb.h"
 
+#include "coach/WebShortcuts.h"
 #include "engine/Futures.h"
 #include "engine/MethodChannel.h"
 
@@ -33,13 +34,13 @@ StudyWebDock& StudyWeb::dock() {
 void StudyWeb::setSitePicker(SitePicker sitePicker) { picker() = std::move(sitePicker); }
 
 QFuture<bool> StudyWeb::openExternally(const QString& link) {
-    const QUrl url(link, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() ||
-        (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+    // The same check as a site the user adds: a stored link without a scheme opens over
+    // https, and nothing but http and https reaches the launcher.
+    const std::optional<QUrl> url = studySiteUri(link);
+    if (!url)
         return engine::readyFuture(false);
     QCborMap arguments;
-    arguments.insert(QStringLiteral("url"), url.toString(QUrl::FullyEncoded));
+    arguments.insert(QStringLiteral("url"), url->toString(QUrl::FullyEncoded));
     arguments.insert(QStringLiteral("mode"), QStringLiteral("externalApplication"));
     auto promise = engine::startedPromise<bool>();
     engine::whenDone(engine::MethodChannel(QString::fromLatin1(engine::channels::kUrlLauncher))

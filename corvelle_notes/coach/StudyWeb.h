@@ -44,8 +44,8 @@ public:
     // Lets the user choose a study site and opens it in the browser; completes when the
     // site is open, or nothing was chosen, or the opener is no longer shown.
     static QFuture<void> choose(QWidget* opener, QWidget* anchor);
-    // Hands an http or https link to the URL launcher; true when the launcher opened it.
-    // Any other link is refused without asking the launcher.
+    // Hands a link that passes studySiteUri to the URL launcher; true when the launcher
+    // opened it. Any other link is refused without asking the launcher.
     static QFuture<bool> openExternally(const QString& link);
     // Closes the in-app web window; on this platform there is none, so only the dock
     // side is reset.

@@ -206,7 +206,12 @@ TEST(StudyWebChoose, HandsTheChosenLinkToTheLauncherOnly) {
     testing_support::waitFor(StudyWeb::choose(opener.get(), &anchor));
     EXPECT_EQ(platform.calls(channel).size(), 1);
     EXPECT_FALSE(testing_support::waitFor(StudyWeb::openExternally(QStringLiteral("javascript:alert(1)"))));
+    EXPECT_FALSE(testing_support::waitFor(StudyWeb::openExternally(QStringLiteral("https://me:pw@a.jp/"))));
     EXPECT_EQ(platform.calls(channel).size(), 1);
+    // A stored link without a scheme opens over https.
+    EXPECT_TRUE(testing_support::waitFor(StudyWeb::openExternally(QStringLiteral(" dict.example.jp "))));
+    EXPECT_EQ(platform.calls(channel).back().arguments.toMap().value(QStringLiteral("url")).toString(),
+              QStringLiteral("https://dict.example.jp"));
     EXPECT_EQ(asked, 3);
 
     StudyWeb::setSitePicker({});
