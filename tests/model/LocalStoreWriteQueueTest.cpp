@@ -28,7 +28,7 @@ struct WritePath {
 
 std::vector<WritePath> writePaths() {
     return {
-        {"StateFile", "notes_web_shortcuts.json", &LocalStore::writeWebShortcuts,
+        {"StateFile", "notes_guest_coach.json", &LocalStore::writeGuestCoach,
          [](QChar letter, int length) { return QStringLiteral("{\"v\":\"%1\"}").arg(QString(length, letter)); },
          R"re(^\{"v":"(a+|b+)"\}$)re"},
         // A write that first reads the file and keeps it aside when it is unreadable.
