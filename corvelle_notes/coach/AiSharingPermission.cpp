@@ -10,7 +10,6 @@
 #include "model/SecureStorage.h"
 
 #include <QDateTime>
-#include <QTimeZone>
 #include <openssl/evp.h>
 
 namespace notes {
@@ -149,7 +148,7 @@ boost::json::object AiSharingPermission::consentRecord(qint64 nowMs) {
     record["accepted"] = true;
     record["policy"] = kPolicy;
     record["accepted_at"] = servicejson::string(
-        QDateTime::fromMSecsSinceEpoch(nowMs, QTimeZone::utc()).toString(Qt::ISODateWithMs));
+        QDateTime::fromMSecsSinceEpoch(nowMs, Qt::UTC).toString(Qt::ISODateWithMs));
     return record;
 }
 
