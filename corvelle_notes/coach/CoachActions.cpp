@@ -249,6 +249,39 @@ AsyncTask<QString> savePlan(CoachActions* executor, CorvelleSession* service, bo
     co_return QStringLiteral("今日の計画をCorvelleに反映しました。");
 }
 
+AsyncTask<QString> startTimer(CoachActions* executor, NotesStudy* study, boost::json::object action) {
+    const std::optional<double> minutesValue = numberField(action, "minutes");
+    const double minutes = minutesValue && std::isfinite(*minutesValue) ? std::trunc(*minutesValue) : 0;
+    if (asText(action, "category_id").isEmpty() || minutes < 1 || minutes > 1440)
+        throw FormatError(QStringLiteral("タイマーの教科・時間を確認してください。"));
+    const QFuture<void> loading = study->load();
+    co_await loading;
+    const QFuture<void> polling = study->poll();
+    co_await polling;
+    checkOwner(executor->owner());
+    if (study->hasUnfinishedTimer())
+        throw FormatError(QStringLiteral("計測中のタイマーを終了してから開始してください。"));
+
+    boost::json::object category;
+    category["id"] = givenOrEmpty(action, "category_id");
+    category["name"] = servicejson::string(textField(action, "category"));
+    std::optional<boost::json::object> material;
+    if (!asText(action, "material_id").isEmpty()) {
+        boost::json::object chosen;
+        chosen["id"] = givenOrEmpty(action, "material_id");
+        chosen["kind"] = servicejson::string(textField(action, "material_kind"));
+        chosen["title"] = servicejson::string(textField(action, "material"));
+        material = std::move(chosen);
+    }
+    const QFuture<void> starting = study->start(category, material, qint64(minutes) * 60);
+    co_await starting;
+    checkOwner(executor->owner());
+    if (!study->hasUnfinishedTimer())
+        throw FormatError(QStringLiteral("タイマーを開始できませんでした。"));
+    const QString status = study->statusMessage().value_or(QString());
+    co_return status.isEmpty() ? QStringLiteral("このアプリでタイマーを開始しました。") : status;
+}
+
 AsyncTask<QString> runAction(CoachActions* executor, CorvelleSession* service, NotesStudy* study,
                              boost::json::object action, QString today, QString planDate) {
     const QString type = textField(action, "type");
@@ -264,7 +297,10 @@ AsyncTask<QString> runAction(CoachActions* executor, CorvelleSession* service, N
         const QFuture<QString> running = savePlan(executor, service, action, today, planDate);
         co_return co_await running;
     }
-    Q_UNUSED(study);
+    if (type == QLatin1String("timer")) {
+        const QFuture<QString> running = startTimer(executor, study, action);
+        co_return co_await running;
+    }
     throw FormatError(QStringLiteral("実行結果を確認できませんでした。Corvelleの内容を確認してください。"));
 }
 
