@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Futures.h"
+
 #include <QFuture>
 #include <QObject>
 #include <QString>
@@ -52,7 +54,8 @@ public:
     // Resolves the owner and loads its study file when it changed; starts the 45 s sync
     // timer. Fails with the store's read error.
     QFuture<void> load();
-    // load, then the signed-in owner's full exchange with the service. Never fails.
+    // load, then the signed-in owner's full exchange with the service. Fails only when
+    // load fails; the exchange's failures land in statusMessage.
     QFuture<void> refresh();
     // Starts a session: a category {"id", "name"} (none: local-only), a reference book
     // {"id", "kind", "title"} or none, and a countdown target in seconds (none: stopwatch).
@@ -126,7 +129,8 @@ public:
     // The application moved to the foreground (true) or away from it.
     void setApplicationActive(bool active);
 
-    // Replaces the active-session record in memory (tests of the account session).
+    // Replaces the active-session record in memory, the current owner's (tests of the
+    // account session).
     void setActiveSession(boost::json::object record);
     // Forgets everything, as a new process would start: no owner, no records, not
     // watching, not disposed, a fresh HTTP client and store. Waits must have ended.
@@ -141,9 +145,11 @@ private:
     friend struct StudySteps;
 
     void notify();
-    void startSyncTimer();
     void scheduleSyncTick();
     void scheduleWatchTick();
+    // A future that ends when every queued write has ended, whatever their outcome.
+    QFuture<void> writesSettled() const;
+    std::optional<std::pair<QString, QString>> timerSession() const;
 
     std::optional<QString> owner_;
     boost::json::object catalog_;
@@ -161,12 +167,13 @@ private:
     bool watching_ = false;
     std::unique_ptr<AppTimer> syncTimer_;
     std::unique_ptr<AppTimer> watchTimer_;
-    QFuture<void> writeChain_;
+    engine::SharedWait<void> writeChain_{engine::readyFuture()};
+    bool autoFinishing_ = false;
     std::optional<StudyTimerDock> dock_;
     std::optional<std::pair<QString, QString>> dockSession_;
     ServiceHttpClient* http_ = nullptr;
     std::unique_ptr<CorvelleSession> session_;
-    std::unique_ptr<LocalStore> store_;
+    std::shared_ptr<LocalStore> store_;
     QMetaObject::Connection lifecycle_;
 };
 

@@ -143,12 +143,17 @@ public:
     virtual QFuture<std::optional<QString>> readGuestCoach();  // notes_guest_coach.json
     virtual QFuture<void> writeGuestCoach(const QString& text);
     virtual QFuture<std::optional<QString>> readWebShortcuts();  // notes_web_shortcuts.json
+    // A write keeps a file that holds no JSON array aside first.
     virtual QFuture<void> writeWebShortcuts(const QString& text);
     // "notes_coach_<owner>.json" and "study_<owner>.json", the owner percent-encoded.
     virtual QFuture<std::optional<QString>> readStudyCoach(const QString& owner);
     virtual QFuture<void> writeStudyCoach(const QString& owner, const QString& text);
     virtual QFuture<std::optional<QString>> readStudyState(const QString& owner);
+    // A study-state write keeps a file that holds no JSON object aside first.
     virtual QFuture<void> writeStudyState(const QString& owner, const QString& text);
+    // Renames the owner's study file aside ("study_<owner>.unreadable.json", numbered when
+    // taken), after the writes queued before; nothing when there is none.
+    virtual QFuture<void> keepStudyStateAside(const QString& owner);
     // "notes_avatar_<key>.json"; the key must be 64 lower-case hexadecimal characters
     // (the SHA-256 digest of the account), anything else fails with "Invalid avatar key".
     virtual QFuture<std::optional<QString>> readAccountAvatar(const QString& key);

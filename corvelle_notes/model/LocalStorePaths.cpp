@@ -24,7 +24,8 @@ bool keptInComponent(char c) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
         return true;
     switch (c) {
-    case '-': case '_': case '.': case '!': case '~': case '*': case '\'': case '(': case ')':
+    // "*" is escaped as well: Windows refuses it in file names.
+    case '-': case '_': case '.': case '!': case '~': case '\'': case '(': case ')':
         return true;
     default:
         return false;

@@ -57,10 +57,9 @@ QString asidePath(const QString& support, const QString& fileName, int attempt) 
 // document (bytes that are not UTF-8, not JSON, or JSON of another kind), it is renamed
 // aside so that what the user had survives the rewrite. An empty file holds nothing and
 // is simply replaced.
-void keepAsideIfUnreadable(const QString& support, const QString& fileName, Document kind) {
+void keepAside(const QString& support, const QString& fileName) {
     const QString path = support + QLatin1Char('/') + fileName;
-    const std::optional<QByteArray> bytes = store_files::readIfExists(path);
-    if (!bytes || bytes->isEmpty() || holdsDocument(*bytes, kind))
+    if (!QFile::exists(path))
         return;
     for (int attempt = 1; attempt < 1000; ++attempt) {
         const QString aside = asidePath(support, fileName, attempt);
@@ -71,6 +70,14 @@ void keepAsideIfUnreadable(const QString& support, const QString& fileName, Docu
         break;
     }
     throw LocalStoreError(QStringLiteral("Cannot keep the unreadable file aside: ") + path);
+}
+
+void keepAsideIfUnreadable(const QString& support, const QString& fileName, Document kind) {
+    const QString path = support + QLatin1Char('/') + fileName;
+    const std::optional<QByteArray> bytes = store_files::readIfExists(path);
+    if (!bytes || bytes->isEmpty() || holdsDocument(*bytes, kind))
+        return;
+    keepAside(support, fileName);
 }
 
 template <typename T>
@@ -149,7 +156,9 @@ QFuture<void> LocalStore::writeCloudState(const QString& text) { return writeSta
 QFuture<std::optional<QString>> LocalStore::readGuestCoach() { return readStateFile(kGuestCoach); }
 QFuture<void> LocalStore::writeGuestCoach(const QString& text) { return writeStateFile(kGuestCoach, text); }
 QFuture<std::optional<QString>> LocalStore::readWebShortcuts() { return readStateFile(kWebShortcuts); }
-QFuture<void> LocalStore::writeWebShortcuts(const QString& text) { return writeStateFile(kWebShortcuts, text); }
+QFuture<void> LocalStore::writeWebShortcuts(const QString& text) {
+    return writeKeepingUnreadableAside(kWebShortcuts, text, false);
+}
 
 QFuture<std::optional<QString>> LocalStore::readStudyCoach(const QString& owner) {
     const QString name = studyCoachFileName(owner);
@@ -168,7 +177,17 @@ QFuture<std::optional<QString>> LocalStore::readStudyState(const QString& owner)
 
 QFuture<void> LocalStore::writeStudyState(const QString& owner, const QString& text) {
     const QString name = studyStateFileName(owner);
-    return name.isEmpty() ? refused<void>(QStringLiteral("Invalid owner")) : writeStateFile(name, text);
+    return name.isEmpty() ? refused<void>(QStringLiteral("Invalid owner"))
+                          : writeKeepingUnreadableAside(name, text, true);
+}
+
+QFuture<void> LocalStore::keepStudyStateAside(const QString& owner) {
+    const QString name = studyStateFileName(owner);
+    if (name.isEmpty())
+        return refused<void>(QStringLiteral("Invalid owner"));
+    const QString support = supportFolder();
+    return store_writes::inOrder<void>(support + QLatin1Char('/') + name,
+                                       [support, name] { keepAside(support, name); });
 }
 
 QFuture<std::optional<QString>> LocalStore::readAccountAvatar(const QString& key) {

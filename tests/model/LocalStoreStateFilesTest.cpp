@@ -97,7 +97,8 @@ TEST_F(LocalStoreStateFiles, OwnerNamesNeverLeaveTheFolder) {
         {QStringLiteral("a b/c"), QStringLiteral("study_a%20b%2Fc.json")},
         {QStringLiteral("..\\..\\x"), QStringLiteral("study_..%5C..%5Cx.json")},
         {QStringLiteral("../"), QStringLiteral("study_..%2F.json")},
-        {QStringLiteral("AZaz09-_.!~*'()"), QStringLiteral("study_AZaz09-_.!~*'().json")},
+        {QStringLiteral("AZaz09-_.!~'()"), QStringLiteral("study_AZaz09-_.!~'().json")},
+        {QStringLiteral("a*b"), QStringLiteral("study_a%2Ab.json")},
         {QStringLiteral("学習"), QStringLiteral("study_%E5%AD%A6%E7%BF%92.json")},
         {QStringLiteral("%"), QStringLiteral("study_%25.json")},
     };
