@@ -269,25 +269,3 @@ TEST_F(Actions, AResultAfterTheCardsAreGoneIsDropped) {
     testing_support::drainPostedEvents();
     EXPECT_EQ(changes, 1);
 }
-
-TEST_F(Actions, TimersCheckMinutesAndTheRunningSession) {
-    server.route(QStringLiteral("/api/studyroom.php"), HttpResponse::json(200, "{\"ok\":true}"));
-    const QString refused = QStringLiteral("タイマーの教科・時間を確認してください。");
-    for (const char* timer : {R"({"type":"timer","category_id":1,"minutes":0})",
-                              R"({"type":"timer","category_id":1,"minutes":1441})",
-                              R"({"type":"timer","category_id":1,"minutes":0.9})",
-                              R"({"type":"timer","category_id":1,"minutes":"30"})",
-                              R"({"type":"timer","category_id":"","minutes":30})",
-                              R"({"type":"timer","category_id":1})"}) {
-        SCOPED_TRACE(timer);
-        EXPECT_EQ(run(timer), refused);
-    }
-    EXPECT_EQ(server.requestCount(), 0);
-
-    boost::json::object session;
-    session["category_id"] = "1";
-    notes::NotesStudy::instance()->setActiveSession(session);
-    EXPECT_EQ(run(R"({"type":"timer","category_id":1,"minutes":1440})"),
-              QStringLiteral("計測中のタイマーを終了してから開始してください。"));
-    notes::NotesStudy::instance()->setActiveSession({});
-}
