@@ -10,6 +10,13 @@ namespace {
 constexpr int kSnackBarMs = 4000;
 
 AsyncTask<bool> confirm(AiSharingSteps steps, AiSharingDialogContent content) {
+    // A step the caller left out: the view counts as shown, nobody agrees, no snack bar.
+    if (!steps.shown)
+        steps.shown = [] { return true; };
+    if (!steps.ask)
+        steps.ask = [](const AiSharingDialogContent&) { return readyFuture(false); };
+    if (!steps.snackBar)
+        steps.snackBar = [](const QString&, int) {};
     AiSharingPermission* permission = steps.permission ? steps.permission : AiSharingPermission::instance();
     const QString owner = AiSharingPermission::currentOwner();
     const auto stillCurrent = [owner] { return AiSharingPermission::currentOwner() == owner; };

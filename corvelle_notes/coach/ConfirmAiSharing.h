@@ -21,7 +21,8 @@ struct AiSharingDialogContent {
     QStringList lines() const;
 };
 
-// The view side of the check-and-ask step, given by the caller.
+// The view side of the check-and-ask step, given by the caller. Left out, the view counts
+// as shown, the dialog as declined, and snack bars are not shown.
 struct AiSharingSteps {
     // Whether the asking view is still shown.
     std::function<bool()> shown;
