@@ -41,7 +41,8 @@ TEST_F(CoachClient, SendsThePictureQuestionAndReadsTheAnswer) {
                                                         "[[CORVELLE_ACTIONS]][{\"type\":\"timer\"}][[/CORVELLE_ACTIONS]]")));
     testing_support::ManualServiceClock serviceClock;
     int notices = 0;
-    QObject::connect(StudyCoachClient::historyRevision(), &notes::StudyCoachHistoryRevision::changed,
+    QObject listener;  // ends the connection with the test
+    QObject::connect(StudyCoachClient::historyRevision(), &notes::StudyCoachHistoryRevision::changed, &listener,
                      [&](int) { ++notices; });
     const int before = revision();
     const QByteArray png("\x89PNG\r\n\x1a\n\x00\xff", 10);
