@@ -208,7 +208,7 @@ private:
 
     BoxPtr sub(const QString& text, double size) const {
         if (depth_ + 1 >= MathExpressionLayout::kMaxDepth)
-            return textBox(text, size);
+            return textBox(text.left(MathExpressionLayout::kMaxSourceLength), size);
         return MathParser(text, size, depth_ + 1).parse();
     }
 
