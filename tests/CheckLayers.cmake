@@ -14,6 +14,8 @@ cmake_minimum_required(VERSION 3.25)
 #   5 design
 #   6 shell         (the shell is drawn with the design's chrome and icons)
 #   7 editor, library, workspace, aids, coach, audio, account
+#     (coach alone may include account: the study timer and the coach's clients run
+#     over the account's service session; account never includes coach)
 #   8 account_ui
 #   9 app           (the entry point, which puts the layers together)
 #  10 gallery       (renders scenes of every layer; nothing includes it)
@@ -70,6 +72,8 @@ function(may_include folder target result)
   elseif(target STREQUAL "runner")
     set(${result} FALSE PARENT_SCOPE)
   elseif(layer_${target} LESS layer_${folder})
+    set(${result} TRUE PARENT_SCOPE)
+  elseif(folder STREQUAL "coach" AND target STREQUAL "account")
     set(${result} TRUE PARENT_SCOPE)
   else()
     set(${result} FALSE PARENT_SCOPE)

@@ -1,6 +1,5 @@
 // The application library's entry points, called by the engine that loaded it.
 
-#include "account/NotesAccount.h"
 #include "app/AppClosing.h"
 #include "app/AppRoot.h"
 #include "app/NotesStartup.h"
@@ -18,11 +17,7 @@ Q_DECL_EXPORT void corvelle_app_main() {
     if (engine == nullptr || engine->view() == nullptr)
         return;
     // The account session refuses to switch accounts while the study timer runs.
-    notes::NotesAccount::setStudyTimer({
-        .load = [] { return notes::NotesStudy::instance()->load(); },
-        .running = [] { return notes::NotesStudy::instance()->hasUnfinishedTimer(); },
-        .refresh = [] { return notes::NotesStudy::instance()->refresh(); },
-    });
+    notes::NotesStudy::installAccountGate();
     // Glass does not capture or blur what lies beneath it while the pen writes.
     notes::WritingPausesGlass::install();
     notes::installAppPieces();
