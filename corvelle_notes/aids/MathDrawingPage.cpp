@@ -95,7 +95,7 @@ constexpr Alignment kCenterRight{1, 0};
 
 class FigurePage {
 public:
-    FigurePage(const MathPageStyle& style)
+    explicit FigurePage(const MathPageStyle& style)
         : style_(style),
           page_(std::make_shared<NotePage>(NotePageOptions{
               .paper = QStringLiteral("plain"), .width = style.pageWidth, .height = style.pageHeight})),
