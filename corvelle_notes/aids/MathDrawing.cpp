@@ -77,8 +77,9 @@ boost::json::object findScene(const QString& text, int depth) {
     if (depth > MathDrawing::kMaxSearchDepth || text.size() > MathDrawing::kMaxReplyLength)
         notFound();
     QString body = text.trimmed();
-    static const QRegularExpression jsonLine(QStringLiteral("^json\\s*\\n"),
-                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression jsonLine(
+        QStringLiteral("^json\\s*\\n"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     body.remove(jsonLine);
 
     const QByteArray utf8 = body.toUtf8();
@@ -147,7 +148,7 @@ MathDrawing::MathDrawing(QString title, QList<JsonMap> items, std::optional<QStr
     : title_(std::move(title)), items_(std::move(items)), sourceEquation_(std::move(sourceEquation)) {}
 
 bool MathDrawing::isRequest(const QString& text) {
-    static const QRegularExpression equation(QStringLiteral("y\\s*="));
+    static const QRegularExpression equation(QStringLiteral("y\\s*="), QRegularExpression::UseUnicodePropertiesOption);
     const bool figure = containsAny(text, {u"グラフ", u"立体", u"図", u"三角形", u"四角形", u"立方体", u"直方体", u"円",
                                            u"球", u"座標", u"放物線", u"作図"}) ||
                         equation.match(text).hasMatch();
@@ -158,8 +159,10 @@ MathDrawing MathDrawing::parse(const QString& reply) {
     if (reply.size() > kMaxReplyLength)
         throw FormatError(mathdrawing::kTooLarge);
     QString text = reply.trimmed();
-    static const QRegularExpression openingFence(QStringLiteral("^```(?:json)?\\s*"));
-    static const QRegularExpression closingFence(QStringLiteral("\\s*```$"));
+    static const QRegularExpression openingFence(QStringLiteral("^```(?:json)?\\s*"),
+                                                 QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression closingFence(QStringLiteral("\\s*```$"),
+                                                 QRegularExpression::UseUnicodePropertiesOption);
     text.remove(openingFence);
     text.remove(closingFence);
 

@@ -33,15 +33,17 @@ QString PolynomialFunction::normalize(const QString& text) {
         .replace(QStringLiteral("ｘ"), QStringLiteral("x"))
         .replace(QStringLiteral("ｙ"), QStringLiteral("y"))
         .replace(QStringLiteral("×"), QStringLiteral("*"));
-    static const QRegularExpression space(QStringLiteral("\\s+"));
+    static const QRegularExpression space(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
     result.remove(space);
     return result.toLower();
 }
 
 std::optional<PolynomialFunction> PolynomialFunction::fromText(const QString& text) {
+    // White space in the Unicode sense (an ideographic space too); the word boundary
+    // before "y" in the ASCII sense, so that "関数y=" is read.
     static const QRegularExpression written(
-        QStringLiteral("(?:\\by|f\\(x\\))\\s*[=＝]\\s*([+\\-−－＋0-9.xｘX^²³*×\\s]+)"),
-        QRegularExpression::CaseInsensitiveOption);
+        QStringLiteral("(?:(?<![A-Za-z0-9_])y|f\\(x\\))\\s*[=＝]\\s*([+\\-−－＋0-9.xｘX^²³*×\\s]+)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     const QRegularExpressionMatch match = written.match(text);
     if (!match.hasMatch())
         return std::nullopt;

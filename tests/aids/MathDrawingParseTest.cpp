@@ -47,6 +47,7 @@ QString nested(int depth) {
 TEST(MathDrawingRequestText, NeedsAFigureWordAndADrawingVerb) {
     EXPECT_TRUE(MathDrawing::isRequest(QStringLiteral("y=x^2のグラフを描いて")));
     EXPECT_TRUE(MathDrawing::isRequest(QStringLiteral("y = 2x+1 を書いて")));
+    EXPECT_TRUE(MathDrawing::isRequest(QStringLiteral("y\u3000=x を作成")));
     EXPECT_TRUE(MathDrawing::isRequest(QStringLiteral("立方体ABCD-EFGHの図を作成")));
     EXPECT_FALSE(MathDrawing::isRequest(QStringLiteral("y=x^2のグラフ")));
     EXPECT_FALSE(MathDrawing::isRequest(QStringLiteral("描いて")));
@@ -171,6 +172,10 @@ TEST(PolynomialFunction, ReadsPolynomialsUpToDegreeSix) {
     ASSERT_TRUE(written);
     EXPECT_EQ(written->equation(), QStringLiteral("y=2x^2-3"));
     EXPECT_FALSE(PolynomialFunction::fromText(QStringLiteral("y=sin(x)のグラフを描いて")));
+    const std::optional<PolynomialFunction> spaced = PolynomialFunction::fromText(QStringLiteral("関数y\u3000＝\u3000ｘ²のグラフ"));
+    ASSERT_TRUE(spaced);
+    EXPECT_EQ(spaced->equation(), QStringLiteral("y=x^2"));
+    EXPECT_FALSE(PolynomialFunction::fromText(QStringLiteral("day=3")));
 }
 
 namespace {
