@@ -1,19 +1,13 @@
 #include "documents/PdfExport.h"
 
 #include "documents/PdfEngine.h"
+#include "documents/PdfPageWriter.h"
 #include "documents/RenderNotePage.h"
 #include "documents/StepChain.h"
 #include "engine/Futures.h"
 #include "model/FormatError.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QImage>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
-#include <QTemporaryFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -37,78 +31,6 @@ std::function<void()>& saveProbe() {
     static std::function<void()> probe;
     return probe;
 }
-
-// The document being written: the temporary file, its writer and the painter on it. It
-// is used by one thread at a time (the UI thread between pages, a worker while a page
-// goes in) and removes its file when it goes.
-class PdfPageWriter {
-public:
-    PdfPageWriter() : file_(QDir::tempPath() + QStringLiteral("/quillvane-export-XXXXXX.pdf")) {}
-    ~PdfPageWriter() {
-        if (painter_.isActive())
-            painter_.end();
-    }
-    PdfPageWriter(const PdfPageWriter&) = delete;
-    PdfPageWriter& operator=(const PdfPageWriter&) = delete;
-
-    // Opens the file and makes the writer; on the UI thread, before the first page.
-    void prepare() {
-        if (!file_.open())
-            throw StateError(QStringLiteral("The temporary file cannot be created: ") + file_.errorString());
-        writer_ = std::make_unique<QPdfWriter>(&file_);
-        writer_->setResolution(kResolution);
-        writer_->setCreator(QStringLiteral("Quillvane"));
-    }
-
-    // Adds a page of `points` showing the PNG fitted inside it and centred.
-    void addPage(const QByteArray& png, QSizeF points) {
-        QImage image = QImage::fromData(png, "PNG");
-        if (image.isNull())
-            throw StateError(QStringLiteral("The page image cannot be read back"));
-        writer_->setPageSize(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch));
-        writer_->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
-        if (!painter_.isActive()) {
-            if (!painter_.begin(writer_.get()))
-                throw StateError(QStringLiteral("The PDF document cannot be started"));
-            // The page images are kept as they are, without a lossy re-encoding.
-            painter_.setRenderHint(QPainter::LosslessImageRendering);
-        } else if (!writer_->newPage()) {
-            throw StateError(QStringLiteral("The PDF page cannot be added"));
-        }
-        // Device units of the writer: kResolution per inch over the whole page.
-        const QSizeF area(points.width() * kResolution / 72, points.height() * kResolution / 72);
-        const double scale = std::min(area.width() / image.width(), area.height() / image.height());
-        const QSizeF drawn(image.width() * scale, image.height() * scale);
-        painter_.drawImage(
-            QRectF(QPointF((area.width() - drawn.width()) / 2, (area.height() - drawn.height()) / 2), drawn), image);
-    }
-
-    // Ends the document; an export without pages writes one empty page.
-    void finish() {
-        if (!painter_.isActive() && !painter_.begin(writer_.get()))
-            throw StateError(QStringLiteral("The PDF document cannot be started"));
-        if (!painter_.end())
-            throw StateError(QStringLiteral("The PDF document cannot be finished"));
-        if (!file_.flush())
-            throw StateError(QStringLiteral("The PDF document cannot be written: ") + file_.errorString());
-    }
-
-    QByteArray read() {
-        if (!file_.seek(0))
-            throw StateError(QStringLiteral("The PDF document cannot be read back"));
-        QByteArray bytes = file_.readAll();
-        if (bytes.size() != file_.size())
-            throw StateError(QStringLiteral("The PDF document cannot be read back"));
-        return bytes;
-    }
-
-private:
-    static constexpr int kResolution = 1200;
-
-    QTemporaryFile file_;
-    std::unique_ptr<QPdfWriter> writer_;
-    QPainter painter_;
-};
 
 // The export. Pages render in parallel on the page pool, at most as many at once as the
 // pool has workers plus one, and go into the document one after another in page order on

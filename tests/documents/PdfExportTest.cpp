@@ -4,10 +4,14 @@
 #include "PdfCraft.h"
 #include "PdfInspect.h"
 #include "documents/PdfEngine.h"
+#include "documents/PdfPageWriter.h"
 #include "documents/RenderNotePage.h"
 #include "model/FormatError.h"
 
 #include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QRandomGenerator>
 
 #include <cmath>
 #include <utility>
@@ -25,6 +29,33 @@ struct Progress {
         return [this](int done, int total) { calls.append({done, total}); };
     }
 };
+
+
+// The page `index` of a PDF rendered at `size` through the PDF engine.
+QImage renderedPage(const QByteArray& pdf, qint64 index, QSize size) {
+    PdfDocumentPtr document = testing_support::waitFor(openPdfDocument(pdf));
+    PdfBitmapPtr bitmap = testing_support::waitFor(renderPdfPage(document, index, size));
+    QImage page = bitmap ? testing_support::waitFor(pdfBitmapImage(bitmap)).image().copy() : QImage();
+    if (bitmap)
+        bitmap->release();
+    document->dispose();
+    return page.convertToFormat(QImage::Format_RGB32);
+}
+
+// The largest difference of one colour channel between two images of the same size.
+int largestDifference(const QImage& a, const QImage& b) {
+    const QImage left = a.convertToFormat(QImage::Format_RGB32);
+    const QImage right = b.convertToFormat(QImage::Format_RGB32);
+    int largest = 0;
+    for (int y = 0; y < left.height(); ++y) {
+        const auto* l = reinterpret_cast<const QRgb*>(left.constScanLine(y));
+        const auto* r = reinterpret_cast<const QRgb*>(right.constScanLine(y));
+        for (int x = 0; x < left.width(); ++x)
+            largest = std::max({largest, std::abs(qRed(l[x]) - qRed(r[x])), std::abs(qGreen(l[x]) - qGreen(r[x])),
+                                std::abs(qBlue(l[x]) - qBlue(r[x]))});
+    }
+    return largest;
+}
 
 class PdfExportTest : public ::testing::Test {
 protected:
@@ -232,6 +263,95 @@ TEST_F(PdfExportTest, BadInputFailsWithItsOwnError) {
     EXPECT_EQ(errorOf(notebookOf({pdfPage(1)}, QByteArray("%PDF-1.4 broken"))), QStringLiteral("open"));
     EXPECT_EQ(errorOf(notebookOf({pdfPage(1)})), QStringLiteral("state: PDF読み込み中です"));
     EXPECT_EQ(errorOf(notebookOf({pdfPage(1), pdfPage(3)}, background)), QStringLiteral("range"));
+}
+
+// The page writer puts the rows of an 8-bit RGB PNG into the document as they are (no
+// decoding, no second compression) and a PDF reader shows them pixel for pixel; any other
+// PNG goes in decoded. Noise shows a wrong row width, predictor or channel order at once.
+TEST_F(PdfExportTest, PageWriterKeepsPageImagesLossless) {
+    // 237 x 153 points: a page size the writer keeps exactly.
+    QImage noise(316, 204, QImage::Format_RGB32);
+    QRandomGenerator random(35);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, random.generate() | 0xFF000000u);
+    const auto pngOf = [](const QImage& image) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(image.save(&buffer, "PNG"));
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        QByteArray png;
+        QImage pixels;
+        bool embedded;
+    };
+    const QImage palette = noise.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+    const QImage deep = noise.convertToFormat(QImage::Format_RGBX64);
+    const QList<Case> cases = {
+        {"page image", encodePageImage(noise), noise, true},
+        {"palette", pngOf(palette), palette, false},
+        {"16 bits per sample", pngOf(deep), deep, false},
+        {"Qt's own 8-bit RGB", pngOf(noise), noise, true},
+    };
+
+    QByteArray pdf;
+    {
+        PdfPageWriter writer;
+        writer.prepare();
+        for (const Case& c : cases)
+            writer.addPage(c.png, QSizeF(noise.width() * 0.75, noise.height() * 0.75));
+        writer.finish();
+        pdf = writer.read();
+    }
+
+    QPDF document;
+    document.processMemoryFile("export.pdf", pdf.constData(), size_t(pdf.size()));
+    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(document).getAllPages();
+    ASSERT_EQ(pages.size(), size_t(cases.size()));
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::map<std::string, QPDFObjectHandle> images = pages[size_t(i)].getImages();
+        ASSERT_EQ(images.size(), size_t(1));
+        QPDFObjectHandle image = images.begin()->second;
+        EXPECT_EQ(image.getDict().getKey("/Width").getIntValue(), noise.width());
+        EXPECT_EQ(image.getDict().getKey("/Height").getIntValue(), noise.height());
+        QPDFObjectHandle parameters = image.getDict().getKey("/DecodeParms");
+        EXPECT_EQ(parameters.isDictionary() && parameters.getKey("/Predictor").isInteger(), c.embedded);
+        if (c.embedded) {
+            // The stream is the PNG's image data as it is: only the chunk framing is gone.
+            const std::shared_ptr<Buffer> raw = image.getRawStreamData();
+            const QByteArray stream(reinterpret_cast<const char*>(raw->getBuffer()), qsizetype(raw->getSize()));
+            EXPECT_TRUE(c.png.contains(stream.left(4096)));
+            EXPECT_GT(stream.size(), c.png.size() * 0.98);
+            EXPECT_LT(stream.size(), c.png.size());
+            EXPECT_FALSE(image.getDict().hasKey("/SMask"));
+        }
+        const QImage shown = renderedPage(pdf, i, noise.size());
+        ASSERT_EQ(shown.size(), noise.size());
+        EXPECT_LE(largestDifference(shown, c.pixels), c.embedded ? 0 : 2);
+    }
+}
+
+// An exported page shows its rendered page image unchanged.
+TEST_F(PdfExportTest, ExportedPageShowsItsImagePixelForPixel) {
+    const NotePagePtr page = strokedPage(600, 400);
+    page->ink.append(std::make_shared<Ink>(QList<QPointF>{{20, 380}, {580, 20}}, 0xFFC02060, 9.0));
+    const QImage image =
+        QImage::fromData(testing_support::waitFor(renderNotePage(page, {.pixelRatio = 1.5})), "PNG");
+    ASSERT_EQ(image.size(), QSize(900, 600));
+
+    const QByteArray pdf = exported({notebookOf({strokedPage(300, 500), page})}, {.pixelRatio = 1.5});
+
+    const QList<doctest::InspectedPdfPage> pages = doctest::inspectPdf(pdf);
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_EQ(pages[0].mediaBox, QSizeF(225, 375));
+    EXPECT_EQ(pages[1].mediaBox, QSizeF(450, 300));
+    EXPECT_EQ(pages[1].images, QList<QSize>{image.size()});
+    EXPECT_LE(largestDifference(renderedPage(pdf, 1, image.size()), image), 0);
 }
 
 }  // namespace
