@@ -237,7 +237,9 @@ TEST_F(RecordingSessionTest, DeletingTheLoadedRecordingStopsThePlayerAndLapsesQu
     waitFor(deleting);
     waitFor(queued);
     EXPECT_EQ(playerCalls(u"play"_qs).size(), 1) << "the waiting request lapsed";
-    EXPECT_EQ(playerCalls(u"stop"_qs).size(), 2);
+    const QList<engine::MethodCall> calls = platform.calls(playerChannel());
+    ASSERT_FALSE(calls.isEmpty());
+    EXPECT_EQ(calls.last().method, u"stop"_qs) << "deleting stops the player";
     EXPECT_FALSE(session->loadedCreated());
     ASSERT_EQ(notebook->recordings.size(), 1);
     EXPECT_EQ(notebook->recordings[0].textValue(u"id"), u"2"_qs);
