@@ -114,6 +114,23 @@ qint64 StudySteps::elapsedOf(const boost::json::object& record, qint64 now) {
 
 int StudySteps::tzOffsetMinutes() { return AppClock::current().utcOffsetSeconds() / 60; }
 
+AsyncTask<void> StudySteps::dropSent(NotesStudy* s, boost::json::object record) {
+    if (!removeRecord(s->pending_, record))
+        co_return;
+    std::exception_ptr failure;
+    try {
+        const QFuture<void> writing = s->persist();
+        co_await writing;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // Not written: the record stays queued for the next sync.
+        s->pending_.push_back(record);
+        std::rethrow_exception(failure);
+    }
+}
+
 // --- Load and refresh -----------------------------------------------------------------------
 
 AsyncTask<void> StudySteps::load(NotesStudy* s) {
@@ -691,18 +708,9 @@ AsyncTask<void> StudySteps::sync(NotesStudy* s) {
                 refused = error.message();
                 accepted = false;
             }
-            if (accepted && still() && removeRecord(s->pending_, record)) {
-                std::exception_ptr failure;
-                try {
-                    const QFuture<void> writing = s->persist();
-                    co_await writing;
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-                if (failure) {
-                    s->pending_.push_back(record);
-                    std::rethrow_exception(failure);
-                }
+            if (accepted && still()) {
+                const QFuture<void> dropping = StudySteps::dropSent(s, record).future();
+                co_await dropping;
             }
         }
         for (const boost::json::object& record : restStops) {
@@ -730,18 +738,9 @@ AsyncTask<void> StudySteps::sync(NotesStudy* s) {
                     accepted = false;
                 }
             }
-            if (accepted && still() && removeRecord(s->pending_, record)) {
-                std::exception_ptr failure;
-                try {
-                    const QFuture<void> writing = s->persist();
-                    co_await writing;
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-                if (failure) {
-                    s->pending_.push_back(record);
-                    std::rethrow_exception(failure);
-                }
+            if (accepted && still()) {
+                const QFuture<void> dropping = StudySteps::dropSent(s, record).future();
+                co_await dropping;
             }
         }
         if (!ended && batch.empty() && refused) {

@@ -30,6 +30,9 @@ struct StudySteps {
     static AsyncTask<void> discard(NotesStudy* study);
     static AsyncTask<void> poll(NotesStudy* study);
     static AsyncTask<void> sync(NotesStudy* study);
+    // Takes a record the service accepted out of the queue and writes the study file; when
+    // the write fails the record goes back into the queue and the failure is passed on.
+    static AsyncTask<void> dropSent(NotesStudy* study, boost::json::object record);
     static AsyncTask<void> remoteControl(NotesStudy* study, QString command, bool timedCompletion);
     static AsyncTask<void> adopt(NotesStudy* study, boost::json::object timer, qint64 requestMs);
 };
