@@ -114,9 +114,7 @@ qint64 StudySteps::elapsedOf(const boost::json::object& record, qint64 now) {
 
 int StudySteps::tzOffsetMinutes() { return AppClock::current().utcOffsetSeconds() / 60; }
 
-AsyncTask<void> StudySteps::dropSent(NotesStudy* s, boost::json::object record) {
-    if (!removeRecord(s->pending_, record))
-        co_return;
+AsyncTask<void> StudySteps::persistOrUndo(NotesStudy* s, std::function<void()> undo) {
     std::exception_ptr failure;
     try {
         const QFuture<void> writing = s->persist();
@@ -125,10 +123,19 @@ AsyncTask<void> StudySteps::dropSent(NotesStudy* s, boost::json::object record) 
         failure = std::current_exception();
     }
     if (failure) {
-        // Not written: the record stays queued for the next sync.
-        s->pending_.push_back(record);
+        undo();
         std::rethrow_exception(failure);
     }
+}
+
+AsyncTask<void> StudySteps::dropSent(NotesStudy* s, boost::json::object record) {
+    if (!removeRecord(s->pending_, record))
+        co_return;
+    const QFuture<void> writing = persistOrUndo(s, [&] {
+        // Not written: the record stays queued for the next sync.
+        s->pending_.push_back(record);
+    }).future();
+    co_await writing;
 }
 
 // --- Load and refresh -----------------------------------------------------------------------
@@ -382,18 +389,11 @@ AsyncTask<void> StudySteps::pauseResume(NotesStudy* s) {
     } else {
         s->active_["running_since_ms"] = now;
     }
-    std::exception_ptr failure;
-    try {
-        const QFuture<void> writing = s->persist();
-        co_await writing;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
+    const QFuture<void> writing = persistOrUndo(s, [&] {
         s->active_ = previous;
         s->notify();
-        std::rethrow_exception(failure);
-    }
+    }).future();
+    co_await writing;
     s->notify();
 }
 
@@ -412,19 +412,12 @@ AsyncTask<void> StudySteps::finish(NotesStudy* s, bool startRest) {
         const boost::json::object previous = s->active_;
         s->localRecords_.push_back(finishedRecord(s->active_, now));
         s->active_ = {};
-        std::exception_ptr failure;
-        try {
-            const QFuture<void> writing = s->persist();
-            co_await writing;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
+        const QFuture<void> writing = persistOrUndo(s, [&] {
             s->active_ = previous;
             s->localRecords_.pop_back();
             s->notify();
-            std::rethrow_exception(failure);
-        }
+        }).future();
+        co_await writing;
         s->statusMessage_ = kSavedLocally;
         s->notify();
         co_return;
@@ -444,19 +437,12 @@ AsyncTask<void> StudySteps::finish(NotesStudy* s, bool startRest) {
         const boost::json::object previous = s->active_;
         s->pending_.push_back(std::move(record));
         s->active_ = {};
-        std::exception_ptr failure;
-        try {
-            const QFuture<void> writing = s->persist();
-            co_await writing;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
+        const QFuture<void> writing = persistOrUndo(s, [&] {
             s->active_ = previous;
             s->pending_.pop_back();
             s->notify();
-            std::rethrow_exception(failure);
-        }
+        }).future();
+        co_await writing;
         s->statusMessage_ = kQueued;
         s->notify();
         engine::startDetached(s->sync());
@@ -505,18 +491,12 @@ AsyncTask<void> StudySteps::discard(NotesStudy* s) {
     ++s->generation_;
     const boost::json::object previous = s->active_;
     s->active_ = {};
-    std::exception_ptr failure;
-    try {
-        const QFuture<void> writing = s->persist();
-        co_await writing;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
+    const QFuture<void> writing = persistOrUndo(s, [&] {
         s->active_ = previous;
+        s->notify();
+    }).future();
+    co_await writing;
     s->notify();
-    if (failure)
-        std::rethrow_exception(failure);
 }
 
 // --- The service's timer -----------------------------------------------------------------------
@@ -580,18 +560,11 @@ AsyncTask<void> StudySteps::adopt(NotesStudy* s, boost::json::object timer, qint
         s->notify();
         co_return;
     }
-    std::exception_ptr failure;
-    try {
-        const QFuture<void> writing = s->persist();
-        co_await writing;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
+    const QFuture<void> writing = persistOrUndo(s, [&] {
         s->timerRevision_ = previousRevision;
         s->notify();
-        std::rethrow_exception(failure);
-    }
+    }).future();
+    co_await writing;
     s->notify();
 }
 
@@ -767,17 +740,10 @@ AsyncTask<void> StudySteps::sync(NotesStudy* s) {
                     if (acceptedIds.contains(textOf(record, "client_id")) && removeRecord(s->pending_, record))
                         removed.push_back(record);
                 if (!removed.empty()) {
-                    std::exception_ptr failure;
-                    try {
-                        const QFuture<void> writing = s->persist();
-                        co_await writing;
-                    } catch (...) {
-                        failure = std::current_exception();
-                    }
-                    if (failure) {
+                    const QFuture<void> writing = persistOrUndo(s, [&] {
                         s->pending_.insert(s->pending_.end(), removed.begin(), removed.end());
-                        std::rethrow_exception(failure);
-                    }
+                    }).future();
+                    co_await writing;
                 }
                 s->statusMessage_ = s->pending_.empty() ? kSynced : kSyncLeft;
             }

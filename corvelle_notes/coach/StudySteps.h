@@ -7,6 +7,7 @@
 #include <QString>
 #include <boost/json/object.hpp>
 
+#include <functional>
 #include <optional>
 
 namespace notes {
@@ -30,6 +31,9 @@ struct StudySteps {
     static AsyncTask<void> discard(NotesStudy* study);
     static AsyncTask<void> poll(NotesStudy* study);
     static AsyncTask<void> sync(NotesStudy* study);
+    // Writes the study file; when that fails, `undo` puts the model back as it was and the
+    // failure is passed on.
+    static AsyncTask<void> persistOrUndo(NotesStudy* study, std::function<void()> undo);
     // Takes a record the service accepted out of the queue and writes the study file; when
     // the write fails the record goes back into the queue and the failure is passed on.
     static AsyncTask<void> dropSent(NotesStudy* study, boost::json::object record);
