@@ -127,6 +127,9 @@ protected:
         // Nothing of this test may still run when the next one starts.
         server.releaseHeld();
         EXPECT_TRUE(testing_support::waitUntil([] { return !notes::NotesAccount::revocations().isDraining(); }));
+        // A picture fetch that a switch started must not outlive the test: its reply would
+        // arrive in the network thread while the process ends.
+        EXPECT_TRUE(testing_support::waitUntil([] { return !notes::NotesAccount::avatar().isRefreshing(); }));
         testing_support::drainPostedEvents();
         notes::NotesAccount::resetForTesting();
         notes::NativeInstallationIdentity::instance().resetForTesting();
