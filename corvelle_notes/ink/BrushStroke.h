@@ -27,8 +27,8 @@ QList<double> brushTipRadii(std::span<const QPointF> points, std::span<const dou
                             bool endCap, bool startTaper);
 
 // The outline of a brush stroke (non-zero fill; every contour clockwise on the page),
-// built as one swept outline of the ellipse (see SweptOutline.h); with no segment of
-// 0.0001 or more, the ellipse at every point.
+// built as one swept outline of the ellipse (see SweptOutline.h). When every segment is
+// shorter than 0.0001 the outline is the ellipse at every point.
 // `endCap`: the last point is the real end; `startTaper`: the first point is the real
 // start. The ellipses are polygons within `tolerance` of the true ellipse.
 QPainterPath brushStrokePath(std::span<const QPointF> points, std::span<const double> pressures, double width,

@@ -73,7 +73,7 @@ TEST(DocumentRectify, InitialCornersGiveNinetyPercentOfThePhoto) {
     QImage photo(4000, 3000, QImage::Format_RGB32);
     photo.fill(qRgb(210, 200, 190));
     const QByteArray jpeg = notes::rectifyDocument({encoded(photo, "JPEG"), kInitialCorners, true});
-    // 0.9 x 3999 = 3599.1 and 0.9 x 2999 = 2699.1, scaled to 2400 on the longer side.
+    // The corners span 90 % of 3999 x 2999 (3599.1 x 2699.1), scaled to 2400 on the longer side.
     EXPECT_EQ(decoded(jpeg).size(), QSize(2400, 1800));
     // Baseline JPEG: a start-of-frame of sequential DCT (0xFFC0), none progressive (0xFFC2).
     EXPECT_TRUE(jpeg.contains(QByteArray("\xFF\xC0", 2)));
