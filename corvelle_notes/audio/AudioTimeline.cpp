@@ -1,5 +1,7 @@
 #include "audio/AudioTimeline.h"
 
+#include "model/JsonRead.h"
+
 #include <boost/json.hpp>
 
 #include <cmath>
@@ -50,11 +52,6 @@ std::optional<qint64> integerNumber(const json::value* value) {
     return std::nullopt;
 }
 
-QString text(const json::value* value) {
-    const json::string& s = value->get_string();
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
 bool isAsciiAlnum(QChar c) {
     const char16_t u = c.unicode();
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9');
@@ -92,7 +89,7 @@ std::optional<QString> audioPageAt(const JsonMap& record, qint64 ms) {
             continue;
         if (*at > ms)
             break;
-        last = text(pageId);
+        last = jsonfield::fromJsonString(pageId->get_string());
     }
     return last;
 }
@@ -111,7 +108,7 @@ QList<AudioSpan> audioSegments(const JsonMap& record) {
         const json::value* textValue = segment.if_contains("text");
         if (!ms || !endMs || textValue == nullptr || !textValue->is_string())
             continue;
-        AudioSpan next{*ms, *endMs, text(textValue)};
+        AudioSpan next{*ms, *endMs, jsonfield::fromJsonString(textValue->get_string())};
         if (spans.isEmpty()) {
             spans.append(std::move(next));
             continue;

@@ -3,6 +3,8 @@
 #include "audio/AudioTimeline.h"
 #include "audio/RecordingNoiseReduction.h"
 #include "model/Ids.h"
+#include "model/JsonRead.h"
+#include "model/JsonWrite.h"
 #include "model/Library.h"
 #include "model/LocalDateTime.h"
 #include "shell/NotesAppearance.h"
@@ -64,17 +66,12 @@ qsizetype findRecord(const QList<JsonMap>& list, qsizetype index, const QString&
 }
 
 // The WAV bytes of a record's "audio", decoded straight from the stored text; fails on
-// anything that is not strict base64.
+// anything that is not base64.
 QByteArray decodeAudio(const JsonMap& record) {
-    const json::value* audio = record.object().if_contains("audio");
-    if (audio == nullptr || !audio->is_string())
+    std::optional<QByteArray> audio = jsonfield::optionalBase64(record.object(), "audio");
+    if (!audio)
         throw std::runtime_error("the recording has no audio");
-    const json::string& text = audio->get_string();
-    auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromRawData(text.data(), qsizetype(text.size())),
-                                                  QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        throw std::runtime_error("the recording's audio is not base64");
-    return std::move(*decoded);
+    return std::move(*audio);
 }
 
 void writeWholeFile(const QString& path, const QByteArray& bytes) {
@@ -89,11 +86,6 @@ json::array toArray(const QList<JsonMap>& entries) {
     for (const JsonMap& entry : entries)
         array.emplace_back(entry.object());
     return array;
-}
-
-json::string toJsonString(const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    return json::string(utf8.constData(), std::size_t(utf8.size()));
 }
 
 }  // namespace
@@ -375,25 +367,20 @@ void RecordingSession::finishStop(const QByteArray& bytes, double strength, std:
     try {
         json::object record;
         record["noiseReduction"] = strength;
-        record["id"] = toJsonString(recordingId_.value_or(QString()));
+        record["id"] = jsonfield::toJsonString(recordingId_.value_or(QString()));
         record["bookmarks"] = toArray(bookmarks_);
         record["pages"] = toArray(pageVisits_);
         record["segments"] = json::array();
-        const QByteArray base64 = bytes.toBase64();
-        record["audio"] = json::string(base64.constData(), std::size_t(base64.size()));
-        record["text"] = toJsonString(liveText_);
-        record["created"] = toJsonString(LocalDateTime::now().toIso8601());
+        record["audio"] = jsonfield::base64String(bytes);
+        record["text"] = jsonfield::toJsonString(liveText_);
+        record["created"] = jsonfield::toJsonString(LocalDateTime::now().toIso8601());
         record["seconds"] = std::int64_t(elapsedSeconds_);
         pendingRecord_ = JsonMap(std::move(record));
     } catch (...) {
         stopFailed(done);
         return;
     }
-    after(commit(), [this, done](QFuture<void>) {
-        if (!pendingRecord_)
-            QFile::remove(tempFile(kCaptureFile));
-        endStop(done);
-    });
+    after(commit(), [this, done](QFuture<void>) { endStop(done); });
 }
 
 void RecordingSession::stopFailed(std::shared_ptr<QPromise<void>> done) {
@@ -420,7 +407,9 @@ QFuture<void> RecordingSession::commit() {
     auto done = engine::startedPromise<void>();
     after(saving, [this, record, index, done](QFuture<bool> saved) {
         if (engine::answeredYes(saved)) {
+            // Saved: the capture it came from is no longer needed, whichever path saved it.
             pendingRecord_.reset();
+            QFile::remove(tempFile(kCaptureFile));
             setStatus(kStatusSaved);
         } else {
             // The notebook in memory goes back to what was saved.
@@ -441,8 +430,6 @@ QFuture<void> RecordingSession::retrySave() {
     notify();
     auto done = engine::startedPromise<void>();
     after(commit(), [this, done](QFuture<void>) {
-        if (!pendingRecord_)
-            QFile::remove(tempFile(kCaptureFile));
         busy_ = false;
         notify();
         done->finish();
@@ -571,8 +558,8 @@ bool RecordingSession::bookmark() {
     if (pageId.isEmpty())
         mark["pageId"] = nullptr;
     else
-        mark["pageId"] = toJsonString(pageId);
-    mark["label"] = toJsonString(kBookmarkLabel);
+        mark["pageId"] = jsonfield::toJsonString(pageId);
+    mark["label"] = jsonfield::toJsonString(kBookmarkLabel);
     bookmarks_.append(JsonMap(std::move(mark)));
     notify();
     return true;

@@ -657,7 +657,8 @@ AsyncTask<void> StudySteps::sync(NotesStudy* s) {
             batch.push_back(record);
     }
 
-    // Removes a sent record and writes; a failed write puts it back and ends the sync.
+    // A record the service refused stays queued and the sync goes on; an accepted one leaves
+    // the queue through dropSent, whose failed write ends the sync.
     std::optional<QString> refused;
     try {
         bool ended = false;

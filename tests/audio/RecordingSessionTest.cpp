@@ -203,6 +203,18 @@ TEST_F(RecordingSessionTest, AFailedSaveKeepsTheRecordPendingAndFinishRetriesOnc
     EXPECT_TRUE(waitFor(session->finish()));
 }
 
+TEST_F(RecordingSessionTest, ARecordSavedByFinishRetryingLeavesNoCaptureBehind) {
+    auto session = newSession(notebook);
+    library->results = {false};
+    recordFor(*session, 1000);
+    ASSERT_TRUE(session->pendingRecord());
+    ASSERT_TRUE(QFile::exists(capturePath));
+
+    EXPECT_TRUE(waitFor(session->finish()));
+    EXPECT_EQ(notebook->recordings.size(), 1);
+    EXPECT_FALSE(QFile::exists(capturePath));
+}
+
 TEST_F(RecordingSessionTest, FinishStopsARunningRecordingAndSavesIt) {
     auto session = newSession(notebook);
     QFuture<void> starting = session->start();
