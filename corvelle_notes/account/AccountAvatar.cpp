@@ -8,12 +8,12 @@
 #include "model/FormatError.h"
 #include "model/LocalStore.h"
 
+#include <QCryptographicHash>
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
 #include <QPointer>
 
-#include <openssl/evp.h>
 
 #include <cmath>
 
@@ -166,11 +166,7 @@ std::optional<QString> AccountAvatar::cacheKey(const std::optional<QString>& pub
     if (!token)
         return std::nullopt;
     const QByteArray source = (publicId ? *publicId : *token).toUtf8();
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(source.constData(), size_t(source.size()), digest, &length, EVP_sha256(), nullptr) != 1)
-        return std::nullopt;
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
+    return QString::fromLatin1(QCryptographicHash::hash(source, QCryptographicHash::Sha256).toHex());
 }
 
 void AccountAvatar::validate(const QByteArray& bytes) {

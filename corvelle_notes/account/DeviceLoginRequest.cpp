@@ -8,12 +8,12 @@
 #include "corvelle_ui/context/SeriesAppLifecycle.h"
 #include "model/AppClock.h"
 
+#include <QCryptographicHash>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
 
-#include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include <algorithm>
@@ -274,11 +274,7 @@ QString DeviceLoginRequest::makeVerifier() {
 
 QString DeviceLoginRequest::challengeFor(const QString& verifier) {
     const QByteArray ascii = verifier.toLatin1();
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(ascii.constData(), size_t(ascii.size()), digest, &length, EVP_sha256(), nullptr) != 1)
-        throw std::runtime_error("SHA-256 failed");
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toBase64(kUrlSafe));
+    return QString::fromLatin1(QCryptographicHash::hash(ascii, QCryptographicHash::Sha256).toBase64(kUrlSafe));
 }
 
 }  // namespace notes

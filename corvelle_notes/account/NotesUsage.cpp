@@ -10,9 +10,9 @@
 #include "model/LocalStore.h"
 #include "shell/NextFrame.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 
-#include <openssl/evp.h>
 
 #include <stdexcept>
 
@@ -130,11 +130,7 @@ QString NotesUsage::dayText(qint64 msSinceEpoch) {
 
 QString NotesUsage::participantFor(const QString& installationId) {
     const QByteArray source = QByteArrayLiteral("notes-activity:") + installationId.toUtf8();
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(source.constData(), size_t(source.size()), digest, &length, EVP_sha256(), nullptr) != 1)
-        throw std::runtime_error("SHA-256 failed");
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
+    return QString::fromLatin1(QCryptographicHash::hash(source, QCryptographicHash::Sha256).toHex());
 }
 
 }  // namespace notes

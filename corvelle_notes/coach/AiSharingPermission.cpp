@@ -9,8 +9,8 @@
 #include "model/FormatError.h"
 #include "model/SecureStorage.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
-#include <openssl/evp.h>
 
 namespace notes {
 
@@ -115,12 +115,8 @@ AiSharingPermission::~AiSharingPermission() { http_->close(); }
 
 QString AiSharingPermission::key(const QString& owner) {
     const QByteArray source = owner.toUtf8();
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(source.constData(), size_t(source.size()), digest, &length, EVP_sha256(), nullptr) != 1)
-        throw std::runtime_error("SHA-256 failed");
     return QStringLiteral("notes_ai_permission_") +
-        QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
+        QString::fromLatin1(QCryptographicHash::hash(source, QCryptographicHash::Sha256).toHex());
 }
 
 bool AiSharingPermission::accountScoped(const QString& owner) { return owner != QLatin1String(kGuest); }

@@ -5,12 +5,11 @@
 #include "account/NotesAccount.h"
 #include "account/ServiceJson.h"
 #include "coach/NotesStudy.h"
+#include "coach/StudySteps.h"
 #include "model/AppClock.h"
 #include "model/FormatError.h"
 
-#include <QDateTime>
 #include <QRegularExpression>
-#include <QTimeZone>
 
 #include <cmath>
 
@@ -380,15 +379,7 @@ QFuture<QString> CoachActions::execute(boost::json::object action, std::optional
     return executeTask(this, service_, study_, std::move(action), std::move(studyDay));
 }
 
-QString CoachActions::today() {
-    const AppClock& clock = AppClock::current();
-    const QDate date =
-        QDateTime::fromMSecsSinceEpoch(clock.nowMs() + qint64(clock.utcOffsetSeconds()) * 1000, QTimeZone::utc()).date();
-    return QStringLiteral("%1-%2-%3")
-        .arg(date.year(), 4, 10, QLatin1Char('0'))
-        .arg(date.month(), 2, 10, QLatin1Char('0'))
-        .arg(date.day(), 2, 10, QLatin1Char('0'));
-}
+QString CoachActions::today() { return StudySteps::studyDay(AppClock::current().nowMs(), 0); }
 
 QString CoachActions::planDate(const std::optional<QString>& studyDay) {
     static const QRegularExpression day(QRegularExpression::anchoredPattern(QStringLiteral("\\d{4}-\\d{2}-\\d{2}")));

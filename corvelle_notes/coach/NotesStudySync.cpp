@@ -57,12 +57,6 @@ QString newClientId() {
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex());
 }
 
-// The study date: the local date of `ms` shifted back by the day's reset minute.
-QString studyDay(qint64 ms, qint64 resetMinute) {
-    const qint64 local = ms + qint64(AppClock::current().utcOffsetSeconds()) * 1000 - resetMinute * 60'000;
-    return QDateTime::fromMSecsSinceEpoch(local, Qt::UTC).date().toString(QStringLiteral("yyyy-MM-dd"));
-}
-
 // A finished record: the session with its whole elapsed seconds (at least 1), the end
 // time, and no running mark.
 boost::json::object finishedRecord(const boost::json::object& active, qint64 now) {
@@ -110,6 +104,11 @@ qint64 StudySteps::elapsedOf(const boost::json::object& record, qint64 now) {
             base += running;
     }
     return base;
+}
+
+QString StudySteps::studyDay(qint64 ms, qint64 resetMinute) {
+    const qint64 local = ms + qint64(AppClock::current().utcOffsetSeconds()) * 1000 - resetMinute * 60'000;
+    return QDateTime::fromMSecsSinceEpoch(local, Qt::UTC).date().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 int StudySteps::tzOffsetMinutes() { return AppClock::current().utcOffsetSeconds() / 60; }

@@ -19,6 +19,9 @@ struct StudySteps {
     static std::optional<QString> signedInOwner();
     // The elapsed milliseconds of a session record at `nowMs`.
     static qint64 elapsedOf(const boost::json::object& record, qint64 nowMs);
+    // The study date "yyyy-MM-dd": the local date of `ms` shifted back by the day's reset
+    // minute.
+    static QString studyDay(qint64 ms, qint64 resetMinute);
     // The local time zone's offset from UTC in whole minutes.
     static int tzOffsetMinutes();
 
