@@ -1,10 +1,11 @@
 #include "documents/PdfJoin.h"
 
+#include "documents/QuietQpdf.h"
+
 #include "engine/Futures.h"
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
-#include <qpdf/QPDFLogger.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
@@ -16,32 +17,15 @@ namespace notes {
 
 namespace {
 
-// A logger that drops everything qpdf would print.
-std::shared_ptr<QPDFLogger> silentLogger() {
-    auto logger = QPDFLogger::create();
-    logger->setInfo(logger->discard());
-    logger->setWarn(logger->discard());
-    logger->setError(logger->discard());
-    return logger;
-}
-
-std::unique_ptr<QPDF> quietPdf(const std::shared_ptr<QPDFLogger>& logger) {
-    auto pdf = std::make_unique<QPDF>();
-    pdf->setLogger(logger);
-    pdf->setSuppressWarnings(true);
-    return pdf;
-}
-
 QByteArray join(const QList<PdfJoinPart>& parts) {
-    const std::shared_ptr<QPDFLogger> logger = silentLogger();
     // The sources live until the joined document is written: its pages refer to them.
     std::vector<std::unique_ptr<QPDF>> sources;
-    std::unique_ptr<QPDF> joined = quietPdf(logger);
+    std::unique_ptr<QPDF> joined = quietQpdf();
     joined->emptyPDF();
     QPDFPageDocumentHelper joinedPages(*joined);
     for (qsizetype i = 0; i < parts.size(); ++i) {
         const PdfJoinPart& part = parts[i];
-        std::unique_ptr<QPDF> source = quietPdf(logger);
+        std::unique_ptr<QPDF> source = quietQpdf();
         const std::string name = "part " + std::to_string(i + 1);
         source->processMemoryFile(name.c_str(), part.bytes.constData(), size_t(part.bytes.size()));
         std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(*source).getAllPages();
@@ -77,7 +61,7 @@ QByteArray joinPdfDocuments(const QList<PdfJoinPart>& parts) {
 
 bool pdfHasNoPages(const QByteArray& bytes) {
     try {
-        std::unique_ptr<QPDF> pdf = quietPdf(silentLogger());
+        std::unique_ptr<QPDF> pdf = quietQpdf();
         pdf->setAttemptRecovery(false);
         pdf->processMemoryFile("probe", bytes.constData(), size_t(bytes.size()));
         return QPDFPageDocumentHelper(*pdf).getAllPages().empty();

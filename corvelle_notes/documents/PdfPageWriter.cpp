@@ -1,5 +1,6 @@
 #include "documents/PdfPageWriter.h"
 
+#include "documents/QuietQpdf.h"
 #include "model/FormatError.h"
 
 #include <QDir>
@@ -10,7 +11,6 @@
 
 #include <qpdf/Pl_Function.hh>
 #include <qpdf/QPDF.hh>
-#include <qpdf/QPDFLogger.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -182,13 +182,8 @@ void PdfPageWriter::finish() {
 }
 
 void PdfPageWriter::embedImages() {
-    auto logger = QPDFLogger::create();
-    logger->setInfo(logger->discard());
-    logger->setWarn(logger->discard());
-    logger->setError(logger->discard());
-    QPDF pdf;
-    pdf.setLogger(logger);
-    pdf.setSuppressWarnings(true);
+    const std::unique_ptr<QPDF> quiet = quietQpdf();
+    QPDF& pdf = *quiet;
     pdf.setAttemptRecovery(false);
     pdf.processFile(QFile::encodeName(file_.fileName()).constData());
 

@@ -116,11 +116,7 @@ protected:
         notes::NativeInstallationIdentity::instance().resetForTesting();
         notes::NotesStudy::instance()->setActiveSession({});
         // The study timer as the application connects it.
-        notes::NotesAccount::setStudyTimer({
-            .load = [] { return notes::NotesStudy::instance()->load(); },
-            .running = [] { return notes::NotesStudy::instance()->hasUnfinishedTimer(); },
-            .refresh = [] { return notes::NotesStudy::instance()->refresh(); },
-        });
+        notes::NotesStudy::installAccountGate();
     }
 
     void TearDown() override {
