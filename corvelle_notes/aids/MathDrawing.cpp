@@ -17,14 +17,13 @@ namespace notes {
 
 namespace {
 
-using mathtext::member;
+using jsonfield::find;
 
-bool isTrue(const boost::json::value* value) { return value != nullptr && value->is_bool() && value->get_bool(); }
 
 // An object that is a scene itself: it has a list of items or asks for clarification.
 bool isScene(const boost::json::object& object) {
-    const boost::json::value* items = member(object, "items");
-    return (items != nullptr && items->is_array()) || isTrue(member(object, "needs_clarification"));
+    const boost::json::value* items = find(object, "items");
+    return (items != nullptr && items->is_array()) || jsonfield::isTrue(object, "needs_clarification");
 }
 
 [[noreturn]] void notFound() { throw FormatError(mathdrawing::kNotFound); }
@@ -90,21 +89,21 @@ boost::json::object findScene(const QString& text, int depth) {
         return scanBraces(body, depth);
 
     if (decoded.is_string())
-        return findScene(mathtext::fromJson(decoded.get_string()), depth + 1);
+        return findScene(jsonfield::fromJsonString(decoded.get_string()), depth + 1);
     if (!decoded.is_object())
         notFound();
     boost::json::object& object = decoded.get_object();
     if (isScene(object))
         return std::move(object);
     for (const std::string_view key : {"scene", "drawing", "answer", "text", "content"}) {
-        const boost::json::value* value = member(object, key);
+        const boost::json::value* value = find(object, key);
         if (value == nullptr)
             continue;
         if (value->is_object() && isScene(value->get_object()))
             return value->get_object();
         if (value->is_string()) {
             try {
-                return findScene(mathtext::fromJson(value->get_string()), depth + 1);
+                return findScene(jsonfield::fromJsonString(value->get_string()), depth + 1);
             } catch (const FormatError&) {
                 // Try the next key.
             }
@@ -119,18 +118,6 @@ bool containsAny(const QString& text, std::initializer_list<const char16_t*> wor
             return true;
     }
     return false;
-}
-
-std::optional<double> numberOf(const boost::json::value* value) {
-    if (value == nullptr)
-        return std::nullopt;
-    if (value->is_int64())
-        return double(value->get_int64());
-    if (value->is_uint64())
-        return double(value->get_uint64());
-    if (value->is_double() && std::isfinite(value->get_double()))
-        return value->get_double();
-    return std::nullopt;
 }
 
 bool hasJapanese(const QString& text) {
@@ -167,9 +154,9 @@ MathDrawing MathDrawing::parse(const QString& reply) {
     text.remove(closingFence);
 
     const boost::json::object scene = findScene(text, 0);
-    if (isTrue(member(scene, "needs_clarification")))
+    if (jsonfield::isTrue(scene, "needs_clarification"))
         throw FormatError(mathdrawing::kNeedsClarification);
-    const boost::json::value* items = member(scene, "items");
+    const boost::json::value* items = find(scene, "items");
     if (items == nullptr || !items->is_array() || items->get_array().empty() ||
         items->get_array().size() > size_t(kMaxItems))
         throw FormatError(mathdrawing::kBadShape);
@@ -181,13 +168,13 @@ MathDrawing MathDrawing::parse(const QString& reply) {
             throw FormatError(mathdrawing::kBadItem);
         kept.append(JsonMap(item.get_object()));
     }
-    const boost::json::value* title = member(scene, "title");
+    const boost::json::value* title = find(scene, "title");
     const QString titleText = title == nullptr || title->is_null() ? QStringLiteral("数学の図")
                                                                    : mathtext::textForm(*title);
-    const boost::json::value* source = member(scene, "source_equation");
+    const boost::json::value* source = find(scene, "source_equation");
     std::optional<QString> sourceEquation;
     if (source != nullptr && source->is_string())
-        sourceEquation = mathtext::fromJson(source->get_string());
+        sourceEquation = jsonfield::fromJsonString(source->get_string());
     return MathDrawing(mathtext::firstCodePoints(titleText, kMaxTitleLength), std::move(kept),
                        std::move(sourceEquation));
 }
@@ -208,7 +195,7 @@ MathDrawing MathDrawing::verifiedFunction(const QString& request) const {
         equation = polynomial->equation();
     } else if (sourceEquation_) {
         equation = *sourceEquation_;
-    } else if (const boost::json::value* written = member(graph.object(), "equation")) {
+    } else if (const boost::json::value* written = find(graph.object(), "equation")) {
         equation = mathtext::textForm(*written);
     }
     const QString normalized = PolynomialFunction::normalize(equation);
@@ -233,8 +220,8 @@ MathDrawing MathDrawing::verifiedFunction(const QString& request) const {
             for (const boost::json::value& point : points->get_array()) {
                 if (!point.is_object())
                     continue;
-                const std::optional<double> x = numberOf(member(point.get_object(), "x"));
-                const std::optional<double> y = numberOf(member(point.get_object(), "y"));
+                const std::optional<double> x = jsonfield::finiteNumberOrNone(find(point.get_object(), "x"));
+                const std::optional<double> y = jsonfield::finiteNumberOrNone(find(point.get_object(), "y"));
                 if (x && y && std::abs(*y - polynomial->value(*x)) < 0.00001)
                     onCurve.push_back(point);
             }

@@ -19,7 +19,7 @@ namespace notes {
 
 namespace {
 
-using mathtext::member;
+using jsonfield::find;
 
 [[noreturn]] void fail(const char16_t* sentence) { throw FormatError(QString::fromUtf16(sentence)); }
 
@@ -28,14 +28,10 @@ const FontTextMeasurer& labelFonts() {
     return measurer;
 }
 
-bool isTrue(const boost::json::value* value) { return value != nullptr && value->is_bool() && value->get_bool(); }
-bool isFalse(const boost::json::value* value) { return value != nullptr && value->is_bool() && !value->get_bool(); }
-bool missing(const boost::json::value* value) { return value == nullptr || value->is_null(); }
-
 // A number of an item: an integer or a finite double of magnitude at most 1,000,000;
 // a missing value reads as the default.
 double number(const boost::json::value* value, double fallback = 0) {
-    if (missing(value))
+    if (!jsonfield::present(value))
         return fallback;
     double result = 0;
     if (value->is_int64())
@@ -158,7 +154,7 @@ private:
         linePoints_ += int(points.size());
         if (linePoints_ > MathDrawing::kMaxLinePoints || page_->ink.size() >= MathDrawing::kMaxStrokes)
             fail(u"図が複雑すぎます。");
-        const bool dashed = options != nullptr && isTrue(member(*options, "dashed"));
+        const bool dashed = options != nullptr && jsonfield::isTrue(*options, "dashed");
         const qsizetype count = points.size();
         page_->ink.append(std::make_shared<Ink>(std::move(points), style_.color, style_.strokeWidth,
                                                 InkOptions{.z = z_++,
@@ -173,7 +169,7 @@ private:
     void dot(QPointF centre, const boost::json::object& options) {
         if (page_->ink.size() >= MathDrawing::kMaxStrokes)
             fail(u"図が複雑すぎます。");
-        const double radius = std::clamp(number(member(options, "radius"), 4), 2.0, 10.0);
+        const double radius = std::clamp(number(find(options, "radius"), 4), 2.0, 10.0);
         page_->ink.append(std::make_shared<Ink>(QList<QPointF>{centre, centre + QPointF(0.001, 0)}, style_.color,
                                                 2 * radius * s_,
                                                 InkOptions{.z = z_++,
@@ -209,23 +205,23 @@ private:
     }
 
     void path(const boost::json::object& item) {
-        const boost::json::array* list = listOf(member(item, "points"));
+        const boost::json::array* list = listOf(find(item, "points"));
         if (list == nullptr || list->size() < 2 || list->size() > 512)
             fail(u"線の点数が不正です。");
         QList<QPointF> points;
         points.reserve(qsizetype(list->size()) + 1);
         for (const boost::json::value& p : *list)
             points.append(point(&p));
-        if (isTrue(member(item, "closed")))
+        if (jsonfield::isTrue(item, "closed"))
             points.append(points.first());
         stroke(std::move(points), &item);
     }
 
     void ellipse(const boost::json::object& item) {
         QPointF centreSheet;
-        const QPointF centre = point(member(item, "center"), &centreSheet);
-        const double rx = number(member(item, "rx"));
-        const double ry = number(member(item, "ry"));
+        const QPointF centre = point(find(item, "center"), &centreSheet);
+        const double rx = number(find(item, "rx"));
+        const double ry = number(find(item, "ry"));
         if (!(rx > 0 && rx <= 380 && ry > 0 && ry <= 460))
             fail(u"円の大きさが不正です。");
         if (centreSheet.x() - rx < 0 || centreSheet.x() + rx > MathDrawing::kSheetWidth || centreSheet.y() - ry < 0 ||
@@ -241,16 +237,16 @@ private:
     }
 
     void pointItem(const boost::json::object& item) {
-        const QPointF at = point(member(item, "at"));
+        const QPointF at = point(find(item, "at"));
         dot(at, item);
-        if (const boost::json::value* text = member(item, "label"); text != nullptr && text->is_string())
-            label(at + QPointF(8 * s_, -24 * s_), mathtext::fromJson(text->get_string()));
+        if (const boost::json::value* text = find(item, "label"); text != nullptr && text->is_string())
+            label(at + QPointF(8 * s_, -24 * s_), jsonfield::fromJsonString(text->get_string()));
     }
 
     void cuboid(const boost::json::object& item) {
-        const boost::json::array* origin = listOf(member(item, "origin"));
-        const boost::json::array* size = listOf(member(item, "size"));
-        const boost::json::array* depth = listOf(member(item, "depth"));
+        const boost::json::array* origin = listOf(find(item, "origin"));
+        const boost::json::array* size = listOf(find(item, "size"));
+        const boost::json::array* depth = listOf(find(item, "depth"));
         if (origin == nullptr || origin->size() != 2 || size == nullptr || size->size() != 2 || depth == nullptr ||
             depth->size() != 2)
             fail(u"立体の寸法が不正です。");
@@ -275,14 +271,14 @@ private:
             const bool hidden = a == 7 || b == 7;
             stroke({v[size_t(a)], v[size_t(b)]}, hidden ? &dashed : nullptr);
         }
-        if (const boost::json::value* labels = member(item, "labels"); labels != nullptr && labels->is_array()) {
+        if (const boost::json::value* labels = find(item, "labels"); labels != nullptr && labels->is_array()) {
             const boost::json::array& names = labels->get_array();
             if (names.size() != 8)
                 fail(u"頂点名は8個指定してください。");
             for (size_t i = 0; i < 8; ++i)
                 label(v[i] + QPointF(-10 * s_, -25 * s_), mathtext::textForm(names[i]));
         }
-        if (const boost::json::value* dimensions = member(item, "dimensions"); !missing(dimensions)) {
+        if (const boost::json::value* dimensions = find(item, "dimensions"); jsonfield::present(dimensions)) {
             const boost::json::array* texts = listOf(dimensions);
             if (texts == nullptr || texts->size() != 3)
                 fail(u"辺の長さが不正です。");
@@ -305,8 +301,8 @@ private:
     }
 
     void graph(const boost::json::object& item) {
-        const boost::json::array* box = listOf(member(item, "box"));
-        const boost::json::array* range = listOf(member(item, "range"));
+        const boost::json::array* box = listOf(find(item, "box"));
+        const boost::json::array* range = listOf(find(item, "range"));
         if (box == nullptr || box->size() != 4 || range == nullptr || range->size() != 4)
             fail(u"グラフの範囲が不正です。");
         const boost::json::value topLeftValue(boost::json::array{(*box)[0], (*box)[1]});
@@ -330,7 +326,7 @@ private:
         const double axisY = std::clamp(0.0, ymin, ymax);
         const double axisX = std::clamp(0.0, xmin, xmax);
 
-        if (!isFalse(member(item, "ticks"))) {
+        if (jsonfield::isNotFalse(item, "ticks")) {
             const double xStep = tickStep(xmax - xmin);
             const double xFirst = std::ceil(xmin / xStep);
             for (int j = 0; j <= 15; ++j) {
@@ -359,37 +355,37 @@ private:
                 label(map(0, 0) + QPointF(-20 * s_, 6 * s_), QStringLiteral("O"), 12);
         }
 
-        if (const boost::json::value* equation = member(item, "equation");
+        if (const boost::json::value* equation = find(item, "equation");
             equation != nullptr && equation->is_string() && !equation->get_string().empty())
-            label(topLeft + QPointF(0, -32 * s_), mathtext::fromJson(equation->get_string()), 18);
+            label(topLeft + QPointF(0, -32 * s_), jsonfield::fromJsonString(equation->get_string()), 18);
 
-        if (const boost::json::value* boundaries = member(item, "boundaries"); !missing(boundaries)) {
+        if (const boost::json::value* boundaries = find(item, "boundaries"); jsonfield::present(boundaries)) {
             const boost::json::array* list = listOf(boundaries);
             if (list == nullptr || list->size() > 12)
                 fail(u"境界線が多すぎます。");
             static const boost::json::object dashed{{"dashed", true}};
             for (const boost::json::value& value : *list) {
                 const boost::json::object* boundary = value.is_object() ? &value.get_object() : nullptr;
-                const boost::json::value* axis = boundary != nullptr ? member(*boundary, "axis") : nullptr;
+                const boost::json::value* axis = boundary != nullptr ? find(*boundary, "axis") : nullptr;
                 const bool alongX = axis != nullptr && axis->is_string() && axis->get_string() == "x";
                 const bool alongY = axis != nullptr && axis->is_string() && axis->get_string() == "y";
                 if (!alongX && !alongY)
                     fail(u"境界線が不正です。");
-                const double at = number(member(*boundary, "value"));
+                const double at = number(find(*boundary, "value"));
                 if (alongX ? (at < xmin || at > xmax) : (at < ymin || at > ymax))
                     fail(u"境界線が範囲外です。");
                 const QPointF from = alongX ? map(at, ymin) : map(xmin, at);
                 const QPointF to = alongX ? map(at, ymax) : map(xmax, at);
                 stroke({from, to}, &dashed);
-                const boost::json::value* name = member(*boundary, "label");
+                const boost::json::value* name = find(*boundary, "label");
                 const QString text = name != nullptr && name->is_string()
-                                         ? mathtext::fromJson(name->get_string())
+                                         ? jsonfield::fromJsonString(name->get_string())
                                          : (alongX ? QStringLiteral("x=") : QStringLiteral("y=")) + tickText(at);
                 label(to + QPointF(6 * s_, 4 * s_), text, 13);
             }
         }
 
-        if (const boost::json::value* points = member(item, "points"); !missing(points)) {
+        if (const boost::json::value* points = find(item, "points"); jsonfield::present(points)) {
             const boost::json::array* list = listOf(points);
             if (list == nullptr || list->size() > 16)
                 fail(u"重要点が多すぎます。");
@@ -398,19 +394,19 @@ private:
                 if (!value.is_object())
                     fail(u"重要点が不正です。");
                 const boost::json::object& entryObject = value.get_object();
-                const double x = number(member(entryObject, "x"));
-                const double y = number(member(entryObject, "y"));
+                const double x = number(find(entryObject, "x"));
+                const double y = number(find(entryObject, "y"));
                 if (x < xmin || x > xmax || y < ymin || y > ymax)
                     fail(u"重要点が範囲外です。");
                 const QPointF at = map(x, y);
-                if (isTrue(member(entryObject, "guides"))) {
+                if (jsonfield::isTrue(entryObject, "guides")) {
                     stroke({map(x, axisY), at}, &dashed);
                     stroke({map(axisX, y), at}, &dashed);
                 }
                 dot(at, entryObject);
-                const boost::json::value* name = member(entryObject, "label");
+                const boost::json::value* name = find(entryObject, "label");
                 const QString text = name != nullptr && name->is_string()
-                                         ? mathtext::fromJson(name->get_string())
+                                         ? jsonfield::fromJsonString(name->get_string())
                                          : QStringLiteral("(") + tickText(x) + QStringLiteral(", ") + tickText(y) +
                                                QStringLiteral(")");
                 label(at + QPointF(8 * s_, -25 * s_), text);
@@ -426,17 +422,17 @@ private:
         enum class Kind { Polynomial, Sin, Cos, Tan, Sqrt, Log, Exp, Abs };
         Kind kind = Kind::Polynomial;
         QList<double> coefficients;
-        if (const boost::json::array* list = listOf(member(item, "coefficients"))) {
+        if (const boost::json::array* list = listOf(find(item, "coefficients"))) {
             if (list->empty() || list->size() > 7)
                 fail(u"多項式の次数が不正です。");
             for (const boost::json::value& c : *list)
                 coefficients.append(number(&c));
         } else {
             const std::optional<QString> name = [&]() -> std::optional<QString> {
-                const boost::json::value* f = member(item, "function");
+                const boost::json::value* f = find(item, "function");
                 if (f == nullptr || !f->is_string())
                     return std::nullopt;
-                return mathtext::fromJson(f->get_string());
+                return jsonfield::fromJsonString(f->get_string());
             }();
             static const std::array<std::pair<const char*, Kind>, 7> names{{{"sin", Kind::Sin},
                                                                             {"cos", Kind::Cos},
@@ -452,13 +448,13 @@ private:
                 fail(u"未対応の関数です。");
             kind = found->second;
         }
-        const double amplitude = number(member(item, "amplitude"), 1);
-        const double frequency = number(member(item, "frequency"), 1);
-        const double phase = number(member(item, "phase"), 0);
-        const double offset = number(member(item, "offset"), 0);
+        const double amplitude = number(find(item, "amplitude"), 1);
+        const double frequency = number(find(item, "frequency"), 1);
+        const double phase = number(find(item, "phase"), 0);
+        const double offset = number(find(item, "offset"), 0);
 
         double lo = xmin, hi = xmax;
-        if (const boost::json::value* domain = member(item, "domain"); !missing(domain)) {
+        if (const boost::json::value* domain = find(item, "domain"); jsonfield::present(domain)) {
             const boost::json::array* list = listOf(domain);
             if (list == nullptr || list->size() != 2)
                 fail(u"定義域が不正です。");
@@ -512,8 +508,8 @@ private:
     }
 
     void labelItem(const boost::json::object& item) {
-        const QPointF at = point(member(item, "at"));
-        const boost::json::value* text = member(item, "text");
+        const QPointF at = point(find(item, "at"));
+        const boost::json::value* text = find(item, "text");
         const QString written = text == nullptr ? QString() : mathtext::textForm(*text);
         const qsizetype length = mathtext::codePointCount(written);
         if (length < 1 || length > MathDrawing::kMaxLabelLength)

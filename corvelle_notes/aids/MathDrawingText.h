@@ -4,6 +4,8 @@
 // code points (a surrogate pair counts once and is never cut in half), and the text
 // form of a decoded JSON value.
 
+#include "model/JsonRead.h"
+
 #include <QLocale>
 #include <QString>
 #include <boost/json.hpp>
@@ -30,16 +32,12 @@ inline QString firstCodePoints(const QString& text, qsizetype limit) {
     return text.left(i);
 }
 
-inline QString fromJson(const boost::json::string& string) {
-    return QString::fromUtf8(string.data(), qsizetype(string.size()));
-}
-
 // A text as it stands; a number in its shortest decimal form; null as the empty text;
 // anything else as its JSON text.
 inline QString textForm(const boost::json::value& value) {
     switch (value.kind()) {
     case boost::json::kind::string:
-        return fromJson(value.get_string());
+        return jsonfield::fromJsonString(value.get_string());
     case boost::json::kind::null:
         return QString();
     case boost::json::kind::int64:
@@ -55,11 +53,6 @@ inline QString textForm(const boost::json::value& value) {
         return QString::fromUtf8(text.data(), qsizetype(text.size()));
     }
     }
-}
-
-inline const boost::json::value* member(const boost::json::object& object, std::string_view key) {
-    const auto found = object.find(key);
-    return found == object.end() ? nullptr : &found->value();
 }
 
 }  // namespace notes::mathtext
