@@ -1,6 +1,7 @@
 // Scenes of math on the page: an AI figure drawn as a page of ink (a parabola with its
 // ticks, a named point with guides and a boundary), a cube with its hidden edges dashed,
-// and formulas typeset in the theme's text colour.
+// and formulas typeset in the theme's text colour. A figure page keeps its white paper
+// in the dark theme too, as the editor shows it.
 
 #include "gallery/GalleryScene.h"
 #include "gallery/scenes/SceneKit.h"
@@ -58,7 +59,7 @@ GALLERY_SCENE("math figure graph page") {
         "range":[-3,3,-1,10],"coefficients":[0,0,1],"equation":"y=x^2",
         "points":[{"x":2,"y":4,"guides":true}],"boundaries":[{"axis":"x","value":-2,"label":"x=-2"}]},
         {"type":"label","at":[100,880],"text":"頂点 O(0, 0)"}])js");
-    return new PageView(figurePage(parabola), scene.brightness == series::Brightness::Dark);
+    return new PageView(figurePage(parabola), false);
 }
 
 GALLERY_SCENE("math figure cube page") {
@@ -66,7 +67,7 @@ GALLERY_SCENE("math figure cube page") {
         "size":[300,300],"depth":[130,-100],"labels":["A","B","C","D","E","F","G","H"],
         "dimensions":["3 cm","3 cm","3 cm"]},{"type":"ellipse","center":[400,800],"rx":150,"ry":60,"dashed":true},
         {"type":"point","at":[400,800],"label":"P"}])js");
-    return new PageView(figurePage(cube), scene.brightness == series::Brightness::Dark);
+    return new PageView(figurePage(cube), false);
 }
 
 GALLERY_SCENE("math formulas") { return new Formulas; }
