@@ -12,6 +12,7 @@
 #include "support/TestSupport.h"
 #include "workspace/EditorWorkspace.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -155,7 +156,11 @@ TEST_F(AppClosing, TheProgramEndsOnlyAfterEveryEditorSavedAndTheWritesLanded) {
     EXPECT_TRUE(waitFor(closing));
     EXPECT_TRUE(store->landed.contains(note->id()));
     EXPECT_EQ(navigator.routes().size(), 1) << "the workspace saved and left";
-    EXPECT_FALSE(watched);
+    // The left route's widgets go by deleteLater, which a slow run may not have reached.
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return watched.isNull();
+    }));
     const NotebookPtr stored = reread(note->id());
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->pages[0]->ink.size(), 1);
