@@ -9,26 +9,18 @@
 #include "ink/PaperPattern.h"
 #include "model/FormatError.h"
 
-#include <QBuffer>
-#include <QImageWriter>
 #include <QPainter>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <utility>
-#include <vector>
 
 namespace notes {
 
 namespace {
-
-// The deflate level of page images (see encodePageImage).
-constexpr int kPageImageDeflateLevel = 1;
 
 RenderInterruptionProbe& interruptionProbe() {
     static RenderInterruptionProbe probe;
@@ -367,95 +359,6 @@ QThreadPool& pageRasterPool() {
         return made;
     }();
     return *pool;
-}
-
-QByteArray encodePageImage(QImage pixels) {
-    if (pixels.isNull())
-        throw StateError(QStringLiteral("The page image cannot be encoded: it is empty"));
-    // The page is opaque: 8-bit RGB without alpha, read straight from 32-bit pixels.
-    if (pixels.format() != QImage::Format_RGB32 && pixels.format() != QImage::Format_ARGB32_Premultiplied &&
-        pixels.format() != QImage::Format_ARGB32)
-        pixels.convertTo(QImage::Format_RGB32);
-    const int width = pixels.width();
-    const int height = pixels.height();
-    const qsizetype rowBytes = qsizetype(width) * 3;
-
-    z_stream stream{};
-    if (deflateInit2(&stream, kPageImageDeflateLevel, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK)
-        throw StateError(QStringLiteral("The page image cannot be encoded"));
-    const auto finish = [&] { deflateEnd(&stream); };
-
-    QByteArray png;
-    png.reserve(rowBytes * height / 16 + 1024);
-    png.append("\x89PNG\r\n\x1a\n", 8);
-    const auto appendChunk = [&png](const char* type, const QByteArray& data) {
-        const auto be32 = [&png](quint32 v) {
-            const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-            png.append(bytes, 4);
-        };
-        be32(quint32(data.size()));
-        const qsizetype start = png.size();
-        png.append(type, 4);
-        png.append(data);
-        be32(quint32(crc32(0, reinterpret_cast<const Bytef*>(png.constData() + start), uInt(png.size() - start))));
-    };
-    QByteArray header(13, '\0');
-    const auto put32 = [&header](int at, quint32 v) {
-        header[at] = char(v >> 24);
-        header[at + 1] = char(v >> 16);
-        header[at + 2] = char(v >> 8);
-        header[at + 3] = char(v);
-    };
-    put32(0, quint32(width));
-    put32(4, quint32(height));
-    header[8] = 8;  // bits per channel
-    header[9] = 2;  // RGB
-    appendChunk("IHDR", header);
-
-    // Each row with the "up" filter (its difference to the row above): paper repeats from
-    // row to row, so most of a page becomes zeros, which deflate packs fast and tight.
-    std::vector<uchar> row(size_t(rowBytes) + 1);
-    std::vector<uchar> previous(size_t(rowBytes), 0);
-    QByteArray out(256 * 1024, Qt::Uninitialized);
-    QByteArray data;
-    const auto drain = [&](int flush) {
-        do {
-            stream.next_out = reinterpret_cast<Bytef*>(out.data());
-            stream.avail_out = uInt(out.size());
-            const int result = deflate(&stream, flush);
-            if (result == Z_STREAM_ERROR) {
-                finish();
-                throw StateError(QStringLiteral("The page image cannot be encoded"));
-            }
-            data.append(out.constData(), out.size() - qsizetype(stream.avail_out));
-            if (data.size() >= 1024 * 1024) {
-                appendChunk("IDAT", data);
-                data.clear();
-            }
-        } while (stream.avail_out == 0);
-    };
-    for (int y = 0; y < height; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
-        uchar* filtered = row.data() + 1;
-        uchar* above = previous.data();
-        row[0] = 2;
-        for (int x = 0; x < width; ++x) {
-            const QRgb p = line[x];
-            const uchar rgb[3] = {uchar(qRed(p)), uchar(qGreen(p)), uchar(qBlue(p))};
-            for (int c = 0; c < 3; ++c) {
-                filtered[3 * x + c] = uchar(rgb[c] - above[3 * x + c]);
-                above[3 * x + c] = rgb[c];
-            }
-        }
-        stream.next_in = row.data();
-        stream.avail_in = uInt(row.size());
-        drain(y + 1 == height ? Z_FINISH : Z_NO_FLUSH);
-    }
-    finish();
-    if (!data.isEmpty())
-        appendChunk("IDAT", data);
-    appendChunk("IEND", QByteArray());
-    return png;
 }
 
 void setRenderInterruptionProbe(RenderInterruptionProbe probe) { interruptionProbe() = std::move(probe); }

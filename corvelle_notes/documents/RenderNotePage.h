@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documents/PageImagePng.h"
 #include "documents/PdfEngine.h"
 #include "model/NotePage.h"
 
@@ -63,14 +64,6 @@ QFuture<QByteArray> renderNotePage(std::shared_ptr<const NotePage> page, RenderN
 // The workers that paint and encode page images, as many as the machine has cores. Their
 // number may be changed (benchmarks measure the work on fewer cores).
 QThreadPool& pageRasterPool();
-
-// The PNG of a rendered page image: 8-bit RGB without alpha, every row "up" filtered and
-// deflated at level 1. Chosen by measurement on a written A4 page at 300 dpi: Qt's PNG
-// writer (adaptive filters) takes longer than painting the page at any level, while up
-// filtering and level 1 take a fraction of the painting for files of about the same size
-// (page images are mostly paper, which every level packs tightly). Fails with a
-// StateError for a null image.
-QByteArray encodePageImage(QImage pixels);
 
 // The page itself when it is not a whiteboard page; else a bounded copy: the visible
 // content's bounds grown by 40 on every side (800 x 600 when empty), shrunk so that the

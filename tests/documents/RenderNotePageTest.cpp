@@ -434,26 +434,3 @@ TEST_F(RenderNotePageTest, PreviewSnapshotIsFrozenAgainstListAndObjectEdits) {
     ASSERT_EQ(snapshot->texts.size(), 1);
     EXPECT_DOUBLE_EQ(snapshot->texts[0]->x, 10);
 }
-
-// A page image survives its encoding pixel for pixel: paper, a soft gradient, ink of
-// every colour, an odd width, a single row and a single column.
-TEST_F(RenderNotePageTest, PageImagesEncodeLosslessly) {
-    for (const QSize size : {QSize(333, 217), QSize(5, 1), QSize(1, 4)}) {
-        QImage image(size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::white);
-        for (int y = 0; y < size.height(); ++y) {
-            for (int x = 0; x < size.width(); ++x) {
-                if ((x * 7 + y * 3) % 11 == 0)
-                    image.setPixel(x, y, qRgb(x % 256, (y * 5) % 256, (x * y) % 256));
-                else if (y > size.height() / 2)
-                    image.setPixel(x, y, qRgb(255 - y % 64, 250, 240));
-            }
-        }
-        const QImage decoded = QImage::fromData(encodePageImage(image), "PNG");
-        ASSERT_FALSE(decoded.isNull()) << size.width() << "x" << size.height();
-        EXPECT_FALSE(decoded.hasAlphaChannel());
-        EXPECT_EQ(decoded.convertToFormat(QImage::Format_RGB32), image.convertToFormat(QImage::Format_RGB32))
-            << size.width() << "x" << size.height();
-    }
-    EXPECT_THROW(encodePageImage(QImage()), StateError);
-}

@@ -1,0 +1,462 @@
+#include "documents/PageImagePng.h"
+
+#include "model/FormatError.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace notes {
+
+namespace {
+
+// The length symbols of deflate: the shortest length of each and its extra bits.
+constexpr int kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                 31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr int kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                  2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+
+// The length symbol index (0 for symbol 257) of every match length.
+const std::array<uchar, 259>& lengthIndex() {
+    static const std::array<uchar, 259> table = [] {
+        std::array<uchar, 259> result{};
+        for (int length = 3; length <= 258; ++length) {
+            int index = 28;
+            while (kLengthBase[index] > length)
+                --index;
+            result[size_t(length)] = uchar(index);
+        }
+        return result;
+    }();
+    return table;
+}
+
+constexpr quint32 reversed(quint32 code, int length) {
+    quint32 result = 0;
+    for (int i = 0; i < length; ++i)
+        result |= ((code >> i) & 1u) << (length - 1 - i);
+    return result;
+}
+
+// Huffman code lengths for the given symbol counts, none longer than limit: the counts are
+// halved until the tree fits (blocks are short, so this rarely runs twice). At least two
+// symbols get a code, so the code is always complete.
+std::vector<int> codeLengths(std::vector<quint64> counts, int limit) {
+    const size_t symbols = counts.size();
+    std::vector<int> lengths(symbols, 0);
+    int used = 0;
+    for (const quint64 count : counts)
+        used += count > 0 ? 1 : 0;
+    for (size_t i = 0; used < 2 && i < symbols; ++i)
+        if (counts[i] == 0) {
+            counts[i] = 1;
+            ++used;
+        }
+    for (;;) {
+        // Nodes: the leaves first, then the merged ones; a min-heap by count.
+        std::vector<quint64> weight;
+        std::vector<int> parent;
+        std::vector<int> heap;
+        for (size_t i = 0; i < symbols; ++i)
+            if (counts[i] > 0) {
+                heap.push_back(int(weight.size()));
+                weight.push_back(counts[i]);
+                parent.push_back(-1);
+            }
+        const int leaves = int(weight.size());
+        const auto heavier = [&weight](int a, int b) { return weight[size_t(a)] > weight[size_t(b)]; };
+        std::make_heap(heap.begin(), heap.end(), heavier);
+        while (heap.size() > 1) {
+            std::pop_heap(heap.begin(), heap.end(), heavier);
+            const int a = heap.back();
+            heap.pop_back();
+            std::pop_heap(heap.begin(), heap.end(), heavier);
+            const int b = heap.back();
+            heap.pop_back();
+            const int node = int(weight.size());
+            weight.push_back(weight[size_t(a)] + weight[size_t(b)]);
+            parent.push_back(-1);
+            parent[size_t(a)] = node;
+            parent[size_t(b)] = node;
+            heap.push_back(node);
+            std::push_heap(heap.begin(), heap.end(), heavier);
+        }
+        std::vector<int> depth(weight.size(), 0);
+        for (int node = int(weight.size()) - 2; node >= 0; --node)
+            depth[size_t(node)] = depth[size_t(parent[size_t(node)])] + 1;
+        int longest = 0;
+        for (int leaf = 0; leaf < leaves; ++leaf)
+            longest = std::max(longest, depth[size_t(leaf)]);
+        if (longest <= limit) {
+            int leaf = 0;
+            for (size_t i = 0; i < symbols; ++i)
+                lengths[i] = counts[i] > 0 ? depth[size_t(leaf++)] : 0;
+            return lengths;
+        }
+        for (quint64& count : counts)
+            if (count > 0)
+                count = (count + 1) / 2;
+    }
+}
+
+// The canonical codes of the given lengths, bit-reversed for the stream.
+struct Code {
+    quint32 bits = 0;
+    int length = 0;
+};
+
+std::vector<Code> canonicalCodes(const std::vector<int>& lengths) {
+    std::array<int, 16> perLength{};
+    for (const int length : lengths)
+        if (length > 0)
+            ++perLength[size_t(length)];
+    std::array<quint32, 16> next{};
+    quint32 code = 0;
+    for (int length = 1; length < 16; ++length) {
+        code = (code + quint32(perLength[size_t(length - 1)])) << 1;
+        next[size_t(length)] = code;
+    }
+    std::vector<Code> codes(lengths.size());
+    for (size_t i = 0; i < lengths.size(); ++i)
+        if (const int length = lengths[i]; length > 0)
+            codes[i] = {reversed(next[size_t(length)]++, length), length};
+    return codes;
+}
+
+// The Adler-32 sum of the uncompressed stream, with runs of one byte value added in closed
+// form: after n bytes v, a grows by n v and b by n a + v n (n + 1) / 2.
+class Adler32 {
+public:
+    void add(uchar byte) {
+        a_ += byte;
+        if (a_ >= kBase)
+            a_ -= kBase;
+        b_ += a_;
+        if (b_ >= kBase)
+            b_ -= kBase;
+    }
+    void addRun(uchar value, quint64 count) {
+        const quint64 n = count % kBase;
+        const quint64 triangle =
+            count % 2 == 0 ? (count / 2 % kBase) * ((count + 1) % kBase) % kBase : n * ((count + 1) / 2 % kBase) % kBase;
+        b_ = quint32((b_ + n * a_ + value * triangle) % kBase);
+        a_ = quint32((a_ + n * value) % kBase);
+    }
+    quint32 value() const { return (b_ << 16) | a_; }
+
+private:
+    static constexpr quint64 kBase = 65521;
+    quint64 a_ = 1;
+    quint64 b_ = 0;
+};
+
+// A zlib stream of byte runs, fed byte by byte or run by run: each run is a literal and
+// distance-1 matches, gathered into blocks that each get Huffman codes of their own.
+class RunDeflater {
+public:
+    explicit RunDeflater(size_t expected) {
+        out_.resize(std::max<size_t>(expected, 64));
+        out_[used_++] = 0x78;  // deflate, 32 KiB window
+        out_[used_++] = 0x01;  // fastest; header check
+        tokens_.resize(kBlockTokens);
+    }
+
+    void byte(uchar value) {
+        if (pending_ > 0 && value == pendingValue_) {
+            ++pending_;
+            return;
+        }
+        flushRun();
+        pendingValue_ = value;
+        pending_ = 1;
+    }
+
+    void repeat(uchar value, quint64 count) {
+        if (count == 0)
+            return;
+        if (pending_ > 0 && value == pendingValue_) {
+            pending_ += count;
+            return;
+        }
+        flushRun();
+        pendingValue_ = value;
+        pending_ = count;
+    }
+
+    std::vector<uchar> finish() {
+        flushRun();
+        writeBlock(true);
+        room(16);
+        if (count_ > 0)
+            put(0, (8 - count_ % 8) % 8);
+        while (count_ > 0) {
+            out_[used_++] = uchar(bits_);
+            bits_ >>= 8;
+            count_ -= 8;
+        }
+        const quint32 sum = adler_.value();
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out_[used_++] = uchar(sum >> shift);
+        out_.resize(used_);
+        return std::move(out_);
+    }
+
+private:
+    // Tokens: a literal byte (0 to 255) or 256 + the length of a distance-1 match.
+    static constexpr size_t kBlockTokens = size_t(1) << 16;
+    static constexpr int kEndOfBlock = 256;
+
+    std::vector<uchar> out_;
+    size_t used_ = 0;
+    std::vector<quint16> tokens_;
+    size_t tokenCount_ = 0;
+    quint64 bits_ = 0;
+    int count_ = 0;
+    Adler32 adler_;
+    uchar pendingValue_ = 0;
+    quint64 pending_ = 0;
+    bool written_ = false;  // whether a byte lies in the window for a distance-1 match
+    uchar last_ = 0;
+
+    // Makes room for the given number of bytes; put writes without checking.
+    void room(size_t bytes) {
+        if (used_ + bytes > out_.size())
+            out_.resize(std::max(out_.size() * 2, used_ + bytes));
+    }
+
+    void put(quint32 bits, int length) {
+        bits_ |= quint64(bits) << count_;
+        count_ += length;
+        if (count_ >= 32) {
+            const quint32 word = quint32(bits_);
+            const uchar bytes[4] = {uchar(word), uchar(word >> 8), uchar(word >> 16), uchar(word >> 24)};
+            std::memcpy(out_.data() + used_, bytes, 4);
+            used_ += 4;
+            bits_ >>= 32;
+            count_ -= 32;
+        }
+    }
+
+    void token(quint16 value) {
+        tokens_[tokenCount_++] = value;
+        if (tokenCount_ == kBlockTokens)
+            writeBlock(false);
+    }
+
+    // The pending run: one literal unless the byte before it has the same value, then
+    // distance-1 matches of at most 258 bytes, none shorter than 3.
+    void flushRun() {
+        quint64 count = pending_;
+        if (count == 0)
+            return;
+        pending_ = 0;
+        const uchar value = pendingValue_;
+        if (count == 1)
+            adler_.add(value);
+        else
+            adler_.addRun(value, count);
+        if (!written_ || last_ != value) {
+            token(value);
+            --count;
+            written_ = true;
+            last_ = value;
+        }
+        while (count >= 3) {
+            quint64 length = count > 258 ? 258 : count;
+            if (count > 258 && count - 258 < 3)
+                length = count - 3;
+            token(quint16(256 + length));
+            count -= length;
+        }
+        while (count-- > 0)
+            token(value);
+    }
+
+    // The gathered tokens as one block with dynamic Huffman codes. Distances are always 1:
+    // distance code 0 of a two-code distance alphabet.
+    void writeBlock(bool last) {
+        const auto& lengthOf = lengthIndex();
+        std::vector<quint64> counts(286, 0);
+        for (size_t i = 0; i < tokenCount_; ++i) {
+            const quint16 t = tokens_[i];
+            ++counts[t < 256 ? t : size_t(257 + lengthOf[t - 256])];
+        }
+        counts[kEndOfBlock] = 1;
+        const std::vector<int> literalLengths = codeLengths(counts, 15);
+        const std::vector<Code> literalCodes = canonicalCodes(literalLengths);
+        int literalCount = 286;
+        while (literalCount > 257 && literalLengths[size_t(literalCount - 1)] == 0)
+            --literalCount;
+
+        // The code lengths, literal/length then distance, run-length coded with symbols 16
+        // (repeat the previous 3 to 6 times), 17 (3 to 10 zeros) and 18 (11 to 138 zeros).
+        std::vector<int> sequence(literalLengths.begin(), literalLengths.begin() + literalCount);
+        sequence.push_back(1);
+        sequence.push_back(1);
+        struct LengthToken {
+            int symbol;
+            int extra;
+        };
+        std::vector<LengthToken> lengthTokens;
+        for (size_t i = 0; i < sequence.size();) {
+            const int value = sequence[i];
+            size_t run = 1;
+            while (i + run < sequence.size() && sequence[i + run] == value)
+                ++run;
+            size_t left = run;
+            if (value == 0) {
+                while (left >= 11) {
+                    const size_t take = std::min<size_t>(left, 138);
+                    lengthTokens.push_back({18, int(take - 11)});
+                    left -= take;
+                }
+                if (left >= 3) {
+                    lengthTokens.push_back({17, int(left - 3)});
+                    left = 0;
+                }
+            } else {
+                lengthTokens.push_back({value, 0});
+                --left;
+                while (left >= 3) {
+                    const size_t take = std::min<size_t>(left, 6);
+                    lengthTokens.push_back({16, int(take - 3)});
+                    left -= take;
+                }
+            }
+            for (; left > 0; --left)
+                lengthTokens.push_back({value, 0});
+            i += run;
+        }
+        std::vector<quint64> lengthCounts(19, 0);
+        for (const LengthToken& t : lengthTokens)
+            ++lengthCounts[size_t(t.symbol)];
+        const std::vector<int> lengthLengths = codeLengths(lengthCounts, 7);
+        const std::vector<Code> lengthCodes = canonicalCodes(lengthLengths);
+        static constexpr int kLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+        int lengthCodeCount = 19;
+        while (lengthCodeCount > 4 && lengthLengths[size_t(kLengthOrder[lengthCodeCount - 1])] == 0)
+            --lengthCodeCount;
+
+        // At most 15 + 5 + 1 bits a token and a header of a few hundred bytes.
+        room(tokenCount_ * 3 + 1024);
+        put(last ? 1 : 0, 1);
+        put(2, 2);  // dynamic Huffman codes
+        put(quint32(literalCount - 257), 5);
+        put(2 - 1, 5);  // two distance codes
+        put(quint32(lengthCodeCount - 4), 4);
+        for (int i = 0; i < lengthCodeCount; ++i)
+            put(quint32(lengthLengths[size_t(kLengthOrder[i])]), 3);
+        static constexpr int kExtraBits[19] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 3, 7};
+        for (const LengthToken& t : lengthTokens) {
+            const Code& code = lengthCodes[size_t(t.symbol)];
+            put(code.bits, code.length);
+            if (kExtraBits[t.symbol] > 0)
+                put(quint32(t.extra), kExtraBits[t.symbol]);
+        }
+
+        // Each match length's symbol, extra bits and the one-bit distance code, written at once.
+        std::array<Code, 259> matches{};
+        for (int length = 3; length <= 258; ++length) {
+            const int index = lengthOf[size_t(length)];
+            const Code& symbol = literalCodes[size_t(257 + index)];
+            if (symbol.length == 0)
+                continue;
+            matches[size_t(length)] = {symbol.bits | (quint32(length - kLengthBase[index]) << symbol.length),
+                                       symbol.length + kLengthExtra[index] + 1};
+        }
+        for (size_t i = 0; i < tokenCount_; ++i) {
+            const quint16 t = tokens_[i];
+            const Code& code = t < 256 ? literalCodes[t] : matches[size_t(t - 256)];
+            put(code.bits, code.length);
+        }
+        put(literalCodes[kEndOfBlock].bits, literalCodes[kEndOfBlock].length);
+        tokenCount_ = 0;
+    }
+};
+
+// The first pixel from x on that differs from the one above it; pixels are compared two at
+// a time.
+int nextDifference(const quint32* line, const quint32* above, int x, int width) {
+    for (; x + 2 <= width; x += 2) {
+        quint64 here;
+        quint64 there;
+        std::memcpy(&here, line + x, sizeof here);
+        std::memcpy(&there, above + x, sizeof there);
+        if (here != there)
+            return line[x] != above[x] ? x : x + 1;
+    }
+    if (x < width && line[x] == above[x])
+        ++x;
+    return x;
+}
+
+}  // namespace
+
+QByteArray encodePageImage(QImage pixels) {
+    if (pixels.isNull())
+        throw StateError(QStringLiteral("The page image cannot be encoded: it is empty"));
+    // The page is opaque: 8-bit RGB without alpha, read straight from 32-bit pixels.
+    if (pixels.format() != QImage::Format_RGB32 && pixels.format() != QImage::Format_ARGB32_Premultiplied &&
+        pixels.format() != QImage::Format_ARGB32)
+        pixels.convertTo(QImage::Format_RGB32);
+    const int width = pixels.width();
+    const int height = pixels.height();
+
+    RunDeflater deflater(size_t(width) * size_t(height) / 4 + 1024);
+    const quint32* above = nullptr;
+    for (int y = 0; y < height; ++y) {
+        const auto* line = reinterpret_cast<const quint32*>(pixels.constScanLine(y));
+        deflater.byte(2);  // the "up" filter
+        int x = 0;
+        while (x < width) {
+            if (above) {
+                const int next = nextDifference(line, above, x, width);
+                deflater.repeat(0, 3 * quint64(next - x));
+                x = next;
+                if (x == width)
+                    break;
+            }
+            const quint32 here = line[x];
+            const quint32 there = above ? above[x] : 0;
+            deflater.byte(uchar(qRed(here) - qRed(there)));
+            deflater.byte(uchar(qGreen(here) - qGreen(there)));
+            deflater.byte(uchar(qBlue(here) - qBlue(there)));
+            ++x;
+        }
+        above = line;
+    }
+    const std::vector<uchar> stream = deflater.finish();
+
+    QByteArray png;
+    png.reserve(qsizetype(stream.size()) + stream.size() / (1 << 20) * 12 + 64);
+    png.append("\x89PNG\r\n\x1a\n", 8);
+    const auto appendChunk = [&png](const char* type, const uchar* data, size_t size) {
+        const auto be32 = [&png](quint32 v) {
+            const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+            png.append(bytes, 4);
+        };
+        be32(quint32(size));
+        const qsizetype start = png.size();
+        png.append(type, 4);
+        png.append(reinterpret_cast<const char*>(data), qsizetype(size));
+        be32(quint32(crc32(0, reinterpret_cast<const Bytef*>(png.constData() + start), uInt(png.size() - start))));
+    };
+    uchar header[13] = {};
+    for (int i = 0; i < 4; ++i) {
+        header[i] = uchar(quint32(width) >> (24 - 8 * i));
+        header[4 + i] = uchar(quint32(height) >> (24 - 8 * i));
+    }
+    header[8] = 8;  // bits per channel
+    header[9] = 2;  // RGB
+    appendChunk("IHDR", header, sizeof header);
+    constexpr size_t kChunk = size_t(1) << 20;
+    for (size_t at = 0; at < stream.size(); at += kChunk)
+        appendChunk("IDAT", stream.data() + at, std::min(kChunk, stream.size() - at));
+    appendChunk("IEND", nullptr, 0);
+    return png;
+}
+
+}  // namespace notes

@@ -1,0 +1,104 @@
+#include "documents/PageImagePng.h"
+
+#include "model/FormatError.h"
+
+#include <QImage>
+#include <QRandomGenerator>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <functional>
+
+using namespace notes;
+
+namespace {
+
+// The image data of a PNG inflated by zlib, which checks the stream's Adler-32 sum; empty
+// when zlib refuses it.
+QByteArray inflatedImageData(const QByteArray& png) {
+    QByteArray stream;
+    for (qsizetype at = 8; at + 12 <= png.size();) {
+        const quint32 length = qFromBigEndian<quint32>(png.constData() + at);
+        if (png.mid(at + 4, 4) == "IDAT")
+            stream += png.mid(at + 8, length);
+        at += 12 + length;
+    }
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return {};
+    QByteArray out(64 * 1024, Qt::Uninitialized);
+    QByteArray result;
+    z.next_in = reinterpret_cast<Bytef*>(stream.data());
+    z.avail_in = uInt(stream.size());
+    int status = Z_OK;
+    while (status == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = uInt(out.size());
+        status = inflate(&z, Z_NO_FLUSH);
+        result.append(out.constData(), out.size() - qsizetype(z.avail_out));
+    }
+    inflateEnd(&z);
+    return status == Z_STREAM_END ? result : QByteArray();
+}
+
+struct Case {
+    const char* name;
+    QSize size;
+    std::function<QRgb(int x, int y)> pixel;
+};
+
+}  // namespace
+
+// A page image survives its encoding pixel for pixel, and zlib accepts the stream and its
+// checksum: paper, ink of every colour, runs just around the longest match (258 bytes),
+// rows wider than the deflate window, noise that fills several blocks, a single row and a
+// single column.
+TEST(PageImagePng, PageImagesEncodeLosslesslyIntoStreamsZlibAccepts) {
+    QRandomGenerator random(7);
+    QList<QRgb> noise(300 * 300);
+    for (QRgb& value : noise)
+        value = 0xFF000000u | random.generate();
+    const Case cases[] = {
+        {"written paper", QSize(333, 217),
+         [](int x, int y) {
+             if ((x * 7 + y * 3) % 11 == 0)
+                 return qRgb(x % 256, (y * 5) % 256, (x * y) % 256);
+             return y > 108 ? qRgb(255 - y % 64, 250, 240) : qRgb(255, 255, 255);
+         }},
+        {"runs around 258 bytes", QSize(260, 6),
+         [](int x, int y) { return x < 84 + y || (y % 2 == 0 && x == 200) ? qRgb(0, 0, 0) : qRgb(255, 255, 255); }},
+        {"wider than the window", QSize(12000, 3),
+         [](int x, int y) { return x % 997 == y ? qRgb(20, 40, 200) : qRgb(255, 255, 255); }},
+        {"noise over several blocks", QSize(300, 300), [&noise](int x, int y) { return noise[y * 300 + x]; }},
+        {"one row", QSize(5, 1), [](int x, int) { return qRgb(x * 50, 255, 0); }},
+        {"one column", QSize(1, 4), [](int, int y) { return qRgb(0, y * 60, 255); }},
+        {"blank", QSize(64, 64), [](int, int) { return qRgb(255, 255, 255); }},
+    };
+    for (const Case& c : cases) {
+        QImage image(c.size, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < c.size.height(); ++y)
+            for (int x = 0; x < c.size.width(); ++x)
+                image.setPixel(x, y, c.pixel(x, y));
+        const QByteArray png = encodePageImage(image);
+        const QByteArray data = inflatedImageData(png);
+        EXPECT_EQ(data.size(), qsizetype(c.size.height()) * (1 + 3 * qsizetype(c.size.width()))) << c.name;
+        const QImage decoded = QImage::fromData(png, "PNG");
+        ASSERT_FALSE(decoded.isNull()) << c.name;
+        EXPECT_FALSE(decoded.hasAlphaChannel()) << c.name;
+        EXPECT_EQ(decoded.convertToFormat(QImage::Format_RGB32), image.convertToFormat(QImage::Format_RGB32))
+            << c.name;
+    }
+    EXPECT_THROW(encodePageImage(QImage()), StateError);
+}
+
+// Other pixel formats are read as what they show.
+TEST(PageImagePng, OtherFormatsAreConvertedFirst) {
+    QImage grey(40, 30, QImage::Format_Grayscale8);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            grey.setPixel(x, y, qRgb(x * 6, x * 6, x * 6));
+    const QImage decoded = QImage::fromData(encodePageImage(grey), "PNG");
+    EXPECT_EQ(decoded.convertToFormat(QImage::Format_RGB32), grey.convertToFormat(QImage::Format_RGB32));
+}
