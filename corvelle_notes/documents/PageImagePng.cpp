@@ -395,20 +395,31 @@ int nextDifference(const quint32* line, const quint32* above, int x, int width) 
 
 }  // namespace
 
-QByteArray encodePageImage(QImage pixels) {
-    if (pixels.isNull())
-        throw StateError(QStringLiteral("The page image cannot be encoded: it is empty"));
-    // The page is opaque: 8-bit RGB without alpha, read straight from 32-bit pixels.
-    if (pixels.format() != QImage::Format_RGB32 && pixels.format() != QImage::Format_ARGB32_Premultiplied &&
-        pixels.format() != QImage::Format_ARGB32)
-        pixels.convertTo(QImage::Format_RGB32);
-    const int width = pixels.width();
-    const int height = pixels.height();
+struct PageImageEncoder::Stream {
+    explicit Stream(size_t expected) : deflater(expected) {}
+    RunDeflater deflater;
+};
 
-    RunDeflater deflater(size_t(width) * size_t(height) / 4 + 1024);
-    const quint32* above = nullptr;
-    for (int y = 0; y < height; ++y) {
-        const auto* line = reinterpret_cast<const quint32*>(pixels.constScanLine(y));
+PageImageEncoder::PageImageEncoder(QSize size) : size_(size) {
+    if (size.isEmpty())
+        throw StateError(QStringLiteral("The page image cannot be encoded: it is empty"));
+    stream_ = std::make_unique<Stream>(size_t(size.width()) * size_t(size.height()) / 4 + 1024);
+}
+
+PageImageEncoder::~PageImageEncoder() = default;
+
+void PageImageEncoder::addRows(QImage rows) {
+    if (rows.isNull() || rows.width() != size_.width() || rowsDone_ + rows.height() > size_.height())
+        throw StateError(QStringLiteral("The page image cannot be encoded: the rows do not fit it"));
+    // The page is opaque: 8-bit RGB without alpha, read straight from 32-bit pixels.
+    if (rows.format() != QImage::Format_RGB32 && rows.format() != QImage::Format_ARGB32_Premultiplied &&
+        rows.format() != QImage::Format_ARGB32)
+        rows.convertTo(QImage::Format_RGB32);
+    const int width = size_.width();
+    RunDeflater& deflater = stream_->deflater;
+    const quint32* above = rowsDone_ > 0 ? previous_.data() : nullptr;
+    for (int y = 0; y < rows.height(); ++y) {
+        const auto* line = reinterpret_cast<const quint32*>(rows.constScanLine(y));
         deflater.byte(2);  // the "up" filter
         int x = 0;
         while (x < width) {
@@ -428,7 +439,18 @@ QByteArray encodePageImage(QImage pixels) {
         }
         above = line;
     }
-    const std::vector<uchar> stream = deflater.finish();
+    // The next rows are filtered against the last of these.
+    previous_.assign(above, above + width);
+    rowsDone_ += rows.height();
+}
+
+QByteArray PageImageEncoder::finish() {
+    if (rowsDone_ != size_.height() || !stream_)
+        throw StateError(QStringLiteral("The page image cannot be encoded: rows are missing"));
+    const std::vector<uchar> stream = stream_->deflater.finish();
+    stream_.reset();
+    const int width = size_.width();
+    const int height = size_.height();
 
     QByteArray png;
     png.reserve(qsizetype(stream.size()) + stream.size() / (1 << 20) * 12 + 64);
@@ -457,6 +479,14 @@ QByteArray encodePageImage(QImage pixels) {
         appendChunk("IDAT", stream.data() + at, std::min(kChunk, stream.size() - at));
     appendChunk("IEND", nullptr, 0);
     return png;
+}
+
+QByteArray encodePageImage(QImage pixels) {
+    if (pixels.isNull())
+        throw StateError(QStringLiteral("The page image cannot be encoded: it is empty"));
+    PageImageEncoder encoder(pixels.size());
+    encoder.addRows(std::move(pixels));
+    return encoder.finish();
 }
 
 }  // namespace notes

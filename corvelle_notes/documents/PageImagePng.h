@@ -2,6 +2,10 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
+
+#include <memory>
+#include <vector>
 
 namespace notes {
 
@@ -16,5 +20,27 @@ namespace notes {
 // takes a small part of it, for files somewhat larger. Any PNG reader decodes it.
 // Fails with a StateError for a null image.
 QByteArray encodePageImage(QImage pixels);
+
+// The same PNG written band by band, top to bottom, so that a page painted in bands never
+// needs all of its pixels at once. Each band is as wide as the image; `finish` gives the
+// file once every row has come. Fails with a StateError for an empty size, a band that
+// does not fit, or rows missing at the end.
+class PageImageEncoder {
+public:
+    explicit PageImageEncoder(QSize size);
+    ~PageImageEncoder();
+    PageImageEncoder(const PageImageEncoder&) = delete;
+    PageImageEncoder& operator=(const PageImageEncoder&) = delete;
+
+    void addRows(QImage rows);
+    QByteArray finish();
+
+private:
+    struct Stream;
+    QSize size_;
+    int rowsDone_ = 0;
+    std::vector<quint32> previous_;
+    std::unique_ptr<Stream> stream_;
+};
 
 }  // namespace notes

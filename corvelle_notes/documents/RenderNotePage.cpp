@@ -14,8 +14,13 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <utility>
 
 namespace notes {
@@ -39,12 +44,105 @@ QFuture<T> runInPagePool(F&& f) {
     });
 }
 
+#ifdef __linux__
+// A page image in memory of its own, asked for in huge pages where the system gives them
+// on request: a fresh printed page then costs a few dozen page faults, not thousands.
+struct RasterMemory {
+    void* base = nullptr;
+    size_t length = 0;
+};
+
+void releaseRasterMemory(void* info) {
+    auto* memory = static_cast<RasterMemory*>(info);
+    munmap(memory->base, memory->length);
+    delete memory;
+}
+
+QImage newPageImage(QSize size) {
+    constexpr size_t kHugePage = size_t(2) << 20;
+    const qsizetype rowBytes = qsizetype(size.width()) * 4;
+    const size_t bytes = size_t(rowBytes) * size_t(std::max(0, size.height()));
+    if (size.isEmpty() || bytes < 4 * kHugePage || size.width() > (1 << 20))
+        return QImage(size, QImage::Format_ARGB32_Premultiplied);
+    const size_t length = bytes + kHugePage;
+    void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED)
+        return QImage(size, QImage::Format_ARGB32_Premultiplied);
+    const auto start = (reinterpret_cast<uintptr_t>(base) + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+    madvise(reinterpret_cast<void*>(start), bytes & ~(kHugePage - 1), MADV_HUGEPAGE);
+    return QImage(reinterpret_cast<uchar*>(start), size.width(), size.height(), rowBytes,
+                  QImage::Format_ARGB32_Premultiplied, releaseRasterMemory, new RasterMemory{base, length});
+}
+#else
+QImage newPageImage(QSize size) { return QImage(size, QImage::Format_ARGB32_Premultiplied); }
+#endif
+
+// Page images handed from one render to the next while renders are under way. A fresh
+// image of a printed page's size costs a page fault for every 4 KiB of it, and on many
+// cores at once those faults take longer than painting the page; an image painted and
+// encoded comes back here instead. Kept at most one per worker and one more, and let go as
+// soon as no render is under way, so an export holds no more than it would anyway.
+class RasterRecycler {
+public:
+    static RasterRecycler& instance() {
+        static RasterRecycler recycler;
+        return recycler;
+    }
+
+    // A white-to-be page image of the size: a recycled one, or a new one.
+    QImage take(QSize size) {
+        {
+            const std::lock_guard lock(mutex_);
+            for (qsizetype i = 0; i < free_.size(); ++i)
+                if (free_[i].size() == size)
+                    return free_.takeAt(i);
+        }
+        return newPageImage(size);
+    }
+
+    void give(QImage image) {
+        if (!image.isDetached())
+            return;
+        const std::lock_guard lock(mutex_);
+        if (active_ > 0 && image.format() == QImage::Format_ARGB32_Premultiplied && !image.isNull() &&
+            free_.size() <= pageRasterPool().maxThreadCount())
+            free_.append(std::move(image));
+    }
+
+    void renderStarted() {
+        const std::lock_guard lock(mutex_);
+        ++active_;
+    }
+
+    void renderEnded() {
+        QList<QImage> dropped;
+        const std::lock_guard lock(mutex_);
+        if (--active_ == 0)
+            dropped.swap(free_);
+    }
+
+private:
+    std::mutex mutex_;
+    int active_ = 0;
+    QList<QImage> free_;
+};
+
 // Where a background image of the given size lies in the page: scaled to fit inside the
 // page with its aspect ratio kept, centred.
 QRectF fittedInPage(QSize image, double width, double height) {
     const double scale = std::min(width / image.width(), height / image.height());
     const QSizeF size(image.width() * scale, image.height() * scale);
     return QRectF(QPointF((width - size.width()) / 2, (height - size.height()) / 2), size);
+}
+
+// The rows of the bands a page image is painted and encoded in. The pages painting at once
+// share two page images' worth of pixels: on one or two workers each paints its whole page
+// at once; on more, each paints bands (at least 256 rows), which are still in the cache
+// when they are encoded. A stroke across two bands is drawn in both, so bands are no
+// smaller than that budget asks.
+int bandRows(int height) {
+    const int workers = std::max(1, pageRasterPool().maxThreadCount());
+    return std::clamp(int(2LL * height / workers), std::min(256, height), std::max(1, height));
 }
 
 // The painting of one page image and its encoding, done in a worker: everything it reads
@@ -58,20 +156,24 @@ struct PageRaster {
     QRectF region;
     std::optional<QRectF> contentRegion;
 
-    QImage paint() {
+    // Paints the rows of the page image from `top` on into `band`, as wide as the image.
+    void paint(QImage& band, int top) {
         const NotePage& sheet = *page;
-        QImage image(output, QImage::Format_ARGB32_Premultiplied);
-        if (image.isNull())
-            throw StateError(QStringLiteral("The page image would be too large"));
         // The last row and column may lie partly outside the region: white all over first.
-        image.fill(Qt::white);
+        band.fill(Qt::white);
         {
-            QPainter canvas(&image);
+            QPainter canvas(&band);
             canvas.setRenderHint(QPainter::Antialiasing);
             canvas.setRenderHint(QPainter::SmoothPixmapTransform);
+            canvas.translate(0, -top);
             canvas.scale(scale, scale);
             canvas.translate(-region.left(), -region.top());
             canvas.setClipRect(region);
+            // What lies outside the band is left out early (strokes, pieces of long ones);
+            // two rows more on either side, so rounding loses nothing at its edges.
+            canvas.setClipRect(QRectF(region.left(), region.top() + (top - 2) / scale, region.width(),
+                                      (band.height() + 4) / scale),
+                               Qt::IntersectClip);
             if (contentRegion) {
                 paintNotePaper(canvas, sheet);
                 canvas.setClipRect(*contentRegion, Qt::IntersectClip);
@@ -89,7 +191,6 @@ struct PageRaster {
                                                        .photos = std::move(pictures)});
             painter.paint(canvas, QSizeF(sheet.width, sheet.height));
         }
-        return image;
     }
 
     // Gives up the page copy and the pictures (also on failure, before the render ends).
@@ -103,9 +204,23 @@ struct PageRaster {
 
     QByteArray paintAndEncode() {
         try {
-            QImage pixels = paint();
+            PageImageEncoder encoder(output);
+            const int rows = bandRows(output.height());
+            QImage band;
+            for (int top = 0; top < output.height(); top += rows) {
+                const QSize size(output.width(), std::min(rows, output.height() - top));
+                if (band.size() != size) {
+                    RasterRecycler::instance().give(std::exchange(band, QImage()));
+                    band = RasterRecycler::instance().take(size);
+                    if (band.isNull())
+                        throw StateError(QStringLiteral("The page image would be too large"));
+                }
+                paint(band, top);
+                encoder.addRows(band);
+            }
             release();
-            return encodePageImage(std::move(pixels));
+            RasterRecycler::instance().give(std::move(band));
+            return encoder.finish();
         } catch (...) {
             release();
             throw;
@@ -121,9 +236,14 @@ class RenderJob : public StepChain<RenderJob> {
 
 public:
     RenderJob(std::shared_ptr<const NotePage> page, RenderNotePageOptions options)
-        : page_(std::move(page)), options_(std::move(options)), promise_(engine::startedPromise<QByteArray>()) {}
+        : page_(std::move(page)), options_(std::move(options)), promise_(engine::startedPromise<QByteArray>()) {
+        RasterRecycler::instance().renderStarted();
+    }
 
-    ~RenderJob() { releaseAll(); }
+    ~RenderJob() {
+        releaseAll();
+        RasterRecycler::instance().renderEnded();
+    }
 
     QFuture<QByteArray> start() {
         guarded([this] { begin(); });

@@ -589,13 +589,30 @@ void paintStyledText(QPainter& canvas, const StyledText& text, double maxWidth) 
     canvas.restore();
 }
 
+// Whether the object's box, turned with it, lies wholly outside the canvas's clip.
+bool boxOutsideClip(const QPainter& canvas, const NoteText& object) {
+    const std::optional<QRectF> clip = currentClipBounds(canvas);
+    if (!clip)
+        return false;
+    QTransform turn;
+    turn.translate(object.x + object.width / 2, object.y + object.height / 2);
+    turn.rotate(object.angle * 180.0 / std::numbers::pi);
+    turn.translate(-object.width / 2, -object.height / 2);
+    const QRectF bounds = turn.mapRect(QRectF(0, 0, object.width, object.height)).adjusted(-2, -2, 2, 2);
+    return !bounds.intersects(*clip);
+}
+
 void paintObject(QPainter& canvas, const NoteText& object) {
+    const bool sticky = object.isStickyNote();
+    // Sticky notes, shapes and charts draw inside their box only: one outside the clip
+    // (a band of a page painted in bands) costs nothing.
+    if ((sticky || object.shape || object.chart) && boxOutsideClip(canvas, object))
+        return;
     canvas.save();
     canvas.translate(object.x + object.width / 2, object.y + object.height / 2);
     canvas.rotate(object.angle * 180.0 / std::numbers::pi);
     canvas.translate(-object.width / 2, -object.height / 2);
     const QSizeF box(object.width, object.height);
-    const bool sticky = object.isStickyNote();
     if (sticky || object.shape || object.chart)
         canvas.setClipRect(QRectF(QPointF(0, 0), box), Qt::IntersectClip);
     if (sticky)

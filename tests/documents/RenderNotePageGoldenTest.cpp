@@ -133,3 +133,46 @@ TEST(RenderNotePageGolden, PageWithEveryKindOfContentMatchesTheStoredImage) {
                                                      QStringLiteral("rendered_page"),
                                                      {.channel = 24, .pixels = 750 * 1000 / 500}));
 }
+
+// On many workers a page is painted and encoded in bands; on one, whole. Both give the
+// same picture: nothing is lost or doubled where bands meet, across strokes of every pen,
+// a turned sticky note, shapes, a photo, text and the PDF page.
+TEST(RenderNotePageGolden, APagePaintedInBandsIsThePagePaintedWhole) {
+    const QString textFont = repositoryFont("KleeOne-Regular.woff");
+    const QString stickyFont = repositoryFont("Yomogi-Regular.woff");
+    PdfDocumentPtr document =
+        testing_support::waitFor(openPdfDocument(doctest::craftPdf({{QSizeF(450, 600), 0.90, 0.94, 1.0}})));
+    const NotePagePtr page = everyKindOfContent(textFont, stickyFont);
+    const int workers = pageRasterPool().maxThreadCount();
+    const auto render = [&](int poolSize) {
+        pageRasterPool().setMaxThreadCount(poolSize);
+        QFuture<QByteArray> rendering = renderNotePage(
+            page, {.contentRegion = QRectF(40, 40, 520, 720), .document = document, .pixelRatio = 1.25});
+        EXPECT_TRUE(testing_support::waitUntil([&] { return rendering.isFinished(); }));
+        QImage image;
+        EXPECT_TRUE(image.loadFromData(engine::takeResult(rendering), "PNG"));
+        return image.convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage whole = render(1);
+    const QImage banded = render(16);  // bands of 256 rows: four of them
+    pageRasterPool().setMaxThreadCount(workers);
+    document->dispose();
+    ASSERT_EQ(whole.size(), QSize(750, 1000));
+    ASSERT_EQ(banded.size(), whole.size());
+    // Edges may differ by a level or two where the rasteriser rounds coordinates that lie
+    // elsewhere in its band; nothing more.
+    int differing = 0;
+    int largest = 0;
+    for (int y = 0; y < whole.height(); ++y) {
+        for (int x = 0; x < whole.width(); ++x) {
+            const QRgb a = whole.pixel(x, y);
+            const QRgb b = banded.pixel(x, y);
+            const int delta = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                        std::abs(qBlue(a) - qBlue(b))});
+            differing += delta > 0 ? 1 : 0;
+            largest = std::max(largest, delta);
+        }
+    }
+    EXPECT_LE(largest, 8);
+    EXPECT_LT(differing, 750 * 1000 / 5000);
+}
