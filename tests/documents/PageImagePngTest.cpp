@@ -102,3 +102,25 @@ TEST(PageImagePng, OtherFormatsAreConvertedFirst) {
     const QImage decoded = QImage::fromData(encodePageImage(grey), "PNG");
     EXPECT_EQ(decoded.convertToFormat(QImage::Format_RGB32), grey.convertToFormat(QImage::Format_RGB32));
 }
+
+// Band by band, the encoder writes the file it writes for the whole image; bands that do
+// not fit, and a file asked for before its last row, are refused.
+TEST(PageImagePng, BandsMakeTheSameFileAsTheWholeImage) {
+    QImage image(37, 50, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    for (int y = 0; y < 50; ++y)
+        image.setPixel((y * 7) % 37, y, qRgb(y * 5, 0, 255 - y));
+    PageImageEncoder encoder(image.size());
+    for (const auto& [top, rows] : {std::pair{0, 1}, std::pair{1, 16}, std::pair{17, 33}})
+        encoder.addRows(image.copy(0, top, 37, rows));
+    EXPECT_EQ(encoder.finish(), encodePageImage(image));
+
+    PageImageEncoder refusing(QSize(10, 10));
+    EXPECT_THROW(refusing.addRows(QImage(9, 5, QImage::Format_RGB32)), StateError);
+    EXPECT_THROW(refusing.addRows(QImage(10, 11, QImage::Format_RGB32)), StateError);
+    QImage half(10, 5, QImage::Format_RGB32);
+    half.fill(Qt::white);
+    refusing.addRows(half);
+    EXPECT_THROW(refusing.finish(), StateError);
+    EXPECT_THROW(PageImageEncoder(QSize(0, 4)), StateError);
+}
