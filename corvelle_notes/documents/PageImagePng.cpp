@@ -157,10 +157,11 @@ private:
 // distance-1 matches, gathered into blocks that each get Huffman codes of their own.
 class RunDeflater {
 public:
-    explicit RunDeflater(size_t expected) {
-        out_.resize(std::max<size_t>(expected, 64));
-        out_[used_++] = 0x78;  // deflate, 32 KiB window
-        out_[used_++] = 0x01;  // fastest; header check
+    // Writes after what `out` holds already, into room made for `expected` bytes more.
+    RunDeflater(QByteArray out, size_t expected) : out_(std::move(out)), used_(size_t(out_.size())) {
+        out_.resize(qsizetype(used_ + std::max<size_t>(expected, 64)));
+        out_[qsizetype(used_++)] = char(0x78);  // deflate, 32 KiB window
+        out_[qsizetype(used_++)] = char(0x01);  // fastest; header check
         tokens_.resize(kBlockTokens);
     }
 
@@ -186,21 +187,22 @@ public:
         pending_ = count;
     }
 
-    std::vector<uchar> finish() {
+    // The buffer given at the start followed by the whole stream.
+    QByteArray finish() {
         flushRun();
         writeBlock(true);
         room(16);
         if (count_ > 0)
             put(0, (8 - count_ % 8) % 8);
         while (count_ > 0) {
-            out_[used_++] = uchar(bits_);
+            out_[qsizetype(used_++)] = char(uchar(bits_));
             bits_ >>= 8;
             count_ -= 8;
         }
         const quint32 sum = adler_.value();
         for (int shift = 24; shift >= 0; shift -= 8)
-            out_[used_++] = uchar(sum >> shift);
-        out_.resize(used_);
+            out_[qsizetype(used_++)] = char(uchar(sum >> shift));
+        out_.resize(qsizetype(used_));
         return std::move(out_);
     }
 
@@ -209,7 +211,7 @@ private:
     static constexpr size_t kBlockTokens = size_t(1) << 16;
     static constexpr int kEndOfBlock = 256;
 
-    std::vector<uchar> out_;
+    QByteArray out_;
     size_t used_ = 0;
     std::vector<quint16> tokens_;
     size_t tokenCount_ = 0;
@@ -223,8 +225,8 @@ private:
 
     // Makes room for the given number of bytes; put writes without checking.
     void room(size_t bytes) {
-        if (used_ + bytes > out_.size())
-            out_.resize(std::max(out_.size() * 2, used_ + bytes));
+        if (used_ + bytes > size_t(out_.size()))
+            out_.resize(qsizetype(std::max(size_t(out_.size()) * 2, used_ + bytes)));
     }
 
     void put(quint32 bits, int length) {
@@ -396,14 +398,46 @@ int nextDifference(const quint32* line, const quint32* above, int x, int width) 
 }  // namespace
 
 struct PageImageEncoder::Stream {
-    explicit Stream(size_t expected) : deflater(expected) {}
+    Stream(QByteArray head, size_t expected) : deflater(std::move(head), expected) {}
     RunDeflater deflater;
 };
+
+namespace {
+
+void appendBigEndian(QByteArray& bytes, quint32 value) {
+    const char four[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+    bytes.append(four, 4);
+}
+
+// A chunk's CRC, over its type and data.
+quint32 chunkCrc(const QByteArray& bytes, qsizetype typeAt, qsizetype end) {
+    return quint32(crc32(0, reinterpret_cast<const Bytef*>(bytes.constData() + typeAt), uInt(end - typeAt)));
+}
+
+// Where the image data chunk's length and type stand in the file: after the signature (8)
+// and the header chunk (25).
+constexpr qsizetype kDataChunkAt = 33;
+
+}  // namespace
 
 PageImageEncoder::PageImageEncoder(QSize size) : size_(size) {
     if (size.isEmpty())
         throw StateError(QStringLiteral("The page image cannot be encoded: it is empty"));
-    stream_ = std::make_unique<Stream>(size_t(size.width()) * size_t(size.height()) / 4 + 1024);
+    // The file up to the image data, which follows in one chunk whose length is filled in
+    // at the end.
+    QByteArray head;
+    head.append("\x89PNG\r\n\x1a\n", 8);
+    appendBigEndian(head, 13);
+    head.append("IHDR", 4);
+    appendBigEndian(head, quint32(size.width()));
+    appendBigEndian(head, quint32(size.height()));
+    head.append(char(8));  // bits per channel
+    head.append(char(2));  // RGB
+    head.append(3, char(0));  // deflate, adaptive filters, no interlace
+    appendBigEndian(head, chunkCrc(head, 12, head.size()));
+    appendBigEndian(head, 0);
+    head.append("IDAT", 4);
+    stream_ = std::make_unique<Stream>(std::move(head), size_t(size.width()) * size_t(size.height()) / 16 + 1024);
 }
 
 PageImageEncoder::~PageImageEncoder() = default;
@@ -447,37 +481,17 @@ void PageImageEncoder::addRows(QImage rows) {
 QByteArray PageImageEncoder::finish() {
     if (rowsDone_ != size_.height() || !stream_)
         throw StateError(QStringLiteral("The page image cannot be encoded: rows are missing"));
-    const std::vector<uchar> stream = stream_->deflater.finish();
+    QByteArray png = stream_->deflater.finish();
     stream_.reset();
-    const int width = size_.width();
-    const int height = size_.height();
-
-    QByteArray png;
-    png.reserve(qsizetype(stream.size()) + stream.size() / (1 << 20) * 12 + 64);
-    png.append("\x89PNG\r\n\x1a\n", 8);
-    const auto appendChunk = [&png](const char* type, const uchar* data, size_t size) {
-        const auto be32 = [&png](quint32 v) {
-            const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-            png.append(bytes, 4);
-        };
-        be32(quint32(size));
-        const qsizetype start = png.size();
-        png.append(type, 4);
-        png.append(reinterpret_cast<const char*>(data), qsizetype(size));
-        be32(quint32(crc32(0, reinterpret_cast<const Bytef*>(png.constData() + start), uInt(png.size() - start))));
-    };
-    uchar header[13] = {};
-    for (int i = 0; i < 4; ++i) {
-        header[i] = uchar(quint32(width) >> (24 - 8 * i));
-        header[4 + i] = uchar(quint32(height) >> (24 - 8 * i));
-    }
-    header[8] = 8;  // bits per channel
-    header[9] = 2;  // RGB
-    appendChunk("IHDR", header, sizeof header);
-    constexpr size_t kChunk = size_t(1) << 20;
-    for (size_t at = 0; at < stream.size(); at += kChunk)
-        appendChunk("IDAT", stream.data() + at, std::min(kChunk, stream.size() - at));
-    appendChunk("IEND", nullptr, 0);
+    const qsizetype dataLength = png.size() - kDataChunkAt - 8;
+    if (dataLength > qsizetype(0x7fffffff))
+        throw StateError(QStringLiteral("The page image cannot be encoded: it is too large"));
+    for (int i = 0; i < 4; ++i)
+        png[kDataChunkAt + i] = char(quint32(dataLength) >> (24 - 8 * i));
+    appendBigEndian(png, chunkCrc(png, kDataChunkAt + 4, png.size()));
+    appendBigEndian(png, 0);
+    png.append("IEND", 4);
+    appendBigEndian(png, chunkCrc(png, png.size() - 4, png.size()));
     return png;
 }
 

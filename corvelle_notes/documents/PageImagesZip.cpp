@@ -1,5 +1,6 @@
 #include "documents/PageImagesZip.h"
 
+#include "documents/HugePages.h"
 #include "documents/RenderNotePage.h"
 #include "documents/StepChain.h"
 #include "engine/Futures.h"
@@ -69,8 +70,8 @@ QByteArray readWhole(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw StateError(QStringLiteral("The archive cannot be read back: ") + file.errorString());
-    QByteArray bytes = file.readAll();
-    if (bytes.size() != file.size())
+    QByteArray bytes = largeBuffer(file.size());
+    if (file.read(bytes.data(), bytes.size()) != bytes.size() || !file.atEnd())
         throw StateError(QStringLiteral("The archive cannot be read back"));
     return bytes;
 }

@@ -1,5 +1,7 @@
 #include "documents/PdfPageWriter.h"
 
+#include "documents/HugePages.h"
+
 #include "documents/QuietQpdf.h"
 #include "model/FormatError.h"
 
@@ -237,6 +239,7 @@ void PdfPageWriter::embedImages() {
     // Everything else is copied as the writer made it; the rows go in as they are.
     QByteArray document;
     document.reserve(qsizetype(file_.size() + stored + 64 * 1024));
+    adviseHugePages(document.data(), size_t(document.capacity()));
     Pl_Function output("export", nullptr, [&document](const unsigned char* data, size_t length) {
         document.append(reinterpret_cast<const char*>(data), qsizetype(length));
     });
@@ -256,8 +259,8 @@ QByteArray PdfPageWriter::read() {
     }
     if (!file_.seek(0))
         throw StateError(QStringLiteral("The PDF document cannot be read back"));
-    QByteArray bytes = file_.readAll();
-    if (bytes.size() != file_.size())
+    QByteArray bytes = largeBuffer(file_.size());
+    if (file_.read(bytes.data(), bytes.size()) != bytes.size())
         throw StateError(QStringLiteral("The PDF document cannot be read back"));
     return bytes;
 }

@@ -1,6 +1,7 @@
 #include "documents/RenderNotePage.h"
 
 #include "documents/CoveringSquare.h"
+#include "documents/HugePages.h"
 #include "documents/PagePhotoCodec.h"
 #include "documents/StepChain.h"
 #include "engine/Futures.h"
@@ -14,12 +15,10 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 #include <utility>
 
@@ -44,38 +43,21 @@ QFuture<T> runInPagePool(F&& f) {
     });
 }
 
-#ifdef __linux__
-// A page image in memory of its own, asked for in huge pages where the system gives them
-// on request: a fresh printed page then costs a few dozen page faults, not thousands.
-struct RasterMemory {
-    void* base = nullptr;
-    size_t length = 0;
-};
-
-void releaseRasterMemory(void* info) {
-    auto* memory = static_cast<RasterMemory*>(info);
-    munmap(memory->base, memory->length);
-    delete memory;
-}
-
+// A page image in memory of its own, advised into huge pages: a fresh printed page then
+// costs a few dozen page faults, not thousands.
 QImage newPageImage(QSize size) {
     constexpr size_t kHugePage = size_t(2) << 20;
     const qsizetype rowBytes = qsizetype(size.width()) * 4;
     const size_t bytes = size_t(rowBytes) * size_t(std::max(0, size.height()));
     if (size.isEmpty() || bytes < 4 * kHugePage || size.width() > (1 << 20))
         return QImage(size, QImage::Format_ARGB32_Premultiplied);
-    const size_t length = bytes + kHugePage;
-    void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (base == MAP_FAILED)
+    void* base = std::aligned_alloc(kHugePage, (bytes + kHugePage - 1) & ~(kHugePage - 1));
+    if (base == nullptr)
         return QImage(size, QImage::Format_ARGB32_Premultiplied);
-    const auto start = (reinterpret_cast<uintptr_t>(base) + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
-    madvise(reinterpret_cast<void*>(start), bytes & ~(kHugePage - 1), MADV_HUGEPAGE);
-    return QImage(reinterpret_cast<uchar*>(start), size.width(), size.height(), rowBytes,
-                  QImage::Format_ARGB32_Premultiplied, releaseRasterMemory, new RasterMemory{base, length});
+    adviseHugePages(base, bytes);
+    return QImage(static_cast<uchar*>(base), size.width(), size.height(), rowBytes,
+                  QImage::Format_ARGB32_Premultiplied, [](void* memory) { std::free(memory); }, base);
 }
-#else
-QImage newPageImage(QSize size) { return QImage(size, QImage::Format_ARGB32_Premultiplied); }
-#endif
 
 // Page images handed from one render to the next while renders are under way. A fresh
 // image of a printed page's size costs a page fault for every 4 KiB of it, and on many
