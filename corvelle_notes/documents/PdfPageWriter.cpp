@@ -222,13 +222,15 @@ void PdfPageWriter::embedImages() {
             [rows, offset = embedded.offset, length = embedded.length](Pipeline* pipeline) {
                 if (!rows->seek(offset))
                     throw std::runtime_error("the stored page image cannot be read");
-                QByteArray block;
+                // One block for the whole image: a fresh one per read would cost its
+                // memory's page faults every time.
+                QByteArray block(qsizetype(std::min<qint64>(length, 256 * 1024)), Qt::Uninitialized);
                 for (qint64 left = length; left > 0;) {
-                    block = rows->read(std::min<qint64>(left, 256 * 1024));
-                    if (block.isEmpty())
+                    const qint64 read = rows->read(block.data(), std::min<qint64>(left, block.size()));
+                    if (read <= 0)
                         throw std::runtime_error("the stored page image cannot be read");
-                    pipeline->write(reinterpret_cast<const unsigned char*>(block.constData()), size_t(block.size()));
-                    left -= block.size();
+                    pipeline->write(reinterpret_cast<const unsigned char*>(block.constData()), size_t(read));
+                    left -= read;
                 }
                 pipeline->finish();
             },
