@@ -29,7 +29,7 @@ struct OverlayOptions {
     bool passThrough = false;
     // The entry is kept just beneath this one.
     SeriesOverlayEntry* below = nullptr;
-    OverlayLayout layout;
+    OverlayLayout layout{};
 };
 
 class SeriesOverlayEntry : public QObject {
