@@ -554,8 +554,12 @@ TEST_F(StudyTest, APollGivesUpAfterFourSeconds) {
 TEST_F(StudyTest, WatchingPollsEveryThreeSecondsWhileActive) {
     signIn("u1");
     study()->watch();
+    // The refresh that watching starts polls once before the bootstrap and once after it,
+    // with a write between in which nothing is polling: it has ended with the second poll.
     ASSERT_TRUE(testing_support::waitUntil([this] { return !room.bodies(QStringLiteral("bootstrap")).isEmpty(); }));
-    ASSERT_TRUE(testing_support::waitUntil([this] { return !study()->polling() && !study()->syncing(); }));
+    ASSERT_TRUE(testing_support::waitUntil([this] {
+        return room.bodies(QStringLiteral("timer_snapshot")).size() >= 2 && !study()->polling() && !study()->syncing();
+    }));
     testing_support::drainPostedEvents();
     const qsizetype before = room.bodies(QStringLiteral("timer_snapshot")).size();
     clock.advance(NotesStudy::kWatchIntervalMs);
