@@ -15,7 +15,6 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
