@@ -6,6 +6,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QRectF>
+#include <QRegion>
 
 class QPainter;
 class QWidget;
