@@ -14,6 +14,7 @@
 #include "corvelle_ui/glass/BackdropScheduler.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
 #include <QRegion>
 #include <benchmark/benchmark.h>
@@ -62,7 +63,7 @@ struct ChromeScene {
         editor->setState();
         canvas = editor->canvas();
         canvas->setRecordUpdates(true);
-        QCoreApplication::processEvents();
+        settle();
         series::BackdropScheduler::instance().flush();
         window->render(&screen);
         start();
@@ -71,6 +72,16 @@ struct ChromeScene {
     ~ChromeScene() {
         window.reset();
         NotesAppearance::instance().scribbleErase = true;
+    }
+
+    // What the event loop does between two strokes: posted events, and the deletion of
+    // the controls that the rebuilds at pen-down and pen-up replaced. Without an event
+    // loop they would pile up stroke after stroke (with the event filters they keep on
+    // the window), and the cost of a sample would grow with the length of the run.
+    static void settle() {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
     }
 
     series::PointerEvent sample(series::PointerPhase phase, QPointF pagePoint) {
@@ -88,7 +99,7 @@ struct ChromeScene {
                 editor->undoStack.clear();
             });
             canvas->clearRecordedUpdates();
-            QCoreApplication::processEvents();
+            settle();
             window->render(&screen);
         }
         next = 0;

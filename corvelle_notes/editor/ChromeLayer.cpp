@@ -13,7 +13,9 @@ ChromeLayer::ChromeLayer(QWidget* parent) : QWidget(parent) {
     passive_ = new QWidget(parent);
     passive_->setObjectName(QStringLiteral("chrome-passive-layer"));
     passive_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    series::ShadowRegistration::markHost(passive_);
+    // Clipped to the shadows and passive controls: a pen sample on the canvas beneath,
+    // away from them, repaints the canvas alone.
+    series::ShadowRegistration::markClippedHost(passive_);
     series::SeriesBackdrop::markStratum(passive_, series::SeriesBackdrop::StratumKind::Page);
     series::SeriesBackdrop::markStratum(this, series::SeriesBackdrop::StratumKind::Page);
     passive_->setGeometry(geometry());
@@ -36,9 +38,17 @@ void ChromeLayer::retire(QWidget* control) {
     control->deleteLater();
 }
 
+void ChromeLayer::beginBatch() {
+    if (batch_++ == 0)
+        series::ShadowRegistration::holdClippedHost(passive_);
+}
+
 void ChromeLayer::endBatch() {
-    if (batch_ > 0 && --batch_ == 0 && dirty_)
-        refreshMask();
+    if (batch_ > 0 && --batch_ == 0) {
+        if (dirty_)
+            refreshMask();
+        series::ShadowRegistration::releaseClippedHost(passive_);
+    }
 }
 
 void ChromeLayer::refreshMask() {
@@ -102,6 +112,8 @@ bool ChromeLayer::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Show:
         case QEvent::Hide:
             refreshMask();
+            // The shadows of the controls inside a container moved with it.
+            series::ShadowRegistration::refreshClippedHost(passive_);
             break;
         case QEvent::Paint:
             // A child may have changed its own mask (a control laying itself out): the

@@ -14,7 +14,8 @@ namespace notes {
 // layer kept directly beneath this one in the same parent: the controls' soft shadows (it
 // is their shadow host) and the controls that never take a pointer (placed on it with
 // addPassive). The companion follows this layer's geometry, visibility and stacking, and
-// goes with it.
+// goes with it. The companion is masked to its shadows and controls, so that it takes no
+// part in repainting the content beneath anywhere else.
 class ChromeLayer : public QWidget {
     Q_OBJECT
 public:
@@ -25,7 +26,7 @@ public:
     QWidget* passiveLayer() const { return passive_; }
 
     // Several geometry changes of the children with one mask update at the end.
-    void beginBatch() { ++batch_; }
+    void beginBatch();
     void endBatch();
 
     // Recomputes the hit area from the visible children.

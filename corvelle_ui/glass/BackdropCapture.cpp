@@ -1,6 +1,7 @@
 #include "corvelle_ui/glass/BackdropCapture.h"
 
 #include "corvelle_ui/glass/BackdropProvider.h"
+#include "corvelle_ui/glass/SeriesShadow.h"
 
 #include <QAbstractScrollArea>
 #include <QPainter>
@@ -46,6 +47,10 @@ public:
         const QPoint origin = widget == window_ ? QPoint() : widget->mapTo(window_, QPoint());
         painter_.save();
         painter_.translate(origin);
+        // A clipped shadow host's mask leaves out only what it does not paint, and at the
+        // capture's small scale it would cut into the soft edges of its shadows.
+        if (ShadowRegistration::isClippedHost(widget))
+            flags |= QWidget::IgnoreMask;
         widget->render(&painter_, QPoint(), QRegion(visible.translated(-origin)), flags);
         painter_.restore();
         ++gRenderCalls;

@@ -2,6 +2,7 @@
 
 #include "corvelle_ui/glass/BoxBlur.h"
 
+#include <QChildEvent>
 #include <QEvent>
 #include <QHash>
 #include <QList>
@@ -342,16 +343,32 @@ QPoint originIn(const QWidget* owner, const QWidget* host) {
     return host->mapFrom(window, owner->mapTo(window, QPoint()));
 }
 
-// Paints the shadows registered with one host after the host's own painting.
+// The window rect of a shadow's painted bounds in the host's coordinates; empty while
+// its owner is not visible.
+QRect shadowRectIn(const ShadowRegistration& r, const QWidget* host) {
+    const QWidget* owner = r.owner();
+    if (!owner || !owner->isVisible())
+        return {};
+    return r.spec().paintedBounds().translated(originIn(owner, host)).toAlignedRect();
+}
+
+// Paints the shadows registered with one host after the host's own painting, and keeps a
+// clipped host's mask.
 class HostPainter : public QObject {
 public:
     explicit HostPainter(QWidget* host) : QObject(host), host_(host) { host->installEventFilter(this); }
 
-    static HostPainter* of(QWidget* host) {
+    static HostPainter* find(const QWidget* host) {
         for (QObject* child : host->children()) {
             if (auto* painter = dynamic_cast<HostPainter*>(child))
                 return painter;
         }
+        return nullptr;
+    }
+
+    static HostPainter* of(QWidget* host) {
+        if (HostPainter* painter = find(host))
+            return painter;
         return new HostPainter(host);
     }
 
@@ -360,11 +377,90 @@ public:
         if (!registrations_.contains(r))
             registrations_.append(r);
     }
-    void remove(ShadowRegistration* r) { registrations_.removeAll(r); }
+    void remove(ShadowRegistration* r) {
+        registrations_.removeAll(r);
+        if (clipping_) {
+            // Only ever narrows the area, and the host may be on its way out: later.
+            QMetaObject::invokeMethod(this, [this] { areaChanged(); }, Qt::QueuedConnection);
+        }
+    }
+
+    void setClipping() {
+        if (clipping_)
+            return;
+        clipping_ = true;
+        for (QObject* child : host_->children()) {
+            if (child->isWidgetType())
+                child->installEventFilter(this);
+        }
+        refreshClip();
+    }
+    bool clipping() const { return clipping_; }
+
+    void hold() { ++held_; }
+    void release() {
+        if (held_ > 0 && --held_ == 0 && clipDirty_)
+            refreshClip();
+    }
+
+    // A shadow or a child may have changed the area.
+    void areaChanged() {
+        if (!clipping_)
+            return;
+        if (held_ > 0) {
+            clipDirty_ = true;
+            return;
+        }
+        refreshClip();
+    }
+
+    QRegion area() const {
+        QRegion area;
+        for (QObject* object : host_->children()) {
+            if (!object->isWidgetType())
+                continue;
+            auto* child = static_cast<QWidget*>(object);
+            if (!child->isHidden() && !child->isWindow())
+                area += child->geometry();
+        }
+        for (const QPointer<ShadowRegistration>& r : registrations_) {
+            if (r)
+                area += shadowRectIn(*r, host_);
+        }
+        return area;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != host_ || event->type() != QEvent::Paint || inPaint_ || registrations_.isEmpty())
+        if (watched != host_) {
+            // A child of a clipped host.
+            if (clipping_ && watched->parent() == host_) {
+                switch (event->type()) {
+                case QEvent::Move:
+                case QEvent::Resize:
+                case QEvent::Show:
+                case QEvent::Hide:
+                    areaChanged();
+                    break;
+                default:
+                    break;
+                }
+            }
+            return false;
+        }
+        if (clipping_) {
+            if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved) {
+                QObject* child = static_cast<QChildEvent*>(event)->child();
+                if (child->isWidgetType()) {
+                    child->removeEventFilter(this);
+                    if (event->type() == QEvent::ChildAdded)
+                        child->installEventFilter(this);
+                    areaChanged();
+                }
+                return false;
+            }
+        }
+        if (event->type() != QEvent::Paint || inPaint_ || registrations_.isEmpty())
             return false;
         // The host's own painting first, then the shadows; children follow.
         inPaint_ = true;
@@ -392,9 +488,32 @@ protected:
     }
 
 private:
+    void refreshClip() {
+        clipDirty_ = false;
+        // A child drawn through a graphics effect may paint beyond its rect, by amounts
+        // that change without an event: no clip while one shows.
+        for (QObject* object : host_->children()) {
+            if (object->isWidgetType() && !static_cast<QWidget*>(object)->isHidden() &&
+                static_cast<QWidget*>(object)->graphicsEffect()) {
+                if (!host_->mask().isEmpty())
+                    host_->clearMask();
+                return;
+            }
+        }
+        QRegion clip = area();
+        // An empty mask would be no mask at all: one pixel outside instead.
+        if (clip.isEmpty())
+            clip = QRegion(-1, -1, 1, 1);
+        if (clip != host_->mask())
+            host_->setMask(clip);
+    }
+
     QWidget* host_;
     QList<QPointer<ShadowRegistration>> registrations_;
     bool inPaint_ = false;
+    bool clipping_ = false;
+    bool clipDirty_ = false;
+    int held_ = 0;
 };
 
 }  // namespace
@@ -410,6 +529,38 @@ ShadowRegistration::~ShadowRegistration() { detach(); }
 void ShadowRegistration::markHost(QWidget* widget) {
     if (widget)
         widget->setProperty(kHostProperty, true);
+}
+
+void ShadowRegistration::markClippedHost(QWidget* widget) {
+    if (!widget)
+        return;
+    markHost(widget);
+    widget->setProperty(kClippedHostProperty, true);
+    HostPainter::of(widget)->setClipping();
+}
+
+bool ShadowRegistration::isClippedHost(const QWidget* widget) {
+    return widget && widget->property(kClippedHostProperty).toBool();
+}
+
+QRegion ShadowRegistration::clippedHostArea(const QWidget* host) {
+    const HostPainter* painter = host ? HostPainter::find(host) : nullptr;
+    return painter ? painter->area() : QRegion();
+}
+
+void ShadowRegistration::refreshClippedHost(QWidget* host) {
+    if (HostPainter* painter = host ? HostPainter::find(host) : nullptr)
+        painter->areaChanged();
+}
+
+void ShadowRegistration::holdClippedHost(QWidget* host) {
+    if (HostPainter* painter = host ? HostPainter::find(host) : nullptr)
+        painter->hold();
+}
+
+void ShadowRegistration::releaseClippedHost(QWidget* host) {
+    if (HostPainter* painter = host ? HostPainter::find(host) : nullptr)
+        painter->release();
 }
 
 void ShadowRegistration::attach() {
@@ -438,16 +589,16 @@ void ShadowRegistration::detach() {
     lastBounds_ = {};
 }
 
-QRect ShadowRegistration::boundsInHost() const {
-    if (!owner_ || !host_ || !owner_->isVisible())
-        return {};
-    return spec_.paintedBounds().translated(originIn(owner_, host_)).toAlignedRect();
-}
+QRect ShadowRegistration::boundsInHost() const { return host_ ? shadowRectIn(*this, host_) : QRect(); }
 
 void ShadowRegistration::updateHost() {
     if (!host_)
         return;
     const QRect bounds = boundsInHost();
+    // A clipped host takes in the new bounds before they are painted.
+    if (bounds != lastBounds_)
+        if (auto* painter = static_cast<HostPainter*>(hostPainter_.data()))
+            painter->areaChanged();
     const QRect dirty = bounds | lastBounds_;
     if (!dirty.isEmpty())
         host_->update(dirty);

@@ -6,6 +6,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QRectF>
+#include <QRegion>
 
 class QPainter;
 class QWidget;
@@ -65,6 +66,7 @@ class ShadowRegistration : public QObject {
     Q_OBJECT
 public:
     static constexpr const char* kHostProperty = "seriesShadowHost";
+    static constexpr const char* kClippedHostProperty = "seriesShadowHostClipped";
 
     ShadowRegistration(QWidget* owner, const ShadowSpec& spec);
     ~ShadowRegistration() override;
@@ -79,6 +81,24 @@ public:
     void paintFallback(QPainter& painter) const;
 
     static void markHost(QWidget* widget);
+
+    // A host that paints nothing of its own, only the shadows and its children (a layer
+    // spread over other content), is clipped to that area with a mask, kept as shadows and
+    // children come, go, move and change. A repaint beneath it elsewhere (a pen sample on
+    // a canvas under the chrome) then does not have to compose the host and what lies
+    // under it, and the widget beneath stays an opaque widget painted on its own.
+    static void markClippedHost(QWidget* widget);
+    static bool isClippedHost(const QWidget* widget);
+    // The area a clipped host keeps, host coordinates: its shown children and the shadows
+    // of its visible owners.
+    static QRegion clippedHostArea(const QWidget* host);
+    // Measures a clipped host's area again: an ancestor of one of its owners (a container
+    // that is not the owner) moved or changed its size.
+    static void refreshClippedHost(QWidget* host);
+    // Holds a clipped host's measuring while many owners move at once; the last release
+    // measures once.
+    static void holdClippedHost(QWidget* host);
+    static void releaseClippedHost(QWidget* host);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -3,6 +3,7 @@
 #include "corvelle_ui/glass/BackdropScheduler.h"
 #include "corvelle_ui/glass/SeriesBackdrop.h"
 #include "corvelle_ui/glass/SeriesGlassPane.h"
+#include "corvelle_ui/glass/SeriesShadow.h"
 #include "corvelle_ui/SeriesColors.h"
 #include "corvelle_ui/context/SeriesTheme.h"
 
@@ -170,6 +171,34 @@ TEST_F(BackdropTest, ASurfaceWithoutStratumLeavesOutItsOwnChildren) {
     EXPECT_EQ(scene.pane->backdrop()->stratum(), scene.pane);
     ASSERT_FALSE(scene.blurred().isNull());
     EXPECT_FALSE(hasReddish(scene.blurred()));
+}
+
+TEST_F(BackdropTest, AClippedShadowHostIsCapturedWhole) {
+    // Glass above a layer that hosts a card's shadow: at the capture's small scale the
+    // clipped layer gives the same image as an unclipped one.
+    auto captureWith = [](bool clipped) {
+        QWidget window;
+        window.resize(400, 300);
+        auto* stripes = new Stripes(&window);
+        stripes->setGeometry(window.rect());
+        auto* layer = new QWidget(&window);
+        layer->setGeometry(window.rect());
+        if (clipped)
+            ShadowRegistration::markClippedHost(layer);
+        else
+            ShadowRegistration::markHost(layer);
+        auto* glass = new QWidget(&window);
+        glass->setGeometry(window.rect());
+        auto* card = new Fill(glass, Qt::blue);
+        card->setGeometry(97, 83, 101, 57);
+        ShadowRegistration shadow(card, ShadowSpec::roundedRect(QRectF(card->rect()), 12, QColor(0, 0, 0, 200),
+                                                                QPointF(0, 5), 23));
+        window.show();
+        QApplication::processEvents();
+        EXPECT_EQ(!layer->mask().isEmpty(), clipped);
+        return BackdropCapture::capture(glass, window.rect(), 0.125).image;
+    };
+    EXPECT_EQ(captureWith(true), captureWith(false));
 }
 
 TEST_F(BackdropTest, ProvidersDrawTheirBackdropInsteadOfBeingRendered) {

@@ -209,6 +209,107 @@ TEST_F(SeriesShadowTest, ADecorationLayerBeneathTheOwnerHostsItsShadow) {
     EXPECT_EQ(shot.pixel(150, 130), QColor(Qt::blue).rgb());
 }
 
+// Content spread under a pointer-transparent layer that hosts the shadows of controls
+// stacked above it (an editor's chrome over its canvas), the layer clipped or not.
+struct LayeredScene {
+    QWidget root;
+    Box* content;
+    QWidget* layer;
+    Box* passive;  // a control on the layer itself
+    Box* card;     // a control above the layer, with a shadow
+    ShadowRegistration* shadow;
+    int layerPaints = 0;
+
+    explicit LayeredScene(bool clipped) {
+        root.resize(400, 300);
+        content = new Box(&root, Qt::white);
+        content->setGeometry(root.rect());
+        content->setAttribute(Qt::WA_OpaquePaintEvent);
+        layer = new QWidget(&root);
+        layer->setGeometry(root.rect());
+        layer->setAttribute(Qt::WA_TransparentForMouseEvents);
+        if (clipped)
+            ShadowRegistration::markClippedHost(layer);
+        else
+            ShadowRegistration::markHost(layer);
+        passive = new Box(layer, Qt::green);
+        passive->setGeometry(300, 240, 60, 30);
+        card = new Box(&root, Qt::blue);
+        card->setGeometry(40, 40, 100, 60);
+        shadow = new ShadowRegistration(
+            card, ShadowSpec::roundedRect(QRectF(card->rect()), 8, QColor(0, 0, 0, 160), QPointF(0, 6), 16));
+        root.show();
+        QApplication::processEvents();
+    }
+
+    QRect shadowBounds() const { return shadow->spec().paintedBounds().translated(card->pos()).toAlignedRect(); }
+};
+
+// Counts the paint events of one widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+TEST_F(SeriesShadowTest, AClippedHostKeepsToItsShadowsAndChildren) {
+    LayeredScene scene(true);
+    QWidget* layer = scene.layer;
+    EXPECT_TRUE(ShadowRegistration::isClippedHost(layer));
+    EXPECT_EQ(layer->mask(), ShadowRegistration::clippedHostArea(layer));
+    EXPECT_EQ(layer->mask(), QRegion(scene.shadowBounds()) + scene.passive->geometry());
+
+    // It follows the controls: moved, hidden, shown, and a new child.
+    scene.card->move(200, 60);
+    EXPECT_EQ(layer->mask(), QRegion(scene.shadowBounds()) + scene.passive->geometry());
+    scene.passive->hide();
+    EXPECT_EQ(layer->mask(), QRegion(scene.shadowBounds()));
+    scene.card->hide();
+    EXPECT_FALSE(layer->mask().intersects(QRect(0, 0, 400, 300)));
+    scene.card->show();
+    auto* late = new Box(layer, Qt::red);
+    late->setGeometry(10, 250, 20, 20);
+    late->show();
+    EXPECT_EQ(layer->mask(), QRegion(scene.shadowBounds()) + late->geometry());
+
+    // Held while many things move, measured once at the release.
+    ShadowRegistration::holdClippedHost(layer);
+    scene.card->move(20, 150);
+    late->move(300, 10);
+    EXPECT_FALSE(layer->mask().contains(QPoint(305, 15)));
+    ShadowRegistration::releaseClippedHost(layer);
+    EXPECT_EQ(layer->mask(), QRegion(scene.shadowBounds()) + late->geometry());
+
+    // A spec that grows the shadow grows the area before it is painted.
+    scene.shadow->setSpec(ShadowSpec::roundedRect(QRectF(-20, -20, 140, 100), 8, QColor(0, 0, 0, 160), {}, 30));
+    EXPECT_TRUE(layer->mask().contains(scene.shadowBounds()));
+}
+
+TEST_F(SeriesShadowTest, AClippedHostLooksTheSameAndStaysOutOfRepaintsElsewhere) {
+    LayeredScene clipped(true);
+    LayeredScene plain(false);
+    EXPECT_EQ(clipped.root.grab().toImage(), plain.root.grab().toImage());
+
+    // A repaint of the content away from the controls and their shadows paints the
+    // content alone; one that touches a shadow composes the layer too.
+    PaintCounter layerPaints(clipped.layer), contentPaints(clipped.content), plainLayerPaints(plain.layer);
+    clipped.content->repaint(QRect(200, 150, 20, 20));
+    plain.content->repaint(QRect(200, 150, 20, 20));
+    EXPECT_EQ(contentPaints.paints, 1);
+    EXPECT_EQ(layerPaints.paints, 0);
+    EXPECT_EQ(plainLayerPaints.paints, 1);
+    clipped.content->repaint(QRect(60, 100, 20, 20));
+    EXPECT_EQ(layerPaints.paints, 1);
+    EXPECT_EQ(clipped.root.grab().toImage(), plain.root.grab().toImage());
+}
+
 TEST_F(SeriesShadowTest, WithoutHostTheOwnerPaintsTheFallback) {
     QWidget parent;
     auto* card = new QWidget(&parent);

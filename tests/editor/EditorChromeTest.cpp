@@ -4,6 +4,7 @@
 
 #include "EditorInputFixture.h"
 
+#include "corvelle_ui/glass/SeriesShadow.h"
 #include "corvelle_ui/support/PointerScript.h"
 #include "editor/ChromeLayer.h"
 #include "editor/CollapsibleActionBar.h"
@@ -147,6 +148,41 @@ TEST_F(EditorChromeTest, ALayerWithoutVisibleControlsTakesNoPress) {
     const QObjectList& order = parent.children();
     EXPECT_EQ(order.indexOf(layer->passiveLayer()) + 1, order.indexOf(layer));
     EXPECT_EQ(layer->passiveLayer()->geometry(), layer->geometry());
+}
+
+TEST_F(EditorChromeTest, APenSampleAwayFromTheControlsLeavesTheChromeUnpainted) {
+    EditorScreenState& editor = openSized(QSize(1280, 800));
+    EditorChromeLayer* layer = layerOf(editor);
+    ASSERT_TRUE(layer);
+    QApplication::processEvents();
+    struct Counter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } passive, controls, canvas;
+    layer->passiveLayer()->installEventFilter(&passive);
+    layer->installEventFilter(&controls);
+    editor.canvas()->installEventFilter(&canvas);
+    // The companion layer keeps to the controls' shadows and its own passive controls.
+    EXPECT_FALSE(layer->passiveLayer()->mask().isEmpty());
+    EXPECT_EQ(layer->passiveLayer()->mask(), series::ShadowRegistration::clippedHostArea(layer->passiveLayer()));
+
+    // The middle of the page, as a pen sample marks it.
+    const QRect sample(editor.canvas()->mapFrom(window.get(), QPoint(700, 400)), QSize(24, 24));
+    editor.canvas()->repaint(sample);
+    EXPECT_EQ(canvas.paints, 1);
+    EXPECT_EQ(passive.paints, 0);
+    EXPECT_EQ(controls.paints, 0);
+
+    // Beside a control, in its shadow only: the shadows are drawn again over the canvas.
+    const QRegion shadowsOnly =
+        (layer->passiveLayer()->mask() - layer->hitArea()) & editor.canvas()->geometry().adjusted(0, 0, -2, -2);
+    ASSERT_FALSE(shadowsOnly.isEmpty());
+    const QPoint inShadow = layer->passiveLayer()->mapTo(window.get(), shadowsOnly.begin()->center());
+    editor.canvas()->repaint(QRect(editor.canvas()->mapFrom(window.get(), inShadow), QSize(2, 2)));
+    EXPECT_EQ(passive.paints, 1);
 }
 
 TEST_F(EditorChromeTest, TheRailAndItsHandleSlideWithTheWidthAndMirrorForALeftHand) {
