@@ -205,10 +205,12 @@ TEST(PageCreation, PicturesBecomePagesOfTheirProportions) {
     portrait.fill(Qt::gray);
     EXPECT_EQ(testing_support::waitFor(notes::imageNotePage(doctest::quarterTurnedJpeg(portrait)))->height,
               std::round(400 * 800.0 / 300));
-    // The decoded frame and the decoder are let go of once the page is made.
-    testing_support::drainPostedEvents();
-    EXPECT_EQ(notes::PagePhotoDecoder::liveDecoders(), decodersBefore);
-    EXPECT_EQ(notes::ImageHandle::livePixels(), pixelsBefore);
+    // The decoded frame and the decoder are let go of once the page is made; the last
+    // holder may be a continuation that ends on a worker just after the page is handed on.
+    EXPECT_TRUE(testing_support::waitUntil([&] {
+        return notes::PagePhotoDecoder::liveDecoders() == decodersBefore &&
+               notes::ImageHandle::livePixels() == pixelsBefore;
+    })) << notes::PagePhotoDecoder::liveDecoders() << " decoders, " << notes::ImageHandle::livePixels() << " pixels";
 }
 
 TEST(PageCreation, UnreadablePicturesFailBeforeDecoding) {
