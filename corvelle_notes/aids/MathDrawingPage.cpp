@@ -33,18 +33,10 @@ const FontTextMeasurer& labelFonts() {
 double number(const boost::json::value* value, double fallback = 0) {
     if (!jsonfield::present(value))
         return fallback;
-    double result = 0;
-    if (value->is_int64())
-        result = double(value->get_int64());
-    else if (value->is_uint64())
-        result = double(value->get_uint64());
-    else if (value->is_double())
-        result = value->get_double();
-    else
+    const std::optional<double> result = jsonfield::finiteNumberOrNone(value);
+    if (!result || std::abs(*result) > 1'000'000)
         fail(u"図の座標が不正です。");
-    if (!std::isfinite(result) || std::abs(result) > 1'000'000)
-        fail(u"図の座標が不正です。");
-    return result;
+    return *result;
 }
 
 const boost::json::array* listOf(const boost::json::value* value) {

@@ -1,5 +1,7 @@
 #include "editor/SavedPen.h"
 
+#include "model/JsonRead.h"
+
 #include <boost/json/value.hpp>
 
 #include <QHash>
@@ -14,34 +16,13 @@ namespace notes {
 
 namespace {
 
-const boost::json::value* find(const boost::json::object& map, const char* key) {
-    const auto it = map.find(key);
-    return it == map.end() ? nullptr : &it->value();
-}
+using jsonfield::find;
 
 std::optional<QString> text(const boost::json::value* value) {
     if (!value || !value->is_string())
         return std::nullopt;
     const boost::json::string& s = value->get_string();
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
-// A finite number (integer or floating).
-std::optional<double> number(const boost::json::value* value) {
-    if (!value)
-        return std::nullopt;
-    double result;
-    if (value->is_int64())
-        result = double(value->get_int64());
-    else if (value->is_uint64())
-        result = double(value->get_uint64());
-    else if (value->is_double())
-        result = value->get_double();
-    else
-        return std::nullopt;
-    if (!std::isfinite(result))
-        return std::nullopt;
-    return result;
 }
 
 bool knownPattern(const QString& pattern) {
@@ -67,7 +48,7 @@ std::optional<SavedPen> SavedPen::read(const boost::json::object& map) {
     SavedPen pen;
     pen.id = *id;
     pen.kind = *kind;
-    if (const std::optional<double> sensitivity = number(find(map, "sensitivity")))
+    if (const std::optional<double> sensitivity = jsonfield::finiteNumberOrNone(find(map, "sensitivity")))
         pen.sensitivity = std::clamp(*sensitivity, 0.0, 1.0);
     // Only an integer that fits 32 bits is a colour: 0 .. 0xFFFFFFFF as it is, a negative
     // one as the unsigned form of its signed 32 bits. A floating number is not a colour.
@@ -80,7 +61,7 @@ std::optional<SavedPen> SavedPen::read(const boost::json::object& map) {
             pen.color = quint32(color->get_uint64());
         }
     }
-    if (const std::optional<double> width = number(find(map, "width")))
+    if (const std::optional<double> width = jsonfield::finiteNumberOrNone(find(map, "width")))
         pen.width = std::clamp(*width, 1.0, pen.maxWidth());
     if (const std::optional<QString> pattern = text(find(map, "pattern")); pattern && knownPattern(*pattern))
         pen.pattern = *pattern;
