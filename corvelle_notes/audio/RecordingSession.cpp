@@ -242,12 +242,12 @@ void RecordingSession::runStart(std::shared_ptr<QPromise<void>> done) {
             allowed = engine::takeResult(asked);
         } catch (...) {
             status_ = kStatusStartFailed;
-            endStart(done);
+            endStep(starting_, done);
             return;
         }
         if (!allowed) {
             status_ = kStatusPermission;
-            endStart(done);
+            endStep(starting_, done);
             return;
         }
         // Whatever plays stops; a player with nothing to stop is no reason to fail.
@@ -257,12 +257,12 @@ void RecordingSession::runStart(std::shared_ptr<QPromise<void>> done) {
 
 void RecordingSession::startRecorder(std::shared_ptr<QPromise<void>> done) {
     if (!alive_) {
-        endStart(done);
+        endStep(starting_, done);
         return;
     }
     if (!ensureTempFolder()) {
         status_ = kStatusStartFailed;
-        endStart(done);
+        endStep(starting_, done);
         return;
     }
     liveText_.clear();
@@ -270,11 +270,11 @@ void RecordingSession::startRecorder(std::shared_ptr<QPromise<void>> done) {
     after(recorder_.start(tempFile(kCaptureFile)), [this, done](QFuture<void> started) {
         if (engine::failureOf(started)) {
             status_ = kStatusStartFailed;
-            endStart(done);
+            endStep(starting_, done);
             return;
         }
         if (!alive_) {
-            endStart(done);
+            endStep(starting_, done);
             return;
         }
         recording_ = true;
@@ -288,14 +288,16 @@ void RecordingSession::startRecorder(std::shared_ptr<QPromise<void>> done) {
         status_ = kStatusRecording;
         notify();
         scheduleTick();
-        endStart(done);
+        endStep(starting_, done);
     });
 }
 
-void RecordingSession::endStart(const std::shared_ptr<QPromise<void>>& done) {
+// A start or a stop has ended: the session takes calls again and the step's waiters go on.
+void RecordingSession::endStep(std::optional<engine::SharedWait<void>>& step,
+                               const std::shared_ptr<QPromise<void>>& done) {
     busy_ = false;
     notify();
-    starting_.reset();
+    step.reset();
     done->finish();
 }
 
@@ -380,20 +382,14 @@ void RecordingSession::finishStop(const QByteArray& bytes, double strength, std:
         stopFailed(done);
         return;
     }
-    after(commit(), [this, done](QFuture<void>) { endStop(done); });
+    after(commit(), [this, done](QFuture<void>) { endStep(stopping_, done); });
 }
 
 void RecordingSession::stopFailed(std::shared_ptr<QPromise<void>> done) {
     status_ = kStatusStopFailed;
-    endStop(done);
+    endStep(stopping_, done);
 }
 
-void RecordingSession::endStop(const std::shared_ptr<QPromise<void>>& done) {
-    busy_ = false;
-    notify();
-    stopping_.reset();
-    done->finish();
-}
 
 // Commit, finish, discard, delete -------------------------------------------------------
 

@@ -164,8 +164,7 @@ private:
     void runStop(std::shared_ptr<QPromise<void>> done);
     void finishStop(const QByteArray& bytes, double strength, std::shared_ptr<QPromise<void>> done);
     void stopFailed(std::shared_ptr<QPromise<void>> done);
-    void endStart(const std::shared_ptr<QPromise<void>>& done);
-    void endStop(const std::shared_ptr<QPromise<void>>& done);
+    void endStep(std::optional<engine::SharedWait<void>>& step, const std::shared_ptr<QPromise<void>>& done);
     void cancelTicks();
     void finishAfterStart(std::shared_ptr<QPromise<bool>> done);
     void finishAfterStop(std::shared_ptr<QPromise<bool>> done);
