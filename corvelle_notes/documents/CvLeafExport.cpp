@@ -114,16 +114,12 @@ QFuture<QByteArray> firstPageThumbnail(NotebookPtr notebook) {
         render(nullptr);
         return promise->future();
     }
-    engine::whenDone(pdfEngineReady(), [promise, fail, render, notebook](QFuture<void> ready) {
-        if (std::exception_ptr error = engine::failureOf(std::move(ready)))
-            return fail(error);
-        engine::whenDone(openPdfDocument(*notebook->pdf), [fail, render](QFuture<PdfDocumentPtr> opened) {
-            try {
-                render(engine::takeResult(std::move(opened)));
-            } catch (...) {
-                fail(std::current_exception());
-            }
-        });
+    engine::whenDone(openPdfDocumentWhenReady(*notebook->pdf), [fail, render](QFuture<PdfDocumentPtr> opened) {
+        try {
+            render(engine::takeResult(std::move(opened)));
+        } catch (...) {
+            fail(std::current_exception());
+        }
     });
     return promise->future();
 }

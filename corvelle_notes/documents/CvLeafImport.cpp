@@ -85,17 +85,14 @@ void checkPdfPages(const std::shared_ptr<Import>& import, NotebookPtr notebook) 
         engine::finishWith(import->promise, std::move(notebook));
         return;
     }
-    const QFuture<void> ready = pdfEngineReady();
-    continueWith(ready, import->promise, [import, notebook]() {
-        const QFuture<PdfDocumentPtr> opening = openPdfDocument(*notebook->pdf);
-        continueWith(opening, import->promise, [import, notebook](PdfDocumentPtr document) {
-            const int count = document->pageCount();
-            document->dispose();
-            for (const NotePagePtr& page : notebook->pages)
-                if (page->pdfPage && *page->pdfPage > count)
-                    failFormat("PDFのページ参照が不正です。");
-            engine::finishWith(import->promise, notebook);
-        });
+    const QFuture<PdfDocumentPtr> opening = openPdfDocumentWhenReady(*notebook->pdf);
+    continueWith(opening, import->promise, [import, notebook](PdfDocumentPtr document) {
+        const int count = document->pageCount();
+        document->dispose();
+        for (const NotePagePtr& page : notebook->pages)
+            if (page->pdfPage && *page->pdfPage > count)
+                failFormat("PDFのページ参照が不正です。");
+        engine::finishWith(import->promise, notebook);
     });
 }
 

@@ -9,27 +9,6 @@
 
 namespace notes {
 
-namespace {
-
-QFuture<PdfDocumentPtr> openThroughEngine(QByteArray bytes) {
-    auto promise = engine::startedPromise<PdfDocumentPtr>();
-    engine::whenDone(pdfEngineReady(), [promise, bytes = std::move(bytes)](QFuture<void> ready) {
-        try {
-            engine::takeResult(ready);
-        } catch (...) {
-            promise->setException(std::current_exception());
-            promise->finish();
-            return;
-        }
-        engine::whenDone(openPdfDocument(bytes), [promise](QFuture<PdfDocumentPtr> opened) {
-            engine::forwardOutcome(opened, *promise);
-        });
-    });
-    return promise->future();
-}
-
-}  // namespace
-
 PdfDocumentReuse& PdfDocumentReuse::instance() {
     static PdfDocumentReuse* reuse = new PdfDocumentReuse();  // lives as long as the process
     return *reuse;
@@ -37,7 +16,7 @@ PdfDocumentReuse& PdfDocumentReuse::instance() {
 
 PdfDocumentReuse::PdfDocumentReuse(Opener opener, QObject* parent)
     : QObject(parent),
-      opener_(opener ? std::move(opener) : Opener(openThroughEngine)),
+      opener_(opener ? std::move(opener) : Opener(openPdfDocumentWhenReady)),
       slot_([](PdfDocumentPtr document) {
           if (document)
               document->dispose();

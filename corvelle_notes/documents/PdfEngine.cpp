@@ -140,6 +140,21 @@ QFuture<PdfDocumentPtr> openPdfDocument(QByteArray bytes) {
     }
 }
 
+QFuture<PdfDocumentPtr> openPdfDocumentWhenReady(QByteArray bytes) {
+    auto promise = engine::startedPromise<PdfDocumentPtr>();
+    engine::whenDone(pdfEngineReady(), [promise, bytes = std::move(bytes)](QFuture<void> ready) {
+        if (std::exception_ptr error = engine::failureOf(std::move(ready))) {
+            promise->setException(error);
+            promise->finish();
+            return;
+        }
+        engine::whenDone(openPdfDocument(bytes), [promise](QFuture<PdfDocumentPtr> opened) {
+            engine::forwardOutcome(opened, *promise);
+        });
+    });
+    return promise->future();
+}
+
 QFuture<PdfBitmapPtr> renderPdfPage(const PdfDocumentPtr& document, qint64 index, QSize size) {
     if (!document || document->isDisposed())
         return engine::failedFuture<PdfBitmapPtr>(StateError(QStringLiteral("The PDF document is closed")));

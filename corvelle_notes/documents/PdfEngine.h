@@ -108,6 +108,9 @@ QFuture<void> pdfEngineReady();
 // Opens a document from the bytes (no password). Fails with PdfOpenError.
 QFuture<PdfDocumentPtr> openPdfDocument(QByteArray bytes);
 
+// A fresh open: waits for the engine, then opens the bytes. Fails as either step fails.
+QFuture<PdfDocumentPtr> openPdfDocumentWhenReady(QByteArray bytes);
+
 // Renders the whole page of 0-based `index` scaled to `size` pixels (no crop), on opaque
 // white with annotations and form fields drawn. Gives null when the engine cannot
 // render it (a size that is not positive, a page that fails); fails with
