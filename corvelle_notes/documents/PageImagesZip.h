@@ -19,8 +19,8 @@ struct PageImageEntry {
 };
 
 // Where the time of an archive went, in nanoseconds: waiting for the page renders
-// (painting and PNG encoding), and the archive's own work (spooling and writing the ZIP,
-// reading it back).
+// (painting and PNG encoding), and the archive's own work (adding the images to it and
+// finishing it).
 struct PageImagesZipTimings {
     qint64 renderNs = 0;
     qint64 archiveNs = 0;
@@ -40,11 +40,10 @@ QString pageImageEntryName(int position);
 
 // A ZIP archive with one stored PNG per page, in the order given, each rendered with
 // `document` (the notebook's open background PDF, or none) and named by its position;
-// entries carry the mode -rw-r--r-- and the current time. The page images wait in a
-// temporary folder until the archive is written there and read back; the folder is
-// removed whichever way it ends. The pages render several at once (as many as the page
-// pool has workers, plus one) and are spooled in order. Fails with the first error met,
-// once the renders under way have ended.
+// entries carry the mode -rw-r--r-- and the current time. The archive is built in memory
+// as the pages come in; nothing is written to disk. The pages render several at once (as
+// many as the page pool has workers, plus one) and go into the archive in order. Fails
+// with the first error met, once the renders under way have ended.
 QFuture<QByteArray> pageImagesZip(QList<PageImageEntry> pages, PdfDocumentPtr document,
                                   PageImagesZipOptions options = {});
 
