@@ -3,15 +3,15 @@
 // 300 dpi page images on one, two and all cores. One iteration is one whole export.
 //
 // Pages render in parallel on the page pool and the exporter's own work (the PDF writer
-// placing each page, the ZIP spooling and archive) runs beside them, so its share is taken
-// from wall time: own_share is (export wall time - the wall time of rendering the same
-// pages through the same pool alone) / export wall time, i.e. what the exporter adds on top
-// of rendering. Counters per page: render_ms (from a render's start to its PNG, summed
-// over the pages: several overlap), encode_ms (PNG encoding of a page image, timed apart),
-// writer_ms (the exporter's own work, summed; for the PDF mostly while later pages
-// render). Memory, in MB above the resident size at the start: peak (the high-water mark
-// during the export), at_page5 and at_page20 (resident when those pages are in), raster
-// (one page's pixels) and output (the finished file).
+// placing each page, the ZIP adding each image to the archive) runs beside them, so its
+// share is taken from wall time: own_share is (export wall time - the wall time of
+// rendering the same pages through the same pool alone) / export wall time, i.e. what the
+// exporter adds on top of rendering. Counters per page: render_ms (from a render's start
+// to its PNG, summed over the pages: several overlap), encode_ms (PNG encoding of a page
+// image, timed apart), writer_ms (the exporter's own work, summed; for the PDF mostly while
+// later pages render). Memory, in MB above the resident size at the start: peak (the
+// high-water mark during the export), at_page5 and at_page20 (resident when those pages
+// are in), raster (one page's pixels) and output (the finished file).
 // Run one benchmark at a time for the memory counters (memory freed by an earlier one is
 // still resident), and with MALLOC_MMAP_THRESHOLD_=1048576 to see the exporter's own
 // memory: by default glibc keeps freed page-sized buffers resident in the arenas of the
@@ -27,6 +27,8 @@
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFutureWatcher>
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
@@ -36,6 +38,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -115,16 +118,27 @@ qint64 renderAllNs(double pixelRatio) {
     const qsizetype limit = pageRasterPool().maxThreadCount() + 1;
     QElapsedTimer clock;
     clock.start();
-    QList<QFuture<QByteArray>> running;
+    QEventLoop loop;
     qsizetype next = 0;
-    while (next < pages.size() || !running.isEmpty()) {
-        while (next < pages.size() && running.size() < limit)
-            running.append(renderNotePage(pages[next++], {.imageMaxDimension = 8192, .maxDimension = 8192,
-                                                          .pixelRatio = pixelRatio}));
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        running.removeIf([](const QFuture<QByteArray>& f) { return f.isFinished(); });
-        QThread::usleep(50);
-    }
+    qsizetype running = 0;
+    std::function<void()> startMore = [&] {
+        while (next < pages.size() && running < limit) {
+            ++running;
+            auto* watcher = new QFutureWatcher<QByteArray>(&loop);
+            QObject::connect(watcher, &QFutureWatcherBase::finished, &loop, [&, watcher] {
+                watcher->deleteLater();
+                --running;
+                startMore();
+                if (running == 0)
+                    loop.quit();
+            });
+            watcher->setFuture(renderNotePage(pages[next++], {.imageMaxDimension = 8192, .maxDimension = 8192,
+                                                              .pixelRatio = pixelRatio}));
+        }
+    };
+    startMore();
+    if (running > 0)
+        loop.exec();
     return clock.nsecsElapsed();
 }
 
@@ -186,6 +200,7 @@ void runPageZip(benchmark::State& state, double pixelRatio, int workers) {
             memory.page(renders++);
     });
     qint64 wallNs = 0;
+    qint64 bestNs = 0;
     for (auto _ : state) {
         memory.begin();
         renders = 0;
@@ -193,13 +208,16 @@ void runPageZip(benchmark::State& state, double pixelRatio, int workers) {
         clock.start();
         QFuture<QByteArray> exporting = pageImagesZip(pages, nullptr, {.pixelRatio = pixelRatio, .timings = timings});
         bench_support::await(exporting);
-        wallNs += clock.nsecsElapsed();
+        const qint64 ns = clock.nsecsElapsed();
+        wallNs += ns;
+        bestNs = bestNs == 0 ? ns : std::min(bestNs, ns);
         memory.page(20);
         memory.report(state, exporting.result().size(), pixelRatio);
     }
     setRenderInterruptionProbe({});
     pageRasterPool().setMaxThreadCount(cores);
     state.counters["workers"] = workers > 0 ? workers : cores;
+    state.counters["best_wall_ms"] = double(bestNs) / 1e6;
     report(state, timings->renderNs, timings->archiveNs, encodeMs, state.iterations(), wallNs, renderWallNs);
 }
 
@@ -207,8 +225,10 @@ void BM_ExportPageZip_150dpi(benchmark::State& state) { runPageZip(state, 1.5625
 BENCHMARK(BM_ExportPageZip_150dpi)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The 20 pages at 300 dpi to page images on one core, two cores and all cores: the wall
-// time on n cores against the one-core time / n.
+// time on n cores against the one-core time / n. Three exports each: on a shared machine
+// one run may take a third longer than the next, so the best of them (best_wall_ms) is
+// the one to compare, beside the mean.
 void BM_ExportPageImages_300dpi(benchmark::State& state) { runPageZip(state, 3.125, int(state.range(0))); }
-BENCHMARK(BM_ExportPageImages_300dpi)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ExportPageImages_300dpi)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -157,11 +157,9 @@ private:
 // distance-1 matches, gathered into blocks that each get Huffman codes of their own.
 class RunDeflater {
 public:
-    // Writes after what `out` holds already, into room made for `expected` bytes more.
-    RunDeflater(QByteArray out, size_t expected) : out_(std::move(out)), used_(size_t(out_.size())) {
-        out_.resize(qsizetype(used_ + std::max<size_t>(expected, 64)));
-        out_[qsizetype(used_++)] = char(0x78);  // deflate, 32 KiB window
-        out_[qsizetype(used_++)] = char(0x01);  // fastest; header check
+    // Writes deflate blocks (no zlib header) into room made for `expected` bytes.
+    explicit RunDeflater(size_t expected) {
+        out_.resize(qsizetype(std::max<size_t>(expected, 64)));
         tokens_.resize(kBlockTokens);
     }
 
@@ -187,24 +185,34 @@ public:
         pending_ = count;
     }
 
-    // The buffer given at the start followed by the whole stream.
-    QByteArray finish() {
+    // The blocks, ending on a whole byte: with the final block when `last`, else with an
+    // empty stored block (what a full flush writes), so that further blocks may follow.
+    QByteArray finish(bool last) {
         flushRun();
-        writeBlock(true);
+        writeBlock(last);
         room(16);
+        if (!last) {
+            put(0, 1);  // not final
+            put(0, 2);  // stored
+        }
         if (count_ > 0)
             put(0, (8 - count_ % 8) % 8);
+        if (!last) {
+            put(0, 16);       // no bytes
+            put(0xFFFF, 16);  // their complement
+        }
         while (count_ > 0) {
             out_[qsizetype(used_++)] = char(uchar(bits_));
             bits_ >>= 8;
             count_ -= 8;
         }
-        const quint32 sum = adler_.value();
-        for (int shift = 24; shift >= 0; shift -= 8)
-            out_[qsizetype(used_++)] = char(uchar(sum >> shift));
         out_.resize(qsizetype(used_));
         return std::move(out_);
     }
+
+    // The Adler-32 sum and length of the bytes fed so far.
+    quint32 adler() const { return adler_.value(); }
+    quint64 length() const { return length_; }
 
 private:
     // Tokens: a literal byte (0 to 255) or 256 + the length of a distance-1 match.
@@ -222,6 +230,7 @@ private:
     quint64 pending_ = 0;
     bool written_ = false;  // whether a byte lies in the window for a distance-1 match
     uchar last_ = 0;
+    quint64 length_ = 0;
 
     // Makes room for the given number of bytes; put writes without checking.
     void room(size_t bytes) {
@@ -255,6 +264,7 @@ private:
         if (count == 0)
             return;
         pending_ = 0;
+        length_ += count;
         const uchar value = pendingValue_;
         if (count == 1)
             adler_.add(value);
@@ -397,8 +407,8 @@ int nextDifference(const quint32* line, const quint32* above, int x, int width) 
 
 }  // namespace
 
-struct PageImageEncoder::Stream {
-    Stream(QByteArray head, size_t expected) : deflater(std::move(head), expected) {}
+struct PageImagePartEncoder::Stream {
+    explicit Stream(size_t expected) : deflater(expected) {}
     RunDeflater deflater;
 };
 
@@ -409,52 +419,46 @@ void appendBigEndian(QByteArray& bytes, quint32 value) {
     bytes.append(four, 4);
 }
 
-// A chunk's CRC, over its type and data.
-quint32 chunkCrc(const QByteArray& bytes, qsizetype typeAt, qsizetype end) {
-    return quint32(crc32(0, reinterpret_cast<const Bytef*>(bytes.constData() + typeAt), uInt(end - typeAt)));
+quint32 crcOf(quint32 crc, const char* data, qsizetype length) {
+    while (length > 0) {
+        const auto part = uInt(std::min<qsizetype>(length, qsizetype(1) << 30));
+        crc = quint32(crc32(crc, reinterpret_cast<const Bytef*>(data), part));
+        data += part;
+        length -= part;
+    }
+    return crc;
 }
 
-// Where the image data chunk's length and type stand in the file: after the signature (8)
-// and the header chunk (25).
-constexpr qsizetype kDataChunkAt = 33;
+// A chunk's CRC, over its type and data.
+quint32 chunkCrc(const QByteArray& bytes, qsizetype typeAt, qsizetype end) {
+    return crcOf(0, bytes.constData() + typeAt, end - typeAt);
+}
 
 }  // namespace
 
-PageImageEncoder::PageImageEncoder(QSize size) : size_(size) {
-    if (size.isEmpty())
+PageImagePartEncoder::PageImagePartEncoder(int width, int rows, bool last) : width_(width), rows_(rows), last_(last) {
+    if (width <= 0 || rows <= 0)
         throw StateError(QStringLiteral("The page image cannot be encoded: it is empty"));
-    // The file up to the image data, which follows in one chunk whose length is filled in
-    // at the end.
-    QByteArray head;
-    head.append("\x89PNG\r\n\x1a\n", 8);
-    appendBigEndian(head, 13);
-    head.append("IHDR", 4);
-    appendBigEndian(head, quint32(size.width()));
-    appendBigEndian(head, quint32(size.height()));
-    head.append(char(8));  // bits per channel
-    head.append(char(2));  // RGB
-    head.append(3, char(0));  // deflate, adaptive filters, no interlace
-    appendBigEndian(head, chunkCrc(head, 12, head.size()));
-    appendBigEndian(head, 0);
-    head.append("IDAT", 4);
-    stream_ = std::make_unique<Stream>(std::move(head), size_t(size.width()) * size_t(size.height()) / 16 + 1024);
+    stream_ = std::make_unique<Stream>(size_t(width) * size_t(rows) / 16 + 1024);
 }
 
-PageImageEncoder::~PageImageEncoder() = default;
+PageImagePartEncoder::~PageImagePartEncoder() = default;
 
-void PageImageEncoder::addRows(QImage rows) {
-    if (rows.isNull() || rows.width() != size_.width() || rowsDone_ + rows.height() > size_.height())
+void PageImagePartEncoder::addRows(QImage rows) {
+    if (!stream_ || rows.isNull() || rows.width() != width_ || rowsDone_ + rows.height() > rows_)
         throw StateError(QStringLiteral("The page image cannot be encoded: the rows do not fit it"));
     // The page is opaque: 8-bit RGB without alpha, read straight from 32-bit pixels.
     if (rows.format() != QImage::Format_RGB32 && rows.format() != QImage::Format_ARGB32_Premultiplied &&
         rows.format() != QImage::Format_ARGB32)
         rows.convertTo(QImage::Format_RGB32);
-    const int width = size_.width();
+    const int width = width_;
     RunDeflater& deflater = stream_->deflater;
     const quint32* above = rowsDone_ > 0 ? previous_.data() : nullptr;
     for (int y = 0; y < rows.height(); ++y) {
         const auto* line = reinterpret_cast<const quint32*>(rows.constScanLine(y));
-        deflater.byte(2);  // the "up" filter
+        // The "up" filter, but for the first row of a part, which stands unfiltered: the
+        // row above it is another part's.
+        deflater.byte(above ? 2 : 0);
         int x = 0;
         while (x < width) {
             if (above) {
@@ -478,21 +482,83 @@ void PageImageEncoder::addRows(QImage rows) {
     rowsDone_ += rows.height();
 }
 
-QByteArray PageImageEncoder::finish() {
-    if (rowsDone_ != size_.height() || !stream_)
+PageImagePart PageImagePartEncoder::finish() {
+    if (rowsDone_ != rows_ || !stream_)
         throw StateError(QStringLiteral("The page image cannot be encoded: rows are missing"));
-    QByteArray png = stream_->deflater.finish();
+    PageImagePart part;
+    part.deflate = stream_->deflater.finish(last_);
+    part.adler = stream_->deflater.adler();
+    part.length = stream_->deflater.length();
     stream_.reset();
-    const qsizetype dataLength = png.size() - kDataChunkAt - 8;
-    if (dataLength > qsizetype(0x7fffffff))
+    part.crc = crcOf(0, part.deflate.constData(), part.deflate.size());
+    part.rows = rows_;
+    part.last = last_;
+    return part;
+}
+
+QByteArray assemblePageImage(QSize size, std::span<const PageImagePart> parts) {
+    if (size.isEmpty() || parts.empty())
+        throw StateError(QStringLiteral("The page image cannot be encoded: it is empty"));
+    qint64 rows = 0;
+    qint64 dataLength = 2 + 4;  // the zlib header and sum
+    for (const PageImagePart& part : parts) {
+        if (part.last != (&part == &parts.back()))
+            throw StateError(QStringLiteral("The page image cannot be encoded: its parts are out of order"));
+        rows += part.rows;
+        dataLength += part.deflate.size();
+    }
+    if (rows != size.height())
+        throw StateError(QStringLiteral("The page image cannot be encoded: rows are missing"));
+    if (dataLength > qint64(0x7fffffff))
         throw StateError(QStringLiteral("The page image cannot be encoded: it is too large"));
-    for (int i = 0; i < 4; ++i)
-        png[kDataChunkAt + i] = char(quint32(dataLength) >> (24 - 8 * i));
-    appendBigEndian(png, chunkCrc(png, kDataChunkAt + 4, png.size()));
+
+    QByteArray png;
+    png.reserve(qsizetype(8 + 25 + 8 + dataLength + 4 + 12));
+    png.append("\x89PNG\r\n\x1a\n", 8);
+    appendBigEndian(png, 13);
+    png.append("IHDR", 4);
+    appendBigEndian(png, quint32(size.width()));
+    appendBigEndian(png, quint32(size.height()));
+    png.append(char(8));      // bits per channel
+    png.append(char(2));      // RGB
+    png.append(3, char(0));   // deflate, adaptive filters, no interlace
+    appendBigEndian(png, chunkCrc(png, 12, png.size()));
+    // The image data in one chunk: a zlib stream of the parts' blocks one after another.
+    appendBigEndian(png, quint32(dataLength));
+    const qsizetype typeAt = png.size();
+    png.append("IDAT", 4);
+    png.append(char(0x78));  // deflate, 32 KiB window
+    png.append(char(0x01));  // fastest; header check
+    quint32 crc = chunkCrc(png, typeAt, png.size());
+    quint32 adler = quint32(adler32(0L, Z_NULL, 0));
+    for (const PageImagePart& part : parts) {
+        png.append(part.deflate);
+        crc = quint32(crc32_combine(crc, part.crc, z_off_t(part.deflate.size())));
+        adler = quint32(adler32_combine(adler, part.adler, z_off_t(part.length)));
+    }
+    const qsizetype sumAt = png.size();
+    appendBigEndian(png, adler);
+    crc = crcOf(crc, png.constData() + sumAt, 4);
+    appendBigEndian(png, crc);
     appendBigEndian(png, 0);
     png.append("IEND", 4);
     appendBigEndian(png, chunkCrc(png, png.size() - 4, png.size()));
     return png;
+}
+
+PageImageEncoder::PageImageEncoder(QSize size) : size_(size) {
+    if (size.isEmpty())
+        throw StateError(QStringLiteral("The page image cannot be encoded: it is empty"));
+    part_ = std::make_unique<PageImagePartEncoder>(size.width(), size.height(), true);
+}
+
+PageImageEncoder::~PageImageEncoder() = default;
+
+void PageImageEncoder::addRows(QImage rows) { part_->addRows(std::move(rows)); }
+
+QByteArray PageImageEncoder::finish() {
+    const PageImagePart part = part_->finish();
+    return assemblePageImage(size_, std::span(&part, 1));
 }
 
 QByteArray encodePageImage(QImage pixels) {

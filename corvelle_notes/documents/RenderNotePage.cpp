@@ -13,9 +13,12 @@
 #include <QPainter>
 #include <QThread>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <optional>
+#include <vector>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -28,18 +31,6 @@ namespace {
 RenderInterruptionProbe& interruptionProbe() {
     static RenderInterruptionProbe probe;
     return probe;
-}
-
-// Runs f() in a worker of the page pool; its result or exception completes the future.
-template <typename T, typename F>
-QFuture<T> runInPagePool(F&& f) {
-    return QtConcurrent::run(&pageRasterPool(), [f = std::forward<F>(f)](QPromise<T>& promise) mutable {
-        try {
-            promise.addResult(f());
-        } catch (...) {
-            promise.setException(std::current_exception());
-        }
-    });
 }
 
 // A page image in memory of its own, advised into huge pages: a fresh printed page then
@@ -116,14 +107,19 @@ QRectF fittedInPage(QSize image, double width, double height) {
     return QRectF(QPointF((width - size.width()) / 2, (height - size.height()) / 2), size);
 }
 
-// The rows of the bands a page image is painted and encoded in. The pages painting at once
-// share two page images' worth of pixels: on one or two workers each paints its whole page
-// at once; on more, each paints bands (at least 256 rows), which are still in the cache
-// when they are encoded. A stroke across two bands is drawn in both, so bands are no
-// smaller than that budget asks.
-int bandRows(int height) {
+// Parts queue behind the pool's other work (decoding, an exporter's writer), which is
+// short and which a part would keep waiting for a whole part's painting.
+constexpr int kPartPriority = -1;
+
+// The parts a page image is painted and encoded in, each in a worker of its own. On one
+// or two workers a page is one part; on more, two halves, so that the last pages of an
+// export spread over the workers instead of leaving most of them idle (and a page shown
+// alone is ready in about half the time). A part costs a pass over every object of the
+// page and strokes across the cut are drawn in both halves: more parts cost more than the
+// idle workers they would save (measured on 20 written A4 pages at 300 dpi on 8 cores).
+int partCount(int height) {
     const int workers = std::max(1, pageRasterPool().maxThreadCount());
-    return std::clamp(int(2LL * height / workers), std::min(256, height), std::max(1, height));
+    return workers >= 3 && height >= 512 ? 2 : 1;
 }
 
 // The painting of one page image and its encoding, done in a worker: everything it reads
@@ -183,21 +179,24 @@ struct PageRaster {
         photos.clear();
     }
 
-    QByteArray paintAndEncode() {
+    // Paints and encodes the `rows` rows from `top` on (`last` when they end the image).
+    PageImagePart paintPart(int top, int rows, int bandHeight, bool last) {
         try {
-            PageImageEncoder encoder(output);
-            const int rows = bandRows(output.height());
-            QImage band;
-            for (int top = 0; top < output.height(); top += rows) {
-                const QSize size(output.width(), std::min(rows, output.height() - top));
-                if (band.size() != size) {
-                    RasterRecycler::instance().give(std::exchange(band, QImage()));
-                    band = RasterRecycler::instance().take(size);
-                    if (band.isNull())
-                        throw StateError(QStringLiteral("The page image would be too large"));
-                }
+            PageImagePartEncoder encoder(output.width(), rows, last);
+            // Parts share one band size, so that bands pass from one to the next; a shorter
+            // last part paints into the top of its band.
+            QImage band = RasterRecycler::instance().take(QSize(output.width(), bandHeight));
+            if (band.isNull())
+                throw StateError(QStringLiteral("The page image would be too large"));
+            if (rows == band.height()) {
                 paint(band, top);
                 encoder.addRows(band);
+            } else {
+                // A view of the band's top rows, on the band's own memory: the band goes
+                // back to the recycler as it is, painted, without a copy.
+                QImage topRows(band.bits(), band.width(), rows, band.bytesPerLine(), band.format());
+                paint(topRows, top);
+                encoder.addRows(topRows);
             }
             release();
             RasterRecycler::instance().give(std::move(band));
@@ -207,6 +206,46 @@ struct PageRaster {
             throw;
         }
     }
+};
+
+// The parts of one page image as they come in from the workers; the last to come joins
+// them into the PNG and ends the render's wait.
+struct PartAssembly {
+    PartAssembly(QSize size, int count)
+        : size(size), parts(size_t(count)), remaining(count), promise(engine::startedPromise<QByteArray>()) {}
+
+    void done(int index, std::optional<PageImagePart> part, std::exception_ptr error) {
+        {
+            const std::lock_guard lock(mutex);
+            if (error && !failure)
+                failure = error;
+            parts[size_t(index)] = std::move(part);
+        }
+        if (remaining.fetch_sub(1) != 1)
+            return;
+        if (!failure) {
+            try {
+                std::vector<PageImagePart> joined;
+                joined.reserve(parts.size());
+                for (std::optional<PageImagePart>& each : parts)
+                    joined.push_back(std::move(*each));
+                parts.clear();
+                promise->addResult(assemblePageImage(size, joined));
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        if (failure)
+            promise->setException(failure);
+        promise->finish();
+    }
+
+    QSize size;
+    std::vector<std::optional<PageImagePart>> parts;
+    std::atomic<int> remaining;
+    std::mutex mutex;
+    std::exception_ptr failure;
+    std::shared_ptr<QPromise<QByteArray>> promise;
 };
 
 // One render, from the first interruption test to the PNG bytes. It runs on the UI
@@ -393,32 +432,50 @@ private:
         paint();
     }
 
-    // Painting and encoding run in a worker of the page pool, on a copy of the page that
-    // nothing else changes meanwhile (the strokes of the page itself stay the UI thread's);
-    // the decoded pictures go with the work and are given up there.
+    // Painting and encoding run in workers of the page pool, a part of the page each, on
+    // copies of the page that nothing else changes meanwhile (the strokes of the page
+    // itself stay the UI thread's); each part takes handles of its own on the decoded
+    // pictures and gives them up there.
     void paint() {
         giveWayToInk();
-        PageRaster raster;
-        raster.page = page_->copy();
+        const int height = output_.height();
+        const int count = partCount(height);
+        const int rows = (height + count - 1) / count;
+        auto assembly = std::make_shared<PartAssembly>(output_, count);
         const NotePage& page = *page_;
-        for (auto& [object, photo] : photos_) {
-            const qsizetype index = page.texts.indexOf(object);
-            if (index >= 0 && index < raster.page->texts.size())
-                raster.photos.append({raster.page->texts[index], std::move(photo)});
-            else
-                photo.dispose();
+        for (int index = 0; index < count; ++index) {
+            const bool last = index == count - 1;
+            PageRaster raster;
+            raster.page = page_->copy();
+            for (auto& [object, photo] : photos_) {
+                const qsizetype at = page.texts.indexOf(object);
+                if (at >= 0 && at < raster.page->texts.size())
+                    raster.photos.append({raster.page->texts[at], last ? std::move(photo) : photo.clone()});
+            }
+            raster.background = last ? std::move(background_) : background_.clone();
+            raster.output = output_;
+            raster.scale = scale_;
+            raster.region = region_;
+            raster.contentRegion = options_.contentRegion;
+            const int top = index * rows;
+            pageRasterPool().start([raster = std::move(raster), assembly, index, top, rows, height, last]() mutable {
+                std::optional<PageImagePart> part;
+                std::exception_ptr error;
+                try {
+                    part = raster.paintPart(top, std::min(rows, height - top), rows, last);
+                } catch (...) {
+                    error = std::current_exception();
+                }
+                assembly->done(index, std::move(part), error);
+            }, kPartPriority);
         }
+        for (auto& [object, photo] : photos_)
+            photo.dispose();
         photos_.clear();
-        raster.background = std::move(background_);
-        raster.output = output_;
-        raster.scale = scale_;
-        raster.region = region_;
-        raster.contentRegion = options_.contentRegion;
-        then(runInPagePool<QByteArray>([raster = std::move(raster)]() mutable { return raster.paintAndEncode(); }),
-             [this](QByteArray png) {
-                 giveWayToInk();
-                 succeed(std::move(png));
-             });
+        then(assembly->promise->future(), [this](QByteArray png) {
+            giveWayToInk();
+            succeed(std::move(png));
+        });
     }
 };
 
@@ -452,15 +509,7 @@ std::optional<QSize> backgroundPdfBitmapSize(const PdfPageInfo& pdfPage, double 
     return QSize(std::max(1, int(width)), std::max(1, int(height)));
 }
 
-QThreadPool& pageRasterPool() {
-    static QThreadPool* pool = [] {
-        auto* made = new QThreadPool;
-        made->setObjectName(QStringLiteral("page raster"));
-        made->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
-        return made;
-    }();
-    return *pool;
-}
+QThreadPool& pageRasterPool() { return *QThreadPool::globalInstance(); }
 
 void setRenderInterruptionProbe(RenderInterruptionProbe probe) { interruptionProbe() = std::move(probe); }
 

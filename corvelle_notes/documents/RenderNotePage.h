@@ -50,9 +50,10 @@ public:
 
 // Paints the page (white ground, paper pattern, background image or PDF page, page
 // objects with their photos, strokes) and completes with the PNG bytes. Runs on the UI
-// thread between waits for decoding; the painting and the encoding run together in a
-// worker of pageRasterPool, on a copy of the page taken when painting starts, so renders
-// started one after another paint in parallel. Nothing is cached and the page is never
+// thread between waits for decoding; the painting and the encoding run together in
+// workers of pageRasterPool (a large page in two halves, side by side, when the pool has
+// workers to spare), on copies of the page taken when painting starts, so renders started
+// one after another paint in parallel. Nothing is cached and the page is never
 // changed, but it is read across the waits for decoding, so a render that may wait
 // behind others is given a previewPageSnapshot. Fails with a StateError "範囲が空です" for an
 // empty region, "PDF読み込み中です" for a PDF-backed page without `document`, "PDFの描画に失敗"
@@ -61,8 +62,11 @@ public:
 // interrupted. Every failure releases what the render held.
 QFuture<QByteArray> renderNotePage(std::shared_ptr<const NotePage> page, RenderNotePageOptions options = {});
 
-// The workers that paint and encode page images, as many as the machine has cores. Their
-// number may be changed (benchmarks measure the work on fewer cores).
+// The workers that paint and encode page images, as many as the machine has cores: the
+// application's global pool. Qt spreads large fills and image conversions over that pool
+// unless they already run in one of its threads, so a render there keeps its work to
+// itself instead of queueing pieces of it behind the other pages. Their number may be
+// changed (benchmarks measure the work on fewer cores).
 QThreadPool& pageRasterPool();
 
 // The page itself when it is not a whiteboard page; else a bounded copy: the visible

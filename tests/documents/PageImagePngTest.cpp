@@ -10,6 +10,8 @@
 #include <zlib.h>
 
 #include <functional>
+#include <span>
+#include <vector>
 
 using namespace notes;
 
@@ -123,4 +125,52 @@ TEST(PageImagePng, BandsMakeTheSameFileAsTheWholeImage) {
     refusing.addRows(half);
     EXPECT_THROW(refusing.finish(), StateError);
     EXPECT_THROW(PageImageEncoder(QSize(0, 4)), StateError);
+}
+
+// Parts of an image encoded apart (as workers do, each part's first row unfiltered) join
+// into one PNG that zlib and PNG readers accept whole: parts of one row, parts whose noise
+// fills several blocks, and a part of a single blank row at the end. Parts that do not
+// make the image, or a last part that is not last, are refused.
+TEST(PageImagePng, PartsEncodedApartJoinIntoOneFile) {
+    QRandomGenerator random(11);
+    QImage image(300, 300, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 300; ++x)
+            if (y >= 40 && y < 260)
+                image.setPixel(x, y, 0xFF000000u | random.generate());
+            else if ((x + y) % 13 == 0)
+                image.setPixel(x, y, qRgb(20, 40, 200));
+    const auto encodeParts = [&](std::initializer_list<int> heights) {
+        std::vector<PageImagePart> parts;
+        int top = 0;
+        for (const int rows : heights) {
+            const bool last = top + rows == image.height();
+            PageImagePartEncoder encoder(image.width(), rows, last);
+            // Bands within a part, as a worker paints them.
+            for (int at = 0; at < rows; at += 64)
+                encoder.addRows(image.copy(0, top + at, image.width(), std::min(64, rows - at)));
+            parts.push_back(encoder.finish());
+            top += rows;
+        }
+        return parts;
+    };
+    for (const auto& heights : {std::initializer_list<int>{300}, {1, 149, 150}, {40, 220, 39, 1}}) {
+        const std::vector<PageImagePart> parts = encodeParts(heights);
+        const QByteArray png = assemblePageImage(image.size(), parts);
+        EXPECT_EQ(inflatedImageData(png).size(), 300 * (1 + 3 * 300)) << heights.size();
+        const QImage decoded = QImage::fromData(png, "PNG");
+        ASSERT_FALSE(decoded.isNull()) << heights.size();
+        EXPECT_EQ(decoded.convertToFormat(QImage::Format_RGB32), image.convertToFormat(QImage::Format_RGB32))
+            << heights.size();
+    }
+    // The whole image as one part is the file of the whole-image encoder.
+    EXPECT_EQ(assemblePageImage(image.size(), encodeParts({300})), encodePageImage(image));
+
+    std::vector<PageImagePart> parts = encodeParts({100, 200});
+    EXPECT_THROW(assemblePageImage(QSize(300, 301), parts), StateError);
+    EXPECT_THROW(assemblePageImage(image.size(), std::span(parts.data(), 1)), StateError);
+    std::swap(parts[0], parts[1]);
+    EXPECT_THROW(assemblePageImage(image.size(), parts), StateError);
+    EXPECT_THROW(PageImagePartEncoder(300, 0, true), StateError);
 }

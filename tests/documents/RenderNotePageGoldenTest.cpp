@@ -134,8 +134,8 @@ TEST(RenderNotePageGolden, PageWithEveryKindOfContentMatchesTheStoredImage) {
                                                      {.channel = 24, .pixels = 750 * 1000 / 500}));
 }
 
-// On many workers a page is painted and encoded in bands; on one, whole. Both give the
-// same picture: nothing is lost or doubled where bands meet, across strokes of every pen,
+// On many workers a page is painted and encoded in two halves; on one, whole. Both give the
+// same picture: nothing is lost or doubled where the halves meet, across strokes of every pen,
 // a turned sticky note, shapes, a photo, text and the PDF page.
 TEST(RenderNotePageGolden, APagePaintedInBandsIsThePagePaintedWhole) {
     const QString textFont = repositoryFont("KleeOne-Regular.woff");
@@ -154,7 +154,7 @@ TEST(RenderNotePageGolden, APagePaintedInBandsIsThePagePaintedWhole) {
         return image.convertToFormat(QImage::Format_RGB32);
     };
     const QImage whole = render(1);
-    const QImage banded = render(16);  // bands of 256 rows: four of them
+    const QImage banded = render(16);  // two halves, painted side by side
     pageRasterPool().setMaxThreadCount(workers);
     document->dispose();
     ASSERT_EQ(whole.size(), QSize(750, 1000));
