@@ -70,6 +70,19 @@ bool isAscii(const QByteArray& text) {
 
 }  // namespace
 
+// The fields the local header and the directory entry share, from the flags to the name's
+// length.
+void StoredZipArchive::putEntryFields(QByteArray& out, const Entry& entry) {
+    put16(out, entry.utf8 ? kUtf8Names : 0);
+    put16(out, 0);  // stored
+    put16(out, entry.dosTime);
+    put16(out, entry.dosDate);
+    put32(out, entry.crc);
+    put32(out, std::uint32_t(entry.size));
+    put32(out, std::uint32_t(entry.size));
+    put16(out, std::uint32_t(entry.name.size()));
+}
+
 StoredZipArchive::StoredZipArchive(qint64 expectedBytes, std::uint64_t zip64From) : zip64From_(zip64From) {
     if (expectedBytes > 0)
         reserveMore(expectedBytes);
@@ -102,14 +115,7 @@ void StoredZipArchive::add(const QString& name, const QByteArray& data, std::uin
     reserveMore(30 + entry.name.size() + data.size());
     put32(bytes_, kLocalHeader);
     put16(bytes_, kVersion);
-    put16(bytes_, entry.utf8 ? kUtf8Names : 0);
-    put16(bytes_, 0);  // stored
-    put16(bytes_, entry.dosTime);
-    put16(bytes_, entry.dosDate);
-    put32(bytes_, entry.crc);
-    put32(bytes_, std::uint32_t(entry.size));
-    put32(bytes_, std::uint32_t(entry.size));
-    put16(bytes_, std::uint32_t(entry.name.size()));
+    putEntryFields(bytes_, entry);
     put16(bytes_, 0);  // no extra field: sizes below 4 GiB fit the header
     bytes_.append(entry.name);
     bytes_.append(data);
@@ -123,14 +129,7 @@ QByteArray StoredZipArchive::finish() {
         put32(bytes_, kCentralHeader);
         put16(bytes_, kMadeOnUnix | (farOffset ? kVersionZip64 : kVersion));
         put16(bytes_, farOffset ? kVersionZip64 : kVersion);
-        put16(bytes_, entry.utf8 ? kUtf8Names : 0);
-        put16(bytes_, 0);
-        put16(bytes_, entry.dosTime);
-        put16(bytes_, entry.dosDate);
-        put32(bytes_, entry.crc);
-        put32(bytes_, std::uint32_t(entry.size));
-        put32(bytes_, std::uint32_t(entry.size));
-        put16(bytes_, std::uint32_t(entry.name.size()));
+        putEntryFields(bytes_, entry);
         put16(bytes_, farOffset ? 12 : 0);  // extra field
         put16(bytes_, 0);                   // comment
         put16(bytes_, 0);                   // disk

@@ -45,6 +45,8 @@ private:
         bool utf8 = false;
     };
 
+    static void putEntryFields(QByteArray& out, const Entry& entry);
+
     QByteArray bytes_;
     QList<Entry> entries_;
     std::uint64_t zip64From_;

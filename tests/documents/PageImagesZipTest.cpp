@@ -2,6 +2,7 @@
 
 #include "ExportTestSupport.h"
 #include "PdfCraft.h"
+#include "ZipReadBack.h"
 #include "documents/ExportFileName.h"
 #include "documents/PdfEngine.h"
 #include "documents/RenderNotePage.h"
@@ -35,37 +36,9 @@ struct ZipEntry {
 };
 
 QList<ZipEntry> readZip(const QByteArray& bytes) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
-    zip_t* archive = source ? zip_open_from_source(source, ZIP_CHECKCONS | ZIP_RDONLY, &error) : nullptr;
     QList<ZipEntry> entries;
-    if (!archive) {
-        if (source)
-            zip_source_free(source);
-        ADD_FAILURE() << "not a ZIP archive: " << zip_error_strerror(&error);
-        zip_error_fini(&error);
-        return entries;
-    }
-    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
-        zip_stat_t stat;
-        zip_stat_index(archive, zip_uint64_t(i), 0, &stat);
-        ZipEntry entry;
-        entry.name = QString::fromUtf8(stat.name);
-        entry.mtime = qint64(stat.mtime);
-        zip_uint8_t system = 0;
-        zip_uint32_t attributes = 0;
-        zip_file_get_external_attributes(archive, zip_uint64_t(i), 0, &system, &attributes);
-        entry.mode = system == ZIP_OPSYS_UNIX ? attributes >> 16 : 0;
-        QByteArray data(qsizetype(stat.size), '\0');
-        zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(i), 0);
-        zip_fread(file, data.data(), stat.size);
-        zip_fclose(file);
-        entry.image = QImage::fromData(data, "PNG");
-        entries.append(entry);
-    }
-    zip_discard(archive);
-    zip_error_fini(&error);
+    for (const doctest::ZipEntryRead& read : doctest::readZipEntries(bytes))
+        entries.append({read.name, read.mode, qint64(read.mtime), QImage::fromData(read.data, "PNG")});
     return entries;
 }
 
