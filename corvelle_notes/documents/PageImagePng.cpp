@@ -389,9 +389,17 @@ private:
     }
 };
 
-// The first pixel from x on that differs from the one above it; pixels are compared two at
-// a time.
+// The first pixel from x on that differs from the one above it; pixels are compared eight
+// at a time over the blank paper, then two at a time.
 int nextDifference(const quint32* line, const quint32* above, int x, int width) {
+    for (; x + 8 <= width; x += 8) {
+        quint64 here[4];
+        quint64 there[4];
+        std::memcpy(here, line + x, sizeof here);
+        std::memcpy(there, above + x, sizeof there);
+        if (((here[0] ^ there[0]) | (here[1] ^ there[1]) | (here[2] ^ there[2]) | (here[3] ^ there[3])) != 0)
+            break;
+    }
     for (; x + 2 <= width; x += 2) {
         quint64 here;
         quint64 there;
@@ -461,7 +469,9 @@ void PageImagePartEncoder::addRows(QImage rows) {
         deflater.byte(above ? 2 : 0);
         int x = 0;
         while (x < width) {
-            if (above) {
+            // Pixels equal to the ones above are zeros, skipped in runs; inside ink,
+            // pixel after pixel differs and goes straight on.
+            if (above && line[x] == above[x]) {
                 const int next = nextDifference(line, above, x, width);
                 deflater.repeat(0, 3 * quint64(next - x));
                 x = next;
