@@ -16,13 +16,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
-#include <optional>
-#include <vector>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
 #include <mutex>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace notes {
 
