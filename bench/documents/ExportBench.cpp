@@ -20,6 +20,7 @@
 
 #include "BenchAwait.h"
 #include "PeakMemory.h"
+#include "documents/PageImagePng.h"
 #include "documents/PageImagesZip.h"
 #include "documents/PdfExport.h"
 #include "documents/RenderNotePage.h"

@@ -12,6 +12,7 @@
 //   encode_vs_paint     encoding at the page images' level / painting at 300 dpi
 //   png_kB              the page image's size
 
+#include "documents/PageImagePng.h"
 #include "documents/RenderNotePage.h"
 #include "ink/InkPainter.h"
 #include "ink/PenStroke.h"

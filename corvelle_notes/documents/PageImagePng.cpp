@@ -153,7 +153,7 @@ private:
     quint64 b_ = 0;
 };
 
-// A zlib stream of byte runs, fed byte by byte or run by run: each run is a literal and
+// Deflate blocks of byte runs, fed byte by byte or run by run: each run is a literal and
 // distance-1 matches, gathered into blocks that each get Huffman codes of their own.
 class RunDeflater {
 public:
@@ -427,14 +427,9 @@ void appendBigEndian(QByteArray& bytes, quint32 value) {
     bytes.append(four, 4);
 }
 
+// The CRC-32 of the bytes continued from `crc`.
 quint32 crcOf(quint32 crc, const char* data, qsizetype length) {
-    while (length > 0) {
-        const auto part = uInt(std::min<qsizetype>(length, qsizetype(1) << 30));
-        crc = quint32(crc32(crc, reinterpret_cast<const Bytef*>(data), part));
-        data += part;
-        length -= part;
-    }
-    return crc;
+    return quint32(crc32_z(crc, reinterpret_cast<const Bytef*>(data), size_t(length)));
 }
 
 // A chunk's CRC, over its type and data.

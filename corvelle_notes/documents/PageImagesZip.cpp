@@ -3,6 +3,7 @@
 #include "documents/RenderNotePage.h"
 #include "documents/StepChain.h"
 #include "documents/StoredZipArchive.h"
+#include "documents/ZipFields.h"
 #include "engine/Futures.h"
 #include "model/FormatError.h"
 
@@ -18,9 +19,6 @@
 namespace notes {
 
 namespace {
-
-// Regular file, read and write for the owner, read for everyone else.
-constexpr std::uint32_t kEntryMode = 0100644;
 
 // The archive. Pages render in parallel on the page pool (at most as many at once as the
 // pool has workers, plus one) and go into the archive in page order as they come in; a
@@ -116,7 +114,8 @@ private:
             const QByteArray& png = *rendered_.front();
             if (archived_ == 0)
                 archive_.reserveMore((png.size() + png.size() / 8 + 128) * (pages_.size() + 1));
-            archive_.add(pageImageEntryName(pages_[archived_].position), png, kEntryMode, modified_);
+            archive_.add(pageImageEntryName(pages_[archived_].position).toUtf8(), png,
+                         zipfields::kRegularFileAttributes >> 16, modified_);
             ++archived_;
             rendered_.pop_front();
         }

@@ -2,6 +2,7 @@
 
 #include "documents/CoveringSquare.h"
 #include "documents/HugePages.h"
+#include "documents/PageImagePng.h"
 #include "documents/PagePhotoCodec.h"
 #include "documents/StepChain.h"
 #include "engine/Futures.h"
@@ -11,7 +12,6 @@
 #include "model/FormatError.h"
 
 #include <QPainter>
-#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -188,16 +188,11 @@ struct PageRaster {
             QImage band = RasterRecycler::instance().take(QSize(output.width(), bandHeight));
             if (band.isNull())
                 throw StateError(QStringLiteral("The page image would be too large"));
-            if (rows == band.height()) {
-                paint(band, top);
-                encoder.addRows(band);
-            } else {
-                // A view of the band's top rows, on the band's own memory: the band goes
-                // back to the recycler as it is, painted, without a copy.
-                QImage topRows(band.bits(), band.width(), rows, band.bytesPerLine(), band.format());
-                paint(topRows, top);
-                encoder.addRows(topRows);
-            }
+            // Painted through a view of the band's top rows, on the band's own memory: the
+            // band goes back to the recycler as it is, without a copy.
+            QImage rowsOfBand(band.bits(), band.width(), rows, band.bytesPerLine(), band.format());
+            paint(rowsOfBand, top);
+            encoder.addRows(rowsOfBand);
             release();
             RasterRecycler::instance().give(std::move(band));
             return encoder.finish();

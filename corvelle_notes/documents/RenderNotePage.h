@@ -1,6 +1,5 @@
 #pragma once
 
-#include "documents/PageImagePng.h"
 #include "documents/PdfEngine.h"
 #include "model/NotePage.h"
 

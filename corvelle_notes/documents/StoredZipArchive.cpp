@@ -1,9 +1,8 @@
 #include "documents/StoredZipArchive.h"
 
 #include "documents/HugePages.h"
+#include "documents/ZipFields.h"
 #include "model/FormatError.h"
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <tuple>
@@ -13,16 +12,17 @@ namespace notes {
 
 namespace {
 
-constexpr std::uint32_t kLocalHeader = 0x04034b50;
-constexpr std::uint32_t kCentralHeader = 0x02014b50;
-constexpr std::uint32_t kEndOfDirectory = 0x06054b50;
+using zipfields::kCentralSignature;
+using zipfields::kEndSignature;
+using zipfields::kLocalSignature;
+using zipfields::kUtf8NameFlag;
+
 constexpr std::uint32_t kZip64EndOfDirectory = 0x06064b50;
 constexpr std::uint32_t kZip64Locator = 0x07064b50;
 constexpr std::uint16_t kZip64Extra = 0x0001;
 constexpr std::uint16_t kVersion = 20;       // 2.0: stored entries, folders
 constexpr std::uint16_t kVersionZip64 = 45;  // 4.5: ZIP64 records
 constexpr std::uint16_t kMadeOnUnix = 3 << 8;
-constexpr std::uint16_t kUtf8Names = 1 << 11;
 
 void put16(QByteArray& out, std::uint32_t value) {
     const char bytes[2] = {char(value & 0xFF), char((value >> 8) & 0xFF)};
@@ -40,19 +40,6 @@ void put64(QByteArray& out, std::uint64_t value) {
     put32(out, std::uint32_t(value >> 32));
 }
 
-std::uint32_t crcOf(const QByteArray& data) {
-    uLong crc = crc32(0L, Z_NULL, 0);
-    const auto* at = reinterpret_cast<const Bytef*>(data.constData());
-    qsizetype left = data.size();
-    while (left > 0) {
-        const auto part = uInt(std::min<qsizetype>(left, 1 << 30));
-        crc = crc32(crc, at, part);
-        at += part;
-        left -= part;
-    }
-    return std::uint32_t(crc);
-}
-
 // The DOS time and date of a moment in local time; moments before 1980 (where DOS dates
 // begin) count as its first day.
 std::pair<std::uint16_t, std::uint16_t> dosTime(std::time_t moment) {
@@ -64,16 +51,12 @@ std::pair<std::uint16_t, std::uint16_t> dosTime(std::time_t moment) {
             std::uint16_t((year << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday)};
 }
 
-bool isAscii(const QByteArray& text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
-}
-
 }  // namespace
 
 // The fields the local header and the directory entry share, from the flags to the name's
 // length.
 void StoredZipArchive::putEntryFields(QByteArray& out, const Entry& entry) {
-    put16(out, entry.utf8 ? kUtf8Names : 0);
+    put16(out, kUtf8NameFlag);
     put16(out, 0);  // stored
     put16(out, entry.dosTime);
     put16(out, entry.dosDate);
@@ -96,15 +79,14 @@ void StoredZipArchive::reserveMore(qint64 bytes) {
     adviseHugePages(bytes_.data(), std::size_t(bytes_.capacity()));
 }
 
-void StoredZipArchive::add(const QString& name, const QByteArray& data, std::uint32_t mode, std::time_t modified) {
+void StoredZipArchive::add(const QByteArray& name, QByteArrayView data, std::uint32_t mode, std::time_t modified) {
     if (std::uint64_t(data.size()) >= 0xFFFFFFFFu)
         throw StateError(QStringLiteral("An archive entry of 4 GiB or more cannot be stored"));
-    Entry entry;
-    entry.name = name.toUtf8();
-    if (entry.name.size() > 0xFFFF)
+    if (name.size() > 0xFFFF)
         throw StateError(QStringLiteral("The archive entry's name is too long"));
-    entry.utf8 = !isAscii(entry.name);
-    entry.crc = crcOf(data);
+    Entry entry;
+    entry.name = name;
+    entry.crc = zipfields::crc32(data);
     entry.size = std::uint64_t(data.size());
     entry.offset = std::uint64_t(bytes_.size());
     std::tie(entry.dosTime, entry.dosDate) = dosTime(modified);
@@ -112,8 +94,8 @@ void StoredZipArchive::add(const QString& name, const QByteArray& data, std::uin
 
     // The whole entry in one step: Qt grows the buffer by reallocation, which moves no
     // bytes for a buffer of this size.
-    reserveMore(30 + entry.name.size() + data.size());
-    put32(bytes_, kLocalHeader);
+    reserveMore(zipfields::kLocalFixed + entry.name.size() + data.size());
+    put32(bytes_, kLocalSignature);
     put16(bytes_, kVersion);
     putEntryFields(bytes_, entry);
     put16(bytes_, 0);  // no extra field: sizes below 4 GiB fit the header
@@ -126,7 +108,7 @@ QByteArray StoredZipArchive::finish() {
     const std::uint64_t directoryStart = std::uint64_t(bytes_.size());
     for (const Entry& entry : entries_) {
         const bool farOffset = entry.offset >= zip64From_;
-        put32(bytes_, kCentralHeader);
+        put32(bytes_, kCentralSignature);
         put16(bytes_, kMadeOnUnix | (farOffset ? kVersionZip64 : kVersion));
         put16(bytes_, farOffset ? kVersionZip64 : kVersion);
         putEntryFields(bytes_, entry);
@@ -164,7 +146,7 @@ QByteArray StoredZipArchive::finish() {
         put64(bytes_, directoryEnd);
         put32(bytes_, 1);  // disks
     }
-    put32(bytes_, kEndOfDirectory);
+    put32(bytes_, kEndSignature);
     put16(bytes_, 0);
     put16(bytes_, 0);
     put16(bytes_, zip64 ? 0xFFFF : std::uint32_t(count));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -12,16 +13,17 @@ namespace notes {
 // A ZIP archive of stored (uncompressed) entries, built in memory as the entries come in:
 // each entry's header and bytes are appended at once, and finishing adds the central
 // directory. Entries past 4 GiB of archive, or more than 65,534 of them, get ZIP64
-// records. Names are UTF-8; the times are local DOS times, as archive tools show them.
+// records. Names are UTF-8 and marked so; the times are local DOS times, as archive tools
+// show them; the modes are unix ones.
 class StoredZipArchive {
 public:
     // `expectedBytes` reserves room for an archive of about that size; 0 reserves none.
     // `zip64From`: offsets and counts from this on take ZIP64 records (tests lower it).
     explicit StoredZipArchive(qint64 expectedBytes = 0, std::uint64_t zip64From = 0xFFFFFFFFu);
 
-    // Appends an entry with the unix mode (for example 0100644) and modification time.
-    // Throws StateError for an entry of 4 GiB or more.
-    void add(const QString& name, const QByteArray& data, std::uint32_t mode, std::time_t modified);
+    // Appends an entry named in UTF-8 with the unix mode (for example 0100644) and
+    // modification time. Throws StateError for an entry of 4 GiB or more.
+    void add(const QByteArray& name, QByteArrayView data, std::uint32_t mode, std::time_t modified);
 
     // Makes room for `bytes` more than the archive holds now.
     void reserveMore(qint64 bytes);
@@ -42,7 +44,6 @@ private:
         std::uint16_t dosTime = 0;
         std::uint16_t dosDate = 0;
         std::uint32_t mode = 0;
-        bool utf8 = false;
     };
 
     static void putEntryFields(QByteArray& out, const Entry& entry);

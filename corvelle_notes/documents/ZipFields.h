@@ -43,10 +43,9 @@ struct StoredEntry {
     QByteArrayView data;
 };
 
-// Writes a ZIP archive of stored entries in the given order: local headers with data,
-// the central directory and the end record, with version 20, the UTF-8 name flag, the
-// DOS time of now, no extra fields and no comments. The result is one buffer sized
-// exactly once.
+// A ZIP archive of the stored entries in the given order (see StoredZipArchive), each a
+// regular file -rw-r--r-- with the DOS time of now. The result is one buffer sized exactly
+// once.
 QByteArray writeStoredZip(const QList<StoredEntry>& entries);
 
 }  // namespace notes::zipfields

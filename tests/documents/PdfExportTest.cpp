@@ -5,6 +5,7 @@
 #include "PdfInspect.h"
 #include "documents/PdfEngine.h"
 #include "documents/PdfPageWriter.h"
+#include "documents/PageImagePng.h"
 #include "documents/RenderNotePage.h"
 #include "model/FormatError.h"
 

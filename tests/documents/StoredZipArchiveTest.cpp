@@ -40,9 +40,9 @@ TEST(StoredZipArchive, EntriesReadBackWithAndWithoutZip64Records) {
     for (const std::uint64_t zip64From : {std::uint64_t(0xFFFFFFFFu), std::uint64_t(0), std::uint64_t(1000)}) {
         SCOPED_TRACE(zip64From);
         StoredZipArchive archive(0, zip64From);
-        archive.add(QStringLiteral("page-001.png"), large, 0100644, moment);
-        archive.add(QStringLiteral("ノート/頁.png"), QByteArray("abc"), 0100600, moment + 60);
-        archive.add(QStringLiteral("empty"), QByteArray(), 0100644, 0);
+        archive.add(QStringLiteral("page-001.png").toUtf8(), large, 0100644, moment);
+        archive.add(QStringLiteral("ノート/頁.png").toUtf8(), QByteArray("abc"), 0100600, moment + 60);
+        archive.add(QByteArray("empty"), QByteArray(), 0100644, 0);
         const QByteArray bytes = archive.finish();
         EXPECT_EQ(archive.size(), 0);
 
