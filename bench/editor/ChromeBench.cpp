@@ -96,7 +96,7 @@ struct ChromeScene {
             ++pointer;
             editor->setState([this] {
                 editor->page()->ink = committed;
-                editor->undoStack.clear();
+                editor->undoHistory().clear();
             });
             canvas->clearRecordedUpdates();
             settle();

@@ -32,7 +32,7 @@ struct Editor {
         in.pages = std::move(pages);
         in.index = index;
         in.tool = Tool::pen;
-        in.penKind = QStringLiteral("pen");
+        in.penKind = PenKind::pen;
         in.liveRepaint = &liveRepaint;
         in.liveCache = &liveCache;
         in.committedInk = &retainer;

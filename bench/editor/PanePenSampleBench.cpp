@@ -101,7 +101,7 @@ struct PaneScene {
             ++pointer;
             writer().setState([this] {
                 writer().page()->ink = committedInk;
-                writer().undoStack.clear();
+                writer().undoHistory().clear();
             });
         }
         next = 0;

@@ -96,7 +96,7 @@ struct PenScene {
             ++pointer;
             editor->setState([this] {
                 editor->page()->ink = committedInk;
-                editor->undoStack.clear();
+                editor->undoHistory().clear();
             });
             canvas->clearRecordedUpdates();
             canvas->render(&screen);

@@ -565,9 +565,9 @@ void EditorScreenState::editorPointerDown(std::optional<qint64> pointer, QPointF
 void EditorScreenState::pageAction(const QString& value) {
     if (busy)
         return;
+    // The column's actions come with the page tools; until then a press only closes it.
+    Q_UNUSED(value);
     setState([this] { pageActionsShown = false; });
-    if (value == QLatin1String("duplicate"))
-        duplicateCurrentPage();
 }
 
 }  // namespace notes

@@ -99,7 +99,7 @@ void EditorScreenState::eraseAt(QPointF point) {
         return;
     const QPointF from = lastPoint.value_or(point);
     const QList<QPointF> sweep{from, point};
-    const bool wholeStrokes = eraserMode == QLatin1String("stroke");
+    const bool wholeStrokes = eraserMode == EraserMode::stroke;
     const double radius = std::max(2 * penWidth, 4.0);
     QList<InkPtr>& strokes = current->ink;
     // From the last stroke to the first: a removal or a replacement in place does not
@@ -111,8 +111,8 @@ void EditorScreenState::eraseAt(QPointF point) {
         if (wholeStrokes) {
             if (!lassoTouchesInk(sweep, ink))
                 continue;
-            if (inkRecord)
-                inkRecord->record(at, {ink}, {});
+            if (const std::shared_ptr<InkHistory>& record = history_.inkRecord())
+                record->record(at, {ink}, {});
             strokes.removeAt(at);
             continue;
         }
@@ -125,8 +125,8 @@ void EditorScreenState::eraseAt(QPointF point) {
         // pressures, and the contact records nothing for it.
         if (leftWhole(*ink, pieces))
             continue;
-        if (inkRecord)
-            inkRecord->record(at, {ink}, pieces);
+        if (const std::shared_ptr<InkHistory>& record = history_.inkRecord())
+            record->record(at, {ink}, pieces);
         strokes.removeAt(at);
         for (qsizetype k = 0; k < pieces.size(); ++k)
             strokes.insert(at + k, pieces[k]);

@@ -98,10 +98,67 @@ protected:
 
 // The button list --------------------------------------------------------------------------
 
+QString EditorScreenState::headerLook(bool phone) const {
+    const bool recording = recordingSession && recordingSession->recording();
+    const bool converting = autoHandwriting && autoHandwriting->enabled();
+    const QRgb foreground = GlassForeground::foregroundFor(GlassForeground::darkBackdropOf(this));
+    const QRgb onSurface = series::Theme::of(this).colorScheme.onSurface;
+    const QList<bool> flags{phone,
+                            recording,
+                            twoColumns,
+                            bool(screen().onTogglePageSearch),
+                            converting,
+                            NotesAppearance::instance().scribbleErase,
+                            audioReview,
+                            stylusOnly(),
+                            note()->autoSave,
+                            manualSaving,
+                            savedMark};
+    QString look;
+    for (const bool flag : flags)
+        look += flag ? u'1' : u'0';
+    return look + u':' + QString::number(foreground, 16) + u':' + QString::number(onSurface, 16);
+}
+
+std::function<void()> EditorScreenState::headerAction(const QString& key) {
+    QPointer<EditorScreenState> guard(this);
+    auto act = [guard](void (EditorScreenState::*method)()) -> std::function<void()> {
+        return [guard, method] {
+            if (guard && guard->mounted())
+                (guard.data()->*method)();
+        };
+    };
+    const bool recording = recordingSession && recordingSession->recording();
+    const bool switchable = !busy && !contactPointer.has_value();
+    if (key == u"header-undo" || key == u"header-redo") {
+        const bool undo = key == u"header-undo";
+        if (busy || !(undo ? history_.canUndo() : history_.canRedo()))
+            return {};
+        return [guard, undo] {
+            if (guard && guard->mounted())
+                guard->history(undo);
+        };
+    }
+    if (key == u"scribble-erase-toggle")
+        return switchable ? act(&EditorScreenState::toggleScribbleErase) : std::function<void()>();
+    if (key == u"audio-review-toggle")
+        return switchable && !recording ? act(&EditorScreenState::toggleAudioReview) : std::function<void()>();
+    if (key == u"stylus-only-toggle")
+        return switchable ? act(&EditorScreenState::toggleStylusOnly) : std::function<void()>();
+    if (key == u"header-save") {
+        if (busy || manualSaving)
+            return {};
+        return [guard] {
+            if (guard && guard->mounted())
+                (void)guard->manualSave();
+        };
+    }
+    return {};
+}
+
 QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
     QList<QWidget*> buttons;
     const bool recording = recordingSession && recordingSession->recording();
-    const bool noContact = !contactPointer.has_value();
     const series::Theme theme = series::Theme::of(this);
     QPointer<EditorScreenState> guard(this);
     // Actions run on the editor while it is shown.
@@ -116,17 +173,8 @@ QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
         buttons << headerButton(new HeaderGlyph(QStringLiteral("bookmark-add")), QStringLiteral("ここ重要"),
                                 act(&EditorScreenState::bookmarkRecording));
 
-    std::function<void()> undo, redo;
-    if (!undoStack.isEmpty() && !busy)
-        undo = [guard] {
-            if (guard && guard->mounted())
-                guard->history(true);
-        };
-    if (!redoStack.isEmpty() && !busy)
-        redo = [guard] {
-            if (guard && guard->mounted())
-                guard->history(false);
-        };
+    const std::function<void()> undo = headerAction(QStringLiteral("header-undo"));
+    const std::function<void()> redo = headerAction(QStringLiteral("header-redo"));
     buttons << keyed(this, QStringLiteral("header-undo"),
                      headerButton(new NotesIcon(QStringLiteral("undo")), QStringLiteral("取り消す"), undo));
     buttons << keyed(this, QStringLiteral("header-redo"),
@@ -165,17 +213,15 @@ QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
                                                   new series::SeriesIcon(QStringLiteral("pen"))),
                                   QStringLiteral("手書きを文字に変換"), {}, converting));
 
-    const bool switchable = !busy && noContact;
     buttons << directInputToggle(NotesAppearance::instance().scribbleErase, new HeaderGlyph(QStringLiteral("gesture")),
                                  QStringLiteral("scribble-erase-toggle"), QStringLiteral("なぐり書きで消去"),
-                                 switchable ? act(&EditorScreenState::toggleScribbleErase) : std::function<void()>());
+                                 headerAction(QStringLiteral("scribble-erase-toggle")));
     buttons << directInputToggle(audioReview, new HeaderGlyph(QStringLiteral("hearing")),
                                  QStringLiteral("audio-review-toggle"), QStringLiteral("筆跡と録音時間の連携"),
-                                 switchable && !recording ? act(&EditorScreenState::toggleAudioReview)
-                                                          : std::function<void()>());
+                                 headerAction(QStringLiteral("audio-review-toggle")));
     buttons << directInputToggle(stylusOnly(), new NotesIcon(QStringLiteral("stylus-only")),
                                  QStringLiteral("stylus-only-toggle"), QStringLiteral("ペンのみ入力"),
-                                 switchable ? act(&EditorScreenState::toggleStylusOnly) : std::function<void()>());
+                                 headerAction(QStringLiteral("stylus-only-toggle")));
 
     buttons << keyed(this, phone ? QStringLiteral("phone-tools-toggle") : QStringLiteral("tablet-hide-tools"),
                      headerButton(inputToggleIcon(false, theme.colorScheme.onSurface,
@@ -183,13 +229,8 @@ QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
                                   QStringLiteral("ツールを隠す"), act(&EditorScreenState::toggleReadingMode)));
 
     if (!note()->autoSave) {
-        std::function<void()> save;
-        if (!busy && !manualSaving)
-            save = [guard] {
-                if (guard && guard->mounted())
-                    (void)guard->manualSave();
-            };
-        GlassButton* button = headerButton(manualSaveIcon(), QStringLiteral("端末に保存"), save);
+        GlassButton* button =
+            headerButton(manualSaveIcon(), QStringLiteral("端末に保存"), headerAction(QStringLiteral("header-save")));
         button->setObjectName(QStringLiteral("header-save"));
         chromeKeys.insert(QStringLiteral("header-save"), button);
         if (savedMark) {
@@ -244,8 +285,29 @@ QWidget* EditorScreenState::tabletActionBar(QWidget* parent, const series::Serie
         if (guard && guard->mounted())
             guard->toggleReadingMode();
     };
-    values.actions = editorActionButtons(false);
     TabletEditorActionBar* bar = tabletBar;
+    const QString look = headerLook(false);
+    if (bar && bar->parentWidget() == parent && look == tabletBarLook) {
+        // The same buttons: only those whose action comes or goes change.
+        for (const QString key : {QStringLiteral("header-undo"), QStringLiteral("header-redo"),
+                                  QStringLiteral("scribble-erase-toggle"), QStringLiteral("audio-review-toggle"),
+                                  QStringLiteral("stylus-only-toggle"), QStringLiteral("header-save")}) {
+            auto* button = bar->findChild<GlassButton*>(key);
+            if (!button)
+                continue;
+            std::function<void()> action = headerAction(key);
+            if (bool(action) == bool(button->options().onPressed))
+                continue;
+            GlassButton::Options options = button->options();
+            options.onPressed = std::move(action);
+            button->setOptions(std::move(options));
+        }
+        values.keepActions = true;
+        bar->setValues(std::move(values));
+        return bar;
+    }
+    values.actions = editorActionButtons(false);
+    tabletBarLook = look;
     if (bar && bar->parentWidget() == parent) {
         bar->setValues(std::move(values));
     } else {

@@ -1,127 +1,163 @@
-// The undo family of the editor state: undo entries (page copies with their linked pages,
-// and ink splice records) and the step back and forward through them.
+#include "editor/EditorHistory.h"
 
-#include "editor/EditorScreenState.h"
-
-#include "editor/EditorHandwritingQueue.h"
-#include "ink/StickyInk.h"
-#include "model/NoteText.h"
-
+#include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace notes {
 
-void EditorScreenState::checkpoint(NotePagePtr snapshot, bool prepareSticky) {
-    // The next stroke edit starts a record of its own.
-    inkRecord.reset();
-    const NotePagePtr current = page();
-    dirtyPageIds.insert(current->id);
-    undoStack.append(snapshot ? std::move(snapshot) : current->copy());
-    while (undoStack.size() > kUndoLimit)
-        undoStack.removeFirst();
-    redoStack.clear();
-    if (prepareSticky)
-        prepareSelectedStickyMove();
+namespace {
+
+int indexOf(const QList<NotePagePtr>& pages, const QString& id) {
+    for (qsizetype i = 0; i < pages.size(); ++i)
+        if (pages[i]->id == id)
+            return int(i);
+    return -1;
 }
 
-void EditorScreenState::prepareSelectedStickyMove() {
-    const NotePagePtr current = page();
-    for (const std::shared_ptr<NoteText>& object : std::as_const(selectedTexts))
-        if (object->isStickyNote() && current->texts.contains(object))
-            prepareStickyMove(*current, *object);
+bool sameEntry(const std::weak_ptr<NotePage>& a, const NotePagePtr& b) {
+    return !a.owner_before(b) && !b.owner_before(a);
 }
 
-void EditorScreenState::linkSnapshot(const NotePagePtr& entry, const NotePagePtr& pageCopy) {
-    linkedSnapshots.removeIf([](const LinkedSnapshots& link) { return link.entry.expired(); });
-    for (LinkedSnapshots& link : linkedSnapshots)
-        if (!link.entry.owner_before(entry) && !entry.owner_before(link.entry)) {
-            link.pages.insert(pageCopy->id, pageCopy);
-            return;
-        }
-    linkedSnapshots.append(LinkedSnapshots{entry, {{pageCopy->id, pageCopy}}});
+}  // namespace
+
+void EditorHistory::push(EditorUndoEntry entry) {
+    inkRecord_.reset();
+    undo_.append(std::move(entry));
+    while (undo_.size() > kUndoLimit)
+        undo_.removeFirst();
+    redo_.clear();
 }
 
-QHash<QString, NotePagePtr> EditorScreenState::linkedPagesOf(const NotePagePtr& entry) {
-    linkedSnapshots.removeIf([](const LinkedSnapshots& link) { return link.entry.expired(); });
-    for (const LinkedSnapshots& link : std::as_const(linkedSnapshots))
-        if (!link.entry.owner_before(entry) && !entry.owner_before(link.entry))
-            return link.pages;
-    return {};
+const std::shared_ptr<InkHistory>& EditorHistory::openInkRecord(const QString& pageId) {
+    auto record = std::make_shared<InkHistory>(pageId, true);
+    push(record);
+    inkRecord_ = std::move(record);
+    return inkRecord_;
 }
 
-bool EditorScreenState::applyHistoryEntry(const EditorUndoEntry& entry, QList<EditorUndoEntry>& target) {
-    QList<NotePagePtr>& pages = screen_.notebook->pages;
+std::shared_ptr<InkHistory> EditorHistory::closeInkRecord() { return std::exchange(inkRecord_, nullptr); }
+
+void EditorHistory::removeIfNewest(const std::shared_ptr<InkHistory>& record) {
+    if (undo_.isEmpty())
+        return;
+    const auto* last = std::get_if<std::shared_ptr<InkHistory>>(&undo_.last());
+    if (last && *last == record)
+        undo_.removeLast();
+}
+
+std::optional<EditorUndoEntry> EditorHistory::takeNewest() {
+    if (undo_.isEmpty())
+        return std::nullopt;
+    return undo_.takeLast();
+}
+
+void EditorHistory::clear() {
+    undo_.clear();
+    redo_.clear();
+}
+
+std::optional<QSet<QString>> EditorHistory::step(bool undo, QList<NotePagePtr>& pages) {
+    QList<EditorUndoEntry>& source = undo ? undo_ : redo_;
+    QList<EditorUndoEntry>& target = undo ? redo_ : undo_;
+    while (!source.isEmpty())
+        if (std::optional<QSet<QString>> changed = apply(source.takeLast(), pages, target))
+            return changed;
+    return std::nullopt;
+}
+
+std::optional<QSet<QString>> EditorHistory::apply(const EditorUndoEntry& entry, QList<NotePagePtr>& pages,
+                                                  QList<EditorUndoEntry>& target) {
     try {
         if (const auto* multi = std::get_if<std::shared_ptr<MultiPageInkHistory>>(&entry)) {
             // Pages that are gone are left out; with none left the entry is dropped.
             auto inverse = std::make_shared<MultiPageInkHistory>((*multi)->apply(pages));
             if (inverse->entries.isEmpty())
-                return false;
+                return std::nullopt;
             target.append(inverse);
-            dirtyPageIds.unite(inverse->pageIds());
-            return true;
+            return inverse->pageIds();
         }
         if (const auto* ink = std::get_if<std::shared_ptr<InkHistory>>(&entry)) {
-            const int found = pageIndexOf((*ink)->pageId());
+            const int found = indexOf(pages, (*ink)->pageId());
             if (found < 0)
-                return false;
+                return std::nullopt;
             target.append(std::make_shared<InkHistory>((*ink)->apply(*pages[found])));
-            dirtyPageIds.insert((*ink)->pageId());
-            return true;
+            return QSet<QString>{(*ink)->pageId()};
         }
         const NotePagePtr snapshot = std::get<std::shared_ptr<NotePage>>(entry);
-        const int found = pageIndexOf(snapshot->id);
+        const int found = indexOf(pages, snapshot->id);
         if (found < 0)
-            return false;
+            return std::nullopt;
+        QSet<QString> changed;
         const NotePagePtr now = pages[found]->copy();
         for (const NotePagePtr& linked : linkedPagesOf(snapshot)) {
-            const int at = pageIndexOf(linked->id);
+            const int at = indexOf(pages, linked->id);
             if (at < 0)
                 continue;
             linkSnapshot(now, pages[at]->copy());
             pages[at] = linked->copy();
-            dirtyPageIds.insert(linked->id);
+            changed.insert(linked->id);
         }
         target.append(now);
         pages[found] = snapshot;
-        dirtyPageIds.insert(snapshot->id);
-        return true;
+        changed.insert(snapshot->id);
+        return changed;
     } catch (const std::exception&) {
         // The page no longer fits the record (the record leaves it untouched then).
-        return false;
+        return std::nullopt;
     }
 }
 
-void EditorScreenState::history(bool undo) {
-    if (contactPointer || crossPagePointer || zoomPanePointer || compassInk)
-        return;
-    finishInlineComment(false);
-    leaveCommentPlacement();
-    if (autoHandwriting)
-        autoHandwriting->cancel();
-    finishText();
-
-    QList<EditorUndoEntry>& source = undo ? undoStack : redoStack;
-    QList<EditorUndoEntry>& target = undo ? redoStack : undoStack;
-    if (source.isEmpty())
-        return;
-    bool applied = false;
-    setState([&] {
-        // An entry whose page is gone (deleted here or in another pane) is dropped and the
-        // step goes on with the one before it.
-        while (!applied && !source.isEmpty())
-            applied = applyHistoryEntry(source.takeLast(), target);
-        if (!applied)
+void EditorHistory::linkSnapshot(const NotePagePtr& entry, const NotePagePtr& pageCopy) {
+    linkedSnapshots_.removeIf([](const LinkedSnapshots& link) { return link.entry.expired(); });
+    for (LinkedSnapshots& link : linkedSnapshots_)
+        if (sameEntry(link.entry, entry)) {
+            link.pages.insert(pageCopy->id, pageCopy);
             return;
-        selectedInk.clear();
-        selectedTexts.clear();
-        lassoPath.clear();
-        selectionRect.reset();
-    });
-    if (!applied)
-        return;
-    dirtyPageIds.insert(page()->id);
-    persist();
+        }
+    linkedSnapshots_.append(LinkedSnapshots{entry, {{pageCopy->id, pageCopy}}});
+}
+
+QHash<QString, NotePagePtr> EditorHistory::linkedPagesOf(const NotePagePtr& entry) {
+    linkedSnapshots_.removeIf([](const LinkedSnapshots& link) { return link.entry.expired(); });
+    for (const LinkedSnapshots& link : std::as_const(linkedSnapshots_))
+        if (sameEntry(link.entry, entry))
+            return link.pages;
+    return {};
+}
+
+void EditorHistory::setMark(Mark mark) { marks_[index(mark)] = Lists{undo_, redo_}; }
+
+void EditorHistory::restoreMark(Mark mark) {
+    if (const std::optional<Lists>& lists = marks_[index(mark)]) {
+        undo_ = lists->undo;
+        redo_ = lists->redo;
+    }
+}
+
+void EditorHistory::restoreRedo(Mark mark) {
+    if (const std::optional<Lists>& lists = marks_[index(mark)])
+        redo_ = lists->redo;
+}
+
+QList<EditorUndoEntry> EditorHistory::takeEntriesSince(Mark mark) {
+    QList<EditorUndoEntry> taken;
+    const std::optional<Lists>& lists = marks_[index(mark)];
+    if (!lists)
+        return taken;
+    while (!undo_.isEmpty() && !lists->undo.contains(undo_.last()))
+        taken.append(undo_.takeLast());
+    return taken;
+}
+
+void EditorHistory::truncateUndo(qsizetype length) {
+    while (undo_.size() > std::max<qsizetype>(length, 0))
+        undo_.removeLast();
+}
+
+void EditorHistory::setEntriesForTesting(QList<EditorUndoEntry> undo, QList<EditorUndoEntry> redo) {
+    undo_ = std::move(undo);
+    redo_ = std::move(redo);
 }
 
 }  // namespace notes

@@ -18,7 +18,7 @@ bool writingTool(Tool tool) {
 
 PenDockFields EditorScreenState::penDockFields(const PenDockPlacement& placement) const {
     PenDockFields fields;
-    fields.penKind = penKind;
+    fields.penKind = penKindName(penKind);
     fields.penColor = penColor;
     fields.penWidth = penWidth;
     fields.linePattern = linePattern;
@@ -37,7 +37,7 @@ PenDockFields EditorScreenState::penDockFields(const PenDockPlacement& placement
         self->chooseTool(pen.tool());
         self->setState([&] {
             self->leaveCommentPlacement();
-            self->penKind = pen.kind;
+            self->penKind = penKindFromName(pen.kind).value_or(self->penKind);
             self->penSensitivity = pen.sensitivity;
             self->penColor = pen.color;
             self->penWidth = pen.width;
@@ -49,7 +49,7 @@ PenDockFields EditorScreenState::penDockFields(const PenDockPlacement& placement
             return;
         self->chooseTool(Tool::eraser);
         self->setState([&] {
-            self->eraserMode = mode;
+            self->eraserMode = erasingMode(mode);
             self->penWidth = NotesAppearance::instance().eraserWidth;
         });
     };
@@ -61,7 +61,7 @@ PenDockFields EditorScreenState::penDockFields(const PenDockPlacement& placement
             return;
         self->setState([&] {
             self->leaveCommentPlacement();
-            self->penKind = pen.kind;
+            self->penKind = penKindFromName(pen.kind).value_or(self->penKind);
             self->penSensitivity = pen.sensitivity;
             self->penColor = pen.color;
             self->penWidth = pen.width;

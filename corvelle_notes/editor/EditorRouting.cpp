@@ -32,8 +32,6 @@ constexpr double kMinZoom = 0.5;
 constexpr double kMaxZoom = 5.0;
 constexpr double kPullLine = 100.0;
 constexpr double kPullLength = 120.0;
-constexpr double kSwipeRise = 65.0;
-constexpr double kSwipeSteepness = 1.5;
 
 bool isTouch(const series::PointerEvent& event) { return event.kind == series::PointerKind::Touch; }
 
@@ -42,13 +40,6 @@ PenTime timeOf(const series::PointerEvent& event) { return PenTime(event.timesta
 // The largest axis scale of a view matrix: its zoom.
 double zoomOf(const QTransform& matrix) {
     return std::max(std::hypot(matrix.m11(), matrix.m12()), std::hypot(matrix.m21(), matrix.m22()));
-}
-
-QPointF meanOf(const QList<QPointF>& points) {
-    QPointF sum;
-    for (const QPointF& point : points)
-        sum += point;
-    return points.isEmpty() ? sum : sum / double(points.size());
 }
 
 // The recogniser of finger taps, made with the first pointer that reaches it.
@@ -64,17 +55,15 @@ void takeBackContactEntry(EditorScreenState& editor) {
     if (!editor.contactPointer || editor.panTrace)
         return;
     const bool lasso = editor.tool == Tool::select && !editor.lassoPath.isEmpty();
-    if (lasso || editor.undoStack.isEmpty())
+    if (lasso)
         return;
-    editor.restoreInkHistory(editor.undoStack.takeLast());
+    if (std::optional<EditorUndoEntry> entry = editor.undoHistory().takeNewest())
+        editor.restoreInkHistory(*entry);
 }
 
 // The undo and redo lists as they were when the first finger of this gesture went down.
 void restoreListsAtFirstTouch(EditorScreenState& editor) {
-    if (editor.undoAtFirstTouch)
-        editor.undoStack = *editor.undoAtFirstTouch;
-    if (editor.redoAtFirstTouch)
-        editor.redoStack = *editor.redoAtFirstTouch;
+    editor.undoHistory().restoreMark(EditorHistory::Mark::firstTouch);
 }
 
 }  // namespace
@@ -110,7 +99,6 @@ void EditorScreenState::prioritizeWritingStylus(const series::PointerEvent& even
         pinchCenter.reset();
         pinched = false;
         threeFingerSwipe = false;
-        threeFingerStart.reset();
         pullStart.reset();
         pullProgress = 0;
         tapAnchor.reset();
@@ -118,8 +106,7 @@ void EditorScreenState::prioritizeWritingStylus(const series::PointerEvent& even
         if (tapTimer)
             tapTimer->stop();
         restoreListsAtFirstTouch(*this);
-        undoAtFirstTouch.reset();
-        redoAtFirstTouch.reset();
+        history_.clearMark(EditorHistory::Mark::firstTouch);
     }
 
     // The stylus is the only pointer that counts from now on.
@@ -238,7 +225,6 @@ void EditorScreenState::touchDown(series::PointerEvent& event) {
     if (touchPointers.size() == 3) {
         // Three fingers: a swipe may follow; no contact goes on.
         threeFingerSwipe = true;
-        threeFingerStart = meanOf(pointerPositions.values());
         liveInk.reset();
         contactPointer.reset();
         panTrace.reset();
@@ -246,8 +232,6 @@ void EditorScreenState::touchDown(series::PointerEvent& event) {
     } else if (pointerPositions.size() == 2) {
         // Two pointers pinch; what the first one wrote is taken back.
         pinched = true;
-        if (holdTimer)
-            holdTimer->stop();
         holdAnchor.reset();
         if (canvas_)
             canvas_->forgetCoverPointer();
@@ -378,22 +362,13 @@ void EditorScreenState::touchEnd(series::PointerEvent& event) {
     if (pullProgress != 0)
         setState([this] { pullProgress = 0; });
 
-    // Three fingers swiped upward duplicate the page.
-    if (editing && threeFingerSwipe && touchPointers.size() == 3 && threeFingerStart && event.isUp()) {
-        const QPointF d = meanOf(pointerPositions.values()) - *threeFingerStart;
-        if (d.y() < -kSwipeRise && std::abs(d.y()) > kSwipeSteepness * std::abs(d.x()))
-            duplicateCurrentPage();
-        threeFingerStart.reset();
-    }
-
     // The pointer is no longer accepted.
     touchPointers.remove(event.pointer);
     pointerPositions.remove(event.pointer);
 
     // The last pointer settles or flings the view.
     if (pointerPositions.isEmpty()) {
-        undoAtFirstTouch.reset();
-        redoAtFirstTouch.reset();
+        history_.clearMark(EditorHistory::Mark::firstTouch);
         pinchMatrix.reset();
         threeFingerSwipe = false;
         if (!pinched && panned && isTouch(event) && !add && event.isUp() && flingPointer == event.pointer) {
@@ -408,8 +383,6 @@ void EditorScreenState::touchEnd(series::PointerEvent& event) {
         flingTracker.reset();
         panned = false;
         pinched = false;
-        if (add)
-            addDefaultPage();
     }
 
     // A finger tap undoes or redoes one step.
@@ -425,18 +398,16 @@ void EditorScreenState::restoreTapInk() {
         if (anchor->pageId != current->id)
             return;
         // Every entry the taps pushed since the anchor is taken back, newest first.
-        while (!undoStack.isEmpty() && !anchor->undoStack.contains(undoStack.last()))
-            restoreInkHistory(undoStack.takeLast());
-        undoStack = anchor->undoStack;
-        redoStack = anchor->redoStack;
+        for (const EditorUndoEntry& entry : history_.takeEntriesSince(EditorHistory::Mark::tap))
+            restoreInkHistory(entry);
+        history_.restoreMark(EditorHistory::Mark::tap);
         return;
     }
     const NotePagePtr& copy = std::get<NotePagePtr>(*tapAnchor);
     if (!copy || copy->id != current->id)
         return;
     current->ink = copy->ink;
-    while (undoStack.size() > tapUndoLength)
-        undoStack.removeLast();
+    history_.truncateUndo(tapUndoLength);
 }
 
 }  // namespace notes

@@ -9,7 +9,9 @@
 #include "engine/MethodChannel.h"
 #include "ink/InkActivity.h"
 #include "ink/LassoPathCache.h"
+#include "ink/StickyInk.h"
 #include "model/Library.h"
+#include "model/NoteText.h"
 #include "shell/NextFrame.h"
 #include "shell/NotesAppearance.h"
 
@@ -237,7 +239,6 @@ void EditorScreenState::dispose() {
         lastActive() = openEditors().isEmpty() ? nullptr : openEditors().first();
 
     // Gesture timers, the view matrix listener, viewport and animations.
-    stopTimer(holdTimer);
     stopTimer(finishTextTimer);
     stopTimer(tapTimer);
     stopTimer(pdfProgressTimer_);
@@ -378,8 +379,7 @@ void EditorScreenState::refreshSharedPage() {
         prioritizePdfPage(int(current->pdfPage.value_or(1)));
         visitedPageId = current->id;
         dirtyPageIds.clear();
-        undoStack.clear();
-        redoStack.clear();
+        history_.clear();
         selectedInk.clear();
         selectedTexts.clear();
         selectionRect.reset();
@@ -393,5 +393,55 @@ EditorHandwritingQueue* EditorScreenState::autoHandwritingQueue() {
         autoHandwriting = EditorHandwritingQueue::create();
     return autoHandwriting.get();
 }
+
+// --- undo and redo ---------------------------------------------------------------------
+
+void EditorScreenState::checkpoint(NotePagePtr snapshot, bool prepareSticky) {
+    // The next stroke edit starts a record of its own (the history closes the open one).
+    const NotePagePtr current = page();
+    dirtyPageIds.insert(current->id);
+    history_.push(snapshot ? std::move(snapshot) : current->copy());
+    if (prepareSticky)
+        prepareSelectedStickyMove();
+}
+
+void EditorScreenState::prepareSelectedStickyMove() {
+    const NotePagePtr current = page();
+    for (const std::shared_ptr<NoteText>& object : std::as_const(selectedTexts))
+        if (object->isStickyNote() && current->texts.contains(object))
+            prepareStickyMove(*current, *object);
+}
+
+void EditorScreenState::history(bool undo) {
+    if (contactPointer || crossPagePointer || zoomPanePointer || compassInk)
+        return;
+    finishInlineComment(false);
+    leaveCommentPlacement();
+    if (autoHandwriting)
+        autoHandwriting->cancel();
+    finishText();
+
+    if (undo ? !history_.canUndo() : !history_.canRedo())
+        return;
+    bool applied = false;
+    setState([&] {
+        // An entry whose page is gone (deleted here or in another pane) is dropped and the
+        // step goes on with the one before it.
+        const std::optional<QSet<QString>> changed = history_.step(undo, screen_.notebook->pages);
+        applied = changed.has_value();
+        if (!applied)
+            return;
+        dirtyPageIds.unite(*changed);
+        selectedInk.clear();
+        selectedTexts.clear();
+        lassoPath.clear();
+        selectionRect.reset();
+    });
+    if (!applied)
+        return;
+    dirtyPageIds.insert(page()->id);
+    persist();
+}
+
 
 }  // namespace notes

@@ -14,7 +14,9 @@
 //   EditorObjects.cpp      page objects, text boxes, comments and the lasso target menu
 //   EditorChrome.cpp       chrome, reading mode, eyedropper, recording buttons
 //   EditorAids.cpp         drafting aids, writing zoom window, compass
-//   EditorHistory.cpp      undo entries and the step back and forward (checkpoint, history)
+//   EditorHistory.h        the undo and redo lists (a component of its own); checkpoint
+//                          and history, the editor's steps through it, live in
+//                          EditorScreenState.cpp
 //   EditorSaving.cpp       the save queue and its timers (persist, flushSaves), the save
 //                          button, the save before closing (prepareToClose, confirmExit)
 //
@@ -23,8 +25,10 @@
 // mounted() before it touches the state.
 
 #include "documents/PdfEngine.h"
+#include "editor/EditorHistory.h"
 #include "editor/EditorObservables.h"
 #include "editor/PenDock.h"
+#include "editor/PenKind.h"
 #include "editor/SaveTimer.h"
 #include "editor/Tool.h"
 #include "ink/BrushDynamics.h"
@@ -108,33 +112,26 @@ struct LastPen {
     quint32 color = 0;
     QString linePattern;
     double sensitivity = 1.0;
-    QString kind;
+    PenKind kind = PenKind::ballpoint;
     Tool tool = Tool::pen;
     double width = 0;
     bool operator==(const LastPen&) const = default;
 };
 
-// One entry of the undo and redo lists: a page copy, one page's ink splice record, or an
-// ink record over several pages.
-using EditorUndoEntry =
-    std::variant<std::shared_ptr<NotePage>, std::shared_ptr<InkHistory>, std::shared_ptr<MultiPageInkHistory>>;
-
-// The tap anchor of a contact with an ink tool: the page and the undo lists at its
-// pointer-down.
+// The tap anchor of a contact with an ink tool: the page at its pointer-down (the undo
+// lists of that moment are the history's tap mark).
 struct InkTapAnchor {
     QString pageId;
-    QList<EditorUndoEntry> undoStack;
-    QList<EditorUndoEntry> redoStack;
 };
 // An ink tool's anchor, or a copy of the page for other tools.
 using TapAnchor = std::variant<InkTapAnchor, NotePagePtr>;
 
-// A pen-down on a sticky note that may become a tap opening it for typing.
+// A pen-down on a sticky note that may become a tap opening it for typing (the redo list
+// of that moment is the history's sticky-tap mark).
 struct StickyTap {
     std::shared_ptr<NoteText> note;
     qint64 pointer = 0;
     QPointF globalPosition;
-    QList<EditorUndoEntry> redoStack;
     PenTime time{0};
 };
 
@@ -283,12 +280,9 @@ public:
     void closeAudioReview();
     void recordingChanged();
     void finishEyedropper();
-    // Page operations.
-    void addDefaultPage();
-    void duplicateCurrentPage();
     // Eraser and fill.
     // One step of an eraser contact: the sweep from lastPoint (or the point itself) to the
-    // point, recorded in inkRecord when one is open.
+    // point, recorded in the history's open ink record when one is open.
     void eraseAt(QPointF point);
     // Fills the closed region under the point with the pen colour as a picture object on
     // the page; completes when the picture is placed (and its save has run) or dropped.
@@ -317,8 +311,10 @@ public:
     bool aidTouchEnd(series::PointerEvent& event);
     void captureAidDuringStroke(QPointF point);
     void beginAidTrace(QPointF unclampedPoint);
-    // Undo and saving (EditorSaving.cpp, EditorHistory.cpp).
-    static constexpr int kUndoLimit = 30;
+    // Undo and saving (EditorSaving.cpp, EditorScreenState.cpp).
+    // The undo and redo lists with the open ink record: every change goes through them.
+    EditorHistory& undoHistory() { return history_; }
+    const EditorHistory& undoHistory() const { return history_; }
     static constexpr int kPenUpSaveDelayMs = 500;
     static constexpr int kMaxSaveWaitMs = 2000;
     static constexpr int kSaveRetryMs = 120;
@@ -480,6 +476,13 @@ public:
     // The header's buttons in order, made anew (the caller takes them); `phone` for the
     // phone's header row.
     QList<QWidget*> editorActionButtons(bool phone = false);
+    // What the header's buttons show, apart from which of them are enabled: the buttons are
+    // made again only when it changes.
+    QString headerLook(bool phone) const;
+    // The action of a header button that the history, a contact or a busy editor switches on
+    // and off ("header-undo", "header-redo", the three input switches, "header-save"); none
+    // while it is off or for any other key.
+    std::function<void()> headerAction(const QString& key);
     // The save button's 28 x 28 icon: a spinner while saving, else a save icon, with the
     // check badge while the last manual save is confirmed.
     QWidget* manualSaveIcon();
@@ -514,11 +517,11 @@ public:
 
     // Tool and pen ---------------------------------------------------------------------
     Tool tool = Tool::pen;
-    QString penKind = QStringLiteral("ballpoint");
+    PenKind penKind = PenKind::ballpoint;
     quint32 penColor = 0xFF243C37;
     double penWidth = 3.0;
     QString linePattern = QStringLiteral("solid");
-    QString eraserMode = QStringLiteral("stroke");
+    EraserMode eraserMode = EraserMode::stroke;
     double penSensitivity = 1.0;
     std::optional<LastPen> lastPen;
     bool editing = true;
@@ -588,8 +591,6 @@ public:
     std::shared_ptr<WritingIntent> writingIntent;
     bool shapeHeld = false;
     std::optional<QPointF> holdAnchor;
-    QTimer* holdTimer = nullptr;  // none
-    QElapsedTimer holdClock;
     std::optional<TapAnchor> tapAnchor;
     QList<std::shared_ptr<NoteText>> tapTexts;
     QTimer* tapTimer = nullptr;  // none
@@ -606,8 +607,6 @@ public:
     QSet<qint64> touchPointers;
     std::optional<qint64> stylusPointer;
     std::optional<PenTime> stylusLiftTime;
-    std::optional<QList<EditorUndoEntry>> undoAtFirstTouch;
-    std::optional<QList<EditorUndoEntry>> redoAtFirstTouch;
     std::optional<QTransform> pinchMatrix;
     std::optional<QPointF> pinchCenter;
     double pinchDistance = 1.0;
@@ -617,7 +616,6 @@ public:
     std::optional<series::VelocityTracker> flingTracker;
     PenTime lastPanMoveTime{0};
     bool threeFingerSwipe = false;
-    std::optional<QPointF> threeFingerStart;
     std::optional<QPointF> pullStart;
     double pullSlack = 0;
     double pullProgress = 0;
@@ -661,20 +659,6 @@ public:
     std::optional<JsonMap> convertedHandwriting;
 
     // Undo, redo and saving ----------------------------------------------------------------
-    QList<EditorUndoEntry> undoStack;
-    QList<EditorUndoEntry> redoStack;
-    std::shared_ptr<InkHistory> inkRecord;
-    // Further pages that one page-snapshot entry restores with its own page (a selection
-    // moved to another page): the entry (held weakly) and page id -> page copy.
-    struct LinkedSnapshots {
-        std::weak_ptr<NotePage> entry;
-        QHash<QString, NotePagePtr> pages;
-    };
-    QList<LinkedSnapshots> linkedSnapshots;
-    // Links a copy of a further page to a page-snapshot entry.
-    void linkSnapshot(const NotePagePtr& entry, const NotePagePtr& pageCopy);
-    // The pages linked to the entry (none when it has none).
-    QHash<QString, NotePagePtr> linkedPagesOf(const NotePagePtr& entry);
     QSet<QString> dirtyPageIds;
     QSet<QString> saveQueue;
     bool savePending = false;
@@ -784,6 +768,9 @@ public:
     // The tablet action bar last built; built again for the same parent, it is updated in
     // place so that its width animates.
     QPointer<class TabletEditorActionBar> tabletBar;
+    // What the tablet bar's buttons show (headerLook) when they were made: while it stays,
+    // the bar keeps its buttons and only switches their actions on and off.
+    QString tabletBarLook;
     // (end of the header state)
 
     // Tool popover state -----------------------------------------------------------------------
@@ -812,14 +799,12 @@ private:
     QFuture<bool> drainSaves();
     void drainPass(const std::shared_ptr<QPromise<bool>>& promise);
     void finishDrain(const std::shared_ptr<QPromise<bool>>& promise, bool ok);
-    // Takes one entry off the source list and puts its inverse on the target; false when
-    // the entry was dropped (its page is gone or no longer fits it).
-    bool applyHistoryEntry(const EditorUndoEntry& entry, QList<EditorUndoEntry>& target);
     void flushAfterPenUp();
     SaveTimer* savePenUpTimer();
     SaveTimer* saveMaxWaitTimer();
 
     EditorScreen screen_;
+    EditorHistory history_;
     bool mounted_ = false;
     int buildCount_ = 0;
     std::unique_ptr<LiveInkCache> liveCache_;

@@ -28,8 +28,6 @@ namespace notes {
 
 namespace {
 
-constexpr int kUndoLimit = 30;
-
 double distance(QPointF a, QPointF b) { return QLineF(a, b).length(); }
 
 // The lasso kind of a page object.
@@ -71,8 +69,6 @@ void EditorScreenState::up(series::PointerEvent& event) {
                             time - tap.time < std::chrono::milliseconds(300) && current->texts.contains(tap.note) &&
                             current->canEdit(*tap.note);
         if (tapped) {
-            if (holdTimer)
-                holdTimer->stop();
             if (tapTimer)
                 tapTimer->stop();
             tapAnchor.reset();
@@ -83,7 +79,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
             panTrace.reset();
             contactPointer.reset();
             finishInkCheckpoint(true);
-            redoStack = tap.redoStack;
+            history_.restoreRedo(EditorHistory::Mark::stickyTap);
             setState([&] {
                 finishText();
                 selectedInk.clear();
@@ -114,8 +110,6 @@ void EditorScreenState::up(series::PointerEvent& event) {
         return;
 
     // The shape hold ends.
-    if (holdTimer)
-        holdTimer->stop();
     holdAnchor.reset();
 
     // Pan: the trace may scribble strokes out.
@@ -133,8 +127,8 @@ void EditorScreenState::up(series::PointerEvent& event) {
             setState([&] {
                 for (qsizetype i = targets.size() - 1; i >= 0; --i) {
                     const qsizetype at = targets[i];
-                    if (inkRecord)
-                        inkRecord->record(at, {current->ink[at]}, {});
+                    if (const std::shared_ptr<InkHistory>& record = history_.inkRecord())
+                        record->record(at, {current->ink[at]}, {});
                     current->ink.removeAt(at);
                 }
                 if (viewTransform && panMatrix)
@@ -277,8 +271,8 @@ void EditorScreenState::commitContact(const series::PointerEvent& event) {
         if (!targets.isEmpty()) {
             for (qsizetype i = targets.size() - 1; i >= 0; --i) {
                 const qsizetype at = targets[i];
-                if (inkRecord)
-                    inkRecord->record(at, {current->ink[at]}, {});
+                if (const std::shared_ptr<InkHistory>& record = history_.inkRecord())
+                    record->record(at, {current->ink[at]}, {});
                 current->ink.removeAt(at);
             }
         } else {
@@ -340,13 +334,9 @@ void EditorScreenState::commitContact(const series::PointerEvent& event) {
 void EditorScreenState::checkpointInk() {
     const NotePagePtr current = page();
     dirtyPageIds.insert(current->id);
-    inkRecord = std::make_shared<InkHistory>(current->id, true);
+    const std::shared_ptr<InkHistory>& record = history_.openInkRecord(current->id);
     if (crossPagePointer)
-        crossPageRecords.append(inkRecord);
-    undoStack.append(inkRecord);
-    while (undoStack.size() > kUndoLimit)
-        undoStack.removeFirst();
-    redoStack.clear();
+        crossPageRecords.append(record);
 }
 
 void EditorScreenState::addInk(const InkPtr& ink) {
@@ -355,15 +345,15 @@ void EditorScreenState::addInk(const InkPtr& ink) {
     // Computed once here; later hit tests start from the cached rectangle.
     (void)inkSampleBounds(ink);
     const NotePagePtr current = page();
-    if (inkRecord)
-        inkRecord->record(current->ink.size(), {}, {ink});
+    if (const std::shared_ptr<InkHistory>& record = history_.inkRecord())
+        record->record(current->ink.size(), {}, {ink});
     current->ink.append(ink);
 }
 
 void EditorScreenState::finishInkCheckpoint(bool cancel) {
-    if (!inkRecord)
+    const std::shared_ptr<InkHistory> record = history_.closeInkRecord();
+    if (!record)
         return;
-    const std::shared_ptr<InkHistory> record = std::exchange(inkRecord, nullptr);
     if (cancel && !record->isEmpty()) {
         for (const NotePagePtr& each : std::as_const(screen_.notebook->pages)) {
             if (each->id != record->pageId())
@@ -376,11 +366,8 @@ void EditorScreenState::finishInkCheckpoint(bool cancel) {
             break;
         }
     }
-    if ((cancel || record->isEmpty()) && !undoStack.isEmpty()) {
-        const auto* last = std::get_if<std::shared_ptr<InkHistory>>(&undoStack.last());
-        if (last && *last == record)
-            undoStack.removeLast();
-    }
+    if (cancel || record->isEmpty())
+        history_.removeIfNewest(record);
     finishCrossPageContact();
 }
 
@@ -398,7 +385,7 @@ void EditorScreenState::restoreInkHistory(const EditorUndoEntry& entry) {
             strokes.append(each->copy());
         current->ink = strokes;
     }
-    inkRecord.reset();
+    history_.closeInkRecord();
 }
 
 }  // namespace notes

@@ -81,7 +81,7 @@ double EditorScreenState::contactPressure(const series::PointerEvent& event) con
 }
 
 double EditorScreenState::rawEventPressure(const series::PointerEvent& event) const {
-    return penWidthPressure(penKind, pressureReading(event), NotesAppearance::instance().pressureCurve, 1.0);
+    return penWidthPressure(penKindName(penKind), pressureReading(event), NotesAppearance::instance().pressureCurve, 1.0);
 }
 
 double EditorScreenState::baseEventPressure(const series::PointerEvent& event) const {
@@ -90,13 +90,13 @@ double EditorScreenState::baseEventPressure(const series::PointerEvent& event) c
 
 double EditorScreenState::eventPressure(const series::PointerEvent& event) {
     const double base = baseEventPressure(event);
-    if (penKind == QLatin1String("brush"))
+    if (penKind == PenKind::brush)
         return brushDynamics.sample(event.screenPosition, PenTime(event.timestamp), base);
     return base;
 }
 
 QPointF EditorScreenState::eventNib(const series::PointerEvent& event) const {
-    return notes::eventNib(penKind, {.stylus = event.isStylus(), .tilt = event.tilt, .orientation = event.orientation});
+    return notes::eventNib(penKindName(penKind), {.stylus = event.isStylus(), .tilt = event.tilt, .orientation = event.orientation});
 }
 
 QPointF EditorScreenState::writingSnap(QPointF point, const QSet<const NoteText*>& excluded) {
@@ -203,11 +203,9 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth) {
     const qsizetype othersDown = pointerPositions.size() - (pointerPositions.contains(event.pointer) ? 1 : 0);
     const bool pinching = pinchMatrix.has_value();
 
-    // A first finger keeps the undo lists for a two-finger tap.
-    if (touch && othersDown == 0 && !contactPointer) {
-        undoAtFirstTouch = undoStack;
-        redoAtFirstTouch = redoStack;
-    }
+    // A first finger marks the undo lists for a two-finger tap.
+    if (touch && othersDown == 0 && !contactPointer)
+        history_.setMark(EditorHistory::Mark::firstTouch);
 
     // The contact's event and whether it may be a scribble gesture.
     lastContactEvent = event;
@@ -231,8 +229,10 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth) {
         for (const NoteTextPtr& object : current->texts)
             if (current->isVisible(*object) && rotatedBoxContains(*object, p) && (!top || object->z() >= top->z()))
                 top = object;
-        if (top && top->isStickyNote() && current->canEdit(*top))
-            stickyTap = StickyTap{top, event.pointer, event.screenPosition, redoStack, time};
+        if (top && top->isStickyNote() && current->canEdit(*top)) {
+            stickyTap = StickyTap{top, event.pointer, event.screenPosition, time};
+            history_.setMark(EditorHistory::Mark::stickyTap);
+        }
     }
 
     // The hand tool over the selection drags it.
@@ -283,7 +283,7 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth) {
     peakPressure = event.pressure;
     // A light stylus touch right at the end of the previous stroke may be a bounce.
     const bool usableRange = event.pressureMax > event.pressureMin;
-    bounceCandidate = event.isStylus() && tool != Tool::marker && penKind != QLatin1String("permanent") &&
+    bounceCandidate = event.isStylus() && tool != Tool::marker && penKind != PenKind::permanent &&
                       lastStrokeEndTime && time - *lastStrokeEndTime < std::chrono::milliseconds(35) &&
                       lastStrokeEnd && distance(start, *lastStrokeEnd) * viewScale() < 7 && usableRange &&
                       (event.pressure - event.pressureMin) / (event.pressureMax - event.pressureMin) < 0.12;
@@ -294,13 +294,14 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth) {
     NotePagePtr snapshot;
     if (!tapAnchor && !lassoStart) {
         if (inkTool) {
-            tapAnchor = InkTapAnchor{current->id, undoStack, redoStack};
+            tapAnchor = InkTapAnchor{current->id};
+            history_.setMark(EditorHistory::Mark::tap);
         } else {
             snapshot = current->copy();
             tapAnchor = snapshot;
             tapTexts = current->copy()->texts;
         }
-        tapUndoLength = int(undoStack.size());
+        tapUndoLength = int(history_.undoEntries().size());
         if (!tapTimer) {
             tapTimer = new QTimer(this);
             tapTimer->setSingleShot(true);
@@ -317,8 +318,6 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth) {
         return;
     }
     // The shape hold starts again; handwriting conversion waits for the pen.
-    if (holdTimer)
-        holdTimer->stop();
     shapeHeld = false;
     holdAnchor.reset();
     EditorHandwritingQueue* queue = autoHandwritingQueue();
@@ -330,7 +329,7 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth) {
     contactPointer = event.pointer;
     strokeStart = start;
     lastPoint = start;
-    if (penKind == QLatin1String("brush"))
+    if (penKind == PenKind::brush)
         brushDynamics.reset(event.screenPosition, time);
     const double contact = contactPressure(event);
     const double width = eventPressure(event);
@@ -362,7 +361,7 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth) {
                 QList<QPointF>{start}, penColor, penWidth,
                 InkOptions{.z = current->nextZ(),
                            .layerId = current->activeLayerId,
-                           .penStyle = penKind,
+                           .penStyle = penKindName(penKind),
                            .smooth = tool != Tool::line && !aidTrace,
                            .linePattern = linePattern,
                            .pressures = {width},

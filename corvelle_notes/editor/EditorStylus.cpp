@@ -141,7 +141,7 @@ void EditorScreenState::pencilShortcut() {
         if (tool != Tool::eraser)
             return;
         setState([&] {
-            eraserMode = appearance.pencilShortcutEraser;
+            eraserMode = erasingMode(appearance.pencilShortcutEraser);
             penWidth = appearance.eraserWidth;
         });
         return;
@@ -154,7 +154,7 @@ void EditorScreenState::pencilShortcut() {
         if (tool != shortcutPen->tool())
             return;
         setState([&] {
-            penKind = shortcutPen->kind;
+            penKind = penKindFromName(shortcutPen->kind).value_or(penKind);
             penColor = shortcutPen->color;
             penWidth = shortcutPen->width;
             linePattern = shortcutPen->pattern;
@@ -193,7 +193,7 @@ void EditorScreenState::returnFromEraser() {
     if (tool != pen->tool())
         return;
     setState([&] {
-        penKind = pen->kind;
+        penKind = penKindFromName(pen->kind).value_or(penKind);
         penColor = pen->color;
         penWidth = pen->width;
         linePattern = pen->pattern;

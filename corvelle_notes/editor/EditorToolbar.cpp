@@ -24,6 +24,6 @@ Qt::LayoutDirection EditorScreenState::writingDirection() const {
     return leftWritingHand() ? Qt::RightToLeft : Qt::LeftToRight;
 }
 
-Tool EditorScreenState::penCellTool() const { return SavedPen::toolFor(penKind); }
+Tool EditorScreenState::penCellTool() const { return penKindTool(penKind); }
 
 }  // namespace notes

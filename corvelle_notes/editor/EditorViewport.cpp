@@ -42,8 +42,7 @@ void EditorScreenState::changePage(int newIndex) {
     setState([&] {
         index = newIndex;
         // Undo steps belong to the page they were made on.
-        undoStack.clear();
-        redoStack.clear();
+        history_.clear();
     });
     prioritizePdfPage(int(page()->pdfPage.value_or(1)));
 }

@@ -643,7 +643,7 @@ QList<int> PageCanvas::nearbyPages() const {
 }
 
 void PageCanvas::zoomAt(QPointF point) {
-    if (input_.tool == Tool::marker || input_.penKind == u"permanent")
+    if (input_.tool == Tool::marker || input_.penKind == PenKind::permanent)
         return;
     doubleTapPoint_ = point;
     skipNextTap_ = false;

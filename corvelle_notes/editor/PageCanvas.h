@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/CanvasLayout.h"
+#include "editor/PenKind.h"
 #include "editor/Tool.h"
 
 #include "corvelle_ui/canvas/CanvasHost.h"
@@ -43,7 +44,7 @@ struct PageCanvasInput {
     bool editing = true;
     bool laserOn = false;
     Tool tool = Tool::pen;
-    QString penKind;
+    PenKind penKind = PenKind::ballpoint;
     InkPtr liveInk;
     InkPtr zoomPaneInk;
     InkPtr compassInk;

@@ -125,7 +125,8 @@ void TabletEditorActionBar::setValues(Values values) {
     readingMode_ = values.readingMode;
     width_ = values.width;
     onLeaveReading_ = std::move(values.onLeaveReading);
-    setActions(std::move(values.actions));
+    if (!values.keepActions)
+        setActions(std::move(values.actions));
     layoutRow();
     capsuleWidth_->animateTo(readingMode_ ? kReadingWidth : std::max(width_, 0.0), ms,
                              series::SeriesCurves::easeInOutCubic());

@@ -60,6 +60,8 @@ public:
         double width = 0;  // outside reading mode
         std::function<void()> onLeaveReading;
         QList<QWidget*> actions;  // taken
+        // The buttons shown stay as they are (`actions` is then empty and ignored).
+        bool keepActions = false;
     };
 
     // `offsets`: where the row's scroll offset is kept (key "tablet-header-tool-scroll").

@@ -31,7 +31,7 @@ public:
         PageCanvasInput input;
         input.pages = notebook_->pages;
         input.tool = Tool::pen;
-        input.penKind = QStringLiteral("pen");
+        input.penKind = PenKind::pen;
         input.liveRepaint = &liveRepaint_;
         input.liveCache = &liveCache_;
         input.committedInk = &committedInk_;
@@ -142,21 +142,21 @@ GALLERY_SCENE("editor-stroke-capture") {
         PageHand hand(*editor);
         editor->penWidth = 4;
         hand.stroke(series::PointerKind::Stylus, wave({80, 120}, 600, 30), ramp(60, 0, 1));
-        editor->penKind = u"fountain"_qs;
+        editor->penKind = PenKind::fountain;
         hand.stroke(series::PointerKind::Stylus, wave({80, 240}, 600, 30), ramp(60, 0, 1));
-        editor->penKind = u"pencil"_qs;
+        editor->penKind = PenKind::pencil;
         editor->penColor = 0xFF3E5D83;
         hand.stroke(series::PointerKind::Stylus, wave({80, 360}, 600, 30), {}, M_PI / 3, M_PI / 2);
-        editor->penKind = u"ballpoint"_qs;
+        editor->penKind = PenKind::ballpoint;
         editor->penColor = 0xFF243C37;
         hand.stroke(series::PointerKind::Mouse, wave({80, 480}, 600, 30));
         editor->tool = Tool::marker;
-        editor->penKind = u"marker"_qs;
+        editor->penKind = PenKind::marker;
         editor->penColor = 0xFFFFD54F;
         editor->penWidth = 18;
         hand.stroke(series::PointerKind::Stylus, wave({80, 600}, 600, 4));
         editor->tool = Tool::line;
-        editor->penKind = u"ballpoint"_qs;
+        editor->penKind = PenKind::ballpoint;
         editor->penColor = 0xFFC0392B;
         editor->penWidth = 3;
         hand.stroke(series::PointerKind::Stylus,

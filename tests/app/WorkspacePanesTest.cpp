@@ -57,11 +57,11 @@ protected:
 
     // What the library's change notice clears in an editor that reloads its page.
     static void giveHistory(EditorScreenState& editor) {
-        editor.undoStack << std::shared_ptr<NotePage>(editor.page()->copy());
+        editor.undoHistory().push(std::shared_ptr<NotePage>(editor.page()->copy()));
         editor.selectedInk = {0};
     }
     static bool reloaded(const EditorScreenState& editor) {
-        return editor.undoStack.isEmpty() && editor.selectedInk.isEmpty();
+        return editor.undoHistory().undoEntries().isEmpty() && editor.selectedInk.isEmpty();
     }
 
     QTemporaryDir folder;

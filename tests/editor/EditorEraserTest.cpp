@@ -73,17 +73,15 @@ protected:
     void erase(EditorScreenState& editor, const QList<QPointF>& samples) {
         editor.tool = Tool::eraser;
         editor.contactPointer = 1;
-        editor.inkRecord = std::make_shared<InkHistory>(editor.page()->id);
-        editor.undoStack << editor.inkRecord;
-        editor.redoStack.clear();
+        editor.undoHistory().openInkRecord(editor.page()->id);
         editor.lastPoint = samples.front();
         for (const QPointF& p : samples) {
             editor.eraseAt(p);
             editor.lastPoint = p;
         }
-        if (editor.inkRecord->isEmpty())
-            editor.undoStack.removeLast();
-        editor.inkRecord.reset();
+        const std::shared_ptr<InkHistory> record = editor.undoHistory().closeInkRecord();
+        if (record->isEmpty())
+            editor.undoHistory().removeIfNewest(record);
         editor.contactPointer.reset();
         editor.lastPoint.reset();
     }
@@ -110,7 +108,7 @@ TEST_F(EditorEraserTest, AStrokeSweepRemovesTheTouchedStrokesOfTheActiveLayerInO
 
     erase(editor, {{300, 300}, {300, 360}, {300, 470}, {310, 520}});
     EXPECT_EQ(page.ink, (QList<InkPtr>{far, hidden})) << "the stroke on a hidden layer stays";
-    ASSERT_EQ(editor.undoStack.size(), 1);
+    ASSERT_EQ(editor.undoHistory().undoEntries().size(), 1);
 
     editor.history(true);
     ASSERT_EQ(page.ink.size(), before.size());
@@ -128,7 +126,7 @@ TEST_F(EditorEraserTest, AHiddenOrLockedActiveLayerIsNotErased) {
     for (const auto& c : cases) {
         for (const QString& mode : {QStringLiteral("stroke"), QStringLiteral("partial")}) {
             EditorScreenState& editor = open();
-            editor.eraserMode = mode;
+            editor.eraserMode = erasingMode(mode);
             NotePage& page = *editor.page();
             page.drawingLayers[0].visible = c.visible;
             page.drawingLayers[0].locked = c.locked;
@@ -136,7 +134,7 @@ TEST_F(EditorEraserTest, AHiddenOrLockedActiveLayerIsNotErased) {
             page.ink = {stroke};
             erase(editor, {{300, 300}, {300, 500}});
             EXPECT_EQ(page.ink, QList<InkPtr>{stroke}) << c.visible << c.locked << mode.toStdString();
-            EXPECT_TRUE(editor.undoStack.isEmpty());
+            EXPECT_TRUE(editor.undoHistory().undoEntries().isEmpty());
         }
     }
 }
@@ -155,7 +153,7 @@ TEST_F(EditorEraserTest, APartialSweepCutsThroughTheMiddleOrAnEndAndOneUndoResto
     };
     for (const auto& c : cases) {
         EditorScreenState& editor = open();
-        editor.eraserMode = QStringLiteral("partial");
+        editor.eraserMode = EraserMode::partial;
         editor.penWidth = 12;  // radius 24
         NotePage& page = *editor.page();
         const InkPtr stroke = line({100, 400}, {500, 400});
@@ -170,7 +168,7 @@ TEST_F(EditorEraserTest, APartialSweepCutsThroughTheMiddleOrAnEndAndOneUndoResto
             EXPECT_EQ(page.ink[i]->color(), stroke->color());
             EXPECT_EQ(page.ink[i]->width(), stroke->width());
         }
-        ASSERT_EQ(editor.undoStack.size(), 1) << c.name;
+        ASSERT_EQ(editor.undoHistory().undoEntries().size(), 1) << c.name;
 
         editor.history(true);
         ASSERT_EQ(page.ink.size(), 2) << c.name;
@@ -180,7 +178,7 @@ TEST_F(EditorEraserTest, APartialSweepCutsThroughTheMiddleOrAnEndAndOneUndoResto
 
 TEST_F(EditorEraserTest, APartialSweepNearAStrokeButClearOfItLeavesTheStrokeAsItWas) {
     EditorScreenState& editor = open();
-    editor.eraserMode = QStringLiteral("partial");
+    editor.eraserMode = EraserMode::partial;
     editor.penWidth = 12;  // radius 24: the widened stroke reaches 29.5, the cut 25.8
     NotePage& page = *editor.page();
     const InkPtr stroke = line({100, 400}, {500, 400});
@@ -190,23 +188,23 @@ TEST_F(EditorEraserTest, APartialSweepNearAStrokeButClearOfItLeavesTheStrokeAsIt
     erase(editor, {{100, 428}, {500, 428}});
     EXPECT_EQ(page.ink, QList<InkPtr>{stroke});
     EXPECT_EQ(stroke->revision(), revision);
-    EXPECT_TRUE(editor.undoStack.isEmpty()) << "a contact that erased nothing leaves no undo entry";
+    EXPECT_TRUE(editor.undoHistory().undoEntries().isEmpty()) << "a contact that erased nothing leaves no undo entry";
 }
 
 TEST_F(EditorEraserTest, ATapErasesWhatLiesUnderThePoint) {
     for (const QString& mode : {QStringLiteral("stroke"), QStringLiteral("partial")}) {
         EditorScreenState& editor = open();
-        editor.eraserMode = mode;
+        editor.eraserMode = erasingMode(mode);
         NotePage& page = *editor.page();
         const InkPtr other = line({100, 600}, {500, 600});
         page.ink = {line({100, 400}, {500, 400}), other};
 
         erase(editor, {{700, 400}});
         EXPECT_EQ(page.ink.size(), 2) << "nothing lies there";
-        EXPECT_TRUE(editor.undoStack.isEmpty());
+        EXPECT_TRUE(editor.undoHistory().undoEntries().isEmpty());
 
         // Without a last point the sweep is the point itself.
-        editor.inkRecord = std::make_shared<InkHistory>(page.id);
+        editor.undoHistory().openInkRecord(page.id);
         editor.eraseAt({300, 401});
         if (mode == QLatin1String("stroke")) {
             EXPECT_EQ(page.ink, QList<InkPtr>{other});
@@ -214,7 +212,7 @@ TEST_F(EditorEraserTest, ATapErasesWhatLiesUnderThePoint) {
             ASSERT_EQ(page.ink.size(), 3) << "cut in two around the point";
             EXPECT_EQ(page.ink[2], other);
         }
-        EXPECT_FALSE(editor.inkRecord->isEmpty());
+        EXPECT_FALSE(editor.undoHistory().inkRecord()->isEmpty());
     }
 }
 
@@ -265,7 +263,7 @@ TEST_F(EditorEraserTest, AFillInsideARectanglePlacesOnePictureOfTheRegion) {
     EXPECT_NE(rendered.pixel(610, 610), 0xFF2E7D32u);
 
     // One undo step, and the page written.
-    ASSERT_EQ(editor.undoStack.size(), 1);
+    ASSERT_EQ(editor.undoHistory().undoEntries().size(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(editor.allSaved, 10000);
     EXPECT_TRUE(library->notebooks().contains(note_));
     editor.history(true);
@@ -292,7 +290,7 @@ TEST_F(EditorEraserTest, AFillWhosePageChangedMeanwhileAddsNothing) {
         testing_support::waitFor(filling, 30000);
         EXPECT_TRUE(first->texts.isEmpty()) << c.name;
         EXPECT_TRUE(note_->pages[1]->texts.isEmpty()) << c.name;
-        EXPECT_TRUE(editor.undoStack.isEmpty()) << c.name;
+        EXPECT_TRUE(editor.undoHistory().undoEntries().isEmpty()) << c.name;
         EXPECT_FALSE(editor.busy) << c.name;
         EXPECT_TRUE(notices().isEmpty()) << c.name << ": dropped silently";
     }
@@ -330,7 +328,7 @@ TEST_F(EditorEraserTest, AFailingRenderOrFillShowsTheFailureAndNoRegionSaysNothi
 
         testing_support::waitFor(editor.fillAt({400, 400}), 30000);
         EXPECT_TRUE(editor.page()->texts.isEmpty()) << c.name;
-        EXPECT_TRUE(editor.undoStack.isEmpty()) << c.name;
+        EXPECT_TRUE(editor.undoHistory().undoEntries().isEmpty()) << c.name;
         EXPECT_FALSE(editor.busy) << c.name;
         EXPECT_EQ(notices(), c.fails ? QStringList{kFillFailed} : QStringList{}) << c.name;
     }
@@ -384,15 +382,15 @@ TEST_F(EditorEraserContactTest, AnEraserContactIsOneUndoStepAndATapErasesUnderTh
 
     double ms = stroke(Kind::Stylus, line({300, 300}, {300, 520}), 1000);
     EXPECT_EQ(page.ink, QList<InkPtr>{far});
-    ASSERT_EQ(editor.undoStack.size(), 1);
+    ASSERT_EQ(editor.undoHistory().undoEntries().size(), 1);
     EXPECT_FALSE(editor.contactPointer);
 
     // A sweep over nothing leaves no entry; a tap takes the stroke under it.
     ms = stroke(Kind::Stylus, line({700, 200}, {700, 300}), ms + 500);
-    EXPECT_EQ(editor.undoStack.size(), 1);
+    EXPECT_EQ(editor.undoHistory().undoEntries().size(), 1);
     ms = stroke(Kind::Stylus, {{350, 901}}, ms + 500);
     EXPECT_TRUE(page.ink.isEmpty());
-    ASSERT_EQ(editor.undoStack.size(), 2);
+    ASSERT_EQ(editor.undoHistory().undoEntries().size(), 2);
 
     editor.history(true);
     editor.history(true);

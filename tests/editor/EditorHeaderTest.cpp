@@ -185,7 +185,7 @@ TEST_F(EditorHeaderTest, TheButtonsFollowTheStateOfTheEditor) {
     EXPECT_FALSE(button(editor, QStringLiteral("取り消す"))->options().onPressed);
     EXPECT_FALSE(button(editor, QStringLiteral("やり直す"))->options().onPressed);
     stroke(Kind::Stylus, line(QPointF(100, 100), QPointF(300, 120)), 1000);
-    ASSERT_FALSE(editor.undoStack.isEmpty());
+    ASSERT_FALSE(editor.undoHistory().undoEntries().isEmpty());
     GlassButton* undo = button(editor, QStringLiteral("取り消す"));
     ASSERT_TRUE(undo->options().onPressed);
     editor.busy = true;
@@ -400,6 +400,43 @@ TEST_F(EditorHeaderTest, TheTabletBarNarrowsToTheExitButtonInReadingMode) {
     EXPECT_EQ(editor.tabletActionBar(chrome, screen), bar);
     EXPECT_EQ(bar->geometry(), QRect(1000 - 1 - 544, 1, 544, 52));
     EXPECT_DOUBLE_EQ(bar->exitScale(), 0.8);
+}
+
+TEST_F(EditorHeaderTest, StrokesMakeNoHeaderButtonsAndOnlySwitchTheirActions) {
+    EditorScreenState& editor = openWith(blankNotebook(), false);
+    const QPointer<TabletEditorActionBar> bar = editor.tabletBar;
+    ASSERT_TRUE(bar) << "the editor's own chrome shows the tablet bar";
+    const QList<GlassButton*> before = bar->findChildren<GlassButton*>();
+    ASSERT_GE(before.size(), 12);
+    auto action = [&](const char* key) { return bool(bar->findChild<GlassButton*>(QLatin1String(key))->options().onPressed); };
+    EXPECT_FALSE(action("header-undo"));
+    EXPECT_TRUE(action("stylus-only-toggle"));
+
+    for (int i = 0; i < 20; ++i) {
+        const double start = 1000 + 500 * i;
+        const QList<QPointF> points = line(QPointF(100, 100 + 20 * i), QPointF(300, 100 + 20 * i));
+        send(event(Kind::Stylus, Phase::Down, points.first(), start));
+        if (i == 0)
+            EXPECT_FALSE(action("stylus-only-toggle")) << "the input switches wait for the pen to lift";
+        for (qsizetype j = 1; j < points.size(); ++j)
+            send(event(Kind::Stylus, Phase::Move, points[j], start + 8 * j));
+        send(event(Kind::Stylus, Phase::Up, points.last(), start + 8 * points.size()));
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(page()->ink.size(), 20);
+    ASSERT_TRUE(bar);
+    int made = 0;
+    for (GlassButton* button : bar->findChildren<GlassButton*>())
+        made += before.contains(button) ? 0 : 1;
+    EXPECT_EQ(made, 0);
+    EXPECT_TRUE(action("header-undo"));
+    EXPECT_TRUE(action("stylus-only-toggle"));
+
+    // A change of what a button shows makes them again.
+    editor.setStylusOnly(true);
+    editor.setState();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(before.contains(bar->findChild<GlassButton*>(QStringLiteral("stylus-only-toggle"))));
 }
 
 TEST_F(EditorHeaderTest, TheBarsWidthAnimatesOver280Ms) {

@@ -62,7 +62,7 @@ TEST_F(EditorPenDockTest, AStrokeAfterChoosingTheFountainPenIsAFountainStroke) {
     showFor();
 
     tapSlot(*dock, QStringLiteral("fountain"));
-    EXPECT_EQ(state.penKind, "fountain");
+    EXPECT_EQ(state.penKind, PenKind::fountain);
     EXPECT_EQ(state.tool, Tool::pen);
     // The chrome rebuilds with the editor's new pen: the same dock, now with the fountain
     // pen raised.
@@ -92,10 +92,10 @@ TEST_F(EditorPenDockTest, MarkersErasersAndANewParent) {
     ASSERT_TRUE(dock);
     dock->select(QStringLiteral("marker"));
     EXPECT_EQ(state.tool, Tool::marker);
-    EXPECT_EQ(state.penKind, "marker");
+    EXPECT_EQ(state.penKind, PenKind::marker);
     dock->tapEraser(QStringLiteral("partial"));
     EXPECT_EQ(state.tool, Tool::eraser);
-    EXPECT_EQ(state.eraserMode, "partial");
+    EXPECT_EQ(state.eraserMode, EraserMode::partial);
     EXPECT_EQ(state.penWidth, 9);
     // Still shown while erasing; gone (state kept) under another tool.
     EXPECT_TRUE(state.penDock(&state)->isVisible());

@@ -72,25 +72,25 @@ TEST_F(EditorRoutingTest, TwoFingerTapUndoesOnceAndLeavesNoDotThreeRedoFourNothi
     writeStroke(1000);
     writeStroke(1200, 400);
     ASSERT_EQ(page()->ink.size(), 2);
-    ASSERT_EQ(editor().undoStack.size(), 2);
+    ASSERT_EQ(editor().undoHistory().undoEntries().size(), 2);
 
     fingerTap(2, 3000);
     EXPECT_EQ(page()->ink.size(), 1) << "one undo, and the first finger's dot is gone";
-    EXPECT_EQ(editor().undoStack.size(), 1);
-    EXPECT_EQ(editor().redoStack.size(), 1);
+    EXPECT_EQ(editor().undoHistory().undoEntries().size(), 1);
+    EXPECT_EQ(editor().undoHistory().redoEntries().size(), 1);
     EXPECT_FALSE(editor().liveInk);
     EXPECT_FALSE(editor().contactPointer);
-    EXPECT_FALSE(editor().inkRecord) << "the first finger's record was taken back";
+    EXPECT_FALSE(editor().undoHistory().inkRecord()) << "the first finger's record was taken back";
 
     fingerTap(3, 4000);
     EXPECT_EQ(page()->ink.size(), 2);
-    EXPECT_EQ(editor().undoStack.size(), 2);
-    EXPECT_TRUE(editor().redoStack.isEmpty());
+    EXPECT_EQ(editor().undoHistory().undoEntries().size(), 2);
+    EXPECT_TRUE(editor().undoHistory().redoEntries().isEmpty());
 
     fingerTap(4, 5000);
     EXPECT_EQ(page()->ink.size(), 2);
-    EXPECT_EQ(editor().undoStack.size(), 2);
-    EXPECT_TRUE(editor().redoStack.isEmpty());
+    EXPECT_EQ(editor().undoHistory().undoEntries().size(), 2);
+    EXPECT_TRUE(editor().undoHistory().redoEntries().isEmpty());
     EXPECT_TRUE(editor().pointerPositions.isEmpty());
     EXPECT_TRUE(editor().touchPointers.isEmpty());
 }
@@ -106,7 +106,7 @@ TEST_F(EditorRoutingTest, LateSecondFingerOrSlideDoesNotUndo) {
     finger(Phase::Up, QPointF(200, 600), 3250, 10);
     finger(Phase::Up, QPointF(300, 600), 3300, 11);
     EXPECT_EQ(page()->ink.size(), 1);
-    EXPECT_EQ(editor().undoStack.size(), 1);
+    EXPECT_EQ(editor().undoHistory().undoEntries().size(), 1);
 
     // A 13 px slide of the second finger.
     const double px = 1.0 / canvas().layout().pageScale;
@@ -116,8 +116,8 @@ TEST_F(EditorRoutingTest, LateSecondFingerOrSlideDoesNotUndo) {
     finger(Phase::Up, QPointF(200, 600), 4200, 12);
     finger(Phase::Up, QPointF(300 + 13 * px, 600), 4250, 13);
     EXPECT_EQ(page()->ink.size(), 1);
-    EXPECT_EQ(editor().undoStack.size(), 1);
-    EXPECT_TRUE(editor().redoStack.isEmpty());
+    EXPECT_EQ(editor().undoHistory().undoEntries().size(), 1);
+    EXPECT_TRUE(editor().undoHistory().redoEntries().isEmpty());
 }
 
 TEST_F(EditorRoutingTest, FingerTapIgnoredWhileBusyOrInReadingMode) {
@@ -144,9 +144,9 @@ TEST_F(EditorRoutingTest, FingerTapIgnoredWhileBusyOrInReadingMode) {
 TEST_F(EditorRoutingTest, StylusTakesBackTheFingerStroke) {
     open(blankNotebook());
     writeStroke(1000);
-    const QList<EditorUndoEntry> undoBefore = editor().undoStack;
-    editor().redoStack = {page()->copy()};
-    const QList<EditorUndoEntry> redoBefore = editor().redoStack;
+    const QList<EditorUndoEntry> undoBefore = editor().undoHistory().undoEntries();
+    editor().undoHistory().setEntriesForTesting(editor().undoHistory().undoEntries(), {page()->copy()});
+    const QList<EditorUndoEntry> redoBefore = editor().undoHistory().redoEntries();
     const QTransform viewBefore = editor().viewTransform->value();
 
     // A finger writes...
@@ -162,7 +162,7 @@ TEST_F(EditorRoutingTest, StylusTakesBackTheFingerStroke) {
     EXPECT_EQ(editor().stylusPointer, 50);
     ASSERT_TRUE(editor().liveInk);
     EXPECT_EQ(editor().liveInk->points.first(), QPointF(400, 700));
-    EXPECT_EQ(editor().undoStack.size(), undoBefore.size() + 1) << "the stylus's own record only";
+    EXPECT_EQ(editor().undoHistory().undoEntries().size(), undoBefore.size() + 1) << "the stylus's own record only";
     EXPECT_TRUE(editor().touchPointers.isEmpty());
     EXPECT_EQ(editor().pointerPositions.keys(), QList<qint64>{50});
 
@@ -179,8 +179,8 @@ TEST_F(EditorRoutingTest, StylusTakesBackTheFingerStroke) {
 
     ASSERT_EQ(page()->ink.size(), 2);
     EXPECT_EQ(page()->ink.last()->points.first(), QPointF(400, 700));
-    EXPECT_EQ(editor().undoStack.size(), undoBefore.size() + 1);
-    EXPECT_TRUE(editor().redoStack.isEmpty()) << "the stylus's stroke is a new edit";
+    EXPECT_EQ(editor().undoHistory().undoEntries().size(), undoBefore.size() + 1);
+    EXPECT_TRUE(editor().undoHistory().redoEntries().isEmpty()) << "the stylus's stroke is a new edit";
     EXPECT_FALSE(editor().stylusPointer);
     EXPECT_TRUE(editor().pointerPositions.isEmpty());
 
@@ -245,7 +245,7 @@ TEST_F(EditorRoutingTest, PinchZoomStaysWithinHalfAndFive) {
     fingerAt(Phase::Up, QPointF(100, 350), 1080, 10);
     fingerAt(Phase::Up, QPointF(900, 350), 1090, 11);
     EXPECT_TRUE(page()->ink.isEmpty()) << "a pinch writes nothing";
-    EXPECT_TRUE(editor().undoStack.isEmpty());
+    EXPECT_TRUE(editor().undoHistory().undoEntries().isEmpty());
     EXPECT_FALSE(editor().pinched);
 
     // Pinched together: it stops at 0.5; spread again it follows the fingers.
@@ -304,7 +304,7 @@ TEST_F(EditorRoutingTest, OneFingerPansWhenItMayNotWrite) {
 TEST_F(EditorRoutingTest, RestoreTapInkTakesBackTheTapsOfADoubleTap) {
     open(blankNotebook());
     writeStroke(1000);
-    const QList<EditorUndoEntry> undoBefore = editor().undoStack;
+    const QList<EditorUndoEntry> undoBefore = editor().undoHistory().undoEntries();
 
     // Two pen taps: both are taken back to the anchor of the first.
     route(event(Kind::Stylus, Phase::Down, QPointF(500, 500), 3000, 51));
@@ -315,18 +315,18 @@ TEST_F(EditorRoutingTest, RestoreTapInkTakesBackTheTapsOfADoubleTap) {
     ASSERT_EQ(page()->ink.size(), 3);
     editor().restoreTapInk();
     EXPECT_EQ(page()->ink.size(), 1);
-    EXPECT_EQ(editor().undoStack, undoBefore);
+    EXPECT_EQ(editor().undoHistory().undoEntries(), undoBefore);
 
     // A page copy: the page gets its ink back and the undo list its length.
     const InkPtr kept = page()->ink.first();
     editor().tapAnchor = TapAnchor(page()->copy());
-    editor().tapUndoLength = int(editor().undoStack.size());
+    editor().tapUndoLength = int(editor().undoHistory().undoEntries().size());
     editor().checkpoint();
     page()->ink.clear();
     editor().restoreTapInk();
     ASSERT_EQ(page()->ink.size(), 1);
     EXPECT_EQ(page()->ink.first()->points.items(), kept->points.items());
-    EXPECT_EQ(editor().undoStack.size(), editor().tapUndoLength);
+    EXPECT_EQ(editor().undoHistory().undoEntries().size(), editor().tapUndoLength);
 
     // An anchor of another page changes nothing.
     auto other = std::make_shared<NotePage>();
@@ -358,8 +358,8 @@ TEST_F(EditorRoutingTest, RealTouchEventsTapUndoThroughTheCanvas) {
     input.wait(20);
     input.touchUp(2, toCanvas(QPointF(300, 600)));
     EXPECT_TRUE(page()->ink.isEmpty());
-    EXPECT_TRUE(editor().undoStack.isEmpty());
-    EXPECT_EQ(editor().redoStack.size(), 1);
+    EXPECT_TRUE(editor().undoHistory().undoEntries().isEmpty());
+    EXPECT_EQ(editor().undoHistory().redoEntries().size(), 1);
     EXPECT_TRUE(editor().pointerPositions.isEmpty());
 }
 
@@ -381,7 +381,7 @@ TEST_F(EditorRoutingTest, InterruptedStylusStrokeIsCommitted) {
     ASSERT_EQ(page()->ink.size(), 2);
     EXPECT_FALSE(editor().contactPointer);
     EXPECT_FALSE(editor().stylusPointer);
-    EXPECT_EQ(editor().undoStack.size(), 2);
+    EXPECT_EQ(editor().undoHistory().undoEntries().size(), 2);
 }
 
 TEST_F(EditorRoutingTest, DoubleTapZoomWaitsForThePenToRest) {
@@ -451,11 +451,35 @@ TEST_F(EditorRoutingTest, ADoubleTapOfTheFingerZoomsWithoutLeavingDots) {
     input.tap(series::testing::PointerScript::Kind::Touch, at, 40);
     timers.advance(1000);
     EXPECT_EQ(page()->ink.size(), 1) << "the taps' dots are taken back";
-    EXPECT_EQ(editor().undoStack.size(), 1);
+    EXPECT_EQ(editor().undoHistory().undoEntries().size(), 1);
     EXPECT_FALSE(editor().tapAnchor);
     // The zoom animates toward twice the fitted scale.
     ASSERT_TRUE(editor().zoomTween);
     EXPECT_DOUBLE_EQ(editor().zoomTween->second.m11(), 2.0);
+}
+
+TEST_F(EditorRoutingTest, UndoAfterADoubleTapZoomStepsBackTheStrokeBeforeIt) {
+    open(blankNotebook());
+    writeStroke(1000);
+    const QList<QPointF> written = page()->ink.first()->points.items();
+    series::testing::PointerScript& input = script();
+    input.setTime(5000);
+    const QPointF at = toCanvas(QPointF(500, 600));
+    input.tap(series::testing::PointerScript::Kind::Touch, at, 40);
+    input.wait(120);
+    input.tap(series::testing::PointerScript::Kind::Touch, at, 40);
+    timers.advance(1000);
+    ASSERT_TRUE(editor().zoomTween);
+
+    editor().history(true);
+    EXPECT_TRUE(page()->ink.isEmpty());
+    EXPECT_FALSE(editor().undoHistory().canUndo());
+    EXPECT_EQ(editor().undoHistory().redoEntries().size(), 1);
+    editor().history(false);
+    ASSERT_EQ(page()->ink.size(), 1);
+    EXPECT_EQ(page()->ink.first()->points.items(), written);
+    EXPECT_EQ(editor().undoHistory().undoEntries().size(), 1);
+    EXPECT_FALSE(editor().undoHistory().canRedo());
 }
 
 }  // namespace

@@ -145,16 +145,16 @@ TEST_F(EditorSavingTest, ThirtyOneEditsLeaveThirtyUndoStepsAndANewEditClearsRedo
     EditorScreenState& editor = open(note);
     for (int i = 0; i < 31; ++i)
         write(editor, i);
-    EXPECT_EQ(editor.undoStack.size(), 30);
+    EXPECT_EQ(editor.undoHistory().undoEntries().size(), 30);
     for (int i = 0; i < 31; ++i)
         editor.history(true);
     // The oldest step fell out: the first stroke stays.
     EXPECT_EQ(editor.page()->ink.size(), 1);
-    EXPECT_EQ(editor.redoStack.size(), 30);
+    EXPECT_EQ(editor.undoHistory().redoEntries().size(), 30);
     editor.history(false);
     EXPECT_EQ(editor.page()->ink.size(), 2);
     write(editor, 99);
-    EXPECT_TRUE(editor.redoStack.isEmpty());
+    EXPECT_TRUE(editor.undoHistory().redoEntries().isEmpty());
     editor.history(false);
     EXPECT_EQ(editor.page()->ink.size(), 3);
     settle();
@@ -174,7 +174,7 @@ TEST_F(EditorSavingTest, UndoWhileAContactIsActiveDoesNothing) {
         down();
         editor.history(true);
         EXPECT_EQ(editor.page()->ink.size(), 1);
-        EXPECT_EQ(editor.undoStack.size(), 1);
+        EXPECT_EQ(editor.undoHistory().undoEntries().size(), 1);
         editor.contactPointer.reset();
         editor.crossPagePointer.reset();
         editor.zoomPanePointer.reset();
@@ -196,17 +196,17 @@ TEST_F(EditorSavingTest, EntriesOfADeletedPageAreDroppedAndTheStepGoesOn) {
     auto ink = std::make_shared<InkHistory>(gone->id);
     ink->record(0, {}, {stroke(5)});
     gone->ink.append(stroke(5));
-    editor.undoStack.append(ink);
-    editor.undoStack.append(gone->copy());
+    editor.undoHistory().push(ink);
+    editor.undoHistory().push(gone->copy());
     MultiPageInkHistory multi(QList<InkHistory>{*ink});
-    editor.undoStack.append(std::make_shared<MultiPageInkHistory>(multi));
+    editor.undoHistory().push(std::make_shared<MultiPageInkHistory>(multi));
     note->pages.removeAt(2);
 
     editor.history(true);
-    EXPECT_TRUE(editor.undoStack.isEmpty());
+    EXPECT_TRUE(editor.undoHistory().undoEntries().isEmpty());
     EXPECT_TRUE(note->pages[0]->ink.isEmpty()) << "the step reached the kept page's entry";
     EXPECT_EQ(kept->id, note->pages[0]->id);
-    ASSERT_EQ(editor.redoStack.size(), 1);
+    ASSERT_EQ(editor.undoHistory().redoEntries().size(), 1);
     EXPECT_EQ(note->pages.size(), 2);
     editor.history(false);
     EXPECT_EQ(note->pages[0]->ink.size(), 1);
@@ -214,10 +214,10 @@ TEST_F(EditorSavingTest, EntriesOfADeletedPageAreDroppedAndTheStepGoesOn) {
     // An ink record that no longer fits its page is dropped too.
     auto stale = std::make_shared<InkHistory>(note->pages[1]->id);
     stale->record(4, {stroke(1)}, {});
-    editor.undoStack = {stale};
+    editor.undoHistory().setEntriesForTesting({stale}, {});
     editor.history(true);
-    EXPECT_TRUE(editor.undoStack.isEmpty());
-    EXPECT_TRUE(editor.redoStack.isEmpty());
+    EXPECT_TRUE(editor.undoHistory().undoEntries().isEmpty());
+    EXPECT_TRUE(editor.undoHistory().redoEntries().isEmpty());
     settle();
 }
 
@@ -228,7 +228,7 @@ TEST_F(EditorSavingTest, UndoOfASelectionMovedToAnotherPageRestoresBothPages) {
     // The move: the source page's entry carries the destination page as it was.
     const NotePagePtr entry = note->pages[0]->copy();
     editor.checkpoint(entry);
-    editor.linkSnapshot(entry, note->pages[1]->copy());
+    editor.undoHistory().linkSnapshot(entry, note->pages[1]->copy());
     const InkPtr moved = note->pages[0]->ink.takeFirst();
     note->pages[1]->ink.append(moved);
 

@@ -153,7 +153,7 @@ TEST_F(EditorScreenStateTest, ChooseToolKeepsThePenClearsTheSelectionAndTakesInp
 
     second.penColor = 0xFF112233;
     second.penWidth = 5;
-    second.penKind = QStringLiteral("fountain");
+    second.penKind = PenKind::fountain;
     second.laserOn = false;
     second.selectedInk = {0, 1};
     second.lassoPath = {{1, 1}, {2, 2}};
@@ -164,7 +164,7 @@ TEST_F(EditorScreenStateTest, ChooseToolKeepsThePenClearsTheSelectionAndTakesInp
     EXPECT_EQ(*second.lastPen, (LastPen{.color = 0xFF112233,
                                         .linePattern = QStringLiteral("solid"),
                                         .sensitivity = 1.0,
-                                        .kind = QStringLiteral("fountain"),
+                                        .kind = PenKind::fountain,
                                         .tool = Tool::pen,
                                         .width = 5}));
     EXPECT_TRUE(second.selectedInk.isEmpty());
@@ -217,20 +217,20 @@ TEST_F(EditorScreenStateTest, UseToolsFromCopiesToolsOnlyWhenTheyDiffer) {
     EXPECT_EQ(editor.buildCount(), builds) << "equal settings cause no rebuild";
 
     selected.tool = Tool::marker;
-    selected.penKind = QStringLiteral("marker");
+    selected.penKind = PenKind::marker;
     selected.penWidth = 12;
     selected.penColor = 0x80FFEE00;
     selected.linePattern = QStringLiteral("dash");
-    selected.eraserMode = QStringLiteral("partial");
+    selected.eraserMode = EraserMode::partial;
     editor.selectedInk = {2};
     editor.useToolsFrom(selected);
     EXPECT_EQ(editor.buildCount(), builds + 1);
     EXPECT_EQ(editor.tool, Tool::marker);
-    EXPECT_EQ(editor.penKind, QStringLiteral("marker"));
+    EXPECT_EQ(editor.penKind, PenKind::marker);
     EXPECT_EQ(editor.penWidth, 12);
     EXPECT_EQ(editor.penColor, 0x80FFEE00u);
     EXPECT_EQ(editor.linePattern, QStringLiteral("dash"));
-    EXPECT_EQ(editor.eraserMode, QStringLiteral("partial"));
+    EXPECT_EQ(editor.eraserMode, EraserMode::partial);
     EXPECT_TRUE(editor.editing);
     EXPECT_EQ(editor.selectedInk, QSet<int>{2}) << "an editing pane keeps its selection";
 }
@@ -381,7 +381,7 @@ TEST_F(EditorScreenStateTest, RefreshSharedPageFollowsTheVisitedPage) {
     const NotebookPtr note = notebook(4);
     EditorScreenState& editor = open(note, 2);
     const QString visited = note->pages[2]->id;
-    editor.undoStack << std::shared_ptr<NotePage>(note->pages[2]->copy());
+    editor.undoHistory().push(std::shared_ptr<NotePage>(note->pages[2]->copy()));
     editor.dirtyPageIds.insert(visited);
     editor.selectedInk = {1};
 
@@ -390,7 +390,7 @@ TEST_F(EditorScreenStateTest, RefreshSharedPageFollowsTheVisitedPage) {
     editor.refreshSharedPage();
     EXPECT_EQ(editor.index, 3);
     EXPECT_EQ(editor.page()->id, visited);
-    EXPECT_TRUE(editor.undoStack.isEmpty());
+    EXPECT_TRUE(editor.undoHistory().undoEntries().isEmpty());
     EXPECT_TRUE(editor.dirtyPageIds.isEmpty());
     EXPECT_TRUE(editor.selectedInk.isEmpty());
 

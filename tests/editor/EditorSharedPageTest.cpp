@@ -61,7 +61,7 @@ protected:
 
     int inkRecords(const EditorScreenState& state) const {
         int count = 0;
-        for (const EditorUndoEntry& entry : state.undoStack)
+        for (const EditorUndoEntry& entry : state.undoHistory().undoEntries())
             count += std::holds_alternative<std::shared_ptr<InkHistory>>(entry) ? 1 : 0;
         return count;
     }
@@ -111,7 +111,7 @@ TEST_F(EditorSharedPage, ARefreshDuringAContactRunsWhenTheContactEnds) {
         EXPECT_EQ(writing.index, 3);
         EXPECT_EQ(writing.page()->id, pageId);
         EXPECT_EQ(writing.visitedPageId, pageId);
-        EXPECT_TRUE(writing.undoStack.isEmpty()) << "the refresh ran";
+        EXPECT_TRUE(writing.undoHistory().undoEntries().isEmpty()) << "the refresh ran";
         EXPECT_TRUE(writing.dirtyPageIds.isEmpty());
         if (c.tool == Tool::pen && !c.cancel) {
             EXPECT_EQ(note->pages[3]->ink.size(), 1) << "the stroke is on its page";

@@ -25,7 +25,7 @@ protected:
     // The ink undo entries of the undo list.
     int inkEntries() const {
         int count = 0;
-        for (const EditorUndoEntry& entry : editors.back()->undoStack)
+        for (const EditorUndoEntry& entry : editors.back()->undoHistory().undoEntries())
             count += std::holds_alternative<std::shared_ptr<InkHistory>>(entry) ? 1 : 0;
         return count;
     }
@@ -67,7 +67,7 @@ TEST_F(EditorStrokes, TabletAndMouseStrokesLieOnTheActiveLayerWithOnePressurePer
     EXPECT_GT(tablet->points.size(), 10);
     EXPECT_EQ(tablet->pressures.size(), tablet->points.size());
     EXPECT_EQ(tablet->nibs.size(), tablet->points.size());
-    EXPECT_EQ(tablet->penStyle(), editor().penKind);
+    EXPECT_EQ(tablet->penStyle(), penKindName(editor().penKind));
     EXPECT_LT(tablet->pressures.first(), tablet->pressures.last()) << "harder pressure, wider";
     EXPECT_EQ(inkEntries(), 1);
     EXPECT_FALSE(editor().liveInk);
@@ -116,7 +116,7 @@ TEST_F(EditorStrokes, WidthFactorsFollowPenKindCurveAndSensitivity) {
                          Case{"marker", 1.15, 0.85}, Case{"cover", 1.15, 0.85}, Case{"permanent", 1.15, 0.85},
                          Case{"fountain", 2.0, 0.25}, Case{"brush", 2.0, 0.25}}) {
         SCOPED_TRACE(c.kind);
-        e.penKind = QString::fromLatin1(c.kind);
+        e.penKind = penKindFromName(QString::fromLatin1(c.kind)).value();
         e.penSensitivity = 1.0;
         EXPECT_NEAR(e.baseEventPressure(stylus(1)), c.full, 1e-12);
         EXPECT_NEAR(e.baseEventPressure(stylus(0)), c.zero, 1e-12);
@@ -133,7 +133,7 @@ TEST_F(EditorStrokes, WidthFactorsFollowPenKindCurveAndSensitivity) {
         EXPECT_EQ(e.contactPressure(rangeless), 1.0);
     }
     // The pressure curve bends the middle, not the ends; half sensitivity halves the swing.
-    e.penKind = u"ballpoint"_qs;
+    e.penKind = PenKind::ballpoint;
     NotesAppearance::instance().pressureCurve = 2.0;
     EXPECT_NEAR(e.baseEventPressure(stylus(0.5)), 1 + 0.6 * (2 * 0.25 - 1), 1e-12);
     NotesAppearance::instance().pressureCurve = 1.0;
@@ -145,7 +145,7 @@ TEST_F(EditorStrokes, WidthFactorsFollowPenKindCurveAndSensitivity) {
 TEST_F(EditorStrokes, PencilNibsFollowTheTiltOnly) {
     open(blankNotebook());
     EditorScreenState& e = editor();
-    e.penKind = u"pencil"_qs;
+    e.penKind = PenKind::pencil;
     series::PointerEvent ev = event(Kind::Stylus, Phase::Down, {10, 10}, 0);
     ev.tilt = 0;
     ev.orientation = 0.7;
@@ -159,12 +159,12 @@ TEST_F(EditorStrokes, PencilNibsFollowTheTiltOnly) {
     }
     ev.tilt = std::nan("");
     EXPECT_EQ(e.eventNib(ev), QPointF(0, 0));
-    e.penKind = u"ballpoint"_qs;
+    e.penKind = PenKind::ballpoint;
     ev.tilt = M_PI / 2;
     EXPECT_EQ(e.eventNib(ev), QPointF(0, 0)) << "only the pencil records its lean";
 
     // A pencil on a tablet without tilt writes zero nibs.
-    e.penKind = u"pencil"_qs;
+    e.penKind = PenKind::pencil;
     auto& s = script();
     s.penDown(toCanvas({100, 100}), PenSample(0.5), FakeDevices::penWithoutTilt());
     for (int i = 1; i <= 10; ++i) {
@@ -183,7 +183,7 @@ TEST_F(EditorStrokes, ABounceRightAfterAStrokeLeavesNothing) {
     const double end = stroke(Kind::Stylus, line({100, 100}, {200, 100}), 1000);
     ASSERT_EQ(page()->ink.size(), 1);
     ASSERT_EQ(inkEntries(), 1);
-    e.redoStack.append(std::make_shared<NotePage>());
+    e.undoHistory().setEntriesForTesting(e.undoHistory().undoEntries(), {std::make_shared<NotePage>()});
 
     // Down 20 ms later, 2 screen pixels from the end, light, 8 ms long, not moving.
     const double offset = 2 / e.viewScale();
@@ -202,7 +202,7 @@ TEST_F(EditorStrokes, ABounceRightAfterAStrokeLeavesNothing) {
     bounce(end + 20, 0.015);
     EXPECT_EQ(page()->ink.size(), 1) << "the bounce leaves no stroke";
     EXPECT_EQ(inkEntries(), 1) << "and no undo entry";
-    EXPECT_TRUE(e.redoStack.isEmpty()) << "the pen-down cleared the redo list as always";
+    EXPECT_TRUE(e.undoHistory().redoEntries().isEmpty()) << "the pen-down cleared the redo list as always";
     EXPECT_FALSE(e.contactPointer);
 
     // The same touch reaching 2 % of the range is a dot.
@@ -301,7 +301,7 @@ TEST_F(EditorStrokes, AHiddenOrLockedLayerRefusesEveryContactTool) {
             ++expected;
             EXPECT_EQ(notices().count(text), expected);
             EXPECT_TRUE(page()->ink.isEmpty());
-            EXPECT_TRUE(e.undoStack.isEmpty());
+            EXPECT_TRUE(e.undoHistory().undoEntries().isEmpty());
             EXPECT_FALSE(e.contactPointer);
             EXPECT_TRUE(e.lassoPath.isEmpty());
             EXPECT_FALSE(e.tapAnchor);
@@ -375,13 +375,13 @@ TEST_F(EditorStrokes, ALassoSelectsWhatItEnclosesAndHandsOverToTheHand) {
     stroke(Kind::Stylus, {QPointF(300, 300)}, 3000);
     EXPECT_TRUE(e.selectedInk.isEmpty());
     EXPECT_EQ(e.tool, Tool::select);
-    const int entries = int(e.undoStack.size());
+    const int entries = int(e.undoHistory().undoEntries().size());
     stroke(Kind::Stylus, {QPointF(80, 80), QPointF(200, 80), QPointF(200, 200), QPointF(80, 200)}, 4000);
     EXPECT_EQ(e.selectedInk, QSet<int>{0});
     EXPECT_EQ(e.tool, Tool::hand);
     ASSERT_TRUE(e.selectionRect);
     EXPECT_TRUE(e.selectionRect->contains(QPointF(120, 105)));
-    EXPECT_EQ(int(e.undoStack.size()), entries) << "a lasso records no undo entry";
+    EXPECT_EQ(int(e.undoHistory().undoEntries().size()), entries) << "a lasso records no undo entry";
 
     // The hand over the selection drags it by the pointer's steps.
     const QPointF before = page()->ink[0]->points.first();
@@ -408,7 +408,7 @@ TEST_F(EditorStrokes, AStylusOnlyFingerPansTheView) {
     EXPECT_FALSE(e.panTrace);
     EXPECT_FALSE(e.contactPointer);
     EXPECT_TRUE(page()->ink.isEmpty());
-    EXPECT_TRUE(e.undoStack.isEmpty());
+    EXPECT_TRUE(e.undoHistory().undoEntries().isEmpty());
 }
 
 TEST_F(EditorStrokes, APenTapOnAStickyNoteOpensItWithoutADot) {
@@ -418,7 +418,7 @@ TEST_F(EditorStrokes, APenTapOnAStickyNoteOpensItWithoutADot) {
                                            NoteTextOptions{.z = 5, .width = 160, .height = 160, .sticky = true});
     page()->texts.append(note);
     const EditorUndoEntry kept = std::make_shared<NotePage>();
-    e.redoStack = {kept};
+    e.undoHistory().setEntriesForTesting(e.undoHistory().undoEntries(), {kept});
 
     // Held too long (300 ms): an ordinary dot on the note.
     stroke(Kind::Stylus, {QPointF(250, 250)}, 1000, 300);
@@ -426,16 +426,16 @@ TEST_F(EditorStrokes, APenTapOnAStickyNoteOpensItWithoutADot) {
     EXPECT_FALSE(e.editedText);
     e.history(true);
     ASSERT_TRUE(page()->ink.isEmpty());
-    e.redoStack = {kept};
+    e.undoHistory().setEntriesForTesting(e.undoHistory().undoEntries(), {kept});
 
     // A short tap: no dot, the note is edited, the hand tool chosen, the redo list kept.
     stroke(Kind::Stylus, {QPointF(250, 250), QPointF(251, 250)}, 3000, 40);
     EXPECT_TRUE(page()->ink.isEmpty());
     EXPECT_EQ(e.editedText, note);
     EXPECT_EQ(e.tool, Tool::hand);
-    ASSERT_EQ(e.redoStack.size(), 1);
-    EXPECT_TRUE(std::get<std::shared_ptr<NotePage>>(e.redoStack[0]) == std::get<std::shared_ptr<NotePage>>(kept));
-    EXPECT_TRUE(e.undoStack.isEmpty());
+    ASSERT_EQ(e.undoHistory().redoEntries().size(), 1);
+    EXPECT_TRUE(std::get<std::shared_ptr<NotePage>>(e.undoHistory().redoEntries()[0]) == std::get<std::shared_ptr<NotePage>>(kept));
+    EXPECT_TRUE(e.undoHistory().undoEntries().isEmpty());
     EXPECT_TRUE(e.canvas()->skipNextTap());
 
     // Off the note's rotated box (a quarter turn leaves the square where it is; the
@@ -474,12 +474,12 @@ TEST_F(EditorStrokes, AFingerPanScribblesStrokesOutWhenAllowed) {
     // Right after the pen lifted: only a pan.
     const double panned = pan(end + 100);
     EXPECT_EQ(page()->ink.size(), 1);
-    EXPECT_TRUE(e.undoStack.size() == 1);
+    EXPECT_TRUE(e.undoHistory().undoEntries().size() == 1);
     // Later: the stroke is scratched out, undoably, and the view goes back.
     e.viewTransform->setValue(start);
     pan(panned + 1000);
     EXPECT_TRUE(page()->ink.isEmpty());
-    EXPECT_EQ(e.undoStack.size(), 2);
+    EXPECT_EQ(e.undoHistory().undoEntries().size(), 2);
     EXPECT_EQ(e.viewTransform->value(), start);
     EXPECT_FALSE(e.panTrace);
 }
@@ -528,9 +528,9 @@ TEST_F(EditorStrokes, RestoreInkHistoryTakesAContactBackFromEitherKindOfEntry) {
     const NotePagePtr before = page()->copy();
     stroke(Kind::Stylus, line({100, 200}, {200, 200}), 2000);
     ASSERT_EQ(page()->ink.size(), 2);
-    e.restoreInkHistory(e.undoStack.last());
+    e.restoreInkHistory(e.undoHistory().undoEntries().last());
     EXPECT_EQ(page()->ink.size(), 1);
-    EXPECT_FALSE(e.inkRecord);
+    EXPECT_FALSE(e.undoHistory().inkRecord());
     stroke(Kind::Stylus, line({100, 300}, {200, 300}), 3000);
     e.restoreInkHistory(EditorUndoEntry(before));
     ASSERT_EQ(page()->ink.size(), 1);
@@ -581,7 +581,7 @@ TEST_F(EditorStrokes, StrokesCarryTheRecordingAndAudioReviewPlaysInsteadOfWritin
     stroke(Kind::Mouse, {QPointF(150, 102)}, end + 3000);  // a mouse writes, it does not play
     EXPECT_EQ(session->played, (QStringList{u"rec-1"_qs, u"rec-0@1500"_qs}));
     EXPECT_EQ(page()->ink.size(), 2);
-    EXPECT_EQ(e.undoStack.size(), 2);
+    EXPECT_EQ(e.undoHistory().undoEntries().size(), 2);
 }
 
 TEST(NoteAngleSnap, SnapsWithinTwoAndAHalfDegreesOfThirtyOrFortyFive) {

@@ -83,7 +83,7 @@ TEST_F(EditorStylusTest, ShortcutFromAPenChoosesTheEraserOfThePreferences) {
 
     EXPECT_TRUE(call(QStringLiteral("toggleEraser")).isSuccess());
     EXPECT_EQ(state.tool, Tool::eraser);
-    EXPECT_EQ(state.eraserMode, QStringLiteral("partial"));
+    EXPECT_EQ(state.eraserMode, EraserMode::partial);
     EXPECT_EQ(state.penWidth, 7);
 }
 
@@ -91,7 +91,7 @@ TEST_F(EditorStylusTest, ShortcutFromTheEraserWithoutShortcutPenOrLastPenKeepsTh
     EditorScreenState& state = open(blankNotebook());
     state.setState([&] {
         state.tool = Tool::eraser;
-        state.penKind = QStringLiteral("fountain");
+        state.penKind = PenKind::fountain;
         state.penColor = 0xFF112233;
         state.penWidth = 5;
     });
@@ -99,7 +99,7 @@ TEST_F(EditorStylusTest, ShortcutFromTheEraserWithoutShortcutPenOrLastPenKeepsTh
 
     call(QStringLiteral("toggleEraser"));
     EXPECT_EQ(state.tool, Tool::pen);
-    EXPECT_EQ(state.penKind, QStringLiteral("fountain"));
+    EXPECT_EQ(state.penKind, PenKind::fountain);
     EXPECT_EQ(state.penColor, 0xFF112233u);
     EXPECT_EQ(state.penWidth, 5);
 }
@@ -108,7 +108,7 @@ TEST_F(EditorStylusTest, ShortcutTwiceReturnsToTheRememberedPen) {
     EditorScreenState& state = open(blankNotebook());
     state.chooseTool(Tool::marker);
     state.setState([&] {
-        state.penKind = QStringLiteral("marker");
+        state.penKind = PenKind::marker;
         state.penColor = 0x80FFEE00;
         state.penWidth = 24;
         state.linePattern = QStringLiteral("fine");
@@ -120,7 +120,7 @@ TEST_F(EditorStylusTest, ShortcutTwiceReturnsToTheRememberedPen) {
     EXPECT_EQ(state.penWidth, 12);
     call(QStringLiteral("toggleEraser"));
     EXPECT_EQ(state.tool, Tool::marker);
-    EXPECT_EQ(state.penKind, QStringLiteral("marker"));
+    EXPECT_EQ(state.penKind, PenKind::marker);
     EXPECT_EQ(state.penColor, 0x80FFEE00u);
     EXPECT_EQ(state.penWidth, 24);
     EXPECT_EQ(state.linePattern, QStringLiteral("fine"));
@@ -152,7 +152,7 @@ TEST_F(EditorStylusTest, ShortcutPenChoosesTheToolOfItsKind) {
 
         call(QStringLiteral("toggleEraser"));
         EXPECT_EQ(state.tool, c.tool);
-        EXPECT_EQ(state.penKind, QString::fromLatin1(c.kind));
+        EXPECT_EQ(penKindName(state.penKind), QString::fromLatin1(c.kind));
         EXPECT_EQ(state.penColor, 0xFF0000FFu);
         EXPECT_EQ(state.penSensitivity, 0.5);
         EXPECT_EQ(appearance.selectedPen, QStringLiteral("s"));
@@ -198,7 +198,7 @@ TEST_F(EditorStylusTest, ShortcutDuringAStrokeKeepsTheStrokeFirst) {
     EXPECT_FALSE(state.liveInk);
     EXPECT_FALSE(state.contactPointer);
     EXPECT_EQ(state.tool, Tool::eraser);
-    EXPECT_EQ(state.undoStack.size(), 1);
+    EXPECT_EQ(state.undoHistory().undoEntries().size(), 1);
 }
 
 // A native side on the channel still gets the editor's calls; its calls reach the editor.
@@ -245,7 +245,7 @@ TEST_F(EditorStylusTest, EraserReturnsToTheNamedSavedPen) {
     }
     // The pen taken becomes the selected one, with all its values.
     EXPECT_EQ(appearance.selectedPen, QStringLiteral("m1"));
-    EXPECT_EQ(state.penKind, QStringLiteral("marker"));
+    EXPECT_EQ(state.penKind, PenKind::marker);
     EXPECT_EQ(state.penColor, 2164260608u);
     EXPECT_EQ(state.penWidth, 30);
     EXPECT_EQ(state.linePattern, QStringLiteral("coarse"));
@@ -289,7 +289,7 @@ TEST_F(EditorStylusTest, ADropReachesOnlyTheEditorUnderThePoint) {
     EXPECT_NEAR(photo->y + photo->height / 2, 500, 1e-6);
     EXPECT_NEAR(photo->height / photo->width, 0.5, 1e-9);
     EXPECT_EQ(right.tool, Tool::hand);
-    EXPECT_EQ(right.undoStack.size(), 1);
+    EXPECT_EQ(right.undoHistory().undoEntries().size(), 1);
     EXPECT_FALSE(right.busy);
 
     // Outside every canvas, and beside the page inside a canvas: nobody takes it.
@@ -308,7 +308,7 @@ TEST_F(EditorStylusTest, ADropWithoutNumbersFailsThatCallOnly) {
     EXPECT_TRUE(call(QStringLiteral("imageDrop"), bad).isError());
     EXPECT_TRUE(call(QStringLiteral("imageDrop"), QCborValue()).isError());
     EXPECT_EQ(photos(state.page()), 0);
-    EXPECT_TRUE(state.undoStack.isEmpty());
+    EXPECT_TRUE(state.undoHistory().undoEntries().isEmpty());
     // The channel still serves the next call.
     EXPECT_TRUE(call(QStringLiteral("imageDrop"), drop(windowPoint(state, {400, 500}), bytes)).isSuccess());
     EXPECT_EQ(photos(state.page()), 1);
@@ -337,7 +337,7 @@ TEST_F(EditorStylusTest, RefusedDropsLeaveThePageAlone) {
         c.prepare(state);
         EXPECT_TRUE(call(QStringLiteral("imageDrop"), drop(windowPoint(state, {400, 500}), c.bytes)).isSuccess());
         EXPECT_EQ(photos(state.page()), 0);
-        EXPECT_TRUE(state.undoStack.isEmpty());
+        EXPECT_TRUE(state.undoHistory().undoEntries().isEmpty());
         editors.clear();
     }
 }

@@ -133,7 +133,7 @@ TEST_F(EditorToolbarTest, ThePenCellFollowsThePenKind) {
     FooterToolbar& toolbar = build();
     editor().setState([&] {
         editor().tool = Tool::hand;
-        editor().penKind = u"marker"_qs;
+        editor().penKind = PenKind::marker;
     });
     PointerScript script(track().toolGroup(), PointerScript::Route::Window);
     script.tap(PointerScript::Kind::Mouse, cellCentre(0));
@@ -141,9 +141,9 @@ TEST_F(EditorToolbarTest, ThePenCellFollowsThePenKind) {
     EXPECT_EQ(track().shownIndex(), 0) << "the disc rests on the pen cell";
     EXPECT_FALSE(toolbar.toolButtons()[0]->selected()) << "the pen cell is marked only for the pen";
 
-    editor().setState([&] { editor().penKind = u"cover"_qs; });
+    editor().setState([&] { editor().penKind = PenKind::cover; });
     EXPECT_EQ(editor().penCellTool(), Tool::cover);
-    editor().setState([&] { editor().penKind = u"fountain"_qs; });
+    editor().setState([&] { editor().penKind = PenKind::fountain; });
     script.tap(PointerScript::Kind::Mouse, cellCentre(0));
     EXPECT_EQ(editor().tool, Tool::pen);
     EXPECT_TRUE(toolbar.toolButtons()[0]->selected());

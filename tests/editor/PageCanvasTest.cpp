@@ -58,7 +58,7 @@ struct CanvasFixture {
     explicit CanvasFixture(QSize size = QSize(1000, 700)) {
         input.pages = {writtenPage(), std::make_shared<NotePage>()};
         input.tool = Tool::pen;
-        input.penKind = u"pen"_qs;
+        input.penKind = PenKind::pen;
         input.liveRepaint = &liveRepaint;
         input.liveCache = &liveCache;
         input.committedInk = &retainer;
@@ -312,13 +312,13 @@ TEST(PageCanvas, DoubleTapZoomsToTwoAboutTheTappedPointAndBack) {
     struct Case {
         const char* name;
         Tool tool;
-        QString penKind;
+        PenKind penKind;
         bool laser;
     };
     const Case refused[] = {
-        {"marker", Tool::marker, u"pen"_qs, false},
-        {"permanent pen", Tool::pen, u"permanent"_qs, false},
-        {"laser", Tool::pen, u"pen"_qs, true},
+        {"marker", Tool::marker, PenKind::pen, false},
+        {"permanent pen", Tool::pen, PenKind::permanent, false},
+        {"laser", Tool::pen, PenKind::pen, true},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
