@@ -48,7 +48,7 @@ TEST(EditorHistory, AMarkGivesBackTheListsAndTheEntriesPushedSinceIt) {
         history.push(second);
         ASSERT_FALSE(history.canRedo());
 
-        // Another mark's lists stay as they are.
+        // A mark that is not set gives nothing back.
         const Mark other = mark == Mark::tap ? Mark::stickyTap : Mark::tap;
         history.clearMark(other);
         history.restoreMark(other);
