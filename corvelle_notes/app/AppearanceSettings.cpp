@@ -634,8 +634,9 @@ QFuture<void> showAppearanceSettings(QWidget* context, std::shared_ptr<Library> 
             if (*holder)
                 notesPopSheet(*holder);
         });
-        auto* card = new NotesCardTheme(new NotesSettingsCardSize(flow), sheetDark(*prefs));
-        QWidget* sheet = notesAdaptiveDialog(card, {.clip = true, .elevation = 6, .safeBottom = false, .radius = 16});
+        auto* card = new NotesCardTheme(flow, sheetDark(*prefs));
+        QWidget* sheet = notesAdaptiveDialog(new NotesSettingsCardSize(card),
+                                             {.clip = true, .elevation = 6, .safeBottom = false, .radius = 16});
         *holder = sheet;
         // Every change of the preferences shows at once, the light or dark look included.
         QObject::connect(prefs, &NotesAppearance::changed, card, [card, page, prefs] {
