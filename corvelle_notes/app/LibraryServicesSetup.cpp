@@ -1,6 +1,8 @@
 #include "app/LibraryServicesSetup.h"
 
 #include "account/NotesAccount.h"
+#include "app/AppearanceSettings.h"
+#include "app/NotesExperimentsScreen.h"
 #include "coach/NotesStudy.h"
 #include "workspace/EditorWorkspace.h"
 
@@ -18,6 +20,11 @@ LibraryServices applicationLibraryServices() {
     // its own yet, so such an opening also shows the workspace.
     services.editorPage = [](const std::shared_ptr<Library>& library, const NotebookPtr& notebook, int page,
                              bool) -> QWidget* { return new EditorWorkspace(notebook, library, page); };
+    // The sidebar's "設定" and its brand mark.
+    services.openSettings = [](QWidget* context, const std::shared_ptr<Library>& library) {
+        (void)showAppearanceSettings(context, library);
+    };
+    services.openExperiments = [](QWidget* context) { NotesExperimentsScreen::open(context); };
     return services;
 }
 

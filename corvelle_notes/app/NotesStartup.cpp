@@ -21,6 +21,7 @@
 #include "shell/NotesAppearance.h"
 #include "shell/NotesFonts.h"
 #include "shell/NotesIntroduction.h"
+#include "shell/NotesUpdateSheet.h"
 
 #include <QPointer>
 
@@ -36,6 +37,7 @@ void installAppPieces() {
     installEditorServices();
     installEditorPanes();
     LaunchScreen::setIntroduction([](QWidget* context) { return showNotesIntroduction(context); });
+    LaunchScreen::setWhatsNew([](QWidget* context) { return showNotesWhatsNew(context); });
     setNameEntrySheet([](QWidget* context, const QString& title, const QString& hint, const QString& initial) {
         return showNotesNameEntry(context, title, hint, initial);
     });

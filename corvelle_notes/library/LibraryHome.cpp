@@ -21,6 +21,7 @@
 #include "library/LibraryForeground.h"
 #include "library/LibraryHomeParts.h"
 #include "library/LibraryScreen.h"
+#include "library/LibraryServices.h"
 #include "model/Library.h"
 #include "shell/HiddenNotesAccess.h"
 #include "shell/NotesAppearance.h"
@@ -29,6 +30,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QPromise>
@@ -46,6 +48,35 @@ const QString LibraryHome::kSizeSaveFailed = QStringLiteral("一覧の大きさ�
 const QString LibraryHome::kUnlockRequired = QStringLiteral("生体認証が必要です。");
 
 namespace {
+
+// Runs an action when the watched widget is clicked (pressed and released inside it).
+class LibraryTapWatch : public QObject {
+public:
+    LibraryTapWatch(QWidget* watched, std::function<void()> onTap) : QObject(watched), onTap_(std::move(onTap)) {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::MouseButtonPress) {
+            pressed_ = true;
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease && pressed_) {
+            pressed_ = false;
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (widget->rect().contains(mouse->position().toPoint()) && onTap_)
+                QMetaObject::invokeMethod(this, [this] { onTap_(); }, Qt::QueuedConnection);
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> onTap_;
+    bool pressed_ = false;
+};
 
 LibraryCreateCard& createCardSlot() {
     static LibraryCreateCard card;
@@ -440,8 +471,18 @@ QWidget* LibraryHome::makeSidebar(bool drawer) {
     auto* rows = new QVBoxLayout(sidebar);
     rows->setContentsMargins(24, 24, 20, 20);
     rows->setSpacing(4);
-    rows->addWidget(new NotesSidebarBrand(sidebar));
+    auto* brand = new NotesSidebarBrand(sidebar);
+    rows->addWidget(brand);
     rows->addSpacing(12);
+    const LibraryServices& services = LibraryServices::installed();
+    // A tap on the brand mark opens the experiments screen.
+    if (services.openExperiments) {
+        brand->setCursor(Qt::PointingHandCursor);
+        new LibraryTapWatch(brand, [brand] {
+            if (const auto& open = LibraryServices::installed().openExperiments)
+                open(brand);
+        });
+    }
     rows->addWidget(state_.nav(kAllNotes, drawer));
     rows->addWidget(state_.nav(kFavorites, drawer));
     rows->addWidget(state_.nav(kHidden, drawer, true));
@@ -477,6 +518,18 @@ QWidget* LibraryHome::makeSidebar(bool drawer) {
         }
     }
     rows->addStretch(1);
+    // The application's settings, with this library.
+    if (services.openSettings) {
+        const std::shared_ptr<Library> library = state_.library;
+        auto* settings = new LibraryNavRow(QStringLiteral("設定"), QStringLiteral("app-settings"), false,
+                                           library_home::kPrimaryColor, false, library_home::kPrimaryColor,
+                                           [sidebar, library] {
+                                               if (const auto& open = LibraryServices::installed().openSettings)
+                                                   open(sidebar, library);
+                                           });
+        settings->setObjectName(QStringLiteral("sidebar-settings"));
+        rows->addWidget(settings);
+    }
     return sidebar;
 }
 

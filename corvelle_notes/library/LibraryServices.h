@@ -42,6 +42,12 @@ struct LibraryServices {
                            bool keyboard)>
         editorPage;
 
+    // Opens the settings sheet with the library over the context; empty: the sidebar has
+    // no settings entry.
+    std::function<void(QWidget* context, const std::shared_ptr<Library>& library)> openSettings;
+    // Opens the experiments screen as a full page; empty: the brand mark does nothing.
+    std::function<void(QWidget* context)> openExperiments;
+
     // The services the application installed (empty entries until then).
     static const LibraryServices& installed();
     static void install(LibraryServices services);

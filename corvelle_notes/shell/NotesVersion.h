@@ -9,7 +9,7 @@ namespace notes {
 inline const QString kNotesVersion = QStringLiteral("2.1.0");
 
 // The channel on which the platform reports the installed version (method "version",
-// answering a text). Nothing answers it on this platform.
+// answering a text); the program's version plug-in answers it.
 inline constexpr const char* kAppVersionChannel = "corvelle/series_app_version";
 
 }  // namespace notes

@@ -24,6 +24,7 @@ constexpr PluginEntry kPlugins[] = {
     {"SharePlugin", RegisterSharePlugin},
     {"UrlLauncherPlugin", RegisterUrlLauncherPlugin},
     {"WindowToFrontPlugin", RegisterWindowToFrontPlugin},
+    {"AppVersionPlugin", RegisterAppVersionPlugin},
 };
 
 }  // namespace

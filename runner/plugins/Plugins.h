@@ -22,6 +22,10 @@ void RegisterAudioRecordingPlugin(engine::PluginRegistrar* registrar);
 void RegisterSharePlugin(engine::PluginRegistrar* registrar);
 void RegisterUrlLauncherPlugin(engine::PluginRegistrar* registrar);
 void RegisterWindowToFrontPlugin(engine::PluginRegistrar* registrar);
+void RegisterAppVersionPlugin(engine::PluginRegistrar* registrar);
+
+// The channel on which the application asks for the installed version.
+inline constexpr const char* kAppVersionChannel = "corvelle/series_app_version";
 
 // Registers every plug-in with the engine, in the program's fixed order.
 void RegisterAllPlugins(engine::Engine* engine);

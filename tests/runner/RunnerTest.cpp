@@ -101,7 +101,7 @@ TEST(Runner, WindowOpensAt1280By720AfterTheFirstFrame) {
     EXPECT_EQ(window.controller()->engine()->registeredPlugins(), PluginRegistrationOrder());
 }
 
-TEST(Runner, TwelvePluginsRegisterInOrder) {
+TEST(Runner, ThirteenPluginsRegisterInOrder) {
     QTemporaryDir empty;
     engine::Engine engine{engine::EngineProject(empty.path())};
     RegisterAllPlugins(&engine);
@@ -112,6 +112,7 @@ TEST(Runner, TwelvePluginsRegisterInOrder) {
         QStringLiteral("LocalAuthPlugin"),    QStringLiteral("PrintingPlugin"),
         QStringLiteral("AudioRecordingPlugin"), QStringLiteral("SharePlugin"),
         QStringLiteral("UrlLauncherPlugin"),  QStringLiteral("WindowToFrontPlugin"),
+        QStringLiteral("AppVersionPlugin"),
     };
     EXPECT_EQ(engine.registeredPlugins(), expected);
 
@@ -119,7 +120,8 @@ TEST(Runner, TwelvePluginsRegisterInOrder) {
     for (const char* channel : {engine::channels::kAppLinks, engine::channels::kAudioPlayback, engine::channels::kWebViewWindow,
                                 engine::channels::kFileSelector, engine::channels::kFirebaseCore, engine::channels::kSecureStorage,
                                 engine::channels::kLocalAuth, engine::channels::kPrinting, engine::channels::kAudioRecording,
-                                engine::channels::kShare, engine::channels::kUrlLauncher, engine::channels::kWindowToFront})
+                                engine::channels::kShare, engine::channels::kUrlLauncher, engine::channels::kWindowToFront,
+                                kAppVersionChannel})
         EXPECT_TRUE(engine.messenger().hasHandler(QString::fromLatin1(channel))) << channel;
     const auto share = testing_support::waitFor(
         engine.messenger().invoke(QString::fromLatin1(engine::channels::kShare), QStringLiteral("shareFiles")));
@@ -133,6 +135,23 @@ TEST(Runner, TwelvePluginsRegisterInOrder) {
         QCborMap{{QStringLiteral("url"), QStringLiteral("file:///etc/passwd")}}));
     ASSERT_TRUE(launch.isSuccess());
     EXPECT_FALSE(launch.value().toBool());
+}
+
+// The installed version is the project's, so the what's-new check of this version runs.
+TEST(Runner, VersionChannelAnswersTheProjectVersion) {
+    QTemporaryDir empty;
+    engine::Engine engine{engine::EngineProject(empty.path())};
+    RegisterAllPlugins(&engine);
+    const QString before = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion(QStringLiteral(QV_PROJECT_VERSION));
+    const auto version = testing_support::waitFor(
+        engine.messenger().invoke(QString::fromLatin1(kAppVersionChannel), QStringLiteral("version")));
+    const auto other = testing_support::waitFor(
+        engine.messenger().invoke(QString::fromLatin1(kAppVersionChannel), QStringLiteral("build")));
+    QCoreApplication::setApplicationVersion(before);
+    ASSERT_TRUE(version.isSuccess());
+    EXPECT_EQ(version.value().toString(), QStringLiteral("2.1.0"));
+    EXPECT_TRUE(other.isNotAvailable());
 }
 
 TEST(Runner, ThemeValueZeroSelectsTheDarkTitleBar) {

@@ -1,0 +1,161 @@
+// The experiments screen: its cards in order (those of screens this build lacks
+// disabled) and the update notice preview, which contacts no store.
+
+#include "app/NotesExperimentsScreen.h"
+#include "corvelle_ui/support/ManualAnimationDriver.h"
+#include "design/NotesIcon.h"
+#include "model/Library.h"
+#include "shell/NotesActionButton.h"
+#include "shell/NotesSnackBar.h"
+#include "shell/NotesUpdateSheet.h"
+#include "shell/PageWindow.h"
+#include "shell/SettingsRows.h"
+#include "support/TestSupport.h"
+
+#include <QDirIterator>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace notes {
+namespace {
+
+using testing_support::ManualAnimationDriver;
+
+class ExperimentsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        NotesIcon::setAssetsFolder(QStringLiteral(QV_SOURCE_DIR "/assets"));
+        page.show(QSize(1280, 800), driver);
+        page.navigator->overlay();  // the window's overlay hosts the snack bars
+    }
+    void TearDown() override {
+        page.close();
+        NotesIcon::setAssetsFolder(QString());
+    }
+    void settle(int ms = 700) { testing_support::PageWindow::settle(driver, ms); }
+
+    ManualAnimationDriver driver;
+    testing_support::PageWindow page;
+};
+
+TEST_F(ExperimentsTest, TwentyCardsInOrderAndOnlyTheAvailableOnesRun) {
+    const QStringList keys = {
+        "experiment-create-note",       "experiment-create-folder",    "experiment-create-page",
+        "experiment-pdf-progress",      "experiment-introduction",     "experiment-login",
+        "experiment-qr-camera",         "experiment-qr-confirm",       "experiment-qr-login",
+        "experiment-registration",      "experiment-profile-setup",    "experiment-handedness",
+        "experiment-writing-settings",  "experiment-app-update",       "experiment-whats-new",
+        "experiment-coach-question",    "experiment-coach-answer",     "experiment-coach-drawing",
+        "experiment-math",              "experiment-hand-illustrations"};
+    const QStringList available = {"experiment-introduction", "experiment-handedness", "experiment-writing-settings",
+                                   "experiment-app-update", "experiment-whats-new", "experiment-hand-illustrations"};
+    NotesExperimentsScreen::open(page.pageContent);
+    settle();
+    auto* screen = page.window->findChild<NotesExperimentsScreen*>();
+    ASSERT_TRUE(screen);
+    QStringList shown;
+    for (const NotesExperiment& experiment : NotesExperimentsScreen::experiments())
+        shown.append(experiment.key);
+    EXPECT_EQ(shown, keys);
+    for (const QString& key : keys) {
+        QWidget* card = screen->card(key);
+        ASSERT_TRUE(card) << key.toStdString();
+        EXPECT_EQ(card->isEnabled(), available.contains(key)) << key.toStdString();
+    }
+}
+
+TEST_F(ExperimentsTest, TheWhatsNewCardOpensTheSheet) {
+    NotesExperimentsScreen::open(page.pageContent);
+    settle();
+    auto* screen = page.window->findChild<NotesExperimentsScreen*>();
+    ASSERT_TRUE(screen);
+    QWidget* card = screen->card(QStringLiteral("experiment-whats-new"));
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(40, 20));
+    settle();
+    auto* sheet = page.window->findChild<NotesUpdateSheet*>();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->title(), QStringLiteral("アップデート情報"));
+}
+
+TEST_F(ExperimentsTest, TheRequiredUpdatePreviewCannotBeClosedButByItsButton) {
+    auto* preview = new NotesUpdatePreview(page.pageContent);
+    preview->requiredSwitch()->toggle();
+    EXPECT_TRUE(preview->required());
+    preview->showSheet();
+    settle();
+    auto* sheet = page.window->findChild<NotesUpdateSheet*>();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->closeControl(), nullptr);
+    EXPECT_EQ(sheet->headline(), QStringLiteral("アップデートしてください"));
+    EXPECT_EQ(sheet->options().version, QStringLiteral("2.2.0"));
+    ASSERT_TRUE(sheet->secondaryButton());
+    EXPECT_EQ(sheet->secondaryButton()->text(), QStringLiteral("もう一度確認"));
+
+    // Neither the back action nor the update button closes it; the update opens no store.
+    page.navigator->maybePop();
+    settle();
+    ASSERT_TRUE(page.window->findChild<NotesUpdateSheet*>());
+    sheet->primaryButton()->click();
+    settle();
+    auto* bar = page.window->findChild<NotesSnackBar*>();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->message(), QStringLiteral("プレビューのためストアは開きません。"));
+    EXPECT_EQ(page.navigator->routes().size(), 2);
+
+    sheet->secondaryButton()->click();
+    settle();
+    EXPECT_EQ(page.navigator->routes().size(), 1);
+}
+
+TEST_F(ExperimentsTest, TheOptionalUpdatePreviewHasItsCloseControl) {
+    auto* preview = new NotesUpdatePreview(page.pageContent);
+    preview->showSheet();
+    settle();
+    auto* sheet = page.window->findChild<NotesUpdateSheet*>();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->closeControl());
+    EXPECT_EQ(sheet->secondaryButton()->text(), QStringLiteral("あとで"));
+    EXPECT_FALSE(sheet->bodyTexts().contains(NotesUpdateSheet::kDefaultReleaseSentence));
+}
+
+}  // namespace
+}  // namespace notes
+
+namespace notes {
+namespace {
+
+// A preview's catalogue writes only inside its own temporary folder, which goes with it:
+// the application-support folder stays byte-identical.
+TEST(CreationPreview, WritesNothingOutsideItsOwnFolder) {
+    QTemporaryDir support;
+    const QByteArray previous = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", support.path().toUtf8());
+    const auto listing = [&] {
+        QStringList files;
+        QDirIterator it(support.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files.append(it.next());
+        return files;
+    };
+    const QStringList before = listing();
+    QString previewFolder;
+    {
+        std::shared_ptr<Library> library = CreationPreviewStore::previewLibrary();
+        previewFolder = static_cast<CreationPreviewStore&>(library->store()).folder();
+        auto notebook = std::make_shared<Notebook>(QStringLiteral("試し"));
+        EXPECT_TRUE(testing_support::waitFor(library->createNotebook(notebook)));
+        EXPECT_TRUE(testing_support::waitFor(library->createFolderWithId(QStringLiteral("試しのフォルダ"), 0xFF85A99C, QString())).has_value());
+        EXPECT_FALSE(QDir(previewFolder).isEmpty());
+        testing_support::waitFor(library->whenIdle());
+    }
+    EXPECT_FALSE(QDir(previewFolder).exists());
+    EXPECT_EQ(listing(), before);
+    if (previous.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", previous);
+}
+
+}  // namespace
+}  // namespace notes
