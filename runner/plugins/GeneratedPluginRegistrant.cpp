@@ -24,6 +24,8 @@ constexpr PluginEntry kPlugins[] = {
     {"SharePlugin", RegisterSharePlugin},
     {"UrlLauncherPlugin", RegisterUrlLauncherPlugin},
     {"WindowToFrontPlugin", RegisterWindowToFrontPlugin},
+    {"DocumentsPlugin", RegisterDocumentsPlugin},
+    {"ShortcutsPlugin", RegisterShortcutsPlugin},
 };
 
 }  // namespace

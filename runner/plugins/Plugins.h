@@ -22,6 +22,11 @@ void RegisterAudioRecordingPlugin(engine::PluginRegistrar* registrar);
 void RegisterSharePlugin(engine::PluginRegistrar* registrar);
 void RegisterUrlLauncherPlugin(engine::PluginRegistrar* registrar);
 void RegisterWindowToFrontPlugin(engine::PluginRegistrar* registrar);
+void RegisterDocumentsPlugin(engine::PluginRegistrar* registrar);
+void RegisterShortcutsPlugin(engine::PluginRegistrar* registrar);
+
+// A received document is read up to this many bytes: one more than the application takes.
+inline constexpr qint64 kReceivedDocumentCap = 67'112'961;
 
 // Registers every plug-in with the engine, in the program's fixed order.
 void RegisterAllPlugins(engine::Engine* engine);
