@@ -35,6 +35,15 @@ inline constexpr const char* kAudioRecording = "corvelle/audio_recording";
 inline constexpr const char* kShare = "corvelle/share";
 inline constexpr const char* kUrlLauncher = "corvelle/url_launcher";
 inline constexpr const char* kWindowToFront = "corvelle/window_to_front";
+// Links handed to the running program ("link" calls to the application).
+inline constexpr const char* kAppLinksEvents = "corvelle/app_links/events";
+// Received files: the application asks on the first, the platform announces on the second.
+inline constexpr const char* kDocuments = "corvelle.notes/documents";
+inline constexpr const char* kDocumentsEvents = "corvelle.notes/documents/events";
+// Launcher shortcuts: the application publishes and asks on the first, the platform
+// announces a chosen shortcut on the second.
+inline constexpr const char* kShortcuts = "corvelle.notes/shortcuts";
+inline constexpr const char* kShortcutsEvents = "corvelle.notes/shortcuts/events";
 // The code a plug-in answers with when this platform has no such facility.
 inline constexpr const char* kUnavailable = "unavailable";
 }  // namespace channels

@@ -1,9 +1,12 @@
 #include "runner/Program.h"
 
 #include "runner/MainWindow.h"
+#include "runner/RunnerInbox.h"
 #include "runner/RunnerUtils.h"
+#include "runner/SingleInstance.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
 
 #ifdef _WIN32
@@ -26,6 +29,19 @@ int RunProgram(int argc, char** argv) {
     // The window ends the loop itself when it closes (quit-when-closed).
     application.setQuitOnLastWindowClosed(false);
 
+    // One program per user: a later start hands its arguments over and ends.
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    SingleInstance instance;
+    if (instance.Start(arguments, QDir::currentPath()) == SingleInstance::Outcome::HandedOver)
+        return 0;
+    RunnerInbox& inbox = RunnerInbox::instance();
+    inbox.receive(arguments, QDir::currentPath(), true);
+    QObject::connect(&instance, &SingleInstance::argumentsReceived, &inbox,
+                     [&inbox](const QStringList& handed, const QString& workingDirectory) {
+                         inbox.receive(handed, workingDirectory, false);
+                         Q_EMIT inbox.activationRequested();
+                     });
+
     engine::EngineProject project(QStringLiteral("data"));
     project.setEntrypointArguments(ReadCommandLineArguments());
     QApplication::setWindowIcon(QIcon(project.assetsPath() + QStringLiteral("/app_icon_original.png")));
@@ -37,6 +53,13 @@ int RunProgram(int argc, char** argv) {
             exitCode = 1;
         } else {
             window.SetQuitWhenClosed(true);
+            QObject::connect(&inbox, &RunnerInbox::activationRequested, window.handle(), [&window] {
+                QWidget* handle = window.handle();
+                if (handle->isMinimized())
+                    handle->showNormal();
+                handle->raise();
+                handle->activateWindow();
+            });
             application.exec();
             exitCode = 0;
         }

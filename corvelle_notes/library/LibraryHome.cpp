@@ -592,12 +592,14 @@ QWidget* LibraryHome::makeHeader(LibraryLayoutClass layoutClass) {
         state_.syncAnchor.attach(sync);
         row->addWidget(sync);
     }
-    // Import: its flow comes with the import feature; until then the control is off.
+    // Import: off while a library operation runs.
     {
         LibraryPillButton::Options options;
         options.text = wide ? QStringLiteral("読み込む") : QString();
         options.tooltip = wide ? QString() : QStringLiteral("PDF・Quillvane・ZIPを読み込む");
         options.key = QStringLiteral("library-import");
+        if (!state_.busy)
+            options.onPressed = [this] { state_.import(); };
         options.height = 40;
         auto* import = new LibraryPillButton(new NotesIcon(QStringLiteral("import-tray"), std::nullopt, false, 22),
                                              options, header);

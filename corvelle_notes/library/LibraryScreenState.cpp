@@ -6,6 +6,7 @@
 #include "library/LibraryScreen.h"
 
 #include "design/NotesGlassChoices.h"
+#include "documents/IncomingNotes.h"
 #include "documents/NoteActivity.h"
 #include "documents/NotesShortcuts.h"
 #include "model/Library.h"
@@ -112,8 +113,14 @@ void LibraryScreenState::initState() {
     }
     library->activity().synchronize(library->notebooks());
 
-    // 6. Received files have no native side on this platform: no arrival ever comes, so
-    // incomingSubscription stays unconnected.
+    // 6. Files handed over by the system; while another page covers the library, it says
+    // so first (the pass itself waits until the library is in front).
+    IncomingNotes::instance().initialize();
+    incomingSubscription = connect(&IncomingNotes::instance(), &IncomingNotes::arrivals, this, [this] {
+        if (mounted_ && !routeCurrent().value_or(false))
+            notice(kFilesReceived);
+        receiveFiles();
+    });
 
     // 7. The sort mode; refresh corrects it once after the load.
     if (appearance_->librarySortMode)
@@ -129,8 +136,9 @@ void LibraryScreenState::initState() {
     listenerConnections_ << connect(&library->activity(), &LibraryActivity::changed, this,
                                     &LibraryScreenState::refresh);
 
-    // 10. Shortcut requests have no native side either: shortcutSubscription stays
-    // unconnected.
+    // 10. Shortcuts the user chose in the system's launcher.
+    shortcutSubscription =
+        connect(&NotesShortcuts::instance(), &NotesShortcuts::requests, this, [this] { receiveShortcut(); });
 
     // 11. The cloud controllers.
     icloud = new NotesICloud(this);
@@ -466,7 +474,5 @@ void LibraryScreenState::notice(const QString& text) {
 }
 
 QColor LibraryScreenState::foreground() const { return libraryForeground(screen_); }
-
-QFuture<void> LibraryScreenState::receiveFiles() { return engine::readyFuture(); }
 
 }  // namespace notes

@@ -10,6 +10,7 @@
 //   LibraryScreenState.cpp    start, end, lifecycle, refresh, timers, cloud sync, notice
 //   LibraryHome.cpp           the view: build, nav, sort menu and save, create menu
 //   LibraryOpen.cpp           open, receiveShortcut
+//   LibraryImport.cpp         import, receiveFiles
 //   LibraryNoteActions.cpp    the note card, its menu and actions, updateNoteMetadata
 //   LibraryTrashFromSwipe.cpp trashFromSwipe
 
@@ -29,6 +30,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QPromise>
 #include <QRectF>
 #include <QSet>
 #include <QString>
@@ -47,6 +49,7 @@ class SeriesRoute;
 
 namespace notes {
 
+struct CvLeafImportHost;
 class HiddenNotesAccess;
 class Library;
 class LibraryScreen;
@@ -173,8 +176,23 @@ public:
     void notice(const QString& text);
     // The screen's foreground colour (libraryForeground of the screen's theme).
     QColor foreground() const;
-    // Received files: none arrive on this platform, so a pass completes at once.
+    // Imports (LibraryImport.cpp) ------------------------------------------------------
+
+    // "読み込む": the picked PDF, cvleaf, ZIP and legacy notebook files become notebooks.
+    QFuture<void> import();
+    // Takes in, as copies, the note files the system handed over; one pass at a time.
     QFuture<void> receiveFiles();
+
+    static const QString kImportTooLarge;      // "ノートファイルが大きすぎます"
+    static const QString kImportFailed;        // a file's line for an error that is no format error
+    static const QString kImportSaveFailed;    // a file's line when the library has no error text
+    static const QString kImportPassFailed;    // the dialog itself failed
+    static const QString kImportedSuffix;      // after the count of imported notebooks
+    static const QString kReceivedUnreadable;  // the platform could not read a handed-over file
+    static const QString kReceivedDuplicate;
+    static const QString kReceivedSaveFailed;
+    static const QString kReceivedCopy;
+    static const QString kReceivedFailed;
 
     // Whether the screen's route is the current route; none when it has no route.
     std::optional<bool> routeCurrent() const;
@@ -237,6 +255,13 @@ Q_SIGNALS:
     void rebuilt();
 
 private:
+    struct ImportRun;
+    void importNext(const std::shared_ptr<ImportRun>& run);
+    void concludeImport(const std::shared_ptr<ImportRun>& run);
+    void finishImport(const std::shared_ptr<ImportRun>& run);
+    void receiveNext(const std::shared_ptr<QPromise<void>>& promise);
+    CvLeafImportHost importHost();
+
     void startTrashTimer(const QDateTime& due);
     void trashTimerFired();
     void trashTickFired();

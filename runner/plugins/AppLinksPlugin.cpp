@@ -1,34 +1,36 @@
+#include "runner/RunnerInbox.h"
 #include "runner/plugins/PluginSupport.h"
 #include "runner/plugins/Plugins.h"
-
-#include "engine/Engine.h"
 
 namespace quillvane {
 
 namespace {
 
-// The link the program was started with: its first argument, if any.
-QCborValue StartLink(engine::PluginRegistrar* registrar) {
-    engine::Engine* engine = registrar->engine();
-    if (engine == nullptr || engine->entrypointArguments().empty())
-        return QCborValue(nullptr);
-    return QString::fromStdString(engine->entrypointArguments().front());
-}
+QCborValue LinkValue(const std::optional<QString>& link) { return link ? QCborValue(*link) : QCborValue(nullptr); }
 
 }  // namespace
 
-// "getInitialLink" and "getLatestLink" answer the start link (or null). The system hands
-// this program no links while it runs, so the link stream (the application's channel
-// "corvelle/app_links/events") stays silent.
+// "getInitialLink" answers the first link among the start arguments (files and shortcut
+// links go their own ways), "getLatestLink" the latest link received; links handed over
+// by a later start go to the application as "link" calls on "corvelle/app_links/events".
 void RegisterAppLinksPlugin(engine::PluginRegistrar* registrar) {
-    registrar->messenger()->setMethodHandler(
-        QString::fromLatin1(engine::channels::kAppLinks),
-        [registrar](const engine::MethodCall& call, engine::MethodResultCallback reply) {
-            if (call.method == QLatin1String("getInitialLink") || call.method == QLatin1String("getLatestLink"))
-                reply(engine::MethodResult::success(StartLink(registrar)));
-            else
-                reply(engine::MethodResult::notImplemented());
-        });
+    engine::Messenger* messenger = registrar->messenger();
+    messenger->setMethodHandler(QString::fromLatin1(engine::channels::kAppLinks),
+                                [](const engine::MethodCall& call, engine::MethodResultCallback reply) {
+                                    const RunnerInbox& inbox = RunnerInbox::instance();
+                                    if (call.method == QLatin1String("getInitialLink"))
+                                        reply(engine::MethodResult::success(LinkValue(inbox.initialAppLink())));
+                                    else if (call.method == QLatin1String("getLatestLink"))
+                                        reply(engine::MethodResult::success(LinkValue(inbox.latestAppLink())));
+                                    else
+                                        reply(engine::MethodResult::notImplemented());
+                                });
+    QObject::connect(&RunnerInbox::instance(), &RunnerInbox::appLinkArrived, messenger,
+                     [messenger](const QString& link) {
+                         messenger->invokeMethod(QString::fromLatin1(engine::channels::kAppLinksEvents),
+                                                 engine::MethodCall{QStringLiteral("link"), link},
+                                                 [](engine::MethodResult) {});
+                     });
 }
 
 }  // namespace quillvane

@@ -25,6 +25,8 @@ constexpr PluginEntry kPlugins[] = {
     {"UrlLauncherPlugin", RegisterUrlLauncherPlugin},
     {"WindowToFrontPlugin", RegisterWindowToFrontPlugin},
     {"AppVersionPlugin", RegisterAppVersionPlugin},
+    {"DocumentsPlugin", RegisterDocumentsPlugin},
+    {"ShortcutsPlugin", RegisterShortcutsPlugin},
 };
 
 }  // namespace

@@ -26,6 +26,11 @@ void RegisterAppVersionPlugin(engine::PluginRegistrar* registrar);
 
 // The channel on which the application asks for the installed version.
 inline constexpr const char* kAppVersionChannel = "corvelle/series_app_version";
+void RegisterDocumentsPlugin(engine::PluginRegistrar* registrar);
+void RegisterShortcutsPlugin(engine::PluginRegistrar* registrar);
+
+// A received document is read up to this many bytes: one more than the application takes.
+inline constexpr qint64 kReceivedDocumentCap = 67'112'961;
 
 // Registers every plug-in with the engine, in the program's fixed order.
 void RegisterAllPlugins(engine::Engine* engine);

@@ -2,6 +2,7 @@
 
 #include "engine/Engine.h"
 #include "engine/MethodChannel.h"
+#include "runner/RunnerInbox.h"
 #include "runner/plugins/Plugins.h"
 #include "support/TestSupport.h"
 
@@ -16,6 +17,11 @@ engine::MethodResult askStartLink(const std::vector<std::string>& arguments, con
     QTemporaryDir folder;
     engine::EngineProject project(folder.path());
     project.setEntrypointArguments(arguments);
+    QStringList texts;
+    for (const std::string& argument : arguments)
+        texts << QString::fromStdString(argument);
+    RunnerInbox::instance().clear();
+    RunnerInbox::instance().receive(texts, folder.path(), true);
     engine::Engine engine{project};
     RegisterAppLinksPlugin(engine.registrarForPlugin(QStringLiteral("AppLinksPlugin")));
     return testing_support::waitFor(engine.messenger().invoke(QString::fromLatin1(engine::channels::kAppLinks),
@@ -31,10 +37,14 @@ TEST(AppLinksPlugin, TheStartLinkIsTheFirstArgument) {
     }
 }
 
-TEST(AppLinksPlugin, WithoutArgumentsThereIsNoStartLink) {
-    const engine::MethodResult answer = askStartLink({});
-    ASSERT_TRUE(answer.isSuccess());
-    EXPECT_TRUE(answer.value().isNull());
+TEST(AppLinksPlugin, WithoutLinkArgumentsThereIsNoStartLink) {
+    // A file path or a shortcut link first is no start link.
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{}, {"/tmp/a.cvleaf"}, {"corvellenotes://open?note=1"}}) {
+        const engine::MethodResult answer = askStartLink(arguments);
+        ASSERT_TRUE(answer.isSuccess());
+        EXPECT_TRUE(answer.value().isNull()) << (arguments.empty() ? "" : arguments.front());
+    }
 }
 
 TEST(AppLinksPlugin, OtherMethodsAreNotImplemented) {

@@ -39,6 +39,12 @@ struct ProgramFolder {
         process.setArguments(arguments);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // A runtime folder of its own: no other program of the user takes the start over.
+        QDir(dir.path()).mkpath(QStringLiteral("runtime"));
+        QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("share")));
         process.setProcessEnvironment(env);
         process.start();
         if (!process.waitForFinished(60000)) {
@@ -101,7 +107,7 @@ TEST(Runner, WindowOpensAt1280By720AfterTheFirstFrame) {
     EXPECT_EQ(window.controller()->engine()->registeredPlugins(), PluginRegistrationOrder());
 }
 
-TEST(Runner, ThirteenPluginsRegisterInOrder) {
+TEST(Runner, PluginsRegisterInOrder) {
     QTemporaryDir empty;
     engine::Engine engine{engine::EngineProject(empty.path())};
     RegisterAllPlugins(&engine);
@@ -113,6 +119,7 @@ TEST(Runner, ThirteenPluginsRegisterInOrder) {
         QStringLiteral("AudioRecordingPlugin"), QStringLiteral("SharePlugin"),
         QStringLiteral("UrlLauncherPlugin"),  QStringLiteral("WindowToFrontPlugin"),
         QStringLiteral("AppVersionPlugin"),
+        QStringLiteral("DocumentsPlugin"),    QStringLiteral("ShortcutsPlugin"),
     };
     EXPECT_EQ(engine.registeredPlugins(), expected);
 
@@ -121,7 +128,8 @@ TEST(Runner, ThirteenPluginsRegisterInOrder) {
                                 engine::channels::kFileSelector, engine::channels::kFirebaseCore, engine::channels::kSecureStorage,
                                 engine::channels::kLocalAuth, engine::channels::kPrinting, engine::channels::kAudioRecording,
                                 engine::channels::kShare, engine::channels::kUrlLauncher, engine::channels::kWindowToFront,
-                                kAppVersionChannel})
+                                kAppVersionChannel,
+                                engine::channels::kDocuments, engine::channels::kShortcuts})
         EXPECT_TRUE(engine.messenger().hasHandler(QString::fromLatin1(channel))) << channel;
     const auto share = testing_support::waitFor(
         engine.messenger().invoke(QString::fromLatin1(engine::channels::kShare), QStringLiteral("shareFiles")));
