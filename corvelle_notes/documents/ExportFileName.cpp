@@ -17,6 +17,9 @@ QString exportFileName(const QString& title, const QString& extension) {
     name.reserve(title.size() + 1 + extension.size());
     for (const QChar unit : title)
         name.append(keeps(unit.unicode()) ? unit : QChar(u'_'));
+    // An empty stem would make a hidden file (".pdf"), spaces alone an unusable name.
+    if (name.trimmed().isEmpty())
+        name = QStringLiteral("Quillvane");
     return name + QLatin1Char('.') + extension;
 }
 

@@ -16,6 +16,7 @@
 #include "design/SafeInsets.h"
 #include "design/ToolStateNotice.h"
 #include "editor/CollapsibleActionBar.h"
+#include "editor/EditorExport.h"
 #include "editor/EditorHandwritingQueue.h"
 #include "editor/EditorRecording.h"
 #include "editor/HeaderGlyph.h"
@@ -243,9 +244,15 @@ QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
         buttons << button;
     }
 
-    // The export format panel comes with export; no action yet.
+    std::function<void()> download;
+    if (!busy && exporter)
+        download = [guard] {
+            if (guard && guard->mounted() && guard->exporter)
+                (void)guard->exporter->exportMenu();
+        };
     buttons << keyed(this, kExportKey,
-                     headerButton(new NotesIcon(QStringLiteral("download-format")), QStringLiteral("ダウンロード"), {}));
+                     headerButton(new NotesIcon(QStringLiteral("download-format")), QStringLiteral("ダウンロード"),
+                                  download));
 
     // The note settings menu comes with its own panel; its button has no action yet.
     buttons << keyed(this, QStringLiteral("note-settings"),

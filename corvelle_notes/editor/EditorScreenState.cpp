@@ -3,6 +3,7 @@
 #include "design/TopSnackBar.h"
 #include "documents/NoteActivity.h"
 #include "documents/PdfPageWarmup.h"
+#include "editor/EditorExport.h"
 #include "editor/EditorHandwritingQueue.h"
 #include "editor/EditorRecording.h"
 #include "editor/WritingIntent.h"
@@ -117,6 +118,28 @@ void EditorScreenState::initState() {
              }});
     if (recordingSession)
         connect(recordingSession.get(), &EditorRecording::changed, this, &EditorScreenState::recordingChanged);
+
+    // The export, through its view of the editor.
+    exporter = std::make_unique<EditorExport>(EditorExportView{
+        .context = [guard] { return static_cast<QWidget*>(guard.data()); },
+        .anchor = [guard] { return guard ? guard->chromeKeys.value(kExportKey).data() : nullptr; },
+        .shown = [guard] { return guard && guard->mounted_; },
+        .busy = [guard] { return guard && guard->busy; },
+        .setBusy = [guard](bool busy) {
+            if (guard)
+                guard->setState([&] {
+                    if (busy)
+                        guard->finishText();
+                    guard->busy = busy;
+                });
+        },
+        .notebook = [guard] { return guard ? guard->note() : NotebookPtr(); },
+        .currentPage = [guard] { return guard ? guard->page() : NotePagePtr(); },
+        .pdfDocument = [guard] { return guard ? guard->pdfDocument : PdfDocumentPtr(); },
+        .notice = [guard](const QString& text) {
+            if (guard)
+                guard->notice(text);
+        }});
 
     // The stylus channel (no native side here: its failure is ignored), the open
     // editors and the editor that last took input.

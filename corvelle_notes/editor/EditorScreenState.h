@@ -81,6 +81,7 @@ namespace notes {
 class Library;
 class NoteText;
 class EditorRecording;
+class EditorExport;
 class EditorHandwritingQueue;
 class PdfPageWarmup;
 class HistoryTapTracker;
@@ -534,6 +535,7 @@ public:
     int index = 0;  // initialPage clamped to the page range
     QString visitedPageId;
     std::unique_ptr<EditorRecording> recordingSession;       // none without an audio service
+    std::unique_ptr<EditorExport> exporter;                  // the header's "ダウンロード"
     // Created on first use (autoHandwritingQueue); none without a handwriting service.
     std::unique_ptr<EditorHandwritingQueue> autoHandwriting;
     EditorHandwritingQueue* autoHandwritingQueue();

@@ -19,8 +19,12 @@
 #include "design/NotesFormSheet.h"
 #include "design/NotesMenu.h"
 #include "design/NotesSheetDialog.h"
+#include "documents/CvLeafExport.h"
 #include "engine/Futures.h"
+#include "shell/ExportOptionsSheet.h"
 #include "shell/NotesActionButton.h"
+#include "shell/PdfExportProgress.h"
+#include "shell/PlatformFiles.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -34,16 +38,17 @@ const QString kLoadFailed = QStringLiteral("ノートを読み込めませんで
 const QString kSaveFailed = QStringLiteral("変更を保存できませんでした。");
 const QString kPurgeFailed = QStringLiteral("削除できませんでした。");
 const QString kPurgeText = QStringLiteral("完全に削除すると、ゴミ箱から復元できなくなります。");
+const QString kExportFailed = QStringLiteral("書き出せませんでした。保存先や空き容量を確認してください。");
+const QString kPrintFailed = QStringLiteral("印刷データを準備できませんでした。");
 
 LocalDateTime localTime(const QDateTime& time) {
     return LocalDateTime::fromEpochMicroseconds(time.toMSecsSinceEpoch() * 1000);
 }
 
-// The values whose flows are not offered yet in this build: keyboard writing, renaming,
-// moving to a folder, the exports and printing.
+// The values whose flows are not offered yet in this build: keyboard writing, renaming
+// and moving to a folder.
 bool offeredLater(const QVariant& value) {
-    static const QStringList later{QStringLiteral("keyboard"), QStringLiteral("name"),   QStringLiteral("folder"),
-                                   QStringLiteral("pdf"),      QStringLiteral("cvleaf"), QStringLiteral("print")};
+    static const QStringList later{QStringLiteral("keyboard"), QStringLiteral("name"), QStringLiteral("folder")};
     return later.contains(value.toString());
 }
 
@@ -236,11 +241,81 @@ QFuture<void> LibraryScreenState::noteAction(const NotebookPtr& notebook, const 
                                  finish();
                              });
                          });
+    } else if (value == QLatin1String("pdf") || value == QLatin1String("cvleaf") || value == QLatin1String("print")) {
+        if (busy || !screen_ || !mounted())
+            return finish(), future;
+        busy = true;
+        quiet = false;
+        rebuild();
+        // The last step of every outcome: the report (when there is one) and busy off.
+        auto done = [this, self, finish](std::optional<QString> report) {
+            if (self && mounted()) {
+                if (report)
+                    notice(*report);
+                busy = false;
+                rebuild();
+            }
+            finish();
+        };
+        runExport(notebook, value, done);
     } else {
-        // Moving, exporting and printing are not offered in this build.
         finish();
     }
     return future;
+}
+
+void LibraryScreenState::runExport(const NotebookPtr& notebook, const QString& value,
+                                  std::function<void(std::optional<QString>)> done) {
+    const QPointer<LibraryScreenState> self(this);
+    const QString generic = value == QLatin1String("print") ? kPrintFailed : kExportFailed;
+    auto failed = [done, generic](const std::exception_ptr& failure) {
+        done(isCancelledPdfExport(failure) ? std::nullopt
+                                           : std::optional<QString>(exportFailureSentence(failure, generic)));
+    };
+
+    if (value == QLatin1String("cvleaf")) {
+        CvExportSteps steps;
+        steps.askOptions = [self] {
+            return self && self->screen_
+                       ? askCvExport(self->screen_, false, ExportZipPreference::appearance(&self->appearance()))
+                       : engine::readyFuture(std::optional<CvExportOptions>());
+        };
+        steps.save = [](CvExportFile file) { return saveFileAs(std::move(file.bytes), file.name, file.mimeType); };
+        steps.stillShown = [self] { return self && self->mounted(); };
+        engine::whenDone(exportCvLeafs({notebook}, false, std::move(steps)), [done, failed](QFuture<QString> exported) {
+            if (const std::exception_ptr failure = engine::failureOf(exported))
+                return failed(failure);
+            done(exported.isCanceled() || exported.resultCount() == 0 ? std::nullopt
+                                                                       : std::optional<QString>(exported.result()));
+        });
+        return;
+    }
+
+    const bool print = value == QLatin1String("print");
+    const QString title = notebook->title;
+    engine::whenDone(createPdfWithProgress(screen_, {notebook}), [self, print, title, done,
+                                                                  failed](QFuture<QByteArray> made) {
+        if (const std::exception_ptr failure = engine::failureOf(made))
+            return failed(failure);
+        if (!self || !self->mounted() || made.isCanceled() || made.resultCount() == 0)
+            return done(std::nullopt);
+        if (print) {
+            // A dismissed print dialog is not reported; neither is a finished job.
+            engine::whenDone(printPdf(title, made.result()), [done, failed](QFuture<PrintOutcome> printed) {
+                if (const std::exception_ptr failure = engine::failureOf(printed))
+                    return failed(failure);
+                done(std::nullopt);
+            });
+            return;
+        }
+        engine::whenDone(saveFileAs(made.result(), QStringLiteral("Quillvane.pdf"), QStringLiteral("application/pdf")),
+                         [done, failed](QFuture<bool> saved) {
+                             if (const std::exception_ptr failure = engine::failureOf(saved))
+                                 return failed(failure);
+                             done(engine::answeredYes(saved) ? QStringLiteral("PDFを保存しました。")
+                                                             : QStringLiteral("保存をキャンセルしました。"));
+                         });
+    });
 }
 
 QFuture<bool> LibraryScreenState::updateNoteMetadata(const NotebookPtr& notebook,

@@ -235,6 +235,10 @@ public:
     // Completes with true when the changed notebook was saved.
     QFuture<bool> updateNoteMetadata(const NotebookPtr& notebook, std::function<void(Notebook&)> change,
                                      bool quiet = false);
+    // The menu's "pdf", "cvleaf" and "print" under busy: `done` gets the report to show,
+    // or none (a cancelled PDF export, a print job handed on).
+    void runExport(const NotebookPtr& notebook, const QString& value,
+                   std::function<void(std::optional<QString>)> done);
     // The global rectangle of the view that carries the key, or the fallback rectangle.
     QRectF menuRect(const LibraryViewKey& key) const;
 

@@ -180,6 +180,10 @@ TEST(ExportFileNameTest, KeepsOnlyTheAllowedUnits) {
         {QStringLiteral("a\U0001F600b"), QStringLiteral("png"), QStringLiteral("a__b.png")},
         {QStringLiteral("..\\x\ty-z_9"), QStringLiteral("png"), QStringLiteral("___x_y-z_9.png")},
         {QStringLiteral("ひらがなカタカナー\u3000全角Ａ"), QStringLiteral("pdf"), QStringLiteral("ひらがなカタカナー_全角_.pdf")},
+        // A name with nothing before the dot would be a hidden file: such stems are "Quillvane".
+        {QString(), QStringLiteral("pdf"), QStringLiteral("Quillvane.pdf")},
+        {QStringLiteral("   "), QStringLiteral("png"), QStringLiteral("Quillvane.png")},
+        {QStringLiteral(" a "), QStringLiteral("png"), QStringLiteral(" a .png")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(exportFileName(c.title, c.extension), c.name);

@@ -1,6 +1,7 @@
 // The library screen's note operations on a running screen: card taps, the favourite
 // toggle and its roll-back, trash and restore, the purge confirmation, the hidden-notes
-// gate, opening a notebook through the editor route and shortcut links.
+// gate, opening a notebook through the editor route, shortcut links, and the exports and
+// printing of the note menu.
 
 #include "library/LibraryHiddenGate.h"
 #include "library/LibraryNoteCard.h"
@@ -9,12 +10,17 @@
 #include "library/NotesEditorRoute.h"
 #include "model/Library.h"
 #include "model/LocalStore.h"
+#include "design/NotesSwitchRow.h"
+#include "shell/ExportOptionsSheet.h"
+#include "shell/NotesActionButton.h"
 #include "shell/NotesAppearance.h"
 #include "shell/NotesSnackBar.h"
+#include "shell/PdfExportProgress.h"
 
 #include "corvelle_ui/context/SeriesAppLifecycle.h"
 #include "corvelle_ui/routes/SeriesNavigator.h"
 #include "corvelle_ui/routes/SeriesRoutes.h"
+#include "engine/MethodChannel.h"
 
 #include "ManualLibraryClock.h"
 #include "model/LibraryTestSupport.h"
@@ -23,7 +29,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
+#include <QCborMap>
 #include <QFile>
+#include <QPdfDocument>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -478,6 +487,118 @@ TEST_F(LibraryNoteOperationsTest, ShortcutLinksOpenTheirPageOrTellWhatIsMissing)
     EXPECT_EQ(editorCalls[0].page, 1);
     navigator->pop();
     testing_support::waitFor(done);
+}
+
+// Pages without background pictures, so that every page renders.
+void plainPages(Notebook& notebook) {
+    for (const NotePagePtr& page : notebook.pages)
+        page->image.reset();
+}
+
+int pdfPages(QByteArray bytes) {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    return document.pageCount();
+}
+
+template <typename T>
+T* visibleIn(QWidget* root) {
+    for (T* each : root->findChildren<T*>()) {
+        if (each->isVisible())
+            return each;
+    }
+    return nullptr;
+}
+
+TEST_F(LibraryNoteOperationsTest, ThePdfIsSavedWhereTheDialogSaysOrTheCancelIsReported) {
+    const QString id = seed(QStringLiteral("数学"), plainPages)->id();
+    testing_support::FakePlatform platform;
+    const QString selector = QString::fromLatin1(engine::channels::kFileSelector);
+    QStringList answers{QStringLiteral("out.pdf"), QString()};
+    platform.answer(selector, [&](const engine::MethodCall&) {
+        const QString next = answers.takeFirst();
+        return engine::MethodResult::success(next.isEmpty() ? QCborValue(nullptr) : QCborValue(dir.filePath(next)));
+    });
+    LibraryScreenState& state = start();
+    const std::optional<QList<series::SeriesChoiceOption>> exports = state.noteSubmenu(find(id), QStringLiteral("export"));
+    ASSERT_TRUE(exports.has_value());
+    for (const series::SeriesChoiceOption& entry : *exports)
+        EXPECT_TRUE(entry.enabled) << entry.value.toString().toStdString();
+
+    testing_support::waitFor(state.noteAction(find(id), QStringLiteral("pdf")), 60000);
+    QFile saved(dir.filePath(QStringLiteral("out.pdf")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(pdfPages(saved.readAll()), 3);
+    EXPECT_EQ(platform.calls(selector).value(0).arguments.toMap().value(QStringLiteral("suggestedName")).toString(),
+              QStringLiteral("Quillvane.pdf"));
+    testing_support::waitFor(state.noteAction(find(id), QStringLiteral("pdf")), 60000);
+    EXPECT_TRUE(notices().contains(QStringLiteral("PDFを保存しました。")));
+    EXPECT_TRUE(notices().contains(QStringLiteral("保存をキャンセルしました。")));
+    EXPECT_FALSE(state.busy);
+}
+
+TEST_F(LibraryNoteOperationsTest, AQuillvaneFileOfOneNotebookIsSavedAfterItsOptions) {
+    const QString id = seed(QStringLiteral("英語"), plainPages)->id();
+    testing_support::FakePlatform platform;
+    platform.answer(QString::fromLatin1(engine::channels::kFileSelector), [&](const engine::MethodCall& call) {
+        return engine::MethodResult::success(
+            dir.filePath(call.arguments.toMap().value(QStringLiteral("suggestedName")).toString()));
+    });
+    LibraryScreenState& state = start();
+    QFuture<void> done = state.noteAction(find(id), QStringLiteral("cvleaf"));
+    ExportOptionsDialog* dialog = nullptr;
+    ASSERT_TRUE(testing_support::waitUntil([&] { return (dialog = visibleIn<ExportOptionsDialog>(navigator.get())); }));
+    EXPECT_TRUE(state.busy);
+    QTest::mouseClick(dialog->coverRow(), Qt::LeftButton);
+    dialog->continueButton()->click();
+    testing_support::waitFor(done, 60000);
+    EXPECT_TRUE(notices().contains(QStringLiteral("1冊のファイルを保存しました。")));
+    EXPECT_TRUE(QFile::exists(dir.filePath(appearance.zipNoteExports ? QStringLiteral("Quillvane-1.zip")
+                                                                     : QStringLiteral("Quillvane-1.cvleaf"))));
+    EXPECT_FALSE(state.busy);
+}
+
+TEST_F(LibraryNoteOperationsTest, PrintingHandsTheTitledJobOnAndAFailureIsReported) {
+    const QString id = seed(QStringLiteral("化学ノート"), plainPages)->id();
+    testing_support::FakePlatform platform;
+    const QString printing = QString::fromLatin1(engine::channels::kPrinting);
+    bool fail = false;
+    platform.answer(printing, [&](const engine::MethodCall&) {
+        return fail ? engine::MethodResult::error(QStringLiteral("print-failed"))
+                    : engine::MethodResult::success(QStringLiteral("printed"));
+    });
+    LibraryScreenState& state = start();
+    const int before = int(notices().size());
+    testing_support::waitFor(state.noteAction(find(id), QStringLiteral("print")), 60000);
+    ASSERT_EQ(platform.calls(printing).size(), 1);
+    const QCborMap job = platform.calls(printing)[0].arguments.toMap();
+    EXPECT_EQ(job.value(QStringLiteral("name")).toString(), QStringLiteral("化学ノート"));
+    EXPECT_EQ(pdfPages(job.value(QStringLiteral("bytes")).toByteArray()), 3);
+    EXPECT_EQ(notices().size(), before);  // a job handed on is not reported
+
+    fail = true;
+    testing_support::waitFor(state.noteAction(find(id), QStringLiteral("print")), 60000);
+    EXPECT_TRUE(notices().contains(QStringLiteral("印刷データを準備できませんでした。")));
+    EXPECT_FALSE(state.busy);
+}
+
+TEST_F(LibraryNoteOperationsTest, CancellingThePdfProgressShowsNothingAndClearsBusy) {
+    const QString id = seed(QStringLiteral("c"), plainPages)->id();
+    testing_support::FakePlatform platform;  // nothing answers: no dialog may be reached
+    LibraryScreenState& state = start();
+    for (const QString& action : {QStringLiteral("pdf"), QStringLiteral("print")}) {
+        const int before = int(notices().size());
+        QFuture<void> done = state.noteAction(find(id), action);
+        PdfExportProgressCard* card = nullptr;
+        ASSERT_TRUE(testing_support::waitUntil([&] { return (card = visibleIn<PdfExportProgressCard>(navigator.get())); }));
+        card->cancelButton()->click();
+        testing_support::waitFor(done, 60000);
+        EXPECT_EQ(notices().size(), before);
+        EXPECT_FALSE(state.busy);
+        testing_support::drainPostedEvents();
+    }
 }
 
 }  // namespace
