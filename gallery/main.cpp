@@ -14,6 +14,7 @@
 #include "corvelle_ui/support/KitTestSupport.h"
 #include "design/NotesIcon.h"
 #include "shell/NotesFonts.h"
+#include "support/ScratchFolders.h"
 
 #include <QApplication>
 #include <QDir>
@@ -97,6 +98,8 @@ bool renderScene(const gallery::Scene& scene, series::Brightness brightness, con
 
 int main(int argc, char** argv) {
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    // Scenes that save (preferences, libraries) write into a folder of the run's own.
+    const testing_support::ScratchFolders folders;
     QApplication app(argc, argv);
 
     QString filter;

@@ -1,8 +1,12 @@
-// Decoding a cvleaf file whose body is one recording of 1,000,000 and 2,000,000
-// transcript segments (about 29 and 58 MB, within the document's limits): time, and the
-// peak memory against the body's size.
+// A cvleaf file whose body is one recording of as many transcript segments as a file may
+// hold (about 6 MB) and half that: decoding it, and the whole path of an import and an
+// export (read, notebook, write, read again), with the peak resident memory against the
+// body's size. A body of a million segments (29 MB) is refused; its refusal is measured
+// too.
 
 #include "documents/CvLeafCodec.h"
+#include "model/FormatError.h"
+#include "model/Notebook.h"
 #include "PeakMemory.h"
 
 #include <QBuffer>
@@ -67,4 +71,55 @@ void BM_CvLeafDecodeTranscript(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_CvLeafDecodeTranscript)->Arg(1'000'000)->Arg(2'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Read, make the notebook, write it, read it again: what an import and an export of the
+// imported notebook hold at once.
+void BM_CvLeafTranscriptRoundTrip(benchmark::State& state) {
+    qsizetype bodyBytes = 0;
+    const QByteArray file = transcriptFile(state.range(0), bodyBytes);
+    double peak = 0;
+    for (auto _ : state) {
+        bench_support::PeakMemory memory;
+        {
+            const std::shared_ptr<notes::Notebook> first =
+                notes::Notebook::fromJson(notes::CvLeafCodec::decode(file, std::nullopt));
+            const QByteArray written = notes::CvLeafCodec::encode(first->toJson(), thumbnail(), std::nullopt, "icon");
+            const std::shared_ptr<notes::Notebook> second =
+                notes::Notebook::fromJson(notes::CvLeafCodec::decode(written, std::nullopt));
+            benchmark::DoNotOptimize(second->recordings.size());
+        }
+        peak = std::max(peak, memory.peakBytes());
+    }
+    state.counters["body_MB"] = double(bodyBytes) / 1e6;
+    state.counters["peak_MB"] = peak / 1e6;
+    state.counters["peak_per_body"] = peak / double(bodyBytes);
+}
+
+// The body of a million segments, read as the decoder reads a body, up to its refusal.
+void BM_CvLeafTranscriptRefused(benchmark::State& state) {
+    const std::string body = transcriptBody(state.range(0));
+    double peak = 0;
+    for (auto _ : state) {
+        bench_support::PeakMemory memory;
+        bool refused = false;
+        try {
+            const boost::json::value value = notes::CvLeafCodec::boundedJson(
+                QByteArrayView(body.data(), qsizetype(body.size())),
+                boost::json::make_shared_resource<boost::json::monotonic_resource>(body.size() * 6 + 4096));
+            notes::CvLeafCodec::validate(value.as_object());
+        } catch (const notes::FormatError&) {
+            refused = true;
+        }
+        if (!refused)
+            state.SkipWithError("the body was not refused");
+        peak = std::max(peak, memory.peakBytes());
+    }
+    state.counters["body_MB"] = double(body.size()) / 1e6;
+    state.counters["peak_MB"] = peak / 1e6;
+    state.counters["peak_per_body"] = peak / double(body.size());
+}
+
+constexpr int64_t kMostSegments = int64_t(notes::CvLeafCodec::kMaxRecordingTimes);
+
+BENCHMARK(BM_CvLeafDecodeTranscript)->Arg(kMostSegments / 2)->Arg(kMostSegments)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CvLeafTranscriptRoundTrip)->Arg(kMostSegments)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CvLeafTranscriptRefused)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,5 +1,7 @@
 #include "account/ServiceJson.h"
 
+#include "model/JsonRead.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -11,6 +13,7 @@ std::optional<boost::json::object> parseObject(const QByteArray& utf8) {
     boost::json::value value = boost::json::parse(std::string_view(utf8.constData(), size_t(utf8.size())), error);
     if (error || !value.is_object())
         return std::nullopt;
+    jsonfield::dropNonFinite(value);
     return std::move(value.as_object());
 }
 
@@ -36,6 +39,7 @@ std::optional<boost::json::object> parseReply(const QByteArray& body, const QByt
 }
 
 QByteArray encode(const boost::json::value& value) {
+    jsonfield::requireFinite(value, "JSON text");
     const std::string text = boost::json::serialize(value);
     return QByteArray(text.data(), qsizetype(text.size()));
 }

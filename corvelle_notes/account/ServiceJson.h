@@ -12,7 +12,8 @@
 namespace notes::servicejson {
 
 // The bytes as UTF-8 JSON whose top level is an object; none when the bytes are not
-// UTF-8, not JSON, or not an object.
+// UTF-8, not JSON, or not an object. A number too large for a double (1e400) reads as
+// null: kept, it could not be written back as JSON.
 std::optional<boost::json::object> parseObject(const QByteArray& utf8);
 std::optional<boost::json::object> parseObject(const QString& text);
 
@@ -20,7 +21,8 @@ std::optional<boost::json::object> parseObject(const QString& text);
 // otherwise ASCII; none when the bytes do not fit that set or are not a JSON object.
 std::optional<boost::json::object> parseReply(const QByteArray& body, const QByteArray& contentType);
 
-// Compact JSON text.
+// Compact JSON text. A value holding a non-finite number fails with a FormatError
+// instead of giving text that is not JSON.
 QByteArray encode(const boost::json::value& value);
 QString encodeText(const boost::json::value& value);
 

@@ -8,6 +8,7 @@
 #include "coach/StudySteps.h"
 #include "model/AppClock.h"
 #include "model/FormatError.h"
+#include "model/JsonRead.h"
 
 #include <QRegularExpression>
 
@@ -353,10 +354,11 @@ QList<boost::json::object> CoachActions::fromMessage(const boost::json::object& 
         return {};
     const QByteArray captured = match.captured(1).toUtf8();
     boost::system::error_code error;
-    const boost::json::value decoded =
+    boost::json::value decoded =
         boost::json::parse(std::string_view(captured.constData(), size_t(captured.size())), error);
     if (error)
         return {};
+    jsonfield::dropNonFinite(decoded);  // as every reply is read
     if (decoded.is_object()) {
         const boost::json::value* actions = decoded.as_object().if_contains("actions");
         return actions ? actionMaps(*actions) : QList<boost::json::object>();

@@ -180,9 +180,15 @@ QFuture<void> NotesStudy::persist() {
         return engine::failedFuture<void>(StateError(QStringLiteral("No study owner is loaded")));
     // The texts are taken now; the writes run after every write queued before.
     const QString owner = *owner_;
-    const QString stateText = study_records::encodeState(catalog_, active_, pending_, localRecords_);
-    const QString unfinishedText =
-        study_records::encodeUnfinishedOwner(active_.empty() ? std::nullopt : std::optional<QString>(owner));
+    QString stateText;
+    QString unfinishedText;
+    try {
+        stateText = study_records::encodeState(catalog_, active_, pending_, localRecords_);
+        unfinishedText =
+            study_records::encodeUnfinishedOwner(active_.empty() ? std::nullopt : std::optional<QString>(owner));
+    } catch (...) {
+        return engine::failedFuture<void>(std::current_exception());
+    }
     const std::shared_ptr<LocalStore> store = store_;
     auto promise = engine::startedPromise<void>();
     engine::whenDone(writesSettled(), [store, owner, stateText, unfinishedText, promise](QFuture<void>) {

@@ -1,6 +1,7 @@
 #include "coach/StudyRecords.h"
 
 #include "account/ServiceJson.h"
+#include "model/JsonRead.h"
 
 #include <boost/json/serialize.hpp>
 
@@ -78,13 +79,17 @@ bool isTrue(const boost::json::object& object, std::string_view key) { return se
 QString encodeState(const boost::json::object& catalog, const boost::json::object& active,
                     const std::vector<boost::json::object>& pending,
                     const std::vector<boost::json::object>& localRecords) {
-    // Serialised part by part: the record lists are never copied into one document.
+    // Serialised part by part: the record lists are never copied into one document. A
+    // non-finite number would make a file the next start refuses, so it fails the write.
+    jsonfield::requireFinite(catalog, "catalog");
+    jsonfield::requireFinite(active, "active");
     std::string out;
     const auto appendList = [&out](const std::vector<boost::json::object>& records) {
         out += '[';
         for (std::size_t i = 0; i < records.size(); ++i) {
             if (i > 0)
                 out += ',';
+            jsonfield::requireFinite(records[i], "records");
             out += boost::json::serialize(records[i]);
         }
         out += ']';

@@ -32,6 +32,7 @@ std::optional<qint64> integerOf(const boost::json::object& object, std::string_v
 bool isTrue(const boost::json::object& object, std::string_view key);
 
 // The study file's text: {"catalog", "active", "pending", "local_records"} in this order.
+// A non-finite number anywhere fails with a FormatError (the reader turns those into null).
 QString encodeState(const boost::json::object& catalog, const boost::json::object& active,
                     const std::vector<boost::json::object>& pending,
                     const std::vector<boost::json::object>& localRecords);

@@ -2,6 +2,7 @@
 
 #include "account/ServiceJson.h"
 #include "engine/Futures.h"
+#include "model/JsonRead.h"
 #include "model/LocalStore.h"
 
 #include <QPointer>
@@ -97,8 +98,10 @@ QFuture<void> WebShortcuts::load() {
                 const std::optional<QString> text = engine::takeResult(done);
                 if (text) {
                     const QByteArray utf8 = text->toUtf8();
-                    const boost::json::value root =
+                    boost::json::value root =
                         boost::json::parse(boost::json::string_view(utf8.constData(), std::size_t(utf8.size())));
+                    // Entries past the limit are written back as read: as JSON.
+                    jsonfield::dropNonFinite(root);
                     if (!root.is_array())
                         throw std::runtime_error("not an array");
                     const boost::json::array& entries = root.as_array();
@@ -170,8 +173,14 @@ QFuture<bool> WebShortcuts::save(QList<WebSite> sites) {
     Q_EMIT changed();
     auto promise = engine::startedPromise<bool>();
     QPointer<WebShortcuts> guard(this);
-    // The store keeps a file that could not be read aside before replacing it.
-    engine::whenDone(store_->writeWebShortcuts(encodeSites(sites, unread_)),
+    QFuture<void> writing;
+    try {
+        // The store keeps a file that could not be read aside before replacing it.
+        writing = store_->writeWebShortcuts(encodeSites(sites, unread_));
+    } catch (...) {
+        writing = engine::failedFuture<void>(std::current_exception());
+    }
+    engine::whenDone(writing,
                      [guard, sites, promise](QFuture<void> done) {
                          const bool written = !engine::failureOf(done);
                          if (guard) {

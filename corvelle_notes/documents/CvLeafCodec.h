@@ -42,6 +42,11 @@ public:
     static constexpr qsizetype kMaxBodyRead = kMaxEntryBytes;
     static constexpr qsizetype kMaxPasswordBytes = 1024;
     static constexpr int kMaxJsonDepth = 24;
+    // Page visits, bookmarks and transcript segments of all the recordings together: a
+    // transcript of a segment every two seconds for four days. Each becomes a record of
+    // the notebook, which costs many times its few bytes of text, so a file of more is
+    // refused before the notebook is made.
+    static constexpr std::size_t kMaxRecordingTimes = 200'000;
     static constexpr qsizetype kSaltBytes = 16;
     static constexpr qsizetype kNonceBytes = 12;
     static constexpr qsizetype kTagBytes = 16;

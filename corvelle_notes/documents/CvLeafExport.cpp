@@ -1,5 +1,6 @@
 #include "documents/CvLeafExport.h"
 
+#include "documents/BoundedImageDecoder.h"
 #include "documents/CvLeafJobs.h"
 #include "documents/CvLeafTransport.h"
 #include "documents/PdfEngine.h"
@@ -41,6 +42,7 @@ QString assetsFolder() {
 
 // The picture decoded to the given width, its shape kept.
 QImage decodedToWidth(QIODevice* device, int width) {
+    allowPicturesWithinTheBound();
     QImageReader reader(device);
     const QSize size = reader.size();
     if (size.isValid() && size.width() > 0)

@@ -186,13 +186,14 @@ json::object renewImportedNote(json::object note, const QString& notebookId, boo
         }
     }
 
-    // Recording visits and bookmarks follow their pages.
+    // Recording visits, bookmarks and transcript segments follow their pages.
     if (json::array* recordings = arrayAt(note, "recordings")) {
         for (json::value& entry : *recordings) {
             json::object* recording = objectAt(entry);
             if (!recording)
                 continue;
-            for (std::string_view list : {std::string_view("pages"), std::string_view("bookmarks")}) {
+            for (std::string_view list :
+                 {std::string_view("pages"), std::string_view("bookmarks"), std::string_view("segments")}) {
                 if (json::array* times = arrayAt(*recording, list))
                     for (json::value& time : *times)
                         if (json::object* mark = objectAt(time))

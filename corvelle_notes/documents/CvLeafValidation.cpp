@@ -126,7 +126,7 @@ int64_t timeLimit(int64_t seconds) {
     return seconds * 1000 + 1000;
 }
 
-void validateRecording(const json::value& value) {
+void validateRecording(const json::value& value, std::size_t& times) {
     if (!value.is_object())
         failFormat("録音データが不正です。");
     const json::object& rec = value.get_object();
@@ -151,6 +151,9 @@ void validateRecording(const json::value& value) {
         if (!list)
             continue;
         if (!list->is_array() || list->get_array().size() > 7'864'320)
+            failFormat("録音の時刻データが不正です。");
+        times += list->get_array().size();
+        if (times > CvLeafCodec::kMaxRecordingTimes)
             failFormat("録音の時刻データが不正です。");
         const bool segments = std::string_view(listName) == "segments";
         const bool bookmarks = std::string_view(listName) == "bookmarks";
@@ -322,8 +325,9 @@ void CvLeafCodec::validate(const boost::json::object& note) {
     if (const json::value* recordings = member(note, "recordings")) {
         if (!recordings->is_array() || recordings->get_array().size() > 30)
             failFormat("録音の数が範囲外です。");
+        std::size_t times = 0;
         for (const json::value& recording : recordings->get_array())
-            validateRecording(recording);
+            validateRecording(recording, times);
     }
 
     // 2. The notebook.

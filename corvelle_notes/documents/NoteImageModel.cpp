@@ -1,5 +1,6 @@
 #include "documents/NoteImageModel.h"
 
+#include "documents/BoundedImageDecoder.h"
 #include "documents/PageVisualRevision.h"
 
 #include "engine/Futures.h"
@@ -99,6 +100,7 @@ QSize NoteImageModel::fittedSize(QSize photo, QSize bound) {
 }
 
 QFuture<ImageHandle> NoteImageModel::decodePhoto(QByteArray bytes, QSize bound) {
+    allowPicturesWithinTheBound();
     return engine::runInWorker<ImageHandle>([bytes = std::move(bytes), bound]() -> ImageHandle {
         QBuffer buffer;
         buffer.setData(bytes);

@@ -1,5 +1,6 @@
 #include "documents/PagePhotoCodec.h"
 
+#include "documents/BoundedImageDecoder.h"
 #include "documents/PictureHeader.h"
 #include "engine/Futures.h"
 #include "model/FormatError.h"
@@ -69,6 +70,7 @@ QFuture<ImageHandle> PagePhotoDecoder::firstFrame() {
         return engine::failedFuture<ImageHandle>(StateError(QStringLiteral("The picture decoder was released")));
     // The codec scales the stored pixels and turns them upright afterwards.
     const QSize scaled = quarterTurned_ ? targetSize_.transposed() : targetSize_;
+    allowPicturesWithinTheBound();
     return engine::runInWorker<ImageHandle>([bytes = bytes_, scaled]() -> ImageHandle {
         QByteArray data = bytes;
         QBuffer buffer(&data);

@@ -1,17 +1,26 @@
 #include "documents/PdfEngine.h"
 
+#include "documents/QuietQpdf.h"
 #include "engine/Futures.h"
 #include "model/FormatError.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QThread>
+#include <QThreadPool>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfDocumentRenderOptions>
 
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjGen.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
 #include <atomic>
+#include <mutex>
+#include <set>
 #include <utility>
+#include <vector>
 
 namespace notes {
 
@@ -35,6 +44,40 @@ QString openErrorText(QPdfDocument::Error error) {
     }
 }
 
+// Far deeper than any page tree a program writes (a balanced tree of a million pages is
+// six levels deep), and well within the 1,024 levels past which the engine spins on it.
+constexpr int kMaxPageTreeDepth = 256;
+
+// Whether the page tree nests deeper than kMaxPageTreeDepth, walked without recursion
+// and each node once. A file the walk cannot read is left to the engine to judge.
+bool pageTreeTooDeep(const QByteArray& bytes) {
+    try {
+        std::unique_ptr<QPDF> pdf = quietQpdf();
+        pdf->setAttemptRecovery(false);
+        pdf->processMemoryFile("probe", bytes.constData(), size_t(bytes.size()));
+        std::vector<std::pair<QPDFObjectHandle, int>> pending{{pdf->getRoot().getKey("/Pages"), 1}};
+        std::set<QPDFObjGen> seen;
+        while (!pending.empty()) {
+            auto [node, depth] = std::move(pending.back());
+            pending.pop_back();
+            if (!node.isDictionary())
+                continue;
+            if (depth > kMaxPageTreeDepth)
+                return true;
+            if (node.isIndirect() && !seen.insert(node.getObjGen()).second)
+                continue;
+            QPDFObjectHandle kids = node.getKey("/Kids");
+            if (!kids.isArray())
+                continue;
+            const int count = kids.getArrayNItems();
+            for (int k = 0; k < count; ++k)
+                pending.emplace_back(kids.getArrayItem(k), depth + 1);
+        }
+    } catch (const std::exception&) {
+    }
+    return false;
+}
+
 }  // namespace
 
 // The engine's side of one document: the QtPdf document and the buffer it reads. Renders
@@ -45,33 +88,98 @@ struct PdfDocument::Engine {
     QBuffer buffer;
     QPdfDocument* document = nullptr;
 
-    Engine() { ++documentCount; }
+    Engine() {
+        ++documentCount;
+        const std::lock_guard<std::mutex> hold(registry().lock);
+        registry().live.insert(this);
+    }
     ~Engine() {
+        {
+            const std::lock_guard<std::mutex> hold(registry().lock);
+            registry().live.erase(this);
+        }
         delete document;
         --documentCount;
     }
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
+    // Every engine side alive, and those let go on a worker, which the UI thread deletes.
+    // Never destroyed: it is used while the process ends.
+    struct Registry {
+        std::mutex lock;
+        std::set<Engine*> live;
+        std::vector<Engine*> released;
+    };
+    static Registry& registry() {
+        static Registry* const shared = new Registry();
+        return *shared;
+    }
+
+    // The deleter of every engine side: the QtPdf objects are deleted on the UI thread,
+    // and the last reference may be a worker's.
+    static void release(Engine* engine) {
+        QCoreApplication* const application = QCoreApplication::instance();
+        if (!application || QThread::currentThread() == application->thread()) {
+            delete engine;
+            return;
+        }
+        bool first = false;
+        {
+            const std::lock_guard<std::mutex> hold(registry().lock);
+            registry().released.push_back(engine);
+            first = registry().released.size() == 1;
+        }
+        if (first)
+            QMetaObject::invokeMethod(application, &Engine::deleteReleased, Qt::QueuedConnection);
+    }
+    static void deleteReleased() {
+        std::vector<Engine*> taken;
+        {
+            const std::lock_guard<std::mutex> hold(registry().lock);
+            taken.swap(registry().released);
+        }
+        for (Engine* engine : taken)
+            delete engine;
+    }
+
+    // Runs as the application object goes, while it still exists: the workers end, what
+    // they let go is deleted, and the QtPdf documents that something still holds are
+    // closed, so that none of the engine's clean-up is left for after the application.
+    static void closeAtExit() {
+        QThreadPool::globalInstance()->waitForDone();
+        deleteReleased();
+        std::vector<Engine*> left;
+        {
+            const std::lock_guard<std::mutex> hold(registry().lock);
+            left.assign(registry().live.begin(), registry().live.end());
+        }
+        for (Engine* engine : left) {
+            delete engine->document;
+            engine->document = nullptr;
+        }
+    }
+
     static std::shared_ptr<Engine> of(const PdfDocument& document) { return document.engine_; }
 
+    // Runs in a worker: a hostile file costs that worker, never the UI thread. The QtPdf
+    // objects go to the UI thread, where they are deleted.
     static PdfDocumentPtr open(QByteArray bytes) {
         // A PDF declares itself within its first 1024 bytes. Bytes that do not are refused
         // here: QtPdf keeps a little memory of every load that fails.
         if (!QByteArrayView(bytes).first(std::min<qsizetype>(bytes.size(), 1024)).contains("%PDF-"))
             throw PdfOpenError(openErrorText(QPdfDocument::Error::InvalidFileFormat));
-        // The last reference may be a worker's; the QtPdf objects are deleted on the UI thread.
-        std::shared_ptr<Engine> engine(new Engine(), [](Engine* e) {
-            if (QThread::currentThread() == QCoreApplication::instance()->thread())
-                delete e;
-            else
-                QMetaObject::invokeMethod(QCoreApplication::instance(), [e] { delete e; }, Qt::QueuedConnection);
-        });
+        if (pageTreeTooDeep(bytes))
+            throw PdfOpenError(openErrorText(QPdfDocument::Error::InvalidFileFormat));
+        std::shared_ptr<Engine> engine(new Engine(), &Engine::release);
         engine->bytes = std::move(bytes);
         engine->buffer.setBuffer(&engine->bytes);
         engine->buffer.open(QIODevice::ReadOnly);
         engine->document = new QPdfDocument();
         engine->document->load(&engine->buffer);
+        QThread* const uiThread = QCoreApplication::instance()->thread();
+        engine->document->moveToThread(uiThread);
+        engine->buffer.moveToThread(uiThread);
         if (engine->document->status() != QPdfDocument::Status::Ready)
             throw PdfOpenError(openErrorText(engine->document->error()));
         PdfDocumentPtr document(new PdfDocument());
@@ -133,11 +241,17 @@ QFuture<void> pdfEngineReady() {
 }
 
 QFuture<PdfDocumentPtr> openPdfDocument(QByteArray bytes) {
-    try {
-        return engine::readyFuture(PdfDocument::Engine::open(std::move(bytes)));
-    } catch (...) {
-        return engine::failedFuture<PdfDocumentPtr>(std::current_exception());
-    }
+    static const bool closesAtExit = [] {
+        qAddPostRoutine(&PdfDocument::Engine::closeAtExit);
+        return true;
+    }();
+    Q_UNUSED(closesAtExit);
+    // The outcome is handed over on the UI thread, where the caller made the call.
+    auto promise = engine::startedPromise<PdfDocumentPtr>();
+    engine::whenDone(engine::runInWorker<PdfDocumentPtr>(
+                         [bytes = std::move(bytes)]() mutable { return PdfDocument::Engine::open(std::move(bytes)); }),
+                     [promise](QFuture<PdfDocumentPtr> opened) { engine::forwardOutcome(opened, *promise); });
+    return promise->future();
 }
 
 QFuture<PdfDocumentPtr> openPdfDocumentWhenReady(QByteArray bytes) {

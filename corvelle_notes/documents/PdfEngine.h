@@ -26,7 +26,8 @@ namespace notes {
 //   release a pixel buffer  PdfBitmap::release()
 //   dispose a document      PdfDocument::dispose()
 //
-// Everything is called on the UI thread; renders run in a worker on the engine's side.
+// Everything is called on the UI thread; opens and renders run in a worker on the
+// engine's side.
 
 // The size of one page in PDF points (1/72 inch).
 struct PdfPageInfo {
@@ -105,7 +106,9 @@ PdfPageRangeError pdfPageRangeError(qint64 index, int count);
 // Completes once the engine is ready; awaited before every fresh open.
 QFuture<void> pdfEngineReady();
 
-// Opens a document from the bytes (no password). Fails with PdfOpenError.
+// Opens a document from the bytes (no password) in a worker, and completes on the UI
+// thread. Fails with PdfOpenError, also for a page tree nested deeper than the engine
+// handles (checked first, without the engine).
 QFuture<PdfDocumentPtr> openPdfDocument(QByteArray bytes);
 
 // A fresh open: waits for the engine, then opens the bytes. Fails as either step fails.

@@ -444,12 +444,7 @@ std::optional<QByteArray> optionalBase64(const json::object& object, std::string
     return decodeBase64(*string, key);
 }
 
-void requireFinite(const json::object& object, std::string_view what) {
-    for (const json::key_value_pair& member : object)
-        requireFinite(member.value(), what);
-}
-
-void requireFinite(const json::value& value, std::string_view what) {
+bool holdsNonFinite(const json::value& value) {
     // Iterative, so that no input can exhaust the stack.
     std::vector<const json::value*> pending{&value};
     while (!pending.empty()) {
@@ -458,7 +453,7 @@ void requireFinite(const json::value& value, std::string_view what) {
         switch (current->kind()) {
         case json::kind::double_:
             if (!std::isfinite(current->get_double()))
-                failType(what, "finite numbers");
+                return true;
             break;
         case json::kind::array:
             for (const json::value& element : current->get_array())
@@ -472,6 +467,45 @@ void requireFinite(const json::value& value, std::string_view what) {
             break;
         }
     }
+    return false;
+}
+
+std::size_t dropNonFinite(json::value& value) {
+    std::size_t dropped = 0;
+    std::vector<json::value*> pending{&value};
+    while (!pending.empty()) {
+        json::value* current = pending.back();
+        pending.pop_back();
+        switch (current->kind()) {
+        case json::kind::double_:
+            if (!std::isfinite(current->get_double())) {
+                *current = nullptr;
+                ++dropped;
+            }
+            break;
+        case json::kind::array:
+            for (json::value& element : current->get_array())
+                pending.push_back(&element);
+            break;
+        case json::kind::object:
+            for (json::key_value_pair& member : current->get_object())
+                pending.push_back(&member.value());
+            break;
+        default:
+            break;
+        }
+    }
+    return dropped;
+}
+
+void requireFinite(const json::object& object, std::string_view what) {
+    for (const json::key_value_pair& member : object)
+        requireFinite(member.value(), what);
+}
+
+void requireFinite(const json::value& value, std::string_view what) {
+    if (holdsNonFinite(value))
+        failType(what, "finite numbers");
 }
 
 }  // namespace notes::jsonfield

@@ -92,6 +92,12 @@ std::optional<QByteArray> optionalBase64(const boost::json::object& object, std:
 // value could not be written back.
 void requireFinite(const boost::json::value& value, std::string_view what);
 void requireFinite(const boost::json::object& object, std::string_view what);
+// Whether a non-finite number lies anywhere inside a value.
+bool holdsNonFinite(const boost::json::value& value);
+// For values kept as read where a lost number is better than a lost file (study records,
+// site lists): every non-finite number inside becomes null, which readers take as absent
+// and which writes back as JSON. Gives how many were replaced.
+std::size_t dropNonFinite(boost::json::value& value);
 
 // Fails with a FormatError naming the member and the expected kind.
 [[noreturn]] void failType(std::string_view what, const char* expected);

@@ -4,10 +4,20 @@
 #include "corvelle_ui/canvas/RetainedLayer.h"
 
 #include <QPainterPathStroker>
+#include <atomic>
 
 namespace series {
 
-CanvasNode::CanvasNode() = default;
+namespace {
+
+quint64 nextSerial() {
+    static std::atomic<quint64> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+CanvasNode::CanvasNode() : serial_(nextSerial()) {}
 
 CanvasNode::~CanvasNode() {
     // Children first, so that each one leaves the host's pointer paths on its own.

@@ -87,6 +87,9 @@ public:
     bool isLive() const { return live_; }
     // How often paint ran (on screen or into a raster).
     int paintCount() const { return paintCount_; }
+    // A number no other node of this process had or will have, unlike an address, which
+    // the allocator hands to the next node once this one is gone.
+    quint64 serial() const { return serial_; }
 
     // Pointers.
     void setPointerPolicy(PointerPolicy policy) { policy_ = policy; }
@@ -122,6 +125,7 @@ private:
     void paintNow(QPainter& painter, const CanvasPaintContext& context);
     void releaseRecognizers();
 
+    const quint64 serial_;
     CanvasNode* parent_ = nullptr;
     CanvasHost* host_ = nullptr;
     std::vector<std::unique_ptr<CanvasNode>> children_;

@@ -1,5 +1,13 @@
 #include "SessionFixture.h"
 
+#include "audio/AudioTimeline.h"
+#include "documents/CvLeafCodec.h"
+#include "documents/CvLeafImport.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QSet>
+
 #include <QSignalSpy>
 
 using namespace notes;
@@ -162,3 +170,55 @@ TEST_F(RecordingPlaybackTest, NothingPlaysWhileRecording) {
 }
 
 }  // namespace
+
+TEST_F(RecordingPlaybackTest, ANotebookImportedTwicePlaysAStrokesAudioOnItsOwnPages) {
+    // The file's recording names its pages in visits, bookmarks and transcript segments.
+    const QString a = notebook->pages[0]->id;
+    const QString b = notebook->pages[1]->id;
+    boost::json::object record = notebook->recordings[0].object();
+    record["seconds"] = 20;  // the file's times stay within the recording
+    record["bookmarks"] = boost::json::parse(R"([{"ms":6000,"pageId":")" + b.toStdString() + R"(","label":"ここ"}])");
+    record["segments"] = boost::json::parse(R"([{"ms":0,"endMs":900,"text":"はじめ","pageId":")" + a.toStdString() +
+                                            R"("},{"ms":5000,"endMs":5900,"text":"つぎ","pageId":")" + b.toStdString() +
+                                            R"("}])");
+    notebook->recordings = {JsonMap(record)};
+    notebook->pages[1]->ink.append(std::make_shared<Ink>(QList<QPointF>{{1, 1}, {2, 2}}, 0xFF000000u, 2.0,
+                                                         InkOptions{.audioId = QStringLiteral("1"), .audioMs = 6000}));
+    QImage thumbnail(36, 48, QImage::Format_RGB32);
+    thumbnail.fill(Qt::white);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    thumbnail.save(&buffer, "PNG");
+    const QByteArray file = CvLeafCodec::encode(notebook->toJson(), png, std::nullopt, QStringLiteral("icon"));
+
+    QSet<QString> pageIds;
+    for (int copy = 0; copy < 2; ++copy) {
+        const NotebookPtr imported = waitFor(importCvLeaf({}, file, false));
+        ASSERT_TRUE(imported);
+        QStringList own;
+        for (const NotePagePtr& page : imported->pages)
+            own.append(page->id);
+        for (const QString& id : own)
+            EXPECT_FALSE(pageIds.contains(id)) << "pages of one copy are the other's";
+        pageIds.unite(QSet<QString>(own.begin(), own.end()));
+        ASSERT_EQ(imported->recordings.size(), 1);
+        const boost::json::object& recording = imported->recordings[0].object();
+        for (const char* list : {"pages", "bookmarks", "segments"})
+            for (const boost::json::value& entry : recording.at(list).as_array())
+                EXPECT_TRUE(own.contains(QString::fromStdString(std::string(entry.at("pageId").as_string()))))
+                    << list;
+
+        // Playing the stroke's audio plays the recording, and the page shown at that time
+        // is a page of this copy.
+        std::unique_ptr<RecordingSession> played = newSession(imported);
+        const int plays = playerCalls(u"play"_qs).size();
+        waitFor(played->playInk(*imported->pages[1]->ink.last()));
+        EXPECT_EQ(playerCalls(u"play"_qs).size(), plays + 1);
+        EXPECT_TRUE(played->status().isEmpty()) << played->status().toStdString();
+        EXPECT_EQ(audioPageAt(imported->recordings[0], 6000), own[1]);
+        opened.clear();
+        waitFor(played->playAt(imported->recordings[0], 6000));
+        EXPECT_EQ(opened, QStringList{own[1]});
+    }
+}

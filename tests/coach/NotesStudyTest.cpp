@@ -2,6 +2,8 @@
 
 #include "support/ManualServiceClock.h"
 
+#include <limits>
+
 using namespace study_testing;
 using notes::NotesStudy;
 
@@ -277,6 +279,37 @@ TEST_F(StudyTest, OfflineRecordsGoOutAHundredAtATime) {
     };
     ASSERT_EQ(run(study()->sync()), QStringLiteral("<success>"));
     EXPECT_EQ(study()->pending().size(), 1u);
+}
+
+TEST_F(StudyTest, NumbersTooLargeForADoubleReadAsNullAndTheFileWritesBackReadable) {
+    // Overflowing literals read as infinity; kept, they would be written as "Infinity",
+    // which the next start refuses, and every record of the owner would be set aside.
+    writeFile(notes::LocalStore::studyStateFileName(kGuest),
+              "{\"catalog\":{\"rate\":-1e400},\"active\":{},\"pending\":[],\"local_records\":["
+              "{\"client_id\":\"a\",\"seconds\":1e400,\"marks\":[1,1e999]},"
+              "{\"client_id\":\"b\",\"seconds\":60}]}");
+    ASSERT_EQ(run(study()->load()), QStringLiteral("<success>"));
+    EXPECT_EQ(QDir(supportFolder()).entryList({QStringLiteral("*unreadable*")}, QDir::Files), QStringList());
+    ASSERT_EQ(study()->localRecords().size(), 2u);
+    EXPECT_TRUE(study()->localRecords()[0].at("seconds").is_null());
+    EXPECT_EQ(study()->localRecords()[0].at("marks"), (boost::json::array{1, nullptr}));
+    EXPECT_EQ(study()->localRecords()[1].at("seconds").as_int64(), 60);
+
+    // A session finished now writes the file again; it reads back, records and all.
+    ASSERT_EQ(run(study()->start()), QStringLiteral("<success>"));
+    clock.advance(2000);
+    ASSERT_EQ(run(study()->finish()), QStringLiteral("<success>"));
+    const std::optional<boost::json::object> file = studyFile(kGuest);
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(file->at("catalog").at("rate").is_null());
+    study()->resetForTesting();
+    ASSERT_EQ(run(study()->load()), QStringLiteral("<success>"));
+    EXPECT_EQ(study()->localRecords().size(), 3u);
+
+    // A writer never makes text that is not JSON.
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_THROW(json(boost::json::object{{"seconds", inf}}), notes::FormatError);
+    EXPECT_THROW(json(boost::json::array{1, boost::json::array{-inf}}), notes::FormatError);
 }
 
 TEST_F(StudyTest, ARefusedFinishStaysQueuedAndTheRestGoesOn) {

@@ -134,6 +134,22 @@ TEST_F(Sites, AFileOfMoreThanAHundredShowsAHundredAndKeepsTheRest) {
     EXPECT_EQ(fileArray().size(), 150u);
 }
 
+TEST_F(Sites, KeptEntriesWithOverflowingNumbersWriteBackAsJson) {
+    // The entries past the hundredth are kept as read; a number too large for a double
+    // among them is written back as null, not as "Infinity".
+    QByteArray text = notes::servicejson::encode(validSites(100));
+    text.chop(1);
+    text += ",{\"name\":\"大\",\"url\":\"https://big.example.jp/\",\"rank\":1e400}]";
+    writeFile(text);
+    std::unique_ptr<WebShortcuts> shortcuts = loaded();
+    ASSERT_EQ(shortcuts->sites().size(), 100);
+    ASSERT_TRUE(testing_support::waitFor(shortcuts->remove(0)));
+    const boost::json::array written = fileArray();
+    ASSERT_EQ(written.size(), 100u);
+    EXPECT_TRUE(written.back().at("rank").is_null());
+    EXPECT_EQ(loaded()->sites().size(), 100);  // the kept entry is now the hundredth
+}
+
 TEST_F(Sites, AddingRefusesBadInputAndDuplicates) {
     std::unique_ptr<WebShortcuts> shortcuts = loaded();
     EXPECT_TRUE(shortcuts->sites().isEmpty());

@@ -71,7 +71,7 @@ json::object layeredNote() {
     json::object recording = json::parse(R"({"id":"rec","created":"2024-05-06T07:08:09","seconds":30,"text":"",
            "pages":[{"ms":0,"pageId":"p-a"},{"ms":10,"pageId":"p-b"},{"ms":20,"pageId":"elsewhere"}],
            "bookmarks":[{"ms":15,"pageId":"p-b","label":"ここ"}],
-           "segments":[]})")
+           "segments":[{"ms":12,"endMs":14,"text":"はい","pageId":"p-b"}]})")
                                  .as_object();
     recording["audio"] = wave();
     note["recordings"] = json::array{recording};
@@ -149,6 +149,7 @@ TEST(CvLeafImportIds, PagesLayersAndEveryPageReferenceFollowTheNewIds) {
         {{"recordings", "#0", "pages", "#1", "pageId"}, "77-page-1"},
         {{"recordings", "#0", "pages", "#2", "pageId"}, "elsewhere"},
         {{"recordings", "#0", "bookmarks", "#0", "pageId"}, "77-page-1"},
+        {{"recordings", "#0", "segments", "#0", "pageId"}, "77-page-1"},
         {{"recordings", "#0", "id"}, "rec"},
     };
     for (const Expected& row : table) {

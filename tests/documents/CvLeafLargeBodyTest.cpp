@@ -1,10 +1,14 @@
 // Decoding cvleaf bodies made of very many small records: the memory held at once stays
-// within ten times the body's size, and every record comes back.
+// within ten times the body's size, and every record comes back; a body of more timed
+// records than a notebook may hold is refused.
 
 #include "DocumentTestSupport.h"
 
 #include "documents/CvLeafCodec.h"
 #include "support/HeapPeak.h"
+
+#include <array>
+#include <vector>
 
 namespace {
 
@@ -56,4 +60,35 @@ TEST(CvLeafLargeBody, ManyTranscriptSegmentsDecodeWithinTenTimesTheBody) {
     // Not a heap block per record or key: each costs the allocator's own overhead too,
     // which the bytes asked for do not show.
     EXPECT_LT(allocations, kSegments / 100);
+}
+
+TEST(CvLeafLargeBody, MoreTimedRecordsThanANotebookMayHoldAreRefused) {
+    // Page visits, bookmarks and segments of every recording count together.
+    constexpr int kLimit = int(notes::CvLeafCodec::kMaxRecordingTimes);
+    const auto withTimes = [](std::vector<std::array<int, 3>> recordings) {
+        boost::json::object note = boost::json::parse(transcriptBody(0)).as_object();
+        boost::json::array& list = note["recordings"].as_array();
+        const boost::json::object first = list[0].as_object();
+        list.clear();
+        for (const auto& [visits, marks, segments] : recordings) {
+            boost::json::object recording = first;
+            boost::json::array& pages = recording["pages"].emplace_array();
+            for (int i = 0; i < visits; ++i)
+                pages.push_back(boost::json::object{{"ms", 0}, {"pageId", "p1"}});
+            boost::json::array& bookmarks = recording["bookmarks"].emplace_array();
+            for (int i = 0; i < marks; ++i)
+                bookmarks.push_back(boost::json::object{{"ms", 0}, {"label", "b"}});
+            boost::json::array& spans = recording["segments"].as_array();
+            for (int i = 0; i < segments; ++i)
+                spans.push_back(boost::json::object{{"ms", 0}, {"endMs", 1}, {"text", "a"}});
+            list.push_back(std::move(recording));
+        }
+        return doctest::formatErrorOf([&] { notes::CvLeafCodec::validate(note); });
+    };
+    const QString refused = QStringLiteral("録音の時刻データが不正です。");
+    EXPECT_EQ(withTimes({{0, 0, kLimit}}), "<no error>");
+    EXPECT_EQ(withTimes({{1, 1, kLimit - 2}}), "<no error>");
+    EXPECT_EQ(withTimes({{0, 0, kLimit + 1}}), refused);
+    EXPECT_EQ(withTimes({{1, 0, kLimit}}), refused);
+    EXPECT_EQ(withTimes({{0, 1, kLimit / 2}, {0, 0, kLimit / 2}}), refused);
 }

@@ -1,13 +1,18 @@
 #include "documents/PdfEngine.h"
 
 #include "DocumentTestSupport.h"
+#include "ImportTestSupport.h"
 #include "RenderNotePageTestSupport.h"
 #include "PdfCraft.h"
 #include "engine/Futures.h"
 #include "model/FormatError.h"
 #include "support/TestSupport.h"
 
+#include "documents/PageCreation.h"
+
 #include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +64,100 @@ TEST(PdfEngine, BytesThatAreNoPdfFailToOpen) {
          {QByteArray(), QByteArray("not a pdf at all"), doctest::pngThumbnail(), damaged, QByteArray("%PDF-1.7\n")}) {
         QFuture<PdfDocumentPtr> opening = settle(openPdfDocument(bytes));
         EXPECT_THROW(opening.waitForFinished(), PdfOpenError);
+    }
+}
+
+namespace {
+
+// One page under `levels` page-tree nodes, each the only kid of the one above.
+QByteArray nestedPdf(int levels) {
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
+    for (int i = 0; i < levels; ++i) {
+        const int id = 2 + i;
+        const QByteArray parent = i == 0 ? QByteArray() : " /Parent " + QByteArray::number(id - 1) + " 0 R";
+        objects.append("<< /Type /Pages /Kids [" + QByteArray::number(id + 1) + " 0 R] /Count 1" + parent + " >>");
+    }
+    objects.append("<< /Type /Page /Parent " + QByteArray::number(levels + 1) + " 0 R /MediaBox [0 0 200 100] >>");
+    QByteArray pdf("%PDF-1.7\n");
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+}  // namespace
+
+TEST(PdfEngine, APageTreeNestedDeeperThanTheEngineHandlesIsRefusedInAWorker) {
+    struct Case {
+        int levels;
+        bool opens;
+    };
+    // The engine spins for minutes on a tree past 1,024 levels.
+    for (const Case c : {Case{40, true}, Case{1100, false}, Case{5000, false}}) {
+        QFuture<PdfDocumentPtr> opening = openPdfDocument(nestedPdf(c.levels));
+        EXPECT_FALSE(opening.isFinished()) << "opened on the calling thread";
+        settle(opening);
+        if (c.opens) {
+            const PdfDocumentPtr document = engine::takeResult(opening);
+            EXPECT_EQ(document->pageCount(), 1) << c.levels;
+            document->dispose();
+        } else {
+            EXPECT_THROW(opening.waitForFinished(), PdfOpenError) << c.levels;
+        }
+    }
+}
+
+namespace {
+
+constexpr char kExitChildVariable[] = "QV_PDF_EXIT_CHILD";
+
+}  // namespace
+
+// Runs only as a child of the test below: an import the reader refuses, the pages of
+// an earlier import kept in a page store that outlives the application (as a worker's
+// last reference may), then the end of the program.
+TEST(PdfEngineExitChild, RefusedImportThenExit) {
+    if (qgetenv(kExitChildVariable) != "1")
+        GTEST_SKIP() << "runs in a child process of PdfEngine.ARefusedImportThenExitEndsCleanly";
+    const PageCreationResult imported =
+        testing_support::waitFor(appendPdfPages({}, craftPdf({{QSizeF(200, 100)}, {QSizeF(300, 200)}})));
+    static PdfDocumentPtr outliving;
+    outliving = testing_support::waitFor(openPdfDocument(*imported.pdf));
+    const QString refused = doctest::failureText(appendPdfPages(imported, nestedPdf(2000)));
+    EXPECT_NE(refused, QStringLiteral("<no error>"));
+    EXPECT_NE(refused, QStringLiteral("<did not finish>"));
+}
+
+TEST(PdfEngine, ARefusedImportThenExitEndsCleanly) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kExitChildVariable), QStringLiteral("1"));
+    constexpr int kRuns = 50;
+    constexpr int kAtOnce = 5;
+    for (int run = 0; run < kRuns; run += kAtOnce) {
+        std::vector<std::unique_ptr<QProcess>> children;
+        for (int k = 0; k < kAtOnce; ++k) {
+            auto child = std::make_unique<QProcess>();
+            child->setProcessEnvironment(environment);
+            child->setProcessChannelMode(QProcess::MergedChannels);
+            child->start(QCoreApplication::applicationFilePath(),
+                         {QStringLiteral("--gtest_filter=PdfEngineExitChild.*")});
+            children.push_back(std::move(child));
+        }
+        for (const std::unique_ptr<QProcess>& child : children) {
+            ASSERT_TRUE(child->waitForFinished(180000));
+            const std::string output = child->readAll().toStdString();
+            ASSERT_EQ(child->exitStatus(), QProcess::NormalExit) << output;
+            ASSERT_EQ(child->exitCode(), 0) << output;
+            ASSERT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+        }
     }
 }
 

@@ -4,7 +4,11 @@
 
 #include "documents/BoundedImageDecoder.h"
 #include "documents/CvLeafCodec.h"
+#include "documents/PagePhotoCodec.h"
 #include "documents/PictureHeader.h"
+#include "support/TestSupport.h"
+
+#include <zlib.h>
 
 using doctest::formatErrorOf;
 using notes::PictureFormat;
@@ -313,4 +317,89 @@ TEST(BoundedImageDecoder, DecodesWithinTheCapAndRefusesBeforeAllocating) {
     EXPECT_TRUE(notes::decodeBoundedImage("not a picture").isNull());
     // Only the first frame of an animation is decoded.
     EXPECT_EQ(notes::decodeBoundedImage(gif(3)).size(), QSize(30, 20));
+}
+
+namespace {
+
+// A whole PNG of every sample 0x80 (palette entry i is grey i), its stream made row by
+// row so that no buffer of the pixels' size exists before the decoder's own.
+QByteArray flatPng(int width, int height, int depth, int colourType) {
+    const auto chunk = [](QByteArray& png, const char* type, const QByteArray& data) {
+        be32(png, uint32_t(data.size()));
+        const qsizetype start = png.size();
+        png.append(type, 4);
+        png.append(data);
+        be32(png, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(png.constData() + start),
+                                 uInt(png.size() - start))));
+    };
+    const int samples = colourType == 0 || colourType == 3 ? 1 : colourType == 4 ? 2 : colourType == 2 ? 3 : 4;
+    QByteArray row(1 + qsizetype(width) * samples * depth / 8, char(0x80));
+    row[0] = 0;  // no filter
+    QByteArray compressed;
+    z_stream z{};
+    deflateInit(&z, 1);
+    char out[1 << 16];
+    for (int y = 0; y < height; ++y) {
+        z.next_in = reinterpret_cast<Bytef*>(row.data());
+        z.avail_in = uInt(row.size());
+        const int flush = y + 1 == height ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(out);
+            z.avail_out = sizeof out;
+            deflate(&z, flush);
+            compressed.append(out, qsizetype(sizeof out - z.avail_out));
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+
+    QByteArray ihdr;
+    be32(ihdr, uint32_t(width));
+    be32(ihdr, uint32_t(height));
+    ihdr.append(char(depth));
+    ihdr.append(char(colourType));
+    ihdr.append(3, '\0');
+    QByteArray png("\x89PNG\r\n\x1A\n", 8);
+    chunk(png, "IHDR", ihdr);
+    if (colourType == 3) {
+        QByteArray palette;
+        for (int i = 0; i < 256; ++i)
+            palette.append(3, char(i));
+        chunk(png, "PLTE", palette);
+    }
+    chunk(png, "IDAT", compressed);
+    chunk(png, "IEND", {});
+    return png;
+}
+
+}  // namespace
+
+TEST(BoundedImageDecoder, PngsOfEveryDepthAndColourTypeAtThePixelBoundAreRead) {
+    struct Case {
+        const char* name;
+        int depth;
+        int colourType;
+        bool alpha;
+    };
+    const Case cases[] = {
+        {"grey 8", 8, 0, false},        {"grey 16", 16, 0, false},       {"RGB 8", 8, 2, false},
+        {"RGB 16", 16, 2, false},       {"palette 8", 8, 3, false},      {"grey and alpha 8", 8, 4, true},
+        {"grey and alpha 16", 16, 4, true}, {"RGBA 8", 8, 6, true},      {"RGBA 16", 16, 6, true},
+    };
+    const QSize size(6000, 4000);
+    ASSERT_EQ(qint64(size.width()) * size.height(), notes::kMaxPicturePixels);
+    for (const Case& c : cases) {
+        const QByteArray png = flatPng(size.width(), size.height(), c.depth, c.colourType);
+        const QImage image = notes::decodeBoundedImage(png);
+        ASSERT_EQ(image.size(), size) << c.name;
+        const QRgb corner = image.pixel(5999, 3999);
+        EXPECT_NEAR(qRed(corner), 0x80, 1) << c.name;
+        EXPECT_NEAR(qBlue(corner), 0x80, 1) << c.name;
+        EXPECT_EQ(qAlpha(corner), c.alpha ? 0x80 : 0xff) << c.name;
+        if (c.depth == 16 && c.colourType == 6) {
+            // The page photo decoder reads the whole picture too, then scales it.
+            notes::PagePhotoDecoder decoder(png, size, QSize(600, 400));
+            const notes::ImageHandle frame = testing_support::waitFor(decoder.firstFrame(), 120000);
+            EXPECT_EQ(frame.image().size(), QSize(600, 400)) << c.name;
+        }
+    }
 }

@@ -237,15 +237,27 @@ TEST(PageCanvas, ThePaperRepaintsOnlyWhenItsHashChanges) {
     EXPECT_NE(paperHash(*f.input.pages[0]), paperHash(*f.input.pages[1]));
 }
 
+namespace {
+
+// Serials, not addresses: a node made after another was deleted may get its address.
+QList<quint64> serials(const QList<series::CanvasNode*>& nodes) {
+    QList<quint64> out;
+    for (const series::CanvasNode* node : nodes)
+        out.append(node->serial());
+    return out;
+}
+
+}  // namespace
+
 TEST(PageCanvas, UnchangedInkKeepsItsNodesAcrossBuilds) {
     CanvasFixture f;
-    const QList<series::CanvasNode*> first = f.canvas.pageLayerNodes();
+    const QList<quint64> first = serials(f.canvas.pageLayerNodes());
     f.rebuild();
-    EXPECT_EQ(f.canvas.pageLayerNodes(), first);
+    EXPECT_EQ(serials(f.canvas.pageLayerNodes()), first);
     // A stroke added on top changes only the last batch.
     f.input.pages[0]->ink.append(stroke(QPointF(500, 500), 900));
     f.rebuild();
-    const QList<series::CanvasNode*> after = f.canvas.pageLayerNodes();
+    const QList<quint64> after = serials(f.canvas.pageLayerNodes());
     ASSERT_EQ(after.size(), first.size());
     for (int i = 0; i + 1 < after.size(); ++i)
         EXPECT_EQ(after[i], first[i]) << i;

@@ -1,4 +1,7 @@
-// The main of every test program: a headless application object, then the tests.
+// The main of every test program: per-user folders of its own, a headless application
+// object, then the tests.
+
+#include "support/ScratchFolders.h"
 
 #include <QApplication>
 #include <QThreadPool>
@@ -7,6 +10,7 @@
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                     : qgetenv("QT_QPA_PLATFORM"));
+    const testing_support::ScratchFolders folders;
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
     const int result = RUN_ALL_TESTS();
