@@ -9,9 +9,13 @@
 // exporter adds on top of rendering. Counters per page: render_ms (from a render's start
 // to its PNG, summed over the pages: several overlap), encode_ms (PNG encoding of a page
 // image, timed apart), writer_ms (the exporter's own work, summed; for the PDF mostly while
-// later pages render). Memory, in MB above the resident size at the start: peak (the
-// high-water mark during the export), at_page5 and at_page20 (resident when those pages
-// are in), raster (one page's pixels) and output (the finished file).
+// later pages render). Per export, cpu_ms: the processor time of the whole process,
+// steadier than the wall time on a loaded machine; for the PDF, writer_cpu_share: the
+// writer's own processor time (placing the pages, putting their images in, reading the
+// document back) against it. Memory, in MB above the resident size at the
+// start: peak (the high-water mark during the export), at_page5 and at_page20 (resident
+// when those pages are in), raster (one page's pixels) and output (the finished file);
+// peak_ratio is the peak against two page rasters plus the output.
 // Run one benchmark at a time for the memory counters (memory freed by an earlier one is
 // still resident), and with MALLOC_MMAP_THRESHOLD_=1048576 to see the exporter's own
 // memory: by default glibc keeps freed page-sized buffers resident in the arenas of the
@@ -39,6 +43,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <functional>
 #include <optional>
 
@@ -86,6 +91,13 @@ double encodeMsPerPage(double pixelRatio) {
     return double(total) / pages / 1e6;
 }
 
+// The processor time of the whole process, in nanoseconds.
+qint64 processCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 struct MemoryWatch {
     std::optional<bench_support::PeakMemory> peak;
     double start = 0;
@@ -109,6 +121,8 @@ struct MemoryWatch {
         state.counters["at_page20_MB"] = (atPage20 - start) / mb;
         state.counters["raster_MB"] = std::round(800 * pixelRatio) * std::round(1132 * pixelRatio) * 4 / mb;
         state.counters["output_MB"] = double(output) / mb;
+        const double raster = std::round(800 * pixelRatio) * std::round(1132 * pixelRatio) * 4;
+        state.counters["peak_ratio"] = (peak ? peak->peakBytes() : 0) / (2 * raster + double(output));
     }
 };
 
@@ -162,19 +176,24 @@ void runPdf(benchmark::State& state, double pixelRatio) {
     MemoryWatch memory;
     qint64 output = 0;
     qint64 wallNs = 0;
+    qint64 cpuNs = 0;
     for (auto _ : state) {
         memory.begin();
         QElapsedTimer clock;
         clock.start();
+        const qint64 cpuStart = processCpuNs();
         QFuture<QByteArray> exporting =
             notebooksPdf({benchNotebook()}, std::make_shared<PdfExportControl>(),
                          [&memory](int done, int) { memory.page(done); }, {.pixelRatio = pixelRatio, .timings = timings});
         bench_support::await(exporting);
         wallNs += clock.nsecsElapsed();
+        cpuNs += processCpuNs() - cpuStart;
         output = exporting.result().size();
         memory.report(state, output, pixelRatio);
     }
     report(state, timings->renderNs, timings->writerNs, encodeMs, state.iterations(), wallNs, renderWallNs);
+    state.counters["cpu_ms"] = double(cpuNs) / double(state.iterations()) / 1e6;
+    state.counters["writer_cpu_share"] = double(timings->writerCpuNs) / double(std::max<qint64>(1, cpuNs));
 }
 
 void BM_ExportPdf_300dpi(benchmark::State& state) { runPdf(state, 3.125); }
@@ -202,14 +221,17 @@ void runPageZip(benchmark::State& state, double pixelRatio, int workers) {
     });
     qint64 wallNs = 0;
     qint64 bestNs = 0;
+    qint64 cpuNs = 0;
     for (auto _ : state) {
         memory.begin();
         renders = 0;
         QElapsedTimer clock;
         clock.start();
+        const qint64 cpuStart = processCpuNs();
         QFuture<QByteArray> exporting = pageImagesZip(pages, nullptr, {.pixelRatio = pixelRatio, .timings = timings});
         bench_support::await(exporting);
         const qint64 ns = clock.nsecsElapsed();
+        cpuNs += processCpuNs() - cpuStart;
         wallNs += ns;
         bestNs = bestNs == 0 ? ns : std::min(bestNs, ns);
         memory.page(20);
@@ -219,6 +241,7 @@ void runPageZip(benchmark::State& state, double pixelRatio, int workers) {
     pageRasterPool().setMaxThreadCount(cores);
     state.counters["workers"] = workers > 0 ? workers : cores;
     state.counters["best_wall_ms"] = double(bestNs) / 1e6;
+    state.counters["cpu_ms"] = double(cpuNs) / double(state.iterations()) / 1e6;
     report(state, timings->renderNs, timings->archiveNs, encodeMs, state.iterations(), wallNs, renderWallNs);
 }
 

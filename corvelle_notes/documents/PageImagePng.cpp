@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -130,13 +131,10 @@ std::vector<Code> canonicalCodes(const std::vector<int>& lengths) {
 // form: after n bytes v, a grows by n v and b by n a + v n (n + 1) / 2.
 class Adler32 {
 public:
-    void add(uchar byte) {
-        a_ += byte;
-        if (a_ >= kBase)
-            a_ -= kBase;
-        b_ += a_;
-        if (b_ >= kBase)
-            b_ -= kBase;
+    void add(const uchar* bytes, size_t count) {
+        const uLong sum = adler32_z(uLong(value()), bytes, count);
+        a_ = sum & 0xFFFFu;
+        b_ = (sum >> 16) & 0xFFFFu;
     }
     void addRun(uchar value, quint64 count) {
         const quint64 n = count % kBase;
@@ -145,7 +143,7 @@ public:
         b_ = quint32((b_ + n * a_ + value * triangle) % kBase);
         a_ = quint32((a_ + n * value) % kBase);
     }
-    quint32 value() const { return (b_ << 16) | a_; }
+    quint32 value() const { return quint32((b_ << 16) | a_); }
 
 private:
     static constexpr quint64 kBase = 65521;
@@ -153,24 +151,43 @@ private:
     quint64 b_ = 0;
 };
 
-// Deflate blocks of byte runs, fed byte by byte or run by run: each run is a literal and
-// distance-1 matches, gathered into blocks that each get Huffman codes of their own.
-class RunDeflater {
+// The distance symbols of deflate: the shortest distance of each and its extra bits.
+constexpr int kDistanceBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+                                   193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr int kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6,
+                                    6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+constexpr int kWindow = 32768;
+
+// The distance symbol of every distance: for the first 256 directly, beyond by the
+// distance less one over 128.
+int distanceSymbol(int distance) {
+    static const std::array<uchar, 512> table = [] {
+        std::array<uchar, 512> result{};
+        for (int symbol = 0; symbol < 30; ++symbol) {
+            const int first = kDistanceBase[symbol] - 1;
+            const int last = first + (1 << kDistanceExtra[symbol]);
+            for (int d = first; d < last; ++d) {
+                if (d < 256)
+                    result[size_t(d)] = uchar(symbol);
+                else
+                    result[size_t(256 + (d >> 7))] = uchar(symbol);
+            }
+        }
+        return result;
+    }();
+    const int d = distance - 1;
+    return d < 256 ? table[size_t(d)] : table[size_t(256 + (d >> 7))];
+}
+
+// Deflate blocks of literals and matches, fed token by token or a run of one byte at a
+// time (a literal and distance-1 matches), gathered into blocks that each get Huffman
+// codes of their own. Keeps the Adler-32 sum and length of what it was fed.
+class Deflater {
 public:
     // Writes deflate blocks (no zlib header) into room made for `expected` bytes.
-    explicit RunDeflater(size_t expected) {
+    explicit Deflater(size_t expected) {
         out_.resize(qsizetype(std::max<size_t>(expected, 64)));
         tokens_.resize(kBlockTokens);
-    }
-
-    void byte(uchar value) {
-        if (pending_ > 0 && value == pendingValue_) {
-            ++pending_;
-            return;
-        }
-        flushRun();
-        pendingValue_ = value;
-        pending_ = 1;
     }
 
     void repeat(uchar value, quint64 count) {
@@ -183,6 +200,24 @@ public:
         flushRun();
         pendingValue_ = value;
         pending_ = count;
+    }
+
+    void literal(uchar value) {
+        flushRun();
+        adler_.add(&value, 1);
+        ++length_;
+        token(value);
+        written_ = true;
+        last_ = value;
+    }
+
+    // A match of the bytes, found `distance` bytes back (3 to 258 bytes).
+    void match(const uchar* bytes, int length, int distance) {
+        flushRun();
+        adler_.add(bytes, size_t(length));
+        length_ += quint64(length);
+        token(quint32(256 + length) | (quint32(distance) << 16));
+        last_ = bytes[length - 1];
     }
 
     // The blocks, ending on a whole byte: with the final block when `last`, else with an
@@ -215,13 +250,14 @@ public:
     quint64 length() const { return length_; }
 
 private:
-    // Tokens: a literal byte (0 to 255) or 256 + the length of a distance-1 match.
+    // Tokens: a literal byte (0 to 255), or 256 + the length of a match and its distance
+    // in the upper 16 bits.
     static constexpr size_t kBlockTokens = size_t(1) << 16;
     static constexpr int kEndOfBlock = 256;
 
     QByteArray out_;
     size_t used_ = 0;
-    std::vector<quint16> tokens_;
+    std::vector<quint32> tokens_;
     size_t tokenCount_ = 0;
     quint64 bits_ = 0;
     int count_ = 0;
@@ -238,6 +274,7 @@ private:
             out_.resize(qsizetype(std::max(size_t(out_.size()) * 2, used_ + bytes)));
     }
 
+    // Up to 32 bits at once.
     void put(quint32 bits, int length) {
         bits_ |= quint64(bits) << count_;
         count_ += length;
@@ -251,7 +288,7 @@ private:
         }
     }
 
-    void token(quint16 value) {
+    void token(quint32 value) {
         tokens_[tokenCount_++] = value;
         if (tokenCount_ == kBlockTokens)
             writeBlock(false);
@@ -266,10 +303,7 @@ private:
         pending_ = 0;
         length_ += count;
         const uchar value = pendingValue_;
-        if (count == 1)
-            adler_.add(value);
-        else
-            adler_.addRun(value, count);
+        adler_.addRun(value, count);
         if (!written_ || last_ != value) {
             token(value);
             --count;
@@ -280,21 +314,27 @@ private:
             quint64 length = count > 258 ? 258 : count;
             if (count > 258 && count - 258 < 3)
                 length = count - 3;
-            token(quint16(256 + length));
+            token(quint32(256 + length) | (1u << 16));
             count -= length;
         }
         while (count-- > 0)
             token(value);
     }
 
-    // The gathered tokens as one block with dynamic Huffman codes. Distances are always 1:
-    // distance code 0 of a two-code distance alphabet.
+    // The gathered tokens as one block with dynamic Huffman codes.
     void writeBlock(bool last) {
         const auto& lengthOf = lengthIndex();
         std::vector<quint64> counts(286, 0);
+        std::vector<quint64> distanceCounts(30, 0);
         for (size_t i = 0; i < tokenCount_; ++i) {
-            const quint16 t = tokens_[i];
-            ++counts[t < 256 ? t : size_t(257 + lengthOf[t - 256])];
+            const quint32 t = tokens_[i];
+            const quint32 symbol = t & 0xFFFFu;
+            if (symbol < 256) {
+                ++counts[symbol];
+            } else {
+                ++counts[size_t(257 + lengthOf[symbol - 256])];
+                ++distanceCounts[size_t(distanceSymbol(int(t >> 16)))];
+            }
         }
         counts[kEndOfBlock] = 1;
         const std::vector<int> literalLengths = codeLengths(counts, 15);
@@ -302,12 +342,16 @@ private:
         int literalCount = 286;
         while (literalCount > 257 && literalLengths[size_t(literalCount - 1)] == 0)
             --literalCount;
+        const std::vector<int> distanceLengths = codeLengths(distanceCounts, 15);
+        const std::vector<Code> distanceCodes = canonicalCodes(distanceLengths);
+        int distanceCount = 30;
+        while (distanceCount > 1 && distanceLengths[size_t(distanceCount - 1)] == 0)
+            --distanceCount;
 
         // The code lengths, literal/length then distance, run-length coded with symbols 16
         // (repeat the previous 3 to 6 times), 17 (3 to 10 zeros) and 18 (11 to 138 zeros).
         std::vector<int> sequence(literalLengths.begin(), literalLengths.begin() + literalCount);
-        sequence.push_back(1);
-        sequence.push_back(1);
+        sequence.insert(sequence.end(), distanceLengths.begin(), distanceLengths.begin() + distanceCount);
         struct LengthToken {
             int symbol;
             int extra;
@@ -352,12 +396,12 @@ private:
         while (lengthCodeCount > 4 && lengthLengths[size_t(kLengthOrder[lengthCodeCount - 1])] == 0)
             --lengthCodeCount;
 
-        // At most 15 + 5 + 1 bits a token and a header of a few hundred bytes.
-        room(tokenCount_ * 3 + 1024);
+        // At most 15 + 5 + 15 + 13 bits a token and a header of a few hundred bytes.
+        room(tokenCount_ * 6 + 1024);
         put(last ? 1 : 0, 1);
         put(2, 2);  // dynamic Huffman codes
         put(quint32(literalCount - 257), 5);
-        put(2 - 1, 5);  // two distance codes
+        put(quint32(distanceCount - 1), 5);
         put(quint32(lengthCodeCount - 4), 4);
         for (int i = 0; i < lengthCodeCount; ++i)
             put(quint32(lengthLengths[size_t(kLengthOrder[i])]), 3);
@@ -369,55 +413,237 @@ private:
                 put(quint32(t.extra), kExtraBits[t.symbol]);
         }
 
-        // Each match length's symbol, extra bits and the one-bit distance code, written at once.
-        std::array<Code, 259> matches{};
+        // Each match length's symbol and extra bits, and each distance symbol's code,
+        // written at once with their extra bits.
+        std::array<Code, 259> lengths{};
         for (int length = 3; length <= 258; ++length) {
             const int index = lengthOf[size_t(length)];
             const Code& symbol = literalCodes[size_t(257 + index)];
             if (symbol.length == 0)
                 continue;
-            matches[size_t(length)] = {symbol.bits | (quint32(length - kLengthBase[index]) << symbol.length),
-                                       symbol.length + kLengthExtra[index] + 1};
+            lengths[size_t(length)] = {symbol.bits | (quint32(length - kLengthBase[index]) << symbol.length),
+                                       symbol.length + kLengthExtra[index]};
         }
         for (size_t i = 0; i < tokenCount_; ++i) {
-            const quint16 t = tokens_[i];
-            const Code& code = t < 256 ? literalCodes[t] : matches[size_t(t - 256)];
-            put(code.bits, code.length);
+            const quint32 t = tokens_[i];
+            const quint32 symbol = t & 0xFFFFu;
+            if (symbol < 256) {
+                put(literalCodes[symbol].bits, literalCodes[symbol].length);
+                continue;
+            }
+            const Code& length = lengths[symbol - 256];
+            put(length.bits, length.length);
+            const int distance = int(t >> 16);
+            const int d = distanceSymbol(distance);
+            const Code& code = distanceCodes[size_t(d)];
+            put(code.bits | (quint32(distance - kDistanceBase[d]) << code.length), code.length + kDistanceExtra[d]);
         }
         put(literalCodes[kEndOfBlock].bits, literalCodes[kEndOfBlock].length);
         tokenCount_ = 0;
     }
 };
 
-// The first pixel from x on that differs from the one above it; pixels are compared eight
-// at a time over the blank paper, then two at a time.
-int nextDifference(const quint32* line, const quint32* above, int x, int width) {
-    for (; x + 8 <= width; x += 8) {
-        quint64 here[4];
-        quint64 there[4];
-        std::memcpy(here, line + x, sizeof here);
-        std::memcpy(there, above + x, sizeof there);
-        if (((here[0] ^ there[0]) | (here[1] ^ there[1]) | (here[2] ^ there[2]) | (here[3] ^ there[3])) != 0)
+// The number of pixels from x on equal to the one at x (at least one), compared eight at a
+// time.
+int sameRun(const quint32* line, int x, int width) {
+    const quint32 pixel = line[x];
+    const quint64 pair = quint64(pixel) | (quint64(pixel) << 32);
+    int end = x + 1;
+    for (; end + 8 <= width; end += 8) {
+        quint64 words[4];
+        std::memcpy(words, line + end, sizeof words);
+        if (((words[0] ^ pair) | (words[1] ^ pair) | (words[2] ^ pair) | (words[3] ^ pair)) != 0)
             break;
     }
-    for (; x + 2 <= width; x += 2) {
-        quint64 here;
-        quint64 there;
-        std::memcpy(&here, line + x, sizeof here);
-        std::memcpy(&there, above + x, sizeof there);
-        if (here != there)
-            return line[x] != above[x] ? x : x + 1;
-    }
-    if (x < width && line[x] == above[x])
-        ++x;
-    return x;
+    while (end < width && line[end] == pixel)
+        ++end;
+    return end - x;
+}
+
+void putPixel(uchar* bytes, quint32 pixel) {
+    bytes[0] = uchar(qRed(pixel));
+    bytes[1] = uchar(qGreen(pixel));
+    bytes[2] = uchar(qBlue(pixel));
 }
 
 }  // namespace
 
+// The rows of a part and their deflate stream. Rows are not filtered: on paper with ink,
+// the ink's few colours repeat far more often than their differences from the rows above
+// do. Runs of one colour (the paper, the inside of thick strokes) go in as runs; the rest
+// is matched against the window through hash chains, as zlib does, but only where it is.
+// The last rows lie in a ring, as many as the deflate window reaches back into, each as
+// the stream has it (filter byte and samples) with a few bytes after it.
 struct PageImagePartEncoder::Stream {
-    explicit Stream(size_t expected) : deflater(expected) {}
-    RunDeflater deflater;
+    Stream(int width, size_t expected)
+        : deflater(expected), stride(1 + 3 * qint64(width)), slots(int(kWindow / stride) + 2),
+          ring(size_t(slots) * size_t(stride + kPadding), 0), head(size_t(1) << kHashBits, 0), chain(kWindow, 0) {}
+
+    static constexpr int kHashBits = 15;
+    static constexpr int kPadding = 8;
+    static constexpr int kMinMatch = 4;
+    static constexpr int kMaxMatch = 258;
+    // Candidates tried per position, and a match long enough to stop looking further.
+    static constexpr int kChain = 8;
+    static constexpr int kGoodMatch = 32;
+    // Pixels of one colour that make a run rather than part of what is matched.
+    static constexpr int kRunPixels = 4;
+
+    // What a row is made of, left to right: runs of one colour and stretches to match,
+    // as byte offsets in the row.
+    struct Piece {
+        qint64 from;
+        qint64 to;
+        bool run;
+    };
+
+    Deflater deflater;
+    qint64 stride;
+    int slots;
+    std::vector<uchar> ring;
+    // Per hash, the last position (part stream offset + 1) with it; per position in the
+    // window, the one before it with the same hash.
+    std::vector<qint64> head;
+    std::vector<qint64> chain;
+    qint64 row = 0;  // the row being written
+    std::vector<Piece> pieces;
+
+    uchar* slot(qint64 y) { return ring.data() + size_t(y % slots) * size_t(stride + kPadding); }
+
+    static quint32 hashAt(const uchar* bytes) {
+        quint32 word;
+        std::memcpy(&word, bytes, 4);
+        return (word * 2654435761u) >> (32 - kHashBits);
+    }
+
+    void insert(qint64 position, const uchar* bytes) {
+        const quint32 h = hashAt(bytes);
+        chain[size_t(position & (kWindow - 1))] = head[h];
+        head[h] = position + 1;
+    }
+
+    // The longest match for the row's bytes from `at` on, none past the row's end: its
+    // length (0 when under kMinMatch) and distance.
+    std::pair<int, int> longestMatch(const uchar* line, qint64 at) {
+        const qint64 position = row * stride + at;
+        const int limit = int(std::min<qint64>(kMaxMatch, stride - at));
+        if (limit < kMinMatch)
+            return {0, 0};
+        int best = kMinMatch - 1;
+        int bestDistance = 0;
+        const uchar* here = line + at;
+        qint64 candidate = head[hashAt(here)];
+        for (int tries = 0; tries < kChain && candidate > 0; ++tries) {
+            const qint64 earlier = candidate - 1;
+            const qint64 distance = position - earlier;
+            if (distance <= 0 || distance > kWindow)
+                break;
+            const qint64 earlierRow = earlier / stride;
+            const qint64 earlierAt = earlier - earlierRow * stride;
+            const uchar* there = slot(earlierRow) + earlierAt;
+            const int reach = int(std::min<qint64>(limit, stride - earlierAt));
+            if (reach > best && there[best] == here[best]) {
+                int length = 0;
+                for (; length + 8 <= reach; length += 8) {
+                    quint64 a;
+                    quint64 b;
+                    std::memcpy(&a, here + length, 8);
+                    std::memcpy(&b, there + length, 8);
+                    if (a != b)
+                        break;
+                }
+                while (length < reach && here[length] == there[length])
+                    ++length;
+                if (length > best) {
+                    best = length;
+                    bestDistance = int(distance);
+                    if (length >= kGoodMatch || length == limit)
+                        break;
+                }
+            }
+            const qint64 next = chain[size_t(earlier & (kWindow - 1))];
+            if (next >= candidate)
+                break;
+            candidate = next;
+        }
+        return best >= kMinMatch ? std::pair{best, bestDistance} : std::pair{0, 0};
+    }
+
+    // Lays the row out in its slot and cuts it into pieces.
+    void readRow(const quint32* line, int width) {
+        uchar* bytes = slot(row);
+        pieces.clear();
+        bytes[0] = 0;  // no filter
+        pieces.push_back({0, 1, false});
+        for (int x = 0; x < width;) {
+            const quint32 pixel = line[x];
+            const int count = sameRun(line, x, width);
+            uchar* at = bytes + 1 + 3 * qint64(x);
+            for (int k = 0; k < count; ++k)
+                putPixel(at + 3 * k, pixel);
+            const qint64 from = 1 + 3 * qint64(x);
+            const qint64 to = from + 3 * qint64(count);
+            if (count >= kRunPixels)
+                pieces.push_back({from, to, true});
+            else if (!pieces.back().run)
+                pieces.back().to = to;
+            else
+                pieces.push_back({from, to, false});
+            x += count;
+        }
+        std::memset(bytes + stride, 0, kPadding);
+    }
+
+    // Writes the row's pieces: runs as runs, the rest matched.
+    void writeRow() {
+        const uchar* line = slot(row);
+        const qint64 base = row * stride;
+        qint64 at = 0;
+        for (const Piece& piece : pieces) {
+            if (at >= piece.to)
+                continue;  // taken by a match that reached into it
+            if (piece.run) {
+                const uchar* pixel = line + piece.from;
+                if (pixel[0] == pixel[1] && pixel[1] == pixel[2]) {
+                    deflater.repeat(pixel[0], quint64(piece.to - at));
+                    at = piece.to;
+                    continue;
+                }
+                // A colour: its first pixel, then the pixel before again and again.
+                for (; at < piece.from + 3; ++at)
+                    deflater.literal(line[at]);
+                while (at < piece.to) {
+                    qint64 length = std::min<qint64>(kMaxMatch, piece.to - at);
+                    if (piece.to - at - length > 0 && piece.to - at - length < 3)
+                        length -= 3;
+                    if (length < 3) {
+                        deflater.literal(line[at++]);
+                        continue;
+                    }
+                    deflater.match(line + at, int(length), 3);
+                    at += length;
+                }
+                continue;
+            }
+            while (at < piece.to) {
+                const auto [length, distance] = longestMatch(line, at);
+                if (length == 0) {
+                    deflater.literal(line[at]);
+                    insert(base + at, line + at);
+                    ++at;
+                    continue;
+                }
+                deflater.match(line + at, length, distance);
+                // Short matches are ink and worth finding again; long ones are entered by
+                // their first byte only.
+                const int entered = length <= 16 ? length : 1;
+                for (int k = 0; k < entered; ++k)
+                    insert(base + at + k, line + at + k);
+                at += length;
+            }
+        }
+        ++row;
+    }
 };
 
 namespace {
@@ -442,7 +668,7 @@ quint32 chunkCrc(const QByteArray& bytes, qsizetype typeAt, qsizetype end) {
 PageImagePartEncoder::PageImagePartEncoder(int width, int rows, bool last) : width_(width), rows_(rows), last_(last) {
     if (width <= 0 || rows <= 0)
         throw StateError(QStringLiteral("The page image cannot be encoded: it is empty"));
-    stream_ = std::make_unique<Stream>(size_t(width) * size_t(rows) / 16 + 1024);
+    stream_ = std::make_unique<Stream>(width, size_t(width) * size_t(rows) / 16 + 1024);
 }
 
 PageImagePartEncoder::~PageImagePartEncoder() = default;
@@ -454,36 +680,10 @@ void PageImagePartEncoder::addRows(QImage rows) {
     if (rows.format() != QImage::Format_RGB32 && rows.format() != QImage::Format_ARGB32_Premultiplied &&
         rows.format() != QImage::Format_ARGB32)
         rows.convertTo(QImage::Format_RGB32);
-    const int width = width_;
-    RunDeflater& deflater = stream_->deflater;
-    const quint32* above = rowsDone_ > 0 ? previous_.data() : nullptr;
     for (int y = 0; y < rows.height(); ++y) {
-        const auto* line = reinterpret_cast<const quint32*>(rows.constScanLine(y));
-        // The "up" filter, but for the first row of a part, which stands unfiltered: the
-        // row above it is another part's.
-        deflater.byte(above ? 2 : 0);
-        int x = 0;
-        while (x < width) {
-            // Pixels equal to the ones above are zeros, skipped in runs; inside ink,
-            // pixel after pixel differs and goes straight on.
-            if (above && line[x] == above[x]) {
-                const int next = nextDifference(line, above, x, width);
-                deflater.repeat(0, 3 * quint64(next - x));
-                x = next;
-                if (x == width)
-                    break;
-            }
-            const quint32 here = line[x];
-            const quint32 there = above ? above[x] : 0;
-            deflater.byte(uchar(qRed(here) - qRed(there)));
-            deflater.byte(uchar(qGreen(here) - qGreen(there)));
-            deflater.byte(uchar(qBlue(here) - qBlue(there)));
-            ++x;
-        }
-        above = line;
+        stream_->readRow(reinterpret_cast<const quint32*>(rows.constScanLine(y)), width_);
+        stream_->writeRow();
     }
-    // The next rows are filtered against the last of these.
-    previous_.assign(above, above + width);
     rowsDone_ += rows.height();
 }
 

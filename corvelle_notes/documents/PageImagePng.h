@@ -54,7 +54,6 @@ private:
     int rows_;
     bool last_;
     int rowsDone_ = 0;
-    std::vector<quint32> previous_;
     std::unique_ptr<Stream> stream_;
 };
 

@@ -11,6 +11,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <ctime>
 #include <type_traits>
 #include <deque>
 #include <optional>
@@ -19,6 +21,13 @@
 namespace notes {
 
 namespace {
+
+// The processor time of the calling thread, in nanoseconds.
+qint64 threadCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
 
 // Completes one millisecond later, so that the screen can repaint between pages.
 QFuture<void> exportPause() {
@@ -87,6 +96,8 @@ private:
     std::exception_ptr failure_;
     QElapsedTimer wall_;
     QElapsedTimer writeClock_;
+    // The writer's processor time in the worker of the step under way.
+    std::shared_ptr<std::atomic<qint64>> writerCpu_ = std::make_shared<std::atomic<qint64>>(0);
     bool ended_ = false;
 
     void releaseDocument() {
@@ -257,13 +268,16 @@ private:
         writing_ = true;
         writeClock_.start();
         std::shared_ptr<PdfPageWriter> writer = writer_;
-        track(engine::runInWorker<void>([writer, png = std::move(png), points]() mutable {
+        track(engine::runInWorker<void>([writer, png = std::move(png), points, cpu = writerCpu_]() mutable {
+                  const qint64 start = threadCpuNs();
                   writer->addPage(png, points);
                   png = QByteArray();
+                  *cpu += threadCpuNs() - start;
               }),
               [this] {
                   writing_ = false;
                   addTime(&PdfExportTimings::writerNs, writeClock_.nsecsElapsed());
+                  addTime(&PdfExportTimings::writerCpuNs, writerCpu_->exchange(0));
               },
               [this] {
                  ++done_;
@@ -279,11 +293,22 @@ private:
         saving_ = true;
         writeClock_.start();
         std::shared_ptr<PdfPageWriter> writer = writer_;
-        track(engine::runInWorker<void>([writer] { writer->finish(); }), [this] { saving_ = false; }, [this] {
+        track(engine::runInWorker<void>([writer, cpu = writerCpu_] {
+                  const qint64 start = threadCpuNs();
+                  writer->finish();
+                  *cpu += threadCpuNs() - start;
+              }),
+              [this] {
+                  saving_ = false;
+                  addTime(&PdfExportTimings::writerCpuNs, writerCpu_->exchange(0));
+              },
+              [this] {
             if (const std::function<void()>& probe = saveProbe())
                 probe();
+            const qint64 start = threadCpuNs();
             QByteArray bytes = writer_->read();
             writer_.reset();
+            addTime(&PdfExportTimings::writerCpuNs, threadCpuNs() - start);
             addTime(&PdfExportTimings::writerNs, writeClock_.nsecsElapsed());
             control_->check();
             addTime(&PdfExportTimings::wallNs, wall_.nsecsElapsed());

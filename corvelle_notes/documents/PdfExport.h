@@ -48,11 +48,13 @@ using PdfExportProgress = std::function<void(int done, int total)>;
 // Where the time of an export went, in nanoseconds: the page renders (painting and PNG
 // encoding, from start to PNG, summed over the pages, which render several at once), the
 // writer's own work (placing each PNG, finishing the document with the page images put
-// in, reading it back; summed, and partly while later pages render), and the whole export
-// from its start to the bytes.
+// in, reading it back; summed, and partly while later pages render), the processor time
+// of the writer's own work (in the threads that did it), and the whole export from its
+// start to the bytes.
 struct PdfExportTimings {
     qint64 renderNs = 0;
     qint64 writerNs = 0;
+    qint64 writerCpuNs = 0;
     qint64 wallNs = 0;
 };
 

@@ -122,6 +122,16 @@ int partCount(int height) {
     return workers >= 3 && height >= 512 ? 2 : 1;
 }
 
+// The rows of the band a part is painted in at a time: about 4 MiB of pixels, so that the
+// memory of an export on many workers stays small beside its output. Each band costs a
+// pass over the page's objects (those outside it are left out early) and strokes across
+// band edges are drawn once per band they reach; at this height that is a few per cent of
+// the painting of a written page at 300 dpi.
+int paintBandRows(int width) {
+    constexpr qint64 kBandBytes = qint64(4) << 20;
+    return int(std::clamp<qint64>(kBandBytes / (qint64(std::max(1, width)) * 4), 64, 4096));
+}
+
 // The painting of one page image and its encoding, done in a worker: everything it reads
 // is its own.
 struct PageRaster {
@@ -179,20 +189,26 @@ struct PageRaster {
         photos.clear();
     }
 
-    // Paints and encodes the `rows` rows from `top` on (`last` when they end the image).
-    PageImagePart paintPart(int top, int rows, int bandHeight, bool last) {
+    // Paints and encodes the `rows` rows from `top` on (`last` when they end the image) of
+    // a part of at most `partRows` rows, band by band through one band raster, so that a
+    // worker holds a few megabytes of pixels instead of its part of the page.
+    PageImagePart paintPart(int top, int rows, int partRows, bool last) {
         try {
             PageImagePartEncoder encoder(output.width(), rows, last);
-            // Parts share one band size, so that bands pass from one to the next; a shorter
-            // last part paints into the top of its band.
-            QImage band = RasterRecycler::instance().take(QSize(output.width(), bandHeight));
+            const int bandRows = std::min(partRows, paintBandRows(output.width()));
+            // Every band of every part has one size, so that bands pass from one to the
+            // next; a shorter last band paints into the top of its raster.
+            QImage band = RasterRecycler::instance().take(QSize(output.width(), bandRows));
             if (band.isNull())
                 throw StateError(QStringLiteral("The page image would be too large"));
-            // Painted through a view of the band's top rows, on the band's own memory: the
-            // band goes back to the recycler as it is, without a copy.
-            QImage rowsOfBand(band.bits(), band.width(), rows, band.bytesPerLine(), band.format());
-            paint(rowsOfBand, top);
-            encoder.addRows(rowsOfBand);
+            for (int done = 0; done < rows; done += bandRows) {
+                const int height = std::min(bandRows, rows - done);
+                // Painted through a view of the raster's top rows, on its own memory: the
+                // raster goes back to the recycler as it is, without a copy.
+                QImage rowsOfBand(band.bits(), band.width(), height, band.bytesPerLine(), band.format());
+                paint(rowsOfBand, top + done);
+                encoder.addRows(rowsOfBand);
+            }
             release();
             RasterRecycler::instance().give(std::move(band));
             return encoder.finish();

@@ -3,12 +3,15 @@
 #include "model/FormatError.h"
 
 #include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 #include <QRandomGenerator>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <zlib.h>
 
+#include <cmath>
 #include <functional>
 #include <span>
 #include <vector>
@@ -173,4 +176,52 @@ TEST(PageImagePng, PartsEncodedApartJoinIntoOneFile) {
     std::swap(parts[0], parts[1]);
     EXPECT_THROW(assemblePageImage(image.size(), parts), StateError);
     EXPECT_THROW(PageImagePartEncoder(300, 0, true), StateError);
+}
+
+// A written page (anti-aliased strokes of a few colours in lines over ruled paper) comes
+// out about as small as zlib's default compression makes its rows, and decodes to itself:
+// the ink is matched against what came before, not only coded byte by byte.
+TEST(PageImagePng, WrittenPagesCompressAboutAsWellAsZlibsDefault) {
+    QImage page(900, 1200, QImage::Format_ARGB32_Premultiplied);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(200, 215, 240), 2));
+        for (int y = 60; y < 1200; y += 48)
+            painter.drawLine(0, y, 900, y);
+        const QColor inks[] = {QColor(20, 20, 30), QColor(30, 60, 200), QColor(210, 40, 40)};
+        QRandomGenerator random(5);
+        for (int line = 0; line < 22; ++line) {
+            QPainterPath path;
+            const double baseline = 50 + line * 48;
+            path.moveTo(40, baseline);
+            for (double x = 40; x < 860; x += 1.5)
+                path.lineTo(x + 5 * std::cos(x * 0.3), baseline - 14 + 12 * std::sin(x * 0.31 + line) +
+                                                           random.bounded(2.0));
+            painter.setPen(QPen(inks[line % 3], 1.5 + (line % 4) * 0.8, Qt::SolidLine, Qt::RoundCap));
+            painter.drawPath(path);
+        }
+    }
+    const QByteArray png = encodePageImage(page);
+    const QImage decoded = QImage::fromData(png, "PNG");
+    ASSERT_FALSE(decoded.isNull());
+    EXPECT_EQ(decoded.convertToFormat(QImage::Format_RGB32), page.convertToFormat(QImage::Format_RGB32));
+
+    QByteArray rows;
+    for (int y = 0; y < page.height(); ++y) {
+        rows.append(char(0));
+        const auto* line = reinterpret_cast<const QRgb*>(page.constScanLine(y));
+        for (int x = 0; x < page.width(); ++x) {
+            const char rgb[3] = {char(qRed(line[x])), char(qGreen(line[x])), char(qBlue(line[x]))};
+            rows.append(rgb, 3);
+        }
+    }
+    uLongf zlibSize = compressBound(uLong(rows.size()));
+    QByteArray deflated(qsizetype(zlibSize), Qt::Uninitialized);
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(deflated.data()), &zlibSize,
+                        reinterpret_cast<const Bytef*>(rows.constData()), uLong(rows.size()), Z_DEFAULT_COMPRESSION),
+              Z_OK);
+    EXPECT_EQ(inflatedImageData(png), rows);
+    EXPECT_LE(double(png.size()), 1.1 * double(zlibSize)) << png.size() << " against " << zlibSize;
 }
