@@ -24,6 +24,7 @@ constexpr PluginEntry kPlugins[] = {
     {"SharePlugin", RegisterSharePlugin},
     {"UrlLauncherPlugin", RegisterUrlLauncherPlugin},
     {"WindowToFrontPlugin", RegisterWindowToFrontPlugin},
+    {"CameraPlugin", RegisterCameraPlugin},
 };
 
 }  // namespace

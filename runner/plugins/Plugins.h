@@ -22,6 +22,7 @@ void RegisterAudioRecordingPlugin(engine::PluginRegistrar* registrar);
 void RegisterSharePlugin(engine::PluginRegistrar* registrar);
 void RegisterUrlLauncherPlugin(engine::PluginRegistrar* registrar);
 void RegisterWindowToFrontPlugin(engine::PluginRegistrar* registrar);
+void RegisterCameraPlugin(engine::PluginRegistrar* registrar);
 
 // Registers every plug-in with the engine, in the program's fixed order.
 void RegisterAllPlugins(engine::Engine* engine);

@@ -9,6 +9,8 @@
 #include <QCborMap>
 #include <QDir>
 #include <QFile>
+#include <QCameraDevice>
+#include <QMediaDevices>
 #include <QProcess>
 #include <QPromise>
 #include <QTemporaryDir>
@@ -101,7 +103,7 @@ TEST(Runner, WindowOpensAt1280By720AfterTheFirstFrame) {
     EXPECT_EQ(window.controller()->engine()->registeredPlugins(), PluginRegistrationOrder());
 }
 
-TEST(Runner, TwelvePluginsRegisterInOrder) {
+TEST(Runner, EveryPluginRegistersInOrder) {
     QTemporaryDir empty;
     engine::Engine engine{engine::EngineProject(empty.path())};
     RegisterAllPlugins(&engine);
@@ -112,6 +114,7 @@ TEST(Runner, TwelvePluginsRegisterInOrder) {
         QStringLiteral("LocalAuthPlugin"),    QStringLiteral("PrintingPlugin"),
         QStringLiteral("AudioRecordingPlugin"), QStringLiteral("SharePlugin"),
         QStringLiteral("UrlLauncherPlugin"),  QStringLiteral("WindowToFrontPlugin"),
+        QStringLiteral("CameraPlugin"),
     };
     EXPECT_EQ(engine.registeredPlugins(), expected);
 
@@ -119,11 +122,19 @@ TEST(Runner, TwelvePluginsRegisterInOrder) {
     for (const char* channel : {engine::channels::kAppLinks, engine::channels::kAudioPlayback, engine::channels::kWebViewWindow,
                                 engine::channels::kFileSelector, engine::channels::kFirebaseCore, engine::channels::kSecureStorage,
                                 engine::channels::kLocalAuth, engine::channels::kPrinting, engine::channels::kAudioRecording,
-                                engine::channels::kShare, engine::channels::kUrlLauncher, engine::channels::kWindowToFront})
+                                engine::channels::kShare, engine::channels::kUrlLauncher, engine::channels::kWindowToFront,
+                                "corvelle/camera"})
         EXPECT_TRUE(engine.messenger().hasHandler(QString::fromLatin1(channel))) << channel;
     const auto share = testing_support::waitFor(
         engine.messenger().invoke(QString::fromLatin1(engine::channels::kShare), QStringLiteral("shareFiles")));
     EXPECT_EQ(share.errorCode(), QStringLiteral("unavailable"));
+    if (QMediaDevices::videoInputs().isEmpty()) {
+        // Without a video input a photo request ends as a cancel.
+        const auto photo = testing_support::waitFor(
+            engine.messenger().invoke(QStringLiteral("corvelle/camera"), QStringLiteral("capture")));
+        ASSERT_TRUE(photo.isSuccess());
+        EXPECT_TRUE(photo.value().isNull());
+    }
     const auto biometrics = testing_support::waitFor(
         engine.messenger().invoke(QString::fromLatin1(engine::channels::kLocalAuth), QStringLiteral("isDeviceSupported")));
     ASSERT_TRUE(biometrics.isSuccess());
