@@ -183,10 +183,6 @@ CornerScanner::Corners CornerScanner::initialCorners() {
 CornerScanner::CornerScanner(QByteArray bytes, QWidget* parent)
     : QWidget(parent), bytes_(std::move(bytes)), corners_(initialCorners()), alive_(std::make_shared<bool>(true)) {
     setObjectName(QStringLiteral("corner-scanner"));
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor::fromRgba(series::SeriesTheme::of(this).colorScheme.surface));
-    setPalette(palette);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 8, 16, 16);
@@ -260,6 +256,11 @@ CornerScanner::CornerScanner(QByteArray bytes, QWidget* parent)
 
 CornerScanner::~CornerScanner() { *alive_ = false; }
 
+void CornerScanner::paintEvent(QPaintEvent*) {
+    // The theme is the route's, known only once the screen is placed in it.
+    QPainter(this).fillRect(rect(), QColor::fromRgba(series::SeriesTheme::of(this).colorScheme.surface));
+}
+
 void CornerScanner::startDecode() {
     const QByteArray bytes = bytes_;
     std::weak_ptr<bool> alive = alive_;
@@ -285,6 +286,12 @@ void CornerScanner::startDecode() {
 }
 
 void CornerScanner::refresh() {
+    // The text buttons take the theme's text colour (known once the screen is in its route).
+    const QColor text = QColor::fromRgba(series::SeriesTheme::of(this).colorScheme.onSurface);
+    for (QPushButton* button : {skip_, reset_})
+        button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0 16px; font-weight: 600; color: %1; }"
+                                             " QPushButton:disabled { color: rgba(127,127,127,0.6); }")
+                                  .arg(text.name()));
     errorLabel_->setText(error_.value_or(QString()));
     errorLabel_->setVisible(error_.has_value());
     reset_->setEnabled(!busy_ && decoded());

@@ -77,6 +77,9 @@ public:
     QAbstractButton* applyButton() const;
     QAbstractButton* resetButton() const;
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void startDecode();
     void refresh();
