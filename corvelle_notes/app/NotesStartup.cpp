@@ -15,6 +15,7 @@
 #include "documents/IncomingNotes.h"
 #include "documents/NotesShortcuts.h"
 #include "engine/Futures.h"
+#include "library/CreateLibraryCard.h"
 #include "library/NotesNameEntry.h"
 #include "shell/AskText.h"
 #include "shell/LicenceRegistry.h"
@@ -34,6 +35,8 @@ void installAppPieces() {
     // Page previews, covers and exports draw chart objects through the ink painter.
     installNoteChartPainter();
     installLibraryServices();
+    // Both "新規作成" buttons of the library open the create card.
+    installCreateLibraryCard();
     installEditorServices();
     installEditorPanes();
     LaunchScreen::setIntroduction([](QWidget* context) { return showNotesIntroduction(context); });

@@ -36,6 +36,10 @@ struct LibraryCreateRequest {
     bool pagesOnly = false;
     bool startAsFolder = false;
     bool createHidden = false;
+    // Seeds the new pages' paper in pages mode.
+    NotePagePtr templatePage;
+    // The folder to edit (name and colour); given, the card edits it.
+    std::optional<QString> editFolder;
 };
 
 // What the create card made: a notebook to open, or the key of a new folder.

@@ -10,7 +10,6 @@
 #include "library/LibraryNoteMenu.h"
 #include "library/LibraryScreen.h"
 #include "library/NoteMetadataSnapshot.h"
-#include "library/NotesNameEntry.h"
 #include "model/Library.h"
 #include "model/LibraryActivity.h"
 
@@ -18,6 +17,7 @@
 #include "corvelle_ui/controls/SeriesAnchoredPanel.h"
 #include "design/NotesFormSheet.h"
 #include "design/NotesMenu.h"
+#include "design/PaperSettingsSheet.h"
 #include "design/NotesSheetDialog.h"
 #include "documents/CvLeafExport.h"
 #include "engine/Futures.h"
@@ -45,10 +45,10 @@ LocalDateTime localTime(const QDateTime& time) {
     return LocalDateTime::fromEpochMicroseconds(time.toMSecsSinceEpoch() * 1000);
 }
 
-// The values whose flows are not offered yet in this build: keyboard writing, renaming
-// and moving to a folder.
+// The values whose flows are not offered yet in this build: keyboard writing and moving
+// to a folder.
 bool offeredLater(const QVariant& value) {
-    static const QStringList later{QStringLiteral("keyboard"), QStringLiteral("name"), QStringLiteral("folder")};
+    static const QStringList later{QStringLiteral("keyboard"), QStringLiteral("folder")};
     return later.contains(value.toString());
 }
 
@@ -202,7 +202,7 @@ QFuture<void> LibraryScreenState::noteAction(const NotebookPtr& notebook, const 
     } else if (value == QLatin1String("name")) {
         if (!screen_)
             return finish(), future;
-        engine::whenDone(showNotesNameEntry(screen_, QStringLiteral("名前を変更"), {}, notebook->title),
+        engine::whenDone(renameNotebookSheet(screen_, notebook->title),
                          [this, self, notebook, finish, afterUpdate](QFuture<std::optional<QString>> answered) {
                              const std::optional<QString> title =
                                  !answered.isCanceled() && answered.resultCount() > 0 ? answered.result() : std::nullopt;

@@ -1,10 +1,10 @@
 #include "library/NotesNameEntry.h"
 
+#include "design/NotebookPaperControls.h"
 #include "design/NotesFormSheet.h"
 #include "design/NotesSheetConfirm.h"
 #include "design/NotesSheetDialog.h"
 
-#include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -19,41 +19,30 @@ const QString kEmptyNameError = QStringLiteral("名前を入力してくださ�
 NameEntryField::NameEntryField(const QString& hint, const QString& initial, QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 12, 0, 0);
-    column->setSpacing(6);
-    auto* label = new QLabel(QStringLiteral("名前"), this);
-    field_ = new QLineEdit(this);
-    field_->setObjectName(QStringLiteral("name-entry-input"));
-    field_->setMaxLength(kMaxLength);
-    field_->setPlaceholderText(hint.isEmpty() ? QStringLiteral("名前を入力") : hint);
-    field_->setText(initial);
+    column->setSpacing(0);
+    NotebookNameField::Options options;
+    options.label = QStringLiteral("名前");
+    options.text = initial;
+    options.hint = hint.isEmpty() ? QStringLiteral("名前を入力") : hint;
+    options.maxLength = kMaxLength;
+    options.key = QStringLiteral("name-entry-input");
+    options.onChanged = [this](const QString&) { name_->setErrorText(std::nullopt); };
+    options.onSubmitted = [this] { submit(); };
+    name_ = new NotebookNameField(options, this);
+    field_ = name_->field();
     field_->selectAll();
-    label->setBuddy(field_);
-    error_ = new QLabel(this);
-    error_->setObjectName(QStringLiteral("name-entry-error"));
-    QPalette errorPalette = error_->palette();
-    errorPalette.setColor(QPalette::WindowText, QColor(0xFF, 0x3B, 0x30));
-    error_->setPalette(errorPalette);
-    error_->hide();
-    column->addWidget(label);
-    column->addWidget(field_);
-    column->addWidget(error_);
-    connect(field_, &QLineEdit::textEdited, this, [this] {
-        error_->clear();
-        error_->hide();
-    });
-    connect(field_, &QLineEdit::returnPressed, this, &NameEntryField::submit);
+    column->addWidget(name_);
     setFocusProxy(field_);
 }
 
-QString NameEntryField::error() const { return error_->text(); }
+QString NameEntryField::error() const { return name_->errorText(); }
 
 void NameEntryField::submit() {
     if (submitted_)
         return;
     const QString name = field_->text().trimmed();
     if (name.isEmpty()) {
-        error_->setText(kEmptyNameError);
-        error_->show();
+        name_->setErrorText(kEmptyNameError);
         return;
     }
     submitted_ = true;

@@ -10,10 +10,11 @@
 
 #include <optional>
 
-class QLabel;
 class QLineEdit;
 
 namespace notes {
+
+class NotebookNameField;
 
 QFuture<std::optional<QString>> showNotesNameEntry(QWidget* context, const QString& title, const QString& hint = {},
                                                    const QString& initial = {});
@@ -21,7 +22,7 @@ QFuture<std::optional<QString>> showNotesNameEntry(QWidget* context, const QStri
 // The sheet's content (a glass dialog): what showNotesNameEntry puts in a form sheet.
 QWidget* makeNameEntrySheet(const QString& title, const QString& hint, const QString& initial);
 
-// The body of the sheet: the field and its error line.
+// The body of the sheet: the name field with its error line.
 class NameEntryField : public QWidget {
     Q_OBJECT
 public:
@@ -37,8 +38,8 @@ public:
     void submit();
 
 private:
+    NotebookNameField* name_ = nullptr;
     QLineEdit* field_ = nullptr;
-    QLabel* error_ = nullptr;
     bool submitted_ = false;
 };
 

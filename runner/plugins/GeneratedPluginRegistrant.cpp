@@ -27,6 +27,7 @@ constexpr PluginEntry kPlugins[] = {
     {"AppVersionPlugin", RegisterAppVersionPlugin},
     {"DocumentsPlugin", RegisterDocumentsPlugin},
     {"ShortcutsPlugin", RegisterShortcutsPlugin},
+    {"CameraPlugin", RegisterCameraPlugin},
 };
 
 }  // namespace

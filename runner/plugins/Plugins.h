@@ -23,11 +23,12 @@ void RegisterSharePlugin(engine::PluginRegistrar* registrar);
 void RegisterUrlLauncherPlugin(engine::PluginRegistrar* registrar);
 void RegisterWindowToFrontPlugin(engine::PluginRegistrar* registrar);
 void RegisterAppVersionPlugin(engine::PluginRegistrar* registrar);
+void RegisterDocumentsPlugin(engine::PluginRegistrar* registrar);
+void RegisterShortcutsPlugin(engine::PluginRegistrar* registrar);
+void RegisterCameraPlugin(engine::PluginRegistrar* registrar);
 
 // The channel on which the application asks for the installed version.
 inline constexpr const char* kAppVersionChannel = "corvelle/series_app_version";
-void RegisterDocumentsPlugin(engine::PluginRegistrar* registrar);
-void RegisterShortcutsPlugin(engine::PluginRegistrar* registrar);
 
 // A received document is read up to this many bytes: one more than the application takes.
 inline constexpr qint64 kReceivedDocumentCap = 67'112'961;

@@ -9,6 +9,8 @@
 #include <QCborMap>
 #include <QDir>
 #include <QFile>
+#include <QCameraDevice>
+#include <QMediaDevices>
 #include <QProcess>
 #include <QPromise>
 #include <QTemporaryDir>
@@ -120,6 +122,7 @@ TEST(Runner, PluginsRegisterInOrder) {
         QStringLiteral("UrlLauncherPlugin"),  QStringLiteral("WindowToFrontPlugin"),
         QStringLiteral("AppVersionPlugin"),
         QStringLiteral("DocumentsPlugin"),    QStringLiteral("ShortcutsPlugin"),
+        QStringLiteral("CameraPlugin"),
     };
     EXPECT_EQ(engine.registeredPlugins(), expected);
 
@@ -129,11 +132,19 @@ TEST(Runner, PluginsRegisterInOrder) {
                                 engine::channels::kLocalAuth, engine::channels::kPrinting, engine::channels::kAudioRecording,
                                 engine::channels::kShare, engine::channels::kUrlLauncher, engine::channels::kWindowToFront,
                                 kAppVersionChannel,
-                                engine::channels::kDocuments, engine::channels::kShortcuts})
+                                engine::channels::kDocuments, engine::channels::kShortcuts,
+                                "corvelle/camera"})
         EXPECT_TRUE(engine.messenger().hasHandler(QString::fromLatin1(channel))) << channel;
     const auto share = testing_support::waitFor(
         engine.messenger().invoke(QString::fromLatin1(engine::channels::kShare), QStringLiteral("shareFiles")));
     EXPECT_EQ(share.errorCode(), QStringLiteral("unavailable"));
+    if (QMediaDevices::videoInputs().isEmpty()) {
+        // Without a video input a photo request ends as a cancel.
+        const auto photo = testing_support::waitFor(
+            engine.messenger().invoke(QStringLiteral("corvelle/camera"), QStringLiteral("capture")));
+        ASSERT_TRUE(photo.isSuccess());
+        EXPECT_TRUE(photo.value().isNull());
+    }
     const auto biometrics = testing_support::waitFor(
         engine.messenger().invoke(QString::fromLatin1(engine::channels::kLocalAuth), QStringLiteral("isDeviceSupported")));
     ASSERT_TRUE(biometrics.isSuccess());
