@@ -296,7 +296,7 @@ QWidget* EditorScreenState::tabletActionBar(QWidget* parent, const series::Serie
     const QString look = headerLook(false);
     if (bar && bar->parentWidget() == parent && look == tabletBarLook) {
         // The same buttons: only those whose action comes or goes change.
-        for (const QString key : {QStringLiteral("header-undo"), QStringLiteral("header-redo"),
+        for (const QString& key : {QStringLiteral("header-undo"), QStringLiteral("header-redo"),
                                   QStringLiteral("scribble-erase-toggle"), QStringLiteral("audio-review-toggle"),
                                   QStringLiteral("stylus-only-toggle"), QStringLiteral("header-save")}) {
             auto* button = bar->findChild<GlassButton*>(key);

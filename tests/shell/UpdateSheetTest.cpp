@@ -46,8 +46,9 @@ TEST_P(UpdateSheetModes, SayWhatTheModeNeeds) {
     EXPECT_EQ(sheet.primaryButton()->text(), c.primary) << c.what;
     const QStringList texts = sheet.bodyTexts();
     EXPECT_EQ(texts.first(), QStringLiteral("Quillvane ") + c.version);
-    if (!c.releaseText.isEmpty())
+    if (!c.releaseText.isEmpty()) {
         EXPECT_TRUE(texts.contains(c.releaseText)) << c.what;
+    }
     EXPECT_FALSE(texts.contains(NotesUpdateSheet::kDefaultReleaseSentence) && c.releaseText.isEmpty()) << c.what;
     EXPECT_EQ(texts.contains(NotesUpdateSheet::kStoreFailed), c.storeFailed) << c.what;
     sheet.primaryButton()->click();
