@@ -37,6 +37,7 @@ TEST(ScratchFolders, AStoreUsingRunLeavesAnEmptyHomeEmpty) {
     environment.insert(QStringLiteral("HOME"), home.path());
     for (const char* name : testing_support::ScratchFolders::kVariables)
         environment.remove(QString::fromLatin1(name));
+    environment.remove(QString::fromLatin1(testing_support::ScratchFolders::kMarker));
     environment.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
     QProcess child;
     child.setProcessEnvironment(environment);
