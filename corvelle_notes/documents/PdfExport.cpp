@@ -91,6 +91,7 @@ private:
     std::deque<PendingPage> pending_;  // started, not yet in the document
     int rendering_ = 0;                // renders of the current notebook under way
     bool pausing_ = false;             // the pause before the next page is under way
+    bool opening_ = false;             // the notebook's background document is being opened
     bool writing_ = false;             // a page is going into the document
     bool saving_ = false;
     std::exception_ptr failure_;
@@ -186,10 +187,14 @@ private:
         page_ = 0;
         const Notebook& notebook = *notebooks_[notebook_];
         if (notebook.pdf) {
+            // Renders of the notebook before may still finish meanwhile: none of this
+            // notebook's pages starts before its document is open.
+            opening_ = true;
             then(pdfEngineReady(), [this] {
                 control_->check();
                 then(openPdfDocument(*notebooks_[notebook_]->pdf), [this](PdfDocumentPtr document) {
                     document_ = std::move(document);
+                    opening_ = false;
                     startPages();
                 });
             });
@@ -203,7 +208,7 @@ private:
     // Starts renders of the notebook's next pages while there is room; moves on to the next
     // notebook once all of its pages have rendered.
     void startPages() {
-        if (failure_ || pausing_ || notebook_ == notebooks_.size())
+        if (failure_ || pausing_ || opening_ || notebook_ == notebooks_.size())
             return;
         const Notebook& notebook = *notebooks_[notebook_];
         if (page_ == notebook.pages.size()) {
