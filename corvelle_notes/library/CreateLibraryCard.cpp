@@ -775,95 +775,108 @@ QFuture<void> CreateLibraryCard::importMedia(const QString& kind) {
     return done->future();
 }
 
-QFuture<void> CreateLibraryCard::importPdfs(const QStringList& paths) {
+namespace {
+
+using ImportNext = std::function<void()>;
+using ImportFail = std::function<void(std::exception_ptr)>;
+// One imported item: it calls `next` when it is in, `stop` to end the import early, `fail`
+// with the first failure.
+using ImportItem = std::function<void(int index, ImportNext next, ImportNext stop, ImportFail fail)>;
+
+// Imports `count` items one after another while `alive` holds; `started` runs before each.
+QFuture<void> importInTurn(int count, std::function<bool()> alive, std::function<void()> started,
+                           ImportItem item) {
     auto promise = engine::startedPromise<void>();
-    QPointer<CreateLibraryCard> self(this);
     auto step = std::make_shared<std::function<void(int)>>();
-    auto stop = [promise, step] {
+    ImportNext stop = [promise, step] {
         promise->finish();
         *step = nullptr;
     };
-    auto fail = [promise, step](std::exception_ptr failure) {
+    ImportFail fail = [promise, step](std::exception_ptr failure) {
         promise->setException(failure);
         promise->finish();
         *step = nullptr;
     };
-    *step = [self, paths, step, stop, fail](int index) {
-        if (!self || self->closed_ || index >= paths.size())
+    *step = [count, alive, started, item, step, stop, fail](int index) {
+        if (!alive() || index >= count)
             return stop();
-        ++self->importCount_;
-        self->refresh();
-        const QString path = paths[index];
-        engine::whenDone(engine::runInWorker<QByteArray>([path] { return readBoundedFile(path, kMaxPdfBytes); }),
-                         [self, step, index, stop, fail](QFuture<QByteArray> read) {
-                             if (std::exception_ptr failure = engine::failureOf(read))
-                                 return fail(failure);
-                             if (!self || self->closed_)
-                                 return stop();
-                             engine::whenDone(appendPdfPages(self->imported_, read.result()),
-                                              [self, step, index, stop, fail](QFuture<PageCreationResult> appended) {
-                                                  if (std::exception_ptr failure = engine::failureOf(appended))
-                                                      return fail(failure);
-                                                  if (!self || self->closed_)
-                                                      return stop();
-                                                  self->updateImported(appended.result());
-                                                  (*step)(index + 1);
-                                              });
-                         });
+        started();
+        item(index, [step, index] { (*step)(index + 1); }, stop, fail);
     };
     (*step)(0);
     return promise->future();
 }
 
-QFuture<void> CreateLibraryCard::importPhotos(QList<std::function<QFuture<QByteArray>()>> photos) {
-    auto promise = engine::startedPromise<void>();
+}  // namespace
+
+QFuture<void> CreateLibraryCard::importPdfs(const QStringList& paths) {
     QPointer<CreateLibraryCard> self(this);
-    auto step = std::make_shared<std::function<void(int)>>();
-    auto stop = [promise, step] {
-        promise->finish();
-        *step = nullptr;
-    };
-    auto fail = [promise, step](std::exception_ptr failure) {
-        promise->setException(failure);
-        promise->finish();
-        *step = nullptr;
-    };
-    *step = [self, photos, step, stop, fail](int index) {
-        if (!self || self->closed_ || index >= photos.size())
-            return stop();
-        ++self->importCount_;
-        self->refresh();
-        engine::whenDone(photos[index](), [self, step, index, stop, fail](QFuture<QByteArray> read) {
-            if (std::exception_ptr failure = engine::failureOf(read))
-                return fail(failure);
-            if (!self || self->closed_)
-                return stop();
-            engine::whenDone(self->ports_.scan(self, read.result()),
-                             [self, step, index, stop, fail](QFuture<std::optional<QByteArray>> scanned) {
-                                 std::optional<QByteArray> bytes;
-                                 try {
-                                     bytes = engine::takeResult(scanned);
-                                 } catch (...) {
-                                 }
-                                 // Going back from the scanner skips the photos left.
-                                 if (!self || self->closed_ || !bytes)
-                                     return stop();
-                                 engine::whenDone(imageNotePage(*bytes), [self, step, index, stop,
-                                                                          fail](QFuture<NotePagePtr> made) {
-                                     if (std::exception_ptr failure = engine::failureOf(made))
-                                         return fail(failure);
-                                     if (!self || self->closed_)
-                                         return stop();
-                                     PageCreationResult next{self->imported_.pages, self->imported_.pdf};
-                                     next.pages.append(made.result());
-                                     self->updateImported(std::move(next));
-                                     (*step)(index + 1);
-                                 });
-                             });
+    return importInTurn(
+        int(paths.size()), [self] { return self && !self->closed_; },
+        [self] {
+            ++self->importCount_;
+            self->refresh();
+        },
+        [self, paths](int index, ImportNext next, ImportNext stop, ImportFail fail) {
+            const QString path = paths[index];
+            engine::whenDone(
+                engine::runInWorker<QByteArray>([path] { return readBoundedFile(path, kMaxPdfBytes); }),
+                [self, next, stop, fail](QFuture<QByteArray> read) {
+                    if (std::exception_ptr failure = engine::failureOf(read))
+                        return fail(failure);
+                    if (!self || self->closed_)
+                        return stop();
+                    engine::whenDone(appendPdfPages(self->imported_, read.result()),
+                                     [self, next, stop, fail](QFuture<PageCreationResult> appended) {
+                                         if (std::exception_ptr failure = engine::failureOf(appended))
+                                             return fail(failure);
+                                         if (!self || self->closed_)
+                                             return stop();
+                                         self->updateImported(appended.result());
+                                         next();
+                                     });
+                });
         });
-    };
-    (*step)(0);
-    return promise->future();
+}
+
+QFuture<void> CreateLibraryCard::importPhotos(QList<std::function<QFuture<QByteArray>()>> photos) {
+    QPointer<CreateLibraryCard> self(this);
+    return importInTurn(
+        int(photos.size()), [self] { return self && !self->closed_; },
+        [self] {
+            ++self->importCount_;
+            self->refresh();
+        },
+        [self, photos](int index, ImportNext next, ImportNext stop, ImportFail fail) {
+            engine::whenDone(photos[index](), [self, next, stop, fail](QFuture<QByteArray> read) {
+                if (std::exception_ptr failure = engine::failureOf(read))
+                    return fail(failure);
+                if (!self || self->closed_)
+                    return stop();
+                engine::whenDone(self->ports_.scan(self, read.result()),
+                                 [self, next, stop, fail](QFuture<std::optional<QByteArray>> scanned) {
+                                     std::optional<QByteArray> bytes;
+                                     try {
+                                         bytes = engine::takeResult(scanned);
+                                     } catch (...) {
+                                     }
+                                     // Going back from the scanner skips the photos left.
+                                     if (!self || self->closed_ || !bytes)
+                                         return stop();
+                                     engine::whenDone(imageNotePage(*bytes), [self, next, stop,
+                                                                              fail](QFuture<NotePagePtr> made) {
+                                         if (std::exception_ptr failure = engine::failureOf(made))
+                                             return fail(failure);
+                                         if (!self || self->closed_)
+                                             return stop();
+                                         PageCreationResult result{self->imported_.pages, self->imported_.pdf};
+                                         result.pages.append(made.result());
+                                         self->updateImported(std::move(result));
+                                         next();
+                                     });
+                                 });
+            });
+        });
 }
 
 void CreateLibraryCard::finish(const CreateLibraryCardResult& result) {
