@@ -1,6 +1,6 @@
 #include "account/AccountAvatar.h"
 
-#include "account/AsyncTask.h"
+#include "engine/AsyncTask.h"
 #include "account/SavedAccountAvatar.h"
 #include "account/ServiceAddress.h"
 #include "account/ServiceHttpClient.h"

@@ -1,6 +1,6 @@
 #include "account/CampaignAvailability.h"
 
-#include "account/AsyncTask.h"
+#include "engine/AsyncTask.h"
 #include "account/ServiceJson.h"
 #include "corvelle_ui/context/SeriesAppLifecycle.h"
 #include "model/AppClock.h"

@@ -1,6 +1,6 @@
 #include "account/CorvelleSession.h"
 
-#include "account/AsyncTask.h"
+#include "engine/AsyncTask.h"
 #include "account/CorvelleApiFailure.h"
 #include "account/NotesAccount.h"
 #include "account/ServiceAddress.h"

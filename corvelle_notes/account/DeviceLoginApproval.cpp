@@ -1,6 +1,6 @@
 #include "account/DeviceLoginApproval.h"
 
-#include "account/AsyncTask.h"
+#include "engine/AsyncTask.h"
 #include "account/NotesProfileApi.h"
 #include "account/ServiceJson.h"
 

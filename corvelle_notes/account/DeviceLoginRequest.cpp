@@ -1,6 +1,6 @@
 #include "account/DeviceLoginRequest.h"
 
-#include "account/AsyncTask.h"
+#include "engine/AsyncTask.h"
 #include "account/NotesProfileApi.h"
 #include "account/SeriesDeviceLoginTicket.h"
 #include "account/ServiceAddress.h"

@@ -2,7 +2,7 @@
 
 #include "account/AccountAvatar.h"
 #include "account/AccountKeys.h"
-#include "account/AsyncTask.h"
+#include "engine/AsyncTask.h"
 #include "account/LoginDevicePayload.h"
 #include "account/NotesNotifications.h"
 #include "account/ServiceAddress.h"

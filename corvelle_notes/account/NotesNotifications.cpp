@@ -1,6 +1,6 @@
 #include "account/NotesNotifications.h"
 
-#include "account/AsyncTask.h"
+#include "engine/AsyncTask.h"
 
 namespace notes {
 

@@ -1,6 +1,6 @@
 #include "account/NotesProfileApi.h"
 
-#include "account/AsyncTask.h"
+#include "engine/AsyncTask.h"
 #include "account/AuthException.h"
 #include "account/NotesAccount.h"
 #include "account/ServiceAddress.h"

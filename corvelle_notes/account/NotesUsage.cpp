@@ -1,6 +1,6 @@
 #include "account/NotesUsage.h"
 
-#include "account/AsyncTask.h"
+#include "engine/AsyncTask.h"
 #include "account/NotesAccount.h"
 #include "account/ServiceAddress.h"
 #include "account/ServiceHttpClient.h"

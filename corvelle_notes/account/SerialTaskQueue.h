@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/AsyncTask.h"
+#include "engine/AsyncTask.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 #include "account/ServiceHttpClient.h"
 
-#include "account/AsyncTask.h"
+#include "engine/AsyncTask.h"
 #include "account/ServiceAddress.h"
 #include "account/ServiceClock.h"
 

@@ -1,7 +1,7 @@
 #include "account/SessionRevocation.h"
 
 #include "account/AccountKeys.h"
-#include "account/AsyncTask.h"
+#include "engine/AsyncTask.h"
 #include "account/ServiceAddress.h"
 #include "account/ServiceHttpClient.h"
 #include "account/ServiceJson.h"

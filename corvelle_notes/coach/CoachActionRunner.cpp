@@ -1,6 +1,6 @@
 #include "coach/CoachActionRunner.h"
 
-#include "account/AsyncTask.h"
+#include "engine/AsyncTask.h"
 #include "coach/CoachActions.h"
 #include "model/FormatError.h"
 

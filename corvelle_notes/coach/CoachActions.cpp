@@ -1,6 +1,6 @@
 #include "coach/CoachActions.h"
 
-#include "account/AsyncTask.h"
+#include "engine/AsyncTask.h"
 #include "account/CorvelleSession.h"
 #include "account/NotesAccount.h"
 #include "account/ServiceJson.h"

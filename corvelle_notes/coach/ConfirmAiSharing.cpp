@@ -1,6 +1,6 @@
 #include "coach/ConfirmAiSharing.h"
 
-#include "account/AsyncTask.h"
+#include "engine/AsyncTask.h"
 #include "coach/AiSharingPermission.h"
 
 namespace notes {

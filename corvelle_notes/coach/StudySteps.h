@@ -2,7 +2,7 @@
 
 // The asynchronous steps of NotesStudy, as coroutines that belong to the model.
 
-#include "account/AsyncTask.h"
+#include "engine/AsyncTask.h"
 
 #include <QString>
 #include <boost/json/object.hpp>

@@ -5,7 +5,7 @@
 // a session that starts signed out.
 
 #include "account/AccountAvatar.h"
-#include "account/AsyncTask.h"
+#include "engine/AsyncTask.h"
 #include "account/NotesAccount.h"
 #include "account/ServiceAddress.h"
 #include "account/ServiceJson.h"

@@ -32,16 +32,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace notes {
-
-// The future helpers of the engine, in the words the account code uses.
-using engine::failedFuture;
-using engine::forwardOutcome;
-using engine::OperationCancelled;
-using engine::readyFuture;
-using engine::SharedWait;
-using engine::startDetached;
-using engine::takeResult;
+namespace engine {
 
 template <typename T>
 class AsyncTask;
@@ -152,5 +143,19 @@ template <typename T>
 AsyncTask<T> detail::PromiseBase<T>::get_return_object() {
     return AsyncTask<T>(promise->future());
 }
+
+}  // namespace engine
+
+namespace notes {
+
+// The application layers use the coroutine and future helpers unqualified.
+using engine::failedFuture;
+using engine::forwardOutcome;
+using engine::OperationCancelled;
+using engine::readyFuture;
+using engine::SharedWait;
+using engine::startDetached;
+using engine::takeResult;
+using engine::AsyncTask;
 
 }  // namespace notes
