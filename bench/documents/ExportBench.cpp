@@ -23,12 +23,12 @@
 // export.
 
 #include "BenchAwait.h"
+#include "InkOnlyNotebook.h"
 #include "PeakMemory.h"
 #include "documents/PageImagePng.h"
 #include "documents/PageImagesZip.h"
 #include "documents/PdfExport.h"
 #include "documents/RenderNotePage.h"
-#include "model/NotebookGenerator.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -52,18 +52,7 @@ namespace {
 using namespace notes;
 
 const NotebookPtr& benchNotebook() {
-    static const NotebookPtr notebook = [] {
-        NotebookPtr generated =
-            notes_bench::generateNotebook({.pages = 20, .strokesPerPage = 400, .pointsPerStroke = 60, .seed = 35});
-        // The generator's background PDF and photos are random bytes: the export pages
-        // keep their strokes, texts and sticky notes.
-        generated->pdf.reset();
-        for (const NotePagePtr& page : generated->pages) {
-            page->pdfPage.reset();
-            page->texts.removeIf([](const NoteTextPtr& object) { return object->photo.has_value(); });
-        }
-        return generated;
-    }();
+    static const NotebookPtr notebook = notes_bench::inkOnlyNotebook(20);
     return notebook;
 }
 

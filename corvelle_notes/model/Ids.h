@@ -10,4 +10,8 @@ namespace notes {
 // larger of the clock reading and the previous id plus one. Safe to call from any thread.
 QString newId();
 
+// Tests only: ids come from `source` (null: from the clock again), e.g. to make two
+// notebooks meet on one id.
+void setIdSourceForTesting(QString (*source)());
+
 }  // namespace notes

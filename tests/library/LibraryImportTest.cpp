@@ -9,6 +9,7 @@
 #include "documents/CvLeafCodec.h"
 #include "documents/IncomingNotes.h"
 #include "documents/NoteFileImport.h"
+#include "model/Ids.h"
 #include "model/Library.h"
 #include "model/LocalStore.h"
 #include "shell/NotesAppearance.h"
@@ -334,6 +335,20 @@ TEST_F(LibraryImportTest, AnArrivalWhileCoveredIsAnnouncedAndWaits) {
     testing_support::waitFor(state.receiveFiles(), 60000);
     EXPECT_EQ(acknowledged, QStringList{QStringLiteral("1")});
     EXPECT_EQ(live().size(), 1);
+}
+
+TEST_F(LibraryImportTest, AReceivedNoteWhoseNewIdIsTakenIsRefusedWithItsSentence) {
+    LibraryScreenState& state = start();
+    notes::setIdSourceForTesting([] { return QStringLiteral("1700000000000001"); });
+    waiting = {QCborMap{{QStringLiteral("id"), QStringLiteral("1")}, {QStringLiteral("bytes"), cvleaf(QStringLiteral("一冊目"))}},
+               QCborMap{{QStringLiteral("id"), QStringLiteral("2")}, {QStringLiteral("bytes"), cvleaf(QStringLiteral("二冊目"))}}};
+    testing_support::waitFor(state.receiveFiles(), 60000);
+    testing_support::drainPostedEvents();
+    notes::setIdSourceForTesting(nullptr);
+    EXPECT_EQ(acknowledged, (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    ASSERT_EQ(live().size(), 1);
+    EXPECT_EQ(live()[0]->title, QStringLiteral("一冊目"));
+    EXPECT_EQ(notices(), (QStringList{LibraryScreenState::kReceivedCopy, LibraryScreenState::kReceivedDuplicate}));
 }
 
 }  // namespace
