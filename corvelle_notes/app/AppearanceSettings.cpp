@@ -192,6 +192,7 @@ AppearanceSettings::AppearanceSettings(std::shared_ptr<Library> library, NotesAp
     bar->setObjectName(QStringLiteral("settings-header-bar"));
     titleText_ = new SettingsText(kTitle, 18, 600, false, Qt::AlignCenter, bar);
     titleText_->setProperty("seriesRole", QStringLiteral("title"));
+    titleText_->setCrossFadeMs(kTitleFadeMs);
     series::SeriesGlassIconButton::Options backOptions;
     backOptions.onPressed = [this] { backSection(); };
     backOptions.tooltip = QStringLiteral("設定へ戻る");

@@ -65,6 +65,7 @@ public:
     static constexpr int kHeaderHeight = 72;
     static constexpr int kContentTop = 88;
     static constexpr int kPickerMs = 260;
+    static constexpr int kTitleFadeMs = 240;
     static constexpr int kSnackMs = 4000;
 
     AppearanceSettings(std::shared_ptr<Library> library, NotesAppearance* store = nullptr, QWidget* parent = nullptr);

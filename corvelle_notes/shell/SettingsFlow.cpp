@@ -14,6 +14,7 @@
 #include "shell/NextFrame.h"
 
 #include <QChildEvent>
+#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -64,8 +65,8 @@ public:
     }
 };
 
-// A pushed page: it slides in from the right edge (eased in and out) and does not move
-// when a further page covers it.
+// A pushed page: it slides in from the right edge and fades in (eased in and out), and
+// does not move when a further page covers it. The fade is an effect only while it runs.
 class FlowPageRoute : public series::SeriesRoute {
 public:
     explicit FlowPageRoute(NotesSettingsPageBuilder builder) {
@@ -86,6 +87,16 @@ public:
         const QRect rest = restingContentRect();
         const double eased = series::SeriesMotion::reduced() ? 1.0 : series::SeriesCurves::easeInOutCubic().valueForProgress(t);
         page->move(rest.x() + int(std::lround((1 - eased) * rest.width())), rest.y());
+        if (eased >= 1) {
+            page->setGraphicsEffect(nullptr);
+            return;
+        }
+        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(page->graphicsEffect());
+        if (!fade) {
+            fade = new QGraphicsOpacityEffect(page);
+            page->setGraphicsEffect(fade);
+        }
+        fade->setOpacity(eased);
     }
 };
 

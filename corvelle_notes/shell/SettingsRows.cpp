@@ -1,5 +1,7 @@
 #include "shell/SettingsRows.h"
 
+#include "corvelle_ui/motion/SeriesCurves.h"
+
 #include "corvelle_ui/ColorScheme.h"
 #include "corvelle_ui/context/SeriesTheme.h"
 #include "design/GroupedSettingsStyle.h"
@@ -419,6 +421,15 @@ SettingsText::SettingsText(const QString& text, double pixelSize, int weight, bo
 void SettingsText::setText(const QString& text) {
     if (text == text_)
         return;
+    if (crossFadeMs_ > 0 && isVisible()) {
+        if (!fade_) {
+            fade_ = new series::AnimatedValue<double>(1.0, this);
+            connect(fade_, &series::AnimatedValueBase::changed, this, qOverload<>(&QWidget::update));
+        }
+        previous_ = text_;
+        fade_->jumpTo(0.0);
+        fade_->animateTo(1.0, crossFadeMs_, series::SeriesCurves::linear());
+    }
     text_ = text;
     setAccessibleName(text);
     updateGeometry();
@@ -440,11 +451,19 @@ QSize SettingsText::sizeHint() const {
 
 QSize SettingsText::minimumSizeHint() const { return QSize(0, int(std::ceil(QFontMetricsF(textFont()).height()))); }
 
+double SettingsText::crossFade() const { return fade_ ? fade_->value() : 1.0; }
+
 void SettingsText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setFont(textFont());
     painter.setPen(QColor::fromRgba(muted_ ? settingsMutedForeground(this) : settingsForeground(this)));
+    const double shown = crossFade();
+    if (shown < 1) {
+        painter.setOpacity(1 - shown);
+        painter.drawText(QRectF(rect()), Qt::TextWordWrap | alignment_, previous_);
+        painter.setOpacity(shown);
+    }
     painter.drawText(QRectF(rect()), Qt::TextWordWrap | alignment_, text_);
 }
 

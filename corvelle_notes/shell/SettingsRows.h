@@ -5,6 +5,8 @@
 // painted widgets that read the theme when they paint, so a theme change needs no
 // rebuild.
 
+#include "corvelle_ui/motion/AnimatedValue.h"
+
 #include <QList>
 #include <QPointer>
 #include <QRgb>
@@ -158,7 +160,12 @@ public:
                  Qt::Alignment alignment = Qt::AlignLeft, QWidget* parent = nullptr);
 
     QString text() const { return text_; }
+    // A new text; with a cross-fade set (and motion not reduced) the old text fades out
+    // while the new one fades in.
     void setText(const QString& text);
+    void setCrossFadeMs(int ms) { crossFadeMs_ = ms; }
+    // The new text's opacity during a cross-fade; 1 otherwise.
+    double crossFade() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -172,10 +179,13 @@ private:
     QFont textFont() const;
 
     QString text_;
+    QString previous_;
     double pixelSize_;
     int weight_;
     bool muted_;
     Qt::Alignment alignment_;
+    int crossFadeMs_ = 0;
+    series::AnimatedValue<double>* fade_ = nullptr;
 };
 
 // A 13-point muted caption above a group.

@@ -257,7 +257,14 @@ INSTANTIATE_TEST_SUITE_P(Launches, SupportForm,
 TEST_F(AppearanceSettingsTest, BackReturnsThroughTheSectionsAndDoneClosesTheSheet) {
     open();
     settings->openSection(QStringLiteral("筆記と操作"));
+    // The title cross-fades from the index's to the section's.
+    auto* title = find<SettingsText>(QStringLiteral("settings-title-筆記と操作"));
+    ASSERT_TRUE(title);
+    driver.advanceBy(AppearanceSettings::kTitleFadeMs / 2);
+    EXPECT_GT(title->crossFade(), 0.2);
+    EXPECT_LT(title->crossFade(), 0.8);
     settle();
+    EXPECT_EQ(title->crossFade(), 1.0);
     EXPECT_EQ(settings->section(), QStringLiteral("筆記と操作"));
     EXPECT_TRUE(find<QScrollArea>(QStringLiteral("settings-scroll-筆記と操作")));
     settings->backSection();

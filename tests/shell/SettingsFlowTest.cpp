@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <QPushButton>
 #include <QTest>
+#include <QGraphicsOpacityEffect>
 #include <gtest/gtest.h>
 
 using namespace notes;
@@ -79,8 +80,14 @@ TEST_F(SettingsFlowTest, APageSlidesInBackPopsItAndASecondBackClosesTheSheet) {
     const QWidget* surface = pushed->parentWidget();
     EXPECT_GT(surface->x(), 0);
     EXPECT_LT(root->parentWidget()->x(), 0);
+    // It fades in as it slides, and keeps no effect once it rests.
+    const auto* fade = qobject_cast<const QGraphicsOpacityEffect*>(surface->graphicsEffect());
+    ASSERT_TRUE(fade);
+    EXPECT_GT(fade->opacity(), 0.1);
+    EXPECT_LT(fade->opacity(), 0.9);
     settle();
     EXPECT_EQ(surface->x(), 0);
+    EXPECT_EQ(surface->graphicsEffect(), nullptr);
 
     // The window's back action reaches the flow first.
     EXPECT_TRUE(page.navigator->maybePop());
