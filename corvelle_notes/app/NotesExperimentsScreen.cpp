@@ -44,7 +44,7 @@ QWidget* topBar(const QString& title, QWidget* parent) {
 }
 
 // A page's scrolling list, at most `maxWidth` wide and centred.
-QVBoxLayout* centredList(QWidget* page, int maxWidth, QScrollArea** scrollOut = nullptr) {
+QVBoxLayout* centredList(QWidget* page, int maxWidth, QScrollArea** scrollOut) {
     auto* scroll = new QScrollArea(page);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -66,6 +66,18 @@ QVBoxLayout* centredList(QWidget* page, int maxWidth, QScrollArea** scrollOut = 
     if (scrollOut)
         *scrollOut = scroll;
     return column;
+}
+
+// A whole page: the top bar with `title` over the centred scrolling list, which it gives.
+QVBoxLayout* titledListPage(QWidget* page, const QString& title, int maxWidth) {
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(topBar(title, page));
+    QScrollArea* scroll = nullptr;
+    QVBoxLayout* list = centredList(page, maxWidth, &scroll);
+    layout->addWidget(scroll, 1);
+    return list;
 }
 
 // An outlined card of radius 22: the icon on a rounded tile, the bold title, the subtitle
@@ -236,13 +248,7 @@ QList<NotesExperiment> NotesExperimentsScreen::experiments() {
 
 NotesExperimentsScreen::NotesExperimentsScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("experiments-screen"));
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(topBar(QStringLiteral("実験環境"), this));
-    QScrollArea* scroll = nullptr;
-    QVBoxLayout* list = centredList(this, kMaxWidth, &scroll);
-    page->addWidget(scroll, 1);
+    QVBoxLayout* list = titledListPage(this, QStringLiteral("実験環境"), kMaxWidth);
     QWidget* listWidget = list->parentWidget();
     list->addWidget(new SettingsText(QStringLiteral("試して、書きやすさを見つける"), 22, 700, false, Qt::AlignLeft, listWidget));
     list->addWidget(new SettingsText(QStringLiteral("同じ画面を何度でも開いて、見え方や操作を確かめられます。"), 14, 400, true,
@@ -270,13 +276,7 @@ void NotesExperimentsScreen::open(QWidget* context) {
 
 NotesUpdatePreview::NotesUpdatePreview(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("update-preview"));
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(topBar(QStringLiteral("更新案内のプレビュー"), this));
-    QScrollArea* scroll = nullptr;
-    QVBoxLayout* list = centredList(this, 640, &scroll);
-    page->addWidget(scroll, 1);
+    QVBoxLayout* list = titledListPage(this, QStringLiteral("更新案内のプレビュー"), 640);
     QWidget* listWidget = list->parentWidget();
     switch_ = new SettingsSwitchRow(QStringLiteral("update-preview-required"), QStringLiteral("必須のアップデート"),
                                     QStringLiteral("プレビューのみ。実際の更新案内は変更されません。"), false,

@@ -21,6 +21,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <functional>
+
 namespace {
 
 class Backdrop : public QWidget {
@@ -141,26 +143,22 @@ GALLERY_SCENE("legal-document") {
     return s.host;
 }
 
-GALLERY_SCENE("experiments") {
+// A scene whose page opens over the settings backdrop's top page, settled for 700 ms.
+QWidget* openedOverBackdrop(gallery::SceneContext& scene, std::function<void(QWidget* top)> open) {
     SettingsScene s = settingsScene(scene);
-    scene.settle = [s, driver = scene.driver] {
+    scene.settle = [s, driver = scene.driver, open = std::move(open)] {
         s.navigator->setGeometry(s.host->rect());
-        notes::NotesExperimentsScreen::open(s.navigator->top()->content());
+        open(s.navigator->top()->content());
         driver->advanceInSteps(700);
         gallery::settleGlass();
     };
     return s.host;
 }
 
+GALLERY_SCENE("experiments") { return openedOverBackdrop(scene, notes::NotesExperimentsScreen::open); }
+
 GALLERY_SCENE("whats-new") {
-    SettingsScene s = settingsScene(scene);
-    scene.settle = [s, driver = scene.driver] {
-        s.navigator->setGeometry(s.host->rect());
-        notes::showNotesWhatsNew(s.navigator->top()->content());
-        driver->advanceInSteps(700);
-        gallery::settleGlass();
-    };
-    return s.host;
+    return openedOverBackdrop(scene, [](QWidget* top) { notes::showNotesWhatsNew(top); });
 }
 
 GALLERY_SCENE("update-preview-required") {

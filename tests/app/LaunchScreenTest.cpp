@@ -1,7 +1,7 @@
 // The launch screen: the icon for the first frame, the cross-fade to the library, and
 // what follows once per start (the introduction, the what's-new check, or nothing).
 
-#include "AppFixture.h"
+#include "LaunchFixture.h"
 
 #include "account/NotesAccountCompletionGate.h"
 #include "corvelle_ui/routes/SeriesNavigator.h"
@@ -15,31 +15,10 @@
 namespace notes {
 namespace {
 
-using testing::AppFixture;
 using testing_support::drainPostedEvents;
 using testing_support::waitUntil;
 
-class Launch : public AppFixture {
-protected:
-    // A launch screen shown as the home page of a navigator, as the root view puts it.
-    LaunchScreen* showLaunchScreen() {
-        window.resize(800, 600);
-        navigator = new series::SeriesNavigator(&window);
-        navigator->resize(window.size());
-        auto* home = new series::SeriesPageRoute([this](series::SeriesRoute&) -> QWidget* {
-            screen = new LaunchScreen();
-            return screen;
-        });
-        home->settings().transitionMs = 0;
-        navigator->push(home);
-        window.show();
-        return screen;
-    }
-
-    QWidget window;
-    series::SeriesNavigator* navigator = nullptr;
-    QPointer<LaunchScreen> screen;
-};
+using Launch = testing::LaunchFixture;
 
 TEST_F(Launch, TheFirstFrameShowsTheRoundedIconCentred) {
     loadPreferences();

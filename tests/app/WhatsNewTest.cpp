@@ -1,7 +1,7 @@
 // The what's-new sheet as the launch screen shows it: once for the installed version,
 // with both versions' news, acknowledged when it closes.
 
-#include "AppFixture.h"
+#include "LaunchFixture.h"
 
 #include "corvelle_ui/routes/SeriesNavigator.h"
 #include "corvelle_ui/routes/SeriesRoutes.h"
@@ -11,32 +11,17 @@
 namespace notes {
 namespace {
 
-using testing::AppFixture;
 using testing_support::waitUntil;
 
-class WhatsNew : public AppFixture {
+class WhatsNew : public testing::LaunchFixture {
 protected:
     LaunchScreen* showLaunchScreen() {
         LaunchScreen::setWhatsNew([this](QWidget* context) {
             ++whatsNewSheets;
             return showNotesWhatsNew(context);
         });
-        window.resize(1000, 760);
-        navigator = new series::SeriesNavigator(&window);
-        navigator->resize(window.size());
-        auto* home = new series::SeriesPageRoute([this](series::SeriesRoute&) -> QWidget* {
-            screen = new LaunchScreen();
-            return screen;
-        });
-        home->settings().transitionMs = 0;
-        navigator->push(home);
-        window.show();
-        return screen;
+        return LaunchFixture::showLaunchScreen(QSize(1000, 760));
     }
-
-    QWidget window;
-    series::SeriesNavigator* navigator = nullptr;
-    QPointer<LaunchScreen> screen;
 };
 
 TEST_F(WhatsNew, TheInstalledVersionShowsItsNewsOnceAndIsAcknowledged) {
