@@ -692,28 +692,22 @@ QFuture<void> RecordingSession::playInk(const Ink& ink) {
 QFuture<void> RecordingSession::pausePlayback() {
     if (!loadedCreated_ || busy_ || recording_)
         return engine::readyFuture();
-    auto done = engine::startedPromise<void>();
-    after(player_->pause(), [this, done](QFuture<void> paused) {
-        if (engine::failureOf(paused)) {
-            setStatus(kStatusPauseFailed);
-        } else {
-            paused_ = true;
-            notify();
-        }
-        done->finish();
-    });
-    return done->future();
+    return pausedAfter(player_->pause(), true, kStatusPauseFailed);
 }
 
 QFuture<void> RecordingSession::resumePlayback(const JsonMap& record) {
     if (!loadedCreated_ || *loadedCreated_ != createdOf(record))
         return play(record, 0);
+    return pausedAfter(player_->resume(), false, kStatusResumeFailed);
+}
+
+QFuture<void> RecordingSession::pausedAfter(QFuture<void> step, bool paused, const QString& failure) {
     auto done = engine::startedPromise<void>();
-    after(player_->resume(), [this, done](QFuture<void> resumed) {
-        if (engine::failureOf(resumed)) {
-            setStatus(kStatusResumeFailed);
+    after(step, [this, done, paused, failure](QFuture<void> stepped) {
+        if (engine::failureOf(stepped)) {
+            setStatus(failure);
         } else {
-            paused_ = false;
+            paused_ = paused;
             notify();
         }
         done->finish();

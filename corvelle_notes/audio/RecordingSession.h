@@ -169,6 +169,8 @@ private:
     void finishAfterStart(std::shared_ptr<QPromise<bool>> done);
     void finishAfterStop(std::shared_ptr<QPromise<bool>> done);
 
+    // After a pause or resume step of the player: paused as given, or the failure's status.
+    QFuture<void> pausedAfter(QFuture<void> step, bool paused, const QString& failure);
     void runPlay(quint64 generation, JsonMap record, qint64 startMs, std::function<void()> finished);
     void writeAndPlay(quint64 generation, QByteArray bytes, QString created, qint64 startMs,
                       std::function<void()> finished);
