@@ -11,6 +11,7 @@
 #include "corvelle_ui/Theme.h"
 #include "corvelle_ui/context/SeriesMedia.h"
 #include "corvelle_ui/context/SeriesTheme.h"
+#include "corvelle_ui/controls/SeriesScrollStyle.h"
 #include "corvelle_ui/support/KitTestSupport.h"
 #include "design/NotesIcon.h"
 #include "shell/NotesFonts.h"
@@ -123,6 +124,7 @@ int main(int argc, char** argv) {
     // Every scene reads icons and pictures from the same folder, whichever scenes ran before.
     notes::NotesIcon::setAssetsFolder(QDir(assets).absolutePath());
     notes::applyInterfaceFont();
+    series::SeriesScrollStyle::install();
     QDir().mkpath(out);
 
     auto all = gallery::scenes();

@@ -12,6 +12,7 @@
 #include "app/LaunchScreen.h"
 #include "app/LibraryServicesSetup.h"
 #include "app/NotesApp.h"
+#include "corvelle_ui/controls/SeriesScrollStyle.h"
 #include "documents/IncomingNotes.h"
 #include "documents/NotesShortcuts.h"
 #include "engine/Futures.h"
@@ -62,6 +63,7 @@ QFuture<void> startNotes(AppRoot* root, const QString& assetsFolder) {
     // a worker (the font database is thread-safe), so the first frame never waits for
     // them (a third of a second for the three files).
     applyInterfaceFont();
+    series::SeriesScrollStyle::install();
     bundledFonts() = engine::runInWorker<QStringList>([assetsFolder] { return loadBundledFonts(assetsFolder); });
 
     // The account, the preferences and the login links are restored at once; none of
