@@ -116,12 +116,7 @@ QFuture<void> NotesShortcuts::publish(const QList<RecentLocation>& opened, const
                                       const QHash<QString, NotebookPtr>& notebooks) {
     if (!initialized_)
         return engine::readyFuture();
-    const qint64 generation = ++generation_;
-    previewTimer_.stop();
-    job_.reset();
-
     auto job = std::make_shared<Job>();
-    job->generation = generation;
     // Items keep their keys in the documented order: note, page, title, number, at,
     // revision.
     auto items = [&](const QList<RecentLocation>& entries) {
@@ -156,16 +151,23 @@ QFuture<void> NotesShortcuts::publish(const QList<RecentLocation>& opened, const
     publication["opened"] = items(opened);
     publication["edited"] = items(edited);
     const QString text = QString::fromStdString(boost::json::serialize(publication));
+    if (!published_.isEmpty() && text == published_)
+        return engine::readyFuture();
+    published_.clear();
+    job->generation = ++generation_;
+    previewTimer_.stop();
+    job_.reset();
 
     auto promise = engine::startedPromise<void>();
     QFuture<void> future = promise->future();
     const QPointer<NotesShortcuts> self(this);
     engine::whenDone(engine::MethodChannel(QString::fromLatin1(kChannel)).invoke(QStringLiteral("publish"), text),
-                     [self, promise, job](QFuture<engine::MethodResult> answered) {
+                     [self, promise, job, text](QFuture<engine::MethodResult> answered) {
                          const engine::MethodResult result = resultOf(answered);
                          // No platform side, or its error: the publication ends here.
                          if (self && result.isSuccess() && result.value().isString() &&
                              self->generation_ == job->generation) {
+                             self->published_ = text;
                              job->token = result.value().toString();
                              self->job_ = job;
                              self->schedulePreviews();

@@ -55,7 +55,8 @@ public:
     // skipping notebooks that are missing, hidden, in the trash, purged or only
     // summaries, and pages that are gone. Then, when the platform answered with its token
     // and no newer publication came meanwhile, the pages' previews follow after 900 ms
-    // without ink input.
+    // without ink input. The same lists as the last publication the platform took are
+    // not offered again: nothing changes on either side.
     QFuture<void> publish(const QList<RecentLocation>& opened, const QList<RecentLocation>& edited,
                           const QHash<QString, NotebookPtr>& notebooks);
 
@@ -87,6 +88,8 @@ private:
     PreviewScheduler* scheduler_;
     bool initialized_ = false;
     qint64 generation_ = 0;
+    // The text of the last publication the platform took, while no newer one was offered.
+    QString published_;
     QTimer previewTimer_;
     std::shared_ptr<Job> job_;
 };

@@ -195,6 +195,20 @@ TEST_F(ShortcutsFixture, ALaterPublicationOrAChangedPageStopsPreviews) {
     EXPECT_FALSE(shortcuts.previewsPending());
 }
 
+TEST_F(ShortcutsFixture, TheSameListsAreNotOfferedAgain) {
+    shortcuts.initialize();
+    const NotebookPtr one = notebook(QStringLiteral("a"));
+    const QHash<QString, NotebookPtr> byId{{one->id(), one}};
+    testing_support::waitFor(shortcuts.publish({location(one)}, {}, byId));
+    testing_support::waitFor(shortcuts.publish({location(one)}, {}, byId));
+    EXPECT_EQ(calls("publish").size(), 1);
+    EXPECT_EQ(shortcuts.generation(), 1);
+    // A changed page is offered again.
+    one->pages[0]->paper = QStringLiteral("dots");
+    testing_support::waitFor(shortcuts.publish({location(one)}, {}, byId));
+    EXPECT_EQ(calls("publish").size(), 2);
+}
+
 TEST_F(ShortcutsFixture, PreviewsWaitForInkToRest) {
     shortcuts.initialize();
     const NotebookPtr one = notebook(QStringLiteral("a"));
