@@ -173,7 +173,8 @@ SettingsRow::SettingsRow(SettingsRowOptions options, QWidget* parent) : QWidget(
     setObjectName(options_.key.isEmpty() ? QStringLiteral("settings-category-") + options_.title : options_.key);
     setAccessibleName(options_.title);
     setAccessibleDescription(options_.subtitle);
-    setFocusPolicy(options_.onTap ? Qt::StrongFocus : Qt::NoFocus);
+    // Keyboard users reach rows with Tab; a click does not leave a focus ring behind.
+    setFocusPolicy(options_.onTap ? Qt::TabFocus : Qt::NoFocus);
     setEnabled(bool(options_.onTap));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(options_.onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -254,7 +255,8 @@ void SettingsRow::paintEvent(QPaintEvent*) {
     if (hasFocus()) {
         painter.setOpacity(1);
         painter.setPen(QPen(QColor::fromRgba(series::withOpacity(settingsForeground(this), 0.3)), 1));
-        painter.drawRect(QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5), 10, 10);
     }
 }
 
@@ -291,7 +293,7 @@ SettingsSwitchRow::SettingsSwitchRow(const QString& key, const QString& title, c
     setObjectName(key);
     setAccessibleName(title);
     setAccessibleDescription(subtitle);
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
 }
