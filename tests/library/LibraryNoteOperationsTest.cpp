@@ -533,8 +533,9 @@ TEST_F(LibraryNoteOperationsTest, ThePdfIsSavedWhereTheDialogSaysOrTheCancelIsRe
     EXPECT_EQ(pdfPages(saved.readAll()), 3);
     EXPECT_EQ(platform.calls(selector).value(0).arguments.toMap().value(QStringLiteral("suggestedName")).toString(),
               QStringLiteral("Quillvane.pdf"));
-    testing_support::waitFor(state.noteAction(find(id), QStringLiteral("pdf")), 60000);
+    // Each report is read while its bar shows: a bar leaves after a few seconds.
     EXPECT_TRUE(notices().contains(QStringLiteral("PDFを保存しました。")));
+    testing_support::waitFor(state.noteAction(find(id), QStringLiteral("pdf")), 60000);
     EXPECT_TRUE(notices().contains(QStringLiteral("保存をキャンセルしました。")));
     EXPECT_FALSE(state.busy);
 }
