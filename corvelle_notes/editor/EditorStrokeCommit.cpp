@@ -58,14 +58,14 @@ QList<qsizetype> editableTargets(const NotePage& page, const QList<qsizetype>& t
 
 void EditorScreenState::up(series::PointerEvent& event) {
     const PenTime time(event.timestamp);
-    const qsizetype othersDown = pointerPositions.size() - (pointerPositions.contains(event.pointer) ? 1 : 0);
+    const qsizetype othersDown = router_.othersDown(event.pointer);
 
     // A pen tap on a sticky note opens it for typing and leaves no dot.
     if (stickyTap && stickyTap->pointer == event.pointer) {
         const StickyTap tap = *std::exchange(stickyTap, std::nullopt);
         const NotePagePtr current = page();
         const bool tapped = event.isUp() && editing && isPenTool() && contactPointer == event.pointer &&
-                            othersDown <= 1 && !pinchMatrix && distance(event.screenPosition, tap.globalPosition) <= 6 &&
+                            othersDown <= 1 && !router_.pinching() && distance(event.screenPosition, tap.globalPosition) <= 6 &&
                             time - tap.time < std::chrono::milliseconds(300) && current->texts.contains(tap.note) &&
                             current->canEdit(*tap.note);
         if (tapped) {
@@ -120,9 +120,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
             pageIndexOf(current->id) >= 0)
             targets = editableTargets(*current, scribbleTargets(*panTrace, current->ink));
         if (!targets.isEmpty()) {
-            panned = false;
-            flingPointer.reset();
-            flingTracker.reset();
+            router_.forgetPan();
             checkpoint();
             setState([&] {
                 for (qsizetype i = targets.size() - 1; i >= 0; --i) {
@@ -386,6 +384,28 @@ void EditorScreenState::restoreInkHistory(const EditorUndoEntry& entry) {
         current->ink = strokes;
     }
     history_.closeInkRecord();
+}
+
+// --- the taps of a double tap ----------------------------------------------------------------
+
+void EditorScreenState::restoreTapInk() {
+    if (!tapAnchor)
+        return;
+    const NotePagePtr current = page();
+    if (const auto* anchor = std::get_if<InkTapAnchor>(&*tapAnchor)) {
+        if (anchor->pageId != current->id)
+            return;
+        // Every entry the taps pushed since the anchor is taken back, newest first.
+        for (const EditorUndoEntry& entry : history_.takeEntriesSince(EditorHistory::Mark::tap))
+            restoreInkHistory(entry);
+        history_.restoreMark(EditorHistory::Mark::tap);
+        return;
+    }
+    const NotePagePtr& copy = std::get<NotePagePtr>(*tapAnchor);
+    if (!copy || copy->id != current->id)
+        return;
+    current->ink = copy->ink;
+    history_.truncateUndo(tapUndoLength);
 }
 
 }  // namespace notes

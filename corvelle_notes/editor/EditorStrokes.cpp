@@ -147,12 +147,10 @@ void EditorScreenState::resetLiveCache() {
 
 // --- pen-down ------------------------------------------------------------------------------
 
-void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth) {
+void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, bool palm) {
     const PenTime time(event.timestamp);
-    // Reading mode, and pointers owned by page-object boxes, comment cards or the
-    // selection controls.
-    if (!editing || objectPointers.contains(event.pointer) || commentPointers.contains(event.pointer) ||
-        selectionDragPointers.contains(event.pointer))
+    // Reading mode.
+    if (!editing)
         return;
     NotePagePtr current = page();
 
@@ -162,10 +160,6 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth) {
             fillAt(point(event.position, laidOutWidth));
         return;
     }
-
-    // The drafting aids see the event first.
-    if (aidTouchDown(event))
-        return;
 
     // Audio review: a touch or the stylus tip plays what was recorded there.
     if (audioReview && (event.kind == series::PointerKind::Touch || event.kind == series::PointerKind::Stylus)) {
@@ -191,17 +185,16 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth) {
         return;
     }
 
-    // The stylus's priority over fingers and palm rejection; the writing zoom window
+    // A palm (as the pointer router judged it) writes nothing; the writing zoom window
     // holds its own contact.
-    prioritizeWritingStylus(event);
-    if (rejectPalm(event))
+    if (palm)
         return;
     if (zoomPanePointer)
         return;
 
     const bool touch = event.kind == series::PointerKind::Touch;
-    const qsizetype othersDown = pointerPositions.size() - (pointerPositions.contains(event.pointer) ? 1 : 0);
-    const bool pinching = pinchMatrix.has_value();
+    const qsizetype othersDown = router_.othersDown(event.pointer);
+    const bool pinching = router_.pinching();
 
     // A first finger marks the undo lists for a two-finger tap.
     if (touch && othersDown == 0 && !contactPointer)
@@ -398,17 +391,12 @@ void EditorScreenState::move(series::PointerEvent& event, double laidOutWidth) {
     if (panTrace) {
         if (panStart && !panTrace->points.isEmpty())
             panTrace->points.add(panTrace->points.first() + (event.screenPosition - *panStart) / panScale);
-        if (event.kind == series::PointerKind::Touch && flingPointer == event.pointer &&
-            pointerPositions.size() == 1) {
-            if (flingTracker)
-                flingTracker->addPosition(event.timestamp, event.screenPosition);
-            lastPanMoveTime = PenTime(event.timestamp);
-        }
+        router_.trackPanMove(event);
         const QPointF d = navigationDelta(event.screenPosition - panStart.value_or(event.screenPosition));
         if (viewTransform)
             viewTransform->setValue(panMatrix.value_or(QTransform()) * QTransform::fromTranslate(d.x(), d.y()));
         if (std::hypot(d.x(), d.y()) > 3)
-            panned = true;
+            router_.markPanned();
         if (settleContinuousPage()) {
             panPageChanged = true;
             panMatrix = viewTransform ? viewTransform->value() : QTransform();
