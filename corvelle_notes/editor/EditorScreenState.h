@@ -93,6 +93,7 @@ class LassoPathCache;
 class PageCanvas;
 class WritingIntent;
 class AidTrace;
+class Contact;
 
 // The screen description of one note pane; every field is set by the workspace's pane
 // builder. An empty callback stands for "none".
@@ -176,6 +177,11 @@ public:
     bool stylusOnly() const;
     void setStylusOnly(bool value);
     bool isPenTool() const;
+    bool isHandTool() const;
+    bool isSelectTool() const;
+    // The hand tool over the selection at a page point drags it: the tool becomes the
+    // select tool.
+    void selectUnderHand(QPointF point);
     void chooseTool(Tool tool);
     void useToolsFrom(const EditorScreenState& other);
     void refreshSharedPage();
@@ -225,11 +231,8 @@ public:
     QPointF writingSnap(QPointF point, const QSet<const NoteText*>& excluded = {});
     // pageScale times the zoom of the view matrix: page units to screen pixels.
     double viewScale() const;
-    // The update step of a move of the contact at page point p; false when the sample was
-    // dropped (too close to the stroke's last point).
-    bool updateContact(QPointF p, const series::PointerEvent& event);
-    // The commit step of a pen-up: the live stroke joins the page (or is dropped as a bounce
-    // or used as a scratch-out), and a lasso selects.
+    // The commit step of a pen-up: the contact's tool commits what it did (the live stroke
+    // joins the page, or is dropped as a bounce or used as a scratch-out; a lasso selects).
     void commitContact(const series::PointerEvent& event);
 
     // Pointer routing: the owner of every pointer on the canvas (PointerRouter.h).
@@ -781,6 +784,8 @@ private:
     bool mounted_ = false;
     int buildCount_ = 0;
     std::unique_ptr<LiveInkCache> liveCache_;
+    // The behaviour of the contact on the page, made by ContactFactory at its pointer-down.
+    std::shared_ptr<Contact> contact_;
     PageCanvas* canvas_ = nullptr;
     QTimer* pdfProgressTimer_ = nullptr;
     QList<QMetaObject::Connection> connections_;

@@ -90,7 +90,7 @@ bool PointerRouter::judgePalm(const series::PointerEvent& event) {
 void PointerRouter::takeBackContactEntry() {
     if (!editor_.contactPointer || editor_.panTrace)
         return;
-    const bool lasso = editor_.tool == Tool::select && !editor_.lassoPath.isEmpty();
+    const bool lasso = editor_.isSelectTool() && !editor_.lassoPath.isEmpty();
     if (lasso)
         return;
     if (std::optional<EditorUndoEntry> entry = editor_.undoHistory().takeNewest())
@@ -243,7 +243,7 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
     PageCanvas* canvas = editor.canvas();
     const bool lastPage = editor.index == int(editor.note()->pages.size()) - 1;
     if (editor.editing && !editor.laserOn && isTouch(event) && !editor.editedText && lastPage &&
-        !editor.selectionRect && (editor.stylusOnly() || editor.tool == Tool::hand) && canvas &&
+        !editor.selectionRect && (editor.stylusOnly() || editor.isHandTool()) && canvas &&
         !canvas->layout().pageBox.isEmpty() && canvas->height() > 0) {
         const QTransform view = editor.viewTransform ? editor.viewTransform->value() : QTransform();
         const double offset = canvas->mapTo(canvas->window(), QPoint(0, 0)).y();
@@ -344,7 +344,7 @@ void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
 
     // One finger moves the view when it may not write.
     if (pointerPositions_.size() == 1 && !editor.contactPointer && !editor.editedText && isTouch(event) &&
-        (editor.stylusOnly() || editor.tool == Tool::hand || !editor.editing || (editor.laserOn && stylusPointer_))) {
+        (editor.stylusOnly() || editor.isHandTool() || !editor.editing || (editor.laserOn && stylusPointer_))) {
         if (QLineF(QPointF(), event.delta).length() > kPanSlop)
             panned_ = true;
         if (flingPointer_ == event.pointer && flingTracker_) {
