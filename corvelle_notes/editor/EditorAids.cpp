@@ -23,10 +23,6 @@ void EditorScreenState::closeZoomPane() {
     zoomPaneInk.reset();
 }
 
-// The drafting aids take no pointer until they are placed on pages.
-bool EditorScreenState::aidTouchDown(series::PointerEvent&) { return false; }
-bool EditorScreenState::aidTouchMove(series::PointerEvent& event) { return aidPointers.contains(event.pointer); }
-bool EditorScreenState::aidTouchEnd(series::PointerEvent& event) { return aidPointers.contains(event.pointer); }
 void EditorScreenState::captureAidDuringStroke(QPointF) {}
 void EditorScreenState::beginAidTrace(QPointF) {}
 

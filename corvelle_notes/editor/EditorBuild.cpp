@@ -463,6 +463,7 @@ void EditorScreenState::buildEditor(double railWidth) {
     }
 
     // The pull-to-add-page indicator.
+    const double pullProgress = router_.pullProgress();
     if (pullProgress > 0) {
         if (!pullIndicator)
             pullIndicator = new PullIndicator(this);
@@ -516,8 +517,7 @@ void EditorScreenState::editorPointerDown(std::optional<qint64> pointer, QPointF
     hideZoom();
     // 2-3. Whether this pointer belongs to another gesture of the editor.
     pageActionsDismissed = false;
-    const bool owned = pointer && (selectionDragPointers.contains(*pointer) || commentPointers.contains(*pointer) ||
-                                   aidPointers.contains(*pointer) || objectPointers.contains(*pointer));
+    const bool owned = pointer && (router_.ownedByControl(*pointer) || aidPointers.contains(*pointer));
     // The selection's own frame counts as a control of the selection.
     bool onSelection = false;
     if (selectionRect && (!selectedInk.isEmpty() || !selectedTexts.isEmpty()) && canvas()) {
@@ -546,8 +546,7 @@ void EditorScreenState::editorPointerDown(std::optional<qint64> pointer, QPointF
     // A stale selection is dropped, unless this pointer draws the lasso or drags it.
     const bool drawingLasso = tool == Tool::select && pointer && contactPointer == pointer && selectedInk.isEmpty() &&
                               selectedTexts.isEmpty();
-    const bool dragging = pointer && selectionDragPointers.contains(*pointer);
-    if (selectionRect && !drawingLasso && !dragging && !pointerOnControl) {
+    if (selectionRect && !drawingLasso && !pointerOnControl) {
         setState([this] {
             selectionRect.reset();
             selectedInk.clear();

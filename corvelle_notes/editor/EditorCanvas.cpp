@@ -61,14 +61,8 @@ void EditorScreenState::buildCanvas() {
         }
 
         PageCanvasHandlers handlers;
-        // The pointer handlers' bodies belong to input routing and stroke capture; the
-        // canvas hands them every pointer, the page-level ones first.
-        handlers.down = [this](series::PointerEvent& event, double width) { down(event, width); };
-        handlers.move = [this](series::PointerEvent& event, double width) { move(event, width); };
-        handlers.up = [this](series::PointerEvent& event) { up(event); };
-        handlers.touchDown = [this](series::PointerEvent& event) { touchDown(event); };
-        handlers.touchMove = [this](series::PointerEvent& event) { touchMove(event); };
-        handlers.touchEnd = [this](series::PointerEvent& event) { touchEnd(event); };
+        // Every pointer goes to the pointer router, once.
+        handlers.pointer = [this](series::PointerEvent& event, PagePointer* page) { router_.route(event, page); };
         handlers.tap = [this] {
             if (!editedText)
                 return;

@@ -22,13 +22,5 @@ void EditorScreenState::finishCrossPageContact() {
 
 void EditorScreenState::armShapeHold(QPointF) {}
 
-bool EditorScreenState::beginVisiblePageContact(series::PointerEvent&) { return false; }
-
-void EditorScreenState::moveVisiblePageContact(series::PointerEvent&) {}
-
-void EditorScreenState::endVisiblePageContact(series::PointerEvent& event) {
-    if (neighbourPointer == event.pointer)
-        neighbourPointer.reset();
-}
 
 }  // namespace notes

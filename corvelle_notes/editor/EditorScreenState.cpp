@@ -361,14 +361,10 @@ void EditorScreenState::didChangeAppLifecycleState(series::AppLifecycleState sta
     // Every contact and gesture in progress ends; the editor no longer writes.
     if (leaving) {
         stopScroll();
-        finishInterruptedStylus();
+        router_.finishInterruptedStylus();
         finishCompass();
-        pointerPositions.clear();
-        touchPointers.clear();
-        pinchMatrix.reset();
-        pinchCenter.reset();
+        router_.forgetPointers();
         forgetAidPointers();
-        commentPointers.clear();
         inkActivityReported = false;
         InkActivity::instance()->setWriting(this, false, true);
     }

@@ -9,6 +9,9 @@
 //                          stylusOnly, activate / deactivate, the life-cycle and metrics
 //                          handlers, refreshSharedPage
 //   EditorTools.cpp        isPenTool, chooseTool, useToolsFrom
+//   PointerRouter.h        the owner of every pointer on the canvas: stylus priority, palm
+//                          rejection, pan, pinch, fling and finger taps (a component of
+//                          its own)
 //   EditorPdf.cpp          loadPdf
 //   EditorCanvas.cpp       the page canvas (layout pass, layers, taps, keys)
 //   EditorObjects.cpp      page objects, text boxes, comments and the lasso target menu
@@ -29,6 +32,7 @@
 #include "editor/EditorObservables.h"
 #include "editor/PenDock.h"
 #include "editor/PenKind.h"
+#include "editor/PointerRouter.h"
 #include "editor/SaveTimer.h"
 #include "editor/Tool.h"
 #include "ink/BrushDynamics.h"
@@ -89,6 +93,7 @@ class LassoPathCache;
 class PageCanvas;
 class WritingIntent;
 class AidTrace;
+class Contact;
 
 // The screen description of one note pane; every field is set by the workspace's pane
 // builder. An empty callback stands for "none".
@@ -172,6 +177,11 @@ public:
     bool stylusOnly() const;
     void setStylusOnly(bool value);
     bool isPenTool() const;
+    bool isHandTool() const;
+    bool isSelectTool() const;
+    // The hand tool over the selection at a page point drags it: the tool becomes the
+    // select tool.
+    void selectUnderHand(QPointF point);
     void chooseTool(Tool tool);
     void useToolsFrom(const EditorScreenState& other);
     void refreshSharedPage();
@@ -196,8 +206,9 @@ public:
     // Stroke capture (EditorStrokes.cpp) -----------------------------------------------------
     // The page point of a local position on the page surface laid out laidOutWidth wide.
     QPointF point(QPointF local, double laidOutWidth);
-    // The page-level handlers of one contact on the current page.
-    void down(series::PointerEvent& event, double laidOutWidth);
+    // The page-level steps of one contact on the current page; the pointer router calls
+    // them with the page part of each event (palm: the router judged the pointer a palm).
+    void down(series::PointerEvent& event, double laidOutWidth, bool palm);
     void move(series::PointerEvent& event, double laidOutWidth);
     void up(series::PointerEvent& event);
     // Pressure and nib of one sample.
@@ -220,22 +231,13 @@ public:
     QPointF writingSnap(QPointF point, const QSet<const NoteText*>& excluded = {});
     // pageScale times the zoom of the view matrix: page units to screen pixels.
     double viewScale() const;
-    // The update step of a move of the contact at page point p; false when the sample was
-    // dropped (too close to the stroke's last point).
-    bool updateContact(QPointF p, const series::PointerEvent& event);
-    // The commit step of a pen-up: the live stroke joins the page (or is dropped as a bounce
-    // or used as a scratch-out), and a lasso selects.
+    // The commit step of a pen-up: the contact's tool commits what it did (the live stroke
+    // joins the page, or is dropped as a bounce or used as a scratch-out; a lasso selects).
     void commitContact(const series::PointerEvent& event);
 
-    // Pointer routing (EditorRouting.cpp) ----------------------------------------------------
-    // The canvas-wide handlers, after the page-level ones for the same event.
-    void touchDown(series::PointerEvent& event);
-    void touchMove(series::PointerEvent& event);
-    void touchEnd(series::PointerEvent& event);
-    bool rejectPalm(const series::PointerEvent& event) const;
-    void prioritizeWritingStylus(const series::PointerEvent& event);
-    // Commits a stylus stroke that another pointer or the application interrupted.
-    void finishInterruptedStylus();
+    // Pointer routing: the owner of every pointer on the canvas (PointerRouter.h).
+    PointerRouter& pointerRouter() { return router_; }
+    const PointerRouter& pointerRouter() const { return router_; }
     // Takes back the ink of the taps of a double tap (the canvas calls it before zooming).
     void restoreTapInk();
 
@@ -252,9 +254,6 @@ public:
     bool routeAcrossPages(series::PointerEvent& event);
     void finishCrossPageContact();
     void armShapeHold(QPointF point);
-    bool beginVisiblePageContact(series::PointerEvent& event);
-    void moveVisiblePageContact(series::PointerEvent& event);
-    void endVisiblePageContact(series::PointerEvent& event);
 
     // Viewport (EditorViewport.cpp) ---------------------------------------------------------
     void stopScroll();
@@ -306,10 +305,6 @@ public:
     void deselectAid();
     void closeZoomPane();
     void forgetAidPointers();
-    // True when a drafting aid took the pointer.
-    bool aidTouchDown(series::PointerEvent& event);
-    bool aidTouchMove(series::PointerEvent& event);
-    bool aidTouchEnd(series::PointerEvent& event);
     void captureAidDuringStroke(QPointF point);
     void beginAidTrace(QPointF unclampedPoint);
     // Undo and saving (EditorSaving.cpp, EditorScreenState.cpp).
@@ -604,28 +599,6 @@ public:
     std::optional<QPointF> panStart;
     double panScale = 1.0;
 
-    // Pointer routing ----------------------------------------------------------------
-    QHash<qint64, QPointF> pointerPositions;
-    QSet<qint64> touchPointers;
-    std::optional<qint64> stylusPointer;
-    std::optional<PenTime> stylusLiftTime;
-    std::optional<QTransform> pinchMatrix;
-    std::optional<QPointF> pinchCenter;
-    double pinchDistance = 1.0;
-    bool pinched = false;
-    bool panned = false;
-    std::optional<qint64> flingPointer;
-    std::optional<series::VelocityTracker> flingTracker;
-    PenTime lastPanMoveTime{0};
-    bool threeFingerSwipe = false;
-    std::optional<QPointF> pullStart;
-    double pullSlack = 0;
-    double pullProgress = 0;
-    std::shared_ptr<HistoryTapTracker> historyTaps;
-    QSet<qint64> selectionDragPointers;
-    QSet<qint64> commentPointers;
-    QSet<qint64> objectPointers;
-
     // Cross-page contacts ----------------------------------------------------------------
     std::optional<qint64> crossPagePointer;
     std::optional<QPointF> crossPageLastPosition;
@@ -807,9 +780,12 @@ private:
 
     EditorScreen screen_;
     EditorHistory history_;
+    PointerRouter router_{*this};
     bool mounted_ = false;
     int buildCount_ = 0;
     std::unique_ptr<LiveInkCache> liveCache_;
+    // The behaviour of the contact on the page, made by ContactFactory at its pointer-down.
+    std::shared_ptr<Contact> contact_;
     PageCanvas* canvas_ = nullptr;
     QTimer* pdfProgressTimer_ = nullptr;
     QList<QMetaObject::Connection> connections_;

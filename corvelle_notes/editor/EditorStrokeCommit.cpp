@@ -5,6 +5,7 @@
 #include "editor/EditorScreenState.h"
 
 #include "editor/EditorHandwritingQueue.h"
+#include "editor/InkContact.h"
 #include "editor/PageCanvas.h"
 #include "editor/WritingIntent.h"
 #include "ink/HandwrittenLoop.h"
@@ -30,42 +31,20 @@ namespace {
 
 double distance(QPointF a, QPointF b) { return QLineF(a, b).length(); }
 
-// The lasso kind of a page object.
-QString lassoKind(const NoteText& object) {
-    if (object.isFormula())
-        return QStringLiteral("text");
-    if (object.isPhoto())
-        return QStringLiteral("photo");
-    if (object.isShape())
-        return QStringLiteral("shape");
-    if (object.isStickyNote())
-        return QStringLiteral("sticky");
-    return QStringLiteral("text");
-}
-
-// The strokes a scribble covers that the page lets the user edit.
-QList<qsizetype> editableTargets(const NotePage& page, const QList<qsizetype>& targets) {
-    QList<qsizetype> kept;
-    for (const qsizetype at : targets)
-        if (at >= 0 && at < page.ink.size() && page.canEdit(*page.ink[at]))
-            kept.append(at);
-    return kept;
-}
-
 }  // namespace
 
 // --- pen-up --------------------------------------------------------------------------------
 
 void EditorScreenState::up(series::PointerEvent& event) {
     const PenTime time(event.timestamp);
-    const qsizetype othersDown = pointerPositions.size() - (pointerPositions.contains(event.pointer) ? 1 : 0);
+    const qsizetype othersDown = router_.othersDown(event.pointer);
 
     // A pen tap on a sticky note opens it for typing and leaves no dot.
     if (stickyTap && stickyTap->pointer == event.pointer) {
         const StickyTap tap = *std::exchange(stickyTap, std::nullopt);
         const NotePagePtr current = page();
         const bool tapped = event.isUp() && editing && isPenTool() && contactPointer == event.pointer &&
-                            othersDown <= 1 && !pinchMatrix && distance(event.screenPosition, tap.globalPosition) <= 6 &&
+                            othersDown <= 1 && !router_.pinching() && distance(event.screenPosition, tap.globalPosition) <= 6 &&
                             time - tap.time < std::chrono::milliseconds(300) && current->texts.contains(tap.note) &&
                             current->canEdit(*tap.note);
         if (tapped) {
@@ -118,11 +97,9 @@ void EditorScreenState::up(series::PointerEvent& event) {
         QList<qsizetype> targets;
         if (!event.isCancel() && !panPageChanged && gestureAllowed && NotesAppearance::instance().scribbleErase &&
             pageIndexOf(current->id) >= 0)
-            targets = editableTargets(*current, scribbleTargets(*panTrace, current->ink));
+            targets = editableScribbleTargets(*current, *panTrace);
         if (!targets.isEmpty()) {
-            panned = false;
-            flingPointer.reset();
-            flingTracker.reset();
+            router_.forgetPan();
             checkpoint();
             setState([&] {
                 for (qsizetype i = targets.size() - 1; i >= 0; --i) {
@@ -174,19 +151,17 @@ void EditorScreenState::up(series::PointerEvent& event) {
     }
 
     // The contact ends: its stroke is committed, or its lasso selects.
-    const bool lasso = tool == Tool::select && selectedInk.isEmpty() && selectedTexts.isEmpty();
-    const bool erasing = tool == Tool::eraser;
+    const std::shared_ptr<Contact> contact = contact_;
+    const bool saves = !contact || contact->savesOnUp();
     setState([&] { commitContact(event); });
     aidTrace.reset();
     finishInkCheckpoint();
     if (EditorHandwritingQueue* queue = autoHandwritingQueue())
         queue->resume();
-    if (!lasso)
+    if (saves)
         persist(PersistOptions{.defer = true});
-
-    // After the eraser, back to the saved pen when the preferences ask for it.
-    if (event.isUp() && erasing)
-        returnFromEraser();
+    if (contact)
+        contact->finished(event);
 }
 
 // The commit step of a pen-up.
@@ -211,122 +186,14 @@ void EditorScreenState::commitContact(const series::PointerEvent& event) {
         index = std::clamp(index, 0, int(screen_.notebook->pages.size()) - 1);
         return;
     }
-    const double scale = viewScale();
-    const bool nothingSelectedAtStart = selectedInk.isEmpty() && selectedTexts.isEmpty();
-
-    // A live stroke is dropped as a bounce, or flushed, trimmed and committed.
-    if (liveInk) {
-        Ink& stroke = *liveInk;
-        // A bounce of the pen right after a stroke leaves nothing.
-        const bool usableRange = event.pressureMax > event.pressureMin;
-        if (bounceCandidate && downTime && time - *downTime < std::chrono::milliseconds(12) && usableRange &&
-            (peakPressure - event.pressureMin) / (event.pressureMax - event.pressureMin) < 0.02 &&
-            std::all_of(stroke.points.begin(), stroke.points.end(),
-                        [&](QPointF p) { return distance(p, stroke.points.first()) * scale <= 0.8; })) {
-            aidTrace.reset();
-            liveInk.reset();
-            contactPointer.reset();
-            finishInkCheckpoint(true);
-            return;
-        }
-        // The sample the filter held back, and the lift-off hook.
-        if (tool != Tool::line && !shapeHeld && !aidTrace) {
-            const std::span<const QPointF> held = liveFilter.finish();
-            const QPointF nib = stroke.nibs.isEmpty() ? QPointF() : stroke.nibs.last();
-            const auto widths = liveFilter.widthPressures();
-            const auto times = liveFilter.times();
-            const auto contacts = liveFilter.contactPressures();
-            for (size_t i = 0; i < held.size(); ++i) {
-                stroke.points.add(held[i]);
-                stroke.pressures.add(widths[i]);
-                stroke.nibs.add(nib);
-                sampleTimes.append(times[i]);
-                contactPressures.append(contacts[i]);
-            }
-            if (sampleTimes.size() == stroke.points.size() && contactPressures.size() == stroke.points.size())
-                stabilizeStrokeEnd(stroke.points, std::span<const PenTime>(sampleTimes.constData(), sampleTimes.size()),
-                                   time, std::span<const double>(contactPressures.constData(), contactPressures.size()),
-                                   scale);
-            if (stroke.pressures.size() > stroke.points.size())
-                stroke.pressures.setLength(stroke.points.size());
-            if (stroke.nibs.size() > stroke.points.size())
-                stroke.nibs.setLength(stroke.points.size());
-        }
-        // A contact that went further than 8 page units was no tap.
-        const QPointF first = stroke.points.isEmpty() ? QPointF() : stroke.points.first();
-        if (std::any_of(stroke.points.begin(), stroke.points.end(), [&](QPointF p) { return distance(p, first) > 8; })) {
-            if (tapTimer)
-                tapTimer->stop();
-            tapAnchor.reset();
-            tapTexts.clear();
-        }
-        // A scribble over strokes erases them and is not kept itself.
-        const bool writingTool =
-            tool == Tool::pen || tool == Tool::marker || tool == Tool::cover || tool == Tool::line;
-        QList<qsizetype> targets;
-        if (NotesAppearance::instance().scribbleErase && gestureAllowed && !shapeHeld && writingTool) {
-            const Ink scribble(rawPoints, penColor, penWidth);
-            targets = editableTargets(*current, scribbleTargets(scribble, current->ink));
-        }
-        if (!targets.isEmpty()) {
-            for (qsizetype i = targets.size() - 1; i >= 0; --i) {
-                const qsizetype at = targets[i];
-                if (const std::shared_ptr<InkHistory>& record = history_.inkRecord())
-                    record->record(at, {current->ink[at]}, {});
-                current->ink.removeAt(at);
-            }
-        } else {
-            // The stroke joins the page.
-            if (tool == Tool::pen && !crossPagePointer && !laserOn && !shapeHeld && !aidTrace && !stroke.commentId)
-                closeHandwrittenLoop(stroke, scale);
-            attachStickyInk(*current, stroke);
-            addInk(liveInk);
-            if (writingIntent)
-                writingIntent->lastPenUp = time;
-            lastStrokeEndTime = time;
-            if (!stroke.points.isEmpty())
-                lastStrokeEnd = stroke.points.last();
-            if (convertStroke && !shapeHeld)
-                if (EditorHandwritingQueue* queue = autoHandwritingQueue())
-                    queue->add(current, liveInk);
-        }
-    }
-
-    // The contact is over.
+    // The contact's tool commits what it did; then the contact is over.
+    const std::shared_ptr<Contact> contact = contact_;
+    if (contact)
+        contact->commit(event);
     liveInk.reset();
     contactPointer.reset();
-
-    // The lasso selects what it encloses or touches.
-    if (tool != Tool::select || !nothingSelectedAtStart || lassoPath.size() < 2)
-        return;
-    const QPolygonF polygon(lassoPath);
-    QList<QPointF> outline = lassoPath;
-    outline.append(lassoPath.first());
-    const QRectF area = polygon.boundingRect().adjusted(-0.01, -0.01, 0.01, 0.01);
-    if (lassoTargets.contains(QStringLiteral("ink")) && current->canWrite()) {
-        for (qsizetype i = 0; i < current->ink.size(); ++i) {
-            const InkPtr& ink = current->ink[i];
-            if (ink->layerId() != current->activeLayerId)
-                continue;
-            const double grow = ink->width() / 2 + 4;
-            if (!inkSampleBounds(ink).adjusted(-grow, -grow, grow, grow).intersects(area))
-                continue;
-            const bool inside = std::all_of(ink->points.begin(), ink->points.end(),
-                                            [&](QPointF p) { return polygon.containsPoint(p, Qt::OddEvenFill); });
-            if (inside || lassoTouchesInk(outline, ink))
-                selectedInk.insert(int(i));
-        }
-    }
-    for (const NoteTextPtr& object : current->texts) {
-        if (!lassoTargets.contains(lassoKind(*object)) || !current->canEdit(*object))
-            continue;
-        if (polygon.containsPoint(object->visibleCenter(), Qt::OddEvenFill) || lassoTouchesText(outline, *object))
-            selectedTexts.insert(object);
-    }
-    expandWritingGroup();
-    selectionRect = selectedBounds().value_or(polygon.boundingRect());
-    selectionRotation = 0;
-    tool = Tool::hand;
+    if (contact)
+        contact->afterCommit();
 }
 
 // --- the ink undo record -------------------------------------------------------------------
@@ -386,6 +253,28 @@ void EditorScreenState::restoreInkHistory(const EditorUndoEntry& entry) {
         current->ink = strokes;
     }
     history_.closeInkRecord();
+}
+
+// --- the taps of a double tap ----------------------------------------------------------------
+
+void EditorScreenState::restoreTapInk() {
+    if (!tapAnchor)
+        return;
+    const NotePagePtr current = page();
+    if (const auto* anchor = std::get_if<InkTapAnchor>(&*tapAnchor)) {
+        if (anchor->pageId != current->id)
+            return;
+        // Every entry the taps pushed since the anchor is taken back, newest first.
+        for (const EditorUndoEntry& entry : history_.takeEntriesSince(EditorHistory::Mark::tap))
+            restoreInkHistory(entry);
+        history_.restoreMark(EditorHistory::Mark::tap);
+        return;
+    }
+    const NotePagePtr& copy = std::get<NotePagePtr>(*tapAnchor);
+    if (!copy || copy->id != current->id)
+        return;
+    current->ink = copy->ink;
+    history_.truncateUndo(tapUndoLength);
 }
 
 }  // namespace notes

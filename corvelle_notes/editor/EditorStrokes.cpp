@@ -6,6 +6,7 @@
 
 #include "editor/EditorScreenState.h"
 
+#include "editor/ContactFactory.h"
 #include "editor/EditorHandwritingQueue.h"
 #include "editor/EditorRecording.h"
 #include "editor/NoteDegrees.h"
@@ -30,8 +31,6 @@ namespace notes {
 namespace {
 
 constexpr int kTapAnchorMs = 350;
-// Samples closer than this (screen pixels) to the stroke's last point are dropped.
-constexpr double kMinSampleDistance = 0.05;
 constexpr double kSnapScreenRadius = 9;
 
 PenPressureReading pressureReading(const series::PointerEvent& event) {
@@ -116,7 +115,7 @@ void EditorScreenState::syncInkActivity(bool immediate) {
     const series::SeriesAppLifecycle* lifecycle = series::SeriesAppLifecycle::instance();
     const bool resumed = !lifecycle || lifecycle->resumed();
     const bool contactWrites =
-        contactPointer && !panTrace && (liveInk || tool == Tool::eraser || tool == Tool::select);
+        contactPointer && !panTrace && (liveInk || (contact_ && contact_->writesWithoutInk()));
     const bool writing = resumed && (crossPagePointer.has_value() || contactWrites ||
                                      (zoomPanePointer && zoomPaneInk) || compassInk || !aidPointers.isEmpty());
     if (writing == inkActivityReported && !(immediate && !writing))
@@ -147,25 +146,18 @@ void EditorScreenState::resetLiveCache() {
 
 // --- pen-down ------------------------------------------------------------------------------
 
-void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth) {
+void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, bool palm) {
     const PenTime time(event.timestamp);
-    // Reading mode, and pointers owned by page-object boxes, comment cards or the
-    // selection controls.
-    if (!editing || objectPointers.contains(event.pointer) || commentPointers.contains(event.pointer) ||
-        selectionDragPointers.contains(event.pointer))
+    // Reading mode.
+    if (!editing)
         return;
     NotePagePtr current = page();
 
-    // The fill tool fills and does nothing else.
-    if (tool == Tool::fill) {
-        if (!busy && current->canWrite())
-            fillAt(point(event.position, laidOutWidth));
+    // A tool that acts the moment it touches the page (the fill tool) does nothing else.
+    if (const std::unique_ptr<Contact> immediate = ContactFactory::immediate(*this, tool)) {
+        immediate->begin(ContactStart{.point = point(event.position, laidOutWidth), .page = current, .width = 0, .nib = {}});
         return;
     }
-
-    // The drafting aids see the event first.
-    if (aidTouchDown(event))
-        return;
 
     // Audio review: a touch or the stylus tip plays what was recorded there.
     if (audioReview && (event.kind == series::PointerKind::Touch || event.kind == series::PointerKind::Stylus)) {
@@ -191,17 +183,16 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth) {
         return;
     }
 
-    // The stylus's priority over fingers and palm rejection; the writing zoom window
+    // A palm (as the pointer router judged it) writes nothing; the writing zoom window
     // holds its own contact.
-    prioritizeWritingStylus(event);
-    if (rejectPalm(event))
+    if (palm)
         return;
     if (zoomPanePointer)
         return;
 
     const bool touch = event.kind == series::PointerKind::Touch;
-    const qsizetype othersDown = pointerPositions.size() - (pointerPositions.contains(event.pointer) ? 1 : 0);
-    const bool pinching = pinchMatrix.has_value();
+    const qsizetype othersDown = router_.othersDown(event.pointer);
+    const bool pinching = router_.pinching();
 
     // A first finger marks the undo lists for a two-finger tap.
     if (touch && othersDown == 0 && !contactPointer)
@@ -213,7 +204,7 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth) {
 
     // Text editing ends for a shape's text, and for any text under a finger while only
     // the stylus writes.
-    if (editedText && ((editedText->isShape() && tool != Tool::hand) || (stylusOnly() && touch)))
+    if (editedText && ((editedText->isShape() && !isHandTool()) || (stylusOnly() && touch)))
         setState([this] { finishText(); });
     stickyTap.reset();
 
@@ -236,12 +227,10 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth) {
     }
 
     // The hand tool over the selection drags it.
-    const bool hasSelection = !selectedInk.isEmpty() || !selectedTexts.isEmpty();
-    if (tool == Tool::hand && hasSelection && selectionRect && selectionRect->contains(p))
-        tool = Tool::select;
+    selectUnderHand(p);
 
     // Pan: the hand tool, or a finger while only the stylus writes.
-    if (tool == Tool::hand || (stylusOnly() && touch)) {
+    if (isHandTool() || (stylusOnly() && touch)) {
         if (!editedText && !contactPointer) {
             holdContactPage();
             contactPointer = event.pointer;
@@ -272,10 +261,12 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth) {
     // The unclamped point may start an aid trace.
     const double scale = laidOutWidth > 0 ? current->width / laidOutWidth : 1.0;
     beginAidTrace(event.position * scale);
-    // The page point; the line tool's ends snap.
-    QPointF start = point(event.position, laidOutWidth);
-    if (tool == Tool::line)
-        start = writingSnap(start);
+    // The contact of the chosen tool, and the page point where it starts (the straight
+    // line's ends snap).
+    std::unique_ptr<Contact> made = ContactFactory::make(*this, tool);
+    if (!made)
+        return;
+    const QPointF start = made->start(point(event.position, laidOutWidth));
     // The cross-page contact's last position, the time and the first pressure.
     if (!crossRouting)
         crossPageLastPosition = event.screenPosition;
@@ -283,17 +274,16 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth) {
     peakPressure = event.pressure;
     // A light stylus touch right at the end of the previous stroke may be a bounce.
     const bool usableRange = event.pressureMax > event.pressureMin;
-    bounceCandidate = event.isStylus() && tool != Tool::marker && penKind != PenKind::permanent &&
+    bounceCandidate = event.isStylus() && made->mayBounce() && penKind != PenKind::permanent &&
                       lastStrokeEndTime && time - *lastStrokeEndTime < std::chrono::milliseconds(35) &&
                       lastStrokeEnd && distance(start, *lastStrokeEnd) * viewScale() < 7 && usableRange &&
                       (event.pressure - event.pressureMin) / (event.pressureMax - event.pressureMin) < 0.12;
-    // Ink tools and lasso starts.
-    const bool inkTool = isPenTool() || tool == Tool::line || tool == Tool::eraser;
-    const bool lassoStart = tool == Tool::select && !(selectionRect && hasSelection && selectionRect->contains(start));
+    // What the contact records: an ink record, a page copy, or nothing (a lasso).
+    const Contact::Record record = made->record();
     // The tap anchor, for the dot a double tap leaves.
     NotePagePtr snapshot;
-    if (!tapAnchor && !lassoStart) {
-        if (inkTool) {
+    if (!tapAnchor && record != Contact::Record::none) {
+        if (record == Contact::Record::ink) {
             tapAnchor = InkTapAnchor{current->id};
             history_.setMark(EditorHistory::Mark::tap);
         } else {
@@ -312,9 +302,9 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth) {
         }
         tapTimer->start(kTapAnchorMs);
     }
-    // Text boxes and sticky notes.
-    if (tool == Tool::text || tool == Tool::sticky) {
-        editText(start);
+    // Text boxes and sticky notes open at the pointer-down.
+    if (made->endsAtDown()) {
+        made->begin(ContactStart{.point = start, .page = current, .width = 0, .nib = {}});
         return;
     }
     // The shape hold starts again; handwriting conversion waits for the pen.
@@ -323,10 +313,11 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth) {
     EditorHandwritingQueue* queue = autoHandwritingQueue();
     if (queue)
         queue->pause();
-    convertStroke = queue && queue->enabled() && tool == Tool::pen && !laserOn && !aidTrace;
+    convertStroke = queue && queue->enabled() && made->convertsHandwriting() && !laserOn && !aidTrace;
     // The contact begins.
     holdContactPage();
     contactPointer = event.pointer;
+    contact_ = std::move(made);
     strokeStart = start;
     lastPoint = start;
     if (penKind == PenKind::brush)
@@ -339,41 +330,13 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth) {
     rawPoints = {start};
     sampleTimes = {time};
     // The undo record.
-    if (inkTool)
+    if (record == Contact::Record::ink)
         checkpointInk();
-    else if (!lassoStart)
+    else if (record == Contact::Record::pageCopy)
         checkpoint(snapshot ? snapshot : current->copy());
     // The tool's first step.
     const QPointF nib = eventNib(event);
-    setState([&] {
-        if (tool == Tool::eraser) {
-            eraseAt(start);
-        } else if (tool == Tool::select) {
-            if (lassoStart) {
-                selectedInk.clear();
-                selectedTexts.clear();
-                lassoPath = {start};
-                selectionRect = QRectF(start, QSizeF(0, 0));
-            }
-        } else if (tool == Tool::pen || tool == Tool::marker || tool == Tool::cover || tool == Tool::line) {
-            const bool recording = recordingSession && recordingSession->recording();
-            liveInk = std::make_shared<Ink>(
-                QList<QPointF>{start}, penColor, penWidth,
-                InkOptions{.z = current->nextZ(),
-                           .layerId = current->activeLayerId,
-                           .penStyle = penKindName(penKind),
-                           .smooth = tool != Tool::line && !aidTrace,
-                           .linePattern = linePattern,
-                           .pressures = {width},
-                           .nibs = {nib},
-                           .marker = tool == Tool::marker,
-                           .cover = tool == Tool::cover,
-                           .audioId = recording ? recordingSession->recordingId() : std::nullopt,
-                           .audioMs = recording ? recordingSession->elapsedMs() : std::nullopt});
-            attachStickyInk(*current, *liveInk);
-            armShapeHold(start);
-        }
-    });
+    setState([&] { contact_->begin(ContactStart{.point = start, .page = current, .width = width, .nib = nib}); });
 }
 
 // --- pen-move ------------------------------------------------------------------------------
@@ -398,17 +361,12 @@ void EditorScreenState::move(series::PointerEvent& event, double laidOutWidth) {
     if (panTrace) {
         if (panStart && !panTrace->points.isEmpty())
             panTrace->points.add(panTrace->points.first() + (event.screenPosition - *panStart) / panScale);
-        if (event.kind == series::PointerKind::Touch && flingPointer == event.pointer &&
-            pointerPositions.size() == 1) {
-            if (flingTracker)
-                flingTracker->addPosition(event.timestamp, event.screenPosition);
-            lastPanMoveTime = PenTime(event.timestamp);
-        }
+        router_.trackPanMove(event);
         const QPointF d = navigationDelta(event.screenPosition - panStart.value_or(event.screenPosition));
         if (viewTransform)
             viewTransform->setValue(panMatrix.value_or(QTransform()) * QTransform::fromTranslate(d.x(), d.y()));
         if (std::hypot(d.x(), d.y()) > 3)
-            panned = true;
+            router_.markPanned();
         if (settleContinuousPage()) {
             panPageChanged = true;
             panMatrix = viewTransform ? viewTransform->value() : QTransform();
@@ -422,134 +380,21 @@ void EditorScreenState::move(series::PointerEvent& event, double laidOutWidth) {
     if (strokeStart && distance(p, *strokeStart) * viewScale() > 3)
         doubleTapZoom = false;
     peakPressure = std::max(peakPressure, double(event.pressure));
-    const bool nothingSelected = selectedInk.isEmpty() && selectedTexts.isEmpty();
-    const bool strokeMove = liveInk && !shapeHeld && tool != Tool::select && tool != Tool::eraser;
-    const bool lassoMove = tool == Tool::select && nothingSelected;
+    // A live stroke or a lasso repaints the live layer only; anything else rebuilds.
+    const std::shared_ptr<Contact> contact = contact_;
+    if (!contact)
+        return;
     bool advance = true;
-    if (strokeMove || lassoMove) {
-        advance = updateContact(p, event);
+    if (contact->movesLive()) {
+        advance = contact->move(p, event);
         syncInkActivity();
         if (liveRepaint)
             liveRepaint->bump();
     } else {
-        setState([&] { advance = updateContact(p, event); });
+        setState([&] { advance = contact->move(p, event); });
     }
     if (advance)
         lastPoint = p;
-}
-
-// The update step of a move: one sample of the contact. False when the sample was
-// dropped (the contact's last point stays).
-bool EditorScreenState::updateContact(QPointF p, const series::PointerEvent& event) {
-    // The eraser sweeps from the last point.
-    if (tool == Tool::eraser) {
-        eraseAt(p);
-        return true;
-    }
-    const bool nothingSelected = selectedInk.isEmpty() && selectedTexts.isEmpty();
-    // The lasso path grows.
-    if (tool == Tool::select && nothingSelected) {
-        lassoPath.append(p);
-        const QRectF rect = selectionRect.value_or(QRectF(p, QSizeF(0, 0)));
-        selectionRect = QRectF(QPointF(std::min(rect.left(), p.x()), std::min(rect.top(), p.y())),
-                               QPointF(std::max(rect.right(), p.x()), std::max(rect.bottom(), p.y())));
-        return true;
-    }
-    // The selection moves, snapped.
-    if (tool == Tool::select) {
-        const QPointF d = p - lastPoint.value_or(p);
-        const QPointF corner = selectionRect ? selectionRect->topLeft() : QPointF();
-        QSet<const NoteText*> excluded;
-        for (const auto& object : std::as_const(selectedTexts))
-            excluded.insert(object.get());
-        const QPointF step = writingSnap(corner + d, excluded) - corner;
-        if (step.isNull())
-            return true;
-        const NotePagePtr current = page();
-        for (const int at : std::as_const(selectedInk)) {
-            if (at < 0 || at >= current->ink.size())
-                continue;
-            const InkPtr& ink = current->ink[at];
-            QList<QPointF> points = ink->points.items();
-            for (QPointF& each : points)
-                each += step;
-            QList<GeometryClip> clips;
-            for (const GeometryClip& clip : ink->clips()) {
-                QList<QPointF> corners = clip.points();
-                for (QPointF& each : corners)
-                    each += step;
-                clips.append(clip.withPoints(corners));
-            }
-            auto moved = std::make_shared<Ink>(points, ink->color(), ink->width(),
-                                               InkOptions{.z = current->nextZ(),
-                                                          .layerId = current->activeLayerId,
-                                                          .penStyle = ink->penStyle(),
-                                                          .smooth = ink->smooth(),
-                                                          .linePattern = ink->linePattern(),
-                                                          .pressures = ink->pressures.items(),
-                                                          .nibs = ink->nibs.items(),
-                                                          .marker = ink->marker(),
-                                                          .cover = ink->cover(),
-                                                          .revealed = ink->revealed(),
-                                                          .stickyId = ink->stickyId(),
-                                                          .clips = clips,
-                                                          .audioId = ink->audioId(),
-                                                          .audioMs = ink->audioMs(),
-                                                          .commentId = ink->commentId});
-            current->ink[at] = moved;
-        }
-        for (const auto& object : std::as_const(selectedTexts)) {
-            object->x += step.x();
-            object->y += step.y();
-        }
-        if (selectionRect)
-            selectionRect->translate(step);
-        for (QPointF& each : lassoPath)
-            each += step;
-        return true;
-    }
-    // The live stroke gains the filtered samples.
-    if (!liveInk)
-        return true;
-    if (shapeHeld)
-        return true;
-    const double scale = viewScale();
-    if (!liveInk->points.isEmpty() && distance(p, liveInk->points.last()) * scale < kMinSampleDistance)
-        return false;
-    rawPoints.append(p);
-    const PenTime time(event.timestamp);
-    if (tool == Tool::line) {
-        const QPointF first = liveInk->points.first();
-        const QPointF v = p - first;
-        const double angle = snapNoteAngle(std::atan2(v.y(), v.x()));
-        const double length = std::hypot(v.x(), v.y());
-        const QPointF target = writingSnap(first + length * QPointF(std::cos(angle), std::sin(angle)));
-        const double width = eventPressure(event);
-        if (liveInk->points.size() == 1)
-            liveInk->points.add(target);
-        else
-            liveInk->points.set(1, target);
-        if (liveInk->pressures.size() < 2)
-            liveInk->pressures.add(width);
-        else
-            liveInk->pressures.set(1, width);
-    } else {
-        const std::span<const QPointF> accepted =
-            liveFilter.add(p, time, contactPressure(event), eventPressure(event), scale);
-        const QPointF nib = eventNib(event);
-        const auto widths = liveFilter.widthPressures();
-        const auto times = liveFilter.times();
-        const auto contacts = liveFilter.contactPressures();
-        for (size_t i = 0; i < accepted.size(); ++i) {
-            liveInk->points.add(accepted[i]);
-            liveInk->pressures.add(widths[i]);
-            liveInk->nibs.add(nib);
-            sampleTimes.append(times[i]);
-            contactPressures.append(contacts[i]);
-        }
-    }
-    armShapeHold(p);
-    return true;
 }
 
 }  // namespace notes

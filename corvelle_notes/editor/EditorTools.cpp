@@ -11,6 +11,16 @@ bool EditorScreenState::isPenTool() const {
     return tool == Tool::pen || tool == Tool::marker || tool == Tool::cover;
 }
 
+bool EditorScreenState::isHandTool() const { return tool == Tool::hand; }
+
+bool EditorScreenState::isSelectTool() const { return tool == Tool::select; }
+
+void EditorScreenState::selectUnderHand(QPointF point) {
+    const bool hasSelection = !selectedInk.isEmpty() || !selectedTexts.isEmpty();
+    if (tool == Tool::hand && hasSelection && selectionRect && selectionRect->contains(point))
+        tool = Tool::select;
+}
+
 void EditorScreenState::chooseTool(Tool chosen) {
     if (!editing)
         return;

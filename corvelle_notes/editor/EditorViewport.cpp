@@ -15,8 +15,7 @@ void EditorScreenState::stopScroll() {
     if (scrollAnimation)
         scrollAnimation->stop();
     flingVelocity = QPointF();
-    flingPointer.reset();
-    flingTracker.reset();
+    router_.forgetFling();
 }
 
 void EditorScreenState::flingTick(double t) { flingProgress = t; }

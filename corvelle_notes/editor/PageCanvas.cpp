@@ -458,64 +458,51 @@ void PageCanvas::buildLiveLayers(const NotePagePtr& page) {
 }
 
 void PageCanvas::onCanvasPointer(series::PointerEvent& event) {
-    switch (event.phase) {
-    case series::PointerPhase::Down:
-        if (handlers_.touchDown)
-            handlers_.touchDown(event);
-        break;
-    case series::PointerPhase::Move:
-        if (handlers_.touchMove)
-            handlers_.touchMove(event);
-        break;
-    case series::PointerPhase::Up:
-    case series::PointerPhase::Cancel:
-        if (handlers_.touchEnd)
-            handlers_.touchEnd(event);
-        break;
-    default:
-        break;
+    // The page nodes on the pointer's path saw this event first and left its page part.
+    std::optional<PagePointer> page = std::exchange(pagePart_, std::nullopt);
+    if (page && (page->event.pointer != event.pointer || page->event.phase != event.phase))
+        page.reset();
+    const InkPtr coverTap = std::exchange(coverTap_, nullptr);
+    if (handlers_.pointer)
+        handlers_.pointer(event, page ? &*page : nullptr);
+    if (!coverTap)
+        return;
+    if (handlers_.toggleCover) {
+        handlers_.toggleCover(coverTap);
+    } else {
+        coverTap->setRevealed(!coverTap->revealed());
+        build(input_);
     }
 }
 
 void PageCanvas::onCoverPointer(series::PointerEvent& event, const InkPtr& ink) {
-    series::PointerEvent boxEvent = event;
-    boxEvent.position = event.position * layout_.pageScale;
-    const double width = layout_.laidOutWidth;
+    if (!pagePart_) {
+        series::PointerEvent boxEvent = event;
+        boxEvent.position = event.position * layout_.pageScale;
+        pagePart_ = PagePointer{boxEvent, layout_.laidOutWidth};
+    }
     switch (event.phase) {
     case series::PointerPhase::Down:
-        if (handlers_.down)
-            handlers_.down(boxEvent, width);
         coverPointer_ = event.pointer;
         coverDownPosition_ = event.windowPosition;
         coverMoved_ = false;
         downOnCover_ = true;
         break;
     case series::PointerPhase::Move:
-        if (handlers_.move)
-            handlers_.move(boxEvent, width);
         if (coverPointer_ == event.pointer && QLineF(coverDownPosition_, event.windowPosition).length() > kCoverTapSlop)
             coverMoved_ = true;
         break;
     case series::PointerPhase::Up: {
-        if (handlers_.up)
-            handlers_.up(boxEvent);
         const bool tapped = coverPointer_ == event.pointer && !coverMoved_;
         if (coverPointer_ == event.pointer)
             coverPointer_.reset();
-        // event.position is in page units already.
-        if (tapped && strokeNear(ink, event.position, 2)) {
-            if (handlers_.toggleCover) {
-                handlers_.toggleCover(ink);
-            } else {
-                ink->setRevealed(!ink->revealed());
-                build(input_);
-            }
-        }
+        // event.position is in page units already; the cover opens or closes once the
+        // event has been routed.
+        if (tapped && strokeNear(ink, event.position, 2))
+            coverTap_ = ink;
         break;
     }
     case series::PointerPhase::Cancel:
-        if (handlers_.up)
-            handlers_.up(boxEvent);
         if (coverPointer_ == event.pointer)
             coverPointer_.reset();
         break;
@@ -527,27 +514,12 @@ void PageCanvas::onCoverPointer(series::PointerEvent& event, const InkPtr& ink) 
 void PageCanvas::onSurfacePointer(series::PointerEvent& event) {
     if (event.phase == series::PointerPhase::Down)
         downOnCover_ = false;
-    // The surface paints in page units; the handlers read page-box positions.
+    // The surface paints in page units; the page part reads page-box positions.
+    if (pagePart_)
+        return;
     series::PointerEvent boxEvent = event;
     boxEvent.position = event.position * layout_.pageScale;
-    const double width = layout_.laidOutWidth;
-    switch (event.phase) {
-    case series::PointerPhase::Down:
-        if (handlers_.down)
-            handlers_.down(boxEvent, width);
-        break;
-    case series::PointerPhase::Move:
-        if (handlers_.move)
-            handlers_.move(boxEvent, width);
-        break;
-    case series::PointerPhase::Up:
-    case series::PointerPhase::Cancel:
-        if (handlers_.up)
-            handlers_.up(boxEvent);
-        break;
-    default:
-        break;
-    }
+    pagePart_ = PagePointer{boxEvent, layout_.laidOutWidth};
 }
 
 void PageCanvas::onTap() {

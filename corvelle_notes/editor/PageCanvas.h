@@ -2,6 +2,7 @@
 
 #include "editor/CanvasLayout.h"
 #include "editor/PenKind.h"
+#include "editor/PointerRouter.h"
 #include "editor/Tool.h"
 
 #include "corvelle_ui/canvas/CanvasHost.h"
@@ -63,16 +64,13 @@ struct PageCanvasInput {
     bool textEdited = false;
 };
 
-// What the canvas calls back: the page-level handlers (with the laid-out page width for
-// down and move) on the page surface, the canvas-wide handlers for every pointer of the
-// canvas after them, the tap recogniser's tap and tap-up, the long press, and the zoom.
+// What the canvas calls back: every pointer event of the canvas once (with its page part
+// when it landed on the page surface or a cover), the tap recogniser's tap and tap-up, the
+// long press, and the zoom.
 struct PageCanvasHandlers {
-    std::function<void(series::PointerEvent&, double laidOutWidth)> down;
-    std::function<void(series::PointerEvent&, double laidOutWidth)> move;
-    std::function<void(series::PointerEvent&)> up;
-    std::function<void(series::PointerEvent&)> touchDown;
-    std::function<void(series::PointerEvent&)> touchMove;
-    std::function<void(series::PointerEvent&)> touchEnd;
+    // The event in the canvas's coordinates; the page part in the page box's, with the
+    // laid-out page width; none beside the page.
+    std::function<void(series::PointerEvent&, PagePointer* page)> pointer;
     // A tap in editing mode that was not to be skipped (ends the editing of a text box).
     std::function<void()> tap;
     // Whether the editor is the active one (taps of an inactive editor are ignored).
@@ -214,6 +212,10 @@ private:
     QPointF coverDownPosition_;
     bool coverMoved_ = false;
     bool downOnCover_ = false;
+    // The page part of the event being dispatched, and a cover the event tapped: the
+    // page nodes see the event before the canvas-wide listener hands it on.
+    std::optional<PagePointer> pagePart_;
+    InkPtr coverTap_;
 };
 
 }  // namespace notes

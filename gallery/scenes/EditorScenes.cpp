@@ -86,18 +86,8 @@ private:
         return e;
     }
     void send(series::PointerEvent e) {
-        const PageCanvasHandlers& handlers = editor_.canvas()->handlers();
-        const double width = editor_.canvas()->layout().laidOutWidth;
-        if (e.isDown()) {
-            handlers.down(e, width);
-            handlers.touchDown(e);
-        } else if (e.isMove()) {
-            handlers.move(e, width);
-            handlers.touchMove(e);
-        } else {
-            handlers.up(e);
-            handlers.touchEnd(e);
-        }
+        PagePointer page{e, editor_.canvas()->layout().laidOutWidth};
+        editor_.canvas()->handlers().pointer(e, &page);
     }
 
     EditorScreenState& editor_;

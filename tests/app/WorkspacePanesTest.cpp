@@ -124,8 +124,8 @@ TEST_F(WorkspacePanes, ALibraryChangeReloadsOnlyTheUnselectedPaneOfTheSameNotebo
     down.screenPosition = canvas->mapToGlobal(QPoint(100, 100));
     down.timestamp = 5'000'000;
     down.target = canvas;
-    const double width = canvas->layout().laidOutWidth;
-    canvas->handlers().down(down, width);
+    PagePointer onPage{down, canvas->layout().laidOutWidth};
+    canvas->handlers().pointer(down, &onPage);
     ASSERT_TRUE(same.contactPointer);
     note->pages.insert(0, std::make_shared<NotePage>());
     Q_EMIT library->changed();
@@ -136,7 +136,8 @@ TEST_F(WorkspacePanes, ALibraryChangeReloadsOnlyTheUnselectedPaneOfTheSameNotebo
     series::PointerEvent up = down;
     up.phase = series::PointerPhase::Up;
     up.timestamp += 80'000;
-    canvas->handlers().up(up);
+    onPage.event = up;
+    canvas->handlers().pointer(up, &onPage);
     drainPostedEvents();
     EXPECT_TRUE(reloaded(same));
     EXPECT_EQ(same.index, 3);

@@ -416,8 +416,9 @@ TEST_F(EditorHeaderTest, StrokesMakeNoHeaderButtonsAndOnlySwitchTheirActions) {
         const double start = 1000 + 500 * i;
         const QList<QPointF> points = line(QPointF(100, 100 + 20 * i), QPointF(300, 100 + 20 * i));
         send(event(Kind::Stylus, Phase::Down, points.first(), start));
-        if (i == 0)
+        if (i == 0) {
             EXPECT_FALSE(action("stylus-only-toggle")) << "the input switches wait for the pen to lift";
+        }
         for (qsizetype j = 1; j < points.size(); ++j)
             send(event(Kind::Stylus, Phase::Move, points[j], start + 8 * j));
         send(event(Kind::Stylus, Phase::Up, points.last(), start + 8 * points.size()));

@@ -6,8 +6,7 @@
 //    the whole conversion and routing path (tablet pressure 0..1 with range 0..1; a mouse
 //    has no pressure range);
 //  - `send(event)`: a made-up pointer event (any kind, pressure range, tilt, cancel)
-//    handed to the canvas's handlers in the canvas's order: the page-level handler first
-//    (when `onPage`), then the canvas-wide one.
+//    handed to the canvas's pointer handler, with its page part when `onPage`.
 // Positions are given in page units of the current page; the fixture maps them to canvas
 // and page-box coordinates. Recogniser timers are manual (`timers`).
 
@@ -133,34 +132,13 @@ protected:
         return e;
     }
 
-    // Hands the event to the canvas's handlers: the page-level one (with the laid-out
-    // width) when the pointer is on the page, then the canvas-wide one.
+    // Hands the event to the canvas's pointer handler, with its page part (and the
+    // laid-out width) when the pointer is on the page.
     void send(series::PointerEvent e, bool onPage = true) {
         const PageCanvasHandlers& handlers = canvas().handlers();
-        const double width = canvas().layout().laidOutWidth;
-        switch (e.phase) {
-        case Phase::Down:
-            if (onPage && handlers.down)
-                handlers.down(e, width);
-            if (handlers.touchDown)
-                handlers.touchDown(e);
-            break;
-        case Phase::Move:
-            if (onPage && handlers.move)
-                handlers.move(e, width);
-            if (handlers.touchMove)
-                handlers.touchMove(e);
-            break;
-        case Phase::Up:
-        case Phase::Cancel:
-            if (onPage && handlers.up)
-                handlers.up(e);
-            if (handlers.touchEnd)
-                handlers.touchEnd(e);
-            break;
-        default:
-            break;
-        }
+        PagePointer page{e, canvas().layout().laidOutWidth};
+        if (handlers.pointer)
+            handlers.pointer(e, onPage ? &page : nullptr);
     }
 
     // A whole contact of made-up events: down at the first point, a move to each further

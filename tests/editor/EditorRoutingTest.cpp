@@ -14,31 +14,16 @@ namespace {
 
 class EditorRoutingTest : public EditorInputFixture {
 protected:
-    // Like send(), but the canvas-wide handler gets the position in canvas coordinates, as
-    // the canvas's own listener hands it.
+    // Like send(), but the event itself has the position in canvas coordinates, as the
+    // canvas's own listener hands it; the page part has page-box coordinates.
     void route(series::PointerEvent e, bool onPage = true) {
-        const PageCanvasHandlers& handlers = canvas().handlers();
-        const double width = canvas().layout().laidOutWidth;
+        PagePointer page{e, canvas().layout().laidOutWidth};
         series::PointerEvent wide = e;
         wide.position = canvas().mapFrom(window.get(), e.windowPosition);
-        switch (e.phase) {
-        case Phase::Down:
-            if (onPage && handlers.down)
-                handlers.down(e, width);
-            handlers.touchDown(wide);
-            break;
-        case Phase::Move:
-            if (onPage && handlers.move)
-                handlers.move(e, width);
-            handlers.touchMove(wide);
-            break;
-        default:
-            if (onPage && handlers.up)
-                handlers.up(e);
-            handlers.touchEnd(wide);
-            break;
-        }
+        canvas().handlers().pointer(wide, onPage ? &page : nullptr);
     }
+
+    const PointerRouter& router() { return editor().pointerRouter(); }
 
     // A finger at a page point.
     void finger(Phase phase, QPointF at, double ms, qint64 pointer) {
@@ -91,8 +76,8 @@ TEST_F(EditorRoutingTest, TwoFingerTapUndoesOnceAndLeavesNoDotThreeRedoFourNothi
     EXPECT_EQ(page()->ink.size(), 2);
     EXPECT_EQ(editor().undoHistory().undoEntries().size(), 2);
     EXPECT_TRUE(editor().undoHistory().redoEntries().isEmpty());
-    EXPECT_TRUE(editor().pointerPositions.isEmpty());
-    EXPECT_TRUE(editor().touchPointers.isEmpty());
+    EXPECT_TRUE(router().pointerPositions().isEmpty());
+    EXPECT_TRUE(router().touchPointers().isEmpty());
 }
 
 TEST_F(EditorRoutingTest, LateSecondFingerOrSlideDoesNotUndo) {
@@ -159,12 +144,12 @@ TEST_F(EditorRoutingTest, StylusTakesBackTheFingerStroke) {
     // ...until the stylus lands: the finger's stroke is gone, the stylus writes.
     route(event(Kind::Stylus, Phase::Down, QPointF(400, 700), 3100, 50));
     EXPECT_EQ(editor().contactPointer, 50);
-    EXPECT_EQ(editor().stylusPointer, 50);
+    EXPECT_EQ(router().stylusPointer(), 50);
     ASSERT_TRUE(editor().liveInk);
     EXPECT_EQ(editor().liveInk->points.first(), QPointF(400, 700));
     EXPECT_EQ(editor().undoHistory().undoEntries().size(), undoBefore.size() + 1) << "the stylus's own record only";
-    EXPECT_TRUE(editor().touchPointers.isEmpty());
-    EXPECT_EQ(editor().pointerPositions.keys(), QList<qint64>{50});
+    EXPECT_TRUE(router().touchPointers().isEmpty());
+    EXPECT_EQ(router().pointerPositions().keys(), QList<qint64>{50});
 
     // The finger neither writes, pans nor pinches any more; a second finger is a palm.
     finger(Phase::Move, QPointF(300, 500), 3110, 10);
@@ -181,8 +166,8 @@ TEST_F(EditorRoutingTest, StylusTakesBackTheFingerStroke) {
     EXPECT_EQ(page()->ink.last()->points.first(), QPointF(400, 700));
     EXPECT_EQ(editor().undoHistory().undoEntries().size(), undoBefore.size() + 1);
     EXPECT_TRUE(editor().undoHistory().redoEntries().isEmpty()) << "the stylus's stroke is a new edit";
-    EXPECT_FALSE(editor().stylusPointer);
-    EXPECT_TRUE(editor().pointerPositions.isEmpty());
+    EXPECT_FALSE(router().stylusPointer());
+    EXPECT_TRUE(router().pointerPositions().isEmpty());
 
     // The fingers pushed aside do not spoil later finger taps.
     fingerTap(2, 5000, 20);
@@ -210,9 +195,9 @@ TEST_F(EditorRoutingTest, PalmRejection) {
         const qint64 pointer = qint64(ms);
         const qsizetype strokes = page()->ink.size();
         finger(Phase::Down, QPointF(500, 800), lift + c.afterLiftMs, pointer);
-        EXPECT_EQ(!editor().pointerPositions.contains(pointer), c.rejected) << c.mode << " " << c.afterLiftMs;
+        EXPECT_EQ(!router().pointerPositions().contains(pointer), c.rejected) << c.mode << " " << c.afterLiftMs;
         finger(Phase::Up, QPointF(500, 800), lift + c.afterLiftMs + 20, pointer);
-        EXPECT_TRUE(editor().pointerPositions.isEmpty());
+        EXPECT_TRUE(router().pointerPositions().isEmpty());
         if (!c.laser) {
             EXPECT_EQ(page()->ink.size(), strokes + (c.rejected ? 0 : 1)) << "an accepted finger writes a dot";
         }
@@ -223,14 +208,16 @@ TEST_F(EditorRoutingTest, PalmRejection) {
     // laser on none is.
     NotesAppearance::instance().palmRejection = QStringLiteral("standard");
     editor().laserOn = false;
-    editor().stylusPointer = 99;
+    route(event(Kind::Stylus, Phase::Down, QPointF(-20, 500), ms, 99), false);
+    ASSERT_EQ(router().stylusPointer(), 99);
     series::PointerEvent touch = event(Kind::Touch, Phase::Down, QPointF(10, 10), ms);
-    EXPECT_TRUE(editor().rejectPalm(touch));
-    EXPECT_FALSE(editor().rejectPalm(event(Kind::Mouse, Phase::Down, QPointF(10, 10), ms)));
+    EXPECT_TRUE(router().rejectPalm(touch));
+    EXPECT_FALSE(router().rejectPalm(event(Kind::Mouse, Phase::Down, QPointF(10, 10), ms)));
     editor().laserOn = true;
-    EXPECT_FALSE(editor().rejectPalm(touch));
-    editor().stylusPointer.reset();
+    EXPECT_FALSE(router().rejectPalm(touch));
     editor().laserOn = false;
+    route(event(Kind::Stylus, Phase::Up, QPointF(-20, 500), ms + 10, 99), false);
+    EXPECT_FALSE(router().stylusPointer());
 }
 
 TEST_F(EditorRoutingTest, PinchZoomStaysWithinHalfAndFive) {
@@ -238,7 +225,7 @@ TEST_F(EditorRoutingTest, PinchZoomStaysWithinHalfAndFive) {
     // Spread far apart: the zoom stops at 5.
     fingerAt(Phase::Down, QPointF(490, 350), 1000, 10);
     fingerAt(Phase::Down, QPointF(510, 350), 1020, 11);
-    EXPECT_TRUE(editor().pinched);
+    EXPECT_TRUE(router().pinched());
     fingerAt(Phase::Move, QPointF(100, 350), 1040, 10);
     fingerAt(Phase::Move, QPointF(900, 350), 1060, 11);
     EXPECT_DOUBLE_EQ(zoom(), 5.0);
@@ -246,7 +233,7 @@ TEST_F(EditorRoutingTest, PinchZoomStaysWithinHalfAndFive) {
     fingerAt(Phase::Up, QPointF(900, 350), 1090, 11);
     EXPECT_TRUE(page()->ink.isEmpty()) << "a pinch writes nothing";
     EXPECT_TRUE(editor().undoHistory().undoEntries().isEmpty());
-    EXPECT_FALSE(editor().pinched);
+    EXPECT_FALSE(router().pinched());
 
     // Pinched together: it stops at 0.5; spread again it follows the fingers.
     editor().viewTransform->setValue(QTransform());
@@ -291,10 +278,10 @@ TEST_F(EditorRoutingTest, OneFingerPansWhenItMayNotWrite) {
         series::PointerEvent move = event(Kind::Touch, Phase::Move, at - QPointF(0, 20), ms + 10, 10);
         move.delta = QPointF(0, -30);
         route(move, c.onPage);
-        EXPECT_EQ(editor().panned, c.pans) << c.name;
+        EXPECT_EQ(router().panned(), c.pans) << c.name;
         route(event(Kind::Touch, Phase::Up, at - QPointF(0, 20), ms + 400, 10), c.onPage);
         EXPECT_EQ(editor().viewTransform->value(), c.pans ? QTransform::fromTranslate(0, -30) : QTransform()) << c.name;
-        EXPECT_FALSE(editor().panned);
+        EXPECT_FALSE(router().panned());
         ms += 1000;
     }
     editor().editing = true;
@@ -360,7 +347,27 @@ TEST_F(EditorRoutingTest, RealTouchEventsTapUndoThroughTheCanvas) {
     EXPECT_TRUE(page()->ink.isEmpty());
     EXPECT_TRUE(editor().undoHistory().undoEntries().isEmpty());
     EXPECT_EQ(editor().undoHistory().redoEntries().size(), 1);
-    EXPECT_TRUE(editor().pointerPositions.isEmpty());
+    EXPECT_TRUE(router().pointerPositions().isEmpty());
+}
+
+TEST_F(EditorRoutingTest, OnePenSampleThroughTheCanvasIsJudgedOncePerEvent) {
+    open(blankNotebook());
+    const PointerRouter::Judgements before = router().judgements();
+    auto judged = [&] {
+        const PointerRouter::Judgements& now = router().judgements();
+        return std::pair(now.stylusPriority - before.stylusPriority, now.palmRejection - before.palmRejection);
+    };
+    series::testing::PointerScript& input = script();
+    input.setTime(1000);
+    input.penDown(toCanvas(QPointF(100, 300)), series::testing::PenSample(0.5));
+    EXPECT_EQ(judged(), std::pair(1, 1)) << "stylus priority and palm rejection, once each";
+    input.wait(8);
+    input.penMove(toCanvas(QPointF(140, 300)), series::testing::PenSample(0.5));
+    EXPECT_EQ(judged(), std::pair(1, 2)) << "a move is judged for a palm once";
+    input.wait(8);
+    input.penUp(toCanvas(QPointF(140, 300)), series::testing::PenSample(0));
+    EXPECT_EQ(judged(), std::pair(1, 3)) << "and so is the lift";
+    EXPECT_EQ(page()->ink.size(), 1) << "the sample became a stroke";
 }
 
 TEST_F(EditorRoutingTest, InterruptedStylusStrokeIsCommitted) {
@@ -372,15 +379,15 @@ TEST_F(EditorRoutingTest, InterruptedStylusStrokeIsCommitted) {
     ASSERT_EQ(page()->ink.size(), 1);
     EXPECT_EQ(page()->ink.first()->points.first(), QPointF(100, 300));
     EXPECT_EQ(editor().contactPointer, 51);
-    EXPECT_EQ(editor().stylusPointer, 51);
-    EXPECT_EQ(editor().pointerPositions.keys(), QList<qint64>{51});
+    EXPECT_EQ(router().stylusPointer(), 51);
+    EXPECT_EQ(router().pointerPositions().keys(), QList<qint64>{51});
 
     // The application leaving the screen ends the second one the same way.
     route(event(Kind::Stylus, Phase::Move, QPointF(200, 500), 1110, 51));
     editor().didChangeAppLifecycleState(series::AppLifecycleState::inactive);
     ASSERT_EQ(page()->ink.size(), 2);
     EXPECT_FALSE(editor().contactPointer);
-    EXPECT_FALSE(editor().stylusPointer);
+    EXPECT_FALSE(router().stylusPointer());
     EXPECT_EQ(editor().undoHistory().undoEntries().size(), 2);
 }
 
@@ -401,24 +408,24 @@ TEST_F(EditorRoutingTest, PullOnTheLastPageShowsProgress) {
     editor().chooseTool(Tool::hand);
     const QPointF start(500, 650);
     fingerAt(Phase::Down, start, 1000, 10);
-    ASSERT_TRUE(editor().pullStart);
-    const double slack = editor().pullSlack;
+    ASSERT_TRUE(router().pullStart());
+    const double slack = router().pullSlack();
     EXPECT_GE(slack, 0.0);
     fingerAt(Phase::Move, start - QPointF(0, slack + 60), 1020, 10);
-    EXPECT_NEAR(editor().pullProgress, 0.5, 1e-6);
+    EXPECT_NEAR(router().pullProgress(), 0.5, 1e-6);
     // Sideways more than upward: no pull.
     fingerAt(Phase::Move, start + QPointF(slack + 200, -(slack + 60)), 1040, 10);
-    EXPECT_EQ(editor().pullProgress, 0.0);
+    EXPECT_EQ(router().pullProgress(), 0.0);
     fingerAt(Phase::Move, start - QPointF(0, slack + 130), 1060, 10);
-    EXPECT_EQ(editor().pullProgress, 1.0);
+    EXPECT_EQ(router().pullProgress(), 1.0);
     fingerAt(Phase::Up, start - QPointF(0, slack + 130), 1300, 10);
-    EXPECT_EQ(editor().pullProgress, 0.0);
-    EXPECT_FALSE(editor().pullStart);
+    EXPECT_EQ(router().pullProgress(), 0.0);
+    EXPECT_FALSE(router().pullStart());
 
     // Not on the pen: a finger that writes pulls nothing.
     editor().chooseTool(Tool::pen);
     fingerAt(Phase::Down, start, 2000, 11);
-    EXPECT_FALSE(editor().pullStart);
+    EXPECT_FALSE(router().pullStart());
     fingerAt(Phase::Up, start, 2010, 11);
 }
 

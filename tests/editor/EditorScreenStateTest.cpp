@@ -417,15 +417,23 @@ TEST_F(EditorScreenStateTest, PausingEndsContactsAndSavesChangedPagesWhenAutoSav
         const QString changed = note->pages[1]->id;
         editor.dirtyPageIds.insert(changed);
         editor.allSaved = false;
-        editor.pointerPositions.insert(4, QPointF(1, 1));
-        editor.touchPointers.insert(4);
-        editor.pinchCenter = QPointF(3, 3);
+        // Two fingers down beside the page: a pinch begins.
+        for (const qint64 pointer : {4, 6}) {
+            series::PointerEvent finger;
+            finger.pointer = pointer;
+            finger.kind = series::PointerKind::Touch;
+            finger.phase = series::PointerPhase::Down;
+            finger.position = QPointF(10 * pointer, 10);
+            editor.pointerRouter().route(finger, nullptr);
+        }
+        ASSERT_EQ(editor.pointerRouter().touchPointers().size(), 2);
+        ASSERT_TRUE(editor.pointerRouter().pinchCenter());
         editor.aidPointers.insert(5);
 
         lifecycle->simulate(series::AppLifecycleState::paused);
-        EXPECT_TRUE(editor.pointerPositions.isEmpty());
-        EXPECT_TRUE(editor.touchPointers.isEmpty());
-        EXPECT_FALSE(editor.pinchCenter);
+        EXPECT_TRUE(editor.pointerRouter().pointerPositions().isEmpty());
+        EXPECT_TRUE(editor.pointerRouter().touchPointers().isEmpty());
+        EXPECT_FALSE(editor.pointerRouter().pinchCenter());
         EXPECT_TRUE(editor.aidPointers.isEmpty());
         if (autoSave) {
             QTRY_VERIFY_WITH_TIMEOUT(editor.allSaved, 5000);

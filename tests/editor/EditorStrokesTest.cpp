@@ -402,7 +402,7 @@ TEST_F(EditorStrokes, AStylusOnlyFingerPansTheView) {
     move.screenPosition += QPointF(40, -25);
     send(move);
     EXPECT_EQ(e.viewTransform->value(), start * QTransform::fromTranslate(40, -25));
-    EXPECT_TRUE(e.panned);
+    EXPECT_TRUE(e.pointerRouter().panned());
     move.phase = Phase::Up;
     send(move);
     EXPECT_FALSE(e.panTrace);

@@ -264,35 +264,37 @@ TEST(PageCanvas, UnchangedInkKeepsItsNodesAcrossBuilds) {
     EXPECT_NE(after.last(), first.last());
 }
 
-TEST(PageCanvas, SurfaceHandlersGetPageBoxPositionsBeforeTheCanvasWideOnes) {
+TEST(PageCanvas, EachPointerEventReachesTheHandlerOnceWithItsPagePartInPageBoxPositions) {
     CanvasFixture f;
     QList<QPointF> positions;
+    QList<QPointF> canvasPositions;
     QList<double> widths;
     PageCanvasHandlers handlers;
-    handlers.down = [&](series::PointerEvent& e, double width) {
-        f.log << u"down"_qs;
-        positions << e.position;
-        widths << width;
+    handlers.pointer = [&](series::PointerEvent& e, PagePointer* page) {
+        const QString phase = e.phase == series::PointerPhase::Down ? u"down"_qs
+                              : e.phase == series::PointerPhase::Move ? u"move"_qs
+                                                                      : u"up"_qs;
+        f.log << (page ? phase + u" on the page"_qs : phase);
+        if (page && e.phase == series::PointerPhase::Down) {
+            positions << page->event.position;
+            canvasPositions << e.position;
+            widths << page->laidOutWidth;
+        }
     };
-    handlers.move = [&](series::PointerEvent&, double) { f.log << u"move"_qs; };
-    handlers.up = [&](series::PointerEvent&) { f.log << u"up"_qs; };
-    handlers.touchDown = [&](series::PointerEvent&) { f.log << u"touchDown"_qs; };
-    handlers.touchMove = [&](series::PointerEvent&) { f.log << u"touchMove"_qs; };
-    handlers.touchEnd = [&](series::PointerEvent&) { f.log << u"touchEnd"_qs; };
     f.canvas.setHandlers(handlers);
     const QRectF box = f.canvas.layout().pageBox;
     PointerScript script(&f.canvas);
     script.penDown(box.topLeft() + QPointF(100, 50));
     script.penMove(box.topLeft() + QPointF(110, 55));
     script.penUp(box.topLeft() + QPointF(110, 55));
-    EXPECT_EQ(f.log, (QStringList{u"down"_qs, u"touchDown"_qs, u"move"_qs, u"touchMove"_qs, u"up"_qs,
-                                  u"touchEnd"_qs}));
+    EXPECT_EQ(f.log, (QStringList{u"down on the page"_qs, u"move on the page"_qs, u"up on the page"_qs}));
     ASSERT_EQ(positions.size(), 1);
     EXPECT_NEAR(positions[0].x(), 100, 1e-6);
     EXPECT_NEAR(positions[0].y(), 50, 1e-6);
+    EXPECT_NEAR(canvasPositions[0].x(), box.left() + 100, 1e-6) << "the event itself keeps canvas positions";
     EXPECT_NEAR(widths[0], 800 * f.canvas.layout().fitScale, 1e-9);
 
-    // Outside the page box only the canvas-wide handlers hear it; in reading mode too.
+    // Outside the page box the event has no page part; in reading mode neither.
     f.log.clear();
     script.penDown(QPointF(5, 5));
     script.penUp(QPointF(5, 5));
@@ -300,7 +302,7 @@ TEST(PageCanvas, SurfaceHandlersGetPageBoxPositionsBeforeTheCanvasWideOnes) {
     f.rebuild();
     script.penDown(box.center());
     script.penUp(box.center());
-    EXPECT_EQ(f.log, (QStringList{u"touchDown"_qs, u"touchEnd"_qs, u"touchDown"_qs, u"touchEnd"_qs}));
+    EXPECT_EQ(f.log, (QStringList{u"down"_qs, u"up"_qs, u"down"_qs, u"up"_qs}));
 }
 
 TEST(PageCanvas, DoubleTapZoomsToTwoAboutTheTappedPointAndBack) {
@@ -465,8 +467,12 @@ TEST(PageCanvas, WithTheHandToolACoverTogglesOnATapButNotOnADrag) {
     f.rebuild();
     QStringList pageLevel;
     PageCanvasHandlers handlers;
-    handlers.down = [&](series::PointerEvent&, double) { pageLevel << u"down"_qs; };
-    handlers.up = [&](series::PointerEvent&) { pageLevel << u"up"_qs; };
+    handlers.pointer = [&](series::PointerEvent& e, PagePointer* page) {
+        if (page && e.phase == series::PointerPhase::Down)
+            pageLevel << u"down"_qs;
+        if (page && e.phase == series::PointerPhase::Up)
+            pageLevel << u"up"_qs;
+    };
     f.canvas.setHandlers(handlers);
     const double scale = f.canvas.layout().pageScale;
     const QPointF at = f.canvas.layout().pageBox.topLeft() + QPointF(300, 300) * scale;
@@ -477,7 +483,7 @@ TEST(PageCanvas, WithTheHandToolACoverTogglesOnATapButNotOnADrag) {
     f.timers.advance(1000);
     EXPECT_TRUE(cover->revealed());
     EXPECT_TRUE(f.canvas.downOnCover());
-    EXPECT_EQ(pageLevel, (QStringList{u"down"_qs, u"up"_qs})) << "the page-level handlers hear the cover's pointers";
+    EXPECT_EQ(pageLevel, (QStringList{u"down"_qs, u"up"_qs})) << "the cover's pointers have a page part";
 
     script.wait(1000);
     script.touchDown(2, at);

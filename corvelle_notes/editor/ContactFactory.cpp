@@ -1,0 +1,41 @@
+#include "editor/ContactFactory.h"
+
+#include "editor/EraserContact.h"
+#include "editor/FillContact.h"
+#include "editor/InkContact.h"
+#include "editor/LassoContact.h"
+#include "editor/TextTapContact.h"
+
+namespace notes {
+
+std::unique_ptr<Contact> ContactFactory::immediate(EditorScreenState& editor, Tool tool) {
+    if (tool == Tool::fill)
+        return std::make_unique<FillContact>(editor);
+    return nullptr;
+}
+
+std::unique_ptr<Contact> ContactFactory::make(EditorScreenState& editor, Tool tool) {
+    switch (tool) {
+    case Tool::pen:
+        return std::make_unique<InkContact>(editor, InkContact::Style{.pen = true});
+    case Tool::marker:
+        return std::make_unique<InkContact>(editor, InkContact::Style{.marker = true});
+    case Tool::cover:
+        return std::make_unique<InkContact>(editor, InkContact::Style{.cover = true});
+    case Tool::line:
+        return std::make_unique<InkContact>(editor, InkContact::Style{.straight = true});
+    case Tool::eraser:
+        return std::make_unique<EraserContact>(editor);
+    case Tool::select:
+        return std::make_unique<LassoContact>(editor);
+    case Tool::text:
+    case Tool::sticky:
+        return std::make_unique<TextTapContact>(editor);
+    case Tool::hand:
+    case Tool::fill:
+        break;
+    }
+    return nullptr;
+}
+
+}  // namespace notes

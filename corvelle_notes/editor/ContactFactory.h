@@ -1,0 +1,26 @@
+#pragma once
+
+// Makes the contact of a pointer-down on the page from the chosen tool: the only place
+// that turns a tool into behaviour on the page. A new tool is a new contact and a line
+// here.
+
+#include "editor/Contact.h"
+#include "editor/Tool.h"
+
+#include <memory>
+
+namespace notes {
+
+class EditorScreenState;
+
+class ContactFactory {
+public:
+    // The contact of a tool that acts the moment its pointer goes down, before anything
+    // else the pointer-down does (the fill tool); none for every other tool.
+    static std::unique_ptr<Contact> immediate(EditorScreenState& editor, Tool tool);
+    // The contact of a tool that writes, erases, selects or places on the page; none for
+    // a tool that only moves the view.
+    static std::unique_ptr<Contact> make(EditorScreenState& editor, Tool tool);
+};
+
+}  // namespace notes

@@ -1,0 +1,47 @@
+#pragma once
+
+// The ink tools: the pens, the marker, the memorisation cover and the straight line. The
+// contact writes the live stroke sample by sample (through the live filter, or as one
+// segment snapped to the angle steps for the straight line) and commits it at the lift:
+// a bounce of the pen leaves nothing, the held-back sample and the lift's clean-up join
+// the stroke, a scribble over strokes erases them instead, a pen stroke that nearly
+// closes is closed, and a stroke written on a sticky note moves with it.
+
+#include "editor/Contact.h"
+#include "model/Ink.h"
+
+#include <QList>
+
+namespace notes {
+
+class EditorScreenState;
+
+// The strokes of the page that a scribble covers and that the page lets the user edit.
+QList<qsizetype> editableScribbleTargets(const NotePage& page, const Ink& scribble);
+
+class InkContact : public Contact {
+public:
+    struct Style {
+        bool pen = false;       // closes loops; its handwriting may be converted
+        bool marker = false;    // a marker stroke (never a bounce)
+        bool cover = false;     // a memorisation cover
+        bool straight = false;  // one straight segment from the start
+    };
+
+    InkContact(EditorScreenState& editor, Style style) : editor_(editor), style_(style) {}
+
+    Record record() const override;
+    QPointF start(QPointF point) override;
+    bool mayBounce() const override { return !style_.marker; }
+    bool convertsHandwriting() const override { return style_.pen; }
+    void begin(const ContactStart& start) override;
+    bool movesLive() const override;
+    bool move(QPointF point, const series::PointerEvent& event) override;
+    void commit(const series::PointerEvent& event) override;
+
+private:
+    EditorScreenState& editor_;
+    Style style_;
+};
+
+}  // namespace notes

@@ -1,0 +1,445 @@
+#include "editor/PointerRouter.h"
+
+#include "editor/EditorScreenState.h"
+#include "editor/HistoryTapTracker.h"
+#include "editor/PageCanvas.h"
+#include "editor/WritingIntent.h"
+#include "shell/NotesAppearance.h"
+
+#include <QLineF>
+#include <QTimer>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+
+namespace notes {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr PenTime kStrongPalmDelay = 650ms;
+constexpr PenTime kFlingRestLimit = 120ms;
+constexpr double kPanSlop = 0.5;
+constexpr double kMinZoom = 0.5;
+constexpr double kMaxZoom = 5.0;
+constexpr double kPullLine = 100.0;
+constexpr double kPullLength = 120.0;
+
+bool isTouch(const series::PointerEvent& event) { return event.kind == series::PointerKind::Touch; }
+
+PenTime timeOf(const series::PointerEvent& event) { return PenTime(event.timestamp); }
+
+// The largest axis scale of a view matrix: its zoom.
+double zoomOf(const QTransform& matrix) {
+    return std::max(std::hypot(matrix.m11(), matrix.m12()), std::hypot(matrix.m21(), matrix.m22()));
+}
+
+}  // namespace
+
+PointerRouter::PointerRouter(EditorScreenState& editor) : editor_(editor) {}
+
+PointerRouter::~PointerRouter() = default;
+
+HistoryTapTracker& PointerRouter::historyTaps() {
+    if (!historyTaps_)
+        historyTaps_ = std::make_unique<HistoryTapTracker>();
+    return *historyTaps_;
+}
+
+qsizetype PointerRouter::othersDown(qint64 pointer) const {
+    return pointerPositions_.size() - (pointerPositions_.contains(pointer) ? 1 : 0);
+}
+
+void PointerRouter::route(series::PointerEvent& event, PagePointer* page) {
+    switch (event.phase) {
+    case series::PointerPhase::Down:
+        down(event, page);
+        break;
+    case series::PointerPhase::Move:
+        move(event, page);
+        break;
+    case series::PointerPhase::Up:
+    case series::PointerPhase::Cancel:
+        end(event, page);
+        break;
+    default:
+        break;
+    }
+}
+
+// --- judgements -----------------------------------------------------------------------------
+
+bool PointerRouter::rejectPalm(const series::PointerEvent& event) const {
+    if (!isTouch(event) || editor_.laserOn)
+        return false;
+    if (stylusPointer_)
+        return true;
+    if (NotesAppearance::instance().palmRejection == QLatin1String("strong") && stylusLiftTime_ &&
+        timeOf(event) - *stylusLiftTime_ < kStrongPalmDelay)
+        return true;
+    return false;
+}
+
+bool PointerRouter::judgePalm(const series::PointerEvent& event) {
+    ++judgements_.palmRejection;
+    return rejectPalm(event);
+}
+
+void PointerRouter::takeBackContactEntry() {
+    if (!editor_.contactPointer || editor_.panTrace)
+        return;
+    const bool lasso = editor_.isSelectTool() && !editor_.lassoPath.isEmpty();
+    if (lasso)
+        return;
+    if (std::optional<EditorUndoEntry> entry = editor_.undoHistory().takeNewest())
+        editor_.restoreInkHistory(*entry);
+}
+
+void PointerRouter::prioritizeWritingStylus(const series::PointerEvent& event) {
+    ++judgements_.stylusPriority;
+    if (event.phase != series::PointerPhase::Down || !event.isStylus())
+        return;
+    // A stylus stroke of another pointer is committed as if its pen were lifted.
+    if (editor_.contactPointer && *editor_.contactPointer != event.pointer)
+        finishInterruptedStylus();
+
+    // Whatever the fingers were doing is taken back, with the undo lists as they were when
+    // the first finger went down.
+    if (!touchPointers_.isEmpty()) {
+        if (editor_.contactPointer && touchPointers_.contains(*editor_.contactPointer))
+            takeBackContactEntry();
+        editor_.liveInk.reset();
+        editor_.contactPointer.reset();
+        editor_.panTrace.reset();
+        pointerPositions_.clear();
+        touchPointers_.clear();
+        pinchMatrix_.reset();
+        pinchCenter_.reset();
+        pinched_ = false;
+        threeFingerSwipe_ = false;
+        pullStart_.reset();
+        pullProgress_ = 0;
+        editor_.tapAnchor.reset();
+        editor_.tapTexts.clear();
+        if (editor_.tapTimer)
+            editor_.tapTimer->stop();
+        editor_.undoHistory().restoreMark(EditorHistory::Mark::firstTouch);
+        editor_.undoHistory().clearMark(EditorHistory::Mark::firstTouch);
+    }
+
+    // The stylus is the only pointer that counts from now on.
+    for (auto it = pointerPositions_.begin(); it != pointerPositions_.end();) {
+        if (it.key() == event.pointer)
+            ++it;
+        else
+            it = pointerPositions_.erase(it);
+    }
+    touchPointers_.clear();
+    pinchMatrix_.reset();
+    pinchCenter_.reset();
+    pinched_ = false;
+    panned_ = false;
+
+    // This stylus is the one that writes.
+    stylusPointer_ = event.pointer;
+    editor_.syncInkActivity();
+}
+
+void PointerRouter::finishInterruptedStylus() {
+    const std::optional<series::PointerEvent>& last = editor_.lastContactEvent;
+    if (!editor_.contactPointer || !last || last->pointer != *editor_.contactPointer || !last->isStylus())
+        return;
+    const qint64 pointer = *editor_.contactPointer;
+    series::PointerEvent lift;
+    lift.phase = series::PointerPhase::Up;
+    lift.timestamp = last->timestamp;
+    lift.pointer = pointer;
+    lift.kind = last->kind;
+    lift.pressure = last->pressure;
+    lift.pressureMin = last->pressureMin;
+    lift.pressureMax = last->pressureMax;
+    lift.position = last->position;
+    lift.windowPosition = last->windowPosition;
+    lift.screenPosition = last->screenPosition;
+    lift.device = nullptr;
+    lift.buttons = Qt::NoButton;
+    // An interrupted stroke is writing, never a scratch-out.
+    editor_.gestureAllowed = false;
+    editor_.up(lift);
+    pointerPositions_.remove(pointer);
+    if (stylusPointer_ == pointer)
+        stylusPointer_.reset();
+}
+
+void PointerRouter::forgetPointers() {
+    pointerPositions_.clear();
+    touchPointers_.clear();
+    pinchMatrix_.reset();
+    pinchCenter_.reset();
+    controlPointers_.clear();
+}
+
+void PointerRouter::forgetFling() {
+    flingPointer_.reset();
+    flingTracker_.reset();
+}
+
+void PointerRouter::forgetPan() {
+    panned_ = false;
+    forgetFling();
+}
+
+void PointerRouter::trackPanMove(const series::PointerEvent& event) {
+    if (event.kind != series::PointerKind::Touch || flingPointer_ != event.pointer || pointerPositions_.size() != 1)
+        return;
+    if (flingTracker_)
+        flingTracker_->addPosition(event.timestamp, event.screenPosition);
+    lastPanMoveTime_ = timeOf(event);
+}
+
+// --- down -----------------------------------------------------------------------------------
+
+void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
+    EditorScreenState& editor = editor_;
+    // A running fling stops; a first finger may fling when it lifts.
+    editor.stopScroll();
+    if (isTouch(event) && pointerPositions_.isEmpty()) {
+        flingPointer_ = event.pointer;
+        lastPanMoveTime_ = timeOf(event);
+        flingTracker_.emplace();
+        flingTracker_->addPosition(event.timestamp, event.position);
+    } else {
+        forgetFling();
+    }
+
+    // A pointer that a page control holds goes nowhere else.
+    if (ownedByControl(event.pointer))
+        return;
+    // In audio review a touch on the page plays what was recorded there and goes no further.
+    if (editor.editing && editor.audioReview) {
+        if (page)
+            editor.down(page->event, page->laidOutWidth, false);
+        return;
+    }
+
+    // The one judgement of this pointer: a stylus takes over from the fingers; a palm goes
+    // nowhere.
+    prioritizeWritingStylus(event);
+    const bool palm = judgePalm(event);
+    if (page)
+        editor.down(page->event, page->laidOutWidth, palm);
+    if (palm)
+        return;
+
+    // Finger taps are counted; with the laser on only fingers go on.
+    if (editor.editing)
+        historyTaps().down(event);
+    if (editor.laserOn && !isTouch(event))
+        return;
+
+    // Pull to add a page: a finger that may only move the view, on the last page.
+    PageCanvas* canvas = editor.canvas();
+    const bool lastPage = editor.index == int(editor.note()->pages.size()) - 1;
+    if (editor.editing && !editor.laserOn && isTouch(event) && !editor.editedText && lastPage &&
+        !editor.selectionRect && (editor.stylusOnly() || editor.isHandTool()) && canvas &&
+        !canvas->layout().pageBox.isEmpty() && canvas->height() > 0) {
+        const QTransform view = editor.viewTransform ? editor.viewTransform->value() : QTransform();
+        const double offset = canvas->mapTo(canvas->window(), QPoint(0, 0)).y();
+        const double pageBottom = view.mapRect(canvas->layout().pageBox).bottom() + offset;
+        const double line = canvas->height() - kPullLine + offset;
+        pullStart_ = event.windowPosition;
+        pullSlack_ = std::max(0.0, pageBottom - line);
+    }
+
+    // A double tap may zoom when the pen has rested long enough.
+    const PenTime time = timeOf(event);
+    if (editor.writingIntent->canGesture(time))
+        editor.doubleTapZoom = true;
+    else if (!editor.writingIntent->inTapSequence(time))
+        editor.doubleTapZoom = false;
+    editor.writingIntent->tapStarted(time);
+
+    // This editor takes the input; the zoom indicator and zoom animation stop.
+    EditorScreenState::setLastActiveEditor(&editor);
+    editor.hideZoom();
+    if (editor.zoomAnimation)
+        editor.zoomAnimation->stop();
+
+    // The pointer is accepted.
+    pointerPositions_.insert(event.pointer, event.position);
+    if (isTouch(event))
+        touchPointers_.insert(event.pointer);
+
+    if (touchPointers_.size() == 3) {
+        // Three fingers: a swipe may follow; no contact goes on.
+        threeFingerSwipe_ = true;
+        editor.liveInk.reset();
+        editor.contactPointer.reset();
+        editor.panTrace.reset();
+        editor.syncInkActivity(true);
+    } else if (pointerPositions_.size() == 2) {
+        // Two pointers pinch; what the first one wrote is taken back.
+        pinched_ = true;
+        editor.holdAnchor.reset();
+        if (canvas)
+            canvas->forgetCoverPointer();
+        takeBackContactEntry();
+        editor.undoHistory().restoreMark(EditorHistory::Mark::firstTouch);
+        editor.setState([&editor] {
+            editor.liveInk.reset();
+            editor.panTrace.reset();
+            editor.contactPointer.reset();
+            editor.selectionRect.reset();
+            editor.selectedInk.clear();
+            editor.selectedTexts.clear();
+            editor.lassoPath.clear();
+        });
+        const QList<QPointF> positions = pointerPositions_.values();
+        pinchCenter_ = (positions[0] + positions[1]) / 2.0;
+        pinchDistance_ = std::max(1.0, QLineF(positions[0], positions[1]).length());
+        pinchMatrix_ = editor.viewTransform ? editor.viewTransform->value() : QTransform();
+    }
+}
+
+// --- move -----------------------------------------------------------------------------------
+
+void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
+    EditorScreenState& editor = editor_;
+    // The contact on the page follows its pointer.
+    if (page)
+        editor.move(page->event, page->laidOutWidth);
+
+    // Pointers that page controls hold and palms that were never accepted are left alone.
+    if (ownedByControl(event.pointer))
+        return;
+    if (judgePalm(event) && !pointerPositions_.contains(event.pointer))
+        return;
+
+    // Finger taps follow the pointer; with the laser on only fingers go on.
+    if (editor.editing)
+        historyTaps().move(event);
+    if (editor.laserOn && !isTouch(event))
+        return;
+
+    // The pull indicator follows a steep upward drag.
+    const bool lastPage = editor.index == int(editor.note()->pages.size()) - 1;
+    if (pullStart_ && isTouch(event) && pointerPositions_.size() == 1 && !editor.editedText && editor.editing &&
+        lastPage && !editor.selectionRect) {
+        const QPointF d = event.windowPosition - *pullStart_;
+        const double progress =
+            d.y() < -std::abs(d.x()) ? std::clamp((-d.y() - pullSlack_) / kPullLength, 0.0, 1.0) : 0.0;
+        if (progress != pullProgress_)
+            editor.setState([&] { pullProgress_ = progress; });
+    }
+
+    // Only accepted pointers move; three fingers wait for their lift.
+    const auto found = pointerPositions_.find(event.pointer);
+    if (found == pointerPositions_.end())
+        return;
+    *found = event.position;
+    if (threeFingerSwipe_)
+        return;
+
+    // One finger moves the view when it may not write.
+    if (pointerPositions_.size() == 1 && !editor.contactPointer && !editor.editedText && isTouch(event) &&
+        (editor.stylusOnly() || editor.isHandTool() || !editor.editing || (editor.laserOn && stylusPointer_))) {
+        if (QLineF(QPointF(), event.delta).length() > kPanSlop)
+            panned_ = true;
+        if (flingPointer_ == event.pointer && flingTracker_) {
+            flingTracker_->addPosition(event.timestamp, event.position);
+            lastPanMoveTime_ = timeOf(event);
+        }
+        if (editor.viewTransform) {
+            const QPointF d = editor.navigationDelta(event.delta);
+            editor.viewTransform->setValue(editor.viewTransform->value() * QTransform::fromTranslate(d.x(), d.y()));
+        }
+        return;
+    }
+
+    // Two pointers pinch about their midpoint; the zoom stays within 0.5 and 5.
+    if (pointerPositions_.size() == 2 && pinchMatrix_ && pinchCenter_ && editor.viewTransform) {
+        const QList<QPointF> positions = pointerPositions_.values();
+        const QPointF middle = (positions[0] + positions[1]) / 2.0;
+        const double z0 = std::max(zoomOf(*pinchMatrix_), 1e-9);
+        const double distance = QLineF(positions[0], positions[1]).length();
+        const double s = std::clamp(distance * z0 / pinchDistance_, kMinZoom, kMaxZoom);
+        const QTransform matrix = *pinchMatrix_ * QTransform::fromTranslate(-pinchCenter_->x(), -pinchCenter_->y()) *
+                                  QTransform::fromScale(s / z0, s / z0) *
+                                  QTransform::fromTranslate(middle.x(), middle.y());
+        editor.viewTransform->setValue(matrix);
+    }
+}
+
+// --- up and cancel ----------------------------------------------------------------------------
+
+void PointerRouter::end(series::PointerEvent& event, PagePointer* page) {
+    EditorScreenState& editor = editor_;
+    // The contact on the page ends with its pointer.
+    if (page)
+        editor.up(page->event);
+
+    // A pointer that a page control held is released and goes no further.
+    if (controlPointers_.remove(event.pointer)) {
+        if (editor.liveRepaint)
+            editor.liveRepaint->bump();
+        return;
+    }
+
+    // The stylus's lift starts the palm window.
+    if (stylusPointer_ == event.pointer) {
+        stylusPointer_.reset();
+        stylusLiftTime_ = timeOf(event);
+    }
+
+    // A palm that was never accepted ends unseen. A finger the stylus pushed aside may
+    // still be part of the tap gesture: it leaves the recogniser, which would otherwise
+    // wait for it forever and refuse every later tap.
+    if (judgePalm(event) && !pointerPositions_.contains(event.pointer)) {
+        (void)historyTaps().end(event);
+        return;
+    }
+
+    // Finger taps count outside reading mode only; the recogniser still lets go of
+    // fingers that went down before reading mode began.
+    std::optional<HistoryTap> tap = historyTaps().end(event);
+    if (!editor.editing)
+        tap.reset();
+    if (editor.laserOn && !isTouch(event))
+        return;
+
+    // The pull gesture ends; a full pull adds a page once the last pointer lifts.
+    const bool add = pullProgress_ >= 1 && event.isUp() && pointerPositions_.size() == 1;
+    pullStart_.reset();
+    if (pullProgress_ != 0)
+        editor.setState([this] { pullProgress_ = 0; });
+
+    // The pointer is no longer accepted.
+    touchPointers_.remove(event.pointer);
+    pointerPositions_.remove(event.pointer);
+
+    // The last pointer settles or flings the view.
+    if (pointerPositions_.isEmpty()) {
+        editor.undoHistory().clearMark(EditorHistory::Mark::firstTouch);
+        pinchMatrix_.reset();
+        threeFingerSwipe_ = false;
+        if (!pinched_ && panned_ && isTouch(event) && !add && event.isUp() && flingPointer_ == event.pointer) {
+            if (timeOf(event) - lastPanMoveTime_ < kFlingRestLimit)
+                editor.flingViewport(flingTracker_ ? flingTracker_->velocity() : QPointF());
+            else
+                editor.settleContinuousPage();
+        } else {
+            editor.settleContinuousPage();
+        }
+        forgetFling();
+        panned_ = false;
+        pinched_ = false;
+    }
+
+    // A finger tap undoes or redoes one step.
+    if (tap && !editor.busy)
+        editor.history(*tap == HistoryTap::undo);
+}
+
+}  // namespace notes

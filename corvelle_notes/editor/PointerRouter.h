@@ -1,0 +1,125 @@
+#pragma once
+
+// The owner of the pointers on an editor's canvas.
+//
+// The canvas hands every pointer event here once (route), with the part of it that landed
+// on the current page. The router judges the event once: whether a stylus takes over from
+// the fingers and whether a touch is a palm. Then it hands the page part to the contact on
+// the page (the editor's down, move and up) and keeps for itself what fingers do to the
+// view: pan, pinch, fling, the three-finger swipe, the pull that adds a page and the finger
+// taps that undo and redo.
+//
+// Everything runs on the UI thread.
+
+#include "ink/PenTime.h"
+
+#include "corvelle_ui/gestures/VelocityTracker.h"
+#include "corvelle_ui/input/PointerEvent.h"
+
+#include <QHash>
+#include <QPointF>
+#include <QSet>
+#include <QTransform>
+
+#include <memory>
+#include <optional>
+
+namespace notes {
+
+class EditorScreenState;
+class HistoryTapTracker;
+
+// The part of a pointer event that landed on the current page: the event in the page
+// box's coordinates and the width the page is laid out at.
+struct PagePointer {
+    series::PointerEvent event;
+    double laidOutWidth = 0;
+};
+
+class PointerRouter {
+public:
+    explicit PointerRouter(EditorScreenState& editor);
+    ~PointerRouter();
+    PointerRouter(const PointerRouter&) = delete;
+    PointerRouter& operator=(const PointerRouter&) = delete;
+
+    // One event of the canvas (in the canvas's coordinates), with its page part when it
+    // landed on the page.
+    void route(series::PointerEvent& event, PagePointer* page);
+
+    // Whether a touch is a palm: any touch while a stylus is down, and with strong palm
+    // rejection a touch soon after the stylus lifted. Never with the laser on.
+    bool rejectPalm(const series::PointerEvent& event) const;
+    // Commits a stylus stroke that another pointer or the application interrupted.
+    void finishInterruptedStylus();
+    // The application left the front: every pointer is let go.
+    void forgetPointers();
+    // A running fling's pointer no longer flings.
+    void forgetFling();
+    // A pan contact that became a scribble erase neither flings nor counts as a pan.
+    void forgetPan();
+    // A pan contact of the page moved: it may fling when it lifts.
+    void trackPanMove(const series::PointerEvent& event);
+    void markPanned() { panned_ = true; }
+
+    // Pointers that a page control holds (a page object's box, a comment card, the
+    // selection's handles): the router hands them nowhere until they lift.
+    void claimForControl(qint64 pointer) { controlPointers_.insert(pointer); }
+    bool ownedByControl(qint64 pointer) const { return controlPointers_.contains(pointer); }
+
+    // The accepted pointers and their last positions; the fingers among them.
+    const QHash<qint64, QPointF>& pointerPositions() const { return pointerPositions_; }
+    const QSet<qint64>& touchPointers() const { return touchPointers_; }
+    // How many accepted pointers other than this one are down.
+    qsizetype othersDown(qint64 pointer) const;
+    bool pinching() const { return pinchMatrix_.has_value(); }
+    std::optional<QPointF> pinchCenter() const { return pinchCenter_; }
+    bool pinched() const { return pinched_; }
+    bool panned() const { return panned_; }
+    std::optional<qint64> stylusPointer() const { return stylusPointer_; }
+    // The pull on the last page that adds one: where it started, the room the page's end
+    // leaves above the pull line, and how far it went (0..1).
+    std::optional<QPointF> pullStart() const { return pullStart_; }
+    double pullSlack() const { return pullSlack_; }
+    double pullProgress() const { return pullProgress_; }
+
+    // How often each event was judged, for tests: once per event.
+    struct Judgements {
+        int stylusPriority = 0;
+        int palmRejection = 0;
+    };
+    const Judgements& judgements() const { return judgements_; }
+
+private:
+    void down(series::PointerEvent& event, PagePointer* page);
+    void move(series::PointerEvent& event, PagePointer* page);
+    void end(series::PointerEvent& event, PagePointer* page);
+    void prioritizeWritingStylus(const series::PointerEvent& event);
+    bool judgePalm(const series::PointerEvent& event);
+    // Takes back what the active contact's pointer-down recorded.
+    void takeBackContactEntry();
+    HistoryTapTracker& historyTaps();
+
+    EditorScreenState& editor_;
+    QHash<qint64, QPointF> pointerPositions_;
+    QSet<qint64> touchPointers_;
+    QSet<qint64> controlPointers_;
+    std::optional<qint64> stylusPointer_;
+    std::optional<PenTime> stylusLiftTime_;
+    std::optional<QTransform> pinchMatrix_;
+    std::optional<QPointF> pinchCenter_;
+    double pinchDistance_ = 1.0;
+    bool pinched_ = false;
+    bool panned_ = false;
+    std::optional<qint64> flingPointer_;
+    std::optional<series::VelocityTracker> flingTracker_;
+    PenTime lastPanMoveTime_{0};
+    bool threeFingerSwipe_ = false;
+    std::optional<QPointF> pullStart_;
+    double pullSlack_ = 0;
+    double pullProgress_ = 0;
+    std::unique_ptr<HistoryTapTracker> historyTaps_;  // made with the first pointer
+    Judgements judgements_;
+};
+
+}  // namespace notes
