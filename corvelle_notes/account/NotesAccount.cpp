@@ -386,6 +386,11 @@ struct AccountSteps {
 
 const std::optional<QString>& NotesAccount::token() { return session().token; }
 void NotesAccount::setToken(std::optional<QString> token) { session().token = std::move(token); }
+void NotesAccount::takeLoginToken(QString token) {
+    clearFields();
+    session().token = std::move(token);
+}
+
 const std::optional<QString>& NotesAccount::refreshToken() { return session().refresh; }
 const std::optional<QString>& NotesAccount::displayName() { return session().name; }
 const std::optional<QString>& NotesAccount::publicId() { return session().id; }
