@@ -133,10 +133,18 @@ public:
         palette.setColor(QPalette::PlaceholderText, QColor::fromRgba(mutedColor(this)));
         palette.setColor(QPalette::Base, Qt::transparent);
         edit_->setPalette(palette);
-        edit_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+        edit_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
+                                 .arg(QColor::fromRgba(inkColor(this)).name()));
+        if (auto* icon = qobject_cast<LicensedPostIcon*>(leading_))
+            icon->setColor(AppPalette::of(this).accent());
     }
 
 protected:
+    // The theme is known once the field sits in the page.
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        restyle();
+    }
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
             update();
@@ -350,6 +358,47 @@ void openLegal(QWidget* context, LegalDocument document) {
         new series::SeriesPageRoute([document](series::SeriesRoute&) { return new LegalDocumentPage(document); }));
 }
 
+// The compact checkbox of the agreement: a rounded box in the primary colour with an
+// on-primary check mark when checked, an outline otherwise.
+class AgreementBox : public QCheckBox {
+public:
+    explicit AgreementBox(QWidget* parent) : QCheckBox(parent) {
+        setFixedSize(32, 32);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const AppPalette palette = AppPalette::of(this);
+        const QRectF box(7, 7, 18, 18);
+        if (hasFocus()) {
+            painter.setPen(Qt::NoPen);
+            QColor halo = QColor::fromRgba(palette.primary);
+            halo.setAlphaF(0.12);
+            painter.setBrush(halo);
+            painter.drawEllipse(QRectF(rect()));
+        }
+        if (isChecked()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor::fromRgba(palette.primary));
+            painter.drawRoundedRect(box, 3, 3);
+            QPen check(QColor::fromRgba(palette.onPrimary), 2);
+            check.setCapStyle(Qt::RoundCap);
+            check.setJoinStyle(Qt::RoundJoin);
+            painter.setPen(check);
+            painter.drawPolyline(QPolygonF({box.topLeft() + QPointF(4, 9.5), box.topLeft() + QPointF(7.5, 13),
+                                            box.topLeft() + QPointF(14, 5.5)}));
+        } else {
+            painter.setPen(QPen(QColor::fromRgba(mutedColor(this)), 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 2, 2);
+        }
+    }
+};
+
 // The agreement row: a checkbox and the line with the two legal links.
 class AgreementRow : public QWidget {
 public:
@@ -358,7 +407,7 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(10);
-        box_ = new QCheckBox(this);
+        box_ = new AgreementBox(this);
         box_->setObjectName(QStringLiteral("auth-agreement"));
         box_->setAccessibleName(QStringLiteral("利用規約とプライバシーポリシーに同意します"));
         QObject::connect(box_, &QCheckBox::toggled, this, [changed](bool on) { changed(on); });
@@ -375,6 +424,14 @@ public:
         restyle();
     }
     QCheckBox* box() const { return box_; }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        restyle();
+    }
+
+public:
     void restyle() {
         line_->setFont(accountFont(this, 13, 400));
         const QString ink = QColor::fromRgba(inkColor(this)).name();
@@ -780,7 +837,9 @@ void LoginScreen::build() {
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    QPalette clear = scroll_->palette();
+    clear.setColor(QPalette::Window, Qt::transparent);
+    scroll_->setPalette(clear);
     content_ = new Column(scroll_);
     content_->setAutoFillBackground(false);
     scroll_->setWidget(content_);
@@ -970,11 +1029,14 @@ void LoginScreen::layoutPage() {
         const int between = landscape ? 48 : 64;
         column->setSpacing(between);
         content_->setObjectName(landscape ? QStringLiteral("auth-tablet-landscape") : QStringLiteral("auth-tablet-portrait"));
+        scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     } else {
         columnWidth = std::min(430, std::max(0, width() - 60));
         column->setContentsMargins(0, 20, 0, 14 + 20 + int(keyboard));
         column->setSpacing(0);
         content_->setObjectName(QStringLiteral("auth-phone"));
+        // A phone page scrolls by touch and wheel without a bar of its own.
+        scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
     for (QWidget* item : {header_, authBlock_, modeSwitch_}) {
         item->setFixedWidth(columnWidth);
@@ -1015,6 +1077,12 @@ void LoginScreen::refresh() {
         button->setEnabled(idle && button->hasAction());
     closeButton_->setEnabled(canLeave() || browserWait_);
     presentAuthMessage();
+}
+
+void LoginScreen::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRgb background = NotesFormSheetScope::of(this) ? notesFormSheetColor(this).rgba() : settingsCanvas(this);
+    painter.fillRect(rect(), QColor::fromRgba(background));
 }
 
 void LoginScreen::resizeEvent(QResizeEvent*) {
