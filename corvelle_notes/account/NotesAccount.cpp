@@ -94,6 +94,10 @@ struct AccountSteps {
             co_return;
         const QFuture<boost::json::object> reading = readSaved();
         boost::json::object saved = co_await reading;
+        // An entry that is already stored as it is needs no write.
+        if (const boost::json::object* stored = servicejson::objectMember(saved, id->toStdString());
+            stored && *stored == snapshot)
+            co_return;
         saved[servicejson::string(*id)] = std::move(snapshot);
         const QFuture<void> writing = writeSaved(saved);
         co_await writing;

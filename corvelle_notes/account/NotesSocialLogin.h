@@ -70,4 +70,12 @@ public:
     static void resetForTesting();
 };
 
+// The platform's passkey service. This desktop has none that signs WebAuthn assertions
+// for an application, so passkey sign-in reports itself unavailable before any request.
+class NativePasskeys {
+public:
+    NativePasskeys() = delete;
+    static bool supported() { return false; }
+};
+
 }  // namespace notes

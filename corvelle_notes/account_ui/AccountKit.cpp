@@ -60,10 +60,9 @@ UiText::UiText(const QString& text, const QFont& style, Qt::Alignment alignment,
     setTextFormat(Qt::PlainText);
 }
 
-series::SeriesSheetHeader* makeCorvelleSheetHeader(const QString& title, QWidget* parent) {
-    auto* text = new UiText(title, accountFont(parent, 18, 600), Qt::AlignCenter);
-    return new series::SeriesSheetHeader(text, nullptr, nullptr, true, parent);
-}
+CorvelleSheetHeader::CorvelleSheetHeader(const QString& title, QWidget* parent)
+    : series::SeriesSheetHeader(new UiText(title, accountFont(parent, 18, 600), Qt::AlignCenter), nullptr, nullptr, true,
+                                parent) {}
 
 // Icons --------------------------------------------------------------------------------------
 

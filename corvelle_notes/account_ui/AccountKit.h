@@ -15,11 +15,9 @@
 
 #include <functional>
 
-class QVariantAnimation;
+#include "corvelle_ui/controls/SeriesSheetHeader.h"
 
-namespace series {
-class SeriesSheetHeader;
-}
+class QVariantAnimation;
 
 namespace notes {
 
@@ -48,8 +46,13 @@ public:
            QWidget* parent = nullptr);
 };
 
-// The sheet header with its drag handle and the title in 18 px semibold.
-series::SeriesSheetHeader* makeCorvelleSheetHeader(const QString& title, QWidget* parent = nullptr);
+// The sheet header with its drag handle and the title in 18 px semibold, without leading
+// or trailing controls.
+class CorvelleSheetHeader : public series::SeriesSheetHeader {
+    Q_OBJECT
+public:
+    explicit CorvelleSheetHeader(const QString& title, QWidget* parent = nullptr);
+};
 
 // The account icon set, drawn from "assets/icons/account/<name>.svg".
 enum class LicensedPostGlyph { Eye, Inappropriate, Lock, Mail, Edit };

@@ -716,8 +716,8 @@ struct LoginSteps {
         self->busy_ = true;
         self->error_.reset();
         self->refresh();
-        // The desktop has no passkey service of its own to sign an assertion.
-        self->error_ = QStringLiteral("この端末ではパスキーを利用できません。メールアドレスまたは他の方法でログインしてください。");
+        if (!NativePasskeys::supported())
+            self->error_ = QStringLiteral("この端末ではパスキーを利用できません。メールアドレスまたは他の方法でログインしてください。");
         self->setBusy(false);
     }
 
@@ -1083,6 +1083,19 @@ void LoginScreen::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRgb background = NotesFormSheetScope::of(this) ? notesFormSheetColor(this).rgba() : settingsCanvas(this);
     painter.fillRect(rect(), QColor::fromRgba(background));
+}
+
+void LoginScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The back action leaves the page only while nothing runs.
+    if (!guarded_) {
+        if (series::SeriesRoute* route = series::SeriesRoute::of(this)) {
+            guarded_ = true;
+            const QPointer<LoginScreen> self(this);
+            route->setPopGuard([self] { return !self || self->canLeave() || self->browserWait_; },
+                               [] {});
+        }
+    }
 }
 
 void LoginScreen::resizeEvent(QResizeEvent*) {

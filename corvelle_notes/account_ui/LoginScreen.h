@@ -113,6 +113,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -147,7 +148,7 @@ private:
     std::optional<QString> presentedMessage_;
     QPointer<TopNotification> notification_;
     QTimer* notificationTimer_ = nullptr;
-    bool presentScheduled_ = false;
+    bool guarded_ = false;
 
     QScrollArea* scroll_ = nullptr;
     QWidget* content_ = nullptr;

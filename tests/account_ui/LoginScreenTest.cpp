@@ -371,6 +371,27 @@ TEST_F(LoginTest, TheSheetClosesWithNothingWhenNotBusyOrWhileTheBrowserIsOpen) {
     EXPECT_EQ(server.requestCount(QStringLiteral("/api/oauth-exchange.php")), 0);
 }
 
+TEST_F(LoginTest, TheBackActionLeavesOnlyAnIdlePage) {
+    server.route(QStringLiteral("/api/login.php"), [](const HttpRequestRecord&) {
+        HttpResponse held = HttpResponse::json(500, "{}");
+        held.hold = true;
+        return held;
+    });
+    LoginScreen* s = open();
+    fill(QStringLiteral("me@example.com"), QStringLiteral("secret1"));
+    QFuture<void> signingIn = s->login();
+    ASSERT_TRUE(until([&] { return server.heldCount() == 1; }));
+    page.navigator->maybePop();
+    settle();
+    EXPECT_TRUE(screen() && screen()->isVisible());
+    server.releaseHeld();
+    resultOf(signingIn);
+    EXPECT_FALSE(s->busy());
+    page.navigator->maybePop();
+    ASSERT_TRUE(until([&] { return shown.isFinished(); }));
+    EXPECT_EQ(shown.result(), std::nullopt);
+}
+
 TEST_F(LoginTest, PreviewSendsNothing) {
     LoginScreen* s = open({.preview = true});
     fill(QStringLiteral("me@example.com"), QStringLiteral("secret1"));
