@@ -8,7 +8,7 @@ boost::json::object notesLoginDevicePayload() {
     boost::json::object payload;
     payload["service"] = "notes";
     payload["device_name"] = "端末名を取得できませんでした";
-    payload["platform"] = "windows";
+    payload["platform"] = "linux";
     payload["os_version"] = "";
     return payload;
 }

@@ -94,6 +94,10 @@ struct AccountSteps {
             co_return;
         const QFuture<boost::json::object> reading = readSaved();
         boost::json::object saved = co_await reading;
+        // An entry that is already stored as it is needs no write.
+        if (const boost::json::object* stored = servicejson::objectMember(saved, id->toStdString());
+            stored && *stored == snapshot)
+            co_return;
         saved[servicejson::string(*id)] = std::move(snapshot);
         const QFuture<void> writing = writeSaved(saved);
         co_await writing;
@@ -386,6 +390,11 @@ struct AccountSteps {
 
 const std::optional<QString>& NotesAccount::token() { return session().token; }
 void NotesAccount::setToken(std::optional<QString> token) { session().token = std::move(token); }
+void NotesAccount::takeLoginToken(QString token) {
+    clearFields();
+    session().token = std::move(token);
+}
+
 const std::optional<QString>& NotesAccount::refreshToken() { return session().refresh; }
 const std::optional<QString>& NotesAccount::displayName() { return session().name; }
 const std::optional<QString>& NotesAccount::publicId() { return session().id; }

@@ -50,6 +50,9 @@ public:
     // token changes.
     static const std::optional<QString>& token();
     static void setToken(std::optional<QString> token);
+    // A login's first step: the session holds the new access token and nothing else of
+    // the previous account (refresh token, profile, id, name) until `remember`.
+    static void takeLoginToken(QString token);
     static const std::optional<QString>& refreshToken();
     static const std::optional<QString>& displayName();
     static const std::optional<QString>& publicId();

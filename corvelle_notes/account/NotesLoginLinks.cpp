@@ -53,6 +53,7 @@ QFuture<void> NotesLoginLinks::initialize() {
 }
 
 void NotesLoginLinks::receive(const QString& link) {
+    Q_EMIT linkArrived(link);
     const auto ticket = notesDeviceLoginTicket(link);
     if (!ticket)
         return;

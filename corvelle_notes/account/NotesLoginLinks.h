@@ -46,6 +46,9 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // Every link that reaches the listener, whatever it is for (the browser sign-in waits
+    // for its callback here).
+    void linkArrived(const QString& link);
 
 private:
     NotesLoginLinks() = default;

@@ -1,5 +1,6 @@
 #include "app/NotesExperimentsScreen.h"
 
+#include "account_ui/LoginScreen.h"
 #include "aids/WritingHandSetup.h"
 #include "app/AppearanceSettings.h"
 #include "corvelle_ui/context/SeriesTheme.h"
@@ -210,7 +211,8 @@ QList<NotesExperiment> NotesExperimentsScreen::experiments() {
          QStringLiteral("ようこそ、ログイン案内、利き手設定を順に確認します。"),
          [](QWidget* context) { (void)showNotesIntroduction(context, true); }},
         {QStringLiteral("experiment-login"), QStringLiteral("app-settings"), QStringLiteral("ログイン画面"),
-         QStringLiteral("画面と入力操作を確認。ログインや送信はしません。"), {}},
+         QStringLiteral("画面と入力操作を確認。ログインや送信はしません。"),
+         [](QWidget* context) { (void)showNotesLogin(context, LoginScreenOptions{.preview = true}); }},
         {QStringLiteral("experiment-qr-camera"), QStringLiteral("camera"), QStringLiteral("二次元コードの読み取り"),
          QStringLiteral("カメラを起動してログイン用コードを読み取ります。"), {}},
         {QStringLiteral("experiment-qr-confirm"), QStringLiteral("class-qr"), QStringLiteral("読み取り後のログイン確認"),
@@ -218,7 +220,10 @@ QList<NotesExperiment> NotesExperimentsScreen::experiments() {
         {QStringLiteral("experiment-qr-login"), QStringLiteral("class-qr"), QStringLiteral("二次元コードでログイン"),
          QStringLiteral("別のログイン済み端末で読み取り、番号を確認して許可する実際のログインを試せます。"), {}},
         {QStringLiteral("experiment-registration"), QStringLiteral("class-members"), QStringLiteral("新規アカウント登録画面"),
-         QStringLiteral("登録フォームを確認。実際のアカウントは作成しません。"), {}},
+         QStringLiteral("登録フォームを確認。実際のアカウントは作成しません。"),
+         [](QWidget* context) {
+             (void)showNotesLogin(context, LoginScreenOptions{.registering = true, .preview = true});
+         }},
         {QStringLiteral("experiment-profile-setup"), QStringLiteral("class-members"),
          QStringLiteral("初回アカウント設定画面"),
          QStringLiteral("表示名・学年などの初回設定を確認。アカウントには保存しません。"), {}},

@@ -4,6 +4,7 @@
 #include "account/NotesLoginLinks.h"
 #include "account/NotesNotifications.h"
 #include "account/NotesUsage.h"
+#include "account_ui/LoginScreen.h"
 #include "aids/NoteChartPainter.h"
 #include "aids/WritingHandSetup.h"
 #include "app/AppRoot.h"
@@ -31,8 +32,11 @@ namespace notes {
 
 void installAppPieces() {
     // The introduction's last step is the writing-hand setup of the writing aids; its
-    // login offer answers false until the login page exists.
+    // login offer opens the login screen in the mode the user chose.
     WritingHandSetup::install();
+    setNotesIntroductionLogin([](QWidget* context, bool registration) {
+        return showNotesLogin(context, LoginScreenOptions{.registering = registration});
+    });
     // Page previews, covers and exports draw chart objects through the ink painter.
     installNoteChartPainter();
     installLibraryServices();

@@ -325,7 +325,7 @@ TEST_F(Account, AnExpiredTokenIsRefreshedOnceAndTheCheckRepeated) {
     EXPECT_EQ(body.at("refresh_token").as_string(), "refresh-2");
     EXPECT_EQ(body.at("service").as_string(), "notes");
     EXPECT_EQ(body.at("device_name").as_string(), "端末名を取得できませんでした");
-    EXPECT_EQ(body.at("platform").as_string(), "windows");
+    EXPECT_EQ(body.at("platform").as_string(), "linux");
     EXPECT_EQ(body.at("os_version").as_string(), "");
     const QString installation = QString::fromUtf8(body.at("device_installation_id").as_string().c_str());
     EXPECT_TRUE(notes::NativeInstallationIdentity::isValid(installation));

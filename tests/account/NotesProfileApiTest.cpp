@@ -232,6 +232,6 @@ TEST_F(ProfileApi, ACompletedProfileIsRemembered) {
 
 TEST(LoginDevicePayload, DescribesThisDevice) {
     EXPECT_EQ(json(notes::notesLoginDevicePayload()),
-              QByteArray("{\"service\":\"notes\",\"device_name\":\"端末名を取得できませんでした\",\"platform\":\"windows\","
+              QByteArray("{\"service\":\"notes\",\"device_name\":\"端末名を取得できませんでした\",\"platform\":\"linux\","
                          "\"os_version\":\"\"}"));
 }

@@ -1,6 +1,7 @@
 // The experiments screen: its cards in order (those of screens this build lacks
 // disabled) and the update notice preview, which contacts no store.
 
+#include "account_ui/LoginScreen.h"
 #include "app/NotesExperimentsScreen.h"
 #include "corvelle_ui/support/ManualAnimationDriver.h"
 #include "design/NotesIcon.h"
@@ -47,7 +48,8 @@ TEST_F(ExperimentsTest, TwentyCardsInOrderAndOnlyTheAvailableOnesRun) {
         "experiment-writing-settings",  "experiment-app-update",       "experiment-whats-new",
         "experiment-coach-question",    "experiment-coach-answer",     "experiment-coach-drawing",
         "experiment-math",              "experiment-hand-illustrations"};
-    const QStringList available = {"experiment-introduction", "experiment-handedness", "experiment-writing-settings",
+    const QStringList available = {"experiment-introduction", "experiment-login", "experiment-registration",
+                                   "experiment-handedness", "experiment-writing-settings",
                                    "experiment-app-update", "experiment-whats-new", "experiment-hand-illustrations"};
     NotesExperimentsScreen::open(page.pageContent);
     settle();
@@ -61,6 +63,26 @@ TEST_F(ExperimentsTest, TwentyCardsInOrderAndOnlyTheAvailableOnesRun) {
         QWidget* card = screen->card(key);
         ASSERT_TRUE(card) << key.toStdString();
         EXPECT_EQ(card->isEnabled(), available.contains(key)) << key.toStdString();
+    }
+}
+
+TEST_F(ExperimentsTest, TheLoginCardsOpenThePreviewInTheirModes) {
+    NotesExperimentsScreen::open(page.pageContent);
+    settle();
+    auto* screen = page.window->findChild<NotesExperimentsScreen*>();
+    ASSERT_TRUE(screen);
+    for (const bool registration : {false, true}) {
+        QWidget* card =
+            screen->card(registration ? QStringLiteral("experiment-registration") : QStringLiteral("experiment-login"));
+        QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(40, 20));
+        settle();
+        auto* login = page.window->findChild<LoginScreen*>();
+        ASSERT_TRUE(login);
+        EXPECT_TRUE(login->options().preview);
+        EXPECT_EQ(login->registering(), registration);
+        EXPECT_TRUE(login->closeWithoutLogin());
+        settle();
+        EXPECT_FALSE(page.window->findChild<LoginScreen*>());
     }
 }
 

@@ -109,6 +109,7 @@ TEST(Receiving, ArgumentsGoByKind) {
         {"CorvelleNotes://open?note=1", ArgumentKind::ShortcutLink},
         {"corvellenotes://device-login/abc?ticket=x", ArgumentKind::AppLink},
         {"corvelle-notes://device-login/abc", ArgumentKind::AppLink},
+        {"corvelle-notes://oauth?provider=google&code=x", ArgumentKind::AppLink},
         {"https://example.com/x", ArgumentKind::AppLink},
         {"", ArgumentKind::Ignored},
         {"--second", ArgumentKind::Ignored},

@@ -17,3 +17,6 @@ convert "$tmp/hand.png" "$tmp/pen-visible.png" -compose Over -composite \
   -define png:color-type=6 "$here/../../icons/writing_hand_left.png"
 convert -background none "$here/onboarding-login-front-v1.svg" -define png:color-type=6 \
   "$here/../onboarding-login-front-v1.png"
+for mark in google apple; do
+  convert -background none "$here/account-$mark.svg" -define png:color-type=6 "$here/../account-$mark.png"
+done
