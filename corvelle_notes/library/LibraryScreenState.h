@@ -8,7 +8,12 @@
 //
 // The operations live in files by concern:
 //   LibraryScreenState.cpp    start, end, lifecycle, refresh, timers, cloud sync, notice
-//   LibraryHome.cpp           the view: build, nav, sort menu and save, create menu
+//   LibraryHomeActions.cpp    the view's operations: build, nav, sort menu and save,
+//                             create menu
+//   LibraryHome.cpp           the home view itself (LibraryHome), with its small parts in
+//                             LibraryGlyph, LibraryPillButton, LibraryNavRow,
+//                             LibraryLayoutSwitch, LibrarySearchFrame, LibraryProgress and
+//                             LibraryEmptyState
 //   LibraryOpen.cpp           open, receiveShortcut
 //   LibraryImport.cpp         import, receiveFiles
 //   LibraryNoteActions.cpp    the note card, its menu and actions, updateNoteMetadata
@@ -207,7 +212,7 @@ public:
     series::SeriesAppLifecycle& lifecycle() const { return *lifecycle_; }
     HiddenNotesAccess& hiddenAccess() const;
 
-    // The view (LibraryHome.cpp) -------------------------------------------------------
+    // The view (LibraryHomeActions.cpp) ------------------------------------------------
 
     // Lays the screen's view out from the state; runs on every rebuild.
     void build();
