@@ -74,6 +74,39 @@ void LibraryGlyph::paintGlyph(QPainter& painter, const QString& name, const QRec
     } else if (name == QLatin1String("close")) {
         painter.drawLine(QPointF(6, 6), QPointF(18, 18));
         painter.drawLine(QPointF(18, 6), QPointF(6, 18));
+    } else if (name == QLatin1String("more")) {
+        painter.setBrush(color);
+        painter.setPen(Qt::NoPen);
+        for (double x : {5.5, 12.0, 18.5})
+            painter.drawEllipse(QPointF(x, 12), 1.9, 1.9);
+    } else if (name == QLatin1String("plus")) {
+        painter.drawLine(QPointF(12, 5), QPointF(12, 19));
+        painter.drawLine(QPointF(5, 12), QPointF(19, 12));
+    } else if (name == QLatin1String("grip")) {
+        for (double y : {8.0, 12.0, 16.0})
+            painter.drawLine(QPointF(6, y), QPointF(18, y));
+    } else if (name == QLatin1String("pencil")) {
+        painter.drawPolygon(QPolygonF({QPointF(5, 19), QPointF(6, 15), QPointF(16, 5), QPointF(19, 8), QPointF(9, 18)}));
+        painter.drawLine(QPointF(14, 7), QPointF(17, 10));
+    } else if (name == QLatin1String("books")) {
+        painter.drawRoundedRect(QRectF(4, 5, 4.5, 15), 1, 1);
+        painter.drawRoundedRect(QRectF(9.5, 5, 4.5, 15), 1, 1);
+        painter.save();
+        painter.translate(16, 6);
+        painter.rotate(-14);
+        painter.drawRoundedRect(QRectF(0, 0, 4.2, 14.5), 1, 1);
+        painter.restore();
+    } else if (name == QLatin1String("folder")) {
+        QPainterPath folder;
+        folder.moveTo(3.5, 7);
+        folder.lineTo(3.5, 18.5);
+        folder.lineTo(20.5, 18.5);
+        folder.lineTo(20.5, 8.5);
+        folder.lineTo(11.5, 8.5);
+        folder.lineTo(9.5, 6);
+        folder.lineTo(4.5, 6);
+        folder.closeSubpath();
+        painter.drawPath(folder);
     } else if (name == QLatin1String("check")) {
         pen.setWidthF(2.4);
         painter.setPen(pen);

@@ -11,7 +11,8 @@ class QPainter;
 namespace notes {
 
 // A line glyph drawn by the screen itself: "search", "clock", "sort-az", "menu",
-// "delete-forever", "chevron-down", "chevron-left", "close", "check".
+// "delete-forever", "chevron-down", "chevron-left", "close", "check", "more", "plus",
+// "grip", "pencil", "books", "folder".
 class LibraryGlyph : public QWidget {
     Q_OBJECT
 public:

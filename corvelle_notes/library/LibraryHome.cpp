@@ -28,6 +28,7 @@
 #include "library/LibrarySearchFrame.h"
 #include "library/LibraryScreen.h"
 #include "library/LibraryServices.h"
+#include "library/LibrarySidebar.h"
 #include "model/Library.h"
 #include "shell/HiddenNotesAccess.h"
 #include "shell/NotesAppearance.h"
@@ -54,35 +55,6 @@ const QString LibraryHome::kSizeSaveFailed = QStringLiteral("一覧の大きさ�
 const QString LibraryHome::kUnlockRequired = QStringLiteral("生体認証が必要です。");
 
 namespace {
-
-// Runs an action when the watched widget is clicked (pressed and released inside it).
-class LibraryTapWatch : public QObject {
-public:
-    LibraryTapWatch(QWidget* watched, std::function<void()> onTap) : QObject(watched), onTap_(std::move(onTap)) {
-        watched->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* widget = static_cast<QWidget*>(watched);
-        if (event->type() == QEvent::MouseButtonPress) {
-            pressed_ = true;
-            return true;
-        }
-        if (event->type() == QEvent::MouseButtonRelease && pressed_) {
-            pressed_ = false;
-            const auto* mouse = static_cast<QMouseEvent*>(event);
-            if (widget->rect().contains(mouse->position().toPoint()) && onTap_)
-                QMetaObject::invokeMethod(this, [this] { onTap_(); }, Qt::QueuedConnection);
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> onTap_;
-    bool pressed_ = false;
-};
 
 LibraryCreateCard& createCardSlot() {
     static LibraryCreateCard card;
@@ -141,45 +113,6 @@ protected:
 private:
     QString text_;
     double size_;
-};
-
-// A plain folder card until the folder feature brings its own: the folder's colour, its
-// title, and a tap that opens it.
-class LibraryFolderTile : public QWidget {
-public:
-    LibraryFolderTile(const QString& title, QColor color, bool hasItems, bool list, std::function<void()> onTap,
-                      QWidget* parent = nullptr)
-        : QWidget(parent), title_(title), color_(color), hasItems_(hasItems), list_(list), onTap_(std::move(onTap)) {
-        setAccessibleName(title);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        const QRectF box = paintTilePlate(painter, this);
-        const QRectF cover = list_ ? QRectF(box.left() + 12, box.top() + 14, 76, box.height() - 28)
-                                   : QRectF(box.left() + box.width() * 0.2, box.top() + 16, box.width() * 0.6,
-                                            std::max(10.0, box.height() - 64));
-        FolderCover::paint(painter, cover, color_, QStringLiteral("plain"), hasItems_, 0);
-        const QRectF text = list_ ? QRectF(cover.right() + 16, box.top(), box.right() - cover.right() - 28, box.height())
-                                  : QRectF(box.left() + 10, cover.bottom() + 4, box.width() - 20, 40);
-        painter.setFont(libraryFont(font(), 14, QFont::Bold));
-        painter.setPen(libraryForeground(this));
-        painter.drawText(text, Qt::AlignVCenter | (list_ ? Qt::AlignLeft : Qt::AlignHCenter),
-                         painter.fontMetrics().elidedText(title_, Qt::ElideRight, int(text.width())));
-    }
-    void mouseReleaseEvent(QMouseEvent*) override {
-        if (onTap_)
-            onTap_();
-    }
-
-private:
-    QString title_;
-    QColor color_;
-    bool hasItems_;
-    bool list_;
-    std::function<void()> onTap_;
 };
 
 // A plain notebook card for a notebook the note card cannot draw yet: its colour and
@@ -471,73 +404,7 @@ void LibraryHome::ensureFrame(LibraryLayoutClass layoutClass) {
     resizeEvent(&resize);
 }
 
-QWidget* LibraryHome::makeSidebar(bool drawer) {
-    auto* sidebar = new QWidget();
-    sidebar->setObjectName(QStringLiteral("library-sidebar"));
-    auto* rows = new QVBoxLayout(sidebar);
-    rows->setContentsMargins(24, 24, 20, 20);
-    rows->setSpacing(4);
-    auto* brand = new NotesSidebarBrand(sidebar);
-    rows->addWidget(brand);
-    rows->addSpacing(12);
-    const LibraryServices& services = LibraryServices::installed();
-    // A tap on the brand mark opens the experiments screen.
-    if (services.openExperiments) {
-        brand->setCursor(Qt::PointingHandCursor);
-        new LibraryTapWatch(brand, [brand] {
-            if (const auto& open = LibraryServices::installed().openExperiments)
-                open(brand);
-        });
-    }
-    rows->addWidget(state_.nav(kAllNotes, drawer));
-    rows->addWidget(state_.nav(kFavorites, drawer));
-    rows->addWidget(state_.nav(kHidden, drawer, true));
-    rows->addWidget(state_.nav(kTrash, drawer));
-    // The top-level folders, each opening its folder.
-    if (state_.library && state_.library->loaded()) {
-        const QStringList folders = state_.library->childrenOf(QString());
-        if (!folders.isEmpty()) {
-            rows->addSpacing(12);
-            auto* heading = new QLabel(QStringLiteral("フォルダ"), sidebar);
-            heading->setFont(libraryFont(heading->font(), 13, QFont::DemiBold));
-            QPalette palette = heading->palette();
-            palette.setColor(QPalette::WindowText, libraryForeground(this));
-            heading->setPalette(palette);
-            rows->addWidget(heading);
-        }
-        for (const QString& key : folders) {
-            LibraryPillButton::Options options;
-            options.text = state_.library->folderTitle(key);
-            options.key = QStringLiteral("sidebar-folder-") + key;
-            options.boxed = !state_.hiddenDestination && state_.view == key;
-            options.height = 40;
-            options.onPressed = [this, key, drawer] {
-                state_.view = key;
-                state_.hiddenDestination = false;
-                state_.selection.clear();
-                if (drawer && reveal_)
-                    reveal_->close();
-                state_.rebuild();
-            };
-            auto* row = new LibraryPillButton(nullptr, options, sidebar);
-            rows->addWidget(row);
-        }
-    }
-    rows->addStretch(1);
-    // The application's settings, with this library.
-    if (services.openSettings) {
-        const std::shared_ptr<Library> library = state_.library;
-        auto* settings = new LibraryNavRow(QStringLiteral("設定"), QStringLiteral("app-settings"), false,
-                                           library_home::kPrimaryColor, false, library_home::kPrimaryColor,
-                                           [sidebar, library] {
-                                               if (const auto& open = LibraryServices::installed().openSettings)
-                                                   open(sidebar, library);
-                                           });
-        settings->setObjectName(QStringLiteral("sidebar-settings"));
-        rows->addWidget(settings);
-    }
-    return sidebar;
-}
+QWidget* LibraryHome::makeSidebar(bool drawer) { return state_.sidebar(drawer); }
 
 QWidget* LibraryHome::makeHeader(LibraryLayoutClass layoutClass) {
     const bool wide = layoutClass == LibraryLayoutClass::Wide;
@@ -665,21 +532,8 @@ QWidget* LibraryHome::itemCard(const QString& key, bool feedback) {
     Library* library = state_.library.get();
     if (!library)
         return new QWidget();
-    if (isFolderItem(key)) {
-        const QString folder = folderOfItem(key);
-        bool hasItems = !library->childrenOf(folder).isEmpty();
-        for (const NotebookPtr& notebook : library->notebooks())
-            hasItems = hasItems || (notebook->folder == folder && !notebook->purged && !notebook->deleted);
-        return new LibraryFolderTile(library->folderTitle(folder), QColor::fromRgba(library->folderColor(folder)),
-                                     hasItems, state_.listLayout, [this, folder] {
-                                         if (state_.busy)
-                                             return;
-                                         state_.view = folder;
-                                         state_.hiddenDestination = false;
-                                         state_.selection.clear();
-                                         state_.rebuild();
-                                     });
-    }
+    if (isFolderItem(key))
+        return state_.folderDropTarget(folderOfItem(key), false, true);
     for (const NotebookPtr& notebook : contents_.notebooks) {
         if (notebook->id() != key)
             continue;
@@ -738,6 +592,11 @@ void LibraryHome::updateBody() {
         grid_->setObjectName(gridKey);
         grid_->setProperty("hiddenDestination", state_.hiddenDestination);
         gridView_ = gridKey;
+        if (QScrollArea* scroll = grid_->scrollArea()) {
+            scroll->viewport()->installEventFilter(this);
+            if (scroll->widget())
+                scroll->widget()->installEventFilter(this);
+        }
     }
     AnimatedNoteGridConfig config;
     config.items = contents_.items;
@@ -798,6 +657,29 @@ void LibraryHome::updateBody() {
     };
     config.swipeRow = [](const NoteGridSwipeRow& row) -> QWidget* { return LibrarySwipeDelete::forGridRow(row); };
     config.dropHover = state_.dropHover;
+    // Sidebar rows and folder cards take what is let go over them.
+    config.dropElsewhere = [self](const QString& id, QPointF windowPosition) {
+        if (!self || !self->state_.folderParts)
+            return false;
+        auto& parts = *self->state_.folderParts;
+        if (parts.hovered)
+            parts.hovered->dragOver(std::nullopt);
+        parts.hovered = nullptr;
+        LibraryFolderDropTarget* target = parts.targetAt(self->window(), windowPosition);
+        return target && target->dropItem(id);
+    };
+    config.dragOverElsewhere = [self](const QString& id, std::optional<QPointF> windowPosition) {
+        if (!self || !self->state_.folderParts)
+            return;
+        auto& parts = *self->state_.folderParts;
+        LibraryFolderDropTarget* target =
+            windowPosition ? parts.targetAt(self->window(), *windowPosition) : nullptr;
+        if (target != parts.hovered && parts.hovered)
+            parts.hovered->dragOver(std::nullopt);
+        parts.hovered = target;
+        if (target)
+            target->dragOver(id);
+    };
     grid_->setConfig(std::move(config));
     // Shown and sized after its inputs, so that its first layout has the body's width.
     grid_->setGeometry(body_->rect());
@@ -846,7 +728,8 @@ QWidget* LibraryHome::makeDeleteAllRow() {
     options.text = QStringLiteral("全て削除");
     options.key = QStringLiteral("library-delete-all");
     options.destructive = true;
-    // The bulk deletion comes with the bulk operations; until then the button stays off.
+    if (!state_.busy && !(state_.icloud && state_.icloud->syncing()))
+        options.onPressed = [this] { state_.bulkDelete(true); };
     row->addWidget(new LibraryPillButton(new LibraryGlyph(QStringLiteral("delete-forever"), std::nullopt, 18), options,
                                          rowWidget));
     return rowWidget;
@@ -901,16 +784,14 @@ QWidget* LibraryHome::makeSelectionBar(bool wide) {
         state_.rebuild();
     });
     const bool trash = !state_.hiddenDestination && state_.view == kTrash;
-    // Move, share and delete run the bulk operations, which come with their own feature;
-    // until then they are shown but off.
     if (!trash) {
         add(QStringLiteral("移動"), QStringLiteral("library-bulk-move"),
-            new LibraryActionIcon(QStringLiteral("move")), {});
+            new LibraryActionIcon(QStringLiteral("move")), [this] { state_.bulkMove(); });
         add(QStringLiteral("共有"), QStringLiteral("library-bulk-share"),
-            new LibraryActionIcon(QStringLiteral("share")), {});
+            new LibraryActionIcon(QStringLiteral("share")), [this] { state_.bulkShare(); });
     }
     add(QStringLiteral("削除"), QStringLiteral("library-bulk-delete"),
-        new NotesIcon(QStringLiteral("trash"), std::nullopt, false, 18), {}, true);
+        new NotesIcon(QStringLiteral("trash"), std::nullopt, false, 18), [this] { state_.bulkDelete(false); }, true);
     add(QStringLiteral("解除"), QStringLiteral("library-selection-release"),
         new LibraryGlyph(QStringLiteral("close"), std::nullopt, 18), [this] {
             state_.selection.clear();
@@ -986,6 +867,17 @@ bool LibraryHome::eventFilter(QObject* watched, QEvent* event) {
         } else if (watched == drawer_ && drawerRows_) {
             drawerRows_->setGeometry(drawer_->rect());
         }
+    }
+    // A tap on the bare background (no child under it) counts towards the experiments.
+    if (event->type() == QEvent::MouseButtonRelease && stateGuard_) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const bool background = widget == main_ || widget == body_ || (grid_ && grid_->scrollArea() &&
+                                                                      (widget == grid_->scrollArea()->viewport() ||
+                                                                       widget == grid_->scrollArea()->widget()));
+        if (background && mouse->button() == Qt::LeftButton && widget->rect().contains(mouse->position().toPoint()) &&
+            !widget->childAt(mouse->position().toPoint()))
+            state_.homeExperimentTap();
     }
     return QWidget::eventFilter(watched, event);
 }
