@@ -214,7 +214,8 @@ QFuture<std::optional<int>> showNotesWorkspacePickerAt(QWidget* context, std::fu
             column->addWidget(new WorkspaceRowGroup(rows, content));
         }
         column->addStretch(1);
-        return new NotesWorkspaceSheet(kPickerTitle, content);
+        // 540 wide and as tall as a settings sheet on wide windows.
+        return new NotesSettingsCardSize(new NotesWorkspaceSheet(kPickerTitle, content));
     };
     // Closed without a row (close button, a tap outside, the back action): none.
     auto promise = engine::startedPromise<std::optional<int>>();

@@ -86,8 +86,7 @@ QWidget* bulkShareChoice() {
     };
     row(QStringLiteral("pdf"), QStringLiteral("PDFにまとめて端末から共有"), QStringLiteral("file-pdf"));
     row(QStringLiteral("cvleaf"), QStringLiteral("Quillvane形式（1冊＝1ファイル）"), QStringLiteral("file-quillvane"));
-    auto* group = new SettingsRowGroup(rows, true);
-    auto* dialog = new NotesSheetDialog(QStringLiteral("まとめて共有"), group);
+    auto* dialog = new NotesSheetSimpleDialog(QStringLiteral("まとめて共有"), {new SettingsRowGroup(rows, true)});
     *holder = dialog;
     return dialog;
 }

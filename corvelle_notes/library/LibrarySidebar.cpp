@@ -509,8 +509,8 @@ void LibraryFolderCard::paintEvent(QPaintEvent*) {
         titleBox = QRectF(left, height() / 2.0 - 26, std::max(0.0, right - left), 36);
         countBox = QRectF(left, height() / 2.0 + 10, std::max(0.0, right - left), 18);
     } else {
-        titleBox = QRectF(12, height() - 56, width() - 12 - 40, 38);
-        countBox = QRectF(12, height() - 20, width() - 24, 16);
+        titleBox = QRectF(12, height() - 64, width() - 12 - 40, 38);
+        countBox = QRectF(12, height() - 24, width() - 24, 16);
     }
     QFont bold = libraryFont(font(), 14, QFont::Bold);
     painter.setFont(bold);
@@ -577,8 +577,9 @@ LibraryShortSidebarScroll::LibraryShortSidebarScroll(QWidget* upper, QWidget* se
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidgetResizable(false);
     scroll_->viewport()->setAutoFillBackground(false);
-    upper_->setAutoFillBackground(false);
     scroll_->setWidget(upper_);
+    // Over the sidebar's own surface.
+    upper_->setAutoFillBackground(false);
     if (settings_)
         settings_->setParent(this);
 }
@@ -715,8 +716,8 @@ QWidget* LibraryScreenState::sidebar(bool drawer) {
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidgetResizable(true);
         scroll->viewport()->setAutoFillBackground(false);
-        group->setAutoFillBackground(false);
         scroll->setWidget(group);
+        group->setAutoFillBackground(false);
         rows->addWidget(scroll, 1);
     }
 
