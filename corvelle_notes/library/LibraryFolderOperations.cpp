@@ -340,19 +340,28 @@ QFuture<void> LibraryScreenState::moveIntoFolder(const QString& data, const QStr
     return runMoveIntoFolder(this, data, target);
 }
 
-bool LibraryScreenState::folderBranchSelected(const QString& key) const {
+bool LibraryScreenState::folderBranchSelected(const QString& key) const { return selectedBranch().contains(key); }
+
+QSet<QString> LibraryScreenState::selectedBranch() const {
+    QSet<QString> branch;
     if (hiddenDestination || !library)
-        return false;
-    const QStringList folders = library->folders();
-    QSet<QString> visited;
+        return branch;
+    const QStringList known = library->folders();
+    const QSet<QString> folders(known.begin(), known.end());
     QString current = view;
-    while (folders.contains(current) && !visited.contains(current)) {
-        if (current == key)
-            return true;
-        visited.insert(current);
+    // Up the parent chain while the key is a known folder; a cycle ends the walk.
+    while (folders.contains(current) && !branch.contains(current)) {
+        branch.insert(current);
         current = library->parentOf(current);
     }
-    return false;
+    return branch;
+}
+
+void LibraryScreenState::recountFolders() {
+    if (!folderParts)
+        folderParts = std::make_shared<FolderParts>();
+    folderParts->counts = folderItemCounts();
+    folderParts->branch = selectedBranch();
 }
 
 QHash<QString, int> LibraryScreenState::folderItemCounts() const {

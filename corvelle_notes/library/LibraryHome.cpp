@@ -279,6 +279,8 @@ void LibraryHome::rebuild() {
         this, state_.hiddenDestination ? QStringLiteral("非表示のノート")
                                        : (state_.library ? state_.library->folderTitle(state_.view) : state_.view));
 
+    // The rows and cards of this rebuild share one count of the folders' items.
+    state_.recountFolders();
     ensureFrame(layoutClass);
 
     // The sidebar's rows follow the destination.

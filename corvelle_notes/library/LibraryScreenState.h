@@ -269,6 +269,10 @@ public:
     QFuture<void> moveIntoFolder(const QString& data, const QString& target);
     // Whether the current view is the folder or lies inside it.
     bool folderBranchSelected(const QString& key) const;
+    // The current view and every folder above it; empty in the hidden view.
+    QSet<QString> selectedBranch() const;
+    // Counts the folders' items anew for the next rows and cards (one pass).
+    void recountFolders();
     // The visible untrashed notebooks of the folder plus its direct subfolders.
     int folderItemCount(const QString& key) const;
     // Every folder's item count from one pass over the notebooks.

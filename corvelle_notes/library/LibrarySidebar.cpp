@@ -28,6 +28,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -193,7 +194,7 @@ LibrarySidebarFolderRow::LibrarySidebarFolderRow(LibraryScreenState& state, cons
     Library* library = state.library.get();
     title_ = library ? library->folderTitle(folderKey) : folderKey;
     color_ = library ? library->folderColor(folderKey) : Library::kDefaultFolderColor;
-    selected_ = state.folderBranchSelected(folderKey);
+    selected_ = state.folderParts ? state.folderParts->branch.contains(folderKey) : state.folderBranchSelected(folderKey);
     setObjectName(QStringLiteral("folder-drop-") + folderKey);
     setAccessibleName(title_);
     setCursor(Qt::PointingHandCursor);
@@ -434,7 +435,11 @@ LibraryFolderCard::LibraryFolderCard(LibraryScreenState& state, const QString& f
             series::SeriesChoiceOption choice;
             choice.value = value;
             choice.label = series::SeriesView::text(label);
-            choice.icon = series::SeriesView::widget([glyph] { return new LibraryGlyph(glyph, std::nullopt, 22); });
+            choice.icon = series::SeriesView::widget([glyph]() -> QWidget* {
+                if (glyph == QLatin1String("favorite"))
+                    return new NotesIcon(glyph, std::nullopt, false, 22);
+                return new LibraryGlyph(glyph, std::nullopt, 22);
+            });
             choice.key = QStringLiteral("folder-menu-") + value;
             return choice;
         };
@@ -442,7 +447,7 @@ LibraryFolderCard::LibraryFolderCard(LibraryScreenState& state, const QString& f
             option(QStringLiteral("cover"), QStringLiteral("フォルダを編集"), QStringLiteral("pencil")),
             option(QStringLiteral("name"), QStringLiteral("名前を変更"), QStringLiteral("folder")),
             option(QStringLiteral("star"), favorite ? QStringLiteral("お気に入りを解除") : QStringLiteral("お気に入り"),
-                   QStringLiteral("more")),
+                   QStringLiteral("favorite")),
         };
         QWidget* button = *anchor;
         engine::whenDone(showNotesGlassChoices(button, series::seriesAnchorRect(button), options),
@@ -592,7 +597,9 @@ void LibraryShortSidebarScroll::resizeEvent(QResizeEvent*) {
     const int settingsHeight = settings_ ? settings_->sizeHint().height() : 0;
     const int room = std::max(0, height() - settingsHeight - (settings_ ? kGap : 0));
     scroll_->setGeometry(0, 0, width(), room);
-    upper_->resize(width(), std::max(room, int(kUpperMinimum)));
+    // Clear of the scroll bar when the upper part scrolls.
+    const int bar = room < kUpperMinimum ? scroll_->verticalScrollBar()->sizeHint().width() : 0;
+    upper_->resize(std::max(0, width() - bar), std::max(room, int(kUpperMinimum)));
     if (settings_)
         settings_->setGeometry(0, height() - settingsHeight, width(), settingsHeight);
 }
@@ -600,7 +607,7 @@ void LibraryShortSidebarScroll::resizeEvent(QResizeEvent*) {
 // The state's sidebar ------------------------------------------------------------------------
 
 QWidget* LibraryScreenState::folderDropTarget(const QString& key, bool drawer, bool card) {
-    const int count = folderItemCount(key);
+    const int count = folderParts && folderParts->counts ? folderParts->counts->value(key) : folderItemCount(key);
     if (card)
         return new LibraryFolderCard(*this, key, listLayout, count);
     auto* row = new LibrarySidebarFolderRow(*this, key, drawer, count);
@@ -614,6 +621,8 @@ QWidget* LibraryScreenState::sidebar(bool drawer) {
         folderParts = std::make_shared<FolderParts>();
     ++folderParts->sidebarBuilds;
     folderParts->rows.clear();
+    if (!folderParts->counts)
+        recountFolders();
     auto* sidebar = new QWidget();
     sidebar->setObjectName(QStringLiteral("library-sidebar"));
     sidebar->setProperty("drawer", drawer);
@@ -696,7 +705,7 @@ QWidget* LibraryScreenState::sidebar(bool drawer) {
         rows->addWidget(none);
         rows->addStretch(1);
     } else {
-        const QHash<QString, int> counts = folderItemCounts();
+        const QHash<QString, int> counts = *folderParts->counts;
         auto* group = new FolderGroup();
         group->setObjectName(QStringLiteral("sidebar-folders-group"));
         auto* list = new QVBoxLayout(group);

@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -171,8 +172,12 @@ struct LibraryScreenState::FolderParts {
     QPointer<LibraryFolderDropTarget> hovered;
     // The sidebar's top-level folder rows, in the order shown.
     QList<QPointer<LibrarySidebarFolderRow>> rows;
-    // Rebuilds of the sidebar and of the folder cards since the screen started.
+    // Rebuilds of the sidebar since the screen started.
     int sidebarBuilds = 0;
+    // The item counts of every folder, counted once per rebuild for the rows and cards.
+    std::optional<QHash<QString, int>> counts;
+    // The current view and the folders above it (empty in the hidden view).
+    QSet<QString> branch;
 
     // The target under a window position, or none.
     LibraryFolderDropTarget* targetAt(QWidget* window, QPointF windowPosition) const;

@@ -4,6 +4,7 @@
 // notebooks at once.
 
 #include "design/NotesFormSheet.h"
+#include "library/AnimatedNoteGrid.h"
 #include "design/NotesSheetDialog.h"
 #include "design/NotesWorkspaceSheet.h"
 #include "design/SlideNavigation.h"
@@ -261,6 +262,30 @@ TEST_F(LibraryFolderOperationsTest, ANotebookDroppedOnItsOwnFolderIsNotSavedAndA
     testing_support::waitFor(state.moveIntoFolder(inside->id(), other));
     waitIdle(state);
     EXPECT_EQ(inside->folder, other);
+}
+
+TEST_F(LibraryFolderOperationsTest, AGridDragLetGoOverASidebarRowMovesTheNotebookThere) {
+    const QString school = folder(QStringLiteral("学校"));
+    const NotebookPtr notebook = add(QStringLiteral("dragged"));
+    LibraryScreenState& state = start();
+    AnimatedNoteGrid* grid = home(state)->grid();
+    ASSERT_NE(grid, nullptr);
+    auto* row = visibleIn<LibrarySidebarFolderRow>(navigator.get(), QStringLiteral("folder-drop-") + school);
+    ASSERT_NE(row, nullptr);
+    QWidget* window = grid->window();
+    QWidget* cell = grid->cellOf(notebook->id());
+    ASSERT_NE(cell, nullptr);
+    const QPointF start = QPointF(cell->mapTo(window, cell->rect().center()));
+    const QPointF over = QPointF(row->mapTo(window, row->rect().center()));
+    ASSERT_TRUE(grid->startDrag(notebook->id(), start));
+    grid->dragUpdate(over);
+    EXPECT_TRUE(row->holding());
+    ASSERT_TRUE(state.dropHover);
+    EXPECT_EQ(state.dropHover->value(), std::optional<QString>(notebook->id()));
+    grid->endDrag(over);
+    EXPECT_TRUE(testing_support::waitUntil([&] { return notebook->folder == school; }));
+    waitIdle(state);
+    EXPECT_FALSE(state.dropHover->value().has_value());
 }
 
 TEST_F(LibraryFolderOperationsTest, AMoveOfASummaryOnlyNotebookKeepsItsPages) {
