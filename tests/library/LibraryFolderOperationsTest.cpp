@@ -405,6 +405,74 @@ TEST_F(LibraryFolderOperationsTest, RenamingTheViewedFolderKeepsTheViewAndDeleti
     EXPECT_TRUE(inside->folder.isEmpty());
 }
 
+TEST_F(LibraryFolderOperationsTest, TheFolderEditorFollowsTheShownFolderToItsNewKey) {
+    const QString shown = folder(QStringLiteral("表示中"));
+    const QString other = folder(QStringLiteral("ほか"));
+    LibraryScreenState& state = start();
+    std::optional<LibraryCreateRequest> asked;
+    std::optional<QString> answer;
+    state.homeParts->createCard = [&](QWidget*, const LibraryCreateRequest& request) {
+        asked = request;
+        return engine::readyFuture(answer ? std::optional<LibraryCreateResult>(LibraryCreateResult{nullptr, answer})
+                                          : std::optional<LibraryCreateResult>());
+    };
+    state.openFolder(shown);
+    struct Case {
+        QString edited;
+        std::optional<QString> answer;
+        QString view;
+    };
+    const QList<Case> cases{
+        {other, QStringLiteral("@renamed-other"), shown},  // not the shown folder: the view stays
+        {shown, std::nullopt, shown},                      // cancelled: nothing changes
+        {shown, QStringLiteral("@renamed"), QStringLiteral("@renamed")},
+    };
+    for (const Case& c : cases) {
+        answer = c.answer;
+        testing_support::waitFor(state.editFolderCover(c.edited));
+        ASSERT_TRUE(asked.has_value());
+        EXPECT_EQ(asked->editFolder, std::optional<QString>(c.edited));
+        EXPECT_TRUE(asked->initialFolder.isEmpty());
+        EXPECT_FALSE(asked->startAsFolder);
+        EXPECT_EQ(state.view, c.view) << c.edited.toStdString();
+    }
+}
+
+TEST_F(LibraryFolderOperationsTest, TheNoteMenuMovesANotebookThroughTheChooser) {
+    const QString school = folder(QStringLiteral("学校"));
+    const NotebookPtr notebook = add(QStringLiteral("n"), [&](Notebook& n) { n.folder = school; });
+    LibraryScreenState& state = start();
+    const auto manage = state.noteSubmenu(notebook, QStringLiteral("manage"));
+    ASSERT_TRUE(manage.has_value());
+    for (const series::SeriesChoiceOption& entry : *manage) {
+        if (entry.value.toString() == QLatin1String("folder")) {
+            EXPECT_TRUE(entry.enabled);
+        }
+    }
+    const LocalDateTime before = notebook->updated;
+    clock.advance(60'000);
+    // The current folder, chosen again, saves the notebook again.
+    QFuture<void> moving = state.noteAction(notebook, QStringLiteral("folder"));
+    NotesWorkspaceRow* current = nullptr;
+    ASSERT_TRUE(testing_support::waitUntil(
+        [&] { return (current = visibleIn<NotesWorkspaceRow>(navigator.get(), QStringLiteral("workspace-picker-row-1"))); }));
+    EXPECT_TRUE(current->selected());
+    current->tap();
+    testing_support::waitFor(moving);
+    waitIdle(state);
+    EXPECT_EQ(notebook->folder, school);
+    EXPECT_NE(notebook->updated, before);
+
+    moving = state.noteAction(notebook, QStringLiteral("folder"));
+    NotesWorkspaceRow* top = nullptr;
+    ASSERT_TRUE(testing_support::waitUntil(
+        [&] { return (top = visibleIn<NotesWorkspaceRow>(navigator.get(), QStringLiteral("workspace-picker-row-0"))); }));
+    top->tap();
+    testing_support::waitFor(moving);
+    waitIdle(state);
+    EXPECT_TRUE(notebook->folder.isEmpty());
+}
+
 TEST_F(LibraryFolderOperationsTest, ThreeQuickBackgroundTapsOpenTheExperiments) {
     LibraryScreenState& state = start();
     struct Case {
