@@ -499,8 +499,13 @@ void AnimatedNoteGrid::dragUpdate(QPointF windowPosition) {
     if (!m_autoScroll->isActive())
         m_autoScroll->start();
     moveFeedback(windowPosition);
-    if (auto zone = zoneAt(windowPosition))
+    if (auto zone = zoneAt(windowPosition)) {
+        if (m_config.dragOverElsewhere)
+            m_config.dragOverElsewhere(*m_dragged, std::nullopt);
         hover(zone->id, windowPosition, zone->before);
+    } else if (m_config.dragOverElsewhere) {
+        m_config.dragOverElsewhere(*m_dragged, windowPosition);
+    }
 }
 
 void AnimatedNoteGrid::endDrag(QPointF windowPosition, bool cancelled) {
@@ -510,6 +515,12 @@ void AnimatedNoteGrid::endDrag(QPointF windowPosition, bool cancelled) {
     m_lifted = false;
     setLifted(false);
     dropFeedback();
+    if (m_config.dragOverElsewhere) {
+        QPointer<AnimatedNoteGrid> self(this);
+        m_config.dragOverElsewhere(*m_dragged, std::nullopt);
+        if (!self)
+            return;
+    }
     bool elsewhere = false;
     if (!cancelled) {
         if (auto zone = zoneAt(windowPosition)) {
@@ -551,6 +562,8 @@ void AnimatedNoteGrid::finish(bool takenElsewhere) {
 }
 
 void AnimatedNoteGrid::abandonDrag() {
+    if (m_dragged && m_config.dragOverElsewhere)
+        m_config.dragOverElsewhere(*m_dragged, std::nullopt);
     ++m_generation;
     m_autoScroll->stop();
     setLifted(false);

@@ -73,6 +73,10 @@ struct AnimatedNoteGridConfig {
     // The screen's other drop targets (a folder card's middle, a sidebar folder row): true
     // when one of them took the item dropped at this window position.
     std::function<bool(const QString& id, QPointF windowPosition)> dropElsewhere;
+    // The dragged item is over no card zone at this window position (those other drop
+    // targets may show that they would take it); none: it is over a card zone again, or
+    // the drag has ended.
+    std::function<void(const QString& id, std::optional<QPointF> windowPosition)> dragOverElsewhere;
 };
 
 class AnimatedNoteGrid : public QWidget {

@@ -19,9 +19,16 @@
 #include "library/LibraryCloud.h"
 #include "library/LibraryFont.h"
 #include "library/LibraryForeground.h"
-#include "library/LibraryHomeParts.h"
+#include "library/LibraryEmptyState.h"
+#include "library/LibraryGlyph.h"
+#include "library/LibraryLayoutSwitch.h"
+#include "library/LibraryNavRow.h"
+#include "library/LibraryPillButton.h"
+#include "library/LibraryProgress.h"
+#include "library/LibrarySearchFrame.h"
 #include "library/LibraryScreen.h"
 #include "library/LibraryServices.h"
+#include "library/LibrarySidebar.h"
 #include "model/Library.h"
 #include "shell/HiddenNotesAccess.h"
 #include "shell/NotesAppearance.h"
@@ -48,35 +55,6 @@ const QString LibraryHome::kSizeSaveFailed = QStringLiteral("一覧の大きさ�
 const QString LibraryHome::kUnlockRequired = QStringLiteral("生体認証が必要です。");
 
 namespace {
-
-// Runs an action when the watched widget is clicked (pressed and released inside it).
-class LibraryTapWatch : public QObject {
-public:
-    LibraryTapWatch(QWidget* watched, std::function<void()> onTap) : QObject(watched), onTap_(std::move(onTap)) {
-        watched->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* widget = static_cast<QWidget*>(watched);
-        if (event->type() == QEvent::MouseButtonPress) {
-            pressed_ = true;
-            return true;
-        }
-        if (event->type() == QEvent::MouseButtonRelease && pressed_) {
-            pressed_ = false;
-            const auto* mouse = static_cast<QMouseEvent*>(event);
-            if (widget->rect().contains(mouse->position().toPoint()) && onTap_)
-                QMetaObject::invokeMethod(this, [this] { onTap_(); }, Qt::QueuedConnection);
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> onTap_;
-    bool pressed_ = false;
-};
 
 LibraryCreateCard& createCardSlot() {
     static LibraryCreateCard card;
@@ -135,45 +113,6 @@ protected:
 private:
     QString text_;
     double size_;
-};
-
-// A plain folder card until the folder feature brings its own: the folder's colour, its
-// title, and a tap that opens it.
-class LibraryFolderTile : public QWidget {
-public:
-    LibraryFolderTile(const QString& title, QColor color, bool hasItems, bool list, std::function<void()> onTap,
-                      QWidget* parent = nullptr)
-        : QWidget(parent), title_(title), color_(color), hasItems_(hasItems), list_(list), onTap_(std::move(onTap)) {
-        setAccessibleName(title);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        const QRectF box = paintTilePlate(painter, this);
-        const QRectF cover = list_ ? QRectF(box.left() + 12, box.top() + 14, 76, box.height() - 28)
-                                   : QRectF(box.left() + box.width() * 0.2, box.top() + 16, box.width() * 0.6,
-                                            std::max(10.0, box.height() - 64));
-        FolderCover::paint(painter, cover, color_, QStringLiteral("plain"), hasItems_, 0);
-        const QRectF text = list_ ? QRectF(cover.right() + 16, box.top(), box.right() - cover.right() - 28, box.height())
-                                  : QRectF(box.left() + 10, cover.bottom() + 4, box.width() - 20, 40);
-        painter.setFont(libraryFont(font(), 14, QFont::Bold));
-        painter.setPen(libraryForeground(this));
-        painter.drawText(text, Qt::AlignVCenter | (list_ ? Qt::AlignLeft : Qt::AlignHCenter),
-                         painter.fontMetrics().elidedText(title_, Qt::ElideRight, int(text.width())));
-    }
-    void mouseReleaseEvent(QMouseEvent*) override {
-        if (onTap_)
-            onTap_();
-    }
-
-private:
-    QString title_;
-    QColor color_;
-    bool hasItems_;
-    bool list_;
-    std::function<void()> onTap_;
 };
 
 // A plain notebook card for a notebook the note card cannot draw yet: its colour and
@@ -340,6 +279,8 @@ void LibraryHome::rebuild() {
         this, state_.hiddenDestination ? QStringLiteral("非表示のノート")
                                        : (state_.library ? state_.library->folderTitle(state_.view) : state_.view));
 
+    // The rows and cards of this rebuild share one count of the folders' items.
+    state_.recountFolders();
     ensureFrame(layoutClass);
 
     // The sidebar's rows follow the destination.
@@ -465,73 +406,7 @@ void LibraryHome::ensureFrame(LibraryLayoutClass layoutClass) {
     resizeEvent(&resize);
 }
 
-QWidget* LibraryHome::makeSidebar(bool drawer) {
-    auto* sidebar = new QWidget();
-    sidebar->setObjectName(QStringLiteral("library-sidebar"));
-    auto* rows = new QVBoxLayout(sidebar);
-    rows->setContentsMargins(24, 24, 20, 20);
-    rows->setSpacing(4);
-    auto* brand = new NotesSidebarBrand(sidebar);
-    rows->addWidget(brand);
-    rows->addSpacing(12);
-    const LibraryServices& services = LibraryServices::installed();
-    // A tap on the brand mark opens the experiments screen.
-    if (services.openExperiments) {
-        brand->setCursor(Qt::PointingHandCursor);
-        new LibraryTapWatch(brand, [brand] {
-            if (const auto& open = LibraryServices::installed().openExperiments)
-                open(brand);
-        });
-    }
-    rows->addWidget(state_.nav(kAllNotes, drawer));
-    rows->addWidget(state_.nav(kFavorites, drawer));
-    rows->addWidget(state_.nav(kHidden, drawer, true));
-    rows->addWidget(state_.nav(kTrash, drawer));
-    // The top-level folders, each opening its folder.
-    if (state_.library && state_.library->loaded()) {
-        const QStringList folders = state_.library->childrenOf(QString());
-        if (!folders.isEmpty()) {
-            rows->addSpacing(12);
-            auto* heading = new QLabel(QStringLiteral("フォルダ"), sidebar);
-            heading->setFont(libraryFont(heading->font(), 13, QFont::DemiBold));
-            QPalette palette = heading->palette();
-            palette.setColor(QPalette::WindowText, libraryForeground(this));
-            heading->setPalette(palette);
-            rows->addWidget(heading);
-        }
-        for (const QString& key : folders) {
-            LibraryPillButton::Options options;
-            options.text = state_.library->folderTitle(key);
-            options.key = QStringLiteral("sidebar-folder-") + key;
-            options.boxed = !state_.hiddenDestination && state_.view == key;
-            options.height = 40;
-            options.onPressed = [this, key, drawer] {
-                state_.view = key;
-                state_.hiddenDestination = false;
-                state_.selection.clear();
-                if (drawer && reveal_)
-                    reveal_->close();
-                state_.rebuild();
-            };
-            auto* row = new LibraryPillButton(nullptr, options, sidebar);
-            rows->addWidget(row);
-        }
-    }
-    rows->addStretch(1);
-    // The application's settings, with this library.
-    if (services.openSettings) {
-        const std::shared_ptr<Library> library = state_.library;
-        auto* settings = new LibraryNavRow(QStringLiteral("設定"), QStringLiteral("app-settings"), false,
-                                           library_home::kPrimaryColor, false, library_home::kPrimaryColor,
-                                           [sidebar, library] {
-                                               if (const auto& open = LibraryServices::installed().openSettings)
-                                                   open(sidebar, library);
-                                           });
-        settings->setObjectName(QStringLiteral("sidebar-settings"));
-        rows->addWidget(settings);
-    }
-    return sidebar;
-}
+QWidget* LibraryHome::makeSidebar(bool drawer) { return state_.sidebar(drawer); }
 
 QWidget* LibraryHome::makeHeader(LibraryLayoutClass layoutClass) {
     const bool wide = layoutClass == LibraryLayoutClass::Wide;
@@ -659,21 +534,8 @@ QWidget* LibraryHome::itemCard(const QString& key, bool feedback) {
     Library* library = state_.library.get();
     if (!library)
         return new QWidget();
-    if (isFolderItem(key)) {
-        const QString folder = folderOfItem(key);
-        bool hasItems = !library->childrenOf(folder).isEmpty();
-        for (const NotebookPtr& notebook : library->notebooks())
-            hasItems = hasItems || (notebook->folder == folder && !notebook->purged && !notebook->deleted);
-        return new LibraryFolderTile(library->folderTitle(folder), QColor::fromRgba(library->folderColor(folder)),
-                                     hasItems, state_.listLayout, [this, folder] {
-                                         if (state_.busy)
-                                             return;
-                                         state_.view = folder;
-                                         state_.hiddenDestination = false;
-                                         state_.selection.clear();
-                                         state_.rebuild();
-                                     });
-    }
+    if (isFolderItem(key))
+        return state_.folderDropTarget(folderOfItem(key), false, true);
     for (const NotebookPtr& notebook : contents_.notebooks) {
         if (notebook->id() != key)
             continue;
@@ -732,6 +594,11 @@ void LibraryHome::updateBody() {
         grid_->setObjectName(gridKey);
         grid_->setProperty("hiddenDestination", state_.hiddenDestination);
         gridView_ = gridKey;
+        if (QScrollArea* scroll = grid_->scrollArea()) {
+            scroll->viewport()->installEventFilter(this);
+            if (scroll->widget())
+                scroll->widget()->installEventFilter(this);
+        }
     }
     AnimatedNoteGridConfig config;
     config.items = contents_.items;
@@ -792,6 +659,29 @@ void LibraryHome::updateBody() {
     };
     config.swipeRow = [](const NoteGridSwipeRow& row) -> QWidget* { return LibrarySwipeDelete::forGridRow(row); };
     config.dropHover = state_.dropHover;
+    // Sidebar rows and folder cards take what is let go over them.
+    config.dropElsewhere = [self](const QString& id, QPointF windowPosition) {
+        if (!self || !self->state_.folderParts)
+            return false;
+        auto& parts = *self->state_.folderParts;
+        if (parts.hovered)
+            parts.hovered->dragOver(std::nullopt);
+        parts.hovered = nullptr;
+        LibraryFolderDropTarget* target = parts.targetAt(self->window(), windowPosition);
+        return target && target->dropItem(id);
+    };
+    config.dragOverElsewhere = [self](const QString& id, std::optional<QPointF> windowPosition) {
+        if (!self || !self->state_.folderParts)
+            return;
+        auto& parts = *self->state_.folderParts;
+        LibraryFolderDropTarget* target =
+            windowPosition ? parts.targetAt(self->window(), *windowPosition) : nullptr;
+        if (target != parts.hovered && parts.hovered)
+            parts.hovered->dragOver(std::nullopt);
+        parts.hovered = target;
+        if (target)
+            target->dragOver(id);
+    };
     grid_->setConfig(std::move(config));
     // Shown and sized after its inputs, so that its first layout has the body's width.
     grid_->setGeometry(body_->rect());
@@ -840,7 +730,8 @@ QWidget* LibraryHome::makeDeleteAllRow() {
     options.text = QStringLiteral("全て削除");
     options.key = QStringLiteral("library-delete-all");
     options.destructive = true;
-    // The bulk deletion comes with the bulk operations; until then the button stays off.
+    if (!state_.busy && !(state_.icloud && state_.icloud->syncing()))
+        options.onPressed = [this] { state_.bulkDelete(true); };
     row->addWidget(new LibraryPillButton(new LibraryGlyph(QStringLiteral("delete-forever"), std::nullopt, 18), options,
                                          rowWidget));
     return rowWidget;
@@ -895,16 +786,14 @@ QWidget* LibraryHome::makeSelectionBar(bool wide) {
         state_.rebuild();
     });
     const bool trash = !state_.hiddenDestination && state_.view == kTrash;
-    // Move, share and delete run the bulk operations, which come with their own feature;
-    // until then they are shown but off.
     if (!trash) {
         add(QStringLiteral("移動"), QStringLiteral("library-bulk-move"),
-            new LibraryActionIcon(QStringLiteral("move")), {});
+            new LibraryActionIcon(QStringLiteral("move")), [this] { state_.bulkMove(); });
         add(QStringLiteral("共有"), QStringLiteral("library-bulk-share"),
-            new LibraryActionIcon(QStringLiteral("share")), {});
+            new LibraryActionIcon(QStringLiteral("share")), [this] { state_.bulkShare(); });
     }
     add(QStringLiteral("削除"), QStringLiteral("library-bulk-delete"),
-        new NotesIcon(QStringLiteral("trash"), std::nullopt, false, 18), {}, true);
+        new NotesIcon(QStringLiteral("trash"), std::nullopt, false, 18), [this] { state_.bulkDelete(false); }, true);
     add(QStringLiteral("解除"), QStringLiteral("library-selection-release"),
         new LibraryGlyph(QStringLiteral("close"), std::nullopt, 18), [this] {
             state_.selection.clear();
@@ -981,190 +870,18 @@ bool LibraryHome::eventFilter(QObject* watched, QEvent* event) {
             drawerRows_->setGeometry(drawer_->rect());
         }
     }
+    // A tap on the bare background (no child under it) counts towards the experiments.
+    if (event->type() == QEvent::MouseButtonRelease && stateGuard_) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const bool background = widget == main_ || widget == body_ || (grid_ && grid_->scrollArea() &&
+                                                                      (widget == grid_->scrollArea()->viewport() ||
+                                                                       widget == grid_->scrollArea()->widget()));
+        if (background && mouse->button() == Qt::LeftButton && widget->rect().contains(mouse->position().toPoint()) &&
+            !widget->childAt(mouse->position().toPoint()))
+            state_.homeExperimentTap();
+    }
     return QWidget::eventFilter(watched, event);
-}
-
-// The state's view operations ----------------------------------------------------------
-
-void LibraryScreenState::build() {
-    if (!homeParts) {
-        homeParts = std::make_shared<HomeParts>();
-        homeParts->createCard = LibraryHome::defaultCreateCard();
-    }
-    if (!screen())
-        return;
-    auto* home = qobject_cast<LibraryHome*>(homeParts->home.data());
-    if (!home) {
-        home = new LibraryHome(*this, screen());
-        homeParts->home = home;
-        home->show();
-    }
-    home->rebuild();
-}
-
-QStringList LibraryScreenState::shownItems() const {
-    if (!library || !library->loaded())
-        return {};
-    return libraryContents(*library, LibraryHome::filterOf(*this), sortMode).items;
-}
-
-QWidget* LibraryScreenState::nav(const QString& label, bool drawer, bool hidden) {
-    const bool current = view == label && hiddenDestination == hidden;
-    QRgb symbol = library_home::kPrimaryColor;
-    QString icon = QStringLiteral("all-notes");
-    bool filled = false;
-    if (label == kFavorites) {
-        symbol = library_home::kGold;
-        icon = QStringLiteral("favorite");
-    } else if (label == kTrash) {
-        symbol = library_home::kRed;
-        icon = current ? QStringLiteral("trash-open") : QStringLiteral("trash");
-    } else if (hidden) {
-        icon = current ? QStringLiteral("hidden-notes-open") : QStringLiteral("hidden-notes");
-    }
-    const QRgb checkColor = label == kFavorites || label == kTrash
-                                ? symbol
-                                : (series::SeriesTheme::isDark(screen()) ? 0xFFFFFFFF : library_home::kPrimaryColor);
-    QPointer<LibraryScreen> guard(screen());
-    auto tap = [this, guard, label, drawer, hidden] {
-        if (!guard)
-            return;
-        HiddenNotesAccess& gate = LibraryHome::gateOf(*this);
-        auto show = [this, guard, label, drawer, hidden] {
-            if (!guard || !mounted())
-                return;
-            view = label;
-            hiddenDestination = hidden;
-            selection.clear();
-            query.clear();
-            if (searchField)
-                searchField->clear();
-            if (drawer && homeParts)
-                if (auto* home = qobject_cast<LibraryHome*>(homeParts->home.data()); home && home->reveal())
-                    home->reveal()->close();
-            rebuild();
-        };
-        if (!hidden) {
-            gate.release(accessKey());
-            show();
-            return;
-        }
-        QPointer<HiddenNotesAccess> gateGuard(&gate);
-        engine::whenDone(gate.unlock(), [this, guard, gateGuard, show](QFuture<bool> unlocked) {
-            if (!guard || !mounted() || !gateGuard)
-                return;
-            if (!resultOf(unlocked).value_or(false)) {
-                notice(gateGuard->lastError().value_or(LibraryHome::kUnlockRequired));
-                return;
-            }
-            gateGuard->protect(accessKey(), [this, guard] {
-                if (guard && mounted()) {
-                    view = kAllNotes;
-                    hiddenDestination = false;
-                    selection.clear();
-                    query.clear();
-                    if (searchField)
-                        searchField->clear();
-                    rebuild();
-                }
-                return engine::readyFuture(true);
-            });
-            show();
-        });
-    };
-    auto* row = new LibraryNavRow(label, icon, filled, symbol, current, checkColor, tap);
-    row->setProperty("drawer", drawer);
-    return row;
-}
-
-void LibraryScreenState::chooseSortMode() {
-    QWidget* anchor = sortAnchor.widget();
-    if (!anchor || !anchor->isVisible())
-        return;
-    QPointer<LibraryScreen> guard(screen());
-    auto choose = [this, guard](std::optional<QString> mode) {
-        if (guard && mounted() && mode)
-            saveSortMode(*mode);
-    };
-    if (homeParts && homeParts->sortMenu) {
-        engine::whenDone(homeParts->sortMenu(anchor, sortMode),
-                         [choose](QFuture<std::optional<QString>> chosen) { choose(resultOf(chosen).value_or(std::nullopt)); });
-        return;
-    }
-    auto option = [](const QString& value, const QString& label, series::SeriesView icon) {
-        series::SeriesChoiceOption choice;
-        choice.value = value;
-        choice.label = series::SeriesView::text(label);
-        choice.icon = std::move(icon);
-        choice.key = QStringLiteral("library-sort-") + value;
-        return choice;
-    };
-    auto glyph = [](const QString& name) {
-        return series::SeriesView::widget([name] { return new LibraryGlyph(name, std::nullopt, 22); });
-    };
-    const QList<series::SeriesChoiceOption> options{
-        option(library_sort::kUpdated, QStringLiteral("更新順"), glyph(QStringLiteral("clock"))),
-        option(library_sort::kTitle, QStringLiteral("名前順"), glyph(QStringLiteral("sort-az"))),
-        option(library_sort::kManual, QStringLiteral("手動で並べ替え"),
-               series::SeriesView::widget([] { return new NotesIcon(QStringLiteral("hand"), std::nullopt, false, 22); })),
-    };
-    NotesGlassChoicesArgs args;
-    args.value = sortMode;
-    args.width = 280;
-    engine::whenDone(showNotesGlassChoices(anchor, series::seriesAnchorRect(anchor), options, args),
-                     [choose](QFuture<std::optional<series::SeriesChoiceResult>> chosen) {
-                         const auto result = resultOf(chosen).value_or(std::nullopt);
-                         choose(result ? std::optional<QString>(result->value.toString()) : std::nullopt);
-                     });
-}
-
-QFuture<void> LibraryScreenState::saveSortMode(const QString& mode) {
-    if (mode != sortMode) {
-        sortMode = mode;
-        rebuild();
-    }
-    appearance().librarySortMode = mode;
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    QPointer<LibraryScreen> guard(screen());
-    engine::whenDone(appearance().update(false), [this, guard, promise](QFuture<bool> saved) {
-        if (!resultOf(saved).value_or(false) && guard && mounted())
-            notice(LibraryHome::kSortSaveFailed);
-        promise->finish();
-    });
-    return promise->future();
-}
-
-void LibraryScreenState::createMenu(bool folder) {
-    if (busy || (icloud && icloud->syncing()))
-        return;
-    if (!homeParts || !homeParts->createCard || !screen())
-        return;
-    LibraryCreateRequest request;
-    request.library = library;
-    request.initialFolder = !hiddenDestination && !isFixed(view) ? view : QString();
-    request.pagesOnly = false;
-    request.startAsFolder = folder;
-    request.createHidden = hiddenDestination;
-    QPointer<LibraryScreen> guard(screen());
-    engine::whenDone(homeParts->createCard(screen(), request),
-                     [this, guard](QFuture<std::optional<LibraryCreateResult>> done) {
-                         if (!guard || !mounted())
-                             return;
-                         const std::optional<LibraryCreateResult> result = resultOf(done).value_or(std::nullopt);
-                         if (!result)
-                             return;
-                         if (result->notebook) {
-                             open(result->notebook);
-                             return;
-                         }
-                         if (result->folder) {
-                             LibraryHome::gateOf(*this).release(accessKey());
-                             hiddenDestination = false;
-                             view = *result->folder;
-                             rebuild();
-                         }
-                     });
 }
 
 }  // namespace notes

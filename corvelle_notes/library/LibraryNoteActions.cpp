@@ -45,10 +45,9 @@ LocalDateTime localTime(const QDateTime& time) {
     return LocalDateTime::fromEpochMicroseconds(time.toMSecsSinceEpoch() * 1000);
 }
 
-// The values whose flows are not offered yet in this build: keyboard writing and moving
-// to a folder.
+// The values whose flows are not offered yet in this build: keyboard writing.
 bool offeredLater(const QVariant& value) {
-    static const QStringList later{QStringLiteral("keyboard"), QStringLiteral("folder")};
+    static const QStringList later{QStringLiteral("keyboard")};
     return later.contains(value.toString());
 }
 
@@ -210,6 +209,20 @@ QFuture<void> LibraryScreenState::noteAction(const NotebookPtr& notebook, const 
                                  return finish();
                              const QString newTitle = *title;
                              afterUpdate(updateNoteMetadata(notebook, [newTitle](Notebook& n) { n.title = newTitle; }));
+                         });
+    } else if (value == QLatin1String("folder")) {
+        // Any answer, the current folder included, is saved; no answer changes nothing.
+        engine::whenDone(chooseMoveDestination(notebook->folder),
+                         [this, self, notebook, finish, afterUpdate](QFuture<std::optional<QString>> chosen) {
+                             std::optional<QString> folder;
+                             try {
+                                 folder = engine::takeResult(chosen);
+                             } catch (...) {
+                             }
+                             if (!self || !folder || !mounted())
+                                 return finish();
+                             const QString target = *folder;
+                             afterUpdate(updateNoteMetadata(notebook, [target](Notebook& n) { n.folder = target; }));
                          });
     } else if (value == QLatin1String("star")) {
         afterUpdate(updateNoteMetadata(notebook, [](Notebook& n) { n.favorite = !n.favorite; }, true));

@@ -8,11 +8,23 @@
 //
 // The operations live in files by concern:
 //   LibraryScreenState.cpp    start, end, lifecycle, refresh, timers, cloud sync, notice
-//   LibraryHome.cpp           the view: build, nav, sort menu and save, create menu
+//   LibraryHomeActions.cpp    the view's operations: build, nav, sort menu and save,
+//                             create menu
+//   LibraryHome.cpp           the home view itself (LibraryHome), with its small parts in
+//                             LibraryGlyph, LibraryPillButton, LibraryNavRow,
+//                             LibraryLayoutSwitch, LibrarySearchFrame, LibraryProgress and
+//                             LibraryEmptyState
 //   LibraryOpen.cpp           open, receiveShortcut
 //   LibraryImport.cpp         import, receiveFiles
 //   LibraryNoteActions.cpp    the note card, its menu and actions, updateNoteMetadata
 //   LibraryTrashFromSwipe.cpp trashFromSwipe
+//   LibraryFolderOperations.cpp the sidebar and folder cards' operations: drops, the
+//                             folder menus, rename, favourite, delete, the sidebar
+//                             order, the folder editor and the experiments taps
+//   LibraryBulkOperations.cpp batch, bulkMove, bulkShare, bulkDelete and the move
+//                             destination chooser
+//   LibrarySidebar.cpp        the sidebar view and its folder rows
+//   LibraryFolderCard.cpp     the folder card of the grid
 
 #include "library/LibraryClock.h"
 #include "library/LibraryServices.h"
@@ -207,7 +219,7 @@ public:
     series::SeriesAppLifecycle& lifecycle() const { return *lifecycle_; }
     HiddenNotesAccess& hiddenAccess() const;
 
-    // The view (LibraryHome.cpp) -------------------------------------------------------
+    // The view (LibraryHomeActions.cpp) ------------------------------------------------
 
     // Lays the screen's view out from the state; runs on every rebuild.
     void build();
@@ -246,6 +258,61 @@ public:
 
     QFuture<bool> trashFromSwipe(const NotebookPtr& notebook);
 
+    // Folders and the sidebar (LibraryFolderOperations.cpp, LibrarySidebar.cpp) --------
+
+    // The sidebar view; `drawer` is the form revealed behind the main surface.
+    QWidget* sidebar(bool drawer = false);
+    // A folder's drop target: the grid's folder card with `card`, else the sidebar row.
+    QWidget* folderDropTarget(const QString& key, bool drawer, bool card = false);
+    // Whether the dragged item (a notebook id or "folder:" + key) may go into `target`.
+    bool acceptsFolderDrop(const QString& data, const QString& target) const;
+    QFuture<void> moveIntoFolder(const QString& data, const QString& target);
+    // Whether the current view is the folder or lies inside it.
+    bool folderBranchSelected(const QString& key) const;
+    // The current view and every folder above it; empty in the hidden view.
+    QSet<QString> selectedBranch() const;
+    // Counts the folders' items anew for the next rows and cards (one pass).
+    void recountFolders();
+    // The visible untrashed notebooks of the folder plus its direct subfolders.
+    int folderItemCount(const QString& key) const;
+    // Every folder's item count from one pass over the notebooks.
+    QHash<QString, int> folderItemCounts() const;
+    QFuture<void> sidebarFolderMenu(const QString& key);
+    // The folder card's menu choice: "cover", "name" or "star".
+    QFuture<void> folderCardAction(const QString& key, const QString& value);
+    QFuture<void> editFolderCover(const QString& key);
+    QFuture<void> toggleFolderFavorite(const QString& key);
+    QFuture<void> renameFolder(const QString& key);
+    // Asks, then deletes the folder; its contents move one level up.
+    QFuture<void> deleteFolder(const QString& key);
+    // Opens the folder: the hidden gate is released, the selection cleared.
+    void openFolder(const QString& key, bool drawer = false);
+    // The sidebar list's reorder: the folder at `from` goes to `to` (top-level indexes).
+    QFuture<void> reorderSidebar(int from, int to);
+    // A tap on the library's background; three quick ones open the experiments screen.
+    void homeExperimentTap();
+    void openExperiments(QWidget* context);
+
+    static constexpr qint64 kExperimentTapMs = 500;
+    static const QString kFavoriteSaveFailed;  // "お気に入りを保存できませんでした。"
+    static const QString kRenameFailed;        // "フォルダ名を変更できませんでした。"
+    static const QString kDeleteFailed;        // "削除できませんでした"
+    static const QString kMoveFailed;          // "移動を保存できませんでした。"
+
+    // Selection and bulk operations (LibraryBulkOperations.cpp) ------------------------
+
+    // The selected notebooks in the library's order.
+    QList<NotebookPtr> batch() const;
+    QFuture<void> bulkMove();
+    QFuture<void> bulkShare();
+    // `all`: every trashed notebook that is not hidden, purged for good.
+    QFuture<void> bulkDelete(bool all = false);
+    // The chosen folder key ("" for the top level), or none when the chooser was closed.
+    QFuture<std::optional<QString>> chooseMoveDestination(const std::optional<QString>& selected = std::nullopt);
+
+    static const QString kShareFailed;  // "共有ファイルを作成できませんでした。"
+    static const QString kTopLevelLabel;  // "ライブラリ（フォルダなし）"
+
     // Room for the other files' own private parts, each defined in its own .cpp file.
     struct HomeParts;
     struct OpenParts;
@@ -253,6 +320,8 @@ public:
     std::shared_ptr<HomeParts> homeParts;
     std::shared_ptr<OpenParts> openParts;
     std::shared_ptr<CardParts> cardParts;
+    struct FolderParts;
+    std::shared_ptr<FolderParts> folderParts;
 
 Q_SIGNALS:
     // A rebuild was asked for while the screen is on top (after build ran).
