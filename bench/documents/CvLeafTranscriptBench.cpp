@@ -29,7 +29,7 @@ QByteArray thumbnail() {
 std::string transcriptBody(int64_t segments) {
     QByteArray wave("RIFF");
     wave += QByteArray(4, '\0') + "WAVE" + QByteArray(32, '\0');
-    std::string body = R"({"schema":1,"id":"1700000000000001","title":"t","pages":[{"id":"p1","width":800,)"
+    std::string body = R"({"schema":1,"id":"1700000000000001","title":"t","color":4280391411,"updated":"2024-05-06T07:08:09.123456","pages":[{"id":"p1","width":800,)"
                        R"("height":1132,"ink":[],"texts":[]}],"recordings":[{"id":"r1",)"
                        R"("created":"2024-05-06T07:08:09.123456","seconds":100000,"text":"","audio":")" +
                        wave.toBase64().toStdString() + R"(","segments":[)";
@@ -79,13 +79,19 @@ void BM_CvLeafTranscriptRoundTrip(benchmark::State& state) {
     double peak = 0;
     for (auto _ : state) {
         bench_support::PeakMemory memory;
-        {
+        const char* step = "read";
+        try {
             const std::shared_ptr<notes::Notebook> first =
                 notes::Notebook::fromJson(notes::CvLeafCodec::decode(file, std::nullopt));
+            step = "write";
             const QByteArray written = notes::CvLeafCodec::encode(first->toJson(), thumbnail(), std::nullopt, "icon");
+            step = "read again";
             const std::shared_ptr<notes::Notebook> second =
                 notes::Notebook::fromJson(notes::CvLeafCodec::decode(written, std::nullopt));
             benchmark::DoNotOptimize(second->recordings.size());
+        } catch (const notes::FormatError& error) {
+            state.SkipWithError((std::string(step) + " refused: " + error.message().toStdString()).c_str());
+            break;
         }
         peak = std::max(peak, memory.peakBytes());
     }

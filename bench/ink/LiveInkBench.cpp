@@ -1,13 +1,15 @@
 // The cost of one new sample of the stroke being written, as the screen pays it: the
 // live stroke grows by a point, its layer brings its cache up to date and marks itself
-// dirty, and the canvas repaints the dirty region. That repaint goes through every
-// node beneath it in the region: the committed ink layers (one node per batch of
-// committed strokes, each a repaint boundary that is blitted) and the live layer's prefix
-// and tail. Ratios to watch: 10,000 committed strokes against 10, and a live stroke of
-// 20,000 points against one of 100.
+// dirty, and the canvas repaints the dirty region. What lies beneath the first live node
+// (the committed ink layers: one node per batch of committed strokes, each a repaint
+// boundary) is composed into the canvas's underlay, again only where it went stale;
+// above it, the live layer's prefix and tail are painted. The tree is built as the
+// editor builds it (see Split). Ratios to watch: 10,000 committed strokes against 10, and
+// a live stroke of 20,000 points against one of 100.
 
 #include "corvelle_ui/canvas/CanvasHost.h"
 #include "editor/CommittedInkNode.h"
+#include "editor/InkRepaintBoundary.h"
 #include "editor/LiveInkLayer.h"
 #include "ink/CommittedInkLayer.h"
 #include "ink/InkLayerBatch.h"
@@ -38,6 +40,19 @@ QPointF writingPoint(int i) {
     return QPointF(40 + t * 0.5 + 6 * std::cos(t * 0.21), 60 + line * 38 + 9 * std::sin(t * 0.21));
 }
 
+// Where the stroke being written splits the page's tree: everything painted before the
+// first live node is composed once into the host's underlay, and a sample repaints only
+// what lies above it.
+enum class Split {
+    // As the editor builds it: a repaint boundary holding its own live layer sits above
+    // the committed ink for good, and each stroke's layer is added above that, so the
+    // split stays where it is from stroke to stroke.
+    Kept,
+    // Each stroke's layer is the first live node itself, so the split moves with every
+    // new stroke and the underlay is composed again, piece by piece, under the samples.
+    MovedByEachStroke,
+};
+
 struct LiveScene {
     series::CanvasHost page;  // the page area: white paper, committed ink nodes, the live layer on top
     std::vector<InkPtr> committed;
@@ -48,7 +63,8 @@ struct LiveScene {
     int next = 0;
     int base = 0;
 
-    LiveScene(int committedCount, int liveLength, QString pen) : penStyle(std::move(pen)), base(liveLength) {
+    LiveScene(int committedCount, int liveLength, QString pen, Split split = Split::Kept)
+        : penStyle(std::move(pen)), base(liveLength) {
         page.resize(kPage);
         page.setBackground(Qt::white);
 
@@ -69,6 +85,10 @@ struct LiveScene {
                 auto layer = std::make_shared<CommittedInkLayer>(*batch, QSizeF(kPage), 1.0, region);
                 layers.push_back(page.root()->addChild(std::make_unique<CommittedInkNode>(layer)));
             }
+        }
+        if (split == Split::Kept) {
+            auto boundary = page.root()->addChild(std::make_unique<InkRepaintBoundary>(nullptr));
+            boundary->addChild(std::make_unique<series::CanvasNode>())->setLive(true);
         }
         page.show();
         QCoreApplication::processEvents();  // the first paint rasterises the committed tiles
@@ -130,12 +150,20 @@ void runSamples(benchmark::State& state, LiveScene& scene) {
     state.counters["committed_paints_per_sample"] = double(scene.committedPaints() - paintsBefore) / samples;
 }
 
-// Ratio to watch: /10000 against /10.
+// Ratio to watch: /10000 against /10, at most 1.2.
 void BM_LiveInkSample_CommittedStrokes(benchmark::State& state) {
     LiveScene scene(int(state.range(0)), 300, u"pen"_qs);
     runSamples(state, scene);
 }
 BENCHMARK(BM_LiveInkSample_CommittedStrokes)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The same with the split moved by every stroke (no layer of the editor builds that tree
+// for a pen stroke): the price of composing the underlay under the samples.
+void BM_LiveInkSample_CommittedStrokes_SplitMoved(benchmark::State& state) {
+    LiveScene scene(int(state.range(0)), 300, u"pen"_qs, Split::MovedByEachStroke);
+    runSamples(state, scene);
+}
+BENCHMARK(BM_LiveInkSample_CommittedStrokes_SplitMoved)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // Ratio to watch: /20000 against /100, per pen kind.
 void BM_LiveInkSample_StrokeLength(benchmark::State& state, const char* penStyle) {

@@ -5,6 +5,7 @@
 #include "account/ServiceAddress.h"
 #include "account/ServiceHttpClient.h"
 #include "account/ServiceJson.h"
+#include "ink/PictureAllocation.h"
 #include "model/FormatError.h"
 #include "model/LocalStore.h"
 
@@ -172,6 +173,7 @@ std::optional<QString> AccountAvatar::cacheKey(const std::optional<QString>& pub
 void AccountAvatar::validate(const QByteArray& bytes) {
     if (bytes.isEmpty() || bytes.size() > kMaxBytes)
         throw FormatError(QStringLiteral("Invalid avatar size"));
+    allowPicturesWithinTheBound();
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);

@@ -16,18 +16,6 @@ bool withinCap(int64_t width, int64_t height, int64_t maxPixels) {
 
 }  // namespace
 
-void allowPicturesWithinTheBound() {
-    static const bool raised = [] {
-        constexpr int64_t widestPixelBytes = 8;
-        constexpr int needed = int((kMaxPicturePixels * widestPixelBytes) >> 20) + 1;
-        const int current = QImageReader::allocationLimit();
-        if (current != 0 && current < needed)
-            QImageReader::setAllocationLimit(needed);
-        return true;
-    }();
-    Q_UNUSED(raised);
-}
-
 QImage decodeBoundedImage(QByteArrayView bytes, int64_t maxPixels) {
     allowPicturesWithinTheBound();
     try {

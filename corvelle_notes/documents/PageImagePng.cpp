@@ -129,26 +129,47 @@ std::vector<Code> canonicalCodes(const std::vector<int>& lengths) {
 
 // The Adler-32 sum of the uncompressed stream, with runs of one byte value added in closed
 // form: after n bytes v, a grows by n v and b by n a + v n (n + 1) / 2.
+// Single bytes and short stretches are summed inline, their remainders taken only every
+// kDeferred bytes (the 64-bit sums cannot overflow before).
 class Adler32 {
 public:
     void add(const uchar* bytes, size_t count) {
-        const uLong sum = adler32_z(uLong(value()), bytes, count);
-        a_ = sum & 0xFFFFu;
-        b_ = (sum >> 16) & 0xFFFFu;
+        if (count >= 64) {
+            reduce();
+            const uLong sum = adler32_z(uLong(value()), bytes, count);
+            a_ = sum & 0xFFFFu;
+            b_ = (sum >> 16) & 0xFFFFu;
+            return;
+        }
+        for (size_t i = 0; i < count; ++i) {
+            a_ += bytes[i];
+            b_ += a_;
+        }
+        deferred_ += count;
+        if (deferred_ >= kDeferred)
+            reduce();
     }
     void addRun(uchar value, quint64 count) {
+        reduce();
         const quint64 n = count % kBase;
         const quint64 triangle =
             count % 2 == 0 ? (count / 2 % kBase) * ((count + 1) % kBase) % kBase : n * ((count + 1) / 2 % kBase) % kBase;
         b_ = quint32((b_ + n * a_ + value * triangle) % kBase);
         a_ = quint32((a_ + n * value) % kBase);
     }
-    quint32 value() const { return quint32((b_ << 16) | a_); }
+    quint32 value() const { return quint32(((b_ % kBase) << 16) | (a_ % kBase)); }
 
 private:
     static constexpr quint64 kBase = 65521;
+    static constexpr quint64 kDeferred = quint64(1) << 20;
+    void reduce() {
+        a_ %= kBase;
+        b_ %= kBase;
+        deferred_ = 0;
+    }
     quint64 a_ = 1;
     quint64 b_ = 0;
+    quint64 deferred_ = 0;
 };
 
 // The distance symbols of deflate: the shortest distance of each and its extra bits.
@@ -502,9 +523,11 @@ struct PageImagePartEncoder::Stream {
     int slots;
     std::vector<uchar> ring;
     // Per hash, the last position (part stream offset + 1) with it; per position in the
-    // window, the one before it with the same hash.
-    std::vector<qint64> head;
-    std::vector<qint64> chain;
+    // window, the one before it with the same hash. 32 bits each, so that both tables
+    // stay in the processor's cache (a part holds less than 4 GiB of stream: see
+    // PageImagePartEncoder).
+    std::vector<quint32> head;
+    std::vector<quint32> chain;
     qint64 row = 0;  // the row being written
     std::vector<Piece> pieces;
 
@@ -519,7 +542,7 @@ struct PageImagePartEncoder::Stream {
     void insert(qint64 position, const uchar* bytes) {
         const quint32 h = hashAt(bytes);
         chain[size_t(position & (kWindow - 1))] = head[h];
-        head[h] = position + 1;
+        head[h] = quint32(position + 1);
     }
 
     // The longest match for the row's bytes from `at` on, none past the row's end: its
@@ -532,7 +555,7 @@ struct PageImagePartEncoder::Stream {
         int best = kMinMatch - 1;
         int bestDistance = 0;
         const uchar* here = line + at;
-        qint64 candidate = head[hashAt(here)];
+        qint64 candidate = qint64(head[hashAt(here)]);
         for (int tries = 0; tries < kChain && candidate > 0; ++tries) {
             const qint64 earlier = candidate - 1;
             const qint64 distance = position - earlier;
@@ -561,7 +584,7 @@ struct PageImagePartEncoder::Stream {
                         break;
                 }
             }
-            const qint64 next = chain[size_t(earlier & (kWindow - 1))];
+            const qint64 next = qint64(chain[size_t(earlier & (kWindow - 1))]);
             if (next >= candidate)
                 break;
             candidate = next;
@@ -579,8 +602,10 @@ struct PageImagePartEncoder::Stream {
             const quint32 pixel = line[x];
             const int count = sameRun(line, x, width);
             uchar* at = bytes + 1 + 3 * qint64(x);
-            for (int k = 0; k < count; ++k)
-                putPixel(at + 3 * k, pixel);
+            putPixel(at, pixel);
+            // The rest of a run by doubling what is there.
+            for (qint64 done = 3, total = 3 * qint64(count); done < total; done *= 2)
+                std::memcpy(at + done, at, size_t(std::min(done, total - done)));
             const qint64 from = 1 + 3 * qint64(x);
             const qint64 to = from + 3 * qint64(count);
             if (count >= kRunPixels)
@@ -625,19 +650,30 @@ struct PageImagePartEncoder::Stream {
                 }
                 continue;
             }
+            // Matches are looked for at the starts of pixels only: the colours of ink
+            // repeat as whole pixels, and a third of the searches finds nearly all of it.
+            // Pieces end on pixels, and so does every match (a row's rest and the longest
+            // match are whole pixels), so `at` stays on pixel starts past the filter byte.
+            if (at == 0) {
+                deflater.literal(line[at]);
+                ++at;
+            }
             while (at < piece.to) {
-                const auto [length, distance] = longestMatch(line, at);
+                auto [length, distance] = longestMatch(line, at);
                 if (length == 0) {
-                    deflater.literal(line[at]);
                     insert(base + at, line + at);
-                    ++at;
+                    deflater.literal(line[at]);
+                    deflater.literal(line[at + 1]);
+                    deflater.literal(line[at + 2]);
+                    at += 3;
                     continue;
                 }
+                length -= length % 3;
                 deflater.match(line + at, length, distance);
                 // Short matches are ink and worth finding again; long ones are entered by
-                // their first byte only.
-                const int entered = length <= 16 ? length : 1;
-                for (int k = 0; k < entered; ++k)
+                // their first pixel only.
+                const int entered = length <= 18 ? length : 1;
+                for (int k = 0; k < entered; k += 3)
                     insert(base + at + k, line + at + k);
                 at += length;
             }
@@ -668,6 +704,9 @@ quint32 chunkCrc(const QByteArray& bytes, qsizetype typeAt, qsizetype end) {
 PageImagePartEncoder::PageImagePartEncoder(int width, int rows, bool last) : width_(width), rows_(rows), last_(last) {
     if (width <= 0 || rows <= 0)
         throw StateError(QStringLiteral("The page image cannot be encoded: it is empty"));
+    // Stream positions are kept in 32 bits.
+    if ((1 + 3 * qint64(width)) * qint64(rows) >= qint64(0xFFFFFFFF))
+        throw StateError(QStringLiteral("The page image cannot be encoded: it is too large"));
     stream_ = std::make_unique<Stream>(width, size_t(width) * size_t(rows) / 16 + 1024);
 }
 

@@ -10,16 +10,15 @@
 
 namespace notes {
 
-// The PNG of a rendered page image: 8-bit RGB without alpha, every row "up" filtered.
+// The PNG of a rendered page image: 8-bit RGB without alpha, rows unfiltered.
 //
-// Page images are paper with ink on it: after the up filter most of a page is long runs of
-// zeros, and ink is short runs and single bytes. The encoder writes its own deflate stream
-// of byte runs (distance-1 matches under the fixed Huffman code), skips pixels equal to the
-// ones above a word at a time and adds runs to the Adler-32 sum in closed form, so its cost
-// follows the ink rather than the pixels. Chosen by measurement on a written A4 page at
-// 300 dpi: zlib at its fastest run-length setting took most of the painting time; this
-// takes a small part of it, for files somewhat larger. Any PNG reader decodes it.
-// Fails with a StateError for a null image.
+// Page images are paper with ink on it: most of a row is runs of one colour (the paper,
+// the inside of thick strokes), and ink is short stretches whose few colours repeat. The
+// encoder writes its own deflate stream: runs go in as distance-1 matches with the
+// Adler-32 sum added in closed form, the rest is matched through hash chains as zlib
+// does, but only there, and each block gets Huffman codes of its own. So its cost follows
+// the ink rather than the pixels. Any PNG reader decodes it. Fails with a StateError for
+// a null image.
 QByteArray encodePageImage(QImage pixels);
 
 // One run of rows of a page image encoded apart from the rest, so that the parts of a
@@ -35,9 +34,9 @@ struct PageImagePart {
     bool last = false;
 };
 
-// Encodes a part of `rows` rows, band by band, top to bottom. The first row of a part is
-// stored unfiltered, the others "up" filtered. Fails with a StateError for an empty size,
-// a band that does not fit, or rows missing at the end.
+// Encodes a part of `rows` rows, band by band, top to bottom. Fails with a StateError for
+// an empty size, a part of 4 GiB of row bytes or more, a band that does not fit, or rows
+// missing at the end.
 class PageImagePartEncoder {
 public:
     PageImagePartEncoder(int width, int rows, bool last);

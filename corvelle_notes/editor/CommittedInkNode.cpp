@@ -14,7 +14,13 @@ void CommittedInkNode::setLayer(std::shared_ptr<CommittedInkLayer> layer) {
         return;
     layer_ = std::move(layer);
     const bool empty = !layer_ || layer_->isEmpty();
-    setBounds(empty ? QRectF() : QRectF(QPointF(0, 0), layer_->layerSize()));
+    // Only where the batch's strokes are: a repaint elsewhere on the page passes the node
+    // by, and its raster holds no more than their extent.
+    const double scale = empty ? 0 : layer_->scale();
+    const QRectF& bounds = empty ? QRectF() : layer_->bounds();
+    setBounds(empty ? QRectF()
+                    : QRectF(bounds.left() * scale, bounds.top() * scale, bounds.width() * scale,
+                             bounds.height() * scale));
     setRetained(!empty && layer_->hasRepaintBoundaries());
     setPaintRevision(++generation_);
 }

@@ -8,10 +8,11 @@
 namespace notes {
 
 // One committed ink layer on the page canvas, in the layer's own coordinates (page units
-// times the layer's scale), transparent to pointers. The layer draws only the tiles of
-// the visible region, each from its raster. The node is a repaint boundary of its own
-// unless its strokes blend with the paper: those are multiplied onto what lies beneath,
-// so they must be painted onto the page itself.
+// times the layer's scale), transparent to pointers. Its bounds are the union of its
+// strokes' render bounds, so only repaints that touch them reach it. The layer draws
+// only the tiles of the visible region, each from its raster. The node is a repaint
+// boundary of its own unless its strokes blend with the paper: those are multiplied onto
+// what lies beneath, so they must be painted onto the page itself.
 class CommittedInkNode : public series::CanvasNode {
 public:
     explicit CommittedInkNode(std::shared_ptr<CommittedInkLayer> layer);

@@ -5,6 +5,7 @@
 
 #include "corvelle_ui/routes/SeriesRoute.h"
 #include "editor/PageCanvas.h"
+#include "ink/PictureAllocation.h"
 #include "engine/Futures.h"
 #include "model/NoteText.h"
 
@@ -53,6 +54,7 @@ std::optional<std::pair<int, QPointF>> dropTarget(const EditorScreenState& edito
 
 // The pixel size of an encoded image, read from its header where the format allows.
 QSize encodedImageSize(const QByteArray& bytes) {
+    allowPicturesWithinTheBound();
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);

@@ -1,5 +1,7 @@
 #include "ink/RegionFill.h"
 
+#include "ink/PictureAllocation.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
@@ -138,7 +140,12 @@ std::optional<RegionFill> regionFill(const QByteArray& png, quint32 color, doubl
         QBuffer source;
         source.setData(png);
         source.open(QIODevice::ReadOnly);
+        allowPicturesWithinTheBound();
         QImageReader reader(&source);
+        // A picture larger than the fill takes is refused from its header, before decoding.
+        const QSize size = reader.size();
+        if (size.isValid() && qint64(size.width()) * size.height() > kMaxRegionFillPixels)
+            return std::nullopt;
         const QImage decoded = reader.read();  // the first frame
         if (decoded.isNull())
             throw RegionFillError();

@@ -3,6 +3,7 @@
 #include "account/AccountAvatar.h"
 #include "account/SavedAccountAvatar.h"
 #include "model/LocalStore.h"
+#include "support/FlatPng.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -176,6 +177,15 @@ TEST_F(Avatar, APictureMayHoldUpToEightMebibytes) {
         EXPECT_EQ(avatar->bytes(), largest);
         EXPECT_EQ(store->writes, writes);
     }
+}
+
+// A 16-bit picture whose full frame (8 bytes a pixel) is over the image readers' own
+// default allocation limit is read like any other: the decoder reads it whole before it
+// scales it down.
+TEST(AvatarPicture, ADeepPictureLargerThanTheReadersDefaultLimitIsShown) {
+    const QByteArray deep = testing_support::flatPng(4200, 4100, 16, 6);
+    ASSERT_LE(deep.size(), AccountAvatar::kMaxBytes);
+    EXPECT_NO_THROW(AccountAvatar::validate(deep));
 }
 
 TEST_F(Avatar, ABrokenCacheFileIsIgnored) {

@@ -9,6 +9,7 @@
 #include "support/TestSupport.h"
 
 #include "documents/PageCreation.h"
+#include "documents/PdfJoin.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -136,7 +137,42 @@ TEST(PdfEngineExitChild, RefusedImportThenExit) {
     EXPECT_NE(refused, QStringLiteral("<did not finish>"));
 }
 
-TEST(PdfEngine, ARefusedImportThenExitEndsCleanly) {
+namespace {
+
+// A PDF whose page tree lists two pages under a count of one: the reader believes the
+// count, the joiner walks the tree, so the two disagree and the join is refused after
+// both documents opened.
+QByteArray pdfTheJoinerRefuses() {
+    QByteArray pdf = craftPdf({{QSizeF(200, 100)}, {QSizeF(300, 200)}});
+    const QByteArray count = "/Count 2";
+    const qsizetype at = pdf.indexOf(count);
+    if (at >= 0)
+        pdf.replace(at, count.size(), "/Count 1");
+    // The cross-reference offsets stay right: the replacement has the same length.
+    return pdf;
+}
+
+}  // namespace
+
+// Runs only as a child of the test below: an import onto pages of an earlier one whose
+// join is refused after both documents opened in workers, then the end of the program.
+// Nothing of the test holds a document.
+TEST(PdfEngineExitChild, RefusedJoinThenExit) {
+    if (qgetenv(kExitChildVariable) != "1")
+        GTEST_SKIP() << "runs in a child process of PdfEngine.ARefusedJoinThenExitEndsCleanly";
+    const PageCreationResult imported =
+        testing_support::waitFor(appendPdfPages({}, craftPdf({{QSizeF(200, 100)}, {QSizeF(300, 200)}})));
+    ASSERT_TRUE(imported.pdf);
+    const QString refused = doctest::failureText(appendPdfPages(imported, pdfTheJoinerRefuses()));
+    EXPECT_NE(refused, QStringLiteral("<no error>"));
+    EXPECT_NE(refused, QStringLiteral("<did not finish>"));
+}
+
+namespace {
+
+// Runs the child test `filter` 50 times, five at a time, and expects every run to pass
+// and end normally. Generous waits: the children share the machine with the suite.
+void expectCleanExits(const char* filter) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kExitChildVariable), QStringLiteral("1"));
     constexpr int kRuns = 50;
@@ -148,17 +184,35 @@ TEST(PdfEngine, ARefusedImportThenExitEndsCleanly) {
             child->setProcessEnvironment(environment);
             child->setProcessChannelMode(QProcess::MergedChannels);
             child->start(QCoreApplication::applicationFilePath(),
-                         {QStringLiteral("--gtest_filter=PdfEngineExitChild.*")});
+                         {QStringLiteral("--gtest_filter=") + QString::fromLatin1(filter)});
             children.push_back(std::move(child));
         }
         for (const std::unique_ptr<QProcess>& child : children) {
-            ASSERT_TRUE(child->waitForFinished(180000));
+            ASSERT_TRUE(child->waitForFinished(300000));
             const std::string output = child->readAll().toStdString();
             ASSERT_EQ(child->exitStatus(), QProcess::NormalExit) << output;
             ASSERT_EQ(child->exitCode(), 0) << output;
             ASSERT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
         }
     }
+}
+
+}  // namespace
+
+TEST(PdfEngine, ARefusedImportThenExitEndsCleanly) {
+    expectCleanExits("PdfEngineExitChild.RefusedImportThenExit");
+}
+
+TEST(PdfEngine, ARefusedJoinThenExitEndsCleanly) {
+    // The reader opens the document; the joiner refuses it.
+    const QByteArray refused = pdfTheJoinerRefuses();
+    const PdfDocumentPtr opened = testing_support::waitFor(openPdfDocument(refused));
+    EXPECT_EQ(opened->pageCount(), 1);
+    opened->dispose();
+    const QByteArray good = craftPdf({{QSizeF(200, 100)}});
+    EXPECT_THROW(joinPdfDocuments({PdfJoinPart{good, 1}, PdfJoinPart{refused, 1}}), PdfJoinError);
+
+    expectCleanExits("PdfEngineExitChild.RefusedJoinThenExit");
 }
 
 TEST(PdfEngine, RendersTheWholePageOnWhiteAtTheSizeAsked) {

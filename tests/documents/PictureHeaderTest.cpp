@@ -6,9 +6,8 @@
 #include "documents/CvLeafCodec.h"
 #include "documents/PagePhotoCodec.h"
 #include "documents/PictureHeader.h"
+#include "support/FlatPng.h"
 #include "support/TestSupport.h"
-
-#include <zlib.h>
 
 using doctest::formatErrorOf;
 using notes::PictureFormat;
@@ -319,60 +318,6 @@ TEST(BoundedImageDecoder, DecodesWithinTheCapAndRefusesBeforeAllocating) {
     EXPECT_EQ(notes::decodeBoundedImage(gif(3)).size(), QSize(30, 20));
 }
 
-namespace {
-
-// A whole PNG of every sample 0x80 (palette entry i is grey i), its stream made row by
-// row so that no buffer of the pixels' size exists before the decoder's own.
-QByteArray flatPng(int width, int height, int depth, int colourType) {
-    const auto chunk = [](QByteArray& png, const char* type, const QByteArray& data) {
-        be32(png, uint32_t(data.size()));
-        const qsizetype start = png.size();
-        png.append(type, 4);
-        png.append(data);
-        be32(png, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(png.constData() + start),
-                                 uInt(png.size() - start))));
-    };
-    const int samples = colourType == 0 || colourType == 3 ? 1 : colourType == 4 ? 2 : colourType == 2 ? 3 : 4;
-    QByteArray row(1 + qsizetype(width) * samples * depth / 8, char(0x80));
-    row[0] = 0;  // no filter
-    QByteArray compressed;
-    z_stream z{};
-    deflateInit(&z, 1);
-    char out[1 << 16];
-    for (int y = 0; y < height; ++y) {
-        z.next_in = reinterpret_cast<Bytef*>(row.data());
-        z.avail_in = uInt(row.size());
-        const int flush = y + 1 == height ? Z_FINISH : Z_NO_FLUSH;
-        do {
-            z.next_out = reinterpret_cast<Bytef*>(out);
-            z.avail_out = sizeof out;
-            deflate(&z, flush);
-            compressed.append(out, qsizetype(sizeof out - z.avail_out));
-        } while (z.avail_out == 0);
-    }
-    deflateEnd(&z);
-
-    QByteArray ihdr;
-    be32(ihdr, uint32_t(width));
-    be32(ihdr, uint32_t(height));
-    ihdr.append(char(depth));
-    ihdr.append(char(colourType));
-    ihdr.append(3, '\0');
-    QByteArray png("\x89PNG\r\n\x1A\n", 8);
-    chunk(png, "IHDR", ihdr);
-    if (colourType == 3) {
-        QByteArray palette;
-        for (int i = 0; i < 256; ++i)
-            palette.append(3, char(i));
-        chunk(png, "PLTE", palette);
-    }
-    chunk(png, "IDAT", compressed);
-    chunk(png, "IEND", {});
-    return png;
-}
-
-}  // namespace
-
 TEST(BoundedImageDecoder, PngsOfEveryDepthAndColourTypeAtThePixelBoundAreRead) {
     struct Case {
         const char* name;
@@ -388,7 +333,7 @@ TEST(BoundedImageDecoder, PngsOfEveryDepthAndColourTypeAtThePixelBoundAreRead) {
     const QSize size(6000, 4000);
     ASSERT_EQ(qint64(size.width()) * size.height(), notes::kMaxPicturePixels);
     for (const Case& c : cases) {
-        const QByteArray png = flatPng(size.width(), size.height(), c.depth, c.colourType);
+        const QByteArray png = testing_support::flatPng(size.width(), size.height(), c.depth, c.colourType);
         const QImage image = notes::decodeBoundedImage(png);
         ASSERT_EQ(image.size(), size) << c.name;
         const QRgb corner = image.pixel(5999, 3999);

@@ -87,6 +87,34 @@ TEST(RegionFill, RefusesOversizedAndMalformedImages) {
     EXPECT_FALSE(notes::floodRegion({QByteArray(), -2, -2, 0, 0, 0xFF000000}));
 }
 
+// A page image larger than the fill takes is refused from its header, before any pixel
+// is decoded: no fill, and no failure of the decoder (a 16-bit picture of this size is
+// over the readers' own default allocation limit).
+TEST(RegionFill, ALargerPageImageIsRefusedFromItsHeader) {
+    QByteArray ihdr;
+    for (const quint32 v : {quint32(4200), quint32(4100)})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            ihdr.append(char((v >> shift) & 0xff));
+    ihdr.append("\x10\x06\x00\x00\x00", 5);  // 16-bit RGBA
+    const QByteArray chunk = "IHDR" + ihdr;
+    quint32 crc = 0xffffffffu;  // the chunk's CRC-32, bit by bit
+    for (const char byte : chunk) {
+        crc ^= uchar(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    crc = ~crc;
+    QByteArray png("\x89PNG\r\n\x1A\n", 8);
+    png.append(QByteArray("\x00\x00\x00\x0d", 4) + chunk);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        png.append(char((crc >> shift) & 0xff));
+    // The start of the image data, where a reader stops reading the header.
+    png.append(QByteArray("\x00\x00\x00\x04", 4) + "IDAT" + QByteArray(8, '\0'));
+    std::optional<notes::RegionFill> fill;
+    EXPECT_NO_THROW(fill = notes::regionFill(png, 0xFF000000, 0.5, 0.5));
+    EXPECT_FALSE(fill);
+}
+
 TEST(RegionFill, ToleranceIsInclusivePerChannel) {
     // A row of three pixels: the seed (100, 100, 100, 200) and two neighbours that
     // differ in one channel only.
