@@ -5,6 +5,7 @@
 
 #include "editor/EditorScreenState.h"
 #include "editor/PageCanvas.h"
+#include "editor/PointerRouter.h"
 
 #include "corvelle_ui/input/PointerEvent.h"
 
@@ -37,15 +38,12 @@ inline series::PointerEvent penSample(notes::PageCanvas* canvas, QWidget* window
     return e;
 }
 
-// Down, move or up, as the page surface calls them.
+// A pen event handed to the editor as the canvas hands it: once, with its page part.
 inline void feedEditor(notes::EditorScreenState& editor, series::PointerEvent e) {
-    const double width = editor.canvas()->layout().laidOutWidth;
-    if (e.isDown())
-        editor.down(e, width);
-    else if (e.isMove())
-        editor.move(e, width);
-    else
-        editor.up(e);
+    const notes::PageCanvasHandlers& handlers = editor.canvas()->handlers();
+    notes::PagePointer page{e, editor.canvas()->layout().laidOutWidth};
+    if (handlers.pointer)
+        handlers.pointer(e, &page);
 }
 
 }  // namespace bench_support

@@ -454,8 +454,8 @@ QWidget* LibraryHome::makeHeader(LibraryLayoutClass layoutClass) {
         search_->show();
     }
 
-    // Sync.
-    {
+    // Sync: only where the application offers a sync service.
+    if (state_.services().showDriveSync) {
         LibraryPillButton::Options options;
         options.text = wide ? QStringLiteral("同期") : QString();
         options.tooltip = QStringLiteral("同期");

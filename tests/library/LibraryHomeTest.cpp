@@ -76,7 +76,7 @@ protected:
         LibraryScreenOptions options;
         options.library = library;
         options.appearance = &appearance;
-        options.services = LibraryServices{};
+        options.services = services;
         options.routeCurrent = [this] { return routeCurrent; };
         options.reviewVisit = [](const QDateTime&, std::function<bool()>) { return QtFuture::makeReadyFuture(); };
         screen = std::make_unique<LibraryScreen>(std::move(options));
@@ -93,6 +93,8 @@ protected:
     }
 
     LibraryHome* home() const { return screen->findChild<LibraryHome*>(); }
+
+    LibraryServices services;
 
     template <typename T = QWidget>
     T* find(const QString& key) const {
@@ -138,6 +140,15 @@ TEST_F(LibraryHomeTest, DestinationsThroughTheStateShowOnlyTheirNotebooks) {
     testing_support::waitFor(gate.leave());
     EXPECT_EQ(state.view, kAllNotes);
     EXPECT_FALSE(state.hiddenDestination);
+}
+
+TEST_F(LibraryHomeTest, TheSyncButtonShowsOnlyWhereASyncServiceIsOffered) {
+    start();
+    EXPECT_EQ(find(QStringLiteral("library-cloud-sync")), nullptr);
+    screen.reset();
+    services.showDriveSync = [](QWidget*, const std::shared_ptr<Library>&) {};
+    start();
+    EXPECT_NE(find(QStringLiteral("library-cloud-sync")), nullptr);
 }
 
 TEST_F(LibraryHomeTest, ARefusedUnlockStaysWhereItWas) {
