@@ -4,6 +4,7 @@
 // chooser that the bulk move and the note menu share.
 
 #include "library/LibraryScreenState.h"
+#include "library/NotebookSaveSteps.h"
 
 #include "corvelle_ui/context/SeriesTheme.h"
 #include "design/NotesFormSheet.h"
@@ -91,27 +92,6 @@ QWidget* bulkShareChoice() {
     return dialog;
 }
 
-AsyncTask<bool> loadBeforeSave(LibraryScreenState* state, NotebookPtr notebook) {
-    if (!notebook->summaryOnly())
-        co_return true;
-    try {
-        const QFuture<void> loading = state->library->ensureLoaded(notebook);
-        co_await loading;
-    } catch (...) {
-        co_return false;
-    }
-    co_return !notebook->summaryOnly();
-}
-
-AsyncTask<bool> saveNotebook(LibraryScreenState* state, NotebookPtr notebook) {
-    try {
-        const QFuture<bool> saving = state->library->save(notebook);
-        co_return co_await saving;
-    } catch (...) {
-        co_return false;
-    }
-}
-
 AsyncTask<std::optional<QString>> runChooser(LibraryScreenState* state, std::optional<QString> selected) {
     QList<QString> items{QString()};
     items.append(state->library->folders());
@@ -149,7 +129,7 @@ AsyncTask<void> runBulkMove(LibraryScreenState* state) {
     state->rebuild();
     bool failed = false;
     for (const NotebookPtr& notebook : notebooks) {
-        const QFuture<bool> loading = loadBeforeSave(state, notebook);
+        const QFuture<bool> loading = loadForSave(state, notebook);
         const bool loaded = co_await loading;
         if (!loaded) {
             failed = true;
@@ -158,7 +138,7 @@ AsyncTask<void> runBulkMove(LibraryScreenState* state) {
         const QString folder = notebook->folder;
         const LocalDateTime updated = notebook->updated;
         notebook->folder = target;
-        const QFuture<bool> saving = saveNotebook(state, notebook);
+        const QFuture<bool> saving = saveQuietly(state, notebook);
         const bool saved = co_await saving;
         if (!saved) {
             notebook->folder = folder;
@@ -283,14 +263,14 @@ AsyncTask<void> runBulkDelete(LibraryScreenState* state, bool all) {
             // Already in the trash (the hidden view lists it too): it keeps its time there.
             ok = true;
         } else {
-            const QFuture<bool> loading = loadBeforeSave(state, notebook);
+            const QFuture<bool> loading = loadForSave(state, notebook);
             const bool loaded = co_await loading;
             if (loaded) {
                 const std::optional<LocalDateTime> trashedAt = notebook->trashedAt;
                 const LocalDateTime updated = notebook->updated;
                 notebook->deleted = true;
                 notebook->trashedAt = localTime(state->clock().now());
-                const QFuture<bool> saving = saveNotebook(state, notebook);
+                const QFuture<bool> saving = saveQuietly(state, notebook);
                 ok = co_await saving;
                 if (!ok) {
                     notebook->deleted = false;

@@ -3,6 +3,7 @@
 // delete), the sidebar's folder order, and the three taps that open the experiments.
 
 #include "library/LibraryScreenState.h"
+#include "library/NotebookSaveSteps.h"
 
 #include "corvelle_ui/context/SeriesTheme.h"
 #include "corvelle_ui/controls/SeriesAnchoredPanel.h"
@@ -75,28 +76,6 @@ QWidget* folderDeleteConfirmation() {
     QObject::connect(cancel, &QAbstractButton::clicked, dialog, [dialog] { notesPopSheet(dialog, false); });
     QObject::connect(remove, &QAbstractButton::clicked, dialog, [dialog] { notesPopSheet(dialog, true); });
     return dialog;
-}
-
-// Loads a summary-only notebook before it is saved, so that the save writes its pages.
-AsyncTask<bool> loadForSave(LibraryScreenState* state, NotebookPtr notebook) {
-    if (!notebook->summaryOnly())
-        co_return true;
-    try {
-        const QFuture<void> loading = state->library->ensureLoaded(notebook);
-        co_await loading;
-    } catch (...) {
-        co_return false;
-    }
-    co_return !notebook->summaryOnly();
-}
-
-AsyncTask<bool> saveQuietly(LibraryScreenState* state, NotebookPtr notebook) {
-    try {
-        const QFuture<bool> saving = state->library->save(notebook);
-        co_return co_await saving;
-    } catch (...) {
-        co_return false;
-    }
 }
 
 AsyncTask<void> runMoveIntoFolder(LibraryScreenState* state, QString data, QString target) {

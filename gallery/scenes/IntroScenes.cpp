@@ -2,6 +2,7 @@
 // over a plain library-coloured page, with the application's own theme.
 
 #include "gallery/GalleryScene.h"
+#include "gallery/scenes/NavigatorScene.h"
 #include "gallery/scenes/SceneKit.h"
 
 #include "aids/WritingHandSetup.h"
@@ -17,19 +18,7 @@
 
 namespace {
 
-// The library's empty background.
-class Backdrop : public QWidget {
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), gallery::role(this, &series::ColorScheme::surface));
-    }
-};
-
-struct IntroScene {
-    QWidget* host = nullptr;
-    QWidget* frame = nullptr;
-    series::SeriesNavigator* navigator = nullptr;
+struct IntroScene : gallery::NavigatorScene {
     notes::NotesAppearance* store = nullptr;
 };
 
@@ -37,21 +26,7 @@ struct IntroScene {
 // fills the scene, or a phone-sized window in its middle.
 IntroScene introScene(gallery::SceneContext& scene, std::optional<QSize> phone) {
     IntroScene s;
-    s.host = new QWidget;
-    s.host->resize(scene.size);
-    series::SeriesTheme::install(s.host, notes::NotesAppearance::theme(scene.brightness));
-    s.frame = s.host;
-    if (phone) {
-        s.frame = new QWidget(s.host);
-        s.frame->setGeometry(QRect(QPoint((scene.size.width() - phone->width()) / 2,
-                                          (scene.size.height() - phone->height()) / 2),
-                                   *phone));
-        series::SeriesMedia::track(s.frame);
-    }
-    s.navigator = new series::SeriesNavigator(s.frame);
-    auto page = new series::SeriesPageRoute([](series::SeriesRoute&) { return new Backdrop; });
-    page->settings().transitionMs = 0;
-    s.navigator->push(page);
+    static_cast<gallery::NavigatorScene&>(s) = gallery::navigatorScene(scene, phone);
     s.store = new notes::NotesAppearance(s.host);
     // Nothing is saved from the gallery; the folder is never written.
     s.store->setSupportFolder(QStringLiteral("/nonexistent/gallery"));

@@ -2,6 +2,7 @@
 // a notification, and the provider buttons of the account kit.
 
 #include "gallery/GalleryScene.h"
+#include "gallery/scenes/NavigatorScene.h"
 #include "gallery/scenes/SceneKit.h"
 
 #include "account_ui/AccountKit.h"
@@ -17,40 +18,11 @@
 
 namespace {
 
-class Backdrop : public QWidget {
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), gallery::role(this, &series::ColorScheme::surface));
-    }
-};
+using Backdrop = gallery::SurfaceBackdrop;
+using LoginScene = gallery::NavigatorScene;
 
-struct LoginScene {
-    QWidget* host = nullptr;
-    QWidget* frame = nullptr;
-    series::SeriesNavigator* navigator = nullptr;
-};
-
-// A host with the application's theme and a navigator filling it, or a window of `frame`
-// size in its middle.
 LoginScene loginScene(gallery::SceneContext& scene, std::optional<QSize> frame) {
-    LoginScene s;
-    s.host = new QWidget;
-    s.host->resize(scene.size);
-    series::SeriesTheme::install(s.host, notes::NotesAppearance::theme(scene.brightness));
-    s.frame = s.host;
-    if (frame) {
-        s.frame = new QWidget(s.host);
-        s.frame->setGeometry(QRect(QPoint((scene.size.width() - frame->width()) / 2,
-                                          (scene.size.height() - frame->height()) / 2),
-                                   *frame));
-        series::SeriesMedia::track(s.frame);
-    }
-    s.navigator = new series::SeriesNavigator(s.frame);
-    auto page = new series::SeriesPageRoute([](series::SeriesRoute&) { return new Backdrop; });
-    page->settings().transitionMs = 0;
-    s.navigator->push(page);
-    return s;
+    return gallery::navigatorScene(scene, frame);
 }
 
 QWidget* loginSheet(gallery::SceneContext& scene, std::optional<QSize> frame, notes::LoginScreenOptions options,
