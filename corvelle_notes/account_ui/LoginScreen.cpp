@@ -544,6 +544,22 @@ struct LoginSteps {
         co_return !study->hasUnfinishedTimer();
     }
 
+    // Sends the sign-in body with the device's keys to `endpoint` and completes the login
+    // with the reply; a reply without an access token fails with `noToken`.
+    static AsyncTask<void> signIn(LoginScreen* self, QString endpoint, boost::json::object body, QString noToken) {
+        appendDevicePayload(body);
+        LocalStore store;
+        const QFuture<QString> identifying = store.installationId();
+        const QString installation = co_await identifying;
+        body["device_installation_id"] = servicejson::string(installation);
+        const QFuture<boost::json::object> asking = self->request(endpoint, body);
+        const boost::json::object reply = co_await asking;
+        if (!hasAccessToken(reply))
+            throw FormatError(noToken);
+        const QFuture<void> finishing = self->finishLogin(reply);
+        co_await finishing;
+    }
+
     static AsyncTask<void> login(LoginScreen* self) {
         if (self->busy_ || self->trimmedEmail().isEmpty() || self->password_->text().isEmpty())
             co_return;
@@ -560,17 +576,9 @@ struct LoginSteps {
             boost::json::object body;
             body["email"] = servicejson::string(self->trimmedEmail());
             body["password"] = servicejson::string(self->password_->text());
-            appendDevicePayload(body);
-            LocalStore store;
-            const QFuture<QString> identifying = store.installationId();
-            const QString installation = co_await identifying;
-            body["device_installation_id"] = servicejson::string(installation);
-            const QFuture<boost::json::object> asking = self->request(QStringLiteral("login.php"), body);
-            const boost::json::object reply = co_await asking;
-            if (!hasAccessToken(reply))
-                throw FormatError(QStringLiteral("メールアドレス・パスワードとメール認証状況を確認してください。"));
-            const QFuture<void> finishing = self->finishLogin(reply);
-            co_await finishing;
+            const QFuture<void> signingIn = signIn(self, QStringLiteral("login.php"), body,
+                                                   QStringLiteral("メールアドレス・パスワードとメール認証状況を確認してください。"));
+            co_await signingIn;
         } catch (...) {
             failure = std::current_exception();
         }
@@ -687,17 +695,9 @@ struct LoginSteps {
             boost::json::object body = co_await authorizing;
             self->browserWait_ = false;
             self->refresh();
-            appendDevicePayload(body);
-            LocalStore store;
-            const QFuture<QString> identifying = store.installationId();
-            const QString installation = co_await identifying;
-            body["device_installation_id"] = servicejson::string(installation);
-            const QFuture<boost::json::object> asking = self->request(QStringLiteral("oauth-exchange.php"), body);
-            const boost::json::object reply = co_await asking;
-            if (!hasAccessToken(reply))
-                throw FormatError(QStringLiteral("ログイン情報を確認できませんでした。"));
-            const QFuture<void> finishing = self->finishLogin(reply);
-            co_await finishing;
+            const QFuture<void> signingIn = signIn(self, QStringLiteral("oauth-exchange.php"), body,
+                                                   QStringLiteral("ログイン情報を確認できませんでした。"));
+            co_await signingIn;
         } catch (...) {
             self->error_ = messageOr(std::current_exception(),
                                      QStringLiteral("ログインを完了できませんでした。キャンセルした場合は再度お試しください。"));
