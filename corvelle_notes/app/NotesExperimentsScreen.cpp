@@ -12,11 +12,13 @@
 #include "design/NotesIcon.h"
 #include "design/NotesSheetDialog.h"
 #include "engine/Async.h"
+#include "library/CreateLibraryCard.h"
 #include "model/Library.h"
 #include "shell/NotesActionButton.h"
 #include "shell/NotesIntroduction.h"
 #include "shell/NotesSnackBar.h"
 #include "shell/NotesUpdateSheet.h"
+#include "shell/PdfExportProgress.h"
 #include "shell/SettingsRows.h"
 
 #include <QHBoxLayout>
@@ -24,6 +26,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace notes {
@@ -195,18 +198,58 @@ protected:
 
 // The experiments --------------------------------------------------------------------------------
 
+namespace {
+
+// The create card over a library of its own, in a temporary folder that goes with it: what
+// is made in the preview is never part of the real library.
+void previewCreateCard(QWidget* context, CreateLibraryCardInputs inputs) {
+    inputs.library = CreationPreviewStore::previewLibrary();
+    (void)showCreateLibraryCard(context, std::move(inputs));
+}
+
+// The PDF progress card at 3 of 20 pages; "取消" shows the cancelling line, and the card
+// closes a moment later, as an export would.
+constexpr int kPreviewCancelMs = 600;
+
+void previewPdfProgress(QWidget* context) {
+    series::SeriesNavigator* navigator = series::SeriesNavigator::root(context);
+    if (!navigator)
+        return;
+    auto route = std::make_shared<QPointer<series::SeriesRoute>>();
+    *route = notesFormSheetRoute(
+        context,
+        [route] {
+            auto card = std::make_shared<QPointer<PdfExportProgressCard>>();
+            *card = new PdfExportProgressCard(3, 20, false, [card, route] {
+                if (*card)
+                    (*card)->setProgress(3, 20, true);
+                QTimer::singleShot(kPreviewCancelMs, qApp, [route] {
+                    if (*route && (*route)->isActive())
+                        (*route)->navigator()->popRoute(*route);
+                });
+            });
+            return PdfExportProgressCard::dialog(*card);
+        },
+        false);
+    (void)navigator->push(*route);
+}
+
+}  // namespace
+
 QList<NotesExperiment> NotesExperimentsScreen::experiments() {
     const QString creation = QStringLiteral("プレビューと設定を一緒にスクロールして確認します。");
     const auto coachLine = QStringLiteral("実際のカードをサンプルの内容で表示します。AIへの送信やノートへの保存はしません。");
     // Screens of parts that are not built yet have no action: their cards are disabled.
     return {
-        {QStringLiteral("experiment-create-note"), QStringLiteral("all-notes"), QStringLiteral("新しいノート"), creation, {}},
+        {QStringLiteral("experiment-create-note"), QStringLiteral("all-notes"), QStringLiteral("新しいノート"), creation,
+         [](QWidget* context) { previewCreateCard(context, {}); }},
         {QStringLiteral("experiment-create-folder"), QStringLiteral("all-notes"), QStringLiteral("新しいフォルダ"), creation,
-         {}},
+         [](QWidget* context) { previewCreateCard(context, {.startAsFolder = true}); }},
         {QStringLiteral("experiment-create-page"), QStringLiteral("page-add"), QStringLiteral("新しいページを追加"),
-         QStringLiteral("用紙設定とシート表示を確認します。"), {}},
+         QStringLiteral("用紙設定とシート表示を確認します。"),
+         [](QWidget* context) { previewCreateCard(context, {.pagesOnly = true}); }},
         {QStringLiteral("experiment-pdf-progress"), QStringLiteral("file-pdf"), QStringLiteral("PDF書き出しの進捗"),
-         QStringLiteral("3/20ページの進捗と取消ボタンを確認します。"), {}},
+         QStringLiteral("3/20ページの進捗と取消ボタンを確認します。"), previewPdfProgress},
         {QStringLiteral("experiment-introduction"), QStringLiteral("hand"), QStringLiteral("初回のご案内"),
          QStringLiteral("ようこそ、ログイン案内、利き手設定を順に確認します。"),
          [](QWidget* context) { (void)showNotesIntroduction(context, true); }},

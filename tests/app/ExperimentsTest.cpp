@@ -5,10 +5,12 @@
 #include "app/NotesExperimentsScreen.h"
 #include "corvelle_ui/support/ManualAnimationDriver.h"
 #include "design/NotesIcon.h"
+#include "library/CreateLibraryCard.h"
 #include "model/Library.h"
 #include "shell/NotesActionButton.h"
 #include "shell/NotesSnackBar.h"
 #include "shell/NotesUpdateSheet.h"
+#include "shell/PdfExportProgress.h"
 #include "shell/PageWindow.h"
 #include "shell/SettingsRows.h"
 #include "support/TestSupport.h"
@@ -48,7 +50,9 @@ TEST_F(ExperimentsTest, TwentyCardsInOrderAndOnlyTheAvailableOnesRun) {
         "experiment-writing-settings",  "experiment-app-update",       "experiment-whats-new",
         "experiment-coach-question",    "experiment-coach-answer",     "experiment-coach-drawing",
         "experiment-math",              "experiment-hand-illustrations"};
-    const QStringList available = {"experiment-introduction", "experiment-login", "experiment-registration",
+    const QStringList available = {"experiment-create-note", "experiment-create-folder", "experiment-create-page",
+                                   "experiment-pdf-progress", "experiment-introduction", "experiment-login",
+                                   "experiment-registration",
                                    "experiment-handedness", "experiment-writing-settings",
                                    "experiment-app-update", "experiment-whats-new", "experiment-hand-illustrations"};
     NotesExperimentsScreen::open(page.pageContent);
@@ -84,6 +88,32 @@ TEST_F(ExperimentsTest, TheLoginCardsOpenThePreviewInTheirModes) {
         settle();
         EXPECT_FALSE(page.window->findChild<LoginScreen*>());
     }
+}
+
+TEST_F(ExperimentsTest, TheCreationCardsOpenTheCardOverAPreviewLibraryAndTheProgressCardCancels) {
+    NotesExperimentsScreen::open(page.pageContent);
+    settle();
+    auto* screen = page.window->findChild<NotesExperimentsScreen*>();
+    ASSERT_TRUE(screen);
+    QTest::mouseClick(screen->card(QStringLiteral("experiment-create-folder")), Qt::LeftButton, {}, QPoint(40, 20));
+    settle();
+    auto* card = page.window->findChild<CreateLibraryCard*>();
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->folderType());
+    page.navigator->maybePop();
+    settle();
+
+    QTest::mouseClick(screen->card(QStringLiteral("experiment-pdf-progress")), Qt::LeftButton, {}, QPoint(40, 20));
+    settle();
+    QPointer<PdfExportProgressCard> progress = page.window->findChild<PdfExportProgressCard*>();
+    ASSERT_TRUE(progress);
+    EXPECT_EQ(progress->line(), QStringLiteral("3/20ページ"));
+    progress->cancelButton()->click();
+    EXPECT_EQ(progress->line(), QStringLiteral("取り消しています…"));
+    EXPECT_TRUE(testing_support::waitUntil([&] {
+        driver.advanceBy(16);
+        return !progress || !progress->isVisible();
+    }));
 }
 
 TEST_F(ExperimentsTest, TheWhatsNewCardOpensTheSheet) {
