@@ -110,6 +110,10 @@ protected:
         NotesIcon::setAssetsFolder(assets.path());
     }
     void TearDown() override {
+        // A held reply that the loader gave up on is let go, and its closing is delivered,
+        // before the process ends: the network thread then holds no connection at exit.
+        server.releaseHeld();
+        testing_support::drainPostedEvents();
         NotesSite::setRootForTesting(QUrl());
         NotesIcon::setAssetsFolder(QString());
         LegalDocumentLoader::setTimeoutForTesting(0);
