@@ -544,6 +544,16 @@ struct LoginSteps {
         co_return !study->hasUnfinishedTimer();
     }
 
+    // Whether an action may start: nothing runs, and a running study timer was ended (or
+    // there is none), with nothing started meanwhile.
+    static AsyncTask<bool> mayStart(LoginScreen* self) {
+        if (self->busy_)
+            co_return false;
+        const QFuture<bool> checking = self->timerAllowsLogin();
+        const bool allowed = co_await checking;
+        co_return allowed && !self->busy_;
+    }
+
     // Sends the sign-in body with the device's keys to `endpoint` and completes the login
     // with the reply; a reply without an access token fails with `noToken`.
     static AsyncTask<void> signIn(LoginScreen* self, QString endpoint, boost::json::object body, QString noToken) {
@@ -563,9 +573,9 @@ struct LoginSteps {
     static AsyncTask<void> login(LoginScreen* self) {
         if (self->busy_ || self->trimmedEmail().isEmpty() || self->password_->text().isEmpty())
             co_return;
-        const QFuture<bool> checking = self->timerAllowsLogin();
-        const bool allowed = co_await checking;
-        if (!allowed || self->busy_)
+        const QFuture<bool> starting = mayStart(self);
+        const bool start = co_await starting;
+        if (!start)
             co_return;
         self->busy_ = true;
         self->error_.reset();
@@ -604,11 +614,9 @@ struct LoginSteps {
     }
 
     static AsyncTask<void> registerAccount(LoginScreen* self) {
-        if (self->busy_)
-            co_return;
-        const QFuture<bool> checking = self->timerAllowsLogin();
-        const bool allowed = co_await checking;
-        if (!allowed || self->busy_)
+        const QFuture<bool> starting = mayStart(self);
+        const bool start = co_await starting;
+        if (!start)
             co_return;
         static const QRegularExpression letter(QStringLiteral("[A-Za-z]"));
         static const QRegularExpression digit(QStringLiteral("[0-9]"));
@@ -678,11 +686,9 @@ struct LoginSteps {
     }
 
     static AsyncTask<void> socialLogin(LoginScreen* self, QString provider) {
-        if (self->busy_)
-            co_return;
-        const QFuture<bool> checking = self->timerAllowsLogin();
-        const bool allowed = co_await checking;
-        if (!allowed || self->busy_)
+        const QFuture<bool> starting = mayStart(self);
+        const bool start = co_await starting;
+        if (!start)
             co_return;
         self->busy_ = true;
         self->error_.reset();
@@ -707,11 +713,9 @@ struct LoginSteps {
     }
 
     static AsyncTask<void> passkeyLogin(LoginScreen* self) {
-        if (self->busy_)
-            co_return;
-        const QFuture<bool> checking = self->timerAllowsLogin();
-        const bool allowed = co_await checking;
-        if (!allowed || self->busy_)
+        const QFuture<bool> starting = mayStart(self);
+        const bool start = co_await starting;
+        if (!start)
             co_return;
         self->busy_ = true;
         self->error_.reset();

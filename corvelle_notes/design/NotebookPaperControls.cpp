@@ -1,5 +1,7 @@
 #include "design/NotebookPaperControls.h"
 
+#include "design/NotesHapticSlider.h"
+
 #include "design/NotesGlassChoices.h"
 #include "design/NotesIcon.h"
 #include "ink/InkPainter.h"
@@ -664,6 +666,24 @@ void NotebookFormSection::setExpanded(bool expanded) {
     static_cast<SectionHeader*>(header_)->open = expanded;
     header_->update();
     content_->setVisible(expanded);
+}
+
+NotesHapticSlider* makeRuleSlider(const NotePagePtr& page, RuleSliderKind kind, std::function<void()> changed,
+                                  const QString& key, QWidget* parent) {
+    const bool spacing = kind == RuleSliderKind::Spacing;
+    double NotePage::*field = spacing ? &NotePage::ruleSpacing : &NotePage::ruleWidth;
+    NotesHapticSliderOptions options;
+    options.value = (*page).*field;
+    options.minimum = spacing ? 8 : 0.2;
+    options.maximum = spacing ? 120 : 4;
+    options.onChanged = [page, field, changed = std::move(changed)](double value) {
+        (*page).*field = value;
+        if (changed)
+            changed();
+    };
+    auto* slider = new NotesHapticSlider(options, parent);
+    slider->setObjectName(key);
+    return slider;
 }
 
 }  // namespace notes

@@ -291,4 +291,11 @@ private:
     bool expanded_ = false;
 };
 
+// The slider of one number of a page's rules (`ruleSpacing` or `ruleWidth`): it writes the
+// page's field and then calls `changed`. Spacing runs 8–120, width 0.2–4.
+class NotesHapticSlider;
+enum class RuleSliderKind { Spacing, Width };
+NotesHapticSlider* makeRuleSlider(const NotePagePtr& page, RuleSliderKind kind, std::function<void()> changed,
+                                  const QString& key, QWidget* parent);
+
 }  // namespace notes

@@ -142,29 +142,13 @@ PaperSettingsSheet::PaperSettingsSheet(const NotePagePtr& page, std::optional<QS
         rules->setSpacing(6);
         spacingText_ = new QLabel(details);
         rules->addWidget(spacingText_);
-        NotesHapticSliderOptions spacing;
-        spacing.value = page_->ruleSpacing;
-        spacing.minimum = 8;
-        spacing.maximum = 120;
-        spacing.onChanged = [this](double value) {
-            page_->ruleSpacing = value;
-            refresh();
-        };
-        spacing_ = new NotesHapticSlider(spacing, details);
-        spacing_->setObjectName(QStringLiteral("paper-rule-spacing"));
+        spacing_ = makeRuleSlider(page_, RuleSliderKind::Spacing, [this] { refresh(); },
+                                  QStringLiteral("paper-rule-spacing"), details);
         rules->addWidget(spacing_);
         widthText_ = new QLabel(details);
         rules->addWidget(widthText_);
-        NotesHapticSliderOptions width;
-        width.value = page_->ruleWidth;
-        width.minimum = 0.2;
-        width.maximum = 4;
-        width.onChanged = [this](double value) {
-            page_->ruleWidth = value;
-            refresh();
-        };
-        width_ = new NotesHapticSlider(width, details);
-        width_->setObjectName(QStringLiteral("paper-rule-width"));
+        width_ = makeRuleSlider(page_, RuleSliderKind::Width, [this] { refresh(); },
+                                QStringLiteral("paper-rule-width"), details);
         rules->addWidget(width_);
         rules->addWidget(makeNotebookFormLabel(QStringLiteral("罫線の色"), details));
         auto* row = new NotebookWrapRow(10, details);

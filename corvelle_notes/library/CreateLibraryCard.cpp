@@ -378,29 +378,13 @@ CreateLibraryCard::CreateLibraryCard(CreateLibraryCardInputs inputs, CreateLibra
         controls->setSpacing(6);
         spacingText_ = lineLabel(ruleControls_, QStringLiteral("create-rule-spacing-label"));
         controls->addWidget(spacingText_);
-        NotesHapticSliderOptions spacing;
-        spacing.value = page_->ruleSpacing;
-        spacing.minimum = 8;
-        spacing.maximum = 120;
-        spacing.onChanged = [this](double value) {
-            page_->ruleSpacing = value;
-            refresh();
-        };
-        spacing_ = new NotesHapticSlider(spacing, ruleControls_);
-        spacing_->setObjectName(QStringLiteral("create-rule-spacing"));
+        spacing_ = makeRuleSlider(page_, RuleSliderKind::Spacing, [this] { refresh(); },
+                                  QStringLiteral("create-rule-spacing"), ruleControls_);
         controls->addWidget(spacing_);
         widthText_ = lineLabel(ruleControls_);
         controls->addWidget(widthText_);
-        NotesHapticSliderOptions width;
-        width.value = page_->ruleWidth;
-        width.minimum = 0.2;
-        width.maximum = 4;
-        width.onChanged = [this](double value) {
-            page_->ruleWidth = value;
-            refresh();
-        };
-        width_ = new NotesHapticSlider(width, ruleControls_);
-        width_->setObjectName(QStringLiteral("create-rule-width"));
+        width_ = makeRuleSlider(page_, RuleSliderKind::Width, [this] { refresh(); },
+                                QStringLiteral("create-rule-width"), ruleControls_);
         controls->addWidget(width_);
         controls->addWidget(makeNotebookFormLabel(QStringLiteral("罫線の色"), ruleControls_));
         controls->addWidget(colorChoices(true));

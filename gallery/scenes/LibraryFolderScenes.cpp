@@ -30,20 +30,6 @@ namespace {
 using namespace gallery;
 using namespace notes;
 
-template <typename T>
-void settleFuture(QFuture<T> future) {
-    QDeadlineTimer deadline(10000);
-    while (!future.isFinished() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
-    }
-}
-
-struct SceneData : QObject {
-    QTemporaryDir dir;
-    NotesAppearance appearance;
-};
-
 struct FolderSetup {
     bool folders = true;
     bool listLayout = false;
@@ -141,9 +127,7 @@ QWidget* folderScene(SceneContext& scene, FolderSetup setup) {
         if (!guard)
             return;
         LibraryScreenState& state = guard->state();
-        QDeadlineTimer deadline(10000);
-        while (!state.ready && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        waitFor([&] { return state.ready; });
         state.listLayout = setup.listLayout;
         if (setup.trash)
             state.view = library_destination::kTrash;

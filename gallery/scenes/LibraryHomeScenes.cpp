@@ -26,21 +26,6 @@ namespace {
 using namespace gallery;
 using namespace notes;
 
-template <typename T>
-void settleFuture(QFuture<T> future) {
-    QDeadlineTimer deadline(10000);
-    while (!future.isFinished() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
-    }
-}
-
-// Owns the scene's folder and preferences for as long as the scene lives.
-struct SceneData : QObject {
-    QTemporaryDir dir;
-    NotesAppearance appearance;
-};
-
 struct HomeSetup {
     bool listLayout = false;
     QString view = library_destination::kAllNotes;
@@ -85,9 +70,7 @@ QWidget* homeScene(SceneContext& scene, HomeSetup setup) {
         if (!guard)
             return;
         LibraryScreenState& state = guard->state();
-        QDeadlineTimer deadline(10000);
-        while (!state.ready && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        waitFor([&] { return state.ready; });
         state.listLayout = setup.listLayout;
         state.view = setup.view;
         state.query = setup.query;

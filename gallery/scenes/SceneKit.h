@@ -12,11 +12,19 @@
 #include "ink/InkPainter.h"
 #include "model/NotePage.h"
 
+#include "shell/NotesAppearance.h"
+
 #include <QApplication>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFuture>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QColor>
 #include <QPainter>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace gallery {
@@ -94,5 +102,26 @@ inline void paintText(QPainter& p, const QRectF& r, const QString& s, int px, in
     p.setPen(c);
     p.drawText(r, flags, s);
 }
+
+// Turns the event loop until `done` holds or `ms` have passed (a scene's asynchronous
+// set-up: loads, saves, renders).
+inline void waitFor(const std::function<bool()>& done, int ms = 10000) {
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(200);
+    }
+}
+
+template <typename T>
+void settleFuture(QFuture<T> future) {
+    waitFor([&] { return future.isFinished(); });
+}
+
+// Owns a scene's folder and preferences for as long as the scene lives.
+struct SceneData : QObject {
+    QTemporaryDir dir;
+    notes::NotesAppearance appearance;
+};
 
 }  // namespace gallery

@@ -70,15 +70,6 @@ SettingsScene settingsScene(gallery::SceneContext& scene) {
     return s;
 }
 
-void waitFor(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-}
-
 // The settings sheet, then `then` on its root page.
 QWidget* settingsSheet(gallery::SceneContext& scene, std::shared_ptr<notes::Library> library,
                        std::function<void(notes::AppearanceSettings*)> then) {
@@ -102,7 +93,7 @@ std::shared_ptr<notes::Library> mixedLibrary() {
         auto notebook = std::make_shared<notes::Notebook>(QStringLiteral("ノート%1").arg(i + 1));
         notebook->autoSave = i % 2 == 0;
         QFuture<bool> created = library->createNotebook(notebook);
-        waitFor([&] { return created.isFinished(); });
+        gallery::waitFor([&] { return created.isFinished(); });
     }
     return library;
 }
@@ -132,7 +123,7 @@ GALLERY_SCENE("legal-document") {
             s.navigator->top()->content(), [] { return new notes::LegalDocumentPage(notes::LegalDocument::Terms); },
             {.fullPage = true});
         driver->advanceBy(500);
-        waitFor([&] {
+        gallery::waitFor([&] {
             auto* page = s.host->findChild<notes::LegalDocumentPage*>();
             return page && !page->loading();
         });

@@ -28,6 +28,7 @@
 #include "corvelle_ui/routes/SeriesRoutes.h"
 #include "engine/MethodChannel.h"
 
+#include "LibraryTestPieces.h"
 #include "ManualLibraryClock.h"
 #include "model/LibraryTestSupport.h"
 #include "support/FakeChannel.h"
@@ -47,31 +48,13 @@
 namespace {
 
 using namespace notes;
+using library_testing::localTime;
+using library_testing::tombstone;
+using library_testing::visibleIn;
 using library_testing::FaultyStore;
 using library_testing::ManualLibraryClock;
 using series::AppLifecycleState;
 using series::SeriesAppLifecycle;
-
-LocalDateTime localTime(const QDateTime& time) {
-    return LocalDateTime::fromEpochMicroseconds(time.toMSecsSinceEpoch() * 1000);
-}
-
-// The starter notebook of an empty catalogue is a tombstone, so it shows nowhere.
-NotebookPtr tombstone() {
-    auto starter = std::make_shared<Notebook>(QStringLiteral("starter"));
-    starter->deleted = true;
-    starter->purged = true;
-    return starter;
-}
-
-template <typename T>
-T* visibleIn(QWidget* root, const QString& name = QString()) {
-    for (T* each : root->findChildren<T*>(name)) {
-        if (each->isVisible())
-            return each;
-    }
-    return nullptr;
-}
 
 class LibraryFolderOperationsTest : public ::testing::Test {
 protected:

@@ -22,6 +22,7 @@
 #include "corvelle_ui/routes/SeriesRoutes.h"
 #include "engine/MethodChannel.h"
 
+#include "LibraryTestPieces.h"
 #include "ManualLibraryClock.h"
 #include "model/LibraryTestSupport.h"
 #include "support/FakeChannel.h"
@@ -42,14 +43,12 @@
 namespace {
 
 using namespace notes;
+using library_testing::localTime;
+using library_testing::visibleIn;
 using library_testing::FaultyStore;
 using library_testing::ManualLibraryClock;
 using series::AppLifecycleState;
 using series::SeriesAppLifecycle;
-
-LocalDateTime localTime(const QDateTime& time) {
-    return LocalDateTime::fromEpochMicroseconds(time.toMSecsSinceEpoch() * 1000);
-}
 
 // A failing store that also reports every save as it starts.
 class WatchedStore : public FaultyStore {
@@ -501,15 +500,6 @@ int pdfPages(QByteArray bytes) {
     QPdfDocument document;
     document.load(&buffer);
     return document.pageCount();
-}
-
-template <typename T>
-T* visibleIn(QWidget* root) {
-    for (T* each : root->findChildren<T*>()) {
-        if (each->isVisible())
-            return each;
-    }
-    return nullptr;
 }
 
 TEST_F(LibraryNoteOperationsTest, ThePdfIsSavedWhereTheDialogSaysOrTheCancelIsReported) {

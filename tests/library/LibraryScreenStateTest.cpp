@@ -13,6 +13,7 @@
 #include "corvelle_ui/routes/SeriesRoutes.h"
 #include "shell/NotesSnackBar.h"
 
+#include "LibraryTestPieces.h"
 #include "ManualLibraryClock.h"
 #include "model/LibraryTestSupport.h"
 #include "support/TestSupport.h"
@@ -27,6 +28,7 @@
 namespace {
 
 using namespace notes;
+using library_testing::localTime;
 using library_testing::ManualLibraryClock;
 using library_testing::ManualLibraryTimer;
 using series::AppLifecycleState;
@@ -34,10 +36,6 @@ using series::SeriesAppLifecycle;
 
 constexpr qint64 kDayMs = 86'400'000;
 constexpr qint64 kSecondMs = 1000;
-
-LocalDateTime localTime(const QDateTime& time) {
-    return LocalDateTime::fromEpochMicroseconds(time.toMSecsSinceEpoch() * 1000);
-}
 
 class LibraryScreenStateTest : public ::testing::Test {
 protected:

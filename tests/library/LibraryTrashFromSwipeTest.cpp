@@ -11,6 +11,7 @@
 #include "corvelle_ui/context/SeriesAppLifecycle.h"
 #include "corvelle_ui/overlay/SeriesOverlay.h"
 
+#include "LibraryTestPieces.h"
 #include "ManualLibraryClock.h"
 #include "model/LibraryTestSupport.h"
 #include "support/TestSupport.h"
@@ -23,11 +24,8 @@
 namespace {
 
 using namespace notes;
+using library_testing::localTime;
 using library_testing::ManualLibraryClock;
-
-LocalDateTime localTime(const QDateTime& time) {
-    return LocalDateTime::fromEpochMicroseconds(time.toMSecsSinceEpoch() * 1000);
-}
 
 class TrashFromSwipe : public ::testing::Test {
 protected:
