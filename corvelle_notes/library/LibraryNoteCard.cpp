@@ -8,11 +8,12 @@
 #include "corvelle_ui/controls/SeriesGlyph.h"
 #include "corvelle_ui/controls/SeriesPopupMenu.h"
 #include "corvelle_ui/glass/SeriesShadow.h"
+#include "corvelle_ui/gestures/TapRecognizer.h"
+#include "corvelle_ui/input/PointerArea.h"
 #include "design/NotesMenu.h"
 
 #include <QAbstractButton>
 #include <QEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -264,6 +265,7 @@ LibraryNoteCard::LibraryNoteCard(LibraryNoteCardOptions options, QWidget* parent
     setObjectName(QStringLiteral("note-card-") + options_.notebook->id());
     setCursor(Qt::PointingHandCursor);
     build();
+    attachTap();
     applyLook();
     layOut();
 }
@@ -443,22 +445,29 @@ void LibraryNoteCard::paintEvent(QPaintEvent*) {
     }
 }
 
-void LibraryNoteCard::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton)
-        return QWidget::mousePressEvent(event);
-    pressed_ = true;
-    update();
-}
-
-void LibraryNoteCard::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !pressed_)
-        return QWidget::mouseReleaseEvent(event);
-    pressed_ = false;
-    update();
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), kTapRadius, kTapRadius);
-    if (shape.contains(event->position()) && options_.onTap)
-        options_.onTap();
+void LibraryNoteCard::attachTap() {
+    // The card takes its taps through the pointer stream so that the grid cell around it
+    // stays on the pointer's path: a hold there lifts the card for a drag, and the tap
+    // here loses the arena to it.
+    auto* area = series::PointerArea::attach(this);
+    auto* tap = new series::TapRecognizer(area);
+    tap->setButtons(Qt::LeftButton);
+    const auto setPressed = [this](bool on) {
+        if (pressed_ == on)
+            return;
+        pressed_ = on;
+        update();
+    };
+    connect(tap, &series::TapRecognizer::tapDown, this, [setPressed] { setPressed(true); });
+    connect(tap, &series::TapRecognizer::tapCancel, this, [setPressed] { setPressed(false); });
+    connect(tap, &series::TapRecognizer::tapUp, this, [this, setPressed](const series::TapDetails& d) {
+        setPressed(false);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), kTapRadius, kTapRadius);
+        if (shape.contains(d.position) && options_.onTap)
+            options_.onTap();
+    });
+    area->addRecognizer(tap);
 }
 
 void LibraryNoteCard::changeEvent(QEvent* event) {

@@ -1,4 +1,6 @@
 #include "library/AnimatedNoteGrid.h"
+#include "library/LibraryNoteCard.h"
+#include "model/Notebook.h"
 
 #include "corvelle_ui/motion/SeriesHaptics.h"
 #include "corvelle_ui/motion/SeriesMotion.h"
@@ -469,6 +471,38 @@ TEST_F(GridFixture, ALongPressOfThreeHundredFiftyStartsTheDrag) {
     settle();
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0], (QStringList{"n3", "n1", "n2", "n4", "n5", "n6"}));
+}
+
+// The library's own cards take their taps through the pointer stream, so a mouse held on
+// one still lifts it, and a quick click still opens it.
+TEST_F(GridFixture, AMouseHeldOnALibraryCardDragsItAndAClickOpensIt) {
+    series::testing::ManualGestureTimers timers;
+    QStringList opened;
+    config.itemBuilder = [&opened](const QString& id) {
+        LibraryNoteCardOptions options;
+        options.notebook = std::make_shared<Notebook>(id);
+        options.onTap = [&opened, id] { opened << id; };
+        return new LibraryNoteCard(options);
+    };
+    apply();
+    using Kind = series::testing::PointerScript::Kind;
+    series::testing::PointerScript script(window.get(), series::testing::PointerScript::Route::Window);
+    script.press(Kind::Mouse, at("n2"));
+    script.wait(40);
+    script.release(Kind::Mouse, at("n2"));
+    settle();
+    EXPECT_EQ(opened, QStringList{"n2"});
+
+    script.press(Kind::Mouse, at("n3"));
+    script.wait(350);
+    timers.advance(350);
+    EXPECT_EQ(grid->draggedId(), QString("n3"));
+    script.moveTo(Kind::Mouse, at("n1", 0.25));
+    script.release(Kind::Mouse, at("n1", 0.25));
+    settle();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0], (QStringList{"n3", "n1", "n2", "n4", "n5", "n6"}));
+    EXPECT_EQ(opened, QStringList{"n2"});  // the hold did not also open the card
 }
 
 TEST_F(GridFixture, TwoFingersPinchInsteadOfDragging) {
