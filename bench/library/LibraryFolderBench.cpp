@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
+
 #include <map>
 
 namespace {
@@ -24,6 +26,17 @@ namespace {
 constexpr int kNotebooks = 2000;
 
 using bench_support::await;
+
+// Runs the event loop until the screen is quiet: rebuilds, deferred deletes and the
+// glides they start (300 ms) are over.
+void settle() {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 600) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
 
 // A running library screen, 1280 x 800, over generated notebooks spread over `folders`
 // top-level folders.
@@ -90,15 +103,20 @@ FolderScreen& folderScreen(int folders) {
     return *made;
 }
 
-// The sidebar and, in the first folder (which holds subfolders), its folder cards.
+// The sidebar and, in the first folder (which holds a subfolder), the folder cards that
+// folder's view shows.
 void BM_FolderSidebarAndCardsRebuild(benchmark::State& bench) {
     FolderScreen& screen = folderScreen(int(bench.range(0)));
     notes::LibraryScreenState& state = screen.state();
     state.view = screen.folders.first();
     for (auto _ : bench) {
         state.recountFolders();
+        // Shown in the screen's window at the screen's height, as the library shows it.
         std::unique_ptr<QWidget> sidebar(state.sidebar(false));
-        for (const QString& key : screen.folders) {
+        sidebar->setParent(screen.window.get());
+        sidebar->setGeometry(0, 0, 280, 800);
+        sidebar->show();
+        for (const QString& key : screen.library->childrenOf(state.view)) {
             std::unique_ptr<QWidget> card(state.folderDropTarget(key, false, true));
             benchmark::DoNotOptimize(card.get());
         }
@@ -114,7 +132,7 @@ void BM_FolderDragMoveOverSidebar(benchmark::State& bench) {
     notes::LibraryScreenState& state = screen.state();
     state.view = notes::LibraryScreenState::kAllNotes;
     state.rebuild();
-    QCoreApplication::processEvents();
+    settle();
     auto* home = qobject_cast<notes::LibraryHome*>(state.homeParts->home.data());
     notes::AnimatedNoteGrid* grid = home ? home->grid() : nullptr;
     if (!grid || grid->shownItems().isEmpty()) {
@@ -127,6 +145,7 @@ void BM_FolderDragMoveOverSidebar(benchmark::State& bench) {
         bench.SkipWithError("no drag");
         return;
     }
+    settle();
     // Up and down the first rows of the sidebar, so both sizes cross the same rows.
     const QList<QPointer<notes::LibrarySidebarFolderRow>> rows = state.folderParts->rows;
     QList<QPointF> path;
@@ -139,7 +158,7 @@ void BM_FolderDragMoveOverSidebar(benchmark::State& bench) {
         QCoreApplication::processEvents();
     }
     grid->endDrag(start, true);
-    QCoreApplication::processEvents();
+    settle();
     bench.counters["rows"] = double(rows.size());
     bench.counters["sidebarBuilds"] = double(state.folderParts->sidebarBuilds);
 }

@@ -312,7 +312,7 @@ bool LibraryScreenState::acceptsFolderDrop(const QString& data, const QString& t
     if (!notebook || notebook->deleted || notebook->purged)
         return false;
     // A drop goes to a folder that exists (or the top level).
-    return target.isEmpty() || library->folders().contains(target);
+    return target.isEmpty() || library->hasFolder(target);
 }
 
 QFuture<void> LibraryScreenState::moveIntoFolder(const QString& data, const QString& target) {

@@ -87,6 +87,61 @@ protected:
     }
 };
 
+// The folder rows of the sidebar, made only as they scroll into view: a library with a
+// hundred folders builds the handful of rows that show and the rest on their way in.
+class LazyRowColumn : public QWidget {
+public:
+    LazyRowColumn(int count, int rowHeight, std::function<QWidget*(int)> build)
+        : rowHeight_(rowHeight), build_(std::move(build)), rows_(count, nullptr) {
+        setFixedHeight(count * rowHeight);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    // Makes rows as the scroll area's viewport passes over them.
+    void follow(QScrollArea* scroll) {
+        scroll_ = scroll;
+        connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fill(); });
+    }
+
+protected:
+    void showEvent(QShowEvent*) override { fill(); }
+    void resizeEvent(QResizeEvent*) override {
+        for (int i = 0; i < int(rows_.size()); ++i)
+            if (rows_[i])
+                rows_[i]->setGeometry(0, i * rowHeight_, width(), rowHeight_);
+        fill();
+    }
+
+private:
+    void fill() {
+        if (rows_.empty() || rowHeight_ <= 0)
+            return;
+        QRect view = rect();
+        if (scroll_) {
+            const QWidget* port = scroll_->viewport();
+            view = QRect(mapFrom(port, QPoint(0, 0)), port->size());
+        }
+        // One screen ahead each way, so a scroll or a wheel step finds its rows made.
+        const int ahead = std::max(view.height(), rowHeight_);
+        const int first = std::max(0, (view.top() - ahead) / rowHeight_);
+        const int last = std::min(int(rows_.size()) - 1, (view.bottom() + ahead) / rowHeight_);
+        for (int i = first; i <= last; ++i) {
+            if (rows_[i])
+                continue;
+            QWidget* row = build_(i);
+            row->setParent(this);
+            row->setGeometry(0, i * rowHeight_, width(), rowHeight_);
+            row->show();
+            rows_[i] = row;
+        }
+    }
+
+    int rowHeight_;
+    std::function<QWidget*(int)> build_;
+    std::vector<QWidget*> rows_;
+    QPointer<QScrollArea> scroll_;
+};
+
 QLabel* smallLabel(const QString& text, double size, QFont::Weight weight, QWidget* context, double alpha = 1) {
     auto* label = new QLabel(text);
     label->setFont(libraryFont(label->font(), size, weight));
@@ -711,13 +766,25 @@ QWidget* LibraryScreenState::sidebar(bool drawer) {
         auto* list = new QVBoxLayout(group);
         list->setContentsMargins(4, 4, 4, 4);
         list->setSpacing(0);
-        for (const QString& key : top) {
-            auto* row = new LibrarySidebarFolderRow(*this, key, drawer, counts.value(key));
-            folderParts->rows.append(row);
-            auto* target = new SlideNavigationTarget(row, [row] { row->tap(); });
-            target->setObjectName(QStringLiteral("sidebar-folder-") + key);
-            list->addWidget(target);
-        }
+        // Rows keep their places in `rows`; those not made yet are null there.
+        folderParts->rows = QList<QPointer<LibrarySidebarFolderRow>>(top.size());
+        const std::shared_ptr<FolderParts> parts = folderParts;
+        QPointer<LibraryScreenState> self(this);
+        auto* column = new LazyRowColumn(int(top.size()), LibrarySidebarFolderRow::kHeight,
+                                         [self, parts, top, counts, drawer](int i) -> QWidget* {
+                                             if (!self)
+                                                 return new QWidget;
+                                             const QString& key = top[i];
+                                             auto* row = new LibrarySidebarFolderRow(*self, key, drawer,
+                                                                                     counts.value(key));
+                                             if (i < parts->rows.size())
+                                                 parts->rows[i] = row;
+                                             auto* target = new SlideNavigationTarget(row, [row] { row->tap(); });
+                                             target->setObjectName(QStringLiteral("sidebar-folder-") + key);
+                                             return target;
+                                         });
+        column->setObjectName(QStringLiteral("sidebar-folder-rows"));
+        list->addWidget(column);
         list->addStretch(1);
         auto* scroll = new QScrollArea();
         scroll->setObjectName(QStringLiteral("sidebar-folders"));
@@ -726,6 +793,7 @@ QWidget* LibraryScreenState::sidebar(bool drawer) {
         scroll->setWidgetResizable(true);
         scroll->viewport()->setAutoFillBackground(false);
         scroll->setWidget(group);
+        column->follow(scroll);
         group->setAutoFillBackground(false);
         rows->addWidget(scroll, 1);
     }

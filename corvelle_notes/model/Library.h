@@ -158,6 +158,8 @@ public:
     std::optional<QString> folderCover(const QString& key) const;
     bool folderFavorite(const QString& key) const;
     QString parentOf(const QString& key) const;
+    // Whether `key` is one of folders(), without building the list.
+    bool hasFolder(const QString& key) const;
     QStringList childrenOf(const QString& key) const;
     QStringList sortFolders(const QStringList& keys) const;
     bool canMoveFolder(const QString& key, const QString& newParent) const;

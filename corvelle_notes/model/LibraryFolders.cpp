@@ -15,6 +15,7 @@
 #include "engine/Futures.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 
@@ -117,15 +118,26 @@ std::shared_ptr<WriteList> notebookPutBacks(const std::shared_ptr<LocalStore>& s
 // Queries ----------------------------------------------------------------------------
 
 QStringList Library::folders() const {
-    QStringList keys = folderKeys_;
+    // One pass over the notebooks: membership through a set, not a scan of the list.
+    QSet<QString> seen(folderKeys_.begin(), folderKeys_.end());
     for (const NotebookPtr& notebook : notebooks_) {
-        if (!notebook->hidden && !notebook->folder.isEmpty() && !keys.contains(notebook->folder))
-            keys.append(notebook->folder);
+        if (!notebook->hidden && !notebook->folder.isEmpty())
+            seen.insert(notebook->folder);
     }
-    keys.removeAll(QString());
+    seen.remove(QString());
+    QStringList keys(seen.begin(), seen.end());
     std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     return keys;
+}
+
+bool Library::hasFolder(const QString& key) const {
+    if (key.isEmpty())
+        return false;
+    if (folderKeys_.contains(key))
+        return true;
+    return std::any_of(notebooks_.begin(), notebooks_.end(), [&key](const NotebookPtr& notebook) {
+        return !notebook->hidden && notebook->folder == key;
+    });
 }
 
 QString Library::folderTitle(const QString& key) const {
@@ -213,8 +225,7 @@ QStringList Library::childrenOf(const QString& key) const {
 }
 
 bool Library::canMoveFolder(const QString& key, const QString& newParent) const {
-    const QStringList known = folders();
-    if (!known.contains(key) || (!newParent.isEmpty() && !known.contains(newParent)))
+    if (!hasFolder(key) || (!newParent.isEmpty() && !hasFolder(newParent)))
         return false;
     if (parentOf(key) == newParent)
         return false;
@@ -348,7 +359,7 @@ QFuture<std::optional<QString>> Library::createFolderWithId(const QString& rawTi
 }
 
 QFuture<bool> Library::updateFolder(const QString& key, const FolderUpdate& update) {
-    if (!folders().contains(key) || (update.parent && !canMoveFolder(key, *update.parent)))
+    if (!hasFolder(key) || (update.parent && !canMoveFolder(key, *update.parent)))
         return engine::readyFuture(false);
     auto promise = engine::startedPromise<bool>();
     auto records = std::make_shared<QHash<QString, json::object>>();

@@ -41,6 +41,7 @@
 #include <QLabel>
 #include <QPdfDocument>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -508,6 +509,34 @@ TEST_F(LibraryFolderOperationsTest, TheSidebarKeepsItsWidthAndItsSettingsInView)
     sidebar->resize(284, 700);
     testing_support::drainPostedEvents();
     EXPECT_FALSE(stack->scrolls());
+}
+
+// Sixty folders: the sidebar makes the rows in view (and a screen ahead), the rest as the
+// list scrolls to them; a row keeps its place in the reorder list either way.
+TEST_F(LibraryFolderOperationsTest, TheSidebarMakesFolderRowsAsTheyScrollIntoView) {
+    QStringList keys;
+    for (int i = 0; i < 60; ++i)
+        keys << folder(QStringLiteral("フォルダ%1").arg(i, 2, 10, QLatin1Char('0')));
+    LibraryScreenState& state = start();
+    QWidget* permanent = visibleIn<QWidget>(navigator.get(), QStringLiteral("library-sidebar"));
+    ASSERT_NE(permanent, nullptr);
+    const auto made = [&] {
+        int count = 0;
+        for (const QPointer<LibrarySidebarFolderRow>& row : state.folderParts->rows)
+            count += row ? 1 : 0;
+        return count;
+    };
+    ASSERT_EQ(state.folderParts->rows.size(), 60);
+    EXPECT_GT(made(), 5);
+    EXPECT_LT(made(), 40);
+    EXPECT_EQ(state.folderParts->rows.last(), nullptr);
+    auto* scroll = permanent->findChild<QScrollArea*>(QStringLiteral("sidebar-folders"));
+    ASSERT_NE(scroll, nullptr);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    testing_support::drainPostedEvents();
+    ASSERT_NE(state.folderParts->rows.last(), nullptr);
+    EXPECT_EQ(state.folderParts->rows.last()->folderKey(), state.library->childrenOf(QString()).last());
+    EXPECT_TRUE(state.folderParts->rows.last()->isVisible());
 }
 
 TEST_F(LibraryFolderOperationsTest, BulkDeletePurgesInTheTrashAndTrashesElsewhere) {
