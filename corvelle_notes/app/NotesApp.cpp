@@ -108,6 +108,9 @@ NotesApp::NotesApp(QWidget* parent) : QWidget(parent) {
 
     navigator_ = new series::SeriesNavigator();
     navigator_->addObserver(series::SeriesNavigationHistory::instance());
+    // The layer above every route that toasts and notices are put on: made now, so that
+    // the first of them has somewhere to show.
+    navigator_->overlay();
     auto* keyboard = new MobileKeyboardBehavior(navigator_);
     auto* curtain = new HiddenNotesCurtain(keyboard);
     gate_ = new SeriesAppUpdateGate(curtain, !startsWithWelcome(), this);

@@ -6,6 +6,7 @@
 #include "app/MobileKeyboardBehavior.h"
 #include "app/NotesApp.h"
 #include "corvelle_ui/context/SeriesTheme.h"
+#include "corvelle_ui/overlay/SeriesOverlay.h"
 #include "corvelle_ui/routes/SeriesNavigator.h"
 #include "corvelle_ui/routes/SeriesRoutes.h"
 #include "corvelle_ui/support/ManualAnimationDriver.h"
@@ -40,6 +41,8 @@ TEST_F(RootView, WrappersLieAroundTheNavigatorWhoseHomeIsTheLinkGateAroundTheLau
     ASSERT_NE(linkGate, nullptr);
     EXPECT_NE(qobject_cast<LaunchScreen*>(linkGate->child()), nullptr);
     EXPECT_EQ(app.windowTitle(), QStringLiteral("Quillvane"));
+    // Toasts and notices from the first page on have a layer to show on.
+    EXPECT_NE(series::SeriesOverlay::of(linkGate), nullptr);
 }
 
 TEST_F(RootView, TheNavigationHistoryNamesThePagesBelow) {

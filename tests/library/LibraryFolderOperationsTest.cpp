@@ -272,6 +272,30 @@ TEST_F(LibraryFolderOperationsTest, AGridDragLetGoOverASidebarRowMovesTheNoteboo
     EXPECT_FALSE(state.dropHover->value().has_value());
 }
 
+TEST_F(LibraryFolderOperationsTest, AGridDragLetGoOverItsOwnFolderSaysItIsAlreadyThere) {
+    const QString school = folder(QStringLiteral("学校"));
+    const NotebookPtr notebook = add(QStringLiteral("dragged"), [&](Notebook& n) { n.folder = school; });
+    LibraryScreenState& state = start();
+    AnimatedNoteGrid* grid = home(state)->grid();
+    auto* row = visibleIn<LibrarySidebarFolderRow>(navigator.get(), QStringLiteral("folder-drop-") + school);
+    ASSERT_NE(row, nullptr);
+    QWidget* window = grid->window();
+    QWidget* cell = grid->cellOf(notebook->id());
+    ASSERT_NE(cell, nullptr);
+    const QPointF start = QPointF(cell->mapTo(window, cell->rect().center()));
+    const QPointF over = QPointF(row->mapTo(window, row->rect().center()));
+    ASSERT_TRUE(grid->startDrag(notebook->id(), start));
+    grid->dragUpdate(over);
+    grid->endDrag(over);
+    EXPECT_TRUE(testing_support::waitUntil([&] {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (QString::fromLatin1(widget->metaObject()->className()).contains(QLatin1String("GlassToast")) &&
+                widget->isVisible())
+                return true;
+        return false;
+    }));
+}
+
 TEST_F(LibraryFolderOperationsTest, AMoveOfASummaryOnlyNotebookKeepsItsPages) {
     const QString school = folder(QStringLiteral("学校"));
     const QString id = add(QStringLiteral("summary"))->id();
