@@ -167,7 +167,7 @@ struct DeviceLoginSteps {
             Q_EMIT self->changed();
             co_return;
         }
-        if (!self->foreground_) {
+        if (!self->inForeground()) {
             self->schedule();
             co_return;
         }
@@ -221,9 +221,12 @@ DeviceLoginRequest::DeviceLoginRequest(Request request, QString deviceName, Appr
       deviceName_(std::move(deviceName)),
       onApproved_(std::move(onApproved)) {
     auto* lifecycle = series::SeriesAppLifecycle::instance();
-    foreground_ = lifecycle->resumed();
+    auto inFront = [](series::AppLifecycleState state) {
+        return state == series::AppLifecycleState::resumed || state == series::AppLifecycleState::inactive;
+    };
+    foreground_ = inFront(lifecycle->state());
     connect(lifecycle, &series::SeriesAppLifecycle::stateChanged, this,
-            [this](series::AppLifecycleState state) { onLifecycle(state == series::AppLifecycleState::resumed); });
+            [this, inFront](series::AppLifecycleState state) { onLifecycle(inFront(state)); });
 }
 
 DeviceLoginRequest::~DeviceLoginRequest() { close(); }

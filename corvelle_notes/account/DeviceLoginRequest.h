@@ -56,7 +56,11 @@ public:
     bool isCreating() const { return creating_; }
     bool isPolling() const { return polling_; }
     bool isFinished() const { return finished_; }
-    bool inForeground() const { return foreground_; }
+    bool inForeground() const { return foreground_ && windowShown_; }
+    // Whether the page's window is on screen (not minimised or hidden). On the desktop a
+    // shown window counts as in front even while another window has the focus: the user
+    // approves on another device while this one waits.
+    void setWindowShown(bool shown) { windowShown_ = shown; }
     const std::optional<boost::json::object>& flow() const { return flow_; }
     const std::optional<QString>& message() const { return message_; }
     const QString& codeVerifier() const { return codeVerifier_; }
@@ -93,6 +97,7 @@ private:
     bool polling_ = false;
     bool finished_ = false;
     bool foreground_ = true;
+    bool windowShown_ = true;
     bool shown_ = true;
     int generation_ = 0;
     int intervalSeconds_ = kMinIntervalSeconds;

@@ -1,5 +1,6 @@
 #include "account_ui/LoginScreen.h"
 
+#include "account/DeviceLoginRequest.h"
 #include "account/LoginDevicePayload.h"
 #include "account/NotesAccount.h"
 #include "account/NotesNotifications.h"
@@ -9,6 +10,7 @@
 #include "account/ServiceHttpClient.h"
 #include "account/ServiceJson.h"
 #include "account_ui/AccountKit.h"
+#include "account_ui/SeriesDeviceLoginPage.h"
 #include "coach/NotesStudy.h"
 #include "corvelle_ui/context/SeriesMedia.h"
 #include "corvelle_ui/motion/SeriesCurves.h"
@@ -23,6 +25,10 @@
 #include "design/NotesIcon.h"
 #include "design/NotesSheetDialog.h"
 #include "engine/AsyncTask.h"
+#include "engine/Futures.h"
+#include "shell/NextFrame.h"
+#include "corvelle_ui/controls/SeriesGlassIconButton.h"
+#include "corvelle_ui/controls/SeriesGlyph.h"
 #include "model/FormatError.h"
 #include "model/LocalStore.h"
 #include "shell/LegalDocument.h"
@@ -482,6 +488,15 @@ OpenLogin& openLogin() {
 
 }  // namespace
 
+static LoginScreen::DeviceLoginTransport& deviceLoginTransport() {
+    static LoginScreen::DeviceLoginTransport transport;
+    return transport;
+}
+
+void LoginScreen::setDeviceLoginTransportForTesting(DeviceLoginTransport transport) {
+    deviceLoginTransport() = std::move(transport);
+}
+
 void setLoginProfileSetup(LoginProfileSetup setup) { profileSetup() = std::move(setup); }
 bool hasLoginProfileSetup() { return bool(profileSetup()); }
 
@@ -725,6 +740,47 @@ struct LoginSteps {
         self->setBusy(false);
     }
 
+    static AsyncTask<void> deviceLogin(QPointer<LoginScreen> self) {
+        if (!self || self->busy_ || self->options_.preview)
+            co_return;
+        const QFuture<bool> checking = self->timerAllowsLogin();
+        const bool allowed = co_await checking;
+        if (!allowed || !self || !self->isVisible() || self->pendingDeviceLogin_)
+            co_return;
+        if (QWidget* focused = QApplication::focusWidget(); focused && self->isAncestorOf(focused))
+            focused->clearFocus();
+        auto pending = engine::startedPromise<std::optional<boost::json::object>>();
+        self->pendingDeviceLogin_ = pending;
+        self->openDeviceLoginPage();
+        const QFuture<std::optional<boost::json::object>> waiting = pending->future();
+        std::optional<boost::json::object> approval;
+        try {
+            approval = co_await waiting;
+        } catch (...) {
+        }
+        if (!approval || !self)
+            co_return;
+        // A study session may have started meanwhile.
+        const QFuture<bool> again = self->timerAllowsLogin();
+        const bool stillAllowed = co_await again;
+        if (!stillAllowed || !self || self->busy_)
+            co_return;
+        self->busy_ = true;
+        self->error_.reset();
+        self->notice_.reset();
+        self->refresh();
+        try {
+            const QFuture<void> signingIn = signIn(self.data(), QStringLiteral("oauth-exchange.php"), *approval,
+                                                   LoginScreen::kDeviceLoginFailed);
+            co_await signingIn;
+        } catch (...) {
+            if (self)
+                self->error_ = LoginScreen::kDeviceLoginFailed;
+        }
+        if (self)
+            self->setBusy(false);
+    }
+
     // Not owned by the screen: once the new session is taken, the steps run to their end
     // even when the screen goes away meanwhile.
     static AsyncTask<void> finishLogin(QPointer<LoginScreen> screen, boost::json::object reply) {
@@ -829,6 +885,8 @@ LoginScreen::LoginScreen(LoginScreenOptions options, QWidget* parent)
 }
 
 LoginScreen::~LoginScreen() {
+    if (auto pending = std::exchange(pendingDeviceLogin_, nullptr))
+        engine::finishWith(pending, std::optional<boost::json::object>());
     if (browserWait_)
         NotesSocialLogin::cancel();
     closeNotification();
@@ -909,9 +967,12 @@ void LoginScreen::build() {
     passkey_ = new SeriesProviderButton(QStringLiteral("パスキーでログイン"), SeriesProviderButton::passkeyMark(),
                                         [this] { (void)passkeyLogin(); }, authBlock_);
     passkey_->setObjectName(QStringLiteral("login-passkey"));
-    // Device login by a code that another device approves comes with the device-login
-    // page; until then its button stays without an action.
-    qr_ = new SeriesProviderButton(QStringLiteral("二次元コードでログイン"), SeriesProviderButton::qrMark(), {}, authBlock_);
+    // Device login by a code that another device approves; not in preview.
+    std::function<void()> deviceAction;
+    if (!options_.preview)
+        deviceAction = [this] { (void)deviceLogin(); };
+    qr_ = new SeriesProviderButton(QStringLiteral("二次元コードでログイン"), SeriesProviderButton::qrMark(),
+                                   std::move(deviceAction), authBlock_);
     qr_->setObjectName(QStringLiteral("login-qr"));
 
     // The order of the block; gaps are set by layoutPage.
@@ -1091,13 +1152,25 @@ void LoginScreen::paintEvent(QPaintEvent*) {
 
 void LoginScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // Opened for device login: the code page comes after the first frame.
+    if (options_.openDeviceLogin && !options_.preview && !deviceLoginAsked_) {
+        deviceLoginAsked_ = true;
+        afterNextFrame(this, [this] {
+            if (isVisible())
+                (void)deviceLogin();
+        });
+    }
     // The back action leaves the page only while nothing runs.
     if (!guarded_) {
         if (series::SeriesRoute* route = series::SeriesRoute::of(this)) {
             guarded_ = true;
             const QPointer<LoginScreen> self(this);
             route->setPopGuard([self] { return !self || self->canLeave() || self->browserWait_; },
-                               [] {});
+                               [self] {
+                                   // A refused back while the device-login page is open closes it.
+                                   if (self && self->pendingDeviceLogin_ && !self->busy_)
+                                       self->closeDeviceLogin();
+                               });
         }
     }
 }
@@ -1108,11 +1181,18 @@ void LoginScreen::resizeEvent(QResizeEvent*) {
     closeButton_->move(width() - closeButton_->width() - 12, int(top) + 12);
     closeButton_->raise();
     layoutPage();
+    placeDeviceLogin();
 }
 
 void LoginScreen::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
-        (void)closeWithoutLogin();
+        // Back from the device-login page returns to the form.
+        if (pendingDeviceLogin_) {
+            if (!busy_)
+                closeDeviceLogin();
+        } else {
+            (void)closeWithoutLogin();
+        }
         event->accept();
         return;
     }
@@ -1121,7 +1201,7 @@ void LoginScreen::keyPressEvent(QKeyEvent* event) {
 
 bool LoginScreen::eventFilter(QObject* watched, QEvent* event) { return QWidget::eventFilter(watched, event); }
 
-bool LoginScreen::canLeave() const { return !busy_; }
+bool LoginScreen::canLeave() const { return !busy_ && !pendingDeviceLogin_; }
 
 bool LoginScreen::closeWithoutLogin() {
     if (!canLeave() && !browserWait_)
@@ -1178,6 +1258,92 @@ QFuture<void> LoginScreen::login() { return LoginSteps::login(this); }
 QFuture<void> LoginScreen::registerAccount() { return LoginSteps::registerAccount(this); }
 QFuture<void> LoginScreen::emailAction(QString endpoint) { return LoginSteps::emailAction(this, std::move(endpoint)); }
 QFuture<void> LoginScreen::socialLogin(QString provider) { return LoginSteps::socialLogin(this, std::move(provider)); }
+QFuture<void> LoginScreen::deviceLogin() { return LoginSteps::deviceLogin(QPointer<LoginScreen>(this)); }
+
+void LoginScreen::openDeviceLoginPage() {
+    auto* layer = new QWidget(this);
+    layer->setObjectName(QStringLiteral("login-device-layer"));
+    deviceLayer_ = layer;
+    const QPointer<LoginScreen> self(this);
+    SeriesDeviceLoginPageOptions page;
+    // Unauthenticated, on a connection of each call's own: the cancel that the page sends
+    // when it closes must not depend on the screen, which may be going away.
+    page.request = deviceLoginTransport() ? deviceLoginTransport() : DeviceLoginRequest::serviceRequest();
+    page.client = QStringLiteral("notes");
+    page.deviceName = tabletLayout() ? QStringLiteral("タブレット") : QStringLiteral("スマートフォン");
+    page.codeOffset = notesSheetCenterCompensation(this);
+    page.onApproved = [self](const boost::json::object& approval) {
+        if (self)
+            self->closeDeviceLogin(approval);
+    };
+    page.background = notesFormSheetColor(this);
+    deviceLoginPage_ = new SeriesDeviceLoginPage(std::move(page), layer);
+    auto* title = new UiText(QStringLiteral("別の端末でログイン"), accountFont(this, 18, 600), Qt::AlignCenter, layer);
+    title->setObjectName(QStringLiteral("login-device-title"));
+    title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPalette ink = title->palette();
+    ink.setColor(QPalette::WindowText, QColor::fromRgba(inkColor(this)));
+    title->setPalette(ink);
+    auto* slot = new QWidget(layer);
+    slot->setObjectName(QStringLiteral("login-back-slot"));
+    series::SeriesGlassIconButton::Options back;
+    back.onPressed = [self] {
+        if (self && !self->busy_)
+            self->closeDeviceLogin();
+    };
+    back.tooltip = QStringLiteral("戻る");
+    back.iconSize = 34;
+    auto* button = new series::SeriesGlassIconButton(new series::SeriesGlyph(QStringLiteral("chevron_left_rounded"), 34),
+                                                     back, slot);
+    button->setObjectName(QStringLiteral("login-back"));
+    scroll_->hide();
+    closeButton_->hide();
+    closeNotification();
+    placeDeviceLogin();
+    layer->show();
+    refresh();
+}
+
+void LoginScreen::placeDeviceLogin() {
+    if (!deviceLayer_)
+        return;
+    deviceLayer_->setGeometry(rect());
+    const QList<QWidget*> children = deviceLayer_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    const int top = int(series::SeriesMedia::of(this).padding.top());
+    for (QWidget* child : children) {
+        if (child == deviceLoginPage_.data())
+            child->setGeometry(deviceLayer_->rect());
+        else if (child->objectName() == QLatin1String("login-device-title"))
+            child->setGeometry(66, top + 8, std::max(0, width() - 132), 64);
+        else if (child->objectName() == QLatin1String("login-back-slot")) {
+            QWidget* button = child->findChild<QWidget*>(QStringLiteral("login-back"));
+            const QSize size = button ? button->sizeHint() : QSize(50, 50);
+            child->setGeometry(8, top + 8, size.width(), size.height());
+            if (button)
+                button->setGeometry(QRect(QPoint(0, 0), size));
+        }
+        child->raise();
+    }
+    if (deviceLoginPage_)
+        deviceLoginPage_->lower();
+}
+
+void LoginScreen::closeDeviceLogin(std::optional<boost::json::object> approval) {
+    if (!pendingDeviceLogin_)
+        return;
+    auto pending = std::exchange(pendingDeviceLogin_, nullptr);
+    if (deviceLayer_) {
+        deviceLayer_->hide();
+        deviceLayer_->deleteLater();
+    }
+    deviceLayer_.clear();
+    deviceLoginPage_.clear();
+    scroll_->show();
+    closeButton_->show();
+    refresh();
+    engine::finishWith(pending, std::move(approval));
+}
+
 QFuture<void> LoginScreen::passkeyLogin() { return LoginSteps::passkeyLogin(this); }
 QFuture<bool> LoginScreen::timerAllowsLogin() { return LoginSteps::timerAllowsLogin(this); }
 QFuture<boost::json::object> LoginScreen::request(QString endpoint, boost::json::object body) {

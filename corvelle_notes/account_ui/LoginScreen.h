@@ -2,7 +2,7 @@
 
 // The login screen: the one way to sign in to a Corvelle account or to register one.
 // E-mail and password, Google and Apple through the system browser, a passkey (not on
-// this desktop), and later a code approved by another device. Every way ends in the same
+// this desktop), and a code approved by another device. Every way ends in the same
 // completion steps (finishLogin): the reply becomes the account session, the profile is
 // fetched and completed when it is not, the study timer refreshes and the sheet closes
 // with true. Before anything is sent, a running study session must be finished: its
@@ -10,11 +10,15 @@
 
 #include <QFuture>
 #include <QPointer>
+#include <QPromise>
 #include <QString>
 #include <QWidget>
+
+#include "account_ui/SeriesDeviceLoginPage.h"
 #include <boost/json/object.hpp>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLineEdit;
@@ -26,6 +30,7 @@ namespace notes {
 
 class AuthPressButton;
 class LicensedPostIcon;
+
 class SeriesProviderButton;
 class TopNotification;
 
@@ -54,6 +59,7 @@ class LoginScreen : public QWidget {
     Q_OBJECT
 public:
     static inline const QString kGenericFailure = QStringLiteral("処理できませんでした。もう一度お試しください。");
+    static inline const QString kDeviceLoginFailed = QStringLiteral("ログインを完了できませんでした。もう一度お試しください。");
     static inline const QString kPreviewNotice = QStringLiteral("実験環境です。ログインやアカウントの変更は行いません。");
     static inline const QString kPreviewSend = QStringLiteral("実験環境では送信しません。");
     static constexpr qint64 kRequestTimeoutMs = 20'000;
@@ -69,6 +75,13 @@ public:
     QFuture<void> emailAction(QString endpoint);
     QFuture<void> socialLogin(QString provider);
     QFuture<void> passkeyLogin();
+    // Device login: the code page over the login page until another device approves, then
+    // the code exchange. closeDeviceLogin ends the page's wait with `approval`, or with
+    // nothing (the back button, Escape).
+    QFuture<void> deviceLogin();
+    void closeDeviceLogin(std::optional<boost::json::object> approval = std::nullopt);
+    bool deviceLoginOpen() const { return bool(pendingDeviceLogin_); }
+    SeriesDeviceLoginPage* deviceLoginPage() const { return deviceLoginPage_; }
     void switchMode();
     QFuture<bool> timerAllowsLogin();
     bool validEmail() const;
@@ -111,6 +124,11 @@ public:
 
     QSize sizeHint() const override;
 
+    // The transport of the device-login page ("device-login.php" without authorization);
+    // pictures of the screen that must not reach the service give their own.
+    using DeviceLoginTransport = std::function<QFuture<boost::json::object>(const boost::json::object& body)>;
+    static void setDeviceLoginTransportForTesting(DeviceLoginTransport transport);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -149,6 +167,7 @@ private:
     QPointer<TopNotification> notification_;
     QTimer* notificationTimer_ = nullptr;
     bool guarded_ = false;
+    bool deviceLoginAsked_ = false;
 
     QScrollArea* scroll_ = nullptr;
     QWidget* content_ = nullptr;
@@ -173,6 +192,13 @@ private:
     SeriesProviderButton* qr_ = nullptr;
     QWidget* agreementBox_ = nullptr;
     QList<QWidget*> gaps_;
+
+    // The device-login page and its wait, while open.
+    std::shared_ptr<QPromise<std::optional<boost::json::object>>> pendingDeviceLogin_;
+    QPointer<QWidget> deviceLayer_;
+    QPointer<SeriesDeviceLoginPage> deviceLoginPage_;
+    void openDeviceLoginPage();
+    void placeDeviceLogin();
 };
 
 // The notification at the top of the window: a card with a bell, the message and a close

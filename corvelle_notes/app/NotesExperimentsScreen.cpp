@@ -1,5 +1,6 @@
 #include "app/NotesExperimentsScreen.h"
 
+#include "account_ui/DeviceLoginOpeners.h"
 #include "account_ui/LoginScreen.h"
 #include "aids/WritingHandSetup.h"
 #include "app/AppearanceSettings.h"
@@ -257,11 +258,14 @@ QList<NotesExperiment> NotesExperimentsScreen::experiments() {
          QStringLiteral("画面と入力操作を確認。ログインや送信はしません。"),
          [](QWidget* context) { (void)showNotesLogin(context, LoginScreenOptions{.preview = true}); }},
         {QStringLiteral("experiment-qr-camera"), QStringLiteral("camera"), QStringLiteral("二次元コードの読み取り"),
-         QStringLiteral("カメラを起動してログイン用コードを読み取ります。"), {}},
+         QStringLiteral("カメラを起動してログイン用コードを読み取ります。"),
+         [](QWidget* context) { (void)showDeviceLoginScanner(context, true, false); }},
         {QStringLiteral("experiment-qr-confirm"), QStringLiteral("class-qr"), QStringLiteral("読み取り後のログイン確認"),
-         QStringLiteral("番号を確認して許可する画面です。実際のログイン許可は行いません。"), {}},
+         QStringLiteral("番号を確認して許可する画面です。実際のログイン許可は行いません。"),
+         [](QWidget* context) { (void)showDeviceLoginScanner(context, true, true); }},
         {QStringLiteral("experiment-qr-login"), QStringLiteral("class-qr"), QStringLiteral("二次元コードでログイン"),
-         QStringLiteral("別のログイン済み端末で読み取り、番号を確認して許可する実際のログインを試せます。"), {}},
+         QStringLiteral("別のログイン済み端末で読み取り、番号を確認して許可する実際のログインを試せます。"),
+         [](QWidget* context) { (void)showNotesLogin(context, LoginScreenOptions{.openDeviceLogin = true}); }},
         {QStringLiteral("experiment-registration"), QStringLiteral("class-members"), QStringLiteral("新規アカウント登録画面"),
          QStringLiteral("登録フォームを確認。実際のアカウントは作成しません。"),
          [](QWidget* context) {

@@ -4,6 +4,7 @@
 #include "account/NotesLoginLinks.h"
 #include "account/NotesNotifications.h"
 #include "account/NotesUsage.h"
+#include "account_ui/DeviceLoginOpeners.h"
 #include "account_ui/LoginScreen.h"
 #include "aids/NoteChartPainter.h"
 #include "aids/WritingHandSetup.h"
@@ -44,6 +45,8 @@ void installAppPieces() {
     installCreateLibraryCard();
     installEditorServices();
     installEditorPanes();
+    // Device-login links open the approval page (login first when signed out).
+    installDeviceLoginLinkOpener();
     LaunchScreen::setIntroduction([](QWidget* context) { return showNotesIntroduction(context); });
     LaunchScreen::setWhatsNew([](QWidget* context) { return showNotesWhatsNew(context); });
     setNameEntrySheet([](QWidget* context, const QString& title, const QString& hint, const QString& initial) {

@@ -55,8 +55,10 @@ TEST(LoginLayout, EachModeShowsItsOwnControls) {
     EXPECT_TRUE(visible("login-qr"));
     EXPECT_FALSE(visible("auth-agreement-cluster"));
     EXPECT_FALSE(screen.confirmationField()->isVisibleTo(&screen));
-    // The device-login way is not open yet.
-    EXPECT_FALSE(screen.findChild<QWidget*>(QStringLiteral("login-qr"))->isEnabled());
+    // Device login is open outside preview, and closed in preview.
+    EXPECT_TRUE(screen.findChild<QWidget*>(QStringLiteral("login-qr"))->isEnabled());
+    LoginScreen preview(LoginScreenOptions{.preview = true});
+    EXPECT_FALSE(preview.findChild<QWidget*>(QStringLiteral("login-qr"))->isEnabled());
     screen.switchMode();
     EXPECT_TRUE(screen.registering());
     EXPECT_FALSE(visible("login-forgot"));

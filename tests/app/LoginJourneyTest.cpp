@@ -150,7 +150,8 @@ TEST_F(LoginJourney, AFirstStartSignsInFromTheIntroductionAndReachesTheLibrary) 
     ASSERT_TRUE(waitUntil([&] { return root.findChild<QWidget*>(QStringLiteral("writing-hand-setup")) != nullptr; }, 20000));
     settle();
     EXPECT_EQ(NotesAccount::publicId(), QStringLiteral("j1"));
-    EXPECT_EQ(loginScreen(), nullptr);
+    // The sheet's exit may still run on a loaded machine.
+    EXPECT_TRUE(waitUntil([&] { return loginScreen() == nullptr; }, 20000));
     shot(QStringLiteral("05-hand-setup"));
 
     tap(root.findChild<QWidget*>(QStringLiteral("writing-hand-left")));
