@@ -52,7 +52,7 @@ TEST_F(ExperimentsTest, TwentyCardsInOrderAndOnlyTheAvailableOnesRun) {
         "experiment-math",              "experiment-hand-illustrations"};
     const QStringList available = {"experiment-create-note", "experiment-create-folder", "experiment-create-page",
                                    "experiment-pdf-progress", "experiment-introduction", "experiment-login",
-                                   "experiment-registration",
+                                   "experiment-registration", "experiment-profile-setup",
                                    "experiment-handedness", "experiment-writing-settings",
                                    "experiment-app-update", "experiment-whats-new", "experiment-hand-illustrations"};
     NotesExperimentsScreen::open(page.pageContent);
