@@ -58,12 +58,50 @@ std::optional<boost::json::object> objectOfText(const QVariant& value) {
     return servicejson::parseObject(value.toString());
 }
 
-UiText* styledText(const QString& text, QFont font, QRgb color, QWidget* parent, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
-    auto* label = new UiText(text, font, alignment, parent);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(color));
-    label->setPalette(palette);
-    return label;
+// A text whose colour follows the theme it is shown in: the page's ink, muted or accent.
+class ThemedText : public QLabel {
+public:
+    enum class Role { Ink, Muted, Accent, Error };
+    ThemedText(const QString& text, const QFont& font, Role role, Qt::Alignment alignment, QWidget* parent)
+        : QLabel(text, parent), role_(role) {
+        setFont(font);
+        setAlignment(alignment);
+        setTextFormat(Qt::PlainText);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        const AppPalette palette = AppPalette::of(this);
+        QRgb color = 0;
+        switch (role_) {
+        case Role::Ink:
+            color = palette.dark ? 0xFFE7F0F1 : 0xFF14212C;
+            break;
+        case Role::Muted:
+            color = palette.dark ? 0xFFA1B3BA : 0xFF7B8796;
+            break;
+        case Role::Accent:
+            color = palette.accent();
+            break;
+        case Role::Error:
+            color = palette.error;
+            break;
+        }
+        if (this->palette().color(QPalette::WindowText).rgba() != color) {
+            QPalette next = this->palette();
+            next.setColor(QPalette::WindowText, QColor::fromRgba(color));
+            setPalette(next);
+        }
+        QLabel::paintEvent(event);
+    }
+
+private:
+    Role role_;
+};
+
+QLabel* styledText(const QString& text, QFont font, ThemedText::Role role, QWidget* parent,
+                   Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
+    return new ThemedText(text, font, role, alignment, parent);
 }
 
 // A small switch: a 46 x 28 track with its knob.
@@ -173,7 +211,8 @@ public:
 
 protected:
     void paintFace(QPainter& painter) override {
-        QColor color = QColor::fromRgba(color_ ? color_ : AppPalette::of(this).accent());
+        // 0: the accent colour; 1: the page's ink.
+        QColor color = QColor::fromRgba(color_ == 0 ? AppPalette::of(this).accent() : color_ == 1 ? inkColor(this) : color_);
         if (!isEnabled())
             color.setAlphaF(0.4);
         painter.setPen(color);
@@ -618,7 +657,7 @@ void MatchingProfilePage::rebuild() {
     }
     const boost::json::object& profile = *profile_;
     if (saving_) {
-        auto* line = styledText(QStringLiteral("保存中…"), accountFont(this, 13, 600), mutedColor(this), rows);
+        auto* line = styledText(QStringLiteral("保存中…"), accountFont(this, 13, 600), ThemedText::Role::Muted, rows);
         line->setObjectName(QStringLiteral("matching-saving"));
         column->addWidget(line);
         column->addSpacing(8);
@@ -648,7 +687,7 @@ void MatchingProfilePage::rebuild() {
         auto* leftColumn = new QVBoxLayout(left);
         leftColumn->setContentsMargins(0, 0, 0, 0);
         leftColumn->setSpacing(8);
-        leftColumn->addWidget(styledText(label, accountFont(this, 13, 800), inkColor(this), left));
+        leftColumn->addWidget(styledText(label, accountFont(this, 13, 800), ThemedText::Role::Ink, left));
         control->setParent(left);
         leftColumn->addWidget(control);
         line->addWidget(left, 1);
@@ -659,8 +698,8 @@ void MatchingProfilePage::rebuild() {
         rightColumn->setSpacing(8);
         rightColumn->addStretch(1);
         if (heading) {
-            auto* title = styledText(QStringLiteral("プロフィールに公開する"), accountFont(this, 11, 600), mutedColor(this),
-                                     right, Qt::AlignCenter);
+            auto* title = styledText(QStringLiteral("プロフィールに公開する"), accountFont(this, 11, 600),
+                                     ThemedText::Role::Muted, right, Qt::AlignCenter);
             title->setWordWrap(true);
             rightColumn->addWidget(title);
         }
@@ -730,7 +769,7 @@ void MatchingProfilePage::rebuild() {
     recommend->setObjectName(QStringLiteral("matching-recommendations"));
     auto* recommendLine = new QHBoxLayout(recommend);
     recommendLine->setContentsMargins(0, 0, 0, 0);
-    auto* recommendText = new TextButton(QStringLiteral("近いユーザーのおすすめに参加する"), recommend, inkColor(this));
+    auto* recommendText = new TextButton(QStringLiteral("近いユーザーのおすすめに参加する"), recommend, 1);
     recommendText->setObjectName(QStringLiteral("matching-recommendations-row"));
     connect(recommendText, &QAbstractButton::clicked, this, [self] {
         if (self)
@@ -803,16 +842,10 @@ MasterPicker::MasterPicker(std::optional<MatchingApi> client, QString kind, QWid
     auto* mark = new SearchMark(search_);
     mark->setGeometry(12, 11, 30, 30);
     search_->setFont(accountFont(this, 16, 500));
-    const AppPalette palette = AppPalette::of(this);
-    search_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 26px; "
-                                          "padding: 12px 20px; } QLineEdit:focus { border: 1.4px solid %4; }")
-                               .arg(palette.dark ? QStringLiteral("#1C2228") : QStringLiteral("#FFFFFF"),
-                                    QColor::fromRgba(inkColor(this)).name(), QStringLiteral("#C4CBD3"),
-                                    QColor::fromRgba(palette.primary).name()));
     connect(search_, &QLineEdit::textEdited, this, [this] { scheduleSearch(); });
     connect(search_, &QLineEdit::returnPressed, this, [this] { startDetached(search()); });
     column->addWidget(search_);
-    messageLine_ = new QLabel(this);
+    messageLine_ = new ThemedText(QString(), QFont(), ThemedText::Role::Error, Qt::AlignLeft | Qt::AlignVCenter, this);
     messageLine_->setObjectName(QStringLiteral("master-picker-message"));
     messageLine_->setWordWrap(true);
     messageLine_->setFont(accountFont(this, 13, 600));
@@ -889,9 +922,6 @@ void MasterPicker::pick(const boost::json::object& item) { notesPopSheet(this, j
 
 void MasterPicker::rebuildResults() {
     messageLine_->setText(message_.value_or(QString()));
-    QPalette palette = messageLine_->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(AppPalette::of(this).error));
-    messageLine_->setPalette(palette);
     messageLine_->setVisible(bool(message_));
     if (addButton_)
         addButton_->setEnabled(!adding_);
@@ -904,7 +934,7 @@ void MasterPicker::rebuildResults() {
     }
     QWidget* list = results_->parentWidget();
     if (items_.isEmpty()) {
-        auto* empty = styledText(kEmpty, accountFont(this, 14, 500), mutedColor(this), list, Qt::AlignCenter);
+        auto* empty = styledText(kEmpty, accountFont(this, 14, 500), ThemedText::Role::Muted, list, Qt::AlignCenter);
         empty->setObjectName(QStringLiteral("master-picker-empty"));
         empty->setWordWrap(true);
         empty->setContentsMargins(0, 24, 0, 0);
@@ -923,6 +953,18 @@ void MasterPicker::rebuildResults() {
 }
 
 void MasterPicker::paintEvent(QPaintEvent*) {}
+
+void MasterPicker::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The field's look follows the theme the sheet is shown in.
+    const AppPalette palette = AppPalette::of(this);
+    search_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 26px; "
+                                          "padding: 12px 20px; } QLineEdit:focus { border: 1.4px solid %4; }")
+                               .arg(palette.dark ? QStringLiteral("#161B20") : QStringLiteral("#FFFFFF"),
+                                    QColor::fromRgba(inkColor(this)).name(),
+                                    palette.dark ? QStringLiteral("#3A444E") : QStringLiteral("#C4CBD3"),
+                                    QColor::fromRgba(palette.primary).name()));
+}
 
 bool MasterPicker::eventFilter(QObject* watched, QEvent* event) { return QWidget::eventFilter(watched, event); }
 

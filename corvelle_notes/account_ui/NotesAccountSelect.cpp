@@ -206,8 +206,10 @@ QFuture<void> NotesAccountSelect::choose() {
 }
 
 void NotesAccountSelect::rebuildFace() {
-    if (face_)
+    if (face_) {
+        face_->hide();
         face_->deleteLater();
+    }
     const QPointer<NotesAccountSelect> self(this);
     std::function<void()> open;
     if (onChanged_)

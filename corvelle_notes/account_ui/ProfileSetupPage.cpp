@@ -70,6 +70,47 @@ QString firstGraphemes(const QString& text, int count) {
     return text.left(position);
 }
 
+// A text whose colour follows the theme it is shown in: the page's ink, muted or accent.
+class ThemedText : public QLabel {
+public:
+    enum class Role { Ink, Muted, Accent, Error };
+    ThemedText(const QString& text, const QFont& font, Role role, Qt::Alignment alignment, QWidget* parent)
+        : QLabel(text, parent), role_(role) {
+        setFont(font);
+        setAlignment(alignment);
+        setTextFormat(Qt::PlainText);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        const AppPalette palette = AppPalette::of(this);
+        QRgb color = 0;
+        switch (role_) {
+        case Role::Ink:
+            color = palette.dark ? 0xFFE7F0F1 : 0xFF14212C;
+            break;
+        case Role::Muted:
+            color = palette.dark ? 0xFFA1B3BA : 0xFF7B8796;
+            break;
+        case Role::Accent:
+            color = palette.accent();
+            break;
+        case Role::Error:
+            color = palette.error;
+            break;
+        }
+        if (this->palette().color(QPalette::WindowText).rgba() != color) {
+            QPalette next = this->palette();
+            next.setColor(QPalette::WindowText, QColor::fromRgba(color));
+            setPalette(next);
+        }
+        QLabel::paintEvent(event);
+    }
+
+private:
+    Role role_;
+};
+
 // A field of the form: the prefix area with its glyph and the line edit on a rounded fill.
 class FormField : public QWidget {
 public:
@@ -422,7 +463,7 @@ private:
 };
 
 QLabel* errorLabel(QWidget* parent, const QString& name) {
-    auto* label = new QLabel(parent);
+    auto* label = new ThemedText(QString(), QFont(), ThemedText::Role::Error, Qt::AlignLeft | Qt::AlignVCenter, parent);
     label->setObjectName(name);
     label->setWordWrap(true);
     label->hide();
@@ -434,9 +475,6 @@ void showError(QLabel* label, const std::optional<QString>& message) {
         return;
     label->setText(message.value_or(QString()));
     label->setFont(accountFont(label, 12.5, 600));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(AppPalette::of(label).error));
-    label->setPalette(palette);
     label->setVisible(bool(message));
     if (auto* field = dynamic_cast<FormField*>(label->property("formField").value<QObject*>()))
         field->setError(bool(message));
@@ -664,10 +702,7 @@ QWidget* ProfileSetupPage::labelled(const QString& label, bool required, QWidget
     auto* headLayout = new QHBoxLayout(head);
     headLayout->setContentsMargins(2, 0, 0, 0);
     headLayout->setSpacing(8);
-    auto* title = new UiText(label, accountFont(this, 15, 800), Qt::AlignLeft | Qt::AlignVCenter, head);
-    QPalette titlePalette = title->palette();
-    titlePalette.setColor(QPalette::WindowText, QColor::fromRgba(inkColor(this)));
-    title->setPalette(titlePalette);
+    auto* title = new ThemedText(label, accountFont(this, 15, 800), ThemedText::Role::Ink, Qt::AlignLeft | Qt::AlignVCenter, head);
     auto* badge = new QLabel(required ? QStringLiteral("必須") : QStringLiteral("任意"), head);
     badge->setObjectName(required ? QStringLiteral("profile-setup-required") : QStringLiteral("profile-setup-optional"));
     badge->setFont(accountFont(this, 11, 700));
@@ -717,16 +752,12 @@ void ProfileSetupPage::build() {
     column->setSpacing(0);
     scroll_->setWidget(holder);
 
-    auto* small = new UiText(QStringLiteral("プロフィールを設定"), accountFont(this, 14, 800), Qt::AlignCenter, column_);
-    QPalette accentPalette = small->palette();
-    accentPalette.setColor(QPalette::WindowText, QColor::fromRgba(AppPalette::of(this).accent()));
-    small->setPalette(accentPalette);
+    auto* small = new ThemedText(QStringLiteral("プロフィールを設定"), accountFont(this, 14, 800), ThemedText::Role::Accent,
+                                 Qt::AlignCenter, column_);
     column->addWidget(small);
     column->addSpacing(8);
-    auto* large = new UiText(QStringLiteral("あなたのことを\n教えてください"), accountFont(this, 27, 800), Qt::AlignCenter, column_);
-    QPalette inkPalette = large->palette();
-    inkPalette.setColor(QPalette::WindowText, QColor::fromRgba(inkColor(this)));
-    large->setPalette(inkPalette);
+    auto* large = new ThemedText(QStringLiteral("あなたのことを\n教えてください"), accountFont(this, 27, 800),
+                                 ThemedText::Role::Ink, Qt::AlignCenter, column_);
     column->addWidget(large);
     column->addSpacing(24);
 

@@ -96,11 +96,11 @@ QWidget* profileSheet(gallery::SceneContext& scene, QSize frame, bool preview,
 
 }  // namespace
 
-GALLERY_SCENE("profile-setup") { return profileSheet(scene, QSize(430, 860), true); }
+GALLERY_SCENE("profile-setup") { return profileSheet(scene, QSize(430, 760), true); }
 
 // The send found faults: each field with its message, and the banner of a refused send.
 GALLERY_SCENE("profile-setup-errors") {
-    return profileSheet(scene, QSize(430, 860), true, [](notes::ProfileSetupPage* page) {
+    return profileSheet(scene, QSize(430, 760), true, [](notes::ProfileSetupPage* page) {
         page->handleField()->setText(QStringLiteral("ab"));
         page->displayNameField()->setText(QStringLiteral("星\u2B50"));
         page->phoneField()->setText(QStringLiteral("1234567"));
@@ -111,7 +111,7 @@ GALLERY_SCENE("profile-setup-errors") {
 
 // During the campaign, filled in, scrolled to the invite code and the goals.
 GALLERY_SCENE("profile-setup-campaign") {
-    return profileSheet(scene, QSize(640, 900), false, [](notes::ProfileSetupPage* page) {
+    return profileSheet(scene, QSize(640, 780), false, [](notes::ProfileSetupPage* page) {
         page->handleField()->setText(QStringLiteral("aoi_study"));
         page->displayNameField()->setText(QStringLiteral("あおい"));
         page->setGrade(QStringLiteral("高校2年生"));
@@ -124,7 +124,7 @@ GALLERY_SCENE("profile-setup-campaign") {
 }
 
 GALLERY_SCENE("goal-master-picker") {
-    NavigatorScene s = gallery::navigatorScene(scene, QSize(430, 860));
+    NavigatorScene s = gallery::navigatorScene(scene, QSize(430, 760));
     scene.settle = [s, &scene] {
         s.navigator->setGeometry(s.frame->rect());
         (void)notes::showMasterPicker(s.navigator->top()->content(), std::nullopt, QStringLiteral("qualification"));
@@ -140,7 +140,7 @@ GALLERY_SCENE("goal-master-picker") {
 }
 
 GALLERY_SCENE("avatar-crop") {
-    NavigatorScene s = gallery::navigatorScene(scene, QSize(430, 860));
+    NavigatorScene s = gallery::navigatorScene(scene, QSize(430, 760));
     scene.settle = [s, &scene] {
         s.navigator->setGeometry(s.frame->rect());
         // A drawn landscape: sky, sun, hills.
@@ -182,7 +182,7 @@ GALLERY_SCENE("avatar-crop") {
 
 // The grade select of the form, open with its scrolling choices.
 GALLERY_SCENE("account-select-open") {
-    return profileSheet(scene, QSize(430, 860), true, [](notes::ProfileSetupPage* page) {
+    return profileSheet(scene, QSize(430, 760), true, [](notes::ProfileSetupPage* page) {
         page->setGrade(QStringLiteral("高校2年生"));
         page->scrollArea()->verticalScrollBar()->setValue(160);
         QApplication::processEvents();
