@@ -952,8 +952,6 @@ void MasterPicker::rebuildResults() {
     Q_EMIT changed();
 }
 
-void MasterPicker::paintEvent(QPaintEvent*) {}
-
 void MasterPicker::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // The field's look follows the theme the sheet is shown in.
@@ -966,13 +964,17 @@ void MasterPicker::showEvent(QShowEvent* event) {
                                     QColor::fromRgba(palette.primary).name()));
 }
 
-bool MasterPicker::eventFilter(QObject* watched, QEvent* event) { return QWidget::eventFilter(watched, event); }
-
 QFuture<std::optional<boost::json::object>> showMasterPicker(QWidget* context, std::optional<MatchingApi> client,
                                                              QString kind) {
     auto promise = engine::startedPromise<std::optional<boost::json::object>>();
-    const QFuture<QVariant> shown = series::showSeriesNotesSheet(
-        context, [client, kind] { return new MasterPicker(client, kind); });
+    // 80 % of the window's height.
+    const int height = context && context->window() ? context->window()->height() : 0;
+    const QFuture<QVariant> shown = series::showSeriesNotesSheet(context, [client, kind, height] {
+        auto* picker = new MasterPicker(client, kind);
+        if (height > 0)
+            picker->setFixedHeight(int(height * 0.8));
+        return picker;
+    });
     engine::whenDone(shown, [promise](QFuture<QVariant> done) {
         std::optional<boost::json::object> item;
         try {

@@ -133,9 +133,7 @@ Q_SIGNALS:
     void changed();
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend struct MatchingSteps;

@@ -111,6 +111,38 @@ private:
     Role role_;
 };
 
+// "必須" in the accent colour on a tint of it, or "任意" in grey without a background.
+class RequirementBadge : public QWidget {
+public:
+    RequirementBadge(bool required, QWidget* parent) : QWidget(parent), required_(required) {
+        setObjectName(required ? QStringLiteral("profile-setup-required") : QStringLiteral("profile-setup-optional"));
+        setAccessibleName(text());
+        setFixedSize(required ? 46 : 30, 22);
+    }
+    QString text() const { return required_ ? QStringLiteral("必須") : QStringLiteral("任意"); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const AppPalette palette = AppPalette::of(this);
+        QColor color = QColor::fromRgba(required_ ? palette.accent() : (palette.dark ? 0xFF8E9AA6 : 0xFF8A94A0));
+        if (required_) {
+            QColor tint = color;
+            tint.setAlphaF(palette.dark ? 0.22 : 0.14);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(tint);
+            painter.drawRoundedRect(QRectF(rect()), 8, 8);
+        }
+        painter.setPen(color);
+        painter.setFont(accountFont(this, 11, 700));
+        painter.drawText(QRectF(rect()), required_ ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+
+private:
+    bool required_;
+};
+
 // A field of the form: the prefix area with its glyph and the line edit on a rounded fill.
 class FormField : public QWidget {
 public:
@@ -703,20 +735,7 @@ QWidget* ProfileSetupPage::labelled(const QString& label, bool required, QWidget
     headLayout->setContentsMargins(2, 0, 0, 0);
     headLayout->setSpacing(8);
     auto* title = new ThemedText(label, accountFont(this, 15, 800), ThemedText::Role::Ink, Qt::AlignLeft | Qt::AlignVCenter, head);
-    auto* badge = new QLabel(required ? QStringLiteral("必須") : QStringLiteral("任意"), head);
-    badge->setObjectName(required ? QStringLiteral("profile-setup-required") : QStringLiteral("profile-setup-optional"));
-    badge->setFont(accountFont(this, 11, 700));
-    const QColor accent = QColor::fromRgba(AppPalette::of(this).accent());
-    if (required) {
-        badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2,%3,%4,38); border-radius: 8px; "
-                                            "padding: 2px 8px; }")
-                                 .arg(accent.name())
-                                 .arg(accent.red())
-                                 .arg(accent.green())
-                                 .arg(accent.blue()));
-    } else {
-        badge->setStyleSheet(QStringLiteral("QLabel { color: #8A94A0; padding: 2px 0px; }"));
-    }
+    auto* badge = new RequirementBadge(required, head);
     headLayout->addWidget(title);
     headLayout->addWidget(badge);
     headLayout->addStretch(1);
@@ -904,10 +923,6 @@ void ProfileSetupPage::refresh() {
 void ProfileSetupPage::setGrade(std::optional<QString> grade) {
     grade_ = std::move(grade);
     refresh();
-}
-
-void ProfileSetupPage::setCampaignActive(bool active) {
-    campaignActive_ = active;
 }
 
 std::optional<QString> ProfileSetupPage::fieldError(Field field) const {

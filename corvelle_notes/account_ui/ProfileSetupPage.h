@@ -104,8 +104,6 @@ public:
     void useAnotherAccount();
     void showMessage(const QString& message);
     void hideMessage();
-    // What the campaign view reports.
-    void setCampaignActive(bool active);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
