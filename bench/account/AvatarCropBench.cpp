@@ -56,7 +56,7 @@ void BM_AvatarCropPanStep(benchmark::State& state) {
     const QImage picture = notes::AvatarCropPage::decodeBounded(jpeg(size));
     const QList<QImage> copies = notes::AvatarCropPage::reducedCopies(picture);
     constexpr double side = 420;
-    QImage view(int(side), int(side), QImage::Format_ARGB32_Premultiplied);
+    QImage view{int(side), int(side), QImage::Format_ARGB32_Premultiplied};
     QPointF centre(picture.width() / 2.0, picture.height() / 2.0);
     double step = 1;
     for (auto _ : state) {
