@@ -73,6 +73,8 @@ public:
     static boost::json::object completeProfileBody(const ProfileForm& form);
     // Saves the form; a complete profile in the reply is remembered by the session.
     QFuture<void> completeProfile(const ProfileForm& form) const;
+    // The client the session posts through (the study-goal section shares it).
+    const NotesProfileApi& api() const { return api_; }
 
 private:
     NotesProfileApi api_;

@@ -1,6 +1,6 @@
 #include "app/LaunchScreen.h"
 
-#include "account/NotesAccountCompletionGate.h"
+#include "account_ui/NotesAccountCompletionGate.h"
 #include "account/NotesLoginLinks.h"
 #include "corvelle_ui/context/SeriesTheme.h"
 #include "corvelle_ui/motion/AnimatedValue.h"

@@ -2,6 +2,7 @@
 
 #include "account_ui/DeviceLoginOpeners.h"
 #include "account_ui/LoginScreen.h"
+#include "account_ui/ProfileSetupPage.h"
 #include "aids/WritingHandSetup.h"
 #include "app/AppearanceSettings.h"
 #include "corvelle_ui/context/SeriesTheme.h"
@@ -273,7 +274,8 @@ QList<NotesExperiment> NotesExperimentsScreen::experiments() {
          }},
         {QStringLiteral("experiment-profile-setup"), QStringLiteral("class-members"),
          QStringLiteral("初回アカウント設定画面"),
-         QStringLiteral("表示名・学年などの初回設定を確認。アカウントには保存しません。"), {}},
+         QStringLiteral("表示名・学年などの初回設定を確認。アカウントには保存しません。"),
+         [](QWidget* context) { (void)showProfileSetup(context, true); }},
         {QStringLiteral("experiment-handedness"), QStringLiteral("hand"), QStringLiteral("初回の利き手選択"),
          QStringLiteral("枠線のあるカードで初回の利き手選択を確認。選んだ利き手は設定に反映されます。"),
          [](QWidget* context) { (void)chooseWritingHand(context, true); }},

@@ -6,6 +6,7 @@
 #include "account/NotesUsage.h"
 #include "account_ui/DeviceLoginOpeners.h"
 #include "account_ui/LoginScreen.h"
+#include "account_ui/ProfileSetupPage.h"
 #include "aids/NoteChartPainter.h"
 #include "aids/WritingHandSetup.h"
 #include "app/AppRoot.h"
@@ -35,6 +36,7 @@ void installAppPieces() {
     // The introduction's last step is the writing-hand setup of the writing aids; its
     // login offer opens the login screen in the mode the user chose.
     WritingHandSetup::install();
+    installProfileSetupStep();
     setNotesIntroductionLogin([](QWidget* context, bool registration) {
         return showNotesLogin(context, LoginScreenOptions{.registering = registration});
     });

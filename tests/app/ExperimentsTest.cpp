@@ -53,7 +53,7 @@ TEST_F(ExperimentsTest, TwentyCardsInOrderAndOnlyTheAvailableOnesRun) {
     const QStringList available = {"experiment-create-note", "experiment-create-folder", "experiment-create-page",
                                    "experiment-pdf-progress", "experiment-introduction", "experiment-login",
                                    "experiment-qr-camera", "experiment-qr-confirm", "experiment-qr-login",
-                                   "experiment-registration",
+                                   "experiment-registration", "experiment-profile-setup",
                                    "experiment-handedness", "experiment-writing-settings",
                                    "experiment-app-update", "experiment-whats-new", "experiment-hand-illustrations"};
     NotesExperimentsScreen::open(page.pageContent);

@@ -3,7 +3,7 @@
 
 #include "LaunchFixture.h"
 
-#include "account/NotesAccountCompletionGate.h"
+#include "account_ui/NotesAccountCompletionGate.h"
 #include "corvelle_ui/routes/SeriesNavigator.h"
 #include "corvelle_ui/routes/SeriesRoutes.h"
 #include "corvelle_ui/support/KitTestSupport.h"

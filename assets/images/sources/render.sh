@@ -20,3 +20,4 @@ convert -background none "$here/onboarding-login-front-v1.svg" -define png:color
 for mark in google apple; do
   convert -background none "$here/account-$mark.svg" -define png:color-type=6 "$here/../account-$mark.png"
 done
+convert "$here/default_profile_avatar.svg" -quality 90 "$here/../default_profile_avatar.jpg"
