@@ -79,10 +79,8 @@ QWidget* cardScene(gallery::SceneContext& scene, const QString& which) {
             dock->select(dock->currentId());
         else if (which == u"add")
             dock->tapAdd();
-        else {
+        else
             dock->tapEraser(QStringLiteral("stroke"));
-            dock->tapEraser(QStringLiteral("stroke"));
-        }
         scene.driver->advanceBy(600);
         dock->setGeometry(host->rect());
         scene.driver->advanceBy(100);
