@@ -11,7 +11,9 @@
 #include "corvelle_ui/routes/SeriesNavigator.h"
 #include "corvelle_ui/routes/SeriesRoutes.h"
 #include "library/HiddenNotesCurtain.h"
+#include "design/NotesColorChooser.h"
 #include "shell/NotesAppearance.h"
+#include "shell/NotesPaletteDialog.h"
 #include "shell/SeriesAppUpdateGate.h"
 
 #include <QGuiApplication>
@@ -125,6 +127,11 @@ NotesApp::NotesApp(QWidget* parent) : QWidget(parent) {
     navigator_->push(home);
 
     connect(&NotesAppearance::instance(), &NotesAppearance::changed, this, &NotesApp::followPreferences);
+
+    // The forms' colour buttons choose with the application's colour palette.
+    setNotesColorChooser([](QWidget* context, quint32 current, const QList<quint32>& saved) {
+        return showNotesPalette(context, current, saved);
+    });
 }
 
 NotesApp::~NotesApp() {

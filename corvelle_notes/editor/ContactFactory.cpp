@@ -3,6 +3,8 @@
 #include "editor/EraserContact.h"
 #include "editor/FillContact.h"
 #include "editor/InkContact.h"
+#include "editor/LaserContact.h"
+#include "editor/EditorScreenState.h"
 #include "editor/LassoContact.h"
 #include "editor/TextTapContact.h"
 
@@ -15,6 +17,8 @@ std::unique_ptr<Contact> ContactFactory::immediate(EditorScreenState& editor, To
 }
 
 std::unique_ptr<Contact> ContactFactory::make(EditorScreenState& editor, Tool tool) {
+    if (editor.tools().laserOn())
+        return std::make_unique<LaserContact>(editor);
     switch (tool) {
     case Tool::pen:
         return std::make_unique<InkContact>(editor, InkContact::Style{.pen = true});

@@ -141,12 +141,14 @@ private:
     double progress_ = 0;
 };
 
-// The eyedropper's overlay: a screen-filling listener that takes every pointer, the loupe
-// once a sample exists, and the instruction capsule with its cancel button.
+// The eyedropper's sampling layer: a screen-filling listener that takes every pointer and
+// hands its position to the page colour sampler, the loupe once a pixel was sampled, and
+// the instruction capsule with its cancel button.
 class EyedropperOverlay : public QWidget {
 public:
     explicit EyedropperOverlay(EditorScreenState* editor, QWidget* parent) : QWidget(parent), editor_(editor) {
         setObjectName(QStringLiteral("eyedropper-overlay"));
+        setAttribute(Qt::WA_AcceptTouchEvents);
         cancel_ = new QWidget(this);
         cancel_->setObjectName(QStringLiteral("eyedropper-cancel"));
         cancel_->setToolTip(EditorScreenState::kEyedropperCancel);
@@ -180,10 +182,10 @@ protected:
         return QWidget::eventFilter(watched, event);
     }
     void resizeEvent(QResizeEvent*) override { relayout(); }
-    void mousePressEvent(QMouseEvent* event) override { pick(event->position()); }
-    void mouseMoveEvent(QMouseEvent* event) override { pick(event->position()); }
+    void mousePressEvent(QMouseEvent* event) override { pick(event->globalPosition()); }
+    void mouseMoveEvent(QMouseEvent* event) override { pick(event->globalPosition()); }
     void mouseReleaseEvent(QMouseEvent* event) override {
-        pick(event->position());
+        pick(event->globalPosition());
         finish(false);
     }
     bool event(QEvent* event) override {
@@ -196,20 +198,15 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        if (editor_ && editor_->eyedropperPosition) {
-            // The loupe: 88 x 88 above the finger, kept on screen.
-            const QPointF at = *editor_->eyedropperPosition;
-            const double left = std::clamp(at.x() - 44, 8.0, std::max(8.0, width() - 96.0));
-            const double top =
-                std::clamp(at.y() - 112, deviceSafeInsets(this).top() + 8, std::max(8.0, height() - 96.0));
-            const QRectF loupe(left, top, 88, 88);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(0, 0, 0, 40));
-            painter.drawEllipse(loupe.translated(0, 4));
-            painter.setBrush(Qt::white);
-            painter.drawEllipse(loupe);
-            painter.setBrush(QColor::fromRgba(editor_->eyedropperColor.value_or(0xFF000000)));
-            painter.drawEllipse(loupe.adjusted(6, 6, -6, -6));
+        if (editor_) {
+            ColorSampler& sampler = editor_->colorSampler();
+            if (sampler.loupePosition() && sampler.samplePoint()) {
+                const QPointF at = mapFrom(editor_.data(), sampler.loupePosition()->toPoint());
+                const QRectF loupe =
+                    ColorSampler::loupeRect(at, QSizeF(size()), deviceSafeInsets(this).top());
+                ColorSampler::paintLoupe(painter, loupe, sampler.sampleImage(), *sampler.samplePoint(),
+                                         sampler.sampledColor().value_or(0xFF000000));
+            }
         }
         const QRectF capsule = capsuleRect();
         painter.setPen(Qt::NoPen);
@@ -225,32 +222,17 @@ protected:
     }
 
 private:
-    // The colour under a point of the captured page picture, when there is one.
-    void pick(QPointF position) {
+    void pick(QPointF global) {
         if (!editor_)
             return;
-        editor_->eyedropperPosition = position;
-        const QImage& image = editor_->eyedropperImage;
-        if (!image.isNull()) {
-            QWidget* boundary = editor_->eyedropperCaptureKey ? editor_->eyedropperCaptureKey.data()
-                                                              : static_cast<QWidget*>(editor_->canvas());
-            const QPointF local = boundary ? boundary->mapFromGlobal(mapToGlobal(position)) : position;
-            const double ratio = boundary && boundary->width() > 0 ? image.width() / double(boundary->width()) : 1.0;
-            const QPoint pixel = (local * ratio).toPoint();
-            if (image.rect().contains(pixel))
-                editor_->eyedropperColor = image.pixel(pixel) | 0xFF000000u;
-        }
+        editor_->colorSampler().pickPagePixel(global);
         update();
     }
     void finish(bool cancel) {
         if (!editor_)
             return;
-        if (cancel)
-            editor_->eyedropperColor.reset();
-        QPointer<EditorScreenState> editor = editor_;
-        editor->finishEyedropper();
-        if (editor)
-            editor->setState();
+        ColorSampler& sampler = editor_->colorSampler();
+        sampler.finishColorSample(cancel ? std::nullopt : sampler.sampledColor());
     }
 
     QPointer<EditorScreenState> editor_;
@@ -483,7 +465,7 @@ void EditorScreenState::buildEditor(double railWidth) {
     }
 
     // The eyedropper's overlay while a colour request waits.
-    if (eyedropperRequest) {
+    if (colorSampler().sampling()) {
         if (!eyedropperOverlay)
             eyedropperOverlay = new EyedropperOverlay(this, this);
         eyedropperOverlay->setGeometry(rect());

@@ -117,7 +117,7 @@ void EditorScreenState::buildCanvas() {
     input.index = index;
     input.twoColumns = twoColumns;
     input.editing = editing;
-    input.laserOn = laserOn;
+    input.laserOn = tools_.laserOn();
     input.tool = tool;
     input.penKind = penKind;
     input.liveInk = liveInk;

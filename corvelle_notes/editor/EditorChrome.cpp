@@ -44,15 +44,7 @@ void EditorScreenState::recordingChanged() {
         setState();
 }
 
-void EditorScreenState::finishEyedropper() {
-    if (eyedropperRequest) {
-        eyedropperRequest->addResult(eyedropperColor);
-        eyedropperRequest->finish();
-        eyedropperRequest.reset();
-    }
-    eyedropperImage = QImage();
-    eyedropperPixels.clear();
-}
+QFuture<std::optional<quint32>> EditorScreenState::samplePageColor() { return colorSampler_->samplePageColor(); }
 
 bool EditorScreenState::leftWritingHand() const { return NotesAppearance::instance().leftHanded(); }
 
@@ -678,6 +670,9 @@ void EditorChromeLayer::refresh() {
         }
     }
 
+    // The line drawing panel: pen width and line patterns, while the laser is off.
+    editor->placeLineDrawingPanel(this, m);
+
     // The PDF progress card, not while busy.
     if (QWidget* card = entry(QStringLiteral("pdf-opening-progress"))) {
         const QSizeF hint = hintOf(card);
@@ -693,7 +688,7 @@ void EditorChromeLayer::refresh() {
 }
 
 double EditorScreenState::writingWidthPanelOffset() const {
-    if (!laserOn && (tool == Tool::line || widthSelection))
+    if (!tools_.laserOn() && (tool == Tool::line || widthSelection))
         return 12;
     const double zoom = viewTransform ? std::max(std::abs(viewTransform->value().m11()),
                                                  std::abs(viewTransform->value().m22()))

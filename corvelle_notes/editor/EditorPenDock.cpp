@@ -23,8 +23,8 @@ PenDockFields EditorScreenState::penDockFields(const PenDockPlacement& placement
     fields.penWidth = penWidth;
     fields.linePattern = linePattern;
     fields.erasing = tool == Tool::eraser;
-    fields.laserOn = laserOn;
-    fields.laserColor = laserColor;
+    fields.laserOn = tools_.laserOn();
+    fields.laserColor = tools_.laserColor();
     fields.insets = placement.insets;
     fields.obstacles = placement.obstacles;
     fields.railMoving = placement.railMoving;
@@ -68,6 +68,15 @@ PenDockFields EditorScreenState::penDockFields(const PenDockPlacement& placement
             self->linePattern = pen.pattern;
             self->tool = pen.tool();
         });
+    };
+    fields.onLaser = [self] {
+        if (self && self->mounted())
+            self->laserDockTap();
+    };
+    fields.onSampleColor = [self]() -> QFuture<std::optional<quint32>> {
+        if (!self || !self->mounted())
+            return QtFuture::makeReadyFuture(std::optional<quint32>());
+        return self->samplePageColor();
     };
     return fields;
 }

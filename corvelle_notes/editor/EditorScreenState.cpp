@@ -1,5 +1,8 @@
 #include "editor/EditorScreenState.h"
 
+#include "editor/PageCanvas.h"
+#include "shell/NotesSnackBar.h"
+
 #include "design/TopSnackBar.h"
 #include "documents/NoteActivity.h"
 #include "documents/PdfPageWarmup.h"
@@ -76,6 +79,18 @@ EditorScreenState::EditorScreenState(EditorScreen screen, QWidget* parent)
     lassoPathCache = std::make_shared<LassoPathCache>();
     imageDropChain = QtFuture::makeReadyFuture();
     index = std::clamp(screen_.initialPage, 0, int(screen_.notebook->pages.size()) - 1);
+    ColorSampler::Port sampler;
+    sampler.editor = [this]() -> QWidget* { return this; };
+    sampler.boundary = [this]() -> QWidget* { return canvas_; };
+    sampler.shown = [this] { return mounted_; };
+    sampler.rebuild = [this] {
+        if (mounted_)
+            setState();
+    };
+    sampler.notice = [this](const QString& text) { notice(text); };
+    sampler.saveFailed = [this](const QString& text) { showNotesSnackBar(this, text, PenDock::kSaveFailedMs); };
+    colorSampler_ = std::make_unique<ColorSampler>(sampler);
+    tools_.setTrailSource([this]() -> LaserTrail* { return canvas_ ? canvas_->laserTrail() : nullptr; });
     initState();
 }
 
@@ -209,14 +224,9 @@ void EditorScreenState::dispose() {
     InkActivity::instance()->setWriting(this, false, true);
     inkActivityReported = false;
 
-    // The eyedropper.
-    eyedropperImage = QImage();
-    eyedropperPixels.clear();
-    if (eyedropperRequest) {
-        eyedropperRequest->addResult(std::nullopt);
-        eyedropperRequest->finish();
-        eyedropperRequest.reset();
-    }
+    // The eyedropper: a pending sample answers nothing and its capture is released.
+    if (colorSampler_->sampling())
+        colorSampler_->finishColorSample(std::nullopt);
 
     // Preferences and life cycle (and every other connection of this state's own).
     for (const QMetaObject::Connection& connection : std::as_const(connections_))

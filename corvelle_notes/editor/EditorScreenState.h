@@ -15,7 +15,8 @@
 //   EditorPdf.cpp          loadPdf
 //   EditorCanvas.cpp       the page canvas (layout pass, layers, taps, keys)
 //   EditorObjects.cpp      page objects, text boxes, comments and the lasso target menu
-//   EditorChrome.cpp       chrome, reading mode, eyedropper, recording buttons
+//   EditorChrome.cpp       chrome, reading mode, recording buttons
+//   ColorSampler.h         the page colour sampler (a component of its own)
 //   EditorAids.cpp         drafting aids, writing zoom window, compass
 //   EditorHistory.h        the undo and redo lists (a component of its own); checkpoint
 //                          and history, the editor's steps through it, live in
@@ -28,7 +29,9 @@
 // mounted() before it touches the state.
 
 #include "documents/PdfEngine.h"
+#include "editor/ColorSampler.h"
 #include "editor/EditorHistory.h"
+#include "editor/EditorTools.h"
 #include "editor/EditorObservables.h"
 #include "editor/PenDock.h"
 #include "editor/PenKind.h"
@@ -89,6 +92,7 @@ class EditorExport;
 class EditorHandwritingQueue;
 class PdfPageWarmup;
 class HistoryTapTracker;
+struct ChromeMetrics;
 class LassoPathCache;
 class PageCanvas;
 class WritingIntent;
@@ -235,6 +239,17 @@ public:
     // joins the page, or is dropped as a bounce or used as a scratch-out; a lasso selects).
     void commitContact(const series::PointerEvent& event);
 
+    // The tools component (EditorTools.h): the laser pointer's state.
+    EditorTools& tools() { return tools_; }
+    const EditorTools& tools() const { return tools_; }
+    // The laser slot of the pen dock: switches the laser on, or opens its settings when it
+    // is on already.
+    QFuture<void> laserDockTap();
+    // The laser's settings card in a popover at the dock's laser slot.
+    QFuture<void> laserSettings();
+    // The laser slot, the anchor of the laser's settings.
+    QWidget* laserButtonKey() const;
+
     // Pointer routing: the owner of every pointer on the canvas (PointerRouter.h).
     PointerRouter& pointerRouter() { return router_; }
     const PointerRouter& pointerRouter() const { return router_; }
@@ -279,7 +294,9 @@ public:
     void closePageActions();
     void closeAudioReview();
     void recordingChanged();
-    void finishEyedropper();
+    // The page colour sampler (ColorSampler.h): samplePageColor picks a colour on the page.
+    ColorSampler& colorSampler() { return *colorSampler_; }
+    QFuture<std::optional<quint32>> samplePageColor();
     // Eraser and fill.
     // One step of an eraser contact: the sweep from lastPoint (or the point itself) to the
     // point, recorded in the history's open ink record when one is open.
@@ -502,6 +519,18 @@ public:
     // (end of the tool popovers)
 
     // Pen dock (EditorPenDock.cpp) ---------------------------------------------------------
+    // Line drawing panel (EditorLinePanel.cpp) ------------------------------------------------
+    // The pattern the panel shows as chosen: the pen's (the selection's comes with the
+    // selection's stroke style).
+    QString selectedLinePattern() const;
+    void changeLinePattern(const QString& pattern, bool checkpointChange = true, bool save = true);
+    // The pattern choices and the wave spacing, as a column 52 wide.
+    QWidget* linePatterns(QWidget* parent);
+    // Places the panel ("line-drawing-settings") in the chrome layer, or hides it.
+    void placeLineDrawingPanel(QWidget* layer, const ChromeMetrics& m);
+    QPointer<QWidget> lineDrawingPanelView;
+    // (end of the line drawing panel)
+
     // The pen dock of the chrome, filling `parent`: made on the first call and kept with
     // its state by every later one (which may hand it a new parent); each call gives it
     // the editor's current pen and the chrome's placement, and shows it only while no text
@@ -521,10 +550,6 @@ public:
     double penSensitivity = 1.0;
     std::optional<LastPen> lastPen;
     bool editing = true;
-    bool laserOn = false;
-    quint32 laserColor = 0xFFFF1744;
-    double laserWidth = 4.0;
-    double laserSensitivity = 0.0;
 
     // Page and session -----------------------------------------------------------------
     int index = 0;  // initialPage clamped to the page range
@@ -686,13 +711,6 @@ public:
     QString transcript;
     QTimer* recordingButtonTimer = nullptr;
     QTimer* recordingPressTimer = nullptr;
-    QPointer<QWidget> eyedropperCaptureKey;
-    std::shared_ptr<QPromise<std::optional<quint32>>> eyedropperRequest;
-    QImage eyedropperImage;
-    QByteArray eyedropperPixels;
-    std::optional<QPointF> eyedropperPosition;
-    std::optional<QPointF> eyedropperGlobalPosition;
-    std::optional<quint32> eyedropperColor;
 
     // Workspace pane state -------------------------------------------------------------------
     // A shared-page refresh arrived during a contact; it runs when the contact ends.
@@ -781,6 +799,8 @@ private:
     EditorScreen screen_;
     EditorHistory history_;
     PointerRouter router_{*this};
+    EditorTools tools_;
+    std::unique_ptr<ColorSampler> colorSampler_;
     bool mounted_ = false;
     int buildCount_ = 0;
     std::unique_ptr<LiveInkCache> liveCache_;

@@ -313,7 +313,7 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
     EditorHandwritingQueue* queue = autoHandwritingQueue();
     if (queue)
         queue->pause();
-    convertStroke = queue && queue->enabled() && made->convertsHandwriting() && !laserOn && !aidTrace;
+    convertStroke = queue && queue->enabled() && made->convertsHandwriting() && !tools_.laserOn() && !aidTrace;
     // The contact begins.
     holdContactPage();
     contactPointer = event.pointer;

@@ -1,12 +1,117 @@
 // The tool family of the editor state: which tool writes, choosing a tool, and copying the
 // tools of the selected pane.
 
+#include "editor/EditorTools.h"
+
 #include "editor/EditorScreenState.h"
+#include "editor/PenDockCards.h"
+#include "design/ToolBubble.h"
+#include "engine/Async.h"
+
+#include <QTimer>
 
 namespace notes {
 
+// --- the tools component ---------------------------------------------------------------------
+
+void EditorTools::setLaserOn(bool on) {
+    laserOn_ = on;
+    if (!on)
+        if (LaserTrail* node = trail())
+            node->clear();
+}
+
+void EditorTools::setLaser(quint32 color, double width, double sensitivity) {
+    look_.color = color;
+    look_.width = std::clamp(width, kMinLaserWidth, kMaxLaserWidth);
+    look_.sensitivity = std::clamp(sensitivity, 0.0, 1.0);
+}
+
+LaserTrail* EditorTools::trail() const { return trailSource_ ? trailSource_() : nullptr; }
+
+// --- the laser pointer ---------------------------------------------------------------------
+
+QWidget* EditorScreenState::laserButtonKey() const {
+    return penDockView ? penDockView->slotOf(QStringLiteral("@laser")) : nullptr;
+}
+
+QFuture<void> EditorScreenState::laserDockTap() {
+    if (tools_.laserOn())
+        return laserSettings();
+    if (isPenTool())
+        lastPen = LastPen{.color = penColor,
+                          .linePattern = linePattern,
+                          .sensitivity = penSensitivity,
+                          .kind = penKind,
+                          .tool = tool,
+                          .width = penWidth};
+    setState([&] {
+        finishInlineComment();
+        leaveCommentPlacement();
+        tools_.setLaserOn(true);
+        tool = Tool::pen;
+    });
+    return QtFuture::makeReadyFuture();
+}
+
+QFuture<void> EditorScreenState::laserSettings() {
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    QFuture<void> result = done->future();
+    if (!mounted())
+        return (done->finish(), result);
+    QPointer<EditorScreenState> self(this);
+    ToolBubbleOptions options;
+    options.anchorKey = laserButtonKey();
+    options.compact = true;
+    options.maxHeight = 610;
+    options.maxWidth = 340;
+    options.passThroughOutside = true;
+    QFuture<QVariant> shown = showToolBubble(
+        this,
+        [self](QWidget* parent) -> QWidget* {
+            LaserSettingsCard::Inputs inputs;
+            inputs.color = self->tools_.laserColor();
+            inputs.width = self->tools_.laserWidth();
+            inputs.sensitivity = self->tools_.laserSensitivity();
+            inputs.onChange = [self](quint32 color, double width, double sensitivity) {
+                if (self && self->mounted())
+                    self->setState([&] { self->tools_.setLaser(color, width, sensitivity); });
+            };
+            auto* card = new LaserSettingsCard(inputs, parent);
+            QPointer<LaserSettingsCard> cardRef(card);
+            // The eyedropper closes the popover, picks, takes the colour and opens the
+            // settings again whether or not a colour came back.
+            auto pick = [self, cardRef]() -> QFuture<std::optional<quint32>> {
+                if (cardRef)
+                    popToolBubble(cardRef);
+                if (!self)
+                    return QtFuture::makeReadyFuture(std::optional<quint32>());
+                QFuture<std::optional<quint32>> picked = self->samplePageColor();
+                engine::whenDone(picked, self, [self](QFuture<std::optional<quint32>> done) {
+                    if (!self->mounted())
+                        return;
+                    const std::optional<quint32> color =
+                        done.isValid() && done.resultCount() > 0 ? done.result() : std::optional<quint32>();
+                    if (color)
+                        self->setState([&] {
+                            self->tools_.setLaser(*color | 0xFF000000u, self->tools_.laserWidth(),
+                                                  self->tools_.laserSensitivity());
+                        });
+                    self->laserSettings();
+                });
+                return picked;
+            };
+            card->setEyedropper(pick);
+            return card;
+        },
+        options);
+    engine::whenDone(shown, self, [done](QFuture<QVariant>) { done->finish(); });
+    return result;
+}
+
 bool EditorScreenState::isPenTool() const {
-    if (laserOn)
+    if (tools_.laserOn())
         return false;
     return tool == Tool::pen || tool == Tool::marker || tool == Tool::cover;
 }
@@ -48,7 +153,7 @@ void EditorScreenState::chooseTool(Tool chosen) {
     setState([&] {
         finishText();
         tool = chosen;
-        laserOn = false;
+        tools_.setLaserOn(false);
         selectionRect.reset();
         selectedInk.clear();
         selectedTexts.clear();

@@ -39,7 +39,7 @@ QList<qsizetype> editableScribbleTargets(const NotePage& page, const Ink& scribb
 
 Contact::Record InkContact::record() const {
     // With the laser on a pen contact is recorded as a copy of the page.
-    return style_.straight || !editor_.laserOn ? Record::ink : Record::pageCopy;
+    return style_.straight || !editor_.tools().laserOn() ? Record::ink : Record::pageCopy;
 }
 
 QPointF InkContact::start(QPointF point) {
@@ -186,7 +186,7 @@ void InkContact::commit(const series::PointerEvent& event) {
         return;
     }
     // The stroke joins the page.
-    if (style_.pen && !editor.crossPagePointer && !editor.laserOn && !editor.shapeHeld && !editor.aidTrace &&
+    if (style_.pen && !editor.crossPagePointer && !editor.tools().laserOn() && !editor.shapeHeld && !editor.aidTrace &&
         !stroke.commentId)
         closeHandwrittenLoop(stroke, scale);
     attachStickyInk(*current, stroke);

@@ -6,6 +6,7 @@
 #include "editor/LiveInkLayer.h"
 #include "editor/NoteObjectNode.h"
 #include "editor/PageSurfaceNode.h"
+#include "editor/LaserTrail.h"
 #include "editor/StraightLineAngleNode.h"
 #include "editor/EditorObservables.h"
 
@@ -455,6 +456,18 @@ void PageCanvas::buildLiveLayers(const NotePagePtr& page) {
     const series::Theme theme = series::SeriesTheme::of(this);
     angle_->setLine(input_.tool == Tool::line ? live : nullptr, layout_.pageScale, series::SeriesTheme::isDark(this),
                     theme.colorScheme.onSurface);
+
+    // The laser's trails above the angle; switching the laser off drops them.
+    if (laserTrail_ && (laserTrail_->parent() != stack_ || stack_->children().back().get() != laserTrail_)) {
+        std::unique_ptr<series::CanvasNode> kept = laserTrail_->parent()->takeChild(laserTrail_);
+        kept.release();
+        laserTrail_ = stack_->addChild(std::unique_ptr<LaserTrail>(laserTrail_));
+    }
+    if (!laserTrail_)
+        laserTrail_ = stack_->addChild(std::make_unique<LaserTrail>());
+    laserTrail_->setBounds(QRectF(QPointF(), layout_.pageBox.size()));
+    if (!input_.laserOn && !laserTrail_->strokes().isEmpty())
+        laserTrail_->clear();
 }
 
 void PageCanvas::onCanvasPointer(series::PointerEvent& event) {

@@ -101,6 +101,8 @@ struct PageCanvasHandlers {
 // the writing window's stroke, the compass stroke and the straight line's angle. Every build recomputes the layout
 // from all pages of the notebook; nodes whose content did not change are kept with their
 // rasters.
+class LaserTrail;
+
 class PageCanvas : public series::CanvasHost {
     Q_OBJECT
 public:
@@ -157,6 +159,9 @@ public:
     InkPainterNode* liveLayerNode() const { return liveLayer_; }
     LiveInkLayer* splitLiveNode() const { return splitLive_; }
     StraightLineAngleNode* angleNode() const { return angle_; }
+    // The laser pointer's trails, above everything on the page, in the laid-out area's
+    // coordinates (kept across builds; emptied when the laser is switched off).
+    LaserTrail* laserTrail() const { return laserTrail_; }
     QList<series::CanvasNode*> pageLayerNodes() const;
 
 protected:
@@ -198,6 +203,7 @@ private:
     series::CanvasNode* windowStroke_ = nullptr;
     series::CanvasNode* compassStroke_ = nullptr;
     StraightLineAngleNode* angle_ = nullptr;
+    LaserTrail* laserTrail_ = nullptr;
     std::shared_ptr<NotePage> emptyPage_;
     std::shared_ptr<InkVisibleRegion> visibleRegion_;
 

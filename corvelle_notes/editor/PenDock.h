@@ -144,10 +144,29 @@ public:
     void save();
     // Opens a card (a pen id, "add", "eraser") or closes it (none).
     void open(std::optional<QString> id);
-    // The open pen card shows the colour palette.
+    // The open pen card shows the colour palette, or its controls again.
     void palette();
+    void closePalette();
     // Scrolls the slot strip so that the slot of the id is centred.
     void revealPen(const QString& id);
+
+    // The settings card's operations -------------------------------------------------------
+    // The pen card's eyedropper: closes the card, picks a colour on the page through
+    // onSampleColor, gives the pen that colour (keeping its opacity) and opens the card
+    // again.
+    void sampleColor(const QString& id);
+    // The add-pen card: a new pen of the kind after the last pen of that kind.
+    void addPen(const QString& kind);
+    // Deletes a pen (never the last one); the return pen that named it is cleared.
+    void deletePen(const QString& id);
+    // The eraser card's width, return switch and return pen.
+    void setEraserWidth(double width);
+    void setEraserReturn(bool on);
+    void setEraserReturnPen(const QString& id);
+    // The saved colours of the preferences changed in a card.
+    void setPaletteColors(const QList<quint32>& colors);
+    // The card's content, while a card is open.
+    QWidget* cardContent() const { return cardContent_; }
     // Taps on the built-in slots and the "+" slot.
     void tapEraser(const QString& mode);
     void tapLaser();
@@ -256,6 +275,9 @@ private:
     // The point of a pointer event in the dock's coordinates.
     QPointF layerPoint(QPointF windowPosition) const;
     void wireSlot(QWidget* slot, const QString& id, const QString& kind);
+    // Builds the card's content when what it shows changed, else refreshes its values.
+    void updateCardContent();
+    QString cardContentKey() const;
 
     NotesAppearance* settings_;
     PenDockFields fields_;
@@ -299,6 +321,9 @@ private:
     QHash<QString, QPointer<QWidget>> slots_;  // by entry id; "+" for the add slot
     NotesBubbleSurface* card_ = nullptr;
     QWidget* cardBox_ = nullptr;
+    // The content shown in the card and what it was built for.
+    QWidget* cardContent_ = nullptr;
+    QString cardContentKey_;
     QMetaObject::Connection pressWatch_;
     bool mounted_ = false;
     int notifying_ = 0;

@@ -3,6 +3,7 @@
 
 #include "editor/AnimatedPenSlot.h"
 #include "editor/PenDock.h"
+#include "editor/PenDockCards.h"
 
 #include "design/GlassCapsule.h"
 #include "design/GlassForeground.h"
@@ -437,7 +438,19 @@ void PenDock::layoutBody() {
 void PenDock::layoutCard() {
     if (!card_)
         return;
-    const std::optional<PenCardPlacement> placement = cardPlacement();
+    std::optional<PenCardPlacement> placement = cardPlacement();
+    updateCardContent();
+    if (placement) {
+        // The card is placed by the height its content wants once that is known.
+        if (cardContent_) {
+            const double wanted = static_cast<PenSettingsCard*>(cardContent_)->preferredHeight(
+                int(placement->card.width()));
+            if (!cardHeight_ || std::abs(*cardHeight_ - wanted) > 0.5) {
+                cardHeight_ = wanted;
+                placement = cardPlacement();
+            }
+        }
+    }
     if (!placement || pop_.value() <= 0) {
         card_->hide();
         series::SeriesMotionEffect::release(card_);
@@ -464,9 +477,8 @@ void PenDock::layoutCard() {
     }
     card_->show();
     card_->raise();
-    // The card is placed by its real height once it is laid out.
-    if (!cardHeight_ || std::abs(*cardHeight_ - cardBox_->height()) > 0.5)
-        cardHeight_ = cardBox_->height();
+    if (cardContent_)
+        cardContent_->setGeometry(cardBox_->rect());
     updateMask();
 }
 

@@ -72,7 +72,7 @@ void PointerRouter::route(series::PointerEvent& event, PagePointer* page) {
 // --- judgements -----------------------------------------------------------------------------
 
 bool PointerRouter::rejectPalm(const series::PointerEvent& event) const {
-    if (!isTouch(event) || editor_.laserOn)
+    if (!isTouch(event) || editor_.tools().laserOn())
         return false;
     if (stylusPointer_)
         return true;
@@ -236,13 +236,13 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
     // Finger taps are counted; with the laser on only fingers go on.
     if (editor.editing)
         historyTaps().down(event);
-    if (editor.laserOn && !isTouch(event))
+    if (editor.tools().laserOn() && !isTouch(event))
         return;
 
     // Pull to add a page: a finger that may only move the view, on the last page.
     PageCanvas* canvas = editor.canvas();
     const bool lastPage = editor.index == int(editor.note()->pages.size()) - 1;
-    if (editor.editing && !editor.laserOn && isTouch(event) && !editor.editedText && lastPage &&
+    if (editor.editing && !editor.tools().laserOn() && isTouch(event) && !editor.editedText && lastPage &&
         !editor.selectionRect && (editor.stylusOnly() || editor.isHandTool()) && canvas &&
         !canvas->layout().pageBox.isEmpty() && canvas->height() > 0) {
         const QTransform view = editor.viewTransform ? editor.viewTransform->value() : QTransform();
@@ -320,7 +320,7 @@ void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
     // Finger taps follow the pointer; with the laser on only fingers go on.
     if (editor.editing)
         historyTaps().move(event);
-    if (editor.laserOn && !isTouch(event))
+    if (editor.tools().laserOn() && !isTouch(event))
         return;
 
     // The pull indicator follows a steep upward drag.
@@ -344,7 +344,7 @@ void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
 
     // One finger moves the view when it may not write.
     if (pointerPositions_.size() == 1 && !editor.contactPointer && !editor.editedText && isTouch(event) &&
-        (editor.stylusOnly() || editor.isHandTool() || !editor.editing || (editor.laserOn && stylusPointer_))) {
+        (editor.stylusOnly() || editor.isHandTool() || !editor.editing || (editor.tools().laserOn() && stylusPointer_))) {
         if (QLineF(QPointF(), event.delta).length() > kPanSlop)
             panned_ = true;
         if (flingPointer_ == event.pointer && flingTracker_) {
@@ -406,7 +406,7 @@ void PointerRouter::end(series::PointerEvent& event, PagePointer* page) {
     std::optional<HistoryTap> tap = historyTaps().end(event);
     if (!editor.editing)
         tap.reset();
-    if (editor.laserOn && !isTouch(event))
+    if (editor.tools().laserOn() && !isTouch(event))
         return;
 
     // The pull gesture ends; a full pull adds a page once the last pointer lifts.

@@ -232,13 +232,9 @@ TEST_F(EditorBuildTest, APageActionDoesNothingWhileBusy) {
 TEST_F(EditorBuildTest, TheEyedropperOverlayTakesEveryPointerAndEndsWithTheColourOrNothing) {
     EditorScreenState& editor = openAt(1000);
     for (const bool cancel : {false, true}) {
-        auto request = std::make_shared<QPromise<std::optional<quint32>>>();
-        request->start();
-        QFuture<std::optional<quint32>> result = request->future();
-        editor.eyedropperImage = QImage(editor.canvas()->size(), QImage::Format_ARGB32);
-        editor.eyedropperImage.fill(QColor(0x11, 0x22, 0x33));
-        editor.eyedropperCaptureKey = editor.canvas();
-        editor.setState([&] { editor.eyedropperRequest = request; });
+        QImage picture(editor.canvas()->size(), QImage::Format_ARGB32);
+        picture.fill(QColor(0x11, 0x22, 0x33));
+        QFuture<std::optional<quint32>> result = editor.colorSampler().sampleImageForTesting(picture);
         ASSERT_TRUE(editor.eyedropperOverlay);
         // Every point of the screen, chrome included, lies on the overlay.
         EXPECT_EQ(window->childAt(40, 40), editor.eyedropperOverlay.data());
@@ -247,13 +243,12 @@ TEST_F(EditorBuildTest, TheEyedropperOverlayTakesEveryPointerAndEndsWithTheColou
             ASSERT_TRUE(close);
             QTest::mouseClick(close, Qt::LeftButton);
         } else {
-            QTest::mousePress(editor.eyedropperOverlay.data(), Qt::LeftButton, {}, QPoint(500, 400));
-            QTest::mouseRelease(editor.eyedropperOverlay.data(), Qt::LeftButton, {}, QPoint(520, 400));
+            const QPoint inCanvas = editor.eyedropperOverlay->mapFromGlobal(editor.canvas()->mapToGlobal(QPoint(100, 100)));
+            QTest::mousePress(editor.eyedropperOverlay.data(), Qt::LeftButton, {}, inCanvas);
+            QTest::mouseRelease(editor.eyedropperOverlay.data(), Qt::LeftButton, {}, inCanvas + QPoint(20, 0));
         }
-        ASSERT_TRUE(result.isFinished());
-        ASSERT_EQ(result.resultCount(), 1);
-        EXPECT_EQ(result.result(), cancel ? std::nullopt : std::optional<quint32>(0xFF112233));
         EXPECT_FALSE(editor.eyedropperOverlay);
+        ASSERT_EQ(testing_support::waitFor(result), cancel ? std::nullopt : std::optional<quint32>(0xFF112233));
     }
 }
 

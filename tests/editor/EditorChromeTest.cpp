@@ -285,10 +285,10 @@ TEST_F(EditorChromeTest, TheLineDrawingPanelOffsetShowsItOnlyForTheLineToolOrAWi
     for (const auto& c : cases) {
         editor.tool = c.tool;
         editor.widthSelection = c.widthSelection;
-        editor.laserOn = c.laser;
+        editor.tools().setLaserOn(c.laser);
         EXPECT_DOUBLE_EQ(editor.writingWidthPanelOffset(), c.offset) << int(c.tool);
     }
-    editor.laserOn = false;
+    editor.tools().setLaserOn(false);
 }
 
 TEST_F(EditorChromeTest, TheZoomCapsuleMakesRoomForTextEditingOnNarrowScreensAndForThePenDock) {

@@ -189,7 +189,7 @@ TEST_F(EditorRoutingTest, PalmRejection) {
     double ms = 10000;
     for (const Case& c : cases) {
         NotesAppearance::instance().palmRejection = QString::fromLatin1(c.mode);
-        editor().laserOn = c.laser;
+        editor().tools().setLaserOn(c.laser);
         writeStroke(ms);
         const double lift = ms + 80;
         const qint64 pointer = qint64(ms);
@@ -207,15 +207,15 @@ TEST_F(EditorRoutingTest, PalmRejection) {
     // While a stylus is down every touch is a palm, whatever the preference; with the
     // laser on none is.
     NotesAppearance::instance().palmRejection = QStringLiteral("standard");
-    editor().laserOn = false;
+    editor().tools().setLaserOn(false);
     route(event(Kind::Stylus, Phase::Down, QPointF(-20, 500), ms, 99), false);
     ASSERT_EQ(router().stylusPointer(), 99);
     series::PointerEvent touch = event(Kind::Touch, Phase::Down, QPointF(10, 10), ms);
     EXPECT_TRUE(router().rejectPalm(touch));
     EXPECT_FALSE(router().rejectPalm(event(Kind::Mouse, Phase::Down, QPointF(10, 10), ms)));
-    editor().laserOn = true;
+    editor().tools().setLaserOn(true);
     EXPECT_FALSE(router().rejectPalm(touch));
-    editor().laserOn = false;
+    editor().tools().setLaserOn(false);
     route(event(Kind::Stylus, Phase::Up, QPointF(-20, 500), ms + 10, 99), false);
     EXPECT_FALSE(router().stylusPointer());
 }

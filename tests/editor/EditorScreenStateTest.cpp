@@ -154,7 +154,7 @@ TEST_F(EditorScreenStateTest, ChooseToolKeepsThePenClearsTheSelectionAndTakesInp
     second.penColor = 0xFF112233;
     second.penWidth = 5;
     second.penKind = PenKind::fountain;
-    second.laserOn = false;
+    second.tools().setLaserOn(false);
     second.selectedInk = {0, 1};
     second.lassoPath = {{1, 1}, {2, 2}};
     second.selectionRect = QRectF(1, 1, 4, 4);
@@ -575,10 +575,10 @@ TEST_F(EditorScreenStateTest, IsPenToolOnlyForWritingToolsWithoutTheLaser) {
     for (Tool tool : {Tool::pen, Tool::marker, Tool::cover, Tool::line, Tool::eraser, Tool::select, Tool::hand,
                       Tool::sticky, Tool::text, Tool::fill}) {
         editor.tool = tool;
-        editor.laserOn = false;
+        editor.tools().setLaserOn(false);
         EXPECT_EQ(editor.isPenTool(), tool == Tool::pen || tool == Tool::marker || tool == Tool::cover)
             << toolName(tool).toStdString();
-        editor.laserOn = true;
+        editor.tools().setLaserOn(true);
         EXPECT_FALSE(editor.isPenTool());
     }
 }

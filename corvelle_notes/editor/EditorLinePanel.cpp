@@ -1,0 +1,269 @@
+// The line drawing panel of the chrome: the pen width control and, below it, the line
+// patterns with the wave spacing, on the far side of the rail while the laser is off.
+
+#include "editor/EditorScreenState.h"
+
+#include "editor/EditorChromeLayer.h"
+#include "design/LinePatternPreview.h"
+#include "design/PenWidthControl.h"
+
+#include "corvelle_ui/context/SeriesTheme.h"
+
+#include <QAbstractButton>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace notes {
+
+namespace {
+
+constexpr double kPanelWidth = 52;
+constexpr double kPatternGap = 18;
+
+struct PatternChoice {
+    const char* value;
+    const char* label;
+};
+constexpr PatternChoice kChoices[] = {
+    {"solid", "実線"}, {"fine", "点線"}, {"coarse", "荒い点線"}, {"wave:24", "波線"}};
+
+// One 52 x 52 round choice with the pattern's sample line.
+class PatternTile : public QAbstractButton {
+public:
+    PatternTile(const PatternChoice& choice, QWidget* parent) : QAbstractButton(parent) {
+        value_ = QString::fromUtf8(choice.value);
+        setObjectName(QStringLiteral("line-pattern-") + value_);
+        setToolTip(QString::fromUtf8(choice.label));
+        setAccessibleName(QString::fromUtf8(choice.label));
+        setCheckable(true);
+        setFixedSize(52, 52);
+        setCursor(Qt::PointingHandCursor);
+    }
+    QString value() const { return value_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (isChecked()) {
+            QColor fill = QColor::fromRgba(series::SeriesTheme::of(this).colorScheme.primary);
+            fill.setAlphaF(0.22f);
+            p.setPen(Qt::NoPen);
+            p.setBrush(fill);
+            p.drawRoundedRect(QRectF(rect()), 26, 26);
+        }
+        const QRgb line = series::SeriesTheme::darkBackdropOf(this) ? 0xFFFFFFFF : 0xFF161B1A;
+        LinePatternPreview::paintPreview(p, QRectF(rect()), value_, line);
+    }
+    void nextCheckState() override {}
+
+private:
+    QString value_;
+};
+
+// The wave spacing: an upright slider in a 52 x 100 box, 8 at the bottom, 100 at the top.
+class WaveSpacingSlider : public QWidget {
+public:
+    std::function<void()> onStart;
+    std::function<void(double)> onChanged;
+    std::function<void()> onEnd;
+
+    explicit WaveSpacingSlider(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("line-pattern-wave-spacing"));
+        setToolTip(QStringLiteral("波の間隔：上ほど広く、下ほど細かくなります"));
+        setFixedSize(52, 100);
+    }
+    void setValue(double value) {
+        value_ = std::clamp(value, 8.0, 100.0);
+        setAccessibleDescription(QStringLiteral("波の間隔 ") + QString::number(std::lround(value_)));
+        update();
+    }
+    double value() const { return value_; }
+    double valueAt(double y) const {
+        const double track = height() - 24;
+        const double fraction = std::clamp(1 - (y - 12) / track, 0.0, 1.0);
+        return std::round((8 + fraction * 92) * 10) / 10;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor fg = series::SeriesTheme::darkBackdropOf(this) ? QColor(Qt::white) : QColor(0xFF161B1A);
+        QColor track = fg;
+        track.setAlphaF(0.3f);
+        p.setPen(QPen(track, 4, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(26, 12), QPointF(26, height() - 12));
+        const double y = 12 + (1 - (value_ - 8) / 92) * (height() - 24);
+        p.setPen(QPen(QColor(0, 0, 0, 40), 1));
+        p.setBrush(QColor::fromRgba(series::SeriesTheme::of(this).colorScheme.primary));
+        p.drawEllipse(QPointF(26, y), 9, 9);
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        if (onStart)
+            onStart();
+        mouseMoveEvent(event);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (onChanged)
+            onChanged(valueAt(event->position().y()));
+    }
+    void mouseReleaseEvent(QMouseEvent*) override {
+        if (onEnd)
+            onEnd();
+    }
+
+private:
+    double value_ = 24;
+};
+
+class SmallText : public QWidget {
+public:
+    SmallText(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
+        setFixedSize(52, 14);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QFont font = p.font();
+        font.setPixelSize(10);
+        p.setFont(font);
+        p.setPen(series::SeriesTheme::darkBackdropOf(this) ? QColor(Qt::white) : QColor(0xFF161B1A));
+        p.drawText(QRectF(rect()), Qt::AlignCenter, text_);
+    }
+
+private:
+    QString text_;
+};
+
+// The panel: the width control, then the patterns. Kept across chrome rebuilds; its
+// controls follow the editor's values on every placement.
+class LineDrawingPanel : public QWidget {
+public:
+    explicit LineDrawingPanel(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("line-drawing-settings"));
+        PenWidthControlOptions options;
+        width_ = new PenWidthControl(options, this);
+    }
+    PenWidthControl* width_ = nullptr;
+    QWidget* patterns_ = nullptr;
+    QString patternsKey_;
+};
+
+}  // namespace
+
+QString EditorScreenState::selectedLinePattern() const { return linePattern; }
+
+void EditorScreenState::changeLinePattern(const QString& pattern, bool checkpointChange, bool save) {
+    (void)checkpointChange;
+    (void)save;
+    // Without a selection of strokes the pattern is the pen's.
+    setState([&] { linePattern = pattern; });
+}
+
+QWidget* EditorScreenState::linePatterns(QWidget* parent) {
+    QPointer<EditorScreenState> self(this);
+    auto* column = new QWidget(parent);
+    column->setObjectName(QStringLiteral("line-patterns"));
+    const QString selected = selectedLinePattern().startsWith(u"wave") ? QStringLiteral("wave:24") : selectedLinePattern();
+    double y = 0;
+    for (const PatternChoice& choice : kChoices) {
+        auto* tile = new PatternTile(choice, column);
+        tile->move(0, int(y));
+        tile->setChecked(tile->value() == selected);
+        QObject::connect(tile, &QAbstractButton::clicked, column, [self, value = tile->value()] {
+            if (self)
+                self->changeLinePattern(value);
+        });
+        y += 52;
+    }
+    if (selectedLinePattern().startsWith(u"wave")) {
+        y += 8;
+        (new SmallText(QStringLiteral("波の間隔"), column))->move(0, int(y));
+        y += 14;
+        (new SmallText(QStringLiteral("広い"), column))->move(0, int(y));
+        y += 14;
+        auto* slider = new WaveSpacingSlider(column);
+        slider->move(0, int(y));
+        const QString pattern = selectedLinePattern();
+        const qsizetype colon = pattern.lastIndexOf(u':');
+        bool ok = false;
+        const double spacing = colon >= 0 ? pattern.mid(colon + 1).toDouble(&ok) : 0;
+        slider->setValue(ok && std::isfinite(spacing) ? spacing : 24);
+        slider->onChanged = [self](double value) {
+            if (self)
+                self->changeLinePattern(QStringLiteral("wave:%1").arg(value, 0, 'f', 1), false, false);
+        };
+        y += 100;
+        (new SmallText(QStringLiteral("細かい"), column))->move(0, int(y));
+        y += 14 + 8;
+    }
+    column->resize(int(kPanelWidth), int(y));
+    return column;
+}
+
+void EditorScreenState::placeLineDrawingPanel(QWidget* layer, const ChromeMetrics& m) {
+    const bool shown = !tools_.laserOn() && editing && !editedText;
+    if (!shown) {
+        if (lineDrawingPanelView)
+            lineDrawingPanelView->hide();
+        return;
+    }
+    if (!lineDrawingPanelView || lineDrawingPanelView->parentWidget() != layer) {
+        delete lineDrawingPanelView.data();
+        lineDrawingPanelView = new LineDrawingPanel(layer);
+        chromeKeys.insert(QStringLiteral("line-drawing-settings"), lineDrawingPanelView);
+    }
+    auto* panel = static_cast<LineDrawingPanel*>(lineDrawingPanelView.data());
+    const bool showPatterns = tool == Tool::pen || tool == Tool::marker || tool == Tool::cover || tool == Tool::line;
+    const bool wave = showPatterns && selectedLinePattern().startsWith(u"wave");
+    const double trackHeight = m.wide ? 224 : 180;
+    const double patternHeight = !showPatterns ? 0 : wave ? 386 : 226;
+    const double available = std::max(m.size.height() - m.safe.top() - m.safe.bottom() - 190, 0.0);
+    const double h = std::min(trackHeight + patternHeight, available);
+    const double top = m.safe.top() + 90 + (available - h) / 2;
+    const double offset = writingWidthPanelOffset();
+    const double x = m.leftHand ? offset : m.size.width() - offset - kPanelWidth;
+
+    QPointer<EditorScreenState> self(this);
+    PenWidthControlOptions options;
+    options.width = penWidth;
+    options.maximum = (penKind == PenKind::marker || penKind == PenKind::cover) ? 100 : 20;
+    options.trackHeight = trackHeight;
+    options.onChanged = [self](double value) {
+        if (self)
+            self->setState([&] { self->penWidth = value; });
+    };
+    panel->width_->setOptions(options);
+    panel->width_->move(0, 0);
+
+    // Rebuilt when the chosen tile changes; the wave slider follows the spacing in place,
+    // so a drag keeps its slider.
+    const QString key = !showPatterns ? QString() : wave ? QStringLiteral("wave:24") : selectedLinePattern();
+    if (key != panel->patternsKey_ || bool(panel->patterns_) != showPatterns) {
+        delete panel->patterns_;
+        panel->patterns_ = showPatterns ? linePatterns(panel) : nullptr;
+        panel->patternsKey_ = key;
+        if (panel->patterns_) {
+            panel->patterns_->move(0, int(trackHeight + kPatternGap));
+            panel->patterns_->show();
+        }
+    }
+    if (panel->patterns_ && wave)
+        for (QWidget* child : panel->patterns_->findChildren<QWidget*>(QStringLiteral("line-pattern-wave-spacing"))) {
+            const QString pattern = selectedLinePattern();
+            bool ok = false;
+            const double spacing = pattern.mid(pattern.lastIndexOf(u':') + 1).toDouble(&ok);
+            static_cast<WaveSpacingSlider*>(child)->setValue(ok && std::isfinite(spacing) ? spacing : 24);
+        }
+    panel->setGeometry(QRectF(x, top, kPanelWidth, h).toAlignedRect());
+    panel->show();
+    panel->raise();
+}
+
+}  // namespace notes

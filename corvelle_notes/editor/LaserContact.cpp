@@ -1,0 +1,44 @@
+#include "editor/LaserContact.h"
+
+#include "editor/EditorScreenState.h"
+#include "editor/PageCanvas.h"
+
+#include <algorithm>
+
+namespace notes {
+
+double LaserContact::pressureOf(const series::PointerEvent& event) {
+    if (event.isStylus() && event.pressureMax > event.pressureMin)
+        return std::clamp((event.pressure - event.pressureMin) / (event.pressureMax - event.pressureMin), 0.0, 1.0);
+    return 0.5;
+}
+
+QPointF LaserContact::toArea(QPointF pagePoint) const {
+    const PageCanvas* canvas = editor_.canvas();
+    const double scale = canvas ? canvas->layout().pageScale : 1.0;
+    return pagePoint * scale;
+}
+
+void LaserContact::begin(const ContactStart& start) {
+    LaserTrail* trail = editor_.tools().trail();
+    if (!trail)
+        return;
+    trail->setLook(editor_.tools().laserLook());
+    const double pressure = editor_.lastContactEvent ? pressureOf(*editor_.lastContactEvent) : 0.5;
+    trail->down(toArea(start.point), pressure);
+}
+
+bool LaserContact::move(QPointF point, const series::PointerEvent& event) {
+    (void)event;
+    if (LaserTrail* trail = editor_.tools().trail())
+        trail->add(toArea(point));
+    return true;
+}
+
+void LaserContact::commit(const series::PointerEvent& event) {
+    (void)event;
+    if (LaserTrail* trail = editor_.tools().trail())
+        trail->up();
+}
+
+}  // namespace notes

@@ -1,0 +1,81 @@
+// The chrome's line drawing panel: where it stands for the line tool, what its width
+// control and pattern choices write, and that it is absent while the laser is on.
+
+#include "EditorInputFixture.h"
+
+#include "design/PenWidthControl.h"
+
+#include <QAbstractButton>
+
+using namespace notes;
+
+namespace {
+
+class EditorLinePanelTest : public notes::testing::EditorInputFixture {
+protected:
+    EditorScreenState& openSized(QSize size) {
+        window->resize(size);
+        EditorScreenState& state = open(blankNotebook());
+        state.setGeometry(window->rect());
+        state.setState();
+        return state;
+    }
+    QWidget* panel(EditorScreenState& editor) { return editor.chromeKeys.value(QStringLiteral("line-drawing-settings")); }
+};
+
+TEST_F(EditorLinePanelTest, TheLineToolPlacesThePanelBesideThePage) {
+    EditorScreenState& editor = openSized(QSize(1280, 800));
+    struct Case {
+        QString pattern;
+        QRect geometry;
+    } cases[] = {{"solid", QRect(1216, 170, 52, 450)}, {"wave:24", QRect(1216, 90, 52, 610)}};
+    for (const Case& c : cases) {
+        editor.setState([&] {
+            editor.tool = Tool::line;
+            editor.linePattern = c.pattern;
+        });
+        QWidget* shown = panel(editor);
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(shown->isVisible());
+        EXPECT_EQ(QRect(shown->mapTo(&editor, QPoint()), shown->size()), c.geometry) << c.pattern.toStdString();
+    }
+    // The laser takes the panel away.
+    editor.setState([&] { editor.tools().setLaserOn(true); });
+    EXPECT_FALSE(panel(editor) && panel(editor)->isVisible());
+    editor.setState([&] { editor.tools().setLaserOn(false); });
+}
+
+TEST_F(EditorLinePanelTest, WidthAndPatternsActOnThePen) {
+    EditorScreenState& editor = openSized(QSize(1280, 800));
+    editor.setState([&] { editor.tool = Tool::line; });
+    QWidget* shown = panel(editor);
+    ASSERT_TRUE(shown);
+    auto* width = shown->findChild<PenWidthControl*>();
+    ASSERT_TRUE(width);
+    EXPECT_EQ(width->accessibleName(), QStringLiteral("ペンの太さ"));
+    // Above the track the maximum; the pen takes it.
+    width->pointerDown(QPointF(26, width->trackRect().top() + 1));
+    width->pointerMove(QPointF(26, -100));
+    width->pointerUp();
+    EXPECT_EQ(editor.penWidth, 20);
+    EXPECT_EQ(width->widthText(), QStringLiteral("20.0"));
+
+    QStringList labels;
+    for (const char* value : {"solid", "fine", "coarse", "wave:24"}) {
+        auto* tile = shown->findChild<QAbstractButton*>(QStringLiteral("line-pattern-") + QLatin1String(value));
+        ASSERT_TRUE(tile) << value;
+        labels << tile->toolTip();
+    }
+    EXPECT_EQ(labels, (QStringList{"実線", "点線", "荒い点線", "波線"}));
+    shown->findChild<QAbstractButton*>(QStringLiteral("line-pattern-wave:24"))->click();
+    EXPECT_EQ(editor.linePattern, QStringLiteral("wave:24"));
+    QWidget* spacing = panel(editor)->findChild<QWidget*>(QStringLiteral("line-pattern-wave-spacing"));
+    ASSERT_TRUE(spacing);
+    EXPECT_EQ(spacing->accessibleDescription(), QStringLiteral("波の間隔 24"));
+    // The slider writes the spacing with one decimal; the panel follows it.
+    editor.changeLinePattern(QStringLiteral("wave:37.5"), false, false);
+    EXPECT_EQ(editor.linePattern, QStringLiteral("wave:37.5"));
+    EXPECT_EQ(spacing->accessibleDescription(), QStringLiteral("波の間隔 38"));
+}
+
+}  // namespace
