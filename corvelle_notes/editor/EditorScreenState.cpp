@@ -1,4 +1,5 @@
 #include "editor/EditorScreenState.h"
+#include "editor/EditorDocument.h"
 
 #include "design/TopSnackBar.h"
 #include "documents/NoteActivity.h"
