@@ -34,6 +34,8 @@ AnimatedPageGrid::AnimatedPageGrid(QWidget* parent) : QScrollArea(parent) {
     contents_->setObjectName(QStringLiteral("animated-page-grid-contents"));
     contents_->setAutoFillBackground(false);
     setWidget(contents_);
+    // The rail's colour shows through between the tiles (setWidget fills by default).
+    contents_->setAutoFillBackground(false);
     animation_ = new QVariantAnimation(this);
     animation_->setStartValue(0.0);
     animation_->setEndValue(1.0);

@@ -25,30 +25,29 @@ QWidget* makePageDeletionDialog(int count) {
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    column->setSpacing(0);
     auto* message = new QLabel(pageDeletionMessage(count), body);
     message->setObjectName(QStringLiteral("page-delete-message"));
     message->setWordWrap(true);
     column->addWidget(message);
-    auto* confirm = new QPushButton(QStringLiteral("削除"), body);
+    auto* confirm = new QPushButton(QStringLiteral("削除"));
     confirm->setObjectName(QStringLiteral("confirm-page-delete"));
     confirm->setFixedHeight(50);
     confirm->setCursor(Qt::PointingHandCursor);
     confirm->setStyleSheet(QStringLiteral("QPushButton { background: #F05B52; color: white; border: none;"
                                           " border-radius: 14px; font-weight: 600; font-size: 15px; }"
                                           " QPushButton:pressed { background: #D84B43; }"));
-    column->addWidget(confirm);
-    auto* cancel = new QPushButton(QStringLiteral("キャンセル"), body);
+    auto* cancel = new QPushButton(QStringLiteral("キャンセル"));
     cancel->setObjectName(QStringLiteral("cancel-page-delete"));
     cancel->setFlat(true);
     cancel->setCursor(Qt::PointingHandCursor);
     cancel->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; padding: 8px;"
-                                         " font-size: 14px; }"));
-    column->addWidget(cancel, 0, Qt::AlignHCenter);
+                                         " font-size: 14px; font-weight: 600; color: palette(window-text); }"));
 
     GlassDialogOptions options;
     options.title = pageDeletionTitle(count);
     options.content = body;
+    options.actions = {cancel, confirm};  // shown with the delete button on top
     options.maxWidth = 420;
     options.padding = QMarginsF(22, 22, 22, 22);
     options.scrollable = false;

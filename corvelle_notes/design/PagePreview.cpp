@@ -10,7 +10,7 @@ namespace notes {
 PagePreview::PagePreview(ThumbnailServices services)
     : requests_(std::make_unique<PagePreviewRequests>(std::move(services))) {
     setPointerPolicy(series::PointerPolicy::Ignore);
-    requests_->setShown([this] { return host() != nullptr && isVisible(); });
+    requests_->setShown([this] { return isVisible(); });
     QObject::connect(requests_.get(), &PagePreviewRequests::changed, requests_.get(), [this] {
         takePicture();
         markNeedsPaint();

@@ -244,7 +244,7 @@ PageRail::PageRail(EditorScreenState* editor, QWidget* parent) : QWidget(parent)
     action_->setMinimumHeight(44);
     action_->setCursor(Qt::PointingHandCursor);
     action_->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid palette(mid); border-radius: 22px;"
-                                          " padding: 0 8px; background: transparent; }"
+                                          " padding: 0 8px; background: transparent; color: palette(window-text); }"
                                           " QPushButton:disabled { color: palette(mid); }"));
     column->addWidget(action_);
     editor->railSelectionActionKey = action_;
