@@ -1,10 +1,12 @@
 // The services the editor reaches through its injection points: the recording session
-// of the audio layer.
+// of the audio layer and the page creation sheet of the library.
 
 #include "app/EditorServices.h"
 
 #include "audio/RecordingSession.h"
 #include "editor/EditorRecording.h"
+#include "editor/EditorScreenState.h"
+#include "library/CreateLibraryCard.h"
 
 #include "engine/Futures.h"
 
@@ -55,6 +57,21 @@ void installEditorServices() {
     EditorRecording::setFactory([](const NotebookPtr& notebook, Library* library, EditorRecording::Callbacks callbacks) {
         return std::make_unique<EditorRecordingSession>(notebook, library, std::move(callbacks));
     });
+    // "新しいページを追加" and the page rail's add open the create card in its pages mode.
+    EditorScreenState::pageCreationSheet = [](QWidget* context, NotePagePtr anchor) {
+        CreateLibraryCardInputs inputs;
+        inputs.pagesOnly = true;
+        inputs.templatePage = std::move(anchor);
+        auto promise = engine::startedPromise<std::optional<PageCreationResult>>();
+        engine::whenDone(showCreateLibraryCard(context, inputs),
+                         [promise](QFuture<std::optional<CreateLibraryCardResult>> done) {
+                             std::optional<PageCreationResult> pages;
+                             if (!engine::failureOf(done) && done.result())
+                                 pages = done.result()->pages;
+                             engine::finishWith(promise, pages);
+                         });
+        return promise->future();
+    };
 }
 
 }  // namespace notes

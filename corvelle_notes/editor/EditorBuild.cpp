@@ -4,6 +4,7 @@
 // pointer-down on the editor.
 
 #include "editor/EditorScreenState.h"
+#include "editor/EditorDocument.h"
 
 #include "editor/ChromeLayer.h"
 #include "editor/EditorChromeLayer.h"
@@ -433,7 +434,7 @@ void EditorScreenState::buildEditor(double railWidth) {
         }
         for (const QPointer<QWidget>& button : std::as_const(pageActionKeys))
             if (button)
-                button->setEnabled(!busy && button->objectName() == QLatin1String("page-action-duplicate"));
+                button->setEnabled(!busy && button->objectName() != QLatin1String("page-action-paper-style"));
         pageActionColumn->show();
         pageActionColumn->raise();
         chromeKeys.insert(QStringLiteral("page-actions"), pageActionColumn);
@@ -546,9 +547,10 @@ void EditorScreenState::editorPointerDown(std::optional<qint64> pointer, QPointF
 void EditorScreenState::pageAction(const QString& value) {
     if (busy)
         return;
-    // The column's actions come with the page tools; until then a press only closes it.
-    Q_UNUSED(value);
     setState([this] { pageActionsShown = false; });
+    // "用紙を編集" comes with the paper tools; until then a press only closes the column.
+    if (value == QLatin1String("duplicate") || value == QLatin1String("delete"))
+        document().pageMenu(value);
 }
 
 }  // namespace notes

@@ -4,6 +4,7 @@
 #include "editor/EditorScreenState.h"
 
 #include "editor/EditorChromeLayer.h"
+#include "editor/PageRail.h"
 
 #include "corvelle_ui/context/SeriesTheme.h"
 #include "corvelle_ui/controls/SeriesGlassIconButton.h"
@@ -570,6 +571,8 @@ void EditorChromeLayer::refresh() {
         rail->setColor(railColor);
         const double offset = m.panelRail() + m.railWidth - kRail;
         place(QStringLiteral("page-rail"), m.railOpen, QRectF(m.railSideX(offset, kRail), 0, kRail, h));
+        if (m.railOpen)
+            editor->pageRail(rail)->setGeometry(rail->rect());
     }
 
     // The rail handle straddling the rail's inner edge.

@@ -17,7 +17,8 @@ void EditorScreenState::closeRailForSplit() {
 std::optional<QRectF> EditorScreenState::openPageRailBounds() const {
     if (!railOpen)
         return std::nullopt;
-    const QPointer<QWidget> rail = chromeKeys.value(QStringLiteral("page-rail"));
+    const QPointer<QWidget> rail =
+        railGridKey ? railGridKey : chromeKeys.value(QStringLiteral("page-rail"));
     if (!rail || !rail->isVisible() || rail->width() <= 0 || rail->height() <= 0)
         return std::nullopt;
     return QRectF(rail->mapToGlobal(QPoint(0, 0)), QSizeF(rail->size()));

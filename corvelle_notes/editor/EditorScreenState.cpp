@@ -1,4 +1,5 @@
 #include "editor/EditorScreenState.h"
+#include "editor/EditorDocument.h"
 
 #include "editor/PageCanvas.h"
 #include "shell/NotesSnackBar.h"

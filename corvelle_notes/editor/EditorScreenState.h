@@ -28,6 +28,7 @@
 // dispose (the destructor); every continuation checks it through a QPointer guard and
 // mounted() before it touches the state.
 
+#include "documents/PageCreation.h"
 #include "documents/PdfEngine.h"
 #include "editor/ColorSampler.h"
 #include "editor/EditorHistory.h"
@@ -98,6 +99,8 @@ class PageCanvas;
 class WritingIntent;
 class AidTrace;
 class Contact;
+class EditorDocument;
+class PageRail;
 
 // The screen description of one note pane; every field is set by the workspace's pane
 // builder. An empty callback stands for "none".
@@ -683,6 +686,33 @@ public:
     bool railDragging = false;
     double railDragWidth = 0.0;
     QSet<QString> railSelection;
+    // None: every page; -1 flagged pages; 0 unflagged pages; else pages of that flag colour.
+    std::optional<qint64> pageFlagFilter;
+    QPointer<QWidget> railGridKey;             // the rail's page grid (openPageRailBounds)
+    QPointer<QWidget> railSelectionActionKey;  // the selection toolbar's "操作"
+
+    // Page rail and page operations (EditorPageRail.cpp) ---------------------------------------
+    static inline const QString kRailEmptyFilter = QStringLiteral("該当する付箋のページはありません");
+    static inline const QString kKeepOnePage = QStringLiteral("ノートには少なくとも1ページ残してください。");
+    static inline const QString kPagesExportFailed =
+        QStringLiteral("ページを書き出せませんでした。読み込み状態や空き容量を確認してください。");
+    // The page list's operations (made on first use).
+    EditorDocument& document();
+    // The rail's content, a child of `parent`: made on the first call, brought up to date
+    // by every later one.
+    PageRail* pageRail(QWidget* parent);
+    QColor pageRailColor() const;
+    // The flag chooser at the control: with a page index that page's flag, else the filter.
+    QFuture<void> choosePageFlag(QWidget* control, std::optional<int> pageIndex = std::nullopt);
+    QFuture<void> pageSelectionMenu();
+    // "png", "pdf" or "delete" on the selected pages.
+    QFuture<void> selectedPageAction(const QString& action);
+    // The rail grid's new order of its listed pages; false when it was refused.
+    bool reorderRailPages(const QStringList& order);
+    // A click on a rail tile: Ctrl or the right button selects, else a jump or a toggle.
+    void railTileTap(const QString& pageId, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    // The ids of the pages the filter lists, in notebook order.
+    QStringList railListedIds() const;
 
     // Comments -----------------------------------------------------------------------------
     bool commentPlacement = false;
@@ -746,9 +776,11 @@ public:
     // (end of the chrome overlay state)
 
     // Toolbar state ----------------------------------------------------------------------------
-    // The page creation sheet that the toolbar's add-page cell opens; the application
-    // installs it once page creation exists. Without one the cell has no action.
-    static inline std::function<void(EditorScreenState&)> pageCreationSheet;
+    // The page creation sheet (the create card in its pages mode) that "新しいページを追加"
+    // and the rail's add open, with the anchor page as the template; the application
+    // installs it. Without one the cell has no action.
+    static inline std::function<QFuture<std::optional<PageCreationResult>>(QWidget* context, NotePagePtr anchor)>
+        pageCreationSheet;
     // (end of the toolbar state)
 
     // Header state -----------------------------------------------------------------------------
@@ -806,6 +838,8 @@ private:
     std::unique_ptr<LiveInkCache> liveCache_;
     // The behaviour of the contact on the page, made by ContactFactory at its pointer-down.
     std::shared_ptr<Contact> contact_;
+    std::unique_ptr<EditorDocument> document_;
+    QPointer<PageRail> pageRail_;
     PageCanvas* canvas_ = nullptr;
     QTimer* pdfProgressTimer_ = nullptr;
     QList<QMetaObject::Connection> connections_;

@@ -1,5 +1,7 @@
 #include "editor/FooterToolbar.h"
 
+#include "editor/EditorDocument.h"
+
 #include "editor/EditorRecording.h"
 #include "editor/EditorScreenState.h"
 #include "editor/FooterToolTrack.h"
@@ -306,7 +308,7 @@ void FooterToolbar::buildCells() {
             return {};
         return [editor] {
             if (editor && !editor->busy && EditorScreenState::pageCreationSheet)
-                EditorScreenState::pageCreationSheet(*editor);
+                editor->document().addPage();
         };
     };
     const QList<Action> actionCells{

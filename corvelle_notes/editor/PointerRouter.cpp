@@ -1,5 +1,7 @@
 #include "editor/PointerRouter.h"
 
+#include "editor/EditorDocument.h"
+
 #include "editor/EditorScreenState.h"
 #include "editor/HistoryTapTracker.h"
 #include "editor/PageCanvas.h"
@@ -119,6 +121,7 @@ void PointerRouter::prioritizeWritingStylus(const series::PointerEvent& event) {
         pinchCenter_.reset();
         pinched_ = false;
         threeFingerSwipe_ = false;
+        threeFingerStart_.reset();
         pullStart_.reset();
         pullProgress_ = 0;
         editor_.tapAnchor.reset();
@@ -275,6 +278,10 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
     if (touchPointers_.size() == 3) {
         // Three fingers: a swipe may follow; no contact goes on.
         threeFingerSwipe_ = true;
+        QPointF centroid;
+        for (const QPointF& position : std::as_const(pointerPositions_))
+            centroid += position / double(pointerPositions_.size());
+        threeFingerStart_ = centroid;
         editor.liveInk.reset();
         editor.contactPointer.reset();
         editor.panTrace.reset();
@@ -415,6 +422,17 @@ void PointerRouter::end(series::PointerEvent& event, PagePointer* page) {
     if (pullProgress_ != 0)
         editor.setState([this] { pullProgress_ = 0; });
 
+    // Three fingers swiped upward duplicate the page.
+    if (editor.editing && threeFingerSwipe_ && touchPointers_.size() == 3 && threeFingerStart_ && event.isUp()) {
+        QPointF mean;
+        for (const QPointF& position : std::as_const(pointerPositions_))
+            mean += position / double(pointerPositions_.size());
+        const QPointF d = mean - *threeFingerStart_;
+        threeFingerStart_.reset();
+        if (d.y() < -65 && std::abs(d.y()) > 1.5 * std::abs(d.x()))
+            editor.document().duplicateCurrentPage();
+    }
+
     // The pointer is no longer accepted.
     touchPointers_.remove(event.pointer);
     pointerPositions_.remove(event.pointer);
@@ -435,6 +453,8 @@ void PointerRouter::end(series::PointerEvent& event, PagePointer* page) {
         forgetFling();
         panned_ = false;
         pinched_ = false;
+        if (add)
+            editor.document().addDefaultPage();
     }
 
     // A finger tap undoes or redoes one step.

@@ -115,6 +115,7 @@ private:
     std::optional<series::VelocityTracker> flingTracker_;
     PenTime lastPanMoveTime_{0};
     bool threeFingerSwipe_ = false;
+    std::optional<QPointF> threeFingerStart_;  // the centroid when the third finger landed
     std::optional<QPointF> pullStart_;
     double pullSlack_ = 0;
     double pullProgress_ = 0;

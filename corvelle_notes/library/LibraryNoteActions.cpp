@@ -89,6 +89,7 @@ QWidget* LibraryScreenState::noteCard(const NotebookPtr& notebook, bool feedback
 
     LibraryNoteCardOptions options;
     options.notebook = notebook;
+    options.library = library.get();
     options.listLayout = listLayout;
     options.feedback = feedback;
     options.selectionActive = selectionActive;

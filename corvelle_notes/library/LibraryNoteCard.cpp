@@ -1,5 +1,7 @@
 #include "library/LibraryNoteCard.h"
 
+#include "design/PageCover.h"
+
 #include "library/LibraryFavoriteIcon.h"
 #include "library/LibraryFont.h"
 #include "library/LibraryForeground.h"
@@ -31,25 +33,6 @@ constexpr quint32 kLightFavoritePlate = 0xFFF2F6F9;
 constexpr int kFavoriteBox = 44;
 
 bool darkTheme(const QWidget* widget) { return series::SeriesTheme::of(widget).colorScheme.isDark(); }
-
-// The notebook's cover until covers of pages are drawn: its colour in a rounded box.
-class NoteCover : public QWidget {
-public:
-    NoteCover(QRgb color, QWidget* parent = nullptr) : QWidget(parent), color_(color) {}
-    QRgb color() const { return color_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), kCoverRadius, kCoverRadius);
-        painter.fillPath(path, QColor::fromRgba(color_));
-    }
-
-private:
-    QRgb color_;
-};
 
 // One line of text, cut with an ellipsis.
 class ElidedLine : public QWidget {
@@ -294,7 +277,10 @@ void LibraryNoteCard::build() {
     const Notebook& notebook = *options_.notebook;
     const QString id = notebook.id();
 
-    auto* cover = new NoteCover(notebook.coverColor.value_or(notebook.color));
+    // The first page, fit to the width, from the library's stored preview while the
+    // notebook is known only by its summary.
+    auto* cover = new PageCover(options_.notebook, options_.library, true, 0);
+    cover->setRadius(kCoverRadius);
     cover->setObjectName(QStringLiteral("cover-") + id);
     cover->setAttribute(Qt::WA_TransparentForMouseEvents);
     preview_ = new LibraryPreviewFrame(options_.listLayout, cover, this);

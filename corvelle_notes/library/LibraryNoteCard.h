@@ -19,10 +19,15 @@
 
 namespace notes {
 
+class Library;
+
 class NotesMenu;
 
 struct LibraryNoteCardOptions {
     NotebookPtr notebook{};
+    // The library the notebook belongs to: its stored cover previews (none: covers are
+    // rendered and never stored).
+    Library* library = nullptr;
     // The list layout ("一覧表示") instead of the card layout ("カード表示").
     bool listLayout = false;
     // The copy that follows the pointer while a card is dragged: no menu-button key.

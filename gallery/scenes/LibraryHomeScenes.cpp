@@ -5,6 +5,7 @@
 #include "gallery/GalleryScene.h"
 #include "gallery/scenes/SceneKit.h"
 
+#include "design/PageCover.h"
 #include "library/LibraryHome.h"
 #include "library/LibraryScreen.h"
 #include "model/Library.h"
@@ -32,6 +33,7 @@ struct HomeSetup {
     QString query{};
     int selected = 0;
     int width = 0;  // 0: the whole scene
+    bool covers = false;  // wait for the cards' page covers
 };
 
 QWidget* homeScene(SceneContext& scene, HomeSetup setup) {
@@ -90,6 +92,17 @@ QWidget* homeScene(SceneContext& scene, HomeSetup setup) {
                 driver->advanceBy(16);
                 QCoreApplication::processEvents();
             }
+        if (setup.covers)
+            waitFor(
+                [guard] {
+                    if (!guard)
+                        return true;
+                    for (PageCover* cover : guard->findChildren<PageCover*>())
+                        if (cover->isVisible() && cover->shows() != PageCover::Shows::Picture)
+                            return false;
+                    return true;
+                },
+                20000);
         settleGlass();
     };
     return root;
@@ -98,6 +111,9 @@ QWidget* homeScene(SceneContext& scene, HomeSetup setup) {
 }  // namespace
 
 GALLERY_SCENE("library-home-cards") { return homeScene(scene, {}); }
+
+// The cards with the covers of their first pages, rendered and stored.
+GALLERY_SCENE("library-home-covers") { return homeScene(scene, {.covers = true}); }
 
 GALLERY_SCENE("library-home-list") { return homeScene(scene, {.listLayout = true}); }
 

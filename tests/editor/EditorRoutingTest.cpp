@@ -421,12 +421,35 @@ TEST_F(EditorRoutingTest, PullOnTheLastPageShowsProgress) {
     fingerAt(Phase::Up, start - QPointF(0, slack + 130), 1300, 10);
     EXPECT_EQ(router().pullProgress(), 0.0);
     EXPECT_FALSE(router().pullStart());
+    EXPECT_EQ(lastNote->pages.size(), 2) << "a full pull adds a page";
+    EXPECT_EQ(editor().index, 1);
 
     // Not on the pen: a finger that writes pulls nothing.
     editor().chooseTool(Tool::pen);
     fingerAt(Phase::Down, start, 2000, 11);
     EXPECT_FALSE(router().pullStart());
     fingerAt(Phase::Up, start, 2010, 11);
+}
+
+TEST_F(EditorRoutingTest, ThreeFingersSwipedUpwardDuplicateThePage) {
+    struct Case {
+        QPointF move;
+        int pages;
+    };
+    const Case cases[] = {{{0, -70}, 2}, {{0, -60}, 1}, {{-46, -66}, 1}};
+    for (const Case& c : cases) {
+        open(blankNotebook());
+        editor().chooseTool(Tool::hand);
+        double ms = 1000;
+        for (qint64 finger = 20; finger < 23; ++finger)
+            fingerAt(Phase::Down, QPointF(300 + 60 * (finger - 20), 500), ms++, finger);
+        for (int step = 1; step <= 4; ++step)
+            for (qint64 finger = 20; finger < 23; ++finger)
+                fingerAt(Phase::Move, QPointF(300 + 60 * (finger - 20), 500) + c.move * step / 4, ms += 10, finger);
+        for (qint64 finger = 20; finger < 23; ++finger)
+            fingerAt(Phase::Up, QPointF(300 + 60 * (finger - 20), 500) + c.move, ms += 10, finger);
+        EXPECT_EQ(lastNote->pages.size(), c.pages) << c.move.x() << " " << c.move.y();
+    }
 }
 
 TEST_F(EditorRoutingTest, APinchStartedOnACoverDoesNotOpenIt) {

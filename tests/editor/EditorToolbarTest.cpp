@@ -12,6 +12,8 @@
 #include "corvelle_ui/support/KitTestSupport.h"
 #include "design/GlassButton.h"
 
+#include "engine/Futures.h"
+
 #include <gtest/gtest.h>
 
 namespace notes::testing {
@@ -194,7 +196,10 @@ TEST_F(EditorToolbarTest, ALeftHandMirrorsCellsDiscAndScroll) {
 
 TEST_F(EditorToolbarTest, TheAddPageCellIsDisabledWhileBusy) {
     int sheets = 0;
-    EditorScreenState::pageCreationSheet = [&](EditorScreenState&) { ++sheets; };
+    EditorScreenState::pageCreationSheet = [&](QWidget*, NotePagePtr) {
+        ++sheets;
+        return engine::readyFuture(std::optional<PageCreationResult>());
+    };
     FooterToolbar& toolbar = build();
     GlassButton* addPage = toolbar.actionButtons()[3];
     ASSERT_EQ(addPage->accessibleName(), u"新しいページを追加"_qs);

@@ -117,6 +117,10 @@ protected:
         if (edit)
             edit(*notebook);
         EXPECT_TRUE(testing_support::waitFor(earlier->save(notebook)));
+        // The cover preview a first showing stores: the cards show it and leave the
+        // notebook known only by its summary.
+        testing_support::waitFor(
+            earlier->store().writeLibraryPreview(notebook->id(), notebook->updated.toIso8601(), "cover"));
         testing_support::drainPostedEvents();
         return notebook;
     }

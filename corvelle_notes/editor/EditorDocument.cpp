@@ -1,0 +1,266 @@
+#include "editor/EditorDocument.h"
+
+#include "documents/PdfPageWarmup.h"
+#include "documents/RenderNotePage.h"
+#include "model/FormatError.h"
+#include "model/Ids.h"
+#include "model/NotePage.h"
+
+#include "engine/Futures.h"
+
+#include <QTimer>
+
+#include <boost/json.hpp>
+
+#include <algorithm>
+
+namespace notes {
+
+EditorDocument::EditorDocument(EditorDocumentView view) : view_(std::move(view)) {}
+
+NotePagePtr EditorDocument::copyPage(const NotePage& page) {
+    boost::json::object json = page.toJson();
+    json["id"] = newId().toStdString();
+    return NotePage::fromJson(json);
+}
+
+NotePagePtr EditorDocument::pageLike(const NotePage& page, bool withSize) {
+    NotePageOptions options;
+    options.paper = page.paper;
+    options.ruleColor = page.ruleColor;
+    options.ruleSpacing = page.ruleSpacing;
+    options.ruleWidth = page.ruleWidth;
+    if (withSize) {
+        options.width = page.width;
+        options.height = page.height;
+    }
+    return std::make_shared<NotePage>(options);
+}
+
+void EditorDocument::insertAfterCurrent(NotePagePtr page, bool resetHistory) {
+    const NotebookPtr notebook = view_.notebook();
+    view_.change([&] {
+        view_.finishText();
+        const int at = std::clamp(view_.index() + 1, 0, int(notebook->pages.size()));
+        notebook->pages.insert(at, std::move(page));
+        view_.setIndex(at);
+        if (resetHistory)
+            view_.resetForNewPage(false);
+    });
+}
+
+QFuture<void> EditorDocument::pageMenu(const QString& value) {
+    const NotebookPtr notebook = view_.notebook();
+    if (!notebook || notebook->pages.isEmpty())
+        return engine::readyFuture();
+    const int index = std::clamp(view_.index(), 0, int(notebook->pages.size()) - 1);
+    const NotePagePtr current = notebook->pages[index];
+    if (value == QLatin1String("delete")) {
+        if (notebook->pages.size() < 2) {
+            view_.notice(kLastPage);
+            return engine::readyFuture();
+        }
+        const QString id = current->id;
+        auto promise = engine::startedPromise<void>();
+        const EditorDocumentView view = view_;
+        engine::whenDone(view_.confirmDeletion(view_.context(), 1), [this, view, id, promise](QFuture<bool> asked) {
+            if (!engine::answeredYes(asked) || !view.shown())
+                return promise->finish();
+            engine::whenDone(removeNotebookPages({id}), [promise](QFuture<void>) { promise->finish(); });
+        });
+        return promise->future();
+    }
+    if (value == QLatin1String("add") || value == QLatin1String("duplicate")) {
+        NotePagePtr page = value == QLatin1String("add") ? pageLike(*current, false) : copyPage(*current);
+        const int at = index + 1;
+        view_.change([&] { notebook->pages.insert(at, std::move(page)); });
+        view_.changePage(at);
+        return view_.persist();
+    }
+    if (value == QLatin1String("previous")) {
+        if (index < 1)
+            return engine::readyFuture();
+        view_.change([&] {
+            notebook->pages.move(index, index - 1);
+            // The moved page stays on screen while changePage switches to its new place.
+            view_.setIndex(index);
+        });
+        view_.changePage(index - 1);
+        return view_.persist();
+    }
+    view_.checkpoint();
+    view_.change([&] { current->paper = value; });
+    return view_.persist();
+}
+
+QFuture<void> EditorDocument::addPage() {
+    if (busy() || !view_.pageCreationSheet)
+        return engine::readyFuture();
+    const NotebookPtr notebook = view_.notebook();
+    if (!notebook || notebook->pages.isEmpty())
+        return engine::readyFuture();
+    const NotePagePtr anchor = notebook->pages[std::clamp(view_.index(), 0, int(notebook->pages.size()) - 1)];
+    auto promise = engine::startedPromise<void>();
+    QFuture<void> future = promise->future();
+    const EditorDocumentView view = view_;
+    auto shown = [view] { return view.shown && view.shown(); };
+    // Every path after the sheet's answer ends here.
+    auto end = [view, shown, promise](bool failed) {
+        if (shown()) {
+            if (failed)
+                view.notice(kAddFailed);
+            view.change([&] { view.setBusy(false); });
+        }
+        promise->finish();
+    };
+    engine::whenDone(view_.pageCreationSheet(view_.context(), anchor), [=](QFuture<std::optional<PageCreationResult>> asked) {
+        std::optional<PageCreationResult> result;
+        if (!engine::failureOf(asked))
+            result = asked.result();
+        if (!result || result->pages.isEmpty() || !shown())
+            return promise->finish();
+        view.change([&] {
+            view.finishText();
+            view.setBusy(true);
+        });
+        QFuture<PageCreationResult> merging;
+        try {
+            merging = mergePageCreation(notebook->pdf, *result);
+        } catch (...) {
+            merging = engine::failedFuture<PageCreationResult>(std::current_exception());
+        }
+        engine::whenDone(merging, [=](QFuture<PageCreationResult> merged) {
+            if (engine::failureOf(merged))
+                return end(true);
+            const PageCreationResult made = merged.result();
+            // Installs the pages (and the merged PDF with its opened document).
+            auto install = [=](PdfDocumentPtr opened) {
+                if (!shown()) {
+                    if (opened)
+                        opened->dispose();
+                    return end(false);
+                }
+                const PdfDocumentPtr oldDocument = view.pdfDocument();
+                std::shared_ptr<PdfPageWarmup> oldWarmup;
+                if (made.pdf) {
+                    oldWarmup = view.pdfWarmup();
+                    if (oldWarmup)
+                        oldWarmup->dispose();
+                }
+                int first = 0;
+                view.change([&] {
+                    if (made.pdf) {
+                        notebook->pdf = made.pdf;
+                        view.setPdfDocument(opened);
+                        view.setPdfWarmup(opened ? std::make_shared<PdfPageWarmup>(opened) : nullptr);
+                    }
+                    const qsizetype anchorAt = notebook->pages.indexOf(anchor);
+                    first = int(anchorAt < 0 ? notebook->pages.size() : anchorAt + 1);
+                    notebook->pages.insert(first, made.pages.size(), nullptr);
+                    for (qsizetype i = 0; i < made.pages.size(); ++i)
+                        notebook->pages[first + i] = made.pages[i];
+                });
+                if (made.pdf && oldDocument && oldDocument != opened) {
+                    // The old document goes back once its warm-up has let go of it.
+                    const auto release = view.releasePdf;
+                    QTimer::singleShot(0, [oldWarmup, oldDocument, release] {
+                        if (!oldWarmup)
+                            return release(oldDocument);
+                        engine::whenDone(oldWarmup->done(), [oldDocument, release](QFuture<void>) {
+                            release(oldDocument);
+                        });
+                    });
+                }
+                view.changePage(first);
+                engine::whenDone(view.persist(), [end](QFuture<void> saved) { end(bool(engine::failureOf(saved))); });
+            };
+            if (!made.pdf)
+                return install(nullptr);
+            QFuture<PdfDocumentPtr> opening;
+            try {
+                opening = view.openPdf ? view.openPdf(*made.pdf) : openPdfDocumentWhenReady(*made.pdf);
+            } catch (...) {
+                opening = engine::failedFuture<PdfDocumentPtr>(std::current_exception());
+            }
+            engine::whenDone(opening, [=](QFuture<PdfDocumentPtr> opened) {
+                if (engine::failureOf(opened))
+                    return end(true);
+                install(opened.result());
+            });
+        });
+    });
+    return future;
+}
+
+void EditorDocument::addDefaultPage() {
+    if (busy() || (view_.readingMode && view_.readingMode()))
+        return;
+    const NotebookPtr notebook = view_.notebook();
+    if (!notebook)
+        return;
+    NotePagePtr templatePage;
+    for (const NotePagePtr& page : notebook->pages)
+        if (!page->image && !page->pdfPage) {
+            templatePage = page;
+            break;
+        }
+    NotePagePtr page = templatePage ? pageLike(*templatePage, true) : std::make_shared<NotePage>();
+    view_.change([&] {
+        view_.finishText();
+        const int at = std::clamp(view_.index() + 1, 0, int(notebook->pages.size()));
+        notebook->pages.insert(at, std::move(page));
+        view_.setIndex(at);
+        view_.resetForNewPage(true);
+    });
+    view_.persist();
+}
+
+void EditorDocument::duplicateCurrentPage() {
+    const NotebookPtr notebook = view_.notebook();
+    if (!notebook || notebook->pages.isEmpty())
+        return;
+    const NotePagePtr current = notebook->pages[std::clamp(view_.index(), 0, int(notebook->pages.size()) - 1)];
+    insertAfterCurrent(copyPage(*current), true);
+    view_.persist();
+}
+
+QFuture<void> EditorDocument::removeNotebookPages(const QSet<QString>& ids) {
+    const NotebookPtr notebook = view_.notebook();
+    if (!notebook)
+        return engine::readyFuture();
+    const qsizetype n = std::count_if(notebook->pages.cbegin(), notebook->pages.cend(),
+                                      [&](const NotePagePtr& page) { return ids.contains(page->id); });
+    if (n < 1 || n >= notebook->pages.size())
+        return engine::readyFuture();
+    view_.stopScroll();
+    view_.finishText();
+    view_.finishInlineComment();
+    view_.finishCompass();
+    const int oldIndex = view_.index();
+    const QString currentId = notebook->pages[std::clamp(oldIndex, 0, int(notebook->pages.size()) - 1)]->id;
+    view_.change([&] {
+        notebook->pages.removeIf([&](const NotePagePtr& page) { return ids.contains(page->id); });
+        int index = -1;
+        for (qsizetype i = 0; i < notebook->pages.size(); ++i)
+            if (notebook->pages[i]->id == currentId)
+                index = int(i);
+        if (index < 0)
+            index = std::clamp(oldIndex, 0, int(notebook->pages.size()) - 1);
+        view_.setIndex(index);
+        view_.clearRailSelection();
+        // A full page switch: the view and the undo history start afresh.
+        view_.resetForNewPage(false);
+    });
+    view_.changePage(view_.index());
+    return view_.persist();
+}
+
+QFuture<QByteArray> EditorDocument::renderPage(const NotePagePtr& page) {
+    if (!page)
+        return engine::failedFuture<QByteArray>(StateError(QStringLiteral("There is no page")));
+    RenderNotePageOptions options;
+    options.document = view_.pdfDocument ? view_.pdfDocument() : PdfDocumentPtr();
+    return renderNotePage(previewPageSnapshot(*page), std::move(options));
+}
+
+}  // namespace notes

@@ -1,0 +1,481 @@
+// The page rail's behaviour (what its gestures and menus do to the notebook) and the
+// editor's page-list component.
+
+#include "editor/EditorScreenState.h"
+
+#include "editor/EditorDocument.h"
+#include "editor/PageRail.h"
+
+#include "design/NotesGlassChoices.h"
+#include "design/NotesIcon.h"
+#include "design/NotesPopoverHeader.h"
+#include "design/PageDeletionConfirm.h"
+#include "design/ToolBubble.h"
+#include "documents/PageImagesZip.h"
+#include "documents/PdfDocumentReuse.h"
+#include "documents/PdfPageWarmup.h"
+#include "documents/RenderNotePage.h"
+#include "model/PageFlags.h"
+#include "shell/PdfExportProgress.h"
+#include "shell/PlatformFiles.h"
+
+#include "corvelle_ui/Theme.h"
+#include "corvelle_ui/controls/SeriesAnchoredPanel.h"
+#include "corvelle_ui/controls/SeriesChoiceOption.h"
+
+#include "engine/Futures.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace notes {
+
+namespace {
+
+struct FlagColor {
+    quint32 color;
+    const char* label;
+};
+
+const FlagColor kFlagColors[] = {
+    {0xFFC49B30, "黄色"}, {0xFFDF5656, "赤"}, {0xFFE68AAE, "ピンク"},
+    {0xFF509E77, "緑"},   {0xFF3E5D83, "青"}, {0xFF9371B8, "紫"},
+};
+
+// A bookmark glyph for the chooser's rows: filled in a colour, outlined, or with a cross.
+class FlagGlyph : public QWidget {
+public:
+    enum class Kind { Filled, Outlined, Remove, Page };
+    FlagGlyph(Kind kind, QColor color) : kind_(kind), color_(color) { setFixedSize(22, 22); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor ink = color_.isValid() ? color_ : palette().color(QPalette::WindowText);
+        if (kind_ == Kind::Page) {
+            painter.setPen(QPen(ink, 1.6));
+            painter.drawRoundedRect(QRectF(5, 3, 12, 16), 2, 2);
+            return;
+        }
+        QPainterPath path;
+        path.moveTo(6, 3);
+        path.lineTo(16, 3);
+        path.lineTo(16, 19);
+        path.lineTo(11, 15);
+        path.lineTo(6, 19);
+        path.closeSubpath();
+        if (kind_ == Kind::Filled) {
+            painter.fillPath(path, ink);
+        } else {
+            painter.setPen(QPen(ink, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.drawPath(path);
+        }
+        if (kind_ == Kind::Remove) {
+            painter.setPen(QPen(ink, 1.6, Qt::SolidLine, Qt::RoundCap));
+            painter.drawLine(QPointF(8.5, 7), QPointF(13.5, 12));
+            painter.drawLine(QPointF(13.5, 7), QPointF(8.5, 12));
+        }
+    }
+
+private:
+    Kind kind_;
+    QColor color_;
+};
+
+series::SeriesChoiceOption flagOption(qint64 value, const QString& label, FlagGlyph::Kind kind, QColor color = {}) {
+    series::SeriesChoiceOption option;
+    option.value = QVariant::fromValue(value);
+    option.label = series::SeriesView::text(label);
+    option.icon = series::SeriesView::widget([kind, color] { return new FlagGlyph(kind, color); });
+    option.key = QStringLiteral("page-flag-option-") + QString::number(value);
+    return option;
+}
+
+}  // namespace
+
+EditorDocument& EditorScreenState::document() {
+    if (document_)
+        return *document_;
+    EditorDocumentView view;
+    QPointer<EditorScreenState> self(this);
+    view.context = [self]() -> QWidget* { return self; };
+    view.shown = [self] { return self && self->mounted_; };
+    view.busy = [self] { return self && self->busy; };
+    view.readingMode = [self] { return self && !self->editing; };
+    view.notebook = [self] { return self ? self->screen_.notebook : NotebookPtr(); };
+    view.index = [self] { return self ? self->index : 0; };
+    view.change = [self](const std::function<void()>& change) {
+        if (self)
+            self->setState(change);
+    };
+    view.setIndex = [self](int index) {
+        if (self)
+            self->index = index;
+    };
+    view.setBusy = [self](bool busy) {
+        if (self)
+            self->busy = busy;
+    };
+    view.changePage = [self](int index) {
+        if (self)
+            self->changePage(index);
+    };
+    view.persist = [self] { return self ? self->persist() : engine::readyFuture(); };
+    view.notice = [self](const QString& text) {
+        if (self)
+            self->notice(text);
+    };
+    view.finishText = [self] {
+        if (self)
+            self->finishText();
+    };
+    view.finishInlineComment = [self] {
+        if (self)
+            self->finishInlineComment();
+    };
+    view.finishCompass = [self] {
+        if (self)
+            self->finishCompass();
+    };
+    view.stopScroll = [self] {
+        if (self)
+            self->stopScroll();
+    };
+    view.checkpoint = [self] {
+        if (self)
+            self->checkpoint();
+    };
+    view.resetForNewPage = [self](bool contact) {
+        if (!self)
+            return;
+        self->history_.clear();
+        if (self->viewTransform)
+            self->viewTransform->setValue(QTransform());
+        if (contact) {
+            self->contactPointer.reset();
+            self->panTrace.reset();
+        }
+    };
+    view.clearRailSelection = [self] {
+        if (self)
+            self->railSelection.clear();
+    };
+    view.queueSave = [self](const QString& id) {
+        if (self)
+            self->saveQueue.insert(id);
+    };
+    view.pdfDocument = [self] { return self ? self->pdfDocument : PdfDocumentPtr(); };
+    view.setPdfDocument = [self](PdfDocumentPtr document) {
+        if (self)
+            self->pdfDocument = std::move(document);
+    };
+    view.pdfWarmup = [self] { return self ? self->pdfWarmup : std::shared_ptr<PdfPageWarmup>(); };
+    view.setPdfWarmup = [self](std::shared_ptr<PdfPageWarmup> warmup) {
+        if (self)
+            self->pdfWarmup = std::move(warmup);
+    };
+    view.releasePdf = [](PdfDocumentPtr document) { EditorScreenState::releasePdf(std::move(document)); };
+    if (pageCreationSheet)
+        view.pageCreationSheet = [](QWidget* context, NotePagePtr anchor) {
+            return pageCreationSheet ? pageCreationSheet(context, std::move(anchor))
+                                     : engine::readyFuture(std::optional<PageCreationResult>());
+        };
+    view.confirmDeletion = [](QWidget* context, int count) { return confirmNotebookPageDeletion(context, count); };
+    document_ = std::make_unique<EditorDocument>(std::move(view));
+    return *document_;
+}
+
+QColor EditorScreenState::pageRailColor() const {
+    const series::ColorScheme& scheme = series::Theme::of(this).colorScheme;
+    return series::Theme::of(this).isDark()
+               ? QColor::fromRgba(0xFF141416)
+               : QColor::fromRgba(scheme.surfaceContainerLow ? scheme.surfaceContainerLow : scheme.surface);
+}
+
+PageRail* EditorScreenState::pageRail(QWidget* parent) {
+    if (!pageRail_)
+        pageRail_ = new PageRail(this, parent);
+    else if (pageRail_->parentWidget() != parent)
+        pageRail_->setParent(parent);
+    pageRail_->refresh();
+    pageRail_->show();
+    return pageRail_;
+}
+
+QStringList EditorScreenState::railListedIds() const {
+    QStringList ids;
+    for (const NotePagePtr& page : screen_.notebook->pages)
+        if (pageMatchesFlag(*page, pageFlagFilter))
+            ids.append(page->id);
+    return ids;
+}
+
+bool EditorScreenState::reorderRailPages(const QStringList& order) {
+    if (contactPointer || busy)
+        return false;
+    const NotebookPtr notebook = screen_.notebook;
+    QStringList full;
+    if (pageFlagFilter) {
+        const QStringList listed = railListedIds();
+        if (order.size() != listed.size() || QSet<QString>(order.begin(), order.end()) != QSet<QString>(listed.begin(), listed.end()))
+            return false;
+        qsizetype next = 0;
+        for (const NotePagePtr& page : notebook->pages)
+            full.append(pageMatchesFlag(*page, pageFlagFilter) ? order[next++] : page->id);
+    } else {
+        full = order;
+    }
+    QHash<QString, NotePagePtr> byId;
+    for (const NotePagePtr& page : notebook->pages)
+        byId.insert(page->id, page);
+    if (full.size() != notebook->pages.size() || QSet<QString>(full.begin(), full.end()).size() != full.size())
+        return false;
+    for (const QString& id : full)
+        if (!byId.contains(id))
+            return false;
+    const QString currentId = page()->id;
+    setState([&] {
+        finishText();
+        QList<NotePagePtr> pages;
+        pages.reserve(full.size());
+        for (const QString& id : full)
+            pages.append(byId.value(id));
+        notebook->pages = std::move(pages);
+        index = int(full.indexOf(currentId));
+    });
+    persist();
+    return true;
+}
+
+void EditorScreenState::railTileTap(const QString& pageId, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+    if (busy)
+        return;
+    const int at = pageIndexOf(pageId);
+    if (at < 0)
+        return;
+    // Ctrl+click or a right click starts (or extends) a selection.
+    if (button == Qt::RightButton || (modifiers & Qt::ControlModifier)) {
+        if (contactPointer)
+            return;
+        if (railSelection.contains(pageId) && (modifiers & Qt::ControlModifier))
+            setState([&] { railSelection.remove(pageId); });
+        else
+            setState([&] { railSelection.insert(pageId); });
+        return;
+    }
+    if (railSelection.isEmpty())
+        return changePage(at);
+    setState([&] {
+        if (railSelection.contains(pageId))
+            railSelection.remove(pageId);
+        else
+            railSelection.insert(pageId);
+    });
+}
+
+QFuture<void> EditorScreenState::choosePageFlag(QWidget* control, std::optional<int> pageIndex) {
+    if (!control || !control->isVisible())
+        return engine::readyFuture();
+    QList<series::SeriesChoiceOption> options;
+    NotesGlassChoicesArgs args;
+    args.width = 210;
+    QString pageId;
+    if (!pageIndex) {
+        args.value = QVariant::fromValue(qint64(pageFlagFilter.value_or(-2)));
+        options << flagOption(-2, QStringLiteral("すべてのページ"), FlagGlyph::Kind::Page)
+                << flagOption(-1, QStringLiteral("付箋あり"), FlagGlyph::Kind::Filled)
+                << flagOption(0, QStringLiteral("付箋なし"), FlagGlyph::Kind::Outlined);
+    } else {
+        if (*pageIndex < 0 || *pageIndex >= screen_.notebook->pages.size())
+            return engine::readyFuture();
+        const NotePagePtr& page = screen_.notebook->pages[*pageIndex];
+        pageId = page->id;
+        args.value = QVariant::fromValue(qint64(page->bookmark ? page->bookmarkColor.value_or(NotePage::kDefaultFlagColor) : 0));
+        options << flagOption(0, QStringLiteral("付箋を外す"), FlagGlyph::Kind::Remove);
+    }
+    for (const FlagColor& flag : kFlagColors)
+        options << flagOption(qint64(flag.color), QString::fromUtf8(flag.label), FlagGlyph::Kind::Filled,
+                              QColor::fromRgba(flag.color));
+    auto promise = engine::startedPromise<void>();
+    QPointer<EditorScreenState> self(this);
+    engine::whenDone(showNotesGlassChoices(control, series::seriesAnchorRect(control), options, args),
+                     [self, pageIndex, pageId, promise](QFuture<std::optional<series::SeriesChoiceResult>> chosen) {
+                         std::optional<series::SeriesChoiceResult> result;
+                         if (!engine::failureOf(chosen))
+                             result = chosen.result();
+                         if (result && self && self->mounted_) {
+                             const qint64 value = result->value.toLongLong();
+                             if (!pageIndex) {
+                                 self->setState([&] {
+                                     self->pageFlagFilter = value == -2 ? std::nullopt : std::optional<qint64>(value);
+                                     self->railSelection.clear();
+                                 });
+                             } else if (const int at = self->pageIndexOf(pageId); at >= 0) {
+                                 const NotePagePtr page = self->screen_.notebook->pages[at];
+                                 self->setState([&] {
+                                     page->bookmark = value != 0;
+                                     page->bookmarkColor = value != 0 ? std::optional<qint64>(value) : std::nullopt;
+                                 });
+                                 self->saveQueue.insert(pageId);
+                                 self->persist();
+                             }
+                         }
+                         promise->finish();
+                     });
+    return promise->future();
+}
+
+QFuture<void> EditorScreenState::pageSelectionMenu() {
+    QWidget* anchor = railSelectionActionKey;
+    if (!anchor)
+        return engine::readyFuture();
+    const int count = int(railSelection.size());
+    ToolBubbleOptions options;
+    options.anchorKey = anchor;
+    options.compact = true;
+    options.maxWidth = 300;
+    options.maxHeight = 330;
+    options.side = true;
+    const QRgb error = series::Theme::of(this).colorScheme.error;
+    auto builder = [count, error](QWidget* parent) -> QWidget* {
+        auto* content = new QWidget(parent);
+        content->setObjectName(QStringLiteral("page-selection-menu"));
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(8, 4, 8, 8);
+        column->setSpacing(0);
+        auto* header = new QLabel(QString::number(count) + QStringLiteral("ページを選択"), content);
+        QFont font = header->font();
+        font.setPixelSize(17);
+        font.setWeight(QFont::DemiBold);
+        header->setFont(font);
+        header->setContentsMargins(8, 8, 8, 8);
+        column->addWidget(header);
+        struct Row {
+            const char* value;
+            const char* label;
+        };
+        const Row rows[] = {{"all", "すべて選択"}, {"png", "画像で書き出す"}, {"pdf", "PDFで書き出す"}, {"delete", "ページを削除"}};
+        for (const Row& row : rows) {
+            const QString value = QString::fromLatin1(row.value);
+            auto* button = new QPushButton(QString::fromUtf8(row.label), content);
+            button->setObjectName(QStringLiteral("page-selection-") + value);
+            button->setFlat(true);
+            button->setMinimumHeight(44);
+            button->setCursor(Qt::PointingHandCursor);
+            QString style = QStringLiteral("QPushButton { text-align: left; padding: 0 12px; border: none; }");
+            if (value == QLatin1String("delete"))
+                style += QStringLiteral("QPushButton { color: %1; }").arg(QColor::fromRgba(error).name());
+            button->setStyleSheet(style);
+            if (value == QLatin1String("delete"))
+                button->setIcon(QIcon());
+            QObject::connect(button, &QPushButton::clicked, content, [content, value] { popToolBubble(content, value); });
+            column->addWidget(button);
+        }
+        return content;
+    };
+    auto promise = engine::startedPromise<void>();
+    QPointer<EditorScreenState> self(this);
+    engine::whenDone(showToolBubbleFor<QString>(anchor, builder, options), [self, promise](QFuture<std::optional<QString>> chosen) {
+        std::optional<QString> value;
+        if (!engine::failureOf(chosen))
+            value = chosen.result();
+        if (!value || !self || !self->mounted_)
+            return promise->finish();
+        if (*value == QLatin1String("all")) {
+            self->setState([&] {
+                for (const NotePagePtr& page : self->screen_.notebook->pages)
+                    self->railSelection.insert(page->id);
+            });
+            return promise->finish();
+        }
+        engine::whenDone(self->selectedPageAction(*value), [promise](QFuture<void>) { promise->finish(); });
+    });
+    return promise->future();
+}
+
+QFuture<void> EditorScreenState::selectedPageAction(const QString& action) {
+    if (busy || contactPointer)
+        return engine::readyFuture();
+    finishText();
+    const NotebookPtr notebook = screen_.notebook;
+    QList<PageImageEntry> selected;
+    for (qsizetype i = 0; i < notebook->pages.size(); ++i)
+        if (railSelection.contains(notebook->pages[i]->id))
+            selected.append({int(i) + 1, notebook->pages[i]});
+    if (selected.isEmpty())
+        return engine::readyFuture();
+    QPointer<EditorScreenState> self(this);
+    auto promise = engine::startedPromise<void>();
+    QFuture<void> future = promise->future();
+
+    if (action == QLatin1String("delete")) {
+        if (selected.size() == notebook->pages.size()) {
+            notice(kKeepOnePage);
+            return engine::readyFuture();
+        }
+        QSet<QString> ids;
+        for (const PageImageEntry& entry : selected)
+            ids.insert(entry.page->id);
+        engine::whenDone(confirmNotebookPageDeletion(this, int(selected.size())), [self, ids, promise](QFuture<bool> asked) {
+            if (!engine::answeredYes(asked) || !self || !self->mounted_)
+                return promise->finish();
+            engine::whenDone(self->document().removeNotebookPages(ids), [promise](QFuture<void>) { promise->finish(); });
+        });
+        return future;
+    }
+    if (action != QLatin1String("png") && action != QLatin1String("pdf"))
+        return engine::readyFuture();
+
+    setState([this] { busy = true; });
+    auto end = [self, promise](std::exception_ptr failure) {
+        if (self && self->mounted_) {
+            if (failure && !isCancelledPdfExport(failure))
+                self->notice(kPagesExportFailed);
+            self->setState([&] { self->busy = false; });
+        }
+        promise->finish();
+    };
+    QFuture<QByteArray> producing;
+    QString extension;
+    QString mime;
+    try {
+        if (action == QLatin1String("pdf")) {
+            QList<NotePagePtr> pages;
+            for (const PageImageEntry& entry : selected)
+                pages.append(std::const_pointer_cast<NotePage>(entry.page));
+            auto partial = std::make_shared<Notebook>(notebook->title, NotebookOptions{.pages = pages, .pdf = notebook->pdf});
+            producing = createPdfWithProgress(this, {partial});
+            extension = QStringLiteral("pdf");
+            mime = QStringLiteral("application/pdf");
+        } else if (selected.size() == 1) {
+            producing = document().renderPage(std::const_pointer_cast<NotePage>(selected.first().page));
+            extension = QStringLiteral("png");
+            mime = QStringLiteral("image/png");
+        } else {
+            QList<PageImageEntry> snapshots;
+            for (const PageImageEntry& entry : selected)
+                snapshots.append({entry.position, previewPageSnapshot(*entry.page)});
+            producing = pageImagesZip(snapshots, pdfDocument);
+            extension = QStringLiteral("zip");
+            mime = QStringLiteral("application/zip");
+        }
+    } catch (...) {
+        producing = engine::failedFuture<QByteArray>(std::current_exception());
+    }
+    engine::whenDone(producing, [self, end, extension, mime](QFuture<QByteArray> made) {
+        if (const std::exception_ptr failure = engine::failureOf(made))
+            return end(failure);
+        if (!self || !self->mounted_)
+            return end(nullptr);
+        engine::whenDone(saveFileAs(made.result(), QStringLiteral("Quillvane-pages.") + extension, mime),
+                         [end](QFuture<bool> saved) { end(engine::failureOf(saved)); });
+    });
+    return future;
+}
+
+}  // namespace notes

@@ -1,0 +1,208 @@
+// The page grid: column packing, gliding reorders while a drag hovers, drops inside and
+// outside the grid, and new inputs.
+
+#include "design/AnimatedPageGrid.h"
+#include "design/PageGridDelegate.h"
+#include "design/ReorderTile.h"
+
+#include "corvelle_ui/support/ManualAnimationDriver.h"
+#include "support/TestSupport.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using namespace notes;
+using testing_support::ManualAnimationDriver;
+
+QStringList idsOf(std::initializer_list<int> numbers) {
+    QStringList ids;
+    for (int n : numbers)
+        ids << QString::number(n);
+    return ids;
+}
+
+TEST(PageGridDelegate, OneColumnAtRailWidthPacksAnA4TileUnderTheNext) {
+    constexpr double kLabel = 15;
+    PageGridDelegate delegate{.ratios = {800.0 / 1132, 800.0 / 1132}, .labelHeight = kLabel, .columns = 1};
+    // The rail's grid at width 200 lays out 200 - 10 - 4 across.
+    const QList<PageTileGeometry> tiles = delegate.getLayout(186);
+    ASSERT_EQ(tiles.size(), 2);
+    EXPECT_DOUBLE_EQ(delegate.columnWidth(186), 186);
+    EXPECT_DOUBLE_EQ(delegate.pictureWidth(186), 174);
+    EXPECT_NEAR(tiles[0].extentAlong, 264.2 + kLabel, 0.05);
+    EXPECT_DOUBLE_EQ(tiles[0].extentAcross, 186);
+    EXPECT_DOUBLE_EQ(tiles[1].along, tiles[0].extentAlong + 8);
+}
+
+TEST(PageGridDelegate, TwoColumnsFillTheShorterColumnFirst) {
+    PageGridDelegate delegate{.ratios = {1.0, 0.5, 1.0}, .labelHeight = 10, .columns = 2};
+    const QList<PageTileGeometry> tiles = delegate.getLayout(208);
+    const double c = delegate.columnWidth(208);
+    EXPECT_DOUBLE_EQ(c, 100);
+    EXPECT_EQ(tiles[0].across, 0);
+    EXPECT_EQ(tiles[1].across, 108);
+    EXPECT_EQ(tiles[2].across, 0) << "the left column is the shorter one";
+    EXPECT_DOUBLE_EQ(tiles[2].along, tiles[0].extentAlong + 8);
+}
+
+class AnimatedPageGridTest : public ::testing::Test {
+protected:
+    ManualAnimationDriver driver;
+    std::unique_ptr<QWidget> window;
+    AnimatedPageGrid* grid = nullptr;
+    QList<QStringList> reorders;
+    int built = 0;
+
+    void SetUp() override {
+        window = std::make_unique<QWidget>();
+        window->resize(200, 3000);
+        grid = new AnimatedPageGrid(window.get());
+        grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        grid->setGeometry(0, 0, 200, 3000);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    AnimatedPageGridInputs inputs(const QStringList& ids) {
+        AnimatedPageGridInputs in;
+        in.ids = ids;
+        for (const QString& id : ids)
+            in.ratios.insert(id, 1.0);
+        in.columns = 1;
+        in.labelHeight = 12;
+        in.tileBuilder = [this](const QString&) {
+            ++built;
+            return new QWidget;
+        };
+        in.reorder = [this](const QStringList& order) { reorders.append(order); };
+        return in;
+    }
+    // The centre of a tile in global coordinates, where it is now.
+    QPointF centreOf(const QString& id) {
+        const PageTileGeometry g = grid->current(id);
+        const QPointF local(AnimatedPageGrid::kPadLeft + g.across + g.extentAcross / 2,
+                            AnimatedPageGrid::kPadTop + g.along + g.extentAlong / 2);
+        return grid->widget()->mapToGlobal(local);
+    }
+    void settle() {
+        driver.advanceBy(AnimatedPageGrid::kGlideMs);
+        testing_support::drainPostedEvents();
+    }
+};
+
+TEST_F(AnimatedPageGridTest, LaysOutAtItsWidthAndBuildsTilesForEveryShownId) {
+    grid->setInputs(inputs(idsOf({0, 1, 2})));
+    EXPECT_EQ(grid->laidOutWidth(), 200);
+    EXPECT_DOUBLE_EQ(grid->current(QStringLiteral("0")).extentAcross, 186);
+    EXPECT_NE(grid->tile(QStringLiteral("2")), nullptr);
+    EXPECT_EQ(grid->tile(QStringLiteral("1"))->objectName(), u"page-1"_qs);
+}
+
+TEST_F(AnimatedPageGridTest, HoveringMovesTheDraggedTileIntoTheTargetsPlace) {
+    struct Case {
+        int dragged;
+        int target;
+        QStringList order;
+    };
+    const Case cases[] = {{5, 2, idsOf({0, 1, 5, 2, 3, 4, 6, 7})}, {2, 5, idsOf({0, 1, 3, 4, 5, 2, 6, 7})}};
+    for (const Case& c : cases) {
+        grid->setInputs(inputs(idsOf({0, 1, 2, 3, 4, 5, 6, 7})));
+        grid->beginDrag(QString::number(c.dragged));
+        grid->hover(QString::number(c.target), QPointF(0, 0));
+        EXPECT_EQ(grid->ids(), c.order) << c.dragged << " onto " << c.target;
+        EXPECT_EQ(grid->animationValue(), 0) << "the tiles glide";
+        grid->finish(QString::number(c.dragged));
+        settle();
+    }
+}
+
+TEST_F(AnimatedPageGridTest, AfterAReorderHoveringWaitsForTwelvePixelsAndIgnoresTheSameTile) {
+    grid->setInputs(inputs(idsOf({0, 1, 2, 3})));
+    grid->beginDrag(QStringLiteral("3"));
+    grid->hover(QStringLiteral("1"), QPointF(0, 100));
+    const QStringList once = grid->ids();
+    EXPECT_EQ(once, idsOf({0, 3, 1, 2}));
+    grid->hover(QStringLiteral("1"), QPointF(0, 200));  // the same tile again
+    grid->hover(QStringLiteral("0"), QPointF(0, 110));  // less than 12 away
+    EXPECT_EQ(grid->ids(), once);
+    grid->hover(QStringLiteral("0"), QPointF(0, 113));
+    EXPECT_EQ(grid->ids(), idsOf({3, 0, 1, 2}));
+    grid->finish(QStringLiteral("3"));
+}
+
+TEST_F(AnimatedPageGridTest, ADropOnTheGridHandsOverTheOrderAndADropOutsideGlidesBack) {
+    grid->setInputs(inputs(idsOf({0, 1, 2, 3})));
+    settle();
+    ReorderTile* tile = grid->tile(QStringLiteral("3"));
+    ASSERT_NE(tile, nullptr);
+
+    // Dragged over tile 1, then released far outside the grid: no reorder, back in order.
+    tile->startDrag(centreOf(QStringLiteral("3")));
+    tile->update(centreOf(QStringLiteral("1")));
+    EXPECT_EQ(grid->ids(), idsOf({0, 3, 1, 2}));
+    tile->release(grid->mapToGlobal(QPointF(-500, -500)));
+    EXPECT_TRUE(reorders.isEmpty());
+    EXPECT_EQ(grid->ids(), idsOf({0, 1, 2, 3}));
+    settle();
+
+    // Released on tile 0 without having hovered: reordered as if hovered, then committed.
+    tile = grid->tile(QStringLiteral("3"));
+    tile->startDrag(centreOf(QStringLiteral("3")));
+    tile->release(centreOf(QStringLiteral("0")));
+    ASSERT_EQ(reorders.size(), 1);
+    EXPECT_EQ(reorders.first(), idsOf({3, 0, 1, 2}));
+    // The host takes the order; one frame later the grid settles on it without a glide.
+    grid->setInputs(inputs(reorders.first()));
+    testing_support::drainPostedEvents();
+    EXPECT_FALSE(grid->hasOrderOverride());
+    EXPECT_FALSE(grid->committed());
+    EXPECT_EQ(grid->ids(), idsOf({3, 0, 1, 2}));
+}
+
+TEST_F(AnimatedPageGridTest, ANewPageRelaysOutAtOnceAndTheDragClosesThePeekOnceItMoves) {
+    grid->setInputs(inputs(idsOf({0, 1})));
+    grid->setInputs(inputs(idsOf({0, 1, 2})));
+    EXPECT_EQ(grid->animationValue(), 1) << "no glide";
+    EXPECT_NE(grid->tile(QStringLiteral("2")), nullptr);
+
+    int dismissed = 0;
+    AnimatedPageGridInputs in = inputs(idsOf({0, 1, 2}));
+    in.peek = [&](const QString&) { return std::function<void()>([&] { ++dismissed; }); };
+    grid->setInputs(in);
+    ReorderTile* tile = grid->tile(QStringLiteral("0"));
+    const QPointF start = centreOf(QStringLiteral("0"));
+    tile->startDrag(start);
+    tile->update(start + QPointF(0, 8));
+    EXPECT_EQ(dismissed, 0) << "a long press that moves less than 12 keeps the peek";
+    tile->update(start + QPointF(0, 14));
+    tile->update(start + QPointF(0, 30));
+    EXPECT_EQ(dismissed, 1);
+    tile->release(grid->mapToGlobal(QPointF(-500, -500)));
+}
+
+TEST_F(AnimatedPageGridTest, OnlyTheTilesNearTheVisiblePartAreBuilt) {
+    grid->setGeometry(0, 0, 200, 600);
+    QStringList many;
+    for (int i = 0; i < 500; ++i)
+        many << QString::number(i);
+    grid->setInputs(inputs(many));
+    EXPECT_LT(grid->builtTileCount(), 10);
+    EXPECT_LT(built, 20);
+}
+
+TEST(ReorderTile, AutoScrollSpeedsUpTowardTheEdges) {
+    struct Case {
+        double y;
+        double speed;
+    };
+    const Case cases[] = {{0, -12}, {32, -6}, {64, 0}, {300, 0}, {536, 0}, {568, 6}, {600, 12}, {700, 12}};
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(ReorderTile::autoScrollSpeed(c.y, 600), c.speed) << c.y;
+}
+
+}  // namespace
