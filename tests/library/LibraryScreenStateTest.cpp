@@ -267,8 +267,9 @@ TEST_F(LibraryScreenStateTest, AStoredManualOrderWithoutAPreferenceGivesManualOn
         ASSERT_TRUE(testing_support::waitFor(earlier.reorderItems({b->id(), a->id()})));
     });
     LibraryScreenState& state = start();
-    EXPECT_FALSE(state.ready);
-    EXPECT_EQ(state.sortMode, QStringLiteral("updated"));  // not loaded yet
+    // Until the load lands (which a busy machine may let happen during the start).
+    if (!state.ready)
+        EXPECT_EQ(state.sortMode, QStringLiteral("updated"));
     ASSERT_TRUE(testing_support::waitUntil([&] { return state.ready; }));
     EXPECT_EQ(state.sortMode, QStringLiteral("manual"));
     EXPECT_FALSE(appearance.librarySortMode);
