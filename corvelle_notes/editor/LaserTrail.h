@@ -37,8 +37,9 @@ public:
     static constexpr int kFadeMs = 300;
     static constexpr int kHoldMs = 500;
     static constexpr double kHoldRadius = 3;
-    // Segments per stored piece of a trail's path.
-    static constexpr int kPieceLength = 32;
+    // Segments per stored piece of a trail's path: short pieces, so that a sample's small
+    // repaint redraws only the few pieces that reach into it, however long the trail.
+    static constexpr int kPieceLength = 4;
 
     LaserTrail();
     ~LaserTrail() override;

@@ -512,6 +512,8 @@ std::optional<QString> readablePage(QNetworkReply* reply) {
 
 void LegalDocumentLoader::setTimeoutForTesting(int ms) { timeoutMs() = ms > 0 ? ms : kTimeoutMs; }
 
+void LegalDocumentLoader::closeConnectionsForTesting() { network().clearConnectionCache(); }
+
 QString LegalDocumentLoader::fallbackPath() {
     return NotesIcon::assetsFolder() + QStringLiteral("/legal/corvelle_legal.txt");
 }

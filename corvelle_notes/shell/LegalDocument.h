@@ -72,6 +72,9 @@ public:
     static QString fallbackText(LegalDocument document);
     // For tests: a shorter time-out (0 restores the default).
     static void setTimeoutForTesting(int ms);
+    // Closes the kept-alive connections, so that nothing of a test's server is held when
+    // the process ends.
+    static void closeConnectionsForTesting();
 };
 
 // The page: the document's title, a back control "戻る", and the text (selectable, line

@@ -192,7 +192,8 @@ TEST_F(StudyTest, AServiceThatCannotBeReachedKeepsTheSessionOffline) {
 
     clock.advance(2000);
     ASSERT_EQ(run(study()->finish()), QStringLiteral("<success>"));
-    EXPECT_EQ(study()->statusMessage(), QStringLiteral("端末に保存しました。オンライン時にCorvelleへ同期します。"));
+    // Said at the finish; the sync attempt that follows may already have answered.
+    EXPECT_TRUE(messages.contains(QStringLiteral("端末に保存しました。オンライン時にCorvelleへ同期します。")));
     ASSERT_TRUE(testing_support::waitUntil([this] { return !study()->syncing(); }));
     ASSERT_EQ(study()->pending().size(), 1u);
     EXPECT_EQ(study()->pending().front().at("seconds").as_int64(), 2);

@@ -114,6 +114,8 @@ protected:
         // before the process ends: the network thread then holds no connection at exit.
         server.releaseHeld();
         testing_support::drainPostedEvents();
+        LegalDocumentLoader::closeConnectionsForTesting();
+        testing_support::drainPostedEvents();
         NotesSite::setRootForTesting(QUrl());
         NotesIcon::setAssetsFolder(QString());
         LegalDocumentLoader::setTimeoutForTesting(0);
