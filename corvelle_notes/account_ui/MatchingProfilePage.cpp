@@ -3,6 +3,7 @@
 #include "account/AuthException.h"
 #include "account/ServiceJson.h"
 #include "account_ui/AccountKit.h"
+#include "account_ui/ThemedText.h"
 #include "account_ui/NotesAccountSelect.h"
 #include "corvelle_ui/controls/SeriesNotesSheet.h"
 #include "design/NotesFormSheet.h"
@@ -57,47 +58,6 @@ std::optional<boost::json::object> objectOfText(const QVariant& value) {
         return std::nullopt;
     return servicejson::parseObject(value.toString());
 }
-
-// A text whose colour follows the theme it is shown in: the page's ink, muted or accent.
-class ThemedText : public QLabel {
-public:
-    enum class Role { Ink, Muted, Accent, Error };
-    ThemedText(const QString& text, const QFont& font, Role role, Qt::Alignment alignment, QWidget* parent)
-        : QLabel(text, parent), role_(role) {
-        setFont(font);
-        setAlignment(alignment);
-        setTextFormat(Qt::PlainText);
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        const AppPalette palette = AppPalette::of(this);
-        QRgb color = 0;
-        switch (role_) {
-        case Role::Ink:
-            color = palette.dark ? 0xFFE7F0F1 : 0xFF14212C;
-            break;
-        case Role::Muted:
-            color = palette.dark ? 0xFFA1B3BA : 0xFF7B8796;
-            break;
-        case Role::Accent:
-            color = palette.accent();
-            break;
-        case Role::Error:
-            color = palette.error;
-            break;
-        }
-        if (this->palette().color(QPalette::WindowText).rgba() != color) {
-            QPalette next = this->palette();
-            next.setColor(QPalette::WindowText, QColor::fromRgba(color));
-            setPalette(next);
-        }
-        QLabel::paintEvent(event);
-    }
-
-private:
-    Role role_;
-};
 
 QLabel* styledText(const QString& text, QFont font, ThemedText::Role role, QWidget* parent,
                    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {

@@ -4,6 +4,7 @@
 #include "account/CampaignAvailability.h"
 #include "account/NotesAccount.h"
 #include "account_ui/AccountKit.h"
+#include "account_ui/ThemedText.h"
 #include "account_ui/AvatarCropPage.h"
 #include "account_ui/LoginScreen.h"
 #include "account_ui/MatchingProfilePage.h"
@@ -69,47 +70,6 @@ QString firstGraphemes(const QString& text, int count) {
     }
     return text.left(position);
 }
-
-// A text whose colour follows the theme it is shown in: the page's ink, muted or accent.
-class ThemedText : public QLabel {
-public:
-    enum class Role { Ink, Muted, Accent, Error };
-    ThemedText(const QString& text, const QFont& font, Role role, Qt::Alignment alignment, QWidget* parent)
-        : QLabel(text, parent), role_(role) {
-        setFont(font);
-        setAlignment(alignment);
-        setTextFormat(Qt::PlainText);
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        const AppPalette palette = AppPalette::of(this);
-        QRgb color = 0;
-        switch (role_) {
-        case Role::Ink:
-            color = palette.dark ? 0xFFE7F0F1 : 0xFF14212C;
-            break;
-        case Role::Muted:
-            color = palette.dark ? 0xFFA1B3BA : 0xFF7B8796;
-            break;
-        case Role::Accent:
-            color = palette.accent();
-            break;
-        case Role::Error:
-            color = palette.error;
-            break;
-        }
-        if (this->palette().color(QPalette::WindowText).rgba() != color) {
-            QPalette next = this->palette();
-            next.setColor(QPalette::WindowText, QColor::fromRgba(color));
-            setPalette(next);
-        }
-        QLabel::paintEvent(event);
-    }
-
-private:
-    Role role_;
-};
 
 // "必須" in the accent colour on a tint of it, or "任意" in grey without a background.
 class RequirementBadge : public QWidget {

@@ -15,6 +15,7 @@
 #include "app/NotesStartup.h"
 #include "coach/NotesStudy.h"
 #include "model/NativeInstallationIdentity.h"
+#include "tests/account_ui/QrDecode.h"
 #include "shell/AskText.h"
 #include "shell/IntroductionFlow.h"
 #include "shell/LicenceRegistry.h"
@@ -29,7 +30,6 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include <zbar.h>
 
 namespace notes {
 namespace {
@@ -41,26 +41,7 @@ using testing_support::waitFor;
 using testing_support::waitUntil;
 
 // What the other device's camera reads from a picture of the screen.
-QStringList readQrCodes(const QImage& picture) {
-    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
-    QByteArray pixels;
-    for (int y = 0; y < grey.height(); ++y)
-        pixels.append(reinterpret_cast<const char*>(grey.constScanLine(y)), grey.width());
-    zbar::zbar_image_scanner_t* scanner = zbar::zbar_image_scanner_create();
-    zbar::zbar_image_scanner_set_config(scanner, zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
-    zbar::zbar_image_scanner_set_config(scanner, zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
-    zbar::zbar_image_t* image = zbar::zbar_image_create();
-    zbar::zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
-    zbar::zbar_image_set_size(image, unsigned(grey.width()), unsigned(grey.height()));
-    zbar::zbar_image_set_data(image, pixels.constData(), unsigned(pixels.size()), nullptr);
-    QStringList texts;
-    if (zbar::zbar_scan_image(scanner, image) > 0)
-        for (const zbar::zbar_symbol_t* symbol = zbar::zbar_image_first_symbol(image); symbol; symbol = zbar::zbar_symbol_next(symbol))
-            texts << QString::fromUtf8(zbar::zbar_symbol_get_data(symbol), int(zbar::zbar_symbol_get_data_length(symbol)));
-    zbar::zbar_image_destroy(image);
-    zbar::zbar_image_scanner_destroy(scanner);
-    return texts;
-}
+QStringList readQrCodes(const QImage& picture) { return login_testing::decodeQrCodes(picture); }
 
 // The service's device login: one request at a time, approved when the other device
 // (the test) says so; the exchange checks the S256 proof.
