@@ -4,6 +4,7 @@
 #include "design/GlassDialog.h"
 #include "design/NotebookPaperControls.h"
 #include "design/NotesColorChooser.h"
+#include "design/PageCover.h"
 #include "design/NotesFormSheet.h"
 #include "design/NotesHapticSlider.h"
 #include "design/NotesIcon.h"
@@ -79,65 +80,6 @@ QLabel* lineLabel(QWidget* parent, const QString& key = {}) {
     label->setWordWrap(true);
     return label;
 }
-
-// The imported pages' cover: the first page rendered on white, fitted to the width.
-class ImportCover : public QWidget {
-public:
-    explicit ImportCover(const NotebookPtr& notebook) {
-        setObjectName(QStringLiteral("create-import-cover"));
-        if (!notebook || notebook->pages.isEmpty())
-            return;
-        NotePagePtr page = notebook->pages.first();
-        QPointer<ImportCover> self(this);
-        auto show = [self](QFuture<QByteArray> done) {
-            if (!self)
-                return;
-            try {
-                self->image_ = QImage::fromData(engine::takeResult(done));
-            } catch (...) {
-                self->failed_ = true;
-            }
-            self->update();
-        };
-        RenderNotePageOptions options;
-        options.maxDimension = 900;
-        if (page->pdfPage && notebook->pdf) {
-            engine::whenDone(openPdfDocumentWhenReady(*notebook->pdf), [self, page, options, show](QFuture<PdfDocumentPtr> opened) {
-                if (!self)
-                    return;
-                try {
-                    RenderNotePageOptions withDocument = options;
-                    withDocument.document = engine::takeResult(opened);
-                    engine::whenDone(renderNotePage(page, withDocument), show);
-                } catch (...) {
-                    self->failed_ = true;
-                    self->update();
-                }
-            });
-        } else {
-            engine::whenDone(renderNotePage(page, options), show);
-        }
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), Qt::white);
-        if (image_.isNull()) {
-            const QImage icon = NotesIcon::render(QStringLiteral("file-image"),
-                                                  40, 0xFF8A8F98, false, devicePixelRatioF());
-            painter.drawImage(QRectF(width() / 2.0 - 20, height() / 2.0 - 20, 40, 40), icon);
-            return;
-        }
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const double scale = double(width()) / image_.width();
-        painter.drawImage(QRectF(0, 0, width(), image_.height() * scale), image_);
-    }
-
-private:
-    QImage image_;
-    bool failed_ = false;
-};
 
 // The folder artwork of the preview: a closed plain folder, square, centred, margin 12.
 class FolderArtwork : public QWidget {
@@ -240,7 +182,12 @@ CreateLibraryCardPorts CreateLibraryCardPorts::platform() {
     ports.pickFiles = pickFilesOnChannel;
     ports.takePhoto = takePhotoOnChannel;
     ports.scan = [](QWidget* context, const QByteArray& photo) { return showCornerScanner(context, photo); };
-    ports.cover = [](const NotebookPtr& notebook) -> QWidget* { return new ImportCover(notebook); };
+    // The imported pages' cover: their first page on white, fitted to the width.
+    ports.cover = [](const NotebookPtr& notebook) -> QWidget* {
+        auto* cover = new PageCover(notebook, nullptr, true, 0);
+        cover->setObjectName(QStringLiteral("create-import-cover"));
+        return cover;
+    };
     return ports;
 }
 
