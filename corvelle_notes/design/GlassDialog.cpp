@@ -164,6 +164,22 @@ private:
 
 // Keeps a pinned header on top of a scroll area's viewport at its full width; the
 // content below starts under a spacer of the header's height.
+// Holds one widget on the form sheet's colour.
+class SheetColoredBand : public QWidget {
+public:
+    explicit SheetColoredBand(QWidget* child) {
+        auto layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(child);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), notesFormSheetColor(this));
+    }
+};
+
 class PinnedHeader : public QObject {
 public:
     PinnedHeader(QScrollArea* scroll, QWidget* header, QWidget* spacer)
@@ -345,7 +361,10 @@ QWidget* GlassDialog::buildHeader(bool pinned) {
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
         layout->addWidget(header);
-        layout->addWidget(options_.headerAccessory);
+        // Over the scrolling body, so it lies on the sheet's own colour: what scrolls up
+        // passes under it instead of showing through around the accessory.
+        auto band = new SheetColoredBand(options_.headerAccessory);
+        layout->addWidget(band);
         options_.headerAccessory->show();
         header = column;
     }
