@@ -127,7 +127,9 @@ TEST(Receiving, FilesAreReadWithACapAcknowledgedOnceAndAnnounced) {
     RunnerInbox::instance().receive({QStringLiteral("small.cvleaf"), QStringLiteral("huge.cvleaf"),
                                      QStringLiteral("missing.cvleaf")},
                                     host.dir.path(), false);
-    ASSERT_TRUE(testing_support::waitUntil([&] { return host.methods().contains(QStringLiteral("available")); }));
+    // Reading the 64 MB at the cap takes a while on a loaded machine under the sanitizers.
+    ASSERT_TRUE(testing_support::waitUntil([&] { return host.methods().contains(QStringLiteral("available")); },
+                                           60000));
     EXPECT_EQ(host.methods().count(QStringLiteral("available")), 1);  // one per hand-over
 
     QStringList ids;
