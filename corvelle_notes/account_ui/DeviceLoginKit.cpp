@@ -1,5 +1,7 @@
 #include "account_ui/DeviceLoginKit.h"
 
+#include <QLabel>
+
 #include "corvelle_ui/context/SeriesTheme.h"
 
 #include <QPainter>
@@ -11,6 +13,21 @@
 namespace notes {
 
 QRgb deviceLoginInkColor(const QWidget* context) { return AppPalette::of(context).dark ? 0xFFE7F0F1 : 0xFF14212C; }
+
+QLabel* deviceLoginText(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+void setDeviceLoginTextColor(QWidget* label, QRgb color) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor::fromRgba(color));
+    palette.setColor(QPalette::Text, QColor::fromRgba(color));
+    label->setPalette(palette);
+}
 
 QRgb deviceLoginSecondaryColor(const QWidget* context) {
     return series::SeriesTheme::of(context).colorScheme.onSurfaceVariant;

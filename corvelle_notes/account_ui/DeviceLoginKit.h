@@ -13,6 +13,8 @@
 
 class QTimer;
 
+class QLabel;
+
 namespace notes {
 
 // The QR code of a text on a white card (corner radius 22, 18 px of padding). The code is
@@ -82,5 +84,10 @@ private:
 // The secondary text colour of the pages.
 QRgb deviceLoginSecondaryColor(const QWidget* context);
 QRgb deviceLoginInkColor(const QWidget* context);
+
+// A centred, wrapping plain-text label of the pages.
+QLabel* deviceLoginText(const QString& text, QWidget* parent);
+// Sets the label's text colour (window text and text roles).
+void setDeviceLoginTextColor(QWidget* label, QRgb color);
 
 }  // namespace notes

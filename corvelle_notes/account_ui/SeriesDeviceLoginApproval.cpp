@@ -20,19 +20,9 @@ namespace notes {
 namespace {
 
 QLabel* centredText(QWidget* parent, const QString& name) {
-    auto* label = new QLabel(parent);
+    QLabel* label = deviceLoginText(QString(), parent);
     label->setObjectName(name);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
     return label;
-}
-
-void setTextColor(QWidget* widget, QRgb color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(color));
-    palette.setColor(QPalette::Text, QColor::fromRgba(color));
-    widget->setPalette(palette);
 }
 
 }  // namespace
@@ -166,7 +156,7 @@ void SeriesDeviceLoginApproval::refresh() {
     const QRgb ink = deviceLoginInkColor(this);
     if (headerTitle_) {
         headerTitle_->setFont(accountFont(this, 18, 600));
-        setTextColor(headerTitle_, ink);
+        setDeviceLoginTextColor(headerTitle_, ink);
         back_->setEnabled(!approval_->busy());
         static_cast<series::SeriesGlassIconButton*>(back_)->setOptions([this] {
             series::SeriesGlassIconButton::Options options;
@@ -183,7 +173,7 @@ void SeriesDeviceLoginApproval::refresh() {
     confirm_->setFont(accountFont(this, 15, 500));
     for (QWidget* label : {static_cast<QWidget*>(error_), static_cast<QWidget*>(title_), static_cast<QWidget*>(device_),
                            static_cast<QWidget*>(code_), static_cast<QWidget*>(confirm_)})
-        setTextColor(label, ink);
+        setDeviceLoginTextColor(label, ink);
 
     const std::optional<QString>& error = approval_->error();
     const bool loaded = approval_->info().has_value();

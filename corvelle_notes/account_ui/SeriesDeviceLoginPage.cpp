@@ -16,24 +16,6 @@
 
 namespace notes {
 
-namespace {
-
-QLabel* pageText(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-void setTextColor(QLabel* label, QRgb color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(color));
-    label->setPalette(palette);
-}
-
-}  // namespace
-
 SeriesDeviceLoginPage::SeriesDeviceLoginPage(SeriesDeviceLoginPageOptions options, QWidget* parent)
     : QWidget(parent), options_(std::move(options)) {
     setObjectName(QStringLiteral("device-login-page"));
@@ -74,9 +56,9 @@ SeriesDeviceLoginPage::SeriesDeviceLoginPage(SeriesDeviceLoginPageOptions option
     topLayout->setContentsMargins(0, 0, 0, 0);
     topLayout->setSpacing(6);
     topLayout->addStretch(1);
-    title_ = pageText(QStringLiteral("別の端末で読み取る"), top_);
+    title_ = deviceLoginText(QStringLiteral("別の端末で読み取る"), top_);
     title_->setObjectName(QStringLiteral("device-login-title"));
-    hint_ = pageText(QStringLiteral("ログイン済みのCorvelle・Quillvaneで読み取り、両方の番号を確認して許可してください。"), top_);
+    hint_ = deviceLoginText(QStringLiteral("ログイン済みのCorvelle・Quillvaneで読み取り、両方の番号を確認して許可してください。"), top_);
     hint_->setObjectName(QStringLiteral("device-login-hint"));
     topLayout->addWidget(title_);
     topLayout->addWidget(hint_);
@@ -89,7 +71,7 @@ SeriesDeviceLoginPage::SeriesDeviceLoginPage(SeriesDeviceLoginPageOptions option
     codeLayout->addStretch(1);
     spinner_ = new DeviceLoginSpinner(codeArea_);
     codeLayout->addWidget(spinner_, 0, Qt::AlignHCenter);
-    message_ = pageText(QString(), codeArea_);
+    message_ = deviceLoginText(QString(), codeArea_);
     message_->setObjectName(QStringLiteral("device-login-message"));
     codeLayout->addWidget(message_);
     refresh_ = new DeviceLoginButton(kRefresh, DeviceLoginButton::Style::Text, codeArea_);
@@ -105,10 +87,10 @@ SeriesDeviceLoginPage::SeriesDeviceLoginPage(SeriesDeviceLoginPageOptions option
     auto* bottomLayout = new QVBoxLayout(bottom_);
     bottomLayout->setContentsMargins(0, 14, 0, 0);
     bottomLayout->setSpacing(6);
-    code_ = pageText(QString(), bottom_);
+    code_ = deviceLoginText(QString(), bottom_);
     code_->setObjectName(QStringLiteral("device-login-display-code"));
     code_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    expiry_ = pageText(QStringLiteral("有効期限は3分です"), bottom_);
+    expiry_ = deviceLoginText(QStringLiteral("有効期限は3分です"), bottom_);
     expiry_->setObjectName(QStringLiteral("device-login-expiry"));
     bottomLayout->addWidget(code_);
     bottomLayout->addWidget(expiry_);
@@ -144,8 +126,8 @@ void SeriesDeviceLoginPage::refresh() {
     expiry_->setFont(accountFont(this, 13, 400));
     const QRgb ink = deviceLoginInkColor(this);
     for (QLabel* label : {title_, hint_, message_, code_})
-        setTextColor(label, ink);
-    setTextColor(expiry_, deviceLoginSecondaryColor(this));
+        setDeviceLoginTextColor(label, ink);
+    setDeviceLoginTextColor(expiry_, deviceLoginSecondaryColor(this));
 
     const bool creating = request_->isCreating();
     const std::optional<QString>& message = request_->message();

@@ -36,6 +36,27 @@ namespace notes {
 
 namespace {
 
+// Lays out a child whose height follows its width (the saved colours, the palette) in a
+// box layout, which asks the holder; `preferred` is the width of its size hint.
+template <class Child>
+class WidthFittedHolder : public QWidget {
+public:
+    WidthFittedHolder(Child* child, int preferred, QWidget* parent)
+        : QWidget(parent), child_(child), preferred_(preferred) {
+        child->setParent(this);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override { return child_->heightForWidth(w); }
+    QSize sizeHint() const override { return QSize(preferred_, child_->heightForWidth(preferred_)); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { child_->setGeometry(rect()); }
+
+private:
+    Child* child_;
+    int preferred_;
+};
+
 QRgb foreground(const QWidget* w) { return series::SeriesTheme::of(w).colorScheme.onSurface; }
 QRgb primary(const QWidget* w) { return series::SeriesTheme::of(w).colorScheme.primary; }
 
@@ -572,22 +593,7 @@ void PenSettingsCard::buildPenCard(const QString& id) {
         if (dock)
             dock->setPaletteColors(colors);
     };
-    class GridHolder : public QWidget {
-    public:
-        GridHolder(SavedColorGrid* grid, QWidget* parent) : QWidget(parent), grid_(grid) {
-            grid->setParent(this);
-        }
-        bool hasHeightForWidth() const override { return true; }
-        int heightForWidth(int w) const override { return grid_->heightForWidth(w); }
-        QSize sizeHint() const override { return QSize(300, grid_->heightForWidth(300)); }
-
-    protected:
-        void resizeEvent(QResizeEvent*) override { grid_->setGeometry(rect()); }
-
-    private:
-        SavedColorGrid* grid_;
-    };
-    auto* holder = new GridHolder(saved, column_);
+    auto* holder = new WidthFittedHolder<SavedColorGrid>(saved, 300, column_);
     layout_->addWidget(holder);
 
     if (dock_->pens().size() >= 2) {
@@ -650,22 +656,7 @@ void PenSettingsCard::buildPalette(const QString& id) {
             });
     };
     auto* palette = new NotesPalette(options, column_);
-    class PaletteHolder : public QWidget {
-    public:
-        PaletteHolder(NotesPalette* palette, QWidget* parent) : QWidget(parent), palette_(palette) {
-            palette->setParent(this);
-        }
-        bool hasHeightForWidth() const override { return true; }
-        int heightForWidth(int w) const override { return palette_->heightForWidth(w); }
-        QSize sizeHint() const override { return QSize(308, palette_->heightForWidth(308)); }
-
-    protected:
-        void resizeEvent(QResizeEvent*) override { palette_->setGeometry(rect()); }
-
-    private:
-        NotesPalette* palette_;
-    };
-    auto* holder = new PaletteHolder(palette, column_);
+    auto* holder = new WidthFittedHolder<NotesPalette>(palette, 308, column_);
     holder->setMinimumHeight(palette->heightForWidth(308));
     layout_->addWidget(holder);
     connect(palette->grid(), &QWidget::destroyed, holder, [] {});
