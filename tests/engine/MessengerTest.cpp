@@ -7,6 +7,11 @@
 #include <QCborArray>
 #include <QCborMap>
 #include <QPromise>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+#include <numeric>
+#include <stdexcept>
 #include <gtest/gtest.h>
 
 using engine::MethodResult;
@@ -97,21 +102,63 @@ TEST(Async, WhenDoneSkipsAGoneGuard) {
     EXPECT_FALSE(goneRan);
 }
 
-TEST(Async, AReplacedWaitNeverSeesAnUnfinishedFuture) {
-    // A QFuture carries one continuation; the second wait replaces the first. The first
-    // callback then runs at once, and must get a finished (cancelled) future whose result
-    // nobody can block on.
+TEST(Async, EveryWaitOnOneFutureSeesItsResult) {
+    // Several owners may wait on the same work; each callback gets the finished future.
     QObject owner;
     QPromise<int> promise;
     promise.start();
     QFuture<int> work = promise.future();
-    bool firstSawUnfinished = false;
-    int second = 0;
-    engine::whenDone(work, QPointer<QObject>(&owner), [&](QFuture<int> f) { firstSawUnfinished = !f.isFinished(); });
-    engine::whenDone(work, QPointer<QObject>(&owner), [&](QFuture<int> f) { second = f.result(); });
+    QList<int> seen;
+    bool sawUnfinished = false;
+    for (int i = 0; i < 3; ++i)
+        engine::whenDone(work, QPointer<QObject>(&owner), [&](QFuture<int> f) {
+            sawUnfinished = sawUnfinished || !f.isFinished();
+            seen.append(f.result());
+        });
     QCoreApplication::processEvents();
     promise.addResult(5);
     promise.finish();
-    ASSERT_TRUE(testing_support::waitUntil([&] { return second == 5; }));
-    EXPECT_FALSE(firstSawUnfinished);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return seen.size() == 3; }));
+    EXPECT_EQ(seen, (QList<int>{5, 5, 5}));
+    EXPECT_FALSE(sawUnfinished);
+}
+
+TEST(Async, WaitsAttachedWhileWorkersFinishAreEachDeliveredOnce) {
+    // Work finishing on pool threads while the UI thread attaches one or two waits to it:
+    // every wait runs exactly once, on the UI thread, with the result or the failure.
+    constexpr int kWork = 400;
+    QList<int> runs(kWork, 0);
+    int failures = 0;
+    bool offThread = false;
+    for (int i = 0; i < kWork; ++i) {
+        QFuture<int> work = QtConcurrent::run([i] {
+            if (i % 7 == 0)
+                throw std::runtime_error("refused");
+            return i;
+        });
+        const int waits = 1 + i % 2;
+        for (int w = 0; w < waits; ++w)
+            engine::whenDone(work, [&, i](QFuture<int> f) {
+                offThread = offThread || QThread::currentThread() != qApp->thread();
+                try {
+                    EXPECT_EQ(f.result(), i);
+                } catch (const std::exception&) {
+                    ++failures;
+                }
+                ++runs[i];
+            });
+    }
+    int expected = 0;
+    for (int i = 0; i < kWork; ++i)
+        expected += 1 + i % 2;
+    ASSERT_TRUE(testing_support::waitUntil([&] { return std::accumulate(runs.begin(), runs.end(), 0) == expected; }));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    for (int i = 0; i < kWork; ++i)
+        EXPECT_EQ(runs[i], 1 + i % 2) << i;
+    EXPECT_FALSE(offThread);
+    int failing = 0;
+    for (int i = 0; i < kWork; i += 7)
+        failing += 1 + i % 2;
+    EXPECT_EQ(failures, failing);
 }
