@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"42-character id", link("corvellenotes://device-login/%1?ticket=%2", kId.left(42)), false, false},
         LinkCase{"44-character id", link("corvellenotes://device-login/%1?ticket=%2", kId + QLatin1Char('A')), false, false},
         LinkCase{"id outside the alphabet", link("corvellenotes://device-login/%1?ticket=%2", kId.left(42) + QLatin1Char('+')), false, false},
-        LinkCase{"missing ticket", link("corvellenotes://device-login/%1"), false, false},
+        LinkCase{"missing ticket", QStringLiteral("corvellenotes://device-login/") + kId, false, false},
         LinkCase{"not a link", QStringLiteral("::not a link::"), false, false},
         LinkCase{"empty", QString(), false, false}));
 

@@ -61,9 +61,11 @@ struct PluginHost {
             qputenv("XDG_DATA_HOME", previousDataHome);
     }
 
+    // A generous wait: a reply carrying the 64 MB at the cap is slow to copy on a loaded
+    // machine under the sanitizers.
     engine::MethodResult call(const char* channel, const char* method, const QCborValue& arguments = {}) {
         return testing_support::waitFor(
-            engine.messenger().invoke(QString::fromLatin1(channel), QString::fromLatin1(method), arguments));
+            engine.messenger().invoke(QString::fromLatin1(channel), QString::fromLatin1(method), arguments), 60000);
     }
     QString file(const QString& name, const QByteArray& bytes) {
         const QString path = dir.filePath(name);
