@@ -1,14 +1,22 @@
 #include "editor/EditorDocument.h"
 
+#include "design/NotebookPaperControls.h"
+#include "design/NotesFormSheet.h"
+#include "design/NotesSheetDialog.h"
+#include "shell/NotesActionButton.h"
+
 #include "documents/PdfPageWarmup.h"
 #include "documents/RenderNotePage.h"
 #include "model/FormatError.h"
 #include "model/Ids.h"
 #include "model/NotePage.h"
 
+#include "corvelle_ui/routes/SeriesNavigator.h"
 #include "engine/Futures.h"
 
+#include <QPointer>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <boost/json.hpp>
 
@@ -261,6 +269,46 @@ QFuture<QByteArray> EditorDocument::renderPage(const NotePagePtr& page) {
     RenderNotePageOptions options;
     options.document = view_.pdfDocument ? view_.pdfDocument() : PdfDocumentPtr();
     return renderNotePage(previewPageSnapshot(*page), std::move(options));
+}
+
+QWidget* EditorDocument::makePageSizeSheet() {
+    NotePageOptions options;
+    options.paper = QStringLiteral("plain");
+    auto page = std::make_shared<NotePage>(options);
+
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("page-size-body"));
+    body->setMaximumWidth(420);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    // A change of size or orientation shows in both fields (the create card refreshes alike).
+    auto picker = std::make_shared<QPointer<PaperDimensionsPicker>>();
+    *picker = new PaperDimensionsPicker({page, [picker] {
+                                             if (*picker)
+                                                 (*picker)->refresh();
+                                         },
+                                         true},
+                                        false, body);
+    (*picker)->setObjectName(QStringLiteral("page-size-picker"));
+    column->addWidget(*picker);
+
+    auto* cancel = new NotesActionButton(NotesActionButton::Kind::Text, QStringLiteral("キャンセル"));
+    cancel->setObjectName(QStringLiteral("page-size-cancel"));
+    auto* add = new NotesActionButton(NotesActionButton::Kind::Filled, QStringLiteral("追加"));
+    add->setObjectName(QStringLiteral("page-size-add"));
+    auto* dialog = new NotesSheetDialog(QStringLiteral("用紙サイズ"), body, {cancel, add});
+    dialog->setObjectName(QStringLiteral("page-size-sheet"));
+    QObject::connect(add, &QAbstractButton::clicked, dialog,
+                     [dialog, page] { notesPopSheet(dialog, QSizeF(page->width, page->height)); });
+    QObject::connect(cancel, &QAbstractButton::clicked, dialog, [dialog] { notesPopSheet(dialog, QVariant()); });
+    return dialog;
+}
+
+QFuture<std::optional<QSizeF>> EditorDocument::choosePageSize() {
+    QWidget* context = view_.context ? view_.context() : nullptr;
+    if (!context || !series::SeriesNavigator::root(context))
+        return engine::readyFuture(std::optional<QSizeF>());
+    return showNotesFormSheetFor<QSizeF>(context, [] { return makePageSizeSheet(); });
 }
 
 }  // namespace notes

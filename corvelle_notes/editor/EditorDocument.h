@@ -84,6 +84,11 @@ public:
     QFuture<void> removeNotebookPages(const QSet<QString>& ids);
     // The PNG of a page with the editor's open background PDF.
     QFuture<QByteArray> renderPage(const NotePagePtr& page);
+    // "用紙サイズ": the size picker on a plain page of the default size; the chosen width
+    // and height, or none when cancelled or dismissed (a photo made into a page asks it).
+    QFuture<std::optional<QSizeF>> choosePageSize();
+    // The sheet choosePageSize shows; closes with the size as a QSizeF, or nothing.
+    static QWidget* makePageSizeSheet();
 
     // A copy of a page through its JSON form with a new id; strokes, objects and comments
     // keep their own ids.

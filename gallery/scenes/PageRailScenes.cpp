@@ -1,6 +1,7 @@
 // Scenes of the editor's page rail over a notebook of six written pages, two of them
 // flagged: the rail with its thumbnails and flags, a selection of two pages with its
-// toolbar, a filter that matches nothing; the question before deleting pages.
+// toolbar, a filter that matches nothing; the question before deleting pages; the paper
+// size sheet.
 
 #include "gallery/GalleryScene.h"
 #include "gallery/scenes/SceneKit.h"
@@ -10,6 +11,7 @@
 #include "corvelle_ui/routes/SeriesRoutes.h"
 #include "design/PageCover.h"
 #include "design/PageDeletionConfirm.h"
+#include "editor/EditorDocument.h"
 #include "editor/EditorScreenState.h"
 #include "editor/PageRail.h"
 #include "model/Ink.h"
@@ -99,8 +101,8 @@ GALLERY_SCENE("editor-page-rail-empty-filter") {
     });
 }
 
-// The question before deleting three selected pages, over a page.
-GALLERY_SCENE("page-delete-confirm") {
+// A sheet opened over a plain page by `open`, given the page.
+QWidget* sheetOverPage(gallery::SceneContext& scene, std::function<void(QWidget*)> open) {
     auto* host = new QWidget;
     host->resize(scene.size);
     auto* navigator = new series::SeriesNavigator(host);
@@ -113,13 +115,25 @@ GALLERY_SCENE("page-delete-confirm") {
     });
     page->settings().transitionMs = 0;
     navigator->push(page);
-    scene.settle = [host, navigator, content, driver = scene.driver] {
+    scene.settle = [host, navigator, content, open = std::move(open), driver = scene.driver] {
         navigator->setGeometry(host->rect());
         driver->advanceBy(1);
         if (*content)
-            confirmNotebookPageDeletion(*content, 3);
+            open(*content);
         driver->advanceBy(500);
         gallery::settleGlass();
     };
     return host;
+}
+
+// The question before deleting three selected pages, over a page.
+GALLERY_SCENE("page-delete-confirm") {
+    return sheetOverPage(scene, [](QWidget* page) { confirmNotebookPageDeletion(page, 3); });
+}
+
+// The paper size sheet a photo made into a page asks, over a page.
+GALLERY_SCENE("page-size-sheet") {
+    return sheetOverPage(scene, [](QWidget* page) {
+        EditorDocument(EditorDocumentView{.context = [page] { return page; }}).choosePageSize();
+    });
 }

@@ -3,9 +3,16 @@
 
 #include "EditorInputFixture.h"
 
+#include "design/NotebookPaperControls.h"
 #include "editor/EditorDocument.h"
 
 #include "engine/Futures.h"
+
+#include "corvelle_ui/routes/SeriesNavigator.h"
+#include "corvelle_ui/routes/SeriesRoutes.h"
+
+#include <QAbstractButton>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -146,6 +153,60 @@ TEST_F(EditorPageOperationsTest, CreatedPagesGoInAfterTheAnchorAndTheFirstBecome
     EXPECT_EQ(lastNote->pages[1]->id, firstNew);
     EXPECT_EQ(page()->id, firstNew);
     EXPECT_FALSE(editor().busy);
+}
+
+TEST(EditorPageSize, TheSheetAnswersThePickedSizeOrNothing) {
+    QWidget window;
+    window.resize(1000, 800);
+    auto* navigator = new series::SeriesNavigator(&window);
+    navigator->setGeometry(window.rect());
+    QPointer<QWidget> screen;
+    auto* route = new series::SeriesPageRoute([&](series::SeriesRoute&) {
+        screen = new QWidget;
+        return screen.data();
+    });
+    route->settings().transitionMs = 0;
+    navigator->push(route);
+    window.show();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return screen != nullptr; }));
+    EditorDocumentView view;
+    view.context = [&] { return screen.data(); };
+    EditorDocument document(view);
+    QSet<QWidget*> seen;
+    const auto sheet = [&] {  // the newly shown sheet (a closed one may still be going away)
+        QWidget* found = nullptr;
+        EXPECT_TRUE(testing_support::waitUntil([&] {
+            for (QWidget* candidate : window.findChildren<QWidget*>(QStringLiteral("page-size-sheet")))
+                if (candidate->isVisible() && !seen.contains(candidate))
+                    found = candidate;
+            return found != nullptr;
+        }));
+        seen.insert(found);
+        return found;
+    };
+
+    // A5 turned landscape: both fields follow, "追加" answers the page's width and height.
+    QFuture<std::optional<QSizeF>> asked = document.choosePageSize();
+    QWidget* shown = sheet();
+    ASSERT_TRUE(shown);
+    auto* picker = shown->findChild<PaperDimensionsPicker*>(QStringLiteral("page-size-picker"));
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->sizePicker()->field()->objectName(), u"paper-size-A4"_qs) << "the default size";
+    picker->sizePicker()->field()->choose(u"A5"_qs);
+    picker->orientationPicker()->field()->choose(true);
+    ASSERT_TRUE(testing_support::waitUntil(
+        [&] { return picker->sizePicker()->field()->objectName() == u"paper-size-A5"_qs; }));
+    shown->findChild<QAbstractButton*>(QStringLiteral("page-size-add"))->click();
+    EXPECT_EQ(testing_support::waitFor(asked), std::optional<QSizeF>(QSizeF(800, 566)));
+
+    // "キャンセル": nothing.
+    asked = document.choosePageSize();
+    sheet()->findChild<QAbstractButton*>(QStringLiteral("page-size-cancel"))->click();
+    EXPECT_EQ(testing_support::waitFor(asked), std::nullopt);
+
+    // No window to show it in: nothing, at once.
+    view.context = [] { return static_cast<QWidget*>(nullptr); };
+    EXPECT_EQ(testing_support::waitFor(EditorDocument(view).choosePageSize()), std::nullopt);
 }
 
 }  // namespace
