@@ -246,8 +246,12 @@ PenDockPlacement penDockPlacement(const EditorScreenState& editor, const ChromeM
                                                                                       : 178);
         placement.obstacles << QRectF(m.leftHand ? 12 : w - 64, top, 52, height);
     }
-    placement.obstacles << QRectF(m.safe.left() + 10, m.safe.top() + 8, splitOffered && m.wide ? 144 : 96, 48);
-    placement.obstacles << QRectF(w - m.safe.right() - 10 - headerWidth, m.safe.top() + 8, headerWidth, 48);
+    // The header row and the action bar, beside the rail on its side (as the chrome places them).
+    const double railBeside = m.panelRail() + m.railWidth;
+    const double headerLeft = std::max(m.safe.left(), m.leftHand ? 0.0 : railBeside);
+    const double barRight = std::min(w - m.safe.right(), m.leftHand ? w - railBeside : w);
+    placement.obstacles << QRectF(headerLeft + 10, m.safe.top() + 8, splitOffered && m.wide ? 144 : 96, 48);
+    placement.obstacles << QRectF(barRight - 10 - headerWidth, m.safe.top() + 8, headerWidth, 48);
     return placement;
 }
 
@@ -444,7 +448,10 @@ void EditorChromeLayer::place(const QString& key, bool shown, const QRectF& rect
 void EditorChromeLayer::layoutHeader(QWidget* row) {
     const ChromeMetrics& m = metrics_;
     EditorScreenState* editor = editor_;
-    const double left = m.safe.left() + (m.phone && !m.leftHand ? 16 : 8);
+    // The row starts beside the page rail when the rail is on its side, so the back button
+    // never covers the first tile; it glides with the rail as the rail slides.
+    const double railBeside = m.leftHand ? 0.0 : m.panelRail() + m.railWidth;
+    const double left = std::max(m.safe.left() + (m.phone && !m.leftHand ? 16 : 8), railBeside + 8);
     const double right = m.safe.right() + (m.phone && m.leftHand ? 16 : 8);
     const double width = std::max(0.0, m.size.width() - left - right);
     double height = 48;
@@ -545,8 +552,10 @@ void EditorChromeLayer::refresh() {
         if (bar->child() && bar->child() == editor->tabletBar)
             editor->tabletActionBar(bar, media);
         const QSizeF hint = hintOf(bar->child());
+        // Beside the page rail when the rail is on the right (left-handed writing).
+        const double end = std::min(w - m.safe.right() - 1, m.leftHand ? w - m.panelRail() - m.railWidth - 1 : w);
         place(QStringLiteral("tablet-header-wrapper"), true,
-              QRectF(w - m.safe.right() - 1 - hint.width(), m.safe.top() + 1, hint.width(), hint.height()));
+              QRectF(std::max(m.safe.left(), end - hint.width()), m.safe.top() + 1, hint.width(), hint.height()));
     };
 
     if (reading) {

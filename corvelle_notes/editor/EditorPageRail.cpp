@@ -22,6 +22,7 @@
 #include "corvelle_ui/Theme.h"
 #include "corvelle_ui/controls/SeriesAnchoredPanel.h"
 #include "corvelle_ui/controls/SeriesChoiceOption.h"
+#include "corvelle_ui/controls/SeriesGlyph.h"
 
 #include "engine/Futures.h"
 
@@ -341,38 +342,42 @@ QFuture<void> EditorScreenState::pageSelectionMenu() {
     options.maxWidth = 300;
     options.maxHeight = 330;
     options.side = true;
-    const QRgb error = series::Theme::of(this).colorScheme.error;
-    auto builder = [count, error](QWidget* parent) -> QWidget* {
+    const series::ColorScheme& scheme = series::Theme::of(this).colorScheme;
+    const QRgb error = scheme.error;
+    const QRgb text = scheme.onSurface;
+    auto builder = [count, error, text](QWidget* parent) -> QWidget* {
         auto* content = new QWidget(parent);
         content->setObjectName(QStringLiteral("page-selection-menu"));
         auto* column = new QVBoxLayout(content);
-        column->setContentsMargins(8, 4, 8, 8);
+        column->setContentsMargins(0, 0, 0, 8);
         column->setSpacing(0);
-        auto* header = new QLabel(QString::number(count) + QStringLiteral("ページを選択"), content);
-        QFont font = header->font();
-        font.setPixelSize(17);
-        font.setWeight(QFont::DemiBold);
-        header->setFont(font);
-        header->setContentsMargins(8, 8, 8, 8);
+        auto* header = new NotesPopoverHeader(QString::number(count) + QStringLiteral("ページを選択"), {},
+                                              QStringLiteral("設定を閉じる"), nullptr, 17, content);
         column->addWidget(header);
         struct Row {
             const char* value;
             const char* label;
+            QImage icon;
         };
-        const Row rows[] = {{"all", "すべて選択"}, {"png", "画像で書き出す"}, {"pdf", "PDFで書き出す"}, {"delete", "ページを削除"}};
+        const qreal ratio = content->devicePixelRatioF();
+        const Row rows[] = {
+            {"all", "すべて選択", series::SeriesGlyph::render(QStringLiteral("select_all_outlined"), 22, text, ratio)},
+            {"png", "画像で書き出す", series::SeriesGlyph::render(QStringLiteral("image_outlined"), 22, text, ratio)},
+            {"pdf", "PDFで書き出す",
+             series::SeriesGlyph::render(QStringLiteral("picture_as_pdf_outlined"), 22, text, ratio)},
+            {"delete", "ページを削除", NotesIcon::render(QStringLiteral("trash"), 22, error, false, ratio)}};
         for (const Row& row : rows) {
             const QString value = QString::fromLatin1(row.value);
-            auto* button = new QPushButton(QString::fromUtf8(row.label), content);
+            auto* button = new QPushButton(QIcon(QPixmap::fromImage(row.icon)), QString::fromUtf8(row.label), content);
             button->setObjectName(QStringLiteral("page-selection-") + value);
             button->setFlat(true);
             button->setMinimumHeight(44);
+            button->setIconSize(QSize(22, 22));
             button->setCursor(Qt::PointingHandCursor);
-            QString style = QStringLiteral("QPushButton { text-align: left; padding: 0 12px; border: none; }");
-            if (value == QLatin1String("delete"))
-                style += QStringLiteral("QPushButton { color: %1; }").arg(QColor::fromRgba(error).name());
-            button->setStyleSheet(style);
-            if (value == QLatin1String("delete"))
-                button->setIcon(QIcon());
+            const QRgb color = value == QLatin1String("delete") ? error : text;
+            button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0 16px; border: none;"
+                                                 " color: %1; }")
+                                      .arg(QColor::fromRgba(color).name()));
             QObject::connect(button, &QPushButton::clicked, content, [content, value] { popToolBubble(content, value); });
             column->addWidget(button);
         }
