@@ -22,6 +22,7 @@
 #include <QCborArray>
 #include <QCborMap>
 #include <QFile>
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -175,8 +176,7 @@ AccountAvatarCard::AccountAvatarCard(QWidget* parent) : QWidget(parent), bytes_(
     picture_->setObjectName(QStringLiteral("account-avatar-card-picture"));
     picture_->setBytes(bytes_);
     column->addWidget(picture_, 0, Qt::AlignHCenter);
-    errorText_ = new SettingsText(QString(), 14, 500, false, Qt::AlignLeft, this);
-    errorText_->setObjectName(QStringLiteral("account-avatar-card-error"));
+    errorText_ = accountErrorText(QStringLiteral("account-avatar-card-error"), this);
     column->addSpacing(16);
     column->addWidget(errorText_);
     auto* button = new NotesActionButton(NotesActionButton::Kind::Filled, QStringLiteral("写真を選んで変更"));
@@ -223,11 +223,6 @@ void AccountAvatarCard::resizeEvent(QResizeEvent* event) {
 void AccountAvatarCard::refresh() {
     errorText_->setText(error_.value_or(QString()));
     errorText_->setVisible(error_.has_value());
-    if (error_) {
-        QPalette palette = errorText_->palette();
-        palette.setColor(QPalette::WindowText, QColor::fromRgba(series::Theme::of(this).colorScheme.error));
-        errorText_->setPalette(palette);
-    }
     button_->setEnabled(!busy_);
     button_->setText(busy_ ? QStringLiteral("変更中…") : QStringLiteral("写真を選んで変更"));
     if (closeButton_)

@@ -13,6 +13,7 @@
 #include <optional>
 
 class QAbstractButton;
+class QLabel;
 
 namespace notes {
 
@@ -54,7 +55,7 @@ private:
     std::optional<QByteArray> bytes_;
     AccountPictureCircle* picture_ = nullptr;
     QWidget* pictureBox_ = nullptr;
-    SettingsText* errorText_ = nullptr;
+    QLabel* errorText_ = nullptr;
     QAbstractButton* button_ = nullptr;
     QWidget* closeButton_ = nullptr;
 };

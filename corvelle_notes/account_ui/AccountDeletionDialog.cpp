@@ -19,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -135,8 +136,7 @@ AccountDeletionDialog::AccountDeletionDialog(QWidget* parent)
         new AccountTextField(QStringLiteral("account-delete-confirmation"), QStringLiteral("「削除する」と入力"), this);
     confirmation_ = confirmationField->edit();
     column->addWidget(confirmationField);
-    auto* error = new SettingsText(QString(), 14, 500, false, Qt::AlignLeft, this);
-    error->setObjectName(QStringLiteral("account-delete-error"));
+    auto* error = accountErrorText(QStringLiteral("account-delete-error"), this);
     errorText_ = error;
     column->addSpacing(12);
     column->addWidget(error);
@@ -228,14 +228,9 @@ void AccountDeletionDialog::refresh() {
         ->setSupportingText(requirement_ == Requirement::Required ? kRequiredHint : kUnknownHint);
     passwordBox_->setEnabled(!submitting_);
     confirmation_->parentWidget()->parentWidget()->setEnabled(!submitting_);
-    auto* error = static_cast<SettingsText*>(errorText_);
+    auto* error = static_cast<QLabel*>(errorText_);
     error->setText(error_.value_or(QString()));
     error->setVisible(error_.has_value());
-    if (error_) {
-        QPalette palette = error->palette();
-        palette.setColor(QPalette::WindowText, QColor::fromRgba(series::Theme::of(this).colorScheme.error));
-        error->setPalette(palette);
-    }
     submit_->setEnabled(!loading_ && !submitting_);
     submit_->setBusy(submitting_);
     cancel_->setEnabled(!submitting_);

@@ -11,6 +11,7 @@
 #include "shell/SettingsRows.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -29,12 +30,6 @@ QString failureText(const std::exception_ptr& failure, const QString& fallback) 
     } catch (...) {
     }
     return fallback;
-}
-
-void colourError(QWidget* text) {
-    QPalette palette = text->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(series::Theme::of(text).colorScheme.error));
-    text->setPalette(palette);
 }
 
 }  // namespace
@@ -154,7 +149,7 @@ public:
     std::function<void(bool)> busyAction_;
     bool busy_ = false;
     std::optional<QString> error_;
-    SettingsText* errorText_ = nullptr;
+    QLabel* errorText_ = nullptr;
     NotesActionButton* button_ = nullptr;
     QScrollArea* scroll_ = nullptr;
 };
@@ -251,12 +246,12 @@ AccountEditForm::AccountEditForm(const QString& mode, QLineEdit* name, QLineEdit
     auto* noteText = new SettingsText(note, 13, 400, true, Qt::AlignLeft, body);
     noteText->setObjectName(QStringLiteral("account-edit-note"));
     column->addWidget(noteText);
-    errorText_ = new SettingsText(QString(), 14, 500, false, Qt::AlignLeft, body);
-    errorText_->setObjectName(QStringLiteral("account-edit-error"));
+    errorText_ = accountErrorText(QStringLiteral("account-edit-error"), body);
     column->addSpacing(16);
     column->addWidget(errorText_);
     column->addStretch(1);
     scroll_->setWidget(body);
+    body->setAutoFillBackground(false);
     outer->addWidget(scroll_, 1);
     auto* bottom = accountColumn(this, QMargins(12, 16, 12, 16));
     button_ = new NotesActionButton(NotesActionButton::Kind::Filled, label, bottom);
@@ -287,8 +282,6 @@ void AccountEditForm::refresh() {
     button_->setText(busy_ ? QStringLiteral("確認中…") : button_->property("label").toString());
     errorText_->setText(error_.value_or(QString()));
     errorText_->setVisible(error_.has_value());
-    if (error_)
-        colourError(errorText_);
 }
 
 // AccountSettingsEditPage ------------------------------------------------------------------------

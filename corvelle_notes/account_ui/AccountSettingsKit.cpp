@@ -3,6 +3,7 @@
 #include "account/AccountAvatar.h"
 #include "account/NotesAccount.h"
 #include "account/SavedAccountAvatar.h"
+#include "account_ui/ThemedText.h"
 #include "account/ServiceHttpClient.h"
 #include "corvelle_ui/ColorScheme.h"
 #include "corvelle_ui/Theme.h"
@@ -206,6 +207,17 @@ QImage accountGlyphImage(AccountGlyph glyph, double size, QRgb color, qreal devi
 }
 
 QRgb accountPrimary(const QWidget* context) { return series::Theme::of(context).colorScheme.primary; }
+
+QLabel* accountErrorText(const QString& key, QWidget* parent) {
+    QFont font;
+    font.setPixelSize(14);
+    font.setWeight(QFont::Medium);
+    auto* label = new ThemedText(QString(), font, ThemedText::Role::Error, Qt::AlignLeft | Qt::AlignTop, parent);
+    label->setObjectName(key);
+    label->setWordWrap(true);
+    label->hide();
+    return label;
+}
 
 QWidget* accountColumn(QWidget* parent, QMargins margins, int spacing) {
     auto* box = new QWidget(parent);

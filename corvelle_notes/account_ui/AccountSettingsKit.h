@@ -208,6 +208,9 @@ private:
     QLabel* support_;
 };
 
+// A wrapping line in the theme's error colour (14 px, medium), hidden until it has text.
+QLabel* accountErrorText(const QString& key, QWidget* parent = nullptr);
+
 // A vertical box with no margins; the pages build their columns from it.
 QWidget* accountColumn(QWidget* parent = nullptr, QMargins margins = {}, int spacing = 0);
 

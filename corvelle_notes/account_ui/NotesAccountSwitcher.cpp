@@ -24,6 +24,7 @@
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -292,6 +293,7 @@ NotesAccountSwitcher::NotesAccountSwitcher(QWidget* parent) : QWidget(parent) {
     list_ = accountColumn(nullptr, QMargins(22, kHeaderHeight + 12, 22, 12));
     list_->setAutoFillBackground(false);
     scroll->setWidget(list_);
+    list_->setAutoFillBackground(false);
     scroll_ = scroll;
 
     bottom_ = accountColumn(this, QMargins(22, 12, 22, 20), 0);
@@ -410,10 +412,7 @@ void NotesAccountSwitcher::resizeEvent(QResizeEvent*) {
     header_->raise();
 }
 
-void NotesAccountSwitcher::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor::fromRgba(settingsCanvas(this)));
-}
+void NotesAccountSwitcher::paintEvent(QPaintEvent*) {}
 
 QFuture<void> showNotesAccountSwitcher(QWidget* context) {
     auto promise = engine::startedPromise<void>();
@@ -469,9 +468,7 @@ NotesLogoutCard::NotesLogoutCard(QWidget* parent) : QWidget(parent), owner_(Note
     column->addSpacing(20);
     list_ = accountColumn(this);
     column->addWidget(list_);
-    errorText_ = new SettingsText(QString(), 14, 500, false, Qt::AlignLeft, this);
-    errorText_->setObjectName(QStringLiteral("logout-card-error"));
-    errorText_->hide();
+    errorText_ = accountErrorText(QStringLiteral("logout-card-error"), this);
     column->addSpacing(12);
     column->addWidget(errorText_);
 
@@ -567,11 +564,6 @@ void NotesLogoutCard::refresh() {
         layout->addWidget(new SettingsRowGroup(rows, false, list_));
     errorText_->setText(error_.value_or(QString()));
     errorText_->setVisible(error_.has_value());
-    if (error_) {
-        QPalette palette = errorText_->palette();
-        palette.setColor(QPalette::WindowText, QColor::fromRgba(series::Theme::of(this).colorScheme.error));
-        errorText_->setPalette(palette);
-    }
     logout_->setEnabled(!busy_ && selected_.has_value());
     cancel_->setEnabled(!busy_);
     Q_EMIT changed();

@@ -14,6 +14,7 @@
 #include <optional>
 
 class QAbstractButton;
+class QLabel;
 
 namespace notes {
 
@@ -104,7 +105,7 @@ private:
     std::optional<QString> error_;
     QList<boost::json::object> shown_;
     QWidget* list_ = nullptr;
-    SettingsText* errorText_ = nullptr;
+    QLabel* errorText_ = nullptr;
     QAbstractButton* logout_ = nullptr;
     QAbstractButton* cancel_ = nullptr;
 };

@@ -18,12 +18,16 @@
 #include "corvelle_ui/routes/SeriesNavigator.h"
 #include "corvelle_ui/routes/SeriesRoutes.h"
 #include "engine/Futures.h"
+#include "engine/MethodChannel.h"
+#include "engine/Messenger.h"
 #include "model/LocalStore.h"
 #include "shell/NotesAppearance.h"
 #include "shell/SettingsFlow.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QCborMap>
+#include <QHash>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -49,9 +53,37 @@ void runFor(gallery::SceneContext& scene, int ms) {
     }
 }
 
+// Secure storage kept in memory for the scenes.
+void memorySecureStorage() {
+    engine::Messenger* messenger = engine::Messenger::current();
+    if (!messenger) {
+        static engine::Messenger own;
+        engine::Messenger::setCurrent(&own);
+        messenger = &own;
+    }
+    static QHash<QString, QString> values;
+    values.clear();
+    messenger->setMethodHandler(QString::fromLatin1(engine::channels::kSecureStorage),
+                                [](const engine::MethodCall& call, engine::MethodResultCallback reply) {
+                                    const QCborMap args = call.arguments.toMap();
+                                    const QString key = args.value(QStringLiteral("key")).toString();
+                                    if (call.method == QLatin1String("read"))
+                                        return reply(engine::MethodResult::success(
+                                            values.contains(key) ? QCborValue(values.value(key)) : QCborValue(nullptr)));
+                                    if (call.method == QLatin1String("containsKey"))
+                                        return reply(engine::MethodResult::success(values.contains(key)));
+                                    if (call.method == QLatin1String("write"))
+                                        values.insert(key, args.value(QStringLiteral("value")).toString());
+                                    else if (call.method == QLatin1String("delete"))
+                                        values.remove(key);
+                                    reply(engine::MethodResult::success());
+                                });
+}
+
 // Every file the session would read or write lies in a folder of the scene's own, and
 // the service is a closed port.
 void isolate() {
+    memorySecureStorage();
     static QTemporaryDir folder;
     qputenv("XDG_DATA_HOME", folder.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", folder.path().toUtf8());
@@ -90,12 +122,18 @@ void session(bool signedIn, bool picture = true) {
         QFuture<void> writing = store.writeAccountAvatar(*key, notes::servicejson::encodeText(cache));
         gallery::waitFor([&] { return writing.isFinished(); });
     }
-    notes::NotesAccount::setToken(token);
+    // A second saved account without a picture.
+    notes::NotesAccount::setToken(QStringLiteral("gallery-token-2"));
+    QFuture<void> other = notes::NotesAccount::remember(boost::json::object{
+        {"refresh_token", "r2"},
+        {"profile", boost::json::object{{"public_id", "g2"}, {"display_name", "そうた"}, {"profile_complete", true}}}});
+    gallery::waitFor([&] { return other.isFinished(); });
+    notes::NotesAccount::takeLoginToken(token);
     boost::json::object profile{{"public_id", "g1"},        {"display_name", "あおい"},
                                 {"handle", "aoi_study"},    {"email", "aoi@example.jp"},
                                 {"profile_complete", true}};
-    // Secure storage is not there: the fields are set and the write fails quietly.
-    QFuture<void> remembered = notes::NotesAccount::remember(boost::json::object{{"profile", profile}});
+    QFuture<void> remembered =
+        notes::NotesAccount::remember(boost::json::object{{"refresh_token", "r1"}, {"profile", profile}});
     gallery::waitFor([&] { return remembered.isFinished(); });
     gallery::waitFor([] { return !notes::NotesAccount::avatar().isRefreshing(); });
 }
