@@ -400,9 +400,9 @@ NotesCreditsContent::NotesCreditsContent(QWidget* parent) : QWidget(parent) {
     column->setSpacing(0);
     auto heading = [&](const QString& text, int above, int below) {
         column->addSpacing(above);
-        auto* label = new SettingsText(text, 13, 600, false, Qt::AlignLeft, this);
-        label->setContentsMargins(4, 0, 4, 0);
-        column->addWidget(label);
+        QWidget* box = accountColumn(this, QMargins(4, 0, 4, 0));
+        box->layout()->addWidget(new SettingsText(text, 13, 600, false, Qt::AlignLeft, box));
+        column->addWidget(box);
         column->addSpacing(below);
     };
     heading(QStringLiteral("アイコン"), 0, 16);
@@ -432,11 +432,12 @@ NotesCreditsContent::NotesCreditsContent(QWidget* parent) : QWidget(parent) {
     auto* driveRow = new CreditRow(drive, true);
     driveRow->setObjectName(drive.key);
     column->addWidget(new SettingsRowGroup({driveRow}, false, this));
+    QWidget* noteBox = accountColumn(this, QMargins(4, 16, 4, 16));
     auto* note = new SettingsText(QStringLiteral("Corvelleシリーズの各画面で使用しているアイコンです。"), 13, 400, true,
-                                  Qt::AlignLeft, this);
+                                  Qt::AlignLeft, noteBox);
     note->setObjectName(QStringLiteral("credits-note"));
-    note->setContentsMargins(4, 16, 4, 16);
-    column->addWidget(note);
+    noteBox->layout()->addWidget(note);
+    column->addWidget(noteBox);
 }
 
 }  // namespace notes
