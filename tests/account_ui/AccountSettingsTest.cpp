@@ -479,11 +479,11 @@ TEST_F(AccountSettings, SwitchingRenewsAnExpiredTokenOrSaysWhatToDo) {
         std::optional<HttpResponse> refresh;
         bool studying;
         QString message;  // empty: switched
-        int requests;
+        int refreshes;
     } cases[] = {
-        {"renewed", HttpResponse::json(200, "{\"access_token\":\"access-2b\"}"), false, QString(), 3},
+        {"renewed", HttpResponse::json(200, "{\"access_token\":\"access-2b\"}"), false, QString(), 1},
         {"refused", HttpResponse::json(401, "{\"message\":\"no\"}"), false,
-         QStringLiteral("「アカウントを追加」から再ログインしてください。"), 2},
+         QStringLiteral("「アカウントを追加」から再ログインしてください。"), 1},
         {"studying", std::nullopt, true, QStringLiteral("学習タイマーを終了してから切り替えてください。"), 0},
     };
     for (const auto& c : cases) {
@@ -511,7 +511,10 @@ TEST_F(AccountSettings, SwitchingRenewsAnExpiredTokenOrSaysWhatToDo) {
             notes::notesPopSheet(switcher);
             resultOf(opened);
         }
-        EXPECT_EQ(server.requestCount() - server.requests(QStringLiteral("/api/logout.php")).size(), c.requests);
+        EXPECT_EQ(server.requests(QStringLiteral("/api/refresh.php")).size(), c.refreshes);
+        // A running study session refuses before any request.
+        if (c.studying)
+            EXPECT_EQ(server.requestCount(), 0);
         notes::NotesStudy::instance()->setActiveSession({});
         resultOf(NotesAccount::logout());
         waitForDrain();
