@@ -1,5 +1,7 @@
 #include "account_ui/ProfileSetupPage.h"
 
+#include "account_ui/AccountAvatarCard.h"
+
 #include "account/AuthException.h"
 #include "account/CampaignAvailability.h"
 #include "account/NotesAccount.h"
@@ -472,34 +474,6 @@ void showError(QLabel* label, const std::optional<QString>& message) {
         field->setError(bool(message));
 }
 
-// The single-file dialog for pictures: the chosen path, or none when cancelled.
-QFuture<std::optional<QString>> pickPictureFile() {
-    QCborMap type;
-    type.insert(QStringLiteral("label"), QStringLiteral("Images"));
-    QCborArray extensions;
-    for (const char* extension : {"jpg", "jpeg", "png", "bmp", "webp", "gif", "tif", "tiff", "apng"})
-        extensions.append(QString::fromLatin1(extension));
-    type.insert(QStringLiteral("extensions"), extensions);
-    QCborMap arguments;
-    arguments.insert(QStringLiteral("acceptedTypes"), QCborArray{type});
-    auto promise = engine::startedPromise<std::optional<QString>>();
-    engine::whenDone(engine::MethodChannel(QString::fromLatin1(engine::channels::kFileSelector))
-                         .invoke(QStringLiteral("openFile"), arguments),
-                     [promise](QFuture<engine::MethodResult> answered) {
-                         const engine::MethodResult result =
-                             answered.resultCount() > 0 ? answered.result() : engine::MethodResult::missingPlugin();
-                         if (!result.isSuccess()) {
-                             promise->setException(std::make_exception_ptr(std::runtime_error("file dialog failed")));
-                             promise->finish();
-                             return;
-                         }
-                         std::optional<QString> path;
-                         if (result.value().isString() && !result.value().toString().isEmpty())
-                             path = result.value().toString();
-                         engine::finishWith(promise, path);
-                     });
-    return promise->future();
-}
 
 }  // namespace
 
@@ -642,7 +616,7 @@ struct ProfileSetupSteps {
         if (page->busy_)
             co_return;
         try {
-            const QFuture<std::optional<QString>> picking = pickPictureFile();
+            const QFuture<std::optional<QString>> picking = pickAccountPicture();
             const std::optional<QString> path = co_await picking;
             if (!path)
                 co_return;

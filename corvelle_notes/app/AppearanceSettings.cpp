@@ -1,5 +1,11 @@
 #include "app/AppearanceSettings.h"
 
+#include "account/AccountAvatar.h"
+#include "account/NotesAccount.h"
+#include "account_ui/AccountAvatarCard.h"
+#include "account_ui/AccountSettingsContent.h"
+#include "account_ui/AccountSettingsInfo.h"
+#include "account_ui/AccountSettingsKit.h"
 #include "aids/WritingSettings.h"
 #include "app/NotesApp.h"
 #include "corvelle_ui/context/SeriesTheme.h"
@@ -8,6 +14,7 @@
 #include "corvelle_ui/motion/SeriesCurves.h"
 #include "corvelle_ui/motion/SeriesMotion.h"
 #include "corvelle_ui/routes/SeriesNavigationHistory.h"
+#include "corvelle_ui/routes/SeriesRoute.h"
 #include "design/ChromeIcons.h"
 #include "design/GlassDialog.h"
 #include "design/NotesCardTheme.h"
@@ -27,6 +34,8 @@
 #include "shell/SettingsRows.h"
 
 #include <QCborMap>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -169,6 +178,106 @@ protected:
     }
 };
 
+// The index's account row: the account picture, the name and "アカウントとプライバシー".
+// It follows the session and its picture by itself. A long press changes the picture.
+class AccountIndexRow : public QWidget {
+public:
+    static constexpr int kLongPressMs = 500;
+
+    AccountIndexRow(std::function<void()> onTap, std::function<void()> onLongPress)
+        : onTap_(std::move(onTap)), onLongPress_(std::move(onLongPress)) {
+        setObjectName(QStringLiteral("settings-category-") + kAccount);
+        setCursor(Qt::PointingHandCursor);
+        setMinimumHeight(76);
+        picture_ = new AccountPictureCircle({.diameter = 52, .placeholderIcon = 28, .fill = {}, .iconColor = {}}, this);
+        picture_->setObjectName(QStringLiteral("settings-index-avatar"));
+        picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        longPress_ = new QTimer(this);
+        longPress_->setSingleShot(true);
+        longPress_->setInterval(kLongPressMs);
+        connect(longPress_, &QTimer::timeout, this, [this] {
+            pressed_ = false;
+            update();
+            if (NotesAccount::token() && onLongPress_)
+                onLongPress_();
+        });
+        connect(NotesAccount::changesNotifier(), &NotesAccountChanges::changed, this, [this] { refresh(); });
+        connect(&NotesAccount::avatar(), &AccountAvatar::changed, this, [this] { refresh(); });
+        refresh();
+    }
+
+    QString titleText() const {
+        if (!NotesAccount::token())
+            return QStringLiteral("Corvelleアカウント");
+        const std::optional<QString>& name = NotesAccount::displayName();
+        return name && !name->isEmpty() ? *name : QStringLiteral("ログイン済み");
+    }
+    void longPress() {
+        if (NotesAccount::token() && onLongPress_)
+            onLongPress_();
+    }
+    QSize sizeHint() const override { return QSize(320, 76); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { picture_->move(SettingsRow::kInset, (height() - 52) / 2); }
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton)
+            return;
+        pressed_ = true;
+        longPress_->start();
+        update();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        const bool was = pressed_;
+        pressed_ = false;
+        longPress_->stop();
+        update();
+        if (was && rect().contains(event->position().toPoint()) && onTap_)
+            onTap_();
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (pressed_)
+            painter.fillRect(rect(), QColor::fromRgba(series::withOpacity(settingsForeground(this), 0.06)));
+        const double x = SettingsRow::kInset + 52 + SettingsRow::kGap;
+        const double width = std::max(0.0, this->width() - x - SettingsRow::kInset - 28);
+        QFont title = font();
+        title.setPixelSize(20);
+        title.setWeight(QFont::DemiBold);
+        QFont subtitle = font();
+        subtitle.setPixelSize(12);
+        const QFontMetricsF titleMetrics(title);
+        const QFontMetricsF subtitleMetrics(subtitle);
+        double y = (height() - titleMetrics.height() - subtitleMetrics.height() - 2) / 2;
+        painter.setFont(title);
+        painter.setPen(QColor::fromRgba(settingsForeground(this)));
+        painter.drawText(QRectF(x, y, width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         titleMetrics.elidedText(titleText(), Qt::ElideRight, width));
+        y += titleMetrics.height() + 2;
+        painter.setFont(subtitle);
+        painter.setPen(QColor::fromRgba(settingsMutedForeground(this)));
+        painter.drawText(QRectF(x, y, width, subtitleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, kAccount);
+        const double cx = this->width() - SettingsRow::kInset - 12;
+        const double cy = height() / 2.0;
+        painter.setPen(QPen(QColor::fromRgba(series::withOpacity(settingsMutedForeground(this), 0.6)), 2,
+                            Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPolyline(QPolygonF({QPointF(cx - 3, cy - 6), QPointF(cx + 3, cy), QPointF(cx - 3, cy + 6)}));
+    }
+
+private:
+    void refresh() {
+        picture_->setBytes(NotesAccount::token() ? NotesAccount::avatar().bytes() : std::nullopt);
+        update();
+    }
+
+    std::function<void()> onTap_;
+    std::function<void()> onLongPress_;
+    AccountPictureCircle* picture_ = nullptr;
+    QTimer* longPress_ = nullptr;
+    bool pressed_ = false;
+};
+
 QWidget* column(QWidget* parent, QMargins margins = {}, int spacing = 0) {
     auto* box = new QWidget(parent);
     auto* layout = new QVBoxLayout(box);
@@ -194,13 +303,22 @@ AppearanceSettings::AppearanceSettings(std::shared_ptr<Library> library, NotesAp
     titleText_->setProperty("seriesRole", QStringLiteral("title"));
     titleText_->setCrossFadeMs(kTitleFadeMs);
     series::SeriesGlassIconButton::Options backOptions;
-    backOptions.onPressed = [this] { backSection(); };
+    backOptions.onPressed = [this] {
+        if (!accountBusy_)
+            backSection();
+    };
     backOptions.tooltip = QStringLiteral("設定へ戻る");
     auto* back = new series::SeriesGlassIconButton(new series::SeriesGlyph(QStringLiteral("chevron_left_rounded")),
                                                    backOptions, bar);
     back->setObjectName(QStringLiteral("settings-back"));
     back_ = back;
-    auto* confirm = new NotesSheetConfirm([this] { done(); }, QStringLiteral("完了"), QStringLiteral("settings-done"), bar);
+    auto* confirm = new NotesSheetConfirm(
+        [this] {
+            if (!accountBusy_)
+                done();
+        },
+        QStringLiteral("完了"), QStringLiteral("settings-done"), bar);
+    confirm_ = confirm;
     confirm->setObjectName(QStringLiteral("settings-done-control"));
     bar->title = titleText_;
     bar->leading = back;
@@ -223,6 +341,7 @@ QScrollArea* AppearanceSettings::scrollArea() const {
 }
 
 void AppearanceSettings::openSection(const QString& title) {
+    notice_.reset();
     history_.append(section_);
     section_ = title;
     forward_ = true;
@@ -236,6 +355,34 @@ void AppearanceSettings::backSection() {
     else
         section_ = history_.takeLast();
     showSection();
+}
+
+void AppearanceSettings::finishAccountEdit(const QString& kind) {
+    setAccountBusy(false);
+    forward_ = false;
+    section_ = history_.isEmpty() ? std::optional<QString>(kAccountInfo) : history_.takeLast();
+    notice_ = kind == QLatin1String("profile") ? kProfileSaved : kEmailSent;
+    showSection();
+}
+
+bool AppearanceSettings::editingAccount() const { return section_ == kEditProfile || section_ == kEditEmail; }
+
+void AppearanceSettings::setAccountBusy(bool busy) {
+    accountBusy_ = busy;
+    back_->setEnabled(!busy);
+    confirm_->setEnabled(!busy);
+}
+
+void AppearanceSettings::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // While an account edit is being sent the sheet stays.
+    if (guarded_)
+        return;
+    if (series::SeriesRoute* route = series::SeriesRoute::of(this)) {
+        guarded_ = true;
+        const QPointer<AppearanceSettings> self(this);
+        route->setPopGuard([self] { return !self || !self->accountBusy_; }, [] {});
+    }
 }
 
 void AppearanceSettings::toggle(const QString& title) {
@@ -256,6 +403,29 @@ void AppearanceSettings::showSection() {
     if (QScrollArea* scroll = scrollArea())
         scrollPositions_.insert(scroll->objectName(), scroll->verticalScrollBar()->value());
     const QString key = section_.value_or(QStringLiteral("index"));
+    if (editingAccount()) {
+        // The edit page brings its own scrolling column and button.
+        const QString kind = section_ == kEditProfile ? QStringLiteral("profile") : QStringLiteral("email");
+        const QPointer<AppearanceSettings> self(this);
+        auto* page = new AccountSettingsEditPage(
+            kind,
+            [self](bool) {
+                if (self && self->editingAccount())
+                    self->finishAccountEdit(self->section_ == kEditProfile ? QStringLiteral("profile")
+                                                                           : QStringLiteral("email"));
+            },
+            [self](bool busy) {
+                if (self)
+                    self->setAccountBusy(busy);
+            },
+            kContentTop);
+        body_->setPage(key, page, forward_);
+        place();
+        refreshHeader();
+        header_->raise();
+        Q_EMIT sectionChanged();
+        return;
+    }
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("settings-scroll-") + key);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -284,6 +454,8 @@ QWidget* AppearanceSettings::buildSection() {
     saveStatus_ = nullptr;
     if (section_ == kWriting)
         return buildWriting();
+    if (section_ == kAccount || section_ == kAccountInfo || section_ == kCredits)
+        return buildAccountSection();
     return buildIndex();
 }
 
@@ -295,14 +467,24 @@ QWidget* AppearanceSettings::buildIndex() {
         layout->addSpacing(24);
     };
 
-    // Help. (The account row joins this group once the account pages exist.)
+    // Account and help.
+    const QPointer<AppearanceSettings> self(this);
+    auto* account = new AccountIndexRow(
+        [self] {
+            if (self)
+                self->openSection(kAccount);
+        },
+        [self] {
+            if (self)
+                startDetached(showAccountAvatar(self));
+        });
     SettingsRowOptions support;
     support.title = kSupport;
     support.leadingPainter = paintSupportMark;
     support.icon = QStringLiteral("support");
     support.trailing = SettingsTrailing::Chevron;
     support.onTap = [this] { openSupport(); };
-    group({new SettingsRow(support)});
+    group({account, new SettingsRow(support)});
 
     // Writing and display.
     SettingsRowOptions writing;
@@ -414,6 +596,35 @@ QWidget* AppearanceSettings::saveModePicker() {
     picker->layout()->addWidget(lines);
     refresh();
     return picker;
+}
+
+QWidget* AppearanceSettings::buildAccountSection() {
+    QWidget* content = column(nullptr, QMargins(20, kContentTop, 20, 24));
+    auto* layout = static_cast<QVBoxLayout*>(content->layout());
+    const QPointer<AppearanceSettings> self(this);
+    if (section_ == kAccount) {
+        AccountSettingsActions actions;
+        actions.openInfo = [self] {
+            if (self)
+                self->openSection(kAccountInfo);
+        };
+        actions.openCredits = [self] {
+            if (self)
+                self->openSection(kCredits);
+        };
+        layout->addWidget(new AccountSettingsContent(actions, content));
+    } else if (section_ == kAccountInfo) {
+        layout->addWidget(new AccountSettingsInfo(
+            [self](const QString& kind) {
+                if (self)
+                    self->openSection(kind == QLatin1String("profile") ? kEditProfile : kEditEmail);
+            },
+            notice_, content));
+    } else {
+        layout->addWidget(new NotesCreditsContent(content));
+    }
+    layout->addStretch(1);
+    return content;
 }
 
 QWidget* AppearanceSettings::buildWriting() {

@@ -5,8 +5,8 @@
 // save mode) or open the support form in the browser. Pages that the sections open are
 // pushed into the sheet's settings flow.
 //
-// Rows whose section belongs to a part of the program that is not built yet (the account
-// pages, the AI consent, the credits, cloud sync) are left out.
+// Rows whose section belongs to a part of the program that is not built yet (the AI
+// consent, cloud sync) are left out.
 
 #include "shell/AppearanceValues.h"
 
@@ -45,6 +45,13 @@ inline const QString kSaveModeMixed = QStringLiteral("ノートごとに設定�
 inline const QString kSaveModeAuto = QStringLiteral("書いた内容を自動で保存します。");
 inline const QString kSaveModeManual = QStringLiteral("右上の保存ボタンで内容を保存します。");
 inline const QString kPenOnly = QStringLiteral("ペンでのみ書き込む");
+inline const QString kAccount = QStringLiteral("アカウントとプライバシー");
+inline const QString kAccountInfo = QStringLiteral("アカウント情報");
+inline const QString kEditProfile = QStringLiteral("表示名・ハンドルネーム");
+inline const QString kEditEmail = QStringLiteral("メールアドレスを変更");
+inline const QString kCredits = QStringLiteral("素材クレジット");
+inline const QString kProfileSaved = QStringLiteral("アカウント情報を保存しました。");
+inline const QString kEmailSent = QStringLiteral("新しいメールアドレスへ確認メールを送信しました。確認後に変更されます。");
 }  // namespace settings_text
 
 // The display text of a theme mode: "端末に合わせる", "ライト" or "ダーク".
@@ -82,6 +89,13 @@ public:
 
     void openSection(const QString& title);
     void backSection();
+    // An account edit was saved: back to the section before it with its notice.
+    void finishAccountEdit(const QString& kind);
+    // The current section is one of the two account edit pages.
+    bool editingAccount() const;
+    // Set while an account edit is being sent: back and "完了" are disabled.
+    bool accountBusy() const { return accountBusy_; }
+    const std::optional<QString>& notice() const { return notice_; }
     // Opens or closes an inline row of the index; one at a time.
     void toggle(const QString& title);
     // Stores the preferences (with a theme mode when given); a failure shows a message.
@@ -107,11 +121,14 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* buildSection();
     QWidget* buildIndex();
     QWidget* buildWriting();
+    QWidget* buildAccountSection();
+    void setAccountBusy(bool busy);
     QWidget* inlineRow(const QString& title, const QString& icon, const QString& detail, QWidget* picker);
     QWidget* displayModePicker();
     QWidget* pdfQualityPicker();
@@ -127,6 +144,10 @@ private:
     std::optional<QString> expanded_;
     bool forward_ = true;
     bool saveModeBusy_ = false;
+    bool accountBusy_ = false;
+    bool guarded_ = false;
+    std::optional<QString> notice_;
+    QWidget* confirm_ = nullptr;
     QList<std::optional<QString>> history_;
     QHash<QString, int> scrollPositions_;
     NotesSlidingPage* body_ = nullptr;

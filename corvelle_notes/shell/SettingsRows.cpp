@@ -235,7 +235,7 @@ void SettingsRow::paintEvent(QPaintEvent*) {
     const double block = titleMetrics.height() + (options_.subtitle.isEmpty() ? 0 : subtitleMetrics.height() + 2);
     double y = (height() - block) / 2.0;
     painter.setFont(titleFont);
-    painter.setPen(QColor::fromRgba(settingsForeground(this)));
+    painter.setPen(QColor::fromRgba(options_.titleColor.value_or(settingsForeground(this))));
     painter.drawText(QRectF(x, y, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      titleMetrics.elidedText(options_.title, Qt::ElideRight, textWidth));
     if (!options_.subtitle.isEmpty()) {

@@ -82,6 +82,8 @@ struct SettingsRowOptions {
     // The check mark's colour (default: the primary colour, white in a dark theme).
     std::optional<QRgb> checkColor;
     double titleSize = 16;
+    // The title's colour (default: the settings foreground).
+    std::optional<QRgb> titleColor;
     std::function<void()> onTap;
 };
 

@@ -2,6 +2,8 @@
 // the display mode at once, the save-mode rewrite over a library, the pen-only switch and
 // the support form.
 
+#include "account_ui/AccountSettingsContent.h"
+#include "account_ui/AccountSettingsInfo.h"
 #include "app/AppearanceSettings.h"
 #include "corvelle_ui/support/ManualAnimationDriver.h"
 #include "design/NotesCardTheme.h"
@@ -277,6 +279,41 @@ TEST_F(AppearanceSettingsTest, BackReturnsThroughTheSectionsAndDoneClosesTheShee
     settings->done();
     settle();
     EXPECT_EQ(page.navigator->routes().size(), 1);
+}
+
+TEST_F(AppearanceSettingsTest, TheAccountSectionsGoBackThroughTheirHistoryWithTheEditNotice) {
+    open();
+    settings->openSection(QStringLiteral("アカウントとプライバシー"));
+    settings->openSection(QStringLiteral("アカウント情報"));
+    settings->openSection(QStringLiteral("表示名・ハンドルネーム"));
+    settle();
+    EXPECT_TRUE(settings->editingAccount());
+    ASSERT_TRUE(find<AccountSettingsEditPage>(QStringLiteral("account-edit-page-profile")));
+    settings->finishAccountEdit(QStringLiteral("profile"));
+    settle();
+    EXPECT_EQ(settings->section(), QStringLiteral("アカウント情報"));
+    EXPECT_EQ(settings->notice(), QStringLiteral("アカウント情報を保存しました。"));
+    ASSERT_TRUE(find<AccountSettingsInfo>(QStringLiteral("account-settings-info")));
+    EXPECT_EQ(find<AccountSettingsInfo>(QStringLiteral("account-settings-info"))->shownMessage(),
+              QStringLiteral("アカウント情報を保存しました。"));
+    settings->backSection();
+    EXPECT_EQ(settings->section(), QStringLiteral("アカウントとプライバシー"));
+    settings->backSection();
+    EXPECT_FALSE(settings->section().has_value());
+
+    // With an empty history an e-mail edit still returns to "アカウント情報"; opening a
+    // section clears the notice.
+    settings->openSection(QStringLiteral("メールアドレスを変更"));
+    settle();
+    settings->backSection();
+    settings->finishAccountEdit(QStringLiteral("email"));
+    settle();
+    EXPECT_EQ(settings->section(), QStringLiteral("アカウント情報"));
+    EXPECT_EQ(settings->notice(), QStringLiteral("新しいメールアドレスへ確認メールを送信しました。確認後に変更されます。"));
+    settings->openSection(QStringLiteral("素材クレジット"));
+    EXPECT_FALSE(settings->notice().has_value());
+    settle();
+    EXPECT_TRUE(find<NotesCreditsContent>(QStringLiteral("asset-credits")));
 }
 
 }  // namespace
