@@ -1,7 +1,12 @@
 #include "design/AnimatedPageGrid.h"
 
+#include "design/NotesPageScrollPhysics.h"
 #include "design/ReorderTile.h"
 
+#include "corvelle_ui/gestures/VelocityTracker.h"
+
+#include <QAbstractAnimation>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSet>
 #include <QTimer>
@@ -22,6 +27,33 @@ double easeOutCubic(double t) {
 double lerp(double a, double b, double e) { return a + (b - a) * e; }
 
 }  // namespace
+
+// The motion after a release, run on the animation clock until it settles.
+class AnimatedPageGrid::Fling : public QAbstractAnimation {
+public:
+    Fling(AnimatedPageGrid* grid, std::unique_ptr<PageScrollSimulation> simulation)
+        : QAbstractAnimation(grid), grid_(grid), simulation_(std::move(simulation)) {}
+    int duration() const override { return -1; }
+
+protected:
+    void updateCurrentTime(int ms) override {
+        const double t = ms / 1000.0;
+        QScrollBar* bar = grid_->verticalScrollBar();
+        bar->setValue(int(std::lround(std::clamp(simulation_->x(t), double(bar->minimum()), double(bar->maximum())))));
+        if (simulation_->isDone(t))
+            stop();
+    }
+
+private:
+    AnimatedPageGrid* grid_;
+    std::unique_ptr<PageScrollSimulation> simulation_;
+};
+
+struct AnimatedPageGrid::ScrollDrag {
+    double anchorY = 0;       // the pointer's y where the drag began
+    double anchorValue = 0;   // the scroll offset then
+    series::VelocityTracker velocity;
+};
 
 AnimatedPageGrid::AnimatedPageGrid(QWidget* parent) : QScrollArea(parent) {
     setObjectName(QStringLiteral("animated-page-grid"));
@@ -44,9 +76,98 @@ AnimatedPageGrid::AnimatedPageGrid(QWidget* parent) : QScrollArea(parent) {
         t_ = value.toDouble();
         place();
     });
+    viewport()->installEventFilter(this);
 }
 
-AnimatedPageGrid::~AnimatedPageGrid() { animation_->stop(); }
+AnimatedPageGrid::~AnimatedPageGrid() {
+    animation_->stop();
+    stopFling();
+}
+
+void AnimatedPageGrid::scrollDragBegin(QPointF globalPosition, qint64 timeMs) {
+    stopFling();
+    scrollDragState_ = std::make_unique<ScrollDrag>();
+    scrollDragState_->anchorY = globalPosition.y();
+    scrollDragState_->anchorValue = verticalScrollBar()->value();
+    scrollDragState_->velocity.addPosition(timeMs * 1000, globalPosition);
+}
+
+void AnimatedPageGrid::scrollDragMove(QPointF globalPosition, qint64 timeMs) {
+    if (!scrollDragState_)
+        return;
+    scrollDragState_->velocity.addPosition(timeMs * 1000, globalPosition);
+    verticalScrollBar()->setValue(
+        int(std::lround(scrollDragState_->anchorValue - (globalPosition.y() - scrollDragState_->anchorY))));
+}
+
+void AnimatedPageGrid::scrollDragEnd(qint64 timeMs) {
+    if (!scrollDragState_)
+        return;
+    // The content moves against the pointer: a downward release scrolls toward the top.
+    const double velocity = -scrollDragState_->velocity.velocityAt(timeMs * 1000).y();
+    scrollDragState_.reset();
+    const QScrollBar* bar = verticalScrollBar();
+    const PageScrollMetrics metrics{double(bar->value()), double(bar->minimum()), double(bar->maximum())};
+    std::unique_ptr<PageScrollSimulation> simulation =
+        NotesPageScrollPhysics().createBallisticSimulation(metrics, velocity, devicePixelRatioF());
+    if (!simulation)
+        return;
+    fling_ = new Fling(this, std::move(simulation));
+    connect(fling_, &QAbstractAnimation::finished, this, [this, fling = fling_] {
+        if (fling_ == fling)
+            fling_ = nullptr;
+        fling->deleteLater();
+    });
+    fling_->start();
+}
+
+bool AnimatedPageGrid::flinging() const { return fling_ && fling_->state() == QAbstractAnimation::Running; }
+
+void AnimatedPageGrid::stopFling() {
+    if (Fling* fling = std::exchange(fling_, nullptr)) {
+        fling->stop();
+        fling->deleteLater();
+    }
+}
+
+bool AnimatedPageGrid::eventFilter(QObject* watched, QEvent* event) {
+    // Presses between the tiles: a drag beyond the tiles' tap distance scrolls.
+    if (watched == viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            stopFling();
+            if (mouse->button() == Qt::LeftButton)
+                scrollPress_ = mouse->globalPosition();
+            break;
+        }
+        case QEvent::MouseMove: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (scrollDragging()) {
+                scrollDragMove(mouse->globalPosition(), qint64(mouse->timestamp()));
+                return true;
+            }
+            if (scrollPress_ && std::abs(mouse->globalPosition().y() - scrollPress_->y()) > ReorderTile::kPeekCloseDistance) {
+                scrollDragBegin(*scrollPress_, qint64(mouse->timestamp()));
+                scrollPress_.reset();
+                scrollDragMove(mouse->globalPosition(), qint64(mouse->timestamp()));
+                return true;
+            }
+            break;
+        }
+        case QEvent::MouseButtonRelease:
+            scrollPress_.reset();
+            if (scrollDragging()) {
+                scrollDragEnd(qint64(static_cast<QMouseEvent*>(event)->timestamp()));
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
 
 QStringList AnimatedPageGrid::shownOrder() const {
     const QStringList& base = override_ ? *override_ : inputs_.ids;

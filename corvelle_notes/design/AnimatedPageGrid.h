@@ -4,7 +4,8 @@
 // aspect ratio and are packed into columns, shortest column first. A long press on a tile
 // starts a drag that reorders the tiles live, each gliding to its new place (300 ms,
 // ease-out cubic); dropped on the grid, the final order goes to the host. Only the tiles
-// in and near the visible part of the grid exist as widgets.
+// in and near the visible part of the grid exist as widgets. A drag that is not a long
+// press scrolls the grid, and its release flings with the rail's scroll physics.
 
 #include "design/PageGridDelegate.h"
 
@@ -15,6 +16,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QVariantAnimation;
@@ -86,10 +88,21 @@ public:
     // The grid's content height (padding included).
     double contentExtent() const;
 
+    // Scrolling by dragging, on the tiles or between them: the content follows the pointer
+    // (global positions, times in milliseconds) and the release flings.
+    void scrollDragBegin(QPointF globalPosition, qint64 timeMs);
+    void scrollDragMove(QPointF globalPosition, qint64 timeMs);
+    void scrollDragEnd(qint64 timeMs);
+    bool scrollDragging() const { return scrollDragState_ != nullptr; }
+    // The fling after a release, until it settles or a press stops it.
+    bool flinging() const;
+    void stopFling();
+
 Q_SIGNALS:
     void tilesPlaced();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 
@@ -115,6 +128,11 @@ private:
     bool reorderedThisDrag_ = false;  // the running drag has moved a tile
     int dragSerial_ = 0;
     QHash<QString, QPointer<ReorderTile>> tiles_;
+    struct ScrollDrag;
+    std::optional<QPointF> scrollPress_;  // a press between the tiles, not yet a drag
+    std::unique_ptr<ScrollDrag> scrollDragState_;
+    class Fling;
+    Fling* fling_ = nullptr;
 };
 
 }  // namespace notes

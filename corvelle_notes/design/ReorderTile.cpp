@@ -204,6 +204,8 @@ void ReorderTile::resizeEvent(QResizeEvent*) {
 void ReorderTile::mousePressEvent(QMouseEvent* event) {
     if (dragging_)
         return event->accept();
+    if (grid_)
+        grid_->stopFling();
     pressed_ = true;
     pressButton_ = event->button();
     pressModifiers_ = event->modifiers();
@@ -218,20 +220,31 @@ void ReorderTile::mouseMoveEvent(QMouseEvent* event) {
     const QPointF global = event->globalPosition();
     if (dragging_)
         return update(global);
+    if (grid_ && grid_->scrollDragging())
+        return grid_->scrollDragMove(global, qint64(event->timestamp()));
     if (!pressed_)
         return;
     lastGlobal_ = global;
     const QPointF delta = global - pressGlobal_;
-    // A press that wanders off before the long press ends is neither a tap nor a drag.
+    // A press that wanders off before the long press ends is no tap: it scrolls the grid.
     if (std::hypot(delta.x(), delta.y()) > kPeekCloseDistance) {
         longPress_.stop();
         pressed_ = false;
+        if (grid_ && pressButton_ == Qt::LeftButton) {
+            grid_->scrollDragBegin(pressGlobal_, qint64(event->timestamp()));
+            grid_->scrollDragMove(global, qint64(event->timestamp()));
+        }
     }
 }
 
 void ReorderTile::mouseReleaseEvent(QMouseEvent* event) {
     if (dragging_)
         return release(event->globalPosition());
+    if (grid_ && grid_->scrollDragging()) {
+        pressed_ = false;
+        grid_->scrollDragEnd(qint64(event->timestamp()));
+        return;
+    }
     const bool tap = pressed_;
     pressed_ = false;
     longPress_.stop();

@@ -10,6 +10,11 @@
 
 #include <QTest>
 
+#include <QMouseEvent>
+#include <QScrollBar>
+
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -193,6 +198,94 @@ TEST_F(AnimatedPageGridTest, OnlyTheTilesNearTheVisiblePartAreBuilt) {
     grid->setInputs(inputs(many));
     EXPECT_LT(grid->builtTileCount(), 10);
     EXPECT_LT(built, 20);
+}
+
+TEST_F(AnimatedPageGridTest, ADragScrollsAndAQuickReleaseFlingsWithTheRailPhysics) {
+    grid->setGeometry(0, 0, 200, 600);
+    QStringList many;
+    for (int i = 0; i < 60; ++i)
+        many << QString::number(i);
+    grid->setInputs(inputs(many));
+    QScrollBar* bar = grid->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 3000);
+
+    // A slow drag: the content follows the pointer, the release leaves it there.
+    grid->scrollDragBegin(QPointF(100, 500), 1000);
+    for (int i = 1; i <= 10; ++i)
+        grid->scrollDragMove(QPointF(100, 500 - 10 * i), 1000 + 100 * i);
+    EXPECT_EQ(bar->value(), 100);
+    grid->scrollDragEnd(2100);
+    EXPECT_FALSE(grid->flinging());
+
+    // A quick upward swipe of 2000 px/s: boosted to 2700, it travels on after the release
+    // and slows to a stop; a press stops a fling at once.
+    grid->scrollDragBegin(QPointF(100, 500), 3000);
+    for (int i = 1; i <= 5; ++i)
+        grid->scrollDragMove(QPointF(100, 500 - 20 * i), 3000 + 10 * i);
+    const int released = bar->value();
+    EXPECT_EQ(released, 200);
+    grid->scrollDragEnd(3050);
+    ASSERT_TRUE(grid->flinging());
+    driver.advanceBy(100);
+    const int after100 = bar->value();
+    EXPECT_GT(after100, released + 150);
+    driver.advanceBy(100);
+    const int after200 = bar->value();
+    EXPECT_LT(after200 - after100, after100 - released) << "the fling slows down";
+    driver.advanceBy(5000);
+    EXPECT_FALSE(grid->flinging());
+    const int rest = bar->value();
+    EXPECT_NEAR(rest - released, 2700 / std::log(1 / 0.135), 60) << "the friction's travel";
+
+    // A fling toward the top stops at the top.
+    grid->scrollDragBegin(QPointF(100, 100), 9000);
+    for (int i = 1; i <= 5; ++i)
+        grid->scrollDragMove(QPointF(100, 100 + 60 * i), 9000 + 10 * i);
+    grid->scrollDragEnd(9050);
+    ASSERT_TRUE(grid->flinging());
+    grid->stopFling();
+    EXPECT_FALSE(grid->flinging());
+    grid->scrollDragBegin(QPointF(100, 100), 10000);
+    for (int i = 1; i <= 5; ++i)
+        grid->scrollDragMove(QPointF(100, 100 + 60 * i), 10000 + 10 * i);
+    grid->scrollDragEnd(10050);
+    driver.advanceBy(5000);
+    EXPECT_EQ(bar->value(), 0);
+}
+
+TEST_F(AnimatedPageGridTest, AMouseDraggedAcrossATileScrollsInsteadOfTapping) {
+    grid->setGeometry(0, 0, 200, 600);
+    QStringList many;
+    for (int i = 0; i < 40; ++i)
+        many << QString::number(i);
+    AnimatedPageGridInputs in = inputs(many);
+    int taps = 0;
+    in.tap = [&](const QString&, Qt::MouseButton, Qt::KeyboardModifiers) { ++taps; };
+    grid->setInputs(in);
+    ReorderTile* tile = grid->tile(QStringLiteral("1"));
+    ASSERT_TRUE(tile);
+    // Positions on the screen, as a pointer moves them; the tile moves under it as it scrolls.
+    const QPointF origin = tile->mapToGlobal(QPointF(0, 0));
+    const auto send = [&](QEvent::Type type, QPointF atStart, ulong time) {
+        const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        const QPointF global = origin + atStart;
+        QMouseEvent event(type, tile->mapFromGlobal(global), global, Qt::LeftButton, buttons, Qt::NoModifier);
+        event.setTimestamp(time);
+        QCoreApplication::sendEvent(tile, &event);
+    };
+    const QPointF start(50, 100);
+    send(QEvent::MouseButtonPress, start, 100);
+    for (int i = 1; i <= 8; ++i)
+        send(QEvent::MouseMove, start - QPointF(0, 10 * i), 100 + 100 * i);
+    send(QEvent::MouseButtonRelease, start - QPointF(0, 80), 1000);
+    EXPECT_EQ(grid->verticalScrollBar()->value(), 80);
+    EXPECT_EQ(taps, 0);
+    EXPECT_FALSE(grid->draggedId()) << "no reorder began";
+
+    // A click still taps.
+    send(QEvent::MouseButtonPress, start, 2000);
+    send(QEvent::MouseButtonRelease, start, 2050);
+    EXPECT_EQ(taps, 1);
 }
 
 TEST(ReorderTile, AutoScrollSpeedsUpTowardTheEdges) {
