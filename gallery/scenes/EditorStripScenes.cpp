@@ -146,6 +146,8 @@ GALLERY_SCENE("editor-zoom-capsule") {
     scene.settle = [editor, driver = scene.driver] {
         if (!editor)
             return;
+        // The hand tool: no pen dock over the top of the canvas.
+        editor->chooseTool(Tool::hand);
         editor->setState();
         driver->advanceBy(600);
         gallery::settleGlass();

@@ -172,7 +172,12 @@ TEST_F(CrossPageContactTest, APenDownOnANeighbouringPageWritesThere) {
     EXPECT_TRUE(editor().note()->pages[0]->ink.isEmpty());
     EXPECT_NEAR(second->ink[0]->points.first().x(), 200, 1.0);
     EXPECT_NEAR(second->ink[0]->points.first().y(), 100, 1.0);
+    EXPECT_NEAR(second->ink[0]->points.last().x(), 500, 2.0) << "the moves follow the pen";
+    EXPECT_NEAR(second->ink[0]->points.last().y(), 180, 2.0);
     EXPECT_FALSE(editor().neighbourPointer);
+    // One undo takes the stroke back.
+    editor().history(true);
+    EXPECT_TRUE(second->ink.isEmpty());
 }
 
 TEST_F(CrossPageContactTest, PagesDeletedMeanwhileAreDroppedAtTheClose) {
@@ -275,6 +280,34 @@ TEST_F(CrossPageContactTest, AShapeHeldOverTwoPagesIsCutPerPageAndUndoneInOneSte
     editor().history(true);
     EXPECT_TRUE(first->ink.isEmpty());
     EXPECT_TRUE(second->ink.isEmpty());
+}
+
+}  // namespace
+}  // namespace notes::testing
+
+namespace notes::testing {
+namespace {
+
+TEST_F(CrossPageContactTest, AfterAnUndoOfAStrokeOverPagesTheNextStrokeStaysOnItsPage) {
+    openAtBorder();
+    penStroke(path(onPage(0, QPointF(400, 1000)), onPage(1, QPointF(420, 150))));
+    ASSERT_EQ(editor().index, 1);
+    editor().history(true);
+    const QTransform view = editor().viewTransform->value();
+    series::testing::PointerScript& input = script();
+    input.wait(500);
+    const QList<QPointF> points = path(onPage(1, QPointF(300, 300)), onPage(1, QPointF(500, 500)), 12);
+    input.mousePress(points.first());
+    for (qsizetype i = 1; i < points.size(); ++i) {
+        input.wait(8);
+        input.mouseMove(points[i]);
+    }
+    input.wait(8);
+    input.mouseRelease(points.last());
+    EXPECT_EQ(editor().index, 1);
+    EXPECT_EQ(editor().viewTransform->value(), view);
+    EXPECT_EQ(editor().note()->pages[1]->ink.size(), 1);
+    EXPECT_TRUE(editor().note()->pages[0]->ink.isEmpty());
 }
 
 }  // namespace

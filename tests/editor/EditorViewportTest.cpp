@@ -382,3 +382,28 @@ TEST_F(EditorPageSwitchTest, TapsBesideThePageOpenThePageActionsOnlyInTheSideMar
 
 }  // namespace
 }  // namespace notes::testing
+
+namespace notes::testing {
+namespace {
+
+TEST_F(EditorPageSwitchTest, TheZoomCapsuleComesDownWhileZoomingAndGoesBackAfter300ms) {
+    testing_support::ManualAnimationDriver driver;
+    open(blankNotebook(2));
+    // The capsule holds the percentage label.
+    QLabel* label = window->findChild<QLabel*>(QStringLiteral("zoom-percentage"));
+    ASSERT_TRUE(label && label->parentWidget());
+    QWidget* capsule = label->parentWidget();
+    EXPECT_LT(capsule->geometry().top(), 0);
+    editor().viewTransform->setValue(QTransform::fromScale(1.5, 1.5));
+    EXPECT_TRUE(editor().viewport().zoomIndicatorShown());
+    driver.advanceBy(250);
+    EXPECT_GT(capsule->geometry().top(), 0) << "in view while zooming";
+    EXPECT_EQ(label->text(), u"150%"_qs);
+    driver.advanceBy(60);
+    EXPECT_FALSE(editor().viewport().zoomIndicatorShown());
+    driver.advanceBy(300);
+    EXPECT_LT(capsule->geometry().top(), 0);
+}
+
+}  // namespace
+}  // namespace notes::testing
