@@ -451,13 +451,7 @@ void EditorScreenState::buildEditor(double railWidth) {
         if (!pullIndicator)
             pullIndicator = new PullIndicator(this);
         static_cast<PullIndicator*>(pullIndicator.data())->setProgress(pullProgress);
-        const double topInset = deviceSafeInsets(this).top();
-        double bottom = h * 0.6;
-        if (canvas() && canvasBoxNode) {
-            const QRectF box = canvas()->viewTransform().mapRect(canvas()->layout().pageBox);
-            bottom = canvas()->geometry().top() + box.bottom() + 20;
-        }
-        const double y = std::clamp(bottom, topInset + 110, std::max(topInset + 110, h - 220));
+        const double y = pagePullIndicatorTop();
         pullIndicator->setGeometry(QRectF(0, y, w, PullIndicator::kHeight).toAlignedRect());
         pullIndicator->show();
         pullIndicator->raise();

@@ -9,6 +9,8 @@
 #include "model/NoteText.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QTimer>
 #include <QVariantAnimation>
 
@@ -70,6 +72,17 @@ void EditorScreenState::buildCanvas() {
             persist();
         };
         handlers.isActive = [this] { return active; };
+        // A tap beside the page shows the page action column, unless its pointer-down
+        // closed the column or went to a control, a comment card is open, or the
+        // on-screen keyboard is shown.
+        handlers.tapUpAllowed = [this] {
+            const bool keyboard = QGuiApplication::inputMethod() && QGuiApplication::inputMethod()->isVisible();
+            return !pageActionsDismissed && !pointerOnControl && !commentDraft && !keyboard;
+        };
+        handlers.showPageActions = [this] {
+            if (!pageActionsShown)
+                setState([this] { pageActionsShown = true; });
+        };
         handlers.toggleCover = [this](const InkPtr& ink) {
             setState([ink] { ink->setRevealed(!ink->revealed()); });
         };
@@ -97,15 +110,10 @@ void EditorScreenState::buildCanvas() {
             return true;
         };
         handlers.animateZoom = [this](const QTransform& target) {
-            if (!viewTransform) {
+            if (viewport_)
+                viewport_->animateZoom(target);
+            else
                 canvas_->setViewTransform(target);
-            } else if (zoomAnimation) {
-                zoomAnimation->stop();
-                zoomTween = std::make_pair(viewTransform->value(), target);
-                zoomAnimation->start();
-            } else {
-                viewTransform->setValue(target);
-            }
         };
         canvas_->setHandlers(std::move(handlers));
         // The canvas is built again after every setState.
@@ -129,6 +137,9 @@ void EditorScreenState::buildCanvas() {
     input.selectionRect = selectionRect;
     input.lassoDrawing = !lassoPath.isEmpty();
     input.textEdited = editedText != nullptr;
+    input.updated = note()->updated;
+    input.pdfDocument = pdfDocument;
+    input.previewsPaused = liveInk || zoomPaneInk || (contactPointer && tool == Tool::eraser);
     canvas_->build(std::move(input));
 
     const CanvasLayout& layout = canvas_->layout();

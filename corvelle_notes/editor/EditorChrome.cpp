@@ -640,11 +640,11 @@ void EditorChromeLayer::refresh() {
 
     // The zoom capsule, above the screen while hidden.
     if (auto* capsule = static_cast<ZoomCapsule*>(entry(QStringLiteral("zoom-percentage")))) {
-        capsule->setPercent(int(std::lround(editor->lastZoom * 100)));
+        capsule->setPercent(int(std::lround(editor->viewport().lastZoom() * 100)));
         std::optional<QRectF> dock;
         if (const QPointer<QWidget> body = editor->chromeKeys.value(QStringLiteral("pen-dock")); body && body->isVisible())
-            dock = QRectF(body->mapTo(this, QPoint()), QSizeF(body->size()));
-        const double target = editor->zoomIndicatorShown ? zoomCapsuleTop(*editor, m, dock) : -60;
+            dock = QRectF(mapFromGlobal(body->mapToGlobal(QPointF())), QSizeF(body->size()));
+        const double target = editor->viewport().zoomIndicatorShown() ? zoomCapsuleTop(*editor, m, dock) : -60;
         if (target != zoomTarget_) {
             zoomTarget_ = target;
             zoomMotion_->stop();

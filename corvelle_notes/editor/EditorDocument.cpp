@@ -263,6 +263,49 @@ QFuture<void> EditorDocument::removeNotebookPages(const QSet<QString>& ids) {
     return view_.persist();
 }
 
+void EditorDocument::activateContinuousPage(int index, bool preserveHistory) {
+    const NotebookPtr notebook = view_.notebook ? view_.notebook() : NotebookPtr();
+    if (!notebook || index == view_.index() || index < 0 || index >= notebook->pages.size())
+        return;
+    if (view_.finishInlineComment)
+        view_.finishInlineComment();
+    // Measured at the layout around the page left.
+    const QPointF shift = view_.pageOffset ? view_.pageOffset(index) : QPointF();
+    if (view_.leavePage)
+        view_.leavePage(false);
+    view_.change([&] {
+        view_.setIndex(index);
+        if (view_.enterPage)
+            view_.enterPage(false, preserveHistory, shift);
+    });
+}
+
+void EditorDocument::changePage(int index) {
+    const NotebookPtr notebook = view_.notebook ? view_.notebook() : NotebookPtr();
+    if (!notebook || notebook->pages.isEmpty())
+        return;
+    if (view_.crossingPages && view_.crossingPages())
+        return;
+    if (view_.stopScroll)
+        view_.stopScroll();
+    if (view_.finishInlineComment)
+        view_.finishInlineComment();
+    if (view_.contactHoldsPage && view_.contactHoldsPage())
+        return;
+    index = std::clamp(index, 0, int(notebook->pages.size()) - 1);
+    if (index == view_.index())
+        return;
+    if (view_.leavePage)
+        view_.leavePage(true);
+    view_.change([&] {
+        if (view_.finishText)
+            view_.finishText();
+        view_.setIndex(index);
+        if (view_.enterPage)
+            view_.enterPage(true, false, QPointF());
+    });
+}
+
 QFuture<QByteArray> EditorDocument::renderPage(const NotePagePtr& page) {
     if (!page)
         return engine::failedFuture<QByteArray>(StateError(QStringLiteral("There is no page")));

@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QFuture>
+#include <QPointF>
 #include <QSet>
 #include <QSizeF>
 #include <QString>
@@ -63,6 +64,21 @@ struct EditorDocumentView {
     std::function<QFuture<PdfDocumentPtr>(QByteArray)> openPdf;
     // Asks before deleting `count` pages; true to delete.
     std::function<QFuture<bool>(QWidget* context, int count)> confirmDeletion;
+
+    // Page switches. A stroke crosses pages: no jump.
+    std::function<bool()> crossingPages;
+    // A contact writes, erases or selects, or the writing window or a drafting aid holds a
+    // pointer: a jump ends only the fling and the comment.
+    std::function<bool()> contactHoldsPage;
+    // Where a page lies from the current page at the last layout (the viewport).
+    std::function<QPointF(int index)> pageOffset;
+    // Before a switch: what belongs to the page left (the comment being written, the tap
+    // anchor, the shape hold, the aid trace, pending handwriting conversion); with `jump`
+    // also the compass stroke and the aid read-out.
+    std::function<void(bool jump)> leavePage;
+    // Inside change, after the index moved: the visit, the selection and (unless kept) the
+    // undo history; a jump also resets the view, a continuous switch shifts it by `shift`.
+    std::function<void(bool jump, bool keepHistory, QPointF shift)> enterPage;
 };
 
 class EditorDocument {
@@ -80,6 +96,13 @@ public:
     void addDefaultPage();
     // A copy of the current page after it (the three-finger upward swipe).
     void duplicateCurrentPage();
+    // Another page becomes current without moving what the screen shows (scrolling, a pen
+    // that lands on or crosses into a neighbouring page); undo is kept only when asked.
+    void activateContinuousPage(int index, bool preserveHistory = false);
+    // A jump to a page: the view back to the fitted page, undo and redo emptied. Refused
+    // while a stroke crosses pages; while a contact holds the page it only ends the fling
+    // and the comment.
+    void changePage(int index);
     // Deletes the pages with these ids; never the last page of the notebook.
     QFuture<void> removeNotebookPages(const QSet<QString>& ids);
     // The PNG of a page with the editor's open background PDF.

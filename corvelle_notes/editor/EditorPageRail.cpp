@@ -187,6 +187,19 @@ EditorDocument& EditorScreenState::document() {
                                      : engine::readyFuture(std::optional<PageCreationResult>());
         };
     view.confirmDeletion = [](QWidget* context, int count) { return confirmNotebookPageDeletion(context, count); };
+    view.crossingPages = [self] { return self && self->crossPagePointer.has_value(); };
+    view.contactHoldsPage = [self] {
+        return self && ((self->contactPointer && !self->panTrace) || self->zoomPanePointer || self->aidContactActive());
+    };
+    view.pageOffset = [self](int i) { return self ? self->pageOffset(i) : QPointF(); };
+    view.leavePage = [self](bool jump) {
+        if (self)
+            self->leavePage(jump);
+    };
+    view.enterPage = [self](bool jump, bool keepHistory, QPointF shift) {
+        if (self)
+            self->enterPage(jump, keepHistory, shift);
+    };
     document_ = std::make_unique<EditorDocument>(std::move(view));
     return *document_;
 }

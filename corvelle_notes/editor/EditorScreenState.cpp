@@ -2,6 +2,8 @@
 #include "editor/EditorDocument.h"
 
 #include "editor/PageCanvas.h"
+#include "editor/ShapeHold.h"
+#include "editor/CrossPageContact.h"
 #include "shell/NotesSnackBar.h"
 
 #include "design/TopSnackBar.h"
@@ -43,14 +45,6 @@ EditorScreenState*& lastActive() {
     return editor;
 }
 
-// The matrix between two matrices, entry by entry (the view matrix only scales and
-// translates, so this is the same as interpolating scale and translation).
-QTransform lerpTransform(const QTransform& a, const QTransform& b, double t) {
-    auto mix = [t](double x, double y) { return x + (y - x) * t; };
-    return QTransform(mix(a.m11(), b.m11()), mix(a.m12(), b.m12()), mix(a.m13(), b.m13()), mix(a.m21(), b.m21()),
-                      mix(a.m22(), b.m22()), mix(a.m23(), b.m23()), mix(a.m31(), b.m31()), mix(a.m32(), b.m32()),
-                      mix(a.m33(), b.m33()));
-}
 
 void stopTimer(QTimer* timer) {
     if (timer)
@@ -71,8 +65,9 @@ void EditorScreenState::setLastActiveEditor(EditorScreenState* editor) {
 EditorScreenState::EditorScreenState(EditorScreen screen, QWidget* parent)
     : QWidget(parent), screen_(std::move(screen)) {
     Q_ASSERT(screen_.notebook && !screen_.notebook->pages.isEmpty());
-    viewTransform = new ObservableTransform(this);
-    photoViewport = new ObservableRect(this);
+    viewport_ = new EditorViewport(viewportView(), this);
+    viewTransform = viewport_->transform();
+    photoViewport = viewport_->photoViewport();
     liveRepaint = new RepaintCounter(this);
     aidReadout = new ObservableText(this);
     aidRepaint = new RepaintCounter(this);
@@ -171,34 +166,7 @@ void EditorScreenState::initState() {
             if (ink->revealed())
                 ink->setRevealed(false);
 
-    // The fling and zoom animations.
-    scrollAnimation = new QVariantAnimation(this);
-    scrollAnimation->setDuration(kScrollAnimationMs);
-    scrollAnimation->setStartValue(0.0);
-    scrollAnimation->setEndValue(1.0);
-    connect(scrollAnimation, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& value) { flingTick(value.toDouble()); });
-    connect(scrollAnimation, &QVariantAnimation::finished, this, [this] {
-        if (mounted_ && screen_.library)
-            if (auto* activity = qobject_cast<NoteActivity*>(&screen_.library->activity()))
-                activity->record(screen_.notebook, page());
-    });
-    zoomAnimation = new QVariantAnimation(this);
-    zoomAnimation->setDuration(kZoomAnimationMs);
-    zoomAnimation->setStartValue(0.0);
-    zoomAnimation->setEndValue(1.0);
-    connect(zoomAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        if (!zoomTween)
-            return;
-        const double t = QEasingCurve(QEasingCurve::InOutCubic).valueForProgress(value.toDouble());
-        viewTransform->setValue(lerpTransform(zoomTween->first, zoomTween->second, t));
-    });
-
-    // The view matrix and the keyboard focus.
-    connections_ << connect(viewTransform, &ObservableTransform::changed, this, [this] {
-        zoomChanged();
-        scheduleViewportUpdate();
-    });
+    // The keyboard focus.
     connections_ << connect(qApp, &QApplication::focusChanged, this, &EditorScreenState::textFocusChanged);
 
     buildCanvas();
@@ -276,25 +244,14 @@ void EditorScreenState::dispose() {
     stopTimer(finishTextTimer);
     stopTimer(tapTimer);
     stopTimer(pdfProgressTimer_);
-    disconnect(viewTransform, nullptr, this, nullptr);
-    delete photoViewport;
     photoViewport = nullptr;
-    if (scrollAnimation) {
-        scrollAnimation->stop();
-        delete scrollAnimation;
-        scrollAnimation = nullptr;
-    }
-    if (zoomAnimation) {
-        zoomAnimation->stop();
-        delete zoomAnimation;
-        zoomAnimation = nullptr;
-    }
 
     // The PDF document is handed back: the reuse slot keeps it for a while.
     releasePdf(std::move(pdfDocument));
 
-    // The view matrix.
-    delete viewTransform;
+    // The viewport: its animations, timers and view matrix.
+    delete viewport_;
+    viewport_ = nullptr;
     viewTransform = nullptr;
 }
 

@@ -33,6 +33,7 @@
 #include "editor/ColorSampler.h"
 #include "editor/EditorHistory.h"
 #include "editor/EditorTools.h"
+#include "editor/EditorViewport.h"
 #include "editor/EditorObservables.h"
 #include "editor/PenDock.h"
 #include "editor/PenKind.h"
@@ -101,6 +102,8 @@ class AidTrace;
 class Contact;
 class EditorDocument;
 class PageRail;
+class ShapeHold;
+class CrossPageContact;
 
 // The screen description of one note pane; every field is set by the workspace's pane
 // builder. An empty callback stands for "none".
@@ -268,23 +271,46 @@ public:
     // eraser-return preference is on.
     void returnFromEraser();
 
-    // Cross-page contacts and shape hold (EditorCrossPage.cpp) -------------------------------
+    // Cross-page contacts and shape hold (CrossPageContact.h, ShapeHold.h; wired in
+    // EditorPages.cpp) ----------------------------------------------------------------------
+    CrossPageContact& crossPage();
+    // A pen-down beside the current page that may land on a neighbouring one, its moves and
+    // its lift (the pointer router calls them for pointers off the page).
+    void beginVisiblePageContact(const series::PointerEvent& event);
+    void moveVisiblePageContact(const series::PointerEvent& event);
+    void endVisiblePageContact(const series::PointerEvent& event);
     bool routeAcrossPages(series::PointerEvent& event);
     void finishCrossPageContact();
     void armShapeHold(QPointF point);
+    // The shape hold's timer stops (pen-down, pen-up, page switch).
+    void cancelShapeHold();
+    // The rested stroke becomes its tidy shape (the hold's timer calls it).
+    void holdShape();
+    ShapeHold& shapeHold();
 
-    // Viewport (EditorViewport.cpp) ---------------------------------------------------------
+    // Viewport (EditorViewport.h): the view matrix, the strip of pages, fling and zoom --------
+    EditorViewport& viewport() { return *viewport_; }
+    const EditorViewport& viewport() const { return *viewport_; }
     void stopScroll();
-    // The view's movement for a pointer movement (locked to the scroll axis when asked).
+    // The view's movement for a pointer movement (vertical only at zoom 1).
     QPointF navigationDelta(QPointF delta) const;
-    // Makes the page under the middle of the canvas current; true when it changed.
-    bool settleContinuousPage();
+    // Makes the page under the middle of the canvas current (unless only the bounds are
+    // asked for); true when it changed.
+    bool settleContinuousPage(bool choosePage = true);
     void flingViewport(QPointF velocity);
     void hideZoom();
+    // The jump to a page (the view back to the fitted page) and the continuous switch
+    // (nothing moves on screen); both are the page list's (EditorDocument).
     void changePage(int index);
-    void flingTick(double t);  // one tick of the fling animation (0..1)
-    void zoomChanged();
+    void activateContinuousPage(int index, bool preserveHistory = false);
     void scheduleViewportUpdate();
+    QPointF pageOffset(int index) const;
+    QList<int> nearbyPages() const;
+    void animateZoom(const QTransform& target, int durationMs = 360);
+    // The y of the pull-to-add-page indicator in the editor's coordinates.
+    double pagePullIndicatorTop() const;
+    // The strip of pages at the last canvas build.
+    PageStrip pageStrip() const;
     // Page objects, text boxes and comments.
     void finishText();
     void finishInlineComment(bool discardEmpty = true);
@@ -572,23 +598,15 @@ public:
 
     // Viewport and canvas ----------------------------------------------------------------
     ObservableTransform* viewTransform = nullptr;  // identity
-    QVariantAnimation* zoomAnimation = nullptr;    // 360 ms toward zoomTween
-    std::optional<std::pair<QTransform, QTransform>> zoomTween;  // begin, end
-    QVariantAnimation* scrollAnimation = nullptr;  // 2200 ms fling
-    QPointF flingVelocity;
-    double flingProgress = 0.0;
     double fitScale = 1;
     double pageScale = 1.0;
     bool twoColumns = false;
     double maxPageWidth = 800;
     double maxPageHeight = 1132;
     QSizeF canvasSize;
-    bool zoomIndicatorShown = false;
-    double lastZoom = 1.0;
-    ObservableRect* photoViewport = nullptr;  // zero rectangle
+    ObservableRect* photoViewport = nullptr;  // the viewport's; zero rectangle
     series::CanvasNode* canvasBoxNode = nullptr;
     series::CanvasNode* pageBoxNode = nullptr;
-    bool viewportUpdateScheduled = false;
 
     // Live stroke and input: the contact on the current page --------------------------------
     std::optional<qint64> contactPointer;
@@ -816,6 +834,12 @@ protected:
 private:
     void initState();
     void dispose();
+    // The narrow view the viewport is given.
+    EditorViewportView viewportView();
+    // The editor's part of a page switch: before it (what belongs to the page left) and
+    // inside it (the visit, the selection, undo, the view).
+    void leavePage(bool jump);
+    void enterPage(bool jump, bool keepHistory, QPointF shift);
     void writingPreferencesChanged();
     // The index of the notebook's page with this id, or -1.
     int pageIndexOf(const QString& pageId) const;
@@ -839,6 +863,9 @@ private:
     // The behaviour of the contact on the page, made by ContactFactory at its pointer-down.
     std::shared_ptr<Contact> contact_;
     std::unique_ptr<EditorDocument> document_;
+    EditorViewport* viewport_ = nullptr;
+    std::unique_ptr<ShapeHold> shapeHold_;
+    std::unique_ptr<CrossPageContact> crossPage_;
     QPointer<PageRail> pageRail_;
     PageCanvas* canvas_ = nullptr;
     QTimer* pdfProgressTimer_ = nullptr;

@@ -90,6 +90,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
 
     // The shape hold ends.
     holdAnchor.reset();
+    cancelShapeHold();
 
     // Pan: the trace may scribble strokes out.
     if (panTrace) {

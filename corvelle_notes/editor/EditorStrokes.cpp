@@ -310,6 +310,7 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
     // The shape hold starts again; handwriting conversion waits for the pen.
     shapeHeld = false;
     holdAnchor.reset();
+    cancelShapeHold();
     EditorHandwritingQueue* queue = autoHandwritingQueue();
     if (queue)
         queue->pause();

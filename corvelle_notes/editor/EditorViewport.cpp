@@ -1,61 +1,361 @@
-// The viewport family of the editor state, as far as the shared operations need it: the
-// current page, the fling and the scheduling of viewport updates.
+#include "editor/EditorViewport.h"
 
-#include "editor/EditorScreenState.h"
-
+#include "design/ContinuousPageVisibility.h"
 #include "shell/NextFrame.h"
 
+#include <QEasingCurve>
+#include <QPauseAnimation>
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 
 namespace notes {
 
-void EditorScreenState::stopScroll() {
-    if (scrollAnimation)
-        scrollAnimation->stop();
-    flingVelocity = QPointF();
-    router_.forgetFling();
+namespace {
+
+// The matrix between two matrices, entry by entry (the view matrix only scales and
+// translates, so this is the same as interpolating scale and translation).
+QTransform lerpTransform(const QTransform& a, const QTransform& b, double t) {
+    auto mix = [t](double x, double y) { return x + (y - x) * t; };
+    return QTransform(mix(a.m11(), b.m11()), mix(a.m12(), b.m12()), mix(a.m13(), b.m13()), mix(a.m21(), b.m21()),
+                      mix(a.m22(), b.m22()), mix(a.m23(), b.m23()), mix(a.m31(), b.m31()), mix(a.m32(), b.m32()),
+                      mix(a.m33(), b.m33()));
 }
 
-void EditorScreenState::flingTick(double t) { flingProgress = t; }
+// The gap between two pages at zoom 1.
+constexpr double kGap = kContinuousPageGap;
 
-// The view moves with the pointer on both axes until scrolling along one axis exists.
-QPointF EditorScreenState::navigationDelta(QPointF delta) const { return delta; }
+}  // namespace
 
-// One page is shown at a time until continuous pages exist: the current page never moves.
-bool EditorScreenState::settleContinuousPage() { return false; }
+// --- the strip ------------------------------------------------------------------------------
 
-// Without fling physics a released pan only settles.
-void EditorScreenState::flingViewport(QPointF velocity) {
-    Q_UNUSED(velocity);
-    settleContinuousPage();
+double PageStrip::pageCenterOffset(int i) const {
+    const double s = fitScale;
+    auto term = [&](int k) { return (sizes[k].height() + sizes[k + 1].height()) * s / 2 + kGap; };
+    double offset = 0;
+    const int n = count();
+    if (i > index) {
+        for (int k = std::max(index, 0); k < i && k + 1 < n; ++k)
+            offset += term(k);
+    } else if (i < index) {
+        for (int k = std::max(i, 0); k < index && k + 1 < n; ++k)
+            offset -= term(k);
+    }
+    return offset;
 }
 
-void EditorScreenState::hideZoom() { zoomIndicatorShown = false; }
+QPointF PageStrip::pageOffset(int i) const {
+    if (!twoColumns)
+        return QPointF(0, pageCenterOffset(i));
+    const auto widthOf = [&](int k) { return k >= 0 && k < count() ? sizes[k].width() : 0.0; };
+    const double d = index % 2 == 0 ? widthOf(index) / 2 : -widthOf(index) / 2;
+    const double e = i % 2 == 0 ? -widthOf(i) / 2 : widthOf(i) / 2;
+    const double y = double(i / 2 - index / 2) * (maxPageHeight * fitScale + kGap);
+    return QPointF((d + e) * fitScale, y);
+}
 
-void EditorScreenState::changePage(int newIndex) {
-    newIndex = std::clamp(newIndex, 0, int(screen_.notebook->pages.size()) - 1);
-    if (newIndex == index)
-        return;
-    setState([&] {
-        index = newIndex;
-        // Undo steps belong to the page they were made on.
-        history_.clear();
+QRectF PageStrip::pageRect(int i) const {
+    if (i < 0 || i >= count() || index < 0 || index >= count())
+        return {};
+    const double f = fitScale;
+    const QSizeF box = sizes[index] * f;
+    const QSizeF own = sizes[i] * f;
+    if (i == index)
+        return QRectF(QPointF(0, 0), own);
+    const QPointF offset = pageOffset(i);
+    return QRectF((box.width() - own.width()) / 2 + offset.x(), box.height() / 2 + offset.y() - own.height() / 2,
+                  own.width(), own.height());
+}
+
+QPointF PageStrip::stripOrigin(int i) const {
+    if (i < 0 || i >= count())
+        return {};
+    const double gap = kGap / std::max(fitScale, 1e-9);
+    if (twoColumns) {
+        const double x = i % 2 == 0 ? 0.0 : sizes[i - 1].width();
+        return QPointF(x, double(i / 2) * (gap + maxPageHeight) + (maxPageHeight - sizes[i].height()) / 2);
+    }
+    double y = 0;
+    for (int k = 0; k < i; ++k)
+        y += sizes[k].height() + gap;
+    return QPointF((maxPageWidth - sizes[i].width()) / 2, y);
+}
+
+bool PageStrip::firstRow(int i) const { return twoColumns ? i / 2 == 0 : i == 0; }
+
+bool PageStrip::lastRow(int i) const {
+    const int n = count();
+    return twoColumns ? i / 2 == (n - 1) / 2 : i == n - 1;
+}
+
+// --- the component -----------------------------------------------------------------------------
+
+EditorViewport::EditorViewport(EditorViewportView view, QObject* parent)
+    : QObject(parent),
+      view_(std::move(view)),
+      transform_(new ObservableTransform(this)),
+      photoViewport_(new ObservableRect(this)),
+      zoomAnimation_(new QVariantAnimation(this)),
+      scrollAnimation_(new QVariantAnimation(this)),
+      zoomIndicatorTimer_(new QPauseAnimation(kZoomIndicatorMs, this)) {
+    zoomAnimation_->setDuration(kZoomAnimationMs);
+    zoomAnimation_->setStartValue(0.0);
+    zoomAnimation_->setEndValue(1.0);
+    connect(zoomAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        if (!zoomTween_)
+            return;
+        const double t = QEasingCurve(QEasingCurve::InOutCubic).valueForProgress(value.toDouble());
+        transform_->setValue(lerpTransform(zoomTween_->first, zoomTween_->second, t));
     });
-    prioritizePdfPage(int(page()->pdfPage.value_or(1)));
+
+    scrollAnimation_->setDuration(kScrollAnimationMs);
+    scrollAnimation_->setStartValue(0.0);
+    scrollAnimation_->setEndValue(1.0);
+    connect(scrollAnimation_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { scrollFrame(value.toDouble()); });
+    // A fling that runs to its end leaves the page it ended on as opened.
+    connect(scrollAnimation_, &QVariantAnimation::finished, this, [this] {
+        flingVelocity_ = QPointF();
+        if (view_.recordVisit && (!view_.shown || view_.shown()))
+            view_.recordVisit();
+    });
+
+    connect(zoomIndicatorTimer_, &QAbstractAnimation::finished, this, [this] {
+        if (!zoomIndicatorShown_ || (view_.shown && !view_.shown()))
+            return;
+        view_.change([this] { zoomIndicatorShown_ = false; });
+    });
+
+    connect(transform_, &ObservableTransform::changed, this, [this] {
+        zoomChanged();
+        scheduleViewportUpdate();
+    });
 }
 
-void EditorScreenState::zoomChanged() {
-    if (viewTransform)
-        lastZoom = viewTransform->value().m11();
+EditorViewport::~EditorViewport() {
+    zoomAnimation_->stop();
+    scrollAnimation_->stop();
+    zoomIndicatorTimer_->stop();
 }
 
-void EditorScreenState::scheduleViewportUpdate() {
-    if (viewportUpdateScheduled)
+double EditorViewport::zoomOf(const QTransform& m) {
+    return std::sqrt(std::max(m.m11() * m.m11() + m.m12() * m.m12(), m.m21() * m.m21() + m.m22() * m.m22()));
+}
+
+double EditorViewport::zoom() const { return zoomOf(transform_->value()); }
+
+PageStrip EditorViewport::strip() const { return view_.strip ? view_.strip() : PageStrip{}; }
+
+QPointF EditorViewport::pageOffset(int i) const { return strip().pageOffset(i); }
+
+double EditorViewport::pageCenterOffset(int i) const { return strip().pageCenterOffset(i); }
+
+QList<int> EditorViewport::nearbyPages() const {
+    const PageStrip s = strip();
+    const QSizeF canvas = view_.canvasSize ? view_.canvasSize() : QSizeF();
+    if (!(canvas.width() > 0) || !(canvas.height() > 0))
+        return {s.index - 1, s.index, s.index + 1};
+    return continuousPageVisibility(s.twoColumns, s.index, s.sizes, transform_->value(), canvas, s.fitScale);
+}
+
+// --- zoom ------------------------------------------------------------------------------------
+
+void EditorViewport::animateZoom(const QTransform& target, int durationMs) {
+    zoomAnimation_->stop();
+    zoomAnimation_->setDuration(durationMs);
+    zoomTween_ = std::make_pair(transform_->value(), target);
+    zoomAnimation_->start();
+}
+
+void EditorViewport::stopZoom() { zoomAnimation_->stop(); }
+
+bool EditorViewport::zooming() const { return zoomAnimation_->state() == QAbstractAnimation::Running; }
+
+void EditorViewport::zoomChanged() {
+    const double z = zoom();
+    if (std::abs(z - lastZoom_) < 0.0001)
         return;
-    viewportUpdateScheduled = true;
-    afterNextFrame(this, [this] { viewportUpdateScheduled = false; });
+    lastZoom_ = z;
+    zoomIndicatorTimer_->stop();
+    if (!zoomIndicatorShown_ && (!view_.shown || view_.shown()))
+        view_.change([this] { zoomIndicatorShown_ = true; });
+    zoomIndicatorTimer_->start();
+}
+
+void EditorViewport::hideZoom() {
+    zoomIndicatorTimer_->stop();
+    if (zoomIndicatorShown_)
+        view_.change([this] { zoomIndicatorShown_ = false; });
+}
+
+// --- scrolling ---------------------------------------------------------------------------------
+
+QPointF EditorViewport::navigationDelta(QPointF delta) const {
+    if (zoom() <= kScrollLockZoom)
+        return QPointF(0, delta.y());
+    return delta;
+}
+
+void EditorViewport::flingViewport(QPointF velocity) {
+    QPointF u = navigationDelta(velocity);
+    const double length = std::hypot(u.x(), u.y());
+    if (!(length >= kMinFlingSpeed)) {
+        settleContinuousPage();
+        return;
+    }
+    if (length > kMaxFlingSpeed)
+        u *= kMaxFlingSpeed / length;
+    flingVelocity_ = u;
+    flingProgress_ = 0;
+    scrollAnimation_->stop();
+    scrollAnimation_->start();
+}
+
+void EditorViewport::scrollFrame(double t) {
+    const double seconds = kScrollAnimationMs / 1000.0;
+    const double f = (1 - std::exp(-seconds * kFlingDecay * t)) / kFlingDecay;
+    const QPointF step = flingVelocity_ * (f - flingProgress_);
+    flingProgress_ = f;
+    transform_->setValue(transform_->value() * QTransform::fromTranslate(step.x(), step.y()));
+    settleContinuousPage();
+
+    // The fling stops at the strip's ends.
+    const PageStrip s = strip();
+    const QSizeF canvas = view_.canvasSize ? view_.canvasSize() : QSizeF();
+    const double e = std::max(0.0, (s.maxPageHeight * s.fitScale * zoom() - canvas.height()) / 2);
+    const double ty = transform_->value().dy();
+    std::optional<double> bound;
+    if (s.firstRow(s.index) && ty > e)
+        bound = e;
+    else if (s.lastRow(s.index) && ty < -e)
+        bound = -e;
+    if (!bound)
+        return;
+    setTranslationY(*bound);
+    flingVelocity_.setY(0);
+    if (std::abs(flingVelocity_.x()) < 1)
+        stopScroll();
+}
+
+void EditorViewport::stopScroll() {
+    if (scrollAnimation_->state() != QAbstractAnimation::Running) {
+        flingVelocity_ = QPointF();
+        return;
+    }
+    scrollAnimation_->stop();
+    flingVelocity_ = QPointF();
+    if (view_.recordVisit && (!view_.shown || view_.shown()))
+        view_.recordVisit();
+}
+
+bool EditorViewport::flinging() const { return scrollAnimation_->state() == QAbstractAnimation::Running; }
+
+bool EditorViewport::settleContinuousPage(bool choosePage) {
+    if (view_.holdsPage && view_.holdsPage())
+        return false;
+    const PageStrip s = strip();
+    const int n = s.count();
+    if (n == 0 || s.index < 0 || s.index >= n)
+        return false;
+    const double z = zoom();
+    const double ty = transform_->value().dy();
+
+    int chosen = s.index;
+    if (s.twoColumns) {
+        const double pitch = (s.maxPageHeight * s.fitScale + kGap) * z;
+        const double row = pitch > 0 ? std::round(double(s.index / 2) - ty / pitch) : double(s.index / 2);
+        const int clamped = int(std::clamp(row, 0.0, double((n - 1) / 2)));
+        chosen = std::min(clamped * 2 + s.index % 2, n - 1);
+    } else {
+        // The centre offsets as a running sum from the first page.
+        double best = std::abs(ty);
+        double c = s.pageCenterOffset(0);
+        for (int i = 0; i < n; ++i) {
+            if (i > 0)
+                c += (s.sizes[i - 1].height() + s.sizes[i].height()) * s.fitScale / 2 + kGap;
+            const double d = std::abs(c * z + ty);
+            if (d < best) {
+                best = d;
+                chosen = i;
+            }
+        }
+    }
+
+    bool changed = false;
+    if (choosePage && chosen != s.index && view_.activatePage) {
+        view_.activatePage(chosen);
+        changed = strip().index != s.index;
+    }
+
+    // A drag may pull the strip's ends 100 beyond the canvas's edge.
+    const QSizeF canvas = view_.canvasSize ? view_.canvasSize() : QSizeF();
+    if (canvas.height() > 0) {
+        const PageStrip now = strip();
+        const double f = std::max(0.0, (now.maxPageHeight * now.fitScale * z - canvas.height()) / 2);
+        const double y = transform_->value().dy();
+        if (now.firstRow(now.index) && y > f + kEdgePull)
+            setTranslationY(f + kEdgePull);
+        else if (now.lastRow(now.index) && y < -f - kEdgePull)
+            setTranslationY(-f - kEdgePull);
+    }
+    return changed;
+}
+
+void EditorViewport::setTranslationY(double ty) {
+    const QTransform m = transform_->value();
+    transform_->setValue(QTransform(m.m11(), m.m12(), m.m13(), m.m21(), m.m22(), m.m23(), m.dx(), ty, m.m33()));
+}
+
+void EditorViewport::shiftForSwitch(QPointF offset, bool twoColumns) {
+    const QPointF o = twoColumns ? QPointF(0, offset.y()) : offset;
+    transform_->setValue(QTransform::fromTranslate(o.x(), o.y()) * transform_->value());
+}
+
+void EditorViewport::resetView() {
+    zoomAnimation_->stop();
+    transform_->setValue(QTransform());
+}
+
+// --- the viewport update ------------------------------------------------------------------------
+
+void EditorViewport::scheduleViewportUpdate() {
+    if ((view_.shown && !view_.shown()) || updateScheduled_)
+        return;
+    updateScheduled_ = true;
+    afterNextFrame(this, [this] { updateViewport(); });
+}
+
+void EditorViewport::updateViewport() {
+    updateScheduled_ = false;
+    if (view_.shown && !view_.shown())
+        return;
+    const QList<int> nearby = nearbyPages();
+    if (!nearby.isEmpty()) {
+        const std::pair<int, int> range(nearby.first(), nearby.last());
+        if (range != nearbyRange_) {
+            // The first range is the one the canvas was built with.
+            const bool first = !nearbyRange_;
+            nearbyRange_ = range;
+            if (!first) {
+                ++rangeRebuilds_;
+                view_.change({});
+            }
+        }
+    }
+    const std::optional<QRectF> region = view_.visiblePageRegion ? view_.visiblePageRegion() : std::nullopt;
+    if (!region)
+        return;
+    const QRectF held = photoViewport_->value();
+    if (!held.isEmpty() && held.contains(region->topLeft()) && held.contains(region->bottomRight()))
+        return;
+    photoViewport_->setValue(region->adjusted(-kPhotoMargin, -kPhotoMargin, kPhotoMargin, kPhotoMargin));
+}
+
+double EditorViewport::pullIndicatorTop(std::optional<double> pageBottom, double screenHeight, double topInset) {
+    const double y = pageBottom.value_or(screenHeight * 0.6);
+    const double top = topInset + 110;
+    return std::clamp(y + 20, top, std::max(top, screenHeight - 220));
 }
 
 }  // namespace notes

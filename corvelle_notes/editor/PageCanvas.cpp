@@ -11,6 +11,8 @@
 #include "editor/EditorObservables.h"
 
 #include "design/ContinuousPageVisibility.h"
+#include "design/PagePreview.h"
+#include "editor/EditorViewport.h"
 #include "design/PageInteraction.h"
 #include "design/ViewportClampedControls.h"
 #include "corvelle_ui/context/ScopeValue.h"
@@ -89,6 +91,9 @@ PageCanvas::PageCanvas(QWidget* parent) : CanvasHost(parent), visibleRegion_(std
     box_ = align_->setChild(std::make_unique<PageInteractionBox>());
     stack_ = box_->addChild(std::make_unique<PageInteractionStack>());
 
+    auto neighbours = std::make_unique<series::CanvasNode>();
+    neighbours->setPointerPolicy(series::PointerPolicy::Ignore);
+    neighbours_ = stack_->addChild(std::move(neighbours));
     auto shadow = std::make_unique<PaperShadowNode>();
     shadow_ = stack_->addChild(std::move(shadow));
     auto layers = std::make_unique<series::CanvasNode>();
@@ -209,6 +214,7 @@ void PageCanvas::layOut() {
         pageLayers_->clearChildren();
         layerKeys_.clear();
     }
+    buildNeighbours();
     buildPageLayers(current);
     buildLiveLayers(current);
     setPointerBlocked(!input_.editing);
@@ -580,6 +586,11 @@ void PageCanvas::onTapUp(QPointF position) {
     if (p.y() >= height && p.y() <= height + kPageGap && input_.index + 1 < input_.pages.size())
         return;
     const bool inside = p.x() >= 0 && p.x() <= width && p.y() >= 0 && p.y() <= height;
+    // A neighbouring page is no margin.
+    if (!inside)
+        for (int i : nearbyPages())
+            if (pageRect(i).contains(p))
+                return;
     if (!inside && handlers_.showPageActions)
         handlers_.showPageActions();
 }
@@ -625,6 +636,49 @@ QList<int> PageCanvas::nearbyPages() const {
             nearby.append(i);
     }
     return nearby;
+}
+
+QRectF PageCanvas::pageRect(int i) const {
+    PageStrip strip;
+    strip.sizes.reserve(input_.pages.size());
+    for (const NotePagePtr& p : input_.pages)
+        strip.sizes.append(QSizeF(p->width, p->height));
+    strip.index = input_.index;
+    strip.twoColumns = input_.twoColumns;
+    strip.fitScale = layout_.fitScale;
+    strip.maxPageWidth = layout_.maxPageWidth;
+    strip.maxPageHeight = layout_.maxPageHeight;
+    return strip.pageRect(i);
+}
+
+void PageCanvas::buildNeighbours() {
+    QHash<QString, PagePreview*> kept;
+    if (built_) {
+        const double zoom = EditorViewport::zoomOf(viewTransform());
+        const double ratio = devicePixelRatioF();
+        for (int i : nearbyPages()) {
+            const NotePagePtr& page = input_.pages[i];
+            const QRectF rect = pageRect(i);
+            if (rect.isEmpty())
+                continue;
+            const QString key = QStringLiteral("adjacent-") + page->id;
+            PagePreview* preview = previews_.take(key);
+            if (!preview)
+                preview = neighbours_->addChild(std::make_unique<PagePreview>());
+            preview->setTransform(QTransform::fromTranslate(rect.left(), rect.top()));
+            preview->setInputs({.page = page,
+                                .updated = input_.updated,
+                                .document = input_.pdfDocument,
+                                .paused = input_.previewsPaused,
+                                .zoom = zoom},
+                               rect.size(), ratio, input_.twoColumns);
+            kept.insert(key, preview);
+        }
+    }
+    // The pages no longer near go.
+    for (PagePreview* gone : std::as_const(previews_))
+        neighbours_->takeChild(gone);
+    previews_ = std::move(kept);
 }
 
 void PageCanvas::zoomAt(QPointF point) {

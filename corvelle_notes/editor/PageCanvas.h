@@ -7,6 +7,8 @@
 
 #include "corvelle_ui/canvas/CanvasHost.h"
 #include "design/PageInteraction.h"
+#include "documents/PdfEngine.h"
+#include "model/LocalDateTime.h"
 #include "model/Ink.h"
 #include "model/NotePage.h"
 
@@ -31,6 +33,7 @@ class InkRepaintBoundary;
 class LiveInkCache;
 class LiveInkLayer;
 class PageSurfaceNode;
+class PagePreview;
 class PaperShadowNode;
 class RepaintCounter;
 class StraightLineAngleNode;
@@ -62,6 +65,11 @@ struct PageCanvasInput {
     bool lassoDrawing = false;
     // A text box is being edited (editedText).
     bool textEdited = false;
+    // The neighbouring pages' previews: the notebook's update time and background PDF, and
+    // whether they wait (a stroke is written or the eraser touches the page).
+    LocalDateTime updated;
+    PdfDocumentPtr pdfDocument;
+    bool previewsPaused = false;
 };
 
 // What the canvas calls back: every pointer event of the canvas once (with its page part
@@ -142,10 +150,17 @@ public:
     QPointF toPage(QPointF canvas) const;
 
     // The pages other than the current one that lie in or near the visible part of the
-    // canvas when pages are shown one under the other: the neighbours of the current page
-    // while the canvas has no size. Only valid page indices. Nothing draws them yet: the
-    // canvas shows one page at a time.
+    // canvas (one column or two): the neighbours of the current page while the canvas has
+    // no size. Only valid page indices. Each is drawn as a preview in its place.
     QList<int> nearbyPages() const;
+    // Page i's rectangle in the page box's coordinates (zoom 1); empty outside the notebook.
+    QRectF pageRect(int i) const;
+    // The neighbouring pages' previews, keyed "adjacent-" + page id, and the node that holds them (beneath
+    // every layer of the current page).
+    const QHash<QString, PagePreview*>& neighbourPreviews() const { return previews_; }
+    series::CanvasNode* neighboursNode() const { return neighbours_; }
+    // Brings the neighbouring pages up to date with the view (a rebuild does it too).
+    void buildNeighbours();
 
     // The nesting under the zoom view; the stack's coordinates are page-box coordinates.
     PageInteractionAlign* alignNode() const { return align_; }
@@ -193,6 +208,8 @@ private:
     PageInteractionBox* box_ = nullptr;
     PageInteractionStack* stack_ = nullptr;
     PaperShadowNode* shadow_ = nullptr;
+    series::CanvasNode* neighbours_ = nullptr;
+    QHash<QString, PagePreview*> previews_;
     PageSurfaceNode* surface_ = nullptr;
     series::CanvasNode* pageLayers_ = nullptr;
     // Identities of the page layers' content, in order, to keep unchanged nodes.

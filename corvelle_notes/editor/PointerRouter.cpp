@@ -233,6 +233,8 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
     const bool palm = judgePalm(event);
     if (page)
         editor.down(page->event, page->laidOutWidth, palm);
+    else if (!palm)
+        editor.beginVisiblePageContact(event);  // a pen on a neighbouring page
     if (palm)
         return;
 
@@ -267,8 +269,7 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
     // This editor takes the input; the zoom indicator and zoom animation stop.
     EditorScreenState::setLastActiveEditor(&editor);
     editor.hideZoom();
-    if (editor.zoomAnimation)
-        editor.zoomAnimation->stop();
+    editor.viewport().stopZoom();
 
     // The pointer is accepted.
     pointerPositions_.insert(event.pointer, event.position);
@@ -317,6 +318,8 @@ void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
     // The contact on the page follows its pointer.
     if (page)
         editor.move(page->event, page->laidOutWidth);
+    else if (editor.neighbourPointer == event.pointer)
+        editor.moveVisiblePageContact(event);
 
     // Pointers that page controls hold and palms that were never accepted are left alone.
     if (ownedByControl(event.pointer))
@@ -386,6 +389,8 @@ void PointerRouter::end(series::PointerEvent& event, PagePointer* page) {
     // The contact on the page ends with its pointer.
     if (page)
         editor.up(page->event);
+    else if (editor.neighbourPointer == event.pointer)
+        editor.endVisiblePageContact(event);
 
     // A pointer that a page control held is released and goes no further.
     if (controlPointers_.remove(event.pointer)) {
@@ -448,7 +453,9 @@ void PointerRouter::end(series::PointerEvent& event, PagePointer* page) {
             else
                 editor.settleContinuousPage();
         } else {
-            editor.settleContinuousPage();
+            // A lift that moved no view (a pen stroke, a tap) keeps the page it wrote on:
+            // only the strip's bounds are kept.
+            editor.settleContinuousPage(pinched_ || panned_);
         }
         forgetFling();
         panned_ = false;

@@ -484,8 +484,8 @@ TEST_F(EditorRoutingTest, ADoubleTapOfTheFingerZoomsWithoutLeavingDots) {
     EXPECT_EQ(editor().undoHistory().undoEntries().size(), 1);
     EXPECT_FALSE(editor().tapAnchor);
     // The zoom animates toward twice the fitted scale.
-    ASSERT_TRUE(editor().zoomTween);
-    EXPECT_DOUBLE_EQ(editor().zoomTween->second.m11(), 2.0);
+    ASSERT_TRUE(editor().viewport().zoomTween());
+    EXPECT_DOUBLE_EQ(editor().viewport().zoomTween()->second.m11(), 2.0);
 }
 
 TEST_F(EditorRoutingTest, UndoAfterADoubleTapZoomStepsBackTheStrokeBeforeIt) {
@@ -499,7 +499,7 @@ TEST_F(EditorRoutingTest, UndoAfterADoubleTapZoomStepsBackTheStrokeBeforeIt) {
     input.wait(120);
     input.tap(series::testing::PointerScript::Kind::Touch, at, 40);
     timers.advance(1000);
-    ASSERT_TRUE(editor().zoomTween);
+    ASSERT_TRUE(editor().viewport().zoomTween());
 
     editor().history(true);
     EXPECT_TRUE(page()->ink.isEmpty());

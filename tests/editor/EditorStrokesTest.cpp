@@ -401,7 +401,8 @@ TEST_F(EditorStrokes, AStylusOnlyFingerPansTheView) {
     series::PointerEvent move = event(Kind::Touch, Phase::Move, {300, 300}, 1010);
     move.screenPosition += QPointF(40, -25);
     send(move);
-    EXPECT_EQ(e.viewTransform->value(), start * QTransform::fromTranslate(40, -25));
+    // At zoom 1 the view scrolls along the strip only.
+    EXPECT_EQ(e.viewTransform->value(), start * QTransform::fromTranslate(0, -25));
     EXPECT_TRUE(e.pointerRouter().panned());
     move.phase = Phase::Up;
     send(move);

@@ -1,0 +1,226 @@
+// The editor's wiring of the strip of pages: the narrow view the viewport gets, the calls
+// the rest of the editor makes on it, and the editor's part of a page switch.
+
+#include "editor/EditorScreenState.h"
+
+#include "documents/NoteActivity.h"
+#include "editor/CrossPageContact.h"
+#include "editor/EditorDocument.h"
+#include "editor/EditorHandwritingQueue.h"
+#include "editor/EditorRecording.h"
+#include "editor/PageCanvas.h"
+#include "editor/ShapeHold.h"
+#include "ink/ShapeTidy.h"
+#include "model/Library.h"
+#include "design/SafeInsets.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+namespace notes {
+
+EditorViewportView EditorScreenState::viewportView() {
+    EditorViewportView view;
+    view.shown = [this] { return mounted_; };
+    view.strip = [this] { return pageStrip(); };
+    view.canvasSize = [this] { return canvas_ ? QSizeF(canvas_->size()) : QSizeF(); };
+    view.holdsPage = [this] { return editedText || liveInk || crossPagePointer; };
+    view.activatePage = [this](int i) { activateContinuousPage(i); };
+    view.recordVisit = [this] {
+        if (mounted_ && screen_.library)
+            if (auto* activity = qobject_cast<NoteActivity*>(&screen_.library->activity()))
+                activity->record(screen_.notebook, page());
+    };
+    view.change = [this](const std::function<void()>& change) {
+        if (mounted_)
+            setState(change);
+    };
+    view.visiblePageRegion = [this]() -> std::optional<QRectF> {
+        if (!canvas_ || canvas_->width() <= 0 || canvas_->height() <= 0 || !(pageScale > 0))
+            return std::nullopt;
+        bool invertible = false;
+        const QTransform toBox = canvas_->pageBox()->deviceTransform().inverted(&invertible);
+        if (!invertible)
+            return std::nullopt;
+        const QRectF box = toBox.mapRect(QRectF(QPointF(0, 0), QSizeF(canvas_->size())));
+        return QRectF(box.topLeft() / pageScale, box.size() / pageScale);
+    };
+    return view;
+}
+
+PageStrip EditorScreenState::pageStrip() const {
+    PageStrip strip;
+    const QList<NotePagePtr>& pages = canvas_ && !canvas_->input().pages.isEmpty() ? canvas_->input().pages
+                                                                                   : screen_.notebook->pages;
+    strip.sizes.reserve(pages.size());
+    for (const NotePagePtr& p : pages)
+        strip.sizes.append(QSizeF(p->width, p->height));
+    strip.index = canvas_ && !canvas_->input().pages.isEmpty() ? canvas_->input().index : index;
+    strip.twoColumns = twoColumns;
+    strip.fitScale = fitScale;
+    strip.maxPageWidth = maxPageWidth;
+    strip.maxPageHeight = maxPageHeight;
+    return strip;
+}
+
+void EditorScreenState::stopScroll() {
+    if (viewport_)
+        viewport_->stopScroll();
+    router_.forgetFling();
+}
+
+QPointF EditorScreenState::navigationDelta(QPointF delta) const { return viewport_->navigationDelta(delta); }
+
+bool EditorScreenState::settleContinuousPage(bool choosePage) {
+    return viewport_ && viewport_->settleContinuousPage(choosePage);
+}
+
+void EditorScreenState::flingViewport(QPointF velocity) { viewport_->flingViewport(velocity); }
+
+void EditorScreenState::hideZoom() {
+    if (viewport_)
+        viewport_->hideZoom();
+}
+
+void EditorScreenState::changePage(int newIndex) { document().changePage(newIndex); }
+
+void EditorScreenState::activateContinuousPage(int newIndex, bool preserveHistory) {
+    document().activateContinuousPage(newIndex, preserveHistory);
+}
+
+void EditorScreenState::scheduleViewportUpdate() {
+    if (viewport_)
+        viewport_->scheduleViewportUpdate();
+}
+
+QPointF EditorScreenState::pageOffset(int i) const { return viewport_->pageOffset(i); }
+
+QList<int> EditorScreenState::nearbyPages() const { return viewport_->nearbyPages(); }
+
+void EditorScreenState::animateZoom(const QTransform& target, int durationMs) {
+    viewport_->animateZoom(target, durationMs);
+}
+
+double EditorScreenState::pagePullIndicatorTop() const {
+    const double topInset = deviceSafeInsets(this).top();
+    std::optional<double> bottom;
+    if (canvas_ && canvas_->width() > 0 && !canvas_->layout().pageBox.isEmpty()) {
+        const QRectF box = canvas_->viewTransform().mapRect(canvas_->layout().pageBox);
+        bottom = canvas_->geometry().top() + box.bottom();
+    }
+    return EditorViewport::pullIndicatorTop(bottom, height(), topInset);
+}
+
+// --- the editor's part of a page switch -------------------------------------------------------
+
+void EditorScreenState::leavePage(bool jump) {
+    leaveCommentPlacement();
+    commentDraft.reset();
+    tapAnchor.reset();
+    tapTexts.clear();
+    if (tapTimer)
+        tapTimer->stop();
+    cancelShapeHold();
+    holdAnchor.reset();
+    aidTrace.reset();
+    if (autoHandwriting)
+        autoHandwriting->cancel();
+    if (jump) {
+        finishCompass();
+        if (aidReadout)
+            aidReadout->setValue(QString());
+    }
+}
+
+void EditorScreenState::enterPage(bool jump, bool keepHistory, QPointF shift) {
+    const NotePagePtr current = page();
+    prioritizePdfPage(int(current->pdfPage.value_or(1)));
+    visitedPageId = current->id;
+    if (recordingSession)
+        recordingSession->visitPage(current->id);
+    // During a fling the visit counts when the fling ends.
+    if ((jump || !viewport_->flinging()) && screen_.library)
+        if (auto* activity = qobject_cast<NoteActivity*>(&screen_.library->activity()))
+            activity->record(screen_.notebook, current);
+    if (!keepHistory)
+        history_.clear();
+    selectedInk.clear();
+    selectedTexts.clear();
+    selectionRect.reset();
+    lassoPath.clear();
+    if (jump)
+        viewport_->resetView();
+    else
+        viewport_->shiftForSwitch(shift, twoColumns);
+}
+
+// --- contacts over the strip and the shape hold ---------------------------------------------------
+
+CrossPageContact& EditorScreenState::crossPage() {
+    if (!crossPage_)
+        crossPage_ = std::make_unique<CrossPageContact>(*this);
+    return *crossPage_;
+}
+
+void EditorScreenState::beginVisiblePageContact(const series::PointerEvent& event) {
+    crossPage().beginVisiblePageContact(event);
+}
+
+void EditorScreenState::moveVisiblePageContact(const series::PointerEvent& event) {
+    crossPage().moveVisiblePageContact(event);
+}
+
+void EditorScreenState::endVisiblePageContact(const series::PointerEvent& event) {
+    crossPage().endVisiblePageContact(event);
+}
+
+bool EditorScreenState::routeAcrossPages(series::PointerEvent& event) { return crossPage().routeAcrossPages(event); }
+
+void EditorScreenState::finishCrossPageContact() {
+    if (crossPagePointer || !crossPageRecords.isEmpty())
+        crossPage().finish();
+}
+
+ShapeHold& EditorScreenState::shapeHold() {
+    if (!shapeHold_) {
+        ShapeHold::Port port;
+        port.screenScale = [this] { return viewScale(); };
+        port.mayFire = [this] {
+            return mounted_ && liveInk && contactPointer && router_.pointerPositions().size() <= 1 && !shapeHeld;
+        };
+        port.fire = [this] { holdShape(); };
+        shapeHold_ = std::make_unique<ShapeHold>(std::move(port));
+    }
+    return *shapeHold_;
+}
+
+void EditorScreenState::armShapeHold(QPointF point) {
+    if (!liveInk || aidTrace || convertStroke)
+        return;
+    shapeHold().arm(point, holdAnchor);
+}
+
+void EditorScreenState::cancelShapeHold() {
+    if (shapeHold_)
+        shapeHold_->cancel();
+}
+
+void EditorScreenState::holdShape() {
+    if (!liveInk || shapeHeld)
+        return;
+    // A shape over several pages is joined in the strip and cut again per page.
+    if (crossPagePointer && crossPage().snapCrossPageShape({}))
+        return;
+    const std::optional<QList<QPointF>> shape = tidyShape(liveInk->points.items());
+    if (!shape)
+        return;
+    const InkPtr stroke = liveInk;
+    setState([&] {
+        liveInk = heldShapeInk(*stroke, *shape, [this](QPointF p) { return writingSnap(p); });
+        liveFilter.reset();
+        shapeHeld = true;
+    });
+}
+
+}  // namespace notes

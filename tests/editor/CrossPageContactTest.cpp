@@ -1,0 +1,314 @@
+// Writing over the strip of pages: a stroke over a page border leaves one piece per page and
+// one undo step, a pen on a neighbouring page writes there, and the shape hold (on one page
+// and over two). Real tablet events through the canvas; the hold's rest clock is moved by
+// hand.
+
+#include "EditorInputFixture.h"
+
+#include "editor/CrossPageContact.h"
+#include "editor/ShapeHold.h"
+#include "model/AppClock.h"
+
+#include <QLineF>
+
+#include <cmath>
+
+namespace notes::testing {
+namespace {
+
+// The application clock moved by hand: timers fire when advance passes their time.
+class HandClock : public AppClock {
+public:
+    HandClock() { AppClock::setForTesting(this); }
+    ~HandClock() override { AppClock::setForTesting(nullptr); }
+
+    qint64 nowMs() const override { return now_; }
+    int utcOffsetSeconds() const override { return 0; }
+    qint64 monotonicMs() const override { return now_; }
+    std::unique_ptr<AppTimer> startTimer(qint64 ms, std::function<void()> fired) override {
+        auto timer = std::make_unique<Pending>(this);
+        timer->due = now_ + std::max<qint64>(ms, 0);
+        timer->fired = std::move(fired);
+        pending_.append(timer.get());
+        return timer;
+    }
+    void advance(qint64 ms) {
+        const qint64 end = now_ + ms;
+        while (true) {
+            Pending* next = nullptr;
+            for (Pending* p : std::as_const(pending_))
+                if (p->due <= end && (!next || p->due < next->due))
+                    next = p;
+            if (!next)
+                break;
+            now_ = std::max(now_, next->due);
+            pending_.removeAll(next);
+            const std::function<void()> fired = next->fired;
+            fired();
+        }
+        now_ = end;
+    }
+
+private:
+    struct Pending : AppTimer {
+        explicit Pending(HandClock* clock) : clock(clock) {}
+        ~Pending() override { clock->pending_.removeAll(this); }
+        HandClock* clock;
+        qint64 due = 0;
+        std::function<void()> fired;
+    };
+    qint64 now_ = 0;
+    QList<Pending*> pending_;
+};
+
+class CrossPageContactTest : public EditorInputFixture {
+protected:
+    // A point of page i (page units) in the canvas's coordinates, where the strip shows it.
+    QPointF onPage(int i, QPointF pagePoint) {
+        const CanvasLayout& layout = canvas().layout();
+        const QRectF rect = canvas().pageRect(i);
+        return canvas().viewTransform().map(layout.pageBox.topLeft() + rect.topLeft() + pagePoint * layout.pageScale);
+    }
+
+    // Opens a notebook of blank pages scrolled so that the border between pages 0 and 1
+    // lies in the middle of the canvas.
+    void openAtBorder(int pages = 3) {
+        open(blankNotebook(pages));
+        const double pitch = page()->height * canvas().layout().fitScale + 10;
+        editor().viewTransform->setValue(QTransform::fromTranslate(0, -pitch / 2 + 40));
+        ASSERT_FALSE(editor().settleContinuousPage());
+        ASSERT_EQ(editor().index, 0);
+    }
+
+    // A pen stroke through the canvas points, one sample every 8 ms.
+    void penStroke(const QList<QPointF>& points, bool lift = true) {
+        series::testing::PointerScript& input = script();
+        input.wait(500);
+        input.penDown(points.first());
+        for (qsizetype i = 1; i < points.size(); ++i) {
+            input.wait(8);
+            input.penMove(points[i]);
+        }
+        if (lift) {
+            input.wait(8);
+            input.penUp(points.last());
+        }
+    }
+
+    static QList<QPointF> path(QPointF from, QPointF to, int steps = 24) {
+        QList<QPointF> points;
+        for (int i = 0; i <= steps; ++i)
+            points << from + (to - from) * (double(i) / steps);
+        return points;
+    }
+};
+
+TEST(CrossPageGeometryTest, TheBorderPointOfASegment) {
+    const QRectF rect(0, 0, 100, 200);
+    struct Case {
+        QPointF a, b;
+        bool entering;
+        QPointF edge;
+    };
+    const QList<Case> cases{
+        {{50, 150}, {50, 250}, false, {50, 200}},   // leaves through the bottom
+        {{50, -50}, {50, 50}, true, {50, 0}},       // enters through the top
+        {{90, 190}, {110, 210}, false, {100, 200}},  // through the corner
+        {{50, 50}, {60, 60}, false, {60, 60}},       // never leaves: its end
+        {{50, 50}, {50, 50}, true, {50, 50}},        // no length
+    };
+    for (const Case& c : cases) {
+        const QPointF edge = CrossPageContact::edgeOnSegment(c.a, c.b, rect, c.entering);
+        EXPECT_NEAR(edge.x(), c.edge.x(), 1e-9);
+        EXPECT_NEAR(edge.y(), c.edge.y(), 1e-9);
+    }
+}
+
+TEST_F(CrossPageContactTest, AStrokeOverTheBorderLeavesAPieceOnEachPageAndOneUndoStep) {
+    openAtBorder();
+    const NotePagePtr first = editor().note()->pages[0];
+    const NotePagePtr second = editor().note()->pages[1];
+    penStroke(path(onPage(0, QPointF(400, 1000)), onPage(1, QPointF(420, 150))));
+    ASSERT_EQ(first->ink.size(), 1);
+    ASSERT_EQ(second->ink.size(), 1);
+    // The pieces meet at the border.
+    EXPECT_NEAR(first->ink[0]->points.last().y(), first->height, 2.0);
+    EXPECT_NEAR(second->ink[0]->points.first().y(), 0, 0.5);
+    EXPECT_NEAR(first->ink[0]->points.last().x(), second->ink[0]->points.first().x(), 2.0);
+    EXPECT_EQ(editor().index, 1) << "the page the pen lifted on is current";
+    EXPECT_FALSE(editor().crossPagePointer);
+    ASSERT_EQ(editor().undoHistory().undoEntries().size(), 1);
+
+    editor().history(true);
+    EXPECT_TRUE(first->ink.isEmpty());
+    EXPECT_TRUE(second->ink.isEmpty());
+    editor().history(false);
+    EXPECT_EQ(first->ink.size(), 1);
+    EXPECT_EQ(second->ink.size(), 1);
+}
+
+TEST_F(CrossPageContactTest, ALockedOrHiddenLayerTakesNoInkAndTheStrokeStopsAtTheBorder) {
+    for (const bool hide : {false, true}) {
+        openAtBorder();
+        const NotePagePtr second = editor().note()->pages[1];
+        ASSERT_FALSE(second->drawingLayers.isEmpty());
+        for (DrawingLayer& layer : second->drawingLayers) {
+            layer.locked = !hide;
+            layer.visible = !hide;
+        }
+        penStroke(path(onPage(0, QPointF(400, 1000)), onPage(1, QPointF(420, 150))));
+        EXPECT_EQ(editor().note()->pages[0]->ink.size(), 1) << "hidden: " << hide;
+        EXPECT_TRUE(second->ink.isEmpty()) << "hidden: " << hide;
+        EXPECT_EQ(editor().undoHistory().undoEntries().size(), 1);
+    }
+}
+
+TEST_F(CrossPageContactTest, APenDownOnANeighbouringPageWritesThere) {
+    openAtBorder();
+    const NotePagePtr second = editor().note()->pages[1];
+    penStroke(path(onPage(1, QPointF(200, 100)), onPage(1, QPointF(500, 180)), 10));
+    EXPECT_EQ(editor().index, 1);
+    ASSERT_EQ(second->ink.size(), 1);
+    EXPECT_TRUE(editor().note()->pages[0]->ink.isEmpty());
+    EXPECT_NEAR(second->ink[0]->points.first().x(), 200, 1.0);
+    EXPECT_NEAR(second->ink[0]->points.first().y(), 100, 1.0);
+    EXPECT_NEAR(second->ink[0]->points.last().x(), 500, 2.0) << "the moves follow the pen";
+    EXPECT_NEAR(second->ink[0]->points.last().y(), 180, 2.0);
+    EXPECT_FALSE(editor().neighbourPointer);
+    // One undo takes the stroke back.
+    editor().history(true);
+    EXPECT_TRUE(second->ink.isEmpty());
+}
+
+TEST_F(CrossPageContactTest, PagesDeletedMeanwhileAreDroppedAtTheClose) {
+    openAtBorder();
+    const NotePagePtr first = editor().note()->pages[0];
+    const QList<QPointF> points = path(onPage(0, QPointF(400, 1000)), onPage(1, QPointF(420, 150)));
+    penStroke(points, false);
+    ASSERT_TRUE(editor().crossPagePointer);
+    // Another pane deletes the first page while the pen is still down.
+    editor().note()->pages.removeAll(first);
+    script().wait(8);
+    script().penUp(points.last());
+    ASSERT_EQ(editor().undoHistory().undoEntries().size(), 1);
+    const auto* multi = std::get_if<std::shared_ptr<MultiPageInkHistory>>(&editor().undoHistory().undoEntries().last());
+    ASSERT_TRUE(multi);
+    EXPECT_FALSE((*multi)->pageIds().contains(first->id));
+}
+
+// --- the shape hold -------------------------------------------------------------------------
+
+TEST(ShapeHoldShapeTest, EllipsesMoveByTheirCentreLinesStayPolygonsSnapPerVertex) {
+    // Snapping to a grid of 10.
+    const auto snap = [](QPointF p) { return QPointF(std::round(p.x() / 10) * 10, std::round(p.y() / 10) * 10); };
+    QList<QPointF> ellipse;
+    for (int i = 0; i <= 96; ++i) {
+        const double a = 2 * M_PI * i / 96;
+        ellipse << QPointF(103 + 40 * std::cos(a), 207 + 20 * std::sin(a));
+    }
+    const QList<QPointF> snappedEllipse = snapHeldShape(ellipse, snap);
+    ASSERT_EQ(snappedEllipse.size(), 97);
+    EXPECT_NEAR(snappedEllipse[0].x() - ellipse[0].x(), -3, 1e-9) << "moved as a whole";
+    EXPECT_NEAR(snappedEllipse[0].y() - ellipse[0].y(), 3, 1e-9);
+    const QList<QPointF> lineShape{QPointF(3, 4), QPointF(98, 57)};
+    EXPECT_EQ(snapHeldShape(lineShape, snap), lineShape) << "a line is never snapped";
+    const QList<QPointF> triangle{QPointF(3, 4), QPointF(98, 7), QPointF(51, 88), QPointF(3, 4)};
+    EXPECT_EQ(snapHeldShape(triangle, snap),
+              (QList<QPointF>{QPointF(0, 0), QPointF(100, 10), QPointF(50, 90), QPointF(0, 0)}));
+}
+
+TEST_F(CrossPageContactTest, ARestedCircleBecomesAnEllipseAndAMovingPenNever) {
+    HandClock clock;
+    open(blankNotebook(1));
+    QList<QPointF> circle;
+    for (int i = 0; i <= 48; ++i) {
+        const double a = 2 * M_PI * i / 48;
+        circle << toCanvas(QPointF(400 + 150 * std::cos(a), 500 + 150 * std::sin(a)));
+    }
+    penStroke(circle, false);
+    ASSERT_TRUE(editor().liveInk);
+    clock.advance(499);
+    EXPECT_FALSE(editor().shapeHeld);
+    // Wobbling by less than 3 screen pixels still rests.
+    script().wait(8);
+    script().penMove(circle.last() + QPointF(1, 0));
+    clock.advance(1);
+    EXPECT_TRUE(editor().shapeHeld);
+    ASSERT_TRUE(editor().liveInk);
+    EXPECT_EQ(editor().liveInk->points.size(), 97);
+    script().wait(8);
+    script().penUp(circle.last());
+    ASSERT_EQ(page()->ink.size(), 1);
+    EXPECT_EQ(page()->ink[0]->points.size(), 97);
+    EXPECT_FALSE(page()->ink[0]->smooth());
+
+    // A pen that keeps moving never holds.
+    penStroke(circle, false);
+    for (int step = 0; step < 10; ++step) {
+        script().wait(100);
+        script().penMove(circle.last() + QPointF(0, 10.0 * (step + 1)));
+        clock.advance(100);
+    }
+    EXPECT_FALSE(editor().shapeHeld);
+    script().wait(8);
+    script().penUp(circle.last());
+}
+
+TEST_F(CrossPageContactTest, AShapeHeldOverTwoPagesIsCutPerPageAndUndoneInOneStep) {
+    HandClock clock;
+    openAtBorder();
+    const NotePagePtr first = editor().note()->pages[0];
+    const NotePagePtr second = editor().note()->pages[1];
+    // A circle around the border: from page 0 down into page 1 and back.
+    QList<QPointF> circle;
+    for (int i = 0; i <= 64; ++i) {
+        const double a = 2 * M_PI * i / 64;
+        circle << onPage(0, QPointF(400 + 150 * std::sin(a), 1132 - 150 * std::cos(a)));
+    }
+    penStroke(circle, false);
+    ASSERT_TRUE(editor().crossPagePointer);
+    clock.advance(500);
+    EXPECT_TRUE(editor().shapeHeld);
+    script().wait(8);
+    script().penUp(circle.last());
+    EXPECT_FALSE(first->ink.isEmpty());
+    EXPECT_FALSE(second->ink.isEmpty());
+    for (const InkPtr& ink : first->ink)
+        for (const QPointF& p : ink->points)
+            EXPECT_LE(p.y(), first->height + 1e-6);
+    ASSERT_EQ(editor().undoHistory().undoEntries().size(), 1);
+    editor().history(true);
+    EXPECT_TRUE(first->ink.isEmpty());
+    EXPECT_TRUE(second->ink.isEmpty());
+}
+
+}  // namespace
+}  // namespace notes::testing
+
+namespace notes::testing {
+namespace {
+
+TEST_F(CrossPageContactTest, AfterAnUndoOfAStrokeOverPagesTheNextStrokeStaysOnItsPage) {
+    openAtBorder();
+    penStroke(path(onPage(0, QPointF(400, 1000)), onPage(1, QPointF(420, 150))));
+    ASSERT_EQ(editor().index, 1);
+    editor().history(true);
+    const QTransform view = editor().viewTransform->value();
+    series::testing::PointerScript& input = script();
+    input.wait(500);
+    const QList<QPointF> points = path(onPage(1, QPointF(300, 300)), onPage(1, QPointF(500, 500)), 12);
+    input.mousePress(points.first());
+    for (qsizetype i = 1; i < points.size(); ++i) {
+        input.wait(8);
+        input.mouseMove(points[i]);
+    }
+    input.wait(8);
+    input.mouseRelease(points.last());
+    EXPECT_EQ(editor().index, 1);
+    EXPECT_EQ(editor().viewTransform->value(), view);
+    EXPECT_EQ(editor().note()->pages[1]->ink.size(), 1);
+    EXPECT_TRUE(editor().note()->pages[0]->ink.isEmpty());
+}
+
+}  // namespace
+}  // namespace notes::testing
