@@ -88,7 +88,10 @@ void SelectionIconView::setColor(std::optional<QColor> color) {
 
 void SelectionIconView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const QColor color = color_.value_or(QColor::fromRgba(series::Theme::of(this).colorScheme.onSurface));
+    QColor color = color_.value_or(QColor::fromRgba(series::Theme::of(this).colorScheme.onSurface));
+    // A disabled button's icon is dimmed.
+    if (!isEnabled())
+        color.setAlphaF(color.alphaF() * 0.38);
     paintSelectionIcon(painter, name_, color, QRectF(rect()));
 }
 

@@ -50,20 +50,21 @@ void SelectionCapsule::refreshShadow() {
 void SelectionCapsule::resizeEvent(QResizeEvent*) { refreshShadow(); }
 
 void SelectionCapsule::paintEvent(QPaintEvent*) {
+    // The label follows the theme of the place the toolbar is in.
+    if (auto* label = findChild<QLabel*>(QStringLiteral("selection-angle-label"))) {
+        const QColor text = QColor::fromRgba(series::Theme::of(this).colorScheme.onSurface);
+        if (label->palette().color(QPalette::WindowText) != text) {
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::WindowText, text);
+            label->setPalette(palette);
+        }
+    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const double radius = r.height() / 2;
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), rect().height() / 2.0, rect().height() / 2.0);
-    if (shadow_ && !shadow_->hosted()) {
-        painter.save();
-        QPainterPath outside;
-        outside.addRect(QRectF(rect()));
-        painter.setClipPath(outside.subtracted(path));
-        shadow_->paintFallback(painter);
-        painter.restore();
-    }
+    // The shadow lies outside the capsule: its shadow host paints it (a capsule painted
+    // where there is none stays without).
     painter.setPen(QPen(borderColor(), 1));
     painter.setBrush(fill());
     painter.drawRoundedRect(r, radius, radius);
@@ -71,11 +72,9 @@ void SelectionCapsule::paintEvent(QPaintEvent*) {
 
 SelectionToolbar::SelectionToolbar(QWidget* child, std::optional<QString> label, QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
+    // The theme comes from where the toolbar is placed (the buttons draw their icons in its
+    // on-surface colour at 20).
     SelectionToolbarScope::mark(this);
-    series::Theme theme = series::Theme::of(parent);
-    theme.iconTheme.size = 20;
-    theme.iconTheme.color = theme.colorScheme.onSurface;
-    series::SeriesTheme::install(this, theme);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -111,9 +110,7 @@ void SelectionToolbar::setLabel(std::optional<QString> label) {
         font.setWeight(QFont::DemiBold);
         labelView_->setFont(font);
         labelView_->setFixedHeight(18);  // line height 1.5
-        QPalette palette = labelView_->palette();
-        palette.setColor(QPalette::WindowText, QColor::fromRgba(series::Theme::of(this).colorScheme.onSurface));
-        labelView_->setPalette(palette);
+        labelView_->setObjectName(QStringLiteral("selection-angle-label"));
         auto* inset = new QWidget;
         auto* insetLayout = new QHBoxLayout(inset);
         insetLayout->setContentsMargins(14, 4, 14, 4);

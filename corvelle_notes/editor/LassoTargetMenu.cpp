@@ -33,7 +33,7 @@ LassoTargetMenu::LassoTargetMenu(EditorSelection& selection, std::function<void(
         auto* line = new QWidget;
         line->setObjectName(QStringLiteral("lasso-filter-") + kind.name);
         auto* lineLayout = new QHBoxLayout(line);
-        lineLayout->setContentsMargins(16, 0, 0, 0);
+        lineLayout->setContentsMargins(16, 0, 8, 0);
         lineLayout->setSpacing(8);
         lineLayout->addWidget(new NotesIcon(kind.icon, std::nullopt, false, 24), 0, Qt::AlignVCenter);
         const QString name = kind.name;
@@ -47,6 +47,8 @@ LassoTargetMenu::LassoTargetMenu(EditorSelection& selection, std::function<void(
     }
     layout->addStretch(1);
     scroll->setWidget(column);
+    // The card's surface shows through (setWidget fills the column's background).
+    column->setAutoFillBackground(false);
     outer->addWidget(scroll);
     setMaximumSize(int(kMaxWidth), int(kMaxHeight));
 }
