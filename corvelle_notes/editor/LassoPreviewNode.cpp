@@ -27,12 +27,13 @@ void LassoPreviewNode::setLasso(EditorSelection* selection, QSizeF boxSize, doub
             connection_ = QObject::connect(repaint_, &RepaintCounter::changed, [this] {
                 // Only a lasso being drawn grows with the live layer's ticks.
                 if (selection_ && !selection_->lassoPath().isEmpty() && isSolid_ && isSolid_())
-                    markNeedsPaint();
+                    setPaintRevision(paintRevision() + 1);
             });
     }
     // A margin: the outline may run a little past the page's edge.
     setBounds(QRectF(QPointF(), boxSize).adjusted(-kMargin, -kMargin, kMargin, kMargin));
-    markNeedsPaint();
+    // Every build may have changed the lasso or its style: the raster is painted anew.
+    setPaintRevision(paintRevision() + 1);
 }
 
 void LassoPreviewNode::paint(QPainter& painter, const series::CanvasPaintContext&) {

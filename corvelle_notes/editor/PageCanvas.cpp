@@ -352,8 +352,13 @@ void PageCanvas::buildPageLayers(const NotePagePtr& page) {
     // Nodes of an unchanged beginning of the order are kept (with their rasters); the
     // rest is made again. Nodes without a key (live content) are always made again.
     qsizetype kept = 0;
-    while (kept < made.size() && kept < layerKeys_.size() && made[kept].key && made[kept].key == layerKeys_[kept])
+    while (kept < made.size() && kept < layerKeys_.size() && made[kept].key && made[kept].key == layerKeys_[kept]) {
+        // An object moved, resized or turned in place is drawn again.
+        const auto* object = dynamic_cast<const NoteObjectNode*>(pageLayers_->children()[kept].get());
+        if (object && object->stale())
+            break;
         ++kept;
+    }
     while (qsizetype(pageLayers_->children().size()) > kept)
         pageLayers_->takeChild(pageLayers_->children().back().get());
     layerKeys_.resize(kept);

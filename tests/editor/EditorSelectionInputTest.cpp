@@ -178,3 +178,26 @@ TEST_F(EditorSelectionInput, OperationsSkipStrokesThatAnotherPaneRemoved) {
     e.refreshSharedPage();
     EXPECT_TRUE(e.selection().selectedInks().isEmpty());
 }
+
+TEST_F(EditorSelectionInput, AMouseLassoIsSolidWhileDrawnAndDashedAfterTheLift) {
+    open(blankNotebook());
+    EditorScreenState& e = editor();
+    page()->ink = {std::make_shared<Ink>(QList<QPointF>{{100, 100}, {300, 250}}, 0xFF000000, 3)};
+    e.setState([&] { e.tool = Tool::select; });
+    series::testing::PointerScript& mouse = script();
+    const QList<QPointF> corners{{80, 80}, {320, 80}, {320, 280}, {80, 280}, {80, 90}};
+    mouse.mousePress(toCanvas(corners.first()));
+    for (const QPointF& p : corners) {
+        mouse.wait(16);
+        mouse.mouseMove(toCanvas(p));
+        QImage frame(canvas().size(), QImage::Format_ARGB32_Premultiplied);
+        canvas().render(&frame);
+    }
+    EXPECT_TRUE(e.selection().lassoPathCache().solid()) << "solid while drawn";
+    mouse.mouseRelease(toCanvas(corners.last()));
+    QCoreApplication::processEvents();
+    QImage frame(canvas().size(), QImage::Format_ARGB32_Premultiplied);
+    canvas().render(&frame);
+    EXPECT_EQ(e.selection().selectedInks(), QSet<int>{0});
+    EXPECT_FALSE(e.selection().lassoPathCache().solid()) << "dashed once the lasso is lifted";
+}
