@@ -295,7 +295,9 @@ void EditorSelection::transformSelection(const QRectF& target) {
             object->y = corner.y();
             object->width *= sx;
             object->height *= sy;
-            object->scaleTextForBox(measurer());
+            // A box that changed size takes a text size that fits it; a move keeps it.
+            if (sx != 1 || sy != 1)
+                object->scaleTextForBox(measurer());
         }
         for (QPointF& point : lassoPath_)
             point = project(point);

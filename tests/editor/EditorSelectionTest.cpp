@@ -190,6 +190,12 @@ TEST_F(SelectionTest, ResizingMovesPointsAndBoxesNotWidths) {
     EXPECT_NE(text->fontSize, 20) << "the text is refitted to its box";
     EXPECT_EQ(selection.lassoPath(), (QList<QPointF>{{100, 100}, {300, 150}}));
     EXPECT_EQ(*selection.selectionRect(), QRectF(100, 100, 200, 50));
+    // A move keeps the text's size.
+    const double fitted = text->fontSize;
+    selection.transformSelection(QRectF(130, 140, 200, 50));
+    EXPECT_EQ(text->fontSize, fitted);
+    EXPECT_EQ(QPointF(text->x, text->y), QPointF(230, 165));
+    selection.transformSelection(QRectF(100, 100, 200, 50));
 
     // A rectangle without area transforms nothing.
     selection.setSelectionRect(QRectF(100, 100, 0, 50));
