@@ -165,6 +165,27 @@ void BM_PenSample_CommittedStrokes(benchmark::State& state) {
 }
 BENCHMARK(BM_PenSample_CommittedStrokes)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
+// Ratio to watch: /1 (a selection's frame, handles, dashed lasso and rotate bar shown on
+// the page) against /0 (none), at most 1.1.
+void BM_PenSample_SelectionShown(benchmark::State& state) {
+    PenScene scene(10, 300);
+    if (state.range(0)) {
+        EditorScreenState& editor = *scene.editor;
+        editor.setState([&] {
+            editor.selection().select({0, 1, 2}, {});
+            editor.selection().setSelectionRect(editor.selection().selectedBounds());
+            QList<QPointF> lasso;
+            for (int i = 0; i < 400; ++i)
+                lasso << QPointF(400 + 300 * std::cos(i * 0.0157), 500 + 300 * std::sin(i * 0.0157));
+            editor.selection().setLassoPath(lasso);
+        });
+        scene.canvas->clearRecordedUpdates();
+        scene.canvas->render(&scene.screen);
+    }
+    runSamples(state, scene);
+}
+BENCHMARK(BM_PenSample_SelectionShown)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 // Ratio to watch: /20000 against /100 (page of 10 committed strokes).
 void BM_PenSample_LiveStrokeLength(benchmark::State& state) {
     PenScene scene(10, int(state.range(0)));

@@ -6,6 +6,7 @@
 #include "editor/LaserContact.h"
 #include "editor/EditorScreenState.h"
 #include "editor/LassoContact.h"
+#include "editor/SelectionTransformContact.h"
 #include "editor/TextTapContact.h"
 
 namespace notes {
@@ -40,6 +41,13 @@ std::unique_ptr<Contact> ContactFactory::make(EditorScreenState& editor, Tool to
         break;
     }
     return nullptr;
+}
+
+std::unique_ptr<SelectionTransformContact> ContactFactory::selectionControl(EditorScreenState& editor,
+                                                                          SelectionControl control, qint64 pointer) {
+    return std::make_unique<SelectionTransformContact>(editor.selection(), control, pointer, [&editor] {
+        return editor.pointerRouter().touchPointers().size() >= 2;
+    });
 }
 
 }  // namespace notes

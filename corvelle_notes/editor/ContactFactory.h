@@ -5,6 +5,7 @@
 // here.
 
 #include "editor/Contact.h"
+#include "editor/EditorSelection.h"
 #include "editor/Tool.h"
 
 #include <memory>
@@ -12,6 +13,7 @@
 namespace notes {
 
 class EditorScreenState;
+class SelectionTransformContact;
 
 class ContactFactory {
 public:
@@ -21,6 +23,9 @@ public:
     // The contact of a tool that writes, erases, selects or places on the page; none for
     // a tool that only moves the view.
     static std::unique_ptr<Contact> make(EditorScreenState& editor, Tool tool);
+    // The contact of a pointer on a control of the selection (frame, handle, rotate button).
+    static std::unique_ptr<SelectionTransformContact> selectionControl(EditorScreenState& editor,
+                                                                       SelectionControl control, qint64 pointer);
 };
 
 }  // namespace notes

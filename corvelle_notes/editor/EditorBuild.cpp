@@ -294,8 +294,8 @@ QRect EditorScreenState::canvasRect(double railWidth) const {
 }
 
 bool EditorScreenState::lassoBarShown() const {
-    return editing && selectionRect && !contactPointer &&
-           (!selectedInk.isEmpty() || !selectedTexts.isEmpty() || lassoPath.size() >= 3);
+    return editing && selection_.selectionRect() && !contactPointer &&
+           (selection_.hasItems() || selection_.lassoPath().size() >= 3);
 }
 
 bool EditorScreenState::pageActionColumnShown() const {
@@ -495,17 +495,9 @@ void EditorScreenState::editorPointerDown(std::optional<qint64> pointer, QPointF
     // 2-3. Whether this pointer belongs to another gesture of the editor.
     pageActionsDismissed = false;
     const bool owned = pointer && (router_.ownedByControl(*pointer) || aidPointers.contains(*pointer));
-    // The selection's own frame counts as a control of the selection.
-    bool onSelection = false;
-    if (selectionRect && (!selectedInk.isEmpty() || !selectedTexts.isEmpty()) && canvas()) {
-        const CanvasLayout& layout = canvas()->layout();
-        const QRectF onCanvas = canvas()->viewTransform().mapRect(
-            QRectF(layout.pageBox.topLeft() + selectionRect->topLeft() * layout.pageScale,
-                   selectionRect->size() * layout.pageScale));
-        const QRectF inWindow(canvas()->mapTo(window(), onCanvas.topLeft().toPoint()), onCanvas.size());
-        onSelection = inWindow.adjusted(-12, -12, 12, 12).contains(windowPosition);
-    }
-    pointerOnControl = owned || onSelection;
+    // The selection's controls (the select tool button, the frame with its handles, the
+    // rotate bar and the bars that register themselves) keep the selection.
+    pointerOnControl = owned || selection_.hitsSelectionControl(windowPosition);
     // A press outside the page action buttons closes the column.
     if (pageActionsShown) {
         bool onButton = false;
@@ -521,17 +513,10 @@ void EditorScreenState::editorPointerDown(std::optional<qint64> pointer, QPointF
         }
     }
     // A stale selection is dropped, unless this pointer draws the lasso or drags it.
-    const bool drawingLasso = tool == Tool::select && pointer && contactPointer == pointer && selectedInk.isEmpty() &&
-                              selectedTexts.isEmpty();
-    if (selectionRect && !drawingLasso && !pointerOnControl) {
-        setState([this] {
-            selectionRect.reset();
-            selectedInk.clear();
-            selectedTexts.clear();
-            lassoPath.clear();
-            selectionRotation = 0;
-        });
-    }
+    const bool drawingLasso = tool == Tool::select && pointer && contactPointer == pointer && !selection_.hasItems();
+    // While a control of the selection holds a pointer (a drag), other pointers leave it.
+    if (selection_.selectionRect() && !drawingLasso && !pointerOnControl && selection_.selectionPointers().isEmpty())
+        setState([this] { selection_.clear(); });
     // One more pointer-down; the manual-save badge goes.
     ++pointerDownCount;
     if (savedMark)

@@ -5,8 +5,14 @@
 
 #include "editor/EditorScreenState.h"
 
+#include "design/SelectionToolbar.h"
+#include "editor/ContactFactory.h"
 #include "editor/PageCanvas.h"
+#include "editor/SelectionRotateButton.h"
+#include "editor/SelectionTransformContact.h"
 #include "model/NoteText.h"
+
+#include "corvelle_ui/canvas/CanvasAnchoredWidget.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -116,6 +122,25 @@ void EditorScreenState::buildCanvas() {
                 canvas_->setViewTransform(target);
         };
         canvas_->setHandlers(std::move(handlers));
+        // What keeps the selection when pressed: the select tool button, the frame with its
+        // handles, the rotate bar and the line width panel.
+        auto onWidget = [this](QWidget* widget, QPointF windowPoint) {
+            return widget && widget->isVisible() && widget->window() == window() &&
+                   QRect(widget->mapTo(window(), QPoint()), widget->size()).contains(windowPoint.toPoint());
+        };
+        selection_.registerControl(QStringLiteral("select-tool"), [this, onWidget](QPointF p) {
+            return onWidget(chromeKeys.value(QStringLiteral("select-tool")), p);
+        });
+        selection_.registerControl(EditorSelection::kControlsKey, [this](QPointF p) {
+            if (!canvas_ || !canvas_->isVisible())
+                return false;
+            const QPointF local = canvas_->mapFrom(window(), p.toPoint());
+            return selection_.controlAt(canvas_->toPage(local), viewScale()).has_value();
+        });
+        selection_.registerControl(EditorSelection::kRotateKey,
+                                   [this, onWidget](QPointF p) { return onWidget(selectionBar, p); });
+        selection_.registerControl(QStringLiteral("width-panel"),
+                                   [this, onWidget](QPointF p) { return onWidget(lineDrawingPanelView, p); });
         // The canvas is built again after every setState.
         connect(this, &EditorScreenState::rebuilt, canvas_, [this] { buildCanvas(); });
     }
@@ -134,8 +159,8 @@ void EditorScreenState::buildCanvas() {
     input.liveRepaint = liveRepaint;
     input.liveCache = liveCache();
     input.committedInk = &committedInk;
-    input.selectionRect = selectionRect;
-    input.lassoDrawing = !lassoPath.isEmpty();
+    input.selection = &selection_;
+    input.lassoSolid = [this] { return contactPointer && tool == Tool::select && !selection_.hasItems(); };
     input.textEdited = editedText != nullptr;
     input.updated = note()->updated;
     input.pdfDocument = pdfDocument;
@@ -149,6 +174,63 @@ void EditorScreenState::buildCanvas() {
     canvasSize = layout.canvasSize;
     pageScale = layout.pageScale;
     pageBoxNode = canvas_->pageBox();
+    placeSelectionBar();
+}
+
+// The rotate bar: a selection toolbar with the rotate button, its bottom edge 60 screen
+// units below the selection and centred under it, upright at every zoom.
+void EditorScreenState::placeSelectionBar() {
+    if (!canvas_)
+        return;
+    const bool shown = editing && selection_.controlsShown() && !contactPointer;
+    if (!selectionBar && !shown)
+        return;
+    if (!selectionBar) {
+        auto drag = std::make_shared<std::shared_ptr<SelectionTransformContact>>();
+        auto pagePoint = [this](QPointF global) { return canvas_->toPage(canvas_->mapFromGlobal(global)); };
+        SelectionRotateButton::Handlers handlers;
+        QPointer<EditorScreenState> self(this);
+        handlers.press = [this, self, drag, pagePoint](QPointF global) {
+            if (!self || !mounted() || *drag || !selection_.controlsShown())
+                return;
+            *drag = ContactFactory::selectionControl(*this, {SelectionControl::Kind::rotate},
+                                                     SelectionRotateButton::kPointer);
+            (*drag)->begin(ContactStart{.point = pagePoint(global), .page = page(), .width = 0, .nib = {}});
+        };
+        handlers.move = [this, self, drag, pagePoint](QPointF global) {
+            if (self && mounted() && *drag)
+                (*drag)->move(pagePoint(global), series::PointerEvent());
+        };
+        handlers.release = [this, self, drag](bool cancelled) {
+            const std::shared_ptr<SelectionTransformContact> contact = std::exchange(*drag, nullptr);
+            if (!contact || !self || !mounted())
+                return;
+            if (cancelled)
+                contact->cancel();
+            else
+                contact->commit(series::PointerEvent());
+        };
+        auto* button = new SelectionRotateButton(std::move(handlers));
+        auto* bar = new SelectionToolbar(button, std::nullopt, canvas_);
+        bar->setObjectName(QStringLiteral("selection-rotate-bar"));
+        bar->adjustSize();
+        new series::CanvasAnchoredWidget(canvas_, bar);
+        selectionBar = bar;
+    }
+    auto* anchor = selectionBar->findChild<series::CanvasAnchoredWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!shown) {
+        selectionBar->hide();
+        return;
+    }
+    const QRectF r = *selection_.selectionRect();
+    const QSize size = selectionBar->sizeHint();
+    selectionBar->resize(size);
+    if (anchor) {
+        anchor->setAnchor(QPointF(r.center().x() * pageScale, r.bottom() * pageScale), canvas_->pageBox());
+        anchor->setScreenOffset(QPointF(-size.width() / 2.0, EditorSelection::kRotateBarGap - size.height()));
+    }
+    selectionBar->show();
+    selectionBar->raise();
 }
 
 }  // namespace notes

@@ -3,19 +3,16 @@
 
 #include "editor/EditorScreenState.h"
 
-#include "ink/InkRenderBounds.h"
+#include "design/ToolBubble.h"
 #include "editor/LassoTargetMenu.h"
+
+#include "engine/Async.h"
 
 #include <QTimer>
 
 namespace notes {
 
 namespace {
-LassoTargetMenu::Presenter& presenter() {
-    static LassoTargetMenu::Presenter value;
-    return value;
-}
-
 // A plain text box (not a formula, photo, shape, sticky note or chart) without text.
 bool emptyTextBox(const NoteText& object) {
     return !object.isFormula() && !object.isPhoto() && !object.isShape() && !object.isStickyNote() &&
@@ -23,14 +20,42 @@ bool emptyTextBox(const NoteText& object) {
 }
 }  // namespace
 
-void LassoTargetMenu::setPresenter(Presenter value) { presenter() = std::move(value); }
-
-void LassoTargetMenu::open(EditorScreenState& editor) {
-    if (presenter())
-        presenter()(editor);
+QFuture<void> EditorScreenState::lassoTargetMenu() {
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    QFuture<void> result = done->future();
+    if (!mounted())
+        return (done->finish(), result);
+    QPointer<EditorScreenState> self(this);
+    ToolBubbleOptions options;
+    options.anchorKey = chromeKeys.value(QStringLiteral("select-tool"));
+    options.compact = true;
+    options.maxWidth = LassoTargetMenu::kMaxWidth;
+    options.maxHeight = LassoTargetMenu::kMaxHeight;
+    options.passThroughOutside = true;
+    QFuture<QVariant> shown = showToolBubble(
+        this,
+        [self](QWidget* parent) -> QWidget* {
+            // The header's close button closes the popover.
+            auto holder = std::make_shared<QPointer<QWidget>>();
+            auto* menu = new LassoTargetMenu(self->selection_, [holder] {
+                if (*holder)
+                    popToolBubble(*holder);
+            }, parent);
+            *holder = menu;
+            return menu;
+        },
+        options);
+    // Nowhere to show it (no navigator): nothing opened, nothing to rebuild for.
+    if (shown.isFinished())
+        return (done->finish(), result);
+    engine::whenDone(shown, self, [self, done](QFuture<QVariant>) {
+        if (self->mounted())
+            self->setState();
+        done->finish();
+    });
+    return result;
 }
-
-void EditorScreenState::lassoTargetMenu() { LassoTargetMenu::open(*this); }
 
 void EditorScreenState::finishText() {
     if (finishTextTimer)
@@ -52,28 +77,6 @@ void EditorScreenState::leaveCommentPlacement() { commentPlacement = false; }
 
 // Text boxes and sticky notes are placed by the page-object tools once they exist.
 void EditorScreenState::editText(QPointF) {}
-
-// Page objects are not grouped yet: a selection is already whole.
-void EditorScreenState::expandWritingGroup() {}
-
-// The bounds of the selected strokes (their sample bounds widened by half their width)
-// and objects (their unrotated boxes); none when nothing is selected.
-std::optional<QRectF> EditorScreenState::selectedBounds() const {
-    const NotePagePtr current = page();
-    QRectF bounds;
-    for (const int at : selectedInk) {
-        if (at < 0 || at >= current->ink.size())
-            continue;
-        const InkPtr& ink = current->ink[at];
-        const double half = ink->width() / 2;
-        bounds |= inkSampleBounds(ink).adjusted(-half, -half, half, half);
-    }
-    for (const auto& object : selectedTexts)
-        bounds |= QRectF(object->x, object->y, object->width, object->height);
-    if (bounds.isNull())
-        return std::nullopt;
-    return bounds;
-}
 
 void EditorScreenState::revealPhoneInput() {}
 

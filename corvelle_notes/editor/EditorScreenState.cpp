@@ -15,7 +15,6 @@
 #include "editor/WritingIntent.h"
 #include "engine/MethodChannel.h"
 #include "ink/InkActivity.h"
-#include "ink/LassoPathCache.h"
 #include "ink/StickyInk.h"
 #include "model/Library.h"
 #include "model/NoteText.h"
@@ -72,7 +71,12 @@ EditorScreenState::EditorScreenState(EditorScreen screen, QWidget* parent)
     aidReadout = new ObservableText(this);
     aidRepaint = new RepaintCounter(this);
     writingIntent = std::make_shared<WritingIntent>();
-    lassoPathCache = std::make_shared<LassoPathCache>();
+    EditorSelectionView selectionView;
+    selectionView.page = [this] { return page(); };
+    selectionView.change = [this](const std::function<void()>& change) { setState(change); };
+    selectionView.checkpoint = [this] { checkpoint(); };
+    selectionView.persist = [this] { persist(); };
+    selection_.setView(std::move(selectionView));
     imageDropChain = QtFuture::makeReadyFuture();
     index = std::clamp(screen_.initialPage, 0, int(screen_.notebook->pages.size()) - 1);
     ColorSampler::Port sampler;
@@ -219,7 +223,7 @@ void EditorScreenState::dispose() {
     }
     delete liveRepaint;
     liveRepaint = nullptr;
-    lassoPathCache->dispose();
+    selection_.dispose();
     delete aidReadout;
     aidReadout = nullptr;
     delete aidRepaint;
@@ -367,9 +371,7 @@ void EditorScreenState::refreshSharedPage() {
         visitedPageId = current->id;
         dirtyPageIds.clear();
         history_.clear();
-        selectedInk.clear();
-        selectedTexts.clear();
-        selectionRect.reset();
+        selection_.clear();
         if (editedText && !current->texts.contains(editedText))
             editedText.reset();
     });
@@ -389,14 +391,7 @@ void EditorScreenState::checkpoint(NotePagePtr snapshot, bool prepareSticky) {
     dirtyPageIds.insert(current->id);
     history_.push(snapshot ? std::move(snapshot) : current->copy());
     if (prepareSticky)
-        prepareSelectedStickyMove();
-}
-
-void EditorScreenState::prepareSelectedStickyMove() {
-    const NotePagePtr current = page();
-    for (const std::shared_ptr<NoteText>& object : std::as_const(selectedTexts))
-        if (object->isStickyNote() && current->texts.contains(object))
-            prepareStickyMove(*current, *object);
+        selection_.prepareSelectedStickyMove();
 }
 
 void EditorScreenState::history(bool undo) {
@@ -419,10 +414,7 @@ void EditorScreenState::history(bool undo) {
         if (!applied)
             return;
         dirtyPageIds.unite(*changed);
-        selectedInk.clear();
-        selectedTexts.clear();
-        lassoPath.clear();
-        selectionRect.reset();
+        selection_.clear();
     });
     if (!applied)
         return;

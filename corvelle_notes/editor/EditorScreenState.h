@@ -35,6 +35,7 @@
 #include "editor/EditorTools.h"
 #include "editor/EditorViewport.h"
 #include "editor/EditorObservables.h"
+#include "editor/EditorSelection.h"
 #include "editor/PenDock.h"
 #include "editor/PenKind.h"
 #include "editor/PointerRouter.h"
@@ -95,7 +96,6 @@ class EditorHandwritingQueue;
 class PdfPageWarmup;
 class HistoryTapTracker;
 struct ChromeMetrics;
-class LassoPathCache;
 class PageCanvas;
 class WritingIntent;
 class AidTrace;
@@ -315,7 +315,8 @@ public:
     void finishText();
     void finishInlineComment(bool discardEmpty = true);
     void leaveCommentPlacement();
-    void lassoTargetMenu();
+    // The lasso filter menu in a popover at the select tool; completes when it closes.
+    QFuture<void> lassoTargetMenu();
     void revealPhoneInput();
     void textFocusChanged();
     // Chrome.
@@ -340,8 +341,9 @@ public:
     // Page objects: the text or sticky tool at a page point, groups, selection bounds and
     // image drops.
     void editText(QPointF point);
-    void expandWritingGroup();
-    std::optional<QRectF> selectedBounds() const;
+    // The selection component (EditorSelection.h): the lasso result, the frame, transforms.
+    EditorSelection& selection() { return selection_; }
+    const EditorSelection& selection() const { return selection_; }
     // The index of the page under a window point inside this editor's canvas, or none.
     std::optional<int> dropPageAt(QPointF windowPosition) const;
     QFuture<void> receiveImageDrop(const QCborMap& arguments);
@@ -394,8 +396,6 @@ public:
     // Whether a contact that saves give way to is active: pen or finger on the page, the
     // writing zoom window's pen, a compass stroke; with crossPage also a cross-page contact.
     bool saveBlockedByContact(bool crossPage) const;
-    // Selected sticky notes take the strokes written on them along when they move.
-    void prepareSelectedStickyMove();
     // The page canvas.
     void buildCanvas();
     PageCanvas* canvas() const { return canvas_; }
@@ -663,18 +663,10 @@ public:
     InkPtr compassInk;
 
     // Selection and page objects -----------------------------------------------------------
-    QSet<int> selectedInk;
-    QSet<std::shared_ptr<NoteText>> selectedTexts;
-    std::optional<QRectF> selectionRect;
-    QList<QPointF> lassoPath;
-    std::shared_ptr<LassoPathCache> lassoPathCache;
-    QSet<QString> lassoTargets{QStringLiteral("ink"), QStringLiteral("photo"), QStringLiteral("sticky"),
-                               QStringLiteral("text"), QStringLiteral("shape")};
     std::shared_ptr<NoteText> editedText;
-    double selectionMoveX = 0.0;
-    double selectionMoveY = 0.0;
-    double selectionRotation = 0.0;
-    QPointF selectionRotateCenter;
+    // The selection's rotate bar over the canvas (made with the first selection).
+    QPointer<QWidget> selectionBar;
+    void placeSelectionBar();
     QHash<QString, std::shared_ptr<NoteText>> moveStartObjects;
     QTimer* finishTextTimer = nullptr;
     std::optional<JsonMap> convertedHandwriting;
@@ -856,6 +848,7 @@ private:
     EditorHistory history_;
     PointerRouter router_{*this};
     EditorTools tools_;
+    EditorSelection selection_;
     std::unique_ptr<ColorSampler> colorSampler_;
     bool mounted_ = false;
     int buildCount_ = 0;

@@ -61,10 +61,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
             history_.restoreRedo(EditorHistory::Mark::stickyTap);
             setState([&] {
                 finishText();
-                selectedInk.clear();
-                selectedTexts.clear();
-                selectionRect.reset();
-                lassoPath.clear();
+                selection_.clear();
                 editedText = tap.note;
                 if (canvas_)
                     canvas_->setSkipNextTap(true);
@@ -180,10 +177,7 @@ void EditorScreenState::commitContact(const series::PointerEvent& event) {
         contactPointer.reset();
         finishInkCheckpoint(true);
         dirtyPageIds.remove(current->id);
-        lassoPath.clear();
-        selectionRect.reset();
-        selectedInk.clear();
-        selectedTexts.clear();
+        selection_.clear();
         index = std::clamp(index, 0, int(screen_.notebook->pages.size()) - 1);
         return;
     }

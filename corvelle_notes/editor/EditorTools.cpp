@@ -121,8 +121,8 @@ bool EditorScreenState::isHandTool() const { return tool == Tool::hand; }
 bool EditorScreenState::isSelectTool() const { return tool == Tool::select; }
 
 void EditorScreenState::selectUnderHand(QPointF point) {
-    const bool hasSelection = !selectedInk.isEmpty() || !selectedTexts.isEmpty();
-    if (tool == Tool::hand && hasSelection && selectionRect && selectionRect->contains(point))
+    const std::optional<QRectF>& rect = selection_.selectionRect();
+    if (tool == Tool::hand && selection_.hasItems() && rect && rect->contains(point))
         tool = Tool::select;
 }
 
@@ -130,7 +130,7 @@ void EditorScreenState::chooseTool(Tool chosen) {
     if (!editing)
         return;
     // Select chosen again (or over a selection) opens the lasso filter instead.
-    if (chosen == Tool::select && (tool == Tool::select || selectionRect)) {
+    if (chosen == Tool::select && (tool == Tool::select || selection_.selectionRect())) {
         lassoTargetMenu();
         return;
     }
@@ -154,10 +154,7 @@ void EditorScreenState::chooseTool(Tool chosen) {
         finishText();
         tool = chosen;
         tools_.setLaserOn(false);
-        selectionRect.reset();
-        selectedInk.clear();
-        selectedTexts.clear();
-        lassoPath.clear();
+        selection_.clear();
     });
     if (wasEditingText)
         persist();
@@ -190,9 +187,7 @@ void EditorScreenState::useToolsFrom(const EditorScreenState& other) {
         closePageActions();
         closeAudioReview();
         finishText();
-        selectionRect.reset();
-        selectedInk.clear();
-        selectedTexts.clear();
+        selection_.clear();
         railOpen = false;
     });
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-// The select tool: a contact that starts outside the selection draws a lasso, which
-// selects what it encloses or touches at the lift; one that starts on the selection drags
-// it (snapped), recorded as a copy of the page.
+// The select tool: the contact draws a lasso, which selects at the lift what it encloses
+// or touches of the kinds the lasso filter takes. Dragging a selection belongs to the
+// selection's frame (SelectionTransformContact).
 
 #include "editor/Contact.h"
 
@@ -14,22 +14,17 @@ class LassoContact : public Contact {
 public:
     explicit LassoContact(EditorScreenState& editor) : editor_(editor) {}
 
-    Record record() const override { return lasso_ ? Record::none : Record::pageCopy; }
-    QPointF start(QPointF point) override;
+    Record record() const override { return Record::none; }
     bool writesWithoutInk() const override { return true; }
     void begin(const ContactStart& start) override;
-    bool movesLive() const override;
+    bool movesLive() const override { return true; }
     bool move(QPointF point, const series::PointerEvent& event) override;
-    bool savesOnUp() const override;
-    void commit(const series::PointerEvent& event) override;
+    // A lasso only selects: the page has not changed.
+    bool savesOnUp() const override { return false; }
     void afterCommit() override;
 
 private:
-    bool nothingSelected() const;
-
     EditorScreenState& editor_;
-    bool lasso_ = true;
-    bool nothingSelectedAtCommit_ = true;
 };
 
 }  // namespace notes

@@ -30,6 +30,14 @@ InkPainterOptions objectOptions() {
 
 }  // namespace
 
+namespace {
+std::array<double, 6> placement(const NoteText& object) {
+    return {object.x, object.y, object.width, object.height, object.angle, object.fontSize};
+}
+}  // namespace
+
+bool NoteObjectNode::stale() const { return placement(*object_) != placed_; }
+
 std::shared_ptr<NotePage> NoteObjectNode::pageOf(const NotePage& page, const NoteTextPtr& object) {
     std::shared_ptr<NotePage> only = page.copyWithoutInk();
     only->texts = {object};
@@ -38,7 +46,7 @@ std::shared_ptr<NotePage> NoteObjectNode::pageOf(const NotePage& page, const Not
 }
 
 NoteObjectNode::NoteObjectNode(const NotePage& page, NoteTextPtr object)
-    : InkPainterNode(pageOf(page, object), objectOptions()), object_(std::move(object)) {
+    : InkPainterNode(pageOf(page, object), objectOptions()), object_(std::move(object)), placed_(placement(*object_)) {
     const QRectF around(-kLookMargin, -kLookMargin, page.width + 2 * kLookMargin, page.height + 2 * kLookMargin);
     // Text that does not fit its box runs on below it (only sticky notes, shapes, photos
     // and charts keep inside their box), so a text box may paint anywhere on the page.

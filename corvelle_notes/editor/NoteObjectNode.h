@@ -5,6 +5,8 @@
 #include "model/NotePage.h"
 #include "model/NoteText.h"
 
+#include <array>
+
 namespace notes {
 
 // A page object on the canvas, drawn (display only) by the ink engine's page painter in
@@ -15,10 +17,14 @@ public:
     NoteObjectNode(const NotePage& page, NoteTextPtr object);
 
     const NoteTextPtr& object() const { return object_; }
+    // Whether the object's box or text size changed since the node was made (a transform
+    // of the selection changes objects in place): the canvas then makes the node again.
+    bool stale() const;
 
 private:
     static std::shared_ptr<NotePage> pageOf(const NotePage& page, const NoteTextPtr& object);
     NoteTextPtr object_;
+    std::array<double, 6> placed_{};
 };
 
 }  // namespace notes

@@ -1,4 +1,6 @@
 #include "editor/PageCanvas.h"
+#include "editor/LassoPreviewNode.h"
+#include "editor/SelectionFrameNode.h"
 
 #include "editor/CommittedInkNode.h"
 #include "editor/InkPainterNode.h"
@@ -356,8 +358,13 @@ void PageCanvas::buildPageLayers(const NotePagePtr& page) {
     // Nodes of an unchanged beginning of the order are kept (with their rasters); the
     // rest is made again. Nodes without a key (live content) are always made again.
     qsizetype kept = 0;
-    while (kept < made.size() && kept < layerKeys_.size() && made[kept].key && made[kept].key == layerKeys_[kept])
+    while (kept < made.size() && kept < layerKeys_.size() && made[kept].key && made[kept].key == layerKeys_[kept]) {
+        // An object moved, resized or turned in place is drawn again.
+        const auto* object = dynamic_cast<const NoteObjectNode*>(pageLayers_->children()[kept].get());
+        if (object && object->stale())
+            break;
         ++kept;
+    }
     while (qsizetype(pageLayers_->children().size()) > kept)
         pageLayers_->takeChild(pageLayers_->children().back().get());
     layerKeys_.resize(kept);
@@ -379,7 +386,7 @@ void PageCanvas::buildLiveLayers(const NotePagePtr& page) {
     const InkPtr& live = input_.liveInk;
     const bool liveSplits = splits(live);
 
-    // The live layer: the unsplit stroke being written and the selection frame.
+    // The live layer: the unsplit stroke being written.
     InkPainterOptions options;
     options.drawPaper = false;
     options.showTexts = false;
@@ -387,20 +394,25 @@ void PageCanvas::buildLiveLayers(const NotePagePtr& page) {
     options.liveCache = input_.liveCache;
     if (live && !live->marker() && !isOutline(live) && !liveSplits)
         options.live = live;
-    if (!input_.lassoDrawing)
-        options.selection = input_.selectionRect;
     if (!liveBoundary_) {
         auto boundary = std::make_unique<InkRepaintBoundary>(live);
         liveBoundary_ = stack_->addChild(std::move(boundary));
         auto layer = std::make_unique<InkPainterNode>(emptyPage_, options);
         layer->setLive(true);
         liveLayer_ = liveBoundary_->addChild(std::move(layer));
+        // The selection's frame and the lasso, right above the live layer.
+        frame_ = stack_->addChild(std::make_unique<SelectionFrameNode>());
+        lasso_ = stack_->addChild(std::make_unique<LassoPreviewNode>());
     } else {
         liveBoundary_->setInk(live);
         liveLayer_->setPainter(emptyPage_, options);
     }
     liveLayer_->setTransform(toPage);
     liveLayer_->setRepaint(liveSplits ? nullptr : input_.liveRepaint);
+    frame_->setSelection(input_.selection, layout_.pageScale,
+                         QColor::fromRgba(series::SeriesTheme::of(this).colorScheme.primary));
+    lasso_->setLasso(input_.selection, pageSize * layout_.pageScale, page->width, input_.lassoSolid,
+                     input_.liveRepaint);
 
     // The split live stroke, kept while it is the same stroke.
     const bool wantSplit = live && !live->marker() && liveSplits;

@@ -30,6 +30,9 @@ class CommittedInkNode;
 class CommittedInkRetainer;
 class InkPainterNode;
 class InkRepaintBoundary;
+class EditorSelection;
+class LassoPreviewNode;
+class SelectionFrameNode;
 class LiveInkCache;
 class LiveInkLayer;
 class PageSurfaceNode;
@@ -60,9 +63,10 @@ struct PageCanvasInput {
     // The visible page region (grown), shared with the retained ink layers; none: the
     // canvas's own (visibleRegion()).
     std::shared_ptr<InkVisibleRegion> photoViewport;
-    std::optional<QRectF> selectionRect;
-    // A lasso is being drawn (its path is not empty): the selection frame is hidden.
-    bool lassoDrawing = false;
+    // The selection: its lasso and frame are drawn over the page (none: neither).
+    EditorSelection* selection = nullptr;
+    // Whether the lasso is being drawn (solid) rather than kept around a selection.
+    std::function<bool()> lassoSolid;
     // A text box is being edited (editedText).
     bool textEdited = false;
     // The neighbouring pages' previews: the notebook's update time and background PDF, and
@@ -174,6 +178,8 @@ public:
     InkPainterNode* liveLayerNode() const { return liveLayer_; }
     LiveInkLayer* splitLiveNode() const { return splitLive_; }
     StraightLineAngleNode* angleNode() const { return angle_; }
+    LassoPreviewNode* lassoNode() const { return lasso_; }
+    SelectionFrameNode* selectionFrameNode() const { return frame_; }
     // The laser pointer's trails, above everything on the page, in the laid-out area's
     // coordinates (kept across builds; emptied when the laser is switched off).
     LaserTrail* laserTrail() const { return laserTrail_; }
@@ -220,6 +226,8 @@ private:
     series::CanvasNode* windowStroke_ = nullptr;
     series::CanvasNode* compassStroke_ = nullptr;
     StraightLineAngleNode* angle_ = nullptr;
+    LassoPreviewNode* lasso_ = nullptr;
+    SelectionFrameNode* frame_ = nullptr;
     LaserTrail* laserTrail_ = nullptr;
     std::shared_ptr<NotePage> emptyPage_;
     std::shared_ptr<InkVisibleRegion> visibleRegion_;

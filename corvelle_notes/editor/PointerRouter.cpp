@@ -1,10 +1,12 @@
 #include "editor/PointerRouter.h"
 
+#include "editor/ContactFactory.h"
 #include "editor/EditorDocument.h"
 
 #include "editor/EditorScreenState.h"
 #include "editor/HistoryTapTracker.h"
 #include "editor/PageCanvas.h"
+#include "editor/SelectionTransformContact.h"
 #include "editor/WritingIntent.h"
 #include "shell/NotesAppearance.h"
 
@@ -92,7 +94,7 @@ bool PointerRouter::judgePalm(const series::PointerEvent& event) {
 void PointerRouter::takeBackContactEntry() {
     if (!editor_.contactPointer || editor_.panTrace)
         return;
-    const bool lasso = editor_.isSelectTool() && !editor_.lassoPath.isEmpty();
+    const bool lasso = editor_.isSelectTool() && !editor_.selection().lassoPath().isEmpty();
     if (lasso)
         return;
     if (std::optional<EditorUndoEntry> entry = editor_.undoHistory().takeNewest())
@@ -182,6 +184,9 @@ void PointerRouter::forgetPointers() {
     pinchMatrix_.reset();
     pinchCenter_.reset();
     controlPointers_.clear();
+    // A selection drag that loses its pointer keeps what it did.
+    for (const std::shared_ptr<SelectionTransformContact>& contact : std::exchange(selectionContacts_, {}))
+        contact->cancel();
 }
 
 void PointerRouter::forgetFling() {
@@ -202,6 +207,48 @@ void PointerRouter::trackPanMove(const series::PointerEvent& event) {
     lastPanMoveTime_ = timeOf(event);
 }
 
+// --- the selection's controls -------------------------------------------------------------------
+
+namespace {
+// The page point under an event of the canvas, from its window position.
+QPointF selectionPagePoint(PageCanvas& canvas, const series::PointerEvent& event) {
+    return canvas.toPage(canvas.mapFrom(canvas.window(), event.windowPosition));
+}
+}  // namespace
+
+bool PointerRouter::startSelectionControl(const series::PointerEvent& event) {
+    EditorScreenState& editor = editor_;
+    PageCanvas* canvas = editor.canvas();
+    if (!canvas || !editor.editing || editor.tools().laserOn() || editor.contactPointer || rejectPalm(event))
+        return false;
+    const QPointF point = selectionPagePoint(*canvas, event);
+    const std::optional<SelectionControl> control = editor.selection().controlAt(point, editor.viewScale());
+    if (!control)
+        return false;
+    std::shared_ptr<SelectionTransformContact> contact =
+        ContactFactory::selectionControl(editor, *control, event.pointer);
+    claimForControl(event.pointer);
+    selectionContacts_.insert(event.pointer, contact);
+    contact->begin(ContactStart{.point = point, .page = editor.page(), .width = 0, .nib = {}});
+    return true;
+}
+
+void PointerRouter::moveSelectionControl(const series::PointerEvent& event) {
+    const std::shared_ptr<SelectionTransformContact> contact = selectionContacts_.value(event.pointer);
+    if (contact && editor_.canvas())
+        contact->move(selectionPagePoint(*editor_.canvas(), event), event);
+}
+
+void PointerRouter::endSelectionControl(const series::PointerEvent& event) {
+    const std::shared_ptr<SelectionTransformContact> contact = selectionContacts_.take(event.pointer);
+    if (!contact)
+        return;
+    if (event.isUp())
+        contact->commit(event);
+    else
+        contact->cancel();
+}
+
 // --- down -----------------------------------------------------------------------------------
 
 void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
@@ -219,6 +266,9 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
 
     // A pointer that a page control holds goes nowhere else.
     if (ownedByControl(event.pointer))
+        return;
+    // A pointer on the selection's frame or one of its handles belongs to them.
+    if (startSelectionControl(event))
         return;
     // In audio review a touch on the page plays what was recorded there and goes no further.
     if (editor.editing && editor.audioReview) {
@@ -248,7 +298,7 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
     PageCanvas* canvas = editor.canvas();
     const bool lastPage = editor.index == int(editor.note()->pages.size()) - 1;
     if (editor.editing && !editor.tools().laserOn() && isTouch(event) && !editor.editedText && lastPage &&
-        !editor.selectionRect && (editor.stylusOnly() || editor.isHandTool()) && canvas &&
+        !editor.selection().selectionRect() && (editor.stylusOnly() || editor.isHandTool()) && canvas &&
         !canvas->layout().pageBox.isEmpty() && canvas->height() > 0) {
         const QTransform view = editor.viewTransform ? editor.viewTransform->value() : QTransform();
         const double offset = canvas->mapTo(canvas->window(), QPoint(0, 0)).y();
@@ -299,10 +349,9 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
             editor.liveInk.reset();
             editor.panTrace.reset();
             editor.contactPointer.reset();
-            editor.selectionRect.reset();
-            editor.selectedInk.clear();
-            editor.selectedTexts.clear();
-            editor.lassoPath.clear();
+            // A selection whose control holds a pointer stays (its drag waits meanwhile).
+            if (editor.selection().selectionPointers().isEmpty())
+                editor.selection().clear();
         });
         const QList<QPointF> positions = pointerPositions_.values();
         pinchCenter_ = (positions[0] + positions[1]) / 2.0;
@@ -322,8 +371,10 @@ void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
         editor.moveVisiblePageContact(event);
 
     // Pointers that page controls hold and palms that were never accepted are left alone.
-    if (ownedByControl(event.pointer))
+    if (ownedByControl(event.pointer)) {
+        moveSelectionControl(event);
         return;
+    }
     if (judgePalm(event) && !pointerPositions_.contains(event.pointer))
         return;
 
@@ -336,7 +387,7 @@ void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
     // The pull indicator follows a steep upward drag.
     const bool lastPage = editor.index == int(editor.note()->pages.size()) - 1;
     if (pullStart_ && isTouch(event) && pointerPositions_.size() == 1 && !editor.editedText && editor.editing &&
-        lastPage && !editor.selectionRect) {
+        lastPage && !editor.selection().selectionRect()) {
         const QPointF d = event.windowPosition - *pullStart_;
         const double progress =
             d.y() < -std::abs(d.x()) ? std::clamp((-d.y() - pullSlack_) / kPullLength, 0.0, 1.0) : 0.0;
@@ -394,6 +445,7 @@ void PointerRouter::end(series::PointerEvent& event, PagePointer* page) {
 
     // A pointer that a page control held is released and goes no further.
     if (controlPointers_.remove(event.pointer)) {
+        endSelectionControl(event);
         if (editor.liveRepaint)
             editor.liveRepaint->bump();
         return;

@@ -28,6 +28,7 @@ namespace notes {
 
 class EditorScreenState;
 class HistoryTapTracker;
+class SelectionTransformContact;
 
 // The part of a pointer event that landed on the current page: the event in the page
 // box's coordinates and the width the page is laid out at.
@@ -99,6 +100,10 @@ private:
     // Takes back what the active contact's pointer-down recorded.
     void takeBackContactEntry();
     HistoryTapTracker& historyTaps();
+    // The selection's frame and handles: a pointer that goes down on them is theirs.
+    bool startSelectionControl(const series::PointerEvent& event);
+    void moveSelectionControl(const series::PointerEvent& event);
+    void endSelectionControl(const series::PointerEvent& event);
 
     EditorScreenState& editor_;
     QHash<qint64, QPointF> pointerPositions_;
@@ -121,6 +126,7 @@ private:
     double pullProgress_ = 0;
     std::unique_ptr<HistoryTapTracker> historyTaps_;  // made with the first pointer
     Judgements judgements_;
+    QHash<qint64, std::shared_ptr<SelectionTransformContact>> selectionContacts_;
 };
 
 }  // namespace notes

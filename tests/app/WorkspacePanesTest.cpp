@@ -58,10 +58,10 @@ protected:
     // What the library's change notice clears in an editor that reloads its page.
     static void giveHistory(EditorScreenState& editor) {
         editor.undoHistory().push(std::shared_ptr<NotePage>(editor.page()->copy()));
-        editor.selectedInk = {0};
+        editor.selection().select({0}, {});
     }
     static bool reloaded(const EditorScreenState& editor) {
-        return editor.undoHistory().undoEntries().isEmpty() && editor.selectedInk.isEmpty();
+        return editor.undoHistory().undoEntries().isEmpty() && editor.selection().selectedInks().isEmpty();
     }
 
     QTemporaryDir folder;

@@ -151,11 +151,11 @@ TEST_F(EditorBuildTest, TheLassoActionBarNeedsASelectionOrThreeLassoPoints) {
     EditorScreenState& editor = openAt(1000);
     editor.setState([&] {
         editor.tool = Tool::select;
-        editor.selectionRect = QRectF(10, 10, 20, 20);
-        editor.lassoPath = {QPointF(10, 10), QPointF(30, 30)};
+        editor.selection().setSelectionRect(QRectF(10, 10, 20, 20));
+        editor.selection().setLassoPath({QPointF(10, 10), QPointF(30, 30)});
     });
     EXPECT_FALSE(editor.lassoBarShown());
-    editor.setState([&] { editor.lassoPath << QPointF(10, 30); });
+    editor.setState([&] { editor.selection().addLassoPoint(QPointF(10, 30)); });
     EXPECT_TRUE(editor.lassoBarShown());
     // Not while a contact is down, not in reading mode.
     editor.contactPointer = 7;
@@ -165,8 +165,8 @@ TEST_F(EditorBuildTest, TheLassoActionBarNeedsASelectionOrThreeLassoPoints) {
     EXPECT_FALSE(editor.lassoBarShown());
     editor.editing = true;
     // Selected strokes show it with a two-point lasso too.
-    editor.lassoPath.removeLast();
-    editor.selectedInk.insert(0);
+    editor.selection().setLassoPath({QPointF(10, 10), QPointF(30, 30)});
+    editor.selection().addInk(0);
     EXPECT_TRUE(editor.lassoBarShown());
 }
 
@@ -174,8 +174,8 @@ TEST_F(EditorBuildTest, APressOutsideThePageActionColumnClosesItAndDropsAStaleSe
     EditorScreenState& editor = openAt(1000);
     editor.setState([&] {
         editor.pageActionsShown = true;
-        editor.selectionRect = QRectF(10, 10, 20, 20);
-        editor.selectedInk.insert(0);
+        editor.selection().setSelectionRect(QRectF(10, 10, 20, 20));
+        editor.selection().addInk(0);
         editor.savedMark = true;
     });
     ASSERT_TRUE(editor.pageActionColumn);
@@ -197,18 +197,18 @@ TEST_F(EditorBuildTest, APressOutsideThePageActionColumnClosesItAndDropsAStaleSe
     EXPECT_FALSE(editor.pageActionsShown);
     EXPECT_TRUE(editor.pageActionsDismissed);
     EXPECT_FALSE(editor.pageActionColumn);
-    EXPECT_FALSE(editor.selectionRect);
-    EXPECT_TRUE(editor.selectedInk.isEmpty());
+    EXPECT_FALSE(editor.selection().selectionRect());
+    EXPECT_TRUE(editor.selection().selectedInks().isEmpty());
     EXPECT_EQ(editor.pointerDownCount, downs + 1);
 
     // The pointer that draws a lasso keeps its rectangle.
     editor.setState([&] {
         editor.tool = Tool::select;
-        editor.selectionRect = QRectF(10, 10, 0, 0);
+        editor.selection().setSelectionRect(QRectF(10, 10, 0, 0));
         editor.contactPointer = 5;
     });
     editor.editorPointerDown(5, QPointF(500, 300));
-    EXPECT_TRUE(editor.selectionRect);
+    EXPECT_TRUE(editor.selection().selectionRect());
     editor.contactPointer.reset();
 }
 

@@ -9,7 +9,6 @@
 #include "documents/PdfDocumentReuse.h"
 #include "documents/PdfPageWarmup.h"
 #include "editor/EditorRecording.h"
-#include "editor/LassoTargetMenu.h"
 #include "model/Library.h"
 #include "model/LocalStore.h"
 #include "shell/NotesAppearance.h"
@@ -59,7 +58,6 @@ protected:
         // The recent-activity saves run one after another: one more waits for the others.
         if (lastNote)
             testing_support::waitFor(activity().record(lastNote, lastNote->pages[0]));
-        LassoTargetMenu::setPresenter({});
         EditorScreenState::setPdfOpenerForTesting({});
         EditorScreenState::setPdfProgressDelayForTesting(0);
         NotesAppearance::instance().stylusOnly = false;
@@ -125,24 +123,22 @@ TEST_F(EditorScreenStateTest, CoversRevealedLastTimeAreCoveredAgain) {
 }
 
 TEST_F(EditorScreenStateTest, SelectChosenAgainOpensTheLassoTargetMenu) {
-    int menus = 0;
-    LassoTargetMenu::setPresenter([&](EditorScreenState&) { ++menus; });
+    // (The menu itself, on a navigator: EditorSelectionTest.)
     EditorScreenState& editor = open(notebook(1));
 
     editor.chooseTool(Tool::select);
     EXPECT_EQ(editor.tool, Tool::select);
-    EXPECT_EQ(menus, 0);
     const int builds = editor.buildCount();
     editor.chooseTool(Tool::select);
-    EXPECT_EQ(menus, 1);
+    EXPECT_EQ(editor.tool, Tool::select);
     EXPECT_EQ(editor.buildCount(), builds) << "the menu replaces choosing the tool";
 
     // A selection rectangle also turns select into the menu, whatever the tool.
     editor.chooseTool(Tool::pen);
-    editor.selectionRect = QRectF(0, 0, 10, 10);
+    editor.selection().setSelectionRect(QRectF(0, 0, 10, 10));
     editor.chooseTool(Tool::select);
-    EXPECT_EQ(menus, 2);
     EXPECT_EQ(editor.tool, Tool::pen);
+    EXPECT_TRUE(editor.selection().selectionRect()) << "the menu keeps the selection";
 }
 
 TEST_F(EditorScreenStateTest, ChooseToolKeepsThePenClearsTheSelectionAndTakesInput) {
@@ -155,9 +151,9 @@ TEST_F(EditorScreenStateTest, ChooseToolKeepsThePenClearsTheSelectionAndTakesInp
     second.penWidth = 5;
     second.penKind = PenKind::fountain;
     second.tools().setLaserOn(false);
-    second.selectedInk = {0, 1};
-    second.lassoPath = {{1, 1}, {2, 2}};
-    second.selectionRect = QRectF(1, 1, 4, 4);
+    second.selection().select({0, 1}, {});
+    second.selection().setLassoPath({{1, 1}, {2, 2}});
+    second.selection().setSelectionRect(QRectF(1, 1, 4, 4));
     second.chooseTool(Tool::eraser);
     EXPECT_EQ(second.tool, Tool::eraser);
     ASSERT_TRUE(second.lastPen);
@@ -167,9 +163,9 @@ TEST_F(EditorScreenStateTest, ChooseToolKeepsThePenClearsTheSelectionAndTakesInp
                                         .kind = PenKind::fountain,
                                         .tool = Tool::pen,
                                         .width = 5}));
-    EXPECT_TRUE(second.selectedInk.isEmpty());
-    EXPECT_TRUE(second.lassoPath.isEmpty());
-    EXPECT_FALSE(second.selectionRect);
+    EXPECT_TRUE(second.selection().selectedInks().isEmpty());
+    EXPECT_TRUE(second.selection().lassoPath().isEmpty());
+    EXPECT_FALSE(second.selection().selectionRect());
     EXPECT_EQ(EditorScreenState::lastActiveEditor(), &second);
 
     // Leaving a tool that is not a pen keeps the pen remembered before.
@@ -222,7 +218,7 @@ TEST_F(EditorScreenStateTest, UseToolsFromCopiesToolsOnlyWhenTheyDiffer) {
     selected.penColor = 0x80FFEE00;
     selected.linePattern = QStringLiteral("dash");
     selected.eraserMode = EraserMode::partial;
-    editor.selectedInk = {2};
+    editor.selection().select({2}, {});
     editor.useToolsFrom(selected);
     EXPECT_EQ(editor.buildCount(), builds + 1);
     EXPECT_EQ(editor.tool, Tool::marker);
@@ -232,7 +228,7 @@ TEST_F(EditorScreenStateTest, UseToolsFromCopiesToolsOnlyWhenTheyDiffer) {
     EXPECT_EQ(editor.linePattern, QStringLiteral("dash"));
     EXPECT_EQ(editor.eraserMode, EraserMode::partial);
     EXPECT_TRUE(editor.editing);
-    EXPECT_EQ(editor.selectedInk, QSet<int>{2}) << "an editing pane keeps its selection";
+    EXPECT_EQ(editor.selection().selectedInks(), QSet<int>{2}) << "an editing pane keeps its selection";
 }
 
 TEST_F(EditorScreenStateTest, UseToolsFromAReadingEditorEndsEditingHere) {
@@ -244,9 +240,8 @@ TEST_F(EditorScreenStateTest, UseToolsFromAReadingEditorEndsEditingHere) {
     auto text = std::make_shared<NoteText>(QStringLiteral("メモ"), 0xFF000000u, 10, 10);
     note->pages[0]->texts << text;
     editor.editedText = text;
-    editor.selectedInk = {0};
-    editor.selectedTexts = {text};
-    editor.selectionRect = QRectF(0, 0, 5, 5);
+    editor.selection().select({0}, {text});
+    editor.selection().setSelectionRect(QRectF(0, 0, 5, 5));
     editor.zoomPaneOpen = true;
     editor.selectedAidId = QStringLiteral("ruler");
     editor.audioReview = true;
@@ -254,9 +249,9 @@ TEST_F(EditorScreenStateTest, UseToolsFromAReadingEditorEndsEditingHere) {
     editor.useToolsFrom(reading);
     EXPECT_FALSE(editor.editing);
     EXPECT_FALSE(editor.editedText);
-    EXPECT_TRUE(editor.selectedInk.isEmpty());
-    EXPECT_TRUE(editor.selectedTexts.isEmpty());
-    EXPECT_FALSE(editor.selectionRect);
+    EXPECT_TRUE(editor.selection().selectedInks().isEmpty());
+    EXPECT_TRUE(editor.selection().selectedTexts().isEmpty());
+    EXPECT_FALSE(editor.selection().selectionRect());
     EXPECT_FALSE(editor.zoomPaneOpen);
     EXPECT_FALSE(editor.selectedAidId);
     EXPECT_FALSE(editor.audioReview);
@@ -383,7 +378,7 @@ TEST_F(EditorScreenStateTest, RefreshSharedPageFollowsTheVisitedPage) {
     const QString visited = note->pages[2]->id;
     editor.undoHistory().push(std::shared_ptr<NotePage>(note->pages[2]->copy()));
     editor.dirtyPageIds.insert(visited);
-    editor.selectedInk = {1};
+    editor.selection().select({1}, {});
 
     // Another pane inserted a page before it: the same page, at its new place.
     note->pages.insert(0, std::make_shared<NotePage>());
@@ -392,7 +387,7 @@ TEST_F(EditorScreenStateTest, RefreshSharedPageFollowsTheVisitedPage) {
     EXPECT_EQ(editor.page()->id, visited);
     EXPECT_TRUE(editor.undoHistory().undoEntries().isEmpty());
     EXPECT_TRUE(editor.dirtyPageIds.isEmpty());
-    EXPECT_TRUE(editor.selectedInk.isEmpty());
+    EXPECT_TRUE(editor.selection().selectedInks().isEmpty());
 
     // While this editor writes it does nothing.
     note->pages.remove(3, 2);

@@ -177,7 +177,7 @@ TEST_F(EditorSharedPage, AContactOnAPageDeletedMeanwhileIsDropped) {
         EXPECT_EQ(inkRecords(writing), 0) << "the contact's undo record went with it";
         EXPECT_FALSE(writing.dirtyPageIds.contains(gone));
         EXPECT_FALSE(writing.saveQueue.contains(gone));
-        EXPECT_TRUE(writing.selectedInk.isEmpty());
+        EXPECT_TRUE(writing.selection().selectedInks().isEmpty());
 
         settle();
         EXPECT_EQ(writing.index, 1) << "the nearest remaining page";

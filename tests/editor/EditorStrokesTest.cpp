@@ -303,7 +303,7 @@ TEST_F(EditorStrokes, AHiddenOrLockedLayerRefusesEveryContactTool) {
             EXPECT_TRUE(page()->ink.isEmpty());
             EXPECT_TRUE(e.undoHistory().undoEntries().isEmpty());
             EXPECT_FALSE(e.contactPointer);
-            EXPECT_TRUE(e.lassoPath.isEmpty());
+            EXPECT_TRUE(e.selection().lassoPath().isEmpty());
             EXPECT_FALSE(e.tapAnchor);
         }
     }
@@ -373,22 +373,17 @@ TEST_F(EditorStrokes, ALassoSelectsWhatItEnclosesAndHandsOverToTheHand) {
     e.tool = Tool::select;
     // A single point selects nothing and keeps the select tool.
     stroke(Kind::Stylus, {QPointF(300, 300)}, 3000);
-    EXPECT_TRUE(e.selectedInk.isEmpty());
+    EXPECT_TRUE(e.selection().selectedInks().isEmpty());
     EXPECT_EQ(e.tool, Tool::select);
     const int entries = int(e.undoHistory().undoEntries().size());
     stroke(Kind::Stylus, {QPointF(80, 80), QPointF(200, 80), QPointF(200, 200), QPointF(80, 200)}, 4000);
-    EXPECT_EQ(e.selectedInk, QSet<int>{0});
+    EXPECT_EQ(e.selection().selectedInks(), QSet<int>{0});
     EXPECT_EQ(e.tool, Tool::hand);
-    ASSERT_TRUE(e.selectionRect);
-    EXPECT_TRUE(e.selectionRect->contains(QPointF(120, 105)));
+    ASSERT_TRUE(e.selection().selectionRect());
+    EXPECT_TRUE(e.selection().selectionRect()->contains(QPointF(120, 105)));
     EXPECT_EQ(int(e.undoHistory().undoEntries().size()), entries) << "a lasso records no undo entry";
 
-    // The hand over the selection drags it by the pointer's steps.
-    const QPointF before = page()->ink[0]->points.first();
-    stroke(Kind::Stylus, line({120, 105}, {150, 125}, 5), 5000);
-    EXPECT_EQ(e.tool, Tool::select);
-    EXPECT_NEAR(page()->ink[0]->points.first().x(), before.x() + 30, 1e-6);
-    EXPECT_NEAR(page()->ink[0]->points.first().y(), before.y() + 20, 1e-6);
+    // Dragging the selection belongs to its frame: EditorSelectionInputTest.
 }
 
 TEST_F(EditorStrokes, AStylusOnlyFingerPansTheView) {
@@ -500,8 +495,7 @@ TEST_F(EditorStrokes, TheWritingFlagCountsStrokesErasersAndLassosButNotPans) {
                          Case{Tool::pen, Kind::Touch, true, false}}) {
         SCOPED_TRACE(qPrintable(toolName(c.tool)));
         e.tool = c.tool;
-        e.selectedInk.clear();
-        e.selectionRect.reset();
+        e.selection().clear();
         NotesAppearance::instance().stylusOnly = c.stylusOnly;
         send(event(c.kind, Phase::Down, {300, 300}, ms += 1000));
         send(event(c.kind, Phase::Move, {320, 310}, ms += 8));

@@ -1,0 +1,421 @@
+#include "editor/EditorSelection.h"
+
+#include "editor/NoteDegrees.h"
+#include "ink/InkRenderBounds.h"
+#include "ink/LassoPathCache.h"
+#include "ink/StickyInk.h"
+#include "ink/TextMeasurer.h"
+
+#include <QLineF>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+
+namespace notes {
+
+namespace {
+
+const FontTextMeasurer& measurer() {
+    static const FontTextMeasurer value;
+    return value;
+}
+
+QRectF square(QPointF centre, double half) { return QRectF(centre.x() - half, centre.y() - half, 2 * half, 2 * half); }
+
+// The page's objects in paint order that the selection holds.
+QList<NoteTextPtr> selectedInPageOrder(const NotePage& page, const QSet<NoteTextPtr>& selected) {
+    QList<NoteTextPtr> ordered;
+    for (const NoteTextPtr& object : page.texts)
+        if (selected.contains(object))
+            ordered.append(object);
+    return ordered;
+}
+
+QList<GeometryClip> mappedClips(const QList<GeometryClip>& clips, const std::function<QPointF(QPointF)>& map) {
+    QList<GeometryClip> result;
+    result.reserve(clips.size());
+    for (const GeometryClip& clip : clips) {
+        QList<QPointF> points = clip.points();
+        for (QPointF& point : points)
+            point = map(point);
+        result.append(clip.withPoints(std::move(points)));
+    }
+    return result;
+}
+
+void mapPoints(Ink& ink, const std::function<QPointF(QPointF)>& map) {
+    QList<QPointF> points = ink.points.items();
+    for (QPointF& point : points)
+        point = map(point);
+    ink.points.replaceRange(0, ink.points.size(), points);
+}
+
+}  // namespace
+
+const QList<EditorSelection::Kind>& EditorSelection::kinds() {
+    static const QList<Kind> value{
+        {QStringLiteral("ink"), QStringLiteral("ペン"), QStringLiteral("pen")},
+        {QStringLiteral("photo"), QStringLiteral("写真"), QStringLiteral("photo")},
+        {QStringLiteral("sticky"), QStringLiteral("付箋"), QStringLiteral("sticky")},
+        {QStringLiteral("text"), QStringLiteral("テキスト"), QStringLiteral("text")},
+        {QStringLiteral("shape"), QStringLiteral("図形"), QStringLiteral("shapes")},
+    };
+    return value;
+}
+
+QSet<QString> EditorSelection::allKinds() {
+    QSet<QString> names;
+    for (const Kind& kind : kinds())
+        names.insert(kind.name);
+    return names;
+}
+
+QString EditorSelection::kindOf(const NoteText& object) {
+    if (object.isFormula())
+        return QStringLiteral("text");
+    if (object.isPhoto())
+        return QStringLiteral("photo");
+    if (object.isShape())
+        return QStringLiteral("shape");
+    if (object.isStickyNote())
+        return QStringLiteral("sticky");
+    return QStringLiteral("text");
+}
+
+EditorSelection::EditorSelection() : lassoFilter_(allKinds()), lassoPathCache_(std::make_unique<LassoPathCache>()) {}
+
+EditorSelection::~EditorSelection() = default;
+
+NotePagePtr EditorSelection::page() const { return view_.page ? view_.page() : nullptr; }
+
+void EditorSelection::inChange(const std::function<void()>& change) {
+    if (view_.change)
+        view_.change(change);
+    else
+        change();
+}
+
+void EditorSelection::clear() {
+    selectedInks_.clear();
+    selectedTexts_.clear();
+    lassoPath_.clear();
+    selectionRect_.reset();
+    selectionAngle_ = 0;
+}
+
+void EditorSelection::select(QSet<int> inks, QSet<NoteTextPtr> texts) {
+    selectedInks_ = std::move(inks);
+    selectedTexts_ = std::move(texts);
+}
+
+void EditorSelection::dispose() { lassoPathCache_->dispose(); }
+
+void EditorSelection::setLassoKind(const QString& kind, bool on) {
+    inChange([&] {
+        if (on)
+            lassoFilter_.insert(kind);
+        else
+            lassoFilter_.remove(kind);
+        clear();
+    });
+}
+
+// --- bounds, groups, sticky notes, deletion ----------------------------------------------------
+
+std::optional<QRectF> EditorSelection::selectedBounds() const {
+    const NotePagePtr current = page();
+    if (!current)
+        return std::nullopt;
+    QRectF bounds;
+    bool any = false;
+    auto unite = [&](const QRectF& rect) {
+        bounds = any ? bounds.united(rect) : rect;
+        any = true;
+    };
+    for (const int at : selectedInks_) {
+        if (at < 0 || at >= current->ink.size())
+            continue;
+        const InkPtr& ink = current->ink[at];
+        if (!ink->clips().isEmpty()) {
+            unite(inkRenderBounds(ink));
+            continue;
+        }
+        double m = 0;
+        for (const QPointF& nib : ink->nibs)
+            m = std::max(m, std::hypot(nib.x(), nib.y()));
+        const double r = std::max(8.0, ink->width() * (4 * m + 1) + 4);
+        for (const QPointF& point : ink->points)
+            unite(square(point, r));
+    }
+    for (const NoteTextPtr& object : selectedTexts_) {
+        const QRectF local = object->visibleLocalBounds();
+        const double w = object->width;
+        const double h = object->height;
+        const double c = std::cos(object->angle);
+        const double s = std::sin(object->angle);
+        for (const QPointF corner : {local.topLeft(), local.topRight(), local.bottomLeft(), local.bottomRight()}) {
+            const double cx = corner.x() - w / 2;
+            const double cy = corner.y() - h / 2;
+            unite(square(QPointF(object->x + w / 2 + cx * c - cy * s, object->y + h / 2 + cx * s + cy * c), 8));
+        }
+    }
+    if (!any)
+        return std::nullopt;
+    return bounds;
+}
+
+void EditorSelection::expandWritingGroup() {
+    const NotePagePtr current = page();
+    if (!current)
+        return;
+    QSet<QString> groups;
+    for (const NoteTextPtr& object : std::as_const(selectedTexts_))
+        if (object->groupId)
+            groups.insert(*object->groupId);
+    if (groups.isEmpty())
+        return;
+    for (const NoteTextPtr& object : current->texts)
+        if (object->groupId && groups.contains(*object->groupId) && current->canEdit(*object))
+            selectedTexts_.insert(object);
+    const QList<NoteTextPtr> ordered = selectedInPageOrder(*current, selectedTexts_);
+    for (qsizetype i = 0; i < current->ink.size(); ++i) {
+        const InkPtr& ink = current->ink[i];
+        if (!ink->stickyId())
+            continue;
+        const bool attached = std::any_of(ordered.begin(), ordered.end(),
+                                          [&](const NoteTextPtr& object) { return object->id() == *ink->stickyId(); });
+        if (attached && current->canWrite() && ink->layerId() == current->activeLayerId)
+            selectedInks_.insert(int(i));
+    }
+}
+
+void EditorSelection::prepareSelectedStickyMove() {
+    const NotePagePtr current = page();
+    if (!current)
+        return;
+    QList<NoteTextPtr> notes;
+    for (const NoteTextPtr& object : selectedInPageOrder(*current, selectedTexts_))
+        if (object->isStickyNote())
+            notes.append(object);
+    if (notes.isEmpty())
+        return;
+    QSet<QString> ids;
+    for (const NoteTextPtr& note : std::as_const(notes))
+        ids.insert(note->id());
+    // The selected strokes that are not already attached to a selected note, by identity.
+    QSet<const Ink*> keep;
+    for (const int at : std::as_const(selectedInks_)) {
+        if (at < 0 || at >= current->ink.size())
+            continue;
+        const InkPtr& ink = current->ink[at];
+        if (!ink->stickyId() || !ids.contains(*ink->stickyId()))
+            keep.insert(ink.get());
+    }
+    for (const NoteTextPtr& note : std::as_const(notes)) {
+        QHash<const NoteText*, qsizetype> clipCounts;
+        for (const NoteTextPtr& object : std::as_const(selectedTexts_))
+            clipCounts.insert(object.get(), object->clips.size());
+        for (const StickyInkCut& cut : prepareStickyMove(*current, *note))
+            keep.remove(cut.stroke.get());
+        // The outer remainder of a cut shape stays behind.
+        selectedTexts_.removeIf([&](const NoteTextPtr& object) {
+            const bool attached = object->stickyId() && ids.contains(*object->stickyId());
+            return !attached && object->clips.size() > clipCounts.value(object.get(), object->clips.size());
+        });
+    }
+    selectedInks_.clear();
+    for (qsizetype i = 0; i < current->ink.size(); ++i) {
+        const InkPtr& ink = current->ink[i];
+        if (keep.contains(ink.get()) || (ink->stickyId() && ids.contains(*ink->stickyId())))
+            selectedInks_.insert(int(i));
+    }
+    for (const NoteTextPtr& object : current->texts)
+        if (object->stickyId() && ids.contains(*object->stickyId()))
+            selectedTexts_.insert(object);
+}
+
+bool EditorSelection::deleteSelection() {
+    const NotePagePtr current = page();
+    if (!current || !hasItems())
+        return false;
+    for (const NoteTextPtr& object : std::as_const(selectedTexts_))
+        if (object->locked)
+            return false;
+    if (view_.checkpoint)
+        view_.checkpoint();
+    inChange([&] {
+        const NotePagePtr target = page();
+        QList<int> indexes = selectedInks_.values();
+        std::sort(indexes.begin(), indexes.end(), std::greater<int>());
+        for (const int at : std::as_const(indexes))
+            if (at >= 0 && at < target->ink.size())
+                target->ink.removeAt(at);
+        target->texts.removeIf([&](const NoteTextPtr& object) { return selectedTexts_.contains(object); });
+        clear();
+    });
+    if (view_.persist)
+        view_.persist();
+    return true;
+}
+
+// --- transforms ----------------------------------------------------------------------------------
+
+void EditorSelection::transformSelection(const QRectF& target) {
+    const NotePagePtr current = page();
+    if (!current || !selectionRect_ || !(selectionRect_->width() > 0) || !(selectionRect_->height() > 0))
+        return;
+    const QRectF old = *selectionRect_;
+    const double sx = target.width() / old.width();
+    const double sy = target.height() / old.height();
+    if (!std::isfinite(sx) || !std::isfinite(sy))
+        return;
+    QSet<QString> noteIds;
+    for (const NoteTextPtr& object : std::as_const(selectedTexts_))
+        if (object->isStickyNote())
+            noteIds.insert(object->id());
+    for (qsizetype i = 0; i < current->ink.size(); ++i)
+        if (const auto& sticky = current->ink[i]->stickyId(); sticky && noteIds.contains(*sticky))
+            selectedInks_.insert(int(i));
+    const auto project = [&](QPointF p) {
+        return QPointF(target.left() + (p.x() - old.left()) * sx, target.top() + (p.y() - old.top()) * sy);
+    };
+    inChange([&] {
+        for (const int at : std::as_const(selectedInks_)) {
+            if (at < 0 || at >= current->ink.size())
+                continue;
+            Ink& ink = *current->ink[at];
+            if (!ink.clips().isEmpty())
+                ink.setClips(mappedClips(ink.clips(), project));
+            mapPoints(ink, project);
+        }
+        for (const NoteTextPtr& object : std::as_const(selectedTexts_)) {
+            const QPointF corner = project(QPointF(object->x, object->y));
+            object->x = corner.x();
+            object->y = corner.y();
+            object->width *= sx;
+            object->height *= sy;
+            // A box that changed size takes a text size that fits it; a move keeps it.
+            if (sx != 1 || sy != 1)
+                object->scaleTextForBox(measurer());
+        }
+        for (QPointF& point : lassoPath_)
+            point = project(point);
+        selectionRect_ = target;
+    });
+}
+
+void EditorSelection::rotateSelection(double angle) {
+    const NotePagePtr current = page();
+    if (!current)
+        return;
+    const double step = angle - selectionAngle_;
+    const QPointF pivot = rotationCenter_;
+    const double c = std::cos(step);
+    const double s = std::sin(step);
+    const auto turn = [&](QPointF v) { return QPointF(v.x() * c - v.y() * s, v.x() * s + v.y() * c); };
+    const auto rotate = [&](QPointF p) { return pivot + turn(p - pivot); };
+    inChange([&] {
+        for (const int at : std::as_const(selectedInks_)) {
+            if (at < 0 || at >= current->ink.size())
+                continue;
+            Ink& ink = *current->ink[at];
+            if (!ink.clips().isEmpty())
+                ink.setClips(mappedClips(ink.clips(), rotate));
+            mapPoints(ink, rotate);
+            if (!ink.nibs.isEmpty()) {
+                QList<QPointF> nibs = ink.nibs.items();
+                for (QPointF& nib : nibs)
+                    nib = turn(nib);
+                ink.nibs.replaceRange(0, ink.nibs.size(), nibs);
+            }
+        }
+        for (const NoteTextPtr& object : std::as_const(selectedTexts_)) {
+            const QPointF centre = rotate(QPointF(object->x + object->width / 2, object->y + object->height / 2));
+            object->x = centre.x() - object->width / 2;
+            object->y = centre.y() - object->height / 2;
+            object->angle += step;
+        }
+        for (QPointF& point : lassoPath_)
+            point = rotate(point);
+        selectionAngle_ = angle;
+        selectionRect_ = selectedBounds();
+    });
+}
+
+QRectF EditorSelection::resizedRect(const QRectF& r, int dx, int dy, QPointF d) {
+    const double left = dx < 0 ? std::min(r.right() - kMinimumSide, r.left() + d.x()) : r.left();
+    const double right = dx > 0 ? std::max(r.left() + kMinimumSide, r.right() + d.x()) : r.right();
+    const double top = dy < 0 ? std::min(r.bottom() - kMinimumSide, r.top() + d.y()) : r.top();
+    const double bottom = dy > 0 ? std::max(r.top() + kMinimumSide, r.bottom() + d.y()) : r.bottom();
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+QString EditorSelection::resizeKey(int dx, int dy) {
+    return QStringLiteral("selection-resize-%1-%2").arg(double(dx), 0, 'f', 1).arg(double(dy), 0, 'f', 1);
+}
+
+void EditorSelection::beginRotation(QPointF pagePoint) {
+    rotationCenter_ = selectionRect_ ? selectionRect_->center() : QPointF();
+    const QPointF v = pagePoint - rotationCenter_;
+    rotationPointerAngle_ = std::atan2(v.y(), v.x());
+    rotationRawAngle_ = selectionAngle_;
+}
+
+void EditorSelection::rotateToward(QPointF pagePoint) {
+    const QPointF v = pagePoint - rotationCenter_;
+    const double phi = std::atan2(v.y(), v.x());
+    const double step = std::atan2(std::sin(phi - rotationPointerAngle_), std::cos(phi - rotationPointerAngle_));
+    rotationRawAngle_ += step;
+    rotationPointerAngle_ = phi;
+    rotateSelection(snapNoteAngle(rotationRawAngle_));
+}
+
+// --- pointers of the controls ------------------------------------------------------------------
+
+std::optional<SelectionControl> EditorSelection::controlAt(QPointF p, double viewScale) const {
+    if (!controlsShown() || !(viewScale > 0))
+        return std::nullopt;
+    const QRectF r = *selectionRect_;
+    const double half = kHandleHit / viewScale / 2;
+    static const int corners[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};  // topmost first
+    for (const auto& corner : corners) {
+        const QPointF at(corner[0] >= 0 ? r.right() : r.left(), corner[1] >= 0 ? r.bottom() : r.top());
+        if (std::abs(p.x() - at.x()) <= half && std::abs(p.y() - at.y()) <= half)
+            return SelectionControl{SelectionControl::Kind::resize, corner[0], corner[1]};
+    }
+    if (r.contains(p))
+        return SelectionControl{SelectionControl::Kind::move};
+    return std::nullopt;
+}
+
+void EditorSelection::beginSelectionDrag(qint64 pointer) {
+    inChange([&] {
+        selectionPointers_.insert(pointer);
+        movingSelection_ = true;
+    });
+    ++canvasTick_;
+}
+
+void EditorSelection::endSelectionDrag(qint64 pointer) {
+    if (!selectionPointers_.remove(pointer))
+        return;
+    inChange([&] { movingSelection_ = !selectionPointers_.isEmpty(); });
+    ++canvasTick_;
+}
+
+void EditorSelection::registerControl(const QString& key, std::function<bool(QPointF)> hit) {
+    for (auto& control : controls_)
+        if (control.first == key) {
+            control.second = std::move(hit);
+            return;
+        }
+    controls_.append({key, std::move(hit)});
+}
+
+bool EditorSelection::hitsSelectionControl(QPointF windowPoint) const {
+    return std::any_of(controls_.begin(), controls_.end(),
+                       [&](const auto& control) { return control.second && control.second(windowPoint); });
+}
+
+}  // namespace notes

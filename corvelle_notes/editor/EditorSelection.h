@@ -1,0 +1,198 @@
+#pragma once
+
+// The selection of one editor: the strokes (indexes into the current page's ink list) and
+// page objects a lasso or a tap picked, the rectangle the frame shows, the lasso as drawn,
+// the angle the selection was turned by, the kinds a lasso takes, and the state of the
+// pointers that the frame, its handles and the rotate button hold. The operations every
+// selection feature shares live here: bounds, group widening, deletion, the preparation
+// of selected sticky notes before an edit, and the three transforms (move, resize,
+// rotate).
+//
+// The component reaches the editor only through the narrow view it is given. Every
+// change of the selection fields happens inside one state change of the editor (the
+// caller's, or one the operation opens through the view). Stroke indexes may point past
+// the ink list when another pane or an undo shortened it: every operation skips them.
+
+#include "model/NotePage.h"
+#include "model/NoteText.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace notes {
+
+class LassoPathCache;
+
+struct EditorSelectionView {
+    std::function<NotePagePtr()> page;
+    // One state change of the editor around the given change.
+    std::function<void(const std::function<void()>&)> change;
+    // An undo entry of the current page (a copy before the edit); the selection's sticky
+    // notes are prepared after the copy.
+    std::function<void()> checkpoint;
+    std::function<void()> persist;
+};
+
+// A control of the selection that a pointer can take.
+struct SelectionControl {
+    enum class Kind { move, resize, rotate };
+    Kind kind = Kind::move;
+    int dx = 0;  // resize: the corner, -1 or 1 on each axis
+    int dy = 0;
+    bool operator==(const SelectionControl&) const = default;
+};
+
+class EditorSelection {
+public:
+    // The lasso kinds in menu order, with their labels and icon names.
+    struct Kind {
+        QString name;
+        QString label;
+        QString icon;
+    };
+    static const QList<Kind>& kinds();
+    static QSet<QString> allKinds();
+    // The lasso kind of a page object: a formula is "text", then photo, shape, sticky,
+    // and every other object "text".
+    static QString kindOf(const NoteText& object);
+
+    // Sizes of the frame's controls on screen (divided by the zoom in the page box).
+    static constexpr double kHandleHit = 44;
+    static constexpr double kHandleMark = 9;
+    static constexpr double kMinimumSide = 10;
+    static constexpr double kRotateBarGap = 60;  // screen units below the selection
+    static inline const QString kControlsKey = QStringLiteral("selection-controls");
+    static inline const QString kMoveKey = QStringLiteral("selection-move");
+    static inline const QString kRotateKey = QStringLiteral("selection-rotate-button");
+    static inline const QString kRotateTooltip = QStringLiteral("選択範囲を回転");
+
+    EditorSelection();
+    ~EditorSelection();
+    EditorSelection(const EditorSelection&) = delete;
+    EditorSelection& operator=(const EditorSelection&) = delete;
+
+    void setView(EditorSelectionView view) { view_ = std::move(view); }
+    // The editor's undo step and save, for the contacts of the selection's controls.
+    void checkpoint() {
+        if (view_.checkpoint)
+            view_.checkpoint();
+    }
+    void persist() {
+        if (view_.persist)
+            view_.persist();
+    }
+
+    // The state ---------------------------------------------------------------------------
+    const QSet<int>& selectedInks() const { return selectedInks_; }
+    const QSet<NoteTextPtr>& selectedTexts() const { return selectedTexts_; }
+    const std::optional<QRectF>& selectionRect() const { return selectionRect_; }
+    const QList<QPointF>& lassoPath() const { return lassoPath_; }
+    double selectionAngle() const { return selectionAngle_; }
+    const QSet<QString>& lassoFilter() const { return lassoFilter_; }
+    LassoPathCache& lassoPathCache() { return *lassoPathCache_; }
+    // Strokes or objects are selected.
+    bool hasItems() const { return !selectedInks_.isEmpty() || !selectedTexts_.isEmpty(); }
+    // The frame and the rotate bar are shown: a rectangle and something in it.
+    bool controlsShown() const { return selectionRect_ && hasItems(); }
+
+    // Changes, inside the caller's state change.
+    // Drops the selection: both sets and the lasso emptied, no rectangle, angle 0.
+    void clear();
+    void select(QSet<int> inks, QSet<NoteTextPtr> texts);
+    void addInk(int index) { selectedInks_.insert(index); }
+    void addText(const NoteTextPtr& object) { selectedTexts_.insert(object); }
+    void setSelectionRect(std::optional<QRectF> rect) { selectionRect_ = rect; }
+    void setLassoPath(QList<QPointF> path) { lassoPath_ = std::move(path); }
+    void addLassoPoint(QPointF point) { lassoPath_.append(point); }
+    void setSelectionAngle(double angle) { selectionAngle_ = angle; }
+    // Frees the lasso's recorded pictures (the editor's dispose).
+    void dispose();
+
+    // The lasso filter: turning a kind on or off drops the whole selection, in one state
+    // change.
+    void setLassoKind(const QString& kind, bool on);
+
+    // The shared operations ------------------------------------------------------------------
+    // The union of the selected strokes' and objects' contributions; none when nothing
+    // is selected. A clipped stroke gives its render bounds; any other stroke a square of
+    // side 2r around each point, r = max(8, width x (4m + 1) + 4) with m its longest nib
+    // vector; an object the 16 x 16 squares around its four visible, rotated corners.
+    std::optional<QRectF> selectedBounds() const;
+    // Widens the selection to the whole groups of its objects, with the strokes attached
+    // to selected sticky notes; nothing without group ids.
+    void expandWritingGroup();
+    // Before an edit: selected sticky notes take the strokes and objects written on them
+    // (strokes crossing a note's edge are cut, the inner piece joins); the outer pieces
+    // stay and are not selected.
+    void prepareSelectedStickyMove();
+    // Deletes the selection (one undo step, then saved); false without a selection or
+    // when a selected object is locked (then nothing changes).
+    bool deleteSelection();
+
+    // Transforms ------------------------------------------------------------------------------
+    // Maps the selection from the selection rectangle onto the target: points and clips
+    // of strokes (not widths), object boxes with their text refitted, the lasso. Nothing
+    // for no rectangle or one without area. Takes no undo step.
+    void transformSelection(const QRectF& target);
+    // Turns the selection about the rotation centre to the absolute angle (radians).
+    void rotateSelection(double angle);
+    // The rectangle a corner handle (dx, dy) gives for a pointer movement d: the opposite
+    // corner stays, no side shorter than 10.
+    static QRectF resizedRect(const QRectF& rect, int dx, int dy, QPointF d);
+    // "selection-resize-" + dx + "-" + dy, each with one fractional digit.
+    static QString resizeKey(int dx, int dy);
+    // The rotate drag: pressed at a page point, then moved to page points.
+    void beginRotation(QPointF pagePoint);
+    void rotateToward(QPointF pagePoint);
+    QPointF rotationCenter() const { return rotationCenter_; }
+    double rotationRawAngle() const { return rotationRawAngle_; }
+
+    // Pointers of the selection controls ------------------------------------------------------
+    // The control under a page point, for a view scale (page units to screen pixels):
+    // a corner handle within 22 screen units, else the frame.
+    std::optional<SelectionControl> controlAt(QPointF pagePoint, double viewScale) const;
+    // Claims the pointer: the frame border and the lasso hide while any is held.
+    void beginSelectionDrag(qint64 pointer);
+    void endSelectionDrag(qint64 pointer);
+    const QSet<qint64>& selectionPointers() const { return selectionPointers_; }
+    bool movingSelection() const { return movingSelection_; }
+    // Raised whenever the claimed pointers change; the canvas overlays repaint on it.
+    int canvasTick() const { return canvasTick_; }
+
+    // Whether a window point lies on a control that keeps the selection when pressed:
+    // the select tool button, the frame with its handles, the rotate bar and the bars
+    // that register later (action bar, coach button, width panel).
+    void registerControl(const QString& key, std::function<bool(QPointF windowPoint)> hit);
+    bool hitsSelectionControl(QPointF windowPoint) const;
+
+private:
+    NotePagePtr page() const;
+    void inChange(const std::function<void()>& change);
+
+    EditorSelectionView view_;
+    QSet<int> selectedInks_;
+    QSet<NoteTextPtr> selectedTexts_;
+    std::optional<QRectF> selectionRect_;
+    QList<QPointF> lassoPath_;
+    double selectionAngle_ = 0;
+    QSet<QString> lassoFilter_;
+    std::unique_ptr<LassoPathCache> lassoPathCache_;
+    QPointF rotationCenter_;
+    double rotationPointerAngle_ = 0;
+    double rotationRawAngle_ = 0;
+    QSet<qint64> selectionPointers_;
+    bool movingSelection_ = false;
+    int canvasTick_ = 0;
+    QList<std::pair<QString, std::function<bool(QPointF)>>> controls_;
+};
+
+}  // namespace notes

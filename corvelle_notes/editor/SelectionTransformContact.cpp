@@ -1,0 +1,54 @@
+#include "editor/SelectionTransformContact.h"
+
+namespace notes {
+
+SelectionTransformContact::SelectionTransformContact(EditorSelection& selection, SelectionControl control,
+                                                     qint64 pointer, std::function<bool()> twoTouches)
+    : selection_(selection), control_(control), pointer_(pointer), twoTouches_(std::move(twoTouches)) {}
+
+void SelectionTransformContact::begin(const ContactStart& start) {
+    selection_.beginSelectionDrag(pointer_);
+    selection_.checkpoint();
+    last_ = start.point;
+    if (control_.kind == SelectionControl::Kind::rotate)
+        selection_.beginRotation(start.point);
+}
+
+bool SelectionTransformContact::move(QPointF point, const series::PointerEvent&) {
+    if (ended_ || !last_)
+        return false;
+    // Each move carries the pointer's step since the one before, applied or not.
+    const QPointF d = point - *last_;
+    last_ = point;
+    if (twoTouches_ && twoTouches_())
+        return false;
+    const std::optional<QRectF> rect = selection_.selectionRect();
+    switch (control_.kind) {
+    case SelectionControl::Kind::move:
+        if (rect)
+            selection_.transformSelection(rect->translated(d));
+        break;
+    case SelectionControl::Kind::resize:
+        if (rect)
+            selection_.transformSelection(EditorSelection::resizedRect(*rect, control_.dx, control_.dy, d));
+        break;
+    case SelectionControl::Kind::rotate:
+        selection_.rotateToward(point);
+        break;
+    }
+    return true;
+}
+
+void SelectionTransformContact::commit(const series::PointerEvent&) { end(); }
+
+void SelectionTransformContact::cancel() { end(); }
+
+void SelectionTransformContact::end() {
+    if (ended_)
+        return;
+    ended_ = true;
+    selection_.endSelectionDrag(pointer_);
+    selection_.persist();
+}
+
+}  // namespace notes

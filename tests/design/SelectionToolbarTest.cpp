@@ -1,0 +1,111 @@
+#include "design/SelectionButton.h"
+#include "design/SelectionIcons.h"
+#include "design/SelectionSurface.h"
+#include "design/SelectionToolbar.h"
+#include "design/SelectionToolbarScope.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+using namespace notes;
+
+namespace {
+
+QImage drawn(const QString& name) {
+    QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    paintSelectionIcon(painter, name, Qt::black, QRectF(0, 0, 48, 48));
+    return image;
+}
+
+}  // namespace
+
+TEST(SelectionButton, TheLabelChoosesTheDrawnIcon) {
+    struct Case {
+        QString label;
+        QString icon;
+    };
+    for (const Case& c : {Case{QStringLiteral("選択範囲をコピー"), QStringLiteral("copy")},
+                          Case{QStringLiteral("選択した線の色"), QStringLiteral("palette")},
+                          Case{QStringLiteral("削除"), QStringLiteral("trash")},
+                          Case{QStringLiteral("色を削除"), QStringLiteral("trash")},
+                          Case{QStringLiteral("レイヤーへ移動"), QStringLiteral("layers")},
+                          Case{QStringLiteral("整列"), QString()}}) {
+        SCOPED_TRACE(qPrintable(c.label));
+        QWidget toolbar;
+        SelectionToolbarScope::mark(&toolbar);
+        auto* given = new QLabel(QStringLiteral("x"));
+        auto* button = new SelectionButton(c.label, given, [] {}, 44, &toolbar);
+        EXPECT_EQ(button->drawnIcon(), c.icon);
+        if (c.icon.isEmpty())
+            EXPECT_EQ(button->icon(), given) << "no drawn icon: the given one";
+        else
+            EXPECT_EQ(qobject_cast<SelectionIconView*>(button->icon())->name(), c.icon);
+        EXPECT_EQ(button->button()->toolTip(), c.label);
+    }
+    // The five drawn icons differ from each other.
+    QList<QImage> images;
+    for (const char* name : {"trash", "copy", "layers", "palette", "rotate"})
+        images << drawn(QString::fromLatin1(name));
+    for (int i = 0; i < images.size(); ++i)
+        for (int j = i + 1; j < images.size(); ++j)
+            EXPECT_NE(images[i], images[j]) << i << " " << j;
+}
+
+TEST(SelectionButton, SizeInsetCallbackAndSurface) {
+    QWidget toolbar;
+    SelectionToolbarScope::mark(&toolbar);
+    auto* aid = new SelectionButton(QStringLiteral("回転"), nullptr, [] {}, 34, &toolbar);
+    EXPECT_EQ(aid->innerInset(), 0);
+    EXPECT_EQ(aid->size(), QSize(34, 34));
+    auto* bar = new SelectionButton(QStringLiteral("回転"), nullptr, [] {}, 44, &toolbar);
+    EXPECT_EQ(bar->innerInset(), 8);
+    EXPECT_EQ(bar->iconBox(), 20);
+    EXPECT_EQ(bar->surface(), nullptr) << "inside a toolbar: no surface, no margin";
+
+    // No callback: disabled, with its tooltip.
+    auto* off = new SelectionButton(QStringLiteral("削除"), nullptr, {}, 44, &toolbar);
+    EXPECT_FALSE(off->button()->isEnabled());
+    EXPECT_EQ(off->button()->toolTip(), QStringLiteral("削除"));
+
+    // Outside any toolbar: on a round surface, 3 of margin left and right, icon box 24.
+    QWidget plain;
+    auto* alone = new SelectionButton(QStringLiteral("コピー"), nullptr, [] {}, 44, &plain);
+    ASSERT_NE(alone->surface(), nullptr);
+    EXPECT_TRUE(alone->surface()->circle());
+    EXPECT_EQ(alone->size(), QSize(44 + 6, 44));
+    EXPECT_EQ(alone->layout()->contentsMargins(), QMargins(3, 0, 3, 0));
+    EXPECT_EQ(alone->iconBox(), 24);
+}
+
+TEST(SelectionToolbar, CapsulesWithAndWithoutALabel) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    SelectionToolbar toolbar(row);
+    layout->addWidget(new SelectionButton(QStringLiteral("削除"), nullptr, [] {}));
+    toolbar.adjustSize();
+    EXPECT_EQ(toolbar.angleCapsule(), nullptr);
+    EXPECT_EQ(toolbar.actionCapsule()->objectName(), QStringLiteral("selection-action-capsule"));
+    EXPECT_EQ(toolbar.actionCapsule()->sizeHint().height(), 44 + 2) << "44 high plus its border";
+    EXPECT_EQ(toolbar.sizeHint().height(), 46);
+    EXPECT_TRUE(SelectionToolbarScope::inside(row));
+    auto* inside = row->findChild<SelectionButton*>();
+    ASSERT_TRUE(inside);
+    EXPECT_EQ(inside->surface(), nullptr);
+
+    toolbar.setLabel(QStringLiteral("45°"));
+    ASSERT_NE(toolbar.angleCapsule(), nullptr);
+    EXPECT_EQ(toolbar.angleCapsule()->objectName(), QStringLiteral("selection-angle-capsule"));
+    EXPECT_EQ(toolbar.label(), QStringLiteral("45°"));
+    EXPECT_EQ(toolbar.sizeHint().height(), 46 + 6 + toolbar.angleCapsule()->sizeHint().height());
+
+    EXPECT_EQ(SelectionCapsule::borderColor().rgb(), QColor(0x8C, 0xA0, 0xB8).rgb());
+    EXPECT_NEAR(SelectionCapsule::borderColor().alphaF(), 0.38, 0.001);
+}
