@@ -145,10 +145,7 @@ void EditorScreenState::enterPage(bool jump, bool keepHistory, QPointF shift) {
             activity->record(screen_.notebook, current);
     if (!keepHistory)
         history_.clear();
-    selectedInk.clear();
-    selectedTexts.clear();
-    selectionRect.reset();
-    lassoPath.clear();
+    selection().clear();
     if (jump)
         viewport_->resetView();
     else
