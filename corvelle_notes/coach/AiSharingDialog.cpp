@@ -1,0 +1,128 @@
+#include "coach/AiSharingDialog.h"
+
+#include "corvelle_ui/Theme.h"
+#include "corvelle_ui/routes/SeriesNavigator.h"
+#include "corvelle_ui/routes/SeriesRoutes.h"
+#include "engine/Async.h"
+#include "design/NotesFormSheet.h"
+#include "design/NotesSheetDialog.h"
+#include "design/TopSnackBar.h"
+#include "engine/Futures.h"
+#include "shell/LegalDocument.h"
+#include "shell/NotesActionButton.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace notes {
+
+namespace {
+
+void openPrivacy(QWidget* context) {
+    series::SeriesNavigator* navigator = series::SeriesNavigator::of(context);
+    if (!navigator)
+        navigator = series::SeriesNavigator::root(context);
+    if (!navigator)
+        return;
+    (void)navigator->push(new series::SeriesPageRoute(
+        [](series::SeriesRoute&) { return new LegalDocumentPage(LegalDocument::Privacy); }));
+}
+
+class ThemedLine : public QLabel {
+public:
+    ThemedLine(const QString& text, bool bold, QWidget* parent) : QLabel(text, parent) {
+        setWordWrap(true);
+        QFont f = font();
+        f.setPixelSize(14);
+        f.setBold(bold);
+        setFont(f);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPalette p = palette();
+        p.setColor(QPalette::WindowText, QColor::fromRgba(series::Theme::of(this).colorScheme.onSurface));
+        if (p != palette())
+            setPalette(p);
+        QLabel::paintEvent(event);
+    }
+};
+
+}  // namespace
+
+QWidget* makeAiSharingDialog(const AiSharingDialogContent& content) {
+    auto* inner = new QWidget();
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 8, 0, 0);
+    column->setSpacing(10);
+    const QStringList lines = content.lines();
+    for (int i = 0; i < lines.size(); ++i) {
+        auto* line = new ThemedLine(lines[i], i == 1, inner);
+        line->setObjectName(QStringLiteral("ai-sharing-line"));
+        column->addWidget(line);
+    }
+    auto* privacy = new NotesActionButton(NotesActionButton::Kind::Text, QStringLiteral("プライバシーポリシー"), inner);
+    privacy->setObjectName(QStringLiteral("ai-sharing-privacy"));
+    column->addWidget(privacy, 0, Qt::AlignLeft);
+    inner->setFixedWidth(420);
+
+    auto* scroll = new QScrollArea();
+    scroll->setWidget(inner);
+    scroll->setWidgetResizable(false);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setAttribute(Qt::WA_TranslucentBackground);
+    scroll->viewport()->setAutoFillBackground(false);
+    inner->setAutoFillBackground(false);
+    inner->adjustSize();
+    scroll->setMinimumHeight(std::min(inner->sizeHint().height(), 420));
+    scroll->setFixedWidth(424);
+
+    auto* back = new NotesActionButton(NotesActionButton::Kind::Text, QStringLiteral("戻る"));
+    back->setObjectName(QStringLiteral("ai-sharing-back"));
+    auto* agree = new NotesActionButton(NotesActionButton::Kind::Filled, QStringLiteral("同意して続ける"));
+    agree->setObjectName(QStringLiteral("ai-sharing-confirm"));
+    auto* dialog = new NotesSheetDialog(QStringLiteral("AIに送信する内容を確認"), scroll, {back, agree});
+    dialog->setObjectName(QStringLiteral("ai-sharing-dialog"));
+    QObject::connect(back, &QAbstractButton::clicked, dialog, [dialog] { notesPopSheet(dialog, false); });
+    QObject::connect(agree, &QAbstractButton::clicked, dialog, [dialog] { notesPopSheet(dialog, true); });
+    QObject::connect(privacy, &QAbstractButton::clicked, dialog, [dialog] { openPrivacy(dialog); });
+    return dialog;
+}
+
+QFuture<bool> askAiSharing(QWidget* context, const AiSharingDialogContent& content) {
+    auto promise = engine::startedPromise<bool>();
+    engine::whenDone(showNotesFormSheetFor<bool>(context, [content] { return makeAiSharingDialog(content); }),
+                     [promise](QFuture<std::optional<bool>> done) {
+                         bool agreed = false;
+                         if (!engine::failureOf(done) && done.resultCount() > 0)
+                             agreed = done.result().value_or(false);
+                         engine::finishWith(promise, agreed);
+                     });
+    return promise->future();
+}
+
+AiSharingSteps aiSharingStepsFor(QWidget* view) {
+    QPointer<QWidget> guarded = view;
+    AiSharingSteps steps;
+    steps.shown = [guarded] { return guarded && guarded->isVisible(); };
+    steps.ask = [guarded](const AiSharingDialogContent& content) {
+        if (!guarded)
+            return engine::readyFuture(false);
+        return askAiSharing(guarded, content);
+    };
+    steps.snackBar = [guarded](const QString& text, int milliseconds) {
+        if (!guarded)
+            return;
+        TopSnackBar bar;
+        bar.message = text;
+        bar.durationMs = milliseconds;
+        showTopSnackBar(guarded, bar);
+    };
+    return steps;
+}
+
+}  // namespace notes
