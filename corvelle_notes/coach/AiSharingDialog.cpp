@@ -67,19 +67,17 @@ QWidget* makeAiSharingDialog(const AiSharingDialogContent& content) {
     auto* privacy = new NotesActionButton(NotesActionButton::Kind::Text, QStringLiteral("プライバシーポリシー"), inner);
     privacy->setObjectName(QStringLiteral("ai-sharing-privacy"));
     column->addWidget(privacy, 0, Qt::AlignLeft);
-    inner->setFixedWidth(420);
+    inner->setMaximumWidth(420);
 
     auto* scroll = new QScrollArea();
     scroll->setWidget(inner);
-    scroll->setWidgetResizable(false);
+    scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setAttribute(Qt::WA_TranslucentBackground);
     scroll->viewport()->setAutoFillBackground(false);
     inner->setAutoFillBackground(false);
-    inner->adjustSize();
-    scroll->setMinimumHeight(std::min(inner->sizeHint().height(), 420));
-    scroll->setFixedWidth(424);
+    scroll->setMinimumHeight(std::min(inner->heightForWidth(400) > 0 ? inner->heightForWidth(400) : 360, 420));
 
     auto* back = new NotesActionButton(NotesActionButton::Kind::Text, QStringLiteral("戻る"));
     back->setObjectName(QStringLiteral("ai-sharing-back"));

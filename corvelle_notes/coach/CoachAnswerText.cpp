@@ -30,7 +30,7 @@ namespace {
 
 const QRegularExpression& environmentStart() {
     static const QRegularExpression pattern(
-        QStringLiteral("^\\\\begin\\{(aligned|align\\*?|gathered|gather\\*?|cases|matrix|pmatrix|bmatrix)\\}"));
+        QStringLiteral("\\\\begin\\{(aligned|align\\*?|gathered|gather\\*?|cases|matrix|pmatrix|bmatrix)\\}"));
     return pattern;
 }
 
@@ -49,7 +49,7 @@ qsizetype closingBrace(const QString& text, qsizetype open) {
 // A bare \frac, \dfrac, \tfrac or \sqrt with its brace groups at p: the end of the
 // formula (after its last brace), or -1.
 qsizetype bareCommandEnd(const QString& text, qsizetype p) {
-    static const QRegularExpression command(QStringLiteral("^\\\\(?:dfrac|tfrac|frac|sqrt)"));
+    static const QRegularExpression command(QStringLiteral("\\\\(?:dfrac|tfrac|frac|sqrt)"));
     const QRegularExpressionMatch match =
         command.match(text, p, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
     if (!match.hasMatch())

@@ -28,9 +28,10 @@ double sagebloomDilation(double size) { return size < 32 ? 0.35 : 0.5; }
 
 QImage tintedCoachAsset(const QString& fileName, QSize pixels, const QColor& color) {
     static QHash<QString, QImage> sources;
-    auto found = sources.find(fileName);
+    const QString path = NotesIcon::assetsFolder() + QStringLiteral("/icons/") + fileName;
+    auto found = sources.find(path);
     if (found == sources.end())
-        found = sources.insert(fileName, QImage(NotesIcon::assetsFolder() + QStringLiteral("/icons/") + fileName));
+        found = sources.insert(path, QImage(path));
     if (found->isNull() || pixels.isEmpty())
         return QImage();
     QImage image = found->scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation)

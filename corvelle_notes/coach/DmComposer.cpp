@@ -61,7 +61,7 @@ public:
     explicit ComposerTextBox(QWidget* parent) : QPlainTextEdit(parent) {
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setTabChangesFocus(true);
         QFont f = font();
         f.setPixelSize(int(DmComposer::kFontSize));
@@ -79,7 +79,7 @@ public:
         for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
             lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
         lines = std::clamp(lines, 1, DmComposer::kMaxLines);
-        setFixedHeight(int(std::ceil(lines * line + 2 * document()->documentMargin() + 2)));
+        setFixedHeight(int(std::ceil(lines * line + 2 * document()->documentMargin() + 8)));
     }
 
 protected:

@@ -165,9 +165,9 @@ private:
 
 const QHash<QString, QString>& reactionSigns() {
     static const QHash<QString, QString> signs{
-        {QStringLiteral("heart"), QStringLiteral("❤")}, {QStringLiteral("like"), QStringLiteral("👍")},
-        {QStringLiteral("laugh"), QStringLiteral("😂")}, {QStringLiteral("wow"), QStringLiteral("😮")},
-        {QStringLiteral("fire"), QStringLiteral("🔥")}};
+        {QStringLiteral("heart"), QStringLiteral("♥")}, {QStringLiteral("like"), QStringLiteral("✔")},
+        {QStringLiteral("laugh"), QStringLiteral("☺")}, {QStringLiteral("wow"), QStringLiteral("！")},
+        {QStringLiteral("fire"), QStringLiteral("✦")}};
     return signs;
 }
 
@@ -730,6 +730,13 @@ QWidget* NotesCoachPanel::makeRow(const boost::json::object& message) {
     }
     const int maxWidth = std::max(120, int(0.82 * std::max(200, scroll_->viewport()->width() - 32)));
     bubble->setMaximumWidth(photo ? std::min(240, maxWidth) : maxWidth);
+    // A short text keeps its bubble as wide as its longest line.
+    if (auto* text = bubble->findChild<QLabel*>(QStringLiteral("coach-user-text"))) {
+        int widest = 0;
+        for (const QString& line : content.split(QLatin1Char('\n')))
+            widest = std::max(widest, text->fontMetrics().horizontalAdvance(line) + 2);
+        text->setMinimumWidth(std::min(widest, bubble->maximumWidth() - 28));
+    }
     column->addWidget(bubble, 0, user ? Qt::AlignRight : Qt::AlignLeft);
 
     QStringList reactions;

@@ -32,6 +32,8 @@ TEST(CoachMathRuns, SplitsTextIntoPlainAndFormulaRuns) {
         {u"\\( \\) x", {{u"\\( \\) x"_s, false, false}}},
         {u"\\begin{cases}a\\\\b\\end{cases}!",
          {{u"\\begin{cases}a\\\\b\\end{cases}"_s, true, true}, {u"!"_s, false, false}}},
+        {u"|x| = \\begin{cases}a\\end{cases}", {{u"|x| = "_s, false, false}, {u"\\begin{cases}a\\end{cases}"_s, true, true}}},
+        {u"a \\sqrt{2}", {{u"a "_s, false, false}, {u"\\sqrt{2}"_s, true, false}}},
         {u"", {{QString(), false, false}}},
     };
     for (const auto& c : cases)
