@@ -12,6 +12,7 @@
 #include "shell/NotesActionButton.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -51,10 +52,33 @@ protected:
     }
 };
 
+// The body's column: as tall as its wrapped lines at its width, measured again once the
+// window's fonts apply.
+class BodyColumn : public QWidget {
+public:
+    using QWidget::QWidget;
+    void fit() {
+        if (layout())
+            layout()->activate();
+        const int height = std::max(heightForWidth(width()), sizeHint().height());
+        if (height > 0 && height != this->height())
+            setFixedHeight(height);
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        const bool handled = QWidget::event(event);
+        if (event->type() == QEvent::Show || event->type() == QEvent::FontChange ||
+            event->type() == QEvent::StyleChange || event->type() == QEvent::LayoutRequest)
+            fit();
+        return handled;
+    }
+};
+
 }  // namespace
 
 QWidget* makeAiSharingDialog(const AiSharingDialogContent& content) {
-    auto* inner = new QWidget();
+    auto* inner = new BodyColumn();
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 8, 0, 0);
     column->setSpacing(10);
@@ -67,17 +91,21 @@ QWidget* makeAiSharingDialog(const AiSharingDialogContent& content) {
     auto* privacy = new NotesActionButton(NotesActionButton::Kind::Text, QStringLiteral("プライバシーポリシー"), inner);
     privacy->setObjectName(QStringLiteral("ai-sharing-privacy"));
     column->addWidget(privacy, 0, Qt::AlignLeft);
-    inner->setMaximumWidth(420);
+    // The body is laid out for its width once: wrapped lines keep their full height.
+    constexpr int kBodyWidth = 388;
+    inner->setFixedWidth(kBodyWidth);
+    inner->fit();
 
     auto* scroll = new QScrollArea();
     scroll->setWidget(inner);
-    scroll->setWidgetResizable(true);
+    scroll->setWidgetResizable(false);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setAttribute(Qt::WA_TranslucentBackground);
     scroll->viewport()->setAutoFillBackground(false);
     inner->setAutoFillBackground(false);
-    scroll->setMinimumHeight(std::min(inner->heightForWidth(400) > 0 ? inner->heightForWidth(400) : 360, 420));
+    scroll->setFixedWidth(kBodyWidth + 12);
+    scroll->setMinimumHeight(std::min(inner->height(), 420));
 
     auto* back = new NotesActionButton(NotesActionButton::Kind::Text, QStringLiteral("戻る"));
     back->setObjectName(QStringLiteral("ai-sharing-back"));
