@@ -1,5 +1,5 @@
 #include "aids/MathDrawing.h"
-#include "aids/MathExpressionLayout.h"
+#include "design/math/MathExpressionLayout.h"
 #include "model/FormatError.h"
 
 #include <QString>

@@ -1,9 +1,12 @@
 // The services the editor reaches through its injection points: the recording session
-// of the audio layer and the page creation sheet of the library.
+// of the audio layer, the page creation sheet of the library and the coach chat.
 
 #include "app/EditorServices.h"
 
+#include "aids/MathDrawing.h"
 #include "audio/RecordingSession.h"
+#include "coach/NotesCoachEntry.h"
+#include "editor/EditorCoach.h"
 #include "editor/EditorRecording.h"
 #include "editor/EditorScreenState.h"
 #include "library/CreateLibraryCard.h"
@@ -54,6 +57,20 @@ private:
 }  // namespace
 
 void installEditorServices() {
+    // "Sagebloom" opens the coach chat in a form sheet; figure requests are recognised
+    // and figure answers read as the writing aids define them.
+    EditorCoach::setOpener([](QWidget* editor) {
+        NotesCoachPanelSteps steps;
+        steps.isFigureRequest = [](const QString& text) { return MathDrawing::isRequest(text); };
+        steps.parseFigure = [](const QString& content) -> std::optional<QString> {
+            try {
+                return MathDrawing::parse(content).title();
+            } catch (...) {
+                return std::nullopt;
+            }
+        };
+        return openNotesCoach(editor, std::move(steps));
+    });
     EditorRecording::setFactory([](const NotebookPtr& notebook, Library* library, EditorRecording::Callbacks callbacks) {
         return std::make_unique<EditorRecordingSession>(notebook, library, std::move(callbacks));
     });

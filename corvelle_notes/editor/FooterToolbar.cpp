@@ -1,5 +1,6 @@
 #include "editor/FooterToolbar.h"
 
+#include "editor/EditorCoach.h"
 #include "editor/EditorDocument.h"
 
 #include "editor/EditorRecording.h"
@@ -311,6 +312,14 @@ void FooterToolbar::buildCells() {
                 editor->document().addPage();
         };
     };
+    auto openCoach = [editor]() -> std::function<void()> {
+        if (!EditorCoach::available())
+            return {};
+        return [editor] {
+            if (editor)
+                (void)EditorCoach::open(editor);
+        };
+    };
     const QList<Action> actionCells{
         {QStringLiteral("category"), true, 24, QStringLiteral("直線・付箋・図形"), QStringLiteral("insert-tools"), false, none},
         {QStringLiteral("drafting-entry"), false, 24, QStringLiteral("書くための道具"), QStringLiteral("writing-aids"), false,
@@ -321,7 +330,8 @@ void FooterToolbar::buildCells() {
         {QStringLiteral("globe"), true, 24, QStringLiteral("学習用Webサイト"), QStringLiteral("study-web"), false, none},
         {QStringLiteral("recording"), false, 24, QStringLiteral("録音・文字起こし"), QStringLiteral("recording"), false, none},
         {QStringLiteral("layers"), true, 24, QStringLiteral("レイヤー"), QStringLiteral("layers"), false, none},
-        {QStringLiteral("sagebloom"), true, 28, QStringLiteral("Sagebloom"), {}, false, none},
+        {QStringLiteral("sagebloom"), true, 28, QStringLiteral("Sagebloom"), QStringLiteral("sagebloom"), false,
+         openCoach},
     };
     for (const Action& cell : actionCells) {
         QWidget* icon = cell.glyph ? static_cast<QWidget*>(new ToolbarGlyph(cell.icon, cell.iconSize))

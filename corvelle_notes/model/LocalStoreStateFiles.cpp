@@ -154,7 +154,9 @@ QFuture<std::optional<QString>> LocalStore::readDriveState() { return readStateF
 QFuture<void> LocalStore::writeDriveState(const QString& text) { return writeStateFile(kDriveState, text); }
 QFuture<void> LocalStore::writeCloudState(const QString& text) { return writeStateFile(kCloudState, text); }
 QFuture<std::optional<QString>> LocalStore::readGuestCoach() { return readStateFile(kGuestCoach); }
-QFuture<void> LocalStore::writeGuestCoach(const QString& text) { return writeStateFile(kGuestCoach, text); }
+QFuture<void> LocalStore::writeGuestCoach(const QString& text) {
+    return writeKeepingUnreadableAside(kGuestCoach, text, false);
+}
 QFuture<std::optional<QString>> LocalStore::readWebShortcuts() { return readStateFile(kWebShortcuts); }
 QFuture<void> LocalStore::writeWebShortcuts(const QString& text) {
     return writeKeepingUnreadableAside(kWebShortcuts, text, false);

@@ -7,7 +7,7 @@
 #include "gallery/scenes/SceneKit.h"
 
 #include "corvelle_notes/aids/MathDrawing.h"
-#include "corvelle_notes/aids/MathExpressionLayout.h"
+#include "corvelle_notes/design/math/MathExpressionLayout.h"
 
 #include <QPainter>
 #include <boost/json.hpp>

@@ -28,7 +28,8 @@ struct WritePath {
 
 std::vector<WritePath> writePaths() {
     return {
-        {"StateFile", "notes_guest_coach.json", &LocalStore::writeGuestCoach,
+        // A plain state file: written whole through a temporary file, nothing read first.
+        {"StateFile", "notes_drive_state.json", &LocalStore::writeDriveState,
          [](QChar letter, int length) { return QStringLiteral("{\"v\":\"%1\"}").arg(QString(length, letter)); },
          R"re(^\{"v":"(a+|b+)"\}$)re"},
         // A write that first reads the file and keeps it aside when it is unreadable.

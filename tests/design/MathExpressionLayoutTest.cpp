@@ -1,7 +1,7 @@
 // The formula typesetter: normalisation of plain input, the boxes and their placement,
 // the limits of length and nesting, and the PNG rendering.
 
-#include "aids/MathExpressionLayout.h"
+#include "design/math/MathExpressionLayout.h"
 #include "engine/Futures.h"
 #include "support/GoldenImage.h"
 
@@ -164,6 +164,89 @@ TEST(MathExpressionLayoutGolden, Formulas) {
     for (const auto& [name, formula] : cases) {
         const MathExpressionLayout layout(QString::fromUtf16(formula), QColor(0x24, 0x3c, 0x37));
         const QImage image = QImage::fromData(engine::takeResult(layout.png()), "PNG");
+        EXPECT_TRUE(testing_support::matchesGolden(image, QStringLiteral(QV_TEST_DATA_DIR "/golden"),
+                                                   QString::fromLatin1(name), closeEnough));
+    }
+}
+
+TEST(MathExpressionLayoutTex, AcceptsTheAnswersSubsetAndRejectsTheRest) {
+    using Style = MathExpressionLayout::TexStyle;
+    const struct {
+        const char16_t* tex;
+        bool accepted;
+    } cases[] = {
+        {u"x_1^2 + y^{n+1}", true},
+        {u"\\frac{a}{b} + \\dfrac{1}{2} - \\tfrac12", true},
+        {u"\\sqrt[3]{x} + \\sqrt{2}", true},
+        {u"\\left( \\frac{a}{b} \\right]", true},
+        {u"\\left. x \\right|", true},
+        {u"\\text{速さ} = \\frac{\\text{距離}}{\\text{時間}}", true},
+        {u"\\hat{a} + \\bar{x} + \\vec{v} + \\overline{AB} + \\dot{x}", true},
+        {u"\\sum_{i=1}^{n} i = \\frac{n(n+1)}{2}", true},
+        {u"\\lim_{x \\to 0} \\frac{\\sin x}{x} = 1", true},
+        {u"\\int_0^1 x\\,dx", true},
+        {u"\\begin{aligned} a &= b \\\\ c &= d \\end{aligned}", true},
+        {u"\\begin{cases} x & (x \\ge 0) \\\\ -x & (x < 0) \\end{cases}", true},
+        {u"\\begin{pmatrix} 1 & 2 \\\\ 3 & 4 \\end{pmatrix}", true},
+        {u"\\begin{bmatrix} 1 \\end{bmatrix} \\begin{matrix} a \\end{matrix} \\begin{gathered} a \\\\ b \\end{gathered}", true},
+        {u"\\alpha \\leq \\beta \\neq \\pi \\times 2 \\cdot 3 \\pm \\infty", true},
+        {u"\\{ x \\} \\% \\quad \\; \\! \\, 1", true},
+        {u"\\foo", false},
+        {u"{x", false},
+        {u"x}", false},
+        {u"x^", false},
+        {u"\\frac{a}", false},
+        {u"\\left( x", false},
+        {u"x \\right)", false},
+        {u"\\begin{foo} x \\end{foo}", false},
+        {u"\\begin{cases} x", false},
+        {u"\\sqrt[3 x", false},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        const auto layout = MathExpressionLayout::typeset(QString::fromUtf16(c.tex), Qt::black, 19, Style::display, &error);
+        EXPECT_EQ(bool(layout), c.accepted) << QString::fromUtf16(c.tex).toStdString() << " " << error.toStdString();
+        if (!c.accepted)
+            EXPECT_FALSE(error.isEmpty());
+    }
+    // Too long or nested too deeply.
+    EXPECT_FALSE(MathExpressionLayout::typeset(QString(4001, QLatin1Char('x')), Qt::black, 19, Style::text));
+    const QString deep = QString(25, QLatin1Char('{')) + QStringLiteral("x") + QString(25, QLatin1Char('}'));
+    EXPECT_FALSE(MathExpressionLayout::typeset(deep, Qt::black, 19, Style::text));
+    const QString fine = QString(24, QLatin1Char('{')) + QStringLiteral("x") + QString(24, QLatin1Char('}'));
+    EXPECT_TRUE(MathExpressionLayout::typeset(fine, Qt::black, 19, Style::text));
+}
+
+TEST(MathExpressionLayoutTex, DisplayStyleSetsLimitsBelowAndAbove) {
+    using Style = MathExpressionLayout::TexStyle;
+    const QString sum = QStringLiteral("\\sum_{i=1}^{n} i");
+    const auto display = MathExpressionLayout::typeset(sum, Qt::black, 19, Style::display);
+    const auto text = MathExpressionLayout::typeset(sum, Qt::black, 19, Style::text);
+    ASSERT_TRUE(display && text);
+    EXPECT_GT(display->rootAscent() + display->rootDescent(), text->rootAscent() + text->rootDescent());
+    // The root's index is drawn, small, before the sign.
+    const auto root = MathExpressionLayout::typeset(QStringLiteral("\\sqrt[3]{x}"), Qt::black, 19, Style::text);
+    ASSERT_TRUE(root);
+    const QList<Piece> pieces = root->pieces();
+    ASSERT_GE(pieces.size(), 3);
+    EXPECT_EQ(pieces[0].text, QStringLiteral("3"));
+    EXPECT_LT(pieces[0].size, 19);
+}
+
+TEST(MathExpressionLayoutGolden, TexFormulas) {
+    const struct {
+        const char* name;
+        const char16_t* formula;
+    } cases[] = {
+        {"math_tex_display",
+         u"\\sum_{k=1}^{n} k^2 = \\frac{n(n+1)(2n+1)}{6},\\quad \\sqrt[3]{\\left(\\frac{a}{b}\\right)} \\ne \\hat{x}"},
+        {"math_tex_cases", u"|x| = \\begin{cases} x & (x \\ge 0) \\\\ -x & (x < 0) \\end{cases}"},
+    };
+    for (const auto& [name, formula] : cases) {
+        const auto layout = MathExpressionLayout::typeset(QString::fromUtf16(formula), QColor(0x24, 0x3c, 0x37), 19,
+                                                          MathExpressionLayout::TexStyle::display);
+        ASSERT_TRUE(layout) << name;
+        const QImage image = QImage::fromData(engine::takeResult(layout->png()), "PNG");
         EXPECT_TRUE(testing_support::matchesGolden(image, QStringLiteral(QV_TEST_DATA_DIR "/golden"),
                                                    QString::fromLatin1(name), closeEnough));
     }

@@ -1,0 +1,339 @@
+// The Sagebloom chat panel against the coach service played by the local server: loading,
+// the welcome view, sending, merging, older pages, figure requests, the guest chat and
+// replies that arrive after the account changed.
+
+#include "CoachFixture.h"
+
+#include "coach/AiSharingPermission.h"
+#include "coach/DmComposer.h"
+#include "coach/GuestCoach.h"
+#include "coach/NotesCoachPanel.h"
+#include "model/LocalStore.h"
+
+#include <QPlainTextEdit>
+
+using namespace coach_testing;
+using notes::NotesAccount;
+using notes::NotesCoachPanel;
+using notes::NotesCoachPanelSteps;
+
+namespace {
+
+const QString kCoach = QStringLiteral("/api/ai-coach.php");
+const QString kGuest = QStringLiteral("/api/notes-guest-coach.php");
+const QString kSettings = QStringLiteral("/api/settings.php");
+
+boost::json::object chatMessage(boost::json::value id, const char* role, const char* content, const char* at) {
+    boost::json::object m{{"role", role}, {"content", content}, {"created_at", at}};
+    m["id"] = id;
+    return m;
+}
+
+QByteArray statusWith(boost::json::array messages, bool more = false) {
+    boost::json::object reply{{"messages", std::move(messages)}, {"study_day", "2025-01-05"}};
+    reply["history_has_more"] = more;
+    return json(reply);
+}
+
+QStringList contents(const NotesCoachPanel& panel) {
+    QStringList list;
+    for (const boost::json::object& m : panel.messages())
+        list << notes::servicejson::textMember(m, "content").value_or(QStringLiteral("<none>"));
+    return list;
+}
+
+}  // namespace
+
+class CoachPanel : public CoachTest {
+protected:
+    void SetUp() override {
+        CoachTest::SetUp();
+        // The account has agreed to the current policy.
+        server.route(kSettings, [](const HttpRequestRecord&) {
+            boost::json::object consent{{"accepted", true}, {"policy", notes::AiSharingPermission::kPolicy},
+                                        {"accepted_at", "2025-01-01T00:00:00Z"}};
+            boost::json::object preferences{{"ai_sharing_consent_notes_v1", notes::servicejson::encodeText(consent).toStdString()}};
+            return HttpResponse::json(200, json(boost::json::object{{"preferences", preferences}}));
+        });
+        server.route(kGuest, HttpResponse::json(200, R"j({"content":"ゲストの答え \\(x^2\\)"})j"));
+    }
+
+    void signInAsOwner() {
+        signIn("access-1", "refresh-1", "u1", "一郎");
+        server.clearRequests();
+    }
+
+    std::unique_ptr<NotesCoachPanel> open(NotesCoachPanelSteps steps = {}) {
+        auto panel = std::make_unique<NotesCoachPanel>(std::move(steps));
+        notes::AiSharingSteps sharing;
+        sharing.shown = [] { return true; };
+        sharing.ask = [this](const notes::AiSharingDialogContent&) {
+            ++asked;
+            return engine::readyFuture(true);
+        };
+        sharing.snackBar = [](const QString&, int) {};
+        panel->setAiSharingSteps(sharing);
+        notes::LocalStoreOptions options;
+        const QString folder = support.path();
+        options.supportFolder = [folder] { return folder; };
+        panel->setGuestStore(std::make_shared<notes::LocalStore>(options));
+        panel->resize(420, 700);
+        return panel;
+    }
+    static void settle(NotesCoachPanel& panel) {
+        testing_support::drainPostedEvents();
+        EXPECT_TRUE(testing_support::waitUntil([&] { return !panel.loading() && !panel.sending(); }, 20000));
+    }
+    void type(NotesCoachPanel& panel, const QString& text) { panel.composer()->setText(text); }
+
+    int asked = 0;
+};
+
+TEST_F(CoachPanel, ShowsLoadingThenWelcomeThenOnlyThinking) {
+    signInAsOwner();
+    HttpResponse held = HttpResponse::json(200, statusWith({}));
+    held.hold = true;
+    server.route(kCoach, held);
+    auto panel = open();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return server.heldCount() == 1; }));
+    EXPECT_EQ(panel->statusLines(), QStringList{NotesCoachPanel::kLoading});
+    EXPECT_FALSE(panel->welcomeShown());
+    server.releaseHeld();
+    settle(*panel);
+    EXPECT_TRUE(panel->statusLines().isEmpty());
+    EXPECT_TRUE(panel->welcomeShown());
+
+    // A suggestion fills the composer and sends nothing.
+    panel->suggest(NotesCoachPanel::suggestions()[1]);
+    EXPECT_EQ(panel->composer()->text(), QStringLiteral("問題の考え方を教えて"));
+    EXPECT_EQ(panel->composer()->textBox()->textCursor().position(), panel->composer()->text().size());
+    EXPECT_EQ(server.requestCount(kCoach), 1);
+
+    boost::json::object reply{{"user_message", chatMessage(1, "user", "問題の考え方を教えて", "2025-01-04T15:30:00Z")},
+                              {"message", chatMessage(2, "assistant", "考え方 \\(x\\)", "2025-01-04T15:30:01Z")}};
+    HttpResponse chat = HttpResponse::json(200, json(reply));
+    chat.hold = true;
+    server.route(kCoach, chat);
+    (void)panel->send();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return server.heldCount() == 1; }));
+    EXPECT_EQ(panel->statusLines(), QStringList{NotesCoachPanel::kThinking});
+    EXPECT_FALSE(panel->welcomeShown());
+    server.releaseHeld();
+    settle(*panel);
+    EXPECT_EQ(contents(*panel), (QStringList{QStringLiteral("問題の考え方を教えて"), QStringLiteral("考え方 \\(x\\)")}));
+    EXPECT_TRUE(panel->composer()->text().isEmpty());
+    EXPECT_EQ(panel->rowKeys(), (QStringList{QStringLiteral("coach-message-1"), QStringLiteral("coach-message-2")}));
+    const boost::json::object sent = bodyOf(server.requests(kCoach).last());
+    EXPECT_EQ(sent, (boost::json::object{{"action", "chat"}, {"message", "問題の考え方を教えて"}}));
+}
+
+TEST_F(CoachPanel, OlderPageOfAnEmptyChatSendsAnEmptyBeforeId) {
+    signInAsOwner();
+    server.route(kCoach, HttpResponse::json(200, statusWith({}, true)));
+    auto panel = open();
+    settle(*panel);
+    ASSERT_TRUE(panel->historyHasMore());
+    const boost::json::object status = *panel->status();
+    boost::json::array page;
+    for (int i = 1; i <= 24; ++i)
+        page.emplace_back(chatMessage(i, i % 2 ? "user" : "assistant", "m", "2025-01-01T00:00:00Z"));
+    server.route(kCoach, HttpResponse::json(200, json(boost::json::object{{"messages", page}, {"history_has_more", false}})));
+    resultOf(panel->refresh(true));
+    EXPECT_EQ(bodyOf(server.requests(kCoach).last()),
+              (boost::json::object{{"action", "history"}, {"before_id", ""}, {"limit", 24}}));
+    EXPECT_EQ(*panel->status(), status);
+    EXPECT_EQ(panel->messages().size(), 24);
+    EXPECT_FALSE(panel->historyHasMore());
+}
+
+TEST_F(CoachPanel, MergesByIdAndOrdersByTimeThenNumericId) {
+    signInAsOwner();
+    server.route(kCoach, HttpResponse::json(200, statusWith({})));
+    auto panel = open();
+    settle(*panel);
+    const char* same = "2025-01-02T00:00:00Z";
+    panel->merge({chatMessage(10, "assistant", "十", same), chatMessage("x", "assistant", "文字", same),
+                  chatMessage(2, "user", "二", same), chatMessage(3, "user", "古い", "2025-01-01T00:00:00Z"),
+                  boost::json::value("not a map"), boost::json::value(nullptr)});
+    EXPECT_EQ(contents(*panel), (QStringList{QStringLiteral("古い"), QStringLiteral("文字"), QStringLiteral("二"),
+                                             QStringLiteral("十")}));
+    // A repeated id replaces the held message in its place.
+    panel->merge({chatMessage(2, "user", "二（新）", same)});
+    EXPECT_EQ(contents(*panel), (QStringList{QStringLiteral("古い"), QStringLiteral("文字"), QStringLiteral("二（新）"),
+                                             QStringLiteral("十")}));
+    panel->rebuild();
+    EXPECT_EQ(panel->rowKeys().size(), 4);
+}
+
+TEST_F(CoachPanel, BadListsAndEntriesChangeNothingElse) {
+    signInAsOwner();
+    server.route(kCoach, HttpResponse::json(200, statusWith({chatMessage(1, "user", "a", "2025-01-01T00:00:00Z")})));
+    auto panel = open();
+    settle(*panel);
+    const struct {
+        const char* reply;
+        QStringList contents;
+    } cases[] = {
+        {R"({"messages":"not a list"})", {QStringLiteral("a")}},
+        {R"({"messages":[1,"x",null]})", {QStringLiteral("a")}},
+        {R"({"messages":[{"id":2,"role":"assistant","content":7,"created_at":"2025-01-02","user_reaction":"angry"}]})",
+         {QStringLiteral("a"), QStringLiteral("<none>")}},
+    };
+    for (const auto& c : cases) {
+        server.route(kCoach, HttpResponse::json(200, c.reply));
+        resultOf(panel->refresh());
+        EXPECT_EQ(contents(*panel), c.contents) << c.reply;
+        EXPECT_FALSE(panel->errorText().has_value());
+    }
+    // The row with a non-text content and an unknown reaction shows, empty and without chips.
+    QWidget* row = panel->row(QStringLiteral("coach-message-2"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->findChild<QWidget*>(QStringLiteral("coach-reaction-angry")), nullptr);
+}
+
+TEST_F(CoachPanel, FailuresShowTheirSentences) {
+    signInAsOwner();
+    const struct {
+        HttpResponse reply;
+        bool formatMessage;
+    } cases[] = {
+        {HttpResponse::json(401, R"({"message":"ログインしてください"})"), true},
+        {HttpResponse::json(503, R"({"message":"メンテナンス中"})"), true},
+        {HttpResponse::text(200, "<html>"), true},
+    };
+    for (const auto& c : cases) {
+        server.route(kCoach, c.reply);
+        auto panel = open();
+        settle(*panel);
+        ASSERT_TRUE(panel->errorText().has_value());
+        EXPECT_FALSE(panel->errorText()->isEmpty());
+        EXPECT_NE(*panel->errorText(), NotesCoachPanel::kLoadFailed);
+    }
+    HttpResponse dropped;
+    dropped.dropConnection = true;
+    server.route(kCoach, dropped);
+    auto panel = open();
+    settle(*panel);
+    EXPECT_EQ(panel->errorText(), NotesCoachPanel::kLoadFailed);
+}
+
+TEST_F(CoachPanel, BlankTextSendsNothingAndFigureRequestsGoToTheEditor) {
+    signInAsOwner();
+    server.route(kCoach, HttpResponse::json(200, statusWith({})));
+    QStringList drawn;
+    NotesCoachPanelSteps steps;
+    steps.isFigureRequest = [](const QString& text) { return text.contains(QStringLiteral("グラフを描いて")); };
+    steps.onDrawFigure = [&](QString request) {
+        drawn << request;
+        return engine::readyFuture(true);
+    };
+    auto panel = open(steps);
+    settle(*panel);
+    server.clearRequests();
+    type(*panel, QStringLiteral("   \n "));
+    resultOf(panel->send());
+    EXPECT_EQ(server.requestCount(kCoach), 0);
+    EXPECT_EQ(asked, 0);
+
+    type(*panel, QStringLiteral("y=x^2のグラフを描いて"));
+    resultOf(panel->send());
+    settle(*panel);
+    EXPECT_EQ(drawn, QStringList{QStringLiteral("y=x^2のグラフを描いて")});
+    EXPECT_TRUE(panel->composer()->text().isEmpty());
+    // Only the refresh after the figure reached the service.
+    for (const HttpRequestRecord& request : server.requests(kCoach))
+        EXPECT_EQ(bodyOf(request).at("action"), "status");
+
+    // Without a figure maker the user is asked to open a note.
+    auto plain = open(NotesCoachPanelSteps{.isFigureRequest = steps.isFigureRequest});
+    settle(*plain);
+    type(*plain, QStringLiteral("y=x^2のグラフを描いて"));
+    resultOf(plain->send());
+    EXPECT_EQ(plain->errorText(), NotesCoachPanel::kOpenANote);
+}
+
+TEST_F(CoachPanel, AReplyAfterALogoutIsDroppedAndThePollStops) {
+    signInAsOwner();
+    server.route(kCoach, HttpResponse::json(200, statusWith({})));
+    auto panel = open();
+    settle(*panel);
+    HttpResponse held = HttpResponse::json(200, json(boost::json::object{
+        {"message", chatMessage(2, "assistant", "遅い答え", "2025-01-04T15:30:01Z")}}));
+    held.hold = true;
+    server.route(kCoach, held);
+    type(*panel, QStringLiteral("質問"));
+    const QFuture<void> sending = panel->send();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return server.heldCount() == 1; }));
+    resultOf(NotesAccount::logout());
+    server.releaseHeld();
+    (void)failureOf(sending);
+    settle(*panel);
+    EXPECT_TRUE(panel->messages().isEmpty());
+    EXPECT_FALSE(panel->errorText().has_value());
+    EXPECT_FALSE(panel->sameAccount());
+
+    server.clearRequests();
+    panel->pollTick();
+    testing_support::drainPostedEvents();
+    EXPECT_EQ(server.requestCount(kCoach), 0);
+}
+
+TEST_F(CoachPanel, GuestChatAsksConsentOnceAndKeepsItsFile) {
+    auto panel = open();
+    settle(*panel);
+    EXPECT_TRUE(panel->guest());
+    EXPECT_TRUE(panel->welcomeShown());
+    EXPECT_EQ(panel->composer()->options().maxLength, NotesCoachPanel::kMaxLengthGuest);
+    // A guest's figure-like question goes to the guest chat.
+    type(*panel, QStringLiteral("y=x^2のグラフを描いて"));
+    resultOf(panel->send());
+    settle(*panel);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(server.requestCount(kGuest), 1);
+    EXPECT_EQ(contents(*panel), (QStringList{QStringLiteral("y=x^2のグラフを描いて"), QStringLiteral("ゲストの答え \\(x^2\\)")}));
+    type(*panel, QStringLiteral("次"));
+    resultOf(panel->send());
+    settle(*panel);
+    EXPECT_EQ(asked, 1);  // the consent is kept on the device
+
+    // A new panel reads the file again.
+    auto again = open();
+    settle(*again);
+    EXPECT_EQ(again->messages().size(), 4);
+}
+
+TEST_F(CoachPanel, AGuestAnswerThatCannotBeStoredIsShownWithTheError) {
+    auto panel = open();
+    const QString blocked = support.path() + QStringLiteral("/blocked");
+    {
+        QFile file(blocked);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    notes::LocalStoreOptions options;
+    options.supportFolder = [blocked] { return blocked; };
+    panel->setGuestStore(std::make_shared<notes::LocalStore>(options));
+    settle(*panel);
+    type(*panel, QStringLiteral("質問"));
+    resultOf(panel->send());
+    settle(*panel);
+    EXPECT_EQ(panel->messages().size(), 2);
+    ASSERT_TRUE(panel->errorText().has_value());
+    EXPECT_TRUE(panel->errorText()->startsWith(notes::GuestCoach::kNotSaved));
+}
+
+TEST_F(CoachPanel, AnUnreadableGuestFileGivesOneErrorLineAndANewChat) {
+    {
+        QFile file(support.path() + QStringLiteral("/notes_guest_coach.json"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{broken");
+    }
+    auto panel = open();
+    settle(*panel);
+    EXPECT_EQ(panel->errorText(), notes::GuestCoach::kUnreadableFile);
+    EXPECT_TRUE(panel->welcomeShown());
+    type(*panel, QStringLiteral("質問"));
+    resultOf(panel->send());
+    settle(*panel);
+    EXPECT_EQ(panel->messages().size(), 2);
+    EXPECT_FALSE(panel->errorText().has_value());
+}
