@@ -202,7 +202,11 @@ void PageCanvas::layOut() {
     if (!surface_) {
         auto surface = std::make_unique<PageSurfaceNode>(current);
         surface->setPointerHandler([this](series::PointerEvent& event) { onSurfacePointer(event); });
-        surface_ = stack_->addChild(std::move(surface), 1);
+        // Right above the paper's shadow (the neighbouring pages and the shadow lie under it).
+        int above = 0;
+        while (above < int(stack_->children().size()) && stack_->children()[above].get() != shadow_)
+            ++above;
+        surface_ = stack_->addChild(std::move(surface), above + 1);
     } else {
         surface_->setPage(current);
     }

@@ -50,11 +50,17 @@ TEST_F(EditorChromeTest, EditingShowsTheEntriesInOrderAndReadingModeOnlyTheWayBa
     EXPECT_FALSE(editing.contains(QStringLiteral("busy-layer")));
     EXPECT_FALSE(editing.contains(QStringLiteral("page-selection-outside")));
 
-    // The header row starts 8 in from the left at the top.
+    // The header row starts 8 in beside the open rail, at the top; closed, 8 in from the edge.
     QWidget* header = layer->entry(QStringLiteral("editor-header"));
     ASSERT_TRUE(header);
+    ASSERT_TRUE(tablet.railOpen);
+    EXPECT_EQ(header->geometry().topLeft(), QPoint(128 + 8, 1));
+    EXPECT_EQ(header->width(), 1280 - 128 - 16);
+    layer->setRailWidth(0.0);
+    layer->refresh();
     EXPECT_EQ(header->geometry().topLeft(), QPoint(8, 1));
     EXPECT_EQ(header->width(), 1280 - 16);
+    layer->setRailWidth(std::nullopt);
 
     // Reading mode on a phone: only the leave-reading-mode button, top right.
     EditorScreenState& phone = openSized(QSize(400, 800));
@@ -327,7 +333,8 @@ TEST_F(EditorChromeTest, ThePenDockAreaKeepsClearOfTheRailAndTheHeader) {
     EXPECT_DOUBLE_EQ(open.insets.right(), 1);
     EXPECT_DOUBLE_EQ(open.insets.top(), 56);
     ASSERT_EQ(open.obstacles.size(), 2);
-    EXPECT_EQ(open.obstacles[0], QRectF(10, 8, 144, 48));
+    // The header row lies beside the open rail (so its back button never covers a tile).
+    EXPECT_EQ(open.obstacles[0], QRectF(128 + 10, 8, 144, 48));
     EXPECT_EQ(open.obstacles[1], QRectF(1000 - 10 - 300, 8, 300, 48));
     // The line tool adds the line drawing panel's place first.
     editor.tool = Tool::line;

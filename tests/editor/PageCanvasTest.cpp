@@ -105,6 +105,27 @@ TEST(PageCanvas, LaysTheCurrentPageOutFittedAndCentred) {
     EXPECT_NEAR(f.canvas.pageBox()->deviceTransform().mapRect(f.canvas.pageBox()->bounds()).right(), 500, 1e-9);
 }
 
+TEST(PageCanvas, ThePaperLiesAboveItsShadowAndTheNeighbouringPages) {
+    CanvasFixture f;
+    f.input.pages = {std::make_shared<NotePage>(NotePageOptions{.paper = u"plain"_qs}),
+                     std::make_shared<NotePage>(NotePageOptions{.paper = u"plain"_qs})};
+    f.rebuild();
+    f.showAndSettle();
+    const QList<series::CanvasNode*> order = [&] {
+        QList<series::CanvasNode*> nodes;
+        for (const auto& child : f.canvas.surfaceNode()->parent()->children())
+            nodes.append(child.get());
+        return nodes;
+    }();
+    EXPECT_LT(order.indexOf(f.canvas.neighboursNode()), order.indexOf(f.canvas.shadowNode()));
+    EXPECT_LT(order.indexOf(f.canvas.shadowNode()), order.indexOf(f.canvas.surfaceNode()));
+    // The middle of the page is the paper's white, not the shadow's grey.
+    const QImage shot = f.canvas.grab().toImage();
+    const QRectF box = f.canvas.pageBox()->deviceTransform().mapRect(f.canvas.pageBox()->bounds());
+    const QPoint middle = (box.center() * shot.devicePixelRatio()).toPoint();
+    EXPECT_EQ(shot.pixelColor(middle), QColor(Qt::white)) << shot.pixelColor(middle).name().toStdString();
+}
+
 TEST(PageCanvas, ThePageNestsAlignBoxAndStackAndAControlHangingBelowThePageIsHit) {
     CanvasFixture f;
     ASSERT_EQ(f.canvas.boxNode()->parent(), f.canvas.alignNode());
