@@ -95,6 +95,8 @@ const QStringList& SeriesGlyph::names() {
         QStringLiteral("image_outlined"),    QStringLiteral("edit_outlined"),
         QStringLiteral("folder_outlined"),   QStringLiteral("star_outline_rounded"),
         QStringLiteral("keyboard_control"),
+        // The page selection menu's "すべて選択".
+        QStringLiteral("select_all_outlined"),
     };
     return names;
 }
