@@ -163,27 +163,6 @@ private:
     bool pressed_ = false;
 };
 
-// The header bar of the switcher: back at the left, the title, "完了" at the right.
-class SwitcherHeaderBar : public QWidget {
-public:
-    QWidget* title = nullptr;
-    QWidget* leading = nullptr;
-    QWidget* trailing = nullptr;
-
-    QSize sizeHint() const override { return QSize(400, NotesAccountSwitcher::kHeaderHeight); }
-
-protected:
-    void resizeEvent(QResizeEvent*) override {
-        const int h = height();
-        const QSize back = leading->sizeHint();
-        leading->setGeometry(QRect(QPoint(8, (h - back.height()) / 2), back));
-        const QSize done = trailing->sizeHint();
-        trailing->setGeometry(QRect(QPoint(width() - done.width() - 8, (h - done.height()) / 2), done));
-        const int side = std::max(back.width(), done.width()) + 12;
-        title->setGeometry(QRect(side, 0, std::max(0, width() - 2 * side), h));
-    }
-};
-
 NotesActionButton* wideButton(NotesActionButton::Kind kind, const QString& label, AccountGlyph glyph,
                               const QString& key, QWidget* parent) {
     auto* button = new NotesActionButton(kind, label, parent);
@@ -252,7 +231,7 @@ struct SwitcherSteps {
 
 NotesAccountSwitcher::NotesAccountSwitcher(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("account-switcher"));
-    auto* bar = new SwitcherHeaderBar;
+    auto* bar = new SettingsHeaderBar(kHeaderHeight);
     bar->setFixedHeight(kHeaderHeight);
     auto* title = new SettingsText(kTitle, 18, 600, false, Qt::AlignCenter, bar);
     title->setObjectName(QStringLiteral("account-switcher-title"));

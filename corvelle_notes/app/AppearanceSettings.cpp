@@ -157,27 +157,6 @@ private:
     bool expanded_ = false;
 };
 
-// The header's row: the back control at the left, the title centred, "完了" at the right.
-class HeaderBar : public QWidget {
-public:
-    QWidget* title = nullptr;
-    QWidget* leading = nullptr;
-    QWidget* trailing = nullptr;
-
-    QSize sizeHint() const override { return QSize(400, AppearanceSettings::kHeaderHeight); }
-
-protected:
-    void resizeEvent(QResizeEvent*) override {
-        const int h = height();
-        const QSize back = leading->sizeHint();
-        leading->setGeometry(QRect(QPoint(8, (h - back.height()) / 2), back));
-        const QSize done = trailing->sizeHint();
-        trailing->setGeometry(QRect(QPoint(width() - done.width() - 8, (h - done.height()) / 2), done));
-        const int side = std::max(back.width(), done.width()) + 12;
-        title->setGeometry(QRect(side, 0, std::max(0, width() - 2 * side), h));
-    }
-};
-
 // The index's account row: the account picture, the name and "アカウントとプライバシー".
 // It follows the session and its picture by itself. A long press changes the picture.
 class AccountIndexRow : public QWidget {
@@ -297,7 +276,7 @@ AppearanceSettings::AppearanceSettings(std::shared_ptr<Library> library, NotesAp
     body_->setObjectName(QStringLiteral("settings-body"));
 
     // The header floats over the top of the body.
-    auto* bar = new HeaderBar;
+    auto* bar = new SettingsHeaderBar(kHeaderHeight);
     bar->setObjectName(QStringLiteral("settings-header-bar"));
     titleText_ = new SettingsText(kTitle, 18, 600, false, Qt::AlignCenter, bar);
     titleText_->setProperty("seriesRole", QStringLiteral("title"));

@@ -9,6 +9,9 @@
 #include "design/NotesIcon.h"
 
 #include <QFontMetricsF>
+#include <QResizeEvent>
+
+#include <algorithm>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -467,6 +470,16 @@ void SettingsText::paintEvent(QPaintEvent*) {
         painter.setOpacity(shown);
     }
     painter.drawText(QRectF(rect()), Qt::TextWordWrap | alignment_, text_);
+}
+
+void SettingsHeaderBar::resizeEvent(QResizeEvent*) {
+    const int h = height();
+    const QSize back = leading->sizeHint();
+    leading->setGeometry(QRect(QPoint(8, (h - back.height()) / 2), back));
+    const QSize done = trailing->sizeHint();
+    trailing->setGeometry(QRect(QPoint(width() - done.width() - 8, (h - done.height()) / 2), done));
+    const int side = std::max(back.width(), done.width()) + 12;
+    title->setGeometry(QRect(side, 0, std::max(0, width() - 2 * side), h));
 }
 
 }  // namespace notes

@@ -198,4 +198,23 @@ QRgb settingsForeground(const QWidget* context);
 QRgb settingsMutedForeground(const QWidget* context);
 QRgb settingsCheckColor(const QWidget* context);
 
+// The header row of a settings page: the back control at the left, "完了" at the right,
+// the title centred between them (as far from both edges as the wider control needs).
+class SettingsHeaderBar : public QWidget {
+public:
+    explicit SettingsHeaderBar(int height, QWidget* parent = nullptr) : QWidget(parent), height_(height) {}
+
+    QWidget* title = nullptr;
+    QWidget* leading = nullptr;
+    QWidget* trailing = nullptr;
+
+    QSize sizeHint() const override { return QSize(400, height_); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    int height_;
+};
+
 }  // namespace notes

@@ -4,6 +4,7 @@
 // the crop page, then "ログアウト" confirmed; the header reads "未ログイン". With
 // QV_JOURNEY_SHOTS naming a folder, every step leaves a picture of the window there.
 
+#include "AccountJourney.h"
 #include "AppFixture.h"
 
 #include "account/AccountAvatar.h"
@@ -38,6 +39,9 @@ namespace notes {
 namespace {
 
 using testing::AppFixture;
+using testing::resetAccountJourneyState;
+using testing::saveJourneyShot;
+using testing::shownChild;
 using testing_support::HttpRequestRecord;
 using testing_support::HttpResponse;
 using testing_support::waitFor;
@@ -104,31 +108,15 @@ protected:
     void TearDown() override {
         service.releaseHeld();
         root.close();
-        testing_support::drainPostedEvents();
-        waitUntil([] { return !NotesAccount::avatar().isRefreshing(); });
-        waitUntil([] { return !NotesAccount::revocations().isDraining(); });
-        NotesAccount::resetForTesting();
-        NativeInstallationIdentity::instance().resetForTesting();
-        NotesStudy::instance()->setActiveSession({});
-        setNotesIntroductionLogin({});
-        LicenceRegistry::reset();
-        setNameEntrySheet({});
+        resetAccountJourneyState();
         AppFixture::TearDown();
     }
 
     static void settle(int ms = 700) { QTest::qWait(ms); }
-    void shot(const QString& shotName) {
-        if (shots.isEmpty())
-            return;
-        QDir().mkpath(shots);
-        root.grab().save(shots + QLatin1Char('/') + shotName + QStringLiteral(".png"));
-    }
+    void shot(const QString& name) { saveJourneyShot(root, shots, name); }
     template <typename T = QWidget>
-    T* visible(const QString& objectName) const {
-        for (T* widget : root.findChildren<T*>(objectName))
-            if (widget->isVisible())
-                return widget;
-        return nullptr;
+    T* visible(const QString& name) const {
+        return shownChild<T>(root, name);
     }
     QWidget* waitVisible(const QString& objectName) {
         QWidget* found = nullptr;

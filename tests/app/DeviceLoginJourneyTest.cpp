@@ -4,6 +4,7 @@
 // device-login link reaches the running application: the approval page, the ticked box
 // and "ログインを許可". With QV_JOURNEY_SHOTS naming a folder, every step leaves a picture.
 
+#include "AccountJourney.h"
 #include "AppFixture.h"
 
 #include "account/AccountAvatar.h"
@@ -35,6 +36,8 @@ namespace notes {
 namespace {
 
 using testing::AppFixture;
+using testing::resetAccountJourneyState;
+using testing::saveJourneyShot;
 using testing_support::HttpRequestRecord;
 using testing_support::HttpResponse;
 using testing_support::waitFor;
@@ -105,23 +108,11 @@ protected:
     }
     void TearDown() override {
         root.close();
-        testing_support::drainPostedEvents();
-        waitUntil([] { return !NotesAccount::avatar().isRefreshing(); });
-        NotesAccount::resetForTesting();
-        NativeInstallationIdentity::instance().resetForTesting();
-        NotesStudy::instance()->setActiveSession({});
-        setNotesIntroductionLogin({});
-        LicenceRegistry::reset();
-        setNameEntrySheet({});
+        resetAccountJourneyState();
         AppFixture::TearDown();
     }
     static void settle(int ms = 700) { QTest::qWait(ms); }
-    void shot(const QString& name) {
-        if (shots.isEmpty())
-            return;
-        QDir().mkpath(shots);
-        root.grab().save(shots + QLatin1Char('/') + name + QStringLiteral(".png"));
-    }
+    void shot(const QString& name) { saveJourneyShot(root, shots, name); }
     static QAbstractButton* button(QWidget* scope, const QString& label) {
         for (QAbstractButton* candidate : scope->findChildren<QAbstractButton*>())
             if (candidate->isVisible() && (candidate->text() == label || candidate->accessibleName() == label))

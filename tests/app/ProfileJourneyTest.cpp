@@ -4,6 +4,7 @@
 // and the library. With QV_JOURNEY_SHOTS naming a folder, every step leaves a picture of
 // the window there.
 
+#include "AccountJourney.h"
 #include "AppFixture.h"
 
 #include "account/AccountAvatar.h"
@@ -37,6 +38,9 @@ namespace notes {
 namespace {
 
 using testing::AppFixture;
+using testing::resetAccountJourneyState;
+using testing::saveJourneyShot;
+using testing::shownChild;
 using testing_support::HttpRequestRecord;
 using testing_support::HttpResponse;
 using testing_support::waitFor;
@@ -101,30 +105,15 @@ protected:
     void TearDown() override {
         service.releaseHeld();
         root.close();
-        testing_support::drainPostedEvents();
-        waitUntil([] { return !NotesAccount::avatar().isRefreshing(); });
-        NotesAccount::resetForTesting();
-        NativeInstallationIdentity::instance().resetForTesting();
-        NotesStudy::instance()->setActiveSession({});
-        setNotesIntroductionLogin({});
-        LicenceRegistry::reset();
-        setNameEntrySheet({});
+        resetAccountJourneyState();
         AppFixture::TearDown();
     }
 
     static void settle(int ms = 700) { QTest::qWait(ms); }
-    void shot(const QString& name) {
-        if (shots.isEmpty())
-            return;
-        QDir().mkpath(shots);
-        root.grab().save(shots + QLatin1Char('/') + name + QStringLiteral(".png"));
-    }
+    void shot(const QString& name) { saveJourneyShot(root, shots, name); }
     template <typename T = QWidget>
     T* visible(const QString& name) const {
-        for (T* widget : root.findChildren<T*>(name))
-            if (widget->isVisible())
-                return widget;
-        return nullptr;
+        return shownChild<T>(root, name);
     }
     void tap(QWidget* widget) {
         ASSERT_TRUE(widget);
