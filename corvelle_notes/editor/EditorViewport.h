@@ -123,8 +123,8 @@ public:
     bool zoomIndicatorShown() const { return zoomIndicatorShown_; }
     double lastZoom() const { return lastZoom_; }
 
-    // Scrolling. A pan or fling vector as the view may use it: vertical only at a zoom of
-    // 1.01 or less.
+    // Scrolling. A pan or fling vector as the view may use it: only its vertical part
+    // while the view is zoomed to at most 1.01 times (about fitted).
     QPointF navigationDelta(QPointF delta) const;
     // A fling at the velocity (logical pixels per second), or a settle when it is slower
     // than 120; faster than 9000 is capped.
