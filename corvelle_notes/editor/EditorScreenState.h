@@ -155,8 +155,6 @@ class EditorScreenState : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kPdfProgressDelayMs = 180;
-    static constexpr int kZoomAnimationMs = 360;
-    static constexpr int kScrollAnimationMs = 2200;
     static inline const QString kPdfOpenFailed =
         QStringLiteral("PDFを開けませんでした。ノート原本は保持しています。");
     static inline const char* kPencilChannel = "corvelle.notes/pencil";
