@@ -106,7 +106,12 @@ struct LibraryFixture {
     QString notebookFile(const QString& id) const { return notesFolder() + QLatin1Char('/') + id + QStringLiteral(".json"); }
     QString pagesFolder(const QString& id) const { return notesFolder() + QLatin1Char('/') + id + QStringLiteral(".pages"); }
 
-    void load(Library& which) { store_testing::finish(which.load()); }
+    // Loading may write the welcome notebook; its change notice is delivered before the
+    // test goes on, so that spies made afterwards see only the test's own changes.
+    void load(Library& which) {
+        store_testing::finish(which.load());
+        testing_support::drainPostedEvents();
+    }
     void load() { load(*library); }
 
     template <typename T>
