@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPicture>
+#include <QTransform>
 
 namespace notes {
 
@@ -23,8 +24,15 @@ void LassoPreviewPainter::paint(QPainter& painter, QSizeF size) {
     painter.setRenderHint(QPainter::Antialiasing, true);
     const double scale = size.width() / pageWidth_;
     painter.scale(scale, scale);
-    for (const QPicture& picture : cache_->pictures())
-        painter.drawPicture(0, 0, picture);
+    // The frozen part as one image at the scale the device shows it, pixel for pixel.
+    QRectF covered;
+    const QImage& finished = cache_->finishedRaster(painter.deviceTransform(), &covered);
+    if (!finished.isNull()) {
+        painter.drawImage(covered, finished);
+    } else {
+        for (const QPicture& picture : cache_->pictures())
+            painter.drawPicture(0, 0, picture);
+    }
     painter.setPen(LassoPathCache::pen());
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(cache_->path());

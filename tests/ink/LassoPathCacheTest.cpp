@@ -3,6 +3,9 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPicture>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -144,4 +147,52 @@ TEST(LassoPreviewPainter, DrawsNothingForOnePointOrWhileHidden) {
     EXPECT_NEAR(seen.red(), lasso.red(), 3);
     EXPECT_NEAR(seen.green(), lasso.green(), 3);
     EXPECT_NEAR(seen.blue(), lasso.blue(), 3);
+}
+
+TEST(LassoPreviewPainter, TheFrozenPartIsOneRasterThatLooksLikeTheLasso) {
+    // A circle of 700 points: two frozen pictures and an open tail.
+    QList<QPointF> points;
+    for (int i = 0; i < 700; ++i)
+        points << QPointF(100 + 80 * std::cos(i * 0.0089), 100 + 80 * std::sin(i * 0.0089));
+    LassoPathCache cache;
+    const QImage shown = paint(points, cache, true);
+    ASSERT_EQ(cache.pictures().size(), 2);
+
+    // What replaying the pictures and the tail paints.
+    QImage replayed(200, 200, QImage::Format_ARGB32_Premultiplied);
+    replayed.fill(Qt::transparent);
+    {
+        QPainter painter(&replayed);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        for (const QPicture& picture : cache.pictures())
+            painter.drawPicture(0, 0, picture);
+        painter.setPen(LassoPathCache::pen());
+        painter.drawPath(cache.path());
+    }
+    int differing = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x)
+            differing += std::abs(qAlpha(shown.pixel(x, y)) - qAlpha(replayed.pixel(x, y))) > 8;
+    EXPECT_EQ(differing, 0) << "the raster lands on the pictures' own pixels";
+
+    // The raster is kept while the lasso grows inside it, and made anew at another scale.
+    QRectF first;
+    const QSize size = cache.finishedRaster(QTransform(), &first).size();
+    for (int i = 700; i < 800; ++i)
+        points << QPointF(100 + 80 * std::cos(i * 0.0089), 100 + 80 * std::sin(i * 0.0089));
+    cache.update(points, true);
+    ASSERT_EQ(cache.pictures().size(), 3);
+    QRectF covered;
+    EXPECT_EQ(cache.finishedRaster(QTransform(), &covered).size(), size);
+    EXPECT_EQ(covered, first);
+    // Another scale or pixel grid draws it anew; a turned device replays the pictures.
+    const int doubled = cache.finishedRaster(QTransform::fromScale(2, 2), &covered).width();
+    EXPECT_EQ(doubled, qRound(covered.width() * 2));
+    const QTransform shifted = QTransform::fromTranslate(10.25, 3.5);
+    cache.finishedRaster(shifted, &covered);
+    EXPECT_EQ(shifted.map(covered.topLeft()), shifted.map(covered.topLeft()).toPoint().toPointF());
+    EXPECT_TRUE(cache.finishedRaster(QTransform().rotate(30), &covered).isNull());
+    // A cleared lasso frees it.
+    cache.update({}, true);
+    EXPECT_TRUE(cache.finishedRaster(QTransform(), &covered).isNull());
 }
