@@ -3,7 +3,8 @@
 // Scroll step: one step of a finger pan (the view matrix moves, the viewport settles on the
 // nearest page and runs its once-per-frame update) and the repaint of the canvas. Ratio to
 // watch: a notebook of 200 pages against one of 3 (at most 1.2). Counter: rebuilds, the
-// editor's rebuilds per step (only when the range of nearby pages changes).
+// editor's rebuilds per step (only when the current page changes; a new range of nearby
+// pages lays out only the canvas's neighbouring pages).
 //
 // Pen sample with neighbours: one stylus sample on a page whose neighbours are shown as
 // previews, against the same page alone. Ratio to watch: /1 against /0 (at most 1.1).
@@ -60,6 +61,14 @@ struct StripScene {
         NotesAppearance::instance().scribbleErase = true;
     }
 
+    // What the event loop delivers between two frames, except the window's own repaint,
+    // which repaintDirty stands for. Left queued, the events would pile up over the run and
+    // every later look into the queue would cost more.
+    void deliverPosted() {
+        QCoreApplication::removePostedEvents(window.get(), QEvent::UpdateRequest);
+        QCoreApplication::sendPostedEvents();
+    }
+
     void repaintDirty() {
         QRegion dirty;
         for (const QRect& rect : canvas->recordedUpdates())
@@ -86,6 +95,7 @@ void BM_ScrollStep(benchmark::State& state) {
         scene.editor->viewTransform->setValue(m * QTransform::fromTranslate(0, direction));
         scene.editor->settleContinuousPage();
         viewport.updateViewport();
+        scene.deliverPosted();
         scene.repaintDirty();
         ++steps;
         if (scene.editor->index >= 2 && direction < 0)

@@ -36,6 +36,10 @@ EditorViewportView EditorScreenState::viewportView() {
         if (mounted_)
             setState(change);
     };
+    view.nearbyChanged = [this] {
+        if (mounted_ && canvas_)
+            canvas_->buildNeighbours();
+    };
     view.visiblePageRegion = [this]() -> std::optional<QRectF> {
         if (!canvas_ || canvas_->width() <= 0 || canvas_->height() <= 0 || !(pageScale > 0))
             return std::nullopt;

@@ -339,7 +339,10 @@ void EditorViewport::updateViewport() {
             nearbyRange_ = range;
             if (!first) {
                 ++rangeRebuilds_;
-                view_.change({});
+                if (view_.nearbyChanged)
+                    view_.nearbyChanged();
+                else if (view_.change)
+                    view_.change({});
             }
         }
     }

@@ -74,6 +74,10 @@ struct EditorViewportView {
     std::function<void()> recordVisit;
     // One state change of the editor (an empty one rebuilds).
     std::function<void(const std::function<void()>&)> change;
+    // The range of nearby pages changed: the canvas lays out its neighbouring pages again.
+    // Nothing else on screen depends on the range, so the rest of the editor is not built
+    // again; without it the editor rebuilds.
+    std::function<void()> nearbyChanged;
     // The canvas's rectangle in the current page's units; none while not laid out or when
     // the page box cannot be mapped back.
     std::function<std::optional<QRectF>()> visiblePageRegion;
@@ -146,12 +150,12 @@ public:
     // Back to the fitted view of the current page.
     void resetView();
 
-    // The once-per-frame update after a change of the matrix: the nearby range (a rebuild
-    // when it changed) and the visible region.
+    // The once-per-frame update after a change of the matrix: the nearby range (the
+    // neighbouring pages laid out again when it changed) and the visible region.
     void scheduleViewportUpdate();
     void updateViewport();
     std::optional<std::pair<int, int>> nearbyRange() const { return nearbyRange_; }
-    // How often the nearby range changed and the editor was asked to rebuild.
+    // How often the nearby range changed and the neighbouring pages were laid out again.
     int rangeRebuilds() const { return rangeRebuilds_; }
 
     // Where the pull-to-add-page indicator goes: 20 below the bottom of the page box (60 %

@@ -353,6 +353,24 @@ TEST_F(EditorPageSwitchTest, ScrollingOnePitchOnTheCanvasSwitchesPageAndShowsThe
         << "the page left is a preview now";
 }
 
+TEST_F(EditorPageSwitchTest, ANewNearbyRangeLaysOutTheNeighboursWithoutBuildingTheEditorAgain) {
+    open(blankNotebook(12));
+    editor().activateContinuousPage(5);
+    editor().viewport().updateViewport();
+    auto shown = [&] { return canvas().neighbourPreviews().size(); };
+    const qsizetype before = shown();
+    const int builds = editor().buildCount();
+    const int rangeChanges = editor().viewport().rangeRebuilds();
+    // Scrolled down by less than half a page: the page stays, the one after next comes near.
+    const double pitch = page()->height * canvas().layout().fitScale + 10;
+    editor().viewTransform->setValue(QTransform::fromTranslate(0, -0.45 * pitch));
+    editor().viewport().updateViewport();
+    EXPECT_EQ(editor().viewport().rangeRebuilds(), rangeChanges + 1);
+    EXPECT_GT(shown(), before);
+    EXPECT_EQ(editor().buildCount(), builds) << "only the canvas's neighbouring pages";
+    EXPECT_EQ(editor().index, 5);
+}
+
 TEST_F(EditorPageSwitchTest, TapsBesideThePageOpenThePageActionsOnlyInTheSideMargin) {
     open(blankNotebook(3));
     editor().chooseTool(Tool::hand);
