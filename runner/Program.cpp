@@ -25,6 +25,10 @@ int RunProgram(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Corvelle"));
     QApplication::setApplicationName(QStringLiteral("Quillvane"));
     QApplication::setApplicationVersion(QStringLiteral(QV_VERSION));
+    // Every pointer sample reaches the canvas: X11 would otherwise merge the mouse moves
+    // that queue up while the program is busy (say, as a stroke begins) into one, and the
+    // stroke would show a straight piece there. Tablet events are never merged.
+    QApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
     QApplication application(argc, argv);
     // The window ends the loop itself when it closes (quit-when-closed).
     application.setQuitOnLastWindowClosed(false);
