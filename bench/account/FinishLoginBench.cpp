@@ -5,56 +5,17 @@
 // meant to stay within twice the time with one.
 
 #include "BenchAwait.h"
+#include "MemoryStorage.h"
 
 #include "account/AccountKeys.h"
 #include "account/NotesAccount.h"
 #include "account/ServiceAddress.h"
 #include "account/ServiceJson.h"
 #include "account_ui/LoginScreen.h"
-#include "engine/Messenger.h"
-#include "engine/MethodChannel.h"
-
-#include <QCborMap>
-#include <QHash>
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
-
 namespace {
-
-// Secure storage in memory, on the platform channel the account uses.
-class MemoryStorage {
-public:
-    MemoryStorage() : messenger_(std::make_unique<engine::Messenger>()), previous_(engine::Messenger::current()) {
-        engine::Messenger::setCurrent(messenger_.get());
-        messenger_->setMethodHandler(QString::fromLatin1(engine::channels::kSecureStorage),
-                                     [this](const engine::MethodCall& call, engine::MethodResultCallback reply) {
-                                         const QCborMap args = call.arguments.toMap();
-                                         const QString key = args.value(QStringLiteral("key")).toString();
-                                         if (call.method == QLatin1String("read"))
-                                             reply(engine::MethodResult::success(
-                                                 values.contains(key) ? QCborValue(values.value(key)) : QCborValue(nullptr)));
-                                         else if (call.method == QLatin1String("containsKey"))
-                                             reply(engine::MethodResult::success(values.contains(key)));
-                                         else if (call.method == QLatin1String("write")) {
-                                             values.insert(key, args.value(QStringLiteral("value")).toString());
-                                             reply(engine::MethodResult::success());
-                                         } else if (call.method == QLatin1String("delete")) {
-                                             values.remove(key);
-                                             reply(engine::MethodResult::success());
-                                         } else {
-                                             reply(engine::MethodResult::notImplemented());
-                                         }
-                                     });
-    }
-    ~MemoryStorage() { engine::Messenger::setCurrent(previous_); }
-    QHash<QString, QString> values;
-
-private:
-    std::unique_ptr<engine::Messenger> messenger_;
-    engine::Messenger* previous_;
-};
 
 boost::json::object profileOf(const std::string& id) {
     return {{"public_id", id}, {"display_name", "Name " + id}, {"handle", id + "_h"}, {"profile_complete", true}};
@@ -62,7 +23,7 @@ boost::json::object profileOf(const std::string& id) {
 
 void BM_FinishLogin(benchmark::State& state) {
     const int saved = int(state.range(0));
-    MemoryStorage storage;
+    bench_support::MemoryStorage storage;
     notes::ServiceAddress::setBaseForTesting(QUrl(QStringLiteral("http://127.0.0.1:9")));
     notes::NotesAccount::resetForTesting();
     boost::json::object accounts;
