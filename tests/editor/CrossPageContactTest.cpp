@@ -5,6 +5,7 @@
 
 #include "EditorInputFixture.h"
 
+#include "editor/EditorHandwritingQueue.h"
 #include "editor/CrossPageContact.h"
 #include "editor/ShapeHold.h"
 #include "model/AppClock.h"
@@ -252,6 +253,39 @@ TEST_F(CrossPageContactTest, ARestedCircleBecomesAnEllipseAndAMovingPenNever) {
     EXPECT_FALSE(editor().shapeHeld);
     script().wait(8);
     script().penUp(circle.last());
+}
+
+TEST_F(CrossPageContactTest, AStrokeQueuedForConversionNeverHolds) {
+    // Handwriting conversion is on: every pen stroke goes to the conversion queue.
+    struct Queue : EditorHandwritingQueue {
+        QList<InkPtr>* queued;
+        explicit Queue(QList<InkPtr>* list) : queued(list) {}
+        bool enabled() const override { return true; }
+        void add(const NotePagePtr&, const InkPtr& ink) override { queued->append(ink); }
+        void pause() override {}
+        void resume() override {}
+        void cancel() override {}
+        void dispose() override {}
+    };
+    QList<InkPtr> queued;
+    EditorHandwritingQueue::setFactory([&queued] { return std::make_unique<Queue>(&queued); });
+    HandClock clock;
+    open(blankNotebook(1));
+    QList<QPointF> circle;
+    for (int i = 0; i <= 48; ++i) {
+        const double a = 2 * M_PI * i / 48;
+        circle << toCanvas(QPointF(400 + 150 * std::cos(a), 500 + 150 * std::sin(a)));
+    }
+    penStroke(circle, false);
+    ASSERT_TRUE(editor().convertStroke);
+    clock.advance(2000);
+    EXPECT_FALSE(editor().shapeHeld) << "the rest does not turn it into a shape";
+    script().wait(8);
+    script().penUp(circle.last());
+    ASSERT_EQ(page()->ink.size(), 1);
+    EXPECT_GT(page()->ink[0]->points.size(), 40) << "the hand-drawn stroke as written";
+    EXPECT_EQ(queued.size(), 1);
+    EditorHandwritingQueue::setFactory({});
 }
 
 TEST_F(CrossPageContactTest, AShapeHeldOverTwoPagesIsCutPerPageAndUndoneInOneStep) {
