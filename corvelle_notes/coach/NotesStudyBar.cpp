@@ -117,9 +117,9 @@ void NotesStudyBar::rebuild() {
     finish_->setVisible(active_);
     pause_->setEnabled(!busy_);
     finish_->setEnabled(!busy_);
-    if (running_ != oldRunning || !pause_->toolTip().size())
-        pause_->setIcon(running_ ? StudyIcon::Pause : StudyIcon::Play,
-                        running_ ? QStringLiteral("一時停止") : QStringLiteral("再開"));
+    const StudyIcon shown = running_ ? StudyIcon::Pause : StudyIcon::Play;
+    if (pause_->icon() != shown)
+        pause_->setIcon(shown, running_ ? QStringLiteral("一時停止") : QStringLiteral("再開"));
     if (active_ != wasActive || oldLine != firstLine_ || running_ != oldRunning)
         update();
     else

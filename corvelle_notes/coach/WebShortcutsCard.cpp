@@ -430,8 +430,10 @@ void WebShortcutsCard::rebuild() {
     submit_->setEnabled(!saving);
 
     while (QLayoutItem* item = column_->takeAt(0)) {
-        if (QWidget* widget = item->widget(); widget && widget != form_)
+        if (QWidget* widget = item->widget(); widget && widget != form_) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     rows_.clear();
