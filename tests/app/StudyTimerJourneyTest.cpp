@@ -42,6 +42,14 @@ using testing_support::HttpRequestRecord;
 using testing_support::HttpResponse;
 using testing_support::waitUntil;
 
+namespace {
+// The waits of these tests are generous: under a loaded parallel run a file write with its
+// sync can take seconds.
+bool waitLong(const std::function<bool()>& condition, int timeoutMs = 30000) {
+    return waitUntil(condition, std::max(timeoutMs, 30000));
+}
+}  // namespace
+
 class StudyJourney : public AppFixture {
 protected:
     void SetUp() override {
@@ -79,7 +87,7 @@ protected:
         for (int i = 0; i < 4 && navigator.routes().size() > 1; ++i)
             navigator.maybePop();
         testing_support::drainPostedEvents();
-        waitUntil([] { return !NotesStudy::instance()->busy() && !NotesStudy::instance()->polling(); });
+        waitLong([] { return !NotesStudy::instance()->busy() && !NotesStudy::instance()->polling(); });
         NotesStudy::instance()->resetForTesting();
         WebShortcutsCard::setIconAddressForTesting({});
         StudyWeb::setSitePicker({});
@@ -99,7 +107,7 @@ protected:
         EditorScreenState* editor =
             workspace ? qobject_cast<EditorScreenState*>(workspace->pane(QStringLiteral("note-0"))) : nullptr;
         if (editor)
-            waitUntil([&] { return editor->chromeKeys.value(EditorScreenState::kStudyTimerKey) != nullptr; });
+            waitLong([&] { return editor->chromeKeys.value(EditorScreenState::kStudyTimerKey) != nullptr; });
         return editor;
     }
     static void press(EditorScreenState* editor, const QString& key) {
@@ -111,7 +119,7 @@ protected:
     StudyTimerPanel* openPanel(EditorScreenState* editor) {
         press(editor, EditorScreenState::kStudyTimerKey);
         StudyTimerPanel* panel = nullptr;
-        waitUntil([&] {
+        waitLong([&] {
             panel = navigator.findChild<StudyTimerPanel*>();
             return panel && panel->isVisible();
         }, 20000);
@@ -134,14 +142,15 @@ TEST_F(StudyJourney, AGuestTimesAStudySessionAndOpensASite) {
     ASSERT_NE(panel, nullptr);
     EXPECT_FALSE(panel->categoryChoice());
     shot(QStringLiteral("study-1-panel"));
+    ASSERT_TRUE(waitLong([&] { return panel->startButton() && !panel->startButton()->size().isEmpty(); }));
     QTest::mouseClick(panel->startButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return NotesStudy::instance()->hasUnfinishedTimer(); }));
-    ASSERT_TRUE(waitUntil([&] { return navigator.findChild<StudyTimerPanel*>() == nullptr; }, 20000));
+    ASSERT_TRUE(waitLong([&] { return NotesStudy::instance()->hasUnfinishedTimer(); }));
+    ASSERT_TRUE(waitLong([&] { return navigator.findChild<StudyTimerPanel*>() == nullptr; }, 20000));
 
     // The floating bar over the canvas ticks with the clock.
     auto* floating = editor->findChild<DraggableStudyTimer*>();
     ASSERT_TRUE(floating);
-    ASSERT_TRUE(waitUntil([&] { return floating->bar()->isVisible(); }));
+    ASSERT_TRUE(waitLong([&] { return floating->bar()->isVisible(); }));
     const QString before = floating->bar()->timeText();
     clock.advance(2001);
     EXPECT_NE(floating->bar()->timeText(), before);
@@ -153,26 +162,26 @@ TEST_F(StudyJourney, AGuestTimesAStudySessionAndOpensASite) {
     floating->dragUpdate(QPointF(40, 0));
     floating->dragEnd(QPointF(1500, 0));
     ASSERT_TRUE(NotesStudy::instance()->timerDock());
-    ASSERT_TRUE(waitUntil([&] { return floating->handle()->isVisible() && floating->tuckHidden(); }));
+    ASSERT_TRUE(waitLong([&] { return floating->handle()->isVisible() && floating->tuckHidden(); }));
     shot(QStringLiteral("study-3-tucked"));
     QTest::mouseClick(floating->handle(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return floating->bar()->isVisible() && !NotesStudy::instance()->timerDock(); }));
+    ASSERT_TRUE(waitLong([&] { return floating->bar()->isVisible() && !NotesStudy::instance()->timerDock(); }));
 
     // Pause, resume, finish.
     QTest::mouseClick(floating->bar()->pauseButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !NotesStudy::instance()->running() && !floating->bar()->busy(); }));
+    ASSERT_TRUE(waitLong([&] { return !NotesStudy::instance()->running() && !floating->bar()->busy(); }));
     shot(QStringLiteral("study-4-paused"));
     QTest::mouseClick(floating->bar()->pauseButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return NotesStudy::instance()->running() && !floating->bar()->busy(); }));
+    ASSERT_TRUE(waitLong([&] { return NotesStudy::instance()->running() && !floating->bar()->busy(); }));
     QTest::mouseClick(floating->bar()->finishButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !NotesStudy::instance()->hasUnfinishedTimer(); }));
+    ASSERT_TRUE(waitLong([&] { return !NotesStudy::instance()->hasUnfinishedTimer(); }));
     EXPECT_EQ(NotesStudy::instance()->localRecords().size(), 1u);
-    ASSERT_TRUE(waitUntil([&] { return floating->bar()->isHidden(); }));
+    ASSERT_TRUE(waitLong([&] { return floating->bar()->isHidden(); }));
 
     // The study web sites: add one and open it.
     press(editor, QStringLiteral("study-web"));
     WebShortcutsCard* card = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(waitLong([&] {
         card = navigator.findChild<WebShortcutsCard*>();
         return card && card->isVisible() && !card->sites().loading();
     }, 20000));
@@ -182,10 +191,10 @@ TEST_F(StudyJourney, AGuestTimesAStudySessionAndOpensASite) {
     card->linkField()->setText(QStringLiteral("dict.example.jp"));
     shot(QStringLiteral("study-5-sites-form"));
     QTest::mouseClick(card->submitButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return card->rows().size() == 5; }));
+    ASSERT_TRUE(waitLong([&] { return card->rows().size() == 5; }));
     shot(QStringLiteral("study-6-sites"));
     QTest::mouseClick(card->rows().back(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return launched.size() == 1; }, 20000));
+    ASSERT_TRUE(waitLong([&] { return launched.size() == 1; }, 20000));
     EXPECT_EQ(launched[0], QStringLiteral("https://dict.example.jp"));
 }
 
@@ -202,12 +211,13 @@ TEST_F(StudyJourney, SignedInThePanelOffersTheCatalogAndTheServiceStarts) {
     ASSERT_NE(editor, nullptr);
     StudyTimerPanel* panel = openPanel(editor);
     ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return panel->categoryChoice() && panel->bookChoice(); }, 20000));
+    ASSERT_TRUE(waitLong([&] { return panel->categoryChoice() && panel->bookChoice(); }, 20000));
     shot(QStringLiteral("study-7-signed-in"));
     panel->bookChoice()->toggle();
     panel->bookChoice()->choose(1);
+    ASSERT_TRUE(waitLong([&] { return panel->startButton() && !panel->startButton()->size().isEmpty(); }));
     QTest::mouseClick(panel->startButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return NotesStudy::instance()->isRemote(); }, 20000));
+    ASSERT_TRUE(waitLong([&] { return NotesStudy::instance()->isRemote(); }, 20000));
     EXPECT_TRUE(actions.contains(QStringLiteral("start_session")));
     shot(QStringLiteral("study-8-started"));
     NotesStudy::instance()->setActiveSession({});

@@ -29,6 +29,14 @@ using testing_support::turnEventLoop;
 using testing_support::waitUntil;
 
 namespace {
+// The waits of these tests are generous: under a loaded parallel run a file write with its
+// sync can take seconds.
+bool waitLong(const std::function<bool()>& condition, int timeoutMs = 30000) {
+    return waitUntil(condition, std::max(timeoutMs, 30000));
+}
+}  // namespace
+
+namespace {
 
 // The study model's tests with a shown window: a navigator whose page holds an anchor.
 class StudyViews : public StudyTest {
@@ -63,7 +71,7 @@ protected:
     void settleModel() {
         int seen = -1;
         int calm = 0;
-        waitUntil([&] {
+        waitLong([&] {
             const int now = server.requestCount();
             const bool idle = !study()->syncing() && !study()->polling() && !study()->busy();
             calm = now == seen && idle ? calm + 1 : 0;
@@ -102,9 +110,12 @@ TEST_F(StudyViews, SignedOutThePanelOffersNoChoiceAndStartsALocalSession) {
     EXPECT_FALSE(panel->bookChoice());
     EXPECT_EQ(panel->bodyHeight(800), StudyTimerPanel::kIdleHeight);
     QSignalSpy closing(panel, &StudyTimerPanel::closeRequested);
-    ASSERT_TRUE(panel->startButton());
+    // Clicked once it is laid out.
+    ASSERT_TRUE(waitLong([&] {
+        return panel->startButton() && panel->startButton()->isVisible() && !panel->startButton()->size().isEmpty();
+    }));
     QTest::mouseClick(panel->startButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return closing.count() == 1; }));
+    ASSERT_TRUE(waitLong([&] { return closing.count() == 1; }));
     ASSERT_TRUE(study()->hasUnfinishedTimer());
     EXPECT_TRUE(study()->activeSession().at("local_only").as_bool());
     EXPECT_EQ(study()->owner(), NotesStudy::kGuestOwner);
@@ -146,7 +157,7 @@ TEST_F(StudyViews, TheBodyGrowsWithItsChoicesAndTheError) {
     };
     QSignalSpy closing(panel, &StudyTimerPanel::closeRequested);
     panel->startSession();
-    ASSERT_TRUE(waitUntil([&] { return !panel->starting(); }));
+    ASSERT_TRUE(waitLong([&] { return !panel->starting(); }));
     EXPECT_EQ(panel->error(), QStringLiteral("このカテゴリーは使えません。"));
     EXPECT_EQ(panel->bodyHeight(800), 220 + 80 + 48);
     EXPECT_EQ(closing.count(), 0);
@@ -169,7 +180,7 @@ TEST_F(StudyViews, AVanishedCategoryFallsBackToTheFirstWithoutABook) {
     panel->bookChoice()->choose(1);
     ASSERT_TRUE(panel->effectiveBook());
     panel->startSession();
-    ASSERT_TRUE(waitUntil([&] { return study()->isRemote(); }));
+    ASSERT_TRUE(waitLong([&] { return study()->isRemote(); }));
     const QList<boost::json::object> starts = room.bodies(QStringLiteral("start_session"));
     ASSERT_EQ(starts.size(), 1);
 }
@@ -195,11 +206,11 @@ TEST_F(StudyViews, OpeningTheTimerLoadsTheSignedInOwnerFirst) {
     EXPECT_EQ(study()->owner(), QStringLiteral("u1"));
     signIn("u2");
     QFuture<void> open = notes::openStudyTimer(anchor, anchor);
-    ASSERT_TRUE(waitUntil([&] { return window->findChild<StudyTimerPanel*>() != nullptr; }));
+    ASSERT_TRUE(waitLong([&] { return window->findChild<StudyTimerPanel*>() != nullptr; }));
     EXPECT_EQ(study()->owner(), QStringLiteral("u2"));
     StudyTimerPanel* panel = window->findChild<StudyTimerPanel*>();
     Q_EMIT panel->closeRequested();
-    ASSERT_TRUE(waitUntil([&] { return open.isFinished(); }));
+    ASSERT_TRUE(waitLong([&] { return open.isFinished(); }));
 }
 
 // --- Bar ----------------------------------------------------------------------------------
@@ -257,12 +268,12 @@ TEST_F(StudyViews, TwoQuickPressesSendOneCommandAndALocalPauseKeepsWholeSeconds)
     bar.control(counted);
     EXPECT_EQ(commands, 1);
     EXPECT_TRUE(bar.busy());
-    ASSERT_TRUE(waitUntil([&] { return !bar.busy(); }));
+    ASSERT_TRUE(waitLong([&] { return !bar.busy(); }));
     EXPECT_FALSE(study()->running());
     EXPECT_EQ(bar.timeText(), QStringLiteral("0:00:10"));
     EXPECT_EQ(bar.pauseButton()->toolTip(), QStringLiteral("再開"));
     QTest::mouseClick(bar.pauseButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !bar.busy() && study()->running(); }));
+    ASSERT_TRUE(waitLong([&] { return !bar.busy() && study()->running(); }));
     EXPECT_EQ(study()->elapsedMilliseconds(), 10'000);
 }
 
@@ -274,9 +285,9 @@ TEST_F(StudyViews, AConfirmedSessionPausesAndResumesThroughTheService) {
     NotesStudyBar bar(nullptr, false, window.get());
     bar.show();
     bar.pauseOrResume();
-    ASSERT_TRUE(waitUntil([&] { return !bar.busy(); }));
+    ASSERT_TRUE(waitLong([&] { return !bar.busy(); }));
     bar.pauseOrResume();
-    ASSERT_TRUE(waitUntil([&] { return !bar.busy(); }));
+    ASSERT_TRUE(waitLong([&] { return !bar.busy(); }));
     EXPECT_EQ(room.bodies(QStringLiteral("pause_session")).size(), 1);
     EXPECT_EQ(room.bodies(QStringLiteral("resume_session")).size(), 1);
 
@@ -292,7 +303,7 @@ TEST_F(StudyViews, AConfirmedSessionPausesAndResumesThroughTheService) {
     ASSERT_EQ(run(study()->poll()), QStringLiteral("<success>"));
     ASSERT_TRUE(study()->activeSession().contains("pomodoro_rest"));
     bar.pauseOrResume();
-    ASSERT_TRUE(waitUntil([&] { return !bar.busy(); }));
+    ASSERT_TRUE(waitLong([&] { return !bar.busy(); }));
     const QList<boost::json::object> rests = room.bodies(QStringLiteral("timer_rest_control"));
     ASSERT_EQ(rests.size(), 1);
     EXPECT_EQ(text(rests[0].at("command")), QStringLiteral("pause"));
@@ -307,14 +318,14 @@ TEST_F(StudyViews, AFailedCommandShowsTheSnackBarAndASessionTooLongOffersToEndIt
     bar->show();
     room.down = true;
     bar->pauseOrResume();
-    ASSERT_TRUE(waitUntil([&] { return !bar->busy(); }));
+    ASSERT_TRUE(waitLong([&] { return !bar->busy(); }));
     auto snack = [&](const QString& message) {
         for (QLabel* label : window->findChildren<QLabel*>())
             if (label->text() == message && label->isVisible())
                 return true;
         return false;
     };
-    EXPECT_TRUE(waitUntil([&] { return snack(NotesStudyBar::kSaveFailed); }));
+    EXPECT_TRUE(waitLong([&] { return snack(NotesStudyBar::kSaveFailed); }));
 
     // An offline session of eight days cannot be recorded: the sentence and the way out.
     room.down = false;
@@ -323,18 +334,18 @@ TEST_F(StudyViews, AFailedCommandShowsTheSnackBarAndASessionTooLongOffersToEndIt
     study()->setActiveSession(record);
     Q_EMIT study()->changed();
     bar->finishSession();
-    ASSERT_TRUE(waitUntil([&] { return !bar->busy(); }));
-    EXPECT_TRUE(waitUntil([&] { return snack(NotesStudyBar::kTooLong); }));
+    ASSERT_TRUE(waitLong([&] { return !bar->busy(); }));
+    EXPECT_TRUE(waitLong([&] { return snack(NotesStudyBar::kTooLong); }));
     auto* discard = window->findChild<notes::NotesActionButton*>(QStringLiteral("study-bar-discard"));
     ASSERT_TRUE(discard);
     QTest::mouseClick(discard, Qt::LeftButton);
     notes::NotesActionButton* confirm = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(waitLong([&] {
         confirm = window->findChild<notes::NotesActionButton*>(QStringLiteral("study-discard-confirm"));
         return confirm && confirm->isVisible();
     }));
     QTest::mouseClick(confirm, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !study()->hasUnfinishedTimer(); }));
+    ASSERT_TRUE(waitLong([&] { return !study()->hasUnfinishedTimer(); }));
     EXPECT_TRUE(study()->pending().empty());
     EXPECT_EQ(run(study()->persist()), QStringLiteral("<success>"));  // the discard's write has ended
 }
@@ -389,7 +400,7 @@ protected:
         floating->dragEnd(velocity);
     }
     void settle() {
-        ASSERT_TRUE(waitUntil([&] {
+        ASSERT_TRUE(waitLong([&] {
             return floating->bar()->isHidden() ||
                    floating->bar()->pos() == QPointF(floating->layout().left, floating->layout().top).toPoint();
         }));
@@ -432,9 +443,9 @@ TEST_F(FloatingTimer, ReleasesSettleOrTuck) {
         if (c.tuckedLeft) {
             ASSERT_TRUE(study()->timerDock());
             EXPECT_EQ(study()->timerDock()->left, *c.tuckedLeft);
-            EXPECT_TRUE(waitUntil([&] { return floating->tuckHidden(); }));
+            EXPECT_TRUE(waitLong([&] { return floating->tuckHidden(); }));
             EXPECT_TRUE(floating->handle()->isVisible());
-            EXPECT_TRUE(waitUntil([&] { return floating->blurSigma() == DraggableStudyTimer::kBlurSigma; }));
+            EXPECT_TRUE(waitLong([&] { return floating->blurSigma() == DraggableStudyTimer::kBlurSigma; }));
         } else {
             EXPECT_FALSE(study()->timerDock());
             EXPECT_EQ(floating->layout().left, c.left);
@@ -448,13 +459,13 @@ TEST_F(FloatingTimer, RestoreKeepsTheHeightAndANewSessionShowsFree) {
     drag(QPointF(-900, 0), QPointF());  // past the left edge
     ASSERT_TRUE(study()->timerDock());
     EXPECT_EQ(study()->timerDock()->top, top);
-    ASSERT_TRUE(waitUntil([&] { return floating->tuckHidden(); }));
+    ASSERT_TRUE(waitLong([&] { return floating->tuckHidden(); }));
     // The handle sits 8 below the bar's top, flush with the left edge.
     EXPECT_EQ(floating->handle()->pos(), QPoint(0, int(top) + 8));
     QTest::mouseClick(floating->handle(), Qt::LeftButton);
     EXPECT_FALSE(study()->timerDock());
     EXPECT_EQ(QPointF(floating->layout().left, floating->layout().top), QPointF(12, top));
-    ASSERT_TRUE(waitUntil([&] { return floating->blurSigma() == 0; }));
+    ASSERT_TRUE(waitLong([&] { return floating->blurSigma() == 0; }));
 
     // Tucked right, a second editor shows the handle at once; a new session shows free.
     drag(QPointF(900, 0), QPointF());

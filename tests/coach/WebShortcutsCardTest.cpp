@@ -33,6 +33,14 @@ using testing_support::HttpResponse;
 using testing_support::waitUntil;
 
 namespace {
+// The waits of these tests are generous: under a loaded parallel run a file write with its
+// sync can take seconds.
+bool waitLong(const std::function<bool()>& condition, int timeoutMs = 30000) {
+    return waitUntil(condition, std::max(timeoutMs, 30000));
+}
+}  // namespace
+
+namespace {
 
 const QString kFileName = QStringLiteral("notes_web_shortcuts.json");
 
@@ -77,7 +85,7 @@ protected:
         card = std::make_unique<WebShortcutsCard>(store ? store : std::make_shared<LocalStore>(options()));
         card->resize(380, 700);
         card->show();
-        EXPECT_TRUE(waitUntil([&] { return !card->sites().loading(); }));
+        EXPECT_TRUE(waitLong([&] { return !card->sites().loading(); }));
         return *card;
     }
     QString errorText() const { return card->errorLabel()->isVisible() ? card->errorLabel()->text() : QString(); }
@@ -87,7 +95,7 @@ protected:
         card->nameField()->setText(name);
         card->linkField()->setText(link);
         card->submit();
-        waitUntil([&] { return !card->sites().saving(); });
+        waitLong([&] { return !card->sites().saving(); });
     }
 
     QTemporaryDir folder;
@@ -146,7 +154,7 @@ TEST_F(Card, CancelKeepsTheTextsAndAFailedWriteKeepsTheList) {
     EXPECT_EQ(shown.nameField()->text(), QStringLiteral("辞書"));
     EXPECT_EQ(shown.linkField()->text(), QStringLiteral("dict.example.jp"));
     QTest::keyClick(shown.linkField(), Qt::Key_Return);  // the done action adds
-    ASSERT_TRUE(waitUntil([&] { return !shown.sites().saving(); }));
+    ASSERT_TRUE(waitLong([&] { return !shown.sites().saving(); }));
     EXPECT_EQ(errorText(), QStringLiteral("保存できませんでした。もう一度お試しください。"));
     EXPECT_TRUE(shown.sites().sites().isEmpty());
     EXPECT_EQ(shown.rows().size(), 4);
@@ -184,7 +192,7 @@ TEST_F(Card, IconsAreBoundedAndFallBackToTheLetter) {
                                                {"url", std::string("https://") + host + ".example.jp/"}});
     writeFile(sites);
     WebShortcutsCard& shown = open();
-    ASSERT_TRUE(waitUntil([&] { return shown.iconsSettled(); }, 20000));
+    ASSERT_TRUE(waitLong([&] { return shown.iconsSettled(); }, 20000));
     struct Case {
         const char* host;
         bool image;
