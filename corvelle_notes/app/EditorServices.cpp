@@ -5,9 +5,14 @@
 
 #include "aids/MathDrawing.h"
 #include "audio/RecordingSession.h"
+#include "coach/DraggableStudyTimer.h"
 #include "coach/NotesCoachEntry.h"
+#include "coach/StudyTimerPanel.h"
+#include "coach/StudyWeb.h"
+#include "coach/WebShortcutsCard.h"
 #include "editor/EditorCoach.h"
 #include "editor/EditorRecording.h"
+#include "editor/EditorStudyTools.h"
 #include "editor/EditorScreenState.h"
 #include "library/CreateLibraryCard.h"
 
@@ -70,6 +75,23 @@ void installEditorServices() {
             }
         };
         return openNotesCoach(editor, std::move(steps));
+    });
+    // "学習タイマー", "学習用Webサイト" and the floating timer over the canvas.
+    StudyWeb::setSitePicker([](QWidget* opener, QWidget* anchor) { return showWebShortcutsCard(opener, anchor); });
+    EditorStudyTools::install({
+        .openTimer = [](QWidget* editor, QWidget* anchor) { return openStudyTimer(editor, anchor); },
+        .chooseSite = [](QWidget* editor, QWidget* anchor) { return StudyWeb::choose(editor, anchor); },
+        .floatingTimer =
+            [](QWidget* parent, std::function<void()> hitAreaChanged) -> QWidget* {
+            auto* timer = new DraggableStudyTimer(nullptr, parent);
+            QObject::connect(timer, &DraggableStudyTimer::hitAreaChanged, timer, std::move(hitAreaChanged));
+            return timer;
+        },
+        .setSafeTop =
+            [](QWidget* timer, double safeTop) {
+                if (auto* floating = qobject_cast<DraggableStudyTimer*>(timer))
+                    floating->setSafeTop(safeTop);
+            },
     });
     EditorRecording::setFactory([](const NotebookPtr& notebook, Library* library, EditorRecording::Callbacks callbacks) {
         return std::make_unique<EditorRecordingSession>(notebook, library, std::move(callbacks));

@@ -377,13 +377,13 @@ AsyncTask<void> StudySteps::pauseResume(NotesStudy* s) {
         co_return;
     }
 
-    // A session of this device: paused with its milliseconds kept, resumed from now.
+    // A session of this device: paused at its whole seconds (what the bar showed), resumed
+    // from now.
     const boost::json::object previous = s->active_;
     const qint64 now = nowMs();
     if (s->running()) {
-        const qint64 elapsedMs = elapsedOf(s->active_, now);
-        s->active_["seconds"] = elapsedMs / 1000;
-        s->active_["base_ms"] = elapsedMs;
+        s->active_["seconds"] = elapsedOf(s->active_, now) / 1000;
+        s->active_.erase("base_ms");
         s->active_.erase("running_since_ms");
     } else {
         s->active_["running_since_ms"] = now;

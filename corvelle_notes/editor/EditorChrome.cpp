@@ -1,6 +1,7 @@
 // The chrome family of the editor state, as far as the shared operations need it: reading
 // mode, the audio review, the page action buttons and the eyedropper.
 
+#include "editor/EditorStudyTools.h"
 #include "editor/EditorScreenState.h"
 
 #include "editor/EditorChromeLayer.h"
@@ -411,6 +412,12 @@ QWidget* EditorChromeLayer::make(const QString& key) {
                                   .motion = true,
                                   .size = 42},
                                  this);
+    } else if (key == QLatin1String("study-timer-float")) {
+        QPointer<EditorChromeLayer> layer(this);
+        widget = EditorStudyTools::floatingTimer(this, [layer] {
+            if (layer)
+                layer->refreshMask();
+        });
     } else if (key == QLatin1String("zoom-percentage")) {
         widget = new ZoomCapsule(passiveLayer());
     } else if (key == QLatin1String("editor-footer")) {
@@ -528,7 +535,8 @@ void EditorChromeLayer::refresh() {
             reading ? QStringList{m.tablet ? QStringLiteral("tablet-header-wrapper") : QStringLiteral("exit-reading-mode")}
                     : QStringList{QStringLiteral("page-selection-outside"), QStringLiteral("page-rail"),
                                   QStringLiteral("page-rail-handle-layer"),  QStringLiteral("editor-header"),
-                                  QStringLiteral("tablet-header-wrapper"),   QStringLiteral("zoom-percentage"),
+                                  QStringLiteral("tablet-header-wrapper"),   QStringLiteral("study-timer-float"),
+                                  QStringLiteral("zoom-percentage"),
                                   QStringLiteral("editor-footer"),           QStringLiteral("pdf-opening-progress"),
                                   QStringLiteral("busy-layer")};
         for (const QString& key : keys) {
@@ -621,6 +629,14 @@ void EditorChromeLayer::refresh() {
 
     // The tablet action bar at the top right.
     placeTabletBar();
+
+    // The floating study timer over the canvas area: between the page rail and the far edge.
+    if (QWidget* timer = entry(QStringLiteral("study-timer-float"))) {
+        const double railSide = std::min(w, m.panelRail() + m.railWidth);
+        EditorStudyTools::setSafeTop(timer, m.safe.top());
+        place(QStringLiteral("study-timer-float"), true,
+              m.leftHand ? QRectF(0, 0, w - railSide, h) : QRectF(railSide, 0, w - railSide, h));
+    }
 
     // The footer toolbar, centred clear of an open rail.
     if (QWidget* footer = entry(QStringLiteral("editor-footer"))) {

@@ -2,6 +2,7 @@
 // phone's row, the header width, the input switches with their notices, reading mode and
 // the rectangles a tool notice keeps clear of.
 
+#include "editor/EditorStudyTools.h"
 #include "editor/EditorScreenState.h"
 
 #include "corvelle_ui/SeriesIcon.h"
@@ -181,9 +182,14 @@ QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
     buttons << keyed(this, QStringLiteral("header-redo"),
                      headerButton(new NotesIcon(QStringLiteral("redo")), QStringLiteral("やり直す"), redo));
 
-    // The study timer panel comes with the study tools; until then the button has no action.
+    std::function<void()> studyTimer;
+    if (EditorStudyTools::timerAvailable())
+        studyTimer = [guard] {
+            if (guard && guard->mounted())
+                (void)EditorStudyTools::openTimer(guard, guard->chromeKeys.value(kStudyTimerKey));
+        };
     buttons << keyed(this, kStudyTimerKey,
-                     headerButton(new NotesIcon(QStringLiteral("timer")), QStringLiteral("学習タイマー"), {}));
+                     headerButton(new NotesIcon(QStringLiteral("timer")), QStringLiteral("学習タイマー"), studyTimer));
 
     buttons << keyed(this, QStringLiteral("header-page-layout"),
                      headerButton(pageLayoutIcon(twoColumns),

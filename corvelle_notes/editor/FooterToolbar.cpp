@@ -1,3 +1,4 @@
+#include "editor/EditorStudyTools.h"
 #include "editor/FooterToolbar.h"
 
 #include "editor/EditorCoach.h"
@@ -320,6 +321,14 @@ void FooterToolbar::buildCells() {
                 (void)EditorCoach::open(editor);
         };
     };
+    auto chooseSite = [editor]() -> std::function<void()> {
+        if (!EditorStudyTools::sitesAvailable())
+            return {};
+        return [editor] {
+            if (editor)
+                (void)EditorStudyTools::chooseSite(editor, editor->chromeKeys.value(QStringLiteral("study-web")));
+        };
+    };
     const QList<Action> actionCells{
         {QStringLiteral("category"), true, 24, QStringLiteral("直線・付箋・図形"), QStringLiteral("insert-tools"), false, none},
         {QStringLiteral("drafting-entry"), false, 24, QStringLiteral("書くための道具"), QStringLiteral("writing-aids"), false,
@@ -327,7 +336,8 @@ void FooterToolbar::buildCells() {
         {QStringLiteral("comment-add"), false, 24, QStringLiteral("オブジェクトにコメント"), {}, true, none},
         {QStringLiteral("page-add"), false, 24, QStringLiteral("新しいページを追加"), {}, false, addPage},
         {QStringLiteral("photo"), false, 24, QStringLiteral("写真・カメラ"), QStringLiteral("photo"), false, none},
-        {QStringLiteral("globe"), true, 24, QStringLiteral("学習用Webサイト"), QStringLiteral("study-web"), false, none},
+        {QStringLiteral("globe"), true, 24, QStringLiteral("学習用Webサイト"), QStringLiteral("study-web"), false,
+         chooseSite},
         {QStringLiteral("recording"), false, 24, QStringLiteral("録音・文字起こし"), QStringLiteral("recording"), false, none},
         {QStringLiteral("layers"), true, 24, QStringLiteral("レイヤー"), QStringLiteral("layers"), false, none},
         {QStringLiteral("sagebloom"), true, 28, QStringLiteral("Sagebloom"), QStringLiteral("sagebloom"), false,

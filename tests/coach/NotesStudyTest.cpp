@@ -58,7 +58,7 @@ TEST_F(StudyTest, SignedOutOnlyLocalOnlySessionsStart) {
     EXPECT_TRUE(study()->hasUnfinishedTimer());
 }
 
-TEST_F(StudyTest, ALocalPauseKeepsMillisecondsAndResumesFromThem) {
+TEST_F(StudyTest, ALocalPauseKeepsWholeSecondsAndResumesFromThem) {
     ASSERT_EQ(run(study()->start()), QStringLiteral("<success>"));
     clock.advance(10'800);
     ASSERT_EQ(run(study()->pauseResume()), QStringLiteral("<success>"));
@@ -70,7 +70,7 @@ TEST_F(StudyTest, ALocalPauseKeepsMillisecondsAndResumesFromThem) {
     ASSERT_EQ(run(study()->pauseResume()), QStringLiteral("<success>"));
     clock.advance(300);
     ASSERT_EQ(run(study()->pauseResume()), QStringLiteral("<success>"));
-    EXPECT_EQ(study()->elapsedMilliseconds(), 11'100);
+    EXPECT_EQ(study()->elapsedMilliseconds(), 10'000);  // paused again at 10.3 s
 }
 
 TEST_F(StudyTest, DerivedValuesOfTheActiveRecord) {
