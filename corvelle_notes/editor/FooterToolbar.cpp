@@ -1,4 +1,5 @@
 #include "editor/FooterToolbar.h"
+#include "editor/EditorPhotos.h"
 
 #include "editor/EditorCoach.h"
 #include "editor/EditorDocument.h"
@@ -312,6 +313,12 @@ void FooterToolbar::buildCells() {
                 editor->document().addPage();
         };
     };
+    auto insertPhoto = [editor]() -> std::function<void()> {
+        return [editor] {
+            if (editor)
+                (void)editor->photos().photoMenu();
+        };
+    };
     auto openCoach = [editor]() -> std::function<void()> {
         if (!EditorCoach::available())
             return {};
@@ -326,7 +333,7 @@ void FooterToolbar::buildCells() {
          none},
         {QStringLiteral("comment-add"), false, 24, QStringLiteral("オブジェクトにコメント"), {}, true, none},
         {QStringLiteral("page-add"), false, 24, QStringLiteral("新しいページを追加"), {}, false, addPage},
-        {QStringLiteral("photo"), false, 24, QStringLiteral("写真・カメラ"), QStringLiteral("photo"), false, none},
+        {QStringLiteral("photo"), false, 24, QStringLiteral("写真・カメラ"), QStringLiteral("photo"), false, insertPhoto},
         {QStringLiteral("globe"), true, 24, QStringLiteral("学習用Webサイト"), QStringLiteral("study-web"), false, none},
         {QStringLiteral("recording"), false, 24, QStringLiteral("録音・文字起こし"), QStringLiteral("recording"), false, none},
         {QStringLiteral("layers"), true, 24, QStringLiteral("レイヤー"), QStringLiteral("layers"), false, none},
