@@ -12,6 +12,7 @@
 #include "app/AppRoot.h"
 #include "app/EditorOpening.h"
 #include "app/EditorServices.h"
+#include "app/MemoryPressureRelay.h"
 #include "app/LaunchScreen.h"
 #include "app/LibraryServicesSetup.h"
 #include "app/NotesApp.h"
@@ -46,6 +47,8 @@ void installAppPieces() {
     // Both "新規作成" buttons of the library open the create card.
     installCreateLibraryCard();
     installEditorServices();
+    // The host's notices of memory pressure empty the PDF and photo caches.
+    installMemoryPressureRelay();
     installEditorPanes();
     // Device-login links open the approval page (login first when signed out).
     installDeviceLoginLinkOpener();

@@ -72,16 +72,22 @@ double fitScale(QSize upright, int maxSide) {
 QSize uprightPictureSize(const QByteArray& bytes) { return uprightOf(pictureGeometry(bytes)); }
 
 QByteArray fitPicture(const QByteArray& bytes) {
+    return fitPicture(bytes, QSize(kFittedPictureMaxSide, kFittedPictureMaxSide), 90);
+}
+
+QByteArray fitPicture(const QByteArray& bytes, QSize bound, int quality) {
     const PictureGeometry geometry = pictureGeometry(bytes);
-    const double scale = fitScale(uprightOf(geometry), kFittedPictureMaxSide);
+    const QSize upright = uprightOf(geometry);
+    const double scale = std::min({1.0, double(std::max(1, bound.width())) / upright.width(),
+                                   double(std::max(1, bound.height())) / upright.height()});
     if (scale >= 1)
         return bytes;
     QImage image = decodeScaled(bytes, geometry, scale);
     if (image.isNull())
         throw PictureFitError(QStringLiteral("The picture's pixels do not decode"));
     // A decoder that ignores the scaled size still hands back a fitting picture.
-    if (std::max(image.width(), image.height()) > kFittedPictureMaxSide)
-        image = image.scaled(kFittedPictureMaxSide, kFittedPictureMaxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (image.width() > bound.width() || image.height() > bound.height())
+        image = image.scaled(bound, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (image.hasAlphaChannel()) {
         QImage flat(image.size(), QImage::Format_RGB32);
         flat.fill(Qt::white);
@@ -92,7 +98,7 @@ QByteArray fitPicture(const QByteArray& bytes) {
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(90);
+    writer.setQuality(quality);
     if (!writer.write(image))
         throw PictureFitError(QStringLiteral("The picture could not be encoded"));
     return out;

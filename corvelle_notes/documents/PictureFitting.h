@@ -33,6 +33,8 @@ QSize uprightPictureSize(const QByteArray& bytes);
 // scaled to fit 2400 × 2400 keeping its proportions, and encoded as JPEG (quality 90).
 // Throws PictureFitError.
 QByteArray fitPicture(const QByteArray& bytes);
+// The same within `bound` (upright width × height), re-encoded at `quality` when larger.
+QByteArray fitPicture(const QByteArray& bytes, QSize bound, int quality);
 
 // The picture decoded upright, scaled down (never up) so that its longer side is at most
 // maxSide; the decoder reads at that size, so a large photo never has its full pixels in

@@ -1,5 +1,6 @@
 #include "editor/EditorScreenState.h"
 #include "editor/EditorDocument.h"
+#include "editor/EditorPhotos.h"
 
 #include "editor/PageCanvas.h"
 #include "editor/ShapeHold.h"
@@ -77,7 +78,6 @@ EditorScreenState::EditorScreenState(EditorScreen screen, QWidget* parent)
     selectionView.checkpoint = [this] { checkpoint(); };
     selectionView.persist = [this] { persist(); };
     selection_.setView(std::move(selectionView));
-    imageDropChain = QtFuture::makeReadyFuture();
     index = std::clamp(screen_.initialPage, 0, int(screen_.notebook->pages.size()) - 1);
     ColorSampler::Port sampler;
     sampler.editor = [this]() -> QWidget* { return this; };

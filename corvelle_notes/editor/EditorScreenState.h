@@ -101,6 +101,7 @@ class WritingIntent;
 class AidTrace;
 class Contact;
 class EditorDocument;
+class EditorPhotos;
 class PageRail;
 class ShapeHold;
 class CrossPageContact;
@@ -342,8 +343,10 @@ public:
     // The selection component (EditorSelection.h): the lasso result, the frame, transforms.
     EditorSelection& selection() { return selection_; }
     const EditorSelection& selection() const { return selection_; }
+    // Photos: "写真・カメラ", image drops and their chain (EditorPhotos.h), made on first use.
+    EditorPhotos& photos();
     // The index of the page under a window point inside this editor's canvas, or none.
-    std::optional<int> dropPageAt(QPointF windowPosition) const;
+    std::optional<int> dropPageAt(QPointF windowPosition);
     QFuture<void> receiveImageDrop(const QCborMap& arguments);
     // Drafting aids and the writing zoom window.
     bool aidContactActive() const;
@@ -592,7 +595,6 @@ public:
     bool busy = false;
     bool active = true;
     bool inkActivityReported = false;
-    QFuture<void> imageDropChain;  // already complete
 
     // Viewport and canvas ----------------------------------------------------------------
     ObservableTransform* viewTransform = nullptr;  // identity
@@ -854,6 +856,7 @@ private:
     // The behaviour of the contact on the page, made by ContactFactory at its pointer-down.
     std::shared_ptr<Contact> contact_;
     std::unique_ptr<EditorDocument> document_;
+    std::unique_ptr<EditorPhotos> photos_;
     EditorViewport* viewport_ = nullptr;
     std::unique_ptr<ShapeHold> shapeHold_;
     std::unique_ptr<CrossPageContact> crossPage_;

@@ -4,6 +4,7 @@
 
 #include "editor/EditorScreenState.h"
 
+#include "editor/EditorPhotos.h"
 #include "editor/SavedPen.h"
 #include "engine/Async.h"
 #include "engine/Messenger.h"
@@ -57,22 +58,8 @@ void handleImageDrop(const QCborValue& arguments, const engine::MethodResultCall
         return;
     }
 
-    // Each step of the chain is continued from exactly once: by the next drop's step.
-    auto step = std::make_shared<QPromise<void>>();
-    step->start();
-    const QFuture<void> previous = target->imageDropChain;
-    target->imageDropChain = step->future();
-    QPointer<EditorScreenState> guard(target);
-    auto finish = [step, reply] {
-        step->finish();
+    engine::whenDone(target->photos().queueImageDrop(map), [reply](QFuture<void>) {
         reply(engine::MethodResult::success());
-    };
-    engine::whenDone(previous, [guard, map, finish](QFuture<void>) {
-        if (!guard || !guard->mounted()) {
-            finish();
-            return;
-        }
-        engine::whenDone(guard->receiveImageDrop(map), [finish](QFuture<void>) { finish(); });
     });
 }
 

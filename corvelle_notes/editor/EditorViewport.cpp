@@ -159,6 +159,27 @@ QList<int> EditorViewport::nearbyPages() const {
     return continuousPageVisibility(s.twoColumns, s.index, s.sizes, transform_->value(), canvas, s.fitScale);
 }
 
+std::optional<std::pair<int, QPointF>> EditorViewport::dropPageAt(QPointF pageBoxPoint) const {
+    const PageStrip s = strip();
+    if (s.index < 0 || s.index >= s.count() || !(s.fitScale > 0))
+        return std::nullopt;
+    QList<int> order{s.index};
+    for (int i : nearbyPages()) {
+        if (i >= 0 && i < s.count() && !order.contains(i))
+            order.append(i);
+    }
+    for (int i : order) {
+        const QRectF rect = s.pageRect(i);
+        if (rect.isEmpty())
+            continue;
+        // Left and top edges belong to the page, right and bottom ones to what follows.
+        if (pageBoxPoint.x() >= rect.left() && pageBoxPoint.x() < rect.right() && pageBoxPoint.y() >= rect.top() &&
+            pageBoxPoint.y() < rect.bottom())
+            return std::make_pair(i, (pageBoxPoint - rect.topLeft()) / s.fitScale);
+    }
+    return std::nullopt;
+}
+
 // --- zoom ------------------------------------------------------------------------------------
 
 void EditorViewport::animateZoom(const QTransform& target, int durationMs) {

@@ -115,6 +115,10 @@ public:
     // included, in index order; before the canvas is laid out, the current page and its two
     // neighbours (indexes outside the notebook included: the canvas skips them).
     QList<int> nearbyPages() const;
+    // The page under a point of the current page box (after the view matrix is undone) and
+    // the point in that page's units: the current page first, then the nearby pages, each
+    // inside the notebook and tried once. None when no page holds the point.
+    std::optional<std::pair<int, QPointF>> dropPageAt(QPointF pageBoxPoint) const;
 
     // Zoom: the 360 ms animation toward a matrix (ease in and out), and the indicator shown
     // while the zoom changes and 300 ms after its last change.

@@ -1,5 +1,6 @@
 #include "editor/EditorStudyTools.h"
 #include "editor/FooterToolbar.h"
+#include "editor/EditorPhotos.h"
 
 #include "editor/EditorCoach.h"
 #include "editor/EditorDocument.h"
@@ -313,6 +314,12 @@ void FooterToolbar::buildCells() {
                 editor->document().addPage();
         };
     };
+    auto insertPhoto = [editor]() -> std::function<void()> {
+        return [editor] {
+            if (editor)
+                (void)editor->photos().photoMenu();
+        };
+    };
     auto openCoach = [editor]() -> std::function<void()> {
         if (!EditorCoach::available())
             return {};
@@ -335,7 +342,7 @@ void FooterToolbar::buildCells() {
          none},
         {QStringLiteral("comment-add"), false, 24, QStringLiteral("オブジェクトにコメント"), {}, true, none},
         {QStringLiteral("page-add"), false, 24, QStringLiteral("新しいページを追加"), {}, false, addPage},
-        {QStringLiteral("photo"), false, 24, QStringLiteral("写真・カメラ"), QStringLiteral("photo"), false, none},
+        {QStringLiteral("photo"), false, 24, QStringLiteral("写真・カメラ"), QStringLiteral("photo"), false, insertPhoto},
         {QStringLiteral("globe"), true, 24, QStringLiteral("学習用Webサイト"), QStringLiteral("study-web"), false,
          chooseSite},
         {QStringLiteral("recording"), false, 24, QStringLiteral("録音・文字起こし"), QStringLiteral("recording"), false, none},

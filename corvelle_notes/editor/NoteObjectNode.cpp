@@ -1,5 +1,8 @@
 #include "editor/NoteObjectNode.h"
 
+#include "editor/NoteImageNode.h"
+#include "ink/CommittedInkLayer.h"
+
 #include <QTransform>
 
 namespace notes {
@@ -45,14 +48,59 @@ std::shared_ptr<NotePage> NoteObjectNode::pageOf(const NotePage& page, const Not
     return only;
 }
 
-NoteObjectNode::NoteObjectNode(const NotePage& page, NoteTextPtr object)
+NoteObjectNode::NoteObjectNode(const NotePage& page, NoteTextPtr object, NoteObjectPhotos photos)
     : InkPainterNode(pageOf(page, object), objectOptions()), object_(std::move(object)), placed_(placement(*object_)) {
     const QRectF around(-kLookMargin, -kLookMargin, page.width + 2 * kLookMargin, page.height + 2 * kLookMargin);
     // Text that does not fit its box runs on below it (only sticky notes, shapes, photos
     // and charts keep inside their box), so a text box may paint anywhere on the page.
     const bool keepsInside = object_->sticky || object_->shape || object_->photo || object_->chart;
-    setBounds(keepsInside ? turnedBox(*object_) & around : around);
+    box_ = keepsInside ? turnedBox(*object_) & around : around;
+    setBounds(box_);
     setRetained(true);
+    if (object_->photo && !object_->photo->isEmpty()) {
+        only_ = pageOf(page, object_);
+        visible_ = std::move(photos.visible);
+        NoteImageInputs inputs;
+        inputs.bytes = *object_->photo;
+        inputs.box = QSizeF(object_->width, object_->height) * photos.pageScale;
+        inputs.fit = NoteImageFit::Fill;
+        inputs.maxDimension = 2048;
+        photo_ = std::make_unique<NoteImageNode>(inputs, photos.zoom);
+        photo_->setDrawsPicture(false);
+        photo_->setPictureChanged([this] { takePicture(); });
+        followVisibleRegion();
+        takePicture();
+    }
+}
+
+NoteObjectNode::~NoteObjectNode() = default;
+
+void NoteObjectNode::followVisibleRegion() {
+    if (!photo_)
+        return;
+    const QRectF rect(object_->x, object_->y, object_->width, object_->height);
+    photo_->setVisibility(rect, visible_ ? visible_->rect : std::nullopt);
+}
+
+void NoteObjectNode::takePicture() {
+    const QImage picture = photo_->picture();
+    const qint64 key = picture.isNull() ? 0 : picture.cacheKey();
+    if (key == pictureKey_)
+        return;
+    pictureKey_ = key;
+    InkPainterOptions options = objectOptions();
+    if (!picture.isNull())
+        options.photos = {{object_, picture}};
+    setPainter(only_, options);
+    setBounds(box_);
+}
+
+void NoteObjectNode::paint(QPainter& painter, const series::CanvasPaintContext& context) {
+    if (photo_)
+        photo_->build(context.devicePixelRatio);
+    InkPainterNode::paint(painter, context);
+    if (photo_)
+        photo_->frameDrawn();
 }
 
 }  // namespace notes

@@ -8,6 +8,9 @@
 #include "editor/LiveInkLayer.h"
 #include "editor/NoteObjectNode.h"
 #include "editor/PageSurfaceNode.h"
+#include "editor/NoteImageNode.h"
+#include "editor/PdfPageSurfaceNode.h"
+#include "documents/PageZoomSource.h"
 #include "editor/LaserTrail.h"
 #include "editor/StraightLineAngleNode.h"
 #include "editor/EditorObservables.h"
@@ -92,6 +95,8 @@ PageCanvas::PageCanvas(QWidget* parent) : CanvasHost(parent), visibleRegion_(std
     align_ = root()->addChild(std::make_unique<PageInteractionAlign>());
     box_ = align_->setChild(std::make_unique<PageInteractionBox>());
     stack_ = box_->addChild(std::make_unique<PageInteractionStack>());
+    zoom_ = new PageZoomSource(this);
+    connect(this, &CanvasHost::viewTransformChanged, this, [this] { zoom_->setTransform(viewTransform()); });
 
     auto neighbours = std::make_unique<series::CanvasNode>();
     neighbours->setPointerPolicy(series::PointerPolicy::Ignore);
@@ -211,6 +216,7 @@ void PageCanvas::layOut() {
         surface_->setPage(current);
     }
     surface_->setTransform(toPage);
+    buildBackground(current);
     surface_->removeRecognizer(doubleTap_);
     if (!input_.laserOn)
         surface_->addRecognizer(doubleTap_);
@@ -307,8 +313,9 @@ void PageCanvas::buildPageLayers(const NotePagePtr& page) {
         const std::shared_ptr<NoteLayer>& item = std::get<std::shared_ptr<NoteLayer>>(element);
         if (item->isText()) {
             NoteTextPtr text = std::static_pointer_cast<NoteText>(item);
-            made.append({text.get(), [page, text, toPage] {
-                             auto node = std::make_unique<NoteObjectNode>(*page, text);
+            const NoteObjectPhotos photos{zoom_, layout_.pageScale, visibleRegion_};
+            made.append({text.get(), [page, text, toPage, photos] {
+                             auto node = std::make_unique<NoteObjectNode>(*page, text, photos);
                              node->setTransform(toPage);
                              return node;
                          }});
@@ -611,10 +618,62 @@ void PageCanvas::onTapUp(QPointF position) {
         handlers_.showPageActions();
 }
 
+void PageCanvas::buildBackground(const NotePagePtr& page) {
+    // Right above the surface, in the page box's coordinates.
+    auto above = [this] {
+        int at = 0;
+        while (at < int(stack_->children().size()) && stack_->children()[at].get() != surface_)
+            ++at;
+        return at + 1;
+    };
+    const QSizeF box = layout_.pageBox.size();
+    const bool hasPdf = input_.pdfDocument && page->pdfPage;
+    if (hasPdf) {
+        PdfPageSurfaceInputs inputs;
+        inputs.document = input_.pdfDocument;
+        inputs.pageNumber = int(*page->pdfPage);
+        inputs.zoom = zoom_;
+        inputs.scale = 1;
+        if (!pdf_)
+            pdf_ = stack_->addChild(std::make_unique<PdfPageSurfaceNode>(inputs), above());
+        else
+            pdf_->setInputs(inputs);
+        pdf_->setBox(box);
+    } else if (pdf_) {
+        stack_->takeChild(pdf_);
+        pdf_ = nullptr;
+    }
+
+    if (page->image && !page->image->isEmpty()) {
+        NoteImageInputs inputs;
+        inputs.bytes = *page->image;
+        inputs.box = box;
+        inputs.fit = NoteImageFit::Contain;
+        inputs.maxDimension = PageSurfaceNode::kMaxPhotoSide;
+        if (!background_) {
+            background_ = stack_->addChild(std::make_unique<NoteImageNode>(inputs, zoom_), above());
+        } else {
+            background_->setInputs(inputs);
+        }
+        background_->setBounds(QRectF(QPointF(0, 0), box));
+    } else if (background_) {
+        stack_->takeChild(background_);
+        background_ = nullptr;
+    }
+}
+
+void PageCanvas::followPhotos() {
+    for (series::CanvasNode* node : pageLayerNodes()) {
+        if (auto* object = dynamic_cast<NoteObjectNode*>(node))
+            object->followVisibleRegion();
+    }
+}
+
 void PageCanvas::setVisibleRegion(std::optional<QRectF> rect) {
     if (visibleRegion_->rect == rect)
         return;
     visibleRegion_->rect = rect;
+    followPhotos();
     // The layers read the region when they paint: the committed ink is drawn again.
     for (series::CanvasNode* node : pageLayerNodes()) {
         if (dynamic_cast<CommittedInkNode*>(node))

@@ -36,6 +36,9 @@ class SelectionFrameNode;
 class LiveInkCache;
 class LiveInkLayer;
 class PageSurfaceNode;
+class PageZoomSource;
+class PdfPageSurfaceNode;
+class NoteImageNode;
 class PagePreview;
 class PaperShadowNode;
 class RepaintCounter;
@@ -174,6 +177,11 @@ public:
     // The layers, for the editor and for tests.
     PaperShadowNode* shadowNode() const { return shadow_; }
     PageSurfaceNode* surfaceNode() const { return surface_; }
+    // Right above the surface: the page's PDF page and its background photo (none without).
+    PdfPageSurfaceNode* pdfNode() const { return pdf_; }
+    NoteImageNode* backgroundNode() const { return background_; }
+    // The view's zoom as the PDF page and the photos follow it.
+    PageZoomSource* zoomSource() const { return zoom_; }
     series::CanvasNode* pageLayersNode() const { return pageLayers_; }
     InkPainterNode* liveLayerNode() const { return liveLayer_; }
     LiveInkLayer* splitLiveNode() const { return splitLive_; }
@@ -198,6 +206,10 @@ private:
     void followTheme();
     void buildPageLayers(const NotePagePtr& page);
     void buildLiveLayers(const NotePagePtr& page);
+    // The PDF page and the background photo of the current page, above the surface.
+    void buildBackground(const NotePagePtr& page);
+    // Photo objects decode only while they overlap the visible region.
+    void followPhotos();
     void onCanvasPointer(series::PointerEvent& event);
     void onSurfacePointer(series::PointerEvent& event);
     void onCoverPointer(series::PointerEvent& event, const InkPtr& ink);
@@ -217,6 +229,9 @@ private:
     series::CanvasNode* neighbours_ = nullptr;
     QHash<QString, PagePreview*> previews_;
     PageSurfaceNode* surface_ = nullptr;
+    PdfPageSurfaceNode* pdf_ = nullptr;
+    NoteImageNode* background_ = nullptr;
+    PageZoomSource* zoom_ = nullptr;
     series::CanvasNode* pageLayers_ = nullptr;
     // Identities of the page layers' content, in order, to keep unchanged nodes.
     QList<const void*> layerKeys_;

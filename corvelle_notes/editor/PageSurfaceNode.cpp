@@ -1,6 +1,6 @@
 #include "editor/PageSurfaceNode.h"
 
-#include "documents/BoundedImageDecoder.h"
+#include "documents/PageVisualRevision.h"
 
 #include <QCryptographicHash>
 #include <QPainter>
@@ -26,9 +26,10 @@ quint64 paperHash(const NotePage& page) {
     addValue(hash, page.whiteboard);
     addValue(hash, page.width);
     addValue(hash, page.height);
+    // The background photo by the identity of its buffer, never by its bytes: hashing a
+    // large photo at every build would cost more than the paint it saves.
     addValue(hash, page.image.has_value());
-    if (page.image)
-        hash.addData(*page.image);
+    addValue(hash, bytesIdentity(page.image));
     addValue(hash, page.pdfPage.value_or(-1));
     const QByteArray digest = hash.result();
     quint64 value = 0;
@@ -50,34 +51,7 @@ PageSurfaceNode::PageSurfaceNode(const NotePagePtr& page) : InkPainterNode(page,
     setRetained(true);
     setPointerPolicy(series::PointerPolicy::Opaque);
     paperHash_ = paperHash(*page);
-    decodePhoto(*page);
     setPaintRevision(paperHash_);
-}
-
-void PageSurfaceNode::decodePhoto(const NotePage& page) {
-    photo_ = QImage();
-    if (!page.image)
-        return;
-    QImage decoded = decodeBoundedImage(*page.image);
-    if (decoded.isNull())
-        return;
-    if (decoded.width() > kMaxPhotoSide || decoded.height() > kMaxPhotoSide)
-        decoded = decoded.scaled(kMaxPhotoSide, kMaxPhotoSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    photo_ = std::move(decoded);
-}
-
-void PageSurfaceNode::paint(QPainter& painter, const series::CanvasPaintContext& context) {
-    InkPainterNode::paint(painter, context);
-    if (photo_.isNull())
-        return;
-    // Fitted inside the page, centred.
-    const QRectF page = bounds();
-    const QSizeF fitted = QSizeF(photo_.size()).scaled(page.size(), Qt::KeepAspectRatio);
-    const QRectF target(page.center() - QPointF(fitted.width(), fitted.height()) / 2, fitted);
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, photo_);
-    painter.restore();
 }
 
 void PageSurfaceNode::setPage(const NotePagePtr& page) {
@@ -87,7 +61,6 @@ void PageSurfaceNode::setPage(const NotePagePtr& page) {
         setPainter(page, paperOptions(), false);
     if (hash != paperHash_) {
         paperHash_ = hash;
-        decodePhoto(*page);
         setPaintRevision(hash);
     }
 }

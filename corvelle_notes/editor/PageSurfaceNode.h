@@ -11,10 +11,10 @@ namespace notes {
 // and PDF page. The page surface repaints only when it changes.
 quint64 paperHash(const NotePage& page);
 
-// The page surface: a white sheet with the page's background photo (decoded once per
-// picture, at most 4096 pixels on its longer side, fitted into the page) or its paper,
-// keyed "page-canvas", kept as a repaint boundary whose revision is the paper hash. It takes the pointers that no layer
-// above it takes (the page-level handlers of the canvas).
+// The page surface: a white sheet with the page's paper (a background photo or a PDF page
+// lies in nodes of their own right above it), keyed "page-canvas", kept as a repaint
+// boundary whose revision is the paper hash. It takes the pointers that no layer above it
+// takes (the page-level handlers of the canvas).
 class PageSurfaceNode : public InkPainterNode {
 public:
     static constexpr const char* kKey = "page-canvas";
@@ -26,17 +26,13 @@ public:
     void setPage(const NotePagePtr& page);
     quint64 paperRevision() const { return paperHash_; }
     bool hitTest(const QPointF& local) const override;
-    void paint(QPainter& painter, const series::CanvasPaintContext& context) override;
-    // The decoded background photo (null without one, or when it cannot be read).
-    const QImage& photo() const { return photo_; }
 
+    // The background photo's largest decode on its longer side.
     static constexpr int kMaxPhotoSide = 4096;
 
 private:
     static InkPainterOptions paperOptions();
-    void decodePhoto(const NotePage& page);
     quint64 paperHash_ = 0;
-    QImage photo_;
 };
 
 // The soft shadow under the page box, in page-box pixels; ignores pointers.

@@ -28,6 +28,8 @@ constexpr PluginEntry kPlugins[] = {
     {"DocumentsPlugin", RegisterDocumentsPlugin},
     {"ShortcutsPlugin", RegisterShortcutsPlugin},
     {"CameraPlugin", RegisterCameraPlugin},
+    {"PencilPlugin", RegisterPencilPlugin},
+    {"MemoryPressurePlugin", RegisterMemoryPressurePlugin},
 };
 
 }  // namespace

@@ -123,6 +123,7 @@ TEST(Runner, PluginsRegisterInOrder) {
         QStringLiteral("AppVersionPlugin"),
         QStringLiteral("DocumentsPlugin"),    QStringLiteral("ShortcutsPlugin"),
         QStringLiteral("CameraPlugin"),
+        QStringLiteral("PencilPlugin"),       QStringLiteral("MemoryPressurePlugin"),
     };
     EXPECT_EQ(engine.registeredPlugins(), expected);
 
@@ -133,7 +134,7 @@ TEST(Runner, PluginsRegisterInOrder) {
                                 engine::channels::kShare, engine::channels::kUrlLauncher, engine::channels::kWindowToFront,
                                 kAppVersionChannel,
                                 engine::channels::kDocuments, engine::channels::kShortcuts,
-                                "corvelle/camera"})
+                                "corvelle/camera", "corvelle.notes/pencil", "corvelle/memory_pressure"})
         EXPECT_TRUE(engine.messenger().hasHandler(QString::fromLatin1(channel))) << channel;
     const auto share = testing_support::waitFor(
         engine.messenger().invoke(QString::fromLatin1(engine::channels::kShare), QStringLiteral("shareFiles")));

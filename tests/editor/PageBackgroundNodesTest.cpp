@@ -1,0 +1,221 @@
+// The PDF page and the photos on the page canvas: the PDF page lies under the ink and
+// follows page switches, photo objects decode while they are in view and come back at
+// once, and the paper hash takes a background photo's identity.
+
+#include "corvelle_ui/support/PointerScript.h"
+#include "documents/PdfEngine.h"
+#include "documents/PdfRasterCache.h"
+#include "editor/EditorObservables.h"
+#include "editor/NoteImageNode.h"
+#include "editor/NoteObjectNode.h"
+#include "editor/PageCanvas.h"
+#include "editor/PageSurfaceNode.h"
+#include "editor/PdfPageSurfaceNode.h"
+#include "ink/CommittedInkLayer.h"
+#include "ink/LiveInkCache.h"
+#include "model/Ink.h"
+#include "model/NoteText.h"
+#include "support/TestSupport.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace notes;
+
+namespace {
+
+// Two A4 pages: the first with a black square at (100, 100)-(300, 300) points, the second
+// blank.
+QByteArray squarePdf() {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setResolution(72);
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter(&writer);
+    painter.fillRect(QRectF(100, 100, 200, 200), Qt::black);
+    writer.newPage();
+    painter.end();
+    return bytes;
+}
+
+QByteArray jpeg(QSize size, QColor color) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
+}
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+struct Canvas {
+    series::testing::ManualGestureTimers timers;
+    RepaintCounter liveRepaint;
+    LiveInkCache liveCache;
+    CommittedInkRetainer retainer;
+    PageCanvas canvas;
+    PageCanvasInput input;
+
+    explicit Canvas(QList<NotePagePtr> pages, PdfDocumentPtr pdf = nullptr) {
+        input.pages = std::move(pages);
+        input.liveRepaint = &liveRepaint;
+        input.liveCache = &liveCache;
+        input.committedInk = &retainer;
+        input.pdfDocument = std::move(pdf);
+        canvas.resize(700, 990);
+        canvas.build(input);
+        canvas.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+        testing_support::drainPostedEvents();
+    }
+    ~Canvas() { canvas.root()->clearChildren(); }
+
+    QImage shot() {
+        QImage image(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+        canvas.render(&image);
+        return image;
+    }
+    // A page point on the canvas (zoom 1).
+    QPoint at(QPointF pagePoint) const {
+        const CanvasLayout& layout = canvas.layout();
+        return (layout.pageBox.topLeft() + pagePoint * layout.pageScale).toPoint();
+    }
+};
+
+NotePagePtr pdfPage(int number) {
+    return std::make_shared<NotePage>(NotePageOptions{.width = 595, .height = 842, .pdfPage = number});
+}
+
+}  // namespace
+
+TEST(PageBackgroundNodes, ThePdfPageLiesUnderTheInkAndIsSharpOnceRendered) {
+    PdfRasterCache::shared().clear();
+    PdfDocumentPtr pdf = testing_support::waitFor(openPdfDocumentWhenReady(squarePdf()));
+    NotePagePtr first = pdfPage(1);
+    // A thick red stroke across the square.
+    first->ink.append(std::make_shared<Ink>(QList<QPointF>{{120, 200}, {280, 200}}, 0xFFFF0000, 12.0));
+    Canvas c({first, pdfPage(2)}, pdf);
+
+    PdfPageSurfaceNode* node = c.canvas.pdfNode();
+    ASSERT_NE(node, nullptr);
+    // Above the paper, beneath the page's layers.
+    const auto& children = c.canvas.pageBox()->children();
+    int surfaceAt = -1, pdfAt = -1, layersAt = -1;
+    for (int i = 0; i < int(children.size()); ++i) {
+        if (children[i].get() == c.canvas.surfaceNode())
+            surfaceAt = i;
+        if (children[i].get() == node)
+            pdfAt = i;
+        if (children[i].get() == c.canvas.pageLayersNode())
+            layersAt = i;
+    }
+    EXPECT_LT(surfaceAt, pdfAt);
+    EXPECT_LT(pdfAt, layersAt);
+
+    ASSERT_TRUE(waitUntil([&] {
+        c.canvas.update();
+        return !node->model().image().isNull() && node->model().lastRequestedSize() &&
+               node->model().image().width() >= node->model().lastRequestedSize()->width();
+    }));
+    // The request follows the page box at zoom 1 (device pixel ratio 1 offscreen).
+    EXPECT_EQ(node->model().lastRequestedSize()->width(), int(std::ceil(c.canvas.layout().pageBox.width() - 1e-6)));
+    const QImage shot = c.shot();
+    EXPECT_LT(qGray(shot.pixel(c.at({150, 150}))), 40) << "the PDF's black square";
+    EXPECT_GT(qGray(shot.pixel(c.at({400, 500}))), 230) << "white beside it";
+    const QColor ink = shot.pixelColor(c.at({200, 200}));
+    EXPECT_GT(ink.red(), 200);
+    EXPECT_LT(ink.green(), 60) << "the ink lies above the PDF";
+    EXPECT_EQ(node->model().retiredImages(), 0) << "the frame drawn let the replaced images go";
+
+    // A switch to the second page never shows the first page's image.
+    const qint64 shownKey = node->model().image().image().cacheKey();
+    c.input.index = 1;
+    c.canvas.build(c.input);
+    ASSERT_EQ(c.canvas.pdfNode(), node);
+    EXPECT_EQ(node->model().inputs().pageNumber, 2);
+    EXPECT_TRUE(node->model().image().isNull() || node->model().image().image().cacheKey() != shownKey);
+
+    // A page without a PDF page has no PDF node.
+    c.input.pages[1] = std::make_shared<NotePage>();
+    c.canvas.build(c.input);
+    EXPECT_EQ(c.canvas.pdfNode(), nullptr);
+}
+
+TEST(PageBackgroundNodes, PhotoObjectsDecodeInViewAndReappearAtOnce) {
+    NoteImageModel::clearReady();
+    auto page = std::make_shared<NotePage>();
+    auto photo = std::make_shared<NoteText>(
+        QString(), 0xFF000000, 100, 100,
+        NoteTextOptions{.z = page->nextZ(), .width = 300, .height = 200, .photo = jpeg({900, 600}, Qt::blue)});
+    page->texts.append(photo);
+    Canvas c({page});
+
+    NoteObjectNode* node = nullptr;
+    for (series::CanvasNode* layer : c.canvas.pageLayerNodes())
+        if (auto* object = dynamic_cast<NoteObjectNode*>(layer))
+            node = object;
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->photo(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !node->photo()->picture().isNull(); }));
+    // Fill, 2048 at most; drawn by the object's painter.
+    EXPECT_EQ(node->photo()->model()->fit(), NoteImageFit::Fill);
+    testing_support::drainPostedEvents();
+    const QImage shot = c.shot();
+    const QColor inside = shot.pixelColor(c.at({250, 200}));
+    EXPECT_GT(inside.blue(), 200);
+    EXPECT_LT(inside.red(), 60);
+
+    // Scrolled away: no decode is kept. Back: the last picture shows at once.
+    c.canvas.setVisibleRegion(QRectF(0, 700, 800, 400));
+    EXPECT_FALSE(node->photo()->kept());
+    c.canvas.setVisibleRegion(QRectF(0, 0, 800, 400));
+    EXPECT_TRUE(node->photo()->kept());
+    EXPECT_FALSE(node->photo()->picture().isNull());
+    // Touching at an edge is not in view.
+    c.canvas.setVisibleRegion(QRectF(0, 300, 800, 400));
+    EXPECT_FALSE(node->photo()->kept());
+}
+
+TEST(PageBackgroundNodes, TheBackgroundPhotoIsContainedAndThePaperHashTakesItsIdentity) {
+    const QByteArray bytes = jpeg({400, 200}, Qt::green);
+    auto page = std::make_shared<NotePage>(NotePageOptions{.image = bytes});
+    Canvas c({page});
+    NoteImageNode* background = c.canvas.backgroundNode();
+    ASSERT_NE(background, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !background->picture().isNull(); }));
+    EXPECT_EQ(background->model()->fit(), NoteImageFit::Contain);
+    c.canvas.update();
+    testing_support::drainPostedEvents();
+    const QImage shot = c.shot();
+    // Contained: the picture's band across the middle, the sheet above it.
+    EXPECT_GT(shot.pixelColor(c.at({400, 566})).green(), 200);
+    EXPECT_LT(shot.pixelColor(c.at({400, 566})).red(), 60);
+    EXPECT_GT(qGray(shot.pixel(c.at({400, 60}))), 200);
+
+    // The same buffer hashes the same; equal bytes in another buffer count as another photo.
+    NotePage same(NotePageOptions{.image = page->image});
+    QByteArray copy(bytes.constData(), bytes.size());
+    NotePage other(NotePageOptions{.image = copy});
+    EXPECT_EQ(paperHash(*page), paperHash(same));
+    EXPECT_NE(paperHash(*page), paperHash(other));
+}
