@@ -17,14 +17,15 @@ public:
     NoteObjectNode(const NotePage& page, NoteTextPtr object);
 
     const NoteTextPtr& object() const { return object_; }
-    // Whether the object's box or text size changed since the node was made (a transform
-    // of the selection changes objects in place): the canvas then makes the node again.
+    // Whether the object's box, text size, colour or line width changed since the node was
+    // made (a transform or a restyle of the selection changes objects in place): the
+    // canvas then makes the node again.
     bool stale() const;
 
 private:
     static std::shared_ptr<NotePage> pageOf(const NotePage& page, const NoteTextPtr& object);
     NoteTextPtr object_;
-    std::array<double, 6> placed_{};
+    std::array<double, 8> placed_{};
 };
 
 }  // namespace notes
