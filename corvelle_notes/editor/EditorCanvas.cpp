@@ -57,7 +57,10 @@ void EditorScreenState::buildCanvas() {
         if (viewTransform) {
             canvas_->setViewTransform(viewTransform->value());
             connect(viewTransform, &ObservableTransform::changed, canvas_,
-                    [this] { canvas_->setViewTransform(viewTransform->value()); });
+                    [this] {
+                        canvas_->setViewTransform(viewTransform->value());
+                        placeLassoBar();
+                    });
         }
         if (photoViewport) {
             auto follow = [this] {
@@ -175,6 +178,8 @@ void EditorScreenState::buildCanvas() {
     pageScale = layout.pageScale;
     pageBoxNode = canvas_->pageBox();
     placeSelectionBar();
+    placeLassoBar();
+    offerLongPressPaste();
 }
 
 // The rotate bar: a selection toolbar with the rotate button, its bottom edge 60 screen

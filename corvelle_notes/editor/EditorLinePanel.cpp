@@ -157,12 +157,12 @@ public:
 
 }  // namespace
 
-QString EditorScreenState::selectedLinePattern() const { return linePattern; }
+QString EditorScreenState::selectedLinePattern() const { return selection_.selectedLinePattern(); }
 
 void EditorScreenState::changeLinePattern(const QString& pattern, bool checkpointChange, bool save) {
-    (void)checkpointChange;
-    (void)save;
-    // Without a selection of strokes the pattern is the pen's.
+    if (selection_.changeLinePattern(pattern, checkpointChange, save))
+        return;
+    // Without writable selected strokes the pattern is the pen's.
     setState([&] { linePattern = pattern; });
 }
 
@@ -232,12 +232,27 @@ void EditorScreenState::placeLineDrawingPanel(QWidget* layer, const ChromeMetric
 
     QPointer<EditorScreenState> self(this);
     PenWidthControlOptions options;
-    options.width = penWidth;
+    // With writable selected strokes or shapes the panel sets their width: one undo step
+    // per drag, saved when it ends.
+    const bool restyle = selection_.hasWidthSelection();
+    options.width = restyle ? selection_.selectedStrokeWidth() : penWidth;
     options.maximum = (penKind == PenKind::marker || penKind == PenKind::cover) ? 100 : 20;
     options.trackHeight = trackHeight;
+    options.onStart = [self] {
+        if (self && self->selection_.hasWidthSelection())
+            self->checkpoint();
+    };
     options.onChanged = [self](double value) {
-        if (self)
+        if (!self)
+            return;
+        if (self->selection_.hasWidthSelection())
+            self->selection_.setSelectionStrokeWidth(value);
+        else
             self->setState([&] { self->penWidth = value; });
+    };
+    options.onEnd = [self] {
+        if (self && self->selection_.hasWidthSelection())
+            self->persist();
     };
     panel->width_->setOptions(options);
     panel->width_->move(0, 0);

@@ -304,6 +304,8 @@ QFuture<bool> EditorScreenState::prepareToClose(bool saveWithoutPrompt) {
         if (!succeeded(recorded) || !guard || !guard->mounted_)
             return finish(false);
         EditorScreenState* self = guard.data();
+        // A colour preview still open: the page goes back to its colours and saves run.
+        self->endRecolorPreview();
         const NotePagePtr current = self->page();
         const qsizetype objects = current->texts.size();
         self->finishText();

@@ -77,6 +77,13 @@ EditorScreenState::EditorScreenState(EditorScreen screen, QWidget* parent)
     selectionView.change = [this](const std::function<void()>& change) { setState(change); };
     selectionView.checkpoint = [this] { checkpoint(); };
     selectionView.persist = [this] { persist(); };
+    selectionView.checkpointSnapshot = [this](NotePagePtr snapshot) { checkpoint(std::move(snapshot), false); };
+    selectionView.beginPaste = [this] {
+        finishText();
+        tool = Tool::select;
+    };
+    selectionView.mediaRoom = [this]() -> std::optional<qint64> { return mediaRoom(); };
+    selectionView.penLinePattern = [this] { return linePattern; };
     selection_.setView(std::move(selectionView));
     index = std::clamp(screen_.initialPage, 0, int(screen_.notebook->pages.size()) - 1);
     ColorSampler::Port sampler;
@@ -181,6 +188,8 @@ void EditorScreenState::initState() {
 
 void EditorScreenState::dispose() {
     mounted_ = false;
+    // An open colour preview leaves the shared page as it was.
+    selection_.abandonRecolor();
     // The views go first (the canvas among them): they paint from the counters, caches
     // and animations released below.
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));

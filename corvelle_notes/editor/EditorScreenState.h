@@ -345,6 +345,26 @@ public:
     const EditorSelection& selection() const { return selection_; }
     // Photos: "写真・カメラ", image drops and their chain (EditorPhotos.h), made on first use.
     EditorPhotos& photos();
+    // Selection actions (EditorSelectionActions.cpp).
+    static inline const QString kPasteLabel = QStringLiteral("貼り付け");
+    static inline const QString kPasteFailed = QStringLiteral("貼り付けできませんでした。");
+    // The image and PDF bytes the notebook may still take.
+    qint64 mediaRoom() const;
+    // Pastes a selection map at a page point; tells why when it was refused.
+    bool pasteSelection(const SelectionMap& map, QPointF point, NotePagePtr snapshot = {});
+    // The colour of the selection (or of the one object) with a live preview in the
+    // palette; one undo step when a colour is confirmed, nothing when cancelled.
+    QFuture<void> recolorSelection(const NoteTextPtr& object = {});
+    // Puts an open preview's colours back and lets saves run again (the pane closing).
+    void endRecolorPreview();
+    // The paste menu of a long press at a canvas point.
+    QFuture<void> longPressPaste(QPointF canvasPoint);
+    // The canvas recognises a long press only while the paste is offered.
+    void offerLongPressPaste();
+    // The lasso action bar above the selection (made with the first selection), placed for
+    // the current view, or hidden.
+    void placeLassoBar();
+    QPointer<class LassoActionBar> lassoBar;
     // The index of the page under a window point inside this editor's canvas, or none.
     std::optional<int> dropPageAt(QPointF windowPosition);
     QFuture<void> receiveImageDrop(const QCborMap& arguments);
@@ -550,8 +570,8 @@ public:
 
     // Pen dock (EditorPenDock.cpp) ---------------------------------------------------------
     // Line drawing panel (EditorLinePanel.cpp) ------------------------------------------------
-    // The pattern the panel shows as chosen: the pen's (the selection's comes with the
-    // selection's stroke style).
+    // The pattern the panel shows as chosen: that of the first writable selected stroke,
+    // else the pen's.
     QString selectedLinePattern() const;
     void changeLinePattern(const QString& pattern, bool checkpointChange = true, bool save = true);
     // The pattern choices and the wave spacing, as a column 52 wide.

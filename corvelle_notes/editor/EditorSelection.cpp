@@ -5,12 +5,18 @@
 #include "ink/LassoPathCache.h"
 #include "ink/StickyInk.h"
 #include "ink/TextMeasurer.h"
+#include "model/FormatError.h"
+#include "model/Ids.h"
+
+#include <boost/json/array.hpp>
+#include <boost/json/string.hpp>
 
 #include <QLineF>
 #include <QTransform>
 
 #include <algorithm>
 #include <cmath>
+#include <variant>
 
 namespace notes {
 
@@ -82,6 +88,12 @@ QString EditorSelection::kindOf(const NoteText& object) {
         return QStringLiteral("sticky");
     return QStringLiteral("text");
 }
+
+struct EditorSelection::Recolor {
+    NotePagePtr page;
+    QList<std::pair<int, InkPtr>> inks;
+    QList<std::pair<NoteTextPtr, NoteTextPtr>> objects;  // each with a copy of its look
+};
 
 EditorSelection::EditorSelection() : lassoFilter_(allKinds()), lassoPathCache_(std::make_unique<LassoPathCache>()) {}
 
@@ -257,6 +269,433 @@ bool EditorSelection::deleteSelection() {
     if (view_.persist)
         view_.persist();
     return true;
+}
+
+// --- clipboard -------------------------------------------------------------------------------------
+
+namespace {
+
+namespace json = boost::json;
+
+json::string jsonText(const QString& text) { return json::string(text.toStdString()); }
+
+std::optional<QString> textOf(const json::object& object, std::string_view key) {
+    const json::value* value = object.if_contains(key);
+    if (!value || !value->is_string())
+        return std::nullopt;
+    const json::string& text = value->get_string();
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+SelectionMap makeMap(QPointF reference, const QList<InkPtr>& ink, const QList<NoteTextPtr>& texts) {
+    SelectionMap map;
+    map.emplace("kind", "selection");
+    map.emplace("x", reference.x());
+    map.emplace("y", reference.y());
+    json::array strokes;
+    for (const InkPtr& stroke : ink)
+        strokes.emplace_back(stroke->toJson());
+    json::array objects;
+    for (const NoteTextPtr& object : texts)
+        objects.emplace_back(object->toJson(true));
+    map.emplace("ink", std::move(strokes));
+    map.emplace("texts", std::move(objects));
+    return map;
+}
+
+std::optional<double> numberAt(const json::object& object, std::string_view key) {
+    const json::value* value = object.if_contains(key);
+    if (!value)
+        return std::nullopt;
+    if (value->is_double() && std::isfinite(value->get_double()))
+        return value->get_double();
+    if (value->is_int64())
+        return double(value->get_int64());
+    if (value->is_uint64())
+        return double(value->get_uint64());
+    return std::nullopt;
+}
+
+qint64 zOf(const json::object& object) {
+    const json::value* value = object.if_contains("z");
+    if (value && value->is_int64())
+        return value->get_int64();
+    if (value && value->is_double() && std::isfinite(value->get_double()))
+        return qint64(value->get_double());
+    return 0;
+}
+
+}  // namespace
+
+std::optional<SelectionMap>& EditorSelection::copiedSelection() {
+    static std::optional<SelectionMap> value;
+    return value;
+}
+
+std::optional<SelectionMap> EditorSelection::selectionMap() const {
+    const NotePagePtr current = page();
+    if (!current || !selectionRect_)
+        return std::nullopt;
+    QList<int> indexes = selectedInks_.values();
+    std::sort(indexes.begin(), indexes.end());
+    QList<InkPtr> ink;
+    for (const int at : std::as_const(indexes))
+        if (at >= 0 && at < current->ink.size())
+            ink.append(current->ink[at]);
+    QList<NoteTextPtr> texts = selectedInPageOrder(*current, selectedTexts_);
+    QSet<QString> notes;
+    for (const NoteTextPtr& object : std::as_const(texts))
+        if (object->isStickyNote())
+            notes.insert(object->id());
+    for (const NoteTextPtr& object : current->texts)
+        if (object->stickyId() && notes.contains(*object->stickyId()) && !texts.contains(object))
+            texts.append(object);
+    return makeMap(selectionRect_->topLeft(), ink, texts);
+}
+
+std::optional<SelectionMap> EditorSelection::writingSelection() const {
+    const NotePagePtr current = page();
+    const std::optional<QRectF> bounds = selectedBounds();
+    if (!current || !bounds)
+        return std::nullopt;
+    QList<int> indexes = selectedInks_.values();
+    std::sort(indexes.begin(), indexes.end());
+    QList<InkPtr> ink;
+    for (const int at : std::as_const(indexes))
+        if (at >= 0 && at < current->ink.size())
+            ink.append(current->ink[at]);
+    return makeMap(bounds->topLeft(), ink, selectedInPageOrder(*current, selectedTexts_));
+}
+
+void EditorSelection::copySelection() {
+    std::optional<SelectionMap> map = selectionMap();
+    if (!map)
+        return;
+    copiedSelection() = *map;
+    pasteCopiedSelection(*map, selectionRect_->topLeft() + QPointF(24, 24));
+}
+
+void EditorSelection::duplicateObject(const NoteTextPtr& object) {
+    const NotePagePtr current = page();
+    if (!current || !object || !current->texts.contains(object))
+        return;
+    NotePagePtr snapshot;
+    QList<InkPtr> ink;
+    QList<NoteTextPtr> texts{object};
+    if (object->isStickyNote()) {
+        // Undo returns to the page before the note's crossing strokes were cut.
+        snapshot = current->copy();
+        prepareStickyMove(*current, *object);
+        for (const InkPtr& stroke : current->ink)
+            if (stroke->stickyId() == object->id())
+                ink.append(stroke);
+        for (const NoteTextPtr& other : current->texts)
+            if (other != object && other->stickyId() == object->id())
+                texts.append(other);
+    }
+    const SelectionMap map = makeMap(QPointF(object->x, object->y), ink, texts);
+    copiedSelection() = map;
+    pasteCopiedSelection(map, QPointF(object->x + 24, object->y + 24), snapshot);
+}
+
+EditorSelection::PasteResult EditorSelection::pasteCopiedSelection(const SelectionMap& map, QPointF point,
+                                                                   NotePagePtr snapshot) {
+    const NotePagePtr current = page();
+    if (!current)
+        return PasteResult::malformed;
+    const std::optional<double> x = numberAt(map, "x");
+    const std::optional<double> y = numberAt(map, "y");
+    if (!x || !y || !std::isfinite(point.x()) || !std::isfinite(point.y()))
+        return PasteResult::malformed;
+    const QPointF offset = point - QPointF(*x, *y);
+
+    // Every item is read before anything changes, so that a malformed map leaves the page
+    // and the undo list alone.
+    struct Item {
+        json::object value;
+        bool ink = false;
+        qint64 z = 0;
+    };
+    QList<Item> items;
+    for (const auto& [key, isInk] : {std::pair{"ink", true}, std::pair{"texts", false}}) {
+        const json::value* list = map.if_contains(key);
+        if (!list || list->is_null())
+            continue;
+        if (!list->is_array())
+            return PasteResult::malformed;
+        for (const json::value& entry : list->get_array()) {
+            if (!entry.is_object())
+                return PasteResult::malformed;
+            items.append(Item{entry.get_object(), isInk, zOf(entry.get_object())});
+        }
+    }
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.z < b.z; });
+
+    const QString base = newId();
+    QHash<QString, QString> ids;
+    qsizetype idCount = 0;
+    for (Item& item : items) {
+        if (item.ink)
+            continue;
+        const QString fresh = base + u'-' + QString::number(idCount);
+        if (const std::optional<QString> old = textOf(item.value, "id"))
+            ids.insert(*old, fresh);
+        ++idCount;
+        item.value["id"] = jsonText(fresh);
+    }
+    QHash<QString, QString> groups;
+    const qint64 firstZ = current->nextZ();
+    QList<std::variant<InkPtr, NoteTextPtr>> ordered;
+    qint64 photoBytes = 0;
+    try {
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            json::object& value = items[i].value;
+            value["layerId"] = jsonText(current->activeLayerId);
+            value["z"] = std::int64_t(firstZ + i);
+            const std::optional<QString> sticky = textOf(value, "stickyId");
+            if (sticky && ids.contains(*sticky))
+                value["stickyId"] = jsonText(ids.value(*sticky));
+            else
+                value.erase("stickyId");
+            if (items[i].ink) {
+                value.erase("commentId");
+                value.erase("liveId");
+                const InkPtr stroke = Ink::fromJson(value);
+                if (!stroke->clips().isEmpty())
+                    stroke->setClips(mappedClips(stroke->clips(), [&](QPointF p) { return p + offset; }));
+                mapPoints(*stroke, [&](QPointF p) { return p + offset; });
+                ordered.append(stroke);
+            } else {
+                value["locked"] = false;
+                if (const std::optional<QString> group = textOf(value, "groupId")) {
+                    if (!groups.contains(*group))
+                        groups.insert(*group, base + QStringLiteral("-g") + QString::number(groups.size()));
+                    value["groupId"] = jsonText(groups.value(*group));
+                } else {
+                    value.erase("groupId");
+                }
+                const NoteTextPtr object = NoteText::fromJson(value);
+                object->x += offset.x();
+                object->y += offset.y();
+                if (!std::isfinite(object->x) || !std::isfinite(object->y))
+                    return PasteResult::malformed;
+                if (object->photo)
+                    photoBytes += object->photo->size();
+                ordered.append(object);
+            }
+        }
+    } catch (const FormatError&) {
+        return PasteResult::malformed;
+    } catch (const std::exception&) {
+        return PasteResult::malformed;
+    }
+    if (photoBytes > 0 && view_.mediaRoom) {
+        if (const std::optional<qint64> room = view_.mediaRoom(); room && photoBytes > *room)
+            return PasteResult::mediaLimit;
+    }
+
+    if (view_.checkpointSnapshot)
+        view_.checkpointSnapshot(snapshot);
+    else if (view_.checkpoint)
+        view_.checkpoint();
+    inChange([&] {
+        if (view_.beginPaste)
+            view_.beginPaste();
+        const NotePagePtr target = page();
+        clear();
+        for (const auto& item : std::as_const(ordered)) {
+            if (const InkPtr* stroke = std::get_if<InkPtr>(&item)) {
+                selectedInks_.insert(int(target->ink.size()));
+                target->ink.append(*stroke);
+            } else {
+                const NoteTextPtr& object = std::get<NoteTextPtr>(item);
+                target->texts.append(object);
+                selectedTexts_.insert(object);
+            }
+        }
+        selectionRect_ = selectedBounds();
+        selectionAngle_ = 0;
+    });
+    persist();
+    return PasteResult::pasted;
+}
+
+// --- style --------------------------------------------------------------------------------------
+
+InkPtr EditorSelection::restyledInk(const Ink& ink, const char* key, json::value value) {
+    json::object stored = ink.toJson();
+    stored[key] = std::move(value);
+    InkPtr rebuilt = Ink::fromJson(stored);
+    rebuilt->setRevealed(ink.revealed());
+    return rebuilt;
+}
+
+QList<int> EditorSelection::widthSelectionInk() const {
+    const NotePagePtr current = page();
+    QList<int> indexes;
+    if (!current || !current->canWrite())
+        return indexes;
+    for (const int at : selectedInks_)
+        if (at >= 0 && at < current->ink.size() && current->ink[at]->layerId() == current->activeLayerId)
+            indexes.append(at);
+    std::sort(indexes.begin(), indexes.end());
+    return indexes;
+}
+
+QList<NoteTextPtr> EditorSelection::widthSelectionShapes() const {
+    const NotePagePtr current = page();
+    QList<NoteTextPtr> shapes;
+    if (!current || !current->canWrite())
+        return shapes;
+    for (const NoteTextPtr& object : selectedInPageOrder(*current, selectedTexts_))
+        if (object->isShape() && !object->locked && object->layerId() == current->activeLayerId)
+            shapes.append(object);
+    return shapes;
+}
+
+double EditorSelection::selectedStrokeWidth() const {
+    if (const QList<int> ink = widthSelectionInk(); !ink.isEmpty())
+        return page()->ink[ink.first()]->width();
+    if (const QList<NoteTextPtr> shapes = widthSelectionShapes(); !shapes.isEmpty())
+        return shapes.first()->strokeWidth;
+    return 0;
+}
+
+QString EditorSelection::selectedLinePattern() const {
+    if (const QList<int> ink = widthSelectionInk(); !ink.isEmpty())
+        return page()->ink[ink.first()]->linePattern();
+    return view_.penLinePattern ? view_.penLinePattern() : QStringLiteral("solid");
+}
+
+bool EditorSelection::toggleSelectedCovers() {
+    const NotePagePtr current = page();
+    if (!current)
+        return false;
+    QList<InkPtr> covers;
+    for (const int at : selectedInks_)
+        if (at >= 0 && at < current->ink.size() && current->ink[at]->cover())
+            covers.append(current->ink[at]);
+    if (covers.isEmpty())
+        return false;
+    const qsizetype shown = std::count_if(covers.begin(), covers.end(), [](const InkPtr& ink) { return ink->revealed(); });
+    const bool show = shown < covers.size() - shown;
+    checkpoint();
+    inChange([&] {
+        for (const InkPtr& ink : std::as_const(covers))
+            ink->setRevealed(show);
+    });
+    persist();
+    return true;
+}
+
+bool EditorSelection::changeLinePattern(const QString& pattern, bool checkpointChange, bool save) {
+    if (widthSelectionInk().isEmpty())
+        return false;
+    if (checkpointChange)
+        checkpoint();
+    inChange([&] {
+        const NotePagePtr current = page();
+        for (const int at : widthSelectionInk())
+            current->ink[at] = restyledInk(*current->ink[at], "linePattern", jsonText(pattern));
+    });
+    if (save)
+        persist();
+    return true;
+}
+
+void EditorSelection::setSelectionStrokeWidth(double width) {
+    if (!std::isfinite(width) || width <= 0)
+        return;
+    inChange([&] {
+        const NotePagePtr current = page();
+        if (!current)
+            return;
+        for (const int at : widthSelectionInk())
+            current->ink[at] = restyledInk(*current->ink[at], "w", width);
+        for (const NoteTextPtr& shape : widthSelectionShapes())
+            shape->strokeWidth = width;
+        if (selectionRect_)
+            selectionRect_ = selectedBounds();
+    });
+}
+
+std::optional<EditorSelection::RecolorStart> EditorSelection::beginRecolor(const NoteTextPtr& object) {
+    const NotePagePtr current = page();
+    if (recolor_ || !current)
+        return std::nullopt;
+    auto session = std::make_unique<Recolor>();
+    session->page = current;
+    QList<NoteTextPtr> objects;
+    if (object) {
+        objects.append(object);
+    } else {
+        for (const int at : widthSelectionInk())
+            session->inks.append({at, current->ink[at]});
+        for (const NoteTextPtr& selected : selectedInPageOrder(*current, selectedTexts_))
+            if (current->canEdit(*selected))
+                objects.append(selected);
+    }
+    if (session->inks.isEmpty() && objects.isEmpty())
+        return std::nullopt;
+    for (const NoteTextPtr& each : std::as_const(objects))
+        session->objects.append({each, NoteText::fromJson(each->toJson(false))});
+    RecolorStart start;
+    start.color = !session->inks.isEmpty() ? session->inks.first().second->color() : objects.first()->color;
+    start.snapshot = current->copy();
+    recolor_ = std::move(session);
+    return start;
+}
+
+NotePagePtr EditorSelection::recolorPage() const { return recolor_ ? recolor_->page : nullptr; }
+
+void EditorSelection::previewColor(quint32 color) {
+    if (!recolor_ || page() != recolor_->page)
+        return;
+    // The strokes are rebuilt from the recorded ones, so that a restore finds them again.
+    inChange([&] {
+        NotePage& target = *recolor_->page;
+        for (const auto& [at, ink] : std::as_const(recolor_->inks))
+            if (at < target.ink.size())
+                target.ink[at] = restyledInk(*ink, "c", std::int64_t(color));
+        for (const auto& [object, copy] : std::as_const(recolor_->objects)) {
+            object->color = color;
+            StyleMap styles;
+            for (const StyleMap::Entry& entry : object->styles) {
+                JsonMap style = entry.style;
+                style.set(u"color", qint64(color));
+                styles.insert(entry.index, std::move(style));
+            }
+            object->styles = std::move(styles);
+        }
+    });
+}
+
+namespace {
+
+void putBack(NotePage& target, const QList<std::pair<int, InkPtr>>& inks,
+             const QList<std::pair<NoteTextPtr, NoteTextPtr>>& objects) {
+    for (const auto& [at, ink] : inks)
+        if (at < target.ink.size())
+            target.ink[at] = ink;
+    for (const auto& [object, copy] : objects) {
+        object->color = copy->color;
+        object->styles = copy->styles;
+    }
+}
+
+}  // namespace
+
+void EditorSelection::restoreColors() {
+    if (recolor_)
+        inChange([&] { putBack(*recolor_->page, recolor_->inks, recolor_->objects); });
+}
+
+void EditorSelection::dropRecolor() { recolor_.reset(); }
+
+void EditorSelection::abandonRecolor() {
+    if (recolor_)
+        putBack(*recolor_->page, recolor_->inks, recolor_->objects);
+    recolor_.reset();
 }
 
 // --- transforms ----------------------------------------------------------------------------------

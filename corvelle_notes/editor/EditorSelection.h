@@ -16,6 +16,9 @@
 #include "model/NotePage.h"
 #include "model/NoteText.h"
 
+#include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
+
 #include <QHash>
 #include <QList>
 #include <QPointF>
@@ -40,7 +43,21 @@ struct EditorSelectionView {
     // notes are prepared after the copy.
     std::function<void()> checkpoint;
     std::function<void()> persist;
+    // An undo entry holding the given page copy (none: a fresh copy), without preparing
+    // sticky notes; a paste takes it.
+    std::function<void(NotePagePtr snapshot)> checkpointSnapshot;
+    // Inside a paste's state change: ends text editing and makes the select tool the tool.
+    std::function<void()> beginPaste;
+    // The image and PDF bytes the notebook may still take; none: no limit.
+    std::function<std::optional<qint64>()> mediaRoom;
+    // The pen's line pattern, for the selection without writable strokes.
+    std::function<QString()> penLinePattern;
 };
+
+// A copy of selected items in their page coordinates: "kind" "selection", the reference
+// point "x", "y", the strokes "ink" and the page objects "texts" in their stored forms.
+// The in-app clipboard and stamps hold one.
+using SelectionMap = boost::json::object;
 
 // A control of the selection that a pointer can take.
 struct SelectionControl {
@@ -138,6 +155,68 @@ public:
     // when a selected object is locked (then nothing changes).
     bool deleteSelection();
 
+    // Clipboard ----------------------------------------------------------------------------
+    enum class PasteResult { pasted, malformed, mediaLimit };
+    static inline const QString kMediaLimitReached = QStringLiteral("1冊の画像・PDFの合計は25MBまでです。");
+    // The last copied map, shared by every editor of the process; never written to disk.
+    static std::optional<SelectionMap>& copiedSelection();
+    // The map of the selection with its rectangle's top-left as reference point: the
+    // selected strokes and objects, with every object attached to a selected sticky note.
+    std::optional<SelectionMap> selectionMap() const;
+    // The map of the selected items with the top-left of their bounds as reference point.
+    std::optional<SelectionMap> writingSelection() const;
+    // Copies the selection and pastes a duplicate 24 right and down as the new selection.
+    void copySelection();
+    // Pastes the map onto the current page with its reference point at the point: one undo
+    // step (holding the snapshot when given), new ids and group ids, the active layer,
+    // unlocked, above everything in the old order; the pasted items become the selection.
+    // A malformed map or one whose photos the notebook cannot take changes nothing.
+    PasteResult pasteCopiedSelection(const SelectionMap& map, QPointF point, NotePagePtr snapshot = {});
+    // Copies one object (a sticky note with everything written on it) and pastes the
+    // duplicate 24 right and down.
+    void duplicateObject(const NoteTextPtr& object);
+
+    // Style ----------------------------------------------------------------------------------
+    // The selected stroke indexes that may be restyled (page writable, on the active layer),
+    // in page order, and the selected shapes whose line width may be set.
+    QList<int> widthSelectionInk() const;
+    QList<NoteTextPtr> widthSelectionShapes() const;
+    bool hasWidthSelection() const { return !widthSelectionInk().isEmpty() || !widthSelectionShapes().isEmpty(); }
+    double selectedStrokeWidth() const;
+    QString selectedLinePattern() const;
+    // Shows all selected memorisation covers when fewer are shown than hidden, else hides
+    // all; one undo step and a save. False when no cover is selected.
+    bool toggleSelectedCovers();
+    // Restyles the writable selected strokes; false (nothing changed) without any.
+    bool changeLinePattern(const QString& pattern, bool checkpointChange = true, bool save = true);
+    // Width of the writable selected strokes and shapes; no undo step, no save.
+    void setSelectionStrokeWidth(double width);
+    // A stroke rebuilt from its stored form with one key replaced, keeping whether it is
+    // shown.
+    static InkPtr restyledInk(const Ink& ink, const char* key, boost::json::value value);
+
+    // The colour preview: begin records what the recolour may change (the one object, or
+    // the writable strokes and editable objects of the selection) and answers the colour
+    // to start from; none when nothing may change or a preview is open.
+    struct RecolorStart {
+        quint32 color = 0;
+        NotePagePtr snapshot;
+    };
+    std::optional<RecolorStart> beginRecolor(const NoteTextPtr& object = {});
+    bool recoloring() const { return recolor_ != nullptr; }
+    // Shows the colour on the recorded items (nothing when the page changed).
+    void previewColor(quint32 color);
+    // Puts the recorded strokes and colours back (in one state change); the preview stays
+    // open.
+    void restoreColors();
+    // Ends the preview, leaving the page as it is.
+    void dropRecolor();
+    // Puts the recorded strokes and colours back without a state change and ends the
+    // preview (the editor going away).
+    void abandonRecolor();
+    // The page the preview belongs to.
+    NotePagePtr recolorPage() const;
+
     // Transforms ------------------------------------------------------------------------------
     // Maps the selection from the selection rectangle onto the target: points and clips
     // of strokes (not widths), object boxes with their text refitted, the lasso. Nothing
@@ -193,6 +272,8 @@ private:
     bool movingSelection_ = false;
     int canvasTick_ = 0;
     QList<std::pair<QString, std::function<bool(QPointF)>>> controls_;
+    struct Recolor;
+    std::unique_ptr<Recolor> recolor_;
 };
 
 }  // namespace notes

@@ -34,8 +34,9 @@ InkPainterOptions objectOptions() {
 }  // namespace
 
 namespace {
-std::array<double, 6> placement(const NoteText& object) {
-    return {object.x, object.y, object.width, object.height, object.angle, object.fontSize};
+std::array<double, 8> placement(const NoteText& object) {
+    return {object.x,     object.y,        object.width,        object.height,
+            object.angle, object.fontSize, double(object.color), object.strokeWidth};
 }
 }  // namespace
 

@@ -32,8 +32,9 @@ public:
     ~NoteObjectNode() override;
 
     const NoteTextPtr& object() const { return object_; }
-    // Whether the object's box or text size changed since the node was made (a transform
-    // of the selection changes objects in place): the canvas then makes the node again.
+    // Whether the object's box, text size, colour or line width changed since the node was
+    // made (a transform or a restyle of the selection changes objects in place): the
+    // canvas then makes the node again.
     bool stale() const;
     // A photo object: decodes while it overlaps the visible part of the page, else lets
     // its decode go. Nothing for other objects.
@@ -53,7 +54,7 @@ private:
     std::shared_ptr<const InkVisibleRegion> visible_;
     qint64 pictureKey_ = 0;
     NoteTextPtr object_;
-    std::array<double, 6> placed_{};
+    std::array<double, 8> placed_{};
 };
 
 }  // namespace notes

@@ -687,6 +687,8 @@ QPointF PageCanvas::toPageBox(QPointF canvas) const {
     return invertible ? inverse.map(canvas) : canvas;
 }
 
+QPointF PageCanvas::fromPageBox(QPointF box) const { return stack_->deviceTransform().map(box); }
+
 QPointF PageCanvas::toPage(QPointF canvas) const {
     const double scale = layout_.pageScale > 0 ? layout_.pageScale : 1;
     return toPageBox(canvas) / scale;

@@ -155,6 +155,8 @@ public:
     // units.
     QPointF toPageBox(QPointF canvas) const;
     QPointF toPage(QPointF canvas) const;
+    // A point of the page box in canvas coordinates (zoom and pan applied).
+    QPointF fromPageBox(QPointF box) const;
 
     // The pages other than the current one that lie in or near the visible part of the
     // canvas (one column or two): the neighbours of the current page while the canvas has
