@@ -41,7 +41,7 @@ public:
     // The height a bar of this level is drawn with.
     static double barHeight(double level) { return 5 + 35 * level; }
 
-    QSize sizeHint() const override { return {35, 40}; }
+    QSize sizeHint() const override { return {45, 40}; }
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -23,6 +23,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QSlider>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <boost/json.hpp>
@@ -82,6 +83,7 @@ public:
         time_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
         row->addWidget(time_, 0, Qt::AlignTop);
         text_ = label(span.text, 15, this);
+        text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
         row->addWidget(text_, 1);
         setCursor(Qt::PointingHandCursor);
@@ -357,6 +359,15 @@ RecordingDetail::RecordingDetail(RecordingSession* session, qsizetype index, std
             position_->setText(audioDuration(ms / 1000));
         }
     });
+    // A press on the groove moves by a step and seeks at once, as a released drag does.
+    connect(slider_, &QSlider::actionTriggered, this, [this](int action) {
+        if (action == QAbstractSlider::SliderMove)
+            return;
+        QTimer::singleShot(0, this, [this] {
+            if (session_ && !slider_->isSliderDown() && session_->loadedCreated() == std::optional<QString>(created_))
+                engine::startDetached(session_->seekLoaded(slider_->value()));
+        });
+    });
     connect(slider_, &QSlider::sliderReleased, this, [this] {
         if (session_ && session_->loadedCreated() == std::optional<QString>(created_))
             engine::startDetached(session_->seekLoaded(slider_->value()));
@@ -385,8 +396,9 @@ RecordingDetail::RecordingDetail(RecordingSession* session, qsizetype index, std
     headerColumn->addWidget(progress_);
     column->addWidget(header);
     auto* line = new QFrame(content_);
-    line->setFrameShape(QFrame::HLine);
+    line->setFrameShape(QFrame::NoFrame);
     line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: rgba(128, 128, 128, 70);"));
     column->addWidget(line);
 
     auto transcribe = [this] {

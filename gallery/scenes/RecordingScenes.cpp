@@ -185,6 +185,9 @@ QWidget* panelScene(bool input, const std::function<void(RecordingSceneData&, Re
     gallery::waitFor([&] { return session.inputAvailable() == input; }, 2000);
     prepare(*data, session);
     auto* panel = new RecorderPanel(&session);
+    // What the meter heard last.
+    for (double level : {-42.0, -30.0, -18.0, -24.0, -12.0})
+        Q_EMIT session.recorder().level(level);
     return new Desk(panel, QSize(420, 600), data);
 }
 
@@ -198,8 +201,6 @@ GALLERY_SCENE("recorder-panel-recording") {
     return panelScene(true, [](RecordingSceneData& data, RecordingSession& session) {
         threeRecordings(data.notebook);
         gallery::settleFuture(session.start());
-        for (double level : {-42.0, -30.0, -18.0, -24.0, -12.0})
-            Q_EMIT session.recorder().level(level);
     });
 }
 
