@@ -4,6 +4,8 @@
 #include "app/EditorServices.h"
 
 #include "aids/MathDrawing.h"
+#include "audio/RecorderPanel.h"
+#include "audio/RecordingDetail.h"
 #include "audio/RecordingSession.h"
 #include "coach/DraggableStudyTimer.h"
 #include "coach/NotesCoachEntry.h"
@@ -42,6 +44,16 @@ public:
     void playInk(const Ink& ink) override { engine::startDetached(session_.playInk(ink)); }
     void playReference(const QString& audioId, qint64 milliseconds) override {
         engine::startDetached(session_.playReference(audioId, milliseconds));
+    }
+    bool busy() const override { return session_.busy(); }
+    QString liveText() const override { return session_.liveText(); }
+    QString lastCreated() const override { return session_.lastCreated(); }
+    int recordingCount() const override { return int(session_.notebook()->recordings.size()); }
+    QFuture<void> showRecordings(QWidget* context, QWidget* anchor, bool side) override {
+        return notes::showRecordings(context, &session_, anchor, side);
+    }
+    QWidget* transcriptView(qsizetype index, QWidget* parent) override {
+        return new RecordingTranscript(&session_, index, parent);
     }
     QFuture<bool> finish() override { return session_.finish(); }
     void dispose() override { session_.dispose(); }

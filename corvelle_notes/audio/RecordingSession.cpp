@@ -9,6 +9,9 @@
 #include "model/LocalDateTime.h"
 #include "shell/NotesAppearance.h"
 
+#include "engine/MediaChannels.h"
+#include "engine/MethodChannel.h"
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -41,6 +44,9 @@ const QString RecordingSession::kStatusPauseFailed = QStringLiteral("一時停�
 const QString RecordingSession::kStatusResumeFailed = QStringLiteral("再生を再開できませんでした。");
 const QString RecordingSession::kStatusNoRecording = QStringLiteral("対応する録音が見つかりません。");
 const QString RecordingSession::kBookmarkLabel = QStringLiteral("ここ重要");
+const QString RecordingSession::kStatusTranscribing = QStringLiteral("端末内で文字起こし中… 長い録音は区切って処理します。");
+const QString RecordingSession::kStatusTranscriptSaved = QStringLiteral("文字起こしを保存しました。");
+const QString RecordingSession::kStatusLiveTextStopped = QStringLiteral("文字起こしが停止しました。録音は継続しています。");
 
 namespace {
 
@@ -129,8 +135,21 @@ RecordingSession::RecordingSession(NotebookPtr notebook, Library* library, QObje
 
     sessions().append(this);
 
-    // This platform has no speech recogniser: transcription is never offered.
+    // Transcription is offered only once a recogniser said so (check()).
     capability_ = QStringLiteral("unsupported");
+    if (engine::Messenger* messenger = engine::Messenger::current())
+        messenger->setMethodHandler(QString::fromLatin1(engine::channels::kSpeechEvents),
+                                    [](const engine::MethodCall& call, engine::MethodResultCallback reply) {
+                                        handleSpeechCall(call.method, call.arguments);
+                                        reply(engine::MethodResult::success());
+                                    });
+    after(recorder_.isAvailable(), [this](QFuture<bool> asked) {
+        const bool available = engine::answeredYes(asked);
+        if (alive_ && available != inputAvailable_) {
+            inputAvailable_ = available;
+            notify();
+        }
+    });
 
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -405,6 +424,7 @@ QFuture<void> RecordingSession::commit() {
         if (engine::answeredYes(saved)) {
             // Saved: the capture it came from is no longer needed, whichever path saved it.
             pendingRecord_.reset();
+            lastCreated_ = createdOf(record);
             QFile::remove(tempFile(kCaptureFile));
             setStatus(kStatusSaved);
         } else {
@@ -693,6 +713,16 @@ QFuture<void> RecordingSession::pausePlayback() {
     if (!loadedCreated_ || busy_ || recording_)
         return engine::readyFuture();
     return pausedAfter(player_->pause(), true, kStatusPauseFailed);
+}
+
+QFuture<void> RecordingSession::seekLoaded(qint64 ms) {
+    if (!loadedCreated_ || busy_ || recording_)
+        return engine::readyFuture();
+    positionMs_ = std::max<qint64>(0, ms);
+    Q_EMIT positionChanged(positionMs_);
+    auto done = engine::startedPromise<void>();
+    after(player_->seek(positionMs_), [done](QFuture<void>) { done->finish(); });
+    return done->future();
 }
 
 QFuture<void> RecordingSession::resumePlayback(const JsonMap& record) {

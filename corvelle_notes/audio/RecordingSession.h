@@ -22,12 +22,15 @@
 
 #include "engine/Futures.h"
 
+#include <QCborValue>
 #include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QPointer>
 #include <QTemporaryDir>
+
+#include <boost/json/fwd.hpp>
 
 #include <functional>
 #include <memory>
@@ -36,6 +39,22 @@
 namespace notes {
 
 class Library;
+
+// The user's text for a speech capability word.
+QString capabilityMessage(const QString& capability);
+
+// The status text of a failed transcription: what went wrong, then the line that the
+// recording and its earlier transcript are still there.
+struct TranscriptionError {
+    enum class Kind { platform, save, other };
+    Kind kind = Kind::other;
+    QString message;  // the platform's message, when it gave one
+};
+QString transcriptionFailureMessage(const TranscriptionError& error);
+
+// Takes the recogniser's pushed "liveText" calls for the live sessions; set by every
+// session (one handler for all).
+void handleSpeechCall(const QString& method, const QCborValue& argument);
 
 class RecordingSession : public QObject {
     Q_OBJECT
@@ -60,6 +79,9 @@ public:
     static const QString kStatusResumeFailed;
     static const QString kStatusNoRecording;       // a tapped stroke's recording is gone
     static const QString kBookmarkLabel;           // "ここ重要"
+    static const QString kStatusTranscribing;
+    static const QString kStatusTranscriptSaved;
+    static const QString kStatusLiveTextStopped;   // the live text reported an error
 
     RecordingSession(NotebookPtr notebook, Library* library, QObject* parent = nullptr);
     ~RecordingSession() override;
@@ -99,6 +121,12 @@ public:
     double appliedStrength() const { return appliedStrength_; }
     const QString& capability() const { return capability_; }
     bool transcriptionAvailable() const { return transcriptionAvailable_; }
+    // Whether the platform has an input to record from: false until the recorder said so.
+    bool inputAvailable() const { return inputAvailable_; }
+    // The recorder, whose level stream the panel's meter follows.
+    AudioRecorder& recorder() { return recorder_; }
+    // The "created" text of the recording this session saved last, empty before.
+    const QString& lastCreated() const { return lastCreated_; }
     quint64 playGeneration() const { return playGeneration_; }
     const QList<JsonMap>& pageVisits() const { return pageVisits_; }
     const QList<JsonMap>& bookmarks() const { return bookmarks_; }
@@ -136,7 +164,22 @@ public:
     QFuture<void> playReference(const QString& audioId, qint64 ms);
     QFuture<void> playInk(const Ink& ink);
     QFuture<void> pausePlayback();
+    // Seeks the loaded recording (nothing when none is loaded or the session is occupied).
+    QFuture<void> seekLoaded(qint64 ms);
+    // The running stop, or a finished future when none runs.
+    QFuture<void> stopInProgress() { return stopping_ ? stopping_->subscribe() : engine::readyFuture(); }
+    // A status line of the session's views (their own failures).
+    void setStatusText(const QString& status) { setStatus(status); }
     QFuture<void> resumePlayback(const JsonMap& record);
+
+    // Transcription over the speech channel. check() asks what the device's recogniser
+    // can do; transcribeRecord() turns the saved recording at `index` (when its "created"
+    // is `created`) into text and timed segments and saves the notebook.
+    QFuture<void> check();
+    QFuture<void> transcribeRecord(qsizetype index, const QString& created);
+    // The recogniser's live text for the running recording (none keeps the old text); an
+    // error stops only the live text, never the recording.
+    void takeLiveText(const std::optional<QString>& text, bool error);
 
     // The application was paused or is going away: a running recording is stopped and
     // saved.
@@ -178,6 +221,11 @@ private:
     void playbackFailed(quint64 generation);
 
     void onPlayerState(AudioPlayer::State state);
+    void setCapability(const QString& capability);
+    void runTranscription(qsizetype index, QString created, std::shared_ptr<QPromise<void>> done);
+    void storeTranscript(qsizetype index, QString created, QString text, boost::json::array segments,
+                         std::shared_ptr<QPromise<void>> done);
+    void endTranscription(const QString& status, std::shared_ptr<QPromise<void>> done);
 
     // Runs f(future) on the UI thread once the future has finished, while this session
     // lives.
@@ -205,6 +253,8 @@ private:
     double appliedStrength_ = 0.4;
     QString capability_ = QStringLiteral("checking");
     bool transcriptionAvailable_ = false;
+    bool inputAvailable_ = false;
+    QString lastCreated_;
     quint64 playGeneration_ = 0;
     QFuture<void> playChain_;
     // The stopwatch: monotonic start and, once stopped, the stop reading.

@@ -5,6 +5,7 @@
 #include "editor/EditorScreenState.h"
 
 #include "editor/EditorChromeLayer.h"
+#include "editor/EditorRecordingHooks.h"
 #include "editor/PageRail.h"
 
 #include "corvelle_ui/context/SeriesTheme.h"
@@ -40,11 +41,6 @@ namespace notes {
 void EditorScreenState::closePageActions() { pageActionsShown = false; }
 
 void EditorScreenState::closeAudioReview() { audioReview = false; }
-
-void EditorScreenState::recordingChanged() {
-    if (mounted())
-        setState();
-}
 
 QFuture<std::optional<quint32>> EditorScreenState::samplePageColor() { return colorSampler_->samplePageColor(); }
 
@@ -700,6 +696,8 @@ void EditorChromeLayer::refresh() {
 
     // The line drawing panel: pen width and line patterns, while the laser is off.
     editor->placeLineDrawingPanel(this, m);
+    // The transcript card "文字起こし".
+    EditorRecordingHooks::of(*editor).placeTranscriptPanel(this, m);
 
     // The PDF progress card, not while busy.
     if (QWidget* card = entry(QStringLiteral("pdf-opening-progress"))) {

@@ -11,6 +11,7 @@
 #include <QFuture>
 #include <QObject>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -40,6 +41,23 @@ public:
                                                    Callbacks callbacks);
 
     virtual bool recording() const = 0;
+    // A start, stop, save retry, discard, delete or transcription is in progress.
+    virtual bool busy() const { return false; }
+    // The live transcript text of the running recording (empty when none arrived).
+    virtual QString liveText() const { return {}; }
+    // The "created" text of the recording this session saved last; empty before.
+    virtual QString lastCreated() const { return {}; }
+    // The number of the notebook's recordings.
+    virtual int recordingCount() const { return 0; }
+    // Opens the recordings panel at the anchor (beside it when `side`); ends when the
+    // panel and any detail dialog it opened are closed.
+    virtual QFuture<void> showRecordings(QWidget* context, QWidget* anchor, bool side);
+    // The transcript view of the notebook's recording at `index`, or null.
+    virtual QWidget* transcriptView(qsizetype index, QWidget* parent) {
+        Q_UNUSED(index);
+        Q_UNUSED(parent);
+        return nullptr;
+    }
     // The running recording's id and elapsed milliseconds; none when not recording.
     virtual std::optional<QString> recordingId() const = 0;
     virtual std::optional<qint64> elapsedMs() const = 0;

@@ -1,6 +1,8 @@
 #include "editor/EditorHandwritingQueue.h"
 #include "editor/EditorRecording.h"
 
+#include "engine/Futures.h"
+
 namespace notes {
 
 namespace {
@@ -22,6 +24,8 @@ std::unique_ptr<EditorRecording> EditorRecording::create(const NotebookPtr& note
         return nullptr;
     return recordingFactory()(notebook, library, std::move(callbacks));
 }
+
+QFuture<void> EditorRecording::showRecordings(QWidget*, QWidget*, bool) { return engine::readyFuture(); }
 
 void EditorHandwritingQueue::setFactory(Factory factory) { handwritingFactory() = std::move(factory); }
 

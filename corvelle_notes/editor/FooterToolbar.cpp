@@ -6,6 +6,7 @@
 #include "editor/EditorDocument.h"
 
 #include "editor/EditorRecording.h"
+#include "editor/EditorRecordingHooks.h"
 #include "editor/EditorScreenState.h"
 #include "editor/FooterToolTrack.h"
 #include "editor/ToolbarGlyph.h"
@@ -336,6 +337,14 @@ void FooterToolbar::buildCells() {
                 (void)EditorStudyTools::chooseSite(editor, editor->chromeKeys.value(QStringLiteral("study-web")));
         };
     };
+    auto recordingTap = [editor]() -> std::function<void()> {
+        if (!editor || !editor->recordingSession)
+            return {};
+        return [editor] {
+            if (editor)
+                EditorRecordingHooks::of(*editor).recordingTap();
+        };
+    };
     const QList<Action> actionCells{
         {QStringLiteral("category"), true, 24, QStringLiteral("直線・付箋・図形"), QStringLiteral("insert-tools"), false, none},
         {QStringLiteral("drafting-entry"), false, 24, QStringLiteral("書くための道具"), QStringLiteral("writing-aids"), false,
@@ -345,7 +354,8 @@ void FooterToolbar::buildCells() {
         {QStringLiteral("photo"), false, 24, QStringLiteral("写真・カメラ"), QStringLiteral("photo"), false, insertPhoto},
         {QStringLiteral("globe"), true, 24, QStringLiteral("学習用Webサイト"), QStringLiteral("study-web"), false,
          chooseSite},
-        {QStringLiteral("recording"), false, 24, QStringLiteral("録音・文字起こし"), QStringLiteral("recording"), false, none},
+        {QStringLiteral("recording"), false, 24, QStringLiteral("録音・文字起こし"), QStringLiteral("recording"), false,
+         recordingTap},
         {QStringLiteral("layers"), true, 24, QStringLiteral("レイヤー"), QStringLiteral("layers"), false, none},
         {QStringLiteral("sagebloom"), true, 28, QStringLiteral("Sagebloom"), QStringLiteral("sagebloom"), false,
          openCoach},

@@ -33,7 +33,10 @@ TEST_F(RecordingSessionTest, ARecordingBecomesARecordWithItsKeysInOrder) {
     EXPECT_EQ(RecordingSession::activeFor(*notebook), session.get());
     const QString tempFolder = session->tempFolderPath();
     EXPECT_TRUE(QDir(tempFolder).dirName().startsWith(QLatin1String("notes-audio-")));
-    const QCborMap startArguments = platform.calls(recorderChannel())[1].arguments.toMap();
+    QCborMap startArguments;
+    for (const engine::MethodCall& call : platform.calls(recorderChannel()))
+        if (call.method == QLatin1String("start"))
+            startArguments = call.arguments.toMap();
     EXPECT_EQ(startArguments.value(QStringLiteral("sampleRate")).toInteger(), 16000);
     EXPECT_EQ(startArguments.value(QStringLiteral("numChannels")).toInteger(), 1);
 

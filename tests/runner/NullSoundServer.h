@@ -1,7 +1,8 @@
 #pragma once
 
 // A PulseAudio server of the test's own, with one null sink, so that a media player has
-// an audio output to play into on a machine without sound hardware. The server lives in
+// an audio output to play into on a machine without sound hardware; the sink's sound
+// comes back as the default input, so that a recorder hears what the test plays. The server lives in
 // a temporary folder; the process is pointed at it through PULSE_SERVER, which must
 // happen before any audio device is looked up. Qt keeps its connection to the first
 // server it reached, so one server serves the whole test process and ends with it.
@@ -52,6 +53,10 @@ public:
         server_.start(program, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=20"),
                                 QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"),
                                 QStringLiteral("--load=module-null-sink sink_name=quillvane_null"),
+                                // What plays into the sink is the default input too: the
+                                // only source that is not a monitor.
+                                QStringLiteral("--load=module-remap-source master=quillvane_null.monitor "
+                                               "source_name=quillvane_input"),
                                 QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") + socket});
         if (!server_.waitForStarted(5000)) {
             error_ = server_.errorString();

@@ -1,0 +1,297 @@
+// The editor's hooks into its recording session: the recording cell's taps, the
+// recordings panel, the chrome following the session, and the transcript card
+// "文字起こし" that shows the demonstration text, the live text and the transcripts of
+// the notebook's recordings.
+
+#include "editor/EditorRecordingHooks.h"
+
+#include "editor/EditorScreenState.h"
+
+#include "editor/EditorChromeLayer.h"
+#include "editor/EditorHandwritingQueue.h"
+#include "editor/EditorRecording.h"
+
+#include "corvelle_ui/context/SeriesTheme.h"
+#include "design/NotesIcon.h"
+#include "engine/Futures.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace notes {
+
+const QString EditorRecordingHooks::kDemoTranscript = QStringLiteral(
+    "【デモ：録音していません】\n\n今日は二次関数の復習です。頂点の座標を求めるには、式を平方完成します。\n\n"
+    "この文章は表示確認用のサンプルです。実際の文字起こしは録音停止後、対応する端末の中だけで処理されます。");
+
+namespace {
+
+// The transcript card: a title row with a close button, the demonstration or live text,
+// then the transcript of each recording that has one.
+class TranscriptCard : public QWidget {
+public:
+    TranscriptCard(EditorScreenState* editor, QWidget* parent) : QWidget(parent), editor_(editor) {
+        setObjectName(QStringLiteral("editor-transcript-panel"));
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(14, 10, 8, 12);
+        column->setSpacing(6);
+        auto* header = new QHBoxLayout;
+        auto* title = new QLabel(QStringLiteral("文字起こし"), this);
+        QFont font = title->font();
+        font.setPixelSize(16);
+        font.setWeight(QFont::DemiBold);
+        title->setFont(font);
+        header->addWidget(title, 1);
+        auto* close = new QPushButton(QStringLiteral("✕"), this);
+        close->setObjectName(QStringLiteral("editor-transcript-close"));
+        close->setAccessibleName(QStringLiteral("文字起こしを閉じる"));
+        close->setToolTip(QStringLiteral("文字起こしを閉じる"));
+        close->setFlat(true);
+        close->setFixedSize(36, 36);
+        connect(close, &QPushButton::clicked, this, [this] {
+            if (editor_)
+                EditorRecordingHooks::of(*editor_).closeTranscript();
+        });
+        header->addWidget(close);
+        column->addLayout(header);
+        auto* scroll = new QScrollArea(this);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->viewport()->setAutoFillBackground(false);
+        auto* body = new QWidget;
+        body->setAutoFillBackground(false);
+        body_ = new QVBoxLayout(body);
+        body_->setContentsMargins(0, 0, 6, 0);
+        body_->setSpacing(10);
+        live_ = new QLabel(body);
+        live_->setObjectName(QStringLiteral("editor-transcript-live"));
+        live_->setWordWrap(true);
+        live_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        QFont liveFont = live_->font();
+        liveFont.setPixelSize(15);
+        live_->setFont(liveFont);
+        body_->addWidget(live_);
+        recordings_ = new QVBoxLayout;
+        recordings_->setSpacing(10);
+        body_->addLayout(recordings_);
+        body_->addStretch(1);
+        scroll->setWidget(body);
+        column->addWidget(scroll, 1);
+    }
+
+    // Shows the current texts; the transcript views are made again only when the
+    // recordings with text changed.
+    void refresh() {
+        if (!editor_)
+            return;
+        const std::optional<QString>& demo = EditorRecordingHooks::of(*editor_).liveTranscript();
+        const QString live = demo ? *demo
+                                  : (editor_->recordingSession ? editor_->recordingSession->liveText() : QString());
+        live_->setText(live);
+        live_->setVisible(!live.isEmpty() || demo.has_value());
+        const QList<JsonMap>& records = editor_->note()->recordings;
+        QString signature;
+        for (const JsonMap& record : records)
+            if (!record.textValue(u"text").value_or(QString()).trimmed().isEmpty())
+                signature += record.textValue(u"created").value_or(QString()) + QLatin1Char('|');
+        if (signature == signature_)
+            return;
+        signature_ = signature;
+        while (QLayoutItem* item = recordings_->takeAt(0)) {
+            if (QWidget* widget = item->widget())
+                widget->deleteLater();
+            delete item;
+        }
+        if (!editor_->recordingSession)
+            return;
+        for (qsizetype i = records.size() - 1; i >= 0; --i) {
+            if (records[i].textValue(u"text").value_or(QString()).trimmed().isEmpty())
+                continue;
+            if (QWidget* view = editor_->recordingSession->transcriptView(i, this))
+                recordings_->addWidget(view);
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool dark = series::SeriesTheme::isDark(this);
+        const QRectF card = QRectF(rect()).adjusted(3, 2, -3, -6);
+        for (int i = 6; i > 0; --i) {
+            QColor shadow(0, 0, 0, 6);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(shadow);
+            painter.drawRoundedRect(card.translated(0, i * 0.6).adjusted(-i * 0.4, 0, i * 0.4, i * 0.2), 16, 16);
+        }
+        painter.setBrush(dark ? QColor(Qt::black) : QColor(Qt::white));
+        painter.drawRoundedRect(card, 16, 16);
+    }
+
+private:
+    QPointer<EditorScreenState> editor_;
+    QVBoxLayout* body_ = nullptr;
+    QLabel* live_ = nullptr;
+    QVBoxLayout* recordings_ = nullptr;
+    QString signature_ = QStringLiteral("-");
+};
+
+}  // namespace
+
+EditorRecordingHooks& EditorRecordingHooks::of(EditorScreenState& editor) {
+    static const QString kName = QStringLiteral("editor-recording-hooks");
+    if (auto* hooks = editor.findChild<EditorRecordingHooks*>(kName, Qt::FindDirectChildrenOnly))
+        return *hooks;
+    auto* made = new EditorRecordingHooks(editor);
+    made->setObjectName(kName);
+    return *made;
+}
+
+EditorRecordingHooks::EditorRecordingHooks(EditorScreenState& editor) : QObject(&editor), editor_(editor) {}
+
+void EditorScreenState::recordingChanged() { EditorRecordingHooks::of(*this).recordingChanged(); }
+
+void EditorRecordingHooks::recordingChanged() {
+    EditorScreenState& editor = editor_;
+    if (!editor.mounted() || !editor.recordingSession)
+        return;
+    EditorRecording& session = *editor.recordingSession;
+    const QString signature = QStringList{session.recording() ? QStringLiteral("1") : QStringLiteral("0"),
+                                          session.busy() ? QStringLiteral("1") : QStringLiteral("0"),
+                                          session.lastCreated().isEmpty() ? QStringLiteral("-") : session.lastCreated(),
+                                          QString::number(session.recordingCount())}
+                                  .join(QLatin1Char(':'));
+    if (signature == recordingSignature_) {
+        // Live text is typed into the open card in place; nothing else of the chrome changes.
+        if (!session.liveText().isEmpty() && !editor.transcriptOpen)
+            editor.setState([&] { editor.transcriptOpen = true; });
+        else if (editor.transcriptOpen)
+            refreshCard();
+        return;
+    }
+    recordingSignature_ = signature;
+    editor.setState([&] {
+        if (session.recording())
+            editor.audioReview = false;
+        if (!session.liveText().isEmpty())
+            editor.transcriptOpen = true;
+    });
+}
+
+void EditorRecordingHooks::refreshCard() {
+    if (card_)
+        static_cast<TranscriptCard*>(card_.data())->refresh();
+}
+
+void EditorRecordingHooks::recordingTap() {
+    EditorScreenState& editor = editor_;
+    if (!editor.recordingSession)
+        return;
+    if (editor.recordingSession->recording() || editor.recordingSession->busy()) {
+        tapTimer_.reset();
+        engine::startDetached(recordingMenu());
+        return;
+    }
+    if (!tapTimer_) {
+        const QPointer<EditorRecordingHooks> self(this);
+        tapTimer_ = AppClock::current().startTimer(kTapMs, [self] {
+            if (!self)
+                return;
+            // The timer is done: no tap is pending any more. It is let go on the next turn,
+            // not inside its own call.
+            AppTimer* fired = self->tapTimer_.release();
+            QMetaObject::invokeMethod(self, [fired] { delete fired; }, Qt::QueuedConnection);
+            engine::startDetached(self->recordingMenu());
+        });
+        return;
+    }
+    // A second tap within the tap time: the demonstration transcript instead of the panel.
+    tapTimer_.reset();
+    ticks_[0].reset();
+    ticks_[1].reset();
+    editor.setState([&] {
+        liveTranscript_ = QString();
+        editor.transcriptOpen = true;
+    });
+    typed_ = 0;
+    typing_ = true;
+    scheduleTick();
+}
+
+void EditorRecordingHooks::scheduleTick() {
+    tickSlot_ = 1 - tickSlot_;
+    const QPointer<EditorRecordingHooks> self(this);
+    ticks_[tickSlot_] = AppClock::current().startTimer(kDemoTickMs, [self] {
+        if (!self || !self->typing_)
+            return;
+        if (!self->editor_.mounted() || self->typed_ >= kDemoTranscript.size()) {
+            self->typing_ = false;
+            return;
+        }
+        ++self->typed_;
+        self->liveTranscript_ = kDemoTranscript.left(self->typed_);
+        // Typing changes the card's text alone.
+        self->refreshCard();
+        self->scheduleTick();
+    });
+}
+
+QFuture<void> EditorRecordingHooks::recordingMenu() {
+    EditorScreenState& editor = editor_;
+    if (!editor.recordingSession)
+        return engine::readyFuture();
+    if (EditorHandwritingQueue* queue = editor.autoHandwritingQueue())
+        queue->cancel();
+    const bool side = editor.recordingSession->recording() || editor.recordingSession->busy();
+    auto done = engine::startedPromise<void>();
+    const QPointer<EditorRecordingHooks> self(this);
+    engine::whenDone(editor.recordingSession->showRecordings(&editor, editor.chromeKeys.value(QStringLiteral("recording")), side),
+                     [self, done](QFuture<void>) {
+                         if (self && self->editor_.mounted() && self->editor_.recordingSession) {
+                             EditorScreenState& editor = self->editor_;
+                             const bool open = self->liveTranscript_.has_value() ||
+                                               !editor.recordingSession->liveText().isEmpty();
+                             if (open != editor.transcriptOpen)
+                                 editor.setState([&] { editor.transcriptOpen = open; });
+                         }
+                         done->finish();
+                     });
+    return done->future();
+}
+
+void EditorRecordingHooks::closeTranscript() {
+    typing_ = false;
+    ticks_[0].reset();
+    ticks_[1].reset();
+    editor_.setState([this] {
+        editor_.transcriptOpen = false;
+        liveTranscript_.reset();
+    });
+}
+
+void EditorRecordingHooks::placeTranscriptPanel(QWidget* layer, const ChromeMetrics& m) {
+    if (!editor_.transcriptOpen || !editor_.editing) {
+        if (card_)
+            card_->hide();
+        return;
+    }
+    if (!card_ || card_->parentWidget() != layer) {
+        delete card_.data();
+        card_ = new TranscriptCard(&editor_, layer);
+        editor_.chromeKeys.insert(QStringLiteral("editor-transcript-panel"), card_);
+    }
+    refreshCard();
+    const double width = m.transcriptWidth;
+    const double top = m.safe.top() + 110;
+    const double height = std::max(0.0, m.size.height() - top - (m.safe.bottom() + 100));
+    const double x = m.leftHand ? m.size.width() - m.railWidth - 18 - width : m.railWidth + 18;
+    card_->setGeometry(QRectF(x, top, width, height).toAlignedRect());
+    card_->show();
+    card_->raise();
+}
+
+}  // namespace notes
