@@ -7,6 +7,8 @@
 #include "BenchAwait.h"
 
 #include <QtEndian>
+#include "SpeechLikeWav.h"
+
 #include <benchmark/benchmark.h>
 #include <boost/json.hpp>
 
@@ -22,39 +24,9 @@ namespace {
 
 using namespace notes;
 
-QByteArray speechLikeWav(int seconds) {
-    constexpr int rate = 16000;
-    const qsizetype count = qsizetype(seconds) * rate;
-    QByteArray out(44 + count * 2, Qt::Uninitialized);
-    char* p = out.data();
-    auto u32 = [&](int at, quint32 v) { qToLittleEndian(v, p + at); };
-    auto u16 = [&](int at, quint16 v) { qToLittleEndian(v, p + at); };
-    memcpy(p, "RIFF", 4);
-    u32(4, quint32(36 + count * 2));
-    memcpy(p + 8, "WAVEfmt ", 8);
-    u32(16, 16);
-    u16(20, 1);
-    u16(22, 1);
-    u32(24, rate);
-    u32(28, rate * 2);
-    u16(32, 2);
-    u16(34, 16);
-    memcpy(p + 36, "data", 4);
-    u32(40, quint32(count * 2));
-    quint32 noise = 12345;
-    for (qsizetype i = 0; i < count; ++i) {
-        noise = noise * 1664525u + 1013904223u;
-        // Bursts of a tone every other half second over a low hiss.
-        const double burst = (i / 8000) % 2 ? 4000.0 : 0.0;
-        const double v = burst * std::sin(2 * std::numbers::pi * 220 * double(i) / rate) + double(int(noise >> 24) - 128);
-        qToLittleEndian<qint16>(qint16(std::lround(v)), p + 44 + 2 * i);
-    }
-    return out;
-}
-
 void BM_ReduceRecordingNoise(benchmark::State& state) {
     const int seconds = int(state.range(0));
-    const QByteArray wav = speechLikeWav(seconds);
+    const QByteArray wav = bench_support::speechLikeWav(seconds);
     for (auto _ : state)
         benchmark::DoNotOptimize(reduceRecordingNoise({wav, 0.4}));
     state.counters["realtime"] =
@@ -89,7 +61,7 @@ void BM_PlayAtToPlayerCall(benchmark::State& state) {
                                    reply(engine::MethodResult::success());
                                });
     {
-        const QByteArray wav = speechLikeWav(30 * 60);
+        const QByteArray wav = bench_support::speechLikeWav(30 * 60);
         auto notebook = std::make_shared<Notebook>(QStringLiteral("録音"));
         notebook->recordings = {recordOf(wav, QStringLiteral("2024-05-01T10:00:00.000")),
                                 recordOf(wav, QStringLiteral("2024-05-01T11:00:00.000"))};

@@ -28,6 +28,8 @@
 #include <QRegion>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include "SpeechLikeWav.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -36,35 +38,6 @@
 namespace {
 
 using namespace notes;
-
-QByteArray voiceWav(qsizetype seconds) {
-    constexpr int rate = 16000;
-    const qsizetype count = seconds * rate;
-    QByteArray out(44 + count * 2, Qt::Uninitialized);
-    char* p = out.data();
-    auto u32 = [&](int at, quint32 v) { qToLittleEndian(v, p + at); };
-    auto u16 = [&](int at, quint16 v) { qToLittleEndian(v, p + at); };
-    memcpy(p, "RIFF", 4);
-    u32(4, quint32(36 + count * 2));
-    memcpy(p + 8, "WAVEfmt ", 8);
-    u32(16, 16);
-    u16(20, 1);
-    u16(22, 1);
-    u32(24, rate);
-    u32(28, rate * 2);
-    u16(32, 2);
-    u16(34, 16);
-    memcpy(p + 36, "data", 4);
-    u32(40, quint32(count * 2));
-    quint32 noise = 7;
-    for (qsizetype i = 0; i < count; ++i) {
-        noise = noise * 1664525u + 1013904223u;
-        const double burst = (i / 8000) % 2 ? 3000.0 : 0.0;
-        const double v = burst * std::sin(2 * std::numbers::pi * 180 * double(i) / rate) + double(int(noise >> 24) - 128);
-        qToLittleEndian<qint16>(qint16(std::lround(v)), p + 44 + 2 * i);
-    }
-    return out;
-}
 
 class CountingLibrary : public Library {
 public:
@@ -115,7 +88,7 @@ void BM_RecordingStopToSaved(benchmark::State& state) {
     double wavBytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        FakeMedia media(voiceWav(seconds));
+        FakeMedia media(bench_support::speechLikeWav(seconds, 3000, 180, 7));
         wavBytes = double(media.wav_.size());
         auto notebook = std::make_shared<Notebook>(QStringLiteral("録音"));
         auto session = std::make_unique<RecordingSession>(notebook, &library);
@@ -167,7 +140,7 @@ QPointF writingPoint(int i) {
 
 void BM_PenSampleWhileRecording(benchmark::State& state) {
     const bool recording = state.range(0) != 0;
-    FakeMedia media(voiceWav(1));
+    FakeMedia media(bench_support::speechLikeWav(1, 3000, 180, 7));
     QTemporaryDir support;
     CountingLibrary library(
         LibraryOptions{.store = std::make_shared<LocalStore>(LocalStoreOptions{.supportFolder = [p = support.path()] { return p; }})});

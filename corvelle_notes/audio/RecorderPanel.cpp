@@ -1,4 +1,5 @@
 #include "audio/RecorderPanel.h"
+#include "audio/RecordingViews.h"
 
 #include "audio/AudioTimeline.h"
 #include "audio/RecordingDetail.h"
@@ -37,16 +38,6 @@ constexpr QRgb kRecordingRed = 0xFFF05B52;
 constexpr int kMaxRecordings = 30;
 
 QColor primaryOf(const QWidget* widget) { return QColor::fromRgba(NotesChrome::accent(widget)); }
-
-QLabel* label(const QString& text, int pixelSize, QWidget* parent, int weight = QFont::Normal) {
-    auto* made = new QLabel(text, parent);
-    QFont font = made->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(QFont::Weight(weight));
-    made->setFont(font);
-    made->setWordWrap(true);
-    return made;
-}
 
 QString twoDigits(int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
 
@@ -285,15 +276,15 @@ RecorderPanel::RecorderPanel(RecordingSession* session, QWidget* parent) : QWidg
     circle_->setProperty("micIcon", QVariant::fromValue<QObject*>(micIcon));
     column->addWidget(circle_, 0, Qt::AlignHCenter);
 
-    time_ = label({}, 38, body, QFont::DemiBold);
+    time_ = recordingLabel({}, 38, body, QFont::DemiBold);
     time_->setObjectName(QStringLiteral("recording-time"));
     time_->setAlignment(Qt::AlignCenter);
     column->addWidget(time_);
 
-    platformLine_ = label(QStringLiteral("録音はiOS・Androidで利用できます。"), 13, body);
+    platformLine_ = recordingLabel(QStringLiteral("録音はiOS・Androidで利用できます。"), 13, body);
     platformLine_->setAlignment(Qt::AlignCenter);
     column->addWidget(platformLine_);
-    later_ = label(QStringLiteral("文字起こしは録音の停止後に作成できます。"), 12, body);
+    later_ = recordingLabel(QStringLiteral("文字起こしは録音の停止後に作成できます。"), 12, body);
     later_->setAlignment(Qt::AlignCenter);
     column->addWidget(later_);
 
@@ -301,8 +292,8 @@ RecorderPanel::RecorderPanel(RecordingSession* session, QWidget* parent) : QWidg
     auto* noiseColumn = new QVBoxLayout(noiseCard_);
     noiseColumn->setContentsMargins(12, 10, 12, 10);
     auto* noiseRow = new QHBoxLayout;
-    noiseRow->addWidget(label(QStringLiteral("背景の雑音を軽減"), 14, noiseCard_, QFont::DemiBold), 1);
-    noiseValue_ = label({}, 14, noiseCard_, QFont::DemiBold);
+    noiseRow->addWidget(recordingLabel(QStringLiteral("背景の雑音を軽減"), 14, noiseCard_, QFont::DemiBold), 1);
+    noiseValue_ = recordingLabel({}, 14, noiseCard_, QFont::DemiBold);
     noiseValue_->setObjectName(QStringLiteral("recording-noise-value"));
     noiseRow->addWidget(noiseValue_);
     noiseColumn->addLayout(noiseRow);
@@ -312,7 +303,7 @@ RecorderPanel::RecorderPanel(RecordingSession* session, QWidget* parent) : QWidg
     noise_->setPageStep(1);
     noiseColumn->addWidget(noise_);
     noiseColumn->addWidget(
-        label(QStringLiteral("停止後に背景音・低い雑音を軽減します。声と重なる音は残ることがあります。"), 12, noiseCard_));
+        recordingLabel(QStringLiteral("停止後に背景音・低い雑音を軽減します。声と重なる音は残ることがあります。"), 12, noiseCard_));
     column->addWidget(noiseCard_);
     connect(noise_, &QSlider::valueChanged, this, [this](int step) {
         if (session_ && noise_->isSliderDown())
@@ -345,7 +336,7 @@ RecorderPanel::RecorderPanel(RecordingSession* session, QWidget* parent) : QWidg
     bar->setFixedHeight(3);
     progress_ = bar;
     column->addWidget(progress_);
-    status_ = label({}, 13, body);
+    status_ = recordingLabel({}, 13, body);
     status_->setObjectName(QStringLiteral("recording-status"));
     status_->setAlignment(Qt::AlignCenter);
     column->addWidget(status_);
@@ -370,8 +361,8 @@ RecorderPanel::RecorderPanel(RecordingSession* session, QWidget* parent) : QWidg
     listColumn->setContentsMargins(0, 6, 0, 0);
     listColumn->setSpacing(4);
     auto* heading = new QHBoxLayout;
-    heading->addWidget(label(QStringLiteral("このノートの録音"), 14, list_, QFont::DemiBold), 1);
-    count_ = label({}, 13, list_);
+    heading->addWidget(recordingLabel(QStringLiteral("このノートの録音"), 14, list_, QFont::DemiBold), 1);
+    count_ = recordingLabel({}, 13, list_);
     count_->setObjectName(QStringLiteral("audio-recordings-count"));
     heading->addWidget(count_);
     listColumn->addLayout(heading);
@@ -387,7 +378,7 @@ RecorderPanel::RecorderPanel(RecordingSession* session, QWidget* parent) : QWidg
     position_ = new QSlider(Qt::Horizontal, player_);
     position_->setObjectName(QStringLiteral("recording-panel-position"));
     playerColumn->addWidget(position_);
-    positionText_ = label({}, 12, player_);
+    positionText_ = recordingLabel({}, 12, player_);
     positionText_->setAlignment(Qt::AlignCenter);
     playerColumn->addWidget(positionText_);
     column->addWidget(player_);
@@ -474,7 +465,7 @@ void RecorderPanel::rebuildList() {
     }
     count_->setText(QString::number(records.size()) + QStringLiteral("件"));
     if (records.isEmpty()) {
-        auto* empty = label(QStringLiteral("録音した音声と文字起こしがここに並びます。"), 13, list_);
+        auto* empty = recordingLabel(QStringLiteral("録音した音声と文字起こしがここに並びます。"), 13, list_);
         empty->setObjectName(QStringLiteral("audio-recordings-empty"));
         cards_->addWidget(empty);
         return;

@@ -1,4 +1,5 @@
 #include "audio/RecordingDetail.h"
+#include "audio/RecordingViews.h"
 
 #include "audio/RecordingSession.h"
 #include "model/LocalDateTime.h"
@@ -60,16 +61,6 @@ qsizetype indexOf(const RecordingSession* session, qsizetype index, const QStrin
 
 bool hasText(const JsonMap& record) { return !record.textValue(u"text").value_or(QString()).trimmed().isEmpty(); }
 
-QLabel* label(const QString& text, int pixelSize, QWidget* parent, int weight = QFont::Normal) {
-    auto* made = new QLabel(text, parent);
-    QFont font = made->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(QFont::Weight(weight));
-    made->setFont(font);
-    made->setWordWrap(true);
-    return made;
-}
-
 // One span of the transcript: its start time and text, the highlighted one on a tint.
 class SpanRow : public QWidget {
 public:
@@ -78,11 +69,11 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(10, 6, 10, 6);
         row->setSpacing(10);
-        time_ = label(RecordingTranscript::startText(span.ms), 12, this, QFont::DemiBold);
+        time_ = recordingLabel(RecordingTranscript::startText(span.ms), 12, this, QFont::DemiBold);
         time_->setWordWrap(false);
         time_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
         row->addWidget(time_, 0, Qt::AlignTop);
-        text_ = label(span.text, 15, this);
+        text_ = recordingLabel(span.text, 15, this);
         text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
         row->addWidget(text_, 1);
@@ -227,7 +218,7 @@ void RecordingTranscript::rebuild() {
     plain_ = nullptr;
     if (spans_.isEmpty()) {
         const std::optional<JsonMap> now = record();
-        plain_ = label(now ? now->textValue(u"text").value_or(QString()) : QString(), 15, this);
+        plain_ = recordingLabel(now ? now->textValue(u"text").value_or(QString()) : QString(), 15, this);
         plain_->setObjectName(QStringLiteral("recording-transcript-text"));
         plain_->setTextInteractionFlags(Qt::TextSelectableByMouse);
         column_->addWidget(plain_);
@@ -321,7 +312,7 @@ RecordingDetail::RecordingDetail(RecordingSession* session, qsizetype index, std
                                                            close_();
                                                    },
                                                    QStringLiteral("文字起こしを閉じる")));
-    date_ = label({}, 13, header);
+    date_ = recordingLabel({}, 13, header);
     date_->setObjectName(QStringLiteral("recording-detail-date"));
     headerColumn->addWidget(date_);
 
@@ -334,8 +325,8 @@ RecordingDetail::RecordingDetail(RecordingSession* session, qsizetype index, std
     playerRow->addWidget(play_);
     auto* timeColumn = new QVBoxLayout;
     auto* times = new QHBoxLayout;
-    position_ = label({}, 12, playerBox);
-    length_ = label({}, 12, playerBox);
+    position_ = recordingLabel({}, 12, playerBox);
+    length_ = recordingLabel({}, 12, playerBox);
     length_->setAlignment(Qt::AlignRight);
     times->addWidget(position_);
     times->addWidget(length_);
@@ -374,7 +365,7 @@ RecordingDetail::RecordingDetail(RecordingSession* session, qsizetype index, std
     });
 
     auto* headingRow = new QHBoxLayout;
-    headingRow->addWidget(label(QStringLiteral("文字起こし"), 15, header, QFont::DemiBold), 1);
+    headingRow->addWidget(recordingLabel(QStringLiteral("文字起こし"), 15, header, QFont::DemiBold), 1);
     regenerate_ = new QPushButton(QStringLiteral("↻"), header);
     regenerate_->setObjectName(QStringLiteral("recording-detail-regenerate"));
     regenerate_->setToolTip(QStringLiteral("文字起こしを再生成"));
@@ -386,7 +377,7 @@ RecordingDetail::RecordingDetail(RecordingSession* session, qsizetype index, std
     copy_->setFlat(true);
     headingRow->addWidget(copy_);
     headerColumn->addLayout(headingRow);
-    capability_ = label({}, 12, header);
+    capability_ = recordingLabel({}, 12, header);
     headerColumn->addWidget(capability_);
     auto* bar = new QProgressBar(header);
     bar->setRange(0, 0);
@@ -411,7 +402,7 @@ RecordingDetail::RecordingDetail(RecordingSession* session, qsizetype index, std
             QGuiApplication::clipboard()->setText(now->textValue(u"text").value_or(QString()));
     });
 
-    status_ = label({}, 13, content_);
+    status_ = recordingLabel({}, 13, content_);
     status_->setObjectName(QStringLiteral("recording-detail-status"));
     status_->setContentsMargins(18, 8, 18, 0);
     column->addWidget(status_);
@@ -433,11 +424,11 @@ RecordingDetail::RecordingDetail(RecordingSession* session, qsizetype index, std
     emptyColumn->addStretch(1);
     emptyColumn->addWidget(new NotesIcon(QStringLiteral("recording"), std::nullopt, false, 40, empty_), 0,
                            Qt::AlignHCenter);
-    emptyTitle_ = label({}, 17, empty_, QFont::DemiBold);
+    emptyTitle_ = recordingLabel({}, 17, empty_, QFont::DemiBold);
     emptyTitle_->setObjectName(QStringLiteral("recording-detail-empty-title"));
     emptyTitle_->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(emptyTitle_);
-    auto* kept = label(QStringLiteral("音声はそのまま残ります。"), 13, empty_);
+    auto* kept = recordingLabel(QStringLiteral("音声はそのまま残ります。"), 13, empty_);
     kept->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(kept);
     generate_ = new QPushButton(QStringLiteral("文字起こしを生成"), empty_);
