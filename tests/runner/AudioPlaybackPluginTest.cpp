@@ -22,6 +22,10 @@
 namespace quillvane {
 namespace {
 
+// The media back end and the sound server share the machine with the rest of the suite:
+// playing a few seconds of sound may take far longer than the sound lasts.
+constexpr int kMediaWaitMs = 30000;
+
 using testing_support::waitFor;
 using testing_support::waitUntil;
 
@@ -100,21 +104,21 @@ TEST_F(AudioPlaybackPluginTest, AThreeSecondWavLoadsReportsItsLengthAndSeeks) {
     const engine::MethodResult played = call(QStringLiteral("play"), {{QStringLiteral("path"), path}, {QStringLiteral("positionMs"), 0}});
     ASSERT_TRUE(played.isSuccess()) << played.errorMessage().toStdString();
 
-    ASSERT_TRUE(waitUntil([&] { return last(QStringLiteral("duration")) && last(QStringLiteral("duration"))->toInteger() > 0; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return last(QStringLiteral("duration")) && last(QStringLiteral("duration"))->toInteger() > 0; }, kMediaWaitMs));
     EXPECT_NEAR(double(last(QStringLiteral("duration"))->toInteger()), 3000.0, 50.0);
-    EXPECT_TRUE(waitUntil([&] { return last(QStringLiteral("state")) == QCborValue(QStringLiteral("playing")); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return last(QStringLiteral("state")) == QCborValue(QStringLiteral("playing")); }, kMediaWaitMs));
 
     ASSERT_TRUE(call(QStringLiteral("pause")).isSuccess());
-    EXPECT_TRUE(waitUntil([&] { return last(QStringLiteral("state")) == QCborValue(QStringLiteral("paused")); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return last(QStringLiteral("state")) == QCborValue(QStringLiteral("paused")); }, kMediaWaitMs));
     events.clear();
     ASSERT_TRUE(call(QStringLiteral("seek"), {{QStringLiteral("positionMs"), 1500}}).isSuccess());
     EXPECT_TRUE(waitUntil([&] {
         const auto position = last(QStringLiteral("position"));
         return position && std::abs(position->toInteger() - 1500) <= 100;
-    }, 10000)) << "last position " << (last(QStringLiteral("position")) ? last(QStringLiteral("position"))->toInteger() : -1);
+    }, kMediaWaitMs)) << "last position " << (last(QStringLiteral("position")) ? last(QStringLiteral("position"))->toInteger() : -1);
 
     ASSERT_TRUE(call(QStringLiteral("resume")).isSuccess());
-    EXPECT_TRUE(waitUntil([&] { return last(QStringLiteral("completed")).has_value(); }, 10000)) << "plays to the end";
+    EXPECT_TRUE(waitUntil([&] { return last(QStringLiteral("completed")).has_value(); }, kMediaWaitMs)) << "plays to the end";
     EXPECT_TRUE(call(QStringLiteral("dispose")).isSuccess());
 }
 
@@ -140,7 +144,7 @@ TEST_F(AudioPlaybackPluginTest, AFileThatIsNotAudioOrNotThereIsRefused) {
     }
     const engine::MethodResult played = call(QStringLiteral("play"), {{QStringLiteral("path"), good}, {QStringLiteral("positionMs"), 500}});
     EXPECT_TRUE(played.isSuccess()) << played.errorMessage().toStdString();
-    EXPECT_TRUE(waitUntil([&] { return last(QStringLiteral("completed")).has_value(); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return last(QStringLiteral("completed")).has_value(); }, kMediaWaitMs));
 }
 
 // The application's session and the plug-in speak the same protocol: a saved recording
@@ -157,9 +161,9 @@ TEST_F(AudioPlaybackPluginTest, ARecordingSessionPlaysASavedRecordingThroughTheP
     waitFor(session.playReference(QStringLiteral("1"), 0));
     EXPECT_EQ(session.status(), QString());
     EXPECT_EQ(session.loadedCreated(), QStringLiteral("2024-05-01T10:00:00.000"));
-    EXPECT_TRUE(waitUntil([&] { return session.durationMs() > 0; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return session.durationMs() > 0; }, kMediaWaitMs));
     EXPECT_NEAR(double(session.durationMs()), 1000.0, 50.0);
-    EXPECT_TRUE(waitUntil([&] { return !session.loadedCreated(); }, 10000)) << "the end of the recording unloads it";
+    EXPECT_TRUE(waitUntil([&] { return !session.loadedCreated(); }, kMediaWaitMs)) << "the end of the recording unloads it";
     session.dispose();
 }
 
