@@ -3,82 +3,41 @@
 // both messages and asks no more. Signed in, "以前の会話" adds an older page. With
 // QV_JOURNEY_SHOTS naming a folder, the steps leave pictures of the window there.
 
-#include "AppFixture.h"
+#include "EditorJourney.h"
 
-#include "account/NotesAccount.h"
-#include "app/EditorOpening.h"
-#include "app/EditorServices.h"
 #include "coach/AiSharingPermission.h"
 #include "coach/CoachAnswerText.h"
 #include "coach/DmComposer.h"
 #include "coach/NotesCoachPanel.h"
-#include "design/GlassButton.h"
-#include "corvelle_ui/routes/SeriesNavigator.h"
-#include "corvelle_ui/routes/SeriesRoutes.h"
-#include "editor/EditorScreenState.h"
-#include "model/WelcomeNotebook.h"
-#include "support/FakeSecureStorage.h"
-#include "workspace/EditorWorkspace.h"
 
 #include <QAbstractButton>
-#include <QDir>
 #include <QPlainTextEdit>
-#include <QTest>
 #include <boost/json.hpp>
 
 namespace notes {
 namespace {
 
-using testing::AppFixture;
-using testing_support::HttpRequestRecord;
 using testing_support::HttpResponse;
 using testing_support::waitUntil;
 
-class CoachJourney : public AppFixture {
+class CoachJourney : public testing::EditorJourneyFixture {
 protected:
     void SetUp() override {
-        AppFixture::SetUp();
-        NotesAccount::resetForTesting();
-        installEditorPanes();
-        installEditorServices();
+        EditorJourneyFixture::SetUp();
         service.route(QStringLiteral("/api/notes-guest-coach.php"),
                       HttpResponse::json(200, R"j({"content":"## 考え方\nまず \\(x^2 = 4\\) を整理します。\n\\[x=\\pm\\sqrt{4}=\\pm 2\\]"})j"));
-        shots = qEnvironmentVariable("QV_JOURNEY_SHOTS");
-        navigator.resize(1280, 800);
-        home = new series::SeriesPageRoute([](series::SeriesRoute&) -> QWidget* { return new QWidget; });
-        home->settings().transitionMs = 0;
-        navigator.push(home);
-        navigator.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&navigator));
+        showNavigator();
     }
     void TearDown() override {
-        for (int i = 0; i < 4 && navigator.routes().size() > 1; ++i)
-            navigator.maybePop();
-        testing_support::drainPostedEvents();
-        EditorWorkspace::setPaneFactory({});
-        NotesAccount::resetForTesting();
-        AppFixture::TearDown();
-    }
-    void shot(const QString& name) {
-        if (shots.isEmpty())
-            return;
-        testing_support::drainPostedEvents();
-        navigator.grab().save(QDir(shots).filePath(name + QStringLiteral(".png")));
-    }
-    EditorScreenState* openWelcome() {
-        (void)openNotebookEditor(home->content(), welcomeNotebook());
-        auto* workspace = qobject_cast<EditorWorkspace*>(navigator.top()->content());
-        return workspace ? qobject_cast<EditorScreenState*>(workspace->pane(QStringLiteral("note-0"))) : nullptr;
+        closeRoutes();
+        EditorJourneyFixture::TearDown();
     }
     NotesCoachPanel* openCoach(EditorScreenState* editor) {
-        QWidget* button = editor->chromeKeys.value(QStringLiteral("sagebloom"));
-        if (!button)
+        const std::function<void()> press = chromeAction(editor, QStringLiteral("sagebloom"));
+        if (!press)
             return nullptr;
         const int before = int(navigator.routes().size());
-        auto* glass = qobject_cast<GlassButton*>(button);
-        if (!glass || !glass->options().onPressed)
-            return nullptr;
-        glass->options().onPressed();
+        press();
         NotesCoachPanel* panel = nullptr;
         waitUntil([&] {
             panel = navigator.findChild<NotesCoachPanel*>();
@@ -87,15 +46,10 @@ protected:
         }, 20000);
         return panel;
     }
-
-    series::SeriesNavigator navigator;
-    series::SeriesPageRoute* home = nullptr;
-    testing_support::FakeSecureStorage store{platform};
-    QString shots;
 };
 
 TEST_F(CoachJourney, AGuestAsksAndFindsTheChatAgain) {
-    EditorScreenState* editor = openWelcome();
+    EditorScreenState* editor = openWelcomeEditor();
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(waitUntil([&] { return editor->chromeKeys.value(QStringLiteral("sagebloom")) != nullptr; }));
     NotesCoachPanel* panel = openCoach(editor);

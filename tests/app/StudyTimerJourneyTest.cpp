@@ -5,11 +5,8 @@
 // start goes to the service. With QV_JOURNEY_SHOTS naming a folder, the steps leave
 // pictures of the window there.
 
-#include "AppFixture.h"
+#include "EditorJourney.h"
 
-#include "account/NotesAccount.h"
-#include "app/EditorOpening.h"
-#include "app/EditorServices.h"
 #include "coach/DraggableStudyTimer.h"
 #include "coach/NotesStudy.h"
 #include "coach/NotesStudyBar.h"
@@ -17,27 +14,16 @@
 #include "coach/StudyTimerPanel.h"
 #include "coach/StudyWeb.h"
 #include "coach/WebShortcutsCard.h"
-#include "design/GlassButton.h"
-#include "editor/EditorScreenState.h"
-#include "model/WelcomeNotebook.h"
 #include "shell/NotesActionButton.h"
-#include "support/FakeSecureStorage.h"
 #include "support/ManualAppClock.h"
-#include "workspace/EditorWorkspace.h"
-
-#include "corvelle_ui/routes/SeriesNavigator.h"
-#include "corvelle_ui/routes/SeriesRoutes.h"
 
 #include <QAbstractButton>
-#include <QDir>
 #include <QLineEdit>
-#include <QTest>
 #include <boost/json.hpp>
 
 namespace notes {
 namespace {
 
-using testing::AppFixture;
 using testing_support::HttpRequestRecord;
 using testing_support::HttpResponse;
 using testing_support::waitUntil;
@@ -50,14 +36,11 @@ bool waitLong(const std::function<bool()>& condition, int timeoutMs = 30000) {
 }
 }  // namespace
 
-class StudyJourney : public AppFixture {
+class StudyJourney : public testing::EditorJourneyFixture {
 protected:
     void SetUp() override {
-        AppFixture::SetUp();
-        NotesAccount::resetForTesting();
+        EditorJourneyFixture::SetUp();
         NotesStudy::instance()->resetForTesting();
-        installEditorPanes();
-        installEditorServices();
         WebShortcutsCard::setIconAddressForTesting([](const QUrl&) { return QUrl(); });
         platform.answer(QString::fromLatin1(engine::channels::kUrlLauncher), [this](const engine::MethodCall& call) {
             launched << call.arguments.toMap().value(QStringLiteral("url")).toString();
@@ -75,46 +58,26 @@ protected:
                 return HttpResponse::json(200, R"({"ok":true,"timer":{"timer_active":false,"revision":"r1"}})");
             return HttpResponse::json(200, R"({"ok":true})");
         });
-        shots = qEnvironmentVariable("QV_JOURNEY_SHOTS");
-        navigator.resize(1280, 800);
-        home = new series::SeriesPageRoute([](series::SeriesRoute&) -> QWidget* { return new QWidget; });
-        home->settings().transitionMs = 0;
-        navigator.push(home);
-        navigator.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&navigator));
+        showNavigator();
     }
     void TearDown() override {
-        for (int i = 0; i < 4 && navigator.routes().size() > 1; ++i)
-            navigator.maybePop();
-        testing_support::drainPostedEvents();
+        closeRoutes();
         waitLong([] { return !NotesStudy::instance()->busy() && !NotesStudy::instance()->polling(); });
         NotesStudy::instance()->resetForTesting();
         WebShortcutsCard::setIconAddressForTesting({});
         StudyWeb::setSitePicker({});
-        EditorWorkspace::setPaneFactory({});
-        NotesAccount::resetForTesting();
-        AppFixture::TearDown();
-    }
-    void shot(const QString& name) {
-        if (shots.isEmpty())
-            return;
-        testing_support::drainPostedEvents();
-        navigator.grab().save(QDir(shots).filePath(name + QStringLiteral(".png")));
+        EditorJourneyFixture::TearDown();
     }
     EditorScreenState* openWelcome() {
-        (void)openNotebookEditor(home->content(), welcomeNotebook());
-        auto* workspace = qobject_cast<EditorWorkspace*>(navigator.top()->content());
-        EditorScreenState* editor =
-            workspace ? qobject_cast<EditorScreenState*>(workspace->pane(QStringLiteral("note-0"))) : nullptr;
+        EditorScreenState* editor = openWelcomeEditor();
         if (editor)
             waitLong([&] { return editor->chromeKeys.value(EditorScreenState::kStudyTimerKey) != nullptr; });
         return editor;
     }
     static void press(EditorScreenState* editor, const QString& key) {
-        auto* glass = qobject_cast<GlassButton*>(editor->chromeKeys.value(key).data());
-        ASSERT_TRUE(glass);
-        ASSERT_TRUE(glass->options().onPressed) << key.toStdString();
-        glass->options().onPressed();
+        const std::function<void()> action = chromeAction(editor, key);
+        ASSERT_TRUE(action) << key.toStdString();
+        action();
     }
     StudyTimerPanel* openPanel(EditorScreenState* editor) {
         press(editor, EditorScreenState::kStudyTimerKey);
@@ -126,10 +89,6 @@ protected:
         return panel;
     }
 
-    series::SeriesNavigator navigator;
-    series::SeriesPageRoute* home = nullptr;
-    testing_support::FakeSecureStorage store{platform};
-    QString shots;
     QStringList launched;
     QStringList actions;
 };
