@@ -110,14 +110,29 @@ struct GuestCoachSteps {
         boost::json::object answered{{"role", "assistant"}, {"content", servicejson::string(*content)}, {"created_at", now}};
         coach->messages_.append(std::move(asked));
         coach->messages_.append(std::move(answered));
-        boost::json::array all;
-        for (const boost::json::object& message : std::as_const(coach->messages_))
-            all.emplace_back(message);
-        const QFuture<void> writing = coach->store_->writeGuestCoach(servicejson::encodeText(all));
+        const QFuture<void> writing = write(coach);
         try {
             co_await writing;
         } catch (const std::exception& failure) {
             throw FormatError(GuestCoach::kNotSaved + QLatin1Char(' ') + QString::fromUtf8(failure.what()));
+        }
+    }
+
+    static QFuture<void> write(GuestCoach* coach) {
+        boost::json::array all;
+        for (const boost::json::object& message : std::as_const(coach->messages_))
+            all.emplace_back(message);
+        return coach->store_->writeGuestCoach(servicejson::encodeText(all));
+    }
+
+    static AsyncTask<void> save(GuestCoach* coach, QList<boost::json::object> messages) {
+        QList<boost::json::object> earlier = std::exchange(coach->messages_, std::move(messages));
+        const QFuture<void> writing = write(coach);
+        try {
+            co_await writing;
+        } catch (...) {
+            coach->messages_ = std::move(earlier);
+            throw;
         }
     }
 
@@ -146,6 +161,9 @@ QFuture<void> GuestCoach::load() { return GuestCoachSteps::load(this); }
 QFuture<void> GuestCoach::send(QString question) { return GuestCoachSteps::send(this, std::move(question)); }
 QFuture<void> GuestCoach::report(QString answer, QString reason) {
     return GuestCoachSteps::report(this, std::move(answer), std::move(reason));
+}
+QFuture<void> GuestCoach::save(QList<boost::json::object> messages) {
+    return GuestCoachSteps::save(this, std::move(messages));
 }
 
 }  // namespace notes

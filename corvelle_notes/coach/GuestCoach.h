@@ -65,6 +65,9 @@ public:
     QFuture<void> send(QString question);
     // Reports an answer (cut to 2000 code points) with a reason code.
     QFuture<void> report(QString answer, QString reason);
+    // Replaces the conversation with `messages` and writes the file whole (a reaction the
+    // guest chose). A failed write puts the earlier conversation back and fails.
+    QFuture<void> save(QList<boost::json::object> messages);
 
     const QList<boost::json::object>& messages() const { return messages_; }
 

@@ -7,6 +7,7 @@
 #include "coach/AiSharingDialog.h"
 #include "coach/CoachAnswerText.h"
 #include "coach/CoachIcons.h"
+#include "coach/CoachReactions.h"
 #include "coach/DmComposer.h"
 #include "coach/GuestCoach.h"
 #include "coach/StudyCoachClient.h"
@@ -27,6 +28,8 @@
 #include <QPlainTextEdit>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineF>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
@@ -82,14 +85,70 @@ private:
 class Bubble : public QWidget {
 public:
     enum class Kind { user, assistant, accent };
+    static constexpr int kHoldMs = 500;
+    static constexpr int kHoldSlop = 8;
+
     Bubble(Kind kind, QWidget* parent) : QWidget(parent), kind_(kind) {
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(14, 10, 14, 10);
         column->setSpacing(6);
+        hold_.setSingleShot(true);
+        hold_.setInterval(kHoldMs);
+        QObject::connect(&hold_, &QTimer::timeout, this, [this] {
+            if (onHold_)
+                onHold_();
+        });
     }
     QVBoxLayout* column() const { return static_cast<QVBoxLayout*>(layout()); }
 
+    // A long press anywhere on the bubble, or a right click, calls `action`. Call once the
+    // bubble's contents are in place: their presses are watched too.
+    void setOnHold(std::function<void()> action) {
+        onHold_ = std::move(action);
+        for (QWidget* child : findChildren<QWidget*>())
+            child->installEventFilter(this);
+    }
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        watchPress(event);
+        return QWidget::eventFilter(watched, event);
+    }
+    bool event(QEvent* event) override {
+        watchPress(event);
+        return QWidget::event(event);
+    }
+
+    void watchPress(QEvent* event) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton) {
+                pressAt_ = mouse->globalPosition();
+                hold_.start();
+            }
+            break;
+        }
+        case QEvent::MouseMove:
+            if (hold_.isActive() &&
+                QLineF(pressAt_, static_cast<QMouseEvent*>(event)->globalPosition()).length() > kHoldSlop)
+                hold_.stop();
+            break;
+        case QEvent::MouseButtonRelease:
+            hold_.stop();
+            break;
+        case QEvent::ContextMenu:
+            hold_.stop();
+            if (onHold_) {
+                event->accept();
+                onHold_();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -122,6 +181,9 @@ protected:
 
 private:
     Kind kind_;
+    QTimer hold_;
+    QPointF pressAt_;
+    std::function<void()> onHold_;
 };
 
 // The quote of the message replied to: 12 px, three lines at most, behind a 3-px rule.
@@ -163,15 +225,7 @@ private:
     QColor color_;
 };
 
-const QHash<QString, QString>& reactionSigns() {
-    static const QHash<QString, QString> signs{
-        {QStringLiteral("heart"), QStringLiteral("♥")}, {QStringLiteral("like"), QStringLiteral("✔")},
-        {QStringLiteral("laugh"), QStringLiteral("☺")}, {QStringLiteral("wow"), QStringLiteral("！")},
-        {QStringLiteral("fire"), QStringLiteral("✦")}};
-    return signs;
-}
-
-// A reaction chip: the reaction's picture, or its sign when the picture is missing.
+// A reaction chip under a bubble.
 class ReactionChip : public QWidget {
 public:
     ReactionChip(const QString& name, QWidget* parent) : QWidget(parent), name_(name) {
@@ -187,18 +241,7 @@ protected:
         painter.setPen(QPen(schemeColor(this, &series::ColorScheme::outlineVariant), 1));
         painter.setBrush(schemeColor(this, &series::ColorScheme::surface));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 13, 13);
-        const QImage picture(NotesIcon::assetsFolder() + QStringLiteral("/icons/dm_reaction_") + name_ +
-                             QStringLiteral(".png"));
-        const QRectF target(8, 4, 18, 18);
-        if (!picture.isNull()) {
-            painter.drawImage(target, picture);
-        } else {
-            QFont f = font();
-            f.setPixelSize(13);
-            painter.setFont(f);
-            painter.setPen(schemeColor(this, &series::ColorScheme::onSurface));
-            painter.drawText(target, Qt::AlignCenter, reactionSigns().value(name_));
-        }
+        paintCoachReaction(painter, QRectF(8, 4, 18, 18), name_);
     }
 
 private:
@@ -581,6 +624,8 @@ void NotesCoachPanel::close() {
     if (!shown_)
         return;
     shown_ = false;
+    if (sheet_)
+        sheet_->finish(std::nullopt);
     if (poll_)
         poll_->stop();
     disconnect(StudyCoachClient::historyRevision(), nullptr, this, nullptr);
@@ -738,11 +783,35 @@ QWidget* NotesCoachPanel::makeRow(const boost::json::object& message) {
         text->setMinimumWidth(std::min(widest, bubble->maximumWidth() - 28));
     }
     column->addWidget(bubble, 0, user ? Qt::AlignRight : Qt::AlignLeft);
+    QPointer<NotesCoachPanel> guard(this);
+    bubble->setOnHold([guard, message] {
+        if (guard && guard->shown_)
+            (void)guard->messageMenu(message);
+    });
+    if (!user) {
+        auto* report = new NotesActionButton(NotesActionButton::Kind::Text, QStringLiteral("回答を報告"), row);
+        report->setObjectName(QStringLiteral("coach-report"));
+        report->setLeadingIcon([](QRgb color, qreal ratio) {
+            QImage image(QSize(18, 18) * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.drawImage(QRectF(1, 1, 16, 16),
+                              series::SeriesGlyph::render(QStringLiteral("flag_outlined"), 16, color, ratio));
+            return image;
+        });
+        report->setMinimumButtonHeight(28);
+        connect(report, &QAbstractButton::clicked, this, [guard, message] {
+            if (guard && guard->shown_)
+                (void)guard->reportAnswer(message);
+        });
+        column->addWidget(report, 0, Qt::AlignLeft);
+    }
 
     QStringList reactions;
     for (const char* key : {"user_reaction", "coach_reaction"}) {
         const QString name = textOf(message, key);
-        if (reactionSigns().contains(name))
+        if (isCoachReaction(name))
             reactions << name;
     }
     if (!reactions.isEmpty()) {

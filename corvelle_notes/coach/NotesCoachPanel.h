@@ -3,6 +3,7 @@
 // The Sagebloom chat: the conversation of the signed-in account with the coach service,
 // or the guest conversation kept on this device, with the composer below it.
 
+#include "coach/CoachPanelSheet.h"
 #include "coach/ConfirmAiSharing.h"
 
 #include <QFuture>
@@ -60,6 +61,14 @@ public:
     inline static const QString kSendFailed =
         QStringLiteral("応答を確認できませんでした。再送する前に更新して履歴を確認してください。");
     inline static const QString kOpenANote = QStringLiteral("ノートを開いて図を作成してください。");
+    inline static const QString kMenuTitle = QStringLiteral("メッセージの操作");
+    inline static const QString kReportTitle = QStringLiteral("Sagebloomの回答を報告");
+    inline static const QString kGuestReportNote =
+        QStringLiteral("選択した回答と報告理由だけをCorvelleへ送信します。他の会話は送信しません。");
+    inline static const QString kReactionFailed = QStringLiteral("リアクションを保存できませんでした。");
+    inline static const QString kReported = QStringLiteral("回答を報告しました。確認と改善に活用します。");
+    inline static const QString kReportFailed =
+        QStringLiteral("報告を送信できませんでした。接続を確認して再試行してください。");
     inline static const QString kFigureWithPhotos = QStringLiteral(
         "図の作成はノートのページを資料にします。添付写真を外すか、ノートに追加してから依頼してください。");
     static const QStringList& suggestions();
@@ -108,6 +117,16 @@ public:
     // The poll's tick (skipped unless the account is still the owner).
     void pollTick();
 
+    // A sheet inside the panel, answering the value it was finished with (nothing when
+    // dismissed). One at a time: a request while one is open gets that sheet's value.
+    QFuture<std::optional<QString>> showPanelSheet(const QString& title, const CoachPanelSheet::Builder& builder);
+    CoachPanelSheet* panelSheet() const { return sheet_; }
+    // A message's menu (a long press or a right click on its bubble): reactions, reply,
+    // copy and, for an answer, report.
+    QFuture<void> messageMenu(boost::json::object message);
+    // The report sheet of an answer, then the report.
+    QFuture<void> reportAnswer(boost::json::object message);
+
 Q_SIGNALS:
     void changed();
 
@@ -117,6 +136,7 @@ protected:
 
 private:
     friend struct NotesCoachPanelFlow;
+    friend struct CoachMessageMenuFlow;
 
     GuestCoach& guestCoach();
     void setError(std::optional<QString> text);
@@ -125,6 +145,8 @@ private:
     void scrollToNewest();
     void studyHistoryChanged();
     QString rowKey(const boost::json::object& message) const;
+    // Where `message` is in the conversation now (by id, else by content), or -1.
+    qsizetype indexOfMessage(const boost::json::object& message) const;
 
     NotesCoachPanelSteps steps_;
     std::optional<QString> owner_;
@@ -159,6 +181,7 @@ private:
     QHash<QString, QWidget*> rows_;  // by key and content
     QStringList rowOrder_;
     int rowsBuilt_ = 0;
+    QPointer<CoachPanelSheet> sheet_;
 };
 
 }  // namespace notes

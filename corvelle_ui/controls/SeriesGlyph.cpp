@@ -97,6 +97,11 @@ const QStringList& SeriesGlyph::names() {
         QStringLiteral("keyboard_control"),
         // The page selection menu's "すべて選択".
         QStringLiteral("select_all_outlined"),
+        // The chat's message menu and answer reports.
+        QStringLiteral("reply_outlined"),    QStringLiteral("content_copy_outlined"),
+        QStringLiteral("flag_outlined"),     QStringLiteral("visibility_off_outlined"),
+        QStringLiteral("warning_outlined"),  QStringLiteral("fact_check_outlined"),
+        QStringLiteral("chevron_right_rounded"),
     };
     return names;
 }

@@ -80,6 +80,52 @@ GALLERY_SCENE("coach chat conversation") {
     return host;
 }
 
+// The message menu over a short guest chat, the answer carrying a reaction; and the
+// report sheet of that answer.
+namespace {
+notes::NotesCoachPanel* reactedChat(SceneContext& scene, QWidget* host) {
+    const QByteArray conversation = R"json([
+      {"role":"user","content":"この問題の考え方を教えて","created_at":"2025-01-04T15:30:00Z"},
+      {"role":"assistant","content":"まず両辺を2で割って、\\(x^2 = 4\\) を整理します。","created_at":"2025-01-04T15:30:01Z","user_reaction":"heart"}
+    ])json";
+    return guestPanel(scene, host, conversation);
+}
+}  // namespace
+
+GALLERY_SCENE("coach message menu") {
+    QWidget* host = themedHost(scene);
+    notes::NotesCoachPanel* panel = reactedChat(scene, host);
+    const std::function<void()> settle = scene.settle;
+    testing_support::ManualAnimationDriver* driver = scene.driver;
+    scene.settle = [panel, settle, driver] {
+        settle();
+        if (!panel->messages().isEmpty())
+            (void)panel->messageMenu(panel->messages().last());
+        for (int t = 0; t < 300 && driver; t += 16) {
+            driver->advanceBy(16);
+            QApplication::processEvents();
+        }
+    };
+    return host;
+}
+
+GALLERY_SCENE("coach report sheet") {
+    QWidget* host = themedHost(scene);
+    notes::NotesCoachPanel* panel = reactedChat(scene, host);
+    const std::function<void()> settle = scene.settle;
+    testing_support::ManualAnimationDriver* driver = scene.driver;
+    scene.settle = [panel, settle, driver] {
+        settle();
+        if (!panel->messages().isEmpty())
+            (void)panel->reportAnswer(panel->messages().last());
+        for (int t = 0; t < 300 && driver; t += 16) {
+            driver->advanceBy(16);
+            QApplication::processEvents();
+        }
+    };
+    return host;
+}
+
 GALLERY_SCENE("coach answer text") {
     QWidget* host = themedHost(scene);
     auto* column = new QVBoxLayout(host);

@@ -8,8 +8,16 @@
 #include "coach/DmComposer.h"
 #include "coach/GuestCoach.h"
 #include "coach/NotesCoachPanel.h"
+#include "corvelle_ui/overlay/SeriesOverlay.h"
+#include "design/TopSnackBar.h"
 #include "model/LocalStore.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 
 using namespace coach_testing;
@@ -85,6 +93,23 @@ protected:
         EXPECT_TRUE(testing_support::waitUntil([&] { return !panel.loading() && !panel.sending(); }, 20000));
     }
     void type(NotesCoachPanel& panel, const QString& text) { panel.composer()->setText(text); }
+
+    // The button of the open in-panel sheet under that name, or null.
+    static QAbstractButton* sheetButton(const NotesCoachPanel& panel, const QString& name) {
+        return panel.panelSheet() ? panel.panelSheet()->findChild<QAbstractButton*>(name) : nullptr;
+    }
+    static bool hasChip(const NotesCoachPanel& panel, int index, const QString& reaction) {
+        QWidget* row = panel.row(panel.rowKeys().value(index));
+        return row && row->findChild<QWidget*>(QStringLiteral("coach-reaction-") + reaction);
+    }
+    static QStringList snackTexts(QWidget* host) {
+        QStringList texts;
+        for (series::SeriesOverlayEntry* entry : series::SeriesOverlay::root(host)->entries())
+            if (auto* view = qobject_cast<notes::TopSnackBarView*>(entry->widget()))
+                if (auto* label = qobject_cast<QLabel*>(view->content()))
+                    texts << label->text();
+        return texts;
+    }
 
     int asked = 0;
 };
@@ -336,4 +361,163 @@ TEST_F(CoachPanel, AnUnreadableGuestFileGivesOneErrorLineAndANewChat) {
     settle(*panel);
     EXPECT_EQ(panel->messages().size(), 2);
     EXPECT_FALSE(panel->errorText().has_value());
+}
+
+// The message menu of a signed-in chat: a reaction goes to the service, the same one again
+// takes it back, a failure keeps the old one; reply and copy; one sheet at a time.
+TEST_F(CoachPanel, TheMessageMenuReactsRepliesAndCopies) {
+    signInAsOwner();
+    boost::json::object answer = chatMessage(7, "assistant", "答え", "2025-01-01T00:00:00Z");
+    answer["user_reaction"] = "heart";
+    bool failReactions = false;
+    server.route(kCoach, [&](const HttpRequestRecord& request) {
+        const std::string action(bodyOf(request).at("action").as_string());
+        if (action == "react_message")
+            return failReactions ? HttpResponse::json(500, "{}") : HttpResponse::json(200, R"({"ok":true})");
+        return HttpResponse::json(200, statusWith({answer, chatMessage(8, "user", "質問", "2025-01-01T00:00:01Z")}));
+    });
+    auto panel = open();
+    settle(*panel);
+    ASSERT_TRUE(hasChip(*panel, 0, QStringLiteral("heart")));
+
+    // A right click on the bubble opens the menu; a second request shares its result.
+    QWidget* bubble = panel->row(panel->rowKeys().value(0))->findChild<QWidget*>(QStringLiteral("coach-bubble"));
+    ASSERT_TRUE(bubble);
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(4, 4), bubble->mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(bubble, &rightClick);
+    ASSERT_TRUE(panel->panelSheet());
+    EXPECT_EQ(panel->panelSheet()->title(), NotesCoachPanel::kMenuTitle);
+    const QFuture<std::optional<QString>> second =
+        panel->showPanelSheet(QStringLiteral("別"), [](const notes::CoachPanelSheet::Finish&) { return nullptr; });
+    EXPECT_EQ(panel->panelSheet()->title(), NotesCoachPanel::kMenuTitle);
+    ASSERT_TRUE(sheetButton(*panel, QStringLiteral("coach-menu-reply")));
+    EXPECT_TRUE(sheetButton(*panel, QStringLiteral("coach-menu-reply"))->isEnabled());
+    EXPECT_TRUE(sheetButton(*panel, QStringLiteral("coach-menu-report")));
+    sheetButton(*panel, QStringLiteral("coach-react-heart"))->click();
+    EXPECT_EQ(resultOf(second), QStringLiteral("heart"));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !hasChip(*panel, 0, QStringLiteral("heart")); }, 20000));
+    EXPECT_EQ(bodyOf(server.requests(kCoach).last()),
+              (boost::json::object{{"action", "react_message"}, {"reaction", ""}, {"message_id", 7}}));
+
+    // A failed reaction keeps what was shown and says so.
+    failReactions = true;
+    (void)panel->messageMenu(panel->messages()[0]);
+    sheetButton(*panel, QStringLiteral("coach-react-fire"))->click();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return panel->errorText().has_value(); }, 20000));
+    EXPECT_EQ(*panel->errorText(), NotesCoachPanel::kReactionFailed);
+    EXPECT_FALSE(hasChip(*panel, 0, QStringLiteral("fire")));
+
+    // A user message: no report row; reply and copy.
+    (void)panel->messageMenu(panel->messages()[1]);
+    EXPECT_FALSE(sheetButton(*panel, QStringLiteral("coach-menu-report")));
+    sheetButton(*panel, QStringLiteral("coach-menu-copy"))->click();
+    ASSERT_TRUE(testing_support::waitUntil([] { return QApplication::clipboard()->text() == QStringLiteral("質問"); }));
+    (void)panel->messageMenu(panel->messages()[1]);
+    sheetButton(*panel, QStringLiteral("coach-menu-reply"))->click();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return panel->composer()->options().replyPreview.has_value(); }));
+    EXPECT_EQ(*panel->composer()->options().replyPreview, QStringLiteral("質問"));
+
+    // The barrier and Escape close the sheet with nothing.
+    const int before = server.requestCount(kCoach);
+    (void)panel->messageMenu(panel->messages()[0]);
+    notes::CoachPanelSheet* sheet = panel->panelSheet();
+    const QFuture<std::optional<QString>> dismissed = sheet->result();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(sheet, &press);
+    EXPECT_EQ(resultOf(dismissed), std::nullopt);
+    testing_support::drainPostedEvents();
+    EXPECT_EQ(server.requestCount(kCoach), before);
+}
+
+// A guest's reactions live in the guest file: they survive a new panel, and a failed write
+// leaves the earlier one shown. A guest cannot reply.
+TEST_F(CoachPanel, AGuestReactionIsKeptInTheFileOrNotShown) {
+    auto panel = open();
+    settle(*panel);
+    type(*panel, QStringLiteral("質問"));
+    resultOf(panel->send());
+    settle(*panel);
+    ASSERT_EQ(panel->messages().size(), 2);
+    (void)panel->messageMenu(panel->messages()[1]);
+    ASSERT_TRUE(sheetButton(*panel, QStringLiteral("coach-menu-reply")));
+    EXPECT_FALSE(sheetButton(*panel, QStringLiteral("coach-menu-reply"))->isEnabled());
+    sheetButton(*panel, QStringLiteral("coach-react-laugh"))->click();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return hasChip(*panel, 1, QStringLiteral("laugh")); }, 20000));
+    auto again = open();
+    settle(*again);
+    ASSERT_EQ(again->messages().size(), 2);
+    EXPECT_EQ(notes::servicejson::textMember(again->messages()[1], "user_reaction"), QStringLiteral("laugh"));
+
+    const QString blocked = support.path() + QStringLiteral("/blocked");
+    {
+        QFile file(blocked);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    notes::LocalStoreOptions options;
+    options.supportFolder = [blocked] { return blocked; };
+    again->setGuestStore(std::make_shared<notes::LocalStore>(options));
+    (void)again->messageMenu(again->messages()[1]);
+    sheetButton(*again, QStringLiteral("coach-react-wow"))->click();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return again->errorText().has_value(); }, 20000));
+    EXPECT_EQ(*again->errorText(), NotesCoachPanel::kReactionFailed);
+    EXPECT_TRUE(hasChip(*again, 1, QStringLiteral("laugh")));
+    EXPECT_FALSE(hasChip(*again, 1, QStringLiteral("wow")));
+}
+
+// The report button under an answer: the reasons, then the report and its notice; a
+// refusal shows the service's sentence; the guest sheet says what is sent.
+TEST_F(CoachPanel, AReportedAnswerGoesOutWithItsReason) {
+    signInAsOwner();
+    bool refuse = false;
+    server.route(kCoach, [&](const HttpRequestRecord& request) {
+        const std::string action(bodyOf(request).at("action").as_string());
+        if (action == "report_answer")
+            return refuse ? HttpResponse::json(400, R"({"message":"報告は1日10件までです。"})")
+                          : HttpResponse::json(200, R"({"ok":true})");
+        return HttpResponse::json(200, statusWith({chatMessage("a1", "assistant", "答え", "2025-01-01T00:00:00Z")}));
+    });
+    auto panel = open();
+    series::SeriesOverlay::attach(panel.get());
+    settle(*panel);
+    auto* report = panel->row(panel->rowKeys().value(0))->findChild<QAbstractButton*>(QStringLiteral("coach-report"));
+    ASSERT_TRUE(report);
+    report->click();
+    ASSERT_TRUE(panel->panelSheet());
+    EXPECT_EQ(panel->panelSheet()->title(), NotesCoachPanel::kReportTitle);
+    EXPECT_FALSE(panel->panelSheet()->findChild<QLabel*>(QStringLiteral("coach-report-guest-note")));
+    for (const char* reason : {"inappropriate", "dangerous", "misinformation", "other"})
+        EXPECT_TRUE(sheetButton(*panel, QStringLiteral("coach-menu-") + QLatin1String(reason))) << reason;
+    sheetButton(*panel, QStringLiteral("coach-menu-misinformation"))->click();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return snackTexts(panel.get()).contains(NotesCoachPanel::kReported); },
+                                           20000));
+    EXPECT_EQ(bodyOf(server.requests(kCoach).last()),
+              (boost::json::object{{"action", "report_answer"}, {"reason", "misinformation"}, {"message_id", "a1"}}));
+
+    refuse = true;
+    (void)panel->reportAnswer(panel->messages()[0]);
+    sheetButton(*panel, QStringLiteral("coach-menu-other"))->click();
+    ASSERT_TRUE(testing_support::waitUntil(
+        [&] { return snackTexts(panel.get()).contains(QStringLiteral("報告は1日10件までです。")); }, 20000));
+}
+
+TEST_F(CoachPanel, AGuestReportSaysWhatIsSentAndUsesTheGuestEndpoint) {
+    server.route(QStringLiteral("/api/notes-coach-report.php"), HttpResponse::json(200, R"({"ok":true})"));
+    auto panel = open();
+    series::SeriesOverlay::attach(panel.get());
+    settle(*panel);
+    type(*panel, QStringLiteral("質問"));
+    resultOf(panel->send());
+    settle(*panel);
+    (void)panel->reportAnswer(panel->messages()[1]);
+    ASSERT_TRUE(panel->panelSheet());
+    auto* note = panel->panelSheet()->findChild<QLabel*>(QStringLiteral("coach-report-guest-note"));
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->text(), NotesCoachPanel::kGuestReportNote);
+    sheetButton(*panel, QStringLiteral("coach-menu-dangerous"))->click();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return snackTexts(panel.get()).contains(NotesCoachPanel::kReported); },
+                                           20000));
+    const boost::json::object sent = bodyOf(server.requests(QStringLiteral("/api/notes-coach-report.php")).last());
+    EXPECT_EQ(sent.at("reason"), "dangerous");
+    EXPECT_EQ(sent.at("answer"), "ゲストの答え \\(x^2\\)");
 }
