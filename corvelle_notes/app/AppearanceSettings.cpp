@@ -8,6 +8,7 @@
 #include "account_ui/AccountSettingsKit.h"
 #include "aids/WritingSettings.h"
 #include "app/NotesApp.h"
+#include "coach/AiSharingPermissionSettings.h"
 #include "corvelle_ui/context/SeriesTheme.h"
 #include "corvelle_ui/controls/SeriesGlassIconButton.h"
 #include "corvelle_ui/controls/SeriesGlyph.h"
@@ -433,7 +434,7 @@ QWidget* AppearanceSettings::buildSection() {
     saveStatus_ = nullptr;
     if (section_ == kWriting)
         return buildWriting();
-    if (section_ == kAccount || section_ == kAccountInfo || section_ == kCredits)
+    if (section_ == kAccount || section_ == kAccountInfo || section_ == kCredits || section_ == kAiConsent)
         return buildAccountSection();
     return buildIndex();
 }
@@ -591,7 +592,13 @@ QWidget* AppearanceSettings::buildAccountSection() {
             if (self)
                 self->openSection(kCredits);
         };
+        actions.openConsent = [self] {
+            if (self)
+                self->openSection(kAiConsent);
+        };
         layout->addWidget(new AccountSettingsContent(actions, content));
+    } else if (section_ == kAiConsent) {
+        layout->addWidget(new AiSharingPermissionSettings(content));
     } else if (section_ == kAccountInfo) {
         layout->addWidget(new AccountSettingsInfo(
             [self](const QString& kind) {

@@ -50,6 +50,7 @@ inline const QString kAccountInfo = QStringLiteral("アカウント情報");
 inline const QString kEditProfile = QStringLiteral("表示名・ハンドルネーム");
 inline const QString kEditEmail = QStringLiteral("メールアドレスを変更");
 inline const QString kCredits = QStringLiteral("素材クレジット");
+inline const QString kAiConsent = QStringLiteral("AIへの送信の同意");
 inline const QString kProfileSaved = QStringLiteral("アカウント情報を保存しました。");
 inline const QString kEmailSent = QStringLiteral("新しいメールアドレスへ確認メールを送信しました。確認後に変更されます。");
 }  // namespace settings_text

@@ -1,4 +1,5 @@
 #include "shell/LegalDocument.h"
+#include "shell/LoadingSpinner.h"
 
 #include "design/GlassDialog.h"
 #include "design/NotesBackButton.h"
@@ -551,35 +552,6 @@ QFuture<QString> LegalDocumentLoader::load(LegalDocument document) {
 // The page -----------------------------------------------------------------------------------
 
 namespace {
-
-// A small turning arc while the text loads.
-class LoadingSpinner : public QWidget {
-public:
-    explicit LoadingSpinner(QWidget* parent = nullptr) : QWidget(parent) {
-        setFixedSize(36, 36);
-        turn_ = new QVariantAnimation(this);
-        turn_->setStartValue(0.0);
-        turn_->setEndValue(360.0);
-        turn_->setDuration(1000);
-        turn_->setLoopCount(-1);
-        connect(turn_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-        turn_->start();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPen pen(palette().color(QPalette::Highlight), 3.5);
-        pen.setCapStyle(Qt::RoundCap);
-        painter.setPen(pen);
-        const int start = int(-turn_->currentValue().toDouble() * 16);
-        painter.drawArc(QRectF(rect()).adjusted(4, 4, -4, -4), start, 270 * 16);
-    }
-
-private:
-    QVariantAnimation* turn_;
-};
 
 QString richText(const QString& text) {
     return QStringLiteral("<div style=\"line-height:%1%; white-space:pre-wrap;\">%2</div>")

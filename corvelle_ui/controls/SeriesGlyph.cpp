@@ -102,6 +102,9 @@ const QStringList& SeriesGlyph::names() {
         QStringLiteral("flag_outlined"),     QStringLiteral("visibility_off_outlined"),
         QStringLiteral("warning_outlined"),  QStringLiteral("fact_check_outlined"),
         QStringLiteral("chevron_right_rounded"),
+        // The AI consent page.
+        QStringLiteral("verified_user_outlined"), QStringLiteral("privacy_tip_outlined"),
+        QStringLiteral("cloud_off_outlined"),
     };
     return names;
 }

@@ -15,6 +15,7 @@
 #include "account_ui/AccountSettingsInfo.h"
 #include "account_ui/NotesAccountSwitcher.h"
 #include "app/AppearanceSettings.h"
+#include "coach/AiSharingPermission.h"
 #include "corvelle_ui/routes/SeriesNavigator.h"
 #include "corvelle_ui/routes/SeriesRoutes.h"
 #include "engine/Futures.h"
@@ -270,5 +271,24 @@ GALLERY_SCENE("asset-credits") {
         s->openSection(notes::settings_text::kAccount);
         runFor(scene, 400);
         s->openSection(notes::settings_text::kCredits);
+    });
+}
+
+// The AI consent page of a guest: not agreed, and agreed on this device.
+GALLERY_SCENE("ai-consent-settings") {
+    return accountSheet(scene, false, [](notes::AppearanceSettings* s, gallery::SceneContext& scene) {
+        s->openSection(notes::settings_text::kAccount);
+        runFor(scene, 400);
+        s->openSection(notes::settings_text::kAiConsent);
+    });
+}
+
+GALLERY_SCENE("ai-consent-settings-agreed") {
+    return accountSheet(scene, false, [](notes::AppearanceSettings* s, gallery::SceneContext& scene) {
+        QFuture<void> agreeing = notes::AiSharingPermission::instance()->allow(QString::fromLatin1(notes::AiSharingPermission::kGuest));
+        gallery::waitFor([&] { return agreeing.isFinished(); });
+        s->openSection(notes::settings_text::kAccount);
+        runFor(scene, 400);
+        s->openSection(notes::settings_text::kAiConsent);
     });
 }

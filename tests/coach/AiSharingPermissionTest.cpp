@@ -1,7 +1,14 @@
 #include "CoachFixture.h"
 
 #include "coach/AiSharingPermission.h"
+#include "coach/AiSharingPermissionSettings.h"
 #include "coach/ConfirmAiSharing.h"
+#include "corvelle_ui/overlay/SeriesOverlay.h"
+#include "design/TopSnackBar.h"
+#include "shell/SettingsRows.h"
+
+#include <QAbstractButton>
+#include <QLabel>
 
 #include <QPromise>
 
@@ -237,6 +244,100 @@ TEST_F(Consent, WithdrawalDeletesOnlyThatOwnersEntry) {
     EXPECT_TRUE(store.values.contains(AiSharingPermission::key(QStringLiteral("u2"))));
     EXPECT_TRUE(store.values.contains(AiSharingPermission::key(QStringLiteral("__guest__"))));
     EXPECT_FALSE(resultOf(permission.allowed(QStringLiteral("u1"))));
+}
+
+namespace {
+
+// The widgets of the page's current content (replaced contents are hidden until deleted).
+template <typename T>
+T* shownChild(const notes::AiSharingPermissionSettings& page, const char* name) {
+    for (T* child : page.findChildren<T*>(QString::fromLatin1(name)))
+        if (child->isVisibleTo(&page))
+            return child;
+    return nullptr;
+}
+
+QString shownState(const notes::AiSharingPermissionSettings& page) {
+    auto* state = shownChild<notes::SettingsText>(page, "settings-ai-consent-state");
+    return state ? state->text() : QString();
+}
+
+QAbstractButton* shownButton(const notes::AiSharingPermissionSettings& page, const char* name) {
+    return shownChild<QAbstractButton>(page, name);
+}
+
+bool settled(const notes::AiSharingPermissionSettings& page) { return !page.pending() && !page.busy(); }
+
+QStringList snackTexts(QWidget* host) {
+    QStringList texts;
+    for (series::SeriesOverlayEntry* entry : series::SeriesOverlay::root(host)->entries())
+        if (auto* view = qobject_cast<notes::TopSnackBarView*>(entry->widget()))
+            if (auto* label = qobject_cast<QLabel*>(view->content()))
+                texts << label->text();
+    return texts;
+}
+
+}  // namespace
+
+// The settings page: unknown, then agreed through its button (busy on the way), then
+// withdrawn; the page's owner is the one of the moment it opened.
+TEST_F(Consent, TheSettingsPageAgreesAndWithdraws) {
+    signIn("access-1", "refresh-1", "u1", "一郎");
+    QWidget host;
+    series::SeriesOverlay::attach(&host);
+    auto* page = new notes::AiSharingPermissionSettings(&host, &permission);
+    EXPECT_TRUE(page->pending());
+    ASSERT_TRUE(testing_support::waitUntil([&] { return settled(*page); }, 20000));
+    EXPECT_EQ(page->owner(), QStringLiteral("u1"));
+    EXPECT_EQ(shownState(*page), QStringLiteral("未同意"));
+    QAbstractButton* accept = shownButton(*page, "settings-ai-consent-accept");
+    ASSERT_TRUE(accept);
+    EXPECT_EQ(accept->text(), QStringLiteral("内容を確認して同意する"));
+    EXPECT_FALSE(shownButton(*page, "settings-ai-consent-withdraw"));
+    accept->click();
+    ASSERT_TRUE(page->busy());
+    QAbstractButton* saving = shownButton(*page, "settings-ai-consent-accept");
+    ASSERT_TRUE(saving);
+    EXPECT_EQ(saving->text(), QStringLiteral("保存中…"));
+    EXPECT_FALSE(saving->isEnabled());
+    ASSERT_TRUE(testing_support::waitUntil([&] { return settled(*page); }, 20000));
+    EXPECT_TRUE(page->consented());
+    EXPECT_EQ(shownState(*page), QStringLiteral("同意済み"));
+    EXPECT_TRUE(parse(preferenceOf("access-1")).at("accepted").as_bool());
+    EXPECT_FALSE(localOf("u1").isEmpty());
+
+    store.values[AiSharingPermission::key(QStringLiteral("__guest__"))] = record(true, kPolicy);
+    QAbstractButton* withdraw = shownButton(*page, "settings-ai-consent-withdraw");
+    ASSERT_TRUE(withdraw);
+    withdraw->click();
+    EXPECT_EQ(shownButton(*page, "settings-ai-consent-withdraw")->text(), QStringLiteral("更新中…"));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return settled(*page); }, 20000));
+    EXPECT_EQ(shownState(*page), QStringLiteral("未同意"));
+    EXPECT_TRUE(localOf("u1").isEmpty());
+    EXPECT_FALSE(localOf("__guest__").isEmpty());
+
+    // A failed save keeps the page as it was and says so.
+    failSettings = true;
+    shownButton(*page, "settings-ai-consent-accept")->click();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return settled(*page); }, 20000));
+    EXPECT_EQ(shownState(*page), QStringLiteral("未同意"));
+    EXPECT_TRUE(snackTexts(&host).contains(notes::AiSharingPermissionSettings::kAllowFailed));
+}
+
+TEST_F(Consent, TheSettingsPageOffersARetryWhenTheCheckFails) {
+    signIn("access-1", "refresh-1", "u1", "一郎");
+    omitPreference = true;
+    QWidget host;
+    auto* page = new notes::AiSharingPermissionSettings(&host, &permission);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return settled(*page); }, 20000));
+    EXPECT_TRUE(page->failed());
+    QAbstractButton* retry = shownButton(*page, "settings-ai-consent-retry");
+    ASSERT_TRUE(retry);
+    omitPreference = false;
+    preferences[QByteArray("Bearer access-1")] = record(true, kPolicy);
+    retry->click();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return settled(*page) && !page->failed(); }, 20000));
+    EXPECT_EQ(shownState(*page), QStringLiteral("同意済み"));
 }
 
 TEST(AiSharingDialog, NotebookAndAccountLines) {
