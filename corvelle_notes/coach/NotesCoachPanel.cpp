@@ -5,11 +5,14 @@
 #include "account/ServiceHttpClient.h"
 #include "account/ServiceJson.h"
 #include "coach/AiSharingDialog.h"
+#include "coach/CoachActionCards.h"
+#include "coach/CoachActions.h"
 #include "coach/CoachAnswerText.h"
 #include "coach/CoachIcons.h"
 #include "coach/CoachReactions.h"
 #include "coach/DmComposer.h"
 #include "coach/GuestCoach.h"
+#include "coach/NotesStudy.h"
 #include "coach/StudyCoachClient.h"
 #include "corvelle_ui/Theme.h"
 #include "corvelle_ui/controls/SeriesGlassIconButton.h"
@@ -83,13 +86,23 @@ private:
 
 // One message's bubble.
 class Bubble : public QWidget {
+    // The row asks the bubble's layout for its height at the row's width, which may pass
+    // the bubble's largest width: the text is measured at the width it really gets.
+    class Column : public QVBoxLayout {
+    public:
+        using QVBoxLayout::QVBoxLayout;
+        int heightForWidth(int width) const override {
+            return QVBoxLayout::heightForWidth(std::min(width, parentWidget()->maximumWidth()));
+        }
+    };
+
 public:
     enum class Kind { user, assistant, accent };
     static constexpr int kHoldMs = 500;
     static constexpr int kHoldSlop = 8;
 
     Bubble(Kind kind, QWidget* parent) : QWidget(parent), kind_(kind) {
-        auto* column = new QVBoxLayout(this);
+        auto* column = new Column(this);
         column->setContentsMargins(14, 10, 14, 10);
         column->setSpacing(6);
         hold_.setSingleShot(true);
@@ -100,6 +113,7 @@ public:
         });
     }
     QVBoxLayout* column() const { return static_cast<QVBoxLayout*>(layout()); }
+
 
     // A long press anywhere on the bubble, or a right click, calls `action`. Call once the
     // bubble's contents are in place: their presses are watched too.
@@ -481,6 +495,7 @@ NotesCoachPanel::NotesCoachPanel(NotesCoachPanelSteps steps, QWidget* parent)
       http_(new ServiceHttpClient(this)),
       session_(std::make_unique<CorvelleSession>(http_)) {
     setObjectName(QStringLiteral("notes-coach-panel"));
+    coachActions_ = new CoachActions(owner_, session_.get(), NotesStudy::instance(), this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -789,6 +804,19 @@ QWidget* NotesCoachPanel::makeRow(const boost::json::object& message) {
             (void)guard->messageMenu(message);
     });
     if (!user) {
+        const QList<boost::json::object> actions = CoachActions::fromMessage(message);
+        if (!actions.isEmpty()) {
+            std::optional<QString> studyDay;
+            if (status_)
+                studyDay = servicejson::textMember(*status_, "study_day");
+            auto* cards = new CoachActionCards(actions, coachActions_, studyDay, row);
+            cards->setObjectName(QStringLiteral("coach-actions-") + (id.isEmpty() ? rowKey(message) : id));
+            cards->setMaximumWidth(maxWidth);
+            if (cards->hasCards())
+                column->addWidget(cards);
+            else
+                delete cards;
+        }
         auto* report = new NotesActionButton(NotesActionButton::Kind::Text, QStringLiteral("回答を報告"), row);
         report->setObjectName(QStringLiteral("coach-report"));
         report->setLeadingIcon([](QRgb color, qreal ratio) {

@@ -25,6 +25,7 @@ class QVBoxLayout;
 
 namespace notes {
 
+class CoachActions;
 class CorvelleSession;
 class DmComposer;
 class GuestCoach;
@@ -182,6 +183,7 @@ private:
     QStringList rowOrder_;
     int rowsBuilt_ = 0;
     QPointer<CoachPanelSheet> sheet_;
+    CoachActions* coachActions_ = nullptr;
 };
 
 }  // namespace notes

@@ -105,6 +105,8 @@ const QStringList& SeriesGlyph::names() {
         // The AI consent page.
         QStringLiteral("verified_user_outlined"), QStringLiteral("privacy_tip_outlined"),
         QStringLiteral("cloud_off_outlined"),
+        // The coach's action cards.
+        QStringLiteral("play_arrow_rounded"), QStringLiteral("add_task_outlined"),
     };
     return names;
 }

@@ -92,6 +92,24 @@ notes::NotesCoachPanel* reactedChat(SceneContext& scene, QWidget* host) {
 }
 }  // namespace
 
+// An answer proposing a plan, a flashcard deck and a timer, with its three cards.
+GALLERY_SCENE("coach action cards") {
+    QWidget* host = themedHost(scene);
+    const QByteArray conversation = R"json([
+      {"role":"user","content":"来週の英語と数学の計画を立てて","created_at":"2025-01-04T15:30:00Z"},
+      {"role":"assistant","content":"今週の弱点をもとに、無理のない計画を作りました。","created_at":"2025-01-04T15:30:01Z",
+       "actions":[
+         {"type":"study_plan","title":"今日の学習プラン","items":[
+           {"category_id":1,"category":"数学","minutes":30,"material":"青チャート"},
+           {"category_id":2,"category":"英語","minutes":20,"material":"ターゲット1900"}]},
+         {"type":"flashcard_deck","title":"英単語 第3章","deck_name":"第3章","category_id":2,"category":"英語",
+          "cards":[{"front":"abandon","back":"捨てる"},{"front":"ability","back":"能力"}],"metadata":{"complete":true,"source_count":2}},
+         {"type":"timer","title":"数学の演習","category_id":1,"category":"数学","minutes":25,"material":"青チャート"}]}
+    ])json";
+    guestPanel(scene, host, conversation);
+    return host;
+}
+
 GALLERY_SCENE("coach message menu") {
     QWidget* host = themedHost(scene);
     notes::NotesCoachPanel* panel = reactedChat(scene, host);

@@ -2,8 +2,11 @@
 
 #include "account/CorvelleSession.h"
 #include "account/ServiceHttpClient.h"
+#include "coach/CoachActionCards.h"
 #include "coach/CoachActionRunner.h"
 #include "coach/CoachActions.h"
+
+#include <QAbstractButton>
 
 using namespace coach_testing;
 using notes::CoachActionRunner;
@@ -268,4 +271,50 @@ TEST_F(Actions, AResultAfterTheCardsAreGoneIsDropped) {
     server.releaseHeld();
     testing_support::drainPostedEvents();
     EXPECT_EQ(changes, 1);
+}
+
+// The cards of an answer: only kinds with a label, their detail lines, the button while an
+// action runs (all others disabled) and once applied, the sentence under the cards.
+TEST_F(Actions, TheCardsShowTheirDetailsAndRunOneActionAtATime) {
+    const QList<boost::json::object> actions{
+        object(R"({"type":"flashcard_deck","title":"英単語","deck_name":"英単語","category_id":3,"cards":[{"front":"a","back":"b"},{"front":"c","back":"d"}],"metadata":{"complete":true,"source_count":2}})"),
+        object(R"({"type":"unknown"})"),
+        object(R"({"type":"plan_proposal","proposal_id":"p1","title":"一週間の計画"})"),
+        object(R"({"type":"timer","category":"数学","material":"青チャート","minutes":30.0,"category_id":7})")};
+    notes::CoachActionCards cards(actions, executor.get(), QStringLiteral("2025-01-05"));
+    ASSERT_TRUE(cards.hasCards());
+    EXPECT_FALSE(cards.button(1));
+    EXPECT_EQ(cards.findChildren<QWidget*>(QStringLiteral("coach-action-card")).size(), 3);
+    EXPECT_EQ(notes::CoachActionCards::detailLines(actions[0]), QStringList{QStringLiteral("英単語 · 2枚")});
+    EXPECT_EQ(notes::CoachActionCards::detailLines(actions[3]), QStringList{QStringLiteral("数学 · 青チャート 30分")});
+    EXPECT_EQ(notes::CoachActionCards::detailLines(object(kThreeItems)),
+              (QStringList{QStringLiteral("数学 · 青チャート 30分"), QStringLiteral("英語 ·  20.9分"), QStringLiteral(" ·  45分")}));
+    EXPECT_EQ(cards.button(2)->text(), QStringLiteral("AIの計画を採用"));
+    EXPECT_EQ(cards.button(3)->text(), QStringLiteral("タイマーをスタート"));
+
+    requestsSeen = 0;
+    holdRequest = 1;
+    cards.button(2)->click();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return server.heldCount() == 1; }));
+    for (int index : {0, 2, 3})
+        EXPECT_FALSE(cards.button(index)->isEnabled()) << index;
+    server.releaseHeld();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !cards.runner()->running(); }, 20000));
+    EXPECT_EQ(cards.button(2)->text(), notes::CoachActionCards::kApplied);
+    EXPECT_FALSE(cards.button(2)->isEnabled());
+    EXPECT_TRUE(cards.button(0)->isEnabled());
+    EXPECT_EQ(cards.resultText(), QStringLiteral("AIの計画をCorvelleに反映しました。"));
+    holdRequest = 0;
+
+    // A failure that is not the service's sentence.
+    server.route(kCycle, [](const HttpRequestRecord&) {
+        HttpResponse dropped = HttpResponse::json(200, "{}");
+        dropped.dropConnection = true;
+        return dropped;
+    });
+    cards.button(0)->click();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !cards.runner()->running(); }, 30000));
+    EXPECT_EQ(cards.button(0)->text(), QStringLiteral("単語帳に登録"));
+    EXPECT_TRUE(cards.button(0)->isEnabled());
+    EXPECT_FALSE(cards.resultText().isEmpty());
 }

@@ -5,6 +5,7 @@
 #include "CoachFixture.h"
 
 #include "coach/AiSharingPermission.h"
+#include "coach/CoachActionCards.h"
 #include "coach/DmComposer.h"
 #include "coach/GuestCoach.h"
 #include "coach/NotesCoachPanel.h"
@@ -520,4 +521,29 @@ TEST_F(CoachPanel, AGuestReportSaysWhatIsSentAndUsesTheGuestEndpoint) {
     const boost::json::object sent = bodyOf(server.requests(QStringLiteral("/api/notes-coach-report.php")).last());
     EXPECT_EQ(sent.at("reason"), "dangerous");
     EXPECT_EQ(sent.at("answer"), "ゲストの答え \\(x^2\\)");
+}
+
+// Answers carrying proposals show their action cards under the bubble, keyed by the
+// message; an answer of unknown kinds shows none.
+TEST_F(CoachPanel, AnswersWithActionsShowTheirCards) {
+    signInAsOwner();
+    boost::json::object planned = chatMessage(21, "assistant", "計画です", "2025-01-01T00:00:00Z");
+    planned["actions"] = boost::json::array{boost::json::object{{"type", "plan_proposal"}, {"proposal_id", "p9"}}};
+    boost::json::object unknown = chatMessage(22, "assistant",
+                                              "[[CORVELLE_ACTIONS]][{\"type\":\"other\"}][[/CORVELLE_ACTIONS]]続き",
+                                              "2025-01-01T00:00:01Z");
+    server.route(kCoach, HttpResponse::json(200, statusWith({planned, unknown})));
+    server.route(QStringLiteral("/api/study-cycle.php"), HttpResponse::json(200, R"({"ok":true})"));
+    auto panel = open();
+    settle(*panel);
+    auto* cards = panel->row(panel->rowKeys().value(0))->findChild<notes::CoachActionCards*>(QStringLiteral("coach-actions-21"));
+    ASSERT_TRUE(cards);
+    EXPECT_FALSE(panel->row(panel->rowKeys().value(1))->findChild<notes::CoachActionCards*>());
+    cards->button(0)->click();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return cards->button(0)->text() == notes::CoachActionCards::kApplied; },
+                                           20000));
+    EXPECT_EQ(bodyOf(server.requests(QStringLiteral("/api/study-cycle.php")).last()).at("proposal_id"), "p9");
+    // A rebuild keeps the row and so the applied card.
+    panel->rebuild();
+    EXPECT_EQ(cards->button(0)->text(), notes::CoachActionCards::kApplied);
 }
