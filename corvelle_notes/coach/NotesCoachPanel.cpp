@@ -12,6 +12,7 @@
 #include "coach/CoachReactions.h"
 #include "coach/DmComposer.h"
 #include "coach/GuestCoach.h"
+#include "coach/CoachPhotos.h"
 #include "coach/NotesStudy.h"
 #include "coach/StudyCoachClient.h"
 #include "corvelle_ui/Theme.h"
@@ -382,11 +383,21 @@ struct NotesCoachPanelFlow {
     static AsyncTask<void> send(NotesCoachPanel* panel, bool drawing) {
         if (panel->confirmingConsent_ || panel->sending_ || !panel->status_ || !panel->sameAccount())
             co_return;
-        const QString question = panel->composer_->text().trimmed();
-        if (question.isEmpty())
+        if (panel->preparingPhotos_)
             co_return;
-        const bool figure = !panel->guest() &&
+        const QString question = panel->composer_->text().trimmed();
+        const qsizetype photoCount = panel->draft_.photos().size();
+        if (question.isEmpty() && photoCount == 0)
+            co_return;
+        if (photoCount > 0 && !panel->imageAccess())
+            co_return;
+        const bool figure = !panel->guest() && !question.isEmpty() &&
                             (drawing || (panel->steps_.isFigureRequest && panel->steps_.isFigureRequest(question)));
+        if (figure && photoCount > 0) {
+            panel->setError(NotesCoachPanel::kFigureWithPhotos);
+            panel->rebuild();
+            co_return;
+        }
         if (figure) {
             if (!panel->steps_.onDrawFigure) {
                 panel->setError(NotesCoachPanel::kOpenANote);
@@ -421,7 +432,7 @@ struct NotesCoachPanelFlow {
         bool agreed = false;
         try {
             const QFuture<bool> asking = confirmAiSharing(
-                panel->sharingSteps_ ? *panel->sharingSteps_ : aiSharingStepsFor(panel), 0, !panel->guest());
+                panel->sharingSteps_ ? *panel->sharingSteps_ : aiSharingStepsFor(panel), int(photoCount), !panel->guest());
             agreed = co_await asking;
         } catch (...) {
             agreed = false;
@@ -458,6 +469,12 @@ struct NotesCoachPanelFlow {
                     if (const boost::json::value* id = servicejson::find(*panel->replyTo_, "id"))
                         body["reply_to_id"] = *id;
                 }
+                if (photoCount > 0) {
+                    boost::json::array images;
+                    for (const CoachPhoto& photo : panel->draft_.photos())
+                        images.emplace_back(photo.toRequest());
+                    body["images"] = std::move(images);
+                }
                 const QFuture<boost::json::object> posting = panel->session_->post(QStringLiteral("ai-coach.php"), body);
                 const boost::json::object reply = co_await posting;
                 if (panel->sameAccount()) {
@@ -470,6 +487,8 @@ struct NotesCoachPanelFlow {
                     panel->merge(incoming);
                     panel->composer_->setText(QString());
                     panel->replyTo_.reset();
+                    panel->draft_.clear();
+                    panel->thumbnails_.clear();
                 }
             }
         } catch (const FormatError& error) {
@@ -569,13 +588,18 @@ NotesCoachPanel::NotesCoachPanel(NotesCoachPanelSteps steps, QWidget* parent)
 
     DmComposer::Options options;
     options.onSend = [this] { (void)send(); };
-    // The photo buttons come with the photo questions; until then they do nothing.
+    options.onPhoto = [this] { (void)pickPhoto(false); };
+    options.onCamera = [this] { (void)pickPhoto(true); };
     options.hintText = QStringLiteral("Sagebloomに聞く…");
     options.maxLength = guest() ? kMaxLengthGuest : kMaxLengthSignedIn;
     composer_ = new DmComposer(options, this);
-    composer_->button(QStringLiteral("camera"))->setEnabled(false);
-    composer_->button(QStringLiteral("photo"))->setEnabled(false);
     connect(composer_->textBox(), &QPlainTextEdit::textChanged, this, [this] { updateComposer(); });
+    strip_ = new QWidget(this);
+    strip_->setObjectName(QStringLiteral("coach-photo-strip"));
+    new QVBoxLayout(strip_);
+    strip_->layout()->setContentsMargins(16, 6, 16, 2);
+    strip_->hide();
+    column->addWidget(strip_);
     column->addWidget(composer_);
 
     // The header strip lies over the top of the conversation.
@@ -905,6 +929,7 @@ void NotesCoachPanel::rebuild() {
 
     error_->setText(errorText_.value_or(QString()));
     error_->setVisible(errorText_.has_value());
+    rebuildStrip();
     updateComposer();
     if (atBottom)
         QTimer::singleShot(0, this, [this] {
@@ -915,14 +940,20 @@ void NotesCoachPanel::rebuild() {
 
 void NotesCoachPanel::updateComposer() {
     DmComposer::Options options = composer_->options();
-    options.enabled = !sending_ && !(!guest() && !status_);
+    options.enabled = !sending_ && !preparingPhotos_ && !(!guest() && !status_);
     options.replyPreview = replyTo_ ? std::optional<QString>(textOf(*replyTo_, "content")) : std::nullopt;
+    options.hasAttachments = !draft_.isEmpty();
+    options.hintText = draft_.isEmpty() ? QStringLiteral("Sagebloomに聞く…") : QStringLiteral("この写真について聞く…");
     const bool changedOptions = options.enabled != composer_->options().enabled ||
-                                options.replyPreview != composer_->options().replyPreview;
+                                options.replyPreview != composer_->options().replyPreview ||
+                                options.hasAttachments != composer_->options().hasAttachments ||
+                                options.hintText != composer_->options().hintText;
     if (changedOptions)
         composer_->update(options);
-    composer_->button(QStringLiteral("camera"))->setEnabled(false);
-    composer_->button(QStringLiteral("photo"))->setEnabled(false);
+    // A guest's photos need an account; the way to sign in from here comes with the
+    // floating coach card.
+    composer_->button(QStringLiteral("camera"))->setEnabled(options.enabled && !guest());
+    composer_->button(QStringLiteral("photo"))->setEnabled(options.enabled && !guest());
     if (drawButton_)
         drawButton_->setEnabled(!sending_ && !loading_ && !composer_->text().trimmed().isEmpty());
 }

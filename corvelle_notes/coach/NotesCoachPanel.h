@@ -4,10 +4,12 @@
 // or the guest conversation kept on this device, with the composer below it.
 
 #include "coach/CoachPanelSheet.h"
+#include "coach/CoachPhotos.h"
 #include "coach/ConfirmAiSharing.h"
 
 #include <QFuture>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -18,6 +20,7 @@
 #include <memory>
 #include <optional>
 
+class QImage;
 class QLabel;
 class QScrollArea;
 class QTimer;
@@ -122,6 +125,18 @@ public:
     // dismissed). One at a time: a request while one is open gets that sheet's value.
     QFuture<std::optional<QString>> showPanelSheet(const QString& title, const CoachPanelSheet::Builder& builder);
     CoachPanelSheet* panelSheet() const { return sheet_; }
+    // Attaches photos to the next question through the file dialog (the camera has no
+    // source on this platform and says so).
+    QFuture<void> pickPhoto(bool camera = false);
+    // Whether photos may be attached now: a signed-in panel may.
+    bool imageAccess() const { return !guest(); }
+    const CoachPhotoDraft& photos() const { return draft_; }
+    // Attaches one photo's bytes as a pick would (throws the FormatError to show).
+    void attachPhoto(const QByteArray& bytes);
+    bool preparingPhotos() const { return preparingPhotos_; }
+    void removePhoto(int index);
+    QWidget* photoStrip() const { return strip_; }
+
     // A message's menu (a long press or a right click on its bubble): reactions, reply,
     // copy and, for an answer, report.
     QFuture<void> messageMenu(boost::json::object message);
@@ -138,6 +153,7 @@ protected:
 private:
     friend struct NotesCoachPanelFlow;
     friend struct CoachMessageMenuFlow;
+    friend struct CoachPhotoFlow;
 
     GuestCoach& guestCoach();
     void setError(std::optional<QString> text);
@@ -184,6 +200,11 @@ private:
     int rowsBuilt_ = 0;
     QPointer<CoachPanelSheet> sheet_;
     CoachActions* coachActions_ = nullptr;
+    CoachPhotoDraft draft_;
+    QList<QImage> thumbnails_;
+    bool preparingPhotos_ = false;
+    QWidget* strip_ = nullptr;
+    void rebuildStrip();
 };
 
 }  // namespace notes

@@ -16,6 +16,7 @@
 #include "shell/NotesAppearance.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
@@ -107,6 +108,31 @@ GALLERY_SCENE("coach action cards") {
          {"type":"timer","title":"数学の演習","category_id":1,"category":"数学","minutes":25,"material":"青チャート"}]}
     ])json";
     guestPanel(scene, host, conversation);
+    return host;
+}
+
+// Two photos attached to the next question, over an empty chat.
+GALLERY_SCENE("chat photo strip") {
+    QWidget* host = themedHost(scene);
+    notes::NotesCoachPanel* panel = guestPanel(scene, host, {});
+    const std::function<void()> settle = scene.settle;
+    scene.settle = [panel, settle] {
+        settle();
+        for (const QColor& color : {QColor(0x5B, 0x8D, 0xC9), QColor(0xE8, 0xA3, 0x3D)}) {
+            QImage photo(640, 480, QImage::Format_RGB32);
+            photo.fill(color);
+            QPainter painter(&photo);
+            painter.setPen(QPen(Qt::white, 12));
+            painter.drawLine(80, 400, 560, 80);
+            painter.end();
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            photo.save(&buffer, "JPEG");
+            panel->attachPhoto(bytes);
+        }
+        QApplication::processEvents();
+    };
     return host;
 }
 

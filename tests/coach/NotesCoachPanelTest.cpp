@@ -6,6 +6,9 @@
 
 #include "coach/AiSharingPermission.h"
 #include "coach/CoachActionCards.h"
+#include "coach/CoachPhotos.h"
+#include "model/FormatError.h"
+#include "engine/MethodChannel.h"
 #include "coach/DmComposer.h"
 #include "coach/GuestCoach.h"
 #include "coach/NotesCoachPanel.h"
@@ -14,6 +17,8 @@
 #include "model/LocalStore.h"
 
 #include <QAbstractButton>
+#include <QCborArray>
+#include <QFile>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -546,4 +551,116 @@ TEST_F(CoachPanel, AnswersWithActionsShowTheirCards) {
     // A rebuild keeps the row and so the applied card.
     panel->rebuild();
     EXPECT_EQ(cards->button(0)->text(), notes::CoachActionCards::kApplied);
+}
+
+namespace {
+
+QByteArray jpegOf(qsizetype size) {
+    QByteArray bytes = QByteArray::fromHex("ffd8ff");
+    bytes.resize(size, 'x');
+    return bytes;
+}
+
+}  // namespace
+
+// What adding the bytes says: empty when added, else the sentence.
+QString added(notes::CoachPhotoDraft& draft, const QByteArray& bytes) {
+    try {
+        draft.add(bytes);
+        return QString();
+    } catch (const notes::FormatError& error) {
+        return error.message();
+    }
+}
+
+TEST(CoachPhotoDraftTest, LimitsAndTypes) {
+    using notes::CoachPhotoDraft;
+    const struct {
+        QByteArray bytes;
+        const char* mime;
+    } types[] = {{QByteArray::fromHex("ffd8ff00"), "image/jpeg"},
+                 {QByteArray::fromHex("89504e470d0a1a0a00"), "image/png"},
+                 {QByteArray("RIFF\0\0\0\0WEBPVP8 ", 16), "image/webp"},
+                 {QByteArray("RIFF\0\0\0\0WAVEfmt ", 16), nullptr},
+                 {QByteArray("GIF89a......"), nullptr},
+                 {QByteArray("BM.........."), nullptr},
+                 {QByteArray::fromHex("ffd8"), nullptr}};
+    for (const auto& type : types) {
+        CoachPhotoDraft draft;
+        EXPECT_EQ(added(draft, type.bytes), type.mime ? QString() : CoachPhotoDraft::kNotAPhoto) << type.bytes.toHex().data();
+        if (type.mime)
+            EXPECT_EQ(draft.photos()[0].mimeType, QString::fromLatin1(type.mime));
+    }
+
+    CoachPhotoDraft draft;
+    EXPECT_EQ(added(draft, jpegOf(CoachPhotoDraft::kMostBytes + 1)), CoachPhotoDraft::kTooLarge);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(added(draft, jpegOf(CoachPhotoDraft::kMostBytes)), QString());
+    EXPECT_EQ(added(draft, jpegOf(3)), CoachPhotoDraft::kTotalTooLarge);
+    CoachPhotoDraft ten;
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(added(ten, jpegOf(10)), QString());
+    EXPECT_EQ(added(ten, jpegOf(10)), CoachPhotoDraft::kTooMany);
+    const boost::json::object request = ten.photos()[0].toRequest();
+    EXPECT_EQ(request.at("image_mime_type"), "image/jpeg");
+    EXPECT_EQ(QByteArray::fromBase64(QByteArray(request.at("image_base64").as_string().c_str())), jpegOf(10));
+}
+
+// Picking through the file dialog: eight held and five chosen add two and say the rest
+// was not added; a file over 4 MiB is refused and the next tried; the question carries
+// the photos in order and the sent question empties the strip.
+TEST_F(CoachPanel, PickedPhotosAreAttachedAndSentWithTheQuestion) {
+    signInAsOwner();
+    server.route(kCoach, [](const HttpRequestRecord& request) {
+        const std::string action(bodyOf(request).at("action").as_string());
+        if (action == "chat")
+            return HttpResponse::json(200, R"({"user_message":{"id":1,"role":"user","content":"写真"},"message":{"id":2,"role":"assistant","content":"答え"}})");
+        return HttpResponse::json(200, statusWith({}));
+    });
+    QStringList files;
+    for (int i = 0; i < 6; ++i) {
+        const QString path = support.path() + QStringLiteral("/photo-%1.jpg").arg(i);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(jpegOf(i == 1 ? notes::CoachPhotoDraft::kMostBytes + 1 : 100 + i));
+        files << path;
+    }
+    platform.answer(QString::fromLatin1(engine::channels::kFileSelector), [&files](const engine::MethodCall&) {
+        QCborArray paths;
+        for (const QString& path : std::as_const(files))
+            paths.append(path);
+        return engine::MethodResult::success(paths);
+    });
+    auto panel = open();
+    settle(*panel);
+    for (int i = 0; i < 8; ++i)
+        panel->attachPhoto(jpegOf(50));
+    resultOf(panel->pickPhoto());
+    EXPECT_EQ(panel->photos().photos().size(), 10);
+    EXPECT_EQ(panel->photos().photos()[8].bytes, jpegOf(100));
+    EXPECT_EQ(panel->photos().photos()[9].bytes, jpegOf(102));
+    EXPECT_EQ(panel->errorText(), notes::CoachPhotoDraft::kTooManyPicked);
+    EXPECT_FALSE(panel->preparingPhotos());
+    ASSERT_TRUE(panel->photoStrip()->isVisibleTo(panel.get()));
+    auto* count = panel->photoStrip()->findChild<QLabel*>(QStringLiteral("coach-photo-count"));
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count->text(), QStringLiteral("写真 10/10"));
+
+    // An eleventh is refused before any dialog opens.
+    const int dialogs = int(platform.calls(QString::fromLatin1(engine::channels::kFileSelector)).size());
+    resultOf(panel->pickPhoto());
+    EXPECT_EQ(panel->errorText(), notes::CoachPhotoDraft::kTooMany);
+    EXPECT_EQ(platform.calls(QString::fromLatin1(engine::channels::kFileSelector)).size(), dialogs);
+
+    // Removing one clears the error line; the question goes out with nine photos.
+    panel->removePhoto(0);
+    EXPECT_FALSE(panel->errorText().has_value());
+    resultOf(panel->send());
+    settle(*panel);
+    const boost::json::object chat = bodyOf(server.requests(kCoach).last());
+    ASSERT_TRUE(chat.contains("images"));
+    EXPECT_EQ(chat.at("images").as_array().size(), 9u);
+    EXPECT_EQ(std::string(chat.at("images").as_array()[7].as_object().at("image_base64").as_string()), jpegOf(100).toBase64().toStdString());
+    EXPECT_TRUE(panel->photos().isEmpty());
+    EXPECT_FALSE(panel->photoStrip()->isVisibleTo(panel.get()));
 }
