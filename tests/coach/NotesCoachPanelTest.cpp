@@ -642,9 +642,11 @@ TEST_F(CoachPanel, PickedPhotosAreAttachedAndSentWithTheQuestion) {
     EXPECT_EQ(panel->errorText(), notes::CoachPhotoDraft::kTooManyPicked);
     EXPECT_FALSE(panel->preparingPhotos());
     ASSERT_TRUE(panel->photoStrip()->isVisibleTo(panel.get()));
-    auto* count = panel->photoStrip()->findChild<QLabel*>(QStringLiteral("coach-photo-count"));
-    ASSERT_TRUE(count);
-    EXPECT_EQ(count->text(), QStringLiteral("写真 10/10"));
+    QStringList counts;
+    for (QLabel* label : panel->photoStrip()->findChildren<QLabel*>(QStringLiteral("coach-photo-count")))
+        if (label->isVisibleTo(panel.get()))
+            counts << label->text();
+    EXPECT_EQ(counts, QStringList{QStringLiteral("写真 10/10")});
 
     // An eleventh is refused before any dialog opens.
     const int dialogs = int(platform.calls(QString::fromLatin1(engine::channels::kFileSelector)).size());
