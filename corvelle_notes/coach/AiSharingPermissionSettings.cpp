@@ -56,41 +56,25 @@ struct AiSharingSettingsFlow {
         page->rebuild();
     }
 
-    static AsyncTask<void> accept(AiSharingPermissionSettings* page) {
+    // Agrees (`agree`) or withdraws for the page's owner while it is still the current one;
+    // busy on the way, a failure said in a snack bar.
+    static AsyncTask<void> change(AiSharingPermissionSettings* page, bool agree) {
         if (page->busy_)
             co_return;
         page->busy_ = true;
         page->rebuild();
         try {
             if (page->owner_ == AiSharingPermission::currentOwner()) {
-                const QFuture<void> allowing = page->permission_->allow(page->owner_);
-                co_await allowing;
-                if (page->owner_ == AiSharingPermission::currentOwner()) {
+                const QFuture<void> saving =
+                    agree ? page->permission_->allow(page->owner_) : page->permission_->withdraw(page->owner_);
+                co_await saving;
+                if (!agree || page->owner_ == AiSharingPermission::currentOwner()) {
                     ++page->serial_;
-                    page->answer_ = true;
+                    page->answer_ = agree;
                 }
             }
         } catch (...) {
-            snack(page, AiSharingPermissionSettings::kAllowFailed);
-        }
-        page->busy_ = false;
-        page->rebuild();
-    }
-
-    static AsyncTask<void> withdraw(AiSharingPermissionSettings* page) {
-        if (page->busy_)
-            co_return;
-        page->busy_ = true;
-        page->rebuild();
-        try {
-            if (page->owner_ == AiSharingPermission::currentOwner()) {
-                const QFuture<void> withdrawing = page->permission_->withdraw(page->owner_);
-                co_await withdrawing;
-                ++page->serial_;
-                page->answer_ = false;
-            }
-        } catch (...) {
-            snack(page, AiSharingPermissionSettings::kWithdrawFailed);
+            snack(page, agree ? AiSharingPermissionSettings::kAllowFailed : AiSharingPermissionSettings::kWithdrawFailed);
         }
         page->busy_ = false;
         page->rebuild();
@@ -114,8 +98,10 @@ bool AiSharingPermissionSettings::consented() const {
 }
 
 void AiSharingPermissionSettings::check() { engine::startDetached(QFuture<void>(AiSharingSettingsFlow::check(this))); }
-void AiSharingPermissionSettings::accept() { engine::startDetached(QFuture<void>(AiSharingSettingsFlow::accept(this))); }
-void AiSharingPermissionSettings::withdraw() { engine::startDetached(QFuture<void>(AiSharingSettingsFlow::withdraw(this))); }
+void AiSharingPermissionSettings::accept() { engine::startDetached(QFuture<void>(AiSharingSettingsFlow::change(this, true))); }
+void AiSharingPermissionSettings::withdraw() {
+    engine::startDetached(QFuture<void>(AiSharingSettingsFlow::change(this, false)));
+}
 
 void AiSharingPermissionSettings::rebuild() {
     if (content_) {

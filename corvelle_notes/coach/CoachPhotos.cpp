@@ -1,14 +1,9 @@
 #include "coach/CoachPhotos.h"
 
-#include "engine/Futures.h"
-#include "engine/MethodChannel.h"
 #include "model/FormatError.h"
+#include "shell/PlatformFiles.h"
 
-#include <QCborArray>
-#include <QCborMap>
 #include <boost/json.hpp>
-
-#include <stdexcept>
 
 namespace notes {
 
@@ -50,35 +45,11 @@ qsizetype CoachPhotoDraft::totalBytes() const {
 }
 
 QFuture<QStringList> pickCoachPhotoFiles(bool several) {
-    QCborMap group;
-    group.insert(QStringLiteral("label"), QStringLiteral("画像"));
-    QCborArray extensions;
-    for (const char* extension : {"jpg", "jpeg", "png", "bmp", "webp", "gif", "tif", "tiff", "apng"})
-        extensions.append(QString::fromLatin1(extension));
-    group.insert(QStringLiteral("extensions"), extensions);
-    QCborMap arguments;
-    arguments.insert(QStringLiteral("acceptedTypes"), QCborArray{group});
-    auto promise = engine::startedPromise<QStringList>();
-    engine::whenDone(engine::MethodChannel(QString::fromLatin1(engine::channels::kFileSelector))
-                         .invoke(several ? QStringLiteral("openFiles") : QStringLiteral("openFile"), arguments),
-                     [promise](QFuture<engine::MethodResult> answered) {
-                         const engine::MethodResult result =
-                             answered.resultCount() > 0 ? answered.result() : engine::MethodResult::missingPlugin();
-                         if (!result.isSuccess()) {
-                             promise->setException(std::make_exception_ptr(std::runtime_error(
-                                 ("file dialog: " + result.errorCode() + " " + result.errorMessage()).toStdString())));
-                             promise->finish();
-                             return;
-                         }
-                         QStringList paths;
-                         if (result.value().isString())
-                             paths.append(result.value().toString());
-                         for (const QCborValue& path : result.value().toArray())
-                             if (path.isString())
-                                 paths.append(path.toString());
-                         engine::finishWith(promise, paths);
-                     });
-    return promise->future();
+    return openFilesWithDialog(QStringLiteral("画像"),
+                               {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("bmp"),
+                                QStringLiteral("webp"), QStringLiteral("gif"), QStringLiteral("tif"), QStringLiteral("tiff"),
+                                QStringLiteral("apng")},
+                               several);
 }
 
 }  // namespace notes

@@ -12,6 +12,7 @@
 #include "model/FormatError.h"
 #include "model/Library.h"
 #include "shell/HiddenNotesAccess.h"
+#include "shell/PlatformFiles.h"
 
 #include "engine/Futures.h"
 #include "engine/MethodChannel.h"
@@ -51,34 +52,10 @@ std::optional<QString> formatMessage(const std::exception_ptr& error) {
     }
 }
 
-// The file dialog for several files, through the platform's file selector: the chosen
-// paths, none when cancelled; fails when the dialog fails.
+// The file dialog for several notes files.
 QFuture<QStringList> pickNoteFiles() {
-    QCborMap type;
-    type.insert(QStringLiteral("label"), QStringLiteral("PDF・Quillvane・ZIP"));
-    type.insert(QStringLiteral("extensions"), QCborArray{QStringLiteral("pdf"), QStringLiteral("cvl"),
-                                                        QStringLiteral("cvleaf"), QStringLiteral("zip")});
-    QCborMap arguments;
-    arguments.insert(QStringLiteral("acceptedTypes"), QCborArray{type});
-    auto promise = engine::startedPromise<QStringList>();
-    engine::whenDone(engine::MethodChannel(QString::fromLatin1(engine::channels::kFileSelector))
-                         .invoke(QStringLiteral("openFiles"), arguments),
-                     [promise](QFuture<engine::MethodResult> answered) {
-                         const engine::MethodResult result =
-                             answered.resultCount() > 0 ? answered.result() : engine::MethodResult::missingPlugin();
-                         if (!result.isSuccess()) {
-                             promise->setException(std::make_exception_ptr(std::runtime_error(
-                                 ("file dialog: " + result.errorCode() + " " + result.errorMessage()).toStdString())));
-                             promise->finish();
-                             return;
-                         }
-                         QStringList paths;
-                         for (const QCborValue& path : result.value().toArray())
-                             if (path.isString())
-                                 paths.append(path.toString());
-                         engine::finishWith(promise, paths);
-                     });
-    return promise->future();
+    return openFilesWithDialog(QStringLiteral("PDF・Quillvane・ZIP"),
+                               {QStringLiteral("pdf"), QStringLiteral("cvl"), QStringLiteral("cvleaf"), QStringLiteral("zip")});
 }
 
 }  // namespace

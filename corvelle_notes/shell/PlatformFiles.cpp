@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <memory>
+#include <stdexcept>
 
 namespace notes {
 
@@ -67,6 +68,38 @@ SaveFilter saveFilterFor(const QString& mimeType, const QString& suggestedName) 
     if (extension.isEmpty())
         return {};
     return {extension.toUpper(), {extension}};
+}
+
+QFuture<QStringList> openFilesWithDialog(QString filterLabel, QStringList extensions, bool several) {
+    QCborMap group;
+    group.insert(QStringLiteral("label"), filterLabel);
+    QCborArray shown;
+    for (const QString& extension : std::as_const(extensions))
+        shown.append(extension);
+    group.insert(QStringLiteral("extensions"), shown);
+    QCborMap arguments;
+    arguments.insert(QStringLiteral("acceptedTypes"), QCborArray{group});
+    auto promise = engine::startedPromise<QStringList>();
+    engine::whenDone(engine::MethodChannel(QString::fromLatin1(engine::channels::kFileSelector))
+                         .invoke(several ? QStringLiteral("openFiles") : QStringLiteral("openFile"), arguments),
+                     [promise](QFuture<engine::MethodResult> answered) {
+                         const engine::MethodResult result =
+                             answered.resultCount() > 0 ? answered.result() : engine::MethodResult::missingPlugin();
+                         if (!result.isSuccess()) {
+                             promise->setException(std::make_exception_ptr(std::runtime_error(
+                                 ("file dialog: " + result.errorCode() + " " + result.errorMessage()).toStdString())));
+                             promise->finish();
+                             return;
+                         }
+                         QStringList paths;
+                         if (result.value().isString())
+                             paths.append(result.value().toString());
+                         for (const QCborValue& path : result.value().toArray())
+                             if (path.isString())
+                                 paths.append(path.toString());
+                         engine::finishWith(promise, paths);
+                     });
+    return promise->future();
 }
 
 QFuture<bool> saveFileAs(QByteArray bytes, QString suggestedName, QString mimeType) {

@@ -36,6 +36,10 @@ SaveFilter saveFilterFor(const QString& mimeType, const QString& suggestedName);
 // chosen name without an extension gets the suggested name's.
 QFuture<bool> saveFileAs(QByteArray bytes, QString suggestedName, QString mimeType);
 
+// The open dialog of the file-selector channel ("openFiles", or "openFile" for one file)
+// with one filter: the chosen paths, none when cancelled; fails when the dialog fails.
+QFuture<QStringList> openFilesWithDialog(QString filterLabel, QStringList extensions, bool several = true);
+
 // This desktop has no share sheet: each file is saved through saveFileAs, one after
 // another. Completes with true when all were saved, false at the first cancelled dialog
 // (the files saved before it stay); fails like saveFileAs.

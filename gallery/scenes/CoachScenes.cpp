@@ -136,15 +136,17 @@ GALLERY_SCENE("chat photo strip") {
     return host;
 }
 
-GALLERY_SCENE("coach message menu") {
+namespace {
+// The chat with a sheet opened over it by `open`, once it has loaded.
+QWidget* chatWithSheet(SceneContext& scene, const std::function<void(notes::NotesCoachPanel*)>& open) {
     QWidget* host = themedHost(scene);
     notes::NotesCoachPanel* panel = reactedChat(scene, host);
     const std::function<void()> settle = scene.settle;
     testing_support::ManualAnimationDriver* driver = scene.driver;
-    scene.settle = [panel, settle, driver] {
+    scene.settle = [panel, settle, driver, open] {
         settle();
         if (!panel->messages().isEmpty())
-            (void)panel->messageMenu(panel->messages().last());
+            open(panel);
         for (int t = 0; t < 300 && driver; t += 16) {
             driver->advanceBy(16);
             QApplication::processEvents();
@@ -152,22 +154,14 @@ GALLERY_SCENE("coach message menu") {
     };
     return host;
 }
+}  // namespace
+
+GALLERY_SCENE("coach message menu") {
+    return chatWithSheet(scene, [](notes::NotesCoachPanel* panel) { (void)panel->messageMenu(panel->messages().last()); });
+}
 
 GALLERY_SCENE("coach report sheet") {
-    QWidget* host = themedHost(scene);
-    notes::NotesCoachPanel* panel = reactedChat(scene, host);
-    const std::function<void()> settle = scene.settle;
-    testing_support::ManualAnimationDriver* driver = scene.driver;
-    scene.settle = [panel, settle, driver] {
-        settle();
-        if (!panel->messages().isEmpty())
-            (void)panel->reportAnswer(panel->messages().last());
-        for (int t = 0; t < 300 && driver; t += 16) {
-            driver->advanceBy(16);
-            QApplication::processEvents();
-        }
-    };
-    return host;
+    return chatWithSheet(scene, [](notes::NotesCoachPanel* panel) { (void)panel->reportAnswer(panel->messages().last()); });
 }
 
 GALLERY_SCENE("coach answer text") {
