@@ -38,6 +38,17 @@ QList<NoteTextPtr> selectedInPageOrder(const NotePage& page, const QSet<NoteText
     return ordered;
 }
 
+// The page's strokes that the selection holds, in index order (stale indexes skipped).
+QList<InkPtr> selectedInkInPageOrder(const NotePage& page, const QSet<int>& selected) {
+    QList<int> indexes = selected.values();
+    std::sort(indexes.begin(), indexes.end());
+    QList<InkPtr> ink;
+    for (const int at : std::as_const(indexes))
+        if (at >= 0 && at < page.ink.size())
+            ink.append(page.ink[at]);
+    return ink;
+}
+
 QList<GeometryClip> mappedClips(const QList<GeometryClip>& clips, const std::function<QPointF(QPointF)>& map) {
     QList<GeometryClip> result;
     result.reserve(clips.size());
@@ -336,12 +347,7 @@ std::optional<SelectionMap> EditorSelection::selectionMap() const {
     const NotePagePtr current = page();
     if (!current || !selectionRect_)
         return std::nullopt;
-    QList<int> indexes = selectedInks_.values();
-    std::sort(indexes.begin(), indexes.end());
-    QList<InkPtr> ink;
-    for (const int at : std::as_const(indexes))
-        if (at >= 0 && at < current->ink.size())
-            ink.append(current->ink[at]);
+    const QList<InkPtr> ink = selectedInkInPageOrder(*current, selectedInks_);
     QList<NoteTextPtr> texts = selectedInPageOrder(*current, selectedTexts_);
     QSet<QString> notes;
     for (const NoteTextPtr& object : std::as_const(texts))
@@ -358,12 +364,7 @@ std::optional<SelectionMap> EditorSelection::writingSelection() const {
     const std::optional<QRectF> bounds = selectedBounds();
     if (!current || !bounds)
         return std::nullopt;
-    QList<int> indexes = selectedInks_.values();
-    std::sort(indexes.begin(), indexes.end());
-    QList<InkPtr> ink;
-    for (const int at : std::as_const(indexes))
-        if (at >= 0 && at < current->ink.size())
-            ink.append(current->ink[at]);
+    const QList<InkPtr> ink = selectedInkInPageOrder(*current, selectedInks_);
     return makeMap(bounds->topLeft(), ink, selectedInPageOrder(*current, selectedTexts_));
 }
 

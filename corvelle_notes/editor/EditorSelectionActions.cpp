@@ -20,25 +20,7 @@
 
 namespace notes {
 
-namespace {
-
-constexpr qint64 kMediaLimit = 26'214'400;  // 25 MiB of images and PDF per notebook
-
-qint64 mediaTotal(const Notebook& notebook) {
-    qint64 total = notebook.pdf ? notebook.pdf->size() : 0;
-    for (const NotePagePtr& page : notebook.pages) {
-        if (page->image)
-            total += page->image->size();
-        for (const NoteTextPtr& object : page->texts)
-            if (object->photo)
-                total += object->photo->size();
-    }
-    return total;
-}
-
-}  // namespace
-
-qint64 EditorScreenState::mediaRoom() const { return std::max<qint64>(0, kMediaLimit - mediaTotal(*note())); }
+qint64 EditorScreenState::mediaRoom() const { return note()->mediaRoom(); }
 
 bool EditorScreenState::pasteSelection(const SelectionMap& map, QPointF point, NotePagePtr snapshot) {
     switch (selection_.pasteCopiedSelection(map, point, std::move(snapshot))) {
