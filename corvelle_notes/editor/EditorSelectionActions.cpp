@@ -177,6 +177,7 @@ void EditorScreenState::placeLassoBar() {
     for (const NoteTextPtr& object : selection_.selectedTexts()) {
         content.strokeOrShape = content.strokeOrShape || object->isShape();
         content.locked = content.locked || object->locked;
+        content.objects = true;
     }
     content.angle = selection_.selectionAngle();
     LassoBarActions actions;
@@ -184,6 +185,10 @@ void EditorScreenState::placeLassoBar() {
     actions.toggleCovers = [self] {
         if (self && self->mounted_)
             self->selection_.toggleSelectedCovers();
+    };
+    actions.organise = [self] {
+        if (self && self->mounted_)
+            self->writingObjectMenu();
     };
     actions.copy = [self] {
         if (self && self->mounted_)

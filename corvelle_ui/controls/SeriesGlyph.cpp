@@ -97,6 +97,15 @@ const QStringList& SeriesGlyph::names() {
         QStringLiteral("keyboard_control"),
         // The page selection menu's "すべて選択".
         QStringLiteral("select_all_outlined"),
+        // The organise menu of a selection.
+        QStringLiteral("align_horizontal_left_outlined"), QStringLiteral("align_horizontal_center_outlined"),
+        QStringLiteral("align_horizontal_right_outlined"), QStringLiteral("align_vertical_top_outlined"),
+        QStringLiteral("align_vertical_center_outlined"), QStringLiteral("align_vertical_bottom_outlined"),
+        QStringLiteral("horizontal_distribute_outlined"), QStringLiteral("vertical_distribute_outlined"),
+        QStringLiteral("workspaces_outlined"), QStringLiteral("grid_view_outlined"),
+        QStringLiteral("lock_outlined"), QStringLiteral("copy_all_outlined"),
+        QStringLiteral("drive_file_move_outlined"), QStringLiteral("bookmark_add_outlined"),
+        QStringLiteral("functions_outlined"),
     };
     return names;
 }
