@@ -6,12 +6,14 @@
 #include "editor/EditorChromeLayer.h"
 #include "design/LinePatternPreview.h"
 #include "design/PenWidthControl.h"
+#include "design/SelectionButton.h"
 
 #include "corvelle_ui/context/SeriesTheme.h"
 
 #include <QAbstractButton>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -151,6 +153,8 @@ public:
         width_ = new PenWidthControl(options, this);
     }
     PenWidthControl* width_ = nullptr;
+    // The colour button of the selected strokes and text, while a selection offers it.
+    QPointer<QWidget> recolor_;
     QWidget* patterns_ = nullptr;
     QString patternsKey_;
 };
@@ -220,12 +224,16 @@ void EditorScreenState::placeLineDrawingPanel(QWidget* layer, const ChromeMetric
         chromeKeys.insert(QStringLiteral("line-drawing-settings"), lineDrawingPanelView);
     }
     auto* panel = static_cast<LineDrawingPanel*>(lineDrawingPanelView.data());
-    const bool showPatterns = tool == Tool::pen || tool == Tool::marker || tool == Tool::cover || tool == Tool::line;
+    // Selected writable strokes show their patterns; selected shapes alone show none.
+    const bool showPatterns = !selection_.widthSelectionInk().isEmpty() ||
+                              (!selection_.hasWidthSelection() && (tool == Tool::pen || tool == Tool::marker ||
+                                                                   tool == Tool::cover || tool == Tool::line));
+    const bool recolor = selection_.hasWidthSelection() || !selection_.selectedObjects().isEmpty();
     const bool wave = showPatterns && selectedLinePattern().startsWith(u"wave");
     const double trackHeight = m.wide ? 224 : 180;
     const double patternHeight = !showPatterns ? 0 : wave ? 386 : 226;
     const double available = std::max(m.size.height() - m.safe.top() - m.safe.bottom() - 190, 0.0);
-    const double h = std::min(trackHeight + patternHeight, available);
+    const double h = std::min(trackHeight + (recolor ? PenWidthControl::kExtraHeight : 0) + patternHeight, available);
     const double top = m.safe.top() + 90 + (available - h) / 2;
     const double offset = writingWidthPanelOffset();
     const double x = m.leftHand ? offset : m.size.width() - offset - kPanelWidth;
@@ -254,8 +262,20 @@ void EditorScreenState::placeLineDrawingPanel(QWidget* layer, const ChromeMetric
         if (self && self->selection_.hasWidthSelection())
             self->persist();
     };
+    if (recolor && !panel->recolor_) {
+        auto* button = new SelectionButton(kRecolorSelection, nullptr, [self] {
+            if (self && self->mounted())
+                self->recolorSelection();
+        });
+        button->setObjectName(QStringLiteral("selection-recolor"));
+        panel->recolor_ = button;
+        chromeKeys.insert(QStringLiteral("selection-recolor"), button);
+    }
+    // The control owns the button and drops it with the selection.
+    options.extraControl = recolor ? panel->recolor_.data() : nullptr;
     panel->width_->setOptions(options);
     panel->width_->move(0, 0);
+    const double widthHeight = panel->width_->height();
 
     // Rebuilt when the chosen tile changes; the wave slider follows the spacing in place,
     // so a drag keeps its slider.
@@ -264,11 +284,11 @@ void EditorScreenState::placeLineDrawingPanel(QWidget* layer, const ChromeMetric
         delete panel->patterns_;
         panel->patterns_ = showPatterns ? linePatterns(panel) : nullptr;
         panel->patternsKey_ = key;
-        if (panel->patterns_) {
-            panel->patterns_->move(0, int(trackHeight + kPatternGap));
+        if (panel->patterns_)
             panel->patterns_->show();
-        }
     }
+    if (panel->patterns_)
+        panel->patterns_->move(0, int(widthHeight + kPatternGap));
     if (panel->patterns_ && wave)
         for (QWidget* child : panel->patterns_->findChildren<QWidget*>(QStringLiteral("line-pattern-wave-spacing"))) {
             const QString pattern = selectedLinePattern();

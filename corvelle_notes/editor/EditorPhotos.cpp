@@ -135,17 +135,7 @@ QSizeF EditorPhotos::photoSize(QSize pixels, QSizeF page, double screenScale, st
     return QSizeF(width, width * ratio);
 }
 
-qint64 EditorPhotos::mediaTotal(const Notebook& notebook) {
-    qint64 total = notebook.pdf ? notebook.pdf->size() : 0;
-    for (const NotePagePtr& page : notebook.pages) {
-        if (page->image)
-            total += page->image->size();
-        for (const NoteTextPtr& object : page->texts)
-            if (object->photo)
-                total += object->photo->size();
-    }
-    return total;
-}
+qint64 EditorPhotos::mediaTotal(const Notebook& notebook) { return notebook.mediaTotal(); }
 
 std::optional<std::pair<int, QPointF>> EditorPhotos::dropPageAt(QPointF windowPosition) const {
     PageCanvas* canvas = editor_.canvas();

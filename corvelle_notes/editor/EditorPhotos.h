@@ -7,6 +7,8 @@
 // alone, the placement, the selection of the new photo and its save. Drops on one editor run
 // one after another on its drop chain. Everything runs on the UI thread.
 
+#include "model/Notebook.h"
+
 #include <QByteArray>
 #include <QCborMap>
 #include <QFuture>
@@ -25,13 +27,12 @@ class QWidget;
 namespace notes {
 
 class EditorScreenState;
-class Notebook;
 
 class EditorPhotos : public QObject {
     Q_OBJECT
 public:
     // Images and PDF of one notebook, in bytes, at most.
-    static constexpr qint64 kMediaLimit = 26'214'400;
+    static constexpr qint64 kMediaLimit = Notebook::kMediaLimit;
     // A picture whose header claims more pixels than this (or none) is not taken.
     static constexpr qint64 kMaxPixels = 24'000'000;
     // What the picker hands over: within 2000 × 2400, re-encoded at quality 85 when larger.

@@ -357,6 +357,24 @@ public:
     QFuture<void> recolorSelection(const NoteTextPtr& object = {});
     // Puts an open preview's colours back and lets saves run again (the pane closing).
     void endRecolorPreview();
+    // The organise menu (EditorOrganise.cpp) of the selection, or, with nothing selected,
+    // of the given object and its group; completes when the chosen action is done.
+    QFuture<void> writingObjectMenu(const NoteTextPtr& active = {});
+    // The width panel's colour button while strokes or objects are selected.
+    static inline const QString kRecolorSelection = QStringLiteral("選択した線と文字の色");
+    static inline const QString kStampTitle = QStringLiteral("スタンプの名前");
+    static inline const QString kStampHint = QStringLiteral("よく使う図・表");
+    static inline const QString kStampSaved = QStringLiteral("スタンプに保存しました。");
+    static inline const QString kStampFailed = QStringLiteral("スタンプを保存できませんでした。");
+    // Asks for a name and keeps the map as a stamp in the preferences (taken back when
+    // they cannot be written).
+    QFuture<void> saveStamp(const SelectionMap& map);
+    // The page list for a copy or move of the selection, then the copy or move.
+    QFuture<void> sendSelectionToPageMenu(bool move);
+    // Copies (or moves: one undo step over both pages) the selection to the page at the
+    // index, at the same page position, shows that page and saves at once; false when
+    // nothing was sent.
+    bool sendSelectionToPage(int index, bool move);
     // The paste menu of a long press at a canvas point.
     QFuture<void> longPressPaste(QPointF canvasPoint);
     // The canvas recognises a long press only while the paste is offered.

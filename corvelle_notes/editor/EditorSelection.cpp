@@ -5,6 +5,7 @@
 #include "ink/LassoPathCache.h"
 #include "ink/StickyInk.h"
 #include "ink/TextMeasurer.h"
+#include "ink/WritingGeometry.h"
 #include "model/FormatError.h"
 #include "model/Ids.h"
 
@@ -36,6 +37,17 @@ QList<NoteTextPtr> selectedInPageOrder(const NotePage& page, const QSet<NoteText
         if (selected.contains(object))
             ordered.append(object);
     return ordered;
+}
+
+// The page's strokes that the selection holds, in index order (stale indexes skipped).
+QList<InkPtr> selectedInkInPageOrder(const NotePage& page, const QSet<int>& selected) {
+    QList<int> indexes = selected.values();
+    std::sort(indexes.begin(), indexes.end());
+    QList<InkPtr> ink;
+    for (const int at : std::as_const(indexes))
+        if (at >= 0 && at < page.ink.size())
+            ink.append(page.ink[at]);
+    return ink;
 }
 
 QList<GeometryClip> mappedClips(const QList<GeometryClip>& clips, const std::function<QPointF(QPointF)>& map) {
@@ -336,12 +348,7 @@ std::optional<SelectionMap> EditorSelection::selectionMap() const {
     const NotePagePtr current = page();
     if (!current || !selectionRect_)
         return std::nullopt;
-    QList<int> indexes = selectedInks_.values();
-    std::sort(indexes.begin(), indexes.end());
-    QList<InkPtr> ink;
-    for (const int at : std::as_const(indexes))
-        if (at >= 0 && at < current->ink.size())
-            ink.append(current->ink[at]);
+    const QList<InkPtr> ink = selectedInkInPageOrder(*current, selectedInks_);
     QList<NoteTextPtr> texts = selectedInPageOrder(*current, selectedTexts_);
     QSet<QString> notes;
     for (const NoteTextPtr& object : std::as_const(texts))
@@ -358,13 +365,99 @@ std::optional<SelectionMap> EditorSelection::writingSelection() const {
     const std::optional<QRectF> bounds = selectedBounds();
     if (!current || !bounds)
         return std::nullopt;
-    QList<int> indexes = selectedInks_.values();
-    std::sort(indexes.begin(), indexes.end());
-    QList<InkPtr> ink;
-    for (const int at : std::as_const(indexes))
-        if (at >= 0 && at < current->ink.size())
-            ink.append(current->ink[at]);
+    const QList<InkPtr> ink = selectedInkInPageOrder(*current, selectedInks_);
     return makeMap(bounds->topLeft(), ink, selectedInPageOrder(*current, selectedTexts_));
+}
+
+bool EditorSelection::selectObjectForMenu(const NoteTextPtr& object) {
+    const NotePagePtr current = page();
+    if (!current)
+        return false;
+    if (hasItems())
+        return true;
+    if (!object || !current->texts.contains(object))
+        return false;
+    inChange([&] {
+        selectedTexts_.insert(object);
+        expandWritingGroup();
+        selectionRect_ = selectedBounds();
+    });
+    return true;
+}
+
+QList<NoteTextPtr> EditorSelection::selectedObjects() const {
+    const NotePagePtr current = page();
+    return current ? selectedInPageOrder(*current, selectedTexts_) : QList<NoteTextPtr>();
+}
+
+bool EditorSelection::organiseObjects(const QString& value) {
+    static const QStringList arrange{QStringLiteral("left"), QStringLiteral("centerX"), QStringLiteral("right"),
+                                     QStringLiteral("top"),  QStringLiteral("centerY"), QStringLiteral("bottom"),
+                                     QStringLiteral("spaceX"), QStringLiteral("spaceY")};
+    const bool arranging = arrange.contains(value);
+    if (!arranging && value != u"group" && value != u"ungroup" && value != u"lock")
+        return false;
+    if (!page() || selectedObjects().isEmpty())
+        return false;
+    // The sticky preparation widens the selection by what lies on selected notes.
+    checkpoint();
+    inChange([&] {
+        NotePage& current = *page();
+        const QList<NoteTextPtr> objects = selectedInPageOrder(current, selectedTexts_);
+        if (arranging) {
+            QSet<QString> notes;
+            for (const NoteTextPtr& object : objects)
+                if (object->isStickyNote())
+                    notes.insert(object->id());
+            // What is attached to a selected note travels with the note instead of being
+            // arranged on its own (it would otherwise move twice).
+            QList<NoteTextPtr> arranged;
+            QList<std::pair<NoteTextPtr, NoteTextPtr>> before;  // each note with a copy of its box
+            for (const NoteTextPtr& object : objects) {
+                if (object->stickyId() && notes.contains(*object->stickyId()))
+                    continue;
+                if (!current.canEdit(*object))
+                    continue;
+                arranged.append(object);
+                if (object->isStickyNote())
+                    before.append({object, NoteText::fromJson(object->toJson(true))});
+            }
+            arrangeWritingObjects(arranged, value);
+            for (const auto& [note, copy] : std::as_const(before))
+                transformStickyInk(current, *copy, *note);
+        } else if (value == u"group") {
+            const QString group = newId();
+            for (const NoteTextPtr& object : objects)
+                object->groupId = group;
+        } else if (value == u"ungroup") {
+            QSet<QString> groups;
+            for (const NoteTextPtr& object : objects)
+                if (object->groupId)
+                    groups.insert(*object->groupId);
+            for (const NoteTextPtr& object : current.texts)
+                if (object->groupId && groups.contains(*object->groupId))
+                    object->groupId.reset();
+        } else {
+            for (const NoteTextPtr& object : objects)
+                object->locked = true;
+            clear();
+            return;
+        }
+        // Attached strokes were replaced by moved copies: the selection follows them.
+        if (arranging) {
+            QSet<QString> notes;
+            for (const NoteTextPtr& object : objects)
+                if (object->isStickyNote())
+                    notes.insert(object->id());
+            for (qsizetype i = 0; i < current.ink.size(); ++i)
+                if (const auto& sticky = current.ink[i]->stickyId(); sticky && notes.contains(*sticky))
+                    selectedInks_.insert(int(i));
+        }
+        selectionRect_ = selectedBounds();
+        lassoPath_.clear();
+    });
+    persist();
+    return true;
 }
 
 void EditorSelection::copySelection() {

@@ -165,6 +165,9 @@ public:
     std::optional<SelectionMap> selectionMap() const;
     // The map of the selected items with the top-left of their bounds as reference point.
     std::optional<SelectionMap> writingSelection() const;
+    // With nothing selected: the object (when on the page) and its group become the
+    // selection, framed by their bounds. True when something is selected afterwards.
+    bool selectObjectForMenu(const NoteTextPtr& object);
     // Copies the selection and pastes a duplicate 24 right and down as the new selection.
     void copySelection();
     // Pastes the map onto the current page with its reference point at the point: one undo
@@ -175,6 +178,16 @@ public:
     // Copies one object (a sticky note with everything written on it) and pastes the
     // duplicate 24 right and down.
     void duplicateObject(const NoteTextPtr& object);
+
+    // Organise -------------------------------------------------------------------------------
+    // The organise menu's page changes on the selected objects (selected strokes take no
+    // part): "left", "centerX", "right", "top", "centerY", "bottom", "spaceX", "spaceY" align
+    // or spread the editable ones, "group" gives them one new group, "ungroup" dissolves
+    // their groups on the whole page, "lock" locks them and ends the selection. One undo
+    // step and a save; false (nothing changed) for another value or without objects.
+    bool organiseObjects(const QString& value);
+    // The selected objects still on the page, in paint order.
+    QList<NoteTextPtr> selectedObjects() const;
 
     // Style ----------------------------------------------------------------------------------
     // The selected stroke indexes that may be restyled (page writable, on the active layer),

@@ -20,25 +20,7 @@
 
 namespace notes {
 
-namespace {
-
-constexpr qint64 kMediaLimit = 26'214'400;  // 25 MiB of images and PDF per notebook
-
-qint64 mediaTotal(const Notebook& notebook) {
-    qint64 total = notebook.pdf ? notebook.pdf->size() : 0;
-    for (const NotePagePtr& page : notebook.pages) {
-        if (page->image)
-            total += page->image->size();
-        for (const NoteTextPtr& object : page->texts)
-            if (object->photo)
-                total += object->photo->size();
-    }
-    return total;
-}
-
-}  // namespace
-
-qint64 EditorScreenState::mediaRoom() const { return std::max<qint64>(0, kMediaLimit - mediaTotal(*note())); }
+qint64 EditorScreenState::mediaRoom() const { return note()->mediaRoom(); }
 
 bool EditorScreenState::pasteSelection(const SelectionMap& map, QPointF point, NotePagePtr snapshot) {
     switch (selection_.pasteCopiedSelection(map, point, std::move(snapshot))) {
@@ -195,6 +177,7 @@ void EditorScreenState::placeLassoBar() {
     for (const NoteTextPtr& object : selection_.selectedTexts()) {
         content.strokeOrShape = content.strokeOrShape || object->isShape();
         content.locked = content.locked || object->locked;
+        content.objects = true;
     }
     content.angle = selection_.selectionAngle();
     LassoBarActions actions;
@@ -202,6 +185,10 @@ void EditorScreenState::placeLassoBar() {
     actions.toggleCovers = [self] {
         if (self && self->mounted_)
             self->selection_.toggleSelectedCovers();
+    };
+    actions.organise = [self] {
+        if (self && self->mounted_)
+            self->writingObjectMenu();
     };
     actions.copy = [self] {
         if (self && self->mounted_)

@@ -38,6 +38,8 @@ QStringList LassoActionBar::labels(const LassoBarContent& c, const LassoBarActio
         return shown;
     if (c.cover && a.toggleCovers)
         shown << kCovers;
+    if (c.objects && a.organise)
+        shown << kOrganise;
     if (a.copy)
         shown << kCopy;
     if (c.strokeOrShape && a.recolor)
@@ -89,6 +91,7 @@ void LassoActionBar::setContent(const LassoBarContent& content, const LassoBarAc
             press = [this, label] {
                 const std::function<void()>& action = label == kCoach    ? actions_.coach
                                                       : label == kCovers ? actions_.toggleCovers
+                                                      : label == kOrganise ? actions_.organise
                                                       : label == kCopy   ? actions_.copy
                                                       : label == kColor  ? actions_.recolor
                                                       : label == kLayers ? actions_.layers
@@ -97,7 +100,9 @@ void LassoActionBar::setContent(const LassoBarContent& content, const LassoBarAc
                     action();
             };
         }
-        QWidget* icon = label == kCovers ? new series::SeriesGlyph(QStringLiteral("visibility_outlined"), 20) : nullptr;
+        QWidget* icon = label == kCovers     ? new series::SeriesGlyph(QStringLiteral("visibility_outlined"), 20)
+                        : label == kOrganise ? new series::SeriesGlyph(QStringLiteral("tune_outlined"), 20)
+                                             : nullptr;
         auto* button = new SelectionButton(label, icon, std::move(press));
         button->setObjectName(QStringLiteral("lasso-bar-button-") + QString::number(i));
         layout->addWidget(button);

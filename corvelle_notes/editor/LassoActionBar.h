@@ -1,8 +1,8 @@
 #pragma once
 
 // The floating bar above a lasso selection: the selection's angle over a row of actions
-// (covers, copy, colour, delete, and the coach and layers when the editor offers them),
-// placed above the selection in the editor's stack and kept inside the safe area.
+// (covers, organise, copy, colour, delete, and the coach and layers when the editor offers
+// them), placed above the selection in the editor's stack and kept inside the safe area.
 
 #include <QMarginsF>
 #include <QPointF>
@@ -28,6 +28,7 @@ struct LassoBarContent {
     bool strokeOrShape = false;  // a stroke or a shape is selected
     bool locked = false;         // a selected object is locked
     double angle = 0;            // radians
+    bool objects = false;        // a page object is selected
 };
 
 // The actions; a button whose action is missing is not shown (its feature is not there).
@@ -38,6 +39,7 @@ struct LassoBarActions {
     std::function<void()> recolor;
     std::function<void()> layers;
     std::function<void()> remove;
+    std::function<void()> organise;  // the organise menu, before copy while objects are selected
 };
 
 class LassoActionBar : public QWidget {
@@ -47,6 +49,7 @@ public:
     static inline const QString kRowKey = QStringLiteral("lasso-bar");
     static inline const QString kCoach = QStringLiteral("選択範囲をSagebloomに質問");
     static inline const QString kCovers = QStringLiteral("選択中の暗記マーカーの表示を切り替え");
+    static inline const QString kOrganise = QStringLiteral("オブジェクトの整理");
     static inline const QString kCopy = QStringLiteral("選択範囲をコピー");
     static inline const QString kColor = QStringLiteral("選択した線の色");
     static inline const QString kLayers = QStringLiteral("選択範囲のレイヤー");

@@ -320,4 +320,16 @@ bool Notebook::matches(const QString& query) const {
     return text.toLower().contains(query.toLower());
 }
 
+qint64 Notebook::mediaTotal() const {
+    qint64 total = pdf ? pdf->size() : 0;
+    for (const NotePagePtr& page : pages) {
+        if (page->image)
+            total += page->image->size();
+        for (const NoteTextPtr& object : page->texts)
+            if (object->photo)
+                total += object->photo->size();
+    }
+    return total;
+}
+
 }  // namespace notes

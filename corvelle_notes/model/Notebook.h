@@ -10,6 +10,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -116,6 +118,13 @@ public:
     // The library's text search: title, folder key, tags and the pages' texts, compared
     // in lower case; an empty query matches.
     bool matches(const QString& query) const;
+
+    // Images and PDF one notebook may hold together, in bytes.
+    static constexpr qint64 kMediaLimit = 26'214'400;
+    // The bytes of its background PDF, page images and photos.
+    qint64 mediaTotal() const;
+    // What it may still take before kMediaLimit (never below 0).
+    qint64 mediaRoom() const { return std::max<qint64>(0, kMediaLimit - mediaTotal()); }
 
 private:
     boost::json::object toJson(const boost::json::storage_ptr& storage, bool includePages) const;

@@ -107,6 +107,15 @@ const QStringList& SeriesGlyph::names() {
         QStringLiteral("cloud_off_outlined"),
         // The coach's action cards.
         QStringLiteral("play_arrow_rounded"), QStringLiteral("add_task_outlined"),
+        // The organise menu of a selection.
+        QStringLiteral("align_horizontal_left_outlined"), QStringLiteral("align_horizontal_center_outlined"),
+        QStringLiteral("align_horizontal_right_outlined"), QStringLiteral("align_vertical_top_outlined"),
+        QStringLiteral("align_vertical_center_outlined"), QStringLiteral("align_vertical_bottom_outlined"),
+        QStringLiteral("horizontal_distribute_outlined"), QStringLiteral("vertical_distribute_outlined"),
+        QStringLiteral("workspaces_outlined"), QStringLiteral("grid_view_outlined"),
+        QStringLiteral("lock_outlined"), QStringLiteral("copy_all_outlined"),
+        QStringLiteral("drive_file_move_outlined"), QStringLiteral("bookmark_add_outlined"),
+        QStringLiteral("functions_outlined"),
     };
     return names;
 }

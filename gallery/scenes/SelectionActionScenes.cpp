@@ -17,7 +17,8 @@ using namespace notes;
 }  // namespace
 
 // Three bars: strokes (copy, colour, delete, turned 30°), strokes with a cover (the cover
-// toggle first) and a locked object in the selection (colour and delete wait).
+// toggle first) and a locked object in the selection (the organise button before copy;
+// colour and delete wait).
 GALLERY_SCENE("editor-lasso-bar") {
     auto* host = new QWidget;
     host->resize(scene.size);
@@ -26,6 +27,7 @@ GALLERY_SCENE("editor-lasso-bar") {
     column->setContentsMargins(60, 60, 60, 60);
     LassoBarActions actions;
     actions.toggleCovers = [] {};
+    actions.organise = [] {};
     actions.copy = [] {};
     actions.recolor = [] {};
     actions.remove = [] {};
@@ -33,7 +35,8 @@ GALLERY_SCENE("editor-lasso-bar") {
     const QList<std::pair<QString, LassoBarContent>> variants{
         {QStringLiteral("線"), {.items = true, .strokeOrShape = true, .angle = 30 * degree}},
         {QStringLiteral("暗記マーカーを含む"), {.items = true, .cover = true, .strokeOrShape = true}},
-        {QStringLiteral("ロックされたオブジェクト"), {.items = true, .strokeOrShape = true, .locked = true, .angle = -200 * degree}},
+        {QStringLiteral("ロックされたオブジェクト"),
+         {.items = true, .strokeOrShape = true, .locked = true, .angle = -200 * degree, .objects = true}},
     };
     for (const auto& [caption, content] : variants) {
         column->addWidget(new QLabel(caption));

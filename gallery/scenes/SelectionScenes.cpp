@@ -1,6 +1,7 @@
 // Scenes of the lasso and the selection: a lasso being drawn, a selection of strokes and a
 // turned text box with its frame, handles and rotate bar, the lasso filter menu at the
-// select tool, and the selection toolbars with their drawn icons.
+// select tool, the organise menu with its page list, and the selection toolbars with
+// their drawn icons.
 
 #include "gallery/GalleryScene.h"
 #include "gallery/scenes/SceneKit.h"
@@ -78,13 +79,13 @@ NotebookPtr selectionNotebook() {
 }
 
 // The editor on a navigator over the whole scene; `step` runs once it is laid out.
-QWidget* editorScene(gallery::SceneContext& scene, std::function<void(EditorScreenState&)> step) {
+QWidget* editorScene(gallery::SceneContext& scene, std::function<void(EditorScreenState&)> step,
+                     NotebookPtr notebook = selectionNotebook()) {
     auto* host = new QWidget;
     host->resize(scene.size);
     series::SeriesMedia::track(host);
     auto* navigator = new series::SeriesNavigator(host);
     auto editor = std::make_shared<QPointer<EditorScreenState>>();
-    NotebookPtr notebook = selectionNotebook();
     auto* page = new series::SeriesPageRoute([notebook, editor](series::SeriesRoute&) -> QWidget* {
         auto* made = new EditorScreenState(EditorScreen{.notebook = notebook});
         *editor = made;
@@ -139,6 +140,62 @@ GALLERY_SCENE("editor-lasso-filter") {
         editor.selection().setLassoKind(QStringLiteral("text"), false);
         editor.chooseTool(Tool::select);
     });
+}
+
+namespace {
+
+// Three text boxes and a stroke over three pages (the last one's layer locked).
+NotebookPtr organiseNotebook() {
+    auto first = std::make_shared<NotePage>(NotePageOptions{.paper = QStringLiteral("ruled")});
+    const QList<std::pair<QString, QPointF>> boxes{
+        {QStringLiteral("見出し"), {180, 260}}, {QStringLiteral("要点"), {260, 400}}, {QStringLiteral("まとめ"), {210, 540}}};
+    qint64 z = 1;
+    for (const auto& [text, at] : boxes)
+        first->texts << std::make_shared<NoteText>(text, 0xFF243C37, at.x(), at.y(),
+                                                   NoteTextOptions{.z = z++, .width = 200, .height = 70, .fontSize = 28});
+    QList<QPointF> points;
+    for (int i = 0; i <= 40; ++i)
+        points << QPointF(520 + 4 * i, 420 + 14 * std::sin(i * 0.45));
+    first->ink << std::make_shared<Ink>(points, 0xFF3E5D83, 3, InkOptions{.z = z, .penStyle = QStringLiteral("pen")});
+    auto second = std::make_shared<NotePage>(NotePageOptions{.paper = QStringLiteral("ruled")});
+    auto third = std::make_shared<NotePage>(NotePageOptions{
+        .paper = QStringLiteral("ruled"), .drawingLayers = {DrawingLayer{"base", QStringLiteral("レイヤー1"), true, true}}});
+    return std::make_shared<Notebook>(QStringLiteral("ノート"), NotebookOptions{.pages = {first, second, third}});
+}
+
+void selectEverything(EditorScreenState& editor) {
+    QSet<int> ink;
+    for (qsizetype i = 0; i < editor.page()->ink.size(); ++i)
+        ink.insert(int(i));
+    QSet<NoteTextPtr> texts(editor.page()->texts.begin(), editor.page()->texts.end());
+    editor.setState([&] {
+        editor.selection().select(ink, texts);
+        editor.selection().setSelectionRect(editor.selection().selectedBounds());
+    });
+}
+
+}  // namespace
+
+// The organise menu over three selected text boxes and a stroke: every row enabled.
+GALLERY_SCENE("editor-organise-menu") {
+    return editorScene(
+        scene,
+        [](EditorScreenState& editor) {
+            selectEverything(editor);
+            editor.writingObjectMenu();
+        },
+        organiseNotebook());
+}
+
+// The page list of a move: the current page and a page with a locked layer disabled.
+GALLERY_SCENE("editor-page-target") {
+    return editorScene(
+        scene,
+        [](EditorScreenState& editor) {
+            selectEverything(editor);
+            editor.sendSelectionToPageMenu(true);
+        },
+        organiseNotebook());
 }
 
 // The selection toolbars: the rotate bar, a bar of the four drawn actions with the angle

@@ -79,3 +79,26 @@ TEST_F(EditorLinePanelTest, WidthAndPatternsActOnThePen) {
 }
 
 }  // namespace
+
+TEST_F(EditorLinePanelTest, SelectedStrokesShowTheirColourButton) {
+    EditorScreenState& editor = openSized(QSize(1280, 800));
+    const auto button = [&] {
+        QWidget* shown = panel(editor);
+        return shown ? shown->findChild<QWidget*>(QStringLiteral("selection-recolor")) : nullptr;
+    };
+    editor.setState([&] {
+        editor.page()->ink.append(std::make_shared<Ink>(QList<QPointF>{{100, 100}, {200, 120}}, 0xFF000000u, 3.0));
+        editor.selection().select({0}, {});
+        editor.selection().setSelectionRect(editor.selection().selectedBounds());
+    });
+    ASSERT_TRUE(panel(editor) && panel(editor)->isVisible());
+    ASSERT_TRUE(button());
+    EXPECT_TRUE(button()->isVisible());
+    EXPECT_EQ(button()->findChild<QAbstractButton*>()->toolTip(), EditorScreenState::kRecolorSelection);
+    // The pattern choices sit below the taller width control.
+    auto* width = panel(editor)->findChild<PenWidthControl*>();
+    EXPECT_EQ(width->height(), 224 + PenWidthControl::kExtraHeight);
+    editor.setState([&] { editor.selection().clear(); });
+    testing_support::drainPostedEvents();
+    EXPECT_FALSE(button() && button()->isVisible());
+}

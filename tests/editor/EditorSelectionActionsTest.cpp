@@ -341,3 +341,89 @@ TEST_F(ActionsTest, ColourPreviewRestoresAndSkipsWhatMayNotChange) {
     EXPECT_EQ(otherLayer->color, 0xFF000000u);
     EXPECT_FALSE(selection.recoloring());
 }
+
+TEST_F(ActionsTest, ArrangingMovesOnlyEditableObjects) {
+    page->activeLayerId = QStringLiteral("base");
+    struct Case {
+        QString value;
+        QList<double> xs;  // of a, b, c after the change (locked and other-layer objects stay)
+        QList<double> ys;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("left"), {100, 100, 100}, {100, 250, 500}},
+        {QStringLiteral("right"), {400, 400, 400}, {100, 250, 500}},
+        {QStringLiteral("top"), {100, 200, 400}, {100, 100, 100}},
+        {QStringLiteral("spaceX"), {100, 250, 400}, {100, 250, 500}},
+        {QStringLiteral("spaceY"), {100, 200, 400}, {100, 300, 500}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        const NoteTextPtr a = object(100, 100);
+        const NoteTextPtr b = object(200, 250);
+        const NoteTextPtr c3 = object(400, 500);
+        const NoteTextPtr locked = object(600, 700, {.locked = true});
+        const NoteTextPtr other = object(10, 900, {.layerId = QStringLiteral("top")});
+        const InkPtr ink = stroke({{700, 40}, {720, 60}});
+        page->texts = {a, b, c3, locked, other};
+        page->ink = {ink};
+        selection.select({0}, {a, b, c3, locked, other});
+        checkpoints = persists = 0;
+        ASSERT_TRUE(selection.organiseObjects(c.value));
+        EXPECT_EQ((QList<double>{a->x, b->x, c3->x}), c.xs);
+        EXPECT_EQ((QList<double>{a->y, b->y, c3->y}), c.ys);
+        EXPECT_EQ(QPointF(locked->x, locked->y), QPointF(600, 700));
+        EXPECT_EQ(QPointF(other->x, other->y), QPointF(10, 900));
+        EXPECT_EQ(page->ink[0]->points[0], QPointF(700, 40)) << "strokes take no part";
+        EXPECT_EQ(checkpoints, 1);
+        EXPECT_EQ(persists, 1);
+        EXPECT_TRUE(selection.selectionRect().has_value());
+    }
+    // Two objects keep their gaps: spreading needs three.
+    const NoteTextPtr a = object(100, 100);
+    const NoteTextPtr b = object(300, 100);
+    page->texts = {a, b};
+    page->ink.clear();
+    selection.select({}, {a, b});
+    selection.organiseObjects(QStringLiteral("spaceX"));
+    EXPECT_EQ(QPointF(b->x, b->y), QPointF(300, 100));
+    // Unknown values and selections without objects change nothing.
+    checkpoints = 0;
+    EXPECT_FALSE(selection.organiseObjects(QStringLiteral("stamp")));
+    selection.select({}, {});
+    EXPECT_FALSE(selection.organiseObjects(QStringLiteral("left")));
+    EXPECT_EQ(checkpoints, 0);
+}
+
+TEST_F(ActionsTest, GroupingUngroupingAndLocking) {
+    page->activeLayerId = QStringLiteral("base");
+    const NoteTextPtr a = object(100, 100, {.groupId = QStringLiteral("g")});
+    const NoteTextPtr b = object(200, 100, {.groupId = QStringLiteral("g")});
+    const NoteTextPtr c = object(300, 100, {.groupId = QStringLiteral("h")});
+    const NoteTextPtr d = object(400, 100);
+    page->texts = {a, b, c, d};
+
+    // Ungrouping one member dissolves its whole group, selected or not.
+    selection.select({}, {a});
+    ASSERT_TRUE(selection.organiseObjects(QStringLiteral("ungroup")));
+    EXPECT_FALSE(a->groupId || b->groupId);
+    EXPECT_EQ(c->groupId, std::optional<QString>(QStringLiteral("h")));
+
+    selection.select({}, {c, d});
+    ASSERT_TRUE(selection.organiseObjects(QStringLiteral("group")));
+    ASSERT_TRUE(d->groupId.has_value());
+    EXPECT_EQ(c->groupId, d->groupId);
+    EXPECT_NE(*d->groupId, QStringLiteral("h"));
+
+    // The menu opened on one member takes the whole group.
+    selection.clear();
+    ASSERT_TRUE(selection.selectObjectForMenu(c));
+    EXPECT_EQ(selection.selectedTexts(), (QSet<NoteTextPtr>{c, d}));
+    EXPECT_TRUE(selection.selectionRect().has_value());
+    EXPECT_TRUE(selection.writingSelection().has_value());
+
+    ASSERT_TRUE(selection.organiseObjects(QStringLiteral("lock")));
+    EXPECT_TRUE(c->locked && d->locked);
+    EXPECT_FALSE(selection.hasItems()) << "locking ends the selection";
+    EXPECT_FALSE(selection.selectionRect().has_value());
+    EXPECT_FALSE(selection.selectObjectForMenu(nullptr));
+}

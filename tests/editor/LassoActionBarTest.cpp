@@ -21,7 +21,7 @@ LassoBarActions allActions(int* pressed = nullptr) {
         if (pressed)
             ++*pressed;
     };
-    return {count, count, count, count, count, count};
+    return {count, count, count, count, count, count, count};
 }
 
 }  // namespace
@@ -38,6 +38,7 @@ TEST(LassoActionBarTest, ButtonsFollowTheSelection) {
         {"cover", {.items = true, .cover = true, .strokeOrShape = true},
          {B::kCoach, B::kCovers, B::kCopy, B::kColor, B::kLayers, B::kDelete}},
         {"texts", {.items = true}, {B::kCoach, B::kCopy, B::kLayers, B::kDelete}},
+        {"objects", {.items = true, .objects = true}, {B::kCoach, B::kOrganise, B::kCopy, B::kLayers, B::kDelete}},
         {"empty lasso", {}, {B::kCoach}},
     };
     for (const Case& c : cases) {

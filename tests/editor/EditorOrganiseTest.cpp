@@ -1,0 +1,220 @@
+// The organise menu in the editor: the menu over the selection, stamps kept in the
+// preferences, and copying or moving a selection to another page.
+
+#include "EditorSavingFixture.h"
+
+#include "corvelle_ui/support/ManualAnimationDriver.h"
+#include "editor/ActionListRow.h"
+#include "editor/PageTargetMenu.h"
+#include "editor/WritingObjectMenu.h"
+#include "shell/AskText.h"
+#include "shell/NotesAppearance.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace saving_testing {
+namespace {
+
+class EditorOrganiseTest : public EditorSavingTest {
+protected:
+    void SetUp() override {
+        EditorSavingTest::SetUp();
+        previousSupport = NotesAppearance::instance().supportFolder();
+        NotesAppearance::instance().setSupportFolder(QDir(folder.path()).filePath(QStringLiteral("prefs")));
+    }
+    void TearDown() override {
+        setNameEntrySheet({});
+        testing_support::waitFor(NotesAppearance::instance().whenIdle());
+        NotesAppearance::instance().stamps.clear();
+        NotesAppearance::instance().setSupportFolder(previousSupport);
+        EditorSavingTest::TearDown();
+    }
+    void animate() {
+        testing_support::drainPostedEvents();
+        driver.advanceInSteps(600);
+        testing_support::drainPostedEvents();
+    }
+    template <typename Menu>
+    Menu* shown() const {
+        for (Menu* menu : window->findChildren<Menu*>())
+            if (menu->isVisible())
+                return menu;
+        return nullptr;
+    }
+    static NoteTextPtr box(double x, double y, NoteTextOptions options = {}) {
+        options.width = 60;
+        options.height = 40;
+        return std::make_shared<NoteText>(QStringLiteral("テキスト"), 0xFF000000, x, y, options);
+    }
+    // The first pages of the notebook as a fresh program reads them.
+    NotebookPtr stored(const QString& id) const {
+        auto fresh = std::make_shared<Library>(LibraryOptions{.store = store});
+        testing_support::waitFor(fresh->load());
+        for (const NotebookPtr& notebook : fresh->notebooks())
+            if (notebook->id() == id) {
+                testing_support::waitFor(fresh->ensureLoaded(notebook));
+                return notebook;
+            }
+        return {};
+    }
+
+    QString previousSupport;
+    testing_support::ManualAnimationDriver driver;
+};
+
+TEST_F(EditorOrganiseTest, TheMenuAlignsTheSelectedObjects) {
+    const NotebookPtr note = notebook(1);
+    EditorScreenState& editor = openOnNavigator(note);
+    const NoteTextPtr a = box(100, 100);
+    const NoteTextPtr b = box(220, 300);
+    editor.page()->texts = {a, b};
+
+    // Nothing selected and no object given: a notice and no menu.
+    testing_support::waitFor(editor.writingObjectMenu());
+    EXPECT_TRUE(notices().contains(WritingObjectMenu::kNothingSelected));
+
+    editor.selection().select({}, {a, b});
+    QFuture<void> done = editor.writingObjectMenu();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return shown<WritingObjectMenu>() != nullptr; }));
+    animate();
+    WritingObjectMenu* menu = shown<WritingObjectMenu>();
+    EXPECT_EQ(menu->row(QStringLiteral("math")), nullptr) << "no formula editor in this build";
+    const qsizetype undo = editor.undoHistory().undoEntries().size();
+    menu->row(QStringLiteral("left"))->press();
+    animate();
+    testing_support::waitFor(done);
+    ASSERT_TRUE(done.isFinished());
+    EXPECT_EQ(b->x, 100);
+    EXPECT_EQ(editor.undoHistory().undoEntries().size(), undo + 1);
+    editor.history(true);
+    EXPECT_EQ(editor.page()->texts[1]->x, 220);
+}
+
+TEST_F(EditorOrganiseTest, AStampIsKeptOrTakenBackWhenThePreferencesCannotBeWritten) {
+    const NotebookPtr note = notebook(1);
+    EditorScreenState& editor = openOnNavigator(note);
+    QStringList asked;
+    setNameEntrySheet([&](QWidget*, const QString& title, const QString& hint, const QString&) {
+        asked << title << hint;
+        return engine::readyFuture(std::optional<QString>(QStringLiteral("  表 ")));
+    });
+    const NoteTextPtr a = box(100, 100);
+    editor.page()->texts = {a};
+    editor.selection().select({}, {a});
+    const SelectionMap map = *editor.selection().writingSelection();
+    const qsizetype undo = editor.undoHistory().undoEntries().size();
+
+    testing_support::waitFor(editor.saveStamp(map));
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("スタンプの名前"), QStringLiteral("よく使う図・表")}));
+    ASSERT_EQ(NotesAppearance::instance().stamps.size(), 1u);
+    EXPECT_EQ(NotesAppearance::instance().stamps[0].at("name").as_string(), "表");
+    EXPECT_EQ(NotesAppearance::instance().stamps[0].at("data").as_object(), map);
+    EXPECT_TRUE(notices().contains(EditorScreenState::kStampSaved));
+    QFile file(NotesAppearance::instance().filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(file.readAll()).contains(QStringLiteral("表")));
+
+    // A folder that cannot be made: its parent is a file.
+    QFile blocker(QDir(folder.path()).filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    NotesAppearance::instance().setSupportFolder(blocker.fileName() + QStringLiteral("/prefs"));
+    testing_support::waitFor(editor.saveStamp(map));
+    EXPECT_EQ(NotesAppearance::instance().stamps.size(), 1u) << "the new entry is taken back";
+    EXPECT_TRUE(notices().contains(EditorScreenState::kStampFailed));
+    EXPECT_EQ(editor.undoHistory().undoEntries().size(), undo) << "stamps take no undo step";
+}
+
+TEST_F(EditorOrganiseTest, MovingAStickyNoteTakesItsInnerPieceAndOneUndoRestoresBoth) {
+    const NotebookPtr note = notebook(2, false);
+    EditorScreenState& editor = openOnNavigator(note);
+    const NotePagePtr source = note->pages[0];
+    const NotePagePtr target = note->pages[1];
+    const NoteTextPtr sticky = box(100, 100, {.id = QStringLiteral("s"), .z = 1, .sticky = true});
+    QList<QPointF> points;
+    for (double x = 120; x <= 260; x += 10)
+        points << QPointF(x, 120);
+    const InkPtr crossing = std::make_shared<Ink>(points, 0xFF000000u, 2.0, InkOptions{.z = 2});
+    source->texts = {sticky};
+    source->ink = {crossing};
+    editor.selection().select({}, {sticky});
+    editor.selection().setSelectionRect(editor.selection().selectedBounds());
+
+    ASSERT_TRUE(editor.sendSelectionToPage(1, true));
+    EXPECT_EQ(editor.page(), target);
+    // The note with the piece on it moved; the piece beyond its edge stayed.
+    ASSERT_EQ(target->texts.size(), 1);
+    const NoteTextPtr moved = target->texts[0];
+    EXPECT_TRUE(moved->isStickyNote());
+    EXPECT_EQ(QPointF(moved->x, moved->y), QPointF(100, 100));
+    ASSERT_EQ(target->ink.size(), 1);
+    EXPECT_EQ(target->ink[0]->stickyId(), std::optional<QString>(moved->id()));
+    EXPECT_TRUE(source->texts.isEmpty());
+    ASSERT_EQ(source->ink.size(), 1);
+    EXPECT_FALSE(source->ink[0]->stickyId().has_value());
+    EXPECT_FALSE(source->ink[0]->clips().isEmpty()) << "the outer piece";
+    EXPECT_TRUE(editor.selection().selectedTexts().contains(moved));
+    ASSERT_TRUE(EditorSelection::copiedSelection().has_value());
+
+    // Saved at once although auto-save is off.
+    settle();
+    const NotebookPtr saved = stored(note->id());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->pages[1]->texts.size(), 1);
+    EXPECT_TRUE(saved->pages[0]->texts.isEmpty());
+
+    editor.history(true);
+    EXPECT_TRUE(note->pages[1]->texts.isEmpty());
+    EXPECT_TRUE(note->pages[1]->ink.isEmpty());
+    ASSERT_EQ(note->pages[0]->texts.size(), 1);
+    EXPECT_EQ(note->pages[0]->texts[0]->id(), QStringLiteral("s"));
+    ASSERT_EQ(note->pages[0]->ink.size(), 1);
+    EXPECT_TRUE(note->pages[0]->ink[0]->clips().isEmpty()) << "the whole stroke as it was";
+    EXPECT_EQ(note->pages[0]->ink[0]->points.size(), points.size());
+}
+
+TEST_F(EditorOrganiseTest, CopyingKeepsTheSourceAndAnUnwritableTargetRefuses) {
+    const NotebookPtr note = notebook(3);
+    note->pages[2]->drawingLayers[0].locked = true;
+    EditorScreenState& editor = openOnNavigator(note);
+    const NoteTextPtr a = box(150, 80);
+    note->pages[0]->texts = {a};
+    editor.selection().select({}, {a});
+    editor.selection().setSelectionRect(editor.selection().selectedBounds());
+
+    EXPECT_FALSE(editor.sendSelectionToPage(2, false));
+    EXPECT_TRUE(notices().contains(PageTargetMenu::kNotWritable));
+    EXPECT_EQ(editor.page(), note->pages[0]);
+
+    ASSERT_TRUE(editor.sendSelectionToPage(1, false));
+    EXPECT_EQ(editor.page(), note->pages[1]);
+    EXPECT_EQ(note->pages[0]->texts, QList<NoteTextPtr>{a});
+    ASSERT_EQ(note->pages[1]->texts.size(), 1);
+    EXPECT_EQ(QPointF(note->pages[1]->texts[0]->x, note->pages[1]->texts[0]->y), QPointF(150, 80));
+    EXPECT_NE(note->pages[1]->texts[0]->id(), a->id());
+}
+
+TEST_F(EditorOrganiseTest, ThePageListSendsToTheTappedPage) {
+    const NotebookPtr note = notebook(2);
+    EditorScreenState& editor = openOnNavigator(note);
+    const NoteTextPtr a = box(150, 80);
+    note->pages[0]->texts = {a};
+    editor.selection().select({}, {a});
+    editor.selection().setSelectionRect(editor.selection().selectedBounds());
+    QFuture<void> done = editor.sendSelectionToPageMenu(true);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return shown<PageTargetMenu>() != nullptr; }));
+    animate();
+    PageTargetMenu* menu = shown<PageTargetMenu>();
+    EXPECT_FALSE(menu->row(0)->isEnabled());
+    EXPECT_EQ(menu->row(0)->subtitle(), PageTargetMenu::kCurrent);
+    menu->row(1)->press();
+    animate();
+    testing_support::waitFor(done);
+    EXPECT_EQ(editor.page(), note->pages[1]);
+    EXPECT_TRUE(note->pages[0]->texts.isEmpty());
+    EXPECT_EQ(note->pages[1]->texts.size(), 1);
+}
+
+}  // namespace
+}  // namespace saving_testing
