@@ -1,16 +1,83 @@
 #pragma once
 
-// Keeps the focused text input above an on-screen keyboard. The desktop has none, so
-// it passes its child through.
+// Keeps the focused text input usable with an on-screen keyboard on a phone-sized window
+// (shortest side below 600): a press outside the focused field takes its focus away (the
+// keyboard closes), and a focused field inside a scroll area is scrolled into view when
+// the focus or the window's size changes. On wider windows the child is passed through.
 
 #include "shell/ChildWrapper.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace notes {
 
 class MobileKeyboardBehavior : public ChildWrapper {
     Q_OBJECT
 public:
-    explicit MobileKeyboardBehavior(QWidget* child, QWidget* parent = nullptr) : ChildWrapper(child, parent) {}
+    static constexpr int kPhoneShortestSide = 600;
+
+    explicit MobileKeyboardBehavior(QWidget* child, QWidget* parent = nullptr) : ChildWrapper(child, parent) {
+        qApp->installEventFilter(this);
+        connect(qApp, &QApplication::focusChanged, this, [this] { reveal(); });
+    }
+    ~MobileKeyboardBehavior() override { qApp->removeEventFilter(this); }
+
+    bool phoneLayout() const {
+        const QWidget* top = window();
+        return top && std::min(top->width(), top->height()) < kPhoneShortestSide;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress && phoneLayout()) {
+            QWidget* focused = QApplication::focusWidget();
+            auto* target = qobject_cast<QWidget*>(watched);
+            if (focused && target && isTextField(focused) && isAncestorOf(focused) && target->window() == window() &&
+                target != focused && !focused->isAncestorOf(target))
+                focused->clearFocus();
+        }
+        return ChildWrapper::eventFilter(watched, event);
+    }
+
+    void resizeEvent(QResizeEvent* event) override {
+        ChildWrapper::resizeEvent(event);
+        reveal();
+    }
+
+private:
+    static bool isTextField(const QWidget* widget) {
+        return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
+               qobject_cast<const QPlainTextEdit*>(widget);
+    }
+
+    // After the frame: the focused field's scroll area shows it, moving only as far as needed.
+    void reveal() {
+        QPointer<MobileKeyboardBehavior> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (!self || !self->phoneLayout())
+                return;
+            QWidget* focused = QApplication::focusWidget();
+            if (!focused || !self->isAncestorOf(focused))
+                return;
+            for (QWidget* up = focused->parentWidget(); up; up = up->parentWidget()) {
+                if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+                    scroll->ensureWidgetVisible(focused, 0, 0);
+                    return;
+                }
+            }
+        });
+    }
 };
 
 }  // namespace notes

@@ -8,6 +8,7 @@
 #include "editor/LassoContact.h"
 #include "editor/SelectionTransformContact.h"
 #include "editor/TextTapContact.h"
+#include "editor/StickyContact.h"
 
 namespace notes {
 
@@ -34,8 +35,9 @@ std::unique_ptr<Contact> ContactFactory::make(EditorScreenState& editor, Tool to
     case Tool::select:
         return std::make_unique<LassoContact>(editor);
     case Tool::text:
-    case Tool::sticky:
         return std::make_unique<TextTapContact>(editor);
+    case Tool::sticky:
+        return std::make_unique<StickyContact>(editor);
     case Tool::hand:
     case Tool::fill:
         break;

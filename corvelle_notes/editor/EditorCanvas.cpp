@@ -13,6 +13,7 @@
 #include "model/NoteText.h"
 
 #include "corvelle_ui/canvas/CanvasAnchoredWidget.h"
+#include "editor/ObjectBoxActions.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -124,6 +125,49 @@ void EditorScreenState::buildCanvas() {
             else
                 canvas_->setViewTransform(target);
         };
+        // Typing in a box saves when the pen rests; nothing else is rebuilt for it.
+        handlers.textEdited = [this](const NoteTextPtr&) { persist(PersistOptions{.defer = true}); };
+        handlers.history = [this](bool undo) { history(undo); };
+        // A tap on the active text box or sticky note opens it for typing; a tap on any
+        // other object makes it the active one.
+        handlers.tapObject = [this](const NoteTextPtr& object) {
+            if (object == editedText) {
+                const bool typed = object->isStickyNote() || !(object->isShape() || object->isPhoto() ||
+                                                               object->isChart() || object->isFormula());
+                if (typed && !object->locked && !textEditing)
+                    setState([this] { textEditing = true; });
+                return;
+            }
+            setState([&] {
+                finishText();
+                selection_.clear();
+                editedText = object;
+                if (!object->isShape())
+                    tool = Tool::hand;
+            });
+        };
+        handlers.claimPointer = [this](qint64 pointer) { router_.claimForControl(pointer); };
+        handlers.objectChangeStart = [this](const NoteTextPtr& object) {
+            if (object != editedText)
+                setState([&] {
+                    finishText();
+                    selection_.clear();
+                    editedText = object;
+                    if (!object->isShape())
+                        tool = Tool::hand;
+                });
+            checkpoint();
+        };
+        handlers.objectChanged = [this](const NoteTextPtr&) {
+            setState();
+            persist(PersistOptions{.defer = true});
+        };
+        handlers.objectChangeEnd = [this](const NoteTextPtr&) { persist(); };
+        handlers.makeObjectToolbar = [this](const NoteTextPtr& object, QWidget* parent) -> QWidget* {
+            if (selection_.hasItems())
+                return nullptr;
+            return ObjectBoxActions(*this).makeToolbar(object, parent);
+        };
         canvas_->setHandlers(std::move(handlers));
         // What keeps the selection when pressed: the select tool button, the frame with its
         // handles, the rotate bar and the line width panel.
@@ -165,6 +209,10 @@ void EditorScreenState::buildCanvas() {
     input.selection = &selection_;
     input.lassoSolid = [this] { return contactPointer && tool == Tool::select && !selection_.hasItems(); };
     input.textEdited = editedText != nullptr;
+    input.activeObject = editedText;
+    input.editingText = textEditing;
+    input.objectsEditable = !tools_.laserOn() && (tool == Tool::hand || tool == Tool::text || tool == Tool::sticky);
+    input.handMode = tool == Tool::hand || stylusOnly();
     input.updated = note()->updated;
     input.pdfDocument = pdfDocument;
     input.previewsPaused = liveInk || zoomPaneInk || (contactPointer && tool == Tool::eraser);

@@ -5,10 +5,18 @@
 
 #include "design/ToolBubble.h"
 #include "editor/LassoTargetMenu.h"
+#include "editor/PageCanvas.h"
+#include "editor/EditableNoteBox.h"
+#include "editor/EditorViewport.h"
+
+#include <QGuiApplication>
+#include <QInputMethod>
 
 #include "engine/Async.h"
 
 #include <QTimer>
+
+#include <algorithm>
 
 namespace notes {
 
@@ -60,6 +68,11 @@ QFuture<void> EditorScreenState::lassoTargetMenu() {
 void EditorScreenState::finishText() {
     if (finishTextTimer)
         finishTextTimer->stop();
+    // What the input method still composes belongs to the text: the focus stays on the
+    // canvas, so nothing else would commit it.
+    if (canvas_)
+        canvas_->commitText();
+    textEditing = false;
     if (QWidget* focused = focusWidget(); focused && isAncestorOf(focused))
         focused->clearFocus();
     QList<NoteTextPtr>& texts = page()->texts;
@@ -75,10 +88,94 @@ void EditorScreenState::finishInlineComment(bool discardEmpty) {
 
 void EditorScreenState::leaveCommentPlacement() { commentPlacement = false; }
 
-// Text boxes and sticky notes are placed by the page-object tools once they exist.
-void EditorScreenState::editText(QPointF) {}
+void EditorScreenState::editText(QPointF point) {
+    const NotePagePtr current = page();
+    // Nothing on a hidden or locked layer.
+    if (!current->canWrite())
+        return;
+    checkpoint();
+    setState([&] {
+        finishText();
+        const bool sticky = tool == Tool::sticky;
+        const QSizeF size = sticky ? QSizeF(kStickySize) : QSizeF(kTextBoxSize);
+        const double x = std::clamp(point.x(), 0.0, std::max(0.0, current->width - size.width()));
+        const double y = std::clamp(point.y(), 0.0, std::max(0.0, current->height - size.height()));
+        NoteTextOptions options;
+        options.z = current->nextZ();
+        options.layerId = current->activeLayerId;
+        options.width = size.width();
+        options.height = size.height();
+        options.sticky = sticky;
+        auto object = std::make_shared<NoteText>(QString(), penColor, x, y, options);
+        current->texts.append(object);
+        editedText = object;
+        newTextId = object->id();
+        textEditing = true;
+        // The tap that made the box does not end its editing.
+        if (canvas_)
+            canvas_->setSkipNextTap(true);
+        tapAnchor.reset();
+        tool = Tool::hand;
+    });
+}
 
-void EditorScreenState::revealPhoneInput() {}
+// The shift that brings a rectangle on screen into the band left free between the
+// header and the on-screen keyboard (window coordinates; zero when nothing moves).
+static QPointF revealShift(QRectF target, double windowWidth, double bandTop, double bandBottom) {
+    double dx = 0;
+    if (target.width() > windowWidth - 32 || target.left() < 16)
+        dx = 16 - target.left();
+    else if (target.right() > windowWidth - 16)
+        dx = windowWidth - 16 - target.right();
+    double dy = 0;
+    if (target.height() > bandBottom - bandTop)
+        dy = bandTop - target.top();
+    else if (target.bottom() > bandBottom)
+        dy = bandBottom - target.bottom();
+    else if (target.top() < bandTop)
+        dy = bandTop - target.top();
+    return {dx, dy};
+}
+
+void EditorScreenState::revealPhoneInput() {
+    // At most one reveal waits, for the frame after the metrics changed.
+    auto* pending = findChild<QTimer*>(QStringLiteral("phone-reveal"), Qt::FindDirectChildrenOnly);
+    if (!mounted() || (pending && pending->isActive()))
+        return;
+    if (!pending) {
+        pending = new QTimer(this);
+        pending->setObjectName(QStringLiteral("phone-reveal"));
+        pending->setSingleShot(true);
+        pending->setInterval(0);
+        connect(pending, &QTimer::timeout, this, [this] {
+            QWidget* top = window();
+            // Only the phone layout moves the page for the keyboard.
+            if (!mounted() || !top || std::min(top->width(), top->height()) >= 600 || !canvas_)
+                return;
+            EditableNoteBox* box = canvas_->activeBox();
+            if (!box || !canvas_->objectTextEditor())
+                return;
+            const QRectF onCanvas = (box->objectTransform() * box->deviceTransform())
+                                        .mapRect(QRectF(0, 0, box->object()->width, box->object()->height));
+            if (!QRectF(canvas_->rect()).intersects(onCanvas))
+                return;
+            const QRectF target = onCanvas.translated(QPointF(canvas_->mapTo(top, QPoint(0, 0))));
+            const QInputMethod* method = QGuiApplication::inputMethod();
+            const double keyboard = method && method->isVisible() ? method->keyboardRectangle().height() : 0;
+            const double bandTop = 118;
+            const double bandBottom = top->height() - keyboard - 24;
+            if (bandBottom <= bandTop)
+                return;
+            const QPointF shift = revealShift(target, top->width(), bandTop, bandBottom);
+            if (shift.isNull() || !viewTransform)
+                return;
+            if (viewport_)
+                viewport_->stopZoom();
+            viewTransform->setValue(viewTransform->value() * QTransform::fromTranslate(shift.x(), shift.y()));
+        });
+    }
+    pending->start();
+}
 
 void EditorScreenState::textFocusChanged() {}
 

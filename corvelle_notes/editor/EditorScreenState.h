@@ -339,6 +339,10 @@ public:
     static void setRegionFillerForTesting(RegionFiller filler);
     // Page objects: the text or sticky tool at a page point, groups, selection bounds and
     // image drops.
+    // A new text box (text tool) or sticky note (sticky tool) at a page point, kept inside
+    // the page and edited at once; nothing on a layer that cannot be written.
+    static constexpr QSizeF kTextBoxSize{340, 80};
+    static constexpr QSizeF kStickySize{240, 220};
     void editText(QPointF point);
     // The selection component (EditorSelection.h): the lasso result, the frame, transforms.
     EditorSelection& selection() { return selection_; }
@@ -702,6 +706,10 @@ public:
 
     // Selection and page objects -----------------------------------------------------------
     std::shared_ptr<NoteText> editedText;
+    // The active object's text is edited in place (its box has the keyboard).
+    bool textEditing = false;
+    // The id of the text box that editText made last (never cleared).
+    QString newTextId;
     // The selection's rotate bar over the canvas (made with the first selection).
     QPointer<QWidget> selectionBar;
     void placeSelectionBar();

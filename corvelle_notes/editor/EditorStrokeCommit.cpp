@@ -63,6 +63,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
                 finishText();
                 selection_.clear();
                 editedText = tap.note;
+                textEditing = true;
                 if (canvas_)
                     canvas_->setSkipNextTap(true);
                 tool = Tool::hand;

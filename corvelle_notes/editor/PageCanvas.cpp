@@ -7,6 +7,13 @@
 #include "editor/InkRepaintBoundary.h"
 #include "editor/LiveInkLayer.h"
 #include "editor/NoteObjectNode.h"
+#include "editor/EditableNoteBox.h"
+#include "editor/NoteDegrees.h"
+#include "ink/TextMeasurer.h"
+#include "ink/NoteShapePainter.h"
+#include "corvelle_ui/canvas/CanvasAnchoredWidget.h"
+#include "corvelle_ui/canvas/CanvasTextEditor.h"
+#include "ink/InkPainter.h"
 #include "editor/PageSurfaceNode.h"
 #include "editor/NoteImageNode.h"
 #include "editor/PdfPageSurfaceNode.h"
@@ -32,9 +39,12 @@
 #include "ink/InkLayerBatch.h"
 #include "ink/LiveInkCache.h"
 
+#include <QGuiApplication>
 #include <QHash>
+#include <QInputMethod>
 #include <QLineF>
 #include <QResizeEvent>
+#include <QStyleHints>
 
 #include <typeindex>
 
@@ -122,6 +132,8 @@ PageCanvas::PageCanvas(QWidget* parent) : CanvasHost(parent), visibleRegion_(std
 }
 
 PageCanvas::~PageCanvas() {
+    setTextEditor(nullptr);
+    activeBox_ = nullptr;
     // The nodes go before the recognisers and the tick they listen to.
     root()->clearChildren();
 }
@@ -152,9 +164,308 @@ void PageCanvas::build(PageCanvasInput input) {
     input_ = std::move(input);
     built_ = true;
     followTheme();
+    syncTextEditing();
     layOut();
+    setTextEditor(textEditor_.get());
 }
 
+void PageCanvas::syncTextEditing() {
+    const NotePagePtr current = page();
+    NoteTextPtr target = input_.editingText && input_.editing && current && current->texts.contains(input_.activeObject)
+                             ? input_.activeObject
+                             : nullptr;
+    if (target && (target->isShape() || target->isPhoto() || target->isChart() || target->isFormula()))
+        target = nullptr;
+    if (target != editedObject_) {
+        setTextEditor(nullptr);
+        textEditor_.reset();
+        editedObject_ = target;
+        if (!target)
+            return;
+        auto editor = std::make_unique<series::CanvasTextEditor>();
+        editor->setText(target->text);
+        editor->setSelection(target->text.size(), target->text.size());
+        editor->setLayoutFunction([this](const QString&, qsizetype position, const QString& preedit) {
+            series::CanvasTextEditor::Layout result;
+            if (!editedObject_)
+                return result;
+            auto laidOut = std::make_shared<StyledTextLayout>(layOutNoteText(*editedObject_, TextPreedit{position, preedit}));
+            result.layout = std::shared_ptr<const QTextLayout>(laidOut, laidOut->layout.get());
+            if (!laidOut->layout)
+                result.layout.reset();
+            const StyledText styled = editedObject_->span(1);
+            result.lineHeight = styled.lineHeight * styled.fontSize;
+            return result;
+        });
+        editor->setToHost([this] {
+            if (!editedObject_)
+                return QTransform();
+            const double s = layout_.pageScale;
+            return noteTextLayoutTransform(*editedObject_) * noteObjectLocalTransform(*editedObject_) *
+                   QTransform::fromScale(s, s) * stack_->deviceTransform();
+        });
+        connect(editor.get(), &series::CanvasTextEditor::textEdited, this, [this](const QString& text) {
+            if (!editedObject_)
+                return;
+            const NoteTextPtr object = editedObject_;
+            object->replaceText(text);
+            if (activeBox_)
+                activeBox_->refresh();
+            if (handlers_.textEdited)
+                handlers_.textEdited(object);
+        });
+        connect(editor.get(), &series::CanvasTextEditor::repaintNeeded, this, [this] {
+            if (activeBox_)
+                activeBox_->markNeedsPaint();
+        });
+        connect(editor.get(), &series::CanvasTextEditor::selectionChanged, this, [this] {
+            if (editedObject_ && textEditor_)
+                editedObject_->selection = textEditor_->hasSelection()
+                                               ? TextSelection{textEditor_->selectionStart(), textEditor_->selectionEnd()}
+                                               : TextSelection{textEditor_->cursorPosition(), textEditor_->cursorPosition()};
+        });
+        connect(editor.get(), &series::CanvasTextEditor::historyRequested, this, [this](bool undo) {
+            if (handlers_.history)
+                handlers_.history(undo);
+        });
+        textEditor_ = std::move(editor);
+        editedObject_->selection = TextSelection{target->text.size(), target->text.size()};
+    } else if (textEditor_ && textEditor_->text() != target->text) {
+        // Changed from outside (undo, a restyle).
+        textEditor_->setText(target->text);
+    }
+    if (textEditor_) {
+        textEditor_->setReadOnly(target->locked);
+        textEditor_->invalidateLayout();
+    }
+}
+
+void PageCanvas::commitText() {
+    if (!textEditor_)
+        return;
+    // A real input method hands its composing text over as a commit; without one (or
+    // when it keeps it) the editor takes it as it stands.
+    if (textEditor_->composing()) {
+        if (QInputMethod* method = QGuiApplication::inputMethod())
+            method->commit();
+        textEditor_->commitPreedit();
+        if (QInputMethod* method = QGuiApplication::inputMethod())
+            method->reset();
+    }
+}
+
+void PageCanvas::onBoxPointer(series::PointerEvent& event) {
+    if (!activeBox_ || !event.isDown())
+        return;
+    const QPointF host = activeBox_->deviceTransform().map(event.position);
+    const NoteTextPtr object = activeBox_->object();
+    const int handle = activeBox_->handleAt(host);
+    if (handle >= 0) {
+        beginObjectContact(event, object, host);
+        handle_ = handle;
+        if (object->locked)
+            return;
+        if (handlers_.objectChangeStart)
+            handlers_.objectChangeStart(object);
+        const QPointF pivot = activeBox_->centreOnHost();
+        rotationPointerAngle_ = std::atan2(host.y() - pivot.y(), host.x() - pivot.x());
+        rotationAngle_ = object->angle;
+        return;
+    }
+    if (textEditor_ && activeBox_->editing()) {
+        beginObjectContact(event, object, host);
+        textContact_ = true;
+        const qint64 interval = qint64(QGuiApplication::styleHints()->mouseDoubleClickInterval()) * 1000;
+        const bool again = clickCount_ > 0 && event.timestamp - lastClickTime_ <= interval &&
+                           QLineF(host, lastClickPosition_).length() <= 6;
+        clickCount_ = again ? clickCount_ % 3 + 1 : 1;
+        lastClickTime_ = event.timestamp;
+        lastClickPosition_ = host;
+        textEditor_->pointerDown(host, clickCount_, event.modifiers);
+        return;
+    }
+    onObjectPointer(event, object, host);
+}
+
+void PageCanvas::onObjectPointer(series::PointerEvent& event, const NoteTextPtr& object, QPointF host) {
+    if (!event.isDown() || objectPointer_)
+        return;
+    beginObjectContact(event, object, host);
+}
+
+void PageCanvas::followObjectPointers() {
+    const NotePagePtr current = page();
+    if (!current)
+        return;
+    for (const auto& child : pageLayers_->children()) {
+        auto* node = dynamic_cast<NoteObjectNode*>(child.get());
+        if (!node)
+            continue;
+        const NoteTextPtr& object = node->object();
+        // The layer decides, not the object's lock: a locked object still takes taps.
+        const bool takes = input_.editing && input_.objectsEditable && current->canWrite() &&
+                           object->layerId() == current->activeLayerId;
+        node->setPointerPolicy(takes ? series::PointerPolicy::Opaque : series::PointerPolicy::Ignore);
+        if (!takes)
+            continue;
+        // The object's turned box; a shape outside the hand mode only along its line.
+        const QTransform place = noteObjectLocalTransform(*object);
+        const QSizeF size(object->width, object->height);
+        if (object->isShape() && !input_.handMode) {
+            const NoteShapePainter shape(*object->shape, object->clips, false, object->strokeWidth, object->color);
+            node->setHitShape(place.map(shape.outline(size)), true, object->strokeWidth);
+        } else {
+            QPainterPath box;
+            box.addRect(QRectF(QPointF(0, 0), size));
+            node->setHitShape(place.map(box));
+        }
+        node->setPointerHandler([this, node, object](series::PointerEvent& event) {
+            onObjectPointer(event, object, node->deviceTransform().map(event.position));
+        });
+    }
+}
+
+void PageCanvas::placeObjectToolbar() {
+    const NoteTextPtr object = activeBox_ && input_.editing ? activeBox_->object() : nullptr;
+    if (objectToolbar_) {
+        objectToolbar_->hide();
+        objectToolbar_->deleteLater();
+        objectToolbar_ = nullptr;
+    }
+    if (!object || !handlers_.makeObjectToolbar)
+        return;
+    QWidget* bar = handlers_.makeObjectToolbar(object, this);
+    if (!bar)
+        return;
+    bar->setObjectName(QStringLiteral("object-toolbar"));
+    bar->adjustSize();
+    objectToolbar_ = bar;
+    auto* anchor = new series::CanvasAnchoredWidget(this, bar);
+    // Centred over the object, 80 screen pixels above its turned box, upright and of
+    // the same size at every zoom.
+    const double s = layout_.pageScale * zoom();
+    const double turnedHeight = object->width * s * std::abs(std::sin(object->angle)) +
+                                object->height * s * std::abs(std::cos(object->angle));
+    const QPointF centre(object->x + object->width / 2, object->y + object->height / 2);
+    anchor->setAnchor(centre * layout_.pageScale, stack_);
+    anchor->setScreenOffset(QPointF(-bar->width() / 2.0, -turnedHeight / 2 - 80 - bar->height() / 2.0));
+    bar->show();
+    bar->raise();
+}
+
+void PageCanvas::beginObjectContact(const series::PointerEvent& event, const NoteTextPtr& object, QPointF host) {
+    objectPointer_ = event.pointer;
+    pointerObject_ = object;
+    objectDown_ = host;
+    objectLast_ = host;
+    objectMoved_ = false;
+    objectDragging_ = false;
+    textContact_ = false;
+    handle_ = -1;
+    downOnObject_ = true;
+    // The object's own pointer never ends editing through the canvas's tap.
+    skipNextTap_ = true;
+    if (handlers_.claimPointer)
+        handlers_.claimPointer(event.pointer);
+}
+
+bool PageCanvas::movable(const NoteText& object) const {
+    if (object.locked)
+        return false;
+    if (object.isPhoto() || object.isChart() || object.isFormula())
+        return true;
+    const bool active = input_.activeObject.get() == &object;
+    const bool editing = active && editedObject_.get() == &object;
+    return (active && !editing) || (!active && input_.handMode);
+}
+
+void PageCanvas::objectContact(series::PointerEvent& event) {
+    const NoteTextPtr object = pointerObject_;
+    const QPointF host = event.position;
+    if (event.isMove()) {
+        if (QLineF(host, objectDown_).length() > kTouchSlop && !objectMoved_) {
+            objectMoved_ = true;
+            // A drag is no tap: the tap that was to be skipped does not come.
+            skipNextTap_ = false;
+        }
+        if (textContact_) {
+            if (textEditor_)
+                textEditor_->pointerMove(host);
+        } else if (handle_ >= 0) {
+            if (!object->locked && activeBox_)
+                dragHandle(object, host);
+        } else if (objectMoved_) {
+            if (!objectDragging_ && movable(*object)) {
+                objectDragging_ = true;
+                if (handlers_.objectChangeStart)
+                    handlers_.objectChangeStart(object);
+            }
+            if (objectDragging_) {
+                const QPointF step = toPage(host) - toPage(objectLast_);
+                object->x += step.x();
+                object->y += step.y();
+                if (handlers_.objectChanged)
+                    handlers_.objectChanged(object);
+            }
+        }
+        objectLast_ = host;
+        return;
+    }
+    if (!event.isEnd())
+        return;
+    objectPointer_.reset();
+    pointerObject_.reset();
+    if (textContact_) {
+        if (textEditor_)
+            textEditor_->pointerUp(host);
+    } else if (handle_ >= 0 || objectDragging_) {
+        if (!object->locked && handlers_.objectChangeEnd)
+            handlers_.objectChangeEnd(object);
+    } else if (event.isUp() && !objectMoved_ && handlers_.tapObject) {
+        handlers_.tapObject(object);
+    }
+    handle_ = -1;
+    objectDragging_ = false;
+    textContact_ = false;
+}
+
+void PageCanvas::dragHandle(const NoteTextPtr& object, QPointF host) {
+    NoteText& o = *object;
+    if (handle_ == EditableNoteBox::kRotateHandle) {
+        const QPointF pivot = activeBox_->centreOnHost();
+        const double angle = std::atan2(host.y() - pivot.y(), host.x() - pivot.x());
+        const double turn = angle - rotationPointerAngle_;
+        rotationAngle_ += std::atan2(std::sin(turn), std::cos(turn));
+        o.angle = snapNoteAngle(rotationAngle_);
+        rotationPointerAngle_ = angle;
+    } else {
+        // The movement in the object's own unturned frame, in page units, whatever the
+        // zoom and the object's angle.
+        const QTransform toLocal = (activeBox_->objectTransform() * activeBox_->deviceTransform()).inverted();
+        const QPointF d = toLocal.map(host) - toLocal.map(objectLast_);
+        const QPointF factors = EditableNoteBox::handleFactors(handle_);
+        const NotePagePtr current = page();
+        const double maxWidth = 4 * (current ? current->width : o.width);
+        const double maxHeight = 4 * (current ? current->height : o.height);
+        // The opposite corner stays where it is on the page.
+        const QPointF oppositeLocal(factors.x() < 0 ? o.width : 0, factors.y() < 0 ? o.height : 0);
+        const QPointF fixed = noteObjectLocalTransform(o).map(oppositeLocal);
+        const double width = std::clamp(o.width + d.x() * factors.x(), 80.0, std::max(80.0, maxWidth));
+        const double height = std::clamp(o.height + d.y() * factors.y(), 50.0, std::max(50.0, maxHeight));
+        o.width = width;
+        o.height = height;
+        const QPointF newOpposite(factors.x() < 0 ? width : 0, factors.y() < 0 ? height : 0);
+        QTransform turn;
+        turn.rotateRadians(o.angle);
+        const QPointF centre = fixed - turn.map(newOpposite - QPointF(width / 2, height / 2));
+        o.x = centre.x() - width / 2;
+        o.y = centre.y() - height / 2;
+        static const FontTextMeasurer measurer;
+        o.scaleTextForBox(measurer);
+    }
+    if (handlers_.objectChanged)
+        handlers_.objectChanged(object);
+}
 void PageCanvas::followTheme() {
     const QColor surface = QColor::fromRgba(series::SeriesTheme::of(this).colorScheme.surface);
     if (surface != background())
@@ -223,11 +534,14 @@ void PageCanvas::layOut() {
 
     // Another scale or page: the page layers are made again.
     if (previousScale != layout_.pageScale || previousPage != current.get()) {
+        activeBox_ = nullptr;
         pageLayers_->clearChildren();
         layerKeys_.clear();
     }
     buildNeighbours();
     buildPageLayers(current);
+    followObjectPointers();
+    placeObjectToolbar();
     buildLiveLayers(current);
     setPointerBlocked(!input_.editing);
     followViewport();
@@ -314,11 +628,27 @@ void PageCanvas::buildPageLayers(const NotePagePtr& page) {
         if (item->isText()) {
             NoteTextPtr text = std::static_pointer_cast<NoteText>(item);
             const NoteObjectPhotos photos{zoom_, layout_.pageScale, visibleRegion_};
-            made.append({text.get(), [page, text, toPage, photos] {
-                             auto node = std::make_unique<NoteObjectNode>(*page, text, photos);
-                             node->setTransform(toPage);
-                             return node;
-                         }});
+            const bool active = text == input_.activeObject && input_.editing;
+            const bool edited = active && text == editedObject_ && textEditor_;
+            if (!edited)
+                made.append({text.get(), [page, text, toPage, photos] {
+                                 auto node = std::make_unique<NoteObjectNode>(*page, text, photos);
+                                 node->setTransform(toPage);
+                                 return node;
+                             }});
+            if (active) {
+                // The active object's box: its frame and, while its text is edited, the
+                // content with the caret (made again at every build).
+                const QColor primary = QColor::fromRgba(series::SeriesTheme::of(this).colorScheme.primary);
+                made.append({nullptr, [this, text, toPage, pageSize, primary, edited] {
+                                 auto node = std::make_unique<EditableNoteBox>(text, pageSize, primary,
+                                                                               edited ? textEditor_.get() : nullptr);
+                                 node->setTransform(toPage);
+                                 node->setPointerHandler([this](series::PointerEvent& event) { onBoxPointer(event); });
+                                 activeBox_ = node.get();
+                                 return node;
+                             }});
+            }
             continue;
         }
         InkPtr ink = std::static_pointer_cast<Ink>(item);
@@ -376,6 +706,9 @@ void PageCanvas::buildPageLayers(const NotePagePtr& page) {
             break;
         ++kept;
     }
+    for (qsizetype i = kept; i < qsizetype(pageLayers_->children().size()); ++i)
+        if (pageLayers_->children()[i].get() == activeBox_)
+            activeBox_ = nullptr;
     while (qsizetype(pageLayers_->children().size()) > kept)
         pageLayers_->takeChild(pageLayers_->children().back().get());
     layerKeys_.resize(kept);
@@ -505,6 +838,11 @@ void PageCanvas::onCanvasPointer(series::PointerEvent& event) {
     if (page && (page->event.pointer != event.pointer || page->event.phase != event.phase))
         page.reset();
     const InkPtr coverTap = std::exchange(coverTap_, nullptr);
+    // A pointer that a page object's box took follows its object.
+    if (objectPointer_ && *objectPointer_ == event.pointer && !event.isDown())
+        objectContact(event);
+    if (event.isDown() && (!objectPointer_ || *objectPointer_ != event.pointer))
+        downOnObject_ = false;
     if (handlers_.pointer)
         handlers_.pointer(event, page ? &*page : nullptr);
     if (!coverTap)

@@ -18,6 +18,7 @@
 #include <optional>
 
 namespace series {
+class CanvasTextEditor;
 class DoubleTapRecognizer;
 class LongPressRecognizer;
 class TapRecognizer;
@@ -72,6 +73,14 @@ struct PageCanvasInput {
     std::function<bool()> lassoSolid;
     // A text box is being edited (editedText).
     bool textEdited = false;
+    // The active page object (its box shows its frame), and whether its text is edited
+    // in place.
+    NoteTextPtr activeObject;
+    bool editingText = false;
+    // Page objects take pointers (the hand, text or sticky tool); the hand mode moves
+    // inactive objects and shapes take pointers anywhere inside them.
+    bool objectsEditable = false;
+    bool handMode = false;
     // The neighbouring pages' previews: the notebook's update time and background PDF, and
     // whether they wait (a stroke is written or the eraser touches the page).
     LocalDateTime updated;
@@ -106,6 +115,21 @@ struct PageCanvasHandlers {
     std::function<bool(QPointF)> beforeZoom;
     // Moves the view to the target transform; without it the view is set at once.
     std::function<void(const QTransform&)> animateZoom;
+    // The text of the object edited in place changed (already written to the object).
+    std::function<void(const NoteTextPtr&)> textEdited;
+    // Undo (true) or redo asked for from the edited text.
+    std::function<void(bool)> history;
+    // A tap on a page object's box (not on its edited text).
+    std::function<void(const NoteTextPtr&)> tapObject;
+    // A pointer that a page object's box took: the editor hands it nowhere else.
+    std::function<void(qint64)> claimPointer;
+    // A drag, resize or turn of an object: its start (one undo step; the object becomes
+    // the active one), each change made, and its end (saves).
+    std::function<void(const NoteTextPtr&)> objectChangeStart;
+    std::function<void(const NoteTextPtr&)> objectChanged;
+    std::function<void(const NoteTextPtr&)> objectChangeEnd;
+    // The toolbar of the active object (the canvas places and owns it); none: no toolbar.
+    std::function<QWidget*(const NoteTextPtr&, QWidget* parent)> makeObjectToolbar;
 };
 
 // The page area of the editor: one canvas host holding, under its zoom view, the page's
@@ -117,6 +141,7 @@ struct PageCanvasHandlers {
 // from all pages of the notebook; nodes whose content did not change are kept with their
 // rasters.
 class LaserTrail;
+class EditableNoteBox;
 
 class PageCanvas : public series::CanvasHost {
     Q_OBJECT
@@ -144,6 +169,17 @@ public:
     bool downOnCover() const { return downOnCover_; }
     // A pointer that became part of a pinch taps no cover when it lifts.
     void forgetCoverPointer() { coverPointer_.reset(); }
+
+    // In-place text editing of the active object: its editor (none unless a text is
+    // edited) and its box. commitText makes what the input method composes part of the
+    // text: editing ends with the focus still on the canvas, so Qt would never commit it.
+    series::CanvasTextEditor* objectTextEditor() const { return textEditor_.get(); }
+    EditableNoteBox* activeBox() const { return activeBox_; }
+    void commitText();
+    // The active object's toolbar (none without an active object).
+    QWidget* objectToolbar() const { return objectToolbar_; }
+    // The last pointer-down went to a page object's box.
+    bool downOnObject() const { return downOnObject_; }
 
     // The visible region of the page (page units) handed to the committed ink layers of
     // builds without a region of their own; none: everything counts as visible. A new
@@ -217,6 +253,20 @@ private:
     void onCoverPointer(series::PointerEvent& event, const InkPtr& ink);
     void onTap();
     void onTapUp(QPointF position);
+    // Starts, keeps or ends the text editor of the active object.
+    void syncTextEditing();
+    void onBoxPointer(series::PointerEvent& event);
+    void onObjectPointer(series::PointerEvent& event, const NoteTextPtr& object, QPointF host);
+    void beginObjectContact(const series::PointerEvent& event, const NoteTextPtr& object, QPointF host);
+    // Moves and the end of a pointer that an object's box took (canvas coordinates).
+    void objectContact(series::PointerEvent& event);
+    void dragHandle(const NoteTextPtr& object, QPointF host);
+    // Whether an object's body may be dragged now.
+    bool movable(const NoteText& object) const;
+    // The toolbar over the active object, made again at every build.
+    void placeObjectToolbar();
+    // Which pointers page objects take (the tool and the layer decide).
+    void followObjectPointers();
 
     PageCanvasInput input_;
     PageCanvasHandlers handlers_;
@@ -248,6 +298,29 @@ private:
     LaserTrail* laserTrail_ = nullptr;
     std::shared_ptr<NotePage> emptyPage_;
     std::shared_ptr<InkVisibleRegion> visibleRegion_;
+
+    std::unique_ptr<series::CanvasTextEditor> textEditor_;
+    NoteTextPtr editedObject_;
+    EditableNoteBox* activeBox_ = nullptr;
+    // Clicks on the edited text: the count of a double or triple click.
+    qint64 lastClickTime_ = 0;
+    QPointF lastClickPosition_;
+    int clickCount_ = 0;
+    // A pointer on an object's body: its object, last position (host), whether it moved
+    // and whether it drags the object; or a handle of the active box being dragged.
+    static constexpr double kTouchSlop = 6;
+    std::optional<qint64> objectPointer_;
+    NoteTextPtr pointerObject_;
+    QPointF objectDown_;
+    QPointF objectLast_;
+    bool objectMoved_ = false;
+    bool textContact_ = false;
+    bool objectDragging_ = false;
+    bool downOnObject_ = false;
+    int handle_ = -1;
+    double rotationPointerAngle_ = 0;
+    double rotationAngle_ = 0;
+    QPointer<QWidget> objectToolbar_;
 
     QPointer<series::TapRecognizer> tapRecognizer_;
     QPointer<series::LongPressRecognizer> longPress_;

@@ -6,12 +6,11 @@ namespace notes {
 
 class EditorScreenState;
 
-// The text and sticky-note tools: a pointer-down edits the text box or sticky note under
-// it, or places a new one.
+// The text tool: a pointer-down places a new text box there and opens it for typing.
 class TextTapContact : public Contact {
 public:
     explicit TextTapContact(EditorScreenState& editor) : editor_(editor) {}
-    Record record() const override { return Record::pageCopy; }
+    Record record() const override { return Record::none; }
     bool endsAtDown() const override { return true; }
     void begin(const ContactStart& start) override;
 

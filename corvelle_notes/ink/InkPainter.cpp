@@ -557,8 +557,8 @@ const FontTextMeasurer& textFonts() {
     return measurer;
 }
 
-void paintStyledText(QPainter& canvas, const StyledText& text, double maxWidth) {
-    const StyledTextLayout laidOut = textFonts().layOut(text, maxWidth);
+void paintStyledText(QPainter& canvas, const StyledText& text, double maxWidth, const TextPreedit& preedit = {}) {
+    const StyledTextLayout laidOut = textFonts().layOut(text, maxWidth, preedit);
     if (!laidOut.layout)
         return;
     const QTextLayout& layout = *laidOut.layout;
@@ -602,7 +602,7 @@ bool boxOutsideClip(const QPainter& canvas, const NoteText& object) {
     return !bounds.intersects(*clip);
 }
 
-void paintObject(QPainter& canvas, const NoteText& object) {
+void paintObject(QPainter& canvas, const NoteText& object, const TextPreedit& preedit = {}) {
     const bool sticky = object.isStickyNote();
     // Sticky notes, shapes and charts draw inside their box only: one outside the clip
     // (a band of a page painted in bands) costs nothing.
@@ -612,6 +612,53 @@ void paintObject(QPainter& canvas, const NoteText& object) {
     canvas.translate(object.x + object.width / 2, object.y + object.height / 2);
     canvas.rotate(object.angle * 180.0 / std::numbers::pi);
     canvas.translate(-object.width / 2, -object.height / 2);
+    paintNoteObjectContent(canvas, object, preedit);
+    canvas.restore();
+}
+
+}  // namespace
+
+QRectF noteTextContentRect(const NoteText& object) {
+    const QMarginsF insets = object.textContentInsets();
+    return QRectF(insets.left(), insets.top(), std::max(1.0, object.width - insets.left() - insets.right()),
+                  std::max(1.0, object.height - insets.top() - insets.bottom()));
+}
+
+double noteTextLayoutWidth(const NoteText& object) {
+    const QRectF content = noteTextContentRect(object);
+    return (object.effectiveTextQuarterTurns() % 2) != 0 ? content.height() : content.width();
+}
+
+QTransform noteTextLayoutTransform(const NoteText& object) {
+    const QRectF content = noteTextContentRect(object);
+    const int turns = object.effectiveTextQuarterTurns();
+    const bool odd = (turns % 2) != 0;
+    QTransform transform;
+    transform.translate(content.center().x(), content.center().y());
+    transform.rotate(turns * 90.0);
+    transform.translate(-(odd ? content.height() : content.width()) / 2, -(odd ? content.width() : content.height()) / 2);
+    return transform;
+}
+
+QTransform noteObjectLocalTransform(const NoteText& object) {
+    QTransform transform;
+    transform.translate(object.x + object.width / 2, object.y + object.height / 2);
+    transform.rotateRadians(object.angle);
+    transform.translate(-object.width / 2, -object.height / 2);
+    return transform;
+}
+
+StyledTextLayout layOutNoteText(const NoteText& object, const TextPreedit& preedit) {
+    // The spans would point into the styled text, which goes with this call.
+    StyledTextLayout laidOut = textFonts().layOut(object.span(1), noteTextLayoutWidth(object), preedit);
+    laidOut.spans.clear();
+    laidOut.preeditRun.reset();
+    return laidOut;
+}
+
+void paintNoteObjectContent(QPainter& canvas, const NoteText& object, const TextPreedit& preedit) {
+    const bool sticky = object.isStickyNote();
+    canvas.save();
     const QSizeF box(object.width, object.height);
     if (sticky || object.shape || object.chart)
         canvas.setClipRect(QRectF(QPointF(0, 0), box), Qt::IntersectClip);
@@ -623,21 +670,15 @@ void paintObject(QPainter& canvas, const NoteText& object) {
     } else if (object.shape) {
         NoteShapePainter(*object.shape, object.clips, object.filled, object.strokeWidth, object.color).paint(canvas, box);
     } else {
-        const int turns = object.effectiveTextQuarterTurns();
-        const QMarginsF insets = object.textContentInsets();
-        const QRectF content(insets.left(), insets.top(), std::max(1.0, object.width - insets.left() - insets.right()),
-                             std::max(1.0, object.height - insets.top() - insets.bottom()));
         if (sticky)
-            canvas.setClipRect(content, Qt::IntersectClip);
-        const bool odd = (turns % 2) != 0;
-        const double layoutWidth = odd ? content.height() : content.width();
-        canvas.translate(content.center());
-        canvas.rotate(turns * 90.0);
-        canvas.translate(-layoutWidth / 2, -(odd ? content.width() : content.height()) / 2);
-        paintStyledText(canvas, object.span(1), layoutWidth);
+            canvas.setClipRect(noteTextContentRect(object), Qt::IntersectClip);
+        canvas.setTransform(noteTextLayoutTransform(object), true);
+        paintStyledText(canvas, object.span(1), noteTextLayoutWidth(object), preedit);
     }
     canvas.restore();
 }
+
+namespace {
 
 // ---------------------------------------------------------------------------------
 // The two paths.

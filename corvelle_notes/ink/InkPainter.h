@@ -4,6 +4,9 @@
 #include "model/JsonMap.h"
 #include "model/NotePage.h"
 #include "model/NoteText.h"
+#include "ink/TextMeasurer.h"
+
+#include <QTransform>
 
 #include <QImage>
 #include <QList>
@@ -31,6 +34,23 @@ using PhotoMap = QList<std::pair<NoteTextPtr, QImage>>;
 // chart painter is installed, charts draw nothing. The painter is called from every
 // thread that paints pages, so it must be safe to call from several at once; it may be
 // installed or replaced while pages are painted.
+// Page objects drawn one at a time (the editor's object boxes).
+// The object's box in its own unrotated frame: from the box's top-left corner in page
+// units, to the page.
+QTransform noteObjectLocalTransform(const NoteText& object);
+// Where a text's layout stands in that frame: the content rectangle (the box less its
+// text insets), the layout's wrapping width and the transform from layout coordinates
+// (quarter turns applied).
+QRectF noteTextContentRect(const NoteText& object);
+double noteTextLayoutWidth(const NoteText& object);
+QTransform noteTextLayoutTransform(const NoteText& object);
+// The object's styled text laid out as the painter draws it, with a composing text (the
+// layout and extent only: no spans).
+StyledTextLayout layOutNoteText(const NoteText& object, const TextPreedit& preedit = {});
+// The content of an object (sticky paper, chart, shape or text, no photo) in its own
+// frame: the painter is already moved and turned to the box's top-left corner.
+void paintNoteObjectContent(QPainter& canvas, const NoteText& object, const TextPreedit& preedit = {});
+
 using NoteChartPaint = std::function<void(QPainter& canvas, const JsonMap& chart, quint32 color, QSizeF size)>;
 void setNoteChartPainter(NoteChartPaint paint);
 

@@ -57,27 +57,67 @@ TextExtent FontTextMeasurer::measure(const StyledText& text, double maxWidth) co
     return layOut(text, maxWidth).extent;
 }
 
-StyledTextLayout FontTextMeasurer::layOut(const StyledText& text, double maxWidth) const {
+StyledTextLayout FontTextMeasurer::layOut(const StyledText& text, double maxWidth, const TextPreedit& preedit) const {
     // Line breaks of the text become line separators, which the layout honours.
     StyledTextLayout result;
     QString plain;
     QList<QTextLayout::FormatRange> formats;
+    // The composing text sits inside the layout's string at its position; formats and
+    // spans are given in layout positions, so what follows it moves along.
+    const qsizetype committedSize = [&] {
+        qsizetype size = 0;
+        for (const StyledRun& run : text.runs)
+            size += run.text.size();
+        return size;
+    }();
+    const bool composing = preedit.active() && preedit.position <= committedSize;
+    const qsizetype at = composing ? preedit.position : -1;
+    const qsizetype shift = composing ? preedit.text.size() : 0;
+    const StyledRun* before = nullptr;  // the run whose last character precedes the preedit
+    qsizetype committed = 0;
+    const auto addRange = [&](qsizetype start, qsizetype length, const QFont& font) {
+        QTextLayout::FormatRange range;
+        range.start = int(start);
+        range.length = int(length);
+        range.format.setFont(font);
+        formats.append(range);
+    };
     for (const StyledRun& run : text.runs) {
         if (run.text.isEmpty())
             continue;
-        QTextLayout::FormatRange range;
-        range.start = int(plain.size());
-        range.length = int(run.text.size());
-        range.format.setFont(runFont(text, run));
-        formats.append(range);
+        const qsizetype start = committed;
+        const qsizetype end = committed + run.text.size();
+        committed = end;
+        if (composing && start < at)
+            before = &run;
+        const QFont font = runFont(text, run);
         QString part = run.text;
         part.replace(QLatin1Char('\n'), QChar::LineSeparator);
-        const qsizetype start = plain.size();
         plain += part;
-        result.spans.push_back({start, plain.size(), &run});
+        if (composing && start < at && at < end) {
+            addRange(start, at - start, font);
+            addRange(at + shift, end - at, font);
+            result.spans.push_back({start, at, &run});
+            result.spans.push_back({at + shift, end + shift, &run});
+        } else {
+            const qsizetype offset = composing && start >= at ? shift : 0;
+            addRange(start + offset, end - start, font);
+            result.spans.push_back({start + offset, end + offset, &run});
+        }
+    }
+    if (composing) {
+        result.preedit = TextPreedit{at, preedit.text};
+        result.preeditRun = std::make_unique<StyledRun>(before ? *before : StyledRun{});
+        result.preeditRun->text = preedit.text;
+        result.preeditRun->underline = true;
+        addRange(at, shift, runFont(text, *result.preeditRun));
+        const StyledTextLayout::Span span{at, at + shift, result.preeditRun.get()};
+        const auto place = std::find_if(result.spans.begin(), result.spans.end(),
+                                        [&](const StyledTextLayout::Span& s) { return s.start >= at + shift; });
+        result.spans.insert(place, span);
     }
 
-    if (plain.isEmpty()) {
+    if (plain.isEmpty() && !composing) {
         result.extent = TextExtent{text.lineHeight * usableSize(text.fontSize), 0};
         return result;
     }
@@ -87,6 +127,8 @@ StyledTextLayout FontTextMeasurer::layOut(const StyledText& text, double maxWidt
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
+    if (composing)
+        layout.setPreeditArea(int(at), preedit.text);
     layout.setFormats(formats);
     layout.setCacheEnabled(true);
 

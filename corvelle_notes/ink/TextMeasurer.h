@@ -14,7 +14,16 @@
 
 namespace notes {
 
-// A styled text laid out in lines, positioned from the top of the box.
+// Text that an input method is composing, shown at a position of the committed text
+// (UTF-16 units) without being part of it.
+struct TextPreedit {
+    qsizetype position = -1;  // below 0: no preedit
+    QString text;
+    bool active() const { return position >= 0 && !text.isEmpty(); }
+};
+
+// A styled text laid out in lines, positioned from the top of the box. With a preedit,
+// layout positions count the preedit's characters where they stand (layoutPosition).
 struct StyledTextLayout {
     // Where each non-empty run stands in the laid-out text.
     struct Span {
@@ -25,6 +34,14 @@ struct StyledTextLayout {
     std::unique_ptr<QTextLayout> layout;  // none for an empty text
     std::vector<Span> spans;
     TextExtent extent;
+    TextPreedit preedit;
+    // The composing text's run: the style of the character before it, underlined.
+    std::unique_ptr<StyledRun> preeditRun;
+
+    // A position of the committed text as a position of the layout.
+    qsizetype layoutPosition(qsizetype position) const {
+        return preedit.active() && position > preedit.position ? position + preedit.text.size() : position;
+    }
 };
 
 class FontTextMeasurer final : public TextMeasurer {
@@ -41,7 +58,7 @@ public:
     // a line is shared above and below in proportion to its ascent and descent. The
     // painter draws this same layout, so painted text fits as measured. The text must
     // outlive the result (the spans point into its runs).
-    StyledTextLayout layOut(const StyledText& text, double maxWidth) const;
+    StyledTextLayout layOut(const StyledText& text, double maxWidth, const TextPreedit& preedit = {}) const;
 
     // The font of the root style or of a run (which inherits what it leaves unset).
     QFont rootFont(const StyledText& text) const;

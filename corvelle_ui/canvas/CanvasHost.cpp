@@ -1,6 +1,11 @@
 #include "corvelle_ui/canvas/CanvasHost.h"
 
 #include "corvelle_ui/canvas/CanvasAnchoredWidget.h"
+#include "corvelle_ui/canvas/CanvasTextEditor.h"
+
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QKeyEvent>
 
 #include <QMetaObject>
 #include <QPaintEvent>
@@ -48,6 +53,9 @@ void CanvasHost::setViewTransform(const QTransform& transform) {
     invalidateUnderlay();
     update();
     scheduleBackdropChange();
+    // While text is edited the candidate window follows the moved caret.
+    if (textEditor_)
+        Q_EMIT textEditor_->cursorRectChanged();
     Q_EMIT viewTransformChanged();
 }
 
@@ -251,6 +259,52 @@ void CanvasHost::paintTree(const PaintPass& pass, CanvasNode* node, const QTrans
     }
     for (const auto& child : node->children_)
         paintTree(pass, child.get(), child->transform_ * toPainter, child->transform_ * toHost);
+}
+
+void CanvasHost::setTextEditor(CanvasTextEditor* editor) {
+    if (textEditor_ == editor)
+        return;
+    disconnect(textEditorCursor_);
+    if (textEditor_)
+        textEditor_->setFocused(false);
+    textEditor_ = editor;
+    setAttribute(Qt::WA_InputMethodEnabled, editor != nullptr);
+    if (editor) {
+        setFocusPolicy(Qt::StrongFocus);
+        editor->setFocused(true);
+        // The candidate window follows the caret.
+        textEditorCursor_ = connect(editor, &CanvasTextEditor::cursorRectChanged, this, [] {
+            if (QInputMethod* method = QGuiApplication::inputMethod())
+                method->update(Qt::ImCursorRectangle | Qt::ImAnchorRectangle | Qt::ImInputItemClipRectangle);
+        });
+        setFocus(Qt::OtherFocusReason);
+    }
+    if (QInputMethod* method = QGuiApplication::inputMethod())
+        method->update(Qt::ImEnabled | Qt::ImQueryAll);
+}
+
+CanvasTextEditor* CanvasHost::textEditor() const { return textEditor_; }
+
+void CanvasHost::keyPressEvent(QKeyEvent* event) {
+    if (textEditor_ && textEditor_->handleKey(event)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CanvasHost::inputMethodEvent(QInputMethodEvent* event) {
+    if (textEditor_) {
+        textEditor_->handleInputMethod(event);
+        return;
+    }
+    QWidget::inputMethodEvent(event);
+}
+
+QVariant CanvasHost::inputMethodQuery(Qt::InputMethodQuery query) const {
+    if (textEditor_)
+        return textEditor_->inputMethodQuery(query);
+    return QWidget::inputMethodQuery(query);
 }
 
 void CanvasHost::resizeEvent(QResizeEvent* event) {

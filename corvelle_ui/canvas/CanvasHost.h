@@ -20,6 +20,7 @@
 namespace series {
 
 class CanvasAnchoredWidget;
+class CanvasTextEditor;
 class GestureRecognizer;
 class PointerArea;
 struct PointerEvent;
@@ -95,6 +96,13 @@ public:
     const QList<QRect>& recordedUpdates() const { return recordedUpdates_; }
     void clearRecordedUpdates() { recordedUpdates_.clear(); }
 
+    // The text editor that has the keyboard: the host takes the focus and hands it the
+    // keys and the input method's events and queries. The input method is on for the
+    // host only while an editor is set, so that it does not swallow shortcut keys.
+    void setTextEditor(CanvasTextEditor* editor);
+    CanvasTextEditor* textEditor() const;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
 Q_SIGNALS:
     void viewTransformChanged();
     void backdropChanged();
@@ -102,6 +110,8 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
     friend class CanvasNode;
@@ -148,6 +158,8 @@ private:
     QTransform view_;
     bool viewMoving_ = false;
     QColor background_;
+    QPointer<CanvasTextEditor> textEditor_;
+    QMetaObject::Connection textEditorCursor_;
     bool pointerBlocked_ = false;
     PointerArea* area_ = nullptr;
     std::map<int, std::function<void(PointerEvent&)>> listeners_;

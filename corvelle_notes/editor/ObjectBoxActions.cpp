@@ -1,0 +1,416 @@
+#include "editor/ObjectBoxActions.h"
+
+#include "editor/EditorScreenState.h"
+#include "editor/EditorSelection.h"
+#include "editor/NoteDegrees.h"
+
+#include "design/NotesMenu.h"
+#include "design/SelectionButton.h"
+#include "design/SelectionToolbar.h"
+
+#include "engine/Async.h"
+#include "shell/NotesPaletteDialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+
+namespace notes {
+
+namespace {
+
+std::function<void(EditorScreenState&, const NoteTextPtr&)>& organiseAction() {
+    static std::function<void(EditorScreenState&, const NoteTextPtr&)> action;
+    return action;
+}
+
+// The drawn icons of the toolbar (20 wide inside the bar).
+class BoxGlyph : public QWidget {
+public:
+    enum class Kind { lock, unlock, bold, underline, size, fill, noFill, finish, sticky, book, chart };
+    BoxGlyph(Kind kind, QColor tint = QColor()) : kind_(kind), tint_(tint) {
+        setFixedSize(20, 20);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor ink = tint_.isValid() ? tint_ : palette().color(QPalette::WindowText);
+        QPen pen(ink, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        QFont font = p.font();
+        switch (kind_) {
+        case Kind::lock:
+        case Kind::unlock: {
+            p.drawRoundedRect(QRectF(4, 9, 12, 9), 2, 2);
+            QPainterPath shackle;
+            shackle.moveTo(7, 9);
+            shackle.lineTo(7, 6);
+            shackle.arcTo(QRectF(7, 2, 6, 8), 180, -180);
+            if (kind_ == Kind::lock)
+                shackle.lineTo(13, 9);
+            p.drawPath(shackle);
+            break;
+        }
+        case Kind::bold:
+        case Kind::underline:
+        case Kind::size:
+            font.setPixelSize(15);
+            font.setBold(kind_ == Kind::bold);
+            font.setUnderline(kind_ == Kind::underline);
+            p.setFont(font);
+            p.drawText(rect(), Qt::AlignCenter,
+                       kind_ == Kind::bold ? QStringLiteral("B") : kind_ == Kind::underline ? QStringLiteral("U")
+                                                                                           : QStringLiteral("T"));
+            break;
+        case Kind::fill:
+        case Kind::noFill: {
+            QPolygonF bucket({QPointF(4, 8), QPointF(11, 3), QPointF(17, 9), QPointF(10, 16)});
+            p.setBrush(kind_ == Kind::fill ? ink : Qt::NoBrush);
+            p.drawPolygon(bucket);
+            if (kind_ == Kind::noFill)
+                p.drawLine(QPointF(3, 17), QPointF(17, 3));
+            break;
+        }
+        case Kind::finish:
+            p.drawPolyline(QPolygonF({QPointF(4, 10), QPointF(8, 14), QPointF(16, 5)}));
+            break;
+        case Kind::sticky:
+            p.setBrush(tint_.isValid() ? tint_ : QColor(0xFFFFE887));
+            p.setPen(QPen(palette().color(QPalette::WindowText), 1.2));
+            p.drawRect(QRectF(4, 4, 12, 12));
+            break;
+        case Kind::book:
+            p.drawLine(QPointF(10, 5), QPointF(10, 16));
+            p.drawRect(QRectF(3, 5, 7, 11));
+            p.drawRect(QRectF(10, 5, 7, 11));
+            break;
+        case Kind::chart:
+            p.drawRect(QRectF(3, 3, 14, 14));
+            p.drawLine(QPointF(3, 8), QPointF(17, 8));
+            p.drawLine(QPointF(9, 3), QPointF(9, 17));
+            break;
+        }
+    }
+
+private:
+    Kind kind_;
+    QColor tint_;
+};
+
+std::function<QWidget*()> glyph(BoxGlyph::Kind kind, QColor tint = QColor()) {
+    return [kind, tint] { return new BoxGlyph(kind, tint); };
+}
+
+bool textLike(const NoteText& object) { return !object.isPhoto() && !object.isShape() && !object.isFormula(); }
+
+}  // namespace
+
+void ObjectBoxActions::setOrganiseAction(std::function<void(EditorScreenState&, const NoteTextPtr&)> action) {
+    organiseAction() = std::move(action);
+}
+
+QList<ObjectBoxAction> ObjectBoxActions::toolbar(const NoteTextPtr& object) {
+    EditorScreenState& editor = editor_;
+    QPointer<EditorScreenState> self(&editor);
+    QList<ObjectBoxAction> row;
+    row.append({kCopy, {}, [self, object] {
+                    if (self)
+                        self->selection().duplicateObject(object);
+                }});
+    std::function<void()> remove;
+    if (!object->locked)
+        remove = [self, object] {
+            if (self)
+                ObjectBoxActions(*self).deleteObject(object);
+        };
+    row.append({kDelete, {}, remove});
+    // The organise menu comes with the selection's organising tools.
+    if (organiseAction())
+        row.append({QStringLiteral("オブジェクトの整理"), {}, [self, object] {
+                        if (self && organiseAction())
+                            organiseAction()(*self, object);
+                    }});
+    if (object == editor.editedText)
+        row.append(textStyleActions());
+    row.append({object->locked ? kUnlock : kLock, glyph(object->locked ? BoxGlyph::Kind::lock : BoxGlyph::Kind::unlock),
+                [self, object] {
+                    if (self)
+                        ObjectBoxActions(*self).toggleLock(object);
+                }});
+    // "オブジェクトのレイヤー" waits for the layers panel.
+    if (object->isShape())
+        row.append({kRecolor, {}, [self, object] {
+                        if (self)
+                            self->recolorSelection(object);
+                    }});
+    return row;
+}
+
+QWidget* ObjectBoxActions::makeToolbar(const NoteTextPtr& object, QWidget* parent) {
+    const QList<ObjectBoxAction> actions = toolbar(object);
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    QPointer<EditorScreenState> self(&editor_);
+    for (const ObjectBoxAction& action : actions) {
+        QWidget* button = nullptr;
+        if (action.sizeMenu) {
+            NotesMenuOptions options;
+            options.label = action.label;
+            options.textOnly = true;
+            options.size = SelectionButton::kBarSize;
+            options.onSelected = [self](const QVariant& value) {
+                if (self)
+                    ObjectBoxActions(*self).setTextSize(value.toDouble());
+            };
+            options.itemBuilder = [](QWidget*) {
+                QList<series::SeriesPopupMenuEntry> entries;
+                for (double size : kSizes)
+                    entries.append(series::SeriesPopupMenuEntry::item(
+                        size, series::SeriesView::text(QString::number(int(size)) + QStringLiteral(" pt"))));
+                return entries;
+            };
+            button = new NotesMenu(action.icon ? action.icon() : nullptr, std::move(options));
+        } else {
+            button = new SelectionButton(action.label, action.icon ? action.icon() : nullptr, action.press);
+        }
+        button->setObjectName(QStringLiteral("object-action-") + action.label);
+        layout->addWidget(button);
+    }
+    row->setFixedSize(SelectionButton::kBarSize * int(actions.size()), SelectionButton::kBarSize);
+    auto* bar = new SelectionToolbar(row, QString::number(signedNoteDegrees(object->angle)) + QStringLiteral("°"), parent);
+    if (auto* label = bar->findChild<QLabel*>())
+        label->setObjectName(QStringLiteral("object-angle"));
+    return bar;
+}
+
+QList<ObjectBoxAction> ObjectBoxActions::textStyleActions() {
+    QList<ObjectBoxAction> row;
+    const NoteTextPtr object = editor_.editedText;
+    if (!object || object->locked)
+        return row;
+    QPointer<EditorScreenState> self(&editor_);
+    auto act = [self](void (ObjectBoxActions::*action)()) {
+        return [self, action] {
+            if (self) {
+                ObjectBoxActions actions(*self);
+                (actions.*action)();
+            }
+        };
+    };
+    if (object->coachReferenceValue(u"pageId")) {
+        // Only where the page it names is still in the notebook.
+        const QString pageId = *object->coachReferenceValue(u"pageId");
+        bool found = false;
+        for (const NotePagePtr& page : editor_.note()->pages)
+            found = found || page->id == pageId;
+        if (found)
+            row.append({kCoachSource, glyph(BoxGlyph::Kind::book), [self, object] {
+                            if (self)
+                                ObjectBoxActions(*self).openCoachSource(object);
+                        }});
+    }
+    if (object->isStickyNote())
+        row.append({kStickyColor, glyph(BoxGlyph::Kind::sticky, QColor::fromRgba(object->paperColor)),
+                    [self] {
+                        if (self)
+                            ObjectBoxActions(*self).stickyPalette();
+                    }});
+    // "表・グラフを編集" waits for the chart editor.
+    if (object->isShape()) {
+        row.append({kShapeColor, {}, [self] {
+                        if (self)
+                            ObjectBoxActions(*self).palette();
+                    }});
+        row.append({object->filled ? kUnfill : kFill, glyph(object->filled ? BoxGlyph::Kind::fill : BoxGlyph::Kind::noFill),
+                    act(&ObjectBoxActions::toggleFill)});
+    }
+    if (textLike(*object)) {
+        const QColor boldTint = object->bold ? QColor(0xFF00897B) : QColor();
+        row.append({kBold, glyph(BoxGlyph::Kind::bold, boldTint), act(&ObjectBoxActions::toggleBold)});
+        ObjectBoxAction size{kSize, glyph(BoxGlyph::Kind::size), {}, true};
+        row.append(size);
+        row.append({kTextColor, {}, [self] {
+                        if (self)
+                            ObjectBoxActions(*self).palette();
+                    }});
+        row.append({kUnderline, glyph(BoxGlyph::Kind::underline), act(&ObjectBoxActions::toggleUnderline)});
+    }
+    row.append({kFinish, glyph(BoxGlyph::Kind::finish), act(&ObjectBoxActions::finishEditing)});
+    return row;
+}
+
+qsizetype ObjectBoxActions::styleStart(const NoteText& object) const {
+    if (object.selection.start < 0 || object.selection.end < 0)
+        return 0;
+    return std::min(object.selection.start, object.selection.end);
+}
+
+void ObjectBoxActions::toggleBold() {
+    const NoteTextPtr object = editor_.editedText;
+    if (!object || object->locked)
+        return;
+    editor_.checkpoint();
+    editor_.setState([&] {
+        const JsonMap* style = object->styles.find(styleStart(*object));
+        const bool bold = style && style->boolValue(u"bold") ? *style->boolValue(u"bold") : object->bold;
+        object->decorate(QStringLiteral("bold"), !bold);
+    });
+    editor_.persist();
+}
+
+void ObjectBoxActions::toggleUnderline() {
+    const NoteTextPtr object = editor_.editedText;
+    if (!object || object->locked)
+        return;
+    editor_.checkpoint();
+    editor_.setState([&] {
+        const JsonMap* style = object->styles.find(styleStart(*object));
+        const bool underline = style && style->boolValue(u"underline").value_or(false);
+        object->decorate(QStringLiteral("underline"), !underline);
+    });
+    editor_.persist();
+}
+
+void ObjectBoxActions::setTextSize(double size) {
+    const NoteTextPtr object = editor_.editedText;
+    if (!object || object->locked)
+        return;
+    editor_.checkpoint();
+    editor_.setState([&] { object->decorate(QStringLiteral("size"), size); });
+    editor_.persist();
+}
+
+void ObjectBoxActions::toggleFill() {
+    const NoteTextPtr object = editor_.editedText;
+    if (!object || object->locked)
+        return;
+    editor_.checkpoint();
+    editor_.setState([&] { object->filled = !object->filled; });
+    editor_.persist();
+}
+
+void ObjectBoxActions::finishEditing() {
+    editor_.setState([this] { editor_.finishText(); });
+    editor_.persist();
+}
+
+void ObjectBoxActions::deleteObject(const NoteTextPtr& object) {
+    if (object->locked)
+        return;
+    editor_.checkpoint();
+    editor_.setState([&] {
+        if (editor_.editedText == object) {
+            // Whatever is composed goes with the object.
+            editor_.finishText();
+        }
+        editor_.page()->texts.removeAll(object);
+        editor_.editedText.reset();
+        editor_.textEditing = false;
+    });
+    editor_.persist();
+}
+
+void ObjectBoxActions::toggleLock(const NoteTextPtr& object) {
+    editor_.checkpoint();
+    editor_.setState([&] {
+        object->locked = !object->locked;
+        // A locked text is no longer typed into.
+        if (object->locked && editor_.editedText == object)
+            editor_.textEditing = false;
+    });
+    editor_.persist();
+}
+
+void ObjectBoxActions::applyColor(const NoteTextPtr& object, TextSelection selection, quint32 color) {
+    if (!object) {
+        editor_.setState([&] { editor_.penColor = color; });
+        editor_.persist();
+        return;
+    }
+    if (object->locked)
+        return;
+    editor_.checkpoint();
+    editor_.setState([&] {
+        object->selection = selection;
+        object->decorate(QStringLiteral("color"), qint64(color));
+    });
+    editor_.persist();
+}
+
+void ObjectBoxActions::applyStickyColor(const NoteTextPtr& object, quint32 color) {
+    if (!object || object->locked)
+        return;
+    editor_.checkpoint();
+    editor_.setState([&] { object->paperColor = color; });
+    editor_.persist();
+}
+
+QFuture<void> ObjectBoxActions::palette() {
+    const NoteTextPtr object = editor_.editedText;
+    const TextSelection selection = object ? object->selection : TextSelection{};
+    const quint32 start = object ? object->color : editor_.penColor;
+    QPointer<EditorScreenState> self(&editor_);
+    NotesPaletteDialogOptions options;
+    options.onPaletteChanged = [self] {
+        if (self) {
+            self->setState();
+            self->persist();
+        }
+    };
+    QFuture<std::optional<quint32>> chosen =
+        showNotesPalette(&editor_, start, editor_.note()->favoriteColors, std::move(options));
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    QFuture<void> result = done->future();
+    engine::whenDone(chosen, self, [self, object, selection, done](QFuture<std::optional<quint32>> future) {
+        const std::optional<quint32> color = future.isValid() && future.resultCount() ? future.result() : std::nullopt;
+        if (color && self && self->mounted())
+            ObjectBoxActions(*self).applyColor(object, selection, *color);
+        done->finish();
+    });
+    return result;
+}
+
+QFuture<void> ObjectBoxActions::stickyPalette() {
+    const NoteTextPtr object = editor_.editedText;
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    QFuture<void> result = done->future();
+    if (!object)
+        return (done->finish(), result);
+    QPointer<EditorScreenState> self(&editor_);
+    NotesPaletteDialogOptions options;
+    options.onPaletteChanged = [] {};
+    QFuture<std::optional<quint32>> chosen =
+        showNotesPalette(&editor_, object->paperColor, editor_.note()->favoriteColors, std::move(options));
+    engine::whenDone(chosen, self, [self, object, done](QFuture<std::optional<quint32>> future) {
+        const std::optional<quint32> color = future.isValid() && future.resultCount() ? future.result() : std::nullopt;
+        if (color && self && self->mounted())
+            ObjectBoxActions(*self).applyStickyColor(object, *color);
+        done->finish();
+    });
+    return result;
+}
+
+void ObjectBoxActions::openCoachSource(const NoteTextPtr& object) {
+    const std::optional<QString> pageId = object->coachReferenceValue(u"pageId");
+    if (!pageId)
+        return;
+    const QList<NotePagePtr>& pages = editor_.note()->pages;
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        if (pages[i]->id == *pageId) {
+            editor_.changePage(int(i));
+            return;
+        }
+    }
+}
+
+}  // namespace notes

@@ -1,0 +1,563 @@
+// Text boxes and sticky notes in the editor: creation with the text and sticky tools, typing
+// through the input method (offscreen: made-up input method events), and ending the edit.
+
+#include "EditorInputFixture.h"
+
+#include "editor/EditableNoteBox.h"
+#include "editor/NoteObjectNode.h"
+#include "editor/ObjectBoxActions.h"
+#include "editor/PageSurfaceNode.h"
+#include "ink/InkPainter.h"
+
+#include "corvelle_ui/canvas/CanvasTextEditor.h"
+
+#include <QAbstractButton>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QTextLayout>
+
+#include <cmath>
+#include <numbers>
+
+namespace notes::testing {
+namespace {
+
+class TextEditingTest : public EditorInputFixture {
+protected:
+    // A notebook of one page of the given size.
+    static NotebookPtr notebookOf(double width, double height, bool locked = false) {
+        NotePageOptions options;
+        options.width = width;
+        options.height = height;
+        if (locked)
+            options.drawingLayers = {DrawingLayer{QStringLiteral("base"), QStringLiteral("レイヤー1"), true, true}};
+        return std::make_shared<Notebook>(QStringLiteral("ノート"),
+                                          NotebookOptions{.pages = {std::make_shared<NotePage>(options)}});
+    }
+
+    // A tap of the mouse at a page point.
+    void tapAt(QPointF pagePoint, double ms = 1000) {
+        send(event(Kind::Mouse, Phase::Down, pagePoint, ms));
+        send(event(Kind::Mouse, Phase::Up, pagePoint, ms + 30));
+    }
+
+    // A real mouse click at a page point, through the canvas's node dispatch.
+    void click(QPointF pagePoint) {
+        script().wait(1000);
+        script().mousePress(toCanvas(pagePoint));
+        script().wait(30);
+        script().mouseRelease(toCanvas(pagePoint));
+    }
+    // A real mouse drag between page points.
+    void mouseDrag(QPointF from, QPointF to) {
+        script().wait(1000);
+        script().mousePress(toCanvas(from));
+        for (int i = 1; i <= 5; ++i) {
+            script().wait(10);
+            script().mouseMove(toCanvas(from + (to - from) * (i / 5.0)));
+        }
+        script().wait(10);
+        script().mouseRelease(toCanvas(to));
+    }
+
+    // A new text box (or sticky note) at a page point, edited.
+    NoteTextPtr newBox(QPointF at, Tool with = Tool::text) {
+        editor().chooseTool(with);
+        tapAt(at);
+        EXPECT_TRUE(editor().editedText);
+        return editor().editedText;
+    }
+
+    series::CanvasTextEditor& field() {
+        series::CanvasTextEditor* editorOf = canvas().objectTextEditor();
+        EXPECT_NE(editorOf, nullptr);
+        return *editorOf;
+    }
+
+    void preedit(const QString& text) {
+        QInputMethodEvent event(text, {QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, int(text.size()), 1)});
+        QCoreApplication::sendEvent(&canvas(), &event);
+    }
+
+    void commit(const QString& text, int replaceFrom = 0, int replaceLength = 0) {
+        QInputMethodEvent event;
+        event.setCommitString(text, replaceFrom, replaceLength);
+        QCoreApplication::sendEvent(&canvas(), &event);
+    }
+
+    // Counts the text changes the canvas reports to the editor.
+    int* countTextEdits() {
+        auto count = std::make_shared<int>(0);
+        PageCanvasHandlers handlers = canvas().handlers();
+        auto inner = handlers.textEdited;
+        handlers.textEdited = [count, inner](const NoteTextPtr& object) {
+            ++*count;
+            if (inner)
+                inner(object);
+        };
+        canvas().setHandlers(std::move(handlers));
+        counts.push_back(count);
+        return count.get();
+    }
+
+    std::vector<std::shared_ptr<int>> counts;
+};
+
+TEST_F(TextEditingTest, NewBoxesStayInsideThePage) {
+    struct Case {
+        const char* name;
+        double pageWidth;
+        Tool tool;
+        QPointF tap;
+        QRectF box;
+        bool sticky;
+    };
+    const Case cases[] = {
+        {"near the right edge", 800, Tool::text, {790, 100}, {460, 100, 340, 80}, false},
+        {"page narrower than the box", 300, Tool::text, {120, 100}, {0, 100, 340, 80}, false},
+        {"near the bottom", 800, Tool::text, {100, 1130}, {100, 1132 - 80, 340, 80}, false},
+        {"sticky note", 800, Tool::sticky, {700, 50}, {560, 50, 240, 220}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editors.clear();
+        open(notebookOf(c.pageWidth, 1132));
+        const int undoBefore = int(editor().undoHistory().undoEntries().size());
+        const NoteTextPtr box = newBox(c.tap, c.tool);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(QRectF(box->x, box->y, box->width, box->height), c.box);
+        EXPECT_EQ(box->sticky, c.sticky);
+        EXPECT_EQ(box->color, editor().penColor);
+        EXPECT_EQ(box->z(), page()->nextZ() - 1) << "on top of everything";
+        EXPECT_EQ(editor().tool, Tool::hand);
+        EXPECT_EQ(int(editor().undoHistory().undoEntries().size()), undoBefore + 1);
+        EXPECT_TRUE(editor().textEditing);
+        EXPECT_EQ(canvas().textEditor(), canvas().objectTextEditor()) << "the canvas has the keyboard";
+        EXPECT_TRUE(canvas().testAttribute(Qt::WA_InputMethodEnabled));
+    }
+}
+
+TEST_F(TextEditingTest, ALockedLayerTakesNoBox) {
+    open(notebookOf(800, 1132, true));
+    const int undoBefore = int(editor().undoHistory().undoEntries().size());
+    editor().chooseTool(Tool::text);
+    tapAt({100, 100});
+    EXPECT_TRUE(page()->texts.isEmpty());
+    EXPECT_FALSE(editor().editedText);
+    EXPECT_EQ(int(editor().undoHistory().undoEntries().size()), undoBefore);
+    EXPECT_FALSE(canvas().testAttribute(Qt::WA_InputMethodEnabled)) << "the input method stays off";
+}
+
+TEST_F(TextEditingTest, FinishingRemovesBlankTextBoxesAndKeepsStickyNotes) {
+    open(blankNotebook());
+    const NoteTextPtr blank = newBox({100, 100});
+    commit(QStringLiteral("  \n "));
+    EXPECT_EQ(blank->text, QStringLiteral("  \n "));
+    editor().setState([this] { editor().finishText(); });
+    EXPECT_FALSE(page()->texts.contains(blank));
+
+    const NoteTextPtr sticky = newBox({100, 400}, Tool::sticky);
+    editor().setState([this] { editor().finishText(); });
+    EXPECT_TRUE(page()->texts.contains(sticky));
+    EXPECT_FALSE(editor().editedText);
+    EXPECT_FALSE(canvas().objectTextEditor());
+    EXPECT_FALSE(canvas().testAttribute(Qt::WA_InputMethodEnabled));
+}
+
+TEST_F(TextEditingTest, APreeditRepaintsTheBoxOnlyAndACommitChangesTheTextOnce) {
+    open(blankNotebook());
+    const NoteTextPtr box = newBox({100, 100});
+    int* edits = countTextEdits();
+    canvas().grab();
+    const int surfacePaints = canvas().surfaceNode()->paintCount();
+    const int boxPaints = canvas().activeBox()->paintCount();
+
+    preedit(QStringLiteral("にほんご"));
+    EXPECT_EQ(box->text, QString());
+    EXPECT_EQ(field().preeditText(), QStringLiteral("にほんご"));
+    EXPECT_EQ(*edits, 0);
+    canvas().grab();
+    EXPECT_GT(canvas().activeBox()->paintCount(), boxPaints);
+    EXPECT_EQ(canvas().surfaceNode()->paintCount(), surfacePaints);
+
+    commit(QStringLiteral("日本語"));
+    EXPECT_EQ(box->text, QStringLiteral("日本語"));
+    EXPECT_EQ(*edits, 1);
+    EXPECT_FALSE(field().composing());
+    EXPECT_EQ(field().cursorPosition(), 3);
+}
+
+TEST_F(TextEditingTest, AReplacementBeyondTheTextIsClamped) {
+    open(blankNotebook());
+    const NoteTextPtr box = newBox({100, 100});
+    commit(QStringLiteral("abc"));
+    commit(QStringLiteral("X"), -10, 50);
+    EXPECT_EQ(box->text, QStringLiteral("X"));
+    commit(QStringLiteral("Y"), 40, 2);
+    EXPECT_EQ(box->text, QStringLiteral("XY"));
+}
+
+// Whatever ends the edit takes what the input method composed into the text first.
+TEST_F(TextEditingTest, EndingTheEditCommitsTheComposingText) {
+    const QString composed = QStringLiteral("にほんご");
+    struct Case {
+        const char* name;
+        std::function<void(EditorScreenState&)> end;
+        std::function<QString(EditorScreenState&, const NoteTextPtr&)> text;
+    };
+    const auto heldText = [](EditorScreenState&, const NoteTextPtr& box) { return box->text; };
+    const Case cases[] = {
+        {"choosing a tool", [](EditorScreenState& e) { e.chooseTool(Tool::pen); }, heldText},
+        {"a tap outside", [](EditorScreenState& e) { e.canvas()->handlers().tap(); }, heldText},
+        {"another page", [](EditorScreenState& e) { e.changePage(1); }, heldText},
+        {"closing", [](EditorScreenState& e) { testing_support::waitFor(e.prepareToClose(true)); }, heldText},
+        // Undo takes the new box away; redo brings it back as it was, composed text included.
+        {"undo",
+         [](EditorScreenState& e) { e.history(true); },
+         [](EditorScreenState& e, const NoteTextPtr& box) {
+             e.history(false);
+             for (const NoteTextPtr& object : e.page()->texts)
+                 if (object->id() == box->id())
+                     return object->text;
+             return QStringLiteral("(gone)");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editors.clear();
+        open(blankNotebook(2));
+        const NoteTextPtr box = newBox({100, 100});
+        preedit(composed);
+        ASSERT_EQ(box->text, QString());
+        c.end(editor());
+        EXPECT_EQ(c.text(editor(), box), composed);
+        EXPECT_FALSE(canvas().objectTextEditor());
+    }
+}
+
+TEST_F(TextEditingTest, ThePenTapOnAStickyNoteOpensItForTyping) {
+    open(blankNotebook());
+    const NoteTextPtr sticky = newBox({100, 100}, Tool::sticky);
+    editor().setState([this] { editor().finishText(); });
+    editor().chooseTool(Tool::pen);
+    send(event(Kind::Stylus, Phase::Down, {150, 150}, 5000));
+    send(event(Kind::Stylus, Phase::Up, {150, 150}, 5040));
+    EXPECT_EQ(editor().editedText, sticky);
+    ASSERT_TRUE(canvas().objectTextEditor());
+    commit(QStringLiteral("メモ"));
+    EXPECT_EQ(sticky->text, QStringLiteral("メモ"));
+}
+
+// The candidate window follows a turned, zoomed box: the caret's rectangle goes through
+// the layout's place in the box, the box's turn, the page scale and the zoom.
+TEST_F(TextEditingTest, TheCaretRectangleFollowsTheTurnAndTheZoom) {
+    open(blankNotebook());
+    const NoteTextPtr box = newBox({200, 300});
+    commit(QStringLiteral("ab"));
+    editor().setState([&] { box->angle = std::numbers::pi / 2; });
+    canvas().setViewTransform(QTransform::fromScale(2, 2));
+
+    const QRectF caret = field().cursorRect();  // layout coordinates
+    // By hand: layout -> box frame -> turned about the box's centre -> page -> canvas.
+    const double s = canvas().layout().pageScale;
+    const QPointF centre(box->x + box->width / 2, box->y + box->height / 2);
+    const QTransform inBox = noteTextLayoutTransform(*box);
+    auto toCanvas = [&](QPointF layoutPoint) {
+        const QPointF local = inBox.map(layoutPoint);
+        const QPointF fromCentre = local - QPointF(box->width / 2, box->height / 2);
+        const QPointF turned(-fromCentre.y(), fromCentre.x());  // 90 degrees
+        return this->toCanvas(centre + turned);
+    };
+    QPolygonF corners;
+    for (QPointF p : {caret.topLeft(), caret.topRight(), caret.bottomRight(), caret.bottomLeft()})
+        corners << toCanvas(p);
+    const QRectF expected = corners.boundingRect();
+    const QRectF reported = canvas().inputMethodQuery(Qt::ImCursorRectangle).toRectF();
+    EXPECT_NEAR(reported.left(), expected.left(), 0.01);
+    EXPECT_NEAR(reported.top(), expected.top(), 0.01);
+    EXPECT_NEAR(reported.width(), expected.width(), 0.01);
+    EXPECT_NEAR(reported.height(), expected.height(), 0.01);
+    EXPECT_GT(reported.width(), reported.height()) << "a turned caret lies across";
+    EXPECT_NEAR(caret.height() * s * 2, reported.width(), 0.01);
+}
+
+TEST_F(TextEditingTest, AClickOnATurnedZoomedBoxPutsTheCaretAtTheCharacterHit) {
+    open(blankNotebook());
+    const NoteTextPtr box = newBox({200, 300});
+    commit(QStringLiteral("abcdef"));
+    editor().setState([&] { box->angle = std::numbers::pi / 2; });
+    canvas().setViewTransform(QTransform::fromScale(2, 2));
+    // The middle of the caret that would stand before "d".
+    const QRectF before = field().rectAt(3);
+    const QPointF target = field().toHost().map(before.center());
+    const QPointF page = canvas().toPage(target);
+    ASSERT_TRUE(canvas().rect().contains(target.toPoint()));
+    click(page);
+    EXPECT_EQ(field().cursorPosition(), 3);
+    EXPECT_FALSE(field().hasSelection());
+    EXPECT_EQ(editor().editedText, box) << "a click on the box keeps it edited";
+}
+
+TEST_F(TextEditingTest, LinesBreakAlikeAtEveryZoom) {
+    open(blankNotebook());
+    newBox({100, 100});
+    commit(QStringLiteral("日本語の文章を入力して、折り返しが拡大率によって変わらないことを確かめる。"));
+    auto lineStarts = [this] {
+        QList<int> starts;
+        const auto& layout = field().layout().layout;
+        for (int i = 0; i < layout->lineCount(); ++i)
+            starts << layout->lineAt(i).textStart();
+        return starts;
+    };
+    canvas().setViewTransform(QTransform::fromScale(0.61, 0.61));
+    canvas().repaint();
+    const QList<int> small = lineStarts();
+    canvas().setViewTransform(QTransform::fromScale(3, 3));
+    canvas().repaint();
+    EXPECT_GT(small.size(), 1);
+    EXPECT_EQ(lineStarts(), small);
+}
+
+// The box paints the edited text as the display node paints it when nobody edits it.
+TEST_F(TextEditingTest, EditingAndDisplayPaintTheSame) {
+    open(blankNotebook());
+    const NoteTextPtr box = newBox({100, 100});
+    commit(QStringLiteral("表示と編集\nabc 123"));
+    box->decorate(QStringLiteral("bold"), true);
+    box->angle = 0.3;
+    field().setFocused(false);  // no caret
+    auto render = [](series::CanvasNode& node) {
+        QImage image(900, 1200, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        series::CanvasPaintContext context;
+        node.paint(painter, context);
+        return image;
+    };
+    EditableNoteBox edited(box, QSizeF(page()->width, page()->height), Qt::transparent, canvas().objectTextEditor());
+    edited.setFrameShown(false);
+    NoteObjectNode shown(*page(), box);
+    EXPECT_EQ(render(edited), render(shown));
+}
+
+// The phone layout slides the page so that the box being typed into leaves the header's
+// band free; a tablet layout never moves it.
+TEST_F(TextEditingTest, ThePhoneLayoutRevealsTheEditedBox) {
+    struct Case {
+        const char* name;
+        QSize window;
+        bool moves;
+    };
+    for (const Case c : {Case{"tablet", {1000, 700}, false}, Case{"phone", {420, 780}, true}}) {
+        SCOPED_TRACE(c.name);
+        editors.clear();
+        window->resize(c.window);
+        open(blankNotebook());
+        newBox({20, 0});
+        const QTransform before = canvas().viewTransform();
+        editor().didChangeMetrics();
+        testing_support::drainPostedEvents();
+        EXPECT_EQ(canvas().viewTransform() != before, c.moves);
+        if (c.moves) {
+            // The box's top edge now lies at the band's top, 118 below the window's.
+            EditableNoteBox* box = canvas().activeBox();
+            ASSERT_TRUE(box);
+            const QRectF onCanvas = (box->objectTransform() * box->deviceTransform())
+                                        .mapRect(QRectF(0, 0, box->object()->width, box->object()->height));
+            EXPECT_NEAR(onCanvas.top() + canvas().mapTo(window.get(), QPoint(0, 0)).y(), 118, 0.5);
+        }
+    }
+}
+
+// --- the box of the active object ---------------------------------------------------------
+
+class ObjectBoxTest : public TextEditingTest {
+protected:
+    // A finished text box (not edited, not active) on a blank page.
+    NoteTextPtr placedBox(const QString& text, QPointF at = {200, 300}) {
+        const NoteTextPtr box = newBox(at);
+        commit(text);
+        editor().setState([this] { editor().finishText(); });
+        return box;
+    }
+
+    void drag(Kind, QPointF from, QPointF to, double) { mouseDrag(from, to); }
+
+    QWidget* button(const QString& label) {
+        QWidget* bar = canvas().objectToolbar();
+        return bar ? bar->findChild<QWidget*>(QStringLiteral("object-action-") + label) : nullptr;
+    }
+
+    void press(const QString& label) {
+        QWidget* found = button(label);
+        ASSERT_NE(found, nullptr) << label.toStdString();
+        auto* pressable = found->findChild<QAbstractButton*>();
+        ASSERT_NE(pressable, nullptr);
+        pressable->click();
+    }
+};
+
+TEST_F(ObjectBoxTest, ATapActivatesALockedBoxShowsUnlockAndNoDelete) {
+    open(blankNotebook());
+    const NoteTextPtr box = placedBox(QStringLiteral("固定"));
+    box->locked = true;
+    editor().chooseTool(Tool::hand);
+    click({250, 320});
+    EXPECT_EQ(editor().editedText, box);
+    EXPECT_FALSE(canvas().objectTextEditor()) << "a locked box is not typed into";
+    ASSERT_TRUE(canvas().objectToolbar());
+    EXPECT_TRUE(button(ObjectBoxActions::kUnlock));
+    EXPECT_FALSE(button(ObjectBoxActions::kLock));
+    ASSERT_TRUE(button(ObjectBoxActions::kDelete));
+    EXPECT_FALSE(button(ObjectBoxActions::kDelete)->findChild<QAbstractButton*>()->isEnabled());
+    EXPECT_FALSE(button(ObjectBoxActions::kBold)) << "no style buttons while locked";
+    EXPECT_FALSE(button(ObjectBoxActions::kFinish));
+    auto* angle = canvas().objectToolbar()->findChild<QLabel*>(QStringLiteral("object-angle"));
+    ASSERT_TRUE(angle);
+    EXPECT_EQ(angle->text(), QStringLiteral("0°"));
+
+    // A second tap does not open it for typing, and its body stays where it is.
+    click({250, 320});
+    EXPECT_FALSE(canvas().objectTextEditor());
+    drag(Kind::Mouse, {250, 320}, {350, 420}, 10000);
+    EXPECT_EQ(QPointF(box->x, box->y), QPointF(200, 300));
+}
+
+TEST_F(ObjectBoxTest, AnInactiveBoxMovesOnlyInHandMode) {
+    open(blankNotebook());
+    const NoteTextPtr box = placedBox(QStringLiteral("移動"));
+    editor().chooseTool(Tool::text);
+    const int undoBefore = int(editor().undoHistory().undoEntries().size());
+    drag(Kind::Mouse, {250, 320}, {350, 420}, 8000);
+    EXPECT_EQ(QPointF(box->x, box->y), QPointF(200, 300)) << "the text tool does not drag it";
+
+    editor().setState([this] { editor().finishText(); });
+    editor().chooseTool(Tool::hand);
+    const int before = int(editor().undoHistory().undoEntries().size());
+    drag(Kind::Mouse, {250, 320}, {350, 420}, 9000);
+    EXPECT_NEAR(box->x, 300, 0.5);
+    EXPECT_NEAR(box->y, 400, 0.5);
+    EXPECT_EQ(int(editor().undoHistory().undoEntries().size()), before + 1) << "one undo step for the drag";
+    EXPECT_EQ(editor().editedText, box) << "dragging activates it";
+    EXPECT_EQ(undoBefore, before);
+}
+
+TEST_F(ObjectBoxTest, ResizeHandlesStopAtTheBoundsAndKeepTheOppositeCorner) {
+    open(blankNotebook());
+    const NoteTextPtr box = placedBox(QStringLiteral("大きさ"), {300, 300});
+    editor().chooseTool(Tool::hand);
+    click({350, 320});
+    ASSERT_TRUE(canvas().activeBox());
+    canvas().setViewTransform(QTransform::fromScale(2, 2));
+    editor().setState();
+    auto handlePage = [this](int handle) { return canvas().toPage(canvas().activeBox()->handleOnHost(handle)); };
+
+    // The top-left handle far past the bottom-right corner: the box stops at 80 x 50 and
+    // its bottom-right corner stays.
+    const QPointF bottomRight(box->x + box->width, box->y + box->height);
+    drag(Kind::Mouse, handlePage(0), bottomRight + QPointF(100, 100), 9000);
+    EXPECT_DOUBLE_EQ(box->width, 80);
+    EXPECT_DOUBLE_EQ(box->height, 50);
+    EXPECT_NEAR(box->x + box->width, bottomRight.x(), 1e-6);
+    EXPECT_NEAR(box->y + box->height, bottomRight.y(), 1e-6);
+
+    // On a turned box at zoom 2 the handle follows the pointer: dragging the top-right
+    // corner 40 page units along the box's own x axis widens it by 40.
+    editor().setState([&] {
+        box->angle = std::numbers::pi / 2;
+        box->width = 200;
+        box->height = 100;
+    });
+    const double width = box->width;
+    const QPointF from = handlePage(1);
+    // The box's x axis points down the page once turned by 90 degrees.
+    drag(Kind::Mouse, from, from + QPointF(0, 40), 10000);
+    EXPECT_NEAR(box->width, width + 40, 0.01);
+}
+
+TEST_F(ObjectBoxTest, TheRotateHandleSnapsNearWholeAngles) {
+    open(blankNotebook());
+    const NoteTextPtr box = placedBox(QStringLiteral("回転"), {300, 300});
+    editor().chooseTool(Tool::hand);
+    click({350, 320});
+    ASSERT_TRUE(canvas().activeBox());
+    const QPointF centre = canvas().toPage(canvas().activeBox()->centreOnHost());
+    const QPointF handle = canvas().toPage(canvas().activeBox()->handleOnHost(EditableNoteBox::kRotateHandle));
+    // Turn the handle by 44 degrees about the centre: the angle snaps to 45.
+    const double turn = 44 * std::numbers::pi / 180;
+    const QPointF v = handle - centre;
+    const QPointF to = centre + QPointF(v.x() * std::cos(turn) - v.y() * std::sin(turn),
+                                        v.x() * std::sin(turn) + v.y() * std::cos(turn));
+    drag(Kind::Mouse, handle, to, 9000);
+    EXPECT_NEAR(box->angle, std::numbers::pi / 4, 1e-9);
+}
+
+TEST_F(ObjectBoxTest, StyleActionsAreOneUndoStepEach) {
+    open(blankNotebook());
+    const NoteTextPtr box = newBox({100, 100});
+    commit(QStringLiteral("abcdef"));
+    ASSERT_TRUE(canvas().objectToolbar());
+
+    // Characters 2 to 4, bold, then again.
+    field().setSelection(1, 4);
+    int undo = int(editor().undoHistory().undoEntries().size());
+    press(ObjectBoxActions::kBold);
+    EXPECT_EQ(int(editor().undoHistory().undoEntries().size()), undo + 1);
+    for (qsizetype i = 0; i < 6; ++i) {
+        const JsonMap* style = box->styles.find(i);
+        const bool bold = style && style->boolValue(u"bold").value_or(false);
+        EXPECT_EQ(bold, i >= 1 && i < 4) << i;
+    }
+    press(ObjectBoxActions::kBold);
+    for (qsizetype i = 1; i < 4; ++i)
+        EXPECT_FALSE(box->styles.find(i)->boolValue(u"bold").value_or(true)) << i;
+
+    // A bare cursor: the whole box.
+    field().setSelection(2, 2);
+    press(ObjectBoxActions::kBold);
+    EXPECT_TRUE(box->bold);
+    for (qsizetype i = 0; i < 6; ++i)
+        EXPECT_TRUE(box->styles.find(i)->boolValue(u"bold").value_or(false)) << i;
+
+    // 40 pt with no range: the box's size and every character's.
+    undo = int(editor().undoHistory().undoEntries().size());
+    ObjectBoxActions(editor()).setTextSize(40);
+    EXPECT_EQ(int(editor().undoHistory().undoEntries().size()), undo + 1);
+    EXPECT_DOUBLE_EQ(box->fontSize, 40);
+    for (qsizetype i = 0; i < 6; ++i)
+        EXPECT_DOUBLE_EQ(box->styles.find(i)->numberValue(u"size").value_or(0), 40) << i;
+    EXPECT_TRUE(canvas().objectTextEditor()) << "still typed into";
+
+    // The colour goes to the range selected when the palette opened.
+    ObjectBoxActions(editor()).applyColor(box, TextSelection{0, 2}, 0xFFFF0000);
+    EXPECT_EQ(box->styles.find(0)->numberValue(u"color").value_or(0), double(0xFFFF0000));
+    EXPECT_FALSE(box->styles.find(2)->numberValue(u"color").has_value());
+
+    // Underline on a bare cursor with no underline anywhere: every character.
+    field().setSelection(0, 0);
+    press(ObjectBoxActions::kUnderline);
+    for (qsizetype i = 0; i < 6; ++i)
+        EXPECT_TRUE(box->styles.find(i)->boolValue(u"underline").value_or(false)) << i;
+
+    press(ObjectBoxActions::kFinish);
+    EXPECT_FALSE(editor().editedText);
+    EXPECT_FALSE(canvas().objectToolbar());
+}
+
+TEST_F(ObjectBoxTest, TheToolbarKeepsItsSizeAndStaysInTheViewAtZoomFive) {
+    open(blankNotebook());
+    newBox({300, 300});
+    commit(QStringLiteral("ズーム"));
+    QWidget* bar = canvas().objectToolbar();
+    ASSERT_TRUE(bar);
+    const QSize size = bar->size();
+    canvas().setViewTransform(QTransform::fromScale(5, 5) * QTransform::fromTranslate(-1200, -1500));
+    editor().setState();
+    bar = canvas().objectToolbar();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->size(), size);
+    EXPECT_TRUE(canvas().rect().contains(bar->geometry())) << "inside the canvas";
+}
+
+}  // namespace
+}  // namespace notes::testing
