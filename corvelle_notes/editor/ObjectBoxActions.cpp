@@ -21,11 +21,6 @@ namespace notes {
 
 namespace {
 
-std::function<void(EditorScreenState&, const NoteTextPtr&)>& organiseAction() {
-    static std::function<void(EditorScreenState&, const NoteTextPtr&)> action;
-    return action;
-}
-
 // The drawn icons of the toolbar (20 wide inside the bar).
 class BoxGlyph : public QWidget {
 public:
@@ -111,10 +106,6 @@ bool textLike(const NoteText& object) { return !object.isPhoto() && !object.isSh
 
 }  // namespace
 
-void ObjectBoxActions::setOrganiseAction(std::function<void(EditorScreenState&, const NoteTextPtr&)> action) {
-    organiseAction() = std::move(action);
-}
-
 QList<ObjectBoxAction> ObjectBoxActions::toolbar(const NoteTextPtr& object) {
     EditorScreenState& editor = editor_;
     QPointer<EditorScreenState> self(&editor);
@@ -130,12 +121,10 @@ QList<ObjectBoxAction> ObjectBoxActions::toolbar(const NoteTextPtr& object) {
                 ObjectBoxActions(*self).deleteObject(object);
         };
     row.append({kDelete, {}, remove});
-    // The organise menu comes with the selection's organising tools.
-    if (organiseAction())
-        row.append({QStringLiteral("オブジェクトの整理"), {}, [self, object] {
-                        if (self && organiseAction())
-                            organiseAction()(*self, object);
-                    }});
+    row.append({QStringLiteral("オブジェクトの整理"), {}, [self, object] {
+                    if (self)
+                        (void)self->writingObjectMenu(object);
+                }});
     if (object == editor.editedText)
         row.append(textStyleActions());
     row.append({object->locked ? kUnlock : kLock, glyph(object->locked ? BoxGlyph::Kind::lock : BoxGlyph::Kind::unlock),

@@ -79,10 +79,6 @@ public:
     // Opens the page of the coach answer's source; nothing when it is gone.
     void openCoachSource(const NoteTextPtr& object);
 
-    // The organise button's action for the active object (set by whoever builds the
-    // organise menu; none: no button).
-    static void setOrganiseAction(std::function<void(EditorScreenState&, const NoteTextPtr&)> action);
-
 private:
     // Where the toggles read the current style: the start of the editing selection, or 0
     // with nothing selected.
