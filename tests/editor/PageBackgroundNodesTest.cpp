@@ -292,3 +292,38 @@ TEST(PageBackgroundNodes, ANeighbouringPageShowsItsPdfPageAndPhotoUntilItsPictur
             abovePdf = node->model().inputs().pageNumber == 2;
     EXPECT_TRUE(abovePdf);
 }
+
+TEST(PageBackgroundNodes, APinchOfSixtyStepsAsksAtMostOneSharpRenderPerHalfStep) {
+    PdfRasterCache::shared().clear();
+    PdfDocumentPtr pdf = testing_support::waitFor(openPdfDocumentWhenReady(squarePdf()));
+    Canvas c({pdfPage(1)}, pdf);
+    PdfPageSurfaceNode* node = c.canvas.pdfNode();
+    ASSERT_NE(node, nullptr);
+    auto sharp = [&] {
+        c.canvas.update();
+        return !node->model().isZoomTimerPending() && node->model().lastRequestedSize() &&
+               !node->model().image().isNull() &&
+               node->model().image().width() >= node->model().lastRequestedSize()->width();
+    };
+    ASSERT_TRUE(waitUntil(sharp));
+    const qint64 before = node->model().generation();
+    const QSize atOne = *node->model().lastRequestedSize();
+
+    // From zoom 1 to 2 about the middle, one frame per step, as fast as frames come.
+    const QPointF focus(350, 495);
+    for (int step = 1; step <= 60; ++step) {
+        const double zoom = 1.0 + step / 60.0;
+        c.canvas.setViewTransform(QTransform::fromTranslate(focus.x(), focus.y())
+                                      .scale(zoom, zoom)
+                                      .translate(-focus.x(), -focus.y()));
+        c.canvas.repaint();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(waitUntil([&] { return node->model().zoomInUse() == 2.0 && sharp(); }));
+    // Two half steps crossed (1.5 and 2): at most one render each; once the zoom rests,
+    // exactly the one of zoom 2 is shown.
+    const qint64 renders = node->model().generation() - before;
+    EXPECT_GE(renders, 1);
+    EXPECT_LE(renders, 2);
+    EXPECT_NEAR(node->model().lastRequestedSize()->width(), 2 * atOne.width(), 1);
+}
