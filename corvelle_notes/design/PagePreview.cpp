@@ -10,6 +10,9 @@ namespace notes {
 PagePreview::PagePreview(ThumbnailServices services)
     : requests_(std::make_unique<PagePreviewRequests>(std::move(services))) {
     setPointerPolicy(series::PointerPolicy::Ignore);
+    auto fallback = std::make_unique<series::CanvasNode>();
+    fallback->setPointerPolicy(series::PointerPolicy::Ignore);
+    fallback_ = addChild(std::move(fallback));
     requests_->setShown([this] { return isVisible(); });
     QObject::connect(requests_.get(), &PagePreviewRequests::changed, requests_.get(), [this] {
         takePicture();
@@ -26,10 +29,12 @@ void PagePreview::setInputs(PagePreviewRequests::Inputs inputs, QSizeF box, doub
     if (otherPage || otherDocument) {
         shownBytes_.clear();
         image_ = {};
+        fallback_->setVisible(true);
     }
     box_ = box;
     flat_ = flat;
     setBounds(QRectF(QPointF(), box));
+    fallback_->setBounds(QRectF(QPointF(), box));
     requests_->layout(std::max(box.width(), box.height()), pixelRatio);
     takePicture();
     markNeedsPaint();
@@ -43,6 +48,8 @@ void PagePreview::takePicture() {
     if (decoded.loadFromData(*bytes, "PNG")) {
         shownBytes_ = *bytes;
         image_ = std::move(decoded);
+        // The picture has the whole page: the fallback's photo and PDF page step aside.
+        fallback_->setVisible(false);
     }
 }
 

@@ -25,6 +25,9 @@ public:
     PagePreviewRequests& requests() { return *requests_; }
     // Whether the live fallback is painted now (no picture decoded yet).
     bool showsFallback() const { return image_.isNull(); }
+    // What the live fallback shows above the paper (the page's background photo and PDF
+    // page, placed by the canvas): shown only while no picture is there.
+    series::CanvasNode* fallbackLayer() const { return fallback_; }
 
     void paint(QPainter& painter, const series::CanvasPaintContext& context) override;
 
@@ -36,6 +39,7 @@ private:
     bool flat_ = false;
     QByteArray shownBytes_;
     QImage image_;
+    series::CanvasNode* fallback_ = nullptr;
 };
 
 }  // namespace notes

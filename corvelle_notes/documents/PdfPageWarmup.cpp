@@ -107,7 +107,14 @@ struct PdfPageWarmup::Loop : std::enable_shared_from_this<Loop> {
 };
 
 PdfRasterCache& PdfPageWarmup::previews() {
-    static PdfRasterCache* cache = new PdfRasterCache(kPreviewMaxBytes, kPreviewMaxEntries);  // lives as long as the process
+    // Lives as long as the process and lets go of everything on memory pressure from its
+    // creation on, whoever fills it.
+    static PdfRasterCache* cache = [] {
+        auto* created = new PdfRasterCache(kPreviewMaxBytes, kPreviewMaxEntries);
+        QObject::connect(&MemoryPressure::instance(), &MemoryPressure::pressure, &MemoryPressure::instance(),
+                         [created] { created->didHaveMemoryPressure(); });
+        return created;
+    }();
     return *cache;
 }
 
@@ -124,12 +131,6 @@ std::optional<QSize> PdfPageWarmup::previewSize(PdfPageInfo page, int longSide) 
 }
 
 PdfPageWarmup::PdfPageWarmup(PdfDocumentPtr document, Services services) : loop_(std::make_shared<Loop>()) {
-    static const bool registered = [] {
-        QObject::connect(&MemoryPressure::instance(), &MemoryPressure::pressure, &MemoryPressure::instance(),
-                         [] { previews().didHaveMemoryPressure(); });
-        return true;
-    }();
-    Q_UNUSED(registered);
     if (!services.cache)
         services.cache = &previews();
     if (!services.activity)

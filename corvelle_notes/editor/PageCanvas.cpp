@@ -1087,6 +1087,7 @@ void PageCanvas::buildNeighbours() {
                                 .paused = input_.previewsPaused,
                                 .zoom = zoom},
                                rect.size(), ratio, input_.twoColumns);
+            buildNeighbourFallback(*preview, page, rect.size(), zoom);
             kept.insert(key, preview);
         }
     }
@@ -1094,6 +1095,53 @@ void PageCanvas::buildNeighbours() {
     for (PagePreview* gone : std::as_const(previews_))
         neighbours_->takeChild(gone);
     previews_ = std::move(kept);
+}
+
+void PageCanvas::buildNeighbourFallback(PagePreview& preview, const NotePagePtr& page, QSizeF box, double zoom) {
+    // Until the page's picture is there, its background photo and PDF page show over the
+    // paper: the photo filled at scale 1 and at most 2048 pixels, the PDF page at 144 dpi
+    // and the view's zoom (no zoom source of its own: the canvas builds the neighbours again
+    // when the zoom moves). Once the picture is there they go.
+    series::CanvasNode* layer = preview.fallbackLayer();
+    NoteImageNode* photo = nullptr;
+    PdfPageSurfaceNode* pdf = nullptr;
+    for (const auto& child : layer->children()) {
+        if (auto* image = dynamic_cast<NoteImageNode*>(child.get()))
+            photo = image;
+        else if (auto* surface = dynamic_cast<PdfPageSurfaceNode*>(child.get()))
+            pdf = surface;
+    }
+    const bool fallback = preview.showsFallback();
+    const bool wantsPhoto = fallback && page->image && !page->image->isEmpty();
+    if (wantsPhoto) {
+        NoteImageInputs inputs;
+        inputs.bytes = *page->image;
+        inputs.box = box;
+        inputs.fit = NoteImageFit::Fill;
+        inputs.maxDimension = kNeighbourPhotoSide;
+        if (!photo)
+            photo = layer->addChild(std::make_unique<NoteImageNode>(inputs, nullptr), 0);
+        else
+            photo->setInputs(inputs);
+        photo->setBounds(QRectF(QPointF(0, 0), box));
+    } else if (photo) {
+        layer->takeChild(photo);
+    }
+    const bool wantsPdf = fallback && input_.pdfDocument && page->pdfPage;
+    if (wantsPdf) {
+        PdfPageSurfaceInputs inputs;
+        inputs.document = input_.pdfDocument;
+        inputs.pageNumber = int(*page->pdfPage);
+        inputs.dpi = kNeighbourPdfDpi;
+        inputs.scale = zoom > 0 ? zoom : 1;
+        if (!pdf)
+            pdf = layer->addChild(std::make_unique<PdfPageSurfaceNode>(inputs));
+        else
+            pdf->setInputs(inputs);
+        pdf->setBox(box);
+    } else if (pdf) {
+        layer->takeChild(pdf);
+    }
 }
 
 void PageCanvas::zoomAt(QPointF point) {

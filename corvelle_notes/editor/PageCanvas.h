@@ -206,6 +206,10 @@ public:
     series::CanvasNode* neighboursNode() const { return neighbours_; }
     // Brings the neighbouring pages up to date with the view (a rebuild does it too).
     void buildNeighbours();
+    // The dpi of a neighbouring page's PDF page and the largest side of its photo while its
+    // picture is on the way.
+    static constexpr int kNeighbourPdfDpi = 144;
+    static constexpr int kNeighbourPhotoSide = 2048;
 
     // The nesting under the zoom view; the stack's coordinates are page-box coordinates.
     PageInteractionAlign* alignNode() const { return align_; }
@@ -246,6 +250,7 @@ private:
     void buildLiveLayers(const NotePagePtr& page);
     // The PDF page and the background photo of the current page, above the surface.
     void buildBackground(const NotePagePtr& page);
+    void buildNeighbourFallback(PagePreview& preview, const NotePagePtr& page, QSizeF box, double zoom);
     // Photo objects decode only while they overlap the visible region.
     void followPhotos();
     void onCanvasPointer(series::PointerEvent& event);

@@ -84,6 +84,16 @@ bool MemoryPressureWatcher::poll() {
     return crossed;
 }
 
+MemoryPressureWatcher* watchMemoryPressure(engine::Messenger* messenger, MemoryPressureWatcher::Sources sources,
+                                           QObject* owner) {
+    const QString channel = QString::fromLatin1(kChannel);
+    QPointer<engine::Messenger> target(messenger);
+    return new MemoryPressureWatcher(std::move(sources), [target, channel] {
+        if (target)
+            (void)target->invoke(channel, QStringLiteral("didHaveMemoryPressure"));
+    }, owner);
+}
+
 void RegisterMemoryPressurePlugin(engine::PluginRegistrar* registrar) {
     engine::Messenger* messenger = registrar->messenger();
     const QString channel = QString::fromLatin1(kChannel);
@@ -92,9 +102,7 @@ void RegisterMemoryPressurePlugin(engine::PluginRegistrar* registrar) {
         reply(engine::MethodResult::notImplemented());
     });
     QObject* owner = registrar->view() ? static_cast<QObject*>(registrar->view()) : static_cast<QObject*>(messenger);
-    auto* watcher = new MemoryPressureWatcher({}, [messenger, channel] {
-        (void)messenger->invoke(channel, QStringLiteral("didHaveMemoryPressure"));
-    }, owner);
+    MemoryPressureWatcher* watcher = watchMemoryPressure(messenger, {}, owner);
     watcher->start();
 }
 

@@ -7,6 +7,10 @@
 #include <functional>
 #include <optional>
 
+namespace engine {
+class Messenger;
+}
+
 namespace quillvane {
 
 // Watches the kernel's memory pressure: every 10 s it reads the share of time tasks
@@ -46,5 +50,10 @@ private:
     QTimer timer_;
     bool pressing_ = false;
 };
+
+// A watcher over `sources` that sends one "didHaveMemoryPressure" on the memory pressure
+// channel of `messenger` per crossing; not started. Owned by `owner`.
+MemoryPressureWatcher* watchMemoryPressure(engine::Messenger* messenger, MemoryPressureWatcher::Sources sources,
+                                           QObject* owner);
 
 }  // namespace quillvane

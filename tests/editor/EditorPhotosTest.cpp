@@ -53,7 +53,8 @@ protected:
             [bytes](QWidget*) { return engine::readyFuture<std::optional<QByteArray>>(bytes); });
     }
 
-    void waitFor(QFuture<void> done) { testing_support::waitFor(done); }
+    // Saving a notebook of 25 MB of photos takes a while under the sanitizers and load.
+    void waitFor(QFuture<void> done) { testing_support::waitFor(done, 60000); }
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 // once, and the paper hash takes a background photo's identity.
 
 #include "corvelle_ui/support/PointerScript.h"
+#include "design/PagePreview.h"
 #include "documents/PdfEngine.h"
 #include "documents/PdfRasterCache.h"
 #include "editor/EditorObservables.h"
@@ -76,8 +77,9 @@ struct Canvas {
     PageCanvas canvas;
     PageCanvasInput input;
 
-    explicit Canvas(QList<NotePagePtr> pages, PdfDocumentPtr pdf = nullptr) {
+    explicit Canvas(QList<NotePagePtr> pages, PdfDocumentPtr pdf = nullptr, bool previewsPaused = false) {
         input.pages = std::move(pages);
+        input.previewsPaused = previewsPaused;
         input.liveRepaint = &liveRepaint;
         input.liveCache = &liveCache;
         input.committedInk = &retainer;
@@ -218,4 +220,110 @@ TEST(PageBackgroundNodes, TheBackgroundPhotoIsContainedAndThePaperHashTakesItsId
     NotePage other(NotePageOptions{.image = copy});
     EXPECT_EQ(paperHash(*page), paperHash(same));
     EXPECT_NE(paperHash(*page), paperHash(other));
+}
+
+TEST(PageBackgroundNodes, ANeighbouringPageShowsItsPdfPageAndPhotoUntilItsPictureArrives) {
+    PdfRasterCache::shared().clear();
+    PdfDocumentPtr pdf = testing_support::waitFor(openPdfDocumentWhenReady(squarePdf()));
+    // The current page is the blank second PDF page; the one below shows the square.
+    NotePagePtr current = pdfPage(2);
+    NotePagePtr below = pdfPage(1);
+    NotePagePtr photoPage = std::make_shared<NotePage>(NotePageOptions{.image = jpeg({200, 100}, Qt::green)});
+    // The pictures of the neighbours wait (as while writing): their fallback shows.
+    Canvas c({current, below, photoPage}, pdf, /*previewsPaused=*/true);
+    c.canvas.setViewTransform(QTransform::fromScale(0.3, 0.3));
+    c.canvas.buildNeighbours();
+
+    PagePreview* preview = c.canvas.neighbourPreviews().value(QStringLiteral("adjacent-") + below->id);
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(preview->showsFallback());
+    PdfPageSurfaceNode* surface = nullptr;
+    for (const auto& child : preview->fallbackLayer()->children())
+        if (auto* node = dynamic_cast<PdfPageSurfaceNode*>(child.get()))
+            surface = node;
+    ASSERT_NE(surface, nullptr);
+    const PdfPageSurfaceInputs& inputs = surface->model().inputs();
+    EXPECT_EQ(inputs.pageNumber, 1);
+    EXPECT_EQ(inputs.dpi, std::optional<int>(PageCanvas::kNeighbourPdfDpi));
+    EXPECT_EQ(inputs.zoom, nullptr);
+    EXPECT_DOUBLE_EQ(inputs.scale, 0.3);
+    EXPECT_EQ(c.canvas.pdfNode()->model().inputs().pageNumber, 2) << "the current page keeps its own";
+
+    ASSERT_TRUE(waitUntil([&] {
+        c.canvas.update();
+        return !surface->model().image().isNull() && surface->model().lastRequestedSize();
+    }));
+    // At most 144 dpi: two pixels per point.
+    EXPECT_LE(surface->model().lastRequestedSize()->width(), 2 * 595);
+    const QImage shot = c.shot();
+    const double unit = preview->bounds().width() / 595;
+    const QPointF inSquare = preview->deviceTransform().map(QPointF(200, 200) * unit);
+    const QPointF beside = preview->deviceTransform().map(QPointF(450, 600) * unit);
+    ASSERT_TRUE(QRectF(shot.rect()).contains(inSquare));
+    EXPECT_LT(qGray(shot.pixel(inSquare.toPoint())), 60) << "the neighbour's PDF square";
+    EXPECT_GT(qGray(shot.pixel(beside.toPoint())), 200);
+
+    // The photo page's fallback fills its box with the photo at scale 1.
+    PagePreview* photoPreview = c.canvas.neighbourPreviews().value(QStringLiteral("adjacent-") + photoPage->id);
+    if (photoPreview) {
+        NoteImageNode* photo = nullptr;
+        for (const auto& child : photoPreview->fallbackLayer()->children())
+            if (auto* node = dynamic_cast<NoteImageNode*>(child.get()))
+                photo = node;
+        ASSERT_NE(photo, nullptr);
+        EXPECT_EQ(photo->model()->fit(), NoteImageFit::Fill);
+    }
+
+    // The pages switch: the page that was below becomes current and its node shows page 1,
+    // never page 2's image; the former current page is now a neighbour with page 2.
+    const qint64 page2Key = c.canvas.pdfNode()->model().image().isNull()
+                                ? -1
+                                : c.canvas.pdfNode()->model().image().image().cacheKey();
+    c.input.index = 1;
+    c.canvas.build(c.input);
+    EXPECT_EQ(c.canvas.pdfNode()->model().inputs().pageNumber, 1);
+    const ImageHandle& shown = c.canvas.pdfNode()->model().image();
+    EXPECT_TRUE(shown.isNull() || shown.image().cacheKey() != page2Key);
+    PagePreview* above = c.canvas.neighbourPreviews().value(QStringLiteral("adjacent-") + current->id);
+    ASSERT_NE(above, nullptr);
+    bool abovePdf = false;
+    for (const auto& child : above->fallbackLayer()->children())
+        if (auto* node = dynamic_cast<PdfPageSurfaceNode*>(child.get()))
+            abovePdf = node->model().inputs().pageNumber == 2;
+    EXPECT_TRUE(abovePdf);
+}
+
+TEST(PageBackgroundNodes, APinchOfSixtyStepsAsksAtMostOneSharpRenderPerHalfStep) {
+    PdfRasterCache::shared().clear();
+    PdfDocumentPtr pdf = testing_support::waitFor(openPdfDocumentWhenReady(squarePdf()));
+    Canvas c({pdfPage(1)}, pdf);
+    PdfPageSurfaceNode* node = c.canvas.pdfNode();
+    ASSERT_NE(node, nullptr);
+    auto sharp = [&] {
+        c.canvas.update();
+        return !node->model().isZoomTimerPending() && node->model().lastRequestedSize() &&
+               !node->model().image().isNull() &&
+               node->model().image().width() >= node->model().lastRequestedSize()->width();
+    };
+    ASSERT_TRUE(waitUntil(sharp));
+    const qint64 before = node->model().generation();
+    const QSize atOne = *node->model().lastRequestedSize();
+
+    // From zoom 1 to 2 about the middle, one frame per step, as fast as frames come.
+    const QPointF focus(350, 495);
+    for (int step = 1; step <= 60; ++step) {
+        const double zoom = 1.0 + step / 60.0;
+        c.canvas.setViewTransform(QTransform::fromTranslate(focus.x(), focus.y())
+                                      .scale(zoom, zoom)
+                                      .translate(-focus.x(), -focus.y()));
+        c.canvas.repaint();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(waitUntil([&] { return node->model().zoomInUse() == 2.0 && sharp(); }));
+    // Two half steps crossed (1.5 and 2): at most one render each; once the zoom rests,
+    // exactly the one of zoom 2 is shown.
+    const qint64 renders = node->model().generation() - before;
+    EXPECT_GE(renders, 1);
+    EXPECT_LE(renders, 2);
+    EXPECT_NEAR(node->model().lastRequestedSize()->width(), 2 * atOne.width(), 1);
 }
