@@ -10,6 +10,9 @@
 #include "corvelle_ui/context/SeriesMedia.h"
 #include "corvelle_ui/context/SeriesTheme.h"
 #include "corvelle_ui/controls/SeriesPopupMenu.h"
+#include "corvelle_ui/motion/AnimatedValue.h"
+#include "design/NotesHapticSlider.h"
+#include "shell/NotesActionButton.h"
 #include "design/NotesChrome.h"
 #include "design/NotesIcon.h"
 #include "design/NotesPopoverHeader.h"
@@ -21,10 +24,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QScrollArea>
-#include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -49,6 +49,11 @@ RecordingLevel::RecordingLevel(AudioRecorder* recorder, QWidget* parent) : QWidg
     setAccessibleName(QStringLiteral("録音中の音量"));
     setObjectName(QStringLiteral("recording-level"));
     setFixedSize(sizeHint());
+    for (auto*& height : heights_) {
+        height = new series::AnimatedValue<double>(barHeight(0), this);
+        // Only the meter's own small rect is painted again.
+        connect(height, &series::AnimatedValueBase::changed, this, qOverload<>(&QWidget::update));
+    }
     if (recorder) {
         connect(recorder, &AudioRecorder::level, this, &RecordingLevel::addLevel);
         connect(recorder, &AudioRecorder::levelFailed, this, &RecordingLevel::clearLevels);
@@ -59,13 +64,25 @@ void RecordingLevel::addLevel(double dbfs) {
     const double level = std::isfinite(dbfs) ? std::clamp((dbfs + 55) / 50, 0.0, 1.0) : 0.0;
     std::rotate(levels_.begin(), levels_.begin() + 1, levels_.end());
     levels_.back() = level;
-    update();
+    animateBars();
 }
 
 void RecordingLevel::clearLevels() {
     levels_.fill(0);
-    update();
+    animateBars();
 }
+
+RecordingLevel::~RecordingLevel() {
+    for (auto* height : heights_)
+        height->stop();
+}
+
+void RecordingLevel::animateBars() {
+    for (std::size_t i = 0; i < heights_.size(); ++i)
+        heights_[i]->animateTo(barHeight(levels_[i]), isVisible() ? kBarMs : 0);  // unseen: at once
+}
+
+double RecordingLevel::shownHeight(int i) const { return heights_.at(std::size_t(i))->value(); }
 
 void RecordingLevel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -75,8 +92,8 @@ void RecordingLevel::paintEvent(QPaintEvent*) {
     const double cell = 9;  // 5 wide, 2 on each side
     const double left = (width() - cell * 5) / 2;
     for (int i = 0; i < 5; ++i) {
-        const double h = barHeight(levels_[std::size_t(i)]);
-        painter.drawRoundedRect(QRectF(left + i * cell + 2, (height() - h) / 2, 5, h), 2.5, 2.5);
+        const double h = shownHeight(i);
+        painter.drawRoundedRect(QRectF(left + i * cell + 2, (height() - h) / 2, 5, h), 3, 3);
     }
 }
 
@@ -189,13 +206,26 @@ QWidget* savedRecordingCard(RecordingSession* session, qsizetype index, QWidget*
 
 // The record circle: a tinted disc holding the microphone or the level meter.
 namespace {
+constexpr int kCircleMs = 250;
+
 class RecordCircle : public QWidget {
 public:
-    explicit RecordCircle(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("audio-current-recording")); }
+    explicit RecordCircle(QWidget* parent) : QWidget(parent), side_(92.0, this) {
+        setObjectName(QStringLiteral("audio-current-recording"));
+        setFixedSize(92, 92);
+        // The one small box whose size follows the animation.
+        connect(&side_, &series::AnimatedValueBase::changed, this, [this] {
+            const int side = int(std::lround(side_.value()));
+            setFixedSize(side, side);
+            update();
+        });
+    }
+    ~RecordCircle() override { side_.stop(); }
     void setRecording(bool recording) {
+        if (recording == recording_)
+            return;
         recording_ = recording;
-        const int side = recording ? 52 : 92;
-        setFixedSize(side, side);
+        side_.animateTo(recording ? 52.0 : 92.0, isVisible() ? kCircleMs : 0);  // unseen: at once
         update();
     }
     std::function<void(QPoint)> onLongPress;
@@ -229,6 +259,7 @@ protected:
 private:
     bool recording_ = false;
     bool pressed_ = false;
+    series::AnimatedValue<double> side_;
 };
 }  // namespace
 
@@ -297,62 +328,62 @@ RecorderPanel::RecorderPanel(RecordingSession* session, QWidget* parent) : QWidg
     noiseValue_->setObjectName(QStringLiteral("recording-noise-value"));
     noiseRow->addWidget(noiseValue_);
     noiseColumn->addLayout(noiseRow);
-    noise_ = new QSlider(Qt::Horizontal, noiseCard_);
-    noise_->setObjectName(QStringLiteral("recording-noise-reduction"));
-    noise_->setRange(0, 20);  // steps of 0.05
-    noise_->setPageStep(1);
-    noiseColumn->addWidget(noise_);
-    noiseColumn->addWidget(
-        recordingLabel(QStringLiteral("停止後に背景音・低い雑音を軽減します。声と重なる音は残ることがあります。"), 12, noiseCard_));
-    column->addWidget(noiseCard_);
-    connect(noise_, &QSlider::valueChanged, this, [this](int step) {
-        if (session_ && noise_->isSliderDown())
-            session_->setNoiseStrength(step * 0.05);
-    });
-    connect(noise_, &QSlider::actionTriggered, this, [this](int) {
-        // Keyboard and page steps apply at once, as a release does.
-        QTimer::singleShot(0, this, [this] {
-            if (session_ && !noise_->isSliderDown())
-                Q_EMIT noise_->sliderReleased();
-        });
-    });
-    connect(noise_, &QSlider::sliderReleased, this, [this] {
+    NotesHapticSliderOptions noiseOptions;
+    noiseOptions.minimum = 0;
+    noiseOptions.maximum = 1;
+    noiseOptions.step = 0.05;
+    noiseOptions.formatter = [](double value) { return noiseText(value); };
+    noiseOptions.onChanged = [this](double value) {
+        // The value snaps to steps of 0.05 and applies to the session while dragging.
+        const double snapped = double(std::lround(value * 20)) / 20;
+        noiseDragging_ = true;
+        noise_->setValue(snapped);
+        if (session_)
+            session_->setNoiseStrength(snapped);
+    };
+    noiseOptions.onChangeEnd = [this](double value) {
+        noiseDragging_ = false;
         if (!session_)
             return;
-        const double value = noise_->value() * 0.05;
-        session_->setNoiseStrength(value);
+        const double released = double(std::lround(value * 20)) / 20;
+        session_->setNoiseStrength(released);
         NotesAppearance& appearance = NotesAppearance::instance();
-        appearance.recordingNoiseReduction = value;
+        appearance.recordingNoiseReduction = released;
         const QPointer<RecordingSession> session = session_;
         engine::whenDone(appearance.update(false), QPointer<QObject>(this), [session](QFuture<bool> saved) {
             if (session && !engine::answeredYes(saved))
                 session->setStatusText(QStringLiteral("雑音軽減の設定を保存できませんでした。"));
         });
-    });
+    };
+    noise_ = new NotesHapticSlider(std::move(noiseOptions), noiseCard_);
+    noise_->setObjectName(QStringLiteral("recording-noise-reduction"));
+    noise_->setAccessibleName(QStringLiteral("背景の雑音を軽減"));
+    noiseColumn->addWidget(noise_);
+    noiseColumn->addWidget(
+        recordingLabel(QStringLiteral("停止後に背景音・低い雑音を軽減します。声と重なる音は残ることがあります。"), 12, noiseCard_));
+    column->addWidget(noiseCard_);
 
-    auto* bar = new QProgressBar(body);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedHeight(3);
-    progress_ = bar;
+    progress_ = new RecordingProgress(RecordingProgress::Kind::Bar, body);
     column->addWidget(progress_);
     status_ = recordingLabel({}, 13, body);
     status_->setObjectName(QStringLiteral("recording-status"));
     status_->setAlignment(Qt::AlignCenter);
     column->addWidget(status_);
-    retry_ = new QPushButton(QStringLiteral("保存を再試行"), body);
+    retry_ = new NotesActionButton(NotesActionButton::Kind::Text, QStringLiteral("保存を再試行"), body);
     retry_->setObjectName(QStringLiteral("recording-retry"));
-    retry_->setFlat(true);
-    connect(retry_, &QPushButton::clicked, this, [this] {
+    connect(retry_, &QAbstractButton::clicked, this, [this] {
         if (session_)
             engine::startDetached(session_->retrySave());
     });
     column->addWidget(retry_, 0, Qt::AlignHCenter);
-    main_ = new QPushButton(body);
+    main_ = new NotesActionButton(NotesActionButton::Kind::Filled, QStringLiteral("録音を始める"), body);
     main_->setObjectName(QStringLiteral("recording-main-button"));
+    main_->setFullyRounded(true);
+    main_->setMinimumButtonHeight(52);
     main_->setFixedHeight(52);
     main_->setCursor(Qt::PointingHandCursor);
-    connect(main_, &QPushButton::clicked, this, &RecorderPanel::pressMain);
+    main_->setLeadingIcon([](QRgb color, qreal ratio) { return recordingGlyph(QStringLiteral("record"), 18, color, ratio); });
+    connect(main_, &QAbstractButton::clicked, this, &RecorderPanel::pressMain);
     column->addWidget(main_);
 
     list_ = new QWidget(body);
@@ -375,23 +406,37 @@ RecorderPanel::RecorderPanel(RecordingSession* session, QWidget* parent) : QWidg
     player_->setObjectName(QStringLiteral("recording-panel-player"));
     auto* playerColumn = new QVBoxLayout(player_);
     playerColumn->setContentsMargins(0, 0, 0, 0);
-    position_ = new QSlider(Qt::Horizontal, player_);
+    NotesHapticSliderOptions positionOptions;
+    positionOptions.maximum = 1;
+    positionOptions.step = 1000;
+    positionOptions.formatter = [](double ms) { return audioDuration(qint64(ms) / 1000); };
+    positionOptions.onChanged = [this](double ms) {
+        // Dragging seeks the player to the dragged millisecond.
+        positionDragging_ = true;
+        if (session_)
+            engine::startDetached(session_->seekLoaded(qint64(std::llround(ms))));
+    };
+    positionOptions.onChangeEnd = [this](double) {
+        positionDragging_ = false;
+        // Shown again on the next turn: the slider is still inside its own call here.
+        QMetaObject::invokeMethod(this, &RecorderPanel::refresh, Qt::QueuedConnection);
+    };
+    position_ = new NotesHapticSlider(std::move(positionOptions), player_);
     position_->setObjectName(QStringLiteral("recording-panel-position"));
+    position_->setAccessibleName(QStringLiteral("再生位置"));
     playerColumn->addWidget(position_);
     positionText_ = recordingLabel({}, 12, player_);
     positionText_->setAlignment(Qt::AlignCenter);
     playerColumn->addWidget(positionText_);
     column->addWidget(player_);
-    connect(position_, &QSlider::sliderMoved, this, [this](int ms) {
-        if (session_)
-            engine::startDetached(session_->seekLoaded(ms));
-    });
     column->addStretch(1);
 
     if (session_) {
+        // A device plugged in or taken away since the last look shows at once.
+        session_->checkInput();
         connect(session_, &RecordingSession::changed, this, &RecorderPanel::refresh);
         connect(session_, &RecordingSession::positionChanged, this, [this] {
-            if (session_ && session_->loadedCreated() && !position_->isSliderDown())
+            if (session_ && session_->loadedCreated() && !positionDragging_)
                 refresh();
         });
     }
@@ -420,8 +465,8 @@ void RecorderPanel::refresh() {
     platformLine_->setVisible(!s.inputAvailable());
     later_->setVisible(!recording);
     noiseCard_->setVisible(!recording);
-    if (!noise_->isSliderDown())
-        noise_->setValue(int(std::lround(s.noiseStrength() / 0.05)));
+    if (!noiseDragging_)
+        noise_->setValue(s.noiseStrength());
     noiseValue_->setText(noiseText(s.noiseStrength()));
     noise_->setEnabled(!s.busy());
     progress_->setVisible(s.busy());
@@ -429,7 +474,11 @@ void RecorderPanel::refresh() {
     status_->setVisible(!s.status().isEmpty());
     retry_->setVisible(s.pendingRecord().has_value() && !s.busy());
     main_->setText(recording ? QStringLiteral("停止して保存") : QStringLiteral("録音を始める"));
-    main_->setIcon(QIcon());
+    if (recording != mainRecording_) {
+        mainRecording_ = recording;
+        const QString glyph = recording ? QStringLiteral("stop") : QStringLiteral("record");
+        main_->setLeadingIcon([glyph](QRgb color, qreal ratio) { return recordingGlyph(glyph, 18, color, ratio); });
+    }
     main_->setEnabled(mainButtonEnabled());
     list_->setVisible(!recording);
     rebuildList();
@@ -437,9 +486,16 @@ void RecorderPanel::refresh() {
     player_->setVisible(s.loadedCreated().has_value());
     if (s.loadedCreated()) {
         const qint64 duration = std::max<qint64>(1, s.durationMs());
-        position_->setRange(0, int(std::min<qint64>(duration, std::numeric_limits<int>::max())));
-        if (!position_->isSliderDown())
-            position_->setValue(int(std::clamp<qint64>(s.positionMs(), 0, duration)));
+        if (position_->options().maximum != double(duration)) {
+            NotesHapticSliderOptions options = position_->options();
+            options.maximum = double(duration);
+            // At most a hundred clicks along a recording, at least one a second.
+            options.step = std::max(1000.0, std::ceil(double(duration) / 100000.0) * 1000.0);
+            if (!positionDragging_)
+                position_->setOptions(std::move(options));
+        }
+        if (!positionDragging_)
+            position_->setValue(double(std::clamp<qint64>(s.positionMs(), 0, duration)));
         positionText_->setText(audioDuration(s.positionMs() / 1000) + QStringLiteral(" / ") +
                                audioDuration(s.durationMs() / 1000));
     }

@@ -18,21 +18,29 @@
 #include <optional>
 
 class QLabel;
-class QPushButton;
-class QSlider;
 class QVBoxLayout;
-class QVariantAnimation;
+
+namespace series {
+template <class T>
+class AnimatedValue;
+}
 
 namespace notes {
 
 class AudioRecorder;
+class NotesActionButton;
+class NotesHapticSlider;
 class RecordingSession;
 
-// The live level meter: the last five input levels of the recorder as five red bars.
+// The live level meter: the last five input levels of the recorder as five red bars,
+// whose heights move to each new level over 90 ms.
 class RecordingLevel : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kBarMs = 90;
+
     explicit RecordingLevel(AudioRecorder* recorder, QWidget* parent = nullptr);
+    ~RecordingLevel() override;
 
     // Takes one level in dBFS: (v + 55) / 50 clamped to 0..1, 0 when not finite.
     void addLevel(double dbfs);
@@ -40,6 +48,8 @@ public:
     const std::array<double, 5>& levels() const { return levels_; }
     // The height a bar of this level is drawn with.
     static double barHeight(double level) { return 5 + 35 * level; }
+    // The height bar i is drawn with now (on its way to barHeight of its level).
+    double shownHeight(int i) const;
 
     QSize sizeHint() const override { return {45, 40}; }
 
@@ -47,7 +57,10 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    void animateBars();
+
     std::array<double, 5> levels_{};
+    std::array<series::AnimatedValue<double>*, 5> heights_{};
 };
 
 // One card of the recordings list.
@@ -93,9 +106,12 @@ public:
     // Whether the main button may be pressed now.
     bool mainButtonEnabled() const;
 
-    QPushButton* mainButton() const { return main_; }
-    QPushButton* retryButton() const { return retry_; }
-    QSlider* noiseSlider() const { return noise_; }
+    NotesActionButton* mainButton() const { return main_; }
+    NotesActionButton* retryButton() const { return retry_; }
+    NotesHapticSlider* noiseSlider() const { return noise_; }
+    NotesHapticSlider* positionSlider() const { return position_; }
+    // The record circle (92 wide at rest, 52 while recording; the change takes 250 ms).
+    QWidget* recordCircle() const { return circle_; }
     QLabel* statusLabel() const { return status_; }
     QLabel* platformLine() const { return platformLine_; }
     QWidget* list() const { return list_; }
@@ -120,16 +136,19 @@ private:
     QLabel* later_ = nullptr;
     QWidget* noiseCard_ = nullptr;
     QLabel* noiseValue_ = nullptr;
-    QSlider* noise_ = nullptr;
+    NotesHapticSlider* noise_ = nullptr;
+    bool noiseDragging_ = false;
     QWidget* progress_ = nullptr;
     QLabel* status_ = nullptr;
-    QPushButton* retry_ = nullptr;
-    QPushButton* main_ = nullptr;
+    NotesActionButton* retry_ = nullptr;
+    NotesActionButton* main_ = nullptr;
+    bool mainRecording_ = false;
     QWidget* list_ = nullptr;
     QLabel* count_ = nullptr;
     QVBoxLayout* cards_ = nullptr;
     QWidget* player_ = nullptr;
-    QSlider* position_ = nullptr;
+    NotesHapticSlider* position_ = nullptr;
+    bool positionDragging_ = false;
     QLabel* positionText_ = nullptr;
     QString listSignature_;
 };

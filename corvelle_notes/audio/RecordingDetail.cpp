@@ -5,6 +5,9 @@
 #include "model/LocalDateTime.h"
 
 #include "corvelle_ui/context/SeriesTheme.h"
+#include "corvelle_ui/motion/AnimatedValue.h"
+#include "design/NotesHapticSlider.h"
+#include "shell/NotesActionButton.h"
 #include "design/GlassDialog.h"
 #include "design/NotesCardTheme.h"
 #include "design/NotesFormSheet.h"
@@ -19,11 +22,9 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QProgressBar>
-#include <QPushButton>
+#include <QAbstractButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -78,11 +79,18 @@ public:
         text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
         row->addWidget(text_, 1);
         setCursor(Qt::PointingHandCursor);
+        connect(&tint_, &series::AnimatedValueBase::changed, this, qOverload<>(&QWidget::update));
     }
+    ~SpanRow() override { tint_.stop(); }
     void setHighlighted(bool on) {
+        if (on == highlighted_)
+            return;
         highlighted_ = on;
-        update();
+        // The tint fades in and out; a row that was never shown takes it at once.
+        tint_.animateTo(on ? 1.0 : 0.0, isVisible() ? RecordingTranscript::kHighlightMs : 0);
     }
+    // How far the highlight's tint is shown now (0..1).
+    double tint() const { return tint_.value(); }
     bool highlighted() const { return highlighted_; }
 
 protected:
@@ -96,12 +104,12 @@ protected:
             onTap_();
     }
     void paintEvent(QPaintEvent*) override {
-        if (!highlighted_)
+        if (tint_.value() <= 0)
             return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QColor tint = QColor::fromRgba(NotesChrome::accent(this));
-        tint.setAlphaF(0.08);
+        tint.setAlphaF(0.08 * std::clamp(tint_.value(), 0.0, 1.0));
         painter.setPen(Qt::NoPen);
         painter.setBrush(tint);
         painter.drawRoundedRect(QRectF(rect()), 14, 14);
@@ -112,12 +120,13 @@ private:
     QLabel* time_;
     QLabel* text_;
     bool highlighted_ = false;
+    series::AnimatedValue<double> tint_{0.0};
 };
 
 // The round play and pause button.
-class PlayButton : public QPushButton {
+class PlayButton : public QAbstractButton {
 public:
-    explicit PlayButton(QWidget* parent) : QPushButton(parent) {
+    explicit PlayButton(QWidget* parent) : QAbstractButton(parent) {
         setFixedSize(52, 52);
         setCursor(Qt::PointingHandCursor);
     }
@@ -136,6 +145,8 @@ protected:
         QColor fill = QColor::fromRgba(NotesChrome::accent(this));
         if (!isEnabled())
             fill.setAlphaF(0.35);
+        else if (isDown())
+            fill = fill.darker(115);
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
         painter.drawEllipse(QRectF(rect()));
@@ -233,12 +244,12 @@ void RecordingTranscript::rebuild() {
         column_->addWidget(row);
     }
     if (spans_.size() > shown_) {
-        more_ = new QPushButton(QStringLiteral("続きを表示 ▾"), this);
+        more_ = new NotesActionButton(NotesActionButton::Kind::Text, QStringLiteral("続きを表示"), this);
         more_->setObjectName(QStringLiteral("recording-transcript-more"));
-        more_->setFlat(true);
-        connect(more_, &QPushButton::clicked, this, [this] {
+        more_->setLeadingIcon([](QRgb color, qreal ratio) { return recordingGlyph(QStringLiteral("more"), 18, color, ratio); });
+        connect(more_, &QAbstractButton::clicked, this, [this] {
             shown_ += kPage;
-            rebuild();
+            rebuild();  // the rows and this button go later, not inside this call
         });
         column_->addWidget(more_, 0, Qt::AlignLeft);
     }
@@ -259,6 +270,10 @@ void RecordingTranscript::highlight() {
     highlighted_ = index;
     for (int i = 0; i < rows_.size(); ++i)
         static_cast<SpanRow*>(rows_[i])->setHighlighted(i == highlighted_);
+}
+
+double RecordingTranscript::rowTint(int i) const {
+    return i >= 0 && i < rows_.size() ? static_cast<const SpanRow*>(rows_[i])->tint() : 0.0;
 }
 
 void RecordingTranscript::tapSpan(int index) {
@@ -331,12 +346,27 @@ RecordingDetail::RecordingDetail(RecordingSession* session, qsizetype index, std
     times->addWidget(position_);
     times->addWidget(length_);
     timeColumn->addLayout(times);
-    slider_ = new QSlider(Qt::Horizontal, playerBox);
+    NotesHapticSliderOptions sliderOptions;
+    sliderOptions.maximum = 1;
+    sliderOptions.step = 1000;
+    sliderOptions.formatter = [](double ms) { return audioDuration(qint64(ms) / 1000); };
+    sliderOptions.onChanged = [this](double ms) {
+        // Dragging moves the shown position; letting go seeks.
+        dragging_ = true;
+        position_->setText(audioDuration(qint64(ms) / 1000));
+    };
+    sliderOptions.onChangeEnd = [this](double ms) {
+        dragging_ = false;
+        if (session_ && session_->loadedCreated() == std::optional<QString>(created_))
+            engine::startDetached(session_->seekLoaded(qint64(std::llround(ms))));
+    };
+    slider_ = new NotesHapticSlider(std::move(sliderOptions), playerBox);
     slider_->setObjectName(QStringLiteral("recording-detail-slider"));
+    slider_->setAccessibleName(QStringLiteral("再生位置"));
     timeColumn->addWidget(slider_);
     playerRow->addLayout(timeColumn, 1);
     headerColumn->addWidget(playerBox);
-    connect(play_, &QPushButton::clicked, this, [this] {
+    connect(play_, &QAbstractButton::clicked, this, [this] {
         const std::optional<JsonMap> now = record();
         if (!session_ || !now)
             return;
@@ -345,45 +375,26 @@ RecordingDetail::RecordingDetail(RecordingSession* session, qsizetype index, std
         else
             engine::startDetached(session_->resumePlayback(*now));
     });
-    connect(slider_, &QSlider::sliderMoved, this, [this](int ms) {
-        if (session_ && session_->loadedCreated() == std::optional<QString>(created_)) {
-            position_->setText(audioDuration(ms / 1000));
-        }
-    });
-    // A press on the groove moves by a step and seeks at once, as a released drag does.
-    connect(slider_, &QSlider::actionTriggered, this, [this](int action) {
-        if (action == QAbstractSlider::SliderMove)
-            return;
-        QTimer::singleShot(0, this, [this] {
-            if (session_ && !slider_->isSliderDown() && session_->loadedCreated() == std::optional<QString>(created_))
-                engine::startDetached(session_->seekLoaded(slider_->value()));
-        });
-    });
-    connect(slider_, &QSlider::sliderReleased, this, [this] {
-        if (session_ && session_->loadedCreated() == std::optional<QString>(created_))
-            engine::startDetached(session_->seekLoaded(slider_->value()));
-    });
 
     auto* headingRow = new QHBoxLayout;
     headingRow->addWidget(recordingLabel(QStringLiteral("文字起こし"), 15, header, QFont::DemiBold), 1);
-    regenerate_ = new QPushButton(QStringLiteral("↻"), header);
+    regenerate_ = new NotesActionButton(NotesActionButton::Kind::Text, QStringLiteral("再生成"), header);
     regenerate_->setObjectName(QStringLiteral("recording-detail-regenerate"));
     regenerate_->setToolTip(QStringLiteral("文字起こしを再生成"));
-    regenerate_->setFlat(true);
+    regenerate_->setAccessibleName(QStringLiteral("文字起こしを再生成"));
+    regenerate_->setLeadingIcon(
+        [](QRgb color, qreal ratio) { return recordingGlyph(QStringLiteral("regenerate"), 18, color, ratio); });
     headingRow->addWidget(regenerate_);
-    copy_ = new QPushButton(QStringLiteral("コピー"), header);
+    copy_ = new NotesActionButton(NotesActionButton::Kind::Text, QStringLiteral("コピー"), header);
     copy_->setObjectName(QStringLiteral("recording-detail-copy"));
     copy_->setToolTip(QStringLiteral("全文をコピー"));
-    copy_->setFlat(true);
+    copy_->setAccessibleName(QStringLiteral("全文をコピー"));
+    copy_->setLeadingIcon([](QRgb color, qreal ratio) { return recordingGlyph(QStringLiteral("copy"), 18, color, ratio); });
     headingRow->addWidget(copy_);
     headerColumn->addLayout(headingRow);
     capability_ = recordingLabel({}, 12, header);
     headerColumn->addWidget(capability_);
-    auto* bar = new QProgressBar(header);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedHeight(3);
-    progress_ = bar;
+    progress_ = new RecordingProgress(RecordingProgress::Kind::Bar, header);
     headerColumn->addWidget(progress_);
     column->addWidget(header);
     auto* line = new QFrame(content_);
@@ -396,8 +407,8 @@ RecordingDetail::RecordingDetail(RecordingSession* session, qsizetype index, std
         if (session_ && !session_->busy() && !session_->recording())
             engine::startDetached(session_->transcribeRecord(indexOf(session_, index_, created_), created_));
     };
-    connect(regenerate_, &QPushButton::clicked, this, transcribe);
-    connect(copy_, &QPushButton::clicked, this, [this] {
+    connect(regenerate_, &QAbstractButton::clicked, this, transcribe);
+    connect(copy_, &QAbstractButton::clicked, this, [this] {
         if (const std::optional<JsonMap> now = record())
             QGuiApplication::clipboard()->setText(now->textValue(u"text").value_or(QString()));
     });
@@ -431,16 +442,16 @@ RecordingDetail::RecordingDetail(RecordingSession* session, qsizetype index, std
     auto* kept = recordingLabel(QStringLiteral("音声はそのまま残ります。"), 13, empty_);
     kept->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(kept);
-    generate_ = new QPushButton(QStringLiteral("文字起こしを生成"), empty_);
+    generate_ = new NotesActionButton(NotesActionButton::Kind::Filled, QStringLiteral("文字起こしを生成"), empty_);
     generate_->setObjectName(QStringLiteral("recording-detail-generate"));
+    generate_->setFullyRounded(true);
+    generate_->setMinimumButtonHeight(52);
     generate_->setFixedSize(320, 52);
-    connect(generate_, &QPushButton::clicked, this, transcribe);
+    generate_->setLeadingIcon(
+        [](QRgb color, qreal ratio) { return recordingGlyph(QStringLiteral("subtitles"), 18, color, ratio); });
+    connect(generate_, &QAbstractButton::clicked, this, transcribe);
     emptyColumn->addWidget(generate_, 0, Qt::AlignHCenter);
-    auto* spinner = new QProgressBar(empty_);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(120, 4);
-    spinner_ = spinner;
+    spinner_ = new RecordingProgress(RecordingProgress::Kind::Spinner, empty_);
     emptyColumn->addWidget(spinner_, 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);
     column->addWidget(empty_, 1);
@@ -448,7 +459,7 @@ RecordingDetail::RecordingDetail(RecordingSession* session, qsizetype index, std
     if (session_) {
         connect(session_, &RecordingSession::changed, this, &RecordingDetail::refresh);
         connect(session_, &RecordingSession::positionChanged, this, [this] {
-            if (!slider_->isSliderDown())
+            if (!dragging_)
                 refresh();
         });
     }
@@ -469,11 +480,19 @@ void RecordingDetail::refresh() {
     date_->setText(dateText(*now));
     static_cast<PlayButton*>(play_)->setPlaying(loaded && !s.paused());
     play_->setEnabled(!blocked);
-    position_->setText(audioDuration(loaded ? s.positionMs() / 1000 : 0));
+    if (!dragging_)
+        position_->setText(audioDuration(loaded ? s.positionMs() / 1000 : 0));
     length_->setText(audioDuration(seconds));
-    slider_->setRange(0, int(std::max<qint64>(1, seconds * 1000)));
-    if (!slider_->isSliderDown())
-        slider_->setValue(int(loaded ? std::clamp<qint64>(s.positionMs(), 0, seconds * 1000) : 0));
+    const double length = double(std::max<qint64>(1, seconds * 1000));
+    if (!dragging_ && slider_->options().maximum != length) {
+        NotesHapticSliderOptions options = slider_->options();
+        options.maximum = length;
+        // At most a hundred clicks along a recording, at least one a second.
+        options.step = std::max(1000.0, std::ceil(length / 100000.0) * 1000.0);
+        slider_->setOptions(std::move(options));
+    }
+    if (!dragging_)
+        slider_->setValue(double(loaded ? std::clamp<qint64>(s.positionMs(), 0, seconds * 1000) : 0));
     slider_->setEnabled(loaded && !blocked);
     regenerate_->setVisible(text && s.transcriptionAvailable());
     regenerate_->setEnabled(!blocked);

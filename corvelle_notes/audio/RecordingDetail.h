@@ -16,14 +16,15 @@
 #include <functional>
 #include <optional>
 
+class QAbstractButton;
 class QLabel;
-class QPushButton;
 class QScrollArea;
-class QSlider;
 class QVBoxLayout;
 
 namespace notes {
 
+class NotesActionButton;
+class NotesHapticSlider;
 class RecordingSession;
 
 // The transcript of one recording: its spans 30 at a time, the one under the playback
@@ -33,6 +34,9 @@ class RecordingTranscript : public QWidget {
 public:
     static constexpr int kPage = 30;
 
+    // The highlight's colour change.
+    static constexpr int kHighlightMs = 200;
+
     RecordingTranscript(RecordingSession* session, qsizetype index, QWidget* parent = nullptr);
 
     const QList<AudioSpan>& spans() const { return spans_; }
@@ -40,9 +44,11 @@ public:
     int highlighted() const { return highlighted_; }
     // The row widgets of the spans shown, and the "続きを表示" button (null when none).
     QList<QWidget*> rows() const { return rows_; }
-    QPushButton* moreButton() const { return more_; }
+    NotesActionButton* moreButton() const { return more_; }
     // "1:05" for 65,432 ms.
     static QString startText(qint64 ms);
+    // How far row i's highlight tint is shown now (0..1; it fades over 200 ms).
+    double rowTint(int i) const;
 
     // Taps the row of a span (as the user would).
     void tapSpan(int index);
@@ -63,7 +69,7 @@ private:
     int highlighted_ = -1;
     QVBoxLayout* column_ = nullptr;
     QList<QWidget*> rows_;
-    QPushButton* more_ = nullptr;
+    NotesActionButton* more_ = nullptr;
     QLabel* plain_ = nullptr;
 };
 
@@ -80,10 +86,11 @@ public:
 
     QLabel* dateLabel() const { return date_; }
     QLabel* statusLabel() const { return status_; }
-    QPushButton* playButton() const { return play_; }
-    QPushButton* copyButton() const { return copy_; }
-    QPushButton* regenerateButton() const { return regenerate_; }
-    QPushButton* generateButton() const { return generate_; }
+    QAbstractButton* playButton() const { return play_; }
+    NotesActionButton* copyButton() const { return copy_; }
+    NotesActionButton* regenerateButton() const { return regenerate_; }
+    NotesActionButton* generateButton() const { return generate_; }
+    NotesHapticSlider* positionSlider() const { return slider_; }
     QLabel* emptyTitle() const { return emptyTitle_; }
     RecordingTranscript* transcript() const { return transcript_; }
     QScrollArea* outerScroll() const { return outer_; }
@@ -102,12 +109,13 @@ private:
     QScrollArea* outer_ = nullptr;
     QWidget* content_ = nullptr;
     QLabel* date_ = nullptr;
-    QPushButton* play_ = nullptr;
+    QAbstractButton* play_ = nullptr;
     QLabel* position_ = nullptr;
     QLabel* length_ = nullptr;
-    QSlider* slider_ = nullptr;
-    QPushButton* regenerate_ = nullptr;
-    QPushButton* copy_ = nullptr;
+    NotesHapticSlider* slider_ = nullptr;
+    bool dragging_ = false;
+    NotesActionButton* regenerate_ = nullptr;
+    NotesActionButton* copy_ = nullptr;
     QLabel* capability_ = nullptr;
     QWidget* progress_ = nullptr;
     QLabel* status_ = nullptr;
@@ -115,7 +123,7 @@ private:
     RecordingTranscript* transcript_ = nullptr;
     QWidget* empty_ = nullptr;
     QLabel* emptyTitle_ = nullptr;
-    QPushButton* generate_ = nullptr;
+    NotesActionButton* generate_ = nullptr;
     QWidget* spinner_ = nullptr;
 };
 

@@ -94,20 +94,20 @@ double kthSmallest(const std::vector<double>& values, std::size_t k) {
 
 }  // namespace
 
-QByteArray reduceRecordingNoise(const NoiseReductionRequest& request) {
+QByteArray reduceRecordingNoise(NoiseReductionRequest&& request) {
     const QByteArray& input = request.bytes;
     // NaN compares false both ways and counts as no strength.
     const double strength = request.strength > 0 ? std::min(request.strength, 1.0) : 0.0;
     if (strength == 0)
-        return input;
+        return std::move(request.bytes);
 
     PcmLayout layout;
     if (!findPcm(input, &layout))
-        return input;
+        return std::move(request.bytes);
     const qint64 n = layout.dataSize / 2;
     const qint64 frame = std::max<qint64>(1, layout.sampleRate / 50);
     if (n < frame)
-        return input;
+        return std::move(request.bytes);
 
     const auto* samples = reinterpret_cast<const uchar*>(input.constData()) + layout.dataOffset;
     const qint64 frameCount = (n + frame - 1) / frame;
@@ -132,8 +132,11 @@ QByteArray reduceRecordingNoise(const NoiseReductionRequest& request) {
     const double release = std::exp(-1.0 / (kReleaseSeconds * rate));
     const double highPass = std::exp(-2.0 * std::numbers::pi * kHighPassHz / rate);
 
-    QByteArray output = input;
-    auto* out = reinterpret_cast<uchar*>(output.data()) + layout.dataOffset;  // detaches: the one copy
+    // Nothing below can fail: the bytes are taken and rewritten where they lie. Each
+    // sample is read before it is written, and the filters keep what they need of the past.
+    QByteArray output = std::move(request.bytes);
+    auto* out = reinterpret_cast<uchar*>(output.data()) + layout.dataOffset;  // copies only shared bytes
+    samples = out;
     double gain = 1;
     double high = 0;
     double previous = 0;

@@ -3,7 +3,8 @@
 // Cleans a finished recording before it is stored: an adaptive gate whose threshold
 // follows the recording's own quiet passages, mixed with a 90 Hz high-passed copy of the
 // signal. Only 16-bit PCM mono WAV data at 8,000..96,000 Hz is changed; every other
-// input comes back as it went in. Pure: it runs in a background worker on copies.
+// input comes back as it went in. It runs in a background worker and rewrites the
+// samples where they lie: a long recording is never held twice.
 
 #include <QByteArray>
 
@@ -15,8 +16,10 @@ struct NoiseReductionRequest {
     double strength = 0;
 };
 
-// A new byte array with the samples of the data chunk replaced, or the very input (the
-// same shared bytes) when nothing was done. Never fails.
-QByteArray reduceRecordingNoise(const NoiseReductionRequest& request);
+// The bytes of the request with the samples of the data chunk replaced in place (a copy
+// only when the bytes are shared with someone else), or the very input when nothing was
+// done. Whatever can fail (memory for the frame levels) happens before the bytes are
+// taken: when this throws, request.bytes still holds the recording as it was.
+QByteArray reduceRecordingNoise(NoiseReductionRequest&& request);
 
 }  // namespace notes

@@ -20,6 +20,7 @@
 #include <boost/json.hpp>
 
 #include <cmath>
+#include <limits>
 
 namespace notes {
 
@@ -143,13 +144,7 @@ RecordingSession::RecordingSession(NotebookPtr notebook, Library* library, QObje
                                         handleSpeechCall(call.method, call.arguments);
                                         reply(engine::MethodResult::success());
                                     });
-    after(recorder_.isAvailable(), [this](QFuture<bool> asked) {
-        const bool available = engine::answeredYes(asked);
-        if (alive_ && available != inputAvailable_) {
-            inputAvailable_ = available;
-            notify();
-        }
-    });
+    checkInput();
 
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -274,6 +269,16 @@ void RecordingSession::runStart(std::shared_ptr<QPromise<void>> done) {
     });
 }
 
+void RecordingSession::checkInput() {
+    after(recorder_.isAvailable(), [this](QFuture<bool> asked) {
+        const bool available = engine::answeredYes(asked);
+        if (alive_ && available != inputAvailable_) {
+            inputAvailable_ = available;
+            notify();
+        }
+    });
+}
+
 void RecordingSession::startRecorder(std::shared_ptr<QPromise<void>> done) {
     if (!alive_) {
         endStep(starting_, done);
@@ -290,6 +295,8 @@ void RecordingSession::startRecorder(std::shared_ptr<QPromise<void>> done) {
         if (engine::failureOf(started)) {
             status_ = kStatusStartFailed;
             endStep(starting_, done);
+            // The input may have gone away: the panel then says so and offers no start.
+            checkInput();
             return;
         }
         if (!alive_) {
@@ -357,34 +364,59 @@ void RecordingSession::runStop(std::shared_ptr<QPromise<void>> done) {
             stopFailed(done);
             return;
         }
-        const QByteArray bytes = file.readAll();
+        // The capture is held once from here to the saved record: the noise reduction
+        // rewrites it in place, and the record's text is encoded straight from it.
+        // Read into a buffer of the file's exact size (readAll would grow one in steps).
+        const qint64 size = file.size();
+        QByteArray bytes;
+        if (size >= 44 && size <= std::numeric_limits<qsizetype>::max() / 2) {
+            bytes = QByteArray(qsizetype(size), Qt::Uninitialized);
+            if (file.read(bytes.data(), size) != size)
+                bytes.clear();
+        }
+        file.close();
         if (bytes.size() < 44) {
             stopFailed(done);
             return;
         }
         const double strength = appliedStrength_;
         if (strength <= 0) {
-            finishStop(bytes, 0, done);
+            finishStop(std::move(bytes), 0, done);
             return;
         }
         setStatus(kStatusReducing);
-        const NoiseReductionRequest request{bytes, strength};
-        after(engine::runInWorker<QByteArray>([request, reduce = reduceNoise] { return reduce(request); }),
-              [this, bytes, strength, done](QFuture<QByteArray> reduced) {
-                  QByteArray cleaned;
+        struct Reduced {
+            QByteArray bytes;
+            bool reduced = false;
+        };
+        auto reduceInWorker = [request = NoiseReductionRequest{std::move(bytes), strength},
+                               reduce = reduceNoise]() mutable {
+            try {
+                return Reduced{reduce(std::move(request)), true};
+            } catch (...) {
+                // The recording is kept as captured rather than lost.
+                return Reduced{std::move(request.bytes), false};
+            }
+        };
+        after(engine::runInWorker<Reduced>(std::move(reduceInWorker)),
+              [this, strength, done](QFuture<Reduced> reduced) {
+                  Reduced outcome;
                   try {
-                      cleaned = engine::takeResult(reduced);
+                      outcome = engine::takeResult(reduced);
                   } catch (...) {
-                      // The recording is kept as captured rather than lost.
-                      finishStop(bytes, 0, done);
+                  }
+                  reduced = {};  // the future lets go of its share of the bytes
+                  if (outcome.bytes.size() < 44) {
+                      // Nothing usable came back; the capture file is still there.
+                      stopFailed(done);
                       return;
                   }
-                  finishStop(cleaned, strength, done);
+                  finishStop(std::move(outcome.bytes), outcome.reduced ? strength : 0, done);
               });
     });
 }
 
-void RecordingSession::finishStop(const QByteArray& bytes, double strength, std::shared_ptr<QPromise<void>> done) {
+void RecordingSession::finishStop(QByteArray bytes, double strength, std::shared_ptr<QPromise<void>> done) {
     try {
         json::object record;
         record["noiseReduction"] = strength;
@@ -393,6 +425,7 @@ void RecordingSession::finishStop(const QByteArray& bytes, double strength, std:
         record["pages"] = toArray(pageVisits_);
         record["segments"] = json::array();
         record["audio"] = jsonfield::base64String(bytes);
+        bytes = QByteArray();  // the record holds the audio from here
         record["text"] = jsonfield::toJsonString(liveText_);
         record["created"] = jsonfield::toJsonString(LocalDateTime::now().toIso8601());
         record["seconds"] = std::int64_t(elapsedSeconds_);

@@ -90,8 +90,9 @@ public:
     // page of an id.
     std::function<QString()> currentPageId;
     std::function<void(const QString& pageId)> openPage;
-    // The noise reduction a stop runs in a background worker; replaceable in tests.
-    std::function<QByteArray(const NoiseReductionRequest&)> reduceNoise = reduceRecordingNoise;
+    // The noise reduction a stop runs in a background worker; replaceable in tests. It
+    // may take the request's bytes, and leaves them in place when it throws.
+    std::function<QByteArray(NoiseReductionRequest&&)> reduceNoise = reduceRecordingNoise;
 
     // Every session constructed and not yet disposed, oldest first.
     static QList<RecordingSession*> liveSessions();
@@ -123,6 +124,10 @@ public:
     bool transcriptionAvailable() const { return transcriptionAvailable_; }
     // Whether the platform has an input to record from: false until the recorder said so.
     bool inputAvailable() const { return inputAvailable_; }
+    // Asks the recorder again whether an input device is there; inputAvailable follows
+    // (notified when it changes). Done at construction, after a failed start, and each
+    // time the panel opens.
+    void checkInput();
     // The recorder, whose level stream the panel's meter follows.
     AudioRecorder& recorder() { return recorder_; }
     // The "created" text of the recording this session saved last, empty before.
@@ -205,7 +210,7 @@ private:
     void runStart(std::shared_ptr<QPromise<void>> done);
     void startRecorder(std::shared_ptr<QPromise<void>> done);
     void runStop(std::shared_ptr<QPromise<void>> done);
-    void finishStop(const QByteArray& bytes, double strength, std::shared_ptr<QPromise<void>> done);
+    void finishStop(QByteArray bytes, double strength, std::shared_ptr<QPromise<void>> done);
     void stopFailed(std::shared_ptr<QPromise<void>> done);
     void endStep(std::optional<engine::SharedWait<void>>& step, const std::shared_ptr<QPromise<void>>& done);
     void cancelTicks();

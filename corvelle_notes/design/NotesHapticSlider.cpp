@@ -188,7 +188,11 @@ void NotesHapticSlider::changeTo(double value) {
         options_.onChanged(value);
 }
 
-void NotesHapticSlider::endInteraction() { activation_.animateTo(0.0, kActivationMs); }
+void NotesHapticSlider::endInteraction() {
+    activation_.animateTo(0.0, kActivationMs);
+    if (isInteractive() && options_.onChangeEnd)
+        options_.onChangeEnd(options_.value);
+}
 
 QRectF NotesHapticSlider::trackRect() const {
     const double inset = NotesSliderThumb::preferredSize().width() / 2;
@@ -265,6 +269,8 @@ void NotesHapticSlider::keyPressEvent(QKeyEvent* event) {
                                    std::max(options_.minimum, options_.maximum));
     beginInteraction();
     changeTo(next);
+    if (options_.onChangeEnd)
+        options_.onChangeEnd(options_.value);
 }
 
 }  // namespace notes

@@ -49,6 +49,8 @@ struct NotesHapticSliderOptions {
     std::function<QString(double)> formatter;
     // Called with every new value; without it the slider is disabled.
     std::function<void(double)> onChanged;
+    // Called with the value when the user lets go: a drag or tap ends, or a key step.
+    std::function<void(double)> onChangeEnd;
 };
 
 class NotesHapticSlider : public QWidget {

@@ -61,9 +61,13 @@ public:
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->viewport()->setAutoFillBackground(false);
+        // The text's box and what is in it are opaque, filled with the card's own colour:
+        // typing into it repaints those widgets alone, never the page beneath the card
+        // (a see-through widget is painted again from the window down).
+        viewport_ = scroll->viewport();
+        viewport_->setAutoFillBackground(true);
         auto* body = new QWidget;
-        body->setAutoFillBackground(false);
+        body->setAutoFillBackground(true);
         body_ = new QVBoxLayout(body);
         body_->setContentsMargins(0, 0, 6, 0);
         body_->setSpacing(10);
@@ -74,6 +78,7 @@ public:
         QFont liveFont = live_->font();
         liveFont.setPixelSize(15);
         live_->setFont(liveFont);
+        live_->setAutoFillBackground(true);
         body_->addWidget(live_);
         recordings_ = new QVBoxLayout;
         recordings_->setSpacing(10);
@@ -81,6 +86,7 @@ public:
         body_->addStretch(1);
         scroll->setWidget(body);
         column->addWidget(scroll, 1);
+        applyFill();  // the viewport's palette passes on to the body and the text
     }
 
     // Shows the current texts; the transcript views are made again only when the
@@ -91,8 +97,11 @@ public:
         const std::optional<QString>& demo = EditorRecordingHooks::of(*editor_).liveTranscript();
         const QString live = demo ? *demo
                                   : (editor_->recordingSession ? editor_->recordingSession->liveText() : QString());
+        // Only a changed text repaints (the label compares); the tick alone changes nothing.
         live_->setText(live);
-        live_->setVisible(!live.isEmpty() || demo.has_value());
+        const bool shown = !live.isEmpty() || demo.has_value();
+        if (live_->isVisibleTo(this) != shown)
+            live_->setVisible(shown);
         const QList<JsonMap>& records = editor_->note()->recordings;
         QString signature;
         for (const JsonMap& record : records)
@@ -117,6 +126,11 @@ public:
     }
 
 protected:
+    void changeEvent(QEvent* event) override {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+            applyFill();
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -133,7 +147,19 @@ protected:
     }
 
 private:
+    void applyFill() {
+        if (!viewport_)
+            return;
+        const QColor fill = series::SeriesTheme::isDark(this) ? QColor(Qt::black) : QColor(Qt::white);
+        QPalette palette = viewport_->palette();
+        if (palette.color(QPalette::Window) == fill)
+            return;
+        palette.setColor(QPalette::Window, fill);
+        viewport_->setPalette(palette);
+    }
+
     QPointer<EditorScreenState> editor_;
+    QWidget* viewport_ = nullptr;
     QVBoxLayout* body_ = nullptr;
     QLabel* live_ = nullptr;
     QVBoxLayout* recordings_ = nullptr;

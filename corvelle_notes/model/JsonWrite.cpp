@@ -2,7 +2,9 @@
 
 #include "model/FormatError.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 
@@ -205,8 +207,35 @@ json::array pointArray(QPointF point, const json::storage_ptr& storage) {
 }
 
 json::string base64String(const QByteArray& bytes, const json::storage_ptr& storage) {
-    const QByteArray text = bytes.toBase64();
-    return json::string(json::string_view(text.constData(), std::size_t(text.size())), storage);
+    // Encoded a block at a time into the string's reserved room (standard alphabet,
+    // padded): a large attachment is never held a second time as an intermediate text.
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const std::size_t size = std::size_t(bytes.size());
+    json::string text(storage);
+    text.reserve((size + 2) / 3 * 4);
+    constexpr std::size_t kBlockGroups = 1024;
+    char block[kBlockGroups * 4];
+    std::size_t i = 0;
+    while (i + 3 <= size) {
+        const std::size_t groups = std::min(kBlockGroups, (size - i) / 3);
+        char* out = block;
+        for (std::size_t g = 0; g < groups; ++g, i += 3) {
+            const std::uint32_t group = std::uint32_t(in[i]) << 16 | std::uint32_t(in[i + 1]) << 8 | in[i + 2];
+            *out++ = kAlphabet[group >> 18];
+            *out++ = kAlphabet[(group >> 12) & 63];
+            *out++ = kAlphabet[(group >> 6) & 63];
+            *out++ = kAlphabet[group & 63];
+        }
+        text.append(json::string_view(block, groups * 4));
+    }
+    if (const std::size_t rest = size - i) {
+        const std::uint32_t group = std::uint32_t(in[i]) << 16 | (rest == 2 ? std::uint32_t(in[i + 1]) << 8 : 0);
+        const char tail[4] = {kAlphabet[group >> 18], kAlphabet[(group >> 12) & 63],
+                              rest == 2 ? kAlphabet[(group >> 6) & 63] : '=', '='};
+        text.append(json::string_view(tail, 4));
+    }
+    return text;
 }
 
 }  // namespace notes::jsonfield

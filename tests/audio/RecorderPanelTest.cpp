@@ -6,6 +6,9 @@
 
 #include "audio/RecorderPanel.h"
 #include "audio/RecordingDetail.h"
+#include "corvelle_ui/support/ManualAnimationDriver.h"
+#include "design/NotesHapticSlider.h"
+#include "shell/NotesActionButton.h"
 #include "shell/NotesAppearance.h"
 
 #include <QApplication>
@@ -13,8 +16,6 @@
 #include <QClipboard>
 #include <QScrollArea>
 #include <QLabel>
-#include <QPushButton>
-#include <QSlider>
 
 #include <limits>
 
@@ -124,7 +125,9 @@ TEST_F(PanelTest, ListHeadingCardsAndNoiseTexts) {
     EXPECT_EQ(RecorderPanel::noiseText(0), QStringLiteral("オフ"));
     EXPECT_EQ(RecorderPanel::noiseText(0.35), QStringLiteral("35%"));
     EXPECT_EQ(RecorderPanel::noiseText(0.4), QStringLiteral("40%"));
-    EXPECT_EQ(panel.noiseSlider()->maximum(), 20) << "steps of 0.05";
+    EXPECT_EQ(panel.noiseSlider()->options().maximum, 1.0);
+    EXPECT_EQ(panel.noiseSlider()->step(), 0.05);
+    EXPECT_EQ(panel.noiseSlider()->valueText(), QStringLiteral("40%"));
 }
 
 TEST_F(PanelTest, ReleasingTheNoiseSliderStoresTheStrength) {
@@ -133,21 +136,70 @@ TEST_F(PanelTest, ReleasingTheNoiseSliderStoresTheStrength) {
     NotesAppearance::instance().setSupportFolder(preferences.path());
     auto session = readySession();
     RecorderPanel panel(session.get());
-    EXPECT_EQ(panel.noiseSlider()->value(), 8) << "the default 0.4";
-    panel.noiseSlider()->setSliderDown(true);
-    panel.noiseSlider()->setValue(7);
+    NotesHapticSlider* slider = panel.noiseSlider();
+    EXPECT_DOUBLE_EQ(slider->value(), 0.4) << "the default";
+    slider->beginInteraction();
+    slider->changeTo(0.362);  // snaps to the step
+    EXPECT_DOUBLE_EQ(slider->value(), 0.35);
     EXPECT_DOUBLE_EQ(session->noiseStrength(), 0.35);
-    panel.noiseSlider()->setSliderDown(false);
-    Q_EMIT panel.noiseSlider()->sliderReleased();
+    EXPECT_DOUBLE_EQ(NotesAppearance::instance().recordingNoiseReduction, 0.4) << "stored only on release";
+    slider->endInteraction();
     EXPECT_DOUBLE_EQ(NotesAppearance::instance().recordingNoiseReduction, 0.35);
     waitFor(NotesAppearance::instance().whenIdle());
     EXPECT_EQ(session->status(), QString());
 
     // A preferences folder that cannot be written.
     NotesAppearance::instance().setSupportFolder(QStringLiteral("/proc/quillvane-no-such-folder"));
-    Q_EMIT panel.noiseSlider()->sliderReleased();
+    slider->beginInteraction();
+    slider->endInteraction();
     EXPECT_TRUE(waitUntil([&] { return session->status() == QStringLiteral("雑音軽減の設定を保存できませんでした。"); }));
     NotesAppearance::instance().resetForTesting();
+}
+
+TEST_F(PanelTest, AnInputThatGoesAwayDisablesTheStartWithTheDesktopLine) {
+    auto session = readySession();
+    ASSERT_TRUE(session->inputAvailable());
+    // The device is unplugged while the session lives: the next panel asks again.
+    inputAvailable = false;
+    RecorderPanel panel(session.get());
+    ASSERT_TRUE(waitUntil([&] { return !panel.mainButton()->isEnabled(); }));
+    EXPECT_FALSE(panel.platformLine()->isHidden());
+    EXPECT_EQ(panel.platformLine()->text(), QStringLiteral("録音はiOS・Androidで利用できます。"));
+    panel.mainButton()->click();
+    EXPECT_FALSE(session->busy() || session->recording()) << "a disabled start does nothing";
+    // Plugged in again.
+    inputAvailable = true;
+    session->checkInput();
+    ASSERT_TRUE(waitUntil([&] { return panel.mainButton()->isEnabled(); }));
+    EXPECT_TRUE(panel.platformLine()->isHidden());
+}
+
+TEST_F(PanelTest, TheCircleAndTheBarsMoveToTheirNewSizes) {
+    testing_support::ManualAnimationDriver driver;
+    auto session = readySession();
+    RecorderPanel panel(session.get());
+    panel.resize(360, 600);
+    panel.show();
+    QWidget* circle = panel.recordCircle();
+    EXPECT_EQ(circle->width(), 92);
+    waitFor(session->start());
+    ASSERT_TRUE(session->recording());
+    driver.advanceBy(125);
+    EXPECT_GT(circle->width(), 52);
+    EXPECT_LT(circle->width(), 92);
+    driver.advanceInSteps(200);
+    EXPECT_EQ(circle->width(), 52);
+    EXPECT_EQ(circle->height(), 52);
+
+    RecordingLevel* level = panel.level();
+    ASSERT_TRUE(level->isVisible());
+    Q_EMIT session->recorder().level(-30);
+    EXPECT_DOUBLE_EQ(level->shownHeight(4), 5) << "the bar starts where it was";
+    driver.advanceBy(45);
+    EXPECT_GT(level->shownHeight(4), 5);
+    EXPECT_LT(level->shownHeight(4), 22.5);
+    driver.advanceInSteps(60);
+    EXPECT_DOUBLE_EQ(level->shownHeight(4), 22.5);
 }
 
 TEST_F(PanelTest, LevelBarsFollowTheRecorder) {
@@ -253,6 +305,36 @@ TEST_F(DetailTest, TheHighlightFollowsOnlyThisRecordsPlaybackAndTapsPlayEarlier)
     view.tapSpan(1);
     QCoreApplication::processEvents();
     EXPECT_EQ(playerCalls(QStringLiteral("play")).size() + playerCalls(QStringLiteral("seek")).size(), plays);
+}
+
+TEST_F(DetailTest, TheHighlightFadesInAndTheSliderSeeksOnRelease) {
+    testing_support::ManualAnimationDriver driver;
+    withSegments(10);
+    auto session = readySession();
+    RecordingDetail detail(session.get(), 0, {});
+    detail.resize(600, 700);
+    detail.show();
+    RecordingTranscript* view = detail.transcript();
+    view->tapSpan(2);  // 4,000 ms
+    ASSERT_TRUE(waitUntil([&] { return session->loadedCreated() == std::optional<QString>(created()); }));
+    sendEvent(*session, QStringLiteral("position"), 4100);
+    ASSERT_EQ(view->highlighted(), 2);
+    EXPECT_EQ(view->rowTint(2), 0.0);
+    driver.advanceBy(100);
+    EXPECT_GT(view->rowTint(2), 0.0);
+    EXPECT_LT(view->rowTint(2), 1.0);
+    driver.advanceInSteps(120);
+    EXPECT_EQ(view->rowTint(2), 1.0);
+
+    NotesHapticSlider* slider = detail.positionSlider();
+    ASSERT_TRUE(slider->isEnabled());
+    const qsizetype seeks = playerCalls(QStringLiteral("seek")).size();
+    slider->beginInteraction();
+    slider->changeTo(12'345);
+    EXPECT_EQ(playerCalls(QStringLiteral("seek")).size(), seeks) << "dragging only moves the shown position";
+    slider->endInteraction();
+    ASSERT_TRUE(waitUntil([&] { return playerCalls(QStringLiteral("seek")).size() > seeks; }));
+    EXPECT_EQ(positionOf(playerCalls(QStringLiteral("seek")).last()), 12'345);
 }
 
 TEST_F(DetailTest, TheDialogShowsDateStatusAndCopiesTheText) {

@@ -32,6 +32,16 @@ TEST(RecordingNoiseReduction, StrengthAtOrBelowZeroReturnsTheVeryInputAndAboveOn
     EXPECT_EQ(reduce(input, 7.5), full);
 }
 
+TEST(RecordingNoiseReduction, BytesHeldByNoOneElseAreRewrittenInPlace) {
+    const QByteArray input = wav(framedTone([](int f) { return f < 25 ? 200.0 : 2000.0; }));
+    QByteArray own(input.constData(), input.size());  // a copy of its own, not shared
+    const char* where = own.constData();
+    const QByteArray out = reduceRecordingNoise({std::move(own), 0.4});
+    EXPECT_EQ(out.constData(), where);
+    EXPECT_EQ(out, reduce(input, 0.4));
+    EXPECT_NE(out, input);
+}
+
 TEST(RecordingNoiseReduction, FilesItDoesNotRecogniseComeBackUnchanged) {
     const std::vector<qint16> second = framedTone([](int) { return 1000.0; });
     const QByteArray data = chunk("data", pcm(second));

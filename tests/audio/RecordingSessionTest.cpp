@@ -111,6 +111,19 @@ TEST_F(RecordingSessionTest, NoiseReductionRunsAtStopAndAFailedOneKeepsTheCaptur
     EXPECT_EQ(notebook->recordings[0].numberValue(u"noiseReduction"), 0.4);
     EXPECT_EQ(audioOf(notebook->recordings[0]), reduceRecordingNoise({captured, 0.4}));
 
+    // The worker is handed the only reference to the capture, so the reduction rewrites it
+    // in place and the stop never holds the recording twice.
+    bool alone = false;
+    session->reduceNoise = [&alone](NoiseReductionRequest&& request) {
+        alone = request.bytes.isDetached();
+        return reduceRecordingNoise(std::move(request));
+    };
+    recordFor(*session, 1000);
+    EXPECT_TRUE(alone);
+    ASSERT_EQ(notebook->recordings.size(), 2);
+    EXPECT_EQ(audioOf(notebook->recordings[1]), audioOf(notebook->recordings[0]));
+    notebook->recordings.removeLast();
+
     session->reduceNoise = [](const NoiseReductionRequest&) -> QByteArray { throw std::runtime_error("no memory"); };
     recordFor(*session, 1000);
     ASSERT_EQ(notebook->recordings.size(), 2);

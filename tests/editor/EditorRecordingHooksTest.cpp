@@ -179,6 +179,29 @@ TEST_F(EditorRecordingHooksTest, LiveTextOpensTheTranscript) {
     EXPECT_TRUE(editor->transcriptOpen);
 }
 
+TEST_F(EditorRecordingHooksTest, LiveTextIsTypedIntoTheSameOpaqueCard) {
+    session->recordingNow = true;
+    session->live = QStringLiteral("今日は");
+    Q_EMIT session->changed();
+    ASSERT_TRUE(editor->transcriptOpen);
+    auto* card = editor->chromeKeys.value(QStringLiteral("editor-transcript-panel")).data();
+    ASSERT_TRUE(card && card->isVisible());
+    auto* live = card->findChild<QLabel*>(QStringLiteral("editor-transcript-live"));
+    ASSERT_TRUE(live);
+    EXPECT_TRUE(live->autoFillBackground()) << "the text's box is opaque";
+    QCoreApplication::processEvents();
+
+    const int builds = editor->buildCount();
+    for (const char* text : {"今日は二次", "今日は二次関数の", "今日は二次関数の復習です。"}) {
+        session->live = QString::fromUtf8(text);
+        Q_EMIT session->changed();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(live->text(), QString::fromUtf8(text));
+    }
+    EXPECT_EQ(editor->chromeKeys.value(QStringLiteral("editor-transcript-panel")).data(), card) << "the same card";
+    EXPECT_EQ(editor->buildCount(), builds) << "typing rebuilds no chrome";
+}
+
 TEST_F(EditorRecordingHooksTest, FocusLossKeepsRecordingAndClosingFinishesFirst) {
     session->recordingNow = true;
     Q_EMIT session->changed();

@@ -115,6 +115,20 @@ TEST(JsonFields, Base64AcceptsBothAlphabetsAndRefusesAnythingElse) {
     }
 }
 
+TEST(JsonFields, Base64WritesTheStandardPaddedText) {
+    // Every tail length, every byte value, and a text long enough to cross any block.
+    QByteArray all;
+    for (int i = 0; i < 256; ++i)
+        all.append(char(i));
+    for (const QByteArray& bytes : {QByteArray(), QByteArray("f"), QByteArray("fo"), QByteArray("foo"),
+                                    QByteArray("\xff\xef\xbe"), all, all.repeated(997).left(254'999)}) {
+        SCOPED_TRACE(bytes.size());
+        const boost::json::string text = base64String(bytes);
+        EXPECT_EQ(QByteArray(text.data(), qsizetype(text.size())), bytes.toBase64());
+        EXPECT_EQ(decodeBase64(text, "x"), bytes);
+    }
+}
+
 TEST(JsonMapTest, CopiesAreIndependentAndKeepKeyOrder) {
     JsonMap a(object(R"({"z":1,"a":2})"));
     JsonMap b = a;
