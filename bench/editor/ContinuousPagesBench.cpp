@@ -69,16 +69,7 @@ struct StripScene {
         QCoreApplication::sendPostedEvents();
     }
 
-    void repaintDirty() {
-        QRegion dirty;
-        for (const QRect& rect : canvas->recordedUpdates())
-            dirty += rect;
-        canvas->clearRecordedUpdates();
-        if (dirty.isEmpty())
-            return;
-        canvas->render(&screen, dirty.boundingRect().topLeft(), dirty);
-        benchmark::DoNotOptimize(screen.constBits());
-    }
+    void repaintDirty() { bench_support::repaintDirty(canvas, screen); }
 };
 
 // Ratio to watch: /200 against /3.

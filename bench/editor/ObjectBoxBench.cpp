@@ -9,6 +9,7 @@
 #include "editor/EditorScreenState.h"
 #include "editor/PageCanvas.h"
 #include "model/Notebook.h"
+#include "PenSamples.h"
 #include "WrittenPage.h"
 
 #include <QCoreApplication>
@@ -47,16 +48,7 @@ struct BoxScene {
     }
 
     // What the next frame does: the canvas paints the region its nodes marked dirty.
-    void repaintDirty() {
-        QRegion dirty;
-        for (const QRect& rect : canvas->recordedUpdates())
-            dirty += rect;
-        canvas->clearRecordedUpdates();
-        if (dirty.isEmpty())
-            return;
-        canvas->render(&screen, dirty.boundingRect().topLeft(), dirty);
-        benchmark::DoNotOptimize(screen.constBits());
-    }
+    void repaintDirty() { bench_support::repaintDirty(canvas, screen); }
 };
 
 // Ratio to watch: /10000 against /10.

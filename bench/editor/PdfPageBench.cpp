@@ -153,16 +153,7 @@ struct PdfScene {
         return bench_support::penSample(canvas, window.get(), pointer, phase, writingPoint(next), clock, next);
     }
 
-    void repaintDirty() {
-        QRegion dirty;
-        for (const QRect& rect : canvas->recordedUpdates())
-            dirty += rect;
-        canvas->clearRecordedUpdates();
-        if (dirty.isEmpty())
-            return;
-        canvas->render(&screen, dirty.boundingRect().topLeft(), dirty);
-        benchmark::DoNotOptimize(screen.constBits());
-    }
+    void repaintDirty() { bench_support::repaintDirty(canvas, screen); }
 
     void startStroke() {
         if (editor->contactPointer) {

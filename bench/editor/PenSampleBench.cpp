@@ -112,18 +112,7 @@ struct PenScene {
     }
 
     // What the next frame does: the canvas paints the region its nodes marked dirty.
-    void repaintDirty() {
-        QRegion dirty;
-        for (const QRect& rect : canvas->recordedUpdates())
-            dirty += rect;
-        canvas->clearRecordedUpdates();
-        if (dirty.isEmpty())
-            return;
-        for (const QRect& rect : dirty)
-            dirtyArea += qint64(rect.width()) * rect.height();
-        canvas->render(&screen, dirty.boundingRect().topLeft(), dirty);
-        benchmark::DoNotOptimize(screen.constBits());
-    }
+    void repaintDirty() { dirtyArea += bench_support::repaintDirty(canvas, screen); }
 
     // The part of the time spent in the editor's move handler (the rest is painting).
     qint64 moveNs = 0;

@@ -9,12 +9,32 @@
 
 #include "corvelle_ui/input/PointerEvent.h"
 
+#include <QImage>
 #include <QPointF>
+#include <QRegion>
+#include <benchmark/benchmark.h>
 #include <QWidget>
 
 #include <cmath>
 
 namespace bench_support {
+
+// What the next frame does: the canvas paints the region its nodes marked dirty into
+// `screen`. Answers the logical pixels painted.
+inline qint64 repaintDirty(notes::PageCanvas* canvas, QImage& screen) {
+    QRegion dirty;
+    for (const QRect& rect : canvas->recordedUpdates())
+        dirty += rect;
+    canvas->clearRecordedUpdates();
+    if (dirty.isEmpty())
+        return 0;
+    qint64 area = 0;
+    for (const QRect& rect : dirty)
+        area += qint64(rect.width()) * rect.height();
+    canvas->render(&screen, dirty.boundingRect().topLeft(), dirty);
+    benchmark::DoNotOptimize(screen.constBits());
+    return area;
+}
 
 // A sample of `pointer` at a page point of the canvas's current page; the pressure swings
 // with the sample's number.

@@ -5,6 +5,9 @@
 
 #include "editor/EditorRecordingHooks.h"
 
+#include "corvelle_ui/Theme.h"
+#include "corvelle_ui/controls/SeriesGlyph.h"
+
 #include "editor/EditorScreenState.h"
 
 #include "editor/EditorChromeLayer.h"
@@ -15,9 +18,9 @@
 #include "design/NotesIcon.h"
 #include "engine/Futures.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QPainter>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -28,6 +31,32 @@ const QString EditorRecordingHooks::kDemoTranscript = QStringLiteral(
     "この文章は表示確認用のサンプルです。実際の文字起こしは録音停止後、対応する端末の中だけで処理されます。");
 
 namespace {
+
+// The card's close button: an 18-px close glyph on a round press highlight.
+class CloseButton : public QAbstractButton {
+public:
+    explicit CloseButton(QWidget* parent) : QAbstractButton(parent) {
+        setFixedSize(36, 36);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRgb ink = series::Theme::of(this).colorScheme.onSurface;
+        if (underMouse() || isDown()) {
+            QColor wash = QColor::fromRgba(ink);
+            wash.setAlphaF(isDown() ? 0.12 : 0.06);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(wash);
+            painter.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
+        }
+        painter.drawImage(QRectF(9, 9, 18, 18),
+                          series::SeriesGlyph::render(QStringLiteral("close"), 18, ink, devicePixelRatioF()));
+    }
+};
 
 // The transcript card: a title row with a close button, the demonstration or live text,
 // then the transcript of each recording that has one.
@@ -45,13 +74,11 @@ public:
         font.setWeight(QFont::DemiBold);
         title->setFont(font);
         header->addWidget(title, 1);
-        auto* close = new QPushButton(QStringLiteral("✕"), this);
+        auto* close = new CloseButton(this);
         close->setObjectName(QStringLiteral("editor-transcript-close"));
         close->setAccessibleName(QStringLiteral("文字起こしを閉じる"));
         close->setToolTip(QStringLiteral("文字起こしを閉じる"));
-        close->setFlat(true);
-        close->setFixedSize(36, 36);
-        connect(close, &QPushButton::clicked, this, [this] {
+        connect(close, &QAbstractButton::clicked, this, [this] {
             if (editor_)
                 EditorRecordingHooks::of(*editor_).closeTranscript();
         });

@@ -110,12 +110,17 @@ TEST_F(StudyViews, SignedOutThePanelOffersNoChoiceAndStartsALocalSession) {
     EXPECT_FALSE(panel->bookChoice());
     EXPECT_EQ(panel->bodyHeight(800), StudyTimerPanel::kIdleHeight);
     QSignalSpy closing(panel, &StudyTimerPanel::closeRequested);
-    // Clicked once it is laid out.
+    // Clicked once the study file is read (the panel is then built for it) and laid out.
     ASSERT_TRUE(waitLong([&] {
-        return panel->startButton() && panel->startButton()->isVisible() && !panel->startButton()->size().isEmpty();
+        return study()->owner() && !study()->busy() && panel->startButton() && panel->startButton()->isVisible() &&
+               !panel->startButton()->size().isEmpty();
     }));
+    testing_support::drainPostedEvents();
     QTest::mouseClick(panel->startButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitLong([&] { return closing.count() == 1; }));
+    ASSERT_TRUE(waitLong([&] { return closing.count() == 1; }))
+        << "busy " << study()->busy() << " owner " << study()->owner().value_or(QStringLiteral("-")).toStdString()
+        << " running " << study()->hasUnfinishedTimer() << " enabled " << panel->startButton()->isEnabled()
+        << " error " << panel->error().value_or(QStringLiteral("-")).toStdString() << " starting " << panel->startButton()->text().toStdString();
     ASSERT_TRUE(study()->hasUnfinishedTimer());
     EXPECT_TRUE(study()->activeSession().at("local_only").as_bool());
     EXPECT_EQ(study()->owner(), NotesStudy::kGuestOwner);
