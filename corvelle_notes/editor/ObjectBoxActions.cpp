@@ -133,11 +133,16 @@ QList<ObjectBoxAction> ObjectBoxActions::toolbar(const NoteTextPtr& object) {
                         ObjectBoxActions(*self).toggleLock(object);
                 }});
     // "オブジェクトのレイヤー" waits for the layers panel.
-    if (object->isShape())
-        row.append({kRecolor, {}, [self, object] {
-                        if (self)
-                            self->recolorSelection(object);
-                    }});
+    // A locked shape keeps its colour, as it keeps its place: the button is shown disabled.
+    if (object->isShape()) {
+        std::function<void()> recolor;
+        if (!object->locked)
+            recolor = [self, object] {
+                if (self)
+                    self->recolorSelection(object);
+            };
+        row.append({kRecolor, {}, recolor});
+    }
     return row;
 }
 

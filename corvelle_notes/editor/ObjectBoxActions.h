@@ -53,7 +53,7 @@ public:
 
     // The whole row for an object: copy, delete (disabled while locked), the organise
     // button when the editor gives one, the style actions, lock or unlock, and the line
-    // colour of a shape.
+    // colour of a shape (disabled while locked).
     QList<ObjectBoxAction> toolbar(const NoteTextPtr& object);
     // The toolbar widget over the object's box: the row of buttons under the angle label
     // ("object-angle"); buttons are named "object-action-" + label.

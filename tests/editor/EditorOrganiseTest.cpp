@@ -1,9 +1,11 @@
 // The organise menu in the editor: the menu over the selection, stamps kept in the
-// preferences, and copying or moving a selection to another page.
+// preferences, copying or moving a selection to another page, and the long-press paste.
 
 #include "EditorSavingFixture.h"
 
+#include "corvelle_ui/controls/SeriesChoiceMenu.h"
 #include "corvelle_ui/support/ManualAnimationDriver.h"
+#include "editor/PageCanvas.h"
 #include "editor/ActionListRow.h"
 #include "editor/PageTargetMenu.h"
 #include "editor/WritingObjectMenu.h"
@@ -214,6 +216,58 @@ TEST_F(EditorOrganiseTest, ThePageListSendsToTheTappedPage) {
     EXPECT_EQ(editor.page(), note->pages[1]);
     EXPECT_TRUE(note->pages[0]->texts.isEmpty());
     EXPECT_EQ(note->pages[1]->texts.size(), 1);
+}
+
+TEST_F(EditorOrganiseTest, ALongPressWithTheHandPastesTheCopiedSelectionAtThePress) {
+    const NotebookPtr note = notebook(2);
+    note->pages[1]->drawingLayers[0].locked = true;
+    EditorScreenState& editor = openOnNavigator(note);
+    EditorSelection::copiedSelection().reset();
+    editor.chooseTool(Tool::hand);
+    editor.setState();
+    EXPECT_FALSE(editor.canvas()->handlers().longPress) << "nothing copied: no long press";
+
+    const NoteTextPtr a = box(150, 80);
+    note->pages[0]->texts = {a};
+    editor.selection().select({}, {a});
+    editor.selection().setSelectionRect(editor.selection().selectedBounds());
+    EditorSelection::copiedSelection() = editor.selection().selectionMap();
+    editor.selection().clear();
+    editor.chooseTool(Tool::pen);
+    editor.setState();
+    EXPECT_FALSE(editor.canvas()->handlers().longPress) << "only with the hand";
+    editor.chooseTool(Tool::hand);
+    editor.setState();
+    ASSERT_TRUE(editor.canvas()->handlers().longPress);
+
+    const QPointF at = editor.canvas()->fromPageBox(QPointF(300, 400) * editor.pageScale);
+    editor.canvas()->handlers().longPress(at);
+    animate();
+    ASSERT_TRUE(
+        testing_support::waitUntil([&] { return window->findChild<series::SeriesChoiceMenuPanel*>() != nullptr; }));
+    animate();
+    shown<series::SeriesChoiceMenuPanel>()->choose(0);
+    animate();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return note->pages[0]->texts.size() == 2; }));
+    const NoteTextPtr pasted = note->pages[0]->texts[1];
+    // The map's reference point lands on the pressed page point.
+    const SelectionMap& copied = *EditorSelection::copiedSelection();
+    EXPECT_NEAR(pasted->x, 300 + a->x - copied.at("x").to_number<double>(), 0.5);
+    EXPECT_NEAR(pasted->y, 400 + a->y - copied.at("y").to_number<double>(), 0.5);
+    EXPECT_NE(pasted->id(), a->id());
+    EXPECT_EQ(editor.selection().selectedTexts(), QSet<NoteTextPtr>{pasted});
+    EXPECT_TRUE(EditorSelection::copiedSelection().has_value()) << "a paste keeps the clipboard";
+
+    // A page that cannot be written opens no menu.
+    editor.changePage(1);
+    editor.chooseTool(Tool::hand);
+    editor.setState();
+    QFuture<void> refused = editor.longPressPaste(at);
+    EXPECT_TRUE(refused.isFinished());
+    animate();
+    EXPECT_FALSE(shown<series::SeriesChoiceMenuPanel>());
+    EXPECT_TRUE(note->pages[1]->texts.isEmpty());
+    EditorSelection::copiedSelection().reset();
 }
 
 }  // namespace

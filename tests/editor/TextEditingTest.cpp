@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -421,6 +422,24 @@ TEST_F(ObjectBoxTest, ATapActivatesALockedBoxShowsUnlockAndNoDelete) {
     EXPECT_FALSE(canvas().objectTextEditor());
     drag(Kind::Mouse, {250, 320}, {350, 420}, 10000);
     EXPECT_EQ(QPointF(box->x, box->y), QPointF(200, 300));
+}
+
+TEST_F(ObjectBoxTest, ALockedShapeKeepsItsColourAndItsPlace) {
+    open(blankNotebook());
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "locked" : "unlocked");
+        const auto shape = std::make_shared<NoteText>(
+            QString(), 0xFF000000, 200, 300,
+            NoteTextOptions{.shape = QStringLiteral("rect"), .locked = locked, .width = 120, .height = 80});
+        editor().page()->texts = {shape};
+        const QList<ObjectBoxAction> row = ObjectBoxActions(editor()).toolbar(shape);
+        for (const QString& label : {ObjectBoxActions::kRecolor, ObjectBoxActions::kDelete}) {
+            const auto found =
+                std::find_if(row.begin(), row.end(), [&](const ObjectBoxAction& a) { return a.label == label; });
+            ASSERT_NE(found, row.end()) << label.toStdString();
+            EXPECT_EQ(bool(found->press), !locked) << label.toStdString();
+        }
+    }
 }
 
 TEST_F(ObjectBoxTest, AnInactiveBoxMovesOnlyInHandMode) {
