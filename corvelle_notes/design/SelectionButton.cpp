@@ -5,6 +5,7 @@
 #include "design/SelectionToolbarScope.h"
 
 #include "corvelle_ui/Theme.h"
+#include "corvelle_ui/controls/SeriesGlyph.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -26,6 +27,11 @@ public:
     }
     void setIcon(QWidget* icon) {
         icon_ = icon;
+        // A kit glyph without a colour of its own is drawn like the drawn icons: in the
+        // on-surface colour of the place, dimmed while disabled.
+        glyph_ = qobject_cast<series::SeriesGlyph*>(icon);
+        if (glyph_ && glyph_->color())
+            glyph_ = nullptr;
         if (icon_) {
             icon_->setParent(this);
             icon_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -37,11 +43,17 @@ public:
 protected:
     void resizeEvent(QResizeEvent*) override { layOut(); }
     void paintEvent(QPaintEvent*) override {
+        // The theme may change without telling: the glyph follows it at every paint (the
+        // children paint after this button).
+        const QRgb onSurface = series::Theme::of(this).colorScheme.onSurface;
+        if (glyph_) {
+            glyph_->setColor(onSurface);
+            glyph_->setOpacity(isEnabled() ? 1.0 : kDisabledOpacity);
+        }
         if (!isEnabled() || (!underMouse() && !isDown()))
             return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRgb onSurface = series::Theme::of(this).colorScheme.onSurface;
         QColor wash = QColor::fromRgba(onSurface);
         wash.setAlphaF(isDown() ? 0.12 : 0.08);
         painter.setPen(Qt::NoPen);
@@ -50,8 +62,10 @@ protected:
     }
     void changeEvent(QEvent* event) override {
         QAbstractButton::changeEvent(event);
-        if (event->type() == QEvent::EnabledChange && icon_)
+        if (event->type() == QEvent::EnabledChange && icon_) {
             icon_->setEnabled(isEnabled());
+            update();
+        }
     }
 
 private:
@@ -59,7 +73,9 @@ private:
         if (icon_)
             icon_->move((width() - icon_->width()) / 2, (height() - icon_->height()) / 2);
     }
+    static constexpr double kDisabledOpacity = 0.38;
     QWidget* icon_ = nullptr;
+    QPointer<series::SeriesGlyph> glyph_;
 };
 
 }  // namespace

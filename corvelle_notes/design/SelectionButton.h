@@ -2,7 +2,9 @@
 
 // A square icon button of the editor's floating action bars. The label is its tooltip and
 // chooses a drawn icon ("削除" trash, "コピー" copy, "レイヤー" layers, "色" palette, tested
-// in this order); any other label shows the given icon, scaled into its box. The icon box
+// in this order); any other label shows the given icon, scaled into its box (a kit glyph
+// without a colour of its own is tinted like the drawn icons: on-surface, dimmed while
+// disabled). The icon box
 // is 20 inside a selection toolbar and 24 elsewhere; the button fills a square of `size`
 // (44 in the selection bars, 34 in the drafting-aid bar) with the icon button's inset of 8,
 // none below 44. Without a callback the button is disabled and keeps its tooltip. Outside

@@ -4,6 +4,9 @@
 #include "design/SelectionToolbar.h"
 #include "design/SelectionToolbarScope.h"
 
+#include "corvelle_ui/Theme.h"
+#include "corvelle_ui/controls/SeriesGlyph.h"
+
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QImage>
@@ -82,6 +85,30 @@ TEST(SelectionButton, SizeInsetCallbackAndSurface) {
     EXPECT_EQ(alone->size(), QSize(44 + 6, 44));
     EXPECT_EQ(alone->layout()->contentsMargins(), QMargins(3, 0, 3, 0));
     EXPECT_EQ(alone->iconBox(), 24);
+}
+
+TEST(SelectionButton, AKitGlyphTakesThePlacesOnSurfaceColour) {
+    QWidget toolbar;
+    SelectionToolbarScope::mark(&toolbar);
+    series::Theme theme = series::Theme::application();
+    theme.brightness = series::Brightness::Dark;
+    theme.colorScheme.onSurface = 0xFFEEEEEE;
+    theme.iconTheme.color = 0xFF1B3A2A;
+    series::Theme::install(&toolbar, theme);
+    auto* row = new QHBoxLayout(&toolbar);
+    auto* plain = new series::SeriesGlyph(QStringLiteral("tune_outlined"), 20);
+    auto* off = new series::SeriesGlyph(QStringLiteral("visibility_outlined"), 20);
+    auto* own = new series::SeriesGlyph(QStringLiteral("tune_outlined"), 20, 0xFFFF0000);
+    row->addWidget(new SelectionButton(QStringLiteral("整理"), plain, [] {}, 44));
+    row->addWidget(new SelectionButton(QStringLiteral("表示"), off, {}, 44));
+    row->addWidget(new SelectionButton(QStringLiteral("赤"), own, [] {}, 44));
+    toolbar.resize(132, 44);
+    (void)toolbar.grab();
+    EXPECT_EQ(plain->color(), std::optional<QRgb>(0xFFEEEEEE)) << "not the icon theme's colour";
+    EXPECT_EQ(plain->opacity(), 1.0);
+    EXPECT_EQ(off->color(), std::optional<QRgb>(0xFFEEEEEE));
+    EXPECT_LT(off->opacity(), 0.5) << "dimmed while disabled";
+    EXPECT_EQ(own->color(), std::optional<QRgb>(0xFFFF0000)) << "a glyph's own colour stays";
 }
 
 TEST(SelectionToolbar, CapsulesWithAndWithoutALabel) {
