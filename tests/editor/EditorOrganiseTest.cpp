@@ -7,6 +7,7 @@
 #include "corvelle_ui/support/ManualAnimationDriver.h"
 #include "editor/PageCanvas.h"
 #include "editor/ActionListRow.h"
+#include "editor/LassoActionBar.h"
 #include "editor/PageTargetMenu.h"
 #include "editor/WritingObjectMenu.h"
 #include "shell/AskText.h"
@@ -268,6 +269,33 @@ TEST_F(EditorOrganiseTest, ALongPressWithTheHandPastesTheCopiedSelectionAtThePre
     EXPECT_FALSE(shown<series::SeriesChoiceMenuPanel>());
     EXPECT_TRUE(note->pages[1]->texts.isEmpty());
     EditorSelection::copiedSelection().reset();
+}
+
+TEST_F(EditorOrganiseTest, TheBarOverASelectedBoxOrganisesCopiesAndDeletesAndHoldsItsPointers) {
+    const NotebookPtr note = notebook(1);
+    EditorScreenState& editor = openOnNavigator(note);
+    const NoteTextPtr a = box(150, 300);
+    note->pages[0]->texts = {a};
+    editor.setState([&] {
+        editor.selection().select({}, {a});
+        editor.selection().setSelectionRect(editor.selection().selectedBounds());
+    });
+    animate();
+    ASSERT_TRUE(editor.lassoBar && editor.lassoBar->isVisible());
+    EXPECT_EQ(editor.lassoBar->shownLabels(),
+              (QStringList{LassoActionBar::kOrganise, LassoActionBar::kCopy, LassoActionBar::kDelete}))
+        << "no colour for a text box; the coach and layers wait for their panels";
+    EXPECT_EQ(editor.lassoBar->width(), 3 * 44);
+    EXPECT_EQ(editor.lassoBar->height(), 76);
+    QWidget* bar = editor.lassoBar;
+    const QPoint centre = bar->mapTo(bar->window(), bar->rect().center());
+    EXPECT_TRUE(editor.selection().hitsSelectionControl(centre)) << "a press on the bar keeps the selection";
+    EXPECT_FALSE(editor.selection().hitsSelectionControl(centre + QPoint(0, 200)));
+    // A contact on the page hides it.
+    editor.setState([&] { editor.contactPointer = 3; });
+    EXPECT_FALSE(editor.lassoBar->isVisible());
+    editor.setState([&] { editor.contactPointer.reset(); });
+    EXPECT_TRUE(editor.lassoBar->isVisible());
 }
 
 }  // namespace
