@@ -102,3 +102,32 @@ TEST_F(EditorLinePanelTest, SelectedStrokesShowTheirColourButton) {
     testing_support::drainPostedEvents();
     EXPECT_FALSE(button() && button()->isVisible());
 }
+
+TEST_F(EditorLinePanelTest, WithSelectedStrokesWidthAndPatternRestyleThem) {
+    EditorScreenState& editor = openSized(QSize(1280, 800));
+    const double pen = editor.penWidth;
+    const QString penPattern = editor.linePattern;
+    editor.setState([&] {
+        editor.page()->ink.append(std::make_shared<Ink>(QList<QPointF>{{100, 100}, {200, 120}}, 0xFF000000u, 3.0));
+        editor.selection().select({0}, {});
+        editor.selection().setSelectionRect(editor.selection().selectedBounds());
+    });
+    QWidget* shown = panel(editor);
+    ASSERT_TRUE(shown && shown->isVisible());
+    auto* width = shown->findChild<PenWidthControl*>();
+    ASSERT_TRUE(width);
+    EXPECT_EQ(width->widthText(), QStringLiteral("3.0")) << "the selected stroke's width";
+    const qsizetype undo = editor.undoHistory().undoEntries().size();
+    // One drag: one undo step, the stroke takes the width, the pen keeps its own.
+    width->pointerDown(QPointF(26, width->trackRect().top() + 1));
+    width->pointerMove(QPointF(26, -100));
+    width->pointerUp();
+    EXPECT_EQ(editor.page()->ink[0]->width(), 20);
+    EXPECT_EQ(editor.penWidth, pen);
+    EXPECT_EQ(editor.undoHistory().undoEntries().size(), undo + 1);
+
+    panel(editor)->findChild<QAbstractButton*>(QStringLiteral("line-pattern-coarse"))->click();
+    EXPECT_EQ(editor.page()->ink[0]->linePattern(), QStringLiteral("coarse"));
+    EXPECT_EQ(editor.linePattern, penPattern) << "the pen's pattern stays";
+    EXPECT_EQ(editor.undoHistory().undoEntries().size(), undo + 2);
+}
