@@ -26,13 +26,14 @@ bool looksLikePicture(const QByteArray& bytes) {
     return !QImageReader::imageFormat(&buffer).isEmpty();
 }
 
-// At most `cap` bytes of a local file; nothing when it is longer, unreadable or no picture.
+// At most `cap` bytes of a local file (a longer one is cut there: the editor then refuses
+// it for the notebook's limit, with its message); nothing when unreadable or no picture.
 QByteArray readPicture(const QString& path, qint64 cap) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QByteArray bytes = file.read(cap + 1);
-    if (bytes.isEmpty() || bytes.size() > cap || !looksLikePicture(bytes))
+    QByteArray bytes = file.read(cap);
+    if (bytes.isEmpty() || !looksLikePicture(bytes))
         return {};
     return bytes;
 }

@@ -28,7 +28,8 @@ class PencilBridge : public QObject {
     Q_OBJECT
 public:
     static constexpr const char* kChannel = "corvelle.notes/pencil";
-    // One byte more than a notebook can take: a larger file could never be inserted.
+    // One byte more than a notebook can take: a file read this far (a longer one is cut
+    // here) is refused by the editor with the notebook's limit message.
     static constexpr qint64 kDropFileCap = 26'214'401;
 
     // Watches `window` for drops and the application for tablet events.

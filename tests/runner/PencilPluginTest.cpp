@@ -86,9 +86,10 @@ TEST(PencilBridge, DroppedImagesTakeDataFirstAndOnlyLocalPictureFiles) {
     files.setUrls({QUrl::fromLocalFile(local), QUrl(QStringLiteral("https://example.com/x.png")),
                    QUrl::fromLocalFile(text), QUrl::fromLocalFile(huge), QUrl::fromLocalFile(atCap)});
     const QList<QByteArray> taken = PencilBridge::droppedImages(files);
-    ASSERT_EQ(taken.size(), 2) << "the remote address, the text and the file over the cap are left";
+    ASSERT_EQ(taken.size(), 3) << "the remote address and the text are left";
     EXPECT_EQ(taken[0], picture);
-    EXPECT_EQ(taken[1].size(), PencilBridge::kDropFileCap);
+    EXPECT_EQ(taken[1].size(), PencilBridge::kDropFileCap) << "the longer file is read up to the cap only";
+    EXPECT_EQ(taken[2].size(), PencilBridge::kDropFileCap);
 }
 
 TEST(PencilBridge, ADropOnTheWindowSendsOneImageDropPerImageAtItsPoint) {
