@@ -120,8 +120,9 @@ bool PencilBridge::tablet(QTabletEvent* event) {
         consumed = true;
     }
     if (end == QPointingDevice::PointerType::Pen || end == QPointingDevice::PointerType::Eraser) {
-        const auto known = ends_.constFind(id);
-        if (known != ends_.cend() && *known != end)
+        // A stylus not seen before counts as held by its tip: the editor starts with a pen,
+        // so a first appearance of the eraser end turns it round too.
+        if (ends_.value(id, QPointingDevice::PointerType::Pen) != end)
             send(QStringLiteral("toggleEraser"));
         ends_.insert(id, end);
     }
