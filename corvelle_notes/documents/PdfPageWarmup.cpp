@@ -159,6 +159,8 @@ int PdfPageWarmup::prioritize(int page) {
     return loop_->focus;
 }
 
+int PdfPageWarmup::focus() const { return loop_->focus; }
+
 void PdfPageWarmup::dispose() { loop_->disposed = true; }
 
 bool PdfPageWarmup::isDisposed() const { return loop_->disposed; }

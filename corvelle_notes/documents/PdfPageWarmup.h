@@ -76,6 +76,8 @@ public:
     QFuture<void> done() const;
     // Makes the page, clamped into 1..page count, the focus; returns it.
     int prioritize(int page);
+    // The page the warm-up works out from now.
+    int focus() const;
     // The loop ends at its next check; a render still waiting for a slot is skipped.
     void dispose();
     bool isDisposed() const;

@@ -8,7 +8,7 @@
 //   EditorScreenState.cpp  life cycle (initState, dispose), page, note, setState, notice,
 //                          stylusOnly, activate / deactivate, the life-cycle and metrics
 //                          handlers, refreshSharedPage
-//   EditorTools.cpp        isPenTool, chooseTool, useToolsFrom
+//   EditorTools.cpp        isPenTool, chooseTool, useToolsFrom, pencilShortcut
 //   PointerRouter.h        the owner of every pointer on the canvas: stylus priority, palm
 //                          rejection, pan, pinch, fling and finger taps (a component of
 //                          its own)
@@ -261,13 +261,13 @@ public:
     // Takes back the ink of the taps of a double tap (the canvas calls it before zooming).
     void restoreTapInk();
 
-    // Stylus channel (EditorStylus.cpp) -------------------------------------------------------
+    // Stylus (the channel in EditorStylus.cpp, the shortcut in EditorTools.cpp) --------------
     // The stylus's shortcut gesture: eraser from a pen, back to a pen from anything else.
     void pencilShortcut();
     // Installs the handler of the stylus channel (the last installation wins).
     static void installPencilHandler();
     // After a pen-up with the eraser: back to the saved pen the preferences name, when the
-    // eraser-return preference is on.
+    // eraser-return preference is on (a tools call, in EditorTools.cpp).
     void returnFromEraser();
 
     // Cross-page contacts and shape hold (CrossPageContact.h, ShapeHold.h; wired in

@@ -1,12 +1,15 @@
-// The tool family of the editor state: which tool writes, choosing a tool, and copying the
-// tools of the selected pane.
+// The tool family of the editor state: which tool writes, choosing a tool, copying the
+// tools of the selected pane, the stylus shortcut between pen and eraser, and the eraser's
+// return to a saved pen after a pen-up.
 
 #include "editor/EditorTools.h"
 
 #include "editor/EditorScreenState.h"
 #include "editor/PenDockCards.h"
+#include "editor/SavedPen.h"
 #include "design/ToolBubble.h"
 #include "engine/Async.h"
+#include "shell/NotesAppearance.h"
 
 #include <QTimer>
 
@@ -189,6 +192,87 @@ void EditorScreenState::useToolsFrom(const EditorScreenState& other) {
         finishText();
         selection_.clear();
         railOpen = false;
+    });
+}
+
+void EditorScreenState::pencilShortcut() {
+    if (!editing)
+        return;
+    const bool fromPen = isPenTool();
+    if (zoomPanePointer)
+        return;
+    // A stroke in progress is committed first, as if the pen were lifted.
+    if (contactPointer && lastContactEvent) {
+        series::PointerEvent lift = *lastContactEvent;
+        lift.phase = series::PointerPhase::Up;
+        lift.delta = QPointF();
+        up(lift);
+    }
+
+    NotesAppearance& appearance = NotesAppearance::instance();
+    if (fromPen) {
+        chooseTool(Tool::eraser);
+        // A refused choice (an aid or a contact holds the tool) leaves the pen as it was.
+        if (tool != Tool::eraser)
+            return;
+        setState([&] {
+            eraserMode = erasingMode(appearance.pencilShortcutEraser);
+            penWidth = appearance.eraserWidth;
+        });
+        return;
+    }
+
+    const std::optional<SavedPen> shortcutPen =
+        appearance.pencilShortcutPen ? findSavedPen(appearance.pens, *appearance.pencilShortcutPen) : std::nullopt;
+    if (shortcutPen) {
+        chooseTool(shortcutPen->tool());
+        if (tool != shortcutPen->tool())
+            return;
+        setState([&] {
+            penKind = penKindFromName(shortcutPen->kind).value_or(penKind);
+            penColor = shortcutPen->color;
+            penWidth = shortcutPen->width;
+            linePattern = shortcutPen->pattern;
+            penSensitivity = shortcutPen->sensitivity;
+        });
+        appearance.selectedPen = shortcutPen->id;
+        return;
+    }
+
+    const std::optional<LastPen> remembered = lastPen;
+    const Tool chosen = remembered ? remembered->tool : Tool::pen;
+    chooseTool(chosen);
+    if (!remembered || tool != chosen)
+        return;
+    setState([&] {
+        penKind = remembered->kind;
+        penColor = remembered->color;
+        penWidth = remembered->width;
+        linePattern = remembered->linePattern;
+        penSensitivity = remembered->sensitivity;
+    });
+}
+
+void EditorScreenState::returnFromEraser() {
+    NotesAppearance& appearance = NotesAppearance::instance();
+    if (tool != Tool::eraser || !appearance.eraserReturn)
+        return;
+    const std::optional<QString> id = appearance.eraserReturnPen ? appearance.eraserReturnPen : appearance.selectedPen;
+    if (!id)
+        return;
+    const std::optional<SavedPen> pen = findSavedPen(appearance.pens, *id);
+    if (!pen)
+        return;
+    appearance.selectedPen = pen->id;
+    chooseTool(pen->tool());
+    if (tool != pen->tool())
+        return;
+    setState([&] {
+        penKind = penKindFromName(pen->kind).value_or(penKind);
+        penColor = pen->color;
+        penWidth = pen->width;
+        linePattern = pen->pattern;
+        penSensitivity = pen->sensitivity;
     });
 }
 

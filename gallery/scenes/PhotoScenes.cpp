@@ -5,6 +5,7 @@
 #include "gallery/scenes/SceneKit.h"
 
 #include "corvelle_ui/canvas/CanvasHost.h"
+#include "corvelle_ui/context/SeriesTheme.h"
 #include "documents/ImageHandle.h"
 #include "documents/PdfEngine.h"
 #include "documents/PdfPageWarmup.h"
@@ -229,11 +230,12 @@ GALLERY_SCENE("editor-pdf-preview") {
     PdfPageSurfaceServices services;
     services.renderer = [](const PdfDocumentPtr&, int, QSize) { return engine::readyFuture(ImageHandle()); };
     auto* host = new series::CanvasHost;
-    host->setBackground(QColor(0xe8, 0xec, 0xea));
     auto* node = host->root()->addChild(std::make_unique<PdfPageSurfaceNode>(inputs, services));
     node->setBox(QSizeF(595, 842) * 0.85);
     node->setTransform(QTransform::fromTranslate(1280 / 2.0 - 595 * 0.85 / 2, 24));
     scene.settle = [host] {
+        // A ground of the scene's theme that sets the page apart.
+        host->setBackground(QColor::fromRgba(series::SeriesTheme::of(host).colorScheme.surfaceContainer));
         host->update();
         runFor(300);
     };

@@ -26,13 +26,14 @@ bool looksLikePicture(const QByteArray& bytes) {
     return !QImageReader::imageFormat(&buffer).isEmpty();
 }
 
-// At most `cap` bytes of a local file; nothing when it is longer, unreadable or no picture.
+// At most `cap` bytes of a local file (a longer one is cut there: the editor then refuses
+// it for the notebook's limit, with its message); nothing when unreadable or no picture.
 QByteArray readPicture(const QString& path, qint64 cap) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QByteArray bytes = file.read(cap + 1);
-    if (bytes.isEmpty() || bytes.size() > cap || !looksLikePicture(bytes))
+    QByteArray bytes = file.read(cap);
+    if (bytes.isEmpty() || !looksLikePicture(bytes))
         return {};
     return bytes;
 }
@@ -119,8 +120,9 @@ bool PencilBridge::tablet(QTabletEvent* event) {
         consumed = true;
     }
     if (end == QPointingDevice::PointerType::Pen || end == QPointingDevice::PointerType::Eraser) {
-        const auto known = ends_.constFind(id);
-        if (known != ends_.cend() && *known != end)
+        // A stylus not seen before counts as held by its tip: the editor starts with a pen,
+        // so a first appearance of the eraser end turns it round too.
+        if (ends_.value(id, QPointingDevice::PointerType::Pen) != end)
             send(QStringLiteral("toggleEraser"));
         ends_.insert(id, end);
     }

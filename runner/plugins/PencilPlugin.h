@@ -23,12 +23,14 @@ namespace quillvane {
 // kDropFileCap bytes; remote addresses are ignored) and sends one "imageDrop" {x, y,
 // bytes} per image, in the window's logical coordinates; and it sends "toggleEraser" for
 // a press of the pen's barrel button (consumed: it never becomes a contact) and for a
-// change between the pen's tip and its eraser end.
+// change between the pen's tip and its eraser end (a stylus not seen before counts as
+// held by its tip).
 class PencilBridge : public QObject {
     Q_OBJECT
 public:
     static constexpr const char* kChannel = "corvelle.notes/pencil";
-    // One byte more than a notebook can take: a larger file could never be inserted.
+    // One byte more than a notebook can take: a file read this far (a longer one is cut
+    // here) is refused by the editor with the notebook's limit message.
     static constexpr qint64 kDropFileCap = 26'214'401;
 
     // Watches `window` for drops and the application for tablet events.

@@ -6,12 +6,16 @@
 #include "editor/EditorPhotos.h"
 #include "editor/EditorViewport.h"
 #include "engine/Futures.h"
+#include "engine/MethodChannel.h"
 #include "model/NoteText.h"
+#include "support/FakeChannel.h"
 #include "support/TestSupport.h"
 
 #include <QBuffer>
+#include <QCborArray>
 #include <QCborMap>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 using namespace notes;
@@ -111,6 +115,42 @@ TEST_F(EditorPhotosTest, APickedPhotoIsCentredSelectedAndSaved) {
     EXPECT_FALSE(state.busy);
     // One undo step takes it away again.
     EXPECT_EQ(state.undoHistory().undoEntries().size(), 1);
+}
+
+// The photo cell's own picker: the file selector's one picture, brought within
+// 2000 x 2400 and re-encoded as JPEG; a cancelled selector inserts nothing.
+TEST_F(EditorPhotosTest, TheFileSelectorsPictureIsBroughtWithinItsBound) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("big.png"));
+    QImage big(3000, 2000, QImage::Format_RGB32);
+    big.fill(Qt::darkMagenta);
+    ASSERT_TRUE(big.save(path, "PNG"));
+    QString answer = path;
+    testing_support::FakePlatform platform;
+    const QString selector = QString::fromLatin1(engine::channels::kFileSelector);
+    platform.answer(selector, [&](const engine::MethodCall&) {
+        return answer.isEmpty() ? engine::MethodResult::success() : engine::MethodResult::success(answer);
+    });
+
+    EditorScreenState& state = open(blankNotebook());
+    waitFor(state.photos().photoMenu());
+    ASSERT_EQ(platform.calls(selector).size(), 1);
+    const engine::MethodCall call = platform.calls(selector).first();
+    EXPECT_EQ(call.method, QStringLiteral("openFile"));
+    const QCborMap group = call.arguments.toMap().value(QStringLiteral("acceptedTypes")).toArray().at(0).toMap();
+    EXPECT_EQ(group.value(QStringLiteral("label")).toString(), QStringLiteral("画像"));
+    ASSERT_EQ(photoCount(state.page()), 1);
+    const QByteArray stored = *state.page()->texts.last()->photo;
+    EXPECT_TRUE(stored.startsWith("\xFF\xD8")) << "re-encoded as JPEG";
+    EXPECT_EQ(QImage::fromData(stored).size(), QSize(2000, 1333));
+    EXPECT_TRUE(notices().isEmpty());
+
+    answer.clear();
+    waitFor(state.photos().photoMenu());
+    EXPECT_EQ(platform.calls(selector).size(), 2);
+    EXPECT_EQ(photoCount(state.page()), 1);
+    EXPECT_FALSE(state.busy);
 }
 
 TEST_F(EditorPhotosTest, NothingPickedChangesNothing) {

@@ -300,6 +300,27 @@ TEST_F(EditorScreenStateTest, ReopeningANotebookReusesItsPdfAndWarmsUpTheCurrent
     EXPECT_TRUE(kept->isDisposed());
 }
 
+// Every change of the current page moves the warm-up's focus to that page's PDF page (a
+// page without one counts as the first).
+TEST_F(EditorScreenStateTest, EveryPageChangeMovesTheWarmUpToItsPdfPage) {
+    const NotebookPtr note = notebook(3);
+    note->pdf = doctest::craftPdf({{QSizeF(595, 842)}, {QSizeF(595, 842)}, {QSizeF(595, 842)}});
+    note->pages[0]->pdfPage = 2;
+    note->pages[1]->pdfPage = 3;
+    EditorScreenState& editor = open(note);
+    QTRY_VERIFY_WITH_TIMEOUT(editor.pdfWarmup, 5000);
+    EXPECT_EQ(editor.pdfWarmup->focus(), 2) << "the page opened on";
+
+    editor.changePage(1);
+    EXPECT_EQ(editor.index, 1);
+    EXPECT_EQ(editor.pdfWarmup->focus(), 3);
+    editor.activateContinuousPage(2);
+    EXPECT_EQ(editor.index, 2);
+    EXPECT_EQ(editor.pdfWarmup->focus(), 1);
+    editor.changePage(0);
+    EXPECT_EQ(editor.pdfWarmup->focus(), 2);
+}
+
 TEST_F(EditorScreenStateTest, PdfProgressRisesOnlyAfterTheDelay) {
     EditorScreenState::setPdfProgressDelayForTesting(100);
     std::vector<std::shared_ptr<QPromise<PdfDocumentPtr>>> openings;

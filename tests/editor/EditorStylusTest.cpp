@@ -3,6 +3,7 @@
 
 #include "EditorInputFixture.h"
 
+#include "editor/EditorPhotos.h"
 #include "editor/SavedPen.h"
 #include "engine/Messenger.h"
 #include "model/NoteText.h"
@@ -340,6 +341,18 @@ TEST_F(EditorStylusTest, RefusedDropsLeaveThePageAlone) {
         EXPECT_TRUE(state.undoHistory().undoEntries().isEmpty());
         editors.clear();
     }
+}
+
+// A picture one byte over the notebook's limit (as the window's side cuts a longer file)
+// is refused with the limit message.
+TEST_F(EditorStylusTest, ADropOverTheLimitGivesTheLimitMessage) {
+    EditorScreenState& state = open(blankNotebook());
+    QByteArray bytes = pngBytes(40, 20);
+    bytes.append(QByteArray(EditorPhotos::kMediaLimit + 1 - bytes.size(), '\0'));
+    EXPECT_TRUE(call(QStringLiteral("imageDrop"), drop(windowPoint(state, {400, 500}), bytes)).isSuccess());
+    EXPECT_EQ(photos(state.page()), 0);
+    EXPECT_TRUE(notices().contains(EditorPhotos::kMediaLimitReached));
+    EXPECT_FALSE(state.busy);
 }
 
 TEST_F(EditorStylusTest, ADroppedImageTakesItsShownWidthAndStaysOnThePage) {

@@ -1,8 +1,9 @@
 // The editor's footer toolbar: its cells, the tool it marks, the scrub across the tool
-// cells, the pen cell's rule, the left hand, the add-page cell while busy and the
-// recording mark.
+// cells, the pen cell's rule, the left hand, the add-page cell while busy, the photo cell
+// and the recording mark.
 
 #include "EditorInputFixture.h"
+#include "editor/EditorPhotos.h"
 #include "editor/EditorRecording.h"
 #include "editor/FooterToolTrack.h"
 #include "editor/FooterToolbar.h"
@@ -13,6 +14,11 @@
 #include "design/GlassButton.h"
 
 #include "engine/Futures.h"
+#include "model/NoteText.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +33,7 @@ class EditorToolbarTest : public EditorInputFixture {
 protected:
     void TearDown() override {
         EditorScreenState::pageCreationSheet = {};
+        EditorPhotos::setPickerForTesting({});
         delete bar;
         EditorInputFixture::TearDown();
     }
@@ -222,6 +229,33 @@ TEST_F(EditorToolbarTest, TheAddPageCellIsDisabledWhileBusy) {
     addPage->options().onPressed();
     EXPECT_EQ(sheets, 1);
     EXPECT_FALSE(editor().commentPlacement);
+}
+
+// The photo cell runs the photo insertion: the picked picture lands on the page, selected.
+TEST_F(EditorToolbarTest, ThePhotoCellInsertsThePickedPhoto) {
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG");
+    int picks = 0;
+    EditorPhotos::setPickerForTesting([&](QWidget*) {
+        ++picks;
+        return engine::readyFuture<std::optional<QByteArray>>(bytes);
+    });
+    FooterToolbar& toolbar = build();
+    GlassButton* photo = toolbar.actionButtons()[4];
+    ASSERT_EQ(photo->accessibleName(), u"写真・カメラ"_qs);
+    ASSERT_TRUE(photo->options().onPressed);
+    const qsizetype before = editor().page()->texts.size();
+    photo->options().onPressed();
+    EXPECT_EQ(picks, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!editor().busy, 20000);
+    ASSERT_EQ(editor().page()->texts.size(), before + 1);
+    const NoteTextPtr placed = editor().page()->texts.last();
+    EXPECT_TRUE(placed->isPhoto());
+    EXPECT_TRUE(editor().selection().selectedTexts().contains(placed));
 }
 
 // A session that says it records.

@@ -1,6 +1,7 @@
-// The PDF page and the photos on the page canvas: the PDF page lies under the ink and
-// follows page switches, photo objects decode while they are in view and come back at
-// once, and the paper hash takes a background photo's identity.
+// The PDF page and the photos on the page canvas: the PDF page lies under the ink (also
+// against a stored image; scripts/update-goldens writes it anew) and follows page
+// switches, photo objects decode while they are in view and come back at once, and the
+// paper hash takes a background photo's identity.
 
 #include "corvelle_ui/support/PointerScript.h"
 #include "design/PagePreview.h"
@@ -16,6 +17,7 @@
 #include "ink/LiveInkCache.h"
 #include "model/Ink.h"
 #include "model/NoteText.h"
+#include "support/GoldenImage.h"
 #include "support/TestSupport.h"
 
 #include <QBuffer>
@@ -108,6 +110,32 @@ NotePagePtr pdfPage(int number) {
     return std::make_shared<NotePage>(NotePageOptions{.width = 595, .height = 842, .pdfPage = number});
 }
 
+// Whether the PDF node shows an image at least as wide as the render it asked for last.
+bool pdfSharp(Canvas& c) {
+    PdfPageSurfaceNode* node = c.canvas.pdfNode();
+    c.canvas.update();
+    return node && !node->model().image().isNull() && node->model().lastRequestedSize() &&
+           node->model().image().width() >= node->model().lastRequestedSize()->width();
+}
+
+// Rendered pages agree with the stored one when at most one pixel in a hundred differs by
+// more than a few shades (the rasteriser's antialiasing may move a little).
+::testing::AssertionResult closeEnough(const QImage& rendered, const QImage& stored) {
+    const QImage a = rendered.convertToFormat(QImage::Format_ARGB32);
+    const QImage b = stored.convertToFormat(QImage::Format_ARGB32);
+    qint64 differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > 24 || std::abs(qGreen(p) - qGreen(q)) > 24 ||
+                std::abs(qBlue(p) - qBlue(q)) > 24 || std::abs(qAlpha(p) - qAlpha(q)) > 24)
+                ++differing;
+        }
+    if (differing <= qint64(a.width()) * a.height() / 100)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << differing << " pixels differ";
+}
+
 }  // namespace
 
 TEST(PageBackgroundNodes, ThePdfPageLiesUnderTheInkAndIsSharpOnceRendered) {
@@ -134,11 +162,7 @@ TEST(PageBackgroundNodes, ThePdfPageLiesUnderTheInkAndIsSharpOnceRendered) {
     EXPECT_LT(surfaceAt, pdfAt);
     EXPECT_LT(pdfAt, layersAt);
 
-    ASSERT_TRUE(waitUntil([&] {
-        c.canvas.update();
-        return !node->model().image().isNull() && node->model().lastRequestedSize() &&
-               node->model().image().width() >= node->model().lastRequestedSize()->width();
-    }));
+    ASSERT_TRUE(waitUntil([&] { return pdfSharp(c); }));
     // The request follows the page box at zoom 1 (device pixel ratio 1 offscreen).
     EXPECT_EQ(node->model().lastRequestedSize()->width(), int(std::ceil(c.canvas.layout().pageBox.width() - 1e-6)));
     const QImage shot = c.shot();
@@ -161,6 +185,38 @@ TEST(PageBackgroundNodes, ThePdfPageLiesUnderTheInkAndIsSharpOnceRendered) {
     c.input.pages[1] = std::make_shared<NotePage>();
     c.canvas.build(c.input);
     EXPECT_EQ(c.canvas.pdfNode(), nullptr);
+}
+
+// The whole canvas of a PDF page with a square and text lines, written over in two
+// colours, against the stored image.
+TEST(PdfPageUnderInkGolden, APdfPageWithInkAgreesWithTheStoredImage) {
+    PdfRasterCache::shared().clear();
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setResolution(72);
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter(&writer);
+        painter.fillRect(QRectF(100, 100, 200, 200), Qt::black);
+        for (int i = 0; i < 12; ++i)
+            painter.fillRect(QRectF(60, 360 + i * 30, 470, 2), QColor(90, 90, 90));
+        painter.setPen(QPen(QColor(200, 40, 40), 3));
+        painter.drawRect(QRectF(380, 120, 150, 120));
+        painter.end();
+    }
+    PdfDocumentPtr pdf = testing_support::waitFor(openPdfDocumentWhenReady(bytes));
+    NotePagePtr page = pdfPage(1);
+    page->ink.append(std::make_shared<Ink>(QList<QPointF>{{120, 200}, {200, 240}, {280, 200}}, 0xFFFF0000, 12.0));
+    page->ink.append(
+        std::make_shared<Ink>(QList<QPointF>{{80, 420}, {200, 470}, {320, 430}, {500, 520}}, 0xFF1E50C8, 5.0));
+    Canvas c({page}, pdf);
+    ASSERT_TRUE(waitUntil([&] { return pdfSharp(c); }));
+    testing_support::drainPostedEvents();
+    EXPECT_TRUE(testing_support::matchesGolden(c.shot(), QStringLiteral(QV_TEST_DATA_DIR "/golden"),
+                                               QStringLiteral("pdf_page_under_ink"), closeEnough));
 }
 
 TEST(PageBackgroundNodes, PhotoObjectsDecodeInViewAndReappearAtOnce) {

@@ -86,9 +86,10 @@ TEST(PencilBridge, DroppedImagesTakeDataFirstAndOnlyLocalPictureFiles) {
     files.setUrls({QUrl::fromLocalFile(local), QUrl(QStringLiteral("https://example.com/x.png")),
                    QUrl::fromLocalFile(text), QUrl::fromLocalFile(huge), QUrl::fromLocalFile(atCap)});
     const QList<QByteArray> taken = PencilBridge::droppedImages(files);
-    ASSERT_EQ(taken.size(), 2) << "the remote address, the text and the file over the cap are left";
+    ASSERT_EQ(taken.size(), 3) << "the remote address and the text are left";
     EXPECT_EQ(taken[0], picture);
-    EXPECT_EQ(taken[1].size(), PencilBridge::kDropFileCap);
+    EXPECT_EQ(taken[1].size(), PencilBridge::kDropFileCap) << "the longer file is read up to the cap only";
+    EXPECT_EQ(taken[2].size(), PencilBridge::kDropFileCap);
 }
 
 TEST(PencilBridge, ADropOnTheWindowSendsOneImageDropPerImageAtItsPoint) {
@@ -161,6 +162,14 @@ TEST(PencilBridge, TheBarrelButtonAndTheEraserEndSendTheShortcut) {
     tablet(QEvent::TabletPress, pen, Qt::LeftButton, Qt::LeftButton);
     received.settle();
     EXPECT_EQ(received.calls.size(), 3);
+
+    // Another stylus that first shows its eraser end turns the editor round as well.
+    QPointingDevice other(QStringLiteral("other pen"), 4343, QInputDevice::DeviceType::Stylus,
+                          QPointingDevice::PointerType::Eraser, QInputDevice::Capability::Position, 1, 3);
+    tablet(QEvent::TabletEnterProximity, other, Qt::NoButton, Qt::NoButton);
+    tablet(QEvent::TabletPress, other, Qt::LeftButton, Qt::LeftButton);
+    received.settle();
+    EXPECT_EQ(received.calls.size(), 4);
 }
 
 TEST(MemoryPressureWatcher, ReadsTheFigures) {
