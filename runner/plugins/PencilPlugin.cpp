@@ -120,9 +120,8 @@ bool PencilBridge::tablet(QTabletEvent* event) {
         consumed = true;
     }
     if (end == QPointingDevice::PointerType::Pen || end == QPointingDevice::PointerType::Eraser) {
-        // A stylus not seen before counts as held by its tip: the editor starts with a pen,
-        // so a first appearance of the eraser end turns it round too.
-        if (ends_.value(id, QPointingDevice::PointerType::Pen) != end)
+        const auto known = ends_.constFind(id);
+        if (known != ends_.cend() && *known != end)
             send(QStringLiteral("toggleEraser"));
         ends_.insert(id, end);
     }

@@ -23,8 +23,7 @@ namespace quillvane {
 // kDropFileCap bytes; remote addresses are ignored) and sends one "imageDrop" {x, y,
 // bytes} per image, in the window's logical coordinates; and it sends "toggleEraser" for
 // a press of the pen's barrel button (consumed: it never becomes a contact) and for a
-// change between the pen's tip and its eraser end (a stylus not seen before counts as
-// held by its tip).
+// change between the pen's tip and its eraser end.
 class PencilBridge : public QObject {
     Q_OBJECT
 public:

@@ -162,14 +162,6 @@ TEST(PencilBridge, TheBarrelButtonAndTheEraserEndSendTheShortcut) {
     tablet(QEvent::TabletPress, pen, Qt::LeftButton, Qt::LeftButton);
     received.settle();
     EXPECT_EQ(received.calls.size(), 3);
-
-    // Another stylus that first shows its eraser end turns the editor round as well.
-    QPointingDevice other(QStringLiteral("other pen"), 4343, QInputDevice::DeviceType::Stylus,
-                          QPointingDevice::PointerType::Eraser, QInputDevice::Capability::Position, 1, 3);
-    tablet(QEvent::TabletEnterProximity, other, Qt::NoButton, Qt::NoButton);
-    tablet(QEvent::TabletPress, other, Qt::LeftButton, Qt::LeftButton);
-    received.settle();
-    EXPECT_EQ(received.calls.size(), 4);
 }
 
 TEST(MemoryPressureWatcher, ReadsTheFigures) {
