@@ -155,9 +155,13 @@ QByteArray reduceRecordingNoise(NoiseReductionRequest&& request) {
         const double releaseStep = (1.0 - release) * target;
         for (qint64 i = begin; i < end; ++i) {
             const double x = sampleAt(samples, i) / kSampleScale;
-            const bool rising = target > gain;
-            high = (high + x - previous) * highPass;
-            gain = gain * (rising ? attack : release) + (rising ? attackStep : releaseStep);
+            // Each filter's own state waits for one addition and one product a sample; the
+            // gain's direction rarely changes within a frame, so it is a branch, not a select.
+            high = (high + (x - previous)) * highPass;
+            if (target > gain)
+                gain = gain * attack + attackStep;
+            else
+                gain = gain * release + releaseStep;
             // Clamped, then rounded half away from zero (as std::round, without its call).
             const double y = std::clamp((x * dry + high * strength) * gain * kSampleScale, -32768.0, 32767.0);
             qToLittleEndian<qint16>(qint16(y + std::copysign(0.5, y)), out + 2 * i);
