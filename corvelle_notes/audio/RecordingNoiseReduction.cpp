@@ -6,6 +6,7 @@
 #include <bit>
 #include <limits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <numbers>
 #include <vector>
@@ -115,12 +116,14 @@ QByteArray reduceRecordingNoise(NoiseReductionRequest&& request) {
     for (qint64 f = 0; f < frameCount; ++f) {
         const qint64 begin = f * frame;
         const qint64 end = std::min(n, begin + frame);
-        double sum = 0;
+        // The squares summed as integers: exact, as the sum of the scaled squares is
+        // (a frame holds at most 1,920 samples of at most 2^30 each).
+        std::int64_t sum = 0;
         for (qint64 i = begin; i < end; ++i) {
-            const double x = sampleAt(samples, i) / kSampleScale;
-            sum += x * x;
+            const std::int32_t s = sampleAt(samples, i);
+            sum += s * s;
         }
-        levels[std::size_t(f)] = std::sqrt(sum / double(end - begin));
+        levels[std::size_t(f)] = std::sqrt(double(sum) / (kSampleScale * kSampleScale) / double(end - begin));
     }
 
     // The floor: the level at the 20th percentile of the frames, within bounds.
@@ -137,19 +140,33 @@ QByteArray reduceRecordingNoise(NoiseReductionRequest&& request) {
     QByteArray output = std::move(request.bytes);
     auto* out = reinterpret_cast<uchar*>(output.data()) + layout.dataOffset;  // copies only shared bytes
     samples = out;
+    // The gate's target is the same for a whole frame, and so are the two steps towards
+    // it; per sample only the filters' own arithmetic is left.
+    const double dry = 1.0 - strength;
     double gain = 1;
     double high = 0;
     double previous = 0;
-    for (qint64 i = 0; i < n; ++i) {
-        const double x = sampleAt(samples, i) / kSampleScale;
-        const double open = std::clamp((levels[std::size_t(i / frame)] / floor - 1.0) / 2.0, 0.0, 1.0);
+    for (qint64 f = 0; f < frameCount; ++f) {
+        const qint64 begin = f * frame;
+        const qint64 end = std::min(n, begin + frame);
+        const double open = std::clamp((levels[std::size_t(f)] / floor - 1.0) / 2.0, 0.0, 1.0);
         const double target = 1.0 - kGateDepth * strength * (1.0 - open);
-        const double c = target > gain ? attack : release;
-        high = (high + x - previous) * highPass;
-        gain = gain * c + (1.0 - c) * target;
-        const double y = std::round((x * (1.0 - strength) + high * strength) * gain * kSampleScale);
-        qToLittleEndian<qint16>(qint16(std::clamp(y, -32768.0, 32767.0)), out + 2 * i);
-        previous = x;
+        const double attackStep = (1.0 - attack) * target;
+        const double releaseStep = (1.0 - release) * target;
+        for (qint64 i = begin; i < end; ++i) {
+            const double x = sampleAt(samples, i) / kSampleScale;
+            // Each filter's own state waits for one addition and one product a sample; the
+            // gain's direction rarely changes within a frame, so it is a branch, not a select.
+            high = (high + (x - previous)) * highPass;
+            if (target > gain)
+                gain = gain * attack + attackStep;
+            else
+                gain = gain * release + releaseStep;
+            // Clamped, then rounded half away from zero (as std::round, without its call).
+            const double y = std::clamp((x * dry + high * strength) * gain * kSampleScale, -32768.0, 32767.0);
+            qToLittleEndian<qint16>(qint16(y + std::copysign(0.5, y)), out + 2 * i);
+            previous = x;
+        }
     }
     return output;
 }

@@ -206,10 +206,28 @@ json::array pointArray(QPointF point, const json::storage_ptr& storage) {
     return array;
 }
 
+namespace {
+
+constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The two letters of every 12-bit half of a three-byte group, so a group is written with
+// two look-ups.
+struct Base64Pairs {
+    char letters[4096][2];
+    constexpr Base64Pairs() : letters{} {
+        for (int i = 0; i < 4096; ++i) {
+            letters[i][0] = kBase64Alphabet[i >> 6];
+            letters[i][1] = kBase64Alphabet[i & 63];
+        }
+    }
+};
+constexpr Base64Pairs kBase64Pairs;
+
+}  // namespace
+
 json::string base64String(const QByteArray& bytes, const json::storage_ptr& storage) {
     // Encoded a block at a time into the string's reserved room (standard alphabet,
     // padded): a large attachment is never held a second time as an intermediate text.
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
     const std::size_t size = std::size_t(bytes.size());
     json::string text(storage);
@@ -220,19 +238,17 @@ json::string base64String(const QByteArray& bytes, const json::storage_ptr& stor
     while (i + 3 <= size) {
         const std::size_t groups = std::min(kBlockGroups, (size - i) / 3);
         char* out = block;
-        for (std::size_t g = 0; g < groups; ++g, i += 3) {
+        for (std::size_t g = 0; g < groups; ++g, i += 3, out += 4) {
             const std::uint32_t group = std::uint32_t(in[i]) << 16 | std::uint32_t(in[i + 1]) << 8 | in[i + 2];
-            *out++ = kAlphabet[group >> 18];
-            *out++ = kAlphabet[(group >> 12) & 63];
-            *out++ = kAlphabet[(group >> 6) & 63];
-            *out++ = kAlphabet[group & 63];
+            std::memcpy(out, kBase64Pairs.letters[group >> 12], 2);
+            std::memcpy(out + 2, kBase64Pairs.letters[group & 0xfff], 2);
         }
         text.append(json::string_view(block, groups * 4));
     }
     if (const std::size_t rest = size - i) {
         const std::uint32_t group = std::uint32_t(in[i]) << 16 | (rest == 2 ? std::uint32_t(in[i + 1]) << 8 : 0);
-        const char tail[4] = {kAlphabet[group >> 18], kAlphabet[(group >> 12) & 63],
-                              rest == 2 ? kAlphabet[(group >> 6) & 63] : '=', '='};
+        const char tail[4] = {kBase64Alphabet[group >> 18], kBase64Alphabet[(group >> 12) & 63],
+                              rest == 2 ? kBase64Alphabet[(group >> 6) & 63] : '=', '='};
         text.append(json::string_view(tail, 4));
     }
     return text;
