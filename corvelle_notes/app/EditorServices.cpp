@@ -17,6 +17,7 @@
 #include "editor/EditorStudyTools.h"
 #include "editor/EditorScreenState.h"
 #include "library/CreateLibraryCard.h"
+#include "workspace/FloatingNotesCards.h"
 
 #include "engine/Futures.h"
 
@@ -74,8 +75,14 @@ private:
 }  // namespace
 
 void installEditorServices() {
-    // "Sagebloom" opens the coach chat in a form sheet; figure requests are recognised
-    // and figure answers read as the writing aids define them.
+    // "Sagebloom" opens the coach chat in the floating coach card (a form sheet on a
+    // phone); figure requests are recognised and figure answers read as the writing aids
+    // define them.
+    setCoachCardOpener([](QWidget* context, CoachCardBuilder content) {
+        return showFloatingNotesCard(context, [content](FloatingCardClose close, FloatingCardMove move) {
+            return content(std::move(close), std::move(move));
+        });
+    });
     EditorCoach::setOpener([](QWidget* editor) {
         NotesCoachPanelSteps steps;
         steps.isFigureRequest = [](const QString& text) { return MathDrawing::isRequest(text); };

@@ -19,6 +19,8 @@
 #include "corvelle_ui/controls/SeriesGlassIconButton.h"
 #include "corvelle_ui/controls/SeriesGlyph.h"
 #include "design/NotesIcon.h"
+#include "corvelle_ui/gestures/DragRecognizer.h"
+#include "corvelle_ui/input/PointerArea.h"
 #include "corvelle_ui/routes/SeriesNavigator.h"
 #include "design/NotesChrome.h"
 #include "design/NotesFormSheet.h"
@@ -626,6 +628,17 @@ NotesCoachPanel::NotesCoachPanel(NotesCoachPanelSteps steps, QWidget* parent)
         row->addWidget(button, 0, Qt::AlignVCenter);
     }
     header_->raise();
+    if (steps_.onMove) {
+        // The header strip moves the card that hosts the panel.
+        auto* drag = new series::DragRecognizer(series::DragRecognizer::Axis::Free);
+        // The card keeps under the pointer from the press on.
+        drag->startAt(series::DragRecognizer::StartAt::Down);
+        connect(drag, &series::DragRecognizer::dragUpdate, this, [this](const series::DragDetails& details) {
+            if (steps_.onMove)
+                steps_.onMove(QPointF(header_->mapToGlobal(details.position.toPoint())), details.delta);
+        });
+        series::PointerArea::attach(header_)->addRecognizer(drag);
+    }
 
     connect(StudyCoachClient::historyRevision(), &StudyCoachHistoryRevision::changed, this,
             [this] { studyHistoryChanged(); });
@@ -973,6 +986,9 @@ void NotesCoachPanel::scrollToNewest() {
 }
 
 void NotesCoachPanel::paintEvent(QPaintEvent*) {
+    // A hosting card draws the background itself.
+    if (steps_.onMove)
+        return;
     QPainter painter(this);
     painter.fillRect(rect(), notesFormSheetColor(this));
 }

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QPointF>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -39,6 +40,9 @@ class ServiceHttpClient;
 struct NotesCoachPanelSteps {
     // The close button's action; without it the button pops the route around the panel.
     std::function<void()> onClose;
+    // Given by a floating card that hosts the panel and draws its background: called with
+    // each pan update of the header strip (the pointer's global position and the delta).
+    std::function<void(QPointF, QPointF)> onMove;
     // Whether a typed question asks for a math figure.
     std::function<bool(const QString&)> isFigureRequest;
     // The title of the figure described by an answer, or none when it describes none.

@@ -1,6 +1,6 @@
-// The coach chat from the editor, signed out: the welcome notebook, "Sagebloom", a
-// suggestion, "送信", the consent dialog, a typeset answer; the chat opened again shows
-// both messages and asks no more. Signed in, "以前の会話" adds an older page. With
+// The coach chat from the editor, signed out: the welcome notebook, "Sagebloom" (the
+// floating coach card), a suggestion, "送信", the consent dialog, a typeset answer; the
+// card closed by its close button and opened again shows both messages and asks no more. Signed in, "以前の会話" adds an older page. With
 // QV_JOURNEY_SHOTS naming a folder, the steps leave pictures of the window there.
 
 #include "EditorJourney.h"
@@ -9,6 +9,9 @@
 #include "coach/CoachAnswerText.h"
 #include "coach/DmComposer.h"
 #include "coach/NotesCoachPanel.h"
+#include "workspace/FloatingNotesCards.h"
+
+#include "corvelle_ui/support/PointerScript.h"
 
 #include <QAbstractButton>
 #include <QPlainTextEdit>
@@ -36,15 +39,22 @@ protected:
         const std::function<void()> press = chromeAction(editor, QStringLiteral("sagebloom"));
         if (!press)
             return nullptr;
-        const int before = int(navigator.routes().size());
         press();
+        // On a wide window the chat opens in the floating card, over the editor's route.
         NotesCoachPanel* panel = nullptr;
         waitUntil([&] {
-            panel = navigator.findChild<NotesCoachPanel*>();
-            return panel && int(navigator.routes().size()) > before && panel->isVisible() && !panel->loading() &&
-                   panel->status();
+            FloatingNotesCard* card = FloatingNotesCards::card();
+            panel = card ? qobject_cast<NotesCoachPanel*>(card->content()) : nullptr;
+            return panel && panel->isVisible() && !panel->loading() && panel->status();
         }, 20000);
         return panel;
+    }
+    // Taps the chat's close button "Sagebloomを閉じる".
+    static void closeCoach(NotesCoachPanel* panel) {
+        QWidget* close = panel->findChild<QWidget*>(QStringLiteral("coach-close"));
+        ASSERT_NE(close, nullptr);
+        series::testing::PointerScript script(close, series::testing::PointerScript::Route::Window);
+        script.tap(series::testing::PointerScript::Kind::Mouse, QPointF(close->rect().center()));
     }
 };
 
@@ -78,9 +88,10 @@ TEST_F(CoachJourney, AGuestAsksAndFindsTheChatAgain) {
 
     // Closed and opened again: both messages from the file; the next question goes out
     // without the dialog (which would hold it).
-    navigator.maybePop();
-    ASSERT_TRUE(waitUntil([&] { return navigator.findChild<NotesCoachPanel*>() == nullptr ||
-                                       !navigator.findChild<NotesCoachPanel*>()->isVisible(); }, 20000));
+    const int routes = int(navigator.routes().size());
+    closeCoach(panel);
+    ASSERT_TRUE(waitUntil([&] { return !FloatingNotesCards::isOpen(); }, 20000));
+    EXPECT_EQ(navigator.routes().size(), routes) << "the editor stays";
     testing_support::drainPostedEvents();
     NotesCoachPanel* again = openCoach(editor);
     ASSERT_NE(again, nullptr);

@@ -11,7 +11,12 @@
 #include "engine/MethodChannel.h"
 #include "coach/DmComposer.h"
 #include "coach/GuestCoach.h"
+#include "coach/NotesCoachEntry.h"
 #include "coach/NotesCoachPanel.h"
+#include "corvelle_ui/context/SeriesMedia.h"
+#include "corvelle_ui/routes/SeriesNavigator.h"
+#include "corvelle_ui/routes/SeriesRoutes.h"
+#include "corvelle_ui/support/PointerScript.h"
 #include "corvelle_ui/overlay/SeriesOverlay.h"
 #include "design/TopSnackBar.h"
 #include "model/LocalStore.h"
@@ -25,6 +30,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QTest>
 
 using namespace coach_testing;
 using notes::NotesAccount;
@@ -665,4 +671,76 @@ TEST_F(CoachPanel, PickedPhotosAreAttachedAndSentWithTheQuestion) {
     EXPECT_EQ(std::string(chat.at("images").as_array()[7].as_object().at("image_base64").as_string()), jpegOf(100).toBase64().toStdString());
     EXPECT_TRUE(panel->photos().isEmpty());
     EXPECT_FALSE(panel->photoStrip()->isVisibleTo(panel.get()));
+}
+
+TEST_F(CoachPanel, TheChatOpensInTheCardOnWideScreensAndInASheetOnPhones) {
+    int opened = 0;
+    QPointer<NotesCoachPanel> hosted;
+    std::vector<QPointF> moves;
+    bool closed = false;
+    auto promise = engine::startedPromise<void>();
+    notes::setCoachCardOpener([&](QWidget*, notes::CoachCardBuilder content) {
+        ++opened;
+        QWidget* built = content([&] { closed = true; }, [&](QPointF global, QPointF delta) {
+            moves.push_back(global);
+            moves.push_back(delta);
+        });
+        hosted = qobject_cast<NotesCoachPanel*>(built);
+        return promise->future();
+    });
+    struct Case {
+        QSize window;
+        bool card;
+    };
+    for (const Case c : {Case{{1280, 800}, true}, Case{{480, 900}, false}}) {
+        auto window = std::make_unique<QWidget>();
+        window->resize(c.window);
+        series::SeriesMedia::track(window.get());
+        auto* navigator = new series::SeriesNavigator(window.get());
+        navigator->resize(c.window);
+        auto* page = new series::SeriesPageRoute([](series::SeriesRoute&) { return new QWidget; });
+        page->settings().transitionMs = 0;
+        navigator->push(page);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        testing_support::drainPostedEvents();
+        // A narrow pane of a wide window still opens the card.
+        auto* pane = new QWidget(navigator->routes().first()->content());
+        pane->resize(400, 800);
+        series::SeriesMedia::track(pane);
+        const int before = opened;
+        const QFuture<void> chat = notes::openNotesCoach(pane, {});
+        testing_support::drainPostedEvents();
+        EXPECT_EQ(opened - before, c.card ? 1 : 0) << c.window.width();
+        EXPECT_EQ(navigator->routes().size(), c.card ? 1 : 2) << "a phone shows a sheet";
+        if (c.card) {
+            ASSERT_TRUE(hosted);
+            std::unique_ptr<NotesCoachPanel> owned(hosted.data());
+            owned->resize(420, 620);
+            owned->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(owned.get()));
+            // The header strip moves the card; the close button closes it.
+            QWidget* header = owned->findChild<QWidget*>(QStringLiteral("coach-header"));
+            ASSERT_TRUE(header);
+            series::testing::PointerScript script(header, series::testing::PointerScript::Route::Window);
+            script.drag(series::testing::PointerScript::Kind::Mouse, QPointF(100, 30), QPointF(160, 50), 4, 80);
+            ASSERT_GE(moves.size(), 2u);
+            EXPECT_EQ(moves[moves.size() - 2], QPointF(header->mapToGlobal(QPoint(160, 50))));
+            QPointF travelled;
+            for (size_t i = 1; i < moves.size(); i += 2)
+                travelled += moves[i];
+            EXPECT_EQ(travelled, QPointF(60, 20));
+            auto* close = owned->findChild<QWidget*>(QStringLiteral("coach-close"));
+            ASSERT_TRUE(close);
+            script.wait(500);
+            script.tap(series::testing::PointerScript::Kind::Mouse,
+                       QPointF(close->mapTo(header, close->rect().center())));
+            EXPECT_TRUE(testing_support::waitUntil([&] { return closed; }));
+        } else {
+            navigator->pop();
+            EXPECT_TRUE(testing_support::waitUntil([&] { return chat.isFinished(); }));
+        }
+    }
+    notes::setCoachCardOpener({});
+    promise->finish();
 }
