@@ -391,7 +391,7 @@ struct NotesCoachPanelFlow {
         const qsizetype photoCount = panel->draft_.photos().size();
         if (question.isEmpty() && photoCount == 0)
             co_return;
-        if (photoCount > 0 && !panel->imageAccess())
+        if (photoCount > 0 && panel->guest())
             co_return;
         const bool figure = !panel->guest() && !question.isEmpty() &&
                             (drawing || (panel->steps_.isFigureRequest && panel->steps_.isFigureRequest(question)));
@@ -965,8 +965,9 @@ void NotesCoachPanel::updateComposer() {
         composer_->update(options);
     // A guest's photos need an account; the way to sign in from here comes with the
     // floating coach card.
-    composer_->button(QStringLiteral("camera"))->setEnabled(options.enabled && !guest());
-    composer_->button(QStringLiteral("photo"))->setEnabled(options.enabled && !guest());
+    // A guest's photo buttons lead to the login-required dialog.
+    composer_->button(QStringLiteral("camera"))->setEnabled(options.enabled);
+    composer_->button(QStringLiteral("photo"))->setEnabled(options.enabled);
     if (drawButton_)
         drawButton_->setEnabled(!sending_ && !loading_ && !composer_->text().trimmed().isEmpty());
 }

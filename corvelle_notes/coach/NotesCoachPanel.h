@@ -132,8 +132,11 @@ public:
     // Attaches photos to the next question through the file dialog (the camera has no
     // source on this platform and says so).
     QFuture<void> pickPhoto(bool camera = false);
-    // Whether photos may be attached now: a signed-in panel may.
-    bool imageAccess() const { return !guest(); }
+    // Whether photos may be attached now: a signed-in panel may. A guest is shown the
+    // login-required dialog (and the chat's close action runs when somebody signed in
+    // there); the answer is then false, as it is while another check runs.
+    QFuture<bool> imageAccess();
+    bool checkingImageAccess() const { return checkingImageAccess_; }
     const CoachPhotoDraft& photos() const { return draft_; }
     // Attaches one photo's bytes as a pick would (throws the FormatError to show).
     void attachPhoto(const QByteArray& bytes);
@@ -185,6 +188,7 @@ private:
     bool loading_ = false;
     bool sending_ = false;
     bool confirmingConsent_ = false;
+    bool checkingImageAccess_ = false;
     std::optional<QString> errorText_;
 
     QTimer* poll_ = nullptr;

@@ -11,6 +11,7 @@
 #include "engine/MethodChannel.h"
 #include "coach/DmComposer.h"
 #include "coach/GuestCoach.h"
+#include "coach/CoachLoginRequired.h"
 #include "coach/NotesCoachEntry.h"
 #include "coach/NotesCoachPanel.h"
 #include "corvelle_ui/context/SeriesMedia.h"
@@ -743,4 +744,102 @@ TEST_F(CoachPanel, TheChatOpensInTheCardOnWideScreensAndInASheetOnPhones) {
     }
     notes::setCoachCardOpener({});
     promise->finish();
+}
+
+namespace {
+
+// A window whose navigator holds one shown page.
+struct PageWindow {
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    series::SeriesNavigator* navigator = nullptr;
+    QWidget* page = nullptr;
+
+    PageWindow() {
+        window->resize(1280, 800);
+        navigator = new series::SeriesNavigator(window.get());
+        navigator->resize(window->size());
+        auto* route = new series::SeriesPageRoute([this](series::SeriesRoute&) { return page = new QWidget; });
+        route->settings().transitionMs = 0;
+        navigator->push(route);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        testing_support::drainPostedEvents();
+    }
+    QAbstractButton* button(const QString& key) const {
+        QAbstractButton* found = nullptr;
+        testing_support::waitUntil([&] {
+            found = navigator->findChild<QAbstractButton*>(key);
+            return found && found->isVisible();
+        });
+        return found;
+    }
+};
+
+}  // namespace
+
+TEST_F(CoachPanel, TheLoginDialogOpensTheLoginScreenInTheChosenMode) {
+    struct Case {
+        const char* key;
+        std::optional<bool> registering;
+    };
+    for (const Case c : {Case{"coach-login-close", std::nullopt}, Case{"coach-login-register", true},
+                         Case{"coach-login-sign-in", false}}) {
+        PageWindow shown;
+        std::vector<bool> opened;
+        auto screen = engine::startedPromise<void>();
+        notes::setCoachLoginOpener([&](QWidget*, bool registering) {
+            opened.push_back(registering);
+            return screen->future();
+        });
+        const QFuture<void> done = notes::showCoachLoginRequired(shown.page);
+        QAbstractButton* choice = shown.button(QString::fromLatin1(c.key));
+        ASSERT_TRUE(choice) << c.key;
+        QWidget* dialog = shown.navigator->findChild<QWidget*>(QStringLiteral("coach-login-required"));
+        ASSERT_TRUE(dialog);
+        QStringList labels;
+        for (const char* key : {"coach-login-close", "coach-login-register", "coach-login-sign-in"})
+            labels << dialog->findChild<QAbstractButton*>(QString::fromLatin1(key))->text();
+        EXPECT_EQ(labels, (QStringList{QStringLiteral("閉じる"), QStringLiteral("新規アカウント登録"), QStringLiteral("ログイン")}));
+        choice->click();
+        if (!c.registering) {
+            EXPECT_TRUE(testing_support::waitUntil([&] { return done.isFinished(); }));
+            EXPECT_TRUE(opened.empty()) << "閉じる opens nothing";
+        } else {
+            ASSERT_TRUE(testing_support::waitUntil([&] { return !opened.empty(); })) << c.key;
+            EXPECT_EQ(opened, std::vector<bool>{*c.registering});
+            EXPECT_FALSE(done.isFinished()) << "it waits for the login screen";
+            screen->finish();
+            EXPECT_TRUE(testing_support::waitUntil([&] { return done.isFinished(); }));
+        }
+        notes::setCoachLoginOpener({});
+    }
+}
+
+TEST_F(CoachPanel, AGuestPhotoButtonAsksForALoginAndSigningInClosesTheChat) {
+    PageWindow shown;
+    int closed = 0;
+    NotesCoachPanelSteps steps;
+    steps.onClose = [&] { ++closed; };
+    NotesCoachPanel* panel = open(steps).release();
+    panel->setParent(shown.page);
+    panel->show();
+    settle(*panel);
+    ASSERT_TRUE(panel->guest());
+    notes::setCoachLoginOpener([&](QWidget*, bool) {
+        signIn("access-1", "refresh-1", "u1", "一郎");
+        return engine::readyFuture();
+    });
+    auto* photo = static_cast<QAbstractButton*>(panel->composer()->button(QStringLiteral("photo")));
+    ASSERT_TRUE(photo->isEnabled()) << "a guest's photo button leads to the dialog";
+    photo->click();
+    QAbstractButton* signInButton = shown.button(QStringLiteral("coach-login-sign-in"));
+    ASSERT_TRUE(signInButton);
+    EXPECT_TRUE(panel->checkingImageAccess());
+    EXPECT_FALSE(resultOf(panel->imageAccess())) << "a second check answers false at once";
+    signInButton->click();
+    EXPECT_TRUE(testing_support::waitUntil([&] { return closed == 1; }));
+    EXPECT_FALSE(panel->checkingImageAccess());
+    EXPECT_TRUE(panel->photos().isEmpty());
+    EXPECT_TRUE(platform.calls(QString::fromLatin1(engine::channels::kFileSelector)).isEmpty()) << "no file dialog";
+    notes::setCoachLoginOpener({});
 }
