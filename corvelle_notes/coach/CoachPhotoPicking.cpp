@@ -47,6 +47,7 @@ QImage thumbnailOf(const QByteArray& bytes) {
     buffer.setData(bytes);
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
+    reader.setAllocationLimit(64);
     const QSize size = reader.size();
     if (size.isValid() && size.width() > kThumbnailDecodeWidth)
         reader.setScaledSize(QSize(kThumbnailDecodeWidth,

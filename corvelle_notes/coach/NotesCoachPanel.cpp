@@ -10,6 +10,7 @@
 #include "coach/CoachAnswerText.h"
 #include "coach/CoachIcons.h"
 #include "coach/CoachReactions.h"
+#include "coach/CoachRemotePhoto.h"
 #include "coach/DmComposer.h"
 #include "coach/GuestCoach.h"
 #include "coach/CoachPhotos.h"
@@ -783,8 +784,16 @@ QWidget* NotesCoachPanel::makeRow(const boost::json::object& message) {
     column->setSpacing(4);
 
     const bool photo = user && photoMarker().match(content).hasMatch();
-    if (photo)
+    if (photo) {
         content.remove(photoMarker());
+        // The photo comes first; the question's text, if any, follows in its bubble.
+        QPointer<NotesCoachPanel> owner(this);
+        auto* sent = new CoachRemotePhoto(sentPhoto(id), [owner, id] {
+            return owner ? owner->sentPhoto(id, true) : engine::readyFuture(QByteArray());
+        }, row);
+        sent->setObjectName(QStringLiteral("coach-photo-") + id);
+        column->addWidget(sent, 0, Qt::AlignRight);
+    }
     Bubble::Kind kind = user ? (photo ? Bubble::Kind::accent : Bubble::Kind::user) : Bubble::Kind::assistant;
     auto* bubble = new Bubble(kind, row);
     bubble->setObjectName(QStringLiteral("coach-bubble"));
@@ -835,6 +844,8 @@ QWidget* NotesCoachPanel::makeRow(const boost::json::object& message) {
         text->setMinimumWidth(std::min(widest, bubble->maximumWidth() - 28));
     }
     column->addWidget(bubble, 0, user ? Qt::AlignRight : Qt::AlignLeft);
+    if (photo && content.trimmed().isEmpty())
+        bubble->hide();
     QPointer<NotesCoachPanel> guard(this);
     bubble->setOnHold([guard, message] {
         if (guard && guard->shown_)
@@ -891,6 +902,15 @@ QWidget* NotesCoachPanel::makeRow(const boost::json::object& message) {
         column->addLayout(chips);
     }
     return row;
+}
+
+QFuture<QByteArray> NotesCoachPanel::sentPhoto(const QString& messageId, bool again) {
+    auto found = sentPhotos_.find(messageId);
+    if (again || found == sentPhotos_.end())
+        found = sentPhotos_.insert_or_assign(messageId, engine::SharedWait<QByteArray>(
+                                                            CoachRemotePhoto::load(http_, messageId, owner_)))
+                    .first;
+    return found->second.subscribe();
 }
 
 void NotesCoachPanel::rebuild() {

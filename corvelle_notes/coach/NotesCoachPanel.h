@@ -17,7 +17,10 @@
 #include <QWidget>
 #include <boost/json/object.hpp>
 
+#include "engine/Futures.h"
+
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -144,6 +147,10 @@ public:
     void removePhoto(int index);
     QWidget* photoStrip() const { return strip_; }
 
+    // The load of a sent photo's bytes, kept by message id across rebuilds (a new one
+    // when `again`), as a subscription of its own.
+    QFuture<QByteArray> sentPhoto(const QString& messageId, bool again = false);
+
     // A message's menu (a long press or a right click on its bubble): reactions, reply,
     // copy and, for an answer, report.
     QFuture<void> messageMenu(boost::json::object message);
@@ -212,6 +219,7 @@ private:
     QList<QImage> thumbnails_;
     bool preparingPhotos_ = false;
     QWidget* strip_ = nullptr;
+    std::map<QString, engine::SharedWait<QByteArray>> sentPhotos_;
     void rebuildStrip();
 };
 

@@ -12,6 +12,8 @@
 #include "coach/DmComposer.h"
 #include "coach/GuestCoach.h"
 #include "coach/CoachLoginRequired.h"
+#include "coach/CoachRemotePhoto.h"
+#include "account/ServiceHttpClient.h"
 #include "coach/NotesCoachEntry.h"
 #include "coach/NotesCoachPanel.h"
 #include "corvelle_ui/context/SeriesMedia.h"
@@ -26,6 +28,7 @@
 #include <QCborArray>
 #include <QFile>
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -842,4 +845,116 @@ TEST_F(CoachPanel, AGuestPhotoButtonAsksForALoginAndSigningInClosesTheChat) {
     EXPECT_TRUE(panel->photos().isEmpty());
     EXPECT_TRUE(platform.calls(QString::fromLatin1(engine::channels::kFileSelector)).isEmpty()) << "no file dialog";
     notes::setCoachLoginOpener({});
+}
+
+namespace {
+
+QByteArray pngOf(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(40, 120, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+const QString kMedia = QStringLiteral("/api/coach-media.php?message_id=m%2F1%20a");
+
+}  // namespace
+
+TEST_F(CoachPanel, ASentPhotoIsFetchedWithTheTokenAndEveryFailureHasItsSentence) {
+    signInAsOwner();
+    notes::ServiceHttpClient http;
+    const QByteArray png = pngOf(QSize(600, 400));
+    server.route(kMedia, [&](const HttpRequestRecord&) {
+        testing_support::HttpResponse response = HttpResponse::json(200, png);
+        response.contentType = "image/png";
+        return response;
+    });
+    EXPECT_EQ(resultOf(notes::CoachRemotePhoto::load(&http, QStringLiteral("m/1 a"), QStringLiteral("u1"))), png);
+    ASSERT_EQ(server.requests(kMedia).size(), 1);
+    EXPECT_EQ(server.requests(kMedia)[0].method, "GET");
+    EXPECT_EQ(server.requests(kMedia)[0].header("Authorization"), "Bearer access-1");
+    // The image sheet's decode stays within 4096 px a side.
+    EXPECT_EQ(notes::decodeCoachPhoto(pngOf(QSize(5000, 100)), notes::CoachRemotePhoto::kSheetLongestSide).size(),
+              QSize(4096, 82));
+
+    struct Case {
+        testing_support::HttpResponse response;
+        QString sentence;  // empty: not a format failure (the view offers a reload)
+    };
+    testing_support::HttpResponse dropped;
+    dropped.dropConnection = true;
+    const Case cases[] = {
+        {HttpResponse::json(410, "{}"), notes::CoachRemotePhoto::kExpired},
+        {HttpResponse::json(500, "{}"), notes::CoachRemotePhoto::kUnavailable},
+        {HttpResponse::json(200, QByteArray(notes::CoachRemotePhoto::kMostBytes + 1, 'x')),
+         notes::CoachRemotePhoto::kUnavailable},
+        {dropped, QString()},
+    };
+    for (const Case& c : cases) {
+        server.route(kMedia, c.response);
+        const QFuture<QByteArray> loading = notes::CoachRemotePhoto::load(&http, QStringLiteral("m/1 a"), QStringLiteral("u1"));
+        EXPECT_TRUE(testing_support::waitUntil([&] { return loading.isFinished(); }, 20000));
+        const QString message = formatMessageOf(loading);
+        if (c.sentence.isEmpty())
+            EXPECT_TRUE(message.startsWith(QStringLiteral("<other"))) << message.toStdString();
+        else
+            EXPECT_EQ(message, c.sentence) << c.response.status;
+    }
+    // Another account's photo, or nobody signed in: log in again; nothing is asked.
+    const qsizetype asked = server.requests(kMedia).size();
+    for (const std::optional<QString>& owner : {std::optional<QString>(QStringLiteral("u2")), std::optional<QString>()}) {
+        EXPECT_EQ(formatMessageOf(notes::CoachRemotePhoto::load(&http, QStringLiteral("m/1 a"), owner)),
+                  notes::CoachRemotePhoto::kSignInAgain);
+    }
+    // After a logout the owner's photo needs a login too.
+    notes::NotesAccount::setToken(std::nullopt);
+    EXPECT_EQ(formatMessageOf(notes::CoachRemotePhoto::load(&http, QStringLiteral("m/1 a"), QStringLiteral("u1"))),
+              notes::CoachRemotePhoto::kSignInAgain);
+    EXPECT_EQ(server.requests(kMedia).size(), asked);
+}
+
+TEST_F(CoachPanel, APhotoMessageShowsItsPhotoAndRetriesAFailedLoad) {
+    signInAsOwner();
+    boost::json::array messages;
+    messages.push_back(chatMessage("m/1 a", "user", "__corvelle_ai_image__ この問題", "2025-01-04T15:30:00Z"));
+    messages.push_back(chatMessage(2, "assistant", "答えです。", "2025-01-04T15:30:01Z"));
+    server.route(kCoach, HttpResponse::json(200, statusWith(messages)));
+    server.route(kMedia, HttpResponse::json(500, "{}"));
+    PageWindow shown;
+    NotesCoachPanel* panel = open().release();
+    panel->setParent(shown.page);
+    panel->show();
+    settle(*panel);
+    auto* photo = panel->findChild<notes::CoachRemotePhoto*>(QStringLiteral("coach-photo-m/1 a"));
+    ASSERT_TRUE(photo);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return photo->state() == notes::CoachRemotePhoto::State::Failed; }));
+    EXPECT_EQ(photo->failureText(), notes::CoachRemotePhoto::kUnavailable);
+    EXPECT_EQ(photo->size(), QSize(240, 220));
+    QWidget* row = panel->row(panel->rowKeys().value(0));
+    ASSERT_TRUE(row);
+    auto* text = row->findChild<QLabel*>(QStringLiteral("coach-user-text"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(), QStringLiteral("この問題")) << "the marker is taken off";
+
+    // A rebuild keeps the load; the retry button starts a new one.
+    panel->rebuild();
+    EXPECT_EQ(server.requests(kMedia).size(), 1);
+    server.route(kMedia, HttpResponse::text(200, pngOf(QSize(1000, 800)), "image/png"));
+    auto* retry = photo->findChild<QAbstractButton*>(QStringLiteral("coach-sent-photo-retry"));
+    ASSERT_TRUE(retry && retry->isVisible());
+    EXPECT_EQ(retry->text(), notes::CoachRemotePhoto::kUnavailable);
+    retry->click();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return photo->state() == notes::CoachRemotePhoto::State::Loaded; }));
+    EXPECT_EQ(server.requests(kMedia).size(), 2);
+    EXPECT_EQ(photo->thumbnail().width(), 480) << "decoded at 480 wide";
+    QWidget* thumbnail = photo->findChild<QWidget*>(QStringLiteral("coach-sent-photo-thumbnail"));
+    ASSERT_TRUE(thumbnail && thumbnail->isVisible());
+
+    // A tap opens the whole photo in the sheet "画像".
+    const qsizetype routes = shown.navigator->routes().size();
+    QTest::mouseClick(thumbnail, Qt::LeftButton);
+    EXPECT_TRUE(testing_support::waitUntil([&] { return shown.navigator->routes().size() == routes + 1; }));
 }
