@@ -10,10 +10,13 @@
 #include "coach/DmComposer.h"
 #include "coach/NotesCoachPanel.h"
 #include "workspace/FloatingNotesCards.h"
+#include "workspace/WorkspaceChromeLayer.h"
+#include "corvelle_ui/overlay/SeriesOverlay.h"
 
 #include "corvelle_ui/support/PointerScript.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QPlainTextEdit>
 #include <boost/json.hpp>
 
@@ -49,12 +52,14 @@ protected:
         }, 20000);
         return panel;
     }
-    // Taps the chat's close button "Sagebloomを閉じる".
+    // Presses the chat's close button "Sagebloomを閉じる" (as assistive technology does).
     static void closeCoach(NotesCoachPanel* panel) {
         QWidget* close = panel->findChild<QWidget*>(QStringLiteral("coach-close"));
         ASSERT_NE(close, nullptr);
-        series::testing::PointerScript script(close, series::testing::PointerScript::Route::Window);
-        script.tap(series::testing::PointerScript::Kind::Mouse, QPointF(close->rect().center()));
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(close);
+        ASSERT_TRUE(node && node->actionInterface());
+        EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Sagebloomを閉じる"));
+        node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     }
 };
 
@@ -100,6 +105,78 @@ TEST_F(CoachJourney, AGuestAsksAndFindsTheChatAgain) {
     static_cast<QAbstractButton*>(again->composer()->button(QStringLiteral("send")))->click();
     ASSERT_TRUE(waitUntil([&] { return again->messages().size() == 4 && !again->sending(); }, 30000));
     shot(QStringLiteral("coach-4-reopened"));
+}
+
+}  // namespace
+}  // namespace notes
+
+namespace notes {
+namespace {
+
+TEST_F(CoachJourney, TheCardDocksBesideTheNoteByItsStripAndIsPulledOutAgain) {
+    EditorScreenState* editor = openWelcomeEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return editor->chromeKeys.value(QStringLiteral("sagebloom")) != nullptr; }));
+    NotesCoachPanel* panel = openCoach(editor);
+    ASSERT_NE(panel, nullptr);
+    FloatingNotesCard* card = FloatingNotesCards::card();
+    ASSERT_NE(card, nullptr);
+    auto* workspace = qobject_cast<EditorWorkspace*>(navigator.top()->content());
+    ASSERT_NE(workspace, nullptr);
+    ASSERT_EQ(card->dock(), &workspace->dock());
+    shot(QStringLiteral("coach-card-1-floating"));
+
+    // Held by its strip and let go near the window's right edge: it docks right of the note.
+    // The pointer is scripted in the window's coordinates, as the strip moves with the card.
+    QWidget* header = panel->findChild<QWidget*>(QStringLiteral("coach-header"));
+    ASSERT_NE(header, nullptr);
+    using Kind = series::testing::PointerScript::Kind;
+    series::testing::PointerScript script(&navigator, series::testing::PointerScript::Route::Window);
+    auto hold = [&](QPointF from, QPointF to) {
+        script.press(Kind::Mouse, from);
+        for (int i = 1; i <= 12; ++i) {
+            script.wait(20);
+            script.moveTo(Kind::Mouse, from + (to - from) * (i / 12.0));
+        }
+    };
+    const QPointF grip = QPointF(header->mapTo(&navigator, QPoint(120, 36)));
+    hold(grip, QPointF(1256, 400));
+    EXPECT_TRUE(workspace->dock().proposal().has_value());
+    script.release(Kind::Mouse, QPointF(1256, 400));
+    ASSERT_TRUE(waitUntil([&] { return card->docked(); }));
+    EXPECT_EQ(workspace->dock().ids(), (QStringList{QStringLiteral("note-0"), QStringLiteral("coach")}));
+    testing_support::drainPostedEvents();
+    EXPECT_EQ(card->geometry(),
+              workspace->dock().paneRect(QStringLiteral("coach"))
+                  .translated(-QPointF(workspace->mapToGlobal(QPoint(0, 0))))
+                  .toAlignedRect());
+    // Beneath the chrome, which the workspace draws over both panes.
+    qsizetype cardAt = -1;
+    qsizetype chromeAt = -1;
+    const QList<series::SeriesOverlayEntry*> entries = workspace->ownOverlay()->entries();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (entries[i]->widget() == card)
+            cardAt = i;
+        if (entries[i]->widget() == workspace->chromeLayer())
+            chromeAt = i;
+    }
+    EXPECT_GE(cardAt, 0);
+    EXPECT_LT(cardAt, chromeAt);
+    shot(QStringLiteral("coach-card-2-docked"));
+
+    // Pulled out by the strip: it floats under the pointer, and that release over the
+    // right edge does not dock it again.
+    // The strip is held left of the hosted chrome's toolbar, which lies over the panes.
+    script.wait(1000);
+    hold(QPointF(header->mapTo(&navigator, QPoint(40, 36))), QPointF(1250, 420));
+    EXPECT_FALSE(workspace->dock().proposal().has_value());
+    script.release(Kind::Mouse, QPointF(1250, 420));
+    testing_support::drainPostedEvents();
+    EXPECT_FALSE(card->docked());
+    EXPECT_EQ(workspace->dock().ids(), QStringList{QStringLiteral("note-0")});
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_FALSE(card->moving());
+    shot(QStringLiteral("coach-card-3-pulled-out"));
 }
 
 }  // namespace
