@@ -7,7 +7,9 @@
 //
 // BM_CoachCardDragStep/{0,4}: one move of the card by its drag strip: outside a workspace
 // (0), and over a workspace of four editor panes (4), where every step also asks the dock
-// for a proposal and the preview follows it. Ratio to watch: /4 against /0 (at most 1.5).
+// for a proposal and the preview follows it; the next frame paints what the step marked
+// dirty. Ratio to watch: /4 against /0 (at most 1.5). Counter pane_paints_per_step: paint
+// events of the editors beneath per step.
 
 #include "app/EditorOpening.h"
 #include "editor/EditorScreenState.h"
@@ -165,6 +167,11 @@ void BM_CoachCardDragStep(benchmark::State& state) {
     (void)showFloatingNotesCard(context, chatLike(&move));
     FloatingNotesCard* card = FloatingNotesCards::card();
     QWidget* window = workspaceOpen ? static_cast<QWidget*>(workspace.get()) : host.get();
+    bench_support::PaintWatch panePaints;
+    if (workspaceOpen)
+        for (const QString& id : workspace->paneIds())
+            if (QWidget* pane = workspace->pane(id))
+                pane->installEventFilter(&panePaints);
     if (!card || !move || !context) {
         state.SkipWithError("no card");
         return;
@@ -179,9 +186,11 @@ void BM_CoachCardDragStep(benchmark::State& state) {
         const int phase = step++ % 100;
         const double along = phase < 50 ? phase : 100 - phase;
         move(origin + QPointF(30, 200 + along * 4), QPointF(0, phase < 50 ? 4 : -4));
+        // The next frame paints what the step marked dirty.
+        QApplication::sendPostedEvents();
         QApplication::processEvents();
-        window->repaint();
     }
+    state.counters["pane_paints_per_step"] = double(panePaints.paints) / double(std::max(step, 1));
     card->cancelMove();
     FloatingNotesCards::closeAll();
     if (workspaceOpen)

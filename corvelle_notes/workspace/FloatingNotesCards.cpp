@@ -133,12 +133,17 @@ void FloatingNotesCard::open(series::SeriesOverlay* overlay, QWidget* context, c
     } else {
         entry_ = overlay->insert(this, {.layout = layout});
     }
-    entry_->setDecoration([self](QPainter& painter, const QRect& geometry) {
-        if (!self || self->docked())
-            return;
-        series::SeriesShadow::paint(painter, series::ShadowSpec::elevation(QRectF(geometry), kRadius, kElevation,
-                                                                           QColor::fromRgbF(0, 0, 0, kShadowAlpha)));
-    });
+    const auto shadow = [](const QRect& geometry) {
+        return series::ShadowSpec::elevation(QRectF(geometry), kRadius, kElevation,
+                                             QColor::fromRgbF(0, 0, 0, kShadowAlpha));
+    };
+    entry_->setDecoration(
+        [self, shadow](QPainter& painter, const QRect& geometry) {
+            if (self && !self->docked())
+                series::SeriesShadow::paint(painter, shadow(geometry));
+        },
+        // A move repaints only where the shadow was and is.
+        [shadow](const QRect& geometry) { return shadow(geometry).paintedBounds().toAlignedRect().adjusted(-1, -1, 1, 1); });
     // The page the card was opened from takes it along when it goes: its route, or the
     // view itself outside a route.
     if (series::SeriesRoute* page = context ? series::SeriesRoute::of(context) : nullptr) {
@@ -182,12 +187,14 @@ void FloatingNotesCard::relayout() {
         corner_->setVisible(!nowDocked);
     if (preview_ && entry_->overlay() && entry_->overlay()->host())
         preview_->setOrigin(QPointF(entry_->overlay()->host()->mapToGlobal(QPoint(0, 0))));
+    // A move repaints by itself; only the change between the floating and the docked look
+    // needs a paint of its own.
     if (nowDocked != shownDocked_) {
         shownDocked_ = nowDocked;
         if (entry_->overlay())
             entry_->overlay()->decorationLayer()->update();
+        update();
     }
-    update();
 }
 
 void FloatingNotesCard::dockChanged() {
