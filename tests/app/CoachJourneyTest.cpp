@@ -1,12 +1,17 @@
 // The coach chat from the editor, signed out: the welcome notebook, "Sagebloom" (the
 // floating coach card), a suggestion, "送信", the consent dialog, a typeset answer; the
-// card closed by its close button and opened again shows both messages and asks no more. Signed in, "以前の会話" adds an older page. With
+// card closed by its close button and opened again shows both messages and asks no more.
+// The card docks beside the note by its strip and is pulled out again. Signed in, two
+// photos picked through the file dialog go out with a question and the sent photo, fetched
+// again, opens in the image sheet. Signed in, "以前の会話" adds an older page. With
 // QV_JOURNEY_SHOTS naming a folder, the steps leave pictures of the window there.
 
 #include "EditorJourney.h"
 
 #include "coach/AiSharingPermission.h"
 #include "coach/CoachAnswerText.h"
+#include "coach/CoachPhotos.h"
+#include "coach/CoachRemotePhoto.h"
 #include "coach/DmComposer.h"
 #include "coach/NotesCoachPanel.h"
 #include "workspace/FloatingNotesCards.h"
@@ -16,9 +21,15 @@
 #include "corvelle_ui/support/PointerScript.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
+#include <QCborArray>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QAccessible>
 #include <QPlainTextEdit>
 #include <boost/json.hpp>
+
+#include "engine/MethodChannel.h"
 
 namespace notes {
 namespace {
@@ -177,6 +188,101 @@ TEST_F(CoachJourney, TheCardDocksBesideTheNoteByItsStripAndIsPulledOutAgain) {
     EXPECT_TRUE(card->isVisible());
     EXPECT_FALSE(card->moving());
     shot(QStringLiteral("coach-card-3-pulled-out"));
+}
+
+}  // namespace
+}  // namespace notes
+
+namespace notes {
+namespace {
+
+QByteArray pngBytes(QSize size, QColor color) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Signed in: two photos through the file dialog go out with the question, and the sent
+// photo comes back from the media endpoint and opens whole in the sheet "画像".
+TEST_F(CoachJourney, SignedInTwoPhotosGoOutAndTheSentPhotoOpensInTheSheet) {
+    NotesAccount::setToken(QStringLiteral("access-1"));
+    boost::json::object reply{{"refresh_token", "refresh-1"},
+                              {"profile",
+                               {{"public_id", "u1"},
+                                {"display_name", "学習者"},
+                                {"handle", "u1_handle"},
+                                {"profile_complete", true}}}};
+    testing_support::waitFor(NotesAccount::remember(reply));
+    boost::json::object consent{{"accepted", true}, {"policy", AiSharingPermission::kPolicy},
+                                {"accepted_at", "2025-01-01T00:00:00Z"}};
+    boost::json::object preferences{
+        {"ai_sharing_consent_notes_v1", boost::json::serialize(consent)}};
+    service.route(QStringLiteral("/api/settings.php"),
+                  HttpResponse::json(200, QByteArray::fromStdString(boost::json::serialize(
+                                              boost::json::object{{"preferences", preferences}}))));
+    QList<qsizetype> sentImages;
+    service.route(QStringLiteral("/api/ai-coach.php"), [&](const testing_support::HttpRequestRecord& request) {
+        const boost::json::object body = boost::json::parse(request.body.toStdString()).as_object();
+        if (body.at("action").as_string() == "chat") {
+            sentImages << qsizetype(body.contains("images") ? body.at("images").as_array().size() : 0);
+            return HttpResponse::json(200, R"({"user_message":{"id":"m1","role":"user","content":"__corvelle_ai_image__ この図の問題"},"message":{"id":"m2","role":"assistant","content":"図の三角形は直角三角形です。"}})");
+        }
+        return HttpResponse::json(200, R"({"messages":[],"study_day":"2025-01-05"})");
+    });
+    testing_support::HttpResponse photo = HttpResponse::json(200, pngBytes(QSize(800, 600), QColor(60, 130, 200)));
+    photo.contentType = "image/png";
+    service.route(QStringLiteral("/api/coach-media.php?message_id=m1"), photo);
+    QTemporaryDir folder;
+    QStringList files;
+    for (const QColor color : {QColor(200, 80, 60), QColor(60, 160, 90)}) {
+        files << folder.filePath(QStringLiteral("photo-%1.png").arg(files.size() + 1));
+        QFile file(files.last());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(pngBytes(QSize(320, 240), color));
+    }
+    platform.answer(QString::fromLatin1(engine::channels::kFileSelector), [&files](const engine::MethodCall&) {
+        QCborArray paths;
+        for (const QString& path : std::as_const(files))
+            paths.append(path);
+        return engine::MethodResult::success(paths);
+    });
+
+    EditorScreenState* editor = openWelcomeEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return editor->chromeKeys.value(QStringLiteral("sagebloom")) != nullptr; }));
+    NotesCoachPanel* panel = openCoach(editor);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_FALSE(panel->guest());
+    static_cast<QAbstractButton*>(panel->composer()->button(QStringLiteral("photo")))->click();
+    ASSERT_TRUE(waitUntil([&] { return panel->photos().photos().size() == 2 && !panel->preparingPhotos(); }, 20000));
+    shot(QStringLiteral("coach-photo-1-strip"));
+
+    panel->composer()->setText(QStringLiteral("この図の問題"));
+    static_cast<QAbstractButton*>(panel->composer()->button(QStringLiteral("send")))->click();
+    ASSERT_TRUE(waitUntil([&] { return panel->messages().size() == 2 && !panel->sending(); }, 30000));
+    EXPECT_EQ(sentImages, QList<qsizetype>{2});
+    EXPECT_TRUE(panel->photos().isEmpty());
+    CoachRemotePhoto* sent = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        sent = panel->findChild<CoachRemotePhoto*>(QStringLiteral("coach-photo-m1"));
+        return sent && sent->state() == CoachRemotePhoto::State::Loaded;
+    }, 20000));
+    EXPECT_EQ(service.requests(QStringLiteral("/api/coach-media.php?message_id=m1"))[0].header("Authorization"),
+              "Bearer access-1");
+    shot(QStringLiteral("coach-photo-2-sent"));
+
+    const qsizetype routes = navigator.routes().size();
+    QWidget* thumbnail = sent->findChild<QWidget*>(QStringLiteral("coach-sent-photo-thumbnail"));
+    ASSERT_NE(thumbnail, nullptr);
+    QTest::mouseClick(thumbnail, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return navigator.routes().size() == routes + 1; }));
+    shot(QStringLiteral("coach-photo-3-sheet"));
+    navigator.maybePop();
+    EXPECT_TRUE(waitUntil([&] { return navigator.routes().size() == routes; }));
 }
 
 }  // namespace
