@@ -3,7 +3,7 @@
 // card closed by its close button and opened again shows both messages and asks no more.
 // The card docks beside the note by its strip and is pulled out again. Signed in, two
 // photos picked through the file dialog go out with a question and the sent photo, fetched
-// again, opens in the image sheet. Signed in, "以前の会話" adds an older page. With
+// again, opens in the image sheet; the answer gets a heart and is reported. With
 // QV_JOURNEY_SHOTS naming a folder, the steps leave pictures of the window there.
 
 #include "EditorJourney.h"
@@ -206,8 +206,9 @@ QByteArray pngBytes(QSize size, QColor color) {
     return bytes;
 }
 
-// Signed in: two photos through the file dialog go out with the question, and the sent
-// photo comes back from the media endpoint and opens whole in the sheet "画像".
+// Signed in: two photos through the file dialog go out with the question, the sent photo
+// comes back from the media endpoint and opens whole in the sheet "画像", and the answer
+// gets a heart and a report.
 TEST_F(CoachJourney, SignedInTwoPhotosGoOutAndTheSentPhotoOpensInTheSheet) {
     NotesAccount::setToken(QStringLiteral("access-1"));
     boost::json::object reply{{"refresh_token", "refresh-1"},
@@ -225,8 +226,12 @@ TEST_F(CoachJourney, SignedInTwoPhotosGoOutAndTheSentPhotoOpensInTheSheet) {
                   HttpResponse::json(200, QByteArray::fromStdString(boost::json::serialize(
                                               boost::json::object{{"preferences", preferences}}))));
     QList<qsizetype> sentImages;
+    QStringList actions;
     service.route(QStringLiteral("/api/ai-coach.php"), [&](const testing_support::HttpRequestRecord& request) {
         const boost::json::object body = boost::json::parse(request.body.toStdString()).as_object();
+        actions << QString::fromUtf8(std::string(body.at("action").as_string()));
+        if (body.at("action").as_string() == "react_message" || body.at("action").as_string() == "report_answer")
+            return HttpResponse::json(200, R"({"ok":true})");
         if (body.at("action").as_string() == "chat") {
             sentImages << qsizetype(body.contains("images") ? body.at("images").as_array().size() : 0);
             return HttpResponse::json(200, R"({"user_message":{"id":"m1","role":"user","content":"__corvelle_ai_image__ この図の問題"},"message":{"id":"m2","role":"assistant","content":"図の三角形は直角三角形です。"}})");
@@ -283,6 +288,33 @@ TEST_F(CoachJourney, SignedInTwoPhotosGoOutAndTheSentPhotoOpensInTheSheet) {
     shot(QStringLiteral("coach-photo-3-sheet"));
     navigator.maybePop();
     EXPECT_TRUE(waitUntil([&] { return navigator.routes().size() == routes; }));
+
+    // The answer's menu: a heart; then its report.
+    auto sheetButton = [&](const QString& key) {
+        QAbstractButton* found = nullptr;
+        waitUntil([&] {
+            found = panel->panelSheet() ? panel->panelSheet()->findChild<QAbstractButton*>(key) : nullptr;
+            return found != nullptr;
+        });
+        return found;
+    };
+    (void)panel->messageMenu(panel->messages()[1]);
+    QAbstractButton* heart = sheetButton(QStringLiteral("coach-react-heart"));
+    ASSERT_NE(heart, nullptr);
+    shot(QStringLiteral("coach-photo-4-menu"));
+    heart->click();
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget* row = panel->row(panel->rowKeys().value(1));
+        return row && row->findChild<QWidget*>(QStringLiteral("coach-reaction-heart"));
+    }, 20000));
+    EXPECT_TRUE(actions.contains(QStringLiteral("react_message")));
+    shot(QStringLiteral("coach-photo-5-heart"));
+    (void)panel->reportAnswer(panel->messages()[1]);
+    QAbstractButton* reason = sheetButton(QStringLiteral("coach-menu-misinformation"));
+    ASSERT_NE(reason, nullptr);
+    reason->click();
+    ASSERT_TRUE(waitUntil([&] { return actions.contains(QStringLiteral("report_answer")); }, 20000));
+    shot(QStringLiteral("coach-photo-6-reported"));
 }
 
 }  // namespace
