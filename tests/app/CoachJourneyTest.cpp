@@ -3,17 +3,20 @@
 // card closed by its close button and opened again shows both messages and asks no more.
 // The card docks beside the note by its strip and is pulled out again. Signed in, two
 // photos picked through the file dialog go out with a question and the sent photo, fetched
-// again, opens in the image sheet; the answer gets a heart and is reported. With
+// again, opens in the image sheet; the answer gets a heart and is reported; a timer card
+// starts the study timer. With
 // QV_JOURNEY_SHOTS naming a folder, the steps leave pictures of the window there.
 
 #include "EditorJourney.h"
 
 #include "coach/AiSharingPermission.h"
+#include "coach/CoachActionCards.h"
 #include "coach/CoachAnswerText.h"
 #include "coach/CoachPhotos.h"
 #include "coach/CoachRemotePhoto.h"
 #include "coach/DmComposer.h"
 #include "coach/NotesCoachPanel.h"
+#include "coach/NotesStudy.h"
 #include "workspace/FloatingNotesCards.h"
 #include "workspace/WorkspaceChromeLayer.h"
 #include "corvelle_ui/overlay/SeriesOverlay.h"
@@ -21,6 +24,7 @@
 #include "corvelle_ui/support/PointerScript.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QBuffer>
 #include <QCborArray>
 #include <QFile>
@@ -315,6 +319,77 @@ TEST_F(CoachJourney, SignedInTwoPhotosGoOutAndTheSentPhotoOpensInTheSheet) {
     reason->click();
     ASSERT_TRUE(waitUntil([&] { return actions.contains(QStringLiteral("report_answer")); }, 20000));
     shot(QStringLiteral("coach-photo-6-reported"));
+}
+
+}  // namespace
+}  // namespace notes
+
+namespace notes {
+namespace {
+
+// Signed in: an answer's timer card "タイマーをスタート" starts the study timer through the
+// study room and then says "反映済み".
+TEST_F(CoachJourney, SignedInATimerCardStartsTheStudyTimer) {
+    NotesStudy::instance()->resetForTesting();
+    NotesAccount::setToken(QStringLiteral("access-1"));
+    boost::json::object reply{{"refresh_token", "refresh-1"},
+                              {"profile",
+                               {{"public_id", "u1"},
+                                {"display_name", "学習者"},
+                                {"handle", "u1_handle"},
+                                {"profile_complete", true}}}};
+    testing_support::waitFor(NotesAccount::remember(reply));
+    // The study room keeps the session it started.
+    QStringList roomActions;
+    std::optional<std::string> session;
+    service.route(QStringLiteral("/api/studyroom.php"), [&](const testing_support::HttpRequestRecord& request) {
+        const boost::json::object body = boost::json::parse(request.body.toStdString()).as_object();
+        const std::string action(body.at("action").as_string());
+        roomActions << QString::fromStdString(action);
+        if (action == "bootstrap")
+            return HttpResponse::json(200, R"({"ok":true,"categories":[{"id":1,"name":"数学"}],"materials":[]})");
+        if (action == "start_session")
+            session = std::string(body.at("client_id").as_string());
+        if (action == "timer_snapshot" || action == "start_session") {
+            boost::json::object timer{{"timer_active", session.has_value()}, {"revision", session ? "r2" : "r1"}};
+            if (session) {
+                timer["session_id"] = *session;
+                timer["mode"] = "timer";
+                timer["timer_target_seconds"] = 25 * 60;
+                timer["elapsed_ms"] = 0;
+                timer["running"] = true;
+                timer["category"] = "数学";
+            }
+            return HttpResponse::json(200, QByteArray::fromStdString(boost::json::serialize(
+                                                boost::json::object{{"ok", true}, {"timer", timer}})));
+        }
+        return HttpResponse::json(200, R"({"ok":true})");
+    });
+    service.route(QStringLiteral("/api/ai-coach.php"), HttpResponse::json(200, R"({"study_day":"2025-01-05","messages":[
+        {"id":"q1","role":"user","content":"数学の演習をしたい","created_at":"2025-01-04T15:30:00Z"},
+        {"id":"a1","role":"assistant","content":"25分の演習から始めましょう。","created_at":"2025-01-04T15:30:01Z",
+         "actions":[{"type":"timer","title":"数学の演習","category_id":1,"category":"数学","minutes":25}]}]})"));
+
+    EditorScreenState* editor = openWelcomeEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return editor->chromeKeys.value(QStringLiteral("sagebloom")) != nullptr; }));
+    NotesCoachPanel* panel = openCoach(editor);
+    ASSERT_NE(panel, nullptr);
+    CoachActionCards* cards = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        cards = panel->findChild<CoachActionCards*>(QStringLiteral("coach-actions-a1"));
+        return cards && cards->button(0);
+    }, 20000));
+    EXPECT_EQ(cards->button(0)->text(), QStringLiteral("タイマーをスタート"));
+    shot(QStringLiteral("coach-timer-1-card"));
+    cards->button(0)->click();
+    ASSERT_TRUE(waitUntil([&] { return cards->button(0)->text() == CoachActionCards::kApplied; }, 30000));
+    EXPECT_TRUE(roomActions.contains(QStringLiteral("start_session")));
+    EXPECT_TRUE(NotesStudy::instance()->hasUnfinishedTimer());
+    shot(QStringLiteral("coach-timer-2-applied"));
+    closeRoutes();
+    waitUntil([] { return !NotesStudy::instance()->busy() && !NotesStudy::instance()->polling(); }, 30000);
+    NotesStudy::instance()->resetForTesting();
 }
 
 }  // namespace
