@@ -7,6 +7,8 @@
 #include "audio/RecorderPanel.h"
 #include "audio/RecordingDetail.h"
 #include "audio/RecordingSession.h"
+#include "account_ui/LoginScreen.h"
+#include "coach/CoachLoginRequired.h"
 #include "coach/DraggableStudyTimer.h"
 #include "coach/NotesCoachEntry.h"
 #include "coach/StudyTimerPanel.h"
@@ -17,7 +19,9 @@
 #include "editor/EditorStudyTools.h"
 #include "editor/EditorScreenState.h"
 #include "library/CreateLibraryCard.h"
+#include "workspace/FloatingNotesCards.h"
 
+#include "engine/Async.h"
 #include "engine/Futures.h"
 
 namespace notes {
@@ -74,8 +78,21 @@ private:
 }  // namespace
 
 void installEditorServices() {
-    // "Sagebloom" opens the coach chat in a form sheet; figure requests are recognised
-    // and figure answers read as the writing aids define them.
+    // "Sagebloom" opens the coach chat in the floating coach card (a form sheet on a
+    // phone); figure requests are recognised and figure answers read as the writing aids
+    // define them.
+    // The coach's login-required dialog opens the login screen in the mode chosen there.
+    setCoachLoginOpener([](QWidget* context, bool registering) {
+        auto closed = engine::startedPromise<void>();
+        engine::whenDone(showNotesLogin(context, LoginScreenOptions{.registering = registering}),
+                         [closed](QFuture<std::optional<bool>>) { closed->finish(); });
+        return closed->future();
+    });
+    setCoachCardOpener([](QWidget* context, CoachCardBuilder content) {
+        return showFloatingNotesCard(context, [content](FloatingCardClose close, FloatingCardMove move) {
+            return content(std::move(close), std::move(move));
+        });
+    });
     EditorCoach::setOpener([](QWidget* editor) {
         NotesCoachPanelSteps steps;
         steps.isFigureRequest = [](const QString& text) { return MathDrawing::isRequest(text); };

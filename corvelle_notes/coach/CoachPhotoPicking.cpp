@@ -3,9 +3,12 @@
 
 #include "coach/NotesCoachPanel.h"
 
+#include "account/NotesAccount.h"
+#include "coach/CoachLoginRequired.h"
 #include "coach/CoachPhotos.h"
 #include "corvelle_ui/Theme.h"
 #include "corvelle_ui/controls/SeriesGlyph.h"
+#include "engine/Async.h"
 #include "engine/AsyncTask.h"
 #include "engine/Futures.h"
 #include "model/FormatError.h"
@@ -19,6 +22,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -43,6 +47,7 @@ QImage thumbnailOf(const QByteArray& bytes) {
     buffer.setData(bytes);
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
+    reader.setAllocationLimit(64);
     const QSize size = reader.size();
     if (size.isValid() && size.width() > kThumbnailDecodeWidth)
         reader.setScaledSize(QSize(kThumbnailDecodeWidth,
@@ -138,8 +143,21 @@ private:
 
 struct CoachPhotoFlow {
     static AsyncTask<void> pick(NotesCoachPanel* panel, bool camera) {
-        if (!panel->sameAccount() || panel->sending_ || panel->preparingPhotos_ || panel->guest() || !panel->status_)
+        if (!panel->sameAccount() || panel->sending_ || panel->preparingPhotos_)
             co_return;
+        // A guest is asked to log in instead.
+        if (panel->guest()) {
+            const QFuture<bool> asking = panel->imageAccess();
+            (void)co_await asking;
+            co_return;
+        }
+        if (!panel->status_)
+            co_return;
+        {
+            const QFuture<bool> access = panel->imageAccess();
+            if (!co_await access || !panel->sameAccount())
+                co_return;
+        }
         if (panel->draft_.placesLeft() <= 0) {
             panel->setError(CoachPhotoDraft::kTooMany);
             panel->rebuild();
@@ -188,6 +206,26 @@ struct CoachPhotoFlow {
 };
 
 QFuture<void> NotesCoachPanel::pickPhoto(bool camera) { return CoachPhotoFlow::pick(this, camera); }
+
+QFuture<bool> NotesCoachPanel::imageAccess() {
+    if (checkingImageAccess_)
+        return engine::readyFuture(false);
+    if (!guest())
+        return engine::readyFuture(true);
+    checkingImageAccess_ = true;
+    auto answer = engine::startedPromise<bool>();
+    QPointer<NotesCoachPanel> self(this);
+    engine::whenDone(showCoachLoginRequired(this), [self, answer](QFuture<void>) {
+        if (self) {
+            self->checkingImageAccess_ = false;
+            // Signed in from the dialog: the chat closes, to be opened again as that account.
+            if (self->shown_ && NotesAccount::publicId() && self->steps_.onClose)
+                self->steps_.onClose();
+        }
+        engine::finishWith(answer, false);
+    });
+    return answer->future();
+}
 
 void NotesCoachPanel::attachPhoto(const QByteArray& bytes) {
     draft_.add(bytes);

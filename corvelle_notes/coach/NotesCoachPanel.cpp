@@ -10,6 +10,7 @@
 #include "coach/CoachAnswerText.h"
 #include "coach/CoachIcons.h"
 #include "coach/CoachReactions.h"
+#include "coach/CoachRemotePhoto.h"
 #include "coach/DmComposer.h"
 #include "coach/GuestCoach.h"
 #include "coach/CoachPhotos.h"
@@ -19,6 +20,8 @@
 #include "corvelle_ui/controls/SeriesGlassIconButton.h"
 #include "corvelle_ui/controls/SeriesGlyph.h"
 #include "design/NotesIcon.h"
+#include "corvelle_ui/gestures/DragRecognizer.h"
+#include "corvelle_ui/input/PointerArea.h"
 #include "corvelle_ui/routes/SeriesNavigator.h"
 #include "design/NotesChrome.h"
 #include "design/NotesFormSheet.h"
@@ -389,7 +392,7 @@ struct NotesCoachPanelFlow {
         const qsizetype photoCount = panel->draft_.photos().size();
         if (question.isEmpty() && photoCount == 0)
             co_return;
-        if (photoCount > 0 && !panel->imageAccess())
+        if (photoCount > 0 && panel->guest())
             co_return;
         const bool figure = !panel->guest() && !question.isEmpty() &&
                             (drawing || (panel->steps_.isFigureRequest && panel->steps_.isFigureRequest(question)));
@@ -626,6 +629,17 @@ NotesCoachPanel::NotesCoachPanel(NotesCoachPanelSteps steps, QWidget* parent)
         row->addWidget(button, 0, Qt::AlignVCenter);
     }
     header_->raise();
+    if (steps_.onMove) {
+        // The header strip moves the card that hosts the panel.
+        auto* drag = new series::DragRecognizer(series::DragRecognizer::Axis::Free);
+        // The card keeps under the pointer from the press on.
+        drag->startAt(series::DragRecognizer::StartAt::Down);
+        connect(drag, &series::DragRecognizer::dragUpdate, this, [this](const series::DragDetails& details) {
+            if (steps_.onMove)
+                steps_.onMove(QPointF(header_->mapToGlobal(details.position.toPoint())), details.delta);
+        });
+        series::PointerArea::attach(header_)->addRecognizer(drag);
+    }
 
     connect(StudyCoachClient::historyRevision(), &StudyCoachHistoryRevision::changed, this,
             [this] { studyHistoryChanged(); });
@@ -770,8 +784,16 @@ QWidget* NotesCoachPanel::makeRow(const boost::json::object& message) {
     column->setSpacing(4);
 
     const bool photo = user && photoMarker().match(content).hasMatch();
-    if (photo)
+    if (photo) {
         content.remove(photoMarker());
+        // The photo comes first; the question's text, if any, follows in its bubble.
+        QPointer<NotesCoachPanel> owner(this);
+        auto* sent = new CoachRemotePhoto(sentPhoto(id), [owner, id] {
+            return owner ? owner->sentPhoto(id, true) : engine::readyFuture(QByteArray());
+        }, row);
+        sent->setObjectName(QStringLiteral("coach-photo-") + id);
+        column->addWidget(sent, 0, Qt::AlignRight);
+    }
     Bubble::Kind kind = user ? (photo ? Bubble::Kind::accent : Bubble::Kind::user) : Bubble::Kind::assistant;
     auto* bubble = new Bubble(kind, row);
     bubble->setObjectName(QStringLiteral("coach-bubble"));
@@ -822,6 +844,8 @@ QWidget* NotesCoachPanel::makeRow(const boost::json::object& message) {
         text->setMinimumWidth(std::min(widest, bubble->maximumWidth() - 28));
     }
     column->addWidget(bubble, 0, user ? Qt::AlignRight : Qt::AlignLeft);
+    if (photo && content.trimmed().isEmpty())
+        bubble->hide();
     QPointer<NotesCoachPanel> guard(this);
     bubble->setOnHold([guard, message] {
         if (guard && guard->shown_)
@@ -878,6 +902,15 @@ QWidget* NotesCoachPanel::makeRow(const boost::json::object& message) {
         column->addLayout(chips);
     }
     return row;
+}
+
+QFuture<QByteArray> NotesCoachPanel::sentPhoto(const QString& messageId, bool again) {
+    auto found = sentPhotos_.find(messageId);
+    if (again || found == sentPhotos_.end())
+        found = sentPhotos_.insert_or_assign(messageId, engine::SharedWait<QByteArray>(
+                                                            CoachRemotePhoto::load(http_, messageId, owner_)))
+                    .first;
+    return found->second.subscribe();
 }
 
 void NotesCoachPanel::rebuild() {
@@ -952,8 +985,9 @@ void NotesCoachPanel::updateComposer() {
         composer_->update(options);
     // A guest's photos need an account; the way to sign in from here comes with the
     // floating coach card.
-    composer_->button(QStringLiteral("camera"))->setEnabled(options.enabled && !guest());
-    composer_->button(QStringLiteral("photo"))->setEnabled(options.enabled && !guest());
+    // A guest's photo buttons lead to the login-required dialog.
+    composer_->button(QStringLiteral("camera"))->setEnabled(options.enabled);
+    composer_->button(QStringLiteral("photo"))->setEnabled(options.enabled);
     if (drawButton_)
         drawButton_->setEnabled(!sending_ && !loading_ && !composer_->text().trimmed().isEmpty());
 }
@@ -973,6 +1007,9 @@ void NotesCoachPanel::scrollToNewest() {
 }
 
 void NotesCoachPanel::paintEvent(QPaintEvent*) {
+    // A hosting card draws the background itself.
+    if (steps_.onMove)
+        return;
     QPainter painter(this);
     painter.fillRect(rect(), notesFormSheetColor(this));
 }

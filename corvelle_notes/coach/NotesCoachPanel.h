@@ -11,12 +11,16 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QPointF>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <boost/json/object.hpp>
 
+#include "engine/Futures.h"
+
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -39,6 +43,9 @@ class ServiceHttpClient;
 struct NotesCoachPanelSteps {
     // The close button's action; without it the button pops the route around the panel.
     std::function<void()> onClose;
+    // Given by a floating card that hosts the panel and draws its background: called with
+    // each pan update of the header strip (the pointer's global position and the delta).
+    std::function<void(QPointF, QPointF)> onMove;
     // Whether a typed question asks for a math figure.
     std::function<bool(const QString&)> isFigureRequest;
     // The title of the figure described by an answer, or none when it describes none.
@@ -128,14 +135,21 @@ public:
     // Attaches photos to the next question through the file dialog (the camera has no
     // source on this platform and says so).
     QFuture<void> pickPhoto(bool camera = false);
-    // Whether photos may be attached now: a signed-in panel may.
-    bool imageAccess() const { return !guest(); }
+    // Whether photos may be attached now: a signed-in panel may. A guest is shown the
+    // login-required dialog (and the chat's close action runs when somebody signed in
+    // there); the answer is then false, as it is while another check runs.
+    QFuture<bool> imageAccess();
+    bool checkingImageAccess() const { return checkingImageAccess_; }
     const CoachPhotoDraft& photos() const { return draft_; }
     // Attaches one photo's bytes as a pick would (throws the FormatError to show).
     void attachPhoto(const QByteArray& bytes);
     bool preparingPhotos() const { return preparingPhotos_; }
     void removePhoto(int index);
     QWidget* photoStrip() const { return strip_; }
+
+    // The load of a sent photo's bytes, kept by message id across rebuilds (a new one
+    // when `again`), as a subscription of its own.
+    QFuture<QByteArray> sentPhoto(const QString& messageId, bool again = false);
 
     // A message's menu (a long press or a right click on its bubble): reactions, reply,
     // copy and, for an answer, report.
@@ -181,6 +195,7 @@ private:
     bool loading_ = false;
     bool sending_ = false;
     bool confirmingConsent_ = false;
+    bool checkingImageAccess_ = false;
     std::optional<QString> errorText_;
 
     QTimer* poll_ = nullptr;
@@ -204,6 +219,7 @@ private:
     QList<QImage> thumbnails_;
     bool preparingPhotos_ = false;
     QWidget* strip_ = nullptr;
+    std::map<QString, engine::SharedWait<QByteArray>> sentPhotos_;
     void rebuildStrip();
 };
 

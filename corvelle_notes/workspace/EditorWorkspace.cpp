@@ -4,6 +4,7 @@
 #include "shell/HiddenNotesAccess.h"
 #include "shell/NextFrame.h"
 #include "shell/NotesAppearance.h"
+#include "workspace/FloatingNotesCards.h"
 #include "workspace/WorkspaceChromeLayer.h"
 #include "workspace/WorkspaceDivider.h"
 #include "workspace/WorkspaceGeometry.h"
@@ -12,6 +13,7 @@
 #include "corvelle_ui/context/SeriesTheme.h"
 #include "corvelle_ui/input/GlobalPointerWatch.h"
 #include "corvelle_ui/overlay/SeriesOverlay.h"
+#include "corvelle_ui/routes/SeriesNavigator.h"
 #include "corvelle_ui/routes/SeriesRoute.h"
 #include "corvelle_ui/routes/SeriesRoutes.h"
 
@@ -132,6 +134,12 @@ void EditorWorkspace::start() {
     WorkspaceDock::setCurrent(dock_);
     dock_->setDropRectOf([this](const QString& id, const QRectF& rect) { return dropRectOf(id, rect); });
     connections_ << connect(dock_, &WorkspaceDock::changed, this, &EditorWorkspace::changed);
+    // A window leaving the dock: when it held the last pane, the workspace leaves with it.
+    QPointer<EditorWorkspace> detaching(this);
+    dock_->setOnDetached([detaching](const QString& id) {
+        if (detaching && detaching->shown())
+            detaching->windowDetached(id);
+    });
     // The chrome layer, first entry of the workspace's own overlay; floating windows go
     // directly below it.
     overlay_ = series::SeriesOverlay::attach(this);
@@ -174,6 +182,8 @@ void EditorWorkspace::end() {
     for (const QMetaObject::Connection& connection : std::as_const(connections_))
         disconnect(connection);
     connections_.clear();
+    // The floating windows go with the workspace.
+    FloatingNotesCards::closeAll();
     dock_->setOnDetached({});
     dock_->setAnchorEntry(nullptr);
     dock_->setOverlay(nullptr);
@@ -446,6 +456,10 @@ void EditorWorkspace::buildWorkspace() {
     dock_->setInsets(insets);
     // 5-6.
     dock_->layout(bounds);
+    // A docked window draws itself in its pane's new rectangle.
+    for (const QString& id : dock_->ids())
+        if (FloatingNotesCard* card = FloatingNotesCards::card(id); card && card->dock() == dock_)
+            card->relayout();
     if ((boundsChanged || insetsChanged) && dock_->draggedId()) {
         QPointer<EditorWorkspace> self(this);
         afterNextFrame(this, [self] {

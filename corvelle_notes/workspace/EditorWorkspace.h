@@ -123,6 +123,8 @@ public:
     void buildWorkspace();
     // Builds the chrome layer's content now (it is otherwise rebuilt after a state change).
     void buildChrome();
+    // The dock's detach callback: a window "coach" or "web" is leaving the dock.
+    void windowDetached(const QString& id);
     // The drop rectangle the dock uses: the pane less its editor's open page rail.
     QRectF dropRectOf(const QString& id, const QRectF& paneRect) const;
 

@@ -6,6 +6,7 @@
 #include "engine/Async.h"
 #include "engine/Futures.h"
 #include "shell/NextFrame.h"
+#include "workspace/FloatingNotesCards.h"
 
 #include "corvelle_ui/routes/SeriesNavigator.h"
 #include "corvelle_ui/routes/SeriesRoute.h"
@@ -73,7 +74,9 @@ QFuture<void> EditorWorkspace::closePanes(const QStringList& ids) {
                 self->notes_.remove(id);
                 self->order_.removeAll(id);
             }
-            // Floating cards and the study web window have no docked form here yet.
+            // A docked card closes with its pane.
+            if (FloatingNotesCards::contains(id))
+                FloatingNotesCards::close(id);
             self->dock_->remove(id);
         }
         self->setState();
@@ -134,6 +137,22 @@ void EditorWorkspace::leave(bool everyRouteAbove) {
         navigator->popRoute(own, {});
     }
     Q_EMIT left();
+}
+
+void EditorWorkspace::windowDetached(const QString& id) {
+    // Only the window that is the dock's last pane takes the workspace along.
+    if (!order_.isEmpty() || dock_->ids() != QStringList{id})
+        return;
+    QPointer<EditorWorkspace> self(this);
+    afterNextFrame(this, [self] {
+        if (!self || !self->shown())
+            return;
+        // The back guard refuses and closes everything, which has nothing left to save.
+        if (series::SeriesRoute* own = series::SeriesRoute::of(self); own && own->navigator())
+            own->navigator()->maybePopRoute(own);
+        else
+            self->closeAll();
+    });
 }
 
 void EditorWorkspace::installBackGuard() {

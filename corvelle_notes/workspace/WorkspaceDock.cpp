@@ -318,9 +318,11 @@ QStringList WorkspaceDock::collapseTargets(const DockDivider& divider, const QPo
 }
 
 series::SeriesOverlayEntry* WorkspaceDock::insertWindow(QWidget* window, series::SeriesOverlay* overlay, series::OverlayOptions options) {
-    if (overlay_ && anchorEntry_) {
+    // Before the workspace's first frame the chrome's own overlay is the workspace's.
+    series::SeriesOverlay* own = overlay_ ? overlay_.data() : (anchorEntry_ ? anchorEntry_->overlay() : nullptr);
+    if (own && anchorEntry_) {
         options.below = anchorEntry_;
-        return overlay_->insert(window, std::move(options));
+        return own->insert(window, std::move(options));
     }
     options.below = nullptr;
     return overlay->insert(window, std::move(options));

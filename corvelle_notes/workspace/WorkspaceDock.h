@@ -153,7 +153,8 @@ public:
     QStringList collapseTargets(const DockDivider& divider, const QPointF& point) const;
 
     // Puts a floating window into the workspace's overlay directly below its chrome when
-    // both are known, else on top of `overlay`.
+    // the chrome is known (its entry's overlay serves until the workspace's overlay is
+    // set), else on top of `overlay`.
     series::SeriesOverlayEntry* insertWindow(QWidget* window, series::SeriesOverlay* overlay, series::OverlayOptions options = {});
 
 Q_SIGNALS:

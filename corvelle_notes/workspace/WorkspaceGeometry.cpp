@@ -26,4 +26,18 @@ QRectF dropRectWithoutRail(const QRectF& pane, const std::optional<QRectF>& rail
     return result;
 }
 
+std::optional<bool> webDockSide(QSizeF screen, QPointF point) {
+    constexpr double kEdgeBand = 64;
+    if (std::min(screen.width(), screen.height()) < 600)
+        return std::nullopt;
+    const bool portrait = screen.height() > screen.width();
+    const double extent = portrait ? screen.height() : screen.width();
+    const double c = portrait ? point.y() : point.x();
+    if (c <= kEdgeBand)
+        return true;
+    if (c >= extent - kEdgeBand)
+        return false;
+    return std::nullopt;
+}
+
 }  // namespace notes

@@ -56,8 +56,10 @@ void SeriesOverlayEntry::relayout() {
         owner->layoutEntry(this);
 }
 
-void SeriesOverlayEntry::setDecoration(std::function<void(QPainter&, const QRect&)> paint) {
+void SeriesOverlayEntry::setDecoration(std::function<void(QPainter&, const QRect&)> paint,
+                                       std::function<QRect(const QRect&)> bounds) {
     decoration_ = std::move(paint);
+    decorationBounds_ = std::move(bounds);
     if (SeriesOverlay* owner = overlay())
         owner->decorationLayer()->update();
 }
@@ -205,8 +207,12 @@ void SeriesOverlay::layoutEntry(SeriesOverlayEntry* entry) {
         return;
     const QRect geometry = entry->layout_ ? entry->layout_(host_->size(), SeriesMedia::of(host_)) : host_->rect();
     if (widget->geometry() != geometry) {
+        const QRect before = widget->geometry();
         widget->setGeometry(geometry);
-        decoration_->update();
+        if (entry->decorationBounds_)
+            decoration_->update(QRegion(entry->decorationBounds_(before)) | entry->decorationBounds_(geometry));
+        else
+            decoration_->update();
     }
 }
 

@@ -44,8 +44,11 @@ public:
     // Lays the entry out again (its layout's inputs changed).
     void relayout();
     // Paints decoration beneath the entry (its shadow) on the overlay's decoration layer,
-    // in the layer's coordinates, given the entry's geometry.
-    void setDecoration(std::function<void(QPainter&, const QRect& entryGeometry)> paint);
+    // in the layer's coordinates, given the entry's geometry. With `bounds` (where the
+    // decoration paints for a geometry) a move of the entry repaints only the old and the
+    // new bounds of the layer, else the whole layer.
+    void setDecoration(std::function<void(QPainter&, const QRect& entryGeometry)> paint,
+                       std::function<QRect(const QRect& entryGeometry)> bounds = {});
     void paintDecoration(QPainter& painter) const;
     // Removes the entry from its overlay (the widget is deleted).
     void remove();
@@ -57,6 +60,7 @@ private:
     QPointer<QWidget> widget_;
     OverlayLayout layout_;
     std::function<void(QPainter&, const QRect&)> decoration_;
+    std::function<QRect(const QRect&)> decorationBounds_;
     bool passThrough_ = false;
 };
 

@@ -1,16 +1,26 @@
 // Scenes of the workspace dock: three panes and their dividers while a page is dragged
-// toward a pane, with the drop preview showing the half it would take.
+// toward a pane, with the drop preview showing the half it would take; and the floating
+// coach card over a workspace, floating and docked (a guest chat read from a file in a
+// temporary folder; nothing is sent).
 
 #include "gallery/GalleryScene.h"
 #include "gallery/scenes/SceneKit.h"
 
 #include "engine/Futures.h"
+#include "coach/NotesCoachPanel.h"
+#include "model/LocalStore.h"
 #include "workspace/DockPreview.h"
+#include "workspace/FloatingNotesCards.h"
 #include "workspace/EditorWorkspace.h"
 #include "workspace/WorkspaceDock.h"
 #include "workspace/WorkspacePane.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QResizeEvent>
 
 namespace {
@@ -150,7 +160,62 @@ QWidget* ruledWorkspace(int count) {
     return workspace;
 }
 
+// Opens the coach card over the workspace's first pane with a short guest chat; `docked`
+// docks it to the right of the first pane.
+QWidget* coachCardOver(SceneContext& scene, int panes, bool docked) {
+    notes::FloatingNotesCards::closeAll();
+    auto* workspace = static_cast<notes::EditorWorkspace*>(ruledWorkspace(panes));
+    static QTemporaryDir folders;
+    static int count = 0;
+    const QString folder = folders.path() + QStringLiteral("/card-%1").arg(++count);
+    QDir().mkpath(folder);
+    QFile file(folder + QStringLiteral("/notes_guest_coach.json"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(R"json([
+          {"role":"user","content":"三角形の面積の公式を教えて","created_at":"2025-01-04T15:30:00Z"},
+          {"role":"assistant","content":"底辺を \\(a\\)、高さを \\(h\\) とすると面積は \\(\\frac{1}{2}ah\\) です。","created_at":"2025-01-04T15:30:01Z"}
+        ])json");
+    file.close();
+    QPointer<notes::NotesCoachPanel> panel;
+    // As after the workspace's first frame: the card goes beneath the chrome.
+    workspace->dock().setOverlay(workspace->ownOverlay());
+    const QString first = QString::fromLatin1(notes::EditorWorkspace::kFirstPane);
+    (void)notes::showFloatingNotesCard(
+        workspace->pane(first) ? workspace->pane(first) : workspace,
+        [&panel, folder](notes::FloatingCardClose close, notes::FloatingCardMove move) -> QWidget* {
+            notes::NotesCoachPanelSteps steps;
+            steps.onClose = std::move(close);
+            steps.onMove = std::move(move);
+            auto* chat = new notes::NotesCoachPanel(steps);
+            notes::LocalStoreOptions options;
+            options.supportFolder = [folder] { return folder; };
+            chat->setGuestStore(std::make_shared<notes::LocalStore>(options));
+            panel = chat;
+            return chat;
+        });
+    if (docked) {
+        // The dock reads the screen as it is now, as a drop would.
+        workspace->dock().setScreenSize(QSizeF(workspace->size()));
+        workspace->dock().attach(QStringLiteral("coach"), {first, notes::DockAxis::Horizontal, false, {}});
+    }
+    scene.settle = [panel] {
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        } while (panel && (panel->loading() || !panel->status()) && waited.elapsed() < 5000);
+        QApplication::processEvents();
+    };
+    return workspace;
+}
+
 }  // namespace
+
+// The coach card floating near the top right over two panes, with its shadow and corner.
+GALLERY_SCENE("floating coach card") { return coachCardOver(scene, 2, false); }
+
+// The coach card docked as the right pane beside a note: square, no shadow, no corner.
+GALLERY_SCENE("coach card docked") { return coachCardOver(scene, 1, true); }
 
 // Two panes side by side, the first selected: its chrome over both, one divider between.
 GALLERY_SCENE("workspace-two-panes") { return ruledWorkspace(2); }

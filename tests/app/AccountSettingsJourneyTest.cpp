@@ -19,6 +19,7 @@
 #include "app/AppRoot.h"
 #include "app/AppearanceSettings.h"
 #include "app/NotesStartup.h"
+#include "coach/AiSharingPermission.h"
 #include "coach/NotesStudy.h"
 #include "model/NativeInstallationIdentity.h"
 #include "shell/AskText.h"
@@ -92,6 +93,20 @@ protected:
             return HttpResponse::json(200, servicejson::encode(boost::json::object{{"ok", true}, {"profile", profile}}));
         });
         service.route(QStringLiteral("/api/logout.php"), HttpResponse::json(200, "{\"ok\":true}"));
+        // The AI consent on record with the service: agreed until a save changes it.
+        boost::json::object agreed{{"accepted", true}, {"policy", AiSharingPermission::kPolicy},
+                                   {"accepted_at", "2025-01-01T00:00:00Z"}};
+        consentValue = servicejson::encodeText(agreed);
+        service.route(QStringLiteral("/api/settings.php"), [this](const HttpRequestRecord& request) {
+            const auto body = servicejson::parseObject(request.body);
+            const QString action = body ? servicejson::textMember(*body, "action").value_or(QString()) : QString();
+            if (action == QLatin1String("save_preference")) {
+                consentValue = servicejson::textMember(*body, "value").value_or(QString());
+                return HttpResponse::json(200, "{\"ok\":true}");
+            }
+            boost::json::object preferences{{AiSharingPermission::kPreferenceKey, consentValue.toStdString()}};
+            return HttpResponse::json(200, servicejson::encode(boost::json::object{{"preferences", preferences}}));
+        });
         shots = qEnvironmentVariable("QV_JOURNEY_SHOTS");
         QImage photo(900, 700, QImage::Format_RGB32);
         photo.fill(QColor(0xC8, 0xE6, 0xC9));
@@ -139,6 +154,7 @@ protected:
     QString picturePath;
     QString name = QStringLiteral("あおい");
     QList<boost::json::object> saves;
+    QString consentValue;
 };
 
 TEST_F(AccountSettingsJourney, RenameSwitchPictureAndLogout) {
@@ -160,6 +176,20 @@ TEST_F(AccountSettingsJourney, RenameSwitchPictureAndLogout) {
     EXPECT_EQ(text(QStringLiteral("settings-account-name")), QStringLiteral("あおい"));
     EXPECT_EQ(text(QStringLiteral("settings-account-identifier")), QStringLiteral("aoi_study@example.jp"));
     shot(QStringLiteral("02-account"));
+
+    // The AI consent page: agreed on record; withdrawing leaves it not agreed.
+    tap(waitVisible(QStringLiteral("settings-ai-consent")));
+    QWidget* withdraw = waitVisible(QStringLiteral("settings-ai-consent-withdraw"));
+    ASSERT_TRUE(withdraw);
+    EXPECT_EQ(text(QStringLiteral("settings-ai-consent-state")), QStringLiteral("同意済み"));
+    shot(QStringLiteral("02a-consent"));
+    tap(withdraw);
+    ASSERT_TRUE(waitUntil([&] { return visible(QStringLiteral("settings-ai-consent-accept")) != nullptr; }, 20000));
+    EXPECT_EQ(text(QStringLiteral("settings-ai-consent-state")), QStringLiteral("未同意"));
+    EXPECT_FALSE(boost::json::parse(consentValue.toStdString()).as_object().at("accepted").as_bool());
+    shot(QStringLiteral("02b-consent-withdrawn"));
+    settings->backSection();
+    ASSERT_TRUE(waitUntil([&] { return settings->section() == QStringLiteral("アカウントとプライバシー"); }));
 
     tap(waitVisible(QStringLiteral("settings-account-info")));
     tap(waitVisible(QStringLiteral("account-info-profile")));

@@ -11,7 +11,15 @@
 #include "engine/MethodChannel.h"
 #include "coach/DmComposer.h"
 #include "coach/GuestCoach.h"
+#include "coach/CoachLoginRequired.h"
+#include "coach/CoachRemotePhoto.h"
+#include "account/ServiceHttpClient.h"
+#include "coach/NotesCoachEntry.h"
 #include "coach/NotesCoachPanel.h"
+#include "corvelle_ui/context/SeriesMedia.h"
+#include "corvelle_ui/routes/SeriesNavigator.h"
+#include "corvelle_ui/routes/SeriesRoutes.h"
+#include "corvelle_ui/support/PointerScript.h"
 #include "corvelle_ui/overlay/SeriesOverlay.h"
 #include "design/TopSnackBar.h"
 #include "model/LocalStore.h"
@@ -20,11 +28,13 @@
 #include <QCborArray>
 #include <QFile>
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QTest>
 
 using namespace coach_testing;
 using notes::NotesAccount;
@@ -665,4 +675,286 @@ TEST_F(CoachPanel, PickedPhotosAreAttachedAndSentWithTheQuestion) {
     EXPECT_EQ(std::string(chat.at("images").as_array()[7].as_object().at("image_base64").as_string()), jpegOf(100).toBase64().toStdString());
     EXPECT_TRUE(panel->photos().isEmpty());
     EXPECT_FALSE(panel->photoStrip()->isVisibleTo(panel.get()));
+}
+
+TEST_F(CoachPanel, TheChatOpensInTheCardOnWideScreensAndInASheetOnPhones) {
+    int opened = 0;
+    QPointer<NotesCoachPanel> hosted;
+    std::vector<QPointF> moves;
+    bool closed = false;
+    auto promise = engine::startedPromise<void>();
+    notes::setCoachCardOpener([&](QWidget*, notes::CoachCardBuilder content) {
+        ++opened;
+        QWidget* built = content([&] { closed = true; }, [&](QPointF global, QPointF delta) {
+            moves.push_back(global);
+            moves.push_back(delta);
+        });
+        hosted = qobject_cast<NotesCoachPanel*>(built);
+        return promise->future();
+    });
+    struct Case {
+        QSize window;
+        bool card;
+    };
+    for (const Case c : {Case{{1280, 800}, true}, Case{{480, 900}, false}}) {
+        auto window = std::make_unique<QWidget>();
+        window->resize(c.window);
+        series::SeriesMedia::track(window.get());
+        auto* navigator = new series::SeriesNavigator(window.get());
+        navigator->resize(c.window);
+        auto* page = new series::SeriesPageRoute([](series::SeriesRoute&) { return new QWidget; });
+        page->settings().transitionMs = 0;
+        navigator->push(page);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        testing_support::drainPostedEvents();
+        // A narrow pane of a wide window still opens the card.
+        auto* pane = new QWidget(navigator->routes().first()->content());
+        pane->resize(400, 800);
+        series::SeriesMedia::track(pane);
+        const int before = opened;
+        const QFuture<void> chat = notes::openNotesCoach(pane, {});
+        testing_support::drainPostedEvents();
+        EXPECT_EQ(opened - before, c.card ? 1 : 0) << c.window.width();
+        EXPECT_EQ(navigator->routes().size(), c.card ? 1 : 2) << "a phone shows a sheet";
+        if (c.card) {
+            ASSERT_TRUE(hosted);
+            std::unique_ptr<NotesCoachPanel> owned(hosted.data());
+            owned->resize(420, 620);
+            owned->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(owned.get()));
+            // The header strip moves the card; the close button closes it.
+            QWidget* header = owned->findChild<QWidget*>(QStringLiteral("coach-header"));
+            ASSERT_TRUE(header);
+            series::testing::PointerScript script(header, series::testing::PointerScript::Route::Window);
+            script.drag(series::testing::PointerScript::Kind::Mouse, QPointF(100, 30), QPointF(160, 50), 4, 80);
+            ASSERT_GE(moves.size(), 2u);
+            EXPECT_EQ(moves[moves.size() - 2], QPointF(header->mapToGlobal(QPoint(160, 50))));
+            QPointF travelled;
+            for (size_t i = 1; i < moves.size(); i += 2)
+                travelled += moves[i];
+            EXPECT_EQ(travelled, QPointF(60, 20));
+            auto* close = owned->findChild<QWidget*>(QStringLiteral("coach-close"));
+            ASSERT_TRUE(close);
+            script.wait(500);
+            script.tap(series::testing::PointerScript::Kind::Mouse,
+                       QPointF(close->mapTo(header, close->rect().center())));
+            EXPECT_TRUE(testing_support::waitUntil([&] { return closed; }));
+        } else {
+            navigator->pop();
+            EXPECT_TRUE(testing_support::waitUntil([&] { return chat.isFinished(); }));
+        }
+    }
+    notes::setCoachCardOpener({});
+    promise->finish();
+}
+
+namespace {
+
+// A window whose navigator holds one shown page.
+struct PageWindow {
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    series::SeriesNavigator* navigator = nullptr;
+    QWidget* page = nullptr;
+
+    PageWindow() {
+        window->resize(1280, 800);
+        navigator = new series::SeriesNavigator(window.get());
+        navigator->resize(window->size());
+        auto* route = new series::SeriesPageRoute([this](series::SeriesRoute&) { return page = new QWidget; });
+        route->settings().transitionMs = 0;
+        navigator->push(route);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        testing_support::drainPostedEvents();
+    }
+    QAbstractButton* button(const QString& key) const {
+        QAbstractButton* found = nullptr;
+        testing_support::waitUntil([&] {
+            found = navigator->findChild<QAbstractButton*>(key);
+            return found && found->isVisible();
+        });
+        return found;
+    }
+};
+
+}  // namespace
+
+TEST_F(CoachPanel, TheLoginDialogOpensTheLoginScreenInTheChosenMode) {
+    struct Case {
+        const char* key;
+        std::optional<bool> registering;
+    };
+    for (const Case c : {Case{"coach-login-close", std::nullopt}, Case{"coach-login-register", true},
+                         Case{"coach-login-sign-in", false}}) {
+        PageWindow shown;
+        std::vector<bool> opened;
+        auto screen = engine::startedPromise<void>();
+        notes::setCoachLoginOpener([&](QWidget*, bool registering) {
+            opened.push_back(registering);
+            return screen->future();
+        });
+        const QFuture<void> done = notes::showCoachLoginRequired(shown.page);
+        QAbstractButton* choice = shown.button(QString::fromLatin1(c.key));
+        ASSERT_TRUE(choice) << c.key;
+        QWidget* dialog = shown.navigator->findChild<QWidget*>(QStringLiteral("coach-login-required"));
+        ASSERT_TRUE(dialog);
+        QStringList labels;
+        for (const char* key : {"coach-login-close", "coach-login-register", "coach-login-sign-in"})
+            labels << dialog->findChild<QAbstractButton*>(QString::fromLatin1(key))->text();
+        EXPECT_EQ(labels, (QStringList{QStringLiteral("閉じる"), QStringLiteral("新規アカウント登録"), QStringLiteral("ログイン")}));
+        choice->click();
+        if (!c.registering) {
+            EXPECT_TRUE(testing_support::waitUntil([&] { return done.isFinished(); }));
+            EXPECT_TRUE(opened.empty()) << "閉じる opens nothing";
+        } else {
+            ASSERT_TRUE(testing_support::waitUntil([&] { return !opened.empty(); })) << c.key;
+            EXPECT_EQ(opened, std::vector<bool>{*c.registering});
+            EXPECT_FALSE(done.isFinished()) << "it waits for the login screen";
+            screen->finish();
+            EXPECT_TRUE(testing_support::waitUntil([&] { return done.isFinished(); }));
+        }
+        notes::setCoachLoginOpener({});
+    }
+}
+
+TEST_F(CoachPanel, AGuestPhotoButtonAsksForALoginAndSigningInClosesTheChat) {
+    PageWindow shown;
+    int closed = 0;
+    NotesCoachPanelSteps steps;
+    steps.onClose = [&] { ++closed; };
+    NotesCoachPanel* panel = open(steps).release();
+    panel->setParent(shown.page);
+    panel->show();
+    settle(*panel);
+    ASSERT_TRUE(panel->guest());
+    notes::setCoachLoginOpener([&](QWidget*, bool) {
+        signIn("access-1", "refresh-1", "u1", "一郎");
+        return engine::readyFuture();
+    });
+    auto* photo = static_cast<QAbstractButton*>(panel->composer()->button(QStringLiteral("photo")));
+    ASSERT_TRUE(photo->isEnabled()) << "a guest's photo button leads to the dialog";
+    photo->click();
+    QAbstractButton* signInButton = shown.button(QStringLiteral("coach-login-sign-in"));
+    ASSERT_TRUE(signInButton);
+    EXPECT_TRUE(panel->checkingImageAccess());
+    EXPECT_FALSE(resultOf(panel->imageAccess())) << "a second check answers false at once";
+    signInButton->click();
+    EXPECT_TRUE(testing_support::waitUntil([&] { return closed == 1; }));
+    EXPECT_FALSE(panel->checkingImageAccess());
+    EXPECT_TRUE(panel->photos().isEmpty());
+    EXPECT_TRUE(platform.calls(QString::fromLatin1(engine::channels::kFileSelector)).isEmpty()) << "no file dialog";
+    notes::setCoachLoginOpener({});
+}
+
+namespace {
+
+QByteArray pngOf(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(40, 120, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+const QString kMedia = QStringLiteral("/api/coach-media.php?message_id=m%2F1%20a");
+
+}  // namespace
+
+TEST_F(CoachPanel, ASentPhotoIsFetchedWithTheTokenAndEveryFailureHasItsSentence) {
+    signInAsOwner();
+    notes::ServiceHttpClient http;
+    const QByteArray png = pngOf(QSize(600, 400));
+    server.route(kMedia, [&](const HttpRequestRecord&) {
+        testing_support::HttpResponse response = HttpResponse::json(200, png);
+        response.contentType = "image/png";
+        return response;
+    });
+    EXPECT_EQ(resultOf(notes::CoachRemotePhoto::load(&http, QStringLiteral("m/1 a"), QStringLiteral("u1"))), png);
+    ASSERT_EQ(server.requests(kMedia).size(), 1);
+    EXPECT_EQ(server.requests(kMedia)[0].method, "GET");
+    EXPECT_EQ(server.requests(kMedia)[0].header("Authorization"), "Bearer access-1");
+    // The image sheet's decode stays within 4096 px a side.
+    EXPECT_EQ(notes::decodeCoachPhoto(pngOf(QSize(5000, 100)), notes::CoachRemotePhoto::kSheetLongestSide).size(),
+              QSize(4096, 82));
+
+    struct Case {
+        testing_support::HttpResponse response;
+        QString sentence;  // empty: not a format failure (the view offers a reload)
+    };
+    testing_support::HttpResponse dropped;
+    dropped.dropConnection = true;
+    const Case cases[] = {
+        {HttpResponse::json(410, "{}"), notes::CoachRemotePhoto::kExpired},
+        {HttpResponse::json(500, "{}"), notes::CoachRemotePhoto::kUnavailable},
+        {HttpResponse::json(200, QByteArray(notes::CoachRemotePhoto::kMostBytes + 1, 'x')),
+         notes::CoachRemotePhoto::kUnavailable},
+        {dropped, QString()},
+    };
+    for (const Case& c : cases) {
+        server.route(kMedia, c.response);
+        const QFuture<QByteArray> loading = notes::CoachRemotePhoto::load(&http, QStringLiteral("m/1 a"), QStringLiteral("u1"));
+        EXPECT_TRUE(testing_support::waitUntil([&] { return loading.isFinished(); }, 20000));
+        const QString message = formatMessageOf(loading);
+        if (c.sentence.isEmpty())
+            EXPECT_TRUE(message.startsWith(QStringLiteral("<other"))) << message.toStdString();
+        else
+            EXPECT_EQ(message, c.sentence) << c.response.status;
+    }
+    // Another account's photo, or nobody signed in: log in again; nothing is asked.
+    const qsizetype asked = server.requests(kMedia).size();
+    for (const std::optional<QString>& owner : {std::optional<QString>(QStringLiteral("u2")), std::optional<QString>()}) {
+        EXPECT_EQ(formatMessageOf(notes::CoachRemotePhoto::load(&http, QStringLiteral("m/1 a"), owner)),
+                  notes::CoachRemotePhoto::kSignInAgain);
+    }
+    // After a logout the owner's photo needs a login too.
+    notes::NotesAccount::setToken(std::nullopt);
+    EXPECT_EQ(formatMessageOf(notes::CoachRemotePhoto::load(&http, QStringLiteral("m/1 a"), QStringLiteral("u1"))),
+              notes::CoachRemotePhoto::kSignInAgain);
+    EXPECT_EQ(server.requests(kMedia).size(), asked);
+}
+
+TEST_F(CoachPanel, APhotoMessageShowsItsPhotoAndRetriesAFailedLoad) {
+    signInAsOwner();
+    boost::json::array messages;
+    messages.push_back(chatMessage("m/1 a", "user", "__corvelle_ai_image__ この問題", "2025-01-04T15:30:00Z"));
+    messages.push_back(chatMessage(2, "assistant", "答えです。", "2025-01-04T15:30:01Z"));
+    server.route(kCoach, HttpResponse::json(200, statusWith(messages)));
+    server.route(kMedia, HttpResponse::json(500, "{}"));
+    PageWindow shown;
+    NotesCoachPanel* panel = open().release();
+    panel->setParent(shown.page);
+    panel->show();
+    settle(*panel);
+    auto* photo = panel->findChild<notes::CoachRemotePhoto*>(QStringLiteral("coach-photo-m/1 a"));
+    ASSERT_TRUE(photo);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return photo->state() == notes::CoachRemotePhoto::State::Failed; }));
+    EXPECT_EQ(photo->failureText(), notes::CoachRemotePhoto::kUnavailable);
+    EXPECT_EQ(photo->size(), QSize(240, 220));
+    QWidget* row = panel->row(panel->rowKeys().value(0));
+    ASSERT_TRUE(row);
+    auto* text = row->findChild<QLabel*>(QStringLiteral("coach-user-text"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(), QStringLiteral("この問題")) << "the marker is taken off";
+
+    // A rebuild keeps the load; the retry button starts a new one.
+    panel->rebuild();
+    EXPECT_EQ(server.requests(kMedia).size(), 1);
+    server.route(kMedia, HttpResponse::text(200, pngOf(QSize(1000, 800)), "image/png"));
+    auto* retry = photo->findChild<QAbstractButton*>(QStringLiteral("coach-sent-photo-retry"));
+    ASSERT_TRUE(retry && retry->isVisible());
+    EXPECT_EQ(retry->text(), notes::CoachRemotePhoto::kUnavailable);
+    retry->click();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return photo->state() == notes::CoachRemotePhoto::State::Loaded; }));
+    EXPECT_EQ(server.requests(kMedia).size(), 2);
+    EXPECT_EQ(photo->thumbnail().width(), 480) << "decoded at 480 wide";
+    QWidget* thumbnail = photo->findChild<QWidget*>(QStringLiteral("coach-sent-photo-thumbnail"));
+    ASSERT_TRUE(thumbnail && thumbnail->isVisible());
+
+    // A tap opens the whole photo in the sheet "画像".
+    const qsizetype routes = shown.navigator->routes().size();
+    QTest::mouseClick(thumbnail, Qt::LeftButton);
+    EXPECT_TRUE(testing_support::waitUntil([&] { return shown.navigator->routes().size() == routes + 1; }));
 }

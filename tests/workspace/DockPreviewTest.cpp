@@ -74,14 +74,17 @@ TEST(WorkspaceDockWindows, FloatingWindowsGoBelowTheChromeOfTheWorkspace) {
     EXPECT_EQ(loose->overlay(), rootOverlay) << "no workspace overlay yet";
 
     series::SeriesOverlayEntry* chrome = own->insert(new QWidget);
-    dock.setOverlay(own);
     dock.setAnchorEntry(chrome);
+    series::SeriesOverlayEntry* early = dock.insertWindow(new QWidget, rootOverlay);
+    EXPECT_EQ(early->overlay(), own) << "the chrome is known before the workspace's first frame";
+    dock.setOverlay(own);
     series::SeriesOverlayEntry* card = dock.insertWindow(new QWidget, rootOverlay);
     EXPECT_EQ(card->overlay(), own);
     const auto entries = own->entries();
-    ASSERT_EQ(entries.size(), 2);
-    EXPECT_EQ(entries[0], card);
-    EXPECT_EQ(entries[1], chrome);
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[0], early);
+    EXPECT_EQ(entries[1], card);
+    EXPECT_EQ(entries[2], chrome);
 }
 
 }  // namespace
