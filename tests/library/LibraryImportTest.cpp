@@ -32,6 +32,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSet>
 #include <QTest>
 
@@ -283,8 +284,10 @@ TEST_F(LibraryImportTest, AProtectedFileAsksItsPassword) {
         picked = {path};
         const QFuture<void> importing = state.import();
         ASSERT_TRUE(testing_support::waitUntil([&] { return passwordField() != nullptr; }, 60000));
-        QLineEdit* field = passwordField();
-        EXPECT_TRUE(testing_support::waitUntil([&] { return field->hasFocus(); }));
+        // The field is held weakly: a prompt can be taken down while the test waits.
+        QPointer<QLineEdit> field = passwordField();
+        EXPECT_TRUE(testing_support::waitUntil([&] { return field && field->hasFocus(); }));
+        ASSERT_TRUE(field);
         if (c.typed) {
             QTest::keyClicks(field, *c.typed);
             QTest::keyClick(field, Qt::Key_Return);
@@ -295,6 +298,8 @@ TEST_F(LibraryImportTest, AProtectedFileAsksItsPassword) {
         }
         testing_support::waitFor(importing, 60000);
         testing_support::drainPostedEvents();
+        // The next case looks for its own prompt, not for this one while it closes.
+        ASSERT_TRUE(testing_support::waitUntil([&] { return passwordField() == nullptr; }, 60000));
         EXPECT_EQ(notices(), c.notices) << c.typed.value_or(QStringLiteral("<cancel>")).toStdString();
         EXPECT_EQ(live().size(), c.notebooks);
         log.shown.clear();
