@@ -28,6 +28,8 @@ InkPainterOptions objectOptions() {
     options.drawInk = false;
     options.includeCovers = false;
     options.layered = false;
+    // Whatever part of an object lies off the page is cut along the page's edge.
+    options.clipToPage = true;
     return options;
 }
 

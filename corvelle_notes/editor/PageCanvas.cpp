@@ -110,6 +110,16 @@ PageCanvas::PageCanvas(QWidget* parent) : CanvasHost(parent), visibleRegion_(std
 
     auto neighbours = std::make_unique<series::CanvasNode>();
     neighbours->setPointerPolicy(series::PointerPolicy::Ignore);
+    textGesture_.onStart = [this](const TextViewportGesture::Positions& positions) {
+        navigating_ = true;
+        restoreNavigationSelection();
+        beginTextTransform(positions);
+    };
+    textGesture_.onUpdate = [this](const TextViewportGesture::Positions& positions) {
+        restoreNavigationSelection();
+        updateTextTransform(positions);
+    };
+    textGesture_.onEnd = [this] { endTextTransform(); };
     neighbours_ = stack_->addChild(std::move(neighbours));
     auto shadow = std::make_unique<PaperShadowNode>();
     shadow_ = stack_->addChild(std::move(shadow));
@@ -177,6 +187,10 @@ void PageCanvas::syncTextEditing() {
     if (target && (target->isShape() || target->isPhoto() || target->isChart() || target->isFormula()))
         target = nullptr;
     if (target != editedObject_) {
+        textGesture_.reset();
+        textSession_.reset();
+        navigating_ = false;
+        savedSelection_.reset();
         setTextEditor(nullptr);
         textEditor_.reset();
         editedObject_ = target;
@@ -260,6 +274,17 @@ void PageCanvas::onBoxPointer(series::PointerEvent& event) {
     const QPointF host = activeBox_->deviceTransform().map(event.position);
     const NoteTextPtr object = activeBox_->object();
     const int handle = activeBox_->handleAt(host);
+    // A pointer landing while another one holds the box joins it: a second finger on the
+    // edited text or on the body.
+    if (objectPointer_ || textGesture_.accepted()) {
+        if (textContact_ || textGesture_.accepted()) {
+            if (textEditor_ && activeBox_->editing())
+                addTextTouch(event, host);
+        } else if (handle_ < 0 && pointerObject_ == object && handle < 0) {
+            addBodyContact(event, object, host);
+        }
+        return;
+    }
     if (handle >= 0) {
         beginObjectContact(event, object, host);
         handle_ = handle;
@@ -275,6 +300,13 @@ void PageCanvas::onBoxPointer(series::PointerEvent& event) {
     if (textEditor_ && activeBox_->editing()) {
         beginObjectContact(event, object, host);
         textContact_ = true;
+        // Touches on the edited text: what a second finger may not move is kept.
+        textGesture_.reset();
+        navigating_ = false;
+        savedSelection_ = {textEditor_->anchorPosition(), textEditor_->cursorPosition()};
+        series::PointerEvent onHost = event;
+        onHost.position = host;
+        textGesture_.addPointer(onHost);
         const qint64 interval = qint64(QGuiApplication::styleHints()->mouseDoubleClickInterval()) * 1000;
         const bool again = clickCount_ > 0 && event.timestamp - lastClickTime_ <= interval &&
                            QLineF(host, lastClickPosition_).length() <= 6;
@@ -288,9 +320,195 @@ void PageCanvas::onBoxPointer(series::PointerEvent& event) {
 }
 
 void PageCanvas::onObjectPointer(series::PointerEvent& event, const NoteTextPtr& object, QPointF host) {
-    if (!event.isDown() || objectPointer_)
+    if (!event.isDown())
         return;
+    if (objectPointer_) {
+        // A second finger on the object that the first one holds by its body.
+        if (!textContact_ && handle_ < 0 && pointerObject_ == object)
+            addBodyContact(event, object, host);
+        return;
+    }
     beginObjectContact(event, object, host);
+    if (movable(*object))
+        addBodyContact(event, object, host);
+}
+
+// --- body contacts: one finger moves the object, two also scale and turn it ---------------
+
+namespace {
+
+QPointF averageOf(const QList<std::pair<qint64, QPointF>>& points) {
+    QPointF sum;
+    for (const auto& [pointer, point] : points)
+        sum += point;
+    return points.isEmpty() ? sum : sum / double(points.size());
+}
+
+const QPointF* positionOf(const QList<std::pair<qint64, QPointF>>& points, qint64 pointer) {
+    for (const auto& entry : points)
+        if (entry.first == pointer)
+            return &entry.second;
+    return nullptr;
+}
+
+// The pair scale and turn of the first two pointers of `start` at their `now` positions.
+std::pair<double, double> pairChange(const QList<std::pair<qint64, QPointF>>& start,
+                                     const QList<std::pair<qint64, QPointF>>& now, bool turnWhenClose) {
+    if (start.size() < 2 || now.size() < 2)
+        return {1, 0};
+    const QPointF* first = positionOf(now, start[0].first);
+    const QPointF* second = positionOf(now, start[1].first);
+    if (!first || !second)
+        return {1, 0};
+    const QPointF a = start[1].second - start[0].second;
+    const QPointF b = *second - *first;
+    const bool apart = std::hypot(a.x(), a.y()) > 1;
+    if (!apart && !turnWhenClose)
+        return {1, 0};
+    return {ObjectTransformSession::pairScale(a, b), ObjectTransformSession::foldedTurn(a, b)};
+}
+
+}  // namespace
+
+QPointF PageCanvas::pageOriginOnHost() const { return fromPageBox(QPointF(0, 0)); }
+
+double PageCanvas::pixelsPerPageUnit() const {
+    const double s = layout_.pageScale > 0 ? layout_.pageScale : 1;
+    return QLineF(fromPageBox(QPointF(0, 0)), fromPageBox(QPointF(s, 0))).length();
+}
+
+bool PageCanvas::isObjectPointer(qint64 pointer) const {
+    return (objectPointer_ && *objectPointer_ == pointer) || positionOf(bodyContacts_, pointer) ||
+           textGesture_.tracks(pointer);
+}
+
+void PageCanvas::addBodyContact(const series::PointerEvent& event, const NoteTextPtr& object, QPointF host) {
+    if ((bodyObject_ && bodyObject_ != object) || !movable(*object) || positionOf(bodyContacts_, event.pointer))
+        return;
+    bodyObject_ = object;
+    bodyContacts_.append({event.pointer, host});
+    bodyContactsAtStart_ = bodyContacts_;
+    bodySession_.reset();
+    if (bodyContacts_.size() > 1) {
+        severalContacts_ = true;
+        skipNextTap_ = true;
+        if (handlers_.claimPointer)
+            handlers_.claimPointer(event.pointer);
+    }
+}
+
+void PageCanvas::moveBodyContact(qint64 pointer, QPointF host) {
+    for (auto& entry : bodyContacts_)
+        if (entry.first == pointer)
+            entry.second = host;
+    if (!bodySession_) {
+        // A run already under way goes on at once; a new one waits for a contact to
+        // leave its place.
+        bool left = changeStarted_;
+        for (const auto& [id, start] : bodyContactsAtStart_)
+            if (const QPointF* now = positionOf(bodyContacts_, id); now && QLineF(*now, start).length() > kTouchSlop)
+                left = true;
+        if (!left)
+            return;
+        beginBodySession();
+        return;
+    }
+    updateBodyTransform();
+}
+
+void PageCanvas::beginBodySession() {
+    const NoteTextPtr object = bodyObject_;
+    if (!object || bodyContacts_.isEmpty())
+        return;
+    objectDragging_ = true;
+    if (!changeStarted_) {
+        changeStarted_ = true;
+        // Activates the object when it is not the active one, and opens its undo step.
+        if (handlers_.objectChangeStart)
+            handlers_.objectChangeStart(object);
+    }
+    bodySession_.emplace(object, averageOf(bodyContactsAtStart_), pageOriginOnHost(), pixelsPerPageUnit());
+    updateBodyTransform();
+}
+
+void PageCanvas::updateBodyTransform() {
+    if (!bodySession_ || bodyContacts_.isEmpty())
+        return;
+    const auto [scale, rotation] = pairChange(bodyContactsAtStart_, bodyContacts_, false);
+    bodySession_->update(averageOf(bodyContacts_), scale, rotation);
+    if (handlers_.objectChanged)
+        handlers_.objectChanged(bodySession_->object());
+}
+
+void PageCanvas::endBodyContact(qint64 pointer) {
+    if (!positionOf(bodyContacts_, pointer))
+        return;
+    bodyContacts_.removeIf([pointer](const auto& entry) { return entry.first == pointer; });
+    bodyContactsAtStart_ = bodyContacts_;
+    bodySession_.reset();
+    if (!bodyContacts_.isEmpty())
+        return;
+    const NoteTextPtr object = std::exchange(bodyObject_, nullptr);
+    if (std::exchange(changeStarted_, false) && object && handlers_.objectChangeEnd)
+        handlers_.objectChangeEnd(object);
+}
+
+// --- touches on the edited text: a second finger moves the box, never the caret -----------
+
+void PageCanvas::addTextTouch(const series::PointerEvent& event, QPointF host) {
+    series::PointerEvent onHost = event;
+    onHost.position = host;
+    if (!textGesture_.addPointer(onHost))
+        return;
+    if (handlers_.claimPointer)
+        handlers_.claimPointer(event.pointer);
+    skipNextTap_ = true;
+}
+
+void PageCanvas::followTextTouch(const series::PointerEvent& event) {
+    textGesture_.handleEvent(event);
+    if (event.isEnd() && textGesture_.positions().isEmpty() && navigating_) {
+        restoreNavigationSelection();
+        navigating_ = false;
+    }
+}
+
+void PageCanvas::restoreNavigationSelection() {
+    if (!navigating_ || !savedSelection_ || !textEditor_)
+        return;
+    const auto [anchor, cursor] = *savedSelection_;
+    if (textEditor_->anchorPosition() != anchor || textEditor_->cursorPosition() != cursor)
+        textEditor_->setSelection(anchor, cursor);
+}
+
+void PageCanvas::beginTextTransform(const TextViewportGesture::Positions& positions) {
+    const NoteTextPtr object = editedObject_;
+    if (!object || object->locked || !input_.objectsEditable)
+        return;
+    if (handlers_.objectChangeStart)
+        handlers_.objectChangeStart(object);
+    textSessionStart_ = positions;
+    textSession_.emplace(object, averageOf(positions), pageOriginOnHost(), pixelsPerPageUnit());
+}
+
+void PageCanvas::updateTextTransform(const TextViewportGesture::Positions& positions) {
+    if (!textSession_ || positions.size() < 2)
+        return;
+    if (!positionOf(positions, textSessionStart_[0].first) || !positionOf(positions, textSessionStart_[1].first))
+        return;
+    const auto [scale, rotation] = pairChange(textSessionStart_, positions, true);
+    textSession_->update(averageOf(positions), scale, rotation);
+    if (handlers_.objectChanged)
+        handlers_.objectChanged(textSession_->object());
+}
+
+void PageCanvas::endTextTransform() {
+    if (!textSession_)
+        return;
+    const NoteTextPtr object = textSession_->object();
+    textSession_.reset();
+    if (handlers_.objectChangeEnd)
+        handlers_.objectChangeEnd(object);
 }
 
 void PageCanvas::followObjectPointers() {
@@ -361,6 +579,7 @@ void PageCanvas::beginObjectContact(const series::PointerEvent& event, const Not
     objectMoved_ = false;
     objectDragging_ = false;
     textContact_ = false;
+    severalContacts_ = false;
     handle_ = -1;
     downOnObject_ = true;
     // The object's own pointer never ends editing through the canvas's tap.
@@ -382,6 +601,7 @@ bool PageCanvas::movable(const NoteText& object) const {
 void PageCanvas::objectContact(series::PointerEvent& event) {
     const NoteTextPtr object = pointerObject_;
     const QPointF host = event.position;
+    const bool body = positionOf(bodyContacts_, event.pointer) != nullptr;
     if (event.isMove()) {
         if (QLineF(host, objectDown_).length() > kTouchSlop && !objectMoved_) {
             objectMoved_ = true;
@@ -389,24 +609,16 @@ void PageCanvas::objectContact(series::PointerEvent& event) {
             skipNextTap_ = false;
         }
         if (textContact_) {
-            if (textEditor_)
+            // Two fingers on the text move the box; the first one no longer selects.
+            const bool navigating = textGesture_.accepted();
+            followTextTouch(event);
+            if (textEditor_ && !navigating)
                 textEditor_->pointerMove(host);
         } else if (handle_ >= 0) {
             if (!object->locked && activeBox_)
                 dragHandle(object, host);
-        } else if (objectMoved_) {
-            if (!objectDragging_ && movable(*object)) {
-                objectDragging_ = true;
-                if (handlers_.objectChangeStart)
-                    handlers_.objectChangeStart(object);
-            }
-            if (objectDragging_) {
-                const QPointF step = toPage(host) - toPage(objectLast_);
-                object->x += step.x();
-                object->y += step.y();
-                if (handlers_.objectChanged)
-                    handlers_.objectChanged(object);
-            }
+        } else if (body) {
+            moveBodyContact(event.pointer, host);
         }
         objectLast_ = host;
         return;
@@ -418,11 +630,21 @@ void PageCanvas::objectContact(series::PointerEvent& event) {
     if (textContact_) {
         if (textEditor_)
             textEditor_->pointerUp(host);
-    } else if (handle_ >= 0 || objectDragging_) {
+        followTextTouch(event);
+    } else if (handle_ >= 0) {
         if (!object->locked && handlers_.objectChangeEnd)
             handlers_.objectChangeEnd(object);
-    } else if (event.isUp() && !objectMoved_ && handlers_.tapObject) {
-        handlers_.tapObject(object);
+    } else {
+        const bool tapped = event.isUp() && !objectMoved_ && !objectDragging_ && !severalContacts_;
+        endBodyContact(event.pointer);
+        if (tapped && handlers_.tapObject) {
+            handlers_.tapObject(object);
+            // A second tap soon after, on the text that this tap opened, takes the word
+            // under it.
+            clickCount_ = 1;
+            lastClickTime_ = event.timestamp;
+            lastClickPosition_ = host;
+        }
     }
     handle_ = -1;
     objectDragging_ = false;
@@ -839,9 +1061,20 @@ void PageCanvas::onCanvasPointer(series::PointerEvent& event) {
         page.reset();
     const InkPtr coverTap = std::exchange(coverTap_, nullptr);
     // A pointer that a page object's box took follows its object.
-    if (objectPointer_ && *objectPointer_ == event.pointer && !event.isDown())
-        objectContact(event);
-    if (event.isDown() && (!objectPointer_ || *objectPointer_ != event.pointer))
+    if (!event.isDown()) {
+        if (objectPointer_ && *objectPointer_ == event.pointer) {
+            objectContact(event);
+        } else if (positionOf(bodyContacts_, event.pointer)) {
+            // A further finger on an object's body.
+            if (event.isMove())
+                moveBodyContact(event.pointer, event.position);
+            else if (event.isEnd())
+                endBodyContact(event.pointer);
+        } else if (textGesture_.tracks(event.pointer)) {
+            followTextTouch(event);
+        }
+    }
+    if (event.isDown() && !isObjectPointer(event.pointer))
         downOnObject_ = false;
     if (handlers_.pointer)
         handlers_.pointer(event, page ? &*page : nullptr);
