@@ -4,6 +4,8 @@
 #include "EditorInputFixture.h"
 
 #include "editor/EditableNoteBox.h"
+#include "editor/LassoActionBar.h"
+#include "design/SelectionButton.h"
 #include "editor/NoteObjectNode.h"
 #include "editor/ObjectBoxActions.h"
 #include "editor/PageSurfaceNode.h"
@@ -446,6 +448,9 @@ TEST_F(ObjectBoxTest, ATapActivatesALockedBoxShowsUnlockAndNoDelete) {
     EXPECT_FALSE(button(ObjectBoxActions::kDelete)->findChild<QAbstractButton*>()->isEnabled());
     EXPECT_FALSE(button(ObjectBoxActions::kBold)) << "no style buttons while locked";
     EXPECT_FALSE(button(ObjectBoxActions::kFinish));
+    auto* organise = qobject_cast<SelectionButton*>(button(LassoActionBar::kOrganise));
+    ASSERT_TRUE(organise);
+    EXPECT_TRUE(organise->icon()) << "the organise button shows its icon";
     auto* angle = canvas().objectToolbar()->findChild<QLabel*>(QStringLiteral("object-angle"));
     ASSERT_TRUE(angle);
     EXPECT_EQ(angle->text(), QStringLiteral("0°"));
