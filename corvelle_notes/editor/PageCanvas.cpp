@@ -41,6 +41,7 @@
 
 #include <QGuiApplication>
 #include <QHash>
+#include <QSet>
 #include <QInputMethod>
 #include <QLineF>
 #include <QResizeEvent>
@@ -230,7 +231,12 @@ void PageCanvas::syncTextEditing() {
         });
         connect(editor.get(), &series::CanvasTextEditor::repaintNeeded, this, [this] {
             if (activeBox_)
-                activeBox_->markNeedsPaint();
+                activeBox_->refresh();
+        });
+        // The composing text may run past the committed text: the box grows with it.
+        connect(editor.get(), &series::CanvasTextEditor::preeditChanged, this, [this] {
+            if (activeBox_)
+                activeBox_->refresh();
         });
         connect(editor.get(), &series::CanvasTextEditor::selectionChanged, this, [this] {
             if (editedObject_ && textEditor_)
@@ -918,25 +924,42 @@ void PageCanvas::buildPageLayers(const NotePagePtr& page) {
         }
     }
 
-    // Nodes of an unchanged beginning of the order are kept (with their rasters); the
-    // rest is made again. Nodes without a key (live content) are always made again.
-    qsizetype kept = 0;
-    while (kept < made.size() && kept < layerKeys_.size() && made[kept].key && made[kept].key == layerKeys_[kept]) {
-        // An object moved, resized or turned in place is drawn again.
-        const auto* object = dynamic_cast<const NoteObjectNode*>(pageLayers_->children()[kept].get());
-        if (object && object->stale())
-            break;
-        ++kept;
-    }
-    for (qsizetype i = kept; i < qsizetype(pageLayers_->children().size()); ++i)
-        if (pageLayers_->children()[i].get() == activeBox_)
+    // Nodes whose content did not change are kept (with their rasters) wherever they are;
+    // the others are made again in their place. Nodes without a key (live content) and
+    // objects moved, resized or turned in place are always made again. Only what changed
+    // is taken out or put in, so only its region is painted again.
+    QSet<const void*> wanted;
+    for (const Made& m : made)
+        if (m.key)
+            wanted.insert(m.key);
+    auto drop = [this](qsizetype index) {
+        series::CanvasNode* node = pageLayers_->children()[index].get();
+        if (node == activeBox_)
             activeBox_ = nullptr;
-    while (qsizetype(pageLayers_->children().size()) > kept)
-        pageLayers_->takeChild(pageLayers_->children().back().get());
-    layerKeys_.resize(kept);
-    for (qsizetype i = kept; i < made.size(); ++i) {
-        pageLayers_->addChild(made[i].make());
-        layerKeys_.append(made[i].key);
+        pageLayers_->takeChild(node);
+        layerKeys_.removeAt(index);
+    };
+    for (qsizetype i = qsizetype(pageLayers_->children().size()) - 1; i >= 0; --i) {
+        const auto* object = dynamic_cast<const NoteObjectNode*>(pageLayers_->children()[i].get());
+        if (!layerKeys_[i] || !wanted.contains(layerKeys_[i]) || (object && object->stale()))
+            drop(i);
+    }
+    // What is kept keeps its order; from the first node out of the new order on, the
+    // nodes are made again.
+    qsizetype ordered = 0;
+    for (qsizetype next = 0; ordered < layerKeys_.size(); ++ordered, ++next) {
+        while (next < made.size() && made[next].key != layerKeys_[ordered])
+            ++next;
+        if (next == made.size())
+            break;
+    }
+    while (layerKeys_.size() > ordered)
+        drop(layerKeys_.size() - 1);
+    for (qsizetype i = 0; i < made.size(); ++i) {
+        if (i < layerKeys_.size() && made[i].key && layerKeys_[i] == made[i].key)
+            continue;
+        pageLayers_->addChild(made[i].make(), int(i));
+        layerKeys_.insert(i, made[i].key);
     }
 }
 
@@ -971,8 +994,13 @@ void PageCanvas::buildLiveLayers(const NotePagePtr& page) {
         lasso_ = stack_->addChild(std::make_unique<LassoPreviewNode>());
     } else {
         liveBoundary_->setInk(live);
-        liveLayer_->setPainter(emptyPage_, options);
+        // The layer draws only the stroke being written: builds without one, after one
+        // without one, leave its raster (and the page under it) as it is.
+        const bool repaint = options.live || liveLayerInk_ || liveLayerPage_ != emptyPage_;
+        liveLayer_->setPainter(emptyPage_, options, repaint);
     }
+    liveLayerInk_ = options.live;
+    liveLayerPage_ = emptyPage_;
     liveLayer_->setTransform(toPage);
     liveLayer_->setRepaint(liveSplits ? nullptr : input_.liveRepaint);
     frame_->setSelection(input_.selection, layout_.pageScale,
@@ -1030,8 +1058,18 @@ void PageCanvas::buildLiveLayers(const NotePagePtr& page) {
     strokeLayer(windowStroke_, pane, true);
     strokeLayer(compassStroke_, input_.compassInk, false);
 
-    // The straight line's angle, on top of everything.
-    if (angle_ && (angle_->parent() != stack_ || stack_->children().back().get() != angle_)) {
+    // The straight line's angle, on top of everything but the laser's trails (left where
+    // it is when it is there: moving a node repaints all it covers).
+    const auto angleInPlace = [this] {
+        const auto& children = stack_->children();
+        if (angle_->parent() != stack_ || children.empty())
+            return false;
+        if (children.back().get() == angle_)
+            return true;
+        return laserTrail_ && children.back().get() == laserTrail_ && children.size() >= 2 &&
+               children[children.size() - 2].get() == angle_;
+    };
+    if (angle_ && !angleInPlace()) {
         stack_->takeChild(angle_);
         angle_ = nullptr;
     }

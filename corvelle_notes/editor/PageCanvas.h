@@ -325,6 +325,9 @@ private:
     std::shared_ptr<NotePage> emptyPage_;
     std::shared_ptr<InkVisibleRegion> visibleRegion_;
 
+    // What the live layer was last given to draw.
+    InkPtr liveLayerInk_;
+    std::shared_ptr<NotePage> liveLayerPage_;
     std::unique_ptr<series::CanvasTextEditor> textEditor_;
     NoteTextPtr editedObject_;
     EditableNoteBox* activeBox_ = nullptr;

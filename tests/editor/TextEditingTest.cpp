@@ -212,6 +212,14 @@ TEST_F(TextEditingTest, EndingTheEditCommitsTheComposingText) {
         {"choosing a tool", [](EditorScreenState& e) { e.chooseTool(Tool::pen); }, heldText},
         {"a tap outside", [](EditorScreenState& e) { e.canvas()->handlers().tap(); }, heldText},
         {"another page", [](EditorScreenState& e) { e.changePage(1); }, heldText},
+        {"a tap on another object",
+         [](EditorScreenState& e) {
+             const auto other = std::make_shared<NoteText>(QStringLiteral("別"), 0xFF243C37, 400, 400,
+                                                           NoteTextOptions{.z = 9});
+             e.page()->texts << other;
+             e.canvas()->handlers().tapObject(other);
+         },
+         heldText},
         {"closing", [](EditorScreenState& e) { testing_support::waitFor(e.prepareToClose(true)); }, heldText},
         // Undo takes the new box away; redo brings it back as it was, composed text included.
         {"undo",
