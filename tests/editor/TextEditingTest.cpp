@@ -629,6 +629,43 @@ TEST_F(ObjectBoxTest, ADoubleTapOnTheActiveBoxSelectsTheWord) {
     EXPECT_EQ(field().selectionEnd(), 8);
 }
 
+// A step of dragging one object repaints around it, not the page under it; nor does a
+// keystroke in a box being typed into.
+TEST_F(ObjectBoxTest, MovingAnObjectOrTypingRepaintsOnlyAroundIt) {
+    open(blankNotebook());
+    const NoteTextPtr box = placedBox(QStringLiteral("動く"), {200, 300});
+    placedBox(QStringLiteral("止まる"), {200, 700});
+    editor().chooseTool(Tool::hand);
+    click({250, 320});
+    ASSERT_EQ(editor().editedText, box);
+    const QRectF onScreen(toCanvas({0, 0}), toCanvas(QPointF(page()->width, page()->height)));
+    auto dirtyHeight = [this] {
+        QRegion dirty;
+        for (const QRect& rect : canvas().recordedUpdates())
+            dirty += rect;
+        canvas().clearRecordedUpdates();
+        return dirty.boundingRect().height();
+    };
+    canvas().setRecordUpdates(true);
+    canvas().clearRecordedUpdates();
+    canvas().handlers().objectChangeStart(box);
+    dirtyHeight();
+    box->x += 10;
+    canvas().handlers().objectChanged(box);
+    EXPECT_GT(dirtyHeight(), 0);
+    box->x += 10;
+    canvas().handlers().objectChanged(box);
+    EXPECT_LT(dirtyHeight(), onScreen.height() / 3);
+
+    canvas().handlers().tapObject(box);
+    ASSERT_TRUE(canvas().objectTextEditor());
+    dirtyHeight();
+    commit(QStringLiteral("よ"));
+    const int typed = dirtyHeight();
+    EXPECT_GT(typed, 0);
+    EXPECT_LT(typed, onScreen.height() / 3);
+}
+
 // Two fingers on an object's body move, pinch and turn it as one undo step; lifting one of
 // them goes on with the other from where the object is.
 TEST_F(ObjectBoxTest, TwoFingersOnABodyPinchAndTurnItAsOneStep) {
