@@ -643,7 +643,22 @@ void PageCanvas::objectContact(series::PointerEvent& event) {
     } else {
         const bool tapped = event.isUp() && !objectMoved_ && !objectDragging_ && !severalContacts_;
         endBodyContact(event.pointer);
-        if (tapped && handlers_.tapObject) {
+        const qint64 interval = qint64(QGuiApplication::styleHints()->mouseDoubleClickInterval()) * 1000;
+        const bool photoDoubleTap = tapped && photoTap_ && photoTap_->object == object &&
+                                    event.timestamp - photoTap_->time <= interval &&
+                                    QLineF(host, photoTap_->position).length() <= 2 * kTouchSlop;
+        // A tap on a photo that was not the active one may start a double tap.
+        photoTap_.reset();
+        if (tapped && object->isPhoto() && object != input_.activeObject && !photoDoubleTap)
+            photoTap_ = PhotoTap{object, event.timestamp, host};
+        if (photoDoubleTap) {
+            // A double tap on a photo zooms the page there, as a double tap beside it does.
+            const QTransform target = doubleTapZoomTarget(viewTransform(), host, QSizeF(size()));
+            if (handlers_.animateZoom)
+                handlers_.animateZoom(target);
+            else
+                setViewTransform(target);
+        } else if (tapped && handlers_.tapObject) {
             handlers_.tapObject(object);
             // A second tap soon after, on the text that this tap opened, takes the word
             // under it.

@@ -361,6 +361,13 @@ private:
     TextViewportGesture textGesture_;
     std::optional<ObjectTransformSession> textSession_;
     TextViewportGesture::Positions textSessionStart_;
+    // The last tap on a photo that was not the active one: a second tap soon after zooms.
+    struct PhotoTap {
+        NoteTextPtr object;
+        qint64 time = 0;
+        QPointF position;
+    };
+    std::optional<PhotoTap> photoTap_;
     // Anchor and cursor when the first touch landed on the edited text.
     std::optional<std::pair<qsizetype, qsizetype>> savedSelection_;
     bool navigating_ = false;

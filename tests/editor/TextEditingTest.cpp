@@ -14,6 +14,7 @@
 #include "corvelle_ui/canvas/CanvasTextEditor.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QTextLayout>
@@ -664,6 +665,41 @@ TEST_F(ObjectBoxTest, MovingAnObjectOrTypingRepaintsOnlyAroundIt) {
     const int typed = dirtyHeight();
     EXPECT_GT(typed, 0);
     EXPECT_LT(typed, onScreen.height() / 3);
+}
+
+// A double tap on a photo that was not active zooms the page there and leaves the photo
+// where it is; a single tap only makes it the active object.
+TEST_F(ObjectBoxTest, ADoubleTapOnAnInactivePhotoZooms) {
+    const NotebookPtr notebook = blankNotebook();
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(QColor(0x6c, 0x94, 0xb4));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    const auto photo = std::make_shared<NoteText>(QString(), 0xFF243C37, 300, 300,
+                                                  NoteTextOptions{.z = 1, .width = 200, .height = 150, .photo = png});
+    notebook->pages.first()->texts << photo;
+    open(notebook);
+    editor().chooseTool(Tool::hand);
+    const double zoomBefore = canvas().viewTransform().m11();
+    click({400, 375});
+    EXPECT_EQ(editor().editedText, photo);
+    EXPECT_DOUBLE_EQ(canvas().viewTransform().m11(), zoomBefore) << "one tap does not zoom";
+
+    editor().setState([this] { editor().finishText(); });
+    const QPointF at = toCanvas({400, 375});
+    script().wait(1000);
+    script().mousePress(at);
+    script().wait(30);
+    script().mouseRelease(at);
+    script().wait(80);
+    script().mousePress(at);
+    script().wait(30);
+    script().mouseRelease(at);
+    testing_support::waitUntil([&] { return canvas().viewTransform().m11() > zoomBefore * 1.5; }, 3000);
+    EXPECT_GT(canvas().viewTransform().m11(), zoomBefore * 1.5);
+    EXPECT_EQ(QPointF(photo->x, photo->y), QPointF(300, 300));
 }
 
 // Two fingers on an object's body move, pinch and turn it as one undo step; lifting one of
