@@ -71,8 +71,13 @@ private:
             if (!focused || !self->isAncestorOf(focused))
                 return;
             for (QWidget* up = focused->parentWidget(); up; up = up->parentWidget()) {
-                if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
-                    scroll->ensureWidgetVisible(focused, 0, 0);
+                if (auto* scroll = qobject_cast<QScrollArea*>(up); scroll && scroll->widget() &&
+                                                                     scroll->widget()->isAncestorOf(focused)) {
+                    // The whole field, not only its caret (which is all ensureWidgetVisible
+                    // shows of a line edit).
+                    const QRect field(focused->mapTo(scroll->widget(), QPoint()), focused->size());
+                    scroll->ensureVisible(field.center().x(), field.center().y(), field.width() / 2 + 1,
+                                          field.height() / 2 + 1);
                     return;
                 }
             }

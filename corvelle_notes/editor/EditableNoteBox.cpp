@@ -6,6 +6,7 @@
 #include "corvelle_ui/canvas/CanvasTextEditor.h"
 
 #include <QPainter>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -33,10 +34,16 @@ QTransform EditableNoteBox::layoutToHost() const {
 }
 
 void EditableNoteBox::refresh() {
-    // Text that does not fit its box runs on below it: the whole page may be painted.
     QRectF bounds = objectTransform().mapRect(QRectF(0, 0, object_->width, object_->height));
-    if (editor_)
-        bounds = bounds.united(QRectF(QPointF(0, 0), pageSize_));
+    // Text that does not fit its box runs on below it: the box covers what is laid out,
+    // the composing text included, and no more (a keystroke repaints the text, not the page).
+    if (editor_) {
+        if (const std::shared_ptr<const QTextLayout>& laidOut = editor_->layout().layout)
+            bounds = bounds.united(
+                (noteTextLayoutTransform(*object_) * objectTransform()).mapRect(laidOut->boundingRect()));
+        bounds = bounds.intersected(QRectF(QPointF(0, 0), pageSize_).adjusted(-kLookMargin, -kLookMargin,
+                                                                               kLookMargin, kLookMargin));
+    }
     setBounds(bounds.adjusted(-kLookMargin, -kLookMargin, kLookMargin, kLookMargin));
     markNeedsPaint();
 }

@@ -32,8 +32,12 @@ void LassoPreviewNode::setLasso(EditorSelection* selection, QSizeF boxSize, doub
     }
     // A margin: the outline may run a little past the page's edge.
     setBounds(QRectF(QPointF(), boxSize).adjusted(-kMargin, -kMargin, kMargin, kMargin));
-    // Every build may have changed the lasso or its style: the raster is painted anew.
-    setPaintRevision(paintRevision() + 1);
+    // Every build may have changed the lasso or its style: the raster is painted anew while
+    // a lasso is shown, and once more when it goes. Builds without one repaint nothing.
+    const bool shows = selection_ && selection_->lassoPath().size() > 1;
+    if (shows || showed_)
+        setPaintRevision(paintRevision() + 1);
+    showed_ = shows;
 }
 
 void LassoPreviewNode::paint(QPainter& painter, const series::CanvasPaintContext&) {

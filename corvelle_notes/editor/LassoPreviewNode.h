@@ -38,6 +38,8 @@ private:
     std::function<bool()> isSolid_;
     RepaintCounter* repaint_ = nullptr;
     QMetaObject::Connection connection_;
+    // The last build drew a lasso.
+    bool showed_ = false;
 };
 
 }  // namespace notes

@@ -2,6 +2,10 @@
 
 #include "editor/NoteImageNode.h"
 #include "ink/CommittedInkLayer.h"
+#include "ink/InkPainter.h"
+#include "ink/TextMeasurer.h"
+
+#include <QTextLayout>
 
 #include <QTransform>
 
@@ -28,6 +32,8 @@ InkPainterOptions objectOptions() {
     options.drawInk = false;
     options.includeCovers = false;
     options.layered = false;
+    // Whatever part of an object lies off the page is cut along the page's edge.
+    options.clipToPage = true;
     return options;
 }
 
@@ -40,22 +46,52 @@ std::array<double, 8> placement(const NoteText& object) {
 }
 }  // namespace
 
-bool NoteObjectNode::stale() const { return placement(*object_) != placed_; }
+bool NoteObjectNode::stale() const {
+    const NoteText& o = *object_;
+    return placement(o) != placed_ || o.text != text_ || o.bold != bold_ || o.filled != filled_ ||
+           o.paperColor != paperColor_ || o.textQuarterTurns != quarterTurns_ || !(o.styles == styles_);
+}
 
 std::shared_ptr<NotePage> NoteObjectNode::pageOf(const NotePage& page, const NoteTextPtr& object) {
-    std::shared_ptr<NotePage> only = page.copyWithoutInk();
-    only->texts = {object};
-    only->comments.clear();
-    return only;
+    // The page's settings around the one object: a copy of the whole page would cost as
+    // much as the page holds for every object drawn again.
+    return std::make_shared<NotePage>(NotePageOptions{.id = page.id,
+                                                      .paper = page.paper,
+                                                      .ruleSpacing = page.ruleSpacing,
+                                                      .ruleWidth = page.ruleWidth,
+                                                      .ruleColor = page.ruleColor,
+                                                      .whiteboard = page.whiteboard,
+                                                      .width = page.width,
+                                                      .height = page.height,
+                                                      .pdfPage = page.pdfPage,
+                                                      .texts = {object},
+                                                      .drawingLayers = page.drawingLayers,
+                                                      .activeLayerId = page.activeLayerId});
 }
 
 NoteObjectNode::NoteObjectNode(const NotePage& page, NoteTextPtr object, NoteObjectPhotos photos)
-    : InkPainterNode(pageOf(page, object), objectOptions()), object_(std::move(object)), placed_(placement(*object_)) {
+    : InkPainterNode(pageOf(page, object), objectOptions()),
+      object_(std::move(object)),
+      placed_(placement(*object_)),
+      text_(object_->text),
+      styles_(object_->styles),
+      bold_(object_->bold),
+      filled_(object_->filled),
+      paperColor_(object_->paperColor),
+      quarterTurns_(object_->textQuarterTurns) {
     const QRectF around(-kLookMargin, -kLookMargin, page.width + 2 * kLookMargin, page.height + 2 * kLookMargin);
     // Text that does not fit its box runs on below it (only sticky notes, shapes, photos
-    // and charts keep inside their box), so a text box may paint anywhere on the page.
+    // and charts keep inside their box): a text box covers what its text lays out.
     const bool keepsInside = object_->sticky || object_->shape || object_->photo || object_->chart;
-    box_ = keepsInside ? turnedBox(*object_) & around : around;
+    QRectF box = turnedBox(*object_);
+    if (!keepsInside) {
+        const StyledTextLayout laidOut = layOutNoteText(*object_);
+        if (laidOut.layout)
+            box = box.united((noteTextLayoutTransform(*object_) * noteObjectLocalTransform(*object_))
+                                 .mapRect(laidOut.layout->boundingRect())
+                                 .adjusted(-kLookMargin, -kLookMargin, kLookMargin, kLookMargin));
+    }
+    box_ = box & around;
     setBounds(box_);
     setRetained(true);
     if (object_->photo && !object_->photo->isEmpty()) {

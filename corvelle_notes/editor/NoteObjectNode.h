@@ -55,6 +55,13 @@ private:
     qint64 pictureKey_ = 0;
     NoteTextPtr object_;
     std::array<double, 8> placed_{};
+    // What the node was drawn with besides its place: the text and its look.
+    QString text_;
+    StyleMap styles_;
+    bool bold_ = false;
+    bool filled_ = false;
+    quint32 paperColor_ = 0;
+    qint64 quarterTurns_ = 0;
 };
 
 }  // namespace notes

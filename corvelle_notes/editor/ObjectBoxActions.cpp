@@ -2,8 +2,10 @@
 
 #include "editor/EditorScreenState.h"
 #include "editor/EditorSelection.h"
+#include "editor/LassoActionBar.h"
 #include "editor/NoteDegrees.h"
 
+#include "corvelle_ui/controls/SeriesGlyph.h"
 #include "design/NotesMenu.h"
 #include "design/SelectionButton.h"
 #include "design/SelectionToolbar.h"
@@ -121,7 +123,9 @@ QList<ObjectBoxAction> ObjectBoxActions::toolbar(const NoteTextPtr& object) {
                 ObjectBoxActions(*self).deleteObject(object);
         };
     row.append({kDelete, {}, remove});
-    row.append({QStringLiteral("オブジェクトの整理"), {}, [self, object] {
+    // The organise button wears the lasso bar's organise icon.
+    row.append({LassoActionBar::kOrganise, [] { return new series::SeriesGlyph(QStringLiteral("tune_outlined"), 20); },
+                [self, object] {
                     if (self)
                         (void)self->writingObjectMenu(object);
                 }});

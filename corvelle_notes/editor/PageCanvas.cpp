@@ -41,6 +41,7 @@
 
 #include <QGuiApplication>
 #include <QHash>
+#include <QSet>
 #include <QInputMethod>
 #include <QLineF>
 #include <QResizeEvent>
@@ -110,6 +111,16 @@ PageCanvas::PageCanvas(QWidget* parent) : CanvasHost(parent), visibleRegion_(std
 
     auto neighbours = std::make_unique<series::CanvasNode>();
     neighbours->setPointerPolicy(series::PointerPolicy::Ignore);
+    textGesture_.onStart = [this](const TextViewportGesture::Positions& positions) {
+        navigating_ = true;
+        restoreNavigationSelection();
+        beginTextTransform(positions);
+    };
+    textGesture_.onUpdate = [this](const TextViewportGesture::Positions& positions) {
+        restoreNavigationSelection();
+        updateTextTransform(positions);
+    };
+    textGesture_.onEnd = [this] { endTextTransform(); };
     neighbours_ = stack_->addChild(std::move(neighbours));
     auto shadow = std::make_unique<PaperShadowNode>();
     shadow_ = stack_->addChild(std::move(shadow));
@@ -177,6 +188,10 @@ void PageCanvas::syncTextEditing() {
     if (target && (target->isShape() || target->isPhoto() || target->isChart() || target->isFormula()))
         target = nullptr;
     if (target != editedObject_) {
+        textGesture_.reset();
+        textSession_.reset();
+        navigating_ = false;
+        savedSelection_.reset();
         setTextEditor(nullptr);
         textEditor_.reset();
         editedObject_ = target;
@@ -216,7 +231,12 @@ void PageCanvas::syncTextEditing() {
         });
         connect(editor.get(), &series::CanvasTextEditor::repaintNeeded, this, [this] {
             if (activeBox_)
-                activeBox_->markNeedsPaint();
+                activeBox_->refresh();
+        });
+        // The composing text may run past the committed text: the box grows with it.
+        connect(editor.get(), &series::CanvasTextEditor::preeditChanged, this, [this] {
+            if (activeBox_)
+                activeBox_->refresh();
         });
         connect(editor.get(), &series::CanvasTextEditor::selectionChanged, this, [this] {
             if (editedObject_ && textEditor_)
@@ -260,6 +280,17 @@ void PageCanvas::onBoxPointer(series::PointerEvent& event) {
     const QPointF host = activeBox_->deviceTransform().map(event.position);
     const NoteTextPtr object = activeBox_->object();
     const int handle = activeBox_->handleAt(host);
+    // A pointer landing while another one holds the box joins it: a second finger on the
+    // edited text or on the body.
+    if (objectPointer_ || textGesture_.accepted()) {
+        if (textContact_ || textGesture_.accepted()) {
+            if (textEditor_ && activeBox_->editing())
+                addTextTouch(event, host);
+        } else if (handle_ < 0 && pointerObject_ == object && handle < 0) {
+            addBodyContact(event, object, host);
+        }
+        return;
+    }
     if (handle >= 0) {
         beginObjectContact(event, object, host);
         handle_ = handle;
@@ -275,6 +306,13 @@ void PageCanvas::onBoxPointer(series::PointerEvent& event) {
     if (textEditor_ && activeBox_->editing()) {
         beginObjectContact(event, object, host);
         textContact_ = true;
+        // Touches on the edited text: what a second finger may not move is kept.
+        textGesture_.reset();
+        navigating_ = false;
+        savedSelection_ = {textEditor_->anchorPosition(), textEditor_->cursorPosition()};
+        series::PointerEvent onHost = event;
+        onHost.position = host;
+        textGesture_.addPointer(onHost);
         const qint64 interval = qint64(QGuiApplication::styleHints()->mouseDoubleClickInterval()) * 1000;
         const bool again = clickCount_ > 0 && event.timestamp - lastClickTime_ <= interval &&
                            QLineF(host, lastClickPosition_).length() <= 6;
@@ -288,9 +326,195 @@ void PageCanvas::onBoxPointer(series::PointerEvent& event) {
 }
 
 void PageCanvas::onObjectPointer(series::PointerEvent& event, const NoteTextPtr& object, QPointF host) {
-    if (!event.isDown() || objectPointer_)
+    if (!event.isDown())
         return;
+    if (objectPointer_) {
+        // A second finger on the object that the first one holds by its body.
+        if (!textContact_ && handle_ < 0 && pointerObject_ == object)
+            addBodyContact(event, object, host);
+        return;
+    }
     beginObjectContact(event, object, host);
+    if (movable(*object))
+        addBodyContact(event, object, host);
+}
+
+// --- body contacts: one finger moves the object, two also scale and turn it ---------------
+
+namespace {
+
+QPointF averageOf(const QList<std::pair<qint64, QPointF>>& points) {
+    QPointF sum;
+    for (const auto& [pointer, point] : points)
+        sum += point;
+    return points.isEmpty() ? sum : sum / double(points.size());
+}
+
+const QPointF* positionOf(const QList<std::pair<qint64, QPointF>>& points, qint64 pointer) {
+    for (const auto& entry : points)
+        if (entry.first == pointer)
+            return &entry.second;
+    return nullptr;
+}
+
+// The pair scale and turn of the first two pointers of `start` at their `now` positions.
+std::pair<double, double> pairChange(const QList<std::pair<qint64, QPointF>>& start,
+                                     const QList<std::pair<qint64, QPointF>>& now, bool turnWhenClose) {
+    if (start.size() < 2 || now.size() < 2)
+        return {1, 0};
+    const QPointF* first = positionOf(now, start[0].first);
+    const QPointF* second = positionOf(now, start[1].first);
+    if (!first || !second)
+        return {1, 0};
+    const QPointF a = start[1].second - start[0].second;
+    const QPointF b = *second - *first;
+    const bool apart = std::hypot(a.x(), a.y()) > 1;
+    if (!apart && !turnWhenClose)
+        return {1, 0};
+    return {ObjectTransformSession::pairScale(a, b), ObjectTransformSession::foldedTurn(a, b)};
+}
+
+}  // namespace
+
+QPointF PageCanvas::pageOriginOnHost() const { return fromPageBox(QPointF(0, 0)); }
+
+double PageCanvas::pixelsPerPageUnit() const {
+    const double s = layout_.pageScale > 0 ? layout_.pageScale : 1;
+    return QLineF(fromPageBox(QPointF(0, 0)), fromPageBox(QPointF(s, 0))).length();
+}
+
+bool PageCanvas::isObjectPointer(qint64 pointer) const {
+    return (objectPointer_ && *objectPointer_ == pointer) || positionOf(bodyContacts_, pointer) ||
+           textGesture_.tracks(pointer);
+}
+
+void PageCanvas::addBodyContact(const series::PointerEvent& event, const NoteTextPtr& object, QPointF host) {
+    if ((bodyObject_ && bodyObject_ != object) || !movable(*object) || positionOf(bodyContacts_, event.pointer))
+        return;
+    bodyObject_ = object;
+    bodyContacts_.append({event.pointer, host});
+    bodyContactsAtStart_ = bodyContacts_;
+    bodySession_.reset();
+    if (bodyContacts_.size() > 1) {
+        severalContacts_ = true;
+        skipNextTap_ = true;
+        if (handlers_.claimPointer)
+            handlers_.claimPointer(event.pointer);
+    }
+}
+
+void PageCanvas::moveBodyContact(qint64 pointer, QPointF host) {
+    for (auto& entry : bodyContacts_)
+        if (entry.first == pointer)
+            entry.second = host;
+    if (!bodySession_) {
+        // A run already under way goes on at once; a new one waits for a contact to
+        // leave its place.
+        bool left = changeStarted_;
+        for (const auto& [id, start] : bodyContactsAtStart_)
+            if (const QPointF* now = positionOf(bodyContacts_, id); now && QLineF(*now, start).length() > kTouchSlop)
+                left = true;
+        if (!left)
+            return;
+        beginBodySession();
+        return;
+    }
+    updateBodyTransform();
+}
+
+void PageCanvas::beginBodySession() {
+    const NoteTextPtr object = bodyObject_;
+    if (!object || bodyContacts_.isEmpty())
+        return;
+    objectDragging_ = true;
+    if (!changeStarted_) {
+        changeStarted_ = true;
+        // Activates the object when it is not the active one, and opens its undo step.
+        if (handlers_.objectChangeStart)
+            handlers_.objectChangeStart(object);
+    }
+    bodySession_.emplace(object, averageOf(bodyContactsAtStart_), pageOriginOnHost(), pixelsPerPageUnit());
+    updateBodyTransform();
+}
+
+void PageCanvas::updateBodyTransform() {
+    if (!bodySession_ || bodyContacts_.isEmpty())
+        return;
+    const auto [scale, rotation] = pairChange(bodyContactsAtStart_, bodyContacts_, false);
+    bodySession_->update(averageOf(bodyContacts_), scale, rotation);
+    if (handlers_.objectChanged)
+        handlers_.objectChanged(bodySession_->object());
+}
+
+void PageCanvas::endBodyContact(qint64 pointer) {
+    if (!positionOf(bodyContacts_, pointer))
+        return;
+    bodyContacts_.removeIf([pointer](const auto& entry) { return entry.first == pointer; });
+    bodyContactsAtStart_ = bodyContacts_;
+    bodySession_.reset();
+    if (!bodyContacts_.isEmpty())
+        return;
+    const NoteTextPtr object = std::exchange(bodyObject_, nullptr);
+    if (std::exchange(changeStarted_, false) && object && handlers_.objectChangeEnd)
+        handlers_.objectChangeEnd(object);
+}
+
+// --- touches on the edited text: a second finger moves the box, never the caret -----------
+
+void PageCanvas::addTextTouch(const series::PointerEvent& event, QPointF host) {
+    series::PointerEvent onHost = event;
+    onHost.position = host;
+    if (!textGesture_.addPointer(onHost))
+        return;
+    if (handlers_.claimPointer)
+        handlers_.claimPointer(event.pointer);
+    skipNextTap_ = true;
+}
+
+void PageCanvas::followTextTouch(const series::PointerEvent& event) {
+    textGesture_.handleEvent(event);
+    if (event.isEnd() && textGesture_.positions().isEmpty() && navigating_) {
+        restoreNavigationSelection();
+        navigating_ = false;
+    }
+}
+
+void PageCanvas::restoreNavigationSelection() {
+    if (!navigating_ || !savedSelection_ || !textEditor_)
+        return;
+    const auto [anchor, cursor] = *savedSelection_;
+    if (textEditor_->anchorPosition() != anchor || textEditor_->cursorPosition() != cursor)
+        textEditor_->setSelection(anchor, cursor);
+}
+
+void PageCanvas::beginTextTransform(const TextViewportGesture::Positions& positions) {
+    const NoteTextPtr object = editedObject_;
+    if (!object || object->locked || !input_.objectsEditable)
+        return;
+    if (handlers_.objectChangeStart)
+        handlers_.objectChangeStart(object);
+    textSessionStart_ = positions;
+    textSession_.emplace(object, averageOf(positions), pageOriginOnHost(), pixelsPerPageUnit());
+}
+
+void PageCanvas::updateTextTransform(const TextViewportGesture::Positions& positions) {
+    if (!textSession_ || positions.size() < 2)
+        return;
+    if (!positionOf(positions, textSessionStart_[0].first) || !positionOf(positions, textSessionStart_[1].first))
+        return;
+    const auto [scale, rotation] = pairChange(textSessionStart_, positions, true);
+    textSession_->update(averageOf(positions), scale, rotation);
+    if (handlers_.objectChanged)
+        handlers_.objectChanged(textSession_->object());
+}
+
+void PageCanvas::endTextTransform() {
+    if (!textSession_)
+        return;
+    const NoteTextPtr object = textSession_->object();
+    textSession_.reset();
+    if (handlers_.objectChangeEnd)
+        handlers_.objectChangeEnd(object);
 }
 
 void PageCanvas::followObjectPointers() {
@@ -361,6 +585,7 @@ void PageCanvas::beginObjectContact(const series::PointerEvent& event, const Not
     objectMoved_ = false;
     objectDragging_ = false;
     textContact_ = false;
+    severalContacts_ = false;
     handle_ = -1;
     downOnObject_ = true;
     // The object's own pointer never ends editing through the canvas's tap.
@@ -382,6 +607,7 @@ bool PageCanvas::movable(const NoteText& object) const {
 void PageCanvas::objectContact(series::PointerEvent& event) {
     const NoteTextPtr object = pointerObject_;
     const QPointF host = event.position;
+    const bool body = positionOf(bodyContacts_, event.pointer) != nullptr;
     if (event.isMove()) {
         if (QLineF(host, objectDown_).length() > kTouchSlop && !objectMoved_) {
             objectMoved_ = true;
@@ -389,24 +615,16 @@ void PageCanvas::objectContact(series::PointerEvent& event) {
             skipNextTap_ = false;
         }
         if (textContact_) {
-            if (textEditor_)
+            // Two fingers on the text move the box; the first one no longer selects.
+            const bool navigating = textGesture_.accepted();
+            followTextTouch(event);
+            if (textEditor_ && !navigating)
                 textEditor_->pointerMove(host);
         } else if (handle_ >= 0) {
             if (!object->locked && activeBox_)
                 dragHandle(object, host);
-        } else if (objectMoved_) {
-            if (!objectDragging_ && movable(*object)) {
-                objectDragging_ = true;
-                if (handlers_.objectChangeStart)
-                    handlers_.objectChangeStart(object);
-            }
-            if (objectDragging_) {
-                const QPointF step = toPage(host) - toPage(objectLast_);
-                object->x += step.x();
-                object->y += step.y();
-                if (handlers_.objectChanged)
-                    handlers_.objectChanged(object);
-            }
+        } else if (body) {
+            moveBodyContact(event.pointer, host);
         }
         objectLast_ = host;
         return;
@@ -418,11 +636,36 @@ void PageCanvas::objectContact(series::PointerEvent& event) {
     if (textContact_) {
         if (textEditor_)
             textEditor_->pointerUp(host);
-    } else if (handle_ >= 0 || objectDragging_) {
+        followTextTouch(event);
+    } else if (handle_ >= 0) {
         if (!object->locked && handlers_.objectChangeEnd)
             handlers_.objectChangeEnd(object);
-    } else if (event.isUp() && !objectMoved_ && handlers_.tapObject) {
-        handlers_.tapObject(object);
+    } else {
+        const bool tapped = event.isUp() && !objectMoved_ && !objectDragging_ && !severalContacts_;
+        endBodyContact(event.pointer);
+        const qint64 interval = qint64(QGuiApplication::styleHints()->mouseDoubleClickInterval()) * 1000;
+        const bool photoDoubleTap = tapped && photoTap_ && photoTap_->object == object &&
+                                    event.timestamp - photoTap_->time <= interval &&
+                                    QLineF(host, photoTap_->position).length() <= 2 * kTouchSlop;
+        // A tap on a photo that was not the active one may start a double tap.
+        photoTap_.reset();
+        if (tapped && object->isPhoto() && object != input_.activeObject && !photoDoubleTap)
+            photoTap_ = PhotoTap{object, event.timestamp, host};
+        if (photoDoubleTap) {
+            // A double tap on a photo zooms the page there, as a double tap beside it does.
+            const QTransform target = doubleTapZoomTarget(viewTransform(), host, QSizeF(size()));
+            if (handlers_.animateZoom)
+                handlers_.animateZoom(target);
+            else
+                setViewTransform(target);
+        } else if (tapped && handlers_.tapObject) {
+            handlers_.tapObject(object);
+            // A second tap soon after, on the text that this tap opened, takes the word
+            // under it.
+            clickCount_ = 1;
+            lastClickTime_ = event.timestamp;
+            lastClickPosition_ = host;
+        }
     }
     handle_ = -1;
     objectDragging_ = false;
@@ -696,25 +939,42 @@ void PageCanvas::buildPageLayers(const NotePagePtr& page) {
         }
     }
 
-    // Nodes of an unchanged beginning of the order are kept (with their rasters); the
-    // rest is made again. Nodes without a key (live content) are always made again.
-    qsizetype kept = 0;
-    while (kept < made.size() && kept < layerKeys_.size() && made[kept].key && made[kept].key == layerKeys_[kept]) {
-        // An object moved, resized or turned in place is drawn again.
-        const auto* object = dynamic_cast<const NoteObjectNode*>(pageLayers_->children()[kept].get());
-        if (object && object->stale())
-            break;
-        ++kept;
-    }
-    for (qsizetype i = kept; i < qsizetype(pageLayers_->children().size()); ++i)
-        if (pageLayers_->children()[i].get() == activeBox_)
+    // Nodes whose content did not change are kept (with their rasters) wherever they are;
+    // the others are made again in their place. Nodes without a key (live content) and
+    // objects moved, resized or turned in place are always made again. Only what changed
+    // is taken out or put in, so only its region is painted again.
+    QSet<const void*> wanted;
+    for (const Made& m : made)
+        if (m.key)
+            wanted.insert(m.key);
+    auto drop = [this](qsizetype index) {
+        series::CanvasNode* node = pageLayers_->children()[index].get();
+        if (node == activeBox_)
             activeBox_ = nullptr;
-    while (qsizetype(pageLayers_->children().size()) > kept)
-        pageLayers_->takeChild(pageLayers_->children().back().get());
-    layerKeys_.resize(kept);
-    for (qsizetype i = kept; i < made.size(); ++i) {
-        pageLayers_->addChild(made[i].make());
-        layerKeys_.append(made[i].key);
+        pageLayers_->takeChild(node);
+        layerKeys_.removeAt(index);
+    };
+    for (qsizetype i = qsizetype(pageLayers_->children().size()) - 1; i >= 0; --i) {
+        const auto* object = dynamic_cast<const NoteObjectNode*>(pageLayers_->children()[i].get());
+        if (!layerKeys_[i] || !wanted.contains(layerKeys_[i]) || (object && object->stale()))
+            drop(i);
+    }
+    // What is kept keeps its order; from the first node out of the new order on, the
+    // nodes are made again.
+    qsizetype ordered = 0;
+    for (qsizetype next = 0; ordered < layerKeys_.size(); ++ordered, ++next) {
+        while (next < made.size() && made[next].key != layerKeys_[ordered])
+            ++next;
+        if (next == made.size())
+            break;
+    }
+    while (layerKeys_.size() > ordered)
+        drop(layerKeys_.size() - 1);
+    for (qsizetype i = 0; i < made.size(); ++i) {
+        if (i < layerKeys_.size() && made[i].key && layerKeys_[i] == made[i].key)
+            continue;
+        pageLayers_->addChild(made[i].make(), int(i));
+        layerKeys_.insert(i, made[i].key);
     }
 }
 
@@ -749,8 +1009,13 @@ void PageCanvas::buildLiveLayers(const NotePagePtr& page) {
         lasso_ = stack_->addChild(std::make_unique<LassoPreviewNode>());
     } else {
         liveBoundary_->setInk(live);
-        liveLayer_->setPainter(emptyPage_, options);
+        // The layer draws only the stroke being written: builds without one, after one
+        // without one, leave its raster (and the page under it) as it is.
+        const bool repaint = options.live || liveLayerInk_ || liveLayerPage_ != emptyPage_;
+        liveLayer_->setPainter(emptyPage_, options, repaint);
     }
+    liveLayerInk_ = options.live;
+    liveLayerPage_ = emptyPage_;
     liveLayer_->setTransform(toPage);
     liveLayer_->setRepaint(liveSplits ? nullptr : input_.liveRepaint);
     frame_->setSelection(input_.selection, layout_.pageScale,
@@ -808,8 +1073,18 @@ void PageCanvas::buildLiveLayers(const NotePagePtr& page) {
     strokeLayer(windowStroke_, pane, true);
     strokeLayer(compassStroke_, input_.compassInk, false);
 
-    // The straight line's angle, on top of everything.
-    if (angle_ && (angle_->parent() != stack_ || stack_->children().back().get() != angle_)) {
+    // The straight line's angle, on top of everything but the laser's trails (left where
+    // it is when it is there: moving a node repaints all it covers).
+    const auto angleInPlace = [this] {
+        const auto& children = stack_->children();
+        if (angle_->parent() != stack_ || children.empty())
+            return false;
+        if (children.back().get() == angle_)
+            return true;
+        return laserTrail_ && children.back().get() == laserTrail_ && children.size() >= 2 &&
+               children[children.size() - 2].get() == angle_;
+    };
+    if (angle_ && !angleInPlace()) {
         stack_->takeChild(angle_);
         angle_ = nullptr;
     }
@@ -839,9 +1114,20 @@ void PageCanvas::onCanvasPointer(series::PointerEvent& event) {
         page.reset();
     const InkPtr coverTap = std::exchange(coverTap_, nullptr);
     // A pointer that a page object's box took follows its object.
-    if (objectPointer_ && *objectPointer_ == event.pointer && !event.isDown())
-        objectContact(event);
-    if (event.isDown() && (!objectPointer_ || *objectPointer_ != event.pointer))
+    if (!event.isDown()) {
+        if (objectPointer_ && *objectPointer_ == event.pointer) {
+            objectContact(event);
+        } else if (positionOf(bodyContacts_, event.pointer)) {
+            // A further finger on an object's body.
+            if (event.isMove())
+                moveBodyContact(event.pointer, event.position);
+            else if (event.isEnd())
+                endBodyContact(event.pointer);
+        } else if (textGesture_.tracks(event.pointer)) {
+            followTextTouch(event);
+        }
+    }
+    if (event.isDown() && !isObjectPointer(event.pointer))
         downOnObject_ = false;
     if (handlers_.pointer)
         handlers_.pointer(event, page ? &*page : nullptr);

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "editor/CanvasLayout.h"
+#include "editor/ObjectTransformSession.h"
 #include "editor/PenKind.h"
 #include "editor/PointerRouter.h"
+#include "editor/TextViewportGesture.h"
 #include "editor/Tool.h"
 
 #include "corvelle_ui/canvas/CanvasHost.h"
@@ -272,6 +274,25 @@ private:
     void placeObjectToolbar();
     // Which pointers page objects take (the tool and the layer decide).
     void followObjectPointers();
+    // Body contacts of a movable object: one moves it, two also scale and turn it; every
+    // change of the contacts starts the transform again from where they are.
+    void addBodyContact(const series::PointerEvent& event, const NoteTextPtr& object, QPointF host);
+    void moveBodyContact(qint64 pointer, QPointF host);
+    void endBodyContact(qint64 pointer);
+    void beginBodySession();
+    void updateBodyTransform();
+    // Touches on the edited text: two of them move, scale and turn the box and leave the
+    // caret and the selection as they were at the first touch.
+    void addTextTouch(const series::PointerEvent& event, QPointF host);
+    void followTextTouch(const series::PointerEvent& event);
+    void restoreNavigationSelection();
+    void beginTextTransform(const TextViewportGesture::Positions& positions);
+    void updateTextTransform(const TextViewportGesture::Positions& positions);
+    void endTextTransform();
+    bool isObjectPointer(qint64 pointer) const;
+    // The page's origin on the host and the host pixels per page unit.
+    QPointF pageOriginOnHost() const;
+    double pixelsPerPageUnit() const;
 
     PageCanvasInput input_;
     PageCanvasHandlers handlers_;
@@ -304,6 +325,9 @@ private:
     std::shared_ptr<NotePage> emptyPage_;
     std::shared_ptr<InkVisibleRegion> visibleRegion_;
 
+    // What the live layer was last given to draw.
+    InkPtr liveLayerInk_;
+    std::shared_ptr<NotePage> liveLayerPage_;
     std::unique_ptr<series::CanvasTextEditor> textEditor_;
     NoteTextPtr editedObject_;
     EditableNoteBox* activeBox_ = nullptr;
@@ -325,6 +349,28 @@ private:
     int handle_ = -1;
     double rotationPointerAngle_ = 0;
     double rotationAngle_ = 0;
+    // The contacts on the body of the object being moved (host positions, in the order they
+    // went down), the same when its transform began, the transform, and whether its undo
+    // step was opened for this run of contacts.
+    NoteTextPtr bodyObject_;
+    QList<std::pair<qint64, QPointF>> bodyContacts_;
+    QList<std::pair<qint64, QPointF>> bodyContactsAtStart_;
+    std::optional<ObjectTransformSession> bodySession_;
+    bool changeStarted_ = false;
+    bool severalContacts_ = false;
+    TextViewportGesture textGesture_;
+    std::optional<ObjectTransformSession> textSession_;
+    TextViewportGesture::Positions textSessionStart_;
+    // The last tap on a photo that was not the active one: a second tap soon after zooms.
+    struct PhotoTap {
+        NoteTextPtr object;
+        qint64 time = 0;
+        QPointF position;
+    };
+    std::optional<PhotoTap> photoTap_;
+    // Anchor and cursor when the first touch landed on the edited text.
+    std::optional<std::pair<qsizetype, qsizetype>> savedSelection_;
+    bool navigating_ = false;
     QPointer<QWidget> objectToolbar_;
 
     QPointer<series::TapRecognizer> tapRecognizer_;

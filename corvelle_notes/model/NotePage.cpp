@@ -124,6 +124,18 @@ qint64 NotePage::nextZ() const {
 }
 
 void NotePage::bringForward(NoteText& object) {
+    // An object already above everything else stays where it is: its order cannot change,
+    // and the cached paint order is kept (typing brings the edited box forward at every
+    // keystroke).
+    if (!object.isStickyNote()) {
+        bool alone = true;
+        for (const InkPtr& stroke : ink)
+            alone = alone && stroke->z() < object.z();
+        for (const NoteTextPtr& text : texts)
+            alone = alone && (text.get() == &object || text->z() < object.z());
+        if (alone)
+            return;
+    }
     object.setZ(nextZ());
     if (!object.isStickyNote())
         return;

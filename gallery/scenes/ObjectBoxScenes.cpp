@@ -10,10 +10,13 @@
 #include "corvelle_ui/routes/SeriesNavigator.h"
 #include "corvelle_ui/routes/SeriesRoutes.h"
 #include "editor/EditorScreenState.h"
+#include "editor/NoteImageNode.h"
+#include "editor/NoteObjectNode.h"
 #include "editor/PageCanvas.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QPainter>
@@ -64,6 +67,23 @@ NotebookPtr objectsNotebook(double textAngle) {
     return std::make_shared<Notebook>(QStringLiteral("ノート"), NotebookOptions{.pages = {page}});
 }
 
+// Lets the event loop run until the page's photos are decoded (at most five seconds).
+void waitForPhotos(PageCanvas* canvas) {
+    auto decoded = [canvas] {
+        for (series::CanvasNode* node : canvas->pageLayerNodes())
+            if (auto* object = dynamic_cast<NoteObjectNode*>(node); object && object->photo())
+                if (!object->photo()->model() || object->photo()->picture().isNull())
+                    return false;
+        return true;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (!decoded() && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();
+    canvas->update();
+}
+
 // The editor on a navigator over the whole scene; `step` runs once it is laid out.
 QWidget* objectScene(gallery::SceneContext& scene, double textAngle, std::function<void(EditorScreenState&)> step) {
     auto* host = new QWidget;
@@ -87,6 +107,8 @@ QWidget* objectScene(gallery::SceneContext& scene, double textAngle, std::functi
         shown->setState();
         driver->advanceBy(600);
         step(*shown);
+        driver->advanceBy(600);
+        waitForPhotos(shown->canvas());
         driver->advanceBy(600);
         gallery::settleGlass();
         driver->advanceBy(600);

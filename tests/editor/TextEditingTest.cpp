@@ -4,6 +4,8 @@
 #include "EditorInputFixture.h"
 
 #include "editor/EditableNoteBox.h"
+#include "editor/LassoActionBar.h"
+#include "design/SelectionButton.h"
 #include "editor/NoteObjectNode.h"
 #include "editor/ObjectBoxActions.h"
 #include "editor/PageSurfaceNode.h"
@@ -12,6 +14,7 @@
 #include "corvelle_ui/canvas/CanvasTextEditor.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QTextLayout>
@@ -211,6 +214,14 @@ TEST_F(TextEditingTest, EndingTheEditCommitsTheComposingText) {
         {"choosing a tool", [](EditorScreenState& e) { e.chooseTool(Tool::pen); }, heldText},
         {"a tap outside", [](EditorScreenState& e) { e.canvas()->handlers().tap(); }, heldText},
         {"another page", [](EditorScreenState& e) { e.changePage(1); }, heldText},
+        {"a tap on another object",
+         [](EditorScreenState& e) {
+             const auto other = std::make_shared<NoteText>(QStringLiteral("別"), 0xFF243C37, 400, 400,
+                                                           NoteTextOptions{.z = 9});
+             e.page()->texts << other;
+             e.canvas()->handlers().tapObject(other);
+         },
+         heldText},
         {"closing", [](EditorScreenState& e) { testing_support::waitFor(e.prepareToClose(true)); }, heldText},
         // Undo takes the new box away; redo brings it back as it was, composed text included.
         {"undo",
@@ -341,6 +352,40 @@ TEST_F(TextEditingTest, EditingAndDisplayPaintTheSame) {
     EXPECT_EQ(render(edited), render(shown));
 }
 
+// A turned sticky note over the page's left edge is cut along the edge, whether it is
+// typed into or only shown.
+TEST_F(TextEditingTest, AnObjectOverThePageEdgeIsCutAlongIt) {
+    open(blankNotebook());
+    const NoteTextPtr sticky = newBox({100, 100}, Tool::sticky);
+    commit(QStringLiteral("はみ出し"));
+    sticky->x = -80;
+    sticky->angle = 0.5;
+    field().setFocused(false);
+    auto render = [](series::CanvasNode& node) {
+        QImage image(600, 600, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.translate(100, 0);
+        series::CanvasPaintContext context;
+        node.paint(painter, context);
+        return image;
+    };
+    EditableNoteBox edited(sticky, QSizeF(page()->width, page()->height), Qt::transparent,
+                           canvas().objectTextEditor());
+    edited.setFrameShown(false);
+    NoteObjectNode shown(*page(), sticky);
+    for (const QImage& image : {render(edited), render(shown)}) {
+        int offPage = 0;
+        int onPage = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != qRgb(255, 255, 255))
+                    ++(x < 100 ? offPage : onPage);
+        EXPECT_EQ(offPage, 0);
+        EXPECT_GT(onPage, 1000);
+    }
+}
+
 // The phone layout slides the page so that the box being typed into leaves the header's
 // band free; a tablet layout never moves it.
 TEST_F(TextEditingTest, ThePhoneLayoutRevealsTheEditedBox) {
@@ -413,6 +458,9 @@ TEST_F(ObjectBoxTest, ATapActivatesALockedBoxShowsUnlockAndNoDelete) {
     EXPECT_FALSE(button(ObjectBoxActions::kDelete)->findChild<QAbstractButton*>()->isEnabled());
     EXPECT_FALSE(button(ObjectBoxActions::kBold)) << "no style buttons while locked";
     EXPECT_FALSE(button(ObjectBoxActions::kFinish));
+    auto* organise = qobject_cast<SelectionButton*>(button(LassoActionBar::kOrganise));
+    ASSERT_TRUE(organise);
+    EXPECT_TRUE(organise->icon()) << "the organise button shows its icon";
     auto* angle = canvas().objectToolbar()->findChild<QLabel*>(QStringLiteral("object-angle"));
     ASSERT_TRUE(angle);
     EXPECT_EQ(angle->text(), QStringLiteral("0°"));
@@ -576,6 +624,219 @@ TEST_F(ObjectBoxTest, TheToolbarKeepsItsSizeAndStaysInTheViewAtZoomFive) {
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->size(), size);
     EXPECT_TRUE(canvas().rect().contains(bar->geometry())) << "inside the canvas";
+}
+
+// A double tap on the active text box opens it for typing with the word under it selected.
+TEST_F(ObjectBoxTest, ADoubleTapOnTheActiveBoxSelectsTheWord) {
+    open(blankNotebook());
+    const NoteTextPtr box = placedBox(QStringLiteral("abcdefgh ijk"), {200, 300});
+    editor().chooseTool(Tool::hand);
+    click({400, 360});  // activates it
+    ASSERT_EQ(editor().editedText, box);
+    ASSERT_FALSE(canvas().objectTextEditor());
+    // Inside the first word, away from the corner's handle.
+    const QPointF onFirstWord = toCanvas(QPointF(box->x + 60, box->y + 24));
+    script().wait(1000);
+    script().mousePress(onFirstWord);
+    script().wait(30);
+    script().mouseRelease(onFirstWord);
+    script().wait(80);
+    script().mousePress(onFirstWord);
+    script().wait(30);
+    script().mouseRelease(onFirstWord);
+    ASSERT_TRUE(canvas().objectTextEditor());
+    EXPECT_EQ(field().selectionStart(), 0);
+    EXPECT_EQ(field().selectionEnd(), 8);
+}
+
+// A step of dragging one object repaints around it, not the page under it; nor does a
+// keystroke in a box being typed into.
+TEST_F(ObjectBoxTest, MovingAnObjectOrTypingRepaintsOnlyAroundIt) {
+    open(blankNotebook());
+    const NoteTextPtr box = placedBox(QStringLiteral("動く"), {200, 300});
+    placedBox(QStringLiteral("止まる"), {200, 700});
+    editor().chooseTool(Tool::hand);
+    click({250, 320});
+    ASSERT_EQ(editor().editedText, box);
+    const QRectF onScreen(toCanvas({0, 0}), toCanvas(QPointF(page()->width, page()->height)));
+    auto dirtyHeight = [this] {
+        QRegion dirty;
+        for (const QRect& rect : canvas().recordedUpdates())
+            dirty += rect;
+        canvas().clearRecordedUpdates();
+        return dirty.boundingRect().height();
+    };
+    canvas().setRecordUpdates(true);
+    canvas().clearRecordedUpdates();
+    canvas().handlers().objectChangeStart(box);
+    dirtyHeight();
+    box->x += 10;
+    canvas().handlers().objectChanged(box);
+    EXPECT_GT(dirtyHeight(), 0);
+    box->x += 10;
+    canvas().handlers().objectChanged(box);
+    EXPECT_LT(dirtyHeight(), onScreen.height() / 3);
+
+    canvas().handlers().tapObject(box);
+    ASSERT_TRUE(canvas().objectTextEditor());
+    dirtyHeight();
+    commit(QStringLiteral("よ"));
+    const int typed = dirtyHeight();
+    EXPECT_GT(typed, 0);
+    EXPECT_LT(typed, onScreen.height() / 3);
+}
+
+// A double tap on a photo that was not active zooms the page there and leaves the photo
+// where it is; a single tap only makes it the active object.
+TEST_F(ObjectBoxTest, ADoubleTapOnAnInactivePhotoZooms) {
+    const NotebookPtr notebook = blankNotebook();
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(QColor(0x6c, 0x94, 0xb4));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    const auto photo = std::make_shared<NoteText>(QString(), 0xFF243C37, 300, 300,
+                                                  NoteTextOptions{.z = 1, .width = 200, .height = 150, .photo = png});
+    notebook->pages.first()->texts << photo;
+    open(notebook);
+    editor().chooseTool(Tool::hand);
+    const double zoomBefore = canvas().viewTransform().m11();
+    click({400, 375});
+    EXPECT_EQ(editor().editedText, photo);
+    EXPECT_DOUBLE_EQ(canvas().viewTransform().m11(), zoomBefore) << "one tap does not zoom";
+
+    editor().setState([this] { editor().finishText(); });
+    const QPointF at = toCanvas({400, 375});
+    script().wait(1000);
+    script().mousePress(at);
+    script().wait(30);
+    script().mouseRelease(at);
+    script().wait(80);
+    script().mousePress(at);
+    script().wait(30);
+    script().mouseRelease(at);
+    testing_support::waitUntil([&] { return canvas().viewTransform().m11() > zoomBefore * 1.5; }, 3000);
+    EXPECT_GT(canvas().viewTransform().m11(), zoomBefore * 1.5);
+    EXPECT_EQ(QPointF(photo->x, photo->y), QPointF(300, 300));
+}
+
+// Two fingers on an object's body move, pinch and turn it as one undo step; lifting one of
+// them goes on with the other from where the object is.
+TEST_F(ObjectBoxTest, TwoFingersOnABodyPinchAndTurnItAsOneStep) {
+    open(blankNotebook());
+    const NoteTextPtr box = placedBox(QStringLiteral("ピンチ"), {300, 300});
+    editor().chooseTool(Tool::hand);
+    const double width = box->width;
+    const double height = box->height;
+    const double fontSize = box->fontSize;
+    const QPointF centre(box->x + width / 2, box->y + height / 2);
+    const int before = int(editor().undoHistory().undoEntries().size());
+
+    // Fingers 100 apart across the centre end 200 apart along it: twice the size, a
+    // quarter turn, the centre kept.
+    series::testing::PointerScript& input = script();
+    input.setTime(5000);
+    input.touchDown(1, toCanvas(centre - QPointF(50, 0)));
+    input.wait(20);
+    input.touchDown(2, toCanvas(centre + QPointF(50, 0)));
+    for (int i = 1; i <= 6; ++i) {
+        const double t = i / 6.0;
+        const QPointF half = QPointF(50, 0) * (1 - t) + QPointF(0, 100) * t;
+        input.wait(10);
+        input.touchMove(1, toCanvas(centre - half));
+        input.touchMove(2, toCanvas(centre + half));
+    }
+    EXPECT_NEAR(box->width, 2 * width, 0.01);
+    EXPECT_NEAR(box->height, 2 * height, 0.01);
+    EXPECT_NEAR(box->fontSize, 2 * fontSize, 0.01);
+    EXPECT_NEAR(box->angle, std::numbers::pi / 2, 1e-6);
+    EXPECT_NEAR(box->x + box->width / 2, centre.x(), 0.01);
+    EXPECT_NEAR(box->y + box->height / 2, centre.y(), 0.01);
+    EXPECT_EQ(editor().editedText, box) << "the pinch activates it";
+
+    // One finger lifts; the other one moves the object on, without a jump.
+    input.wait(10);
+    input.touchUp(2, toCanvas(centre + QPointF(0, 100)));
+    const QPointF at(box->x, box->y);
+    for (int i = 1; i <= 3; ++i) {
+        input.wait(10);
+        input.touchMove(1, toCanvas(centre - QPointF(0, 100) + QPointF(10 * i, 0)));
+    }
+    input.wait(10);
+    input.touchUp(1, toCanvas(centre - QPointF(0, 100) + QPointF(30, 0)));
+    EXPECT_NEAR(box->x - at.x(), 30, 0.01);
+    EXPECT_NEAR(box->y - at.y(), 0, 0.01);
+    EXPECT_NEAR(box->width, 2 * width, 0.01);
+    EXPECT_EQ(int(editor().undoHistory().undoEntries().size()), before + 1);
+}
+
+// Two fingers on the text being edited move and scale the box; the caret and the selection
+// stay as they were before the first touch landed, and the text is still typed into.
+TEST_F(ObjectBoxTest, TwoFingersOnTheEditedTextKeepTheCaretAndTheSelection) {
+    open(blankNotebook());
+    const NoteTextPtr box = newBox({200, 300});
+    commit(QStringLiteral("あいうえおかきくけこ"));
+    field().setSelection(2, 5);
+    const double width = box->width;
+    const int before = int(editor().undoHistory().undoEntries().size());
+    const QPointF a(260, 330);
+    const QPointF b(320, 330);
+
+    series::testing::PointerScript& input = script();
+    input.setTime(5000);
+    input.touchDown(1, toCanvas(a));
+    input.wait(20);
+    input.touchDown(2, toCanvas(b));
+    for (int i = 1; i <= 5; ++i) {
+        input.wait(10);
+        input.touchMove(1, toCanvas(a - QPointF(6 * i, 0)));
+        input.touchMove(2, toCanvas(b + QPointF(6 * i, 0)));
+    }
+    EXPECT_EQ(field().anchorPosition(), 2);
+    EXPECT_EQ(field().cursorPosition(), 5);
+    input.wait(10);
+    input.touchUp(1, toCanvas(a - QPointF(30, 0)));
+    input.wait(10);
+    input.touchUp(2, toCanvas(b + QPointF(30, 0)));
+
+    EXPECT_NEAR(box->width, width * 2, 0.01) << "60 apart became 120";
+    EXPECT_EQ(int(editor().undoHistory().undoEntries().size()), before + 1);
+    EXPECT_EQ(editor().editedText, box);
+    ASSERT_TRUE(canvas().objectTextEditor());
+    EXPECT_EQ(field().anchorPosition(), 2);
+    EXPECT_EQ(field().cursorPosition(), 5);
+    EXPECT_EQ(box->text, QStringLiteral("あいうえおかきくけこ"));
+}
+
+// A shape takes the text tool's pointers only along its outline; inside it a new text box
+// is made. The hand tool takes the shape anywhere inside its box.
+TEST_F(ObjectBoxTest, AShapeUnderTheTextToolIsHitOnlyNearItsOutline) {
+    struct Case {
+        const char* name;
+        Tool tool;
+        QPointF at;
+        bool shapeHit;
+    };
+    const Case cases[] = {
+        {"text tool, inside", Tool::text, {400, 375}, false},
+        {"text tool, on the outline", Tool::text, {301, 375}, true},
+        {"hand tool, inside", Tool::hand, {400, 375}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editors.clear();
+        const NotebookPtr notebook = blankNotebook();
+        const NoteTextPtr shape = std::make_shared<NoteText>(
+            QString(), 0xFF243C37, 300, 300,
+            NoteTextOptions{.z = 1, .shape = QStringLiteral("rect"), .strokeWidth = 3, .width = 200, .height = 150});
+        notebook->pages.first()->texts << shape;
+        open(notebook);
+        editor().chooseTool(c.tool);
+        click(c.at);
+        EXPECT_EQ(editor().editedText == shape, c.shapeHit);
+        EXPECT_EQ(editor().page()->texts.size(), c.shapeHit || c.tool == Tool::hand ? 1 : 2);
+    }
 }
 
 }  // namespace

@@ -213,6 +213,25 @@ TEST(PaintOrder, BringForwardOfAStickyNoteTakesItsItemsAlong) {
     EXPECT_EQ(plain->z(), 14);
 }
 
+TEST(PaintOrder, BringForwardOfAnObjectOnTopKeepsTheOrder) {
+    auto under = pen(3);
+    auto plain = box(5);
+    NotePage page({.ink = {under}, .texts = {plain}});
+    (void)page.layers();
+    const qint64 rebuilds = page.orderCache().rebuildCount();
+    page.bringForward(*plain);
+    EXPECT_EQ(plain->z(), 5);
+    (void)page.layers();
+    EXPECT_EQ(page.orderCache().rebuildCount(), rebuilds) << "nothing to order again";
+
+    // A stroke level with it: the object goes above it.
+    auto level = pen(5);
+    page.ink.append(level);
+    page.bringForward(*plain);
+    EXPECT_EQ(plain->z(), 6);
+    EXPECT_EQ(page.layers().back(), plain.get());
+}
+
 TEST(PaintOrder, LiveStrokeMerge) {
     // Highlighting already on the page; the first pen stroke is being drawn over it.
     auto highlight = marker(1);
