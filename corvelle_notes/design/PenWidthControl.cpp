@@ -16,6 +16,27 @@
 
 namespace notes {
 
+namespace {
+
+// What the control shows, drawn above its glass capsule (a child paints over its parent).
+class WidthFace : public QWidget {
+public:
+    explicit WidthFace(PenWidthControl* control) : QWidget(control), control_(control) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        control_->paintFace(p);
+    }
+
+private:
+    PenWidthControl* control_;
+};
+
+}  // namespace
+
 PenWidthControl::PenWidthControl(Options options, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("pen-width-control"));
     setAccessibleName(kLabel);
@@ -23,6 +44,7 @@ PenWidthControl::PenWidthControl(Options options, QWidget* parent) : QWidget(par
     capsule_ = new GlassCapsule(999, std::nullopt, options.solid, this);
     capsule_->setAttribute(Qt::WA_TransparentForMouseEvents);
     capsule_->lower();
+    face_ = new WidthFace(this);
     setOptions(std::move(options));
 }
 
@@ -40,6 +62,7 @@ void PenWidthControl::setOptions(Options options) {
     setFixedSize(boxSize().toSize());
     relayout();
     update();
+    face_->update();
 }
 
 QSizeF PenWidthControl::boxSize() const {
@@ -114,14 +137,17 @@ QRgb PenWidthControl::colorOf() const {
 
 void PenWidthControl::relayout() {
     capsule_->setGeometry(rect());
-    if (options_.extraControl)
+    face_->setGeometry(rect());
+    face_->raise();
+    if (options_.extraControl) {
         options_.extraControl->setGeometry(0, height() - int(kExtraHeight), width(), int(kExtraHeight));
+        options_.extraControl->raise();
+    }
 }
 
 void PenWidthControl::resizeEvent(QResizeEvent*) { relayout(); }
 
-void PenWidthControl::paintEvent(QPaintEvent*) {
-    QPainter p(this);
+void PenWidthControl::paintFace(QPainter& p) const {
     p.setRenderHint(QPainter::Antialiasing);
     const QColor color = QColor::fromRgba(colorOf());
     const bool dark = series::SeriesTheme::darkBackdropOf(this) || series::SeriesTheme::isDark(this);

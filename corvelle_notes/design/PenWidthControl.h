@@ -71,8 +71,11 @@ public:
 
     QSize sizeHint() const override;
 
+    // Draws the value, the wedge and the thumb; the control's face, a child above the
+    // glass, paints with it.
+    void paintFace(QPainter& p) const;
+
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -86,6 +89,7 @@ private:
 
     Options options_;
     GlassCapsule* capsule_ = nullptr;
+    QWidget* face_ = nullptr;
     bool tracking_ = false;
 };
 

@@ -8,12 +8,17 @@
 #include "design/PenWidthControl.h"
 #include "design/SelectionButton.h"
 
+#include "corvelle_ui/context/KitScopes.h"
+#include "corvelle_ui/context/ScopeValue.h"
 #include "corvelle_ui/context/SeriesTheme.h"
+#include "corvelle_ui/motion/AnimatedValue.h"
+#include "corvelle_ui/motion/SeriesCurves.h"
 
 #include <QAbstractButton>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 
 #include <algorithm>
 #include <cmath>
@@ -143,15 +148,49 @@ private:
     QString text_;
 };
 
-// The panel: the width control, then the patterns. Kept across chrome rebuilds; its
-// controls follow the editor's values on every placement.
+// The panel: the width control, then the patterns, in a column that scrolls when the
+// screen is too short for it. Kept across chrome rebuilds; its controls follow the
+// editor's values on every placement, and its place glides to each new one (280 ms).
 class LineDrawingPanel : public QWidget {
 public:
-    explicit LineDrawingPanel(QWidget* parent) : QWidget(parent) {
+    static constexpr int kMoveMs = 280;
+
+    explicit LineDrawingPanel(QWidget* parent)
+        : QWidget(parent), place_(new series::AnimatedValue<QPointF>(QPointF(), this)) {
         setObjectName(QStringLiteral("line-drawing-settings"));
+        // A tap on the panel does not end the editing of a text on the page.
+        series::SeriesScope<series::TapRegionScope>::provide(this, {QStringLiteral("note-text-edit")});
+        scroll_ = new QScrollArea(this);
+        scroll_->setObjectName(QStringLiteral("line-drawing-scroll"));
+        scroll_->setFrameShape(QFrame::NoFrame);
+        scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll_->setAutoFillBackground(false);
+        scroll_->viewport()->setAutoFillBackground(false);
+        content_ = new QWidget;
+        content_->setAutoFillBackground(false);
+        scroll_->setWidget(content_);
         PenWidthControlOptions options;
-        width_ = new PenWidthControl(options, this);
+        width_ = new PenWidthControl(options, content_);
+        QObject::connect(place_, &series::AnimatedValueBase::changed, this, [this] { move(place_->value().toPoint()); });
     }
+    // Places the panel: the first placement (and a return after hiding) at once, then
+    // every change of place animated.
+    void place(QPointF topLeft, double height, double contentHeight) {
+        resize(int(kPanelWidth), int(std::round(height)));
+        scroll_->setGeometry(rect());
+        content_->resize(int(kPanelWidth), int(std::ceil(std::max(contentHeight, height))));
+        if (!placed_ || isHidden())
+            place_->jumpTo(topLeft);
+        else
+            place_->animateTo(topLeft, kMoveMs, series::SeriesCurves::easeInOutCubic());
+        move(place_->value().toPoint());
+        placed_ = true;
+    }
+    QScrollArea* scroll_ = nullptr;
+    QWidget* content_ = nullptr;
+    series::AnimatedValue<QPointF>* place_;
+    bool placed_ = false;
     PenWidthControl* width_ = nullptr;
     // The colour button of the selected strokes and text, while a selection offers it.
     QPointer<QWidget> recolor_;
@@ -199,6 +238,16 @@ QWidget* EditorScreenState::linePatterns(QWidget* parent) {
         bool ok = false;
         const double spacing = colon >= 0 ? pattern.mid(colon + 1).toDouble(&ok) : 0;
         slider->setValue(ok && std::isfinite(spacing) ? spacing : 24);
+        // Over selected strokes a drag is one undo step, saved once when it ends; the pen
+        // alone follows live and saves nothing.
+        slider->onStart = [self] {
+            if (self && !self->selection_.widthSelectionInk().isEmpty())
+                self->checkpoint();
+        };
+        slider->onEnd = [self] {
+            if (self && !self->selection_.widthSelectionInk().isEmpty())
+                self->persist();
+        };
         slider->onChanged = [self](double value) {
             if (self)
                 self->changeLinePattern(QStringLiteral("wave:%1").arg(value, 0, 'f', 1), false, false);
@@ -282,7 +331,7 @@ void EditorScreenState::placeLineDrawingPanel(QWidget* layer, const ChromeMetric
     const QString key = !showPatterns ? QString() : wave ? QStringLiteral("wave:24") : selectedLinePattern();
     if (key != panel->patternsKey_ || bool(panel->patterns_) != showPatterns) {
         delete panel->patterns_;
-        panel->patterns_ = showPatterns ? linePatterns(panel) : nullptr;
+        panel->patterns_ = showPatterns ? linePatterns(panel->content_) : nullptr;
         panel->patternsKey_ = key;
         if (panel->patterns_)
             panel->patterns_->show();
@@ -296,7 +345,9 @@ void EditorScreenState::placeLineDrawingPanel(QWidget* layer, const ChromeMetric
             const double spacing = pattern.mid(pattern.lastIndexOf(u':') + 1).toDouble(&ok);
             static_cast<WaveSpacingSlider*>(child)->setValue(ok && std::isfinite(spacing) ? spacing : 24);
         }
-    panel->setGeometry(QRectF(x, top, kPanelWidth, h).toAlignedRect());
+    const double contentHeight =
+        widthHeight + (panel->patterns_ ? kPatternGap + panel->patterns_->height() : 0);
+    panel->place(QPointF(std::round(x), std::round(top)), h, contentHeight);
     panel->show();
     panel->raise();
 }

@@ -48,11 +48,13 @@ QFuture<void> EditorScreenState::laserDockTap() {
                           .kind = penKind,
                           .tool = tool,
                           .width = penWidth};
+    viewport().stopZoom();
     setState([&] {
         finishInlineComment();
         leaveCommentPlacement();
         tools_.setLaserOn(true);
         tool = Tool::pen;
+        router_.resetTouchTracking();
     });
     return QtFuture::makeReadyFuture();
 }

@@ -71,8 +71,14 @@ void LaserTrail::add(QPointF point) {
 }
 
 void LaserTrail::extend(Stroke& stroke, QPointF point) {
-    const double reach = std::max(stroke.width, look_.width) * 1.6;
+    // The glow is 1.6 times the stroke's width, blurred with a sigma of 0.55 times the
+    // laser's width (not the stroke's).
+    const double glowWidth = 1.6 * (stroke.width > 0 ? stroke.width : look_.width);
+    if (!stroke.glow || stroke.count == 0)
+        stroke.glow = std::make_shared<LaserGlow>(0.55 * look_.width, look_.color);
+    const double reach = std::max(stroke.width, look_.width) * 1.6 / 2 + stroke.glow->reach();
     if (stroke.count == 0) {
+        stroke.glow->addSegment(point, point, glowWidth);
         QPainterPath piece;
         piece.moveTo(point);
         stroke.pieces = {piece};
@@ -92,6 +98,7 @@ void LaserTrail::extend(Stroke& stroke, QPointF point) {
         stroke.pieceBounds.append(QRectF(from, QSizeF()).adjusted(-reach, -reach, reach, reach));
     }
     stroke.pieces.last().lineTo(point);
+    stroke.glow->addSegment(from, point, glowWidth);
     const QRectF segment = QRectF(from, point).normalized().adjusted(-reach, -reach, reach, reach);
     stroke.pieceBounds.last() = stroke.pieceBounds.last().united(segment);
     ++stroke.count;
@@ -123,6 +130,7 @@ void LaserTrail::fireHold() {
     found->pieces.clear();
     found->pieceBounds.clear();
     found->count = 0;
+    found->glow.reset();
     for (const QPointF& p : *shape)
         extend(*found, p);
     shaped_ = true;
@@ -194,36 +202,27 @@ void LaserTrail::paintStroke(QPainter& painter, const Stroke& stroke, const Lase
     const QColor base = QColor::fromRgba(look.color);
     const double d = stroke.width > 0 ? stroke.width : look.width;
     const double alpha = base.alphaF();
-    // The glow: a wide, faint pass whose soft edge stands in for the blur (sigma 0.55 of
-    // the laser's width), then the core, mixed 16 % toward white.
-    const double sigma = 0.55 * look.width;
-    QColor glow = base;
-    QColor core = QColor::fromRgbF(base.redF() + (1 - base.redF()) * 0.16, base.greenF() + (1 - base.greenF()) * 0.16,
-                                   base.blueF() + (1 - base.blueF()) * 0.16);
-    struct Pass {
-        QColor color;
-        double width;
-    };
-    const double glowAlpha = alpha * fade * 0.32;
-    const Pass passes[] = {
-        {QColor(glow.red(), glow.green(), glow.blue(), int(std::round(255 * glowAlpha * 0.45))), 1.6 * d + 2 * sigma},
-        {QColor(glow.red(), glow.green(), glow.blue(), int(std::round(255 * glowAlpha * 0.75))), 1.6 * d + sigma},
-        {QColor(glow.red(), glow.green(), glow.blue(), int(std::round(255 * glowAlpha))), 1.6 * d},
-        {QColor(core.red(), core.green(), core.blue(), int(std::round(255 * alpha * fade))), d},
-    };
-    for (const Pass& pass : passes) {
-        if (stroke.count == 1) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(pass.color);
-            painter.drawEllipse(stroke.first, pass.width / 2, pass.width / 2);
-            continue;
-        }
-        painter.setPen(QPen(pass.color, pass.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.setBrush(Qt::NoBrush);
-        for (qsizetype i = 0; i < stroke.pieces.size(); ++i)
-            if (clip.isNull() || stroke.pieceBounds[i].intersects(clip))
-                painter.drawPath(stroke.pieces[i]);
+    // The glow: the kept blurred glow at the colour's opacity x the fade x 0.32.
+    if (stroke.glow)
+        stroke.glow->paint(painter, clip, alpha * fade * 0.32, look.color);
+    // The core, mixed 16 % toward white, at full strength.
+    const QColor core = QColor::fromRgbF(base.redF() + (1 - base.redF()) * 0.16, base.greenF() + (1 - base.greenF()) * 0.16,
+                                         base.blueF() + (1 - base.blueF()) * 0.16, alpha * fade);
+    if (stroke.count == 1) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(core);
+        painter.drawEllipse(stroke.first, d / 2, d / 2);
+        return;
     }
+    // The pieces under the clip as one path, so that a see-through core does not darken
+    // where two pieces meet.
+    QPainterPath shown;
+    for (qsizetype i = 0; i < stroke.pieces.size(); ++i)
+        if (clip.isNull() || stroke.pieceBounds[i].intersects(clip))
+            shown.addPath(stroke.pieces[i]);
+    painter.setPen(QPen(core, d, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(shown);
 }
 
 void LaserTrail::paint(QPainter& painter, const series::CanvasPaintContext& context) {

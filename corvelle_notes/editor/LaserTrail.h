@@ -7,10 +7,13 @@
 // trail into its tidied line, polygon, arrow or ellipse; later points of that contact are
 // ignored. Nothing is written into the page.
 //
-// Each trail is kept as pieces of a path, one segment added per sample; a sample repaints
-// the new segment's bounds only, and painting skips the pieces outside the dirty area.
+// Each trail is kept as pieces of a path, one segment added per sample, with its blurred
+// glow (LaserGlow.h), to which each sample adds its segment; a sample repaints the new
+// segment's bounds (and the glow's reach) only, and painting skips the pieces and glow
+// tiles outside the dirty area.
 
 #include "corvelle_ui/canvas/CanvasNode.h"
+#include "editor/LaserGlow.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -70,6 +73,8 @@ public:
         int count = 0;
         std::optional<qint64> endTime;
         double width = 0;
+        // The blurred glow, shared by copies of the stroke.
+        std::shared_ptr<LaserGlow> glow;
     };
     const QMap<int, Stroke>& strokes() const { return strokes_; }
     bool drawing() const { return tracking_; }

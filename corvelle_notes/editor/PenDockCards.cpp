@@ -14,6 +14,7 @@
 #include "ink/PenStroke.h"
 #include "shell/NotesAppearance.h"
 
+#include "corvelle_ui/glass/BoxBlur.h"
 #include "corvelle_ui/context/SeriesTheme.h"
 
 #include <QDateTime>
@@ -909,13 +910,31 @@ void paintLaserSample(QPainter& painter, const QRectF& box, quint32 color, doubl
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor base = QColor::fromRgba(color);
-    const double sigma = 0.55 * width;
-    // The glow's blur as three widening passes of falling strength.
-    for (const auto& [extra, strength] : {std::pair{2.0, 0.35}, std::pair{1.0, 0.6}, std::pair{0.0, 1.0}}) {
-        QColor glow = base;
-        glow.setAlphaF(float(base.alphaF() * 0.4 * strength));
-        painter.setPen(QPen(glow, 1.6 * width + extra * sigma, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.drawPath(path);
+    // The glow: the curve 1.6 times as wide, blurred with a sigma of 0.55 times the width,
+    // at 0.4 of the colour's opacity.
+    const QRect area = box.toAlignedRect();
+    if (!area.isEmpty() && width > 0) {
+        QImage glow(area.size(), QImage::Format_Alpha8);
+        glow.fill(0);
+        {
+            QPainter mask(&glow);
+            mask.setRenderHint(QPainter::Antialiasing);
+            mask.translate(-area.topLeft());
+            mask.setPen(QPen(Qt::black, 1.6 * width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            mask.drawPath(path);
+        }
+        series::BoxBlur::blurInPlace(glow, 0.55 * width);
+        QImage tinted(area.size(), QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < area.height(); ++y) {
+            const uchar* in = glow.constScanLine(y);
+            auto* out = reinterpret_cast<QRgb*>(tinted.scanLine(y));
+            for (int x = 0; x < area.width(); ++x)
+                out[x] = qRgba(base.red() * in[x] / 255, base.green() * in[x] / 255, base.blue() * in[x] / 255, in[x]);
+        }
+        painter.save();
+        painter.setOpacity(painter.opacity() * base.alphaF() * 0.4);
+        painter.drawImage(area.topLeft(), tinted);
+        painter.restore();
     }
     painter.setPen(QPen(base, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.drawPath(path);

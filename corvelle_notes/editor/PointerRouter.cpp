@@ -189,6 +189,18 @@ void PointerRouter::forgetPointers() {
         contact->cancel();
 }
 
+void PointerRouter::resetTouchTracking() {
+    for (const qint64 pointer : std::as_const(touchPointers_))
+        pointerPositions_.remove(pointer);
+    touchPointers_.clear();
+    pinchMatrix_.reset();
+    pinchCenter_.reset();
+    pinched_ = false;
+    threeFingerSwipe_ = false;
+    threeFingerStart_.reset();
+    forgetFling();
+}
+
 void PointerRouter::forgetFling() {
     flingPointer_.reset();
     flingTracker_.reset();

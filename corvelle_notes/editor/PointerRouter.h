@@ -55,6 +55,9 @@ public:
     void finishInterruptedStylus();
     // The application left the front: every pointer is let go.
     void forgetPointers();
+    // The fingers are forgotten: their positions, the touch set and any pinch or
+    // three-finger swipe under way (the laser was switched on).
+    void resetTouchTracking();
     // A running fling's pointer no longer flings.
     void forgetFling();
     // A pan contact that became a scribble erase neither flings nor counts as a pan.

@@ -7,6 +7,9 @@
 #include "design/NotesSheetDialog.h"
 #include "shell/NotesAppearance.h"
 
+#include "corvelle_ui/context/KitScopes.h"
+#include "corvelle_ui/context/ScopeValue.h"
+
 #include <QPointer>
 
 #include <memory>
@@ -50,6 +53,8 @@ QWidget* makeNotesPaletteDialog(NotesAppearance* store, quint32 color, std::func
     };
     palette.onConfirm = [] {};
     auto* content = new NotesPalette(palette);
+    // Taps in the palette do not count as taps outside a text being edited on the page.
+    series::SeriesScope<series::TapRegionScope>::provide(content, {QStringLiteral("note-text-edit")});
     GlassDialogOptions dialog;
     dialog.title = NotesPalette::kTitle;
     dialog.content = content;

@@ -229,3 +229,30 @@ GALLERY_SCENE("editor-chrome-phone") { return chromeScene(scene, QSize(480, 800)
 GALLERY_SCENE("editor-chrome-reading") { return chromeScene(scene, scene.size, true); }
 
 GALLERY_SCENE("editor-chrome-phone-reading") { return chromeScene(scene, QSize(480, 800), true); }
+
+// The editor with the line tool and a wave pattern: the line drawing panel at the far
+// edge, with its width control, the four patterns and the wave spacing.
+GALLERY_SCENE("line-drawing-panel") {
+    auto* host = new QWidget;
+    host->resize(scene.size);
+    auto* screen = new QWidget(host);
+    screen->setGeometry(host->rect());
+    series::SeriesMedia::track(screen);
+    QPointer<EditorScreenState> editor =
+        new EditorScreenState(EditorScreen{.notebook = welcomeNotebook(), .onChooseSplit = [] {}}, screen);
+    editor->setGeometry(screen->rect());
+    scene.settle = [editor, driver = scene.driver] {
+        if (!editor)
+            return;
+        editor->setState([&] {
+            editor->tool = Tool::line;
+            editor->penWidth = 6;
+            editor->linePattern = QStringLiteral("wave:37.5");
+        });
+        driver->advanceBy(600);
+        gallery::settleGlass();
+        driver->advanceBy(600);
+        gallery::settleGlass();
+    };
+    return host;
+}

@@ -110,49 +110,6 @@ protected:
     }
 };
 
-// The width control and the patterns as the chrome shows them for the line tool.
-class LinePanelScene : public PageBackdrop {
-public:
-    LinePanelScene() {
-        for (int column = 0; column < 2; ++column) {
-            const bool wave = column == 1;
-            PenWidthControlOptions options;
-            options.width = wave ? 12.5 : 3;
-            options.maximum = 20;
-            options.trackHeight = 224;
-            auto* control = new PenWidthControl(options, this);
-            control->move(240 + column * 160, 40);
-            const char* patterns[] = {"solid", "fine", "coarse", "wave:24"};
-            int y = 40 + 224 + 18;
-            for (const char* pattern : patterns) {
-                auto* tile = new LinePatternPreview(QString::fromLatin1(pattern), 0xFF161B1A, this);
-                tile->setGeometry(240 + column * 160, y, 52, 52);
-                tiles_ << tile;
-                y += 52;
-            }
-            selected_ << (wave ? 3 : 0) + int(tiles_.size()) - 4;
-        }
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        PageBackdrop::paintEvent(event);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        for (int index : selected_) {
-            QColor fill = QColor::fromRgba(series::SeriesTheme::of(this).colorScheme.primary);
-            fill.setAlphaF(0.22f);
-            p.setPen(Qt::NoPen);
-            p.setBrush(fill);
-            p.drawRoundedRect(QRectF(tiles_[index]->geometry()), 26, 26);
-        }
-    }
-
-private:
-    QList<QWidget*> tiles_;
-    QList<int> selected_;
-};
-
 // Trails on a page at 2x zoom: one drawn, one fading half-way, a tap's dot.
 class LaserScene : public PageBackdrop {
 public:
@@ -223,6 +180,5 @@ GALLERY_SCENE("pen-add-card") { return cardScene(scene, QStringLiteral("add")); 
 GALLERY_SCENE("pen-eraser-card") { return cardScene(scene, QStringLiteral("eraser")); }
 GALLERY_SCENE("colour-palette-dialog") { return paletteScene(scene); }
 GALLERY_SCENE("eyedropper-loupe") { return new LoupeScene; }
-GALLERY_SCENE("line-drawing-panel") { return new LinePanelScene; }
 GALLERY_SCENE("laser-trail") { return new LaserScene; }
 GALLERY_SCENE("laser-settings-card") { return laserCardScene(scene); }

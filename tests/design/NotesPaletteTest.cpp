@@ -191,6 +191,17 @@ TEST(PenWidthControlTest, ExtraControlKeepsTheTrack) {
     EXPECT_DOUBLE_EQ(plain.trackRect().height(), 224 - 54);
 }
 
+TEST(PenWidthControlTest, TheWedgeShowsAboveASolidCapsule) {
+    WidthEvents events;
+    PenWidthControlOptions options = events.options(20, 20, 224);
+    options.solid = true;
+    options.color = 0xFF0000FF;
+    PenWidthControl control(options);
+    const QImage shot = control.grab().toImage();
+    const QPoint wedge = QPointF(control.trackRect().center().x(), control.trackRect().top() + 30).toPoint();
+    EXPECT_EQ(QColor(shot.pixel(wedge)), QColor(0, 0, 255)) << "the wedge, not the glass";
+}
+
 TEST(PenWidthControlTest, StepsAreBracketedAndClamped) {
     WidthEvents events;
     PenWidthControl control(events.options(20, 20));

@@ -112,6 +112,53 @@ TEST(LaserTrailTest, OnlyTheNewSegmentRepaints) {
     EXPECT_GT(dirty.right(), 499);
 }
 
+TEST(LaserTrailTest, TheGlowIsBlurredAndOnlyNearTheNewSegment) {
+    // A long trail and a short one: the last sample blurs a window of the same size.
+    qint64 blurred[2] = {};
+    for (const int count : {20, 2000}) {
+        ManualTrail m;
+        m.trail.setLook({.color = 0xFFFF1744, .width = 4, .sensitivity = 0});
+        m.trail.down(QPointF(0, 100), 0.5);
+        for (int i = 1; i < count; ++i)
+            m.trail.add(QPointF(i * 2, 100));
+        m.trail.add(QPointF(count * 2, 100));
+        blurred[count == 2000] = m.trail.strokes().first().glow->lastBlurredArea();
+    }
+    EXPECT_EQ(blurred[0], blurred[1]);
+
+    // Across the trail the glow falls off softly, past the glow stroke's own edge (3.2
+    // from the middle), and is gone beyond three sigma (sigma 2.2).
+    ManualTrail m;
+    m.trail.down(QPointF(10, 100), 0.5);
+    for (int x = 12; x <= 200; x += 2)
+        m.trail.add(QPointF(x, 100));
+    const LaserGlow& glow = *m.trail.strokes().first().glow;
+    QList<int> across;
+    for (const int dy : {0, 2, 4, 6, 8, 14})
+        across << glow.coverageAt(QPoint(100, 100 + dy));
+    EXPECT_GT(across[0], 180);
+    EXPECT_LT(across[0], 256);
+    for (qsizetype i = 1; i < across.size(); ++i)
+        EXPECT_LT(across[i], across[i - 1] + (across[i - 1] == 0)) << i;
+    EXPECT_GT(across[2], 0) << "beyond the stroke's edge the blur still glows";
+    EXPECT_EQ(across.last(), 0);
+    // Painted: the glow shows beside the core, fainter than it, and fades with the trail.
+    QImage image(220, 200, QImage::Format_ARGB32_Premultiplied);
+    const auto alphaAt = [&](QPoint at) {
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        m.trail.paint(painter, {});
+        painter.end();
+        return qAlpha(image.pixel(at));
+    };
+    const int beside = alphaAt(QPoint(100, 104));
+    EXPECT_GT(beside, 0);
+    EXPECT_LT(beside, alphaAt(QPoint(100, 100)));
+    m.trail.up();
+    m.now += 150;
+    EXPECT_LT(alphaAt(QPoint(100, 104)), beside);
+}
+
 TEST(LaserSettingsCardTest, WidthButtonsStopAtTheirEndsAndSavedColoursAreOpaque) {
     QList<std::tuple<quint32, double, double>> changes;
     LaserSettingsCard::Inputs inputs;
@@ -174,6 +221,25 @@ TEST_F(EditorLaserTest, TheFirstTapSwitchesItOnAndTheTrailWritesNothing) {
     state.chooseTool(Tool::eraser);
     EXPECT_FALSE(state.tools().laserOn());
     EXPECT_TRUE(trail->strokes().isEmpty());
+}
+
+TEST_F(EditorLaserTest, SwitchingOnStopsTheZoomAndForgetsTheFingers) {
+    EditorScreenState& state = open(blankNotebook());
+    state.tool = Tool::hand;
+    // Two fingers down, a pinch under way, and a zoom animating.
+    send(event(Kind::Touch, Phase::Down, QPointF(200, 200), 1000, 11));
+    send(event(Kind::Touch, Phase::Down, QPointF(400, 400), 1010, 12));
+    send(event(Kind::Touch, Phase::Move, QPointF(450, 450), 1020, 12));
+    ASSERT_EQ(state.pointerRouter().touchPointers().size(), 2);
+    state.viewport().animateZoom(QTransform::fromScale(2, 2));
+    ASSERT_TRUE(state.viewport().zooming());
+
+    state.laserDockTap();
+    EXPECT_TRUE(state.tools().laserOn());
+    EXPECT_FALSE(state.viewport().zooming());
+    EXPECT_TRUE(state.pointerRouter().touchPointers().isEmpty());
+    EXPECT_TRUE(state.pointerRouter().pointerPositions().isEmpty());
+    EXPECT_FALSE(state.pointerRouter().pinching());
 }
 
 TEST_F(EditorLaserTest, StylusOnlyIgnoresAFinger) {

@@ -3,9 +3,14 @@
 
 #include "EditorInputFixture.h"
 
+#include "corvelle_ui/context/KitScopes.h"
+#include "corvelle_ui/support/ManualAnimationDriver.h"
 #include "design/PenWidthControl.h"
 
 #include <QAbstractButton>
+#include <QTest>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace notes;
 
@@ -24,6 +29,7 @@ protected:
 };
 
 TEST_F(EditorLinePanelTest, TheLineToolPlacesThePanelBesideThePage) {
+    testing_support::ManualAnimationDriver driver;
     EditorScreenState& editor = openSized(QSize(1280, 800));
     struct Case {
         QString pattern;
@@ -37,8 +43,28 @@ TEST_F(EditorLinePanelTest, TheLineToolPlacesThePanelBesideThePage) {
         QWidget* shown = panel(editor);
         ASSERT_TRUE(shown);
         EXPECT_TRUE(shown->isVisible());
+        // A new place is reached over 280 ms, not at once.
+        driver.advanceBy(140);
+        const QRect half(shown->mapTo(&editor, QPoint()), shown->size());
+        driver.advanceBy(140);
         EXPECT_EQ(QRect(shown->mapTo(&editor, QPoint()), shown->size()), c.geometry) << c.pattern.toStdString();
+        if (c.pattern.startsWith(u"wave")) {
+            EXPECT_LT(half.top(), 170);
+            EXPECT_GT(half.top(), 90) << "half way at 140 ms";
+        }
     }
+    // The column scrolls what a short screen cannot hold; a tap on it leaves a text's
+    // editing alone.
+    auto* scroll = panel(editor)->findChild<QScrollArea*>(QStringLiteral("line-drawing-scroll"));
+    ASSERT_TRUE(scroll);
+    EXPECT_TRUE(series::TapRegionScope::inGroup(scroll->widget(), QStringLiteral("note-text-edit")));
+    window->resize(1280, 500);
+    editor.setGeometry(window->rect());
+    editor.setState();
+    driver.advanceBy(300);
+    EXPECT_EQ(panel(editor)->height(), 500 - 190);
+    EXPECT_GT(scroll->widget()->height(), panel(editor)->height());
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
     // The laser takes the panel away.
     editor.setState([&] { editor.tools().setLaserOn(true); });
     EXPECT_FALSE(panel(editor) && panel(editor)->isVisible());
@@ -130,4 +156,17 @@ TEST_F(EditorLinePanelTest, WithSelectedStrokesWidthAndPatternRestyleThem) {
     EXPECT_EQ(editor.page()->ink[0]->linePattern(), QStringLiteral("coarse"));
     EXPECT_EQ(editor.linePattern, penPattern) << "the pen's pattern stays";
     EXPECT_EQ(editor.undoHistory().undoEntries().size(), undo + 2);
+
+    // A drag of the wave spacing: the stroke follows live, one undo step for the drag.
+    panel(editor)->findChild<QAbstractButton*>(QStringLiteral("line-pattern-wave:24"))->click();
+    EXPECT_EQ(editor.undoHistory().undoEntries().size(), undo + 3);
+    QWidget* spacing = panel(editor)->findChild<QWidget*>(QStringLiteral("line-pattern-wave-spacing"));
+    ASSERT_TRUE(spacing);
+    QTest::mousePress(spacing, Qt::LeftButton, {}, QPoint(26, 50));
+    QTest::mouseMove(spacing, QPoint(26, 30));
+    QTest::mouseMove(spacing, QPoint(26, 12));
+    EXPECT_EQ(editor.page()->ink[0]->linePattern(), QStringLiteral("wave:100.0"));
+    QTest::mouseRelease(spacing, Qt::LeftButton, {}, QPoint(26, 12));
+    EXPECT_EQ(editor.undoHistory().undoEntries().size(), undo + 4);
+    EXPECT_EQ(editor.linePattern, penPattern);
 }

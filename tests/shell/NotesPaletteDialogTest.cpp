@@ -8,6 +8,7 @@
 #include "design/NotesSheetConfirm.h"
 #include "shell/NotesPaletteDialog.h"
 
+#include "corvelle_ui/context/KitScopes.h"
 #include "corvelle_ui/support/ManualAnimationDriver.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,8 @@ TEST_F(NotesPaletteDialogTest, ConfirmingUnchangedAnswersTheStartingColour) {
     auto future = open(0x80243C37);
     ASSERT_NE(palette(), nullptr);
     EXPECT_LE(palette()->window()->findChild<NotesPalette*>()->width(), 460);
+    // A tap in the palette is no tap outside a text being edited.
+    EXPECT_TRUE(series::TapRegionScope::inGroup(palette(), QStringLiteral("note-text-edit")));
     confirm();
     ASSERT_TRUE(future.isFinished());
     EXPECT_EQ(future.result(), std::optional<quint32>(0x80243C37));
