@@ -103,8 +103,9 @@ TEST_F(Scanner, SwappedCornersAskForTheirOrderAndTheScreenStays) {
     scanner->setCorner(0, QPointF(0.95, 0.05));
     scanner->setCorner(1, QPointF(0.05, 0.05));
     scanner->apply();
-    EXPECT_TRUE(scanner->busy());
-    EXPECT_FALSE(scanner->applyButton()->isEnabled());
+    // The worker may refuse the corners before apply() returns; while it runs, the button
+    // is off.
+    EXPECT_EQ(scanner->applyButton()->isEnabled(), !scanner->busy());
     ASSERT_TRUE(waitUntil([&] { return !scanner->busy(); }));
     EXPECT_EQ(scanner->error(), CornerScanner::kCornerOrder);
     EXPECT_FALSE(result.isFinished());
