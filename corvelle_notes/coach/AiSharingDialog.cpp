@@ -1,5 +1,7 @@
 #include "coach/AiSharingDialog.h"
 
+#include "coach/CoachThemedLine.h"
+
 #include "corvelle_ui/Theme.h"
 #include "corvelle_ui/routes/SeriesNavigator.h"
 #include "corvelle_ui/routes/SeriesRoutes.h"
@@ -31,26 +33,6 @@ void openPrivacy(QWidget* context) {
     (void)navigator->push(new series::SeriesPageRoute(
         [](series::SeriesRoute&) { return new LegalDocumentPage(LegalDocument::Privacy); }));
 }
-
-class ThemedLine : public QLabel {
-public:
-    ThemedLine(const QString& text, bool bold, QWidget* parent) : QLabel(text, parent) {
-        setWordWrap(true);
-        QFont f = font();
-        f.setPixelSize(14);
-        f.setBold(bold);
-        setFont(f);
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        QPalette p = palette();
-        p.setColor(QPalette::WindowText, QColor::fromRgba(series::Theme::of(this).colorScheme.onSurface));
-        if (p != palette())
-            setPalette(p);
-        QLabel::paintEvent(event);
-    }
-};
 
 // The body's column: as tall as its wrapped lines at its width, measured again once the
 // window's fonts apply.
@@ -84,7 +66,7 @@ QWidget* makeAiSharingDialog(const AiSharingDialogContent& content) {
     column->setSpacing(10);
     const QStringList lines = content.lines();
     for (int i = 0; i < lines.size(); ++i) {
-        auto* line = new ThemedLine(lines[i], i == 1, inner);
+        auto* line = new CoachThemedLine(lines[i], 14, i == 1, false, inner);
         line->setObjectName(QStringLiteral("ai-sharing-line"));
         column->addWidget(line);
     }

@@ -3,6 +3,7 @@
 #include "account/ServiceJson.h"
 #include "coach/CoachActionRunner.h"
 #include "coach/CoachActions.h"
+#include "coach/CoachThemedLine.h"
 #include "corvelle_ui/Theme.h"
 #include "corvelle_ui/controls/SeriesGlyph.h"
 #include "shell/NotesActionButton.h"
@@ -66,32 +67,6 @@ protected:
     }
 };
 
-class ThemedLine : public QLabel {
-public:
-    ThemedLine(const QString& text, int pixelSize, bool bold, bool muted, QWidget* parent)
-        : QLabel(text, parent), muted_(muted) {
-        QFont f = font();
-        f.setPixelSize(pixelSize);
-        f.setBold(bold);
-        setFont(f);
-        setWordWrap(true);
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        const QColor color = schemeColor(this, muted_ ? &series::ColorScheme::onSurfaceVariant : &series::ColorScheme::onSurface);
-        if (palette().color(QPalette::WindowText) != color) {
-            QPalette p = palette();
-            p.setColor(QPalette::WindowText, color);
-            setPalette(p);
-        }
-        QLabel::paintEvent(event);
-    }
-
-private:
-    bool muted_;
-};
-
 }  // namespace
 
 QStringList CoachActionCards::detailLines(const boost::json::object& action) {
@@ -131,9 +106,9 @@ CoachActionCards::CoachActionCards(QList<boost::json::object> actions, CoachActi
         inside->setSpacing(4);
         const QString title = shown(action, "title");
         if (!title.isEmpty())
-            inside->addWidget(new ThemedLine(title, 14, true, false, card));
+            inside->addWidget(new CoachThemedLine(title, 14, true, false, card));
         for (const QString& line : detailLines(action))
-            inside->addWidget(new ThemedLine(line, 13, false, true, card));
+            inside->addWidget(new CoachThemedLine(line, 13, false, true, card));
         inside->addSpacing(4);
         auto* button = new NotesActionButton(NotesActionButton::Kind::Filled, label, card);
         button->setObjectName(QStringLiteral("coach-action-") + QString::number(index));
@@ -166,7 +141,7 @@ CoachActionCards::CoachActionCards(QList<boost::json::object> actions, CoachActi
         buttons_.append({index, button});
         column->addWidget(card);
     }
-    result_ = new ThemedLine(QString(), 12, false, true, this);
+    result_ = new CoachThemedLine(QString(), 12, false, true, this);
     result_->setObjectName(QStringLiteral("coach-action-result"));
     result_->hide();
     column->addWidget(result_);

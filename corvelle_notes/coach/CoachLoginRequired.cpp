@@ -1,5 +1,7 @@
 #include "coach/CoachLoginRequired.h"
 
+#include "coach/CoachThemedLine.h"
+
 #include "design/NotesFormSheet.h"
 #include "design/NotesSheetDialog.h"
 #include "engine/Async.h"
@@ -22,26 +24,6 @@ CoachLoginOpener& loginOpener() {
     return opener;
 }
 
-// The message in the theme's on-surface colour.
-class MessageLine : public QLabel {
-public:
-    MessageLine(const QString& text, QWidget* parent) : QLabel(text, parent) {
-        setWordWrap(true);
-        QFont f = font();
-        f.setPixelSize(15);
-        setFont(f);
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        QPalette p = palette();
-        p.setColor(QPalette::WindowText, QColor::fromRgba(series::Theme::of(this).colorScheme.onSurface));
-        if (p != palette())
-            setPalette(p);
-        QLabel::paintEvent(event);
-    }
-};
-
 }  // namespace
 
 QString coachPasteKindLabel(CoachPasteKind kind) {
@@ -54,8 +36,9 @@ QWidget* makeCoachLoginRequiredDialog() {
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 4, 0, 0);
-    auto* message = new MessageLine(
-        QStringLiteral("画像での質問・囲って質問を利用するには、Corvelleアカウントでログインしてください。"), body);
+    auto* message = new CoachThemedLine(
+        QStringLiteral("画像での質問・囲って質問を利用するには、Corvelleアカウントでログインしてください。"), 15, false,
+        false, body);
     message->setObjectName(QStringLiteral("coach-login-message"));
     column->addWidget(message);
 
