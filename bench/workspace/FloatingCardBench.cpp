@@ -9,7 +9,8 @@
 // (0), and over a workspace of four editor panes (4), where every step also asks the dock
 // for a proposal and the preview follows it; the next frame paints what the step marked
 // dirty. Ratio to watch: /4 against /0 (at most 1.5). Counter pane_paints_per_step: paint
-// events of the editors beneath per step.
+// events of the panes' own widgets per step; canvas_paints_per_step: paint events of the
+// page canvases inside them (what repaints beneath the card).
 
 #include "app/EditorOpening.h"
 #include "editor/EditorScreenState.h"
@@ -168,10 +169,14 @@ void BM_CoachCardDragStep(benchmark::State& state) {
     FloatingNotesCard* card = FloatingNotesCards::card();
     QWidget* window = workspaceOpen ? static_cast<QWidget*>(workspace.get()) : host.get();
     bench_support::PaintWatch panePaints;
+    bench_support::PaintWatch canvasPaints;
     if (workspaceOpen)
         for (const QString& id : workspace->paneIds())
-            if (QWidget* pane = workspace->pane(id))
+            if (QWidget* pane = workspace->pane(id)) {
                 pane->installEventFilter(&panePaints);
+                for (PageCanvas* canvas : pane->findChildren<PageCanvas*>())
+                    canvas->installEventFilter(&canvasPaints);
+            }
     if (!card || !move || !context) {
         state.SkipWithError("no card");
         return;
@@ -191,6 +196,7 @@ void BM_CoachCardDragStep(benchmark::State& state) {
         QApplication::processEvents();
     }
     state.counters["pane_paints_per_step"] = double(panePaints.paints) / double(std::max(step, 1));
+    state.counters["canvas_paints_per_step"] = double(canvasPaints.paints) / double(std::max(step, 1));
     card->cancelMove();
     FloatingNotesCards::closeAll();
     if (workspaceOpen)
