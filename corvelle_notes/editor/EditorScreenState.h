@@ -15,6 +15,7 @@
 //   EditorPdf.cpp          loadPdf
 //   EditorCanvas.cpp       the page canvas (layout pass, layers, taps, keys)
 //   EditorObjects.cpp      page objects, text boxes, comments and the lasso target menu
+//   EditorInsertTools.cpp  the insert tools popover, new shapes and sticky notes
 //   EditorChrome.cpp       chrome, reading mode, recording buttons
 //   ColorSampler.h         the page colour sampler (a component of its own)
 //   EditorAids.cpp         drafting aids, writing zoom window, compass
@@ -316,6 +317,16 @@ public:
     void leaveCommentPlacement();
     // The lasso filter menu in a popover at the select tool; completes when it closes.
     QFuture<void> lassoTargetMenu();
+    // The insert tools popover at the toolbar's insert cell; completes when it has closed
+    // and the choice is carried out: a sticky note or a shape in the middle of the page,
+    // or the straight-line or fill tool.
+    QFuture<void> insertToolsMenu();
+    // A new shape of this kind (200 x 200, the pen colour, not filled) or sticky note
+    // (240 x 220) in the middle of the current page, the active object under the hand
+    // tool, in one undo step. A page that cannot be written gets a notice for a shape
+    // and nothing for a sticky note.
+    void addShape(const QString& kind);
+    void addSticky();
     void revealPhoneInput();
     void textFocusChanged();
     // Chrome.
