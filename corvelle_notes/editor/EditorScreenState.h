@@ -16,6 +16,7 @@
 //   EditorCanvas.cpp       the page canvas (layout pass, layers, taps, keys)
 //   EditorObjects.cpp      page objects, text boxes, comments and the lasso target menu
 //   EditorInsertTools.cpp  the insert tools popover, new shapes and sticky notes
+//   EditorPageMemo.cpp     the page memo sheet
 //   EditorChrome.cpp       chrome, reading mode, recording buttons
 //   ColorSampler.h         the page colour sampler (a component of its own)
 //   EditorAids.cpp         drafting aids, writing zoom window, compass
@@ -327,6 +328,9 @@ public:
     // and nothing for a sticky note.
     void addShape(const QString& kind);
     void addSticky();
+    // The current page's memo in its sheet; a save (an empty text too) is one undo step
+    // and a save, unless the page is gone by then.
+    QFuture<void> pageMemo();
     void revealPhoneInput();
     void textFocusChanged();
     // Chrome.
