@@ -29,12 +29,7 @@ LimitedTextField::LimitedTextField(int maxLength, const QString& hint, QWidget* 
     setTabChangesFocus(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setInputMethodHints(Qt::ImhMultiLine);
-    const series::ColorScheme scheme = series::SeriesTheme::of(this).colorScheme;
-    setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 8px; padding: %2px;"
-                                 " background: transparent; color: %3; }"
-                                 "QPlainTextEdit:focus { border: 2px solid %4; }")
-                      .arg(QColor::fromRgba(scheme.outline).name(), QString::number(kPadding - 2),
-                           QColor::fromRgba(scheme.onSurface).name(), QColor::fromRgba(scheme.primary).name()));
+    applyTheme();
     QFont f = font();
     f.setPixelSize(16);
     setFont(f);
@@ -43,6 +38,27 @@ LimitedTextField::LimitedTextField(int maxLength, const QString& hint, QWidget* 
             [this](int position, int, int added) { cutToLimit(position, added); });
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] { fit(); });
     fit();
+}
+
+void LimitedTextField::applyTheme() {
+    const series::ColorScheme scheme = series::SeriesTheme::of(this).colorScheme;
+    const QString style =
+        QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 8px; padding: %2px;"
+                       " background: transparent; color: %3; }"
+                       "QPlainTextEdit:focus { border: 2px solid %4; }")
+            .arg(QColor::fromRgba(scheme.outline).name(), QString::number(kPadding - 2),
+                 QColor::fromRgba(scheme.onSurface).name(), QColor::fromRgba(scheme.primary).name());
+    if (styleSheet() != style)
+        setStyleSheet(style);
+    QPalette colors = palette();
+    colors.setColor(QPalette::PlaceholderText, QColor::fromRgba(scheme.onSurfaceVariant));
+    setPalette(colors);
+}
+
+void LimitedTextField::showEvent(QShowEvent* event) {
+    // The theme is the one of the sheet the field was put in.
+    applyTheme();
+    QPlainTextEdit::showEvent(event);
 }
 
 void LimitedTextField::cutToLimit(int position, int added) {
@@ -92,7 +108,9 @@ void LimitedTextField::fit() {
 
 NotesSheetDialog* NoteTextSheet::make(const QString& memo) {
     auto* body = new QWidget();
-    body->setFixedWidth(kBodyWidth);
+    // As wide as the dialog allows, 440 at most.
+    body->setMaximumWidth(kBodyWidth);
+    body->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 12, 0, 0);
     column->setSpacing(4);
@@ -108,13 +126,17 @@ NotesSheetDialog* NoteTextSheet::make(const QString& memo) {
     QFont small = counter->font();
     small.setPixelSize(12);
     counter->setFont(small);
-    QPalette palette = counter->palette();
-    palette.setColor(QPalette::WindowText,
-                     QColor::fromRgba(series::SeriesTheme::of(body).colorScheme.onSurfaceVariant));
-    counter->setPalette(palette);
-    auto count = [counter](int length) { counter->setText(QStringLiteral("%1/%2").arg(length).arg(kMaxLength)); };
+    auto count = [counter](int length) {
+        counter->setText(QStringLiteral("%1/%2").arg(length).arg(kMaxLength));
+        QPalette palette = counter->palette();
+        palette.setColor(QPalette::WindowText,
+                         QColor::fromRgba(series::SeriesTheme::of(counter).colorScheme.onSurfaceVariant));
+        counter->setPalette(palette);
+    };
     count(int(field->toPlainText().size()));
     QObject::connect(field, &LimitedTextField::lengthChanged, counter, count);
+    // Coloured again once the sheet (and its theme) is there.
+    QTimer::singleShot(0, counter, [counter, field, count] { count(int(field->toPlainText().size())); });
     column->addWidget(counter);
     body->setFocusProxy(field);
 

@@ -32,8 +32,14 @@ public:
     // The lines shown for the text as it is now (5 to 12).
     int visibleLines() const;
 
+    // The border, text and focus colours of the theme in force.
+    void applyTheme();
+
 Q_SIGNALS:
     void lengthChanged(int length);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void cutToLimit(int position, int added);

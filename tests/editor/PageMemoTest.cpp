@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QTest>
 
 namespace saving_testing {
@@ -66,7 +67,15 @@ TEST_F(PageMemoTest, TheSheetShowsTheMemoUnderItsTitleAndHint) {
     EXPECT_EQ(text->placeholderText(), u"気づき、疑問、次に復習すること…"_qs);
     EXPECT_EQ(text->maxLength(), 20000);
     EXPECT_EQ(text->visibleLines(), 5);
-    EXPECT_EQ(text->parentWidget()->width(), 440);
+    EXPECT_LE(text->parentWidget()->width(), 440);
+    EXPECT_GE(text->parentWidget()->width(), 360);
+    // Inside the dialog's card with its counter.
+    const QRect inCard(text->mapTo(shown, QPoint()), text->size());
+    EXPECT_TRUE(shown->rect().contains(inCard));
+    auto* counter = shown->findChild<QLabel*>(QStringLiteral("note-text-counter"));
+    ASSERT_TRUE(counter);
+    EXPECT_EQ(counter->text(), u"5/20000"_qs);
+    EXPECT_TRUE(shown->rect().contains(QRect(counter->mapTo(shown, QPoint()), counter->size())));
     EXPECT_TRUE(text->hasFocus());
     EXPECT_TRUE(shown->closeButton());
     auto* cancel = shown->findChild<QAbstractButton*>(QStringLiteral("note-text-cancel"));
