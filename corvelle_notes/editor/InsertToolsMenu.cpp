@@ -20,6 +20,8 @@ namespace notes {
 
 namespace {
 
+constexpr double kLabelGap = 6;
+
 // The glyph that stands for a special tile; empty for a shape.
 QString glyphOf(const QString& value) {
     if (value == InsertToolsMenu::kLine)
@@ -133,12 +135,11 @@ InsertToolTile::InsertToolTile(const InsertToolChoice& choice, QWidget* parent)
 }
 
 QRectF InsertToolTile::previewRect() const {
-    const double labelHeight = QFontMetrics(font()).height();
     QFont small = font();
     small.setPixelSize(kLabelSize);
     const double label = QFontMetrics(small).height();
-    Q_UNUSED(labelHeight);
-    const double top = (height() - kPreviewHeight - 6 - label) / 2;
+    // The preview and the label below it, centred together.
+    const double top = (height() - kPreviewHeight - kLabelGap - label) / 2;
     return {(width() - kPreviewHeight) / 2, top, kPreviewHeight, kPreviewHeight};
 }
 
@@ -192,7 +193,7 @@ void InsertToolTile::paintEvent(QPaintEvent*) {
     painter.setFont(small);
     painter.setPen(QColor::fromRgba(text));
     const QFontMetrics metrics(small);
-    const QRectF label(4, preview.bottom() + 6, width() - 8, metrics.height());
+    const QRectF label(4, preview.bottom() + kLabelGap, width() - 8, metrics.height());
     painter.drawText(label, Qt::AlignHCenter | Qt::AlignTop,
                      metrics.elidedText(choice_.label, Qt::ElideRight, int(label.width())));
 }
