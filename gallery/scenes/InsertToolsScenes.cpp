@@ -9,14 +9,19 @@
 #include "corvelle_ui/routes/SeriesRoutes.h"
 #include "editor/EditorScreenState.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 
 namespace {
 
 using namespace notes;
 
-NotebookPtr insertNotebook() {
+NotebookPtr insertNotebook(bool square = false) {
     auto page = std::make_shared<NotePage>(NotePageOptions{.paper = QStringLiteral("ruled")});
+    if (square)
+        page->ink << std::make_shared<Ink>(
+            QList<QPointF>{{250, 420}, {550, 420}, {550, 720}, {250, 720}, {250, 420}}, 0xFF243C37u, 4.0);
     page->ink << std::make_shared<Ink>(QList<QPointF>{{120, 150}, {200, 140}, {300, 150}, {380, 145}}, 0xFF243C37u,
                                        3.0);
     page->texts << std::make_shared<NoteText>(QStringLiteral("図形を入れる"), 0xFF243C37, 120, 180,
@@ -25,13 +30,14 @@ NotebookPtr insertNotebook() {
 }
 
 // The editor on a navigator over the whole scene; `step` runs once it is laid out.
-QWidget* insertScene(gallery::SceneContext& scene, std::function<void(EditorScreenState&)> step) {
+QWidget* insertScene(gallery::SceneContext& scene, std::function<void(EditorScreenState&)> step,
+                     bool square = false) {
     auto* host = new QWidget;
     host->resize(scene.size);
     series::SeriesMedia::track(host);
     auto* navigator = new series::SeriesNavigator(host);
     auto editor = std::make_shared<QPointer<EditorScreenState>>();
-    NotebookPtr notebook = insertNotebook();
+    NotebookPtr notebook = insertNotebook(square);
     auto* page = new series::SeriesPageRoute([notebook, editor](series::SeriesRoute&) -> QWidget* {
         auto* made = new EditorScreenState(EditorScreen{.notebook = notebook});
         *editor = made;
@@ -70,4 +76,26 @@ GALLERY_SCENE("editor-inserted-shape") {
         editor.penColor = 0xFF3E5D83;
         editor.addShape(QStringLiteral("star"));
     });
+}
+
+// The fill tool's result: the inside of a square drawn with the pen, filled in the pen
+// colour as one picture on the page.
+GALLERY_SCENE("editor-fill-result") {
+    return insertScene(
+        scene,
+        [](EditorScreenState& editor) {
+            editor.penColor = 0xFF7FB3D5;
+            editor.chooseTool(Tool::fill);
+            QFuture<void> filling = editor.fillAt({400, 570});
+            QElapsedTimer waited;
+            waited.start();
+            while (!filling.isFinished() && waited.elapsed() < 20000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            // The picture is decoded off the UI thread before the canvas shows it.
+            editor.setState();
+            waited.restart();
+            while (waited.elapsed() < 1500)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        },
+        true);
 }
