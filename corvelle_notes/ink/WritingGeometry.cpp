@@ -51,7 +51,7 @@ QRectF boundingBox(const NoteText& object) {
 }  // namespace
 
 QPointF snapWritingPoint(QPointF point, const NotePage& page, const QSet<const NoteText*>& excluded, bool grid,
-                         bool objects, double radius) {
+                         bool objects, double radius, const QSet<const Ink*>& excludedInks) {
     Snapper snapper{point, point, radius, radius};
     if (grid) {
         const std::optional<double> x = nearestRule(point.x(), page.width, page.ruleSpacing);
@@ -73,7 +73,7 @@ QPointF snapWritingPoint(QPointF point, const NotePage& page, const QSet<const N
             snapper.consider(centre);
         }
         for (const InkPtr& ink : page.ink) {
-            if (ink->points.size() < 2 || !page.isVisible(*ink))
+            if (ink->points.size() < 2 || !page.isVisible(*ink) || excludedInks.contains(ink.get()))
                 continue;
             const QPointF first = ink->points.first();
             const QPointF last = ink->points.last();
