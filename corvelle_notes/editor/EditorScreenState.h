@@ -241,6 +241,9 @@ public:
     // A pen point snapped to the paper grid and object corners (as the preferences ask).
     QPointF writingSnap(QPointF point, const QSet<const NoteText*>& excluded = {},
                         const QSet<const Ink*>& excludedInks = {});
+    // writingSnap for several points at once.
+    QList<QPointF> writingSnaps(const QList<QPointF>& points, const QSet<const NoteText*>& excluded,
+                                const QSet<const Ink*>& excludedInks);
     // pageScale times the zoom of the view matrix: page units to screen pixels.
     double viewScale() const;
     // The commit step of a pen-up: the contact's tool commits what it did (the live stroke

@@ -6,7 +6,7 @@ namespace notes {
 
 SelectionTransformContact::SelectionTransformContact(EditorSelection& selection, SelectionControl control,
                                                      qint64 pointer, std::function<bool()> twoTouches,
-                                                     std::function<QPointF(QPointF)> snap)
+                                                     Snap snap)
     : selection_(selection),
       control_(control),
       pointer_(pointer),
@@ -53,11 +53,12 @@ QRectF SelectionTransformContact::snapped(const QRectF& frame) const {
         return frame;
     // The least pull in each direction over the corners and the centre.
     std::optional<double> dx, dy;
-    for (const QPointF p : {frame.topLeft(), frame.topRight(), frame.bottomLeft(), frame.bottomRight(),
-                            frame.center()}) {
-        const QPointF pulled = snap_(p);
-        const double x = pulled.x() - p.x();
-        const double y = pulled.y() - p.y();
+    const QList<QPointF> points{frame.topLeft(), frame.topRight(), frame.bottomLeft(), frame.bottomRight(),
+                                frame.center()};
+    const QList<QPointF> pulled = snap_(points);
+    for (qsizetype i = 0; i < points.size() && i < pulled.size(); ++i) {
+        const double x = pulled[i].x() - points[i].x();
+        const double y = pulled[i].y() - points[i].y();
         if (x != 0 && (!dx || std::abs(x) < std::abs(*dx)))
             dx = x;
         if (y != 0 && (!dy || std::abs(y) < std::abs(*dy)))

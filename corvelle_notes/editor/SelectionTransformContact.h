@@ -17,9 +17,10 @@ namespace notes {
 class SelectionTransformContact : public Contact {
 public:
     // `twoTouches`: whether two or more touch pointers are down on the canvas now;
-    // `snap`: where a page point is pulled by the writing snaps (none: nowhere).
+    // `snap`: where page points are pulled by the writing snaps (none: nowhere).
+    using Snap = std::function<QList<QPointF>(const QList<QPointF>&)>;
     SelectionTransformContact(EditorSelection& selection, SelectionControl control, qint64 pointer,
-                              std::function<bool()> twoTouches, std::function<QPointF(QPointF)> snap = {});
+                              std::function<bool()> twoTouches, Snap snap = {});
 
     SelectionControl control() const { return control_; }
     qint64 pointer() const { return pointer_; }
@@ -43,7 +44,7 @@ private:
     SelectionControl control_;
     qint64 pointer_;
     std::function<bool()> twoTouches_;
-    std::function<QPointF(QPointF)> snap_;
+    Snap snap_;
     std::optional<QPointF> last_;
     // Where the frame would be without snapping: the moves applied so far.
     std::optional<QRectF> unsnapped_;

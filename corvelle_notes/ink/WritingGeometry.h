@@ -17,6 +17,10 @@ namespace notes {
 // candidate at the least distance wins; one exactly at the radius does not snap.
 QPointF snapWritingPoint(QPointF point, const NotePage& page, const QSet<const NoteText*>& excluded, bool grid,
                          bool objects, double radius, const QSet<const Ink*>& excludedInks = {});
+// snapWritingPoint for several points in one pass over the page.
+QList<QPointF> snapWritingPoints(const QList<QPointF>& points, const NotePage& page,
+                                 const QSet<const NoteText*>& excluded, bool grid, bool objects, double radius,
+                                 const QSet<const Ink*>& excludedInks = {});
 
 // The align and distribute commands of the organise menu, on the axis-parallel bounding
 // boxes of the objects (rotation included); moves the objects by changing x and y.
