@@ -47,9 +47,19 @@ std::unique_ptr<Contact> ContactFactory::make(EditorScreenState& editor, Tool to
 
 std::unique_ptr<SelectionTransformContact> ContactFactory::selectionControl(EditorScreenState& editor,
                                                                           SelectionControl control, qint64 pointer) {
-    return std::make_unique<SelectionTransformContact>(editor.selection(), control, pointer, [&editor] {
-        return editor.pointerRouter().touchPointers().size() >= 2;
-    });
+    // What is dragged never snaps to itself.
+    QSet<const NoteText*> objects;
+    for (const NoteTextPtr& object : editor.selection().selectedObjects())
+        objects.insert(object.get());
+    QSet<const Ink*> inks;
+    const QList<InkPtr>& pageInk = editor.page()->ink;
+    for (const int index : editor.selection().selectedInks())
+        if (index >= 0 && index < pageInk.size())
+            inks.insert(pageInk[index].get());
+    return std::make_unique<SelectionTransformContact>(
+        editor.selection(), control, pointer,
+        [&editor] { return editor.pointerRouter().touchPointers().size() >= 2; },
+        [&editor, objects, inks](const QList<QPointF>& points) { return editor.writingSnaps(points, objects, inks); });
 }
 
 }  // namespace notes

@@ -15,6 +15,8 @@
 //   EditorPdf.cpp          loadPdf
 //   EditorCanvas.cpp       the page canvas (layout pass, layers, taps, keys)
 //   EditorObjects.cpp      page objects, text boxes, comments and the lasso target menu
+//   EditorInsertTools.cpp  the insert tools popover, new shapes and sticky notes
+//   EditorPageMemo.cpp     the page memo sheet
 //   EditorChrome.cpp       chrome, reading mode, recording buttons
 //   ColorSampler.h         the page colour sampler (a component of its own)
 //   EditorAids.cpp         drafting aids, writing zoom window, compass
@@ -237,7 +239,11 @@ public:
     // stroke is live.
     LiveInkCache* liveCache();
     // A pen point snapped to the paper grid and object corners (as the preferences ask).
-    QPointF writingSnap(QPointF point, const QSet<const NoteText*>& excluded = {});
+    QPointF writingSnap(QPointF point, const QSet<const NoteText*>& excluded = {},
+                        const QSet<const Ink*>& excludedInks = {});
+    // writingSnap for several points at once.
+    QList<QPointF> writingSnaps(const QList<QPointF>& points, const QSet<const NoteText*>& excluded,
+                                const QSet<const Ink*>& excludedInks);
     // pageScale times the zoom of the view matrix: page units to screen pixels.
     double viewScale() const;
     // The commit step of a pen-up: the contact's tool commits what it did (the live stroke
@@ -316,6 +322,19 @@ public:
     void leaveCommentPlacement();
     // The lasso filter menu in a popover at the select tool; completes when it closes.
     QFuture<void> lassoTargetMenu();
+    // The insert tools popover at the toolbar's insert cell; completes when it has closed
+    // and the choice is carried out: a sticky note or a shape in the middle of the page,
+    // or the straight-line or fill tool.
+    QFuture<void> insertToolsMenu();
+    // A new shape of this kind (200 x 200, the pen colour, not filled) or sticky note
+    // (240 x 220) in the middle of the current page, the active object under the hand
+    // tool, in one undo step. A page that cannot be written gets a notice for a shape
+    // and nothing for a sticky note.
+    void addShape(const QString& kind);
+    void addSticky();
+    // The current page's memo in its sheet; a save (an empty text too) is one undo step
+    // and a save, unless the page is gone by then.
+    QFuture<void> pageMemo();
     void revealPhoneInput();
     void textFocusChanged();
     // Chrome.

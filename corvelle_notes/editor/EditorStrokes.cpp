@@ -98,12 +98,21 @@ QPointF EditorScreenState::eventNib(const series::PointerEvent& event) const {
     return notes::eventNib(penKindName(penKind), {.stylus = event.isStylus(), .tilt = event.tilt, .orientation = event.orientation});
 }
 
-QPointF EditorScreenState::writingSnap(QPointF point, const QSet<const NoteText*>& excluded) {
+QPointF EditorScreenState::writingSnap(QPointF point, const QSet<const NoteText*>& excluded,
+                                       const QSet<const Ink*>& excludedInks) {
+    return writingSnaps({point}, excluded, excludedInks).first();
+}
+
+QList<QPointF> EditorScreenState::writingSnaps(const QList<QPointF>& points, const QSet<const NoteText*>& excluded,
+                                               const QSet<const Ink*>& excludedInks) {
     if (aidTrace)
-        return point;
+        return points;
     const NotesAppearance& appearance = NotesAppearance::instance();
+    if (!appearance.snapGrid && !appearance.snapObjects)
+        return points;
     const double radius = kSnapScreenRadius / std::clamp(viewScale(), 0.3, 8.0);
-    return snapWritingPoint(point, *page(), excluded, appearance.snapGrid, appearance.snapObjects, radius);
+    return snapWritingPoints(points, *page(), excluded, appearance.snapGrid, appearance.snapObjects, radius,
+                             excludedInks);
 }
 
 // --- writing flag and live cache ----------------------------------------------------------

@@ -315,6 +315,12 @@ void FooterToolbar::buildCells() {
                 editor->document().addPage();
         };
     };
+    auto insertTools = [editor]() -> std::function<void()> {
+        return [editor] {
+            if (editor)
+                (void)editor->insertToolsMenu();
+        };
+    };
     auto insertPhoto = [editor]() -> std::function<void()> {
         return [editor] {
             if (editor)
@@ -346,7 +352,8 @@ void FooterToolbar::buildCells() {
         };
     };
     const QList<Action> actionCells{
-        {QStringLiteral("category"), true, 24, QStringLiteral("直線・付箋・図形"), QStringLiteral("insert-tools"), false, none},
+        {QStringLiteral("category"), true, 24, QStringLiteral("直線・付箋・図形"), QStringLiteral("insert-tools"), false,
+         insertTools},
         {QStringLiteral("drafting-entry"), false, 24, QStringLiteral("書くための道具"), QStringLiteral("writing-aids"), false,
          none},
         {QStringLiteral("comment-add"), false, 24, QStringLiteral("オブジェクトにコメント"), {}, true, none},

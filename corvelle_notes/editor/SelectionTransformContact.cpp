@@ -1,10 +1,17 @@
 #include "editor/SelectionTransformContact.h"
 
+#include <cmath>
+
 namespace notes {
 
 SelectionTransformContact::SelectionTransformContact(EditorSelection& selection, SelectionControl control,
-                                                     qint64 pointer, std::function<bool()> twoTouches)
-    : selection_(selection), control_(control), pointer_(pointer), twoTouches_(std::move(twoTouches)) {}
+                                                     qint64 pointer, std::function<bool()> twoTouches,
+                                                     Snap snap)
+    : selection_(selection),
+      control_(control),
+      pointer_(pointer),
+      twoTouches_(std::move(twoTouches)),
+      snap_(std::move(snap)) {}
 
 void SelectionTransformContact::begin(const ContactStart& start) {
     selection_.beginSelectionDrag(pointer_);
@@ -25,8 +32,10 @@ bool SelectionTransformContact::move(QPointF point, const series::PointerEvent&)
     const std::optional<QRectF> rect = selection_.selectionRect();
     switch (control_.kind) {
     case SelectionControl::Kind::move:
-        if (rect)
-            selection_.transformSelection(rect->translated(d));
+        if (rect) {
+            unsnapped_ = (unsnapped_ ? *unsnapped_ : *rect).translated(d);
+            selection_.transformSelection(snapped(*unsnapped_));
+        }
         break;
     case SelectionControl::Kind::resize:
         if (rect)
@@ -37,6 +46,25 @@ bool SelectionTransformContact::move(QPointF point, const series::PointerEvent&)
         break;
     }
     return true;
+}
+
+QRectF SelectionTransformContact::snapped(const QRectF& frame) const {
+    if (!snap_)
+        return frame;
+    // The least pull in each direction over the corners and the centre.
+    std::optional<double> dx, dy;
+    const QList<QPointF> points{frame.topLeft(), frame.topRight(), frame.bottomLeft(), frame.bottomRight(),
+                                frame.center()};
+    const QList<QPointF> pulled = snap_(points);
+    for (qsizetype i = 0; i < points.size() && i < pulled.size(); ++i) {
+        const double x = pulled[i].x() - points[i].x();
+        const double y = pulled[i].y() - points[i].y();
+        if (x != 0 && (!dx || std::abs(x) < std::abs(*dx)))
+            dx = x;
+        if (y != 0 && (!dy || std::abs(y) < std::abs(*dy)))
+            dy = y;
+    }
+    return frame.translated(dx.value_or(0), dy.value_or(0));
 }
 
 void SelectionTransformContact::commit(const series::PointerEvent&) { end(); }

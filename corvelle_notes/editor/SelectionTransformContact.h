@@ -16,9 +16,11 @@ namespace notes {
 
 class SelectionTransformContact : public Contact {
 public:
-    // `twoTouches`: whether two or more touch pointers are down on the canvas now.
+    // `twoTouches`: whether two or more touch pointers are down on the canvas now;
+    // `snap`: where page points are pulled by the writing snaps (none: nowhere).
+    using Snap = std::function<QList<QPointF>(const QList<QPointF>&)>;
     SelectionTransformContact(EditorSelection& selection, SelectionControl control, qint64 pointer,
-                              std::function<bool()> twoTouches);
+                              std::function<bool()> twoTouches, Snap snap = {});
 
     SelectionControl control() const { return control_; }
     qint64 pointer() const { return pointer_; }
@@ -35,12 +37,17 @@ public:
 
 private:
     void end();
+    // The dragged frame pulled so that its nearest corner or centre meets a snap.
+    QRectF snapped(const QRectF& frame) const;
 
     EditorSelection& selection_;
     SelectionControl control_;
     qint64 pointer_;
     std::function<bool()> twoTouches_;
+    Snap snap_;
     std::optional<QPointF> last_;
+    // Where the frame would be without snapping: the moves applied so far.
+    std::optional<QRectF> unsnapped_;
     bool ended_ = false;
 };
 

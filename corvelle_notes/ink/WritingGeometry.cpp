@@ -50,14 +50,24 @@ QRectF boundingBox(const NoteText& object) {
 
 }  // namespace
 
-QPointF snapWritingPoint(QPointF point, const NotePage& page, const QSet<const NoteText*>& excluded, bool grid,
-                         bool objects, double radius) {
-    Snapper snapper{point, point, radius, radius};
+QList<QPointF> snapWritingPoints(const QList<QPointF>& points, const NotePage& page,
+                                 const QSet<const NoteText*>& excluded, bool grid, bool objects, double radius,
+                                 const QSet<const Ink*>& excludedInks) {
+    QList<Snapper> snappers;
+    snappers.reserve(points.size());
+    for (const QPointF& point : points)
+        snappers.append(Snapper{point, point, radius, radius});
+    auto consider = [&snappers](QPointF candidate) {
+        for (Snapper& snapper : snappers)
+            snapper.consider(candidate);
+    };
     if (grid) {
-        const std::optional<double> x = nearestRule(point.x(), page.width, page.ruleSpacing);
-        const std::optional<double> y = nearestRule(point.y(), page.height, page.ruleSpacing);
-        if (x && y)
-            snapper.consider(QPointF(*x, *y));
+        for (Snapper& snapper : snappers) {
+            const std::optional<double> x = nearestRule(snapper.point.x(), page.width, page.ruleSpacing);
+            const std::optional<double> y = nearestRule(snapper.point.y(), page.height, page.ruleSpacing);
+            if (x && y)
+                snapper.consider(QPointF(*x, *y));
+        }
     }
     if (objects) {
         for (const NoteTextPtr& object : page.texts) {
@@ -69,20 +79,35 @@ QPointF snapWritingPoint(QPointF point, const NotePage& page, const QSet<const N
             const double w = object->width / 2;
             const double h = object->height / 2;
             for (QPointF corner : {QPointF(-w, -h), QPointF(w, -h), QPointF(w, h), QPointF(-w, h)})
-                snapper.consider(centre + QPointF(corner.x() * c - corner.y() * s, corner.x() * s + corner.y() * c));
-            snapper.consider(centre);
+                consider(centre + QPointF(corner.x() * c - corner.y() * s, corner.x() * s + corner.y() * c));
+            consider(centre);
         }
+        // The visible layers looked up once, not once per stroke.
+        QList<QString> visibleLayers;
+        for (const DrawingLayer& layer : page.drawingLayers)
+            if (layer.visible)
+                visibleLayers.append(layer.id);
         for (const InkPtr& ink : page.ink) {
-            if (ink->points.size() < 2 || !page.isVisible(*ink))
+            if (ink->points.size() < 2 || !visibleLayers.contains(ink->layerId()) ||
+                (!excludedInks.isEmpty() && excludedInks.contains(ink.get())))
                 continue;
             const QPointF first = ink->points.first();
             const QPointF last = ink->points.last();
-            snapper.consider(first);
-            snapper.consider(last);
-            snapper.consider((first + last) / 2);
+            consider(first);
+            consider(last);
+            consider((first + last) / 2);
         }
     }
-    return snapper.result;
+    QList<QPointF> results;
+    results.reserve(snappers.size());
+    for (const Snapper& snapper : snappers)
+        results.append(snapper.result);
+    return results;
+}
+
+QPointF snapWritingPoint(QPointF point, const NotePage& page, const QSet<const NoteText*>& excluded, bool grid,
+                         bool objects, double radius, const QSet<const Ink*>& excludedInks) {
+    return snapWritingPoints({point}, page, excluded, grid, objects, radius, excludedInks).first();
 }
 
 void arrangeWritingObjects(const QList<NoteTextPtr>& objects, const QString& command) {

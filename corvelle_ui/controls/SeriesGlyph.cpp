@@ -116,6 +116,9 @@ const QStringList& SeriesGlyph::names() {
         QStringLiteral("lock_outlined"), QStringLiteral("copy_all_outlined"),
         QStringLiteral("drive_file_move_outlined"), QStringLiteral("bookmark_add_outlined"),
         QStringLiteral("functions_outlined"),
+        // The editor's insert tools.
+        QStringLiteral("horizontal_rule"), QStringLiteral("sticky_note_2_outlined"),
+        QStringLiteral("format_color_fill"),
     };
     return names;
 }

@@ -413,3 +413,35 @@ TEST_F(EditorEraserContactTest, AFillToolContactPlacesThePicture) {
     EXPECT_NEAR(page.texts[0]->x, 202, 3);
     QTRY_VERIFY_WITH_TIMEOUT(editor.allSaved, 10000);
 }
+
+TEST_F(EditorEraserContactTest, WhileAFillRunsASecondFillAndAPenStrokeAreRefused) {
+    EditorScreenState& editor = open(blankNotebook());
+    int fills = 0;
+    auto held = std::make_shared<QPromise<std::optional<RegionFill>>>();
+    EditorScreenState::setRegionFillerForTesting([&fills, held](const QByteArray&, quint32, double, double) {
+        if (++fills == 1)
+            held->start();
+        return held->future();
+    });
+    editor.chooseTool(Tool::fill);
+    NotePage& page = *editor.page();
+    page.ink << std::make_shared<Ink>(QList<QPointF>{{200, 200}, {600, 200}, {600, 600}, {200, 600}, {200, 200}},
+                                      0xFF000000u, 4.0);
+
+    double ms = stroke(Kind::Touch, {{400, 400}}, 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(fills == 1, 30000);
+    ASSERT_TRUE(editor.busy);
+    ms = stroke(Kind::Touch, {{300, 300}}, ms + 500);
+    editor.chooseTool(Tool::pen);
+    ms = stroke(Kind::Stylus, line({100, 800}, {500, 800}), ms + 500);
+    testing_support::drainPostedEvents();
+    EXPECT_EQ(fills, 1);
+    EXPECT_EQ(page.ink.size(), 1) << "no stroke while the fill runs";
+
+    held->addResult(std::optional<RegionFill>());
+    held->finish();
+    QTRY_VERIFY_WITH_TIMEOUT(!editor.busy, 10000);
+    EXPECT_TRUE(page.texts.isEmpty());
+    EXPECT_TRUE(editor.undoHistory().undoEntries().isEmpty());
+    EditorScreenState::setRegionFillerForTesting({});
+}

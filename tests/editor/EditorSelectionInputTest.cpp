@@ -75,6 +75,33 @@ TEST_F(EditorSelectionInput, TheFrameDragsTheSelectionAsOneUndoStep) {
     EXPECT_EQ(page()->ink[0]->points.first(), QPointF(100, 100));
 }
 
+TEST_F(EditorSelectionInput, WithObjectSnappingTheDraggedFrameMeetsABoxCorner) {
+    EditorScreenState& e = selectFirst();
+    const QRectF before = *e.selection().selectionRect();
+    // A box whose lower right corner lies 3 right and 2 up of where the drag of (30, 20)
+    // takes the frame's upper left corner.
+    const QPointF corner = before.topLeft() + QPointF(33, 18);
+    page()->texts << std::make_shared<NoteText>(QStringLiteral("箱"), 0xFF000000, corner.x() - 60, corner.y() - 40,
+                                                NoteTextOptions{.width = 60, .height = 40});
+    NotesAppearance::instance().snapObjects = true;
+    send(event(Kind::Stylus, Phase::Down, {200, 175}, ms += 100, 3));
+    send(event(Kind::Stylus, Phase::Move, {210, 185}, ms += 8, 3));
+    send(event(Kind::Stylus, Phase::Move, {230, 195}, ms += 8, 3));
+    send(event(Kind::Stylus, Phase::Up, {230, 195}, ms += 8, 3));
+    const QRectF after = *e.selection().selectionRect();
+    EXPECT_NEAR(after.left(), corner.x(), 1e-6);
+    EXPECT_NEAR(after.top(), corner.y(), 1e-6);
+    EXPECT_NEAR(after.width(), before.width(), 1e-6);
+    EXPECT_EQ(page()->ink[0]->points.first(), QPointF(100, 100) + (corner - before.topLeft()));
+
+    // Off again: the next drag follows the pointer.
+    NotesAppearance::instance().snapObjects = false;
+    send(event(Kind::Stylus, Phase::Down, {240, 200}, ms += 100, 3));
+    send(event(Kind::Stylus, Phase::Move, {250, 210}, ms += 8, 3));
+    send(event(Kind::Stylus, Phase::Up, {250, 210}, ms += 8, 3));
+    EXPECT_EQ(*e.selection().selectionRect(), after.translated(10, 10));
+}
+
 TEST_F(EditorSelectionInput, ACancelledDragIsQueuedForSaving) {
     EditorScreenState& e = selectFirst();
     const QString id = page()->id;

@@ -282,6 +282,25 @@ TEST_F(EditorStrokes, TheLineToolKeepsTwoPointsAtTheSnappedAngle) {
     EXPECT_NEAR(page()->ink.last()->points[1].y(), end.y(), 1e-9);
 }
 
+TEST_F(EditorStrokes, WithGridSnappingOnALineEndLandsOnTheRuleAndOffItDoesNot) {
+    open(blankNotebook());
+    EditorScreenState& e = editor();
+    ASSERT_EQ(page()->width, 800);
+    ASSERT_EQ(page()->ruleSpacing, 32);
+    e.tool = Tool::line;
+    // The rules of an 800-wide page 32 apart lie at 16, 48, 80, ...
+    NotesAppearance::instance().snapGrid = true;
+    stroke(Kind::Stylus, line({300, 614}, {40, 614}, 12), 1000);
+    ASSERT_EQ(page()->ink.last()->points.size(), 2);
+    EXPECT_NEAR(page()->ink.last()->points[1].x(), 48, 1e-9);
+
+    // Turned off, the next line ends where the pen lifts.
+    NotesAppearance::instance().snapGrid = false;
+    stroke(Kind::Stylus, line({300, 614}, {40, 614}, 12), 3000);
+    ASSERT_EQ(page()->ink.size(), 2);
+    EXPECT_NEAR(page()->ink.last()->points[1].x(), 40, 1e-9);
+}
+
 TEST_F(EditorStrokes, AHiddenOrLockedLayerRefusesEveryContactTool) {
     open(blankNotebook());
     EditorScreenState& e = editor();

@@ -80,13 +80,14 @@ TEST_F(EditorToolbarTest, ThirteenCellsInAGlassCapsule) {
     // The anchors of the menus and panels the cells open.
     for (const char* key : {"select-tool", "insert-tools", "writing-aids", "photo", "study-web", "recording", "layers"})
         EXPECT_TRUE(editor().chromeKeys.value(QString::fromLatin1(key))) << key;
-    // The actions still to come have none: their cells are disabled, the tool cells and the
-    // photo cell not.
+    // The actions still to come have none: their cells are disabled, the tool cells, the
+    // insert cell and the photo cell not.
     for (GlassButton* button : toolbar.actionButtons())
-        EXPECT_EQ(bool(button->options().onPressed), button->accessibleName() == u"写真・カメラ"_qs)
+        EXPECT_EQ(bool(button->options().onPressed),
+                  button->accessibleName() == u"写真・カメラ"_qs || button->accessibleName() == u"直線・付箋・図形"_qs)
             << button->accessibleName().toStdString();
     EXPECT_EQ(track().config().itemEnabled,
-              (QList<bool>{true, true, true, true, false, false, false, false, true, false, false, false, false}));
+              (QList<bool>{true, true, true, true, true, false, false, false, true, false, false, false, false}));
 }
 
 TEST_F(EditorToolbarTest, IndicatorOffsetAndSelectedCellPerTool) {

@@ -81,6 +81,12 @@ TEST(WritingGeometry, SomeThingsOfferNothing) {
     for (QPointF point : {QPointF(101, 101), QPointF(301, 301), QPointF(501, 501), QPointF(601, 601)})
         EXPECT_EQ(snap(point, *p, false, true, 18, moving), point);
     EXPECT_EQ(snap({101, 101}, *p, false, true), QPointF(100, 100));
+
+    // A stroke being moved offers nothing either.
+    const InkPtr dragged = stroke({{200, 200}, {260, 200}});
+    const auto q = page({}, {dragged});
+    EXPECT_EQ(notes::snapWritingPoint({201, 201}, *q, {}, false, true, 18, {dragged.get()}), QPointF(201, 201));
+    EXPECT_EQ(snap({201, 201}, *q, false, true), QPointF(200, 200));
 }
 
 TEST(WritingGeometry, RotatedObjectsOfferTheirTurnedCorners) {
