@@ -513,8 +513,9 @@ TEST_F(AccountSettings, SwitchingRenewsAnExpiredTokenOrSaysWhatToDo) {
         }
         EXPECT_EQ(server.requests(QStringLiteral("/api/refresh.php")).size(), c.refreshes);
         // A running study session refuses before any request.
-        if (c.studying)
+        if (c.studying) {
             EXPECT_EQ(server.requestCount(), 0);
+        }
         notes::NotesStudy::instance()->setActiveSession({});
         resultOf(NotesAccount::logout());
         waitForDrain();

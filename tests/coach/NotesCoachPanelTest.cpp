@@ -286,7 +286,9 @@ TEST_F(CoachPanel, BlankTextSendsNothingAndFigureRequestsGoToTheEditor) {
         EXPECT_EQ(bodyOf(request).at("action"), "status");
 
     // Without a figure maker the user is asked to open a note.
-    auto plain = open(NotesCoachPanelSteps{.isFigureRequest = steps.isFigureRequest});
+    NotesCoachPanelSteps plainSteps;
+    plainSteps.isFigureRequest = steps.isFigureRequest;
+    auto plain = open(plainSteps);
     settle(*plain);
     type(*plain, QStringLiteral("y=x^2のグラフを描いて"));
     resultOf(plain->send());
@@ -598,8 +600,9 @@ TEST(CoachPhotoDraftTest, LimitsAndTypes) {
     for (const auto& type : types) {
         CoachPhotoDraft draft;
         EXPECT_EQ(added(draft, type.bytes), type.mime ? QString() : CoachPhotoDraft::kNotAPhoto) << type.bytes.toHex().data();
-        if (type.mime)
+        if (type.mime) {
             EXPECT_EQ(draft.photos()[0].mimeType, QString::fromLatin1(type.mime));
+        }
     }
 
     CoachPhotoDraft draft;

@@ -206,8 +206,9 @@ TEST(MathExpressionLayoutTex, AcceptsTheAnswersSubsetAndRejectsTheRest) {
         QString error;
         const auto layout = MathExpressionLayout::typeset(QString::fromUtf16(c.tex), Qt::black, 19, Style::display, &error);
         EXPECT_EQ(bool(layout), c.accepted) << QString::fromUtf16(c.tex).toStdString() << " " << error.toStdString();
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_FALSE(error.isEmpty());
+        }
     }
     // Too long or nested too deeply.
     EXPECT_FALSE(MathExpressionLayout::typeset(QString(4001, QLatin1Char('x')), Qt::black, 19, Style::text));

@@ -52,8 +52,9 @@ TEST(LaserTrailTest, ATapLeavesADotGoneAfterTheFade) {
     const qint64 lifted = m.now;
     for (const Step& s : steps) {
         m.now = lifted + s.after;
-        if (!m.trail.strokes().isEmpty())
+        if (!m.trail.strokes().isEmpty()) {
             EXPECT_NEAR(m.trail.fadeOf(m.trail.strokes().first()), s.fade, 1e-9) << s.after;
+        }
         m.trail.tick();
         EXPECT_EQ(m.trail.strokes().isEmpty(), s.gone) << s.after;
     }

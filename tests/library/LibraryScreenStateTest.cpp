@@ -268,8 +268,9 @@ TEST_F(LibraryScreenStateTest, AStoredManualOrderWithoutAPreferenceGivesManualOn
     });
     LibraryScreenState& state = start();
     // Until the load lands (which a busy machine may let happen during the start).
-    if (!state.ready)
+    if (!state.ready) {
         EXPECT_EQ(state.sortMode, QStringLiteral("updated"));
+    }
     ASSERT_TRUE(testing_support::waitUntil([&] { return state.ready; }));
     EXPECT_EQ(state.sortMode, QStringLiteral("manual"));
     EXPECT_FALSE(appearance.librarySortMode);
