@@ -109,6 +109,8 @@ QString EditorScreenState::headerLook(bool phone) const {
                             recording,
                             twoColumns,
                             bool(screen().onTogglePageSearch),
+                            EditorStudyTools::timerAvailable(),
+                            bool(exporter),
                             converting,
                             NotesAppearance::instance().scribbleErase,
                             audioReview,
@@ -182,23 +184,23 @@ QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
     buttons << keyed(this, QStringLiteral("header-redo"),
                      headerButton(new NotesIcon(QStringLiteral("redo")), QStringLiteral("やり直す"), redo));
 
-    std::function<void()> studyTimer;
-    if (EditorStudyTools::timerAvailable())
-        studyTimer = [guard] {
+    // A button whose feature is not there is left out (hiddenHeaderButtons counts them).
+    if (EditorStudyTools::timerAvailable()) {
+        std::function<void()> studyTimer = [guard] {
             if (guard && guard->mounted())
                 (void)EditorStudyTools::openTimer(guard, guard->chromeKeys.value(kStudyTimerKey));
         };
-    buttons << keyed(this, kStudyTimerKey,
-                     headerButton(new NotesIcon(QStringLiteral("timer")), QStringLiteral("学習タイマー"), studyTimer));
+        buttons << keyed(this, kStudyTimerKey,
+                         headerButton(new NotesIcon(QStringLiteral("timer")), QStringLiteral("学習タイマー"), studyTimer));
+    }
 
     buttons << keyed(this, QStringLiteral("header-page-layout"),
                      headerButton(pageLayoutIcon(twoColumns),
                                   PageLayoutIcon::buttonLabel(twoColumns),
                                   act(&EditorScreenState::togglePageColumns)));
 
-    std::function<void()> search;
-    if (screen().onTogglePageSearch)
-        search = [guard] {
+    if (screen().onTogglePageSearch) {
+        std::function<void()> search = [guard] {
             if (!guard || !guard->mounted())
                 return;
             const QPointer<QWidget> button = guard->chromeKeys.value(kPageSearchKey);
@@ -209,16 +211,12 @@ QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
             if (guard && guard->screen().onTogglePageSearch)
                 guard->screen().onTogglePageSearch();
         };
-    buttons << keyed(this, kPageSearchKey,
-                     headerButton(new HeaderGlyph(QStringLiteral("search")), QStringLiteral("ページを検索"), search));
+        buttons << keyed(this, kPageSearchKey,
+                         headerButton(new HeaderGlyph(QStringLiteral("search")), QStringLiteral("ページを検索"), search));
+    }
 
-    // The automatic conversion settings come with handwriting conversion; no action yet.
-    const bool converting = autoHandwriting && autoHandwriting->enabled();
-    const QRgb foreground = GlassForeground::foregroundFor(GlassForeground::darkBackdropOf(this));
-    buttons << keyed(this, kHandwritingKey,
-                     headerButton(inputToggleIcon(converting, foreground,
-                                                  new series::SeriesIcon(QStringLiteral("pen"))),
-                                  QStringLiteral("手書きを文字に変換"), {}, converting));
+    // The automatic conversion settings ("手書きを文字に変換", key kHandwritingKey) come with
+    // handwriting conversion; until then the header has no button for them.
 
     buttons << directInputToggle(NotesAppearance::instance().scribbleErase, new HeaderGlyph(QStringLiteral("gesture")),
                                  QStringLiteral("scribble-erase-toggle"), QStringLiteral("なぐり書きで消去"),
@@ -250,19 +248,21 @@ QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
         buttons << button;
     }
 
-    std::function<void()> download;
-    if (!busy && exporter)
-        download = [guard] {
-            if (guard && guard->mounted() && guard->exporter)
-                (void)guard->exporter->exportMenu();
-        };
-    buttons << keyed(this, kExportKey,
-                     headerButton(new NotesIcon(QStringLiteral("download-format")), QStringLiteral("ダウンロード"),
-                                  download));
+    if (exporter) {
+        // Disabled while busy.
+        std::function<void()> download;
+        if (!busy)
+            download = [guard] {
+                if (guard && guard->mounted() && guard->exporter)
+                    (void)guard->exporter->exportMenu();
+            };
+        buttons << keyed(this, kExportKey,
+                         headerButton(new NotesIcon(QStringLiteral("download-format")), QStringLiteral("ダウンロード"),
+                                      download));
+    }
 
-    // The note settings menu comes with its own panel; its button has no action yet.
-    buttons << keyed(this, QStringLiteral("note-settings"),
-                     headerButton(new NotesIcon(QStringLiteral("note-controls")), QStringLiteral("ノート設定"), {}));
+    // The note settings menu ("ノート設定") comes with its own panel; until then the header
+    // has no button for it.
     return buttons;
 }
 
@@ -360,6 +360,12 @@ QWidget* EditorScreenState::phoneActionBar(QWidget* parent, const series::Series
     return bar;
 }
 
+int EditorScreenState::hiddenHeaderButtons() const {
+    // Handwriting conversion and note settings always; the study timer, page search and
+    // download while their feature is not there.
+    return 2 + (EditorStudyTools::timerAvailable() ? 0 : 1) + (screen_.onTogglePageSearch ? 0 : 1) + (exporter ? 0 : 1);
+}
+
 double EditorScreenState::headerWidth(const series::SeriesMedia& media) const {
     const QSizeF screen = media.size;
     double width;
@@ -369,7 +375,7 @@ double EditorScreenState::headerWidth(const series::SeriesMedia& media) const {
         width = 60;
     } else {
         const bool recording = recordingSession && recordingSession->recording();
-        width = (11 + (recording ? 1 : 0) + (note()->autoSave ? 0 : 1)) * 48 + 16;
+        width = (11 - hiddenHeaderButtons() + (recording ? 1 : 0) + (note()->autoSave ? 0 : 1)) * 48 + 16;
     }
     // The room of the header's left group: the back button, and the split button on a wide
     // screen that offers it.

@@ -543,7 +543,7 @@ public:
     // (end of the chrome overlay)
 
     // Toolbar (EditorToolbar.cpp) -----------------------------------------------------------
-    // The footer toolbar, a child of `parent` (a FooterToolbar): it asks for 632 x 52
+    // The footer toolbar, a child of `parent` (a FooterToolbar): it asks for its shown cells x 48 + 8 by 52
     // (48 high on a phone) and takes less width by scrolling its cells.
     QWidget* toolbar(QWidget* parent);
     // The x of the current tool's cell in the toolbar: the marker, cover and eraser count
@@ -566,6 +566,8 @@ public:
     // "phone-header-tool-scroll") with scroll hints.
     QWidget* phoneActionBar(QWidget* parent, const series::SeriesMedia& media);
     double headerWidth(const series::SeriesMedia& media) const;
+    // The header buttons left out because their feature is not there.
+    int hiddenHeaderButtons() const;
     // The keys (in chromeKeys) of the header row, the pen dock's body and the header's
     // buttons that anchor popovers.
     static inline const QString kHeaderKey = QStringLiteral("header");

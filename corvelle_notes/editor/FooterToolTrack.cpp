@@ -153,11 +153,14 @@ FooterToolTrack::FooterToolTrack(QList<QWidget*> items, Config config, QWidget* 
 FooterToolTrack::~FooterToolTrack() { series::SeriesMotionEffect::release(this); }
 
 void FooterToolTrack::setConfig(Config config) {
-    const bool relayout = config.textDirection != config_.textDirection;
+    const bool resize = config.itemShown != config_.itemShown;
+    const bool relayout = resize || config.textDirection != config_.textDirection;
     config_ = std::move(config);
     // didUpdateWidget: while the insert cell's tool is current the disc stays where it was.
     const int before = shownIndex_;
     syncShownIndex();
+    if (resize)
+        setFixedSize(sizeHint());
     if (relayout) {
         layoutCells();
         disc_->jumpTo(discTarget());
@@ -184,7 +187,7 @@ double FooterToolTrack::trackScale() const { return scale_->value(); }
 QPointF FooterToolTrack::discCentre() const {
     double v = disc_->value();
     if (config_.textDirection == Qt::RightToLeft)
-        v = items_.size() - 1 - v;
+        v = shownCount() - 1 - v;
     return QPointF((v + 0.5) * kCell, kCell / 2);
 }
 
@@ -201,14 +204,29 @@ void FooterToolTrack::placeDisc() {
     mask_->update(before.united(discView_->geometry()));
 }
 
+int FooterToolTrack::slotOf(int index) const {
+    int slot = 0;
+    for (int i = 0; i < index && i < items_.size(); ++i)
+        slot += shown(i) ? 1 : 0;
+    return slot;
+}
+
+int FooterToolTrack::shownCount() const { return slotOf(int(items_.size())); }
+
+bool FooterToolTrack::shown(int index) const {
+    if (index < 0 || index >= items_.size())
+        return false;
+    return config_.itemShown.isEmpty() || index >= config_.itemShown.size() || config_.itemShown[index];
+}
+
 QRectF FooterToolTrack::cellRect(int index) const {
-    const int slot = config_.textDirection == Qt::RightToLeft ? int(items_.size()) - 1 - index : index;
+    const int slot = config_.textDirection == Qt::RightToLeft ? shownCount() - 1 - slotOf(index) : slotOf(index);
     return QRectF(slot * kCell, 0, kCell, kCell);
 }
 
 double FooterToolTrack::logical(double x) const {
     double p = x / kCell - 0.5;
-    const double last = std::max<double>(0, items_.size() - 1);
+    const double last = std::max<double>(0, shownCount() - 1);
     if (config_.textDirection == Qt::RightToLeft)
         p = last - p;
     return clampTo(p, 0, last);
@@ -287,12 +305,13 @@ void FooterToolTrack::applyScale() {
 void FooterToolTrack::layoutCells() {
     const int n = int(items_.size());
     const int tools = std::min(n, kToolCells);
-    const int groupSlot = config_.textDirection == Qt::RightToLeft ? n - tools : 0;
+    const int groupSlot = config_.textDirection == Qt::RightToLeft ? shownCount() - tools : 0;
     toolGroup_->setGeometry(QRect(int(groupSlot * kCell), 0, int(tools * kCell), int(kCell)));
     for (int i = 0; i < n; ++i) {
         QWidget* item = items_[i];
         if (!item)
             continue;
+        item->setVisible(shown(i));
         QRectF cell = cellRect(i);
         if (i < kToolCells)
             cell.translate(-groupSlot * kCell, 0);
@@ -306,7 +325,7 @@ void FooterToolTrack::layoutCells() {
     placeDisc();
 }
 
-QSize FooterToolTrack::sizeHint() const { return QSize(int(items_.size() * kCell), int(kCell)); }
+QSize FooterToolTrack::sizeHint() const { return QSize(int(shownCount() * kCell), int(kCell)); }
 
 void FooterToolTrack::resizeEvent(QResizeEvent*) { layoutCells(); }
 

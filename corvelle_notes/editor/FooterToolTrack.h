@@ -4,7 +4,8 @@
 // by a disc that slides under the chosen one and can be pressed and dragged across them;
 // the cells after them are action buttons.
 //
-// Every cell is 48 x 48; the track is (number of items x 48) wide and 48 high. The disc
+// Every cell is 48 x 48; the track is (number of shown items x 48) wide and 48 high: a
+// hidden item takes no cell and the items after it close up. The disc
 // (32.4 across, 0xFF3E5D83 at 65 %) lies behind the cells; whatever a cell draws inside
 // the disc shows in white. For a right-to-left direction cell 0 is the rightmost.
 //
@@ -55,6 +56,9 @@ public:
         Qt::LayoutDirection textDirection = Qt::LeftToRight;
         // One flag per item; empty: every item is enabled.
         QList<bool> itemEnabled;
+        // One flag per item; empty: every item is shown. The tool cells and the insert
+        // cell are always shown.
+        QList<bool> itemShown;
     };
 
     // Takes ownership of the items; the first four are the tool cells.
@@ -90,6 +94,9 @@ public:
     // left and clamped to the items.
     double logical(double x) const;
     bool enabled(int index) const;
+    bool shown(int index) const;
+    // The number of shown items.
+    int shownCount() const;
     // Ends a press in progress: the disc goes back to the shown cell.
     void release();
     // The scrub step of a drag across the tool cells at x (tool group coordinates).
@@ -110,6 +117,8 @@ private:
     class Disc;
 
     void layoutCells();
+    // The cell of an item counted over the shown items before it, before mirroring.
+    int slotOf(int index) const;
     void onPointer(series::PointerEvent& event);
     // The disc heads for its target: at once while dragging or under reduced motion.
     void moveDisc();

@@ -304,9 +304,14 @@ void FooterToolbar::buildCells() {
         QString key;
         bool commentCell;
         std::function<std::function<void()>()> action;
+        // Whether the cell's feature exists; without it the cell is hidden. Null: the
+        // feature exists while the cell has an action now.
+        std::function<bool()> shown = {};
     };
-    // The actions that exist now. The cells of features still to come have none.
+    // The actions that exist now. The cells of features still to come have none and are
+    // hidden; a cell whose action is only unavailable for the moment stays, disabled.
     auto none = [] { return std::function<void()>(); };
+    auto always = [] { return true; };
     auto addPage = [editor]() -> std::function<void()> {
         if (!editor || editor->busy || !EditorScreenState::pageCreationSheet)
             return {};
@@ -353,12 +358,14 @@ void FooterToolbar::buildCells() {
     };
     const QList<Action> actionCells{
         {QStringLiteral("category"), true, 24, QStringLiteral("直線・付箋・図形"), QStringLiteral("insert-tools"), false,
-         insertTools},
+         insertTools, always},
         {QStringLiteral("drafting-entry"), false, 24, QStringLiteral("書くための道具"), QStringLiteral("writing-aids"), false,
          none},
         {QStringLiteral("comment-add"), false, 24, QStringLiteral("オブジェクトにコメント"), {}, true, none},
-        {QStringLiteral("page-add"), false, 24, QStringLiteral("新しいページを追加"), {}, false, addPage},
-        {QStringLiteral("photo"), false, 24, QStringLiteral("写真・カメラ"), QStringLiteral("photo"), false, insertPhoto},
+        {QStringLiteral("page-add"), false, 24, QStringLiteral("新しいページを追加"), {}, false, addPage,
+         [] { return bool(EditorScreenState::pageCreationSheet); }},
+        {QStringLiteral("photo"), false, 24, QStringLiteral("写真・カメラ"), QStringLiteral("photo"), false, insertPhoto,
+         always},
         {QStringLiteral("globe"), true, 24, QStringLiteral("学習用Webサイト"), QStringLiteral("study-web"), false,
          chooseSite},
         {QStringLiteral("recording"), false, 24, QStringLiteral("録音・文字起こし"), QStringLiteral("recording"), false,
@@ -396,14 +403,17 @@ void FooterToolbar::buildCells() {
             button->setObjectName(cell.key);
             state.chromeKeys.insert(cell.key, button);
         }
-        actions_ << ActionCell{button, cell.action, cell.commentCell, bool(now)};
+        std::function<bool()> shown = cell.shown;
+        if (!shown)
+            shown = [action = cell.action] { return bool(action()); };
+        actions_ << ActionCell{button, cell.action, std::move(shown), cell.commentCell, bool(now)};
         items << item;
     }
     QList<bool> enabled(FooterToolTrack::kToolCells, true);
     for (const ActionCell& cell : std::as_const(actions_))
         enabled << cell.enabled;
     // The first build places the disc on the current tool at once.
-    track_ = new FooterToolTrack(items, trackConfig(enabled), content_);
+    track_ = new FooterToolTrack(items, trackConfig(enabled, shownCells()), content_);
 }
 
 std::function<void()> FooterToolbar::wrapped(std::function<void()> action, bool commentCell) {
@@ -435,6 +445,18 @@ int FooterToolbar::selectedIndexFor(const EditorScreenState& editor) {
     return int(std::trunc((editor.toolbarIndicatorOffset() - 2) / kCell));
 }
 
+QList<bool> FooterToolbar::shownCells() const {
+    QList<bool> shown(FooterToolTrack::kToolCells, true);
+    for (const ActionCell& cell : actions_)
+        shown << cell.shown();
+    return shown;
+}
+
+int FooterToolbar::shownCellCount() const {
+    const QList<bool> shown = shownCells();
+    return int(std::count(shown.begin(), shown.end(), true));
+}
+
 QList<bool> FooterToolbar::updateActions() {
     QList<bool> enabled(FooterToolTrack::kToolCells, true);
     for (ActionCell& cell : actions_) {
@@ -451,7 +473,7 @@ QList<bool> FooterToolbar::updateActions() {
     return enabled;
 }
 
-FooterToolTrack::Config FooterToolbar::trackConfig(QList<bool> enabled) const {
+FooterToolTrack::Config FooterToolbar::trackConfig(QList<bool> enabled, QList<bool> shown) const {
     QPointer<EditorScreenState> editor = editor_;
     FooterToolTrack::Config config;
     config.selectedIndex = editor_ ? selectedIndexFor(*editor_) : -1;
@@ -464,6 +486,7 @@ FooterToolTrack::Config FooterToolbar::trackConfig(QList<bool> enabled) const {
     config.curve = NotesSpring::curve();
     config.textDirection = editor_ ? editor_->writingDirection() : Qt::LeftToRight;
     config.itemEnabled = std::move(enabled);
+    config.itemShown = std::move(shown);
     return config;
 }
 
@@ -476,9 +499,14 @@ void FooterToolbar::refresh() {
         updateGeometry();
         layoutParts();
     }
-    FooterToolTrack::Config config = trackConfig(updateActions());
+    FooterToolTrack::Config config = trackConfig(updateActions(), shownCells());
     const bool reversed = config.textDirection == Qt::RightToLeft;
+    const bool resized = config.itemShown != track_->config().itemShown;
     track_->setConfig(std::move(config));
+    if (resized) {
+        updateGeometry();
+        layoutParts();
+    }
     scroll_->setReversed(reversed);
 
     static constexpr Tool kCellTools[] = {Tool::pen, Tool::text, Tool::select, Tool::hand};
@@ -502,7 +530,7 @@ void FooterToolbar::layoutParts() {
 }
 
 QSize FooterToolbar::sizeHint() const {
-    return QSize(int(kCellCount * kCell) + 2 * kEndRoom, phone_ ? kPhoneHeight : kTabletHeight);
+    return QSize(int(shownCellCount() * kCell) + 2 * kEndRoom, phone_ ? kPhoneHeight : kTabletHeight);
 }
 
 QSize FooterToolbar::minimumSizeHint() const {

@@ -3,12 +3,13 @@
 // The editor's footer toolbar: one glass capsule holding thirteen 48-pixel cells in a
 // FooterToolTrack: the tools pen, text, select and hand, then the actions insert,
 // drafting aids, comment, add page, photo, study web sites, recording, layers and the
-// coach. The capsule is (cells x 48 + 8) wide (632) or narrower when the chrome gives
-// it less room, the cells then scroll sideways (ToolbarScrollHints marks the ends); it is 48 high on a phone and 52
+// coach. The capsule is (shown cells x 48 + 8) wide (632 with every cell) or narrower when
+// the chrome gives it less room, the cells then scroll sideways (ToolbarScrollHints marks the ends); it is 48 high on a phone and 52
 // otherwise. It follows its editor: after every rebuild it reads the tool, the pen
 // kind, `busy`, the recording state and the writing hand again.
 //
-// An action cell whose action does not exist yet has none and is disabled.
+// An action cell whose feature does not exist is hidden and takes no room; one whose
+// action is only unavailable for the moment (the add-page cell while busy) is disabled.
 
 #include "editor/FooterToolTrack.h"
 #include "editor/Tool.h"
@@ -93,6 +94,7 @@ private:
 class FooterToolbar : public QWidget {
     Q_OBJECT
 public:
+    // Every cell, shown or hidden.
     static constexpr int kCellCount = 13;
     static constexpr int kPhoneHeight = 48;
     static constexpr int kTabletHeight = 52;
@@ -106,8 +108,11 @@ public:
     GlassCapsule* glass() const { return glass_; }
     // The tool cells in order (pen, text, select, hand).
     QList<FooterToolButton*> toolButtons() const;
-    // The action cells' buttons in order (insert .. coach).
+    // The action cells' buttons in order (insert .. coach), shown or hidden.
     QList<GlassButton*> actionButtons() const;
+    // One flag per cell (tools, then actions): whether it is shown.
+    QList<bool> shownCells() const;
+    int shownCellCount() const;
     bool phone() const { return phone_; }
 
     // The cell of the current tool for the track: 4 (the insert cell) for the line,
@@ -127,13 +132,14 @@ private:
     struct ActionCell {
         QPointer<GlassButton> button;
         std::function<std::function<void()>()> action;  // the action now, or none
+        std::function<bool()> shown;                     // whether the feature exists
         bool commentCell = false;
         bool enabled = false;
     };
     void buildCells();
     // Gives each action cell its action of now; one enabled flag per cell.
     QList<bool> updateActions();
-    FooterToolTrack::Config trackConfig(QList<bool> enabled) const;
+    FooterToolTrack::Config trackConfig(QList<bool> enabled, QList<bool> shown) const;
     void layoutParts();
     // An action cell's tap: ends a pending comment placement and the inline comment card
     // first, except for the comment cell.

@@ -58,9 +58,10 @@ protected:
         series::SeriesMotion::setReduced(false);
     }
 
-    // An editor over the window with the given screen callbacks (a split callback when
-    // asked) and, when given, a fake recording session.
-    EditorScreenState& openWith(NotebookPtr note, bool split, FakeRecording** session = nullptr) {
+    // An editor over the window with the given screen callbacks (a split callback, a page
+    // search callback when asked) and, when given, a fake recording session.
+    EditorScreenState& openWith(NotebookPtr note, bool split, FakeRecording** session = nullptr,
+                                std::function<void()> pageSearch = {}) {
         if (session)
             EditorRecording::setFactory([session](const NotebookPtr&, Library*, EditorRecording::Callbacks) {
                 auto made = std::make_unique<FakeRecording>();
@@ -70,6 +71,7 @@ protected:
         EditorScreen screen{.notebook = note, .library = library.get()};
         if (split)
             screen.onChooseSplit = [] {};
+        screen.onTogglePageSearch = std::move(pageSearch);
         lastNote = note;
         editors.push_back(std::make_unique<EditorScreenState>(std::move(screen), window.get()));
         EditorRecording::setFactory({});
@@ -116,20 +118,26 @@ protected:
 TEST_F(EditorHeaderTest, HeaderWidthFollowsTheScreenTheSplitRecordingAndSaving) {
     const NotebookPtr note = blankNotebook();
     EditorScreenState& split = openWith(note, true);
-    // 11 buttons of 48 and 16: 544, cut to the room beside the left group.
-    EXPECT_EQ(split.headerWidth(media(700, 900)), 536);  // 700 - 20 - 144
-    EXPECT_EQ(split.headerWidth(media(640, 900)), 524);  // below 650 the reserve is 96
-    EXPECT_EQ(split.headerWidth(media(1280, 800)), 544);
+    // Eight buttons shown (no study timer, page search, handwriting conversion or note
+    // settings): 7 x 48 + 16 = 352, cut to the room beside the left group.
+    EXPECT_EQ(split.hiddenHeaderButtons(), 4);
+    EXPECT_EQ(split.headerWidth(media(1280, 800)), 352);
+    EXPECT_EQ(split.headerWidth(media(700, 900)), 352);  // 700 - 20 - 144 leaves room
     // A phone: 168, and never below 48 however narrow.
     EXPECT_EQ(split.headerWidth(media(390, 844)), 168);
     EXPECT_EQ(split.headerWidth(media(100, 844)), 48);
     EXPECT_EQ(split.headerWidth(media(0, 844)), 48);
-    EXPECT_EQ(split.headerWidth(media(620, 620)), 504);
+    EXPECT_EQ(split.headerWidth(media(620, 620)), 352);  // 620 - 20 - 96 leaves room
 
     // Auto-save off adds the save button: 48 more.
     note->autoSave = false;
-    EXPECT_EQ(split.headerWidth(media(1280, 800)), 592);
+    EXPECT_EQ(split.headerWidth(media(1280, 800)), 400);
     note->autoSave = true;
+
+    // With page search the workspace's button comes back: 48 more.
+    EditorScreenState& searching = openWith(blankNotebook(), false, nullptr, [] {});
+    EXPECT_EQ(searching.hiddenHeaderButtons(), 3);
+    EXPECT_EQ(searching.headerWidth(media(1280, 800)), 400);
 
     // Reading mode on a tablet: 60; a phone keeps 168.
     split.toggleReadingMode();
@@ -197,11 +205,9 @@ TEST_F(EditorHeaderTest, TheButtonsFollowTheStateOfTheEditor) {
 
     // The order of the tablet list, and the phone's key of the hide-tools button.
     EXPECT_EQ(labels(editor), (QStringList{QStringLiteral("取り消す"), QStringLiteral("やり直す"),
-                                           QStringLiteral("学習タイマー"), QStringLiteral("ページを2列で表示"),
-                                           QStringLiteral("ページを検索"), QStringLiteral("手書きを文字に変換"),
-                                           QStringLiteral("なぐり書きで消去"), QStringLiteral("筆跡と録音時間の連携"),
-                                           QStringLiteral("ペンのみ入力"), QStringLiteral("ツールを隠す"),
-                                           QStringLiteral("ダウンロード"), QStringLiteral("ノート設定")}));
+                                           QStringLiteral("ページを2列で表示"), QStringLiteral("なぐり書きで消去"),
+                                           QStringLiteral("筆跡と録音時間の連携"), QStringLiteral("ペンのみ入力"),
+                                           QStringLiteral("ツールを隠す"), QStringLiteral("ダウンロード")}));
     EXPECT_EQ(button(editor, QStringLiteral("ツールを隠す"))->objectName(), QStringLiteral("tablet-hide-tools"));
     bool phoneKey = false;
     for (GlassButton* each : headerButtons(editor, true))
@@ -216,6 +222,50 @@ TEST_F(EditorHeaderTest, TheButtonsFollowTheStateOfTheEditor) {
     button(editor, QStringLiteral("ページを2列で表示"))->options().onPressed();
     EXPECT_TRUE(editor.twoColumns);
     EXPECT_TRUE(labels(editor).contains(QStringLiteral("ページを1列で表示")));
+}
+
+// Per set of features: the header shows only buttons whose feature is there, each with
+// its action except undo and redo, which wait for history; the width counts the shown.
+TEST_F(EditorHeaderTest, EveryShownButtonActsAndTheButtonsOfMissingFeaturesAreLeftOut) {
+    struct Case {
+        const char* name;
+        bool pageSearch;
+        bool autoSave;
+        QStringList shown;
+    };
+    const QStringList common{QStringLiteral("取り消す"), QStringLiteral("やり直す"), QStringLiteral("ページを2列で表示")};
+    const QStringList tail{QStringLiteral("なぐり書きで消去"), QStringLiteral("筆跡と録音時間の連携"),
+                           QStringLiteral("ペンのみ入力"), QStringLiteral("ツールを隠す")};
+    const Case cases[] = {
+        {"no page search", false, true, common + tail + QStringList{QStringLiteral("ダウンロード")}},
+        {"page search", true, true,
+         common + QStringList{QStringLiteral("ページを検索")} + tail + QStringList{QStringLiteral("ダウンロード")}},
+        {"manual saving", false, false,
+         common + tail + QStringList{QStringLiteral("端末に保存"), QStringLiteral("ダウンロード")}},
+    };
+    int searches = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const NotebookPtr note = blankNotebook();
+        note->autoSave = c.autoSave;
+        searches = 0;
+        EditorScreenState& editor =
+            openWith(note, false, nullptr, c.pageSearch ? std::function<void()>([&] { ++searches; }) : nullptr);
+        QStringList shown;
+        for (GlassButton* each : headerButtons(editor)) {
+            shown << each->options().label;
+            const bool waitsForHistory = each->objectName() == QStringLiteral("header-undo") ||
+                                         each->objectName() == QStringLiteral("header-redo");
+            EXPECT_NE(bool(each->options().onPressed), waitsForHistory) << each->options().label.toStdString();
+        }
+        EXPECT_EQ(shown, c.shown);
+        // The shown buttons less one, of 48, and 16.
+        EXPECT_EQ(editor.headerWidth(media(1280, 800)), (int(shown.size()) - 1) * 48 + 16);
+        if (c.pageSearch) {
+            button(editor, QStringLiteral("ページを検索"))->options().onPressed();
+            EXPECT_EQ(searches, 1);
+        }
+    }
 }
 
 TEST_F(EditorHeaderTest, TheSaveButtonSpinsWhileSavingAndShowsTheBadgeOnceSaved) {
@@ -380,10 +430,10 @@ TEST_F(EditorHeaderTest, TheTabletBarNarrowsToTheExitButtonInReadingMode) {
     auto* bar = qobject_cast<TabletEditorActionBar*>(editor.tabletActionBar(chrome, screen));
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->objectName(), QStringLiteral("tablet-header-position"));
-    EXPECT_EQ(bar->geometry(), QRect(1000 - 1 - 544, 1, 544, 52));
+    EXPECT_EQ(bar->geometry(), QRect(1000 - 1 - 352, 1, 352, 52));
     EXPECT_TRUE(bar->actionsSlot()->isVisible());
     EXPECT_FALSE(bar->exitSlot()->isVisible());
-    EXPECT_EQ(bar->actions().size(), 12);
+    EXPECT_EQ(bar->actions().size(), 8);
 
     editor.toggleReadingMode();
     // Built again for the same parent: the same bar, now in reading mode.
@@ -398,7 +448,7 @@ TEST_F(EditorHeaderTest, TheTabletBarNarrowsToTheExitButtonInReadingMode) {
     bar->exitButton()->options().onPressed();
     EXPECT_TRUE(editor.editing);
     EXPECT_EQ(editor.tabletActionBar(chrome, screen), bar);
-    EXPECT_EQ(bar->geometry(), QRect(1000 - 1 - 544, 1, 544, 52));
+    EXPECT_EQ(bar->geometry(), QRect(1000 - 1 - 352, 1, 352, 52));
     EXPECT_DOUBLE_EQ(bar->exitScale(), 0.8);
 }
 
@@ -407,7 +457,7 @@ TEST_F(EditorHeaderTest, StrokesMakeNoHeaderButtonsAndOnlySwitchTheirActions) {
     const QPointer<TabletEditorActionBar> bar = editor.tabletBar;
     ASSERT_TRUE(bar) << "the editor's own chrome shows the tablet bar";
     const QList<GlassButton*> before = bar->findChildren<GlassButton*>();
-    ASSERT_GE(before.size(), 12);
+    ASSERT_GE(before.size(), 8);
     auto action = [&](const char* key) { return bool(bar->findChild<GlassButton*>(QLatin1String(key))->options().onPressed); };
     EXPECT_FALSE(action("header-undo"));
     EXPECT_TRUE(action("stylus-only-toggle"));
@@ -451,7 +501,7 @@ TEST_F(EditorHeaderTest, TheBarsWidthAnimatesOver280Ms) {
     editor.tabletActionBar(chrome, screen);
     driver.advanceBy(140);
     EXPECT_GT(bar->capsuleWidth(), 52);
-    EXPECT_LT(bar->capsuleWidth(), 544);
+    EXPECT_LT(bar->capsuleWidth(), 352);
     driver.advanceBy(160);
     EXPECT_DOUBLE_EQ(bar->capsuleWidth(), 52);
 }
@@ -471,8 +521,8 @@ TEST_F(EditorHeaderTest, ThePhoneBarShowsThreeAndAHalfButtonsAndScrollsTheRest) 
     auto* hints = qobject_cast<ToolbarScrollHints*>(bar->child());
     ASSERT_TRUE(hints);
     QCoreApplication::processEvents();
-    // Twelve buttons of 48 in a view 168 wide: more lies after, nothing before.
-    EXPECT_EQ(hints->scroll()->widget()->width(), 12 * 48);
+    // Eight buttons of 48 in a view 168 wide: more lies after, nothing before.
+    EXPECT_EQ(hints->scroll()->widget()->width(), 8 * 48);
     EXPECT_TRUE(hints->moreAfter());
     EXPECT_FALSE(hints->moreBefore());
     hints->scroll()->horizontalScrollBar()->setValue(100);

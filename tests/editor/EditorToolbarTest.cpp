@@ -62,10 +62,27 @@ protected:
     FooterToolbar* bar = nullptr;
 };
 
+// A session that says it records.
+class RecordingNow final : public EditorRecording {
+public:
+    bool recording() const override { return on; }
+    std::optional<QString> recordingId() const override { return std::nullopt; }
+    std::optional<qint64> elapsedMs() const override { return std::nullopt; }
+    void visitPage(const QString&) override {}
+    void playInk(const Ink&) override {}
+    void playReference(const QString&, qint64) override {}
+    QFuture<bool> finish() override { return QtFuture::makeReadyFuture(true); }
+    void dispose() override {}
+    bool on = true;
+};
+
 TEST_F(EditorToolbarTest, ThirteenCellsInAGlassCapsule) {
     FooterToolbar& toolbar = build();
-    EXPECT_EQ(toolbar.size(), QSize(632, 52));
+    // Without a page sheet, study sites, recording or coach only the tool, insert and photo
+    // cells are shown: 6 x 48 + 8.
+    EXPECT_EQ(toolbar.size(), QSize(296, 52));
     EXPECT_EQ(track().items().size(), 13);
+    EXPECT_EQ(track().size(), QSize(6 * 48, 48));
     EXPECT_TRUE(toolbar.findChild<QWidget*>(QStringLiteral("footer-glass")));
     EXPECT_TRUE(toolbar.findChild<QWidget*>(QStringLiteral("footer-tool-scroll")));
     QStringList labels;
@@ -80,14 +97,77 @@ TEST_F(EditorToolbarTest, ThirteenCellsInAGlassCapsule) {
     // The anchors of the menus and panels the cells open.
     for (const char* key : {"select-tool", "insert-tools", "writing-aids", "photo", "study-web", "recording", "layers"})
         EXPECT_TRUE(editor().chromeKeys.value(QString::fromLatin1(key))) << key;
-    // The actions still to come have none: their cells are disabled, the tool cells, the
-    // insert cell and the photo cell not.
+    // The features not there have no action: their cells are hidden and take no room, the
+    // photo cell closing up after the insert cell.
     for (GlassButton* button : toolbar.actionButtons())
         EXPECT_EQ(bool(button->options().onPressed),
                   button->accessibleName() == u"写真・カメラ"_qs || button->accessibleName() == u"直線・付箋・図形"_qs)
             << button->accessibleName().toStdString();
-    EXPECT_EQ(track().config().itemEnabled,
-              (QList<bool>{true, true, true, true, true, false, false, false, true, false, false, false, false}));
+    const QList<bool> shown{true, true, true, true, true, false, false, false, true, false, false, false, false};
+    EXPECT_EQ(track().config().itemEnabled, shown);
+    EXPECT_EQ(track().config().itemShown, shown);
+    for (int i = 0; i < 13; ++i)
+        EXPECT_EQ(track().items()[i]->isVisible(), shown[i]) << i;
+    EXPECT_EQ(track().items()[8]->mapTo(&track(), QPoint()).x() / 48, 5);
+}
+
+// Per set of features: the cells shown, each with its action; the toolbar is the shown
+// cells x 48 + 8 wide. A cell whose feature is there but unavailable for the moment
+// (the add-page cell while busy) stays shown, disabled.
+TEST_F(EditorToolbarTest, EveryShownCellActsAndTheCellsOfMissingFeaturesAreHidden) {
+    struct Case {
+        const char* name;
+        bool pageSheet;
+        bool recording;
+        QStringList shown;
+    };
+    const QStringList always{u"直線・付箋・図形"_qs, u"写真・カメラ"_qs};
+    const Case cases[] = {
+        {"none", false, false, always},
+        {"page sheet", true, false, {u"直線・付箋・図形"_qs, u"新しいページを追加"_qs, u"写真・カメラ"_qs}},
+        {"page sheet and recording", true, true,
+         {u"直線・付箋・図形"_qs, u"新しいページを追加"_qs, u"写真・カメラ"_qs, u"録音・文字起こし"_qs}},
+    };
+    // The cells come and go with their features in the toolbar already shown.
+    FooterToolbar& toolbar = build();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorScreenState::pageCreationSheet = {};
+        if (c.pageSheet)
+            EditorScreenState::pageCreationSheet = [](QWidget*, NotePagePtr) {
+                return engine::readyFuture(std::optional<PageCreationResult>());
+            };
+        if (c.recording)
+            editor().recordingSession = std::make_unique<RecordingNow>();
+        editor().setState();
+        QStringList shown;
+        for (int i = 0; i < FooterToolbar::kCellCount; ++i) {
+            QWidget* item = track().items()[i];
+            if (!item->isVisible())
+                continue;
+            if (i < FooterToolTrack::kToolCells)
+                continue;
+            GlassButton* button = toolbar.actionButtons()[i - FooterToolTrack::kToolCells];
+            shown << button->accessibleName();
+            EXPECT_TRUE(button->options().onPressed) << button->accessibleName().toStdString();
+        }
+        EXPECT_EQ(shown, c.shown);
+        const int cells = FooterToolTrack::kToolCells + int(c.shown.size());
+        EXPECT_EQ(toolbar.shownCellCount(), cells);
+        EXPECT_EQ(toolbar.sizeHint(), QSize(cells * 48 + 8, 52));
+        EXPECT_EQ(track().width(), cells * 48);
+        if (c.pageSheet) {
+            editor().setState([&] { editor().busy = true; });
+            EXPECT_TRUE(track().items()[7]->isVisible()) << "busy disables the add-page cell, it stays";
+            EXPECT_FALSE(track().config().itemEnabled[7]);
+            EXPECT_EQ(toolbar.shownCellCount(), cells);
+            editor().setState([&] { editor().busy = false; });
+        }
+        editor().recordingSession.reset();
+    }
+    EditorScreenState::pageCreationSheet = {};
+    editor().setState();
+    EXPECT_EQ(toolbar.sizeHint(), QSize(296, 52));
 }
 
 TEST_F(EditorToolbarTest, IndicatorOffsetAndSelectedCellPerTool) {
@@ -176,12 +256,12 @@ TEST_F(EditorToolbarTest, ALeftHandMirrorsCellsDiscAndScroll) {
     EXPECT_EQ(editor().writingDirection(), Qt::RightToLeft);
     EXPECT_EQ(track().config().textDirection, Qt::RightToLeft);
     EXPECT_TRUE(toolbar.scrollView()->reversed());
-    // The pen cell is the rightmost; the coach cell the leftmost.
+    // The pen cell is the rightmost; the last shown cell (photo) the leftmost.
     const QWidget* pen = toolbar.toolButtons()[0];
-    const QWidget* coach = track().items()[12];
-    EXPECT_EQ(pen->mapTo(&track(), QPoint()).x(), 12 * 48);
-    EXPECT_EQ(coach->mapTo(&track(), QPoint()).x() / 48, 0);
-    EXPECT_EQ(track().discCentre(), QPointF(12 * 48 + 24, 24));
+    const QWidget* photo = track().items()[8];
+    EXPECT_EQ(pen->mapTo(&track(), QPoint()).x(), 5 * 48);
+    EXPECT_EQ(photo->mapTo(&track(), QPoint()).x() / 48, 0);
+    EXPECT_EQ(track().discCentre(), QPointF(5 * 48 + 24, 24));
 
     // A scrub from the pen cell leftward chooses text, select and hand.
     QList<Tool> chosen;
@@ -195,7 +275,7 @@ TEST_F(EditorToolbarTest, ALeftHandMirrorsCellsDiscAndScroll) {
         script.touchMove(1, QPointF(x, 24));
     script.touchUp(1, QPointF(10, 24));
     EXPECT_EQ(chosen, (QList<Tool>{Tool::text, Tool::select, Tool::hand}));
-    EXPECT_EQ(track().discCentre(), QPointF(9 * 48 + 24, 24));
+    EXPECT_EQ(track().discCentre(), QPointF(2 * 48 + 24, 24));
 
     // Back to the right hand: the cells run left to right again.
     NotesAppearance::instance().handedness = u"right"_qs;
@@ -259,20 +339,6 @@ TEST_F(EditorToolbarTest, ThePhotoCellInsertsThePickedPhoto) {
     EXPECT_TRUE(editor().selection().selectedTexts().contains(placed));
 }
 
-// A session that says it records.
-class RecordingNow final : public EditorRecording {
-public:
-    bool recording() const override { return on; }
-    std::optional<QString> recordingId() const override { return std::nullopt; }
-    std::optional<qint64> elapsedMs() const override { return std::nullopt; }
-    void visitPage(const QString&) override {}
-    void playInk(const Ink&) override {}
-    void playReference(const QString&, qint64) override {}
-    QFuture<bool> finish() override { return QtFuture::makeReadyFuture(true); }
-    void dispose() override {}
-    bool on = true;
-};
-
 TEST_F(EditorToolbarTest, TheRecordingCellShowsTheRedDotWhileRecording) {
     FooterToolbar& toolbar = build();
     QWidget* dot = toolbar.findChild<QWidget*>(QStringLiteral("recording-red-dot"));
@@ -293,29 +359,33 @@ TEST_F(EditorToolbarTest, TheRecordingCellShowsTheRedDotWhileRecording) {
 
 TEST_F(EditorToolbarTest, APhoneToolbarIs48HighAndScrollsWhenNarrow) {
     window->resize(480, 900);
+    // With the add-page cell: seven cells, 344 wide.
+    EditorScreenState::pageCreationSheet = [](QWidget*, NotePagePtr) {
+        return engine::readyFuture(std::optional<PageCreationResult>());
+    };
     FooterToolbar& toolbar = build();
     EXPECT_TRUE(toolbar.phone());
-    EXPECT_EQ(toolbar.sizeHint(), QSize(632, 48));
-    toolbar.resize(456, 48);
+    EXPECT_EQ(toolbar.sizeHint(), QSize(344, 48));
+    toolbar.resize(240, 48);
     FooterScrollView* scroll = toolbar.scrollView();
-    EXPECT_EQ(scroll->maxOffset(), 632 - 456);
+    EXPECT_EQ(scroll->maxOffset(), 344 - 240);
     EXPECT_EQ(scroll->content()->x(), 0);
     // A finger dragged left over the action cells scrolls the row; a mouse drag does not.
     PointerScript script(scroll->viewport(), PointerScript::Route::Window);
-    script.drag(PointerScript::Kind::Mouse, QPointF(400, 24), QPointF(300, 24), 10, 100);
+    script.drag(PointerScript::Kind::Mouse, QPointF(230, 24), QPointF(130, 24), 10, 100);
     EXPECT_EQ(scroll->offset(), 0);
-    script.drag(PointerScript::Kind::Touch, QPointF(400, 24), QPointF(300, 24), 10, 100);
+    script.drag(PointerScript::Kind::Touch, QPointF(230, 24), QPointF(130, 24), 10, 100);
     EXPECT_GT(scroll->offset(), 60);
     EXPECT_LE(scroll->offset(), 100);
     scroll->setOffset(1000);
-    EXPECT_EQ(scroll->offset(), 632 - 456);
-    EXPECT_EQ(scroll->content()->x(), -(632 - 456));
+    EXPECT_EQ(scroll->offset(), 344 - 240);
+    EXPECT_EQ(scroll->content()->x(), -(344 - 240));
 
     // A left hand starts the row at its right end, where the pen cell is.
     NotesAppearance::instance().handedness = u"left"_qs;
     Q_EMIT NotesAppearance::instance().changed();
     EXPECT_EQ(scroll->offset(), 0);
-    EXPECT_EQ(scroll->content()->x(), -(632 - 456));
+    EXPECT_EQ(scroll->content()->x(), -(344 - 240));
 }
 
 }  // namespace
