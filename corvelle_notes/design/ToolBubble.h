@@ -77,6 +77,27 @@ QFuture<std::optional<T>> showToolBubbleFor(QWidget* opener, ToolBubbleBuilder b
 // Closes the popover that holds `content` with `result`; false when it lies in none.
 bool popToolBubble(const QWidget* content, const QVariant& result = {});
 
+// A builder for content that answers through two callbacks: `make(answer, close, parent)`
+// makes it, `answer(value)` closes its popover with the value and `close()` without one.
+template <typename T, typename Make>
+ToolBubbleBuilder answeringToolBubble(Make make) {
+    return [make](QWidget* parent) -> QWidget* {
+        auto content = std::make_shared<QPointer<QWidget>>();
+        QWidget* made = make(
+            [content](T value) {
+                if (*content)
+                    popToolBubble(*content, QVariant::fromValue(value));
+            },
+            [content] {
+                if (*content)
+                    popToolBubble(*content);
+            },
+            parent);
+        *content = made;
+        return made;
+    };
+}
+
 // The outline of a card above or below its anchor: a body with corner radius 16 and,
 // with a tail, a triangle 36 wide and 22 high whose base lies 2 px inside the body.
 struct BubbleClip {

@@ -27,28 +27,11 @@ QFuture<void> EditorScreenState::insertToolsMenu() {
     options.anchorKey = chromeKeys.value(QStringLiteral("insert-tools"));
     options.maxWidth = InsertToolsMenu::kMaxWidth;
     options.maxHeight = InsertToolsMenu::kMaxHeight;
-    QFuture<QVariant> shown = showToolBubble(
-        this,
-        [](QWidget* parent) -> QWidget* {
-            auto holder = std::make_shared<QPointer<QWidget>>();
-            auto* menu = new InsertToolsMenu(
-                [holder](const QString& value) {
-                    if (*holder)
-                        popToolBubble(*holder, value);
-                },
-                [holder] {
-                    if (*holder)
-                        popToolBubble(*holder);
-                },
-                parent);
-            *holder = menu;
-            return menu;
-        },
-        options);
-    engine::whenDone(shown, [guard, done](QFuture<QVariant> chosen) {
-        const QString value = chosen.isFinished() && !chosen.isCanceled() && chosen.resultCount() > 0
-                                  ? chosen.result().toString()
-                                  : QString();
+    ToolBubbleBuilder menu = answeringToolBubble<QString>([](auto answer, auto close, QWidget* parent) -> QWidget* {
+        return new InsertToolsMenu(answer, close, parent);
+    });
+    engine::whenDone(showToolBubbleFor<QString>(this, menu, options), [guard, done](QFuture<std::optional<QString>> chosen) {
+        const QString value = chosen.result().value_or(QString());
         if (!guard || !guard->mounted_ || value.isEmpty()) {
             done->finish();
             return;

@@ -59,29 +59,13 @@ QFuture<void> EditorScreenState::writingObjectMenu(const NoteTextPtr& active) {
         WritingObjectMenu::actions(int(selection_.selectedObjects().size()), std::nullopt);
     auto done = engine::startedPromise<void>();
     QPointer<EditorScreenState> guard(this);
-    QFuture<QVariant> shown = showToolBubble(
-        this,
-        [actions](QWidget* parent) -> QWidget* {
-            auto holder = std::make_shared<QPointer<QWidget>>();
-            auto* menu = new WritingObjectMenu(
-                actions,
-                [holder](const QString& value) {
-                    if (*holder)
-                        popToolBubble(*holder, value);
-                },
-                [holder] {
-                    if (*holder)
-                        popToolBubble(*holder);
-                },
-                parent);
-            *holder = menu;
-            return menu;
-        },
-        untailedOptions(lassoBar, WritingObjectMenu::kMaxWidth, WritingObjectMenu::kMaxHeight));
-    engine::whenDone(shown, [guard, start, map, done](QFuture<QVariant> chosen) {
-        const QString value = chosen.isFinished() && !chosen.isCanceled() && chosen.resultCount() > 0
-                                  ? chosen.result().toString()
-                                  : QString();
+    ToolBubbleBuilder menu = answeringToolBubble<QString>([actions](auto answer, auto close, QWidget* parent) -> QWidget* {
+        return new WritingObjectMenu(actions, answer, close, parent);
+    });
+    ToolBubbleOptions options = untailedOptions(lassoBar, WritingObjectMenu::kMaxWidth, WritingObjectMenu::kMaxHeight);
+    engine::whenDone(showToolBubbleFor<QString>(this, menu, options),
+                     [guard, start, map, done](QFuture<std::optional<QString>> chosen) {
+        const QString value = chosen.result().value_or(QString());
         if (!guard || !guard->mounted_ || value.isEmpty() || guard->page() != start) {
             done->finish();
             return;
@@ -147,31 +131,14 @@ QFuture<void> EditorScreenState::sendSelectionToPageMenu(bool move) {
     const QList<PageTargetRow> rows = PageTargetMenu::rows(note()->pages, current);
     auto done = engine::startedPromise<void>();
     QPointer<EditorScreenState> guard(this);
-    QFuture<QVariant> shown = showToolBubble(
-        this,
-        [rows](QWidget* parent) -> QWidget* {
-            auto holder = std::make_shared<QPointer<QWidget>>();
-            auto* menu = new PageTargetMenu(
-                rows,
-                [holder](int index) {
-                    if (*holder)
-                        popToolBubble(*holder, index);
-                },
-                [holder] {
-                    if (*holder)
-                        popToolBubble(*holder);
-                },
-                parent);
-            *holder = menu;
-            return menu;
-        },
-        untailedOptions(lassoBar, PageTargetMenu::kMaxWidth, PageTargetMenu::kMaxHeight));
-    engine::whenDone(shown, [guard, start, move, done](QFuture<QVariant> chosen) {
-        const QVariant value =
-            chosen.isFinished() && !chosen.isCanceled() && chosen.resultCount() > 0 ? chosen.result() : QVariant();
-        if (guard && guard->mounted_ && value.isValid() && value.canConvert<int>() && guard->page() == start &&
-            !guard->contactPointer)
-            guard->sendSelectionToPage(value.toInt(), move);
+    ToolBubbleBuilder menu = answeringToolBubble<int>([rows](auto answer, auto close, QWidget* parent) -> QWidget* {
+        return new PageTargetMenu(rows, answer, close, parent);
+    });
+    ToolBubbleOptions options = untailedOptions(lassoBar, PageTargetMenu::kMaxWidth, PageTargetMenu::kMaxHeight);
+    engine::whenDone(showToolBubbleFor<int>(this, menu, options), [guard, start, move, done](QFuture<std::optional<int>> chosen) {
+        const std::optional<int> index = chosen.result();
+        if (guard && guard->mounted_ && index && guard->page() == start && !guard->contactPointer)
+            guard->sendSelectionToPage(*index, move);
         done->finish();
     });
     return done->future();

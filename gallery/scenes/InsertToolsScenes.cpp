@@ -1,17 +1,10 @@
 // Scenes of the insert tools in the editor: the popover at the toolbar's insert cell, and
 // a star just inserted in the middle of the page, active with its box.
 
-#include "gallery/GalleryScene.h"
-#include "gallery/scenes/SceneKit.h"
-
-#include "corvelle_ui/context/SeriesMedia.h"
-#include "corvelle_ui/routes/SeriesNavigator.h"
-#include "corvelle_ui/routes/SeriesRoutes.h"
-#include "editor/EditorScreenState.h"
+#include "gallery/scenes/EditorSceneHost.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QPointer>
 
 namespace {
 
@@ -29,36 +22,10 @@ NotebookPtr insertNotebook(bool square = false) {
     return std::make_shared<Notebook>(QStringLiteral("ノート"), NotebookOptions{.pages = {page}});
 }
 
-// The editor on a navigator over the whole scene; `step` runs once it is laid out.
+// The editor over the insert notebook (with a drawn square when asked).
 QWidget* insertScene(gallery::SceneContext& scene, std::function<void(EditorScreenState&)> step,
                      bool square = false) {
-    auto* host = new QWidget;
-    host->resize(scene.size);
-    series::SeriesMedia::track(host);
-    auto* navigator = new series::SeriesNavigator(host);
-    auto editor = std::make_shared<QPointer<EditorScreenState>>();
-    NotebookPtr notebook = insertNotebook(square);
-    auto* page = new series::SeriesPageRoute([notebook, editor](series::SeriesRoute&) -> QWidget* {
-        auto* made = new EditorScreenState(EditorScreen{.notebook = notebook});
-        *editor = made;
-        return made;
-    });
-    page->settings().transitionMs = 0;
-    navigator->push(page);
-    scene.settle = [host, navigator, editor, step, driver = scene.driver] {
-        navigator->setGeometry(host->rect());
-        EditorScreenState* shown = *editor;
-        if (!shown)
-            return;
-        shown->setState();
-        driver->advanceBy(600);
-        step(*shown);
-        driver->advanceBy(600);
-        gallery::settleGlass();
-        driver->advanceBy(600);
-        gallery::settleGlass();
-    };
-    return host;
+    return gallery::editorScene(scene, insertNotebook(square), std::move(step));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // box, a sticky note, a shape, a photo and a locked object, and a turned box.
 
 #include "gallery/GalleryScene.h"
+#include "gallery/scenes/EditorSceneHost.h"
 #include "gallery/scenes/SceneKit.h"
 
 #include "corvelle_ui/canvas/CanvasTextEditor.h"
@@ -84,37 +85,11 @@ void waitForPhotos(PageCanvas* canvas) {
     canvas->update();
 }
 
-// The editor on a navigator over the whole scene; `step` runs once it is laid out.
+// The editor over the objects notebook; photos are decoded before the picture is taken.
 QWidget* objectScene(gallery::SceneContext& scene, double textAngle, std::function<void(EditorScreenState&)> step) {
-    auto* host = new QWidget;
-    host->resize(scene.size);
-    series::SeriesMedia::track(host);
-    auto* navigator = new series::SeriesNavigator(host);
-    auto editor = std::make_shared<QPointer<EditorScreenState>>();
-    NotebookPtr notebook = objectsNotebook(textAngle);
-    auto* page = new series::SeriesPageRoute([notebook, editor](series::SeriesRoute&) -> QWidget* {
-        auto* made = new EditorScreenState(EditorScreen{.notebook = notebook});
-        *editor = made;
-        return made;
-    });
-    page->settings().transitionMs = 0;
-    navigator->push(page);
-    scene.settle = [host, navigator, editor, step, driver = scene.driver] {
-        navigator->setGeometry(host->rect());
-        EditorScreenState* shown = *editor;
-        if (!shown)
-            return;
-        shown->setState();
-        driver->advanceBy(600);
-        step(*shown);
-        driver->advanceBy(600);
-        waitForPhotos(shown->canvas());
-        driver->advanceBy(600);
-        gallery::settleGlass();
-        driver->advanceBy(600);
-        gallery::settleGlass();
-    };
-    return host;
+    gallery::EditorSceneOptions options;
+    options.afterStep = [](EditorScreenState& shown) { waitForPhotos(shown.canvas()); };
+    return gallery::editorScene(scene, objectsNotebook(textAngle), std::move(step), options);
 }
 
 NoteTextPtr objectAt(EditorScreenState& editor, int index) { return editor.page()->texts.value(index); }

@@ -4,6 +4,7 @@
 // their drawn icons.
 
 #include "gallery/GalleryScene.h"
+#include "gallery/scenes/EditorSceneHost.h"
 #include "gallery/scenes/SceneKit.h"
 
 #include "corvelle_ui/context/SeriesMedia.h"
@@ -78,35 +79,10 @@ NotebookPtr selectionNotebook() {
     return std::make_shared<Notebook>(QStringLiteral("ノート"), NotebookOptions{.pages = {page}});
 }
 
-// The editor on a navigator over the whole scene; `step` runs once it is laid out.
+// The editor over `notebook`; `step` runs once it is laid out.
 QWidget* editorScene(gallery::SceneContext& scene, std::function<void(EditorScreenState&)> step,
                      NotebookPtr notebook = selectionNotebook()) {
-    auto* host = new QWidget;
-    host->resize(scene.size);
-    series::SeriesMedia::track(host);
-    auto* navigator = new series::SeriesNavigator(host);
-    auto editor = std::make_shared<QPointer<EditorScreenState>>();
-    auto* page = new series::SeriesPageRoute([notebook, editor](series::SeriesRoute&) -> QWidget* {
-        auto* made = new EditorScreenState(EditorScreen{.notebook = notebook});
-        *editor = made;
-        return made;
-    });
-    page->settings().transitionMs = 0;
-    navigator->push(page);
-    scene.settle = [host, navigator, editor, step, driver = scene.driver] {
-        navigator->setGeometry(host->rect());
-        EditorScreenState* shown = *editor;
-        if (!shown)
-            return;
-        shown->setState();
-        driver->advanceBy(600);
-        step(*shown);
-        driver->advanceBy(600);
-        gallery::settleGlass();
-        driver->advanceBy(600);
-        gallery::settleGlass();
-    };
-    return host;
+    return gallery::editorScene(scene, std::move(notebook), std::move(step));
 }
 
 void lassoAll(EditorScreenState& editor, bool lift) {
