@@ -50,7 +50,7 @@ public:
     bool start(const QString& support, long long first, bool throughLibrary = false) {
         pid_ = -1;
         lastDone_ = -1;
-        lastSaveMs_ = 0;
+        lastSaveUs_ = 0;
         bool ready = false;
         process_.write(QStringLiteral("%1 %2 %3\n")
                            .arg(throughLibrary ? QStringLiteral("library") : QStringLiteral("start"))
@@ -77,7 +77,8 @@ public:
         return process_.readLine().trimmed();
     }
     // Reads the writer's lines until it has reported `count` saves in this round; false
-    // when it stops talking first. Measures the time between two reports on the way.
+    // when it stops talking first. Measures the time between two reports on the way, in
+    // microseconds: a save in a memory folder takes well under a millisecond.
     bool waitForSaves(int count) {
         QElapsedTimer sinceLast;
         sinceLast.start();
@@ -89,13 +90,13 @@ public:
                 continue;
             lastDone_ = std::max(lastDone_, line.mid(5).toLongLong());
             if (seen++ > 0)
-                lastSaveMs_ = std::max<qint64>(1, sinceLast.elapsed());
+                lastSaveUs_ = std::max<qint64>(1, sinceLast.nsecsElapsed() / 1000);
             sinceLast.restart();
         }
         return true;
     }
-    // The time between the last two saves reported (0 until two were).
-    qint64 lastSaveMs() const { return lastSaveMs_; }
+    // The time between the last two saves reported, in microseconds (0 until two were).
+    qint64 lastSaveUs() const { return lastSaveUs_; }
     // Kills the writer and waits until it is gone; false when it had ended by itself
     // (a failed write) or cannot be reaped.
     bool kill() {
@@ -120,7 +121,7 @@ private:
     QProcess process_;
     pid_t pid_ = -1;
     long long lastDone_ = -1;
-    qint64 lastSaveMs_ = 0;
+    qint64 lastSaveUs_ = 0;
     QString reaped_;
 };
 
@@ -129,24 +130,36 @@ private:
 // keeps the kills spread over the saves however slow the machine is at the moment; the
 // time of a save is measured anew as the rounds go, so that a loaded machine moves the
 // kills along with the writes instead of bunching them before the first one.
+// Times are microseconds: with whole milliseconds a sub-millisecond save leaves the
+// kill a choice of two sleeps, which on some machines keep missing the writes.
 class KillMoments {
 public:
-    KillMoments(std::uint32_t seed, qint64 saveMs) : random_(seed), saveMs_(std::max<qint64>(1, saveMs)) {}
+    KillMoments(std::uint32_t seed, qint64 saveUs) : random_(seed), saveUs_(std::max<qint64>(1, saveUs)) {}
 
     int savesBefore() { return std::uniform_int_distribution<int>(0, 3)(random_); }
-    unsigned long delayMs() {
-        return static_cast<unsigned long>(std::uniform_int_distribution<qint64>(0, saveMs_)(random_));
+    // Waits a random part of the time of one save: a sleep for the long parts, a spin for
+    // the short ones, whose moment a sleep cannot hit.
+    void waitBeforeKill() {
+        const qint64 delayUs = std::uniform_int_distribution<qint64>(0, saveUs_)(random_);
+        if (delayUs >= 2000) {
+            QThread::usleep(static_cast<unsigned long>(delayUs));
+            return;
+        }
+        QElapsedTimer spin;
+        spin.start();
+        while (spin.nsecsElapsed() / 1000 < delayUs) {
+        }
     }
     // Takes in the time of a save the writer just took (0: none measured).
-    void learn(qint64 saveMs) {
-        if (saveMs > 0)
-            saveMs_ = std::max<qint64>(1, (3 * saveMs_ + saveMs) / 4);
+    void learn(qint64 saveUs) {
+        if (saveUs > 0)
+            saveUs_ = std::max<qint64>(1, (3 * saveUs_ + saveUs) / 4);
     }
-    qint64 saveMs() const { return saveMs_; }
+    qint64 saveUs() const { return saveUs_; }
 
 private:
     std::mt19937 random_;
-    qint64 saveMs_;
+    qint64 saveUs_;
 };
 
 // Counts the temporary files a killed writer left in the middle of a write.
@@ -168,7 +181,7 @@ QString scratchTemplate() {
     return QDir::tempPath() + QStringLiteral("/quillvane-store-crash-XXXXXX");
 }
 
-// Milliseconds the writer takes for `count` reported saves in a scratch folder, so that
+// Microseconds the writer takes for `count` reported saves in a scratch folder, so that
 // the kills spread over whole rounds on this machine and build; 0 when it wrote fewer.
 qint64 timeOfSaves(Writers& writers, int count, bool throughLibrary) {
     QTemporaryDir calibration(scratchTemplate());
@@ -181,7 +194,7 @@ qint64 timeOfSaves(Writers& writers, int count, bool throughLibrary) {
         if (line.startsWith("done") && ++saves == count)
             break;
     }
-    const qint64 elapsed = std::max<qint64>(1, timer.elapsed());
+    const qint64 elapsed = std::max<qint64>(1, timer.nsecsElapsed() / 1000);
     if (!writers.kill() || saves != count)
         return 0;
     return elapsed;
@@ -203,23 +216,23 @@ TEST(LocalStoreCrash, AKilledWriterNeverLeavesAFileThatFailsToRead) {
     // the writer runs three rounds in a scratch folder.
     Writers writers;
     ASSERT_TRUE(writers.open());
-    const qint64 threeRoundsMs = timeOfSaves(writers, 3, false);
-    ASSERT_GT(threeRoundsMs, 0) << "the writer did not write";
-    KillMoments moments(20240501, threeRoundsMs / 3);
+    const qint64 threeRoundsUs = timeOfSaves(writers, 3, false);
+    ASSERT_GT(threeRoundsUs, 0) << "the writer did not write";
+    KillMoments moments(20240501, threeRoundsUs / 3);
 
     long long lastNotebook = -1;
     long long lastState = -1;
     long long lastOrder = -1;
     int interruptedRounds = 0;
 
-    // 200 rounds, and up to 200 more while no kill has yet fallen in the middle of a write
+    // 200 rounds, and up to 800 more while no kill has yet fallen in the middle of a write
     // (on a loaded machine the kills can keep missing the short writes).
-    for (int round = 0; round < 200 || (interruptedRounds == 0 && round < 400); ++round) {
+    for (int round = 0; round < 200 || (interruptedRounds == 0 && round < 1000); ++round) {
         const long long first = static_cast<long long>(round) * 1000000;
         ASSERT_TRUE(writers.start(support, first)) << round;
         ASSERT_TRUE(writers.waitForSaves(moments.savesBefore())) << round;
-        moments.learn(writers.lastSaveMs());
-        QThread::msleep(moments.delayMs());  // the moment of the kill, not a wait for anything
+        moments.learn(writers.lastSaveUs());
+        moments.waitBeforeKill();  // the moment of the kill, not a wait for anything
         ASSERT_TRUE(writers.kill()) << round << ": " << writers.reaped();
         if (temporaryFiles(support) > 0)
             ++interruptedRounds;
@@ -268,7 +281,7 @@ TEST(LocalStoreCrash, AKilledWriterNeverLeavesAFileThatFailsToRead) {
     EXPECT_GE(lastState, 0);
     EXPECT_GT(interruptedRounds, 0) << "no kill fell in the middle of a write";
     RecordProperty("interruptedRounds", interruptedRounds);
-    RecordProperty("roundMs", static_cast<int>(moments.saveMs()));
+    RecordProperty("saveUs", static_cast<int>(moments.saveUs()));
 }
 
 // The same with the catalogue as the writer: page saves and full saves of one notebook
@@ -283,22 +296,22 @@ TEST(LocalStoreCrash, AKilledCatalogueNeverLosesACommittedSaveOrLeavesADamagedNo
 
     Writers writers;
     ASSERT_TRUE(writers.open());
-    const qint64 sevenSavesMs = timeOfSaves(writers, 7, true);
-    ASSERT_GT(sevenSavesMs, 0) << "the writer did not write";
+    const qint64 sevenSavesUs = timeOfSaves(writers, 7, true);
+    ASSERT_GT(sevenSavesUs, 0) << "the writer did not write";
     // Kills from the catalogue's start-up to a few page saves past the first full save.
-    KillMoments moments(20250301, sevenSavesMs / 7);
+    KillMoments moments(20250301, sevenSavesUs / 7);
 
     long long lastGeneration = -1;
     int pageSaveStates = 0;
     int interruptedRounds = 0;
-    // 200 rounds, and up to 200 more while no kill has yet fallen in the middle of a write
+    // 200 rounds, and up to 800 more while no kill has yet fallen in the middle of a write
     // (on a loaded machine the kills can keep missing the short writes).
-    for (int round = 0; round < 200 || (interruptedRounds == 0 && round < 400); ++round) {
+    for (int round = 0; round < 200 || (interruptedRounds == 0 && round < 1000); ++round) {
         const long long first = static_cast<long long>(round) * 1000000;
         ASSERT_TRUE(writers.start(support, first, true)) << round;
         ASSERT_TRUE(writers.waitForSaves(moments.savesBefore())) << round;
-        moments.learn(writers.lastSaveMs());
-        QThread::msleep(moments.delayMs());  // the moment of the kill, not a wait for anything
+        moments.learn(writers.lastSaveUs());
+        moments.waitBeforeKill();  // the moment of the kill, not a wait for anything
         ASSERT_TRUE(writers.kill()) << round << ": " << writers.reaped();
         const long long committed = writers.lastDone();
         if (temporaryFiles(support) > 0)
@@ -338,5 +351,5 @@ TEST(LocalStoreCrash, AKilledCatalogueNeverLosesACommittedSaveOrLeavesADamagedNo
     EXPECT_GT(interruptedRounds, 0) << "no kill fell in the middle of a write";
     RecordProperty("pageSaveStates", pageSaveStates);
     RecordProperty("interruptedRounds", interruptedRounds);
-    RecordProperty("roundMs", static_cast<int>(moments.saveMs()));
+    RecordProperty("saveUs", static_cast<int>(moments.saveUs()));
 }
