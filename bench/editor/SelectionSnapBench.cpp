@@ -1,6 +1,6 @@
 // One drag step of a selected stroke on a page of 10,000 strokes, with the writing snaps
 // to objects and stroke ends on (1) and off (0), and (2) the snaps of one step alone (the
-// frame's four corners and centre in one pass over the page). The goal: the step with
+// frame's four corners and centre in one pass over the page, as a single snap does). The goal: the step with
 // snapping within 1.5 times the step without it.
 
 #include "model/NotebookGenerator.h"
@@ -32,7 +32,7 @@ void BM_SelectionDragStepSnapping(benchmark::State& state) {
     const QSet<const notes::Ink*> excluded{dragged.get()};
     notes::SelectionTransformContact contact(
         editor.selection(), notes::SelectionControl{}, 1, [] { return false; },
-        [&editor, excluded](const QList<QPointF>& points) { return editor.writingSnaps(points, {}, excluded); });
+        editor.writingSnapper({}, excluded));
     QPointF at = bounds.center();
     contact.begin(notes::ContactStart{.point = at, .page = editor.page()});
     const series::PointerEvent event;

@@ -59,7 +59,7 @@ std::unique_ptr<SelectionTransformContact> ContactFactory::selectionControl(Edit
     return std::make_unique<SelectionTransformContact>(
         editor.selection(), control, pointer,
         [&editor] { return editor.pointerRouter().touchPointers().size() >= 2; },
-        [&editor, objects, inks](const QList<QPointF>& points) { return editor.writingSnaps(points, objects, inks); });
+        editor.writingSnapper(objects, inks));
 }
 
 }  // namespace notes

@@ -14,6 +14,7 @@
 
 #include "corvelle_ui/canvas/CanvasAnchoredWidget.h"
 #include "editor/ObjectBoxActions.h"
+#include "ink/WritingGeometry.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -162,7 +163,19 @@ void EditorScreenState::buildCanvas() {
             setState();
             persist(PersistOptions{.defer = true});
         };
-        handlers.objectChangeEnd = [this](const NoteTextPtr&) { persist(); };
+        handlers.objectChangeEnd = [this](const NoteTextPtr&) {
+            objectMoveSnapper_ = {};
+            persist();
+        };
+        handlers.objectMoveSnap = [this](const NoteText& object) {
+            // One snapper for the whole move, made at its first step.
+            if (!objectMoveSnapper_ || objectMoveSnapped_ != &object) {
+                objectMoveSnapper_ = writingSnapper({&object}, {});
+                objectMoveSnapped_ = &object;
+            }
+            const QList<QPointF> points = objectSnapPoints(object);
+            return leastSnapPull(points, objectMoveSnapper_(points));
+        };
         handlers.makeObjectToolbar = [this](const NoteTextPtr& object, QWidget* parent) -> QWidget* {
             if (selection_.hasItems())
                 return nullptr;

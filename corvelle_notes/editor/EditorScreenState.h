@@ -244,6 +244,11 @@ public:
     // writingSnap for several points at once.
     QList<QPointF> writingSnaps(const QList<QPointF>& points, const QSet<const NoteText*>& excluded,
                                 const QSet<const Ink*>& excludedInks);
+    // writingSnaps for the steps of one drag: the page's candidates are gathered on the
+    // first call and kept while the page keeps its strokes and objects; the switches, the
+    // zoom and an aid trace are read on every call.
+    std::function<QList<QPointF>(const QList<QPointF>&)> writingSnapper(QSet<const NoteText*> excluded,
+                                                                        QSet<const Ink*> excludedInks);
     // pageScale times the zoom of the view matrix: page units to screen pixels.
     double viewScale() const;
     // The commit step of a pen-up: the contact's tool commits what it did (the live stroke
@@ -922,6 +927,9 @@ private:
     std::unique_ptr<LiveInkCache> liveCache_;
     // The behaviour of the contact on the page, made by ContactFactory at its pointer-down.
     std::shared_ptr<Contact> contact_;
+    // The snapper of the object moved by its box, for the length of one move.
+    std::function<QList<QPointF>(const QList<QPointF>&)> objectMoveSnapper_;
+    const NoteText* objectMoveSnapped_ = nullptr;
     std::unique_ptr<EditorDocument> document_;
     std::unique_ptr<EditorPhotos> photos_;
     EditorViewport* viewport_ = nullptr;

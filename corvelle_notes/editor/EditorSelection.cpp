@@ -806,7 +806,7 @@ void EditorSelection::transformSelection(const QRectF& target) {
     for (const NoteTextPtr& object : std::as_const(selectedTexts_))
         if (object->isStickyNote())
             noteIds.insert(object->id());
-    for (qsizetype i = 0; i < current->ink.size(); ++i)
+    for (qsizetype i = 0; !noteIds.isEmpty() && i < current->ink.size(); ++i)
         if (const auto& sticky = current->ink[i]->stickyId(); sticky && noteIds.contains(*sticky))
             selectedInks_.insert(int(i));
     const auto project = [&](QPointF p) {

@@ -115,6 +115,33 @@ QList<QPointF> EditorScreenState::writingSnaps(const QList<QPointF>& points, con
                              excludedInks);
 }
 
+std::function<QList<QPointF>(const QList<QPointF>&)> EditorScreenState::writingSnapper(
+    QSet<const NoteText*> excluded, QSet<const Ink*> excludedInks) {
+    struct Kept {
+        const NotePage* page = nullptr;
+        qsizetype inks = -1;
+        qsizetype objects = -1;
+        std::optional<WritingSnapTargets> targets;
+    };
+    auto kept = std::make_shared<Kept>();
+    return [this, kept, excluded = std::move(excluded), excludedInks = std::move(excludedInks)](
+               const QList<QPointF>& points) {
+        const NotesAppearance& appearance = NotesAppearance::instance();
+        const NotePagePtr current = page();
+        if (aidTrace || !current || (!appearance.snapGrid && !appearance.snapObjects))
+            return points;
+        if (!kept->targets || kept->page != current.get() || kept->inks != current->ink.size() ||
+            kept->objects != current->texts.size()) {
+            kept->targets.emplace(*current, excluded, excludedInks);
+            kept->page = current.get();
+            kept->inks = current->ink.size();
+            kept->objects = current->texts.size();
+        }
+        const double radius = kSnapScreenRadius / std::clamp(viewScale(), 0.3, 8.0);
+        return kept->targets->snap(points, appearance.snapGrid, appearance.snapObjects, radius);
+    };
+}
+
 // --- writing flag and live cache ----------------------------------------------------------
 
 void EditorScreenState::syncInkActivity(bool immediate) {

@@ -442,6 +442,14 @@ void PageCanvas::updateBodyTransform() {
         return;
     const auto [scale, rotation] = pairChange(bodyContactsAtStart_, bodyContacts_, false);
     bodySession_->update(averageOf(bodyContacts_), scale, rotation);
+    // A move by one contact snaps; the session places the object from where the move
+    // began at every step, so the pull never adds up.
+    if (bodyContacts_.size() == 1 && handlers_.objectMoveSnap) {
+        NoteText& moved = *bodySession_->object();
+        const QPointF pull = handlers_.objectMoveSnap(moved);
+        moved.x += pull.x();
+        moved.y += pull.y();
+    }
     if (handlers_.objectChanged)
         handlers_.objectChanged(bodySession_->object());
 }

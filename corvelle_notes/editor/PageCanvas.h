@@ -130,6 +130,9 @@ struct PageCanvasHandlers {
     std::function<void(const NoteTextPtr&)> objectChangeStart;
     std::function<void(const NoteTextPtr&)> objectChanged;
     std::function<void(const NoteTextPtr&)> objectChangeEnd;
+    // The pull of the writing snaps on an object moved by one contact on its box, in page
+    // units, asked after every step of the move; none: the object is not snapped.
+    std::function<QPointF(const NoteText&)> objectMoveSnap;
     // The toolbar of the active object (the canvas places and owns it); none: no toolbar.
     std::function<QWidget*(const NoteTextPtr&, QWidget* parent)> makeObjectToolbar;
 };

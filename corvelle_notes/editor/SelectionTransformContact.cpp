@@ -1,5 +1,7 @@
 #include "editor/SelectionTransformContact.h"
 
+#include "ink/WritingGeometry.h"
+
 #include <cmath>
 
 namespace notes {
@@ -52,19 +54,9 @@ QRectF SelectionTransformContact::snapped(const QRectF& frame) const {
     if (!snap_)
         return frame;
     // The least pull in each direction over the corners and the centre.
-    std::optional<double> dx, dy;
     const QList<QPointF> points{frame.topLeft(), frame.topRight(), frame.bottomLeft(), frame.bottomRight(),
                                 frame.center()};
-    const QList<QPointF> pulled = snap_(points);
-    for (qsizetype i = 0; i < points.size() && i < pulled.size(); ++i) {
-        const double x = pulled[i].x() - points[i].x();
-        const double y = pulled[i].y() - points[i].y();
-        if (x != 0 && (!dx || std::abs(x) < std::abs(*dx)))
-            dx = x;
-        if (y != 0 && (!dy || std::abs(y) < std::abs(*dy)))
-            dy = y;
-    }
-    return frame.translated(dx.value_or(0), dy.value_or(0));
+    return frame.translated(leastSnapPull(points, snap_(points)));
 }
 
 void SelectionTransformContact::commit(const series::PointerEvent&) { end(); }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <optional>
 
 namespace notes {
 
@@ -73,14 +75,8 @@ QList<QPointF> snapWritingPoints(const QList<QPointF>& points, const NotePage& p
         for (const NoteTextPtr& object : page.texts) {
             if (excluded.contains(object.get()) || !page.isVisible(*object))
                 continue;
-            const QPointF centre(object->x + object->width / 2, object->y + object->height / 2);
-            const double c = std::cos(object->angle);
-            const double s = std::sin(object->angle);
-            const double w = object->width / 2;
-            const double h = object->height / 2;
-            for (QPointF corner : {QPointF(-w, -h), QPointF(w, -h), QPointF(w, h), QPointF(-w, h)})
-                consider(centre + QPointF(corner.x() * c - corner.y() * s, corner.x() * s + corner.y() * c));
-            consider(centre);
+            for (const QPointF& candidate : objectSnapPoints(*object))
+                consider(candidate);
         }
         // The visible layers looked up once, not once per stroke.
         QList<QString> visibleLayers;
@@ -103,6 +99,113 @@ QList<QPointF> snapWritingPoints(const QList<QPointF>& points, const NotePage& p
     for (const Snapper& snapper : snappers)
         results.append(snapper.result);
     return results;
+}
+
+WritingSnapTargets::WritingSnapTargets(const NotePage& page, const QSet<const NoteText*>& excluded,
+                                       const QSet<const Ink*>& excludedInks)
+    : width_(page.width), height_(page.height), spacing_(page.ruleSpacing) {
+    // The candidates in the order of snapWritingPoints; a coordinate that is not finite
+    // never snaps there, so it is left out.
+    int order = 0;
+    auto add = [this, &order](QPointF candidate) {
+        if (std::isfinite(candidate.x()))
+            xs_.emplace_back(candidate.x(), order);
+        if (std::isfinite(candidate.y()))
+            ys_.emplace_back(candidate.y(), order);
+        ++order;
+    };
+    for (const NoteTextPtr& object : page.texts) {
+        if (excluded.contains(object.get()) || !page.isVisible(*object))
+            continue;
+        for (const QPointF& candidate : objectSnapPoints(*object))
+            add(candidate);
+    }
+    QList<QString> visibleLayers;
+    for (const DrawingLayer& layer : page.drawingLayers)
+        if (layer.visible)
+            visibleLayers.append(layer.id);
+    for (const InkPtr& ink : page.ink) {
+        if (ink->points.size() < 2 || !visibleLayers.contains(ink->layerId()) ||
+            (!excludedInks.isEmpty() && excludedInks.contains(ink.get())))
+            continue;
+        const QPointF first = ink->points.first();
+        const QPointF last = ink->points.last();
+        add(first);
+        add(last);
+        add((first + last) / 2);
+    }
+    std::sort(xs_.begin(), xs_.end());
+    std::sort(ys_.begin(), ys_.end());
+}
+
+double WritingSnapTargets::nearest(const Axis& axis, double at, double best, double fallback) {
+    if (axis.empty() || !std::isfinite(at))
+        return fallback;
+    // The first entry at or after `at` is the earliest candidate of its coordinate; the
+    // earliest of the coordinate before it is found by a second search.
+    const auto after = std::lower_bound(axis.begin(), axis.end(), std::pair(at, -1));
+    double value = fallback;
+    std::optional<int> order;  // the place of the candidate after `at`, when it snaps
+    if (after != axis.end() && after->first - at < best) {
+        value = after->first;
+        order = after->second;
+        best = after->first - at;
+    }
+    if (after != axis.begin()) {
+        const auto before = std::lower_bound(axis.begin(), after, std::pair(std::prev(after)->first, -1));
+        const double distance = at - before->first;
+        if (distance < best || (distance == best && order && before->second < *order))
+            value = before->first;
+    }
+    return value;
+}
+
+QList<QPointF> WritingSnapTargets::snap(const QList<QPointF>& points, bool grid, bool objects, double radius) const {
+    QList<QPointF> results;
+    results.reserve(points.size());
+    for (const QPointF& point : points) {
+        Snapper snapper{point, point, radius, radius};
+        if (grid) {
+            const std::optional<double> x = nearestRule(point.x(), width_, spacing_);
+            const std::optional<double> y = nearestRule(point.y(), height_, spacing_);
+            if (x && y)
+                snapper.consider(QPointF(*x, *y));
+        }
+        QPointF result = snapper.result;
+        if (objects) {
+            // The grid came first, so a candidate only as near as its crossing loses.
+            result.setX(nearest(xs_, point.x(), snapper.bestX, result.x()));
+            result.setY(nearest(ys_, point.y(), snapper.bestY, result.y()));
+        }
+        results.append(result);
+    }
+    return results;
+}
+
+QPointF leastSnapPull(const QList<QPointF>& points, const QList<QPointF>& snapped) {
+    std::optional<double> dx, dy;
+    for (qsizetype i = 0; i < points.size() && i < snapped.size(); ++i) {
+        const double x = snapped[i].x() - points[i].x();
+        const double y = snapped[i].y() - points[i].y();
+        if (x != 0 && (!dx || std::abs(x) < std::abs(*dx)))
+            dx = x;
+        if (y != 0 && (!dy || std::abs(y) < std::abs(*dy)))
+            dy = y;
+    }
+    return QPointF(dx.value_or(0), dy.value_or(0));
+}
+
+QList<QPointF> objectSnapPoints(const NoteText& object) {
+    const QPointF centre(object.x + object.width / 2, object.y + object.height / 2);
+    const double c = std::cos(object.angle);
+    const double s = std::sin(object.angle);
+    const double w = object.width / 2;
+    const double h = object.height / 2;
+    QList<QPointF> points;
+    for (QPointF corner : {QPointF(-w, -h), QPointF(w, -h), QPointF(w, h), QPointF(-w, h)})
+        points.append(centre + QPointF(corner.x() * c - corner.y() * s, corner.x() * s + corner.y() * c));
+    points.append(centre);
+    return points;
 }
 
 QPointF snapWritingPoint(QPointF point, const NotePage& page, const QSet<const NoteText*>& excluded, bool grid,

@@ -509,6 +509,24 @@ TEST_F(ObjectBoxTest, AnInactiveBoxMovesOnlyInHandMode) {
     EXPECT_EQ(undoBefore, before);
 }
 
+TEST_F(ObjectBoxTest, WithObjectSnappingADraggedBoxMeetsAStrokeEnd) {
+    open(blankNotebook());
+    const NoteTextPtr box = placedBox(QStringLiteral("吸着"));
+    // A stroke ending 3 right and 3 up of where the drag takes the box's top-left corner.
+    editor().page()->ink << std::make_shared<Ink>(QList<QPointF>{{600, 600}, {303, 397}}, 0xFF000000, 2);
+    editor().chooseTool(Tool::hand);
+    NotesAppearance::instance().snapObjects = true;
+    drag(Kind::Mouse, {250, 320}, {350, 420}, 9000);
+    EXPECT_NEAR(box->x, 303, 1e-6);
+    EXPECT_NEAR(box->y, 397, 1e-6);
+
+    // Off again: the next drag follows the pointer.
+    NotesAppearance::instance().snapObjects = false;
+    drag(Kind::Mouse, {350, 420}, {370, 440}, 10000);
+    EXPECT_NEAR(box->x, 323, 0.5);
+    EXPECT_NEAR(box->y, 417, 0.5);
+}
+
 TEST_F(ObjectBoxTest, ResizeHandlesStopAtTheBoundsAndKeepTheOppositeCorner) {
     open(blankNotebook());
     const NoteTextPtr box = placedBox(QStringLiteral("大きさ"), {300, 300});

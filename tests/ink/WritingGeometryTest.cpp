@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <random>
 
 using notes::InkPtr;
 using notes::NotePage;
@@ -96,6 +97,43 @@ TEST(WritingGeometry, RotatedObjectsOfferTheirTurnedCorners) {
     const QPointF snapped = snap({52, -18}, *p, false, true, 5);
     EXPECT_NEAR(snapped.x(), 50, 1e-9);
     EXPECT_NEAR(snapped.y(), 50 - 100 / std::sqrt(2.0), 1e-9);
+}
+
+// The targets a drag keeps snap as the pass over the page does: on pages of whole
+// coordinates, where equally near candidates on both sides of a point are common and the
+// earlier one must win, with the grid on and off, hidden and excluded candidates and
+// coordinates that are not finite.
+TEST(WritingGeometry, KeptTargetsSnapAsThePassOverThePage) {
+    std::mt19937 random(7);
+    auto coordinate = [&random] { return double(std::uniform_int_distribution<int>(0, 60)(random)) * 4; };
+    const double inf = std::numeric_limits<double>::infinity();
+    for (int trial = 0; trial < 40; ++trial) {
+        QList<NoteTextPtr> texts;
+        QList<InkPtr> ink;
+        for (int k = 0; k < 12; ++k) {
+            texts.append(box(coordinate(), coordinate(), coordinate() / 2, coordinate() / 2, k % 5 ? 0 : 0.3,
+                             k % 4 ? "base" : "off"));
+            ink.append(stroke({{coordinate(), coordinate()}, {coordinate(), coordinate()}}, k % 6 ? "base" : "off"));
+        }
+        texts.append(box(inf, 40, 10, 10));
+        ink.append(stroke({{std::nan(""), 10}, {30, inf}}));
+        const auto p = page(texts, ink, trial % 3 ? 32 : 0);
+        const QSet<const NoteText*> excluded{texts[1].get()};
+        const QSet<const notes::Ink*> excludedInks{ink[2].get()};
+        const notes::WritingSnapTargets targets(*p, excluded, excludedInks);
+        QList<QPointF> points;
+        for (int k = 0; k < 30; ++k)
+            points.append(QPointF(coordinate() + (k % 3) * 0.5, coordinate() - (k % 2) * 2));
+        for (const bool grid : {false, true}) {
+            for (const double radius : {2.0, 6.0, 18.0}) {
+                EXPECT_EQ(targets.snap(points, grid, true, radius),
+                          notes::snapWritingPoints(points, *p, excluded, grid, true, radius, excludedInks))
+                    << trial << " grid " << grid << " radius " << radius;
+            }
+            EXPECT_EQ(targets.snap(points, grid, false, 18),
+                      notes::snapWritingPoints(points, *p, excluded, grid, false, 18, excludedInks));
+        }
+    }
 }
 
 TEST(WritingGeometry, AlignsByBoundingBoxes) {
