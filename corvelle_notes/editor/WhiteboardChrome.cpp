@@ -306,6 +306,8 @@ void WhiteboardChrome::build() {
     zoom_->setObjectName(QStringLiteral("whiteboard-zoom"));
     bottomLayout->addWidget(zoom_);
     scroll->setWidget(bottomRow_);
+    // The scroll area fills what it is given; the row stays on the glass.
+    bottomRow_->setAutoFillBackground(false);
     bottom_->setChild(scroll);
 }
 
