@@ -37,6 +37,7 @@ void BoardCanvas::committedChanged() {
 void BoardCanvas::liveChanged() {
     const InkPtr& live = board_->boardLiveInk;
     if (!live || live->points.isEmpty()) {
+        lastLiveUpdate_ = rect();
         update();
         return;
     }
@@ -51,7 +52,8 @@ void BoardCanvas::liveChanged() {
     const double scale = board_->boardScale;
     const QPointF origin = board_->boardOrigin;
     const QRectF screen(tail.topLeft() * scale + origin, tail.size() * scale);
-    update(screen.toAlignedRect().adjusted(-2, -2, 2, 2));
+    lastLiveUpdate_ = screen.toAlignedRect().adjusted(-2, -2, 2, 2).intersected(rect());
+    update(lastLiveUpdate_);
 }
 
 QRectF BoardCanvas::visibleBoard() const {

@@ -32,6 +32,8 @@ public:
     QRectF visibleBoard() const;
     // Paints the whole view as the screen shows it (raster and live stroke) into an image.
     QImage renderView();
+    // The rectangle the last live change repainted (the whole view when it had none).
+    QRect lastLiveUpdate() const { return lastLiveUpdate_; }
     // How many times the raster was drawn, for tests and benchmarks.
     int rasterRenders() const { return rasterRenders_; }
     // Brings the raster up to date with the view (what a frame does first).
@@ -54,6 +56,7 @@ private:
     QPointF rasterOrigin_;
     double rasterScale_ = 0;
     int rasterRenders_ = 0;
+    QRect lastLiveUpdate_;
 };
 
 }  // namespace notes
