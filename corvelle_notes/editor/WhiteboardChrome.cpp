@@ -75,6 +75,28 @@ GlassButton* barButton(QWidget* icon, const QString& label, std::function<void()
 
 }  // namespace
 
+// The bottom bar's row: a soft disc behind the chosen tool.
+class BoardToolRow : public QWidget {
+public:
+    using QWidget::QWidget;
+    QPointer<QWidget> chosen;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!chosen)
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = QColor::fromRgba(foregroundOn(this));
+        fill.setAlphaF(0.10f);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        const QRectF box = QRectF(chosen->geometry());
+        const double side = std::min(box.width(), box.height());
+        painter.drawEllipse(QRectF(box.center() - QPointF(side / 2, side / 2), QSizeF(side, side)));
+    }
+};
+
 // BoardChipButton ---------------------------------------------------------------------
 
 BoardChipButton::BoardChipButton(QString tooltip, std::function<void()> pressed, QWidget* parent)
@@ -169,7 +191,20 @@ WhiteboardChrome::WhiteboardChrome(WhiteboardScreenState* board, const series::S
     : QWidget(parent), board_(board), media_(media) {
     setObjectName(QStringLiteral("whiteboard-chrome"));
     build();
-    connect(board, &WhiteboardScreenState::changed, this, &WhiteboardChrome::refresh);
+    // The chrome follows a turn of the event loop later: a change usually comes from one of
+    // its own buttons, which must not be reshaped inside its own press.
+    connect(board, &WhiteboardScreenState::changed, this, [this] {
+        if (refreshPending_)
+            return;
+        refreshPending_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                refreshPending_ = false;
+                refresh();
+            },
+            Qt::QueuedConnection);
+    });
     refresh();
 }
 
@@ -254,7 +289,7 @@ void WhiteboardChrome::build() {
     scroll->setAutoFillBackground(false);
     QScroller::grabGesture(scroll->viewport(), QScroller::TouchGesture);
     bottomScroll_ = scroll;
-    bottomRow_ = new QWidget;
+    bottomRow_ = new BoardToolRow;
     bottomRow_->setAutoFillBackground(false);
     auto* bottomLayout = new QHBoxLayout(bottomRow_);
     bottomLayout->setContentsMargins(14, kBarPadding, 14, kBarPadding);
@@ -343,9 +378,10 @@ void WhiteboardChrome::refresh() {
         for (int i = 0; i < tools_.size(); ++i) {
             GlassButton::Options options = tools_[i]->options();
             options.primaryIcon = i == tool;
-            options.glass = i == tool;
             tools_[i]->setOptions(options);
         }
+        static_cast<BoardToolRow*>(bottomRow_)->chosen = tools_.value(tool);
+        bottomRow_->update();
     }
     color_->setColor(board->strokeColor);
     if (slider_->value() != board->strokeWidth)

@@ -98,6 +98,7 @@ private:
     bool shownUndo_ = false;
     bool shownRedo_ = false;
     int shownTool_ = -1;
+    bool refreshPending_ = false;
 };
 
 }  // namespace notes

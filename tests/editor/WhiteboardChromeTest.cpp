@@ -11,15 +11,17 @@ namespace {
 using WhiteboardChromeTest = WhiteboardFixture;
 
 bool enabled(QWidget* control) {
+    testing_support::drainPostedEvents();
     auto* button = qobject_cast<GlassButton*>(control);
     return button && bool(button->options().onPressed);
 }
 
-void press(QWidget* control) {
-    auto* button = qobject_cast<GlassButton*>(control);
-    ASSERT_NE(button, nullptr);
-    ASSERT_TRUE(button->options().onPressed);
-    button->options().onPressed();
+// A tap through the window, as the user gives it: the press runs the whole gesture path.
+void tap(QWidget* control) {
+    ASSERT_NE(control, nullptr);
+    series::testing::PointerScript script(control, series::testing::PointerScript::Route::Window);
+    script.tap(series::testing::PointerScript::Kind::Mouse, QRectF(control->rect()).center());
+    testing_support::drainPostedEvents();
 }
 
 TEST_F(WhiteboardChromeTest, TheBarsShowTheirControlsAndOnlyTheOfferedOnes) {
@@ -50,11 +52,11 @@ TEST_F(WhiteboardChromeTest, UndoAndRedoFollowTheirLists) {
     EXPECT_FALSE(enabled(chrome()->control(u"やり直す"_qs)));
     drag({QPointF(100, 100), QPointF(200, 150)});
     EXPECT_TRUE(enabled(chrome()->control(u"取り消す"_qs)));
-    press(chrome()->control(u"取り消す"_qs));
+    tap(chrome()->control(u"取り消す"_qs));
     EXPECT_TRUE(page().ink.isEmpty());
     EXPECT_FALSE(enabled(chrome()->control(u"取り消す"_qs)));
     EXPECT_TRUE(enabled(chrome()->control(u"やり直す"_qs)));
-    press(chrome()->control(u"やり直す"_qs));
+    tap(chrome()->control(u"やり直す"_qs));
     EXPECT_EQ(page().ink.size(), 1);
 }
 
@@ -68,13 +70,13 @@ TEST_F(WhiteboardChromeTest, ToolsWidthAndReadingMode) {
     } tools[] = {{"蛍光ペン", BoardTool::marker}, {"消しゴム", BoardTool::eraser}, {"移動・拡大", BoardTool::hand},
                  {"ペン", BoardTool::pen}};
     for (const auto& each : tools) {
-        press(chrome()->control(QString::fromUtf8(each.label)));
+        tap(chrome()->control(QString::fromUtf8(each.label)));
         EXPECT_EQ(board().boardTool, each.tool) << each.label;
         EXPECT_TRUE(qobject_cast<GlassButton*>(chrome()->control(QString::fromUtf8(each.label)))->options().primaryIcon);
     }
     chrome()->widthSlider()->changeTo(12);
     EXPECT_EQ(board().strokeWidth, 12.0);
-    press(chrome()->control(u"ツールを隠す"_qs));
+    tap(chrome()->control(u"ツールを隠す"_qs));
     EXPECT_TRUE(board().readingMode);
     EXPECT_FALSE(chrome()->topBar()->isVisibleTo(chrome()));
     EXPECT_FALSE(chrome()->bottomBar()->isVisibleTo(chrome()));
@@ -83,7 +85,7 @@ TEST_F(WhiteboardChromeTest, ToolsWidthAndReadingMode) {
     // At the top right, 8 below the top and 10 from the right.
     EXPECT_EQ(exit->geometry().top(), 8);
     EXPECT_EQ(exit->geometry().right() + 1, chrome()->width() - 10);
-    press(exit);
+    tap(exit);
     EXPECT_FALSE(board().readingMode);
     EXPECT_TRUE(chrome()->topBar()->isVisibleTo(chrome()));
 }

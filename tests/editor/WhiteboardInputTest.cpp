@@ -245,10 +245,12 @@ TEST_F(Whiteboard, TheHandPansAndTheZoomButtonResets) {
     EXPECT_EQ(board().boardOrigin, QPointF(100, 140));
     EXPECT_TRUE(page().ink.isEmpty());
     board().wheel(QPointF(500, 300), 200);
+    testing_support::drainPostedEvents();
     auto* zoom = qobject_cast<BoardChipButton*>(chrome()->control(u"whiteboard-zoom"_qs));
     ASSERT_NE(zoom, nullptr);
     EXPECT_EQ(zoom->text(), QString::number(std::lround(std::exp(-0.4) * 100)) + u"%"_qs);
     zoom->click();
+    testing_support::drainPostedEvents();
     EXPECT_EQ(zoom->text(), u"100%"_qs);
     EXPECT_EQ(board().boardScale, 1.0);
     EXPECT_EQ(board().boardOrigin, QPointF(40, 100));
