@@ -331,5 +331,35 @@ TEST_F(Whiteboard, ReadingModeHoldsTheHandAndWaitsForPointersToLift) {
     EXPECT_EQ(board().boardTool, BoardTool::marker);
 }
 
+// The committed strokes stay in the view's raster: pen samples repaint the live stroke's
+// tail only and never draw the raster again; a commit, an erasure or a pan does.
+TEST_F(Whiteboard, PenSamplesRepaintTheLiveTailOverTheRetainedRaster) {
+    QList<InkPtr> strokes;
+    for (int i = 0; i < 50; ++i)
+        strokes << strokeAt(20 * (i % 10), 40 * (i / 10));
+    open(whiteboardNotebook(strokes));
+    BoardCanvas* canvas = board().canvas();
+    canvas->renderView();
+    const int renders = canvas->rasterRenders();
+    down(QPointF(300, 400));
+    for (int i = 1; i <= 40; ++i) {
+        moveTo(QPointF(300 + 5 * i, 400 + 3 * std::sin(i * 0.5)));
+        canvas->renderView();
+        const QRect tail = canvas->lastLiveUpdate();
+        EXPECT_LT(tail.width(), 80);
+        EXPECT_LT(tail.height(), 80);
+    }
+    EXPECT_EQ(canvas->rasterRenders(), renders);
+    up(QPointF(500, 400));
+    canvas->renderView();
+    EXPECT_EQ(canvas->rasterRenders(), renders + 1);
+    board().wheel(QPointF(100, 100), 10);
+    canvas->renderView();
+    EXPECT_EQ(canvas->rasterRenders(), renders + 2);
+    // What the view shows: the committed strokes and the new one, on the board's grid.
+    const QImage view = canvas->renderView();
+    EXPECT_LT(qGray(view.pixel(board().boardOrigin.toPoint() + QPoint(10, 0))), 128);
+}
+
 }  // namespace
 }  // namespace notes::testing
