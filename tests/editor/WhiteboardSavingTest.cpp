@@ -36,6 +36,12 @@ TEST_F(WhiteboardSaving, AFailedSaveKeepsThePaneOpenAndTheNextChangeSavesAgain) 
     EXPECT_EQ(library->saves, 1);
     ASSERT_TRUE(testing_support::waitUntil([&] { return !notices().isEmpty(); }));
     EXPECT_EQ(notices(), QStringList{WhiteboardScreenState::kSaveFailed});
+    TopSnackBarView* bar = nullptr;
+    for (series::SeriesOverlayEntry* entry : series::SeriesOverlay::root(window.get())->entries())
+        if (auto* view = qobject_cast<TopSnackBarView*>(entry->widget()))
+            bar = view;
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(testing_support::waitUntil([&] { return bar->pendingTimeoutMs() == 4000; }, 3000));
     EXPECT_FALSE(testing_support::waitFor(board().prepareToClose()));
     EXPECT_EQ(page().ink.size(), 1);
     library->answer = true;
