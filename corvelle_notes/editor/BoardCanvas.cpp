@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 
 namespace notes {
 
@@ -67,25 +68,56 @@ void BoardCanvas::ensureRaster() {
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
     if (pixels.isEmpty())
         return;
-    if (raster_.size() == pixels && rasterGeneration_ == generation_ && rasterOrigin_ == board_->boardOrigin &&
-        rasterScale_ == board_->boardScale && raster_.devicePixelRatio() == ratio)
+    const QPointF origin = board_->boardOrigin;
+    const double scale = board_->boardScale;
+    const bool sameContent = raster_.size() == pixels && rasterGeneration_ == generation_ &&
+                             rasterScale_ == scale && raster_.devicePixelRatio() == ratio;
+    if (sameContent && rasterOrigin_ == origin)
         return;
+    ++rasterRenders_;
+    // A pan by whole device pixels moves what the raster holds and draws only the strips
+    // it uncovers.
+    const QPointF shift = (origin - rasterOrigin_) * ratio;
+    const QPoint whole = shift.toPoint();
+    if (sameContent && QPointF(whole) == shift && std::abs(whole.x()) < pixels.width() &&
+        std::abs(whole.y()) < pixels.height()) {
+        // Both images in device pixels while the old one is copied over.
+        QImage moved(pixels, QImage::Format_ARGB32_Premultiplied);
+        raster_.setDevicePixelRatio(1);
+        {
+            QPainter painter(&moved);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(whole, raster_);
+        }
+        moved.setDevicePixelRatio(ratio);
+        raster_ = std::move(moved);
+        rasterOrigin_ = origin;
+        const QRect kept = QRect(whole, pixels).intersected(QRect(QPoint(), pixels));
+        const QRegion uncovered = QRegion(QRect(QPoint(), pixels)).subtracted(kept);
+        for (const QRect& strip : uncovered)
+            drawRaster(QRectF(QPointF(strip.topLeft()) / ratio, QSizeF(strip.size()) / ratio));
+        return;
+    }
     if (raster_.size() != pixels)
         raster_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     raster_.setDevicePixelRatio(ratio);
-    raster_.fill(Qt::white);
     rasterGeneration_ = generation_;
-    rasterOrigin_ = board_->boardOrigin;
-    rasterScale_ = board_->boardScale;
-    ++rasterRenders_;
+    rasterOrigin_ = origin;
+    rasterScale_ = scale;
+    drawRaster(QRectF(QPointF(), QSizeF(size())));
+}
+
+void BoardCanvas::drawRaster(const QRectF& area) {
+    QPainter painter(&raster_);
+    painter.setClipRect(area);
+    painter.fillRect(area, Qt::white);
     const NotePagePtr page = board_->page();
     if (!page)
         return;
-    QPainter painter(&raster_);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(board_->boardOrigin);
     painter.scale(board_->boardScale, board_->boardScale);
-    const QRectF visible = visibleBoard();
+    const QRectF visible((area.topLeft() - board_->boardOrigin) / board_->boardScale, area.size() / board_->boardScale);
     paintBoardPattern(painter, *page, visible, board_->boardScale);
     board_->scene().paint(painter, *page, visible, nullptr);
 }

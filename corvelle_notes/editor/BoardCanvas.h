@@ -3,7 +3,8 @@
 // The painted board of the whiteboard: white paper, the page's pattern and the committed
 // strokes in a retained raster of the view, and the live stroke over it. The raster is
 // drawn again only when the view (origin, scale, size) or the committed content changes,
-// so a pen sample repaints the live stroke's new tail and nothing else. Pointers go to
+// so a pen sample repaints the live stroke's new tail and nothing else; a pan by whole
+// pixels moves the raster and draws only the strips it uncovers. Pointers go to
 // the board's start, move and end; the mouse wheel zooms.
 
 #include "corvelle_ui/glass/BackdropProvider.h"
@@ -48,6 +49,9 @@ protected:
 
 private:
     void paintLive(QPainter& painter) const;
+    // Draws paper, pattern and committed strokes of a part of the view (logical pixels)
+    // into the raster.
+    void drawRaster(const QRectF& area);
 
     WhiteboardScreenState* board_;
     QImage raster_;

@@ -361,5 +361,32 @@ TEST_F(Whiteboard, PenSamplesRepaintTheLiveTailOverTheRetainedRaster) {
     EXPECT_LT(qGray(view.pixel(board().boardOrigin.toPoint() + QPoint(10, 0))), 128);
 }
 
+// A pan by whole pixels moves the raster and draws the uncovered strips: the view equals
+// one drawn afresh.
+TEST_F(Whiteboard, APanShowsWhatAFreshDrawingShows) {
+    QList<InkPtr> strokes;
+    for (int i = 0; i < 60; ++i)
+        strokes << std::make_shared<Ink>(QList<QPointF>{{30.0 * (i % 12), 60.0 * (i / 12)},
+                                                        {30.0 * (i % 12) + 25, 60.0 * (i / 12) + 40}},
+                                         0xFF2F6FD6u, 4.0);
+    open(whiteboardNotebook(strokes));
+    BoardCanvas* canvas = board().canvas();
+    canvas->renderView();
+    board().chooseTool(BoardTool::hand);
+    drag({QPointF(400, 300), QPointF(437, 271), QPointF(380, 330), QPointF(450, 360)});
+    const QImage panned = canvas->renderView();
+    // The same view drawn from nothing: a new board at the same place.
+    const QPointF origin = board().boardOrigin;
+    open(whiteboardNotebook(strokes));
+    board().setState([&] { board().boardOrigin = origin; });
+    const QImage fresh = board().canvas()->renderView();
+    ASSERT_EQ(panned.size(), fresh.size());
+    int differing = 0;
+    for (int y = 0; y < fresh.height(); ++y)
+        for (int x = 0; x < fresh.width(); ++x)
+            differing += qAbs(qGray(panned.pixel(x, y)) - qGray(fresh.pixel(x, y))) > 8;
+    EXPECT_EQ(differing, 0);
+}
+
 }  // namespace
 }  // namespace notes::testing
