@@ -1,6 +1,7 @@
 #include "app/EditorOpening.h"
 
 #include "editor/EditorScreenState.h"
+#include "editor/WhiteboardScreen.h"
 #include "engine/Futures.h"
 #include "workspace/EditorWorkspace.h"
 #include "workspace/WorkspacePane.h"
@@ -45,7 +46,42 @@ private:
     EditorScreenState* editor_;
 };
 
+// The whiteboard of a workspace pane: it has no tools to share and no page rail.
+class WhiteboardPane : public QObject, public WorkspacePane {
+public:
+    explicit WhiteboardPane(WhiteboardScreenState* board) : QObject(board), board_(board) {}
+
+    WhiteboardScreenState* board() const { return board_; }
+
+    QWidget* widget() const override { return board_; }
+    NotebookPtr notebook() const override { return board_->note(); }
+    QFuture<bool> prepareToClose(bool) override { return board_->prepareToClose(); }
+    void useToolsFrom(WorkspacePane&) override {}
+    void makeLastActive() override {}
+    void refreshSharedPage() override {}
+    void closeRailForSplit() override {}
+    bool pageRailOpen() const override { return false; }
+    std::optional<QRectF> openPageRailBounds() const override { return std::nullopt; }
+    bool writing() const override { return !board_->readingMode; }
+    QWidget* chrome(QWidget* parent, const series::SeriesMedia& media) override {
+        return board_->chrome(parent, media);
+    }
+    void setHostedChrome(bool hosted) override { board_->setHostedChrome(hosted); }
+
+private:
+    WhiteboardScreenState* board_;
+};
+
+bool opensOnBoard(const NotebookPtr& notebook) {
+    return notebook && !notebook->pages.isEmpty() && notebook->pages.first() && notebook->pages.first()->whiteboard;
+}
+
 }  // namespace
+
+WhiteboardScreenState* paneBoard(WorkspacePane* pane) {
+    auto* adapter = dynamic_cast<WhiteboardPane*>(pane);
+    return adapter ? adapter->board() : nullptr;
+}
 
 EditorScreenState* paneEditor(WorkspacePane* pane) {
     auto* adapter = dynamic_cast<EditorPane*>(pane);
@@ -54,6 +90,17 @@ EditorScreenState* paneEditor(WorkspacePane* pane) {
 
 void installEditorPanes() {
     EditorWorkspace::setPaneFactory([](QWidget* parent, const WorkspacePaneSpec& spec) -> WorkspacePane* {
+        if (opensOnBoard(spec.notebook)) {
+            WhiteboardScreen board;
+            board.notebook = spec.notebook;
+            board.library = spec.library;
+            board.onCloseAll = spec.onCloseAll;
+            board.onChooseSplit = spec.onChooseSplit;
+            board.onRefreshChrome = spec.onRefreshChrome;
+            board.onTogglePageSearch = spec.onTogglePageSearch;
+            board.hostedChrome = spec.hostedChrome;
+            return new WhiteboardPane(new WhiteboardScreenState(std::move(board), parent));
+        }
         EditorScreen screen;
         screen.notebook = spec.notebook;
         screen.library = spec.library;

@@ -6,6 +6,7 @@
 #include "corvelle_ui/routes/SeriesRoutes.h"
 #include "editor/EditorScreenState.h"
 #include "editor/PageCanvas.h"
+#include "editor/WhiteboardScreen.h"
 #include "model/Library.h"
 #include "model/LocalStore.h"
 #include "model/WelcomeNotebook.h"
@@ -129,5 +130,58 @@ TEST(EditorOpening, TheDeveloperSwitchOpensFurtherPanesOfTheSameNotebook) {
         navigator.removeRoute(navigator.top());
         testing_support::drainPostedEvents();
     }
+    EditorWorkspace::setPaneFactory({});
+}
+
+// A notebook whose first page is a whiteboard page opens on the board, also in every pane
+// of a split, which hosts the chrome of the selected board; any other opens in the page
+// editor.
+TEST(EditorOpening, AWhiteboardNotebookOpensOnTheBoardInEveryPane) {
+    installEditorPanes();
+    for (const int count : {1, 2}) {
+        SCOPED_TRACE(count);
+        if (count > 1)
+            qputenv(EditorWorkspace::kPanesVariable, QByteArray::number(count));
+        series::SeriesNavigator navigator;
+        navigator.resize(1280, 800);
+        auto* home = new series::SeriesPageRoute([](series::SeriesRoute&) -> QWidget* { return new QWidget; });
+        home->settings().transitionMs = 0;
+        navigator.push(home);
+        navigator.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&navigator));
+        auto board = std::make_shared<NotePage>(NotePageOptions{.whiteboard = true});
+        const auto note = std::make_shared<Notebook>(u"ボード"_qs, NotebookOptions{.pages = {board}});
+        openNotebookEditor(home->content(), note);
+        auto* workspace = qobject_cast<EditorWorkspace*>(navigator.top()->content());
+        ASSERT_NE(workspace, nullptr);
+        EXPECT_TRUE(testing_support::waitUntil([&] { return workspace->paneIds().size() == count; }));
+        for (const QString& id : workspace->paneIds()) {
+            auto* shown = qobject_cast<WhiteboardScreenState*>(workspace->pane(id));
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(shown->note(), note);
+            EXPECT_EQ(shown->screen().hostedChrome, count > 1);
+            EXPECT_EQ(shown->ownChrome() == nullptr, count > 1);
+            EXPECT_EQ(qobject_cast<EditorScreenState*>(workspace->pane(id)), nullptr);
+        }
+        qunsetenv(EditorWorkspace::kPanesVariable);
+        navigator.removeRoute(navigator.top());
+        testing_support::drainPostedEvents();
+    }
+    // The flag of a later page does not count.
+    const auto mixed = std::make_shared<Notebook>(
+        u"ノート"_qs, NotebookOptions{.pages = {std::make_shared<NotePage>(),
+                                              std::make_shared<NotePage>(NotePageOptions{.whiteboard = true})}});
+    series::SeriesNavigator navigator;
+    navigator.resize(1280, 800);
+    auto* home = new series::SeriesPageRoute([](series::SeriesRoute&) -> QWidget* { return new QWidget; });
+    home->settings().transitionMs = 0;
+    navigator.push(home);
+    navigator.show();
+    openNotebookEditor(home->content(), mixed);
+    auto* workspace = qobject_cast<EditorWorkspace*>(navigator.top()->content());
+    ASSERT_NE(workspace, nullptr);
+    EXPECT_NE(qobject_cast<EditorScreenState*>(workspace->pane(u"note-0"_qs)), nullptr);
+    navigator.removeRoute(navigator.top());
+    testing_support::drainPostedEvents();
     EditorWorkspace::setPaneFactory({});
 }
