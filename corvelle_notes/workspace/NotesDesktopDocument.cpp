@@ -179,6 +179,7 @@ NotesDesktopDocument::NotesDesktopDocument(NotebookPtr notebook, std::shared_ptr
     sheet_ = new QWidget;
     sheet_->setAutoFillBackground(false);
     scroll_->setWidget(sheet_);
+    sheet_->setAutoFillBackground(false);
     field_ = new QPlainTextEdit(sheet_);
     field_->setObjectName(QStringLiteral("desktop-document-field"));
     field_->setFrameShape(QFrame::NoFrame);
