@@ -38,6 +38,17 @@ double easeOutCubic(double t) {
     return 1 - u * u * u;
 }
 
+// The widget and its children drawn on a transparent picture (the rounded corners stay
+// clear).
+QPixmap pictureOf(QWidget* widget) {
+    const qreal ratio = widget->devicePixelRatioF();
+    QPixmap picture(widget->size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    widget->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    return picture;
+}
+
 QPointer<NotePeek>& newest() {
     static QPointer<NotePeek> peek;
     return peek;
@@ -447,7 +458,7 @@ void NotePeek::placeCard() {
     if (!isVisible()) {
         // A picture is taken once the peek is on screen.
     } else if (!rest && (card_->isVisible() || cardPicture_.isNull())) {
-        cardPicture_ = card_->grab();
+        cardPicture_ = pictureOf(card_);
         card_->hide();
     } else if (rest && !card_->isVisible()) {
         card_->show();

@@ -217,6 +217,13 @@ NotesDesktopDocument::NotesDesktopDocument(NotebookPtr notebook, std::shared_ptr
     }
 
     rebuildPicker();
+    // The field comes first in the focus chain, so a route's focus lands in it; the bar's
+    // controls follow it.
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    setTabOrder(field_, back_);
+    setTabOrder(back_, addPage_);
+    setTabOrder(addPage_, pagePicker_);
+    setTabOrder(pagePicker_, save_);
     setFocusProxy(field_);
 }
 

@@ -38,7 +38,9 @@ QList<PageSearchHit> searchPages(const QList<NotebookPtr>& notebooks, const QStr
         const QString head = (notebook->title + space + notebook->tags.join(space)).toLower();
         for (qsizetype index = 0; index < notebook->pages.size(); ++index) {
             const NotePage& page = *notebook->pages[index];
-            text.clear();
+            // One buffer for every page: emptied without giving its memory back, and
+            // lowered in place.
+            text.resize(0);
             text += page.memo;
             text += space;
             text += page.searchText;
@@ -46,7 +48,8 @@ QList<PageSearchHit> searchPages(const QList<NotebookPtr>& notebooks, const QStr
                 text += space;
                 text += object->text;
             }
-            const QString lowered = text.toLower();
+            text = std::move(text).toLower();
+            const QString& lowered = text;
             // No term holds white space, so none runs across the joins: a term is in the
             // page's text when it is in the notebook's part or the page's.
             bool all = true;

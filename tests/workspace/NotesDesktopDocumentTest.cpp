@@ -264,6 +264,8 @@ TEST_F(NotesDesktopDocumentTest, AFailedSaveBeforeLeavingKeepsTheView) {
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     ASSERT_TRUE(testing_support::waitUntil([&] { return doc && doc->isVisible(); }));
+    // The route's focus lands in the field.
+    EXPECT_TRUE(testing_support::waitUntil([&] { return doc->field()->hasFocus(); }));
     QTest::keyClicks(doc->field(), QStringLiteral("abc"));
     library->refuse = true;
     // The system back action runs the close, which fails and stays.
