@@ -18,6 +18,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -509,6 +510,14 @@ void NotesDesktopDocument::installBackGuard() {
         return;
     guarded_ = true;
     const QPointer<NotesDesktopDocument> self(this);
+    // The field takes the focus once the route has come in (the route's own focus may
+    // have gone to a bar button, or a menu closing beneath may have taken it back).
+    connect(own, &series::SeriesRoute::progressChanged, this, [this, own] {
+        if (focusTaken_ || own->progress() < 1)
+            return;
+        focusTaken_ = true;
+        field_->setFocus(Qt::OtherFocusReason);
+    });
     // A back request never leaves directly: it runs the close with saving.
     own->setPopGuard([self] { return !self || self->closing_; },
                      [self] {
@@ -522,6 +531,11 @@ void NotesDesktopDocument::showEvent(QShowEvent* event) {
     installBackGuard();
     layOutField();
     field_->setFocus();
+    const QPointer<NotesDesktopDocument> self(this);
+    afterNextFrame(this, [self] {
+        if (self && self->isVisible())
+            self->field_->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void NotesDesktopDocument::resizeEvent(QResizeEvent* event) {

@@ -133,6 +133,7 @@ private:
     bool closing_ = false;
     bool loading_ = false;
     bool guarded_ = false;
+    bool focusTaken_ = false;
     std::optional<QString> status_;
     // The save running now, which a later save waits for.
     std::optional<QFuture<bool>> running_;
