@@ -156,6 +156,11 @@ TEST_F(NotesDesktopDocumentTest, AWordSavedOnAPageWithoutBodyMakesABodyThatFitsW
     // Saving again without a change writes nothing.
     EXPECT_TRUE(waitFor(doc.save()));
     EXPECT_EQ(library->pageSaves + library->fullSaves, 1);
+    // Typing clears the status line; without the notebook's auto-save nothing is pending.
+    QTest::keyClick(doc.field(), Qt::Key_A);
+    EXPECT_FALSE(doc.status().has_value());
+    EXPECT_FALSE(doc.statusLine()->isVisible());
+    EXPECT_FALSE(doc.autoSaveTimer()->isActive());
 }
 
 TEST_F(NotesDesktopDocumentTest, AnExistingBodyKeepsItsPlaceAndStyle) {
