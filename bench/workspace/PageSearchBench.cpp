@@ -1,15 +1,18 @@
 // The page search's costs.
 //
-// BM_SearchPages/{10,1000}: searchPages over 10 and over 1,000 notebooks of 20 pages each,
-// every page with a memo, a recognised text and two text boxes, for a two-term query that
-// hits one page in ten. Ratio to watch: the counter s_per_page of /1000 against /10 (at
-// most 1.2: linear in the pages, no notebook loaded).
+// BM_SearchPages/{10,1000}/{0,1}: searchPages over 10 and over 1,000 notebooks of 20 pages
+// each, every page with a memo, a recognised text and two text boxes, for a two-term query
+// that hits one page in ten; /0 with the notebooks loaded, /1 as the library holds them
+// (summary records, whose page search text joins the boxes' texts; nothing is loaded).
+// Ratio to watch: the counter s_per_page of /1000/1 against /10/1 (at most 1.2: linear in
+// the pages).
 //
 // BM_SearchKeystroke/{20,20000}: one keystroke in the search card over those 20,000 pages,
 // giving 20 hits (a term of one notebook's title) and 20,000 hits (a term of every title);
 // the card builds its tiles as they scroll into view. Ratio to watch: /20000 against /20
 // (at most 2). Counter tiles_built: tiles the card holds after the keystroke.
 
+#include "model/LibrarySummary.h"
 #include "model/Notebook.h"
 #include "workspace/PageSearch.h"
 #include "workspace/PageSearchCard.h"
@@ -26,7 +29,7 @@ namespace {
 
 constexpr int kPages = 20;
 
-QList<NotebookPtr> searchedNotebooks(int count) {
+QList<NotebookPtr> searchedNotebooks(int count, bool summaries = false) {
     QList<NotebookPtr> notebooks;
     notebooks.reserve(count);
     for (int n = 0; n < count; ++n) {
@@ -41,14 +44,15 @@ QList<NotebookPtr> searchedNotebooks(int count) {
             options.pages.append(page);
         }
         const QString title = n == 0 ? QStringLiteral("ノート ただひとつ") : QStringLiteral("ノート %1").arg(n);
-        notebooks.append(std::make_shared<Notebook>(title, std::move(options)));
+        auto notebook = std::make_shared<Notebook>(title, std::move(options));
+        notebooks.append(summaries ? Notebook::fromJson(librarySummary(notebook->toJson())) : notebook);
     }
     return notebooks;
 }
 
 void BM_SearchPages(benchmark::State& state) {
     const int count = int(state.range(0));
-    const QList<NotebookPtr> notebooks = searchedNotebooks(count);
+    const QList<NotebookPtr> notebooks = searchedNotebooks(count, state.range(1) != 0);
     qsizetype hits = 0;
     for (auto _ : state) {
         const QList<PageSearchHit> found = searchPages(notebooks, QStringLiteral("needle  Chloroplast"));
@@ -60,11 +64,11 @@ void BM_SearchPages(benchmark::State& state) {
         benchmark::Counter(double(count * kPages), benchmark::Counter::kIsIterationInvariantRate |
                                                        benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_SearchPages)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SearchPages)->ArgsProduct({{10, 1000}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 void BM_SearchKeystroke(benchmark::State& state) {
     const bool many = state.range(0) > 20;
-    static const QList<NotebookPtr> notebooks = searchedNotebooks(1000);
+    static const QList<NotebookPtr> notebooks = searchedNotebooks(1000, true);
     PageSearchCardInputs inputs;
     inputs.notebooks = notebooks;
     inputs.open = [](const PageSearchHit&) {};
