@@ -1,5 +1,9 @@
 #include "design/NotePeek.h"
 
+#include "model/Library.h"
+#include "model/LibrarySummary.h"
+#include "model/LocalStore.h"
+
 #include "corvelle_ui/overlay/SeriesOverlay.h"
 #include "corvelle_ui/routes/SeriesNavigator.h"
 #include "corvelle_ui/routes/SeriesRoutes.h"
@@ -7,6 +11,7 @@
 #include "support/TestSupport.h"
 
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -69,6 +74,24 @@ protected:
     std::function<void()> remove;
     QList<int> opened;
 };
+
+TEST_F(NotePeekTest, ANotebookWhoseContentCannotBeReadShowsTheFailurePanel) {
+    QTemporaryDir dir;
+    LocalStoreOptions options;
+    const QString path = dir.path();
+    options.supportFolder = [path] { return path; };
+    Library library(LibraryOptions{.store = std::make_shared<LocalStore>(options)});
+    // A summary record whose notebook file is not in the store.
+    const NotebookPtr summary = Notebook::fromJson(librarySummary(notebookOf(2)->toJson()));
+    ASSERT_TRUE(summary->summaryOnly());
+    remove = showNotePeek(page, &library, summary, [](int) {});
+    NotePeek* shown = NotePeek::current();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(testing_support::waitUntil([&] { return shown->loadFailed(); }));
+    EXPECT_EQ(shown->pageCount(), 2);
+    remove();
+    flushDeletes();
+}
 
 TEST_F(NotePeekTest, OnAWideScreenThePreviewAndActionsTakeTheirSizes) {
     const NotePeekLayout layout = NotePeekLayout::compute(QSizeF(1280, 800), QMarginsF(), true);
