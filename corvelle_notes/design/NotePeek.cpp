@@ -609,6 +609,28 @@ void NotePeek::remove() {
     }
 }
 
+std::function<QWidget*(int page, NotePeekDismissThen dismissThen)> notePeekChoiceActions(
+    std::function<QList<series::SeriesChoiceOption>(int page)> choices,
+    std::function<void(int page, const QVariant& value)> chosen, QList<QVariant> destructive,
+    NotesSubOptions subOptions) {
+    return [choices = std::move(choices), chosen = std::move(chosen), destructive = std::move(destructive),
+            subOptions = std::move(subOptions)](int page, NotePeekDismissThen dismissThen) -> QWidget* {
+        NotesGlassChoicesOptions options;
+        options.options = choices ? choices(page) : QList<series::SeriesChoiceOption>();
+        options.subOptions = subOptions;
+        options.destructive = destructive;
+        options.onSelected = [chosen, page, dismissThen](const QVariant& value) {
+            dismissThen([chosen, page, value] {
+                if (chosen)
+                    chosen(page, value);
+            });
+        };
+        auto* list = new NotesGlassChoices(std::move(options));
+        list->setObjectName(QStringLiteral("note-peek-choices"));
+        return list;
+    };
+}
+
 std::function<void()> showNotePeek(QWidget* context, Library* library, NotebookPtr notebook,
                                    std::function<void(int)> open, NotePeekOptions options) {
     series::SeriesOverlay* overlay = context ? series::SeriesOverlay::root(context) : nullptr;

@@ -13,6 +13,7 @@
 //   auto remove = notes::showNotePeek(this, library, notebook, [](int page) { ... },
 //                                     {.pageIndex = 2});
 
+#include "design/NotesGlassChoices.h"
 #include "model/Notebook.h"
 
 #include <QPixmap>
@@ -170,6 +171,15 @@ private:
     series::LocalHistoryEntry* history_ = nullptr;
     std::function<void()> followUp_;
 };
+
+// An actions panel of glass choices for the peek's actionsBuilder: `choices` gives the rows
+// for the current page; choosing one closes the peek with its animation and then calls
+// `chosen` with that page and the row's value. The library and the split-note picker
+// build their panels this way.
+std::function<QWidget*(int page, NotePeekDismissThen dismissThen)> notePeekChoiceActions(
+    std::function<QList<series::SeriesChoiceOption>(int page)> choices,
+    std::function<void(int page, const QVariant& value)> chosen, QList<QVariant> destructive = {},
+    NotesSubOptions subOptions = {});
 
 // Opens the peek over everything (the root overlay of `context`), with the themes of
 // `context`, and adds a history entry to the page of `context` so that the back action

@@ -4,7 +4,6 @@
 #include "library/LibraryScreenState.h"
 
 #include "design/NotePeek.h"
-#include "design/NotesGlassChoices.h"
 #include "model/Library.h"
 
 namespace notes {
@@ -16,27 +15,17 @@ std::function<void()> LibraryScreenState::peekNote(QWidget* context, const Noteb
     NotePeekOptions options;
     // A notebook in the trash is only looked at.
     options.canOpen = !notebook->deleted;
-    options.actionsBuilder = [self, notebook](int, NotePeekDismissThen dismissThen) -> QWidget* {
-        if (!self)
-            return nullptr;
-        NotesGlassChoicesOptions choices;
-        choices.options = self->noteChoices(notebook);
-        choices.subOptions = [self, notebook](const QVariant& value) {
+    options.actionsBuilder = notePeekChoiceActions(
+        [self, notebook](int) { return self ? self->noteChoices(notebook) : QList<series::SeriesChoiceOption>(); },
+        [self, notebook](int, const QVariant& value) {
+            if (self)
+                self->noteAction(notebook, value.toString());
+        },
+        {notebook->deleted ? QStringLiteral("purge") : QStringLiteral("trash")},
+        [self, notebook](const QVariant& value) {
             return self ? self->noteSubmenu(notebook, value.toString())
                         : std::optional<QList<series::SeriesChoiceOption>>();
-        };
-        choices.destructive = {notebook->deleted ? QStringLiteral("purge") : QStringLiteral("trash")};
-        choices.onSelected = [self, notebook, dismissThen](const QVariant& value) {
-            const QString choice = value.toString();
-            dismissThen([self, notebook, choice] {
-                if (self)
-                    self->noteAction(notebook, choice);
-            });
-        };
-        auto* list = new NotesGlassChoices(std::move(choices));
-        list->setObjectName(QStringLiteral("note-peek-choices"));
-        return list;
-    };
+        });
     return showNotePeek(context, library.get(), notebook,
                         [self, notebook](int page) {
                             if (self)

@@ -204,6 +204,31 @@ TEST_F(NotePeekTest, ACustomActionRunsAfterTheClosingAnimation) {
     EXPECT_FALSE(guard);
 }
 
+TEST_F(NotePeekTest, AChoicePanelRunsTheChoiceForTheShownPageAfterClosing) {
+    QList<std::pair<int, QString>> chosen;
+    NotePeekOptions options;
+    options.pageIndex = 1;
+    options.actionsBuilder = notePeekChoiceActions(
+        [](int) {
+            QList<series::SeriesChoiceOption> rows(2);
+            rows[0].value = QStringLiteral("split");
+            rows[0].label = series::SeriesView::text(QStringLiteral("分割する"));
+            rows[1].value = QStringLiteral("open");
+            rows[1].label = series::SeriesView::text(QStringLiteral("ノートを開く"));
+            return rows;
+        },
+        [&chosen](int page, const QVariant& value) { chosen.append({page, value.toString()}); });
+    NotePeek& shown = peek(notebookOf(3), options);
+    auto* list = qobject_cast<NotesGlassChoices*>(shown.actionsContent());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->options().size(), 2);
+    list->choose(1);
+    EXPECT_TRUE(shown.dismissing());
+    EXPECT_TRUE(chosen.isEmpty());
+    driver.advanceInSteps(NotePeek::kHideMs + 20);
+    EXPECT_EQ(chosen, (QList<std::pair<int, QString>>{{1, QStringLiteral("open")}}));
+}
+
 TEST_F(NotePeekTest, TheRemoveActionWorksOnce) {
     NotePeek& shown = peek(notebookOf(2));
     QPointer<NotePeek> guard(&shown);
