@@ -5,6 +5,7 @@
 #include "app/NotesExperimentsScreen.h"
 #include "coach/NotesStudy.h"
 #include "workspace/EditorWorkspace.h"
+#include "workspace/NotesDesktopDocument.h"
 
 namespace notes {
 
@@ -16,10 +17,13 @@ LibraryServices applicationLibraryServices() {
         const std::optional<QString>& token = NotesAccount::token();
         return token.has_value() && !token->isEmpty();
     };
-    // Notebooks open in the editor workspace. Writing with the keyboard has no view of
-    // its own yet, so such an opening also shows the workspace.
+    // Notebooks open in the editor workspace, or in the keyboard writing view for typing.
     services.editorPage = [](const std::shared_ptr<Library>& library, const NotebookPtr& notebook, int page,
-                             bool) -> QWidget* { return new EditorWorkspace(notebook, library, page); };
+                             bool keyboard) -> QWidget* {
+        if (keyboard && notesDesktopWriting())
+            return new NotesDesktopDocument(notebook, library, page);
+        return new EditorWorkspace(notebook, library, page);
+    };
     // The sidebar's "設定" and its brand mark.
     services.openSettings = [](QWidget* context, const std::shared_ptr<Library>& library) {
         (void)showAppearanceSettings(context, library);

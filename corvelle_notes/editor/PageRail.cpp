@@ -3,6 +3,7 @@
 #include "editor/EditorScreenState.h"
 #include "editor/EditorDocument.h"
 
+#include "design/NotePeek.h"
 #include "design/AnimatedPageGrid.h"
 #include "design/GlassButton.h"
 #include "design/NotesIcon.h"
@@ -372,6 +373,24 @@ void PageRail::refresh() {
         inputs.tap = [guard](const QString& id, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
             if (guard)
                 guard->railTileTap(id, button, modifiers);
+        };
+        // A long press peeks at the page alone; a tap on the peek turns to it.
+        inputs.peek = [self, guard](const QString& id) -> std::function<void()> {
+            if (!self || !guard || guard->busy || guard->contactPointer)
+                return {};
+            const NotebookPtr note = guard->note();
+            int index = -1;
+            for (qsizetype i = 0; note && i < note->pages.size() && index < 0; ++i)
+                if (note->pages[i]->id == id)
+                    index = int(i);
+            if (index < 0)
+                return {};
+            return showNotePeek(self, guard->screen().library, guard->note(),
+                                [guard](int page) {
+                                    if (guard)
+                                        guard->changePage(page);
+                                },
+                                {.pageIndex = index, .showActions = false, .swipePages = false});
         };
         if (editor->screen().onPageDragged) {
             inputs.dragMove = [guard](const QString& id, QPointF global) {

@@ -13,7 +13,7 @@
 #include "engine/Async.h"
 #include "engine/Futures.h"
 #include "library/AnimatedNoteGrid.h"
-#include "library/FolderCover.h"
+#include "design/FolderCover.h"
 #include "library/LibraryActionIcon.h"
 #include "library/LibrarySwipeDelete.h"
 #include "library/LibraryCloud.h"
@@ -615,8 +615,15 @@ void LibraryHome::updateBody() {
     config.onReorder = [self](const QStringList& order) {
         return self ? self->reorder(order) : QtFuture::makeReadyFuture();
     };
-    // The long-press preview comes with its own feature; a drag opens nothing here.
-    config.onDragStart = [](const QString&) { return std::function<void()>(); };
+    // A long press on a notebook opens its preview; the grid closes it once the drag moves.
+    config.onDragStart = [self](const QString& key) {
+        if (!self || self->state_.busy || isFolderItem(key))
+            return std::function<void()>();
+        for (const NotebookPtr& notebook : self->contents_.notebooks)
+            if (notebook->id() == key)
+                return self->state_.peekNote(self, notebook);
+        return std::function<void()>();
+    };
     config.onCardWidthChanged = [self](double width) {
         if (!self)
             return;

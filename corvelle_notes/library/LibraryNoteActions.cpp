@@ -45,12 +45,6 @@ LocalDateTime localTime(const QDateTime& time) {
     return LocalDateTime::fromEpochMicroseconds(time.toMSecsSinceEpoch() * 1000);
 }
 
-// The values whose flows are not offered yet in this build: keyboard writing.
-bool offeredLater(const QVariant& value) {
-    static const QStringList later{QStringLiteral("keyboard")};
-    return later.contains(value.toString());
-}
-
 // The purge confirmation: "キャンセル" answers no, the red "今すぐ削除" yes.
 QWidget* purgeConfirmation() {
     auto* text = new QLabel(kPurgeText);
@@ -135,25 +129,13 @@ QWidget* LibraryScreenState::noteCard(const NotebookPtr& notebook, bool feedback
 }
 
 QList<series::SeriesChoiceOption> LibraryScreenState::noteChoices(const NotebookPtr& notebook) {
-    QList<series::SeriesChoiceOption> entries =
-        libraryNoteChoices(*notebook, LibraryNoteMenuPlatform{.keyboardWriting = true, .driveSyncSupported = false});
-    for (series::SeriesChoiceOption& entry : entries) {
-        if (offeredLater(entry.value))
-            entry.enabled = false;
-    }
-    return entries;
+    return libraryNoteChoices(*notebook,
+                              LibraryNoteMenuPlatform{.keyboardWriting = true, .driveSyncSupported = false});
 }
 
 std::optional<QList<series::SeriesChoiceOption>> LibraryScreenState::noteSubmenu(const NotebookPtr& notebook,
                                                                                 const QString& value) {
-    std::optional<QList<series::SeriesChoiceOption>> entries = libraryNoteSubmenu(*notebook, value);
-    if (entries) {
-        for (series::SeriesChoiceOption& entry : *entries) {
-            if (offeredLater(entry.value))
-                entry.enabled = false;
-        }
-    }
-    return entries;
+    return libraryNoteSubmenu(*notebook, value);
 }
 
 QFuture<void> LibraryScreenState::noteAction(const NotebookPtr& notebook, const QString& value) {

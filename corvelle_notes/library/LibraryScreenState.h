@@ -243,6 +243,9 @@ public:
     QList<series::SeriesChoiceOption> noteChoices(const NotebookPtr& notebook);
     std::optional<QList<series::SeriesChoiceOption>> noteSubmenu(const NotebookPtr& notebook, const QString& value);
     QFuture<void> noteAction(const NotebookPtr& notebook, const QString& value);
+    // The long-press preview of a notebook over `context`, with the note menu's choices
+    // under it; returns its close action (empty while busy).
+    std::function<void()> peekNote(QWidget* context, const NotebookPtr& notebook);
     // Applies the change to the notebook in memory and saves it; rolls back on failure.
     // Completes with true when the changed notebook was saved.
     QFuture<bool> updateNoteMetadata(const NotebookPtr& notebook, std::function<void(Notebook&)> change,

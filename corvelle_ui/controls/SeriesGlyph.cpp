@@ -94,7 +94,7 @@ const QStringList& SeriesGlyph::names() {
         QStringLiteral("save_alt"),          QStringLiteral("print_outlined"),
         QStringLiteral("image_outlined"),    QStringLiteral("edit_outlined"),
         QStringLiteral("folder_outlined"),   QStringLiteral("star_outline_rounded"),
-        QStringLiteral("keyboard_control"),
+        QStringLiteral("keyboard_control"),  QStringLiteral("keyboard_outlined"),
         // The page selection menu's "すべて選択".
         QStringLiteral("select_all_outlined"),
         // The chat's message menu and answer reports.

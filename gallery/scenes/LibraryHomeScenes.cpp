@@ -10,6 +10,7 @@
 #include "library/LibraryScreen.h"
 #include "model/Library.h"
 #include "model/LocalStore.h"
+#include "corvelle_ui/overlay/SeriesOverlay.h"
 #include "shell/NotesAppearance.h"
 #include "tests/library/LibrarySamples.h"
 
@@ -34,6 +35,8 @@ struct HomeSetup {
     int selected = 0;
     int width = 0;  // 0: the whole scene
     bool covers = false;  // wait for the cards' page covers
+    // Runs on the settled screen (with the animation driver) before the picture.
+    std::function<void(LibraryScreen*, const QList<NotebookPtr>&)> after{};
 };
 
 QWidget* homeScene(SceneContext& scene, HomeSetup setup) {
@@ -103,6 +106,8 @@ QWidget* homeScene(SceneContext& scene, HomeSetup setup) {
                     return true;
                 },
                 20000);
+        if (setup.after)
+            setup.after(guard, notebooks);
         settleGlass();
     };
     return root;
@@ -122,5 +127,36 @@ GALLERY_SCENE("library-home-narrow") { return homeScene(scene, {.width = 480}); 
 GALLERY_SCENE("library-home-empty-search") { return homeScene(scene, {.query = QStringLiteral("見つからない言葉")}); }
 
 GALLERY_SCENE("library-home-trash") { return homeScene(scene, {.view = library_destination::kTrash}); }
+
+// A long press on the first card: the note peek with the note menu's choices under it.
+GALLERY_SCENE("note-peek-library") {
+    testing_support::ManualAnimationDriver* driver = scene.driver;
+    return homeScene(scene, {.after = [driver](LibraryScreen* screen, const QList<NotebookPtr>& notebooks) {
+                                 if (!series::SeriesOverlay::root(screen))
+                                     series::SeriesOverlay::attach(screen);
+                                 NotebookPtr shown;
+                                 for (const NotebookPtr& notebook : screen->state().library->notebooks())
+                                     if (notebook->id() == notebooks.first()->id())
+                                         shown = notebook;
+                                 (void)screen->state().peekNote(screen, shown);
+                                 for (int i = 0; i < 30; ++i) {
+                                     if (driver)
+                                         driver->advanceBy(16);
+                                     QCoreApplication::processEvents();
+                                 }
+                                 waitFor([screen] {
+                                     for (PageCover* cover : screen->window()->findChildren<PageCover*>())
+                                         if (cover->isVisible() && cover->objectName().isEmpty() &&
+                                             cover->parentWidget() &&
+                                             cover->parentWidget()->parentWidget() &&
+                                             cover->parentWidget()->parentWidget()->objectName() ==
+                                                 QStringLiteral("note-peek-card") &&
+                                             cover->shows() != PageCover::Shows::Picture)
+                                             return false;
+                                     return true;
+                                 },
+                                         10000);
+                             }});
+}
 
 GALLERY_SCENE("library-home-selection") { return homeScene(scene, {.selected = 3}); }

@@ -12,6 +12,7 @@
 #include "model/WelcomeNotebook.h"
 #include "support/TestSupport.h"
 #include "workspace/EditorWorkspace.h"
+#include "workspace/NotesDesktopDocument.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -65,7 +66,7 @@ TEST(EditorOpening, TheWelcomeNotebookOpensInAWorkspaceWhosePaneClosesTheRoute) 
 
 // The library opens notebooks through the page the application installs: a workspace
 // whose editor works on the library's catalogue and starts at the page asked for.
-TEST(EditorOpening, TheLibrarysEditorPageIsAWorkspaceOverItsCatalogueAtThePageAskedFor) {
+TEST(EditorOpening, TheLibrarysEditorPageIsAWorkspaceOrTheKeyboardViewOverItsCatalogueAtThePageAskedFor) {
     installEditorPanes();
     QTemporaryDir support;
     LocalStoreOptions storeOptions;
@@ -76,8 +77,17 @@ TEST(EditorOpening, TheLibrarysEditorPageIsAWorkspaceOverItsCatalogueAtThePageAs
 
     const LibraryServices services = applicationLibraryServices();
     ASSERT_TRUE(bool(services.editorPage));
-    for (const bool keyboard : {false, true}) {
-        std::unique_ptr<QWidget> page(services.editorPage(library, welcomeNotebook(), 2, keyboard));
+    {
+        // A keyboard opening types into the notebook's pages.
+        const NotebookPtr note = welcomeNotebook();
+        std::unique_ptr<QWidget> page(services.editorPage(library, note, 2, true));
+        auto* document = qobject_cast<NotesDesktopDocument*>(page.get());
+        ASSERT_NE(document, nullptr);
+        EXPECT_EQ(document->notebook(), note);
+        EXPECT_EQ(document->currentPage(), std::min(2, int(note->pages.size()) - 1));
+    }
+    {
+        std::unique_ptr<QWidget> page(services.editorPage(library, welcomeNotebook(), 2, false));
         auto* workspace = qobject_cast<EditorWorkspace*>(page.get());
         ASSERT_NE(workspace, nullptr);
         EXPECT_EQ(workspace->library(), library);

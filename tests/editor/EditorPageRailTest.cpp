@@ -7,6 +7,7 @@
 
 #include "design/AnimatedPageGrid.h"
 #include "design/GlassButton.h"
+#include "design/NotePeek.h"
 #include "design/ReorderTile.h"
 #include "editor/EditorDocument.h"
 #include "editor/PageRail.h"
@@ -116,6 +117,29 @@ TEST_F(EditorPageRailTest, CtrlClickSelectsTilesAndTheToolbarCountsThem) {
     QTest::mouseClick(r.grid()->tile(lastNote->pages[1]->id), Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ(editor().railSelection.size(), 3);
     EXPECT_EQ(editor().index, 0);
+}
+
+TEST_F(EditorPageRailTest, ALongPressPeeksAtThePageAloneAndATapOnItTurnsThere) {
+    open(blankNotebook(3));
+    PageRail& r = rail();
+    ASSERT_TRUE(r.grid()->inputs().peek);
+    const std::function<void()> close = r.grid()->inputs().peek(lastNote->pages[2]->id);
+    ASSERT_TRUE(close);
+    NotePeek* peek = NotePeek::current();
+    ASSERT_NE(peek, nullptr);
+    EXPECT_EQ(peek->currentPage(), 2);
+    EXPECT_FALSE(peek->options().showActions);
+    EXPECT_FALSE(peek->options().swipePages);
+    EXPECT_EQ(peek->actionsContent(), nullptr);
+    QTest::mouseClick(peek->inputLayer(), Qt::LeftButton);
+    EXPECT_TRUE(peek->dismissing());
+    ASSERT_TRUE(testing_support::waitUntil([&] { return editor().index == 2; }));
+    close();
+
+    // No peek while busy.
+    editor().setState([&] { editor().busy = true; });
+    EXPECT_FALSE(r.grid()->inputs().peek(lastNote->pages[0]->id));
+    editor().setState([&] { editor().busy = false; });
 }
 
 TEST_F(EditorPageRailTest, DeletingEverySelectedPageIsRefused) {

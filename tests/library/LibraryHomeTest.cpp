@@ -5,6 +5,8 @@
 #include "design/GlassButton.h"
 #include "design/NotesIcon.h"
 #include "design/NotesRevealSidebar.h"
+#include "design/NotePeek.h"
+#include "design/NotesGlassChoices.h"
 #include "library/AnimatedNoteGrid.h"
 #include "library/LibraryHome.h"
 #include "library/LibraryEmptyState.h"
@@ -22,6 +24,7 @@
 #include "shell/NotesAppearance.h"
 
 #include "corvelle_ui/context/SeriesAppLifecycle.h"
+#include "corvelle_ui/overlay/SeriesOverlay.h"
 
 #include "support/TestSupport.h"
 
@@ -367,3 +370,54 @@ TEST_F(LibraryHomeTest, LayoutsByScreenSize) {
 }
 
 }  // namespace
+
+TEST_F(LibraryHomeTest, ALongPressOnANotebookPeeksWithTheNoteMenuUnderIt) {
+    QString plainId, trashedId;
+    LibraryScreenState& state = start([&](Library& into) {
+        plainId = save(into, QStringLiteral("plain"))->id();
+        trashedId = save(into, QStringLiteral("trashed"), {.deleted = true})->id();
+    });
+    series::SeriesOverlay::attach(screen.get());
+    struct Case {
+        QString destination;
+        QString id;
+        bool canOpen;
+        QString destructive;
+    };
+    const QList<Case> cases{{QStringLiteral("すべてのノート"), plainId, true, QStringLiteral("trash")},
+                            {QStringLiteral("ゴミ箱"), trashedId, false, QStringLiteral("purge")}};
+    for (const Case& c : cases) {
+        auto* row = find<LibraryNavRow>(QStringLiteral("library-destination-") + c.destination);
+        ASSERT_NE(row, nullptr) << c.destination.toStdString();
+        row->tap();
+        testing_support::drainPostedEvents();
+        auto* grid = home()->findChild<AnimatedNoteGrid*>();
+        ASSERT_NE(grid, nullptr);
+        const std::function<void()> close = grid->config().onDragStart(c.id);
+        ASSERT_TRUE(close) << c.destination.toStdString();
+        NotePeek* peek = NotePeek::current();
+        ASSERT_NE(peek, nullptr);
+        EXPECT_EQ(peek->options().canOpen, c.canOpen);
+        auto* choices = qobject_cast<NotesGlassChoices*>(peek->actionsContent());
+        ASSERT_NE(choices, nullptr);
+        NotebookPtr notebook;
+        for (const NotebookPtr& candidate : library->notebooks())
+            if (candidate->id() == c.id)
+                notebook = candidate;
+        ASSERT_TRUE(notebook);
+        EXPECT_EQ(choices->options().size(), state.noteChoices(notebook).size());
+        bool destructiveListed = false;
+        for (const series::SeriesChoiceOption& option : choices->options())
+            destructiveListed |= option.value.toString() == c.destructive;
+        EXPECT_TRUE(destructiveListed) << c.destination.toStdString();
+        // The grid closes it as soon as the drag moves on.
+        QPointer<NotePeek> guard(peek);
+        close();
+        testing_support::drainPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(guard);
+    }
+    // Folders and a busy screen get no preview.
+    state.busy = true;
+    EXPECT_FALSE(home()->findChild<AnimatedNoteGrid*>()->config().onDragStart(trashedId));
+}
