@@ -608,7 +608,15 @@ public:
     void bookmarkRecording();
     // (end of the action buttons and header)
 
-    // Tool popovers (EditorToolBubble.cpp) ----------------------------------------------------
+    // Tool popovers (EditorWritingTools.cpp, EditorLayers.cpp, EditorNoteSettings.cpp) ------
+    // The writing tools card (no anchor, no tail, 410 x 620): the page memo, the pen sets and
+    // the stamps. Nothing during a contact or while busy; completes when the card has closed
+    // and its choice is carried out.
+    QFuture<void> writingToolsMenu();
+    // The page's layers in a compact popover at the toolbar's layers cell (450 high); every
+    // change is one undo step and one save. Nothing during a contact or while busy; unless
+    // keepSelection, text editing ends and the selection goes first. Completes when it closed.
+    QFuture<void> showLayers(bool keepSelection = false);
     // (end of the tool popovers)
 
     // Pen dock (EditorPenDock.cpp) ---------------------------------------------------------
