@@ -576,6 +576,7 @@ public:
     static inline const QString kPageSearchKey = QStringLiteral("page-search");
     static inline const QString kHandwritingKey = QStringLiteral("handwriting");
     static inline const QString kExportKey = QStringLiteral("export");
+    static inline const QString kNoteSettingsKey = QStringLiteral("note-settings");
     static inline const QString kBookmarkNotice = QStringLiteral("重要な箇所を記録しました。");
     static inline const QString kAudioReviewNeedsRecording =
         QStringLiteral("録音しながら書いた筆跡から、録音を再生できます。先に録音を追加してください。");
@@ -617,6 +618,9 @@ public:
     // change is one undo step and one save. Nothing during a contact or while busy; unless
     // keepSelection, text editing ends and the selection goes first. Completes when it closed.
     QFuture<void> showLayers(bool keepSelection = false);
+    // A note setting ("rename", "paper-style", "duplicate", "delete"), from the header's
+    // note settings menu or the page action column; completes when it is carried out.
+    QFuture<void> settings(const QString& value);
     // (end of the tool popovers)
 
     // Pen dock (EditorPenDock.cpp) ---------------------------------------------------------
