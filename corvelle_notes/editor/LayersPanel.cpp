@@ -244,11 +244,12 @@ LayersPanel::LayersPanel(std::function<NotePagePtr()> page, LayersPanelActions a
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     list_ = new QWidget;
-    list_->setAutoFillBackground(false);
     rows_ = new QVBoxLayout(list_);
     rows_->setContentsMargins(0, 0, 0, 0);
     rows_->setSpacing(kRowGap);
     scroll->setWidget(list_);
+    // The card's surface shows through (setWidget turns the fill on).
+    list_->setAutoFillBackground(false);
     outer->addWidget(scroll, 1);
     setMaximumHeight(int(kMaxHeight));
     rebuild();

@@ -126,11 +126,12 @@ WritingToolsMenu::WritingToolsMenu(WritingToolsMenuActions actions, QWidget* par
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     list_ = new QWidget;
-    list_->setAutoFillBackground(false);
     rows_ = new QVBoxLayout(list_);
     rows_->setContentsMargins(0, 0, 0, 0);
     rows_->setSpacing(0);
     scroll->setWidget(list_);
+    // The card's surface shows through (setWidget turns the fill on).
+    list_->setAutoFillBackground(false);
     outer->addWidget(scroll, 1);
     setMaximumSize(int(kMaxWidth), int(kMaxHeight));
     rebuild();
