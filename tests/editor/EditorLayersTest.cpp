@@ -13,6 +13,7 @@
 #include "shell/AskText.h"
 
 #include <QAbstractButton>
+#include <QTest>
 
 namespace saving_testing {
 namespace {
@@ -141,10 +142,13 @@ TEST_F(EditorLayersTest, EachChangeIsOneUndoStep) {
          [&] { return page()->drawingLayers[1].name == u"メモ"_qs; }},
         {"choose", [&] { PointerScript(rowOf(base)).tap(PointerScript::Kind::Mouse, QPointF(120, 30)); },
          [&] { return page()->activeLayerId == base; }},
+        // The last row's drag handle pressed and released above the first row.
         {"reorder", [&] {
-             LayerRow* last = rowOf(base);
-             last->beginDrag();
-             last->endDrag(-10);
+             QWidget* handle = rowOf(base)->dragHandle();
+             const QPoint above = handle->mapFrom(shownPanel()->rowsArea(), QPoint(20, -10));
+             QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(10, 10));
+             QTest::mouseMove(handle, above);
+             QTest::mouseRelease(handle, Qt::LeftButton, {}, above);
          },
          [&] { return frontToBack(*page()) == QStringList{base, second}; }},
     };
