@@ -434,7 +434,7 @@ void EditorScreenState::buildEditor(double railWidth) {
         }
         for (const QPointer<QWidget>& button : std::as_const(pageActionKeys))
             if (button)
-                button->setEnabled(!busy && button->objectName() != QLatin1String("page-action-paper-style"));
+                button->setEnabled(!busy);
         pageActionColumn->show();
         pageActionColumn->raise();
         chromeKeys.insert(QStringLiteral("page-actions"), pageActionColumn);
@@ -527,9 +527,7 @@ void EditorScreenState::pageAction(const QString& value) {
     if (busy)
         return;
     setState([this] { pageActionsShown = false; });
-    // "用紙を編集" comes with the paper tools; until then a press only closes the column.
-    if (value == QLatin1String("duplicate") || value == QLatin1String("delete"))
-        document().pageMenu(value);
+    (void)settings(value);
 }
 
 }  // namespace notes

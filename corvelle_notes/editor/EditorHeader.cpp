@@ -22,6 +22,7 @@
 #include "editor/EditorRecording.h"
 #include "editor/HeaderGlyph.h"
 #include "editor/ManualSaveIcon.h"
+#include "editor/NoteSettingsMenu.h"
 #include "editor/TabletEditorActionBar.h"
 #include "editor/ToolbarScrollHints.h"
 #include "shell/NotesAppearance.h"
@@ -261,8 +262,19 @@ QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
                                       download));
     }
 
-    // The note settings menu ("ノート設定") comes with its own panel; until then the header
-    // has no button for it.
+    // The note settings menu reads the title and the page when it opens.
+    auto* settings = new NoteSettingsMenu(
+        [guard]() -> NoteSettingsInputs {
+            if (!guard)
+                return {};
+            return {guard->note()->title, guard->index + 1, int(guard->note()->pages.size())};
+        },
+        [guard](const QString& value) {
+            if (guard && guard->mounted())
+                (void)guard->settings(value);
+        },
+        !busy);
+    buttons << keyed(this, kNoteSettingsKey, settings);
     return buttons;
 }
 
@@ -302,6 +314,8 @@ QWidget* EditorScreenState::tabletActionBar(QWidget* parent, const series::Serie
     const QString look = headerLook(false);
     if (bar && bar->parentWidget() == parent && look == tabletBarLook) {
         // The same buttons: only those whose action comes or goes change.
+        if (auto* settings = bar->findChild<NoteSettingsMenu*>(kNoteSettingsKey))
+            settings->setMenuEnabled(!busy);
         for (const QString& key : {QStringLiteral("header-undo"), QStringLiteral("header-redo"),
                                   QStringLiteral("scribble-erase-toggle"), QStringLiteral("audio-review-toggle"),
                                   QStringLiteral("stylus-only-toggle"), QStringLiteral("header-save")}) {
@@ -361,9 +375,9 @@ QWidget* EditorScreenState::phoneActionBar(QWidget* parent, const series::Series
 }
 
 int EditorScreenState::hiddenHeaderButtons() const {
-    // Handwriting conversion and note settings always; the study timer, page search and
-    // download while their feature is not there.
-    return 2 + (EditorStudyTools::timerAvailable() ? 0 : 1) + (screen_.onTogglePageSearch ? 0 : 1) + (exporter ? 0 : 1);
+    // Handwriting conversion always; the study timer, page search and download while their
+    // feature is not there.
+    return 1 + (EditorStudyTools::timerAvailable() ? 0 : 1) + (screen_.onTogglePageSearch ? 0 : 1) + (exporter ? 0 : 1);
 }
 
 double EditorScreenState::headerWidth(const series::SeriesMedia& media) const {

@@ -581,6 +581,7 @@ public:
     static inline const QString kPageSearchKey = QStringLiteral("page-search");
     static inline const QString kHandwritingKey = QStringLiteral("handwriting");
     static inline const QString kExportKey = QStringLiteral("export");
+    static inline const QString kNoteSettingsKey = QStringLiteral("note-settings");
     static inline const QString kBookmarkNotice = QStringLiteral("重要な箇所を記録しました。");
     static inline const QString kAudioReviewNeedsRecording =
         QStringLiteral("録音しながら書いた筆跡から、録音を再生できます。先に録音を追加してください。");
@@ -613,7 +614,18 @@ public:
     void bookmarkRecording();
     // (end of the action buttons and header)
 
-    // Tool popovers (EditorToolBubble.cpp) ----------------------------------------------------
+    // Tool popovers (EditorWritingTools.cpp, EditorLayers.cpp, EditorNoteSettings.cpp) ------
+    // The writing tools card (no anchor, no tail, 410 x 620): the page memo, the pen sets and
+    // the stamps. Nothing during a contact or while busy; completes when the card has closed
+    // and its choice is carried out.
+    QFuture<void> writingToolsMenu();
+    // The page's layers in a compact popover at the toolbar's layers cell (450 high); every
+    // change is one undo step and one save. Nothing during a contact or while busy; unless
+    // keepSelection, text editing ends and the selection goes first. Completes when it closed.
+    QFuture<void> showLayers(bool keepSelection = false);
+    // A note setting ("rename", "paper-style", "duplicate", "delete"), from the header's
+    // note settings menu or the page action column; completes when it is carried out.
+    QFuture<void> settings(const QString& value);
     // (end of the tool popovers)
 
     // Pen dock (EditorPenDock.cpp) ---------------------------------------------------------

@@ -198,6 +198,10 @@ void EditorScreenState::placeLassoBar() {
         if (self && self->mounted_)
             self->recolorSelection();
     };
+    actions.layers = [self] {
+        if (self && self->mounted_)
+            (void)self->showLayers(true);
+    };
     actions.remove = [self] {
         if (self && self->mounted_)
             self->selection_.deleteSelection();

@@ -356,11 +356,23 @@ void FooterToolbar::buildCells() {
                 EditorRecordingHooks::of(*editor).recordingTap();
         };
     };
+    auto writingTools = [editor]() -> std::function<void()> {
+        return [editor] {
+            if (editor)
+                (void)editor->writingToolsMenu();
+        };
+    };
+    auto layers = [editor]() -> std::function<void()> {
+        return [editor] {
+            if (editor)
+                (void)editor->showLayers();
+        };
+    };
     const QList<Action> actionCells{
         {QStringLiteral("category"), true, 24, QStringLiteral("直線・付箋・図形"), QStringLiteral("insert-tools"), false,
          insertTools, always},
         {QStringLiteral("drafting-entry"), false, 24, QStringLiteral("書くための道具"), QStringLiteral("writing-aids"), false,
-         none},
+         writingTools, always},
         {QStringLiteral("comment-add"), false, 24, QStringLiteral("オブジェクトにコメント"), {}, true, none},
         {QStringLiteral("page-add"), false, 24, QStringLiteral("新しいページを追加"), {}, false, addPage,
          [] { return bool(EditorScreenState::pageCreationSheet); }},
@@ -370,7 +382,8 @@ void FooterToolbar::buildCells() {
          chooseSite},
         {QStringLiteral("recording"), false, 24, QStringLiteral("録音・文字起こし"), QStringLiteral("recording"), false,
          recordingTap},
-        {QStringLiteral("layers"), true, 24, QStringLiteral("レイヤー"), QStringLiteral("layers"), false, none},
+        {QStringLiteral("layers"), true, 24, QStringLiteral("レイヤー"), QStringLiteral("layers"), false, layers,
+         always},
         {QStringLiteral("sagebloom"), true, 28, QStringLiteral("Sagebloom"), QStringLiteral("sagebloom"), false,
          openCoach},
     };

@@ -136,7 +136,10 @@ QList<ObjectBoxAction> ObjectBoxActions::toolbar(const NoteTextPtr& object) {
                     if (self)
                         ObjectBoxActions(*self).toggleLock(object);
                 }});
-    // "オブジェクトのレイヤー" waits for the layers panel.
+    row.append({kLayers, {}, [self] {
+                    if (self)
+                        (void)self->showLayers(true);
+                }});
     // A locked shape keeps its colour, as it keeps its place: the button is shown disabled.
     if (object->isShape()) {
         std::function<void()> recolor;

@@ -118,26 +118,26 @@ protected:
 TEST_F(EditorHeaderTest, HeaderWidthFollowsTheScreenTheSplitRecordingAndSaving) {
     const NotebookPtr note = blankNotebook();
     EditorScreenState& split = openWith(note, true);
-    // Eight buttons shown (no study timer, page search, handwriting conversion or note
-    // settings): 7 x 48 + 16 = 352, cut to the room beside the left group.
-    EXPECT_EQ(split.hiddenHeaderButtons(), 4);
-    EXPECT_EQ(split.headerWidth(media(1280, 800)), 352);
-    EXPECT_EQ(split.headerWidth(media(700, 900)), 352);  // 700 - 20 - 144 leaves room
+    // Nine buttons shown (no study timer, page search or handwriting conversion):
+    // 8 x 48 + 16 = 400, cut to the room beside the left group.
+    EXPECT_EQ(split.hiddenHeaderButtons(), 3);
+    EXPECT_EQ(split.headerWidth(media(1280, 800)), 400);
+    EXPECT_EQ(split.headerWidth(media(700, 900)), 400);  // 700 - 20 - 144 leaves room
     // A phone: 168, and never below 48 however narrow.
     EXPECT_EQ(split.headerWidth(media(390, 844)), 168);
     EXPECT_EQ(split.headerWidth(media(100, 844)), 48);
     EXPECT_EQ(split.headerWidth(media(0, 844)), 48);
-    EXPECT_EQ(split.headerWidth(media(620, 620)), 352);  // 620 - 20 - 96 leaves room
+    EXPECT_EQ(split.headerWidth(media(620, 620)), 400);  // 620 - 20 - 96 leaves room
 
     // Auto-save off adds the save button: 48 more.
     note->autoSave = false;
-    EXPECT_EQ(split.headerWidth(media(1280, 800)), 400);
+    EXPECT_EQ(split.headerWidth(media(1280, 800)), 448);
     note->autoSave = true;
 
     // With page search the workspace's button comes back: 48 more.
     EditorScreenState& searching = openWith(blankNotebook(), false, nullptr, [] {});
-    EXPECT_EQ(searching.hiddenHeaderButtons(), 3);
-    EXPECT_EQ(searching.headerWidth(media(1280, 800)), 400);
+    EXPECT_EQ(searching.hiddenHeaderButtons(), 2);
+    EXPECT_EQ(searching.headerWidth(media(1280, 800)), 448);
 
     // Reading mode on a tablet: 60; a phone keeps 168.
     split.toggleReadingMode();
@@ -207,7 +207,8 @@ TEST_F(EditorHeaderTest, TheButtonsFollowTheStateOfTheEditor) {
     EXPECT_EQ(labels(editor), (QStringList{QStringLiteral("取り消す"), QStringLiteral("やり直す"),
                                            QStringLiteral("ページを2列で表示"), QStringLiteral("なぐり書きで消去"),
                                            QStringLiteral("筆跡と録音時間の連携"), QStringLiteral("ペンのみ入力"),
-                                           QStringLiteral("ツールを隠す"), QStringLiteral("ダウンロード")}));
+                                           QStringLiteral("ツールを隠す"), QStringLiteral("ダウンロード"),
+                                           QStringLiteral("ノート設定")}));
     EXPECT_EQ(button(editor, QStringLiteral("ツールを隠す"))->objectName(), QStringLiteral("tablet-hide-tools"));
     bool phoneKey = false;
     for (GlassButton* each : headerButtons(editor, true))
@@ -236,12 +237,11 @@ TEST_F(EditorHeaderTest, EveryShownButtonActsAndTheButtonsOfMissingFeaturesAreLe
     const QStringList common{QStringLiteral("取り消す"), QStringLiteral("やり直す"), QStringLiteral("ページを2列で表示")};
     const QStringList tail{QStringLiteral("なぐり書きで消去"), QStringLiteral("筆跡と録音時間の連携"),
                            QStringLiteral("ペンのみ入力"), QStringLiteral("ツールを隠す")};
+    const QStringList last{QStringLiteral("ダウンロード"), QStringLiteral("ノート設定")};
     const Case cases[] = {
-        {"no page search", false, true, common + tail + QStringList{QStringLiteral("ダウンロード")}},
-        {"page search", true, true,
-         common + QStringList{QStringLiteral("ページを検索")} + tail + QStringList{QStringLiteral("ダウンロード")}},
-        {"manual saving", false, false,
-         common + tail + QStringList{QStringLiteral("端末に保存"), QStringLiteral("ダウンロード")}},
+        {"no page search", false, true, common + tail + last},
+        {"page search", true, true, common + QStringList{QStringLiteral("ページを検索")} + tail + last},
+        {"manual saving", false, false, common + tail + QStringList{QStringLiteral("端末に保存")} + last},
     };
     int searches = 0;
     for (const Case& c : cases) {
@@ -430,10 +430,10 @@ TEST_F(EditorHeaderTest, TheTabletBarNarrowsToTheExitButtonInReadingMode) {
     auto* bar = qobject_cast<TabletEditorActionBar*>(editor.tabletActionBar(chrome, screen));
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->objectName(), QStringLiteral("tablet-header-position"));
-    EXPECT_EQ(bar->geometry(), QRect(1000 - 1 - 352, 1, 352, 52));
+    EXPECT_EQ(bar->geometry(), QRect(1000 - 1 - 400, 1, 400, 52));
     EXPECT_TRUE(bar->actionsSlot()->isVisible());
     EXPECT_FALSE(bar->exitSlot()->isVisible());
-    EXPECT_EQ(bar->actions().size(), 8);
+    EXPECT_EQ(bar->actions().size(), 9);
 
     editor.toggleReadingMode();
     // Built again for the same parent: the same bar, now in reading mode.
@@ -448,7 +448,7 @@ TEST_F(EditorHeaderTest, TheTabletBarNarrowsToTheExitButtonInReadingMode) {
     bar->exitButton()->options().onPressed();
     EXPECT_TRUE(editor.editing);
     EXPECT_EQ(editor.tabletActionBar(chrome, screen), bar);
-    EXPECT_EQ(bar->geometry(), QRect(1000 - 1 - 352, 1, 352, 52));
+    EXPECT_EQ(bar->geometry(), QRect(1000 - 1 - 400, 1, 400, 52));
     EXPECT_DOUBLE_EQ(bar->exitScale(), 0.8);
 }
 
@@ -521,8 +521,8 @@ TEST_F(EditorHeaderTest, ThePhoneBarShowsThreeAndAHalfButtonsAndScrollsTheRest) 
     auto* hints = qobject_cast<ToolbarScrollHints*>(bar->child());
     ASSERT_TRUE(hints);
     QCoreApplication::processEvents();
-    // Eight buttons of 48 in a view 168 wide: more lies after, nothing before.
-    EXPECT_EQ(hints->scroll()->widget()->width(), 8 * 48);
+    // Nine buttons of 48 in a view 168 wide: more lies after, nothing before.
+    EXPECT_EQ(hints->scroll()->widget()->width(), 9 * 48);
     EXPECT_TRUE(hints->moreAfter());
     EXPECT_FALSE(hints->moreBefore());
     hints->scroll()->horizontalScrollBar()->setValue(100);

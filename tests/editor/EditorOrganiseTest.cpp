@@ -283,9 +283,10 @@ TEST_F(EditorOrganiseTest, TheBarOverASelectedBoxOrganisesCopiesAndDeletesAndHol
     animate();
     ASSERT_TRUE(editor.lassoBar && editor.lassoBar->isVisible());
     EXPECT_EQ(editor.lassoBar->shownLabels(),
-              (QStringList{LassoActionBar::kOrganise, LassoActionBar::kCopy, LassoActionBar::kDelete}))
-        << "no colour for a text box; the coach and layers wait for their panels";
-    EXPECT_EQ(editor.lassoBar->width(), 3 * 44);
+              (QStringList{LassoActionBar::kOrganise, LassoActionBar::kCopy, LassoActionBar::kLayers,
+                           LassoActionBar::kDelete}))
+        << "no colour for a text box; the coach waits for its panel";
+    EXPECT_EQ(editor.lassoBar->width(), 4 * 44);
     EXPECT_EQ(editor.lassoBar->height(), 76);
     QWidget* bar = editor.lassoBar;
     const QPoint centre = bar->mapTo(bar->window(), bar->rect().center());

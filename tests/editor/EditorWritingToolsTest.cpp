@@ -1,0 +1,227 @@
+// The writing tools card: opened from the toolbar, the page memo row, pen sets saved and
+// applied through the preferences, deletes that fail or come too late, and stamps.
+
+#include "EditorSavingFixture.h"
+
+#include "corvelle_ui/support/ManualAnimationDriver.h"
+#include "design/GlassButton.h"
+#include "design/NotesCardHeader.h"
+#include "design/NotesSheetDialog.h"
+#include "editor/ActionListRow.h"
+#include "editor/EditorPhotos.h"
+#include "editor/SavedPen.h"
+#include "editor/WritingToolsMenu.h"
+#include "shell/AskText.h"
+#include "shell/NotesAppearance.h"
+
+#include <boost/json.hpp>
+
+#include <QDir>
+#include <QFile>
+
+namespace saving_testing {
+namespace {
+
+namespace json = boost::json;
+
+class EditorWritingToolsTest : public EditorSavingTest {
+protected:
+    void SetUp() override {
+        EditorSavingTest::SetUp();
+        previousSupport = NotesAppearance::instance().supportFolder();
+        NotesAppearance::instance().setSupportFolder(QDir(folder.path()).filePath(QStringLiteral("prefs")));
+    }
+    void TearDown() override {
+        setNameEntrySheet({});
+        testing_support::waitFor(NotesAppearance::instance().whenIdle());
+        NotesAppearance& preferences = NotesAppearance::instance();
+        preferences.stamps.clear();
+        preferences.penSets.clear();
+        preferences.pens.clear();
+        preferences.selectedPen.reset();
+        preferences.setSupportFolder(previousSupport);
+        EditorSavingTest::TearDown();
+    }
+    void animate() {
+        testing_support::drainPostedEvents();
+        driver.advanceInSteps(600);
+        testing_support::drainPostedEvents();
+    }
+    WritingToolsMenu* shownMenu() const {
+        for (WritingToolsMenu* menu : window->findChildren<WritingToolsMenu*>())
+            if (menu->isVisible())
+                return menu;
+        return nullptr;
+    }
+    // The toolbar's "書くための道具" pressed and the card shown.
+    WritingToolsMenu* openMenu(EditorScreenState& editor) {
+        auto* cell = qobject_cast<GlassButton*>(editor.chromeKeys.value(QStringLiteral("writing-aids")));
+        EXPECT_TRUE(cell && cell->isVisible());
+        if (!cell || !cell->options().onPressed)
+            return nullptr;
+        EXPECT_EQ(cell->options().label, QStringLiteral("書くための道具"));
+        cell->options().onPressed();
+        EXPECT_TRUE(testing_support::waitUntil([&] { return shownMenu() != nullptr; }));
+        animate();
+        return shownMenu();
+    }
+    // The preferences cannot be written: the folder's parent is a file.
+    void refusePreferences() {
+        QFile blocker(QDir(folder.path()).filePath(QStringLiteral("blocker")));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        NotesAppearance::instance().setSupportFolder(blocker.fileName() + QStringLiteral("/prefs"));
+    }
+    static json::object pen(const QString& id, const QString& kind, quint32 color) {
+        SavedPen made = SavedPen::builtIn(kind);
+        made.id = id;
+        made.color = color;
+        return made.toJson();
+    }
+    static json::object named(const char* name, json::object extra = {}) {
+        extra.emplace("name", name);
+        return extra;
+    }
+
+    QString previousSupport;
+    testing_support::ManualAnimationDriver driver;
+};
+
+TEST_F(EditorWritingToolsTest, TheMemoRowClosesTheCardAndOpensThePageMemo) {
+    EditorScreenState& editor = openOnNavigator(notebook(1));
+    WritingToolsMenu* menu = openMenu(editor);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->header()->title(), QStringLiteral("書くための道具"));
+    EXPECT_TRUE(menu->showsNoStampsHint());
+    // The aids, the zoom window and the writing settings come with their features.
+    for (const char* label : {"拡大筆記窓", "定規", "分度器", "コンパス", "筆圧・吸着・利き手"})
+        for (ActionListRow* row : menu->findChildren<ActionListRow*>())
+            EXPECT_NE(row->label(), QString::fromUtf8(label));
+    menu->row(QStringLiteral("writing-tools-memo"))->press();
+    animate();
+    EXPECT_TRUE(testing_support::waitUntil([&] {
+        for (auto* dialog : window->findChildren<NotesSheetDialog*>(QStringLiteral("note-text-sheet")))
+            if (dialog->isVisible())
+                return true;
+        return false;
+    }));
+    EXPECT_EQ(shownMenu(), nullptr);
+
+    // Nothing opens during a contact.
+    editor.contactPointer = 7;
+    QFuture<void> refused = editor.writingToolsMenu();
+    EXPECT_TRUE(refused.isFinished());
+    editor.contactPointer.reset();
+}
+
+TEST_F(EditorWritingToolsTest, APenSetBringsBackItsPensAndTheCurrentPen) {
+    EditorScreenState& editor = openOnNavigator(notebook(1));
+    NotesAppearance& preferences = NotesAppearance::instance();
+    const std::vector<json::object> five{pen(u"a"_qs, u"ballpoint"_qs, 0xFF000000), pen(u"b"_qs, u"marker"_qs, 0xFFFF0000),
+                                         pen(u"c"_qs, u"pencil"_qs, 0xFF00FF00), pen(u"d"_qs, u"fountain"_qs, 0xFF0000FF),
+                                         pen(u"e"_qs, u"brush"_qs, 0xFF808080)};
+    preferences.pens = five;
+    preferences.selectedPen = u"c"_qs;
+    QStringList asked;
+    setNameEntrySheet([&](QWidget*, const QString& title, const QString& hint, const QString&) {
+        asked << title << hint;
+        return engine::readyFuture(std::optional<QString>(u"  数学 "_qs));
+    });
+    WritingToolsMenu* menu = openMenu(editor);
+    ASSERT_TRUE(menu);
+    menu->button(u"pen-set-save"_qs)->click();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return preferences.penSets.size() == 1; }));
+    testing_support::waitFor(preferences.whenIdle());
+    testing_support::drainPostedEvents();
+    EXPECT_EQ(asked, (QStringList{u"ペンセットの名前"_qs, u"授業用・数学用など"_qs}));
+    EXPECT_EQ(menu->penSetTitles(), QStringList{u"数学"_qs});
+    EXPECT_EQ(preferences.penSets[0].at("name").as_string(), "数学");
+
+    // Other pens later; applying the set brings the five back with "c" current.
+    preferences.pens = {pen(u"z"_qs, u"ballpoint"_qs, 0xFF123456)};
+    preferences.selectedPen = u"z"_qs;
+    const int revision = preferences.pensRevision;
+    menu->row(u"pen-set-0"_qs)->press();
+    animate();
+    EXPECT_EQ(preferences.pens, five);
+    EXPECT_EQ(preferences.selectedPen, u"c"_qs);
+    EXPECT_EQ(preferences.pensRevision, revision + 1);
+    EXPECT_TRUE(testing_support::waitUntil([&] { return shownMenu() == nullptr; })) << "applying closes the card";
+    ASSERT_TRUE(editor.penDockView);
+    EXPECT_EQ(editor.penDockView->pens().size(), 5);
+}
+
+TEST_F(EditorWritingToolsTest, UnreadableSetsStayAndFailedOrStaleDeletesChangeNothing) {
+    EditorScreenState& editor = openOnNavigator(notebook(1));
+    NotesAppearance& preferences = NotesAppearance::instance();
+    json::object broken = named("壊れた");
+    broken.emplace("pens", json::array{json::value(3), json::object{{"kind", 5}}});
+    preferences.penSets = {broken, named("空")};
+    WritingToolsMenu* menu = openMenu(editor);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->penSetTitles(), (QStringList{u"壊れた"_qs, u"空"_qs}));
+    const std::vector<json::object> pensBefore = preferences.pens;
+    for (const char* row : {"pen-set-0", "pen-set-1"}) {
+        SCOPED_TRACE(row);
+        menu->row(QString::fromLatin1(row))->press();
+        animate();
+        EXPECT_TRUE(notices().contains(WritingToolsMenu::kNoSavedPens));
+        EXPECT_EQ(shownMenu(), menu) << "the card stays open";
+        EXPECT_EQ(preferences.pens, pensBefore);
+    }
+
+    // A delete whose write fails puts the entry back where it was.
+    refusePreferences();
+    menu->button(u"pen-set-delete-0"_qs)->click();
+    testing_support::waitFor(preferences.whenIdle());
+    testing_support::drainPostedEvents();
+    EXPECT_EQ(preferences.penSets.size(), 2u);
+    EXPECT_EQ(preferences.penSets[0], broken);
+    EXPECT_TRUE(notices().contains(WritingToolsMenu::kDeleteFailed));
+
+    // A row whose entry moved meanwhile (another editor deleted the first set) does nothing.
+    preferences.penSets.erase(preferences.penSets.begin());
+    menu->button(u"pen-set-delete-1"_qs)->click();
+    menu->row(u"pen-set-0"_qs)->press();
+    testing_support::waitFor(preferences.whenIdle());
+    EXPECT_EQ(preferences.penSets, std::vector<json::object>{named("空")});
+}
+
+TEST_F(EditorWritingToolsTest, AStampGoesOnAWritablePageOnlyAndDeletingTheLastShowsTheHint) {
+    EditorScreenState& editor = openOnNavigator(notebook(1));
+    NotesAppearance& preferences = NotesAppearance::instance();
+    json::object text{{"id", "t1"}, {"text", "表"}, {"color", 0xFF000000u}, {"x", 10.0}, {"y", 20.0},
+                      {"width", 60.0}, {"height", 40.0}};
+    json::object data{{"x", 10.0}, {"y", 20.0}, {"ink", json::array{}}, {"texts", json::array{text}}};
+    preferences.stamps = {json::object{{"data", data}}};
+    const NotePagePtr page = editor.page();
+    page->drawingLayers[0].visible = false;
+    WritingToolsMenu* menu = openMenu(editor);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->stampTitles(), QStringList{u"スタンプ"_qs});
+    menu->row(u"stamp-0"_qs)->press();
+    animate();
+    EXPECT_TRUE(notices().contains(EditorPhotos::kNoWritableLayer));
+    EXPECT_TRUE(page->texts.isEmpty());
+    EXPECT_EQ(shownMenu(), menu);
+
+    page->drawingLayers[0].visible = true;
+    const qsizetype undo = editor.undoHistory().undoEntries().size();
+    menu->row(u"stamp-0"_qs)->press();
+    animate();
+    ASSERT_EQ(page->texts.size(), 1);
+    EXPECT_EQ(QPointF(page->texts[0]->x, page->texts[0]->y), QPointF(0.25 * page->width, 0.3 * page->height));
+    EXPECT_EQ(editor.undoHistory().undoEntries().size(), undo + 1);
+    EXPECT_TRUE(testing_support::waitUntil([&] { return shownMenu() == nullptr; }));
+
+    menu = openMenu(editor);
+    ASSERT_TRUE(menu);
+    menu->button(u"stamp-delete-0"_qs)->click();
+    testing_support::waitFor(preferences.whenIdle());
+    testing_support::drainPostedEvents();
+    EXPECT_TRUE(preferences.stamps.empty());
+    EXPECT_TRUE(menu->showsNoStampsHint());
+}
+
+}  // namespace
+}  // namespace saving_testing
