@@ -12,7 +12,7 @@
 #include "documents/PdfEngine.h"
 #include "documents/PictureFitting.h"
 #include "documents/RenderNotePage.h"
-#include "library/FolderCover.h"
+#include "design/FolderCover.h"
 #include "library/LibraryHome.h"
 #include "model/FormatError.h"
 #include "model/Library.h"

@@ -13,7 +13,7 @@
 #include "engine/Async.h"
 #include "engine/Futures.h"
 #include "library/AnimatedNoteGrid.h"
-#include "library/FolderCover.h"
+#include "design/FolderCover.h"
 #include "library/LibraryActionIcon.h"
 #include "library/LibrarySwipeDelete.h"
 #include "library/LibraryCloud.h"

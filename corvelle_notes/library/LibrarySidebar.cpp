@@ -10,7 +10,7 @@
 #include "design/NotesRevealSidebar.h"
 #include "design/NotesSidebarBrand.h"
 #include "design/SlideNavigation.h"
-#include "library/FolderCover.h"
+#include "design/FolderCover.h"
 #include "library/LibraryCloud.h"
 #include "library/LibraryFont.h"
 #include "library/LibraryForeground.h"

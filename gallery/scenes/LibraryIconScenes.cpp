@@ -5,7 +5,7 @@
 #include "gallery/GalleryScene.h"
 #include "gallery/scenes/SceneKit.h"
 
-#include "library/FolderCover.h"
+#include "design/FolderCover.h"
 #include "library/LibraryActionIcon.h"
 #include "library/LibraryFavoriteIcon.h"
 #include "library/LibrarySwipeDelete.h"

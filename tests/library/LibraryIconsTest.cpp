@@ -1,4 +1,4 @@
-#include "library/FolderCover.h"
+#include "design/FolderCover.h"
 #include "library/LibraryActionIcon.h"
 #include "library/LibraryFavoriteIcon.h"
 #include "library/LibraryTileDimmed.h"

@@ -1,8 +1,8 @@
-#include "library/FolderCover.h"
+#include "design/FolderCover.h"
 
 #include "corvelle_ui/glass/SeriesShadow.h"
 #include "corvelle_ui/motion/SeriesCurves.h"
-#include "library/FolderDesignPainter.h"
+#include "design/FolderDesignPainter.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "library/FolderDesignPainter.h"
+#include "design/FolderDesignPainter.h"
 
 namespace notes {
 
