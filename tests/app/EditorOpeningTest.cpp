@@ -88,14 +88,12 @@ TEST(EditorOpening, TheLibrarysEditorPageIsAWorkspaceOverItsCatalogueAtThePageAs
     EditorWorkspace::setPaneFactory({});
 }
 
-// The developer switch opens further panes of the notebook after the first frame: two side
-// by side, four in a grid. Every editor's chrome is hosted and only the selected one's is
-// drawn over the panes.
-TEST(EditorOpening, TheDeveloperSwitchOpensFurtherPanesOfTheSameNotebook) {
+// Further panes of the notebook: two side by side, four in a grid. Every editor's chrome
+// is hosted and only the selected one's is drawn over the panes.
+TEST(EditorOpening, SplitPanesOfTheSameNotebookHostTheirChrome) {
     installEditorPanes();
     for (const int count : {2, 4}) {
         SCOPED_TRACE(count);
-        qputenv(EditorWorkspace::kPanesVariable, QByteArray::number(count));
         series::SeriesNavigator navigator;
         navigator.resize(1280, 800);
         auto* home = new series::SeriesPageRoute([](series::SeriesRoute&) -> QWidget* { return new QWidget; });
@@ -107,6 +105,16 @@ TEST(EditorOpening, TheDeveloperSwitchOpensFurtherPanesOfTheSameNotebook) {
         openNotebookEditor(home->content(), note);
         auto* workspace = qobject_cast<EditorWorkspace*>(navigator.top()->content());
         ASSERT_NE(workspace, nullptr);
+        testing_support::drainPostedEvents();
+        // Two side by side, then each stacked over a second one: a grid of four.
+        const DockProposal places[] = {
+            {u"note-0"_qs, DockAxis::Horizontal, false, {}},
+            {u"note-0"_qs, DockAxis::Vertical, false, {}},
+            {u"note-1"_qs, DockAxis::Vertical, false, {}},
+        };
+        for (int i = 0; i + 1 < count; ++i)
+            workspace->attach(note, 0, places[i]);
+        workspace->selectPane(u"note-0"_qs);
         EXPECT_TRUE(testing_support::waitUntil([&] { return workspace->paneIds().size() == count; }));
         EXPECT_EQ(workspace->selected(), u"note-0"_qs);
         EXPECT_EQ(workspace->dividerHandles().size(), count - 1);
@@ -125,7 +133,6 @@ TEST(EditorOpening, TheDeveloperSwitchOpensFurtherPanesOfTheSameNotebook) {
             navigator.grab().save(
                 QDir(QString::fromLocal8Bit(shots)).filePath(QStringLiteral("workspace-%1-panes.png").arg(count)));
         }
-        qunsetenv(EditorWorkspace::kPanesVariable);
         navigator.removeRoute(navigator.top());
         testing_support::drainPostedEvents();
     }
