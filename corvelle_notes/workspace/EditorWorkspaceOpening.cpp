@@ -349,7 +349,7 @@ void EditorWorkspace::buildSearchChrome() {
         QPointer<EditorWorkspace> self(this);
         searchChrome_ = new WorkspaceSearchChrome(dock_, pageSearchCardFactory(), [self] {
             return self ? self->searchCardSpec() : PageSearchCardSpec{};
-        });
+        }, chromeLayer_->passiveLayer());
         chromeLayer_->setSearchChrome(searchChrome_);
     }
     const series::SeriesMedia media = series::SeriesMedia::of(this);

@@ -44,8 +44,9 @@ constexpr double kRadius = 18;
 
 bool listed(const NotebookPtr& note) { return note && !note->hidden && !note->deleted && !note->purged; }
 
-// Up to `lines` lines of `text` in `rect`, the last one cut with an ellipsis.
-void drawLines(QPainter& p, const QRectF& rect, const QString& text, int lines) {
+// Up to `lines` lines of `text` in `rect`, the last one cut with an ellipsis; the height
+// they took.
+double drawLines(QPainter& p, const QRectF& rect, const QString& text, int lines) {
     const QFontMetricsF metrics(p.font());
     QTextLayout layout(text, p.font());
     layout.beginLayout();
@@ -62,6 +63,7 @@ void drawLines(QPainter& p, const QRectF& rect, const QString& text, int lines) 
         y += metrics.height();
     }
     layout.endLayout();
+    return y - rect.top();
 }
 
 // One tile: the picture over the title and subtitle, with the press highlight.
@@ -146,12 +148,12 @@ protected:
         p.setFont(title);
         p.setPen(role(this, &series::ColorScheme::onSurface));
         const QRectF text(4, picture.bottom() + 6, width() - 8, kTextHeight - 6);
-        drawLines(p, QRectF(text.left(), text.top(), text.width(), 40), tile_.title, 2);
+        const double used = drawLines(p, QRectF(text.left(), text.top(), text.width(), 40), tile_.title, 2);
         QFont small = font();
         small.setPixelSize(12);
         p.setFont(small);
         p.setPen(role(this, &series::ColorScheme::onSurfaceVariant));
-        drawLines(p, QRectF(text.left(), text.top() + 42, text.width(), 18), tile_.subtitle, 1);
+        drawLines(p, QRectF(text.left(), text.top() + used + 2, text.width(), 18), tile_.subtitle, 1);
     }
 
     void mousePressEvent(QMouseEvent* event) override {
@@ -318,8 +320,9 @@ SplitNotePicker::SplitNotePicker(SplitNotePickerInputs inputs, std::function<voi
     scroll_->viewport()->setAutoFillBackground(false);
     gridView_ = new QWidget;
     gridView_->setObjectName(QStringLiteral("split-picker-grid"));
-    gridView_->setAutoFillBackground(false);
     scroll_->setWidget(gridView_);
+    // The card's own surface shows through (setWidget turns the fill on).
+    gridView_->setAutoFillBackground(false);
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { buildVisibleTiles(); });
     if (inputs_.library)
         connect(inputs_.library.get(), &Library::changed, this, &SplitNotePicker::rebuild);

@@ -41,16 +41,23 @@ SearchCardPlacement SearchCardPlacement::place(QSizeF size, QPointF origin, doub
 }
 
 WorkspaceSearchChrome::WorkspaceSearchChrome(WorkspaceDock* dock, PageSearchCardFactory factory,
-                                             std::function<PageSearchCardSpec()> makeSpec, QWidget* parent)
+                                             std::function<PageSearchCardSpec()> makeSpec, QWidget* passiveLayer,
+                                             QWidget* parent)
     : QWidget(parent), dock_(dock), factory_(std::move(factory)), makeSpec_(std::move(makeSpec)) {
     setObjectName(QStringLiteral("workspace-search-chrome"));
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TranslucentBackground);
-    pagePreview_ = new DockPreview(dock, QStringLiteral("page"), {}, this);
+    pagePreview_ = new DockPreview(dock, QStringLiteral("page"), {}, passiveLayer ? passiveLayer : this);
     pagePreview_->hide();
     dropTarget_ = new SearchDropTarget(this);
     dropTarget_->hide();
     searchPreview_ = new DockPreview(dock, QStringLiteral("search"), {}, dropTarget_);
+}
+
+WorkspaceSearchChrome::~WorkspaceSearchChrome() {
+    // The preview beneath goes with the chrome.
+    if (pagePreview_ && pagePreview_->parent() != this)
+        delete pagePreview_.data();
 }
 
 void WorkspaceSearchChrome::setState(const SearchChromeState& state) {
@@ -58,9 +65,11 @@ void WorkspaceSearchChrome::setState(const SearchChromeState& state) {
     const QRect whole(QPoint(0, 0), state.size.toSize());
     setGeometry(whole);
     // 1. A page dragged out of a rail.
-    pagePreview_->setGeometry(whole);
-    pagePreview_->setOrigin(state.origin);
-    pagePreview_->setVisible(state.pageDragging && state.docking);
+    if (pagePreview_) {
+        pagePreview_->setGeometry(whole);
+        pagePreview_->setOrigin(state.origin);
+        pagePreview_->setVisible(state.pageDragging && state.docking);
+    }
     // 2. A search result dragged out of the card.
     dropTarget_->setGeometry(whole);
     searchPreview_->setGeometry(dropTarget_->rect());

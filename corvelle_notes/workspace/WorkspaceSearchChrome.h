@@ -10,6 +10,7 @@
 // every rebuild of the layer.
 
 #include "design/NotesBubbleSurface.h"
+#include "workspace/DockPreview.h"
 #include "workspace/PageSearchHit.h"
 #include "workspace/WorkspaceDock.h"
 
@@ -24,7 +25,6 @@
 
 namespace notes {
 
-class DockPreview;
 class Library;
 
 // What the page search card is given by the workspace, fixed for the card's life.
@@ -85,9 +85,13 @@ public:
     static constexpr const char* kCardKey = "workspace-search-card";
     static constexpr const char* kDropTargetKey = "workspace-search-drop-target";
 
-    // `makeSpec` is asked for the card's spec when a card is made.
+    // `makeSpec` is asked for the card's spec when a card is made. The preview of a page
+    // drag takes no pointers and goes into `passiveLayer` (the chrome layer's companion
+    // beneath, which its mask does not clip), when one is given.
     WorkspaceSearchChrome(WorkspaceDock* dock, PageSearchCardFactory factory,
-                          std::function<PageSearchCardSpec()> makeSpec, QWidget* parent = nullptr);
+                          std::function<PageSearchCardSpec()> makeSpec, QWidget* passiveLayer = nullptr,
+                          QWidget* parent = nullptr);
+    ~WorkspaceSearchChrome() override;
 
     void setState(const SearchChromeState& state);
     const SearchChromeState& state() const { return state_; }
@@ -107,7 +111,7 @@ private:
     std::function<PageSearchCardSpec()> makeSpec_;
     SearchChromeState state_;
     SearchCardPlacement placement_;
-    DockPreview* pagePreview_ = nullptr;
+    QPointer<DockPreview> pagePreview_;
     QWidget* dropTarget_ = nullptr;
     DockPreview* searchPreview_ = nullptr;
     QPointer<NotesBubbleSurface> bubble_;
