@@ -80,6 +80,7 @@ void WorkspaceSearchChrome::setState(const SearchChromeState& state) {
         delete bubble_.data();
         bubble_ = nullptr;
         card_ = nullptr;
+        updateHitRegion();
         return;
     }
     placement_ = SearchCardPlacement::place(state.size, state.origin, state.keyboard, state.safeTop, state.anchor);
@@ -117,6 +118,24 @@ void WorkspaceSearchChrome::setState(const SearchChromeState& state) {
     bubble_->raise();
     // The drop target stays under the card's place but above the previews.
     dropTarget_->raise();
+    updateHitRegion();
+}
+
+void WorkspaceSearchChrome::updateHitRegion() {
+    // The chrome fills the layer above the hosted chrome: it takes pointers only where its
+    // card and drop target are, and none at all without them.
+    QRegion region;
+    if (dropTarget_->isVisibleTo(this))
+        region += dropTarget_->geometry();
+    if (bubble_ && bubble_->isVisibleTo(this) && !bubble_->testAttribute(Qt::WA_TransparentForMouseEvents))
+        region += bubble_->geometry();
+    if (region.isEmpty()) {
+        clearMask();
+        setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    } else {
+        setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        setMask(region);
+    }
 }
 
 }  // namespace notes

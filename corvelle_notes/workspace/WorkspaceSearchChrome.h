@@ -106,6 +106,8 @@ public:
     const SearchCardPlacement& placement() const { return placement_; }
 
 private:
+    void updateHitRegion();
+
     QPointer<WorkspaceDock> dock_;
     PageSearchCardFactory factory_;
     std::function<PageSearchCardSpec()> makeSpec_;

@@ -139,7 +139,14 @@ TEST_F(WorkspaceOpeningTest, EveryPaneCanSplitAndHandPagesOut) {
     StandInCards cards;
     EditorWorkspace& ws = open(makeNotebook());
     EXPECT_TRUE(panes[kNote0]->spec.onTogglePageSearch);
-    (void)ws;
+
+    // The hosted chrome's controls take pointers through the search chrome above them.
+    waitFor(ws.addNote(ws.notebook(), 1));
+    drainPostedEvents();
+    ASSERT_NE(ws.chromeLayer()->chrome(), nullptr);
+    QWidget* hit = ws.chromeLayer()->childAt(30, 30);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->objectName(), "chrome-control");
 }
 
 TEST_F(WorkspaceOpeningTest, ANewNoteDocksAfterTheSelectedPaneAlongTheLongerSideAtItsPage) {
