@@ -743,18 +743,28 @@ void Library::expirePass(std::shared_ptr<QList<NotebookPtr>> list, int index, co
 }
 
 QList<NotebookPtr> Library::orderedNotes() const {
-    QList<NotebookPtr> list;
+    // Each notebook's keys are read once: an update time in local time costs a time-zone
+    // conversion, too much for every comparison of a large library.
+    struct Keyed {
+        qint64 order;
+        qint64 updated;
+        NotebookPtr notebook;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(size_t(notebooks_.size()));
     for (const NotebookPtr& notebook : notebooks_) {
         if (!notebook->purged)
-            list.append(notebook);
+            keyed.push_back({notebook->sortOrder.value_or(-1), notebook->updated.toEpochMicroseconds(), notebook});
     }
-    std::stable_sort(list.begin(), list.end(), [](const NotebookPtr& a, const NotebookPtr& b) {
-        const qint64 orderA = a->sortOrder.value_or(-1);
-        const qint64 orderB = b->sortOrder.value_or(-1);
-        if (orderA != orderB)
-            return orderA < orderB;
-        return a->updated.toEpochMicroseconds() > b->updated.toEpochMicroseconds();
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.order != b.order)
+            return a.order < b.order;
+        return a.updated > b.updated;
     });
+    QList<NotebookPtr> list;
+    list.reserve(qsizetype(keyed.size()));
+    for (Keyed& each : keyed)
+        list.append(std::move(each.notebook));
     return list;
 }
 
