@@ -11,6 +11,7 @@
 #include "model/WelcomeNotebook.h"
 #include "support/TestSupport.h"
 #include "workspace/EditorWorkspace.h"
+#include "workspace/SplitNotePicker.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -137,4 +138,50 @@ TEST(EditorOpening, SplitPanesOfTheSameNotebookHostTheirChrome) {
         testing_support::drainPostedEvents();
     }
     EditorWorkspace::setPaneFactory({});
+}
+
+// "画面分割" shows on a tablet at least 650 wide; its tap opens the split picker over the
+// library's notebooks.
+TEST(EditorOpening, TheSplitButtonShowsOnATablet650OrMoreWideAndOpensThePicker) {
+    installEditorPanes();
+    QTemporaryDir support;
+    LocalStoreOptions storeOptions;
+    storeOptions.supportFolder = [path = support.path()] { return path; };
+    LibraryOptions options;
+    options.store = std::make_shared<LocalStore>(std::move(storeOptions));
+    auto library = std::make_shared<Library>(std::move(options));
+    struct Case {
+        QSize size;
+        bool shown;
+    };
+    const Case cases[] = {{QSize(650, 800), true}, {QSize(649, 800), false}, {QSize(480, 800), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size.width());
+        series::SeriesNavigator navigator;
+        navigator.resize(c.size);
+        QPointer<EditorWorkspace> workspace;
+        auto* route = new series::SeriesPageRoute([&](series::SeriesRoute&) -> QWidget* {
+            workspace = new EditorWorkspace(welcomeNotebook(), library, 0);
+            return workspace;
+        });
+        route->settings().transitionMs = 0;
+        navigator.push(route);
+        navigator.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&navigator));
+        testing_support::drainPostedEvents();
+        ASSERT_TRUE(workspace);
+        QWidget* split = nullptr;
+        testing_support::waitUntil([&] {
+            split = workspace->findChild<QWidget*>(QStringLiteral("editor-split"));
+            return split && split->isVisible();
+        }, c.shown ? 5000 : 300);
+        EXPECT_EQ(split && split->isVisible(), c.shown);
+        if (c.shown && split) {
+            QTest::mouseClick(navigator.windowHandle(), Qt::LeftButton, {},
+                              split->mapTo(&navigator, split->rect().center()));
+            EXPECT_TRUE(testing_support::waitUntil([&] { return navigator.findChild<SplitNotePicker*>() != nullptr; }));
+        }
+    }
+    EditorWorkspace::setPaneFactory({});
+    SplitNotePicker::setCreateNotebookHook({});
 }
