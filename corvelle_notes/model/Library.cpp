@@ -14,6 +14,9 @@
 
 #include <boost/json/parse.hpp>
 
+#include <QDateTime>
+#include <QTimeZone>
+
 #include <algorithm>
 #include <limits>
 #include <vector>
@@ -743,8 +746,19 @@ void Library::expirePass(std::shared_ptr<QList<NotebookPtr>> list, int index, co
 }
 
 QList<NotebookPtr> Library::orderedNotes() const {
-    // Each notebook's keys are read once: an update time in local time costs a time-zone
-    // conversion, too much for every comparison of a large library.
+    // Each notebook's keys are read once, local update times through one zone object for
+    // the whole sort: the C library's local-time conversion reads the zone file again on
+    // every call, too slow for a large library.
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    auto instant = [&zone](const LocalDateTime& time) -> qint64 {
+        if (time.isUtc() || !zone.isValid())
+            return time.toEpochMicroseconds();
+        const QDateTime local(QDate(time.year(), time.month(), time.day()),
+                              QTime(time.hour(), time.minute(), time.second(), time.microsecond() / 1000), zone);
+        if (!local.isValid())
+            return time.toEpochMicroseconds();
+        return local.toMSecsSinceEpoch() * 1000 + time.microsecond() % 1000;
+    };
     struct Keyed {
         qint64 order;
         qint64 updated;
@@ -754,7 +768,7 @@ QList<NotebookPtr> Library::orderedNotes() const {
     keyed.reserve(size_t(notebooks_.size()));
     for (const NotebookPtr& notebook : notebooks_) {
         if (!notebook->purged)
-            keyed.push_back({notebook->sortOrder.value_or(-1), notebook->updated.toEpochMicroseconds(), notebook});
+            keyed.push_back({notebook->sortOrder.value_or(-1), instant(notebook->updated), notebook});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
         if (a.order != b.order)
