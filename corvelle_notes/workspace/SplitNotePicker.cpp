@@ -373,20 +373,32 @@ QList<SplitNotePicker::Tile> SplitNotePicker::computeTiles() const {
     for (const NotebookPtr& note : notes) {
         if (!listed(note) || (!folder_.isEmpty() && note->folder != folder_))
             continue;
-        const bool current = note->id() == inputs_.currentNotebookId;
-        QString subtitle = QStringLiteral("表示中");
-        if (!current) {
-            subtitle = QString::number(note->pages.size()) + QStringLiteral("ページ");
-            if (!note->folder.isEmpty())
-                subtitle += QStringLiteral(" · ") + library->folderTitle(note->folder);
-        }
-        tiles << Tile{.kind = Tile::Kind::Notebook,
-                      .notebook = note,
-                      .title = note->title,
-                      .subtitle = subtitle,
-                      .current = current};
+        tiles << Tile{.kind = Tile::Kind::Notebook, .notebook = note, .current = note->id() == inputs_.currentNotebookId};
     }
     return tiles;
+}
+
+SplitNotePicker::Tile SplitNotePicker::described(const Tile& tile) const {
+    if (tile.kind != Tile::Kind::Notebook)
+        return tile;
+    Tile shown = tile;
+    const NotebookPtr& note = tile.notebook;
+    shown.title = note->title;
+    shown.subtitle = QStringLiteral("表示中");
+    if (!tile.current) {
+        shown.subtitle = QString::number(note->pages.size()) + QStringLiteral("ページ");
+        if (!note->folder.isEmpty() && inputs_.library)
+            shown.subtitle += QStringLiteral(" · ") + inputs_.library->folderTitle(note->folder);
+    }
+    return shown;
+}
+
+QList<SplitNotePicker::Tile> SplitNotePicker::tiles() const {
+    QList<Tile> shown;
+    shown.reserve(tiles_.size());
+    for (const Tile& tile : tiles_)
+        shown << described(tile);
+    return shown;
 }
 
 void SplitNotePicker::rebuild() {
@@ -453,7 +465,7 @@ void SplitNotePicker::buildVisibleTiles() {
          index < std::min(int(tiles_.size()), (lastRow + 1) * grid_.columns); ++index) {
         if (built_.value(index))
             continue;
-        const Tile& tile = tiles_[index];
+        const Tile tile = described(tiles_[index]);
         auto* widget = new PickerTile(tile, inputs_.library.get(), [this, index] { tap(index); }, gridView_);
         if (tile.kind == Tile::Kind::Folder && inputs_.library)
             widget->color_ = QColor::fromRgba(inputs_.library->folderColor(tile.folder));

@@ -109,8 +109,9 @@ public:
     void up();
     // The location line's text.
     QString location() const;
-    // The tiles of the current folder, in order.
-    const QList<Tile>& tiles() const { return tiles_; }
+    // The tiles of the current folder, in order, with their texts.
+    QList<Tile> tiles() const;
+    int tileCount() const { return int(tiles_.size()); }
     // A tile's widget once it has been made (it scrolled into view), else none.
     QWidget* tileWidget(int index) const;
     int builtTileCount() const { return int(built_.size()); }
@@ -130,7 +131,9 @@ private:
     void buildHeader();
     void layOut();
     void buildVisibleTiles();
+    // The tiles in order; a notebook tile's texts are written only when it is made.
     QList<Tile> computeTiles() const;
+    Tile described(const Tile& tile) const;
     void create();
 
     SplitNotePickerInputs inputs_;

@@ -579,10 +579,10 @@ TEST_F(SplitNotePickerTest, TilesAreMadeAsTheyScrollIntoView) {
     SplitNotePicker& p = make();
     const int first = p.builtTileCount();
     EXPECT_GT(first, 0);
-    EXPECT_LT(first, p.tiles().size());
+    EXPECT_LT(first, p.tileCount());
     p.scrollArea()->verticalScrollBar()->setValue(p.scrollArea()->verticalScrollBar()->maximum());
     EXPECT_GT(p.builtTileCount(), first);
-    EXPECT_NE(p.tileWidget(int(p.tiles().size()) - 1), nullptr);
+    EXPECT_NE(p.tileWidget(p.tileCount() - 1), nullptr);
 }
 
 TEST_F(SplitNotePickerTest, TheOpenCoachCardIsOffered) {
