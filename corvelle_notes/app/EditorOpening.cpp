@@ -2,8 +2,11 @@
 
 #include "editor/EditorScreenState.h"
 #include "editor/WhiteboardScreen.h"
+#include "engine/Async.h"
 #include "engine/Futures.h"
+#include "library/CreateLibraryCard.h"
 #include "workspace/EditorWorkspace.h"
+#include "workspace/SplitNotePicker.h"
 #include "workspace/WorkspacePane.h"
 
 #include "corvelle_ui/routes/SeriesNavigator.h"
@@ -24,6 +27,8 @@ public:
 
     QWidget* widget() const override { return editor_; }
     NotebookPtr notebook() const override { return editor_->note(); }
+    int index() const override { return editor_->index; }
+    void changePage(int index) override { editor_->changePage(index); }
     QFuture<bool> prepareToClose(bool saveWithoutPrompt) override {
         return editor_->prepareToClose(saveWithoutPrompt);
     }
@@ -115,6 +120,23 @@ void installEditorPanes() {
         screen.hostedChrome = spec.hostedChrome;
         return new EditorPane(new EditorScreenState(std::move(screen), parent));
     });
+    // The split picker's create tile opens the library's create card for a notebook.
+    SplitNotePicker::setCreateNotebookHook(
+        [](QWidget* context, std::shared_ptr<Library> library, QString folder) -> QFuture<NotebookPtr> {
+            CreateLibraryCardInputs inputs;
+            inputs.library = std::move(library);
+            inputs.initialFolder = std::move(folder);
+            auto made = engine::startedPromise<NotebookPtr>();
+            engine::whenDone(showCreateLibraryCard(context, std::move(inputs)),
+                             [made](QFuture<std::optional<CreateLibraryCardResult>> closed) {
+                                 NotebookPtr notebook;
+                                 if (closed.isFinished() && !closed.isCanceled() && closed.resultCount() > 0 &&
+                                     closed.result())
+                                     notebook = closed.result()->notebook;
+                                 engine::finishWith(made, notebook);
+                             });
+            return made->future();
+        });
 }
 
 QFuture<QVariant> openNotebookEditor(QWidget* from, NotebookPtr notebook) {

@@ -14,6 +14,9 @@
 
 #include <boost/json/parse.hpp>
 
+#include <QDateTime>
+#include <QTimeZone>
+
 #include <algorithm>
 #include <limits>
 #include <vector>
@@ -743,18 +746,39 @@ void Library::expirePass(std::shared_ptr<QList<NotebookPtr>> list, int index, co
 }
 
 QList<NotebookPtr> Library::orderedNotes() const {
-    QList<NotebookPtr> list;
+    // Each notebook's keys are read once, local update times through one zone object for
+    // the whole sort: the C library's local-time conversion reads the zone file again on
+    // every call, too slow for a large library.
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    auto instant = [&zone](const LocalDateTime& time) -> qint64 {
+        if (time.isUtc() || !zone.isValid())
+            return time.toEpochMicroseconds();
+        const QDateTime local(QDate(time.year(), time.month(), time.day()),
+                              QTime(time.hour(), time.minute(), time.second(), time.microsecond() / 1000), zone);
+        if (!local.isValid())
+            return time.toEpochMicroseconds();
+        return local.toMSecsSinceEpoch() * 1000 + time.microsecond() % 1000;
+    };
+    struct Keyed {
+        qint64 order;
+        qint64 updated;
+        NotebookPtr notebook;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(size_t(notebooks_.size()));
     for (const NotebookPtr& notebook : notebooks_) {
         if (!notebook->purged)
-            list.append(notebook);
+            keyed.push_back({notebook->sortOrder.value_or(-1), instant(notebook->updated), notebook});
     }
-    std::stable_sort(list.begin(), list.end(), [](const NotebookPtr& a, const NotebookPtr& b) {
-        const qint64 orderA = a->sortOrder.value_or(-1);
-        const qint64 orderB = b->sortOrder.value_or(-1);
-        if (orderA != orderB)
-            return orderA < orderB;
-        return a->updated.toEpochMicroseconds() > b->updated.toEpochMicroseconds();
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.order != b.order)
+            return a.order < b.order;
+        return a.updated > b.updated;
     });
+    QList<NotebookPtr> list;
+    list.reserve(qsizetype(keyed.size()));
+    for (Keyed& each : keyed)
+        list.append(std::move(each.notebook));
     return list;
 }
 

@@ -1,5 +1,6 @@
 #include "workspace/EditorWorkspace.h"
 
+#include "documents/NotesShortcuts.h"
 #include "model/Library.h"
 #include "shell/HiddenNotesAccess.h"
 #include "shell/NextFrame.h"
@@ -29,6 +30,11 @@ namespace {
 
 WorkspacePaneFactory& paneFactory() {
     static WorkspacePaneFactory factory;
+    return factory;
+}
+
+PageSearchCardFactory& searchCardFactory() {
+    static PageSearchCardFactory factory;
     return factory;
 }
 
@@ -81,13 +87,21 @@ void EditorWorkspace::setPaneFactory(WorkspacePaneFactory factory) { paneFactory
 
 bool EditorWorkspace::hasPaneFactory() { return bool(paneFactory()); }
 
+void EditorWorkspace::setPageSearchCardFactory(PageSearchCardFactory factory) {
+    searchCardFactory() = std::move(factory);
+}
+
+bool EditorWorkspace::hasPageSearchCardFactory() { return bool(searchCardFactory()); }
+
+const PageSearchCardFactory& EditorWorkspace::pageSearchCardFactory() { return searchCardFactory(); }
+
 QList<EditorWorkspace*> EditorWorkspace::open() { return openWorkspaces(); }
 
 EditorWorkspace::EditorWorkspace(NotebookPtr notebook, QWidget* parent)
     : EditorWorkspace(std::move(notebook), nullptr, 0, parent) {}
 
 EditorWorkspace::EditorWorkspace(NotebookPtr notebook, std::shared_ptr<Library> library, int startPage,
-                                 QWidget* parent, HiddenNotesAccess* access)
+                                 QWidget* parent, HiddenNotesAccess* access, NotesShortcuts* shortcuts)
     : QWidget(parent),
       notebook_(std::move(notebook)),
       library_(std::move(library)),
@@ -95,6 +109,7 @@ EditorWorkspace::EditorWorkspace(NotebookPtr notebook, std::shared_ptr<Library> 
       access_(access ? access : &HiddenNotesAccess::instance()),
       selected_(QString::fromLatin1(kFirstPane)) {
     setObjectName(QStringLiteral("editor-workspace"));
+    shortcuts_ = shortcuts ? shortcuts : &NotesShortcuts::instance();
     openWorkspaces().append(this);
     dock_ = new WorkspaceDock(this);
     area_ = new QWidget(this);
@@ -126,7 +141,8 @@ void EditorWorkspace::start() {
         hiddenProtected_ = true;
     }
     connections_ << connect(access_, &HiddenNotesAccess::changed, this, &EditorWorkspace::updateCover);
-    // Shortcut-open requests have no native side on this platform.
+    // Shortcut links handed to the running program.
+    connections_ << connect(shortcuts_, &NotesShortcuts::requests, this, &EditorWorkspace::receiveShortcut);
     // The library.
     if (library_)
         connections_ << connect(library_.get(), &Library::changed, this, &EditorWorkspace::sharedNoteChanged);
@@ -170,7 +186,6 @@ void EditorWorkspace::start() {
             self->dock_->setOverlay(self->overlay_);
     });
     updateCover();
-    openDeveloperPanes();
 }
 
 void EditorWorkspace::end() {
@@ -296,6 +311,32 @@ void EditorWorkspace::buildPane(const QString& id) {
             if (self)
                 self->refreshChrome();
         };
+        if (searchCardFactory()) {
+            spec.onTogglePageSearch = [self] {
+                if (self)
+                    self->toggleSearch();
+            };
+            spec.onPageSearchAnchor = [self](QRectF rect) {
+                if (self)
+                    self->setSearchAnchor(rect);
+            };
+        }
+        // The pane can split and hand pages out of its rail; in phone mode (a screen the
+        // editor lays out as a phone, without the split button) the handlers do nothing.
+        {
+            spec.onChooseSplit = [self] {
+                if (self)
+                    self->chooseSplit();
+            };
+            spec.onPageDragged = [self, id](const QString& pageId, std::optional<QPointF> global) {
+                if (self)
+                    self->pageDragged(id, pageId, global);
+            };
+            spec.onPageDropped = [self, id](const QString& pageId) {
+                if (self)
+                    self->pageDropped(id, pageId);
+            };
+        }
         note->editor = paneFactory()(frame, spec);
         note->widget = note->editor ? note->editor->widget() : nullptr;
         note->hosted = spec.hostedChrome;
@@ -314,36 +355,13 @@ QString EditorWorkspace::attach(const NotebookPtr& notebook, int initialPage, co
     const QString id = QStringLiteral("note-%1").arg(noteCounter_);
     // The phone test reads the screen size as it is now, not as the last build saw it.
     dock_->setScreenSize(series::SeriesMedia::of(this).size);
+    ++noteCounter_;
     if (!dock_->attach(id, proposal))
         return {};
-    ++noteCounter_;
     addNotePane(id, notebook, initialPage);
     selectPane(id);
     setState();
     return id;
-}
-
-void EditorWorkspace::openDeveloperPanes() {
-    bool ok = false;
-    const int wanted = std::clamp(qEnvironmentVariableIntValue(kPanesVariable, &ok), 1, WorkspaceDock::kPaneLimit);
-    if (!ok || wanted < 2)
-        return;
-    QPointer<EditorWorkspace> self(this);
-    afterNextFrame(this, [self, wanted] {
-        if (!self || !self->shown())
-            return;
-        const NotebookPtr note = self->notebook_;
-        const int page = self->startPage_;
-        // Two side by side, then each stacked over a second one: a grid of four.
-        const DockProposal places[] = {
-            {QString::fromLatin1(kFirstPane), DockAxis::Horizontal, false, {}},
-            {QString::fromLatin1(kFirstPane), DockAxis::Vertical, false, {}},
-            {QStringLiteral("note-1"), DockAxis::Vertical, false, {}},
-        };
-        for (int i = 0; i + 1 < wanted; ++i)
-            self->attach(note, page, places[i]);
-        self->selectPane(QString::fromLatin1(kFirstPane));
-    });
 }
 
 void EditorWorkspace::selectPane(const QString& id) {
@@ -362,7 +380,11 @@ void EditorWorkspace::refreshChrome() {
     if (!shown())
         return;
     if (WorkspacePane* chosen = editor(selected_)) {
-        // In reading mode the page search closes (it has no state here yet).
+        // In reading mode the page search closes.
+        if (!chosen->writing()) {
+            searchOpen_ = false;
+            searchDragging_ = false;
+        }
         for (const QString& id : order_) {
             if (id == selected_)
                 continue;
@@ -531,7 +553,7 @@ void EditorWorkspace::buildChrome() {
     // The chrome follows its editor's state by itself: it is made again only for another
     // editor or another size.
     if (chosen && chromeLayer_->chrome() && chromeOf_ == chosen->widget() && chromeSize_ == size)
-        return;
+        return buildSearchChrome();
     QWidget* content = nullptr;
     if (chosen) {
         series::SeriesMedia media = series::SeriesMedia::of(this);
@@ -543,7 +565,7 @@ void EditorWorkspace::buildChrome() {
     chromeOf_ = content && chosen ? chosen->widget() : nullptr;
     chromeSize_ = size;
     chromeLayer_->setChrome(content);
-    // The search chrome comes with the page search.
+    buildSearchChrome();
 }
 
 void EditorWorkspace::resizeEvent(QResizeEvent* event) {

@@ -10,13 +10,17 @@
 //   EditorWorkspace.cpp         start and end, panes, selection, chrome, dock and library
 //                               listeners, the pane area build
 //   EditorWorkspaceClosing.cpp  closePanes, closeAll, closeHidden, the back guard
+//   EditorWorkspaceOpening.cpp  the ways notes come into panes: addNote, openSearchHit,
+//                               chooseSplit, page drags, shortcut links, the search chrome
 //
 // The workspace does not know the editor: the application installs a factory that builds
 // a pane's editor (WorkspacePane). Nothing of the workspace is stored: every opening
 // starts with the one pane "note-0".
 
 #include "model/Notebook.h"
+#include "workspace/PageSearchHit.h"
 #include "workspace/WorkspaceDock.h"
+#include "workspace/WorkspaceSearchChrome.h"
 #include "workspace/WorkspacePane.h"
 
 #include <QFuture>
@@ -31,6 +35,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace series {
 class SeriesOverlay;
@@ -42,6 +47,8 @@ namespace notes {
 
 class HiddenNotesAccess;
 class Library;
+class NotesShortcuts;
+struct SplitNoteChoice;
 class WorkspaceChromeLayer;
 class WorkspaceDivider;
 
@@ -49,21 +56,28 @@ class EditorWorkspace : public QWidget {
     Q_OBJECT
 public:
     static constexpr const char* kFirstPane = "note-0";
-    // The developer switch: this many panes of the notebook open at start (2 to 4).
-    static constexpr const char* kPanesVariable = "QV_WORKSPACE_PANES";
+    // The refusals of a new pane, shown for 4 seconds.
+    static const QString kPageAlreadyOpen;
+    static QString paneLimitNotice(int limit);
+    static constexpr int kNoticeMs = 4000;
 
     // Installed by the application once; without one panes stay empty.
     static void setPaneFactory(WorkspacePaneFactory factory);
     static bool hasPaneFactory();
+    // The page search card; without one the editors offer no page search.
+    static void setPageSearchCardFactory(PageSearchCardFactory factory);
+    static bool hasPageSearchCardFactory();
+    static const PageSearchCardFactory& pageSearchCardFactory();
     // The open workspaces, in the order they were made.
     static QList<EditorWorkspace*> open();
 
     explicit EditorWorkspace(NotebookPtr notebook, QWidget* parent = nullptr);
     // A workspace over a notebook of `library` (kept alive while the workspace lives),
     // whose first pane starts at `startPage`. `access` is the gate for hidden notebooks
-    // (none: the process-wide one).
+    // (none: the process-wide one); `shortcuts` the publisher of shortcut links (none: the
+    // process-wide one).
     EditorWorkspace(NotebookPtr notebook, std::shared_ptr<Library> library, int startPage, QWidget* parent = nullptr,
-                    HiddenNotesAccess* access = nullptr);
+                    HiddenNotesAccess* access = nullptr, NotesShortcuts* shortcuts = nullptr);
     ~EditorWorkspace() override;
 
     // A page route whose content is a workspace for the notebook.
@@ -101,6 +115,35 @@ public:
     // Docks a new note pane of `notebook` at `proposal`; its id, or "" when the dock
     // refused. The new pane is selected.
     QString attach(const NotebookPtr& notebook, int initialPage, const DockProposal& proposal);
+
+    // Opening notes ----------------------------------------------------------------------
+    // Opens the notebook in a new pane at `target` (else the default place), at `page`.
+    QFuture<void> addNote(NotebookPtr notebook, std::optional<int> page = std::nullopt,
+                          std::optional<DockProposal> target = std::nullopt);
+    // Opens a hit: without a target in place of the selected note (after its save
+    // prompt), with one in a new pane there.
+    QFuture<void> openSearchHit(PageSearchHit hit, std::optional<DockProposal> target = std::nullopt);
+    // Shows the split picker and acts on its answer.
+    QFuture<void> chooseSplit();
+    void applySplitChoice(const SplitNoteChoice& choice);
+    // One shortcut-open request: the pending link replaces the selected note.
+    void receiveShortcut();
+    bool pageAlreadyOpen(const NotebookPtr& notebook, int page) const;
+    // After the selected pane along the longer side; none when no place is left.
+    std::optional<DockProposal> defaultProposal() const;
+    // A page dragged out of the rail of pane `paneId` (none: the drag ended) and released.
+    void pageDragged(const QString& paneId, const QString& pageId, std::optional<QPointF> globalPosition);
+    void pageDropped(const QString& paneId, const QString& pageId);
+    // The search chrome's fields.
+    bool pageDragging() const { return pageDragging_; }
+    bool searchOpen() const { return searchOpen_; }
+    bool searchDragging() const { return searchDragging_; }
+    const std::optional<QRectF>& searchAnchor() const { return searchAnchor_; }
+    void toggleSearch();
+    void setSearchAnchor(QRectF globalRect);
+    WorkspaceSearchChrome* searchChrome() const { return searchChrome_; }
+    // What the page search card is given.
+    PageSearchCardSpec searchCardSpec();
 
     void selectPane(const QString& id);
     void refreshChrome();
@@ -160,7 +203,11 @@ private:
     bool railOpen() const;
     void updateCover();
     void installBackGuard();
-    void openDeveloperPanes();
+    void replaceSelected(const NotebookPtr& notebook);
+    QFuture<void> ensureLoaded(const NotebookPtr& notebook);
+    bool openable(const NotebookPtr& notebook);
+    void buildSearchChrome();
+    void notice(const QString& text);
     // Saves the panes one after another (step 11), stopping at the first that is not
     // saved or when the workspace is gone; done(all saved) runs while still shown.
     void savePanes(QStringList ids, bool automatic, std::function<void(bool)> done);
@@ -183,6 +230,12 @@ private:
     bool ended_ = false;
     bool guarded_ = false;
     bool hiddenProtected_ = false;
+    NotesShortcuts* shortcuts_ = nullptr;
+    bool pageDragging_ = false;
+    std::optional<QRectF> searchAnchor_;
+    bool searchOpen_ = false;
+    bool searchDragging_ = false;
+    QPointer<WorkspaceSearchChrome> searchChrome_;
 
     QWidget* area_ = nullptr;
     series::SeriesOverlay* overlay_ = nullptr;

@@ -36,8 +36,9 @@ struct WorkspacePaneSpec {
     std::function<void()> onRefreshChrome;
     std::function<void()> onTogglePageSearch;
     std::function<void(QRectF globalRect)> onPageSearchAnchor;
-    // None until the workspace can bring notes in by itself.
+    // Shows the split picker.
     std::function<void()> onChooseSplit;
+    // A page dragged out of the page rail (none: the drag ended) and its release.
     std::function<void(const QString& pageId, std::optional<QPointF> globalPosition)> onPageDragged;
     std::function<void(const QString& pageId)> onPageDropped;
 };
@@ -50,6 +51,10 @@ public:
     // The editor's widget, a child of the parent the factory was given.
     virtual QWidget* widget() const = 0;
     virtual NotebookPtr notebook() const = 0;
+    // The index of the page shown, and a move to another page. A pane without pages of
+    // its own (a whiteboard) shows page 0 and stays there.
+    virtual int index() const { return 0; }
+    virtual void changePage(int /*index*/) {}
     // Saves before the pane closes (asking the user only when the notebook does not save
     // by itself, there are unsaved changes and saveWithoutPrompt is off); true when the
     // pane may close.

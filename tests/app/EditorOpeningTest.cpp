@@ -13,6 +13,7 @@
 #include "support/TestSupport.h"
 #include "workspace/EditorWorkspace.h"
 #include "workspace/NotesDesktopDocument.h"
+#include "workspace/SplitNotePicker.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -99,14 +100,12 @@ TEST(EditorOpening, TheLibrarysEditorPageIsAWorkspaceOrTheKeyboardViewOverItsCat
     EditorWorkspace::setPaneFactory({});
 }
 
-// The developer switch opens further panes of the notebook after the first frame: two side
-// by side, four in a grid. Every editor's chrome is hosted and only the selected one's is
-// drawn over the panes.
-TEST(EditorOpening, TheDeveloperSwitchOpensFurtherPanesOfTheSameNotebook) {
+// Further panes of the notebook: two side by side, four in a grid. Every editor's chrome
+// is hosted and only the selected one's is drawn over the panes.
+TEST(EditorOpening, SplitPanesOfTheSameNotebookHostTheirChrome) {
     installEditorPanes();
     for (const int count : {2, 4}) {
         SCOPED_TRACE(count);
-        qputenv(EditorWorkspace::kPanesVariable, QByteArray::number(count));
         series::SeriesNavigator navigator;
         navigator.resize(1280, 800);
         auto* home = new series::SeriesPageRoute([](series::SeriesRoute&) -> QWidget* { return new QWidget; });
@@ -118,6 +117,16 @@ TEST(EditorOpening, TheDeveloperSwitchOpensFurtherPanesOfTheSameNotebook) {
         openNotebookEditor(home->content(), note);
         auto* workspace = qobject_cast<EditorWorkspace*>(navigator.top()->content());
         ASSERT_NE(workspace, nullptr);
+        testing_support::drainPostedEvents();
+        // Two side by side, then each stacked over a second one: a grid of four.
+        const DockProposal places[] = {
+            {u"note-0"_qs, DockAxis::Horizontal, false, {}},
+            {u"note-0"_qs, DockAxis::Vertical, false, {}},
+            {u"note-1"_qs, DockAxis::Vertical, false, {}},
+        };
+        for (int i = 0; i + 1 < count; ++i)
+            workspace->attach(note, 0, places[i]);
+        workspace->selectPane(u"note-0"_qs);
         EXPECT_TRUE(testing_support::waitUntil([&] { return workspace->paneIds().size() == count; }));
         EXPECT_EQ(workspace->selected(), u"note-0"_qs);
         EXPECT_EQ(workspace->dividerHandles().size(), count - 1);
@@ -136,7 +145,6 @@ TEST(EditorOpening, TheDeveloperSwitchOpensFurtherPanesOfTheSameNotebook) {
             navigator.grab().save(
                 QDir(QString::fromLocal8Bit(shots)).filePath(QStringLiteral("workspace-%1-panes.png").arg(count)));
         }
-        qunsetenv(EditorWorkspace::kPanesVariable);
         navigator.removeRoute(navigator.top());
         testing_support::drainPostedEvents();
     }
@@ -150,8 +158,6 @@ TEST(EditorOpening, AWhiteboardNotebookOpensOnTheBoardInEveryPane) {
     installEditorPanes();
     for (const int count : {1, 2}) {
         SCOPED_TRACE(count);
-        if (count > 1)
-            qputenv(EditorWorkspace::kPanesVariable, QByteArray::number(count));
         series::SeriesNavigator navigator;
         navigator.resize(1280, 800);
         auto* home = new series::SeriesPageRoute([](series::SeriesRoute&) -> QWidget* { return new QWidget; });
@@ -164,6 +170,9 @@ TEST(EditorOpening, AWhiteboardNotebookOpensOnTheBoardInEveryPane) {
         openNotebookEditor(home->content(), note);
         auto* workspace = qobject_cast<EditorWorkspace*>(navigator.top()->content());
         ASSERT_NE(workspace, nullptr);
+        testing_support::drainPostedEvents();
+        if (count > 1)
+            workspace->attach(note, 0, {u"note-0"_qs, DockAxis::Horizontal, false, {}});
         EXPECT_TRUE(testing_support::waitUntil([&] { return workspace->paneIds().size() == count; }));
         for (const QString& id : workspace->paneIds()) {
             auto* shown = qobject_cast<WhiteboardScreenState*>(workspace->pane(id));
@@ -173,7 +182,6 @@ TEST(EditorOpening, AWhiteboardNotebookOpensOnTheBoardInEveryPane) {
             EXPECT_EQ(shown->ownChrome() == nullptr, count > 1);
             EXPECT_EQ(qobject_cast<EditorScreenState*>(workspace->pane(id)), nullptr);
         }
-        qunsetenv(EditorWorkspace::kPanesVariable);
         navigator.removeRoute(navigator.top());
         testing_support::drainPostedEvents();
     }
@@ -194,4 +202,50 @@ TEST(EditorOpening, AWhiteboardNotebookOpensOnTheBoardInEveryPane) {
     navigator.removeRoute(navigator.top());
     testing_support::drainPostedEvents();
     EditorWorkspace::setPaneFactory({});
+}
+
+// "画面分割" shows on a tablet at least 650 wide; its tap opens the split picker over the
+// library's notebooks.
+TEST(EditorOpening, TheSplitButtonShowsOnATablet650OrMoreWideAndOpensThePicker) {
+    installEditorPanes();
+    QTemporaryDir support;
+    LocalStoreOptions storeOptions;
+    storeOptions.supportFolder = [path = support.path()] { return path; };
+    LibraryOptions options;
+    options.store = std::make_shared<LocalStore>(std::move(storeOptions));
+    auto library = std::make_shared<Library>(std::move(options));
+    struct Case {
+        QSize size;
+        bool shown;
+    };
+    const Case cases[] = {{QSize(650, 800), true}, {QSize(649, 800), false}, {QSize(480, 800), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size.width());
+        series::SeriesNavigator navigator;
+        navigator.resize(c.size);
+        QPointer<EditorWorkspace> workspace;
+        auto* route = new series::SeriesPageRoute([&](series::SeriesRoute&) -> QWidget* {
+            workspace = new EditorWorkspace(welcomeNotebook(), library, 0);
+            return workspace;
+        });
+        route->settings().transitionMs = 0;
+        navigator.push(route);
+        navigator.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&navigator));
+        testing_support::drainPostedEvents();
+        ASSERT_TRUE(workspace);
+        QWidget* split = nullptr;
+        testing_support::waitUntil([&] {
+            split = workspace->findChild<QWidget*>(QStringLiteral("editor-split"));
+            return split && split->isVisible();
+        }, c.shown ? 5000 : 300);
+        EXPECT_EQ(split && split->isVisible(), c.shown);
+        if (c.shown && split) {
+            QTest::mouseClick(navigator.windowHandle(), Qt::LeftButton, {},
+                              split->mapTo(&navigator, split->rect().center()));
+            EXPECT_TRUE(testing_support::waitUntil([&] { return navigator.findChild<SplitNotePicker*>() != nullptr; }));
+        }
+    }
+    EditorWorkspace::setPaneFactory({});
+    SplitNotePicker::setCreateNotebookHook({});
 }

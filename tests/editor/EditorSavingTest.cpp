@@ -396,3 +396,63 @@ TEST_F(EditorSavingTest, DisposeCompletesADeferredSaveWithoutWriting) {
     EXPECT_TRUE(deferred.isFinished());
     EXPECT_TRUE(library->calls.isEmpty());
 }
+
+// Two panes of one notebook: the pane that did not save reloads its page after the other
+// saved (the workspace's shared-page refresh). That clears its changed pages, never its
+// save queue: with auto-save its stroke still reaches the file, without it the close
+// still asks.
+TEST_F(EditorSavingTest, ASharedPageRefreshNeverDropsAPanesUnsavedStroke) {
+    for (const bool autoSave : {true, false}) {
+        SCOPED_TRACE(autoSave ? "auto-save" : "no auto-save");
+        const NotebookPtr note = notebook(2, autoSave);
+        EditorScreenState& mine = autoSave ? open(note) : openOnNavigator(note);
+        EditorScreenState& other = open(note);
+        window->show();
+        write(mine);
+        mine.persist(kPenUp);
+        other.changePage(1);
+        ASSERT_EQ(other.index, 1);
+        write(other, 60);
+        if (autoSave)
+            other.persist();
+        else
+            waitFor(other.manualSave());
+        settle();
+        EXPECT_TRUE(other.allSaved);
+
+        mine.refreshSharedPage();
+        EXPECT_TRUE(mine.dirtyPageIds.isEmpty());
+        EXPECT_EQ(mine.saveQueue, QSet<QString>{note->pages[0]->id}) << "the queue keeps the stroke";
+        EXPECT_FALSE(mine.allSaved);
+
+        if (autoSave) {
+            SaveTimer::advance(500);
+            settle();
+            EXPECT_TRUE(mine.allSaved);
+            // Read back from the files by a catalogue of its own.
+            Library fresh(LibraryOptions{.store = store});
+            waitFor(fresh.load());
+            NotebookPtr stored;
+            for (const NotebookPtr& each : fresh.notebooks())
+                if (each->id() == note->id())
+                    stored = each;
+            ASSERT_TRUE(stored);
+            waitFor(fresh.ensureLoaded(stored));
+            EXPECT_EQ(stored->pages[0]->ink.size(), 1) << "the stroke reached the file";
+            EXPECT_EQ(stored->pages[1]->ink.size(), 1);
+            continue;
+        }
+        const QFuture<bool> closing = mine.prepareToClose(false);
+        QAbstractButton* save = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            for (QAbstractButton* candidate : navigator->findChildren<QAbstractButton*>(QStringLiteral("close-save")))
+                if (candidate->isVisible())
+                    save = candidate;
+            return save != nullptr;
+        })) << "the close asks";
+        if (save)
+            save->click();
+        EXPECT_TRUE(waitFor(closing));
+        EXPECT_TRUE(mine.allSaved);
+    }
+}

@@ -25,6 +25,11 @@ public:
 
     QWidget* widget() const override { return const_cast<FakePane*>(this); }
     NotebookPtr notebook() const override { return spec.notebook; }
+    int index() const override { return page; }
+    void changePage(int index) override {
+        page = index;
+        pageChanges << index;
+    }
     QFuture<bool> prepareToClose(bool saveWithoutPrompt) override {
         ++asked;
         automatic = saveWithoutPrompt;
@@ -59,6 +64,8 @@ public:
     void setHostedChrome(bool value) override { hosted = value; }
 
     WorkspacePaneSpec spec;
+    int page = spec.initialPage;
+    QList<int> pageChanges;
     // Answered at once when set; else the future waits for `pending`.
     std::optional<bool> answer = true;
     std::shared_ptr<QPromise<bool>> pending;
