@@ -6,6 +6,7 @@
 #include "shell/NextFrame.h"
 #include "shell/NotesAppearance.h"
 #include "workspace/FloatingNotesCards.h"
+#include "workspace/PageSearchCard.h"
 #include "workspace/WorkspaceChromeLayer.h"
 #include "workspace/WorkspaceDivider.h"
 #include "workspace/WorkspaceGeometry.h"
@@ -33,8 +34,14 @@ WorkspacePaneFactory& paneFactory() {
     return factory;
 }
 
+// The page search card the workspace shows unless another is installed (tests put a
+// stand-in there).
+PageSearchCardFactory pageSearchCard() {
+    return [](QWidget* parent, const PageSearchCardSpec& spec) -> QWidget* { return new PageSearchCard(spec, parent); };
+}
+
 PageSearchCardFactory& searchCardFactory() {
-    static PageSearchCardFactory factory;
+    static PageSearchCardFactory factory = pageSearchCard();
     return factory;
 }
 
@@ -88,10 +95,8 @@ void EditorWorkspace::setPaneFactory(WorkspacePaneFactory factory) { paneFactory
 bool EditorWorkspace::hasPaneFactory() { return bool(paneFactory()); }
 
 void EditorWorkspace::setPageSearchCardFactory(PageSearchCardFactory factory) {
-    searchCardFactory() = std::move(factory);
+    searchCardFactory() = factory ? std::move(factory) : pageSearchCard();
 }
-
-bool EditorWorkspace::hasPageSearchCardFactory() { return bool(searchCardFactory()); }
 
 const PageSearchCardFactory& EditorWorkspace::pageSearchCardFactory() { return searchCardFactory(); }
 
@@ -311,16 +316,14 @@ void EditorWorkspace::buildPane(const QString& id) {
             if (self)
                 self->refreshChrome();
         };
-        if (searchCardFactory()) {
-            spec.onTogglePageSearch = [self] {
-                if (self)
-                    self->toggleSearch();
-            };
-            spec.onPageSearchAnchor = [self](QRectF rect) {
-                if (self)
-                    self->setSearchAnchor(rect);
-            };
-        }
+        spec.onTogglePageSearch = [self] {
+            if (self)
+                self->toggleSearch();
+        };
+        spec.onPageSearchAnchor = [self](QRectF rect) {
+            if (self)
+                self->setSearchAnchor(rect);
+        };
         // The pane can split and hand pages out of its rail; in phone mode (a screen the
         // editor lays out as a phone, without the split button) the handlers do nothing.
         {

@@ -64,9 +64,9 @@ public:
     // Installed by the application once; without one panes stay empty.
     static void setPaneFactory(WorkspacePaneFactory factory);
     static bool hasPaneFactory();
-    // The page search card; without one the editors offer no page search.
+    // The page search card: the workspace's own unless another is set; an empty factory
+    // puts the workspace's own back.
     static void setPageSearchCardFactory(PageSearchCardFactory factory);
-    static bool hasPageSearchCardFactory();
     static const PageSearchCardFactory& pageSearchCardFactory();
     // The open workspaces, in the order they were made.
     static QList<EditorWorkspace*> open();

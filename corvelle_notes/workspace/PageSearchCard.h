@@ -9,6 +9,7 @@
 
 #include "workspace/PageSearch.h"
 #include "workspace/WorkspaceDock.h"
+#include "workspace/WorkspaceSearchChrome.h"
 
 #include <QPointF>
 #include <QPointer>
@@ -27,25 +28,6 @@ namespace notes {
 
 class Library;
 class PageSearchCard;
-
-// What the host gives the card, fixed for the card's life.
-struct PageSearchCardInputs {
-    // The notebooks to search, in result order: the open note's first.
-    QList<NotebookPtr> notebooks;
-    Library* library = nullptr;
-    // Opens a hit (no target pane: the host decides where).
-    std::function<void(const PageSearchHit&)> open;
-    // The host's way of closing the card (the one-card rule calls it).
-    std::function<void()> close;
-    // A drag of a result started (true) or ended (false).
-    std::function<void(bool)> dragging;
-    // The global pointer position of every move of a drag.
-    std::function<void(QPointF)> dragPosition;
-    // A drag was let go: the host opens the hit where the drag proposes, if anywhere.
-    std::function<void(const PageSearchHit&)> drop;
-    // The split axis; none: results cannot be dragged out.
-    std::optional<DockAxis> splitAxis;
-};
 
 // One tile of the grid: a folder or a page hit.
 class PageSearchTile : public QWidget {
@@ -132,10 +114,10 @@ public:
     static const QString kNoHits;
     static const QString kEnterText;
 
-    explicit PageSearchCard(PageSearchCardInputs inputs, QWidget* parent = nullptr);
+    explicit PageSearchCard(PageSearchCardSpec inputs, QWidget* parent = nullptr);
     ~PageSearchCard() override;
 
-    const PageSearchCardInputs& inputs() const { return inputs_; }
+    const PageSearchCardSpec& inputs() const { return inputs_; }
     QString query() const;
     const std::optional<QString>& openFolder() const { return openFolder_; }
     const PageSearchResults& results() const { return results_; }
@@ -168,7 +150,7 @@ private:
     void refresh();
     void layOutParts();
 
-    PageSearchCardInputs inputs_;
+    PageSearchCardSpec inputs_;
     std::optional<QString> openFolder_;
     PageSearchResults results_;
     bool dragging_ = false;

@@ -2,6 +2,8 @@
 
 #include "design/FolderCover.h"
 #include "design/GlassButton.h"
+#include "design/NotePeek.h"
+#include "design/NotesIcon.h"
 #include "design/NotesStandardSheetHeader.h"
 #include "design/PageCover.h"
 #include "design/ToolBubble.h"
@@ -15,11 +17,13 @@
 
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QLineF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -41,6 +45,9 @@ QColor role(const QWidget* w, QRgb series::ColorScheme::*member) {
 // The text block under a tile's picture: two title lines and one subtitle line.
 constexpr double kTextHeight = 66;
 constexpr double kRadius = 18;
+// A press held this long without moving more than the slop opens the note's peek.
+constexpr int kLongPressMs = 350;
+constexpr double kLongPressSlop = 8;
 
 bool listed(const NotebookPtr& note) { return note && !note->hidden && !note->deleted && !note->purged; }
 
@@ -69,8 +76,18 @@ double drawLines(QPainter& p, const QRectF& rect, const QString& text, int lines
 // One tile: the picture over the title and subtitle, with the press highlight.
 class PickerTile : public QWidget {
 public:
-    PickerTile(const SplitNotePicker::Tile& tile, Library* library, std::function<void()> onTap, QWidget* parent)
-        : QWidget(parent), tile_(tile), onTap_(std::move(onTap)) {
+    PickerTile(const SplitNotePicker::Tile& tile, Library* library, std::function<void()> onTap,
+               std::function<void()> onLongPress, QWidget* parent)
+        : QWidget(parent), tile_(tile), onTap_(std::move(onTap)), onLongPress_(std::move(onLongPress)) {
+        longPress_.setSingleShot(true);
+        longPress_.setInterval(kLongPressMs);
+        QObject::connect(&longPress_, &QTimer::timeout, this, [this] {
+            // The press became a long press: the release that ends it taps nothing.
+            pressed_ = false;
+            update();
+            if (onLongPress_)
+                onLongPress_();
+        });
         setObjectName(tile.kind == SplitNotePicker::Tile::Kind::Create   ? QStringLiteral("split-picker-create")
                       : tile.kind == SplitNotePicker::Tile::Kind::Folder ? QStringLiteral("split-picker-folder-") +
                                                                                tile.folder
@@ -157,12 +174,26 @@ protected:
     }
 
     void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() != Qt::LeftButton || tile_.current)
+        if (event->button() != Qt::LeftButton)
             return QWidget::mousePressEvent(event);
+        // Every notebook tile, the shown one too, answers a long press; the shown one
+        // ignores taps.
+        if (onLongPress_) {
+            pressAt_ = event->position();
+            longPress_.start();
+        }
+        if (tile_.current)
+            return;
         pressed_ = true;
         update();
     }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (longPress_.isActive() && QLineF(event->position(), pressAt_).length() > kLongPressSlop)
+            longPress_.stop();
+        QWidget::mouseMoveEvent(event);
+    }
     void mouseReleaseEvent(QMouseEvent* event) override {
+        longPress_.stop();
         if (!pressed_)
             return QWidget::mouseReleaseEvent(event);
         pressed_ = false;
@@ -177,7 +208,10 @@ public:
 private:
     SplitNotePicker::Tile tile_;
     std::function<void()> onTap_;
+    std::function<void()> onLongPress_;
     QPointer<PageCover> cover_;
+    QTimer longPress_;
+    QPointF pressAt_;
     bool pressed_ = false;
 };
 
@@ -466,7 +500,11 @@ void SplitNotePicker::buildVisibleTiles() {
         if (built_.value(index))
             continue;
         const Tile tile = described(tiles_[index]);
-        auto* widget = new PickerTile(tile, inputs_.library.get(), [this, index] { tap(index); }, gridView_);
+        std::function<void()> longPress;
+        if (tile.kind == Tile::Kind::Notebook)
+            longPress = [this, index] { peek(index); };
+        auto* widget = new PickerTile(tile, inputs_.library.get(), [this, index] { tap(index); },
+                                      std::move(longPress), gridView_);
         if (tile.kind == Tile::Kind::Folder && inputs_.library)
             widget->color_ = QColor::fromRgba(inputs_.library->folderColor(tile.folder));
         widget->setGeometry(grid_.tileRect(index).toAlignedRect());
@@ -491,6 +529,43 @@ void SplitNotePicker::tap(int index) {
             answer_(SplitNoteChoice{.kind = SplitNoteChoice::Kind::Split, .notebook = tile.notebook});
         return;
     }
+}
+
+std::function<void()> SplitNotePicker::peek(int index) {
+    if (index < 0 || index >= tiles_.size() || tiles_[index].kind != Tile::Kind::Notebook)
+        return {};
+    const Tile tile = tiles_[index];
+    const NotebookPtr notebook = tile.notebook;
+    const QPointer<SplitNotePicker> self(this);
+    // Opening a page, from the preview or by "ノートを開く", shows it in place of the
+    // current note; "分割する" is off for the note already shown.
+    auto openAt = [self, notebook](int page) {
+        if (self && self->answer_)
+            self->answer_(SplitNoteChoice{.kind = SplitNoteChoice::Kind::Open, .notebook = notebook, .page = page});
+    };
+    NotePeekOptions options;
+    options.actionsBuilder = notePeekChoiceActions(
+        [current = tile.current](int) {
+            series::SeriesChoiceOption split;
+            split.value = QStringLiteral("split");
+            split.label = series::SeriesView::text(QStringLiteral("分割する"));
+            split.icon = series::SeriesView::widget([] { return new NotesIcon(QStringLiteral("split-grid"), std::nullopt, false, 24); });
+            split.enabled = !current;
+            series::SeriesChoiceOption open;
+            open.value = QStringLiteral("open");
+            open.label = series::SeriesView::text(QStringLiteral("ノートを開く"));
+            open.icon = series::SeriesView::glyph(QStringLiteral("edit_outlined"));
+            return QList<series::SeriesChoiceOption>{split, open};
+        },
+        [self, notebook, openAt](int page, const QVariant& value) {
+            if (!self || !self->answer_)
+                return;
+            if (value.toString() == QLatin1String("split"))
+                self->answer_(SplitNoteChoice{.kind = SplitNoteChoice::Kind::Split, .notebook = notebook});
+            else
+                openAt(page);
+        });
+    return showNotePeek(this, inputs_.library.get(), notebook, openAt, std::move(options));
 }
 
 void SplitNotePicker::create() {

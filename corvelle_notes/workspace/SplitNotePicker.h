@@ -116,6 +116,10 @@ public:
     QWidget* tileWidget(int index) const;
     int builtTileCount() const { return int(built_.size()); }
     void tap(int index);
+    // The long press of a notebook tile: the note's peek, whose actions split with the
+    // notebook or open the peeked page in place of the current note. Returns the peek's
+    // remove action (none for any other tile).
+    std::function<void()> peek(int index);
     const SplitPickerGrid& grid() const { return grid_; }
     QScrollArea* scrollArea() const { return scroll_; }
     NotesStandardSheetHeader* header() const { return header_; }

@@ -1,11 +1,14 @@
 #include "workspace/DockPreview.h"
 #include "workspace/EditorWorkspace.h"
+#include "workspace/PageSearchCard.h"
 #include "workspace/SplitNotePicker.h"
 #include "workspace/WorkspaceChromeLayer.h"
 #include "workspace/WorkspaceSearchChrome.h"
 
 #include "WorkspaceFakePane.h"
 
+#include "design/NotePeek.h"
+#include "design/NotesGlassChoices.h"
 #include "design/NotesStandardSheetHeader.h"
 #include "design/TopSnackBar.h"
 #include "documents/NotesShortcuts.h"
@@ -135,7 +138,7 @@ TEST_F(WorkspaceOpeningTest, EveryPaneCanSplitAndHandPagesOut) {
     EXPECT_TRUE(panes[kNote0]->spec.onChooseSplit) << "so the editor shows its split button";
     EXPECT_TRUE(panes[kNote0]->spec.onPageDragged);
     EXPECT_TRUE(panes[kNote0]->spec.onPageDropped);
-    EXPECT_FALSE(panes[kNote0]->spec.onTogglePageSearch) << "no page search card is installed";
+    EXPECT_TRUE(panes[kNote0]->spec.onTogglePageSearch) << "the workspace's own page search card";
     StandInCards cards;
     EditorWorkspace& ws = open(makeNotebook());
     EXPECT_TRUE(panes[kNote0]->spec.onTogglePageSearch);
@@ -211,6 +214,17 @@ TEST_F(WorkspaceOpeningTest, RefusedNotesOpenNoPane) {
         EXPECT_EQ(ws.paneIds().size(), before.size());
         EXPECT_EQ(notices(&ws), c.notice.isEmpty() ? QStringList() : QStringList{c.notice});
     }
+}
+
+// Without a stand-in, the editors' page search opens the workspace's own search card,
+// and toggling again closes it.
+TEST_F(WorkspaceOpeningTest, PageSearchOpensTheSearchCard) {
+    EditorWorkspace& ws = open(makeNotebook());
+    ASSERT_TRUE(panes[kNote0] && panes[kNote0]->spec.onTogglePageSearch);
+    panes[kNote0]->spec.onTogglePageSearch();
+    EXPECT_TRUE(waitUntil([&] { return ws.findChild<PageSearchCard*>() != nullptr; }));
+    panes[kNote0]->spec.onTogglePageSearch();
+    EXPECT_TRUE(waitUntil([&] { return ws.findChild<PageSearchCard*>() == nullptr; }));
 }
 
 TEST_F(WorkspaceOpeningTest, APageIsOpenWhereAnEditorShowsItOrWillStartOnIt) {
@@ -583,6 +597,40 @@ TEST_F(SplitNotePickerTest, TilesAreMadeAsTheyScrollIntoView) {
     p.scrollArea()->verticalScrollBar()->setValue(p.scrollArea()->verticalScrollBar()->maximum());
     EXPECT_GT(p.builtTileCount(), first);
     EXPECT_NE(p.tileWidget(p.tileCount() - 1), nullptr);
+}
+
+// A notebook tile's long press peeks at the notebook: "分割する" opens it beside (off for
+// the notebook already shown), "ノートを開く" and the preview open the peeked page in place
+// of the current note. A folder has no peek.
+TEST_F(SplitNotePickerTest, ALongPressPeeksAndItsChoicesSplitOrOpenThePeekedPage) {
+    SplitNotePicker& p = make();
+    series::SeriesOverlay::attach(&p);
+    auto choicesOf = [](NotePeek* peek) { return qobject_cast<NotesGlassChoices*>(peek->actionsContent()); };
+
+    EXPECT_FALSE(p.peek(0)) << "a folder";
+    ASSERT_TRUE(p.peek(2));
+    NotePeek* shown = NotePeek::current();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(choicesOf(shown));
+    ASSERT_EQ(choicesOf(shown)->options().size(), 2);
+    EXPECT_FALSE(choicesOf(shown)->options()[0].enabled) << "the notebook the pane shows";
+    EXPECT_TRUE(choicesOf(shown)->options()[1].enabled);
+    shown->showPage(1);
+    choicesOf(shown)->choose(1);
+    ASSERT_TRUE(waitUntil([&] { return !answers.isEmpty(); }));
+    EXPECT_EQ(answers[0].kind, SplitNoteChoice::Kind::Open);
+    EXPECT_EQ(answers[0].notebook, top);
+    EXPECT_EQ(answers[0].page, 1);
+
+    ASSERT_TRUE(waitUntil([] { return NotePeek::current() == nullptr || NotePeek::current()->removed(); }));
+    ASSERT_TRUE(p.peek(1));
+    shown = NotePeek::current();
+    ASSERT_TRUE(shown && choicesOf(shown));
+    EXPECT_TRUE(choicesOf(shown)->options()[0].enabled);
+    choicesOf(shown)->choose(0);
+    ASSERT_TRUE(waitUntil([&] { return answers.size() == 2; }));
+    EXPECT_EQ(answers[1].kind, SplitNoteChoice::Kind::Split);
+    EXPECT_EQ(answers[1].notebook, inside);
 }
 
 TEST_F(SplitNotePickerTest, TheOpenCoachCardIsOffered) {
