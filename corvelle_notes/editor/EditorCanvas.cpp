@@ -4,6 +4,7 @@
 // callbacks.
 
 #include "editor/EditorScreenState.h"
+#include "editor/EditorComments.h"
 
 #include "design/SelectionToolbar.h"
 #include "editor/ContactFactory.h"
@@ -87,7 +88,7 @@ void EditorScreenState::buildCanvas() {
         // on-screen keyboard is shown.
         handlers.tapUpAllowed = [this] {
             const bool keyboard = QGuiApplication::inputMethod() && QGuiApplication::inputMethod()->isVisible();
-            return !pageActionsDismissed && !pointerOnControl && !commentDraft && !keyboard;
+            return !pageActionsDismissed && !pointerOnControl && !comments_->editingCommentId() && !keyboard;
         };
         handlers.showPageActions = [this] {
             if (!pageActionsShown)

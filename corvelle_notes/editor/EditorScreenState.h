@@ -104,6 +104,7 @@ class AidTrace;
 class Contact;
 class EditorDocument;
 class EditorPhotos;
+class EditorComments;
 class PageRail;
 class ShapeHold;
 class CrossPageContact;
@@ -792,8 +793,9 @@ public:
     QStringList railListedIds() const;
 
     // Comments -----------------------------------------------------------------------------
-    bool commentPlacement = false;
-    std::optional<JsonMap> commentDraft;
+    // The comments of the current page: placing, the selected and the edited comment.
+    EditorComments& comments() { return *comments_; }
+    const EditorComments& comments() const { return *comments_; }
 
     // Drafting aids and the writing zoom window -----------------------------------------------
     bool zoomPaneOpen = false;
@@ -924,6 +926,7 @@ private:
     std::shared_ptr<Contact> contact_;
     std::unique_ptr<EditorDocument> document_;
     std::unique_ptr<EditorPhotos> photos_;
+    std::unique_ptr<EditorComments> comments_;
     EditorViewport* viewport_ = nullptr;
     std::unique_ptr<ShapeHold> shapeHold_;
     std::unique_ptr<CrossPageContact> crossPage_;

@@ -1,4 +1,5 @@
 #include "editor/EditorStudyTools.h"
+#include "editor/EditorComments.h"
 #include "editor/FooterToolbar.h"
 #include "editor/EditorPhotos.h"
 
@@ -422,7 +423,7 @@ std::function<void()> FooterToolbar::wrapped(std::function<void()> action, bool 
         if (!editor)
             return;
         if (!commentCell) {
-            if (editor->commentPlacement)
+            if (editor->comments().placingComment())
                 editor->setState([&] { editor->leaveCommentPlacement(); });
             editor->finishInlineComment();
         }

@@ -3,6 +3,7 @@
 // and the recording mark.
 
 #include "EditorInputFixture.h"
+#include "editor/EditorComments.h"
 #include "editor/EditorPhotos.h"
 #include "editor/EditorRecording.h"
 #include "editor/FooterToolTrack.h"
@@ -304,12 +305,12 @@ TEST_F(EditorToolbarTest, TheAddPageCellIsDisabledWhileBusy) {
     // Not busy again: the tap ends a pending comment placement, then opens the sheet.
     editor().setState([&] {
         editor().busy = false;
-        editor().commentPlacement = true;
+        editor().comments().setPlacing(true);
     });
     ASSERT_TRUE(addPage->options().onPressed);
     addPage->options().onPressed();
     EXPECT_EQ(sheets, 1);
-    EXPECT_FALSE(editor().commentPlacement);
+    EXPECT_FALSE(editor().comments().placingComment());
 }
 
 // The photo cell runs the photo insertion: the picked picture lands on the page, selected.
