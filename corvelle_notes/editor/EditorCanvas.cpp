@@ -5,6 +5,11 @@
 
 #include "editor/EditorScreenState.h"
 #include "editor/EditorComments.h"
+#include "design/NotesImageSheet.h"
+#include "editor/CommentImages.h"
+#include "engine/Async.h"
+#include "shell/NotesAppearance.h"
+#include "shell/NotesPaletteDialog.h"
 
 #include "design/SelectionToolbar.h"
 #include "editor/ContactFactory.h"
@@ -77,6 +82,11 @@ void EditorScreenState::buildCanvas() {
         // Every pointer goes to the pointer router, once.
         handlers.pointer = [this](series::PointerEvent& event, PagePointer* page) { router_.route(event, page); };
         handlers.tap = [this] {
+            // A tap outside the edited card ends its typing.
+            if (comments_->editingCommentId()) {
+                comments_->completeObjectComment();
+                return;
+            }
             if (!editedText)
                 return;
             setState([this] { finishText(); });
@@ -217,6 +227,7 @@ void EditorScreenState::buildCanvas() {
     input.updated = note()->updated;
     input.pdfDocument = pdfDocument;
     input.previewsPaused = liveInk || zoomPaneInk || (contactPointer && tool == Tool::eraser);
+    input.comments = commentViewsInput();
     canvas_->build(std::move(input));
 
     const CanvasLayout& layout = canvas_->layout();
@@ -285,6 +296,73 @@ void EditorScreenState::placeSelectionBar() {
     }
     selectionBar->show();
     selectionBar->raise();
+}
+
+}  // namespace notes
+
+namespace notes {
+
+CommentViewsInput EditorScreenState::commentViewsInput() {
+    CommentViewsInput input;
+    input.comments = comments_.get();
+    input.readingMode = !editing;
+    const bool laser = tools_.laserOn();
+    input.drawEnabled = tool == Tool::line || (!laser && (tool == Tool::pen || tool == Tool::marker || tool == Tool::cover));
+    input.eraseEnabled = tool == Tool::eraser;
+    input.markerPen = tool == Tool::marker;
+    input.strokeEraser = eraserMode == EraserMode::stroke;
+    input.stylusOnly = stylusOnly();
+    input.penColor = penColor;
+    input.penWidth = penWidth;
+    input.penKind = penKindName(penKind);
+    input.linePattern = linePattern;
+    input.pressureOf = [this](const series::PointerEvent& event) { return eventPressure(event); };
+    input.nibOf = [this](const series::PointerEvent& event) { return eventNib(event); };
+    input.visibleRect = [this] { return commentVisibleRect(); };
+    input.palette = [this](const ObjectCommentPtr& comment) { commentPalette(comment); };
+    input.openImage = [this](const ObjectCommentPtr& comment, int index) {
+        if (index < 0 || index >= comment->images.size())
+            return;
+        const std::optional<QByteArray> bytes = commentImageBytes(comment->images[index]);
+        QImage image;
+        if (bytes)
+            image.loadFromData(*bytes);
+        if (image.isNull())
+            return;
+        showNotesImageSheet(this, image, QStringLiteral("画像"));
+    };
+    return input;
+}
+
+// The free part of the editor, in the canvas's coordinates: 8 from the sides (140 on the
+// side of an open page rail), 84 below the top and 90 above the bottom.
+QRectF EditorScreenState::commentVisibleRect() const {
+    if (!canvas_ || width() <= 0 || height() <= 0)
+        return QRectF(QPointF(-10000, -10000), QPointF(10000, 10000));
+    const bool rail = pageRailOpen();
+    const double a = rail && !leftWritingHand() ? 140 : 8;
+    const double b = rail && leftWritingHand() ? 140 : 8;
+    const QPointF topLeft = canvas_->mapFrom(this, QPointF(a, 84));
+    const QPointF bottomRight = canvas_->mapFrom(this, QPointF(width() - b, height() - 90));
+    return QRectF(topLeft, bottomRight);
+}
+
+void EditorScreenState::commentPalette(const ObjectCommentPtr& comment) {
+    const QString pageId = page()->id;
+    const QString id = comment->id();
+    comments_->finishInlineComment(false);
+    QPointer<EditorScreenState> self(this);
+    NotesPaletteDialogOptions options;
+    options.onPaletteChanged = [] {};
+    engine::whenDone(showNotesPalette(this, comment->color, NotesAppearance::instance().paletteColors, std::move(options)),
+                     self, [self, pageId, id](QFuture<std::optional<quint32>> future) {
+                         const std::optional<quint32> color =
+                             future.isValid() && future.resultCount() ? future.result() : std::nullopt;
+                         if (!color || !self || !self->mounted() || self->page()->id != pageId)
+                             return;
+                         if (const ObjectCommentPtr found = self->comments().find(id))
+                             self->comments().recolor(*found, *color);
+                     });
 }
 
 }  // namespace notes

@@ -146,6 +146,15 @@ void EditorComments::recolor(const ObjectComment& comment, quint32 color) {
     persistComment();
 }
 
+void EditorComments::removeImage(const ObjectComment& comment, int index) {
+    ObjectComment* target = mutableComment(comment);
+    if (!target || index < 0 || index >= target->images.size())
+        return;
+    port_.checkpoint();
+    port_.setState([&] { target->images.removeAt(index); });
+    persistComment();
+}
+
 void EditorComments::persistComment() {
     port_.persist();
 }

@@ -42,7 +42,8 @@ struct EditorCommentsPort {
 // new comment at a tapped point, the selected comment, the one whose text is open for
 // typing, and the pointers that comment views took. Modes: idle, placing, selected, and
 // editing (edited and selected are then the same comment); placing and editing never hold
-// together. Every change ends in a deferred save; creating, opening, selecting by drag,
+// together. Pointers that comment views take are claimed by the pointer router as
+// control pointers, so the page never sees them. Every change ends in a deferred save; creating, opening, selecting by drag,
 // moving an anchor, resizing, recolouring, deleting and drawing take one undo step each,
 // typing none.
 class EditorComments {
@@ -54,8 +55,6 @@ public:
     bool placingComment() const { return placing_; }
     const std::optional<QString>& selectedCommentId() const { return selected_; }
     const std::optional<QString>& editingCommentId() const { return editing_; }
-    QSet<qint64>& commentPointers() { return pointers_; }
-    const QSet<qint64>& commentPointers() const { return pointers_; }
 
     // The comment of the current page with this id (none when it is gone).
     ObjectCommentPtr find(const std::optional<QString>& id) const;
@@ -76,6 +75,10 @@ public:
     // A new colour for a comment still on the page (one undo step, saved).
     void recolor(const ObjectComment& comment, quint32 color);
     void persistComment();
+    // One undo step before a drawing, an erase or a resize on a card.
+    void checkpointForCard() { port_.checkpoint(); }
+    // Removes image i of a comment (one undo step, saved).
+    void removeImage(const ObjectComment& comment, int index);
 
     // Placing off and no comment selected (inside the caller's state change).
     void leavePlacement();
@@ -104,7 +107,6 @@ private:
     bool placing_ = false;
     std::optional<QString> selected_;
     std::optional<QString> editing_;
-    QSet<qint64> pointers_;
 };
 
 }  // namespace notes

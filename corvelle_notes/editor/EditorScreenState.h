@@ -33,6 +33,7 @@
 #include "documents/PageCreation.h"
 #include "documents/PdfEngine.h"
 #include "editor/ColorSampler.h"
+#include "editor/CommentViews.h"
 #include "editor/EditorHistory.h"
 #include "editor/EditorTools.h"
 #include "editor/EditorViewport.h"
@@ -795,6 +796,11 @@ public:
     // Comments -----------------------------------------------------------------------------
     // The comments of the current page: placing, the selected and the edited comment.
     EditorComments& comments() { return *comments_; }
+    // What the canvas's comment views read, the free part of the editor for the edit
+    // actions (canvas coordinates), and the colour button of a comment.
+    CommentViewsInput commentViewsInput();
+    QRectF commentVisibleRect() const;
+    void commentPalette(const ObjectCommentPtr& comment);
     const EditorComments& comments() const { return *comments_; }
 
     // Drafting aids and the writing zoom window -----------------------------------------------

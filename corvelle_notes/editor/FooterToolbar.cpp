@@ -357,12 +357,19 @@ void FooterToolbar::buildCells() {
                 EditorRecordingHooks::of(*editor).recordingTap();
         };
     };
+    auto addComment = [editor]() -> std::function<void()> {
+        return [editor] {
+            if (editor)
+                editor->comments().addObjectComment();
+        };
+    };
     const QList<Action> actionCells{
         {QStringLiteral("category"), true, 24, QStringLiteral("直線・付箋・図形"), QStringLiteral("insert-tools"), false,
          insertTools, always},
         {QStringLiteral("drafting-entry"), false, 24, QStringLiteral("書くための道具"), QStringLiteral("writing-aids"), false,
          none},
-        {QStringLiteral("comment-add"), false, 24, QStringLiteral("オブジェクトにコメント"), {}, true, none},
+        {QStringLiteral("comment-add"), false, 24, QStringLiteral("オブジェクトにコメント"), QStringLiteral("comment-add"),
+         true, addComment, always},
         {QStringLiteral("page-add"), false, 24, QStringLiteral("新しいページを追加"), {}, false, addPage,
          [] { return bool(EditorScreenState::pageCreationSheet); }},
         {QStringLiteral("photo"), false, 24, QStringLiteral("写真・カメラ"), QStringLiteral("photo"), false, insertPhoto,

@@ -127,6 +127,12 @@ PageCanvas::PageCanvas(QWidget* parent) : CanvasHost(parent), visibleRegion_(std
     auto layers = std::make_unique<series::CanvasNode>();
     layers->setPointerPolicy(series::PointerPolicy::Deferred);
     pageLayers_ = stack_->addChild(std::move(layers));
+    commentLayer_ = stack_->addChild(std::make_unique<series::CanvasNode>());
+    commentViews_ = std::make_unique<CommentViews>(this, commentLayer_, [this](qint64 pointer) {
+        skipNextTap_ = true;
+        if (handlers_.claimPointer)
+            handlers_.claimPointer(pointer);
+    });
     addCanvasListener([this](series::PointerEvent& event) { onCanvasPointer(event); });
 
     tapRecognizer_ = new series::TapRecognizer(this);
@@ -144,6 +150,7 @@ PageCanvas::PageCanvas(QWidget* parent) : CanvasHost(parent), visibleRegion_(std
 
 PageCanvas::~PageCanvas() {
     setTextEditor(nullptr);
+    commentViews_.reset();
     activeBox_ = nullptr;
     // The nodes go before the recognisers and the tick they listen to.
     root()->clearChildren();
@@ -177,7 +184,7 @@ void PageCanvas::build(PageCanvasInput input) {
     followTheme();
     syncTextEditing();
     layOut();
-    setTextEditor(textEditor_.get());
+    setTextEditor(textEditor_ ? textEditor_.get() : commentViews_->textEditor());
 }
 
 void PageCanvas::syncTextEditing() {
@@ -783,6 +790,7 @@ void PageCanvas::layOut() {
     }
     buildNeighbours();
     buildPageLayers(current);
+    commentViews_->build(input_.comments, current, layout_.pageScale);
     followObjectPointers();
     placeObjectToolbar();
     buildLiveLayers(current);

@@ -98,11 +98,11 @@ TEST_F(EditorChromeTest, APhoneLaysOutTheHeaderBarAndTheFooterForEitherHand) {
         ASSERT_TRUE(bar && back);
         EXPECT_EQ(bar->geometry(), QRect(header->width() - 168, back->geometry().center().y() - 23, 168, 48));
         EXPECT_EQ(bar->capsule()->size(), QSize(168, 48));
-        // The footer: its six shown cells (6 x 48 + 8) in the middle of the room between 16
+        // The footer: its seven shown cells (7 x 48 + 8) in the middle of the room between 16
         // and 8 from the edges, 48 high, 2 above the bottom.
         QWidget* footer = layer->entry(QStringLiteral("editor-footer"));
         ASSERT_TRUE(footer);
-        EXPECT_EQ(footer->geometry(), QRect(16 + (456 - 296) / 2, 900 - 2 - 48, 296, 48)) << left;
+        EXPECT_EQ(footer->geometry(), QRect(16 + (456 - 344) / 2, 900 - 2 - 48, 344, 48)) << left;
         editors.clear();
     }
 }

@@ -79,11 +79,11 @@ public:
 
 TEST_F(EditorToolbarTest, ThirteenCellsInAGlassCapsule) {
     FooterToolbar& toolbar = build();
-    // Without a page sheet, study sites, recording or coach only the tool, insert and photo
-    // cells are shown: 6 x 48 + 8.
-    EXPECT_EQ(toolbar.size(), QSize(296, 52));
+    // Without a page sheet, study sites, recording or coach only the tool, insert, comment
+    // and photo cells are shown: 7 x 48 + 8.
+    EXPECT_EQ(toolbar.size(), QSize(344, 52));
     EXPECT_EQ(track().items().size(), 13);
-    EXPECT_EQ(track().size(), QSize(6 * 48, 48));
+    EXPECT_EQ(track().size(), QSize(7 * 48, 48));
     EXPECT_TRUE(toolbar.findChild<QWidget*>(QStringLiteral("footer-glass")));
     EXPECT_TRUE(toolbar.findChild<QWidget*>(QStringLiteral("footer-tool-scroll")));
     QStringList labels;
@@ -96,20 +96,22 @@ TEST_F(EditorToolbarTest, ThirteenCellsInAGlassCapsule) {
                                    u"新しいページを追加"_qs, u"写真・カメラ"_qs, u"学習用Webサイト"_qs,
                                    u"録音・文字起こし"_qs, u"レイヤー"_qs, u"Sagebloom"_qs}));
     // The anchors of the menus and panels the cells open.
-    for (const char* key : {"select-tool", "insert-tools", "writing-aids", "photo", "study-web", "recording", "layers"})
+    for (const char* key :
+         {"select-tool", "insert-tools", "writing-aids", "comment-add", "photo", "study-web", "recording", "layers"})
         EXPECT_TRUE(editor().chromeKeys.value(QString::fromLatin1(key))) << key;
     // The features not there have no action: their cells are hidden and take no room, the
-    // photo cell closing up after the insert cell.
+    // photo cell closing up after the comment cell.
     for (GlassButton* button : toolbar.actionButtons())
         EXPECT_EQ(bool(button->options().onPressed),
-                  button->accessibleName() == u"写真・カメラ"_qs || button->accessibleName() == u"直線・付箋・図形"_qs)
+                  button->accessibleName() == u"写真・カメラ"_qs || button->accessibleName() == u"直線・付箋・図形"_qs ||
+                      button->accessibleName() == u"オブジェクトにコメント"_qs)
             << button->accessibleName().toStdString();
-    const QList<bool> shown{true, true, true, true, true, false, false, false, true, false, false, false, false};
+    const QList<bool> shown{true, true, true, true, true, false, true, false, true, false, false, false, false};
     EXPECT_EQ(track().config().itemEnabled, shown);
     EXPECT_EQ(track().config().itemShown, shown);
     for (int i = 0; i < 13; ++i)
         EXPECT_EQ(track().items()[i]->isVisible(), shown[i]) << i;
-    EXPECT_EQ(track().items()[8]->mapTo(&track(), QPoint()).x() / 48, 5);
+    EXPECT_EQ(track().items()[8]->mapTo(&track(), QPoint()).x() / 48, 6);
 }
 
 // Per set of features: the cells shown, each with its action; the toolbar is the shown
@@ -122,12 +124,14 @@ TEST_F(EditorToolbarTest, EveryShownCellActsAndTheCellsOfMissingFeaturesAreHidde
         bool recording;
         QStringList shown;
     };
-    const QStringList always{u"直線・付箋・図形"_qs, u"写真・カメラ"_qs};
+    const QStringList always{u"直線・付箋・図形"_qs, u"オブジェクトにコメント"_qs, u"写真・カメラ"_qs};
     const Case cases[] = {
         {"none", false, false, always},
-        {"page sheet", true, false, {u"直線・付箋・図形"_qs, u"新しいページを追加"_qs, u"写真・カメラ"_qs}},
+        {"page sheet", true, false,
+         {u"直線・付箋・図形"_qs, u"オブジェクトにコメント"_qs, u"新しいページを追加"_qs, u"写真・カメラ"_qs}},
         {"page sheet and recording", true, true,
-         {u"直線・付箋・図形"_qs, u"新しいページを追加"_qs, u"写真・カメラ"_qs, u"録音・文字起こし"_qs}},
+         {u"直線・付箋・図形"_qs, u"オブジェクトにコメント"_qs, u"新しいページを追加"_qs, u"写真・カメラ"_qs,
+          u"録音・文字起こし"_qs}},
     };
     // The cells come and go with their features in the toolbar already shown.
     FooterToolbar& toolbar = build();
@@ -168,7 +172,7 @@ TEST_F(EditorToolbarTest, EveryShownCellActsAndTheCellsOfMissingFeaturesAreHidde
     }
     EditorScreenState::pageCreationSheet = {};
     editor().setState();
-    EXPECT_EQ(toolbar.sizeHint(), QSize(296, 52));
+    EXPECT_EQ(toolbar.sizeHint(), QSize(344, 52));
 }
 
 TEST_F(EditorToolbarTest, IndicatorOffsetAndSelectedCellPerTool) {
@@ -260,9 +264,9 @@ TEST_F(EditorToolbarTest, ALeftHandMirrorsCellsDiscAndScroll) {
     // The pen cell is the rightmost; the last shown cell (photo) the leftmost.
     const QWidget* pen = toolbar.toolButtons()[0];
     const QWidget* photo = track().items()[8];
-    EXPECT_EQ(pen->mapTo(&track(), QPoint()).x(), 5 * 48);
+    EXPECT_EQ(pen->mapTo(&track(), QPoint()).x(), 6 * 48);
     EXPECT_EQ(photo->mapTo(&track(), QPoint()).x() / 48, 0);
-    EXPECT_EQ(track().discCentre(), QPointF(5 * 48 + 24, 24));
+    EXPECT_EQ(track().discCentre(), QPointF(6 * 48 + 24, 24));
 
     // A scrub from the pen cell leftward chooses text, select and hand.
     QList<Tool> chosen;
@@ -276,7 +280,7 @@ TEST_F(EditorToolbarTest, ALeftHandMirrorsCellsDiscAndScroll) {
         script.touchMove(1, QPointF(x, 24));
     script.touchUp(1, QPointF(10, 24));
     EXPECT_EQ(chosen, (QList<Tool>{Tool::text, Tool::select, Tool::hand}));
-    EXPECT_EQ(track().discCentre(), QPointF(2 * 48 + 24, 24));
+    EXPECT_EQ(track().discCentre(), QPointF(3 * 48 + 24, 24));
 
     // Back to the right hand: the cells run left to right again.
     NotesAppearance::instance().handedness = u"right"_qs;
@@ -360,16 +364,16 @@ TEST_F(EditorToolbarTest, TheRecordingCellShowsTheRedDotWhileRecording) {
 
 TEST_F(EditorToolbarTest, APhoneToolbarIs48HighAndScrollsWhenNarrow) {
     window->resize(480, 900);
-    // With the add-page cell: seven cells, 344 wide.
+    // With the add-page cell: eight cells, 392 wide.
     EditorScreenState::pageCreationSheet = [](QWidget*, NotePagePtr) {
         return engine::readyFuture(std::optional<PageCreationResult>());
     };
     FooterToolbar& toolbar = build();
     EXPECT_TRUE(toolbar.phone());
-    EXPECT_EQ(toolbar.sizeHint(), QSize(344, 48));
+    EXPECT_EQ(toolbar.sizeHint(), QSize(392, 48));
     toolbar.resize(240, 48);
     FooterScrollView* scroll = toolbar.scrollView();
-    EXPECT_EQ(scroll->maxOffset(), 344 - 240);
+    EXPECT_EQ(scroll->maxOffset(), 392 - 240);
     EXPECT_EQ(scroll->content()->x(), 0);
     // A finger dragged left over the action cells scrolls the row; a mouse drag does not.
     PointerScript script(scroll->viewport(), PointerScript::Route::Window);
@@ -379,14 +383,14 @@ TEST_F(EditorToolbarTest, APhoneToolbarIs48HighAndScrollsWhenNarrow) {
     EXPECT_GT(scroll->offset(), 60);
     EXPECT_LE(scroll->offset(), 100);
     scroll->setOffset(1000);
-    EXPECT_EQ(scroll->offset(), 344 - 240);
-    EXPECT_EQ(scroll->content()->x(), -(344 - 240));
+    EXPECT_EQ(scroll->offset(), 392 - 240);
+    EXPECT_EQ(scroll->content()->x(), -(392 - 240));
 
     // A left hand starts the row at its right end, where the pen cell is.
     NotesAppearance::instance().handedness = u"left"_qs;
     Q_EMIT NotesAppearance::instance().changed();
     EXPECT_EQ(scroll->offset(), 0);
-    EXPECT_EQ(scroll->content()->x(), -(344 - 240));
+    EXPECT_EQ(scroll->content()->x(), -(392 - 240));
 }
 
 }  // namespace
