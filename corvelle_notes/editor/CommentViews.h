@@ -25,6 +25,9 @@ class EditorComments;
 struct CommentViewsInput {
     EditorComments* comments = nullptr;  // none: no comment views at all
     bool readingMode = false;
+    // The fit scale leaves room beside the page for the cards (the workspace hosts the
+    // editor's chrome).
+    bool roomForCards = false;
     bool drawEnabled = false;
     bool eraseEnabled = false;
     bool markerPen = false;

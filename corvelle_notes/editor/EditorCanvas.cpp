@@ -7,6 +7,8 @@
 #include "editor/EditorComments.h"
 #include "design/NotesImageSheet.h"
 #include "editor/CommentImages.h"
+#include "editor/CommentPlacementHint.h"
+#include "design/SafeInsets.h"
 #include "engine/Async.h"
 #include "shell/NotesAppearance.h"
 #include "shell/NotesPaletteDialog.h"
@@ -239,6 +241,7 @@ void EditorScreenState::buildCanvas() {
     pageBoxNode = canvas_->pageBox();
     placeSelectionBar();
     placeLassoBar();
+    placeCommentHint();
     offerLongPressPaste();
 }
 
@@ -306,6 +309,7 @@ CommentViewsInput EditorScreenState::commentViewsInput() {
     CommentViewsInput input;
     input.comments = comments_.get();
     input.readingMode = !editing;
+    input.roomForCards = screen_.hostedChrome;
     const bool laser = tools_.laserOn();
     input.drawEnabled = tool == Tool::line || (!laser && (tool == Tool::pen || tool == Tool::marker || tool == Tool::cover));
     input.eraseEnabled = tool == Tool::eraser;
@@ -363,6 +367,74 @@ void EditorScreenState::commentPalette(const ObjectCommentPtr& comment) {
                          if (const ObjectCommentPtr found = self->comments().find(id))
                              self->comments().recolor(*found, *color);
                      });
+}
+
+}  // namespace notes
+
+namespace notes {
+
+void EditorScreenState::placeCommentHint() {
+    const bool shown = editing && comments_->placingComment();
+    if (!shown) {
+        if (commentHint) {
+            commentHint->hide();
+            commentHint->deleteLater();
+        }
+        commentHint = nullptr;
+        return;
+    }
+    if (!commentHint) {
+        QPointer<EditorScreenState> self(this);
+        commentHint = new CommentPlacementHint(
+            [self] {
+                if (self)
+                    self->setState([&] { self->comments().setPlacing(false); });
+            },
+            this);
+    }
+    static_cast<CommentPlacementHint*>(commentHint.data())->placeIn(size(), deviceSafeInsets(this).top());
+    commentHint->show();
+    commentHint->raise();
+}
+
+}  // namespace notes
+
+namespace notes {
+
+void EditorScreenState::revealAddedComment() {
+    if (!mounted_ || !canvas_ || !comments_->editingCommentId() || canvas_->width() <= 0 ||
+        canvas_->layout().pageBox.isEmpty())
+        return;
+    const QString id = *comments_->editingCommentId();
+    const double s = canvas_->layout().pageScale;
+    std::optional<QRectF> card;
+    for (const PlacedComment& placed : placePageComments(*page())) {
+        if (placed.comment->id() == id) {
+            card = placed.card;
+            break;
+        }
+    }
+    if (!card)
+        return;
+    const QPointF topLeft = canvas_->fromPageBox(card->topLeft() * s);
+    const QPointF bottomRight = canvas_->fromPageBox(card->bottomRight() * s);
+    const bool rail = pageRailOpen();
+    const double w = canvas_->width(), h = canvas_->height();
+    const QRect keyboard = QGuiApplication::inputMethod() && QGuiApplication::inputMethod()->isVisible()
+                               ? QGuiApplication::inputMethod()->keyboardRectangle().toRect()
+                               : QRect();
+    const QRectF area(QPointF(rail && !leftWritingHand() ? 156 : 20, deviceSafeInsets(this).top() + 100),
+                      QPointF(rail && leftWritingHand() ? w - 156 : w - 20,
+                              h - std::max(double(keyboard.height()) + 20, 100.0)));
+    if (area.width() <= 0 || area.height() <= 0 || (area.contains(topLeft) && area.contains(bottomRight)))
+        return;
+    const QRectF shown(topLeft, bottomRight);
+    const double k = std::min(1.0, 0.94 * std::min(area.width() / shown.width(), area.height() / shown.height()));
+    const QTransform target = canvas_->viewTransform() *
+                              QTransform::fromTranslate(-shown.center().x(), -shown.center().y()) *
+                              QTransform::fromScale(k, k) *
+                              QTransform::fromTranslate(area.center().x(), area.center().y());
+    animateZoom(target, 480);
 }
 
 }  // namespace notes

@@ -103,6 +103,7 @@ EditorScreenState::EditorScreenState(EditorScreen screen, QWidget* parent)
         if (QWidget* focused = QApplication::focusWidget())
             focused->clearFocus();
     };
+    commentsPort.reveal = [this] { afterNextFrame(this, [this] { revealAddedComment(); }); };
     comments_ = std::make_unique<EditorComments>(std::move(commentsPort));
     index = std::clamp(screen_.initialPage, 0, int(screen_.notebook->pages.size()) - 1);
     ColorSampler::Port sampler;

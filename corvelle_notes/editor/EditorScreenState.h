@@ -735,6 +735,8 @@ public:
     QString newTextId;
     // The selection's rotate bar over the canvas (made with the first selection).
     QPointer<QWidget> selectionBar;
+    // The hint at the top while a comment's point is placed (none otherwise).
+    QPointer<QWidget> commentHint;
     void placeSelectionBar();
     QHash<QString, std::shared_ptr<NoteText>> moveStartObjects;
     QTimer* finishTextTimer = nullptr;
@@ -801,6 +803,10 @@ public:
     CommentViewsInput commentViewsInput();
     QRectF commentVisibleRect() const;
     void commentPalette(const ObjectCommentPtr& comment);
+    void placeCommentHint();
+    // Brings the edited comment's card into the free part of the canvas (pans, or zooms out
+    // so that it fills at most 94 % of it, never in) over 480 ms.
+    void revealAddedComment();
     const EditorComments& comments() const { return *comments_; }
 
     // Drafting aids and the writing zoom window -----------------------------------------------

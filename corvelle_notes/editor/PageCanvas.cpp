@@ -754,7 +754,15 @@ void PageCanvas::layOut() {
         sizes.append(QSizeF(p->width, p->height));
     const double previousScale = layout_.pageScale;
     const NotePage* previousPage = surface_ ? &surface_->painter().page() : nullptr;
-    layout_ = layoutCanvas(QSizeF(size()), sizes, input_.index, input_.twoColumns);
+    double overhangLeft = 0;
+    double overhangRight = 0;
+    if (input_.comments.comments && input_.comments.roomForCards) {
+        for (const PlacedComment& placed : placePageComments(*current)) {
+            overhangLeft = std::max(overhangLeft, -placed.card.left());
+            overhangRight = std::max(overhangRight, placed.card.right() - current->width);
+        }
+    }
+    layout_ = layoutCanvas(QSizeF(size()), sizes, input_.index, input_.twoColumns, overhangLeft, overhangRight);
 
     align_->setAreaSize(QSizeF(size()));
     align_->setAlignment(QPointF(layout_.alignment, 0));

@@ -220,3 +220,42 @@ TEST_F(EditorCommentsInputTest, TheDeleteActionRemovesTheCommentAndTheConnectors
 
 }  // namespace
 }  // namespace notes::testing
+
+namespace notes::testing {
+namespace {
+
+TEST_F(EditorCommentsInputTest, ThePlacingHintShowsAtTheTopAndItsCloseButtonEndsPlacing) {
+    editor().comments().addObjectComment();
+    auto* hint = editor().findChild<QWidget*>(QStringLiteral("comment-placement-hint"));
+    ASSERT_TRUE(hint);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->y(), 78);
+    EXPECT_NEAR(hint->x() + hint->width() / 2.0, editor().width() / 2.0, 1);
+    auto* close = hint->findChild<QAbstractButton*>();
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->toolTip(), QStringLiteral("コメントの対象選択を終了"));
+    close->click();
+    EXPECT_FALSE(editor().comments().placingComment());
+    EXPECT_FALSE(editor().findChild<QWidget*>(QStringLiteral("comment-placement-hint")) &&
+                 editor().findChild<QWidget*>(QStringLiteral("comment-placement-hint"))->isVisible());
+}
+
+TEST_F(EditorCommentsInputTest, ANewCardOutsideTheFreeAreaIsBroughtIntoViewWithoutZoomingIn) {
+    // Zoomed in on the page's left part: a card on the right lies off screen.
+    canvas().setViewTransform(QTransform::fromScale(3, 3));
+    editor().comments().addObjectComment();
+    const QPointF at = canvas().viewTransform().map(canvas().layout().pageBox.topLeft() +
+                                                     QPointF(420, 200) * canvas().layout().pageScale);
+    click(at);
+    ASSERT_EQ(page()->comments.size(), 1);
+    testing_support::waitUntil([&] { return canvas().viewTransform().m11() < 2.99; }, 5000);
+    testing_support::waitUntil([&] { return !editor().viewport().zooming(); }, 5000);
+    EXPECT_LE(canvas().viewTransform().m11(), 3.0);
+    InlineCommentCard* card = canvas().commentViews()->card(page()->comments[0]->id());
+    ASSERT_TRUE(card);
+    const QRectF onScreen = card->deviceTransform().mapRect(QRectF(QPointF(0, 0), card->cardSize()));
+    EXPECT_TRUE(QRectF(canvas().rect()).contains(onScreen)) << onScreen.x() << " " << onScreen.right();
+}
+
+}  // namespace
+}  // namespace notes::testing
