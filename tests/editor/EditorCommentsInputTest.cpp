@@ -259,3 +259,42 @@ TEST_F(EditorCommentsInputTest, ANewCardOutsideTheFreeAreaIsBroughtIntoViewWitho
 
 }  // namespace
 }  // namespace notes::testing
+
+namespace notes::testing {
+namespace {
+
+TEST_F(EditorCommentsInputTest, ErasingOnACardRemovesOrSplitsStrokesInTheirOrder) {
+    for (const EraserMode mode : {EraserMode::stroke, EraserMode::partial}) {
+        SCOPED_TRACE(mode == EraserMode::stroke ? "stroke" : "partial");
+        editors.clear();
+        open(blankNotebook());
+        const ObjectCommentPtr comment = placeAt({600, 300});
+        commit(QStringLiteral("x"));
+        auto across = [](double y) {
+            return std::make_shared<Ink>(QList<QPointF>{{0.1, y}, {0.5, y}, {0.9, y}}, 0xFF000000, 2.0 / 236,
+                                         InkOptions{.pressures = {1, 1, 1}});
+        };
+        const InkPtr top = across(0.2), middle = across(0.5), bottom = across(0.8);
+        comment->drawing = {top, middle, bottom};
+        editor().comments().completeObjectComment();
+        editor().eraserMode = mode;
+        editor().chooseTool(Tool::eraser);
+        const qsizetype undoSteps = editor().undoHistory().undoEntries().size();
+        // A short sweep across the middle stroke only (body: 12..248 x 28..168).
+        mouseDrag(onCard(comment, {130, 28 + 60}), onCard(comment, {130, 28 + 80}));
+        EXPECT_EQ(editor().undoHistory().undoEntries().size(), undoSteps + 1);
+        if (mode == EraserMode::stroke) {
+            EXPECT_EQ(comment->drawing, (QList<InkPtr>{top, bottom}));
+        } else {
+            ASSERT_EQ(comment->drawing.size(), 4);
+            EXPECT_EQ(comment->drawing.first(), top);
+            EXPECT_EQ(comment->drawing.last(), bottom);
+            EXPECT_LT(comment->drawing[1]->points.last().x(), 0.5);
+            EXPECT_GT(comment->drawing[2]->points.first().x(), 0.5);
+            EXPECT_EQ(top->points.size(), 3);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace notes::testing
