@@ -202,7 +202,7 @@ std::shared_ptr<QTextLayout> InlineCommentCard::layOutText(const QString& text, 
     return layout;
 }
 
-void InlineCommentCard::paint(QPainter& painter, const series::CanvasPaintContext&) {
+void InlineCommentCard::paint(QPainter& painter, const series::CanvasPaintContext& context) {
     if (!inputs_.comment)
         return;
     const ObjectComment& comment = *inputs_.comment;
@@ -288,10 +288,40 @@ void InlineCommentCard::paint(QPainter& painter, const series::CanvasPaintContex
         painter.restore();
     }
 
-    // The handwriting over the whole body.
+    // The handwriting over the whole body: the finished strokes from their raster, the live
+    // stroke over it.
     painter.save();
     painter.translate(bodyRect().topLeft());
-    paintCommentInk(painter, comment.drawing, bodyRect().size());
+    const QSizeF body = bodyRect().size();
+    QList<InkPtr> finished;
+    QList<std::pair<quint64, qint64>> key;
+    for (const InkPtr& stroke : comment.drawing) {
+        if (stroke == liveStroke_)
+            continue;
+        finished << stroke;
+        key << std::pair(stroke->serial(), stroke->revision());
+    }
+    const qreal scale = std::clamp((context.deviceScale > 0 ? context.deviceScale : 1) *
+                                       (context.devicePixelRatio > 0 ? context.devicePixelRatio : 1),
+                                   0.25, 8.0);
+    if (key != inkRasterKey_ || body != inkRasterSize_ || scale != inkRasterScale_) {
+        inkRasterKey_ = key;
+        inkRasterSize_ = body;
+        inkRasterScale_ = scale;
+        inkRaster_ = QImage();
+        if (!finished.isEmpty()) {
+            inkRaster_ = QImage((body * scale).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+            inkRaster_.fill(Qt::transparent);
+            QPainter raster(&inkRaster_);
+            raster.setRenderHint(QPainter::Antialiasing, true);
+            raster.scale(scale, scale);
+            paintCommentInk(raster, finished, body);
+        }
+    }
+    if (!inkRaster_.isNull())
+        painter.drawImage(QRectF(QPointF(0, 0), body), inkRaster_);
+    if (liveStroke_ && comment.drawing.contains(liveStroke_))
+        paintCommentInk(painter, {liveStroke_}, body);
     painter.restore();
     painter.restore();
 }

@@ -6,6 +6,7 @@
 #include "model/Ink.h"
 #include "model/ObjectComment.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QTextLayout>
 #include <functional>
@@ -132,6 +133,12 @@ private:
     bool dragging_ = false;
     bool onHandle_ = false;
     int downThumb_ = -1;
+    // The card's finished strokes as one raster at the scale last painted, kept while they
+    // and the scale stay the same; the live stroke is painted over it.
+    QImage inkRaster_;
+    QList<std::pair<quint64, qint64>> inkRasterKey_;
+    QSizeF inkRasterSize_;
+    qreal inkRasterScale_ = 0;
 };
 
 }  // namespace notes
