@@ -1,5 +1,7 @@
 #include "editor/CommentConnectors.h"
 
+#include "corvelle_ui/canvas/CanvasPaintContext.h"
+
 #include <QPainter>
 #include <QPen>
 
@@ -47,14 +49,21 @@ QColor CommentConnectors::dotColor(quint32 argb) {
     return QColor::fromRgba(argb);
 }
 
-void CommentConnectors::paint(QPainter& painter, const series::CanvasPaintContext&) {
+void CommentConnectors::paint(QPainter& painter, const series::CanvasPaintContext& context) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
+    const double reach = kDotRadius + kLineWidth;
     for (const PlacedComment& placed : comments_) {
+        // Only the lines that reach into the part being painted (a pen sample repaints a
+        // small part of the page).
+        const QPainterPath path = connectorPath(placed, pageSize_.width());
+        if (!context.localClip.isEmpty() &&
+            !path.boundingRect().adjusted(-reach, -reach, reach, reach).intersects(context.localClip))
+            continue;
         QPen pen(lineColor(placed.comment->color), kLineWidth);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
-        painter.drawPath(connectorPath(placed, pageSize_.width()));
+        painter.drawPath(path);
         painter.setPen(Qt::NoPen);
         painter.setBrush(dotColor(placed.comment->color));
         painter.drawEllipse(connectorStart(placed), kDotRadius, kDotRadius);
