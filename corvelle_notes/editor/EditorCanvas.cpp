@@ -7,6 +7,10 @@
 #include "editor/EditorComments.h"
 #include "design/NotesImageSheet.h"
 #include "editor/CommentImages.h"
+#include "documents/PagePhotoCodec.h"
+
+#include <QBuffer>
+#include <QImageReader>
 #include "editor/CommentPlacementHint.h"
 #include "design/SafeInsets.h"
 #include "engine/Async.h"
@@ -327,10 +331,23 @@ CommentViewsInput EditorScreenState::commentViewsInput() {
     input.openImage = [this](const ObjectCommentPtr& comment, int index) {
         if (index < 0 || index >= comment->images.size())
             return;
+        // The whole picture, but never larger than the bound whatever its header claims.
         const std::optional<QByteArray> bytes = commentImageBytes(comment->images[index]);
-        QImage image;
-        if (bytes)
-            image.loadFromData(*bytes);
+        if (!bytes)
+            return;
+        QBuffer buffer;
+        buffer.setData(*bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        reader.setAutoTransform(true);
+        const QSize source = reader.size();
+        if (!source.isValid())
+            return;
+        const QSize bounded = boundedPhotoSize(source, QSizeF(CommentImageCache::kMaxSide, CommentImageCache::kMaxSide),
+                                               CommentImageCache::kMaxSide);
+        if (bounded != source)
+            reader.setScaledSize(bounded);
+        const QImage image = reader.read();
         if (image.isNull())
             return;
         showNotesImageSheet(this, image, QStringLiteral("画像"));

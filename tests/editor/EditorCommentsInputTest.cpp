@@ -298,3 +298,26 @@ TEST_F(EditorCommentsInputTest, ErasingOnACardRemovesOrSplitsStrokesInTheirOrder
 
 }  // namespace
 }  // namespace notes::testing
+
+namespace notes::testing {
+namespace {
+
+TEST_F(EditorCommentsInputTest, ALongPressOnAThumbnailRemovesThatImage) {
+    const ObjectCommentPtr comment = placeAt({600, 300});
+    commit(QStringLiteral("x"));
+    editor().comments().completeObjectComment();
+    editor().setState([&] { comment->images = {QStringLiteral("bm90IGFuIGltYWdl"), QStringLiteral("!")}; });
+    InlineCommentCard* card = cardOf(comment);
+    ASSERT_TRUE(card);
+    const qsizetype undoSteps = editor().undoHistory().undoEntries().size();
+    const QPointF second = onCard(comment, card->thumbRect(1).center());
+    script().wait(1000);
+    script().mousePress(second);
+    script().wait(700);
+    script().mouseRelease(second);
+    EXPECT_EQ(comment->images, QStringList{QStringLiteral("bm90IGFuIGltYWdl")});
+    EXPECT_EQ(editor().undoHistory().undoEntries().size(), undoSteps + 1);
+}
+
+}  // namespace
+}  // namespace notes::testing
