@@ -183,3 +183,23 @@ void BM_PenSample_LiveStrokeLength(benchmark::State& state) {
 BENCHMARK(BM_PenSample_LiveStrokeLength)->Arg(100)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+namespace {
+
+// Ratio to watch: /50 (fifty comments placed beside the page, with their cards, anchors
+// and connectors) against /0 (none), at most 1.1.
+void BM_PenSample_PlacedComments(benchmark::State& state) {
+    PenScene scene(10, 300);
+    EditorScreenState& editor = *scene.editor;
+    editor.setState([&] {
+        for (int i = 0; i < state.range(0); ++i)
+            editor.page()->comments << std::make_shared<ObjectComment>(
+                QPointF(i % 2 ? 700 : 100, 40 + 20 * i), QStringList{}, QStringLiteral("コメント %1").arg(i));
+    });
+    scene.canvas->clearRecordedUpdates();
+    scene.canvas->render(&scene.screen);
+    runSamples(state, scene);
+}
+BENCHMARK(BM_PenSample_PlacedComments)->Arg(0)->Arg(50)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -4,6 +4,7 @@
 // pointer-down on the editor.
 
 #include "editor/EditorScreenState.h"
+#include "editor/EditorComments.h"
 #include "editor/EditorDocument.h"
 
 #include "editor/ChromeLayer.h"
@@ -305,7 +306,7 @@ bool EditorScreenState::pageActionColumnShown() const {
     if (std::min(media.size.width(), media.size.height()) >= 600)
         return true;
     const bool keyboard = QGuiApplication::inputMethod() && QGuiApplication::inputMethod()->isVisible();
-    return !commentDraft && !editedText && !keyboard && media.viewInsets.bottom() == 0;
+    return !comments_->editingCommentId() && !editedText && !keyboard && media.viewInsets.bottom() == 0;
 }
 
 void EditorScreenState::initialiseRail() {

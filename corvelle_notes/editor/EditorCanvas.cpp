@@ -4,6 +4,18 @@
 // callbacks.
 
 #include "editor/EditorScreenState.h"
+#include "editor/EditorComments.h"
+#include "design/NotesImageSheet.h"
+#include "editor/CommentImages.h"
+#include "documents/PagePhotoCodec.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include "editor/CommentPlacementHint.h"
+#include "design/SafeInsets.h"
+#include "engine/Async.h"
+#include "shell/NotesAppearance.h"
+#include "shell/NotesPaletteDialog.h"
 
 #include "design/SelectionToolbar.h"
 #include "editor/ContactFactory.h"
@@ -77,6 +89,11 @@ void EditorScreenState::buildCanvas() {
         // Every pointer goes to the pointer router, once.
         handlers.pointer = [this](series::PointerEvent& event, PagePointer* page) { router_.route(event, page); };
         handlers.tap = [this] {
+            // A tap outside the edited card ends its typing.
+            if (comments_->editingCommentId()) {
+                comments_->completeObjectComment();
+                return;
+            }
             if (!editedText)
                 return;
             setState([this] { finishText(); });
@@ -88,7 +105,7 @@ void EditorScreenState::buildCanvas() {
         // on-screen keyboard is shown.
         handlers.tapUpAllowed = [this] {
             const bool keyboard = QGuiApplication::inputMethod() && QGuiApplication::inputMethod()->isVisible();
-            return !pageActionsDismissed && !pointerOnControl && !commentDraft && !keyboard;
+            return !pageActionsDismissed && !pointerOnControl && !comments_->editingCommentId() && !keyboard;
         };
         handlers.showPageActions = [this] {
             if (!pageActionsShown)
@@ -229,6 +246,7 @@ void EditorScreenState::buildCanvas() {
     input.updated = note()->updated;
     input.pdfDocument = pdfDocument;
     input.previewsPaused = liveInk || zoomPaneInk || (contactPointer && tool == Tool::eraser);
+    input.comments = commentViewsInput();
     canvas_->build(std::move(input));
 
     const CanvasLayout& layout = canvas_->layout();
@@ -240,6 +258,7 @@ void EditorScreenState::buildCanvas() {
     pageBoxNode = canvas_->pageBox();
     placeSelectionBar();
     placeLassoBar();
+    placeCommentHint();
     offerLongPressPaste();
 }
 
@@ -297,6 +316,155 @@ void EditorScreenState::placeSelectionBar() {
     }
     selectionBar->show();
     selectionBar->raise();
+}
+
+}  // namespace notes
+
+namespace notes {
+
+CommentViewsInput EditorScreenState::commentViewsInput() {
+    CommentViewsInput input;
+    input.comments = comments_.get();
+    input.readingMode = !editing;
+    input.roomForCards = screen_.hostedChrome;
+    const bool laser = tools_.laserOn();
+    input.drawEnabled = tool == Tool::line || (!laser && (tool == Tool::pen || tool == Tool::marker || tool == Tool::cover));
+    input.eraseEnabled = tool == Tool::eraser;
+    input.markerPen = tool == Tool::marker;
+    input.strokeEraser = eraserMode == EraserMode::stroke;
+    input.stylusOnly = stylusOnly();
+    input.penColor = penColor;
+    input.penWidth = penWidth;
+    input.penKind = penKindName(penKind);
+    input.linePattern = linePattern;
+    input.pressureOf = [this](const series::PointerEvent& event) { return eventPressure(event); };
+    input.nibOf = [this](const series::PointerEvent& event) { return eventNib(event); };
+    input.visibleRect = [this] { return commentVisibleRect(); };
+    input.palette = [this](const ObjectCommentPtr& comment) { commentPalette(comment); };
+    input.openImage = [this](const ObjectCommentPtr& comment, int index) {
+        if (index < 0 || index >= comment->images.size())
+            return;
+        // The whole picture, but never larger than the bound whatever its header claims.
+        const std::optional<QByteArray> bytes = commentImageBytes(comment->images[index]);
+        if (!bytes)
+            return;
+        QBuffer buffer;
+        buffer.setData(*bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        reader.setAutoTransform(true);
+        const QSize source = reader.size();
+        if (!source.isValid())
+            return;
+        const QSize bounded = boundedPhotoSize(source, QSizeF(CommentImageCache::kMaxSide, CommentImageCache::kMaxSide),
+                                               CommentImageCache::kMaxSide);
+        if (bounded != source)
+            reader.setScaledSize(bounded);
+        const QImage image = reader.read();
+        if (image.isNull())
+            return;
+        showNotesImageSheet(this, image, QStringLiteral("画像"));
+    };
+    return input;
+}
+
+// The free part of the editor, in the canvas's coordinates: 8 from the sides (140 on the
+// side of an open page rail), 84 below the top and 90 above the bottom.
+QRectF EditorScreenState::commentVisibleRect() const {
+    if (!canvas_ || width() <= 0 || height() <= 0)
+        return QRectF(QPointF(-10000, -10000), QPointF(10000, 10000));
+    const bool rail = pageRailOpen();
+    const double a = rail && !leftWritingHand() ? 140 : 8;
+    const double b = rail && leftWritingHand() ? 140 : 8;
+    const QPointF topLeft = canvas_->mapFrom(this, QPointF(a, 84));
+    const QPointF bottomRight = canvas_->mapFrom(this, QPointF(width() - b, height() - 90));
+    return QRectF(topLeft, bottomRight);
+}
+
+void EditorScreenState::commentPalette(const ObjectCommentPtr& comment) {
+    const QString pageId = page()->id;
+    const QString id = comment->id();
+    comments_->finishInlineComment(false);
+    QPointer<EditorScreenState> self(this);
+    NotesPaletteDialogOptions options;
+    options.onPaletteChanged = [] {};
+    engine::whenDone(showNotesPalette(this, comment->color, NotesAppearance::instance().paletteColors, std::move(options)),
+                     self, [self, pageId, id](QFuture<std::optional<quint32>> future) {
+                         const std::optional<quint32> color =
+                             future.isValid() && future.resultCount() ? future.result() : std::nullopt;
+                         if (!color || !self || !self->mounted() || self->page()->id != pageId)
+                             return;
+                         if (const ObjectCommentPtr found = self->comments().find(id))
+                             self->comments().recolor(*found, *color);
+                     });
+}
+
+}  // namespace notes
+
+namespace notes {
+
+void EditorScreenState::placeCommentHint() {
+    const bool shown = editing && comments_->placingComment();
+    if (!shown) {
+        if (commentHint) {
+            commentHint->hide();
+            commentHint->deleteLater();
+        }
+        commentHint = nullptr;
+        return;
+    }
+    if (!commentHint) {
+        QPointer<EditorScreenState> self(this);
+        commentHint = new CommentPlacementHint(
+            [self] {
+                if (self)
+                    self->setState([&] { self->comments().setPlacing(false); });
+            },
+            this);
+    }
+    static_cast<CommentPlacementHint*>(commentHint.data())->placeIn(size(), deviceSafeInsets(this).top());
+    commentHint->show();
+    commentHint->raise();
+}
+
+}  // namespace notes
+
+namespace notes {
+
+void EditorScreenState::revealAddedComment() {
+    if (!mounted_ || !canvas_ || !comments_->editingCommentId() || canvas_->width() <= 0 ||
+        canvas_->layout().pageBox.isEmpty())
+        return;
+    const QString id = *comments_->editingCommentId();
+    const double s = canvas_->layout().pageScale;
+    std::optional<QRectF> card;
+    for (const PlacedComment& placed : placePageComments(*page())) {
+        if (placed.comment->id() == id) {
+            card = placed.card;
+            break;
+        }
+    }
+    if (!card)
+        return;
+    const QPointF topLeft = canvas_->fromPageBox(card->topLeft() * s);
+    const QPointF bottomRight = canvas_->fromPageBox(card->bottomRight() * s);
+    const bool rail = pageRailOpen();
+    const double w = canvas_->width(), h = canvas_->height();
+    const QRect keyboard = QGuiApplication::inputMethod() && QGuiApplication::inputMethod()->isVisible()
+                               ? QGuiApplication::inputMethod()->keyboardRectangle().toRect()
+                               : QRect();
+    const QRectF area(QPointF(rail && !leftWritingHand() ? 156 : 20, deviceSafeInsets(this).top() + 100),
+                      QPointF(rail && leftWritingHand() ? w - 156 : w - 20,
+                              h - std::max(double(keyboard.height()) + 20, 100.0)));
+    if (area.width() <= 0 || area.height() <= 0 || (area.contains(topLeft) && area.contains(bottomRight)))
+        return;
+    const QRectF shown(topLeft, bottomRight);
+    const double k = std::min(1.0, 0.94 * std::min(area.width() / shown.width(), area.height() / shown.height()));
+    const QTransform target = canvas_->viewTransform() *
+                              QTransform::fromTranslate(-shown.center().x(), -shown.center().y()) *
+                              QTransform::fromScale(k, k) *
+                              QTransform::fromTranslate(area.center().x(), area.center().y());
+    animateZoom(target, 480);
 }
 
 }  // namespace notes

@@ -2,6 +2,7 @@
 // ending text editing and comments, and the lasso filter menu.
 
 #include "editor/EditorScreenState.h"
+#include "editor/EditorComments.h"
 
 #include "design/ToolBubble.h"
 #include "editor/LassoTargetMenu.h"
@@ -81,12 +82,10 @@ void EditorScreenState::finishText() {
 }
 
 void EditorScreenState::finishInlineComment(bool discardEmpty) {
-    Q_UNUSED(discardEmpty);
-    // Only the comment being written is ended here; with none there is nothing to do.
-    commentDraft.reset();
+    comments_->finishInlineComment(discardEmpty);
 }
 
-void EditorScreenState::leaveCommentPlacement() { commentPlacement = false; }
+void EditorScreenState::leaveCommentPlacement() { comments_->leavePlacement(); }
 
 void EditorScreenState::editText(QPointF point) {
     const NotePagePtr current = page();

@@ -120,7 +120,6 @@ double EditorScreenState::pagePullIndicatorTop() const {
 
 void EditorScreenState::leavePage(bool jump) {
     leaveCommentPlacement();
-    commentDraft.reset();
     tapAnchor.reset();
     tapTexts.clear();
     if (tapTimer)

@@ -1,4 +1,5 @@
 #include "editor/EditorScreenState.h"
+#include "editor/EditorComments.h"
 #include "editor/EditorDocument.h"
 #include "editor/EditorPhotos.h"
 
@@ -85,6 +86,25 @@ EditorScreenState::EditorScreenState(EditorScreen screen, QWidget* parent)
     selectionView.mediaRoom = [this]() -> std::optional<qint64> { return mediaRoom(); };
     selectionView.penLinePattern = [this] { return linePattern; };
     selection_.setView(std::move(selectionView));
+    EditorCommentsPort commentsPort;
+    commentsPort.page = [this] { return page(); };
+    commentsPort.setState = [this](const std::function<void()>& change) { setState(change); };
+    commentsPort.checkpoint = [this] { checkpoint(); };
+    commentsPort.persist = [this] {
+        dirtyPageIds.insert(page()->id);
+        persist(PersistOptions{.defer = true});
+    };
+    commentsPort.finishText = [this] { finishText(); };
+    commentsPort.chooseHand = [this] { tool = Tool::hand; };
+    commentsPort.clearPageSelection = [this] { selection_.clear(); };
+    commentsPort.busy = [this] { return busy; };
+    commentsPort.contactActive = [this] { return contactPointer.has_value(); };
+    commentsPort.clearFocus = [this] {
+        if (QWidget* focused = QApplication::focusWidget())
+            focused->clearFocus();
+    };
+    commentsPort.reveal = [this] { afterNextFrame(this, [this] { revealAddedComment(); }); };
+    comments_ = std::make_unique<EditorComments>(std::move(commentsPort));
     index = std::clamp(screen_.initialPage, 0, int(screen_.notebook->pages.size()) - 1);
     ColorSampler::Port sampler;
     sampler.editor = [this]() -> QWidget* { return this; };

@@ -33,6 +33,7 @@
 #include "documents/PageCreation.h"
 #include "documents/PdfEngine.h"
 #include "editor/ColorSampler.h"
+#include "editor/CommentViews.h"
 #include "editor/EditorHistory.h"
 #include "editor/EditorTools.h"
 #include "editor/EditorViewport.h"
@@ -104,6 +105,7 @@ class AidTrace;
 class Contact;
 class EditorDocument;
 class EditorPhotos;
+class EditorComments;
 class PageRail;
 class ShapeHold;
 class CrossPageContact;
@@ -750,6 +752,8 @@ public:
     QString newTextId;
     // The selection's rotate bar over the canvas (made with the first selection).
     QPointer<QWidget> selectionBar;
+    // The hint at the top while a comment's point is placed (none otherwise).
+    QPointer<QWidget> commentHint;
     void placeSelectionBar();
     QHash<QString, std::shared_ptr<NoteText>> moveStartObjects;
     QTimer* finishTextTimer = nullptr;
@@ -809,8 +813,18 @@ public:
     QStringList railListedIds() const;
 
     // Comments -----------------------------------------------------------------------------
-    bool commentPlacement = false;
-    std::optional<JsonMap> commentDraft;
+    // The comments of the current page: placing, the selected and the edited comment.
+    EditorComments& comments() { return *comments_; }
+    // What the canvas's comment views read, the free part of the editor for the edit
+    // actions (canvas coordinates), and the colour button of a comment.
+    CommentViewsInput commentViewsInput();
+    QRectF commentVisibleRect() const;
+    void commentPalette(const ObjectCommentPtr& comment);
+    void placeCommentHint();
+    // Brings the edited comment's card into the free part of the canvas (pans, or zooms out
+    // so that it fills at most 94 % of it, never in) over 480 ms.
+    void revealAddedComment();
+    const EditorComments& comments() const { return *comments_; }
 
     // Drafting aids and the writing zoom window -----------------------------------------------
     bool zoomPaneOpen = false;
@@ -944,6 +958,7 @@ private:
     const NoteText* objectMoveSnapped_ = nullptr;
     std::unique_ptr<EditorDocument> document_;
     std::unique_ptr<EditorPhotos> photos_;
+    std::unique_ptr<EditorComments> comments_;
     EditorViewport* viewport_ = nullptr;
     std::unique_ptr<ShapeHold> shapeHold_;
     std::unique_ptr<CrossPageContact> crossPage_;

@@ -3,6 +3,7 @@
 // return to a saved pen after a pen-up.
 
 #include "editor/EditorTools.h"
+#include "editor/EditorComments.h"
 
 #include "editor/EditorScreenState.h"
 #include "editor/PenDockCards.h"
@@ -184,8 +185,8 @@ void EditorScreenState::useToolsFrom(const EditorScreenState& other) {
         editing = other.editing;
         if (editing)
             return;
-        // Reading mode: nothing stays open for editing.
-        finishInlineComment();
+        // Reading mode: nothing stays open for editing; the edited comment stays as it is.
+        comments_->clear();
         leaveCommentPlacement();
         deselectAid();
         closeZoomPane();

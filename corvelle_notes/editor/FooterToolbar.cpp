@@ -1,4 +1,5 @@
 #include "editor/EditorStudyTools.h"
+#include "editor/EditorComments.h"
 #include "editor/FooterToolbar.h"
 #include "editor/EditorPhotos.h"
 
@@ -308,9 +309,8 @@ void FooterToolbar::buildCells() {
         // feature exists while the cell has an action now.
         std::function<bool()> shown = {};
     };
-    // The actions that exist now. The cells of features still to come have none and are
-    // hidden; a cell whose action is only unavailable for the moment stays, disabled.
-    auto none = [] { return std::function<void()>(); };
+    // The actions of the cells. A cell whose feature is missing is hidden; a cell whose
+    // action is only unavailable for the moment stays, disabled.
     auto always = [] { return true; };
     auto addPage = [editor]() -> std::function<void()> {
         if (!editor || editor->busy || !EditorScreenState::pageCreationSheet)
@@ -368,12 +368,19 @@ void FooterToolbar::buildCells() {
                 (void)editor->showLayers();
         };
     };
+    auto addComment = [editor]() -> std::function<void()> {
+        return [editor] {
+            if (editor)
+                editor->comments().addObjectComment();
+        };
+    };
     const QList<Action> actionCells{
         {QStringLiteral("category"), true, 24, QStringLiteral("直線・付箋・図形"), QStringLiteral("insert-tools"), false,
          insertTools, always},
         {QStringLiteral("drafting-entry"), false, 24, QStringLiteral("書くための道具"), QStringLiteral("writing-aids"), false,
          writingTools, always},
-        {QStringLiteral("comment-add"), false, 24, QStringLiteral("オブジェクトにコメント"), {}, true, none},
+        {QStringLiteral("comment-add"), false, 24, QStringLiteral("オブジェクトにコメント"), QStringLiteral("comment-add"),
+         true, addComment, always},
         {QStringLiteral("page-add"), false, 24, QStringLiteral("新しいページを追加"), {}, false, addPage,
          [] { return bool(EditorScreenState::pageCreationSheet); }},
         {QStringLiteral("photo"), false, 24, QStringLiteral("写真・カメラ"), QStringLiteral("photo"), false, insertPhoto,
@@ -435,7 +442,7 @@ std::function<void()> FooterToolbar::wrapped(std::function<void()> action, bool 
         if (!editor)
             return;
         if (!commentCell) {
-            if (editor->commentPlacement)
+            if (editor->comments().placingComment())
                 editor->setState([&] { editor->leaveCommentPlacement(); });
             editor->finishInlineComment();
         }

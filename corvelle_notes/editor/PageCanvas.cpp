@@ -127,6 +127,12 @@ PageCanvas::PageCanvas(QWidget* parent) : CanvasHost(parent), visibleRegion_(std
     auto layers = std::make_unique<series::CanvasNode>();
     layers->setPointerPolicy(series::PointerPolicy::Deferred);
     pageLayers_ = stack_->addChild(std::move(layers));
+    commentLayer_ = stack_->addChild(std::make_unique<series::CanvasNode>());
+    commentViews_ = std::make_unique<CommentViews>(this, commentLayer_, [this](qint64 pointer) {
+        skipNextTap_ = true;
+        if (handlers_.claimPointer)
+            handlers_.claimPointer(pointer);
+    });
     addCanvasListener([this](series::PointerEvent& event) { onCanvasPointer(event); });
 
     tapRecognizer_ = new series::TapRecognizer(this);
@@ -144,6 +150,7 @@ PageCanvas::PageCanvas(QWidget* parent) : CanvasHost(parent), visibleRegion_(std
 
 PageCanvas::~PageCanvas() {
     setTextEditor(nullptr);
+    commentViews_.reset();
     activeBox_ = nullptr;
     // The nodes go before the recognisers and the tick they listen to.
     root()->clearChildren();
@@ -177,7 +184,7 @@ void PageCanvas::build(PageCanvasInput input) {
     followTheme();
     syncTextEditing();
     layOut();
-    setTextEditor(textEditor_.get());
+    setTextEditor(textEditor_ ? textEditor_.get() : commentViews_->textEditor());
 }
 
 void PageCanvas::syncTextEditing() {
@@ -755,7 +762,15 @@ void PageCanvas::layOut() {
         sizes.append(QSizeF(p->width, p->height));
     const double previousScale = layout_.pageScale;
     const NotePage* previousPage = surface_ ? &surface_->painter().page() : nullptr;
-    layout_ = layoutCanvas(QSizeF(size()), sizes, input_.index, input_.twoColumns);
+    double overhangLeft = 0;
+    double overhangRight = 0;
+    if (input_.comments.comments && input_.comments.roomForCards) {
+        for (const PlacedComment& placed : placePageComments(*current)) {
+            overhangLeft = std::max(overhangLeft, -placed.card.left());
+            overhangRight = std::max(overhangRight, placed.card.right() - current->width);
+        }
+    }
+    layout_ = layoutCanvas(QSizeF(size()), sizes, input_.index, input_.twoColumns, overhangLeft, overhangRight);
 
     align_->setAreaSize(QSizeF(size()));
     align_->setAlignment(QPointF(layout_.alignment, 0));
@@ -791,6 +806,7 @@ void PageCanvas::layOut() {
     }
     buildNeighbours();
     buildPageLayers(current);
+    commentViews_->build(input_.comments, current, layout_.pageScale);
     followObjectPointers();
     placeObjectToolbar();
     buildLiveLayers(current);

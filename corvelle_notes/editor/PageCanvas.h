@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/CanvasLayout.h"
+#include "editor/CommentViews.h"
 #include "editor/ObjectTransformSession.h"
 #include "editor/PenKind.h"
 #include "editor/PointerRouter.h"
@@ -88,6 +89,8 @@ struct PageCanvasInput {
     LocalDateTime updated;
     PdfDocumentPtr pdfDocument;
     bool previewsPaused = false;
+    // The page's comments (none of their views without the comment editor).
+    CommentViewsInput comments;
 };
 
 // What the canvas calls back: every pointer event of the canvas once (with its page part
@@ -238,6 +241,8 @@ public:
     // The laser pointer's trails, above everything on the page, in the laid-out area's
     // coordinates (kept across builds; emptied when the laser is switched off).
     LaserTrail* laserTrail() const { return laserTrail_; }
+    // The comment views above the page's layers.
+    CommentViews* commentViews() const { return commentViews_.get(); }
     QList<series::CanvasNode*> pageLayerNodes() const;
 
 protected:
@@ -314,6 +319,8 @@ private:
     NoteImageNode* background_ = nullptr;
     PageZoomSource* zoom_ = nullptr;
     series::CanvasNode* pageLayers_ = nullptr;
+    series::CanvasNode* commentLayer_ = nullptr;
+    std::unique_ptr<CommentViews> commentViews_;
     // Identities of the page layers' content, in order, to keep unchanged nodes.
     QList<const void*> layerKeys_;
     InkRepaintBoundary* liveBoundary_ = nullptr;

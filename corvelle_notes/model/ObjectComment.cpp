@@ -76,13 +76,22 @@ bool isNumber(const json::value& value) {
     return value.is_int64() || value.is_uint64() || value.is_double();
 }
 
+// A number member whose overflowing value (such as 1e400) reads as the default, so that a
+// card with a broken size or offset keeps the notebook readable; a wrong type still fails.
+double finiteOr(const json::object& object, std::string_view key, double fallback) {
+    const json::value* value = find(object, key);
+    if (value != nullptr && value->is_double() && !std::isfinite(value->get_double()))
+        return fallback;
+    return numberOr(object, key, fallback);
+}
+
 }  // namespace
 
 std::shared_ptr<ObjectComment> ObjectComment::fromJson(const json::object& object) {
     ObjectCommentOptions options;
     options.id = optionalText(object, "id");
-    options.width = numberOr(object, "width", 260);
-    options.height = numberOr(object, "height", 180);
+    options.width = finiteOr(object, "width", 260);
+    options.height = finiteOr(object, "height", 180);
     if (const json::array* images = optionalArray(object, "images")) {
         for (const json::value& element : *images) {
             if (const json::string* image = element.if_string())
@@ -118,7 +127,7 @@ std::shared_ptr<ObjectComment> ObjectComment::fromJson(const json::object& objec
     }
     QString text = textOr(object, "text", QString());
     options.color = colorOr(object, "color", 0xFF3E5D83);
-    options.offset = QPointF(numberOr(object, "dx", 0), numberOr(object, "dy", 0));
+    options.offset = QPointF(finiteOr(object, "dx", 0), finiteOr(object, "dy", 0));
     return std::make_shared<ObjectComment>(anchor, std::move(targets), std::move(text),
                                            std::move(options));
 }

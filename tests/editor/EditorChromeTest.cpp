@@ -98,11 +98,11 @@ TEST_F(EditorChromeTest, APhoneLaysOutTheHeaderBarAndTheFooterForEitherHand) {
         ASSERT_TRUE(bar && back);
         EXPECT_EQ(bar->geometry(), QRect(header->width() - 168, back->geometry().center().y() - 23, 168, 48));
         EXPECT_EQ(bar->capsule()->size(), QSize(168, 48));
-        // The footer: its eight shown cells (8 x 48 + 8) in the middle of the room between 16
+        // The footer: its nine shown cells (9 x 48 + 8) in the middle of the room between 16
         // and 8 from the edges, 48 high, 2 above the bottom.
         QWidget* footer = layer->entry(QStringLiteral("editor-footer"));
         ASSERT_TRUE(footer);
-        EXPECT_EQ(footer->geometry(), QRect(16 + (456 - 392) / 2, 900 - 2 - 48, 392, 48)) << left;
+        EXPECT_EQ(footer->geometry(), QRect(16 + (456 - 440) / 2, 900 - 2 - 48, 440, 48)) << left;
         editors.clear();
     }
 }

@@ -3,6 +3,7 @@
 // and the recording mark.
 
 #include "EditorInputFixture.h"
+#include "editor/EditorComments.h"
 #include "editor/EditorPhotos.h"
 #include "editor/EditorRecording.h"
 #include "editor/FooterToolTrack.h"
@@ -79,10 +80,10 @@ public:
 TEST_F(EditorToolbarTest, ThirteenCellsInAGlassCapsule) {
     FooterToolbar& toolbar = build();
     // Without a page sheet, study sites, recording or coach only the tool, insert, writing
-    // tools, photo and layers cells are shown: 8 x 48 + 8.
-    EXPECT_EQ(toolbar.size(), QSize(392, 52));
+    // tools, comment, photo and layers cells are shown: 9 x 48 + 8.
+    EXPECT_EQ(toolbar.size(), QSize(440, 52));
     EXPECT_EQ(track().items().size(), 13);
-    EXPECT_EQ(track().size(), QSize(8 * 48, 48));
+    EXPECT_EQ(track().size(), QSize(9 * 48, 48));
     EXPECT_TRUE(toolbar.findChild<QWidget*>(QStringLiteral("footer-glass")));
     EXPECT_TRUE(toolbar.findChild<QWidget*>(QStringLiteral("footer-tool-scroll")));
     QStringList labels;
@@ -95,20 +96,22 @@ TEST_F(EditorToolbarTest, ThirteenCellsInAGlassCapsule) {
                                    u"新しいページを追加"_qs, u"写真・カメラ"_qs, u"学習用Webサイト"_qs,
                                    u"録音・文字起こし"_qs, u"レイヤー"_qs, u"Sagebloom"_qs}));
     // The anchors of the menus and panels the cells open.
-    for (const char* key : {"select-tool", "insert-tools", "writing-aids", "photo", "study-web", "recording", "layers"})
+    for (const char* key :
+         {"select-tool", "insert-tools", "writing-aids", "comment-add", "photo", "study-web", "recording", "layers"})
         EXPECT_TRUE(editor().chromeKeys.value(QString::fromLatin1(key))) << key;
     // The features not there have no action: their cells are hidden and take no room, the
     // photo cell closing up after the writing tools cell.
-    const QStringList acting{u"直線・付箋・図形"_qs, u"書くための道具"_qs, u"写真・カメラ"_qs, u"レイヤー"_qs};
+    const QStringList acting{u"直線・付箋・図形"_qs, u"書くための道具"_qs, u"オブジェクトにコメント"_qs, u"写真・カメラ"_qs,
+                             u"レイヤー"_qs};
     for (GlassButton* button : toolbar.actionButtons())
         EXPECT_EQ(bool(button->options().onPressed), acting.contains(button->accessibleName()))
             << button->accessibleName().toStdString();
-    const QList<bool> shown{true, true, true, true, true, true, false, false, true, false, false, true, false};
+    const QList<bool> shown{true, true, true, true, true, true, true, false, true, false, false, true, false};
     EXPECT_EQ(track().config().itemEnabled, shown);
     EXPECT_EQ(track().config().itemShown, shown);
     for (int i = 0; i < 13; ++i)
         EXPECT_EQ(track().items()[i]->isVisible(), shown[i]) << i;
-    EXPECT_EQ(track().items()[8]->mapTo(&track(), QPoint()).x() / 48, 6);
+    EXPECT_EQ(track().items()[8]->mapTo(&track(), QPoint()).x() / 48, 7);
 }
 
 // Per set of features: the cells shown, each with its action; the toolbar is the shown
@@ -121,15 +124,17 @@ TEST_F(EditorToolbarTest, EveryShownCellActsAndTheCellsOfMissingFeaturesAreHidde
         bool recording;
         QStringList shown;
     };
-    const QStringList always{u"直線・付箋・図形"_qs, u"書くための道具"_qs, u"写真・カメラ"_qs, u"レイヤー"_qs};
-    // With the page sheet and recording: ten cells, 488 wide.
+    const QStringList always{u"直線・付箋・図形"_qs, u"書くための道具"_qs, u"オブジェクトにコメント"_qs, u"写真・カメラ"_qs,
+                             u"レイヤー"_qs};
+    // With the page sheet and recording: eleven cells, 536 wide.
     const Case cases[] = {
         {"none", false, false, always},
         {"page sheet", true, false,
-         {u"直線・付箋・図形"_qs, u"書くための道具"_qs, u"新しいページを追加"_qs, u"写真・カメラ"_qs, u"レイヤー"_qs}},
+         {u"直線・付箋・図形"_qs, u"書くための道具"_qs, u"オブジェクトにコメント"_qs, u"新しいページを追加"_qs,
+          u"写真・カメラ"_qs, u"レイヤー"_qs}},
         {"page sheet and recording", true, true,
-         {u"直線・付箋・図形"_qs, u"書くための道具"_qs, u"新しいページを追加"_qs, u"写真・カメラ"_qs,
-          u"録音・文字起こし"_qs, u"レイヤー"_qs}},
+         {u"直線・付箋・図形"_qs, u"書くための道具"_qs, u"オブジェクトにコメント"_qs, u"新しいページを追加"_qs,
+          u"写真・カメラ"_qs, u"録音・文字起こし"_qs, u"レイヤー"_qs}},
     };
     // The cells come and go with their features in the toolbar already shown.
     FooterToolbar& toolbar = build();
@@ -170,7 +175,7 @@ TEST_F(EditorToolbarTest, EveryShownCellActsAndTheCellsOfMissingFeaturesAreHidde
     }
     EditorScreenState::pageCreationSheet = {};
     editor().setState();
-    EXPECT_EQ(toolbar.sizeHint(), QSize(392, 52));
+    EXPECT_EQ(toolbar.sizeHint(), QSize(440, 52));
 }
 
 TEST_F(EditorToolbarTest, IndicatorOffsetAndSelectedCellPerTool) {
@@ -262,9 +267,9 @@ TEST_F(EditorToolbarTest, ALeftHandMirrorsCellsDiscAndScroll) {
     // The pen cell is the rightmost; the last shown cell (layers) the leftmost.
     const QWidget* pen = toolbar.toolButtons()[0];
     const QWidget* layers = track().items()[11];
-    EXPECT_EQ(pen->mapTo(&track(), QPoint()).x(), 7 * 48);
+    EXPECT_EQ(pen->mapTo(&track(), QPoint()).x(), 8 * 48);
     EXPECT_EQ(layers->mapTo(&track(), QPoint()).x() / 48, 0);
-    EXPECT_EQ(track().discCentre(), QPointF(7 * 48 + 24, 24));
+    EXPECT_EQ(track().discCentre(), QPointF(8 * 48 + 24, 24));
 
     // A scrub from the pen cell leftward chooses text, select and hand.
     QList<Tool> chosen;
@@ -278,7 +283,7 @@ TEST_F(EditorToolbarTest, ALeftHandMirrorsCellsDiscAndScroll) {
         script.touchMove(1, QPointF(x, 24));
     script.touchUp(1, QPointF(10, 24));
     EXPECT_EQ(chosen, (QList<Tool>{Tool::text, Tool::select, Tool::hand}));
-    EXPECT_EQ(track().discCentre(), QPointF(4 * 48 + 24, 24));
+    EXPECT_EQ(track().discCentre(), QPointF(5 * 48 + 24, 24));
 
     // Back to the right hand: the cells run left to right again.
     NotesAppearance::instance().handedness = u"right"_qs;
@@ -307,12 +312,12 @@ TEST_F(EditorToolbarTest, TheAddPageCellIsDisabledWhileBusy) {
     // Not busy again: the tap ends a pending comment placement, then opens the sheet.
     editor().setState([&] {
         editor().busy = false;
-        editor().commentPlacement = true;
+        editor().comments().setPlacing(true);
     });
     ASSERT_TRUE(addPage->options().onPressed);
     addPage->options().onPressed();
     EXPECT_EQ(sheets, 1);
-    EXPECT_FALSE(editor().commentPlacement);
+    EXPECT_FALSE(editor().comments().placingComment());
 }
 
 // The photo cell runs the photo insertion: the picked picture lands on the page, selected.
@@ -362,16 +367,16 @@ TEST_F(EditorToolbarTest, TheRecordingCellShowsTheRedDotWhileRecording) {
 
 TEST_F(EditorToolbarTest, APhoneToolbarIs48HighAndScrollsWhenNarrow) {
     window->resize(480, 900);
-    // With the add-page cell: nine cells, 440 wide.
+    // With the add-page cell: ten cells, 488 wide.
     EditorScreenState::pageCreationSheet = [](QWidget*, NotePagePtr) {
         return engine::readyFuture(std::optional<PageCreationResult>());
     };
     FooterToolbar& toolbar = build();
     EXPECT_TRUE(toolbar.phone());
-    EXPECT_EQ(toolbar.sizeHint(), QSize(440, 48));
+    EXPECT_EQ(toolbar.sizeHint(), QSize(488, 48));
     toolbar.resize(240, 48);
     FooterScrollView* scroll = toolbar.scrollView();
-    EXPECT_EQ(scroll->maxOffset(), 440 - 240);
+    EXPECT_EQ(scroll->maxOffset(), 488 - 240);
     EXPECT_EQ(scroll->content()->x(), 0);
     // A finger dragged left over the action cells scrolls the row; a mouse drag does not.
     PointerScript script(scroll->viewport(), PointerScript::Route::Window);
@@ -381,14 +386,14 @@ TEST_F(EditorToolbarTest, APhoneToolbarIs48HighAndScrollsWhenNarrow) {
     EXPECT_GT(scroll->offset(), 60);
     EXPECT_LE(scroll->offset(), 100);
     scroll->setOffset(1000);
-    EXPECT_EQ(scroll->offset(), 440 - 240);
-    EXPECT_EQ(scroll->content()->x(), -(440 - 240));
+    EXPECT_EQ(scroll->offset(), 488 - 240);
+    EXPECT_EQ(scroll->content()->x(), -(488 - 240));
 
     // A left hand starts the row at its right end, where the pen cell is.
     NotesAppearance::instance().handedness = u"left"_qs;
     Q_EMIT NotesAppearance::instance().changed();
     EXPECT_EQ(scroll->offset(), 0);
-    EXPECT_EQ(scroll->content()->x(), -(440 - 240));
+    EXPECT_EQ(scroll->content()->x(), -(488 - 240));
 }
 
 }  // namespace

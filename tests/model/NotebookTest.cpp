@@ -297,3 +297,20 @@ TEST(NotebookGenerator, TwoHundredPagesReadAndWriteBackByteIdentical) {
     EXPECT_EQ(again.size(), text.size());
     EXPECT_TRUE(again == text);
 }
+
+TEST(NotebookJson, CommentWithOverflowingOffsetAndSizeOpensAndSavesFiniteValues) {
+    const std::string text =
+        R"({"schema":1,"title":"T","color":4282935391,"updated":"2024-05-06T07:08:09.123","pages":[{"id":"p1","ink":[],)"
+        R"("comments":[{"id":"c","dx":1e400,"dy":-1e400,"width":1e400,"height":-1e400,"anchor":[5,6]}]}]})";
+    const NotebookPtr notebook = readNotebook(text);
+    ASSERT_EQ(notebook->pages.size(), 1);
+    ASSERT_EQ(notebook->pages[0]->comments.size(), 1);
+    const ObjectComment& comment = *notebook->pages[0]->comments[0];
+    EXPECT_EQ(comment.offset, QPointF(0, 0));
+    EXPECT_EQ(comment.width, 260);
+    EXPECT_EQ(comment.height, 180);
+    const QByteArray saved = notebook->toJsonText();
+    EXPECT_TRUE(saved.contains(R"("width":260.0,"height":180.0)")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains(R"("dx":0.0,"dy":0.0)")) << saved.toStdString();
+    EXPECT_EQ(readNotebook(saved.toStdString())->pages[0]->comments[0]->anchor, QPointF(5, 6));
+}
