@@ -393,8 +393,14 @@ double EditorScreenState::headerWidth(const series::SeriesMedia& media) const {
     }
     // The room of the header's left group: the back button, and the split button on a wide
     // screen that offers it.
-    const double reserve = screen_.onChooseSplit && screen.width() >= kRailOpenMinWidth ? 144 : 96;
-    return std::min(width, std::max(screen.width() - 20 - reserve, 48.0));
+    const bool split = screen_.onChooseSplit && screen.width() >= kRailOpenMinWidth;
+    double room = screen.width() - 20 - (split ? 144 : 96);
+    // An open page rail beside the group (or, for a left hand, beside the header) leaves
+    // less: the group starts 8 past the rail, the back button 48 wide and the split button
+    // 70 more, and the header ends 1 before the edge, 8 clear of the group.
+    if (const double rail = series::notesPhone(screen) ? 0.0 : chromeRailWidth(); rail > 0)
+        room = std::min(room, screen.width() - 17 - rail - (split ? 126 : 56));
+    return std::min(width, std::max(room, 48.0));
 }
 
 // Tool notices -----------------------------------------------------------------------------

@@ -128,6 +128,9 @@ TEST_F(EditorHeaderTest, HeaderWidthFollowsTheScreenTheSplitRecordingAndSaving) 
     EXPECT_EQ(split.headerWidth(media(100, 844)), 48);
     EXPECT_EQ(split.headerWidth(media(0, 844)), 48);
     EXPECT_EQ(split.headerWidth(media(620, 620)), 400);  // 620 - 20 - 96 leaves room
+    // An open rail beside the back and split buttons: 650 - 17 - 128 - 126.
+    ASSERT_TRUE(split.railOpen);
+    EXPECT_EQ(split.headerWidth(media(650, 800)), 379);
 
     // Auto-save off adds the save button: 48 more.
     note->autoSave = false;
