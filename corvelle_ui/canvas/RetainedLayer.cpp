@@ -210,8 +210,13 @@ RetainedLayer::Entry* RetainedLayer::makeEntry(const QTransform& linear, const Q
 }
 
 void RetainedLayer::drawTile(Entry& entry, Tile& tile, const QRegion& part, const Render& render) {
-    QPainter painter(&tile.pixmap);
     const bool whole = part.boundingRect().contains(tile.rect) && part.rectCount() == 1;
+    // What was drawn there before goes first: content that moved or shrank (a straight line
+    // turning as it is drawn) must leave nothing behind, whether the tile is drawn again
+    // whole or in part.
+    if (whole)
+        tile.pixmap.fill(Qt::transparent);
+    QPainter painter(&tile.pixmap);
     const QRegion local = part.translated(-tile.rect.topLeft());
     if (!whole) {
         painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -253,7 +258,6 @@ void RetainedLayer::ensureTiles(Entry& entry, const QRect& needed, const Render&
             if (tile->rect.isEmpty())
                 continue;
             tile->pixmap = QPixmap(tile->rect.size());
-            tile->pixmap.fill(Qt::transparent);
             drawTile(entry, *tile, QRegion(tile->rect), render);
             ++rasterizations_;
             tile->item.layer = this;

@@ -210,6 +210,34 @@ TEST(RetainedLayer, AMarkedPartIsDrawnAgainAloneAndAppearsOnTheNextBlit) {
     EXPECT_NE(image.pixel(45, 65), qRgb(0, 0, 0));
 }
 
+// Transparent content that moves: drawn again over the whole raster or a part of it, the
+// old place is empty afterwards.
+TEST(RetainedLayer, ContentThatMovedLeavesNothingWhereItWas) {
+    for (const bool whole : {true, false}) {
+        SCOPED_TRACE(whole);
+        RetainedLayer layer(nullptr);
+        const QRectF bounds(0, 0, 200, 200);
+        QPointF at(20, 20);
+        const RetainedLayer::Render square = [&at](QPainter& p, const QRectF&, const QTransform&) {
+            p.fillRect(QRectF(at, QSizeF(30, 30)), Qt::black);
+        };
+        QImage image = blank(QSize(200, 200));
+        {
+            QPainter painter(&image);
+            layer.paint(painter, frameAt(QTransform(), bounds, bounds), square);
+        }
+        at = QPointF(120, 120);
+        layer.invalidate(whole ? QRectF() : QRectF(0, 0, 160, 160));
+        image = blank(QSize(200, 200));
+        {
+            QPainter painter(&image);
+            layer.paint(painter, frameAt(QTransform(), bounds, bounds), square);
+        }
+        EXPECT_EQ(image.pixel(30, 30), qRgb(255, 255, 255)) << "the old place";
+        EXPECT_EQ(image.pixel(130, 130), qRgb(0, 0, 0));
+    }
+}
+
 TEST(RetainedBudget, LeastRecentlyUsedRastersGoFirstButNotThoseOfTheCurrentFrame) {
     const qint64 oneLayer = 102ll * 102 * 4;  // 100 x 100 and the fringe
     RetainedBudget budget(oneLayer + oneLayer / 2);

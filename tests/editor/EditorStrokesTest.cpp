@@ -301,6 +301,39 @@ TEST_F(EditorStrokes, WithGridSnappingOnALineEndLandsOnTheRuleAndOffItDoesNot) {
     EXPECT_NEAR(page()->ink.last()->points[1].x(), 40, 1e-9);
 }
 
+// A snapped line turns and its end jumps from rule to rule while the pen moves, a frame
+// painted after each move: none of the places it was drawn at stays on the screen, so once
+// the line is undone nothing of it is left.
+TEST_F(EditorStrokes, ASnappedLineLeavesNoTraceOfItsEarlierEnds) {
+    open(blankNotebook());
+    EditorScreenState& e = editor();
+    e.tool = Tool::line;
+    NotesAppearance::instance().snapGrid = true;
+    double ms = 1000;
+    auto darkPixels = [this] {
+        const QImage shot = canvas().grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int dark = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (qGray(shot.pixel(x, y)) < 120)
+                    ++dark;
+        return dark;
+    };
+    const int before = darkPixels();
+    send(event(Kind::Stylus, Phase::Down, {300, 300}, ms));
+    for (int i = 1; i <= 20; ++i) {
+        send(event(Kind::Stylus, Phase::Move, {300.0 + 9 * i, 300.0 + 4 * i}, ms += 16));
+        canvas().grab();
+    }
+    send(event(Kind::Stylus, Phase::Up, {480, 380}, ms += 16));
+    ASSERT_EQ(page()->ink.size(), 1);
+    canvas().grab();
+    e.history(true);
+    ASSERT_TRUE(page()->ink.isEmpty());
+    testing_support::drainPostedEvents();
+    EXPECT_EQ(darkPixels(), before);
+}
+
 TEST_F(EditorStrokes, AHiddenOrLockedLayerRefusesEveryContactTool) {
     open(blankNotebook());
     EditorScreenState& e = editor();
