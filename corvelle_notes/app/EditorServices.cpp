@@ -4,6 +4,7 @@
 #include "app/EditorServices.h"
 
 #include "aids/MathDrawing.h"
+#include "app/AppearanceSettings.h"
 #include "audio/RecorderPanel.h"
 #include "audio/RecordingDetail.h"
 #include "audio/RecordingSession.h"
@@ -125,6 +126,12 @@ void installEditorServices() {
     EditorRecording::setFactory([](const NotebookPtr& notebook, Library* library, EditorRecording::Callbacks callbacks) {
         return std::make_unique<EditorRecordingSession>(notebook, library, std::move(callbacks));
     });
+    // The note settings menu's and the writing tools card's "アプリ設定". The library outlives
+    // the editors and the sheet they open, so the sheet is handed it without taking a share.
+    EditorScreenState::appSettingsSheet = [](QWidget* context, Library* library) {
+        return showAppearanceSettings(context, library ? std::shared_ptr<Library>(library, [](Library*) {})
+                                                       : std::shared_ptr<Library>());
+    };
     // "新しいページを追加" and the page rail's add open the create card in its pages mode.
     EditorScreenState::pageCreationSheet = [](QWidget* context, NotePagePtr anchor) {
         CreateLibraryCardInputs inputs;

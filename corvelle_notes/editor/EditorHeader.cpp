@@ -267,7 +267,8 @@ QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
         [guard]() -> NoteSettingsInputs {
             if (!guard)
                 return {};
-            return {guard->note()->title, guard->index + 1, int(guard->note()->pages.size())};
+            return {guard->note()->title, guard->index + 1, int(guard->note()->pages.size()),
+                    bool(EditorScreenState::appSettingsSheet)};
         },
         [guard](const QString& value) {
             if (guard && guard->mounted())

@@ -66,7 +66,15 @@ QFuture<void> EditorScreenState::settings(const QString& value) {
         finishAfter(document().pageMenu(value));
         return done->future();
     }
-    // The application settings come with their screen.
+    if (value == QLatin1String("theme") && appSettingsSheet) {
+        // The settings can change the look of everything: the editor is built again after.
+        engine::whenDone(appSettingsSheet(this, screen_.library), [guard, done](QFuture<void>) {
+            if (guard && guard->mounted())
+                guard->setState();
+            done->finish();
+        });
+        return done->future();
+    }
     done->finish();
     return done->future();
 }

@@ -889,6 +889,10 @@ public:
     // installs it. Without one the cell has no action.
     static inline std::function<QFuture<std::optional<PageCreationResult>>(QWidget* context, NotePagePtr anchor)>
         pageCreationSheet;
+    // The application settings ("アプリ設定") with the editor's library, which the note
+    // settings menu and the writing tools card open; the application installs it. Without
+    // one neither offers the entry.
+    static inline std::function<QFuture<void>(QWidget* context, Library* library)> appSettingsSheet;
     // (end of the toolbar state)
 
     // Header state -----------------------------------------------------------------------------

@@ -83,6 +83,7 @@ QList<series::SeriesChoiceOption> NoteSettingsMenu::choices(const NoteSettingsIn
     };
     const Entry entries[] = {
         {"rename", "ノートの名前を変更", inputs.title, notesIcon("note-rename")},
+        {"theme", "アプリ設定", std::nullopt, notesIcon("app-settings")},
         {"paper-style", "用紙・罫線の設定", pageLine(inputs.pageNumber, inputs.pageCount), notesIcon("paper-settings")},
         {"duplicate", "ページを複製", std::nullopt,
          [] { return static_cast<QWidget*>(new series::SeriesGlyph(QStringLiteral("content_copy_outlined"), 20)); }},
@@ -90,6 +91,8 @@ QList<series::SeriesChoiceOption> NoteSettingsMenu::choices(const NoteSettingsIn
     };
     QList<series::SeriesChoiceOption> options;
     for (const Entry& entry : entries) {
+        if (!inputs.appSettings && qstrcmp(entry.value, "theme") == 0)
+            continue;
         series::SeriesChoiceOption option;
         option.value = QString::fromLatin1(entry.value);
         option.label = series::SeriesView::text(QString::fromUtf8(entry.label));

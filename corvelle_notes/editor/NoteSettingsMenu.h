@@ -3,8 +3,8 @@
 // The header's note settings button "ノート設定": a round glass button that opens an anchored
 // panel (336 wide, aligned to the button's end, spring entrance) of the actions on the
 // notebook and the current page, holding the one-card slot while it is shown. The chosen
-// value goes to the choose callback: "rename", "paper-style", "duplicate", "delete". The
-// application settings entry comes with the settings screen and is left out until then.
+// value goes to the choose callback: "rename", "theme" (the application settings, offered
+// only where they can be opened), "paper-style", "duplicate", "delete".
 
 #include "design/GlassButton.h"
 
@@ -25,6 +25,8 @@ struct NoteSettingsInputs {
     QString title;
     int pageNumber = 1;
     int pageCount = 1;
+    // Whether the application settings can be opened from here.
+    bool appSettings = false;
 };
 
 class NoteSettingsMenu : public GlassButton {

@@ -57,12 +57,41 @@ TEST(NoteSettingsMenuTest, TheActionsReadTheTitleAndThePage) {
         values << choice.value.toString();
         keys << choice.key;
     }
-    // The application settings come with their screen.
+    // Where the application settings cannot be opened, their row is left out.
     EXPECT_EQ(values, (QStringList{u"rename"_qs, u"paper-style"_qs, u"duplicate"_qs, u"delete"_qs}));
     EXPECT_EQ(keys.first(), u"note-setting-rename"_qs);
     EXPECT_EQ(choices[0].description, u"数学"_qs);
     EXPECT_EQ(choices[1].description, u"ページ  3 / 12"_qs);
     EXPECT_FALSE(choices[2].description);
+
+    const QList<series::SeriesChoiceOption> all = NoteSettingsMenu::choices({u"数学"_qs, 3, 12, true});
+    ASSERT_EQ(all.size(), 5);
+    EXPECT_EQ(all[1].value.toString(), u"theme"_qs);
+    EXPECT_EQ(all[1].key, u"note-setting-theme"_qs);
+    EXPECT_FALSE(all[1].description);
+}
+
+// "アプリ設定" opens the application settings with the editor's library; when they close,
+// the editor is built again.
+TEST_F(EditorNoteSettingsTest, TheApplicationSettingsOpenWithTheEditorsLibrary) {
+    const NotebookPtr note = notebook(1);
+    EditorScreenState& editor = openOnNavigator(note);
+    QList<Library*> asked;
+    auto closed = std::make_shared<QPromise<void>>();
+    closed->start();
+    EditorScreenState::appSettingsSheet = [&asked, closed](QWidget*, Library* library) {
+        asked << library;
+        return closed->future();
+    };
+    QFuture<void> done = editor.settings(u"theme"_qs);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0], editor.screen().library);
+    EXPECT_FALSE(done.isFinished()) << "it waits for the settings to close";
+    const int builds = editor.buildCount();
+    closed->finish();
+    EXPECT_TRUE(testing_support::waitUntil([&] { return done.isFinished(); }));
+    EXPECT_GT(editor.buildCount(), builds);
+    EditorScreenState::appSettingsSheet = {};
 }
 
 TEST_F(EditorNoteSettingsTest, TheHeaderButtonOpensThePanelAndTheChoiceRuns) {
