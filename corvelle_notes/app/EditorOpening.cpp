@@ -103,6 +103,7 @@ void installEditorPanes() {
             board.onChooseSplit = spec.onChooseSplit;
             board.onRefreshChrome = spec.onRefreshChrome;
             board.onTogglePageSearch = spec.onTogglePageSearch;
+            board.onPageSearchAnchor = spec.onPageSearchAnchor;
             board.hostedChrome = spec.hostedChrome;
             return new WhiteboardPane(new WhiteboardScreenState(std::move(board), parent));
         }

@@ -261,13 +261,24 @@ void WhiteboardChrome::build() {
     redo_ = barButton(new series::SeriesIcon(QStringLiteral("redo")), QStringLiteral("やり直す"), {}, topRow);
     topLayout->addWidget(undo_);
     topLayout->addWidget(redo_);
-    if (board->screen().onTogglePageSearch)
-        topLayout->addWidget(barButton(new HeaderGlyph(QStringLiteral("search")), QStringLiteral("ページを検索"),
-                                       [guard] {
-                                           if (guard && guard->screen().onTogglePageSearch)
-                                               guard->screen().onTogglePageSearch();
-                                       },
-                                       topRow));
+    if (board->screen().onTogglePageSearch) {
+        // The button tells where it stands before each toggle.
+        auto button = std::make_shared<QPointer<QWidget>>();
+        auto* search = barButton(new HeaderGlyph(QStringLiteral("search")), QStringLiteral("ページを検索"),
+                                 [guard, button] {
+                                     if (!guard)
+                                         return;
+                                     if (QWidget* at = *button; at && guard->screen().onPageSearchAnchor &&
+                                                                !at->size().isEmpty())
+                                         guard->screen().onPageSearchAnchor(
+                                             QRectF(at->mapTo(at->window(), QPoint()), QSizeF(at->size())));
+                                     if (guard && guard->screen().onTogglePageSearch)
+                                         guard->screen().onTogglePageSearch();
+                                 },
+                                 topRow);
+        *button = search;
+        topLayout->addWidget(search);
+    }
     topLayout->addWidget(barButton(new series::SeriesIcon(QStringLiteral("paper-settings")),
                                    QStringLiteral("用紙の設定"),
                                    [guard] {

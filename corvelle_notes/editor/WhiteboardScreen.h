@@ -26,6 +26,7 @@
 #include "corvelle_ui/input/PointerEvent.h"
 
 #include <QFuture>
+#include <QRectF>
 #include <QList>
 #include <QMap>
 #include <QPointF>
@@ -53,6 +54,9 @@ struct WhiteboardScreen {
     std::function<void()> onChooseSplit{};  // none when split layout is off or on a phone
     std::function<void()> onRefreshChrome{};
     std::function<void()> onTogglePageSearch{};
+    // Where the page search button stands (in its window), told before each toggle, so
+    // that the search card points at it.
+    std::function<void(QRectF)> onPageSearchAnchor{};
     bool hostedChrome = false;
 };
 

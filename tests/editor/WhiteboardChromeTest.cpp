@@ -45,6 +45,24 @@ TEST_F(WhiteboardChromeTest, TheBarsShowTheirControlsAndOnlyTheOfferedOnes) {
     }
 }
 
+// "ページを検索" tells the workspace where it stands, then toggles the search.
+TEST_F(WhiteboardChromeTest, PageSearchTellsItsPlaceBeforeItToggles) {
+    QList<QString> calls;
+    std::optional<QRectF> anchor;
+    WhiteboardScreen screen;
+    screen.onTogglePageSearch = [&calls] { calls << u"toggle"_qs; };
+    screen.onPageSearchAnchor = [&calls, &anchor](QRectF rect) {
+        calls << u"anchor"_qs;
+        anchor = rect;
+    };
+    open(whiteboardNotebook(), screen);
+    QWidget* search = chrome()->control(u"ページを検索"_qs);
+    tap(search);
+    EXPECT_EQ(calls, (QList<QString>{u"anchor"_qs, u"toggle"_qs}));
+    ASSERT_TRUE(anchor);
+    EXPECT_EQ(*anchor, QRectF(search->mapTo(search->window(), QPoint()), QSizeF(search->size())));
+}
+
 // Undo and redo are enabled only with something to undo or redo, and act on the board.
 TEST_F(WhiteboardChromeTest, UndoAndRedoFollowTheirLists) {
     open();
