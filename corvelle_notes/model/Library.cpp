@@ -750,14 +750,21 @@ QList<NotebookPtr> Library::orderedNotes() const {
     // the whole sort: the C library's local-time conversion reads the zone file again on
     // every call, too slow for a large library.
     const QTimeZone zone = QTimeZone::systemTimeZone();
-    auto instant = [&zone](const LocalDateTime& time) -> qint64 {
+    if (zone.id() != localInstantsZone_ || localInstants_.size() > 2 * notebooks_.size() + 64) {
+        localInstants_.clear();
+        localInstantsZone_ = zone.id();
+    }
+    auto instant = [this, &zone](const LocalDateTime& time) -> qint64 {
         if (time.isUtc() || !zone.isValid())
             return time.toEpochMicroseconds();
+        if (const auto known = localInstants_.constFind(time.wallMicroseconds()); known != localInstants_.cend())
+            return known.value();
         const QDateTime local(QDate(time.year(), time.month(), time.day()),
                               QTime(time.hour(), time.minute(), time.second(), time.microsecond() / 1000), zone);
-        if (!local.isValid())
-            return time.toEpochMicroseconds();
-        return local.toMSecsSinceEpoch() * 1000 + time.microsecond() % 1000;
+        const qint64 at = local.isValid() ? local.toMSecsSinceEpoch() * 1000 + time.microsecond() % 1000
+                                          : time.toEpochMicroseconds();
+        localInstants_.insert(time.wallMicroseconds(), at);
+        return at;
     };
     struct Keyed {
         qint64 order;

@@ -241,6 +241,11 @@ private:
     LibraryOptions options_;
     std::unique_ptr<LibraryActivity> activity_;
     QList<NotebookPtr> notebooks_;
+    // The instants of local update times met in sorts, by wall reading, for the time zone
+    // they were worked out in: a notebook's update time seldom changes between sorts, and
+    // the conversion through the zone is the costly part of ordering a large library.
+    mutable QHash<qint64, qint64> localInstants_;
+    mutable QByteArray localInstantsZone_;
     QStringList folderKeys_;
     QHash<QString, boost::json::object> folderRecords_;
     QStringList order_;

@@ -35,6 +35,8 @@ public:
     QString toIso8601() const;
 
     bool isUtc() const { return utc_; }
+    // The reading as microseconds since 1970-01-01T00:00 on its own clock (local or UTC).
+    qint64 wallMicroseconds() const { return wall_; }
     int year() const;
     int month() const;
     int day() const;

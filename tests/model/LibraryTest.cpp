@@ -217,6 +217,34 @@ TEST(LibrarySave, CreateAndImportRefuseListedIds) {
     EXPECT_EQ(imported->updated, stamp);
 }
 
+// Local update times are ordered through the time zone of the moment: after the zone
+// changes, a local reading and a UTC one change places.
+TEST(LibraryOrder, LocalUpdateTimesFollowTheTimeZone) {
+    const QByteArray zone = qgetenv("TZ");
+    LibraryFixture f;
+    f.load();
+    const NotebookPtr local = makeNotebook(QStringLiteral("local"));
+    const NotebookPtr utc = makeNotebook(QStringLiteral("utc"));
+    ASSERT_TRUE(f.wait(f.library->createNotebook(local)));
+    ASSERT_TRUE(f.wait(f.library->createNotebook(utc)));
+    local->updated = *LocalDateTime::fromFields(2031, 1, 1, 10, 0, 0);
+    utc->updated = *LocalDateTime::fromFields(2031, 1, 1, 3, 0, 0, 0, true);
+    auto firstOf = [&f](const NotebookPtr& a, const NotebookPtr& b) {
+        for (const NotebookPtr& notebook : f.library->orderedNotes())
+            if (notebook == a || notebook == b)
+                return notebook;
+        return NotebookPtr();
+    };
+    qputenv("TZ", "Asia/Tokyo");  // 10:00 there is 01:00 UTC: the UTC one is newer
+    EXPECT_EQ(firstOf(local, utc), utc);
+    qputenv("TZ", "UTC");
+    EXPECT_EQ(firstOf(local, utc), local);
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+}
+
 TEST(LibraryTrash, PurgeWritesATombstoneAndRemovesThePreview) {
     LibraryFixture f;
     f.load();
