@@ -3,6 +3,7 @@
 
 #include "app/EditorServices.h"
 
+#include "aids/ChartEditor.h"
 #include "aids/MathDrawing.h"
 #include "audio/RecorderPanel.h"
 #include "audio/RecordingDetail.h"
@@ -14,6 +15,7 @@
 #include "coach/StudyTimerPanel.h"
 #include "coach/StudyWeb.h"
 #include "coach/WebShortcutsCard.h"
+#include "editor/EditorCharts.h"
 #include "editor/EditorCoach.h"
 #include "editor/EditorRecording.h"
 #include "editor/EditorStudyTools.h"
@@ -105,6 +107,8 @@ void installEditorServices() {
         };
         return openNotesCoach(editor, std::move(steps));
     });
+    // "表・グラフを編集" opens the chart editor in the tool popover.
+    EditorCharts::setOpener([](QWidget* editor, const JsonMap& chart) { return showChartEditor(editor, chart); });
     // "学習タイマー", "学習用Webサイト" and the floating timer over the canvas.
     StudyWeb::setSitePicker([](QWidget* opener, QWidget* anchor) { return showWebShortcutsCard(opener, anchor); });
     EditorStudyTools::install({
