@@ -456,6 +456,7 @@ QFuture<std::optional<JsonMap>> showChartEditor(QWidget* context, const std::opt
     ToolBubbleOptions options;
     options.anchorKey = anchor;
     options.centered = anchor == nullptr;
+    options.tail = anchor != nullptr;
     options.maxWidth = ChartEditor::kWidth;
     options.maxHeight = 680;
     QFuture<QVariant> shown = showToolBubble(context, [chart, result](QWidget* parent) -> QWidget* {
