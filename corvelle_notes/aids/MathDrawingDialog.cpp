@@ -106,6 +106,10 @@ void MathFigureView::paintEvent(QPaintEvent*) {
         ++rasterPaints_;
     }
     painter.drawImage(box.topLeft(), raster_);
+    // A hairline so the white page stands apart from a light dialog.
+    painter.setPen(QPen(QColor::fromRgba(scheme.outlineVariant), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(box.adjusted(-0.5, -0.5, 0.5, 0.5));
     if (!error.isEmpty()) {
         painter.setPen(QColor::fromRgba(scheme.error));
         painter.drawText(QRectF(0, height() - errorHeight + 4, width(), errorHeight - 4),
