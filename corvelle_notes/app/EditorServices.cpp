@@ -4,8 +4,8 @@
 #include "app/EditorServices.h"
 
 #include "aids/ChartEditor.h"
-#include "aids/MathDrawing.h"
 #include "aids/MathDrawingDialog.h"
+#include "aids/MathDrawing.h"
 #include "audio/RecorderPanel.h"
 #include "audio/RecordingDetail.h"
 #include "audio/RecordingSession.h"
