@@ -8,6 +8,7 @@
 #include <QPromise>
 
 #include <memory>
+#include <utility>
 
 namespace notes {
 
@@ -126,6 +127,13 @@ QFuture<bool> MathDrawingRequest::add() {
         engine::finishWith(promise, added);
     });
     return promise->future();
+}
+
+void MathDrawingRequest::dispose() {
+    if (std::exchange(disposed_, true))
+        return;
+    if (steps_.dispose)
+        steps_.dispose();
 }
 
 }  // namespace notes

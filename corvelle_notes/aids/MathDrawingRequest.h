@@ -34,6 +34,8 @@ struct MathDrawingSteps {
     std::function<NotePagePtr(const MathDrawing&)> buildPage;
     // Adds the page to the notebook; its future fails when the page was not added.
     std::function<QFuture<void>(NotePagePtr)> save;
+    // Releases the request's own coach client; the figure dialog calls it as it closes.
+    std::function<void()> dispose{};
 };
 
 class MathDrawingRequest : public QObject {
@@ -67,6 +69,8 @@ public:
     // Saves the preview page; true when it was added. A failed save leaves the sentence
     // "保存できませんでした。再試行できます。" and allows another try.
     QFuture<bool> add();
+    // Releases the request's own client (once); a reply arriving later is not read.
+    void dispose();
 
 Q_SIGNALS:
     void changed();
@@ -80,6 +84,7 @@ private:
     std::optional<QString> error_;
     bool saving_ = false;
     bool busy_ = true;
+    bool disposed_ = false;
 
     bool tokenUnchanged() const;
     void fail(const std::exception_ptr& failure);

@@ -3,19 +3,26 @@
 
 #include "app/EditorServices.h"
 
+#include "aids/ChartEditor.h"
+#include "aids/MathDrawingDialog.h"
 #include "aids/MathDrawing.h"
 #include "app/AppearanceSettings.h"
 #include "audio/RecorderPanel.h"
 #include "audio/RecordingDetail.h"
 #include "audio/RecordingSession.h"
 #include "account_ui/LoginScreen.h"
+#include "account/NotesAccount.h"
+#include "coach/AiSharingDialog.h"
 #include "coach/CoachLoginRequired.h"
 #include "coach/DraggableStudyTimer.h"
 #include "coach/NotesCoachEntry.h"
+#include "coach/StudyCoachClient.h"
 #include "coach/StudyTimerPanel.h"
 #include "coach/StudyWeb.h"
 #include "coach/WebShortcutsCard.h"
+#include "editor/EditorCharts.h"
 #include "editor/EditorCoach.h"
+#include "editor/EditorFigures.h"
 #include "editor/EditorRecording.h"
 #include "editor/EditorStudyTools.h"
 #include "editor/EditorScreenState.h"
@@ -76,6 +83,65 @@ private:
     RecordingSession session_;
 };
 
+// The figure dialog's steps for an editor's request: the AI sharing consent, a coach
+// client of the dialog's own (made on first use, closed with the dialog), the account's
+// token, the page drawn in the request's pen on the source page's paper, and the editor's
+// inserter.
+MathDrawingSteps figureSteps(QWidget* editor, const FigureRequest& request) {
+    auto client = std::make_shared<std::unique_ptr<StudyCoachClient>>();
+    QPointer<QWidget> view(editor);
+    const FigurePen pen = request.pen;
+    const NotePagePtr source = request.source;
+    return MathDrawingSteps{
+        .confirmSharing =
+            [view](int images, bool signedIn, bool notebook) {
+                if (!view)
+                    return engine::readyFuture(false);
+                return confirmAiSharing(aiSharingStepsFor(view), images, signedIn, notebook);
+            },
+        .capture = request.capture,
+        .sendImage =
+            [client](QString prompt, QByteArray png, QString display) {
+                if (!*client)
+                    *client = std::make_unique<StudyCoachClient>();
+                return engine::onUiThread((*client)->sendImage(prompt, png, display),
+                                          [](const StudyCoachReply& reply) { return reply.text; });
+            },
+        .token = [] { return NotesAccount::token(); },
+        .buildPage =
+            [pen, source](const MathDrawing& figure) {
+                NotePagePtr page = figure.page(MathPageStyle{.color = pen.color,
+                                                             .linePattern = pen.linePattern,
+                                                             .penStyle = pen.penStyle,
+                                                             .strokeWidth = pen.width,
+                                                             .pageWidth = source->width,
+                                                             .pageHeight = source->height,
+                                                             .marker = pen.marker});
+                EditorFigures::copyPaper(*source, *page);
+                return page;
+            },
+        .save = request.insert,
+        .dispose =
+            [client] {
+                if (*client)
+                    (*client)->dispose();
+            },
+    };
+}
+
+QFuture<bool> openFigure(QWidget* editor, FigureRequest request) {
+    std::optional<MathDrawing> existing;
+    if (request.existing) {
+        try {
+            existing = MathDrawing::parse(*request.existing);
+        } catch (...) {
+            return engine::readyFuture(false);
+        }
+    }
+    const QString expression = existing && request.expression.trimmed().isEmpty() ? existing->title() : request.expression;
+    return showMathDrawing(editor, std::move(existing), figureSteps(editor, request), expression);
+}
+
 }  // namespace
 
 void installEditorServices() {
@@ -104,8 +170,22 @@ void installEditorServices() {
                 return std::nullopt;
             }
         };
+        // Figure requests and figure answers become pages after the current page.
+        QPointer<EditorScreenState> state(qobject_cast<EditorScreenState*>(editor));
+        if (state) {
+            steps.onDrawFigure = [state](QString request) {
+                return state ? state->drawMath(request) : engine::readyFuture(false);
+            };
+            steps.onAddFigure = [state](const QString& content) {
+                if (state)
+                    engine::startDetached(state->drawMath(QString(), {.existing = content}));
+            };
+        }
         return openNotesCoach(editor, std::move(steps));
     });
+    EditorFigures::setOpener(openFigure);
+    // "表・グラフを編集" opens the chart editor in the tool popover.
+    EditorCharts::setOpener([](QWidget* editor, const JsonMap& chart) { return showChartEditor(editor, chart); });
     // "学習タイマー", "学習用Webサイト" and the floating timer over the canvas.
     StudyWeb::setSitePicker([](QWidget* opener, QWidget* anchor) { return showWebShortcutsCard(opener, anchor); });
     EditorStudyTools::install({

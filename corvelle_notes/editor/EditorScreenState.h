@@ -314,6 +314,18 @@ public:
     // The jump to a page (the view back to the fitted page) and the continuous switch
     // (nothing moves on screen); both are the page list's (EditorDocument).
     void changePage(int index);
+    // An AI math figure of `expression` as a new page right after the source page (the
+    // current page, or the page whose id is `sourcePageId`), drawn in the current pen
+    // (EditorMathFigures.cpp). False at once in reading mode, during a contact, while
+    // busy, without the source page or without a figure service; else the dialog's
+    // answer: true when the page was added. The page is no undo step.
+    struct DrawMathOptions {
+        std::optional<QString> existing{};      // the text of a figure answer
+        std::optional<QString> sourcePageId{};  // the page a coach question was about
+        std::function<QFuture<QByteArray>()> sourceCapture{};  // the picture the coach took
+    };
+    QFuture<bool> drawMath(const QString& expression, const DrawMathOptions& options);
+    QFuture<bool> drawMath(const QString& expression) { return drawMath(expression, DrawMathOptions()); }
     void activateContinuousPage(int index, bool preserveHistory = false);
     void scheduleViewportUpdate();
     QPointF pageOffset(int index) const;

@@ -1,5 +1,6 @@
 #include "editor/ObjectBoxActions.h"
 
+#include "editor/EditorCharts.h"
 #include "editor/EditorScreenState.h"
 #include "editor/EditorSelection.h"
 #include "editor/LassoActionBar.h"
@@ -224,7 +225,11 @@ QList<ObjectBoxAction> ObjectBoxActions::textStyleActions() {
                         if (self)
                             ObjectBoxActions(*self).stickyPalette();
                     }});
-    // "表・グラフを編集" waits for the chart editor.
+    if (object->isChart() && EditorCharts::available())
+        row.append({kChart, glyph(BoxGlyph::Kind::chart), [self] {
+                        if (self)
+                            ObjectBoxActions(*self).editChart();
+                    }});
     if (object->isShape()) {
         row.append({kShapeColor, {}, [self] {
                         if (self)
@@ -399,6 +404,33 @@ QFuture<void> ObjectBoxActions::stickyPalette() {
         done->finish();
     });
     return result;
+}
+
+QFuture<void> ObjectBoxActions::editChart() {
+    const NoteTextPtr object = editor_.editedText;
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    QFuture<void> result = done->future();
+    if (!object || !object->chart || !EditorCharts::available())
+        return (done->finish(), result);
+    QPointer<EditorScreenState> self(&editor_);
+    engine::whenDone(EditorCharts::open(&editor_, *object->chart), self,
+                     [self, object, done](QFuture<std::optional<JsonMap>> future) {
+                         const std::optional<JsonMap> chart =
+                             future.isValid() && future.resultCount() ? future.result() : std::nullopt;
+                         if (chart && self && self->mounted())
+                             ObjectBoxActions(*self).applyChart(object, *chart);
+                         done->finish();
+                     });
+    return result;
+}
+
+void ObjectBoxActions::applyChart(const NoteTextPtr& object, const JsonMap& chart) {
+    if (!object || !object->chart)
+        return;
+    editor_.checkpoint();
+    editor_.setState([&] { object->chart = chart; });
+    editor_.persist();
 }
 
 void ObjectBoxActions::openCoachSource(const NoteTextPtr& object) {

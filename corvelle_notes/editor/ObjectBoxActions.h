@@ -76,6 +76,10 @@ public:
     // The palette for the text or shape colour of the active object (or the pen colour).
     QFuture<void> palette();
     QFuture<void> stickyPalette();
+    // Opens the chart editor for the active chart object; a placed map replaces the
+    // object's chart as one undo step (applyChart), a closed editor changes nothing.
+    QFuture<void> editChart();
+    void applyChart(const NoteTextPtr& object, const JsonMap& chart);
     // Opens the page of the coach answer's source; nothing when it is gone.
     void openCoachSource(const NoteTextPtr& object);
 

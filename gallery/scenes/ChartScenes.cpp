@@ -1,12 +1,19 @@
 // Scenes of charts: a page holding a chart object of every kind, drawn by the page
-// painter through the installed chart painter, in the objects' own colours.
+// painter through the installed chart painter, in the objects' own colours; the chart
+// editor over a page, with its defaults and with a refused value.
 
 #include "gallery/GalleryScene.h"
 #include "gallery/scenes/SceneKit.h"
 
+#include "corvelle_notes/aids/ChartEditor.h"
 #include "corvelle_notes/aids/NoteChartPainter.h"
 #include "model/NoteText.h"
 
+#include "corvelle_ui/routes/SeriesNavigator.h"
+#include "corvelle_ui/routes/SeriesRoutes.h"
+
+#include <QApplication>
+#include <QLineEdit>
 #include <boost/json.hpp>
 
 namespace {
@@ -37,3 +44,41 @@ GALLERY_SCENE("charts of every kind") {
     }
     return new gallery::PageView(page, scene.brightness == series::Brightness::Dark);
 }
+
+namespace {
+
+// A page with a chart object under the chart editor, centred in the tool popover; with
+// `withError` a letter in the second value and a refused placing.
+QWidget* chartEditorScene(gallery::SceneContext& scene, bool withError) {
+    notes::installNoteChartPainter();
+    auto* host = new QWidget;
+    host->resize(scene.size);
+    auto* navigator = new series::SeriesNavigator(host);
+    auto page = std::make_shared<notes::NotePage>(notes::NotePageOptions{.paper = "grid", .width = 800, .height = 1132});
+    page->texts.append(chartObject("bar", 120, 160, 0xFF2F6F68, false));
+    auto* view = new gallery::PageView(page, scene.brightness == series::Brightness::Dark);
+    auto* route = new series::SeriesPageRoute([view](series::SeriesRoute&) { return view; });
+    route->settings().transitionMs = 0;
+    navigator->push(route);
+    scene.settle = [&scene, host, navigator, view, withError] {
+        navigator->setGeometry(host->rect());
+        QApplication::processEvents();
+        (void)notes::showChartEditor(view, std::nullopt);
+        scene.driver->advanceBy(300);
+        if (withError) {
+            if (auto* editor = host->findChild<notes::ChartEditor*>()) {
+                editor->valueField(1)->setText(QStringLiteral("45a"));
+                editor->place();
+            }
+        }
+        QApplication::processEvents();
+        gallery::settleGlass();
+    };
+    return host;
+}
+
+}  // namespace
+
+GALLERY_SCENE("chart editor") { return chartEditorScene(scene, false); }
+
+GALLERY_SCENE("chart editor error") { return chartEditorScene(scene, true); }

@@ -1,15 +1,22 @@
 // Scenes of math on the page: an AI figure drawn as a page of ink (a parabola with its
 // ticks, a named point with guides and a boundary), a cube with its hidden edges dashed,
 // and formulas typeset in the theme's text colour. A figure page keeps its white paper
-// in the dark theme too, as the editor shows it.
+// in the dark theme too, as the editor shows it. The figure dialog waiting, with a page
+// (wide and on a phone) and with a figure that could not be settled.
 
 #include "gallery/GalleryScene.h"
 #include "gallery/scenes/SceneKit.h"
 
 #include "corvelle_notes/aids/MathDrawing.h"
+#include "corvelle_notes/aids/MathDrawingDialog.h"
+#include "gallery/scenes/NavigatorScene.h"
+
+#include "engine/Futures.h"
 #include "corvelle_notes/design/math/MathExpressionLayout.h"
 
+#include <QApplication>
 #include <QPainter>
+#include <QPromise>
 #include <boost/json.hpp>
 
 namespace {
@@ -71,3 +78,55 @@ GALLERY_SCENE("math figure cube page") {
 }
 
 GALLERY_SCENE("math formulas") { return new Formulas; }
+
+namespace {
+
+enum class FigureState { Busy, Page, Error };
+
+// The figure dialog over a plain page: waiting for the service, showing the page of a
+// parabola, or a figure the service could not settle.
+QWidget* figureDialogScene(gallery::SceneContext& scene, FigureState state, std::optional<QSize> frame = std::nullopt) {
+    gallery::NavigatorScene s = gallery::navigatorScene(scene, frame);
+    scene.settle = [s, state, driver = scene.driver] {
+        s.navigator->setGeometry(s.frame->rect());
+        QApplication::processEvents();
+        static std::shared_ptr<QPromise<QByteArray>> never;
+        never = engine::startedPromise<QByteArray>();
+        notes::MathDrawingSteps steps{
+            .confirmSharing = [](int, bool, bool) { return engine::readyFuture(true); },
+            .capture = [state]() -> QFuture<QByteArray> {
+                if (state == FigureState::Busy)
+                    return never->future();
+                return engine::readyFuture(QByteArray("png"));
+            },
+            .sendImage = [](QString, QByteArray, QString) {
+                return engine::readyFuture(QStringLiteral(R"({"needs_clarification":true,"items":[]})"));
+            },
+            .token = [] { return std::optional<QString>(QStringLiteral("token")); },
+            .buildPage = [](const notes::MathDrawing& drawing) { return figurePage(drawing); },
+            .save = [](notes::NotePagePtr) { return engine::readyFuture(); },
+        };
+        std::optional<notes::MathDrawing> existing;
+        if (state == FigureState::Page)
+            existing = figure("y = x²", R"js([{"type":"graph","box":[100,180,700,800],"range":[-3,3,-1,9],
+                "coefficients":[0,0,1],"equation":"y=x²","points":[{"x":0,"y":0,"label":"O(0,0)"}]}])js");
+        (void)notes::showMathDrawing(s.navigator->top()->content(), existing, steps,
+                                     QStringLiteral("y=x^2のグラフを描いて"));
+        for (int i = 0; i < 5; ++i) {
+            driver->advanceBy(200);
+            QApplication::processEvents();
+        }
+        gallery::settleGlass();
+    };
+    return s.host;
+}
+
+}  // namespace
+
+GALLERY_SCENE("math figure dialog") { return figureDialogScene(scene, FigureState::Page); }
+
+GALLERY_SCENE("math figure dialog busy") { return figureDialogScene(scene, FigureState::Busy); }
+
+GALLERY_SCENE("math figure dialog error") { return figureDialogScene(scene, FigureState::Error); }
+
+GALLERY_SCENE("math figure dialog phone") { return figureDialogScene(scene, FigureState::Page, QSize(390, 800)); }

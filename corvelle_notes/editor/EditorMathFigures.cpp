@@ -1,0 +1,104 @@
+// The editor's side of the AI math figures: the pen a figure is drawn in, the picture
+// of the page it is about, and the new page inserted after that page and saved at once.
+
+#include "editor/EditorFigures.h"
+#include "editor/EditorScreenState.h"
+
+#include "documents/RenderNotePage.h"
+#include "engine/Async.h"
+#include "engine/Futures.h"
+#include "model/FormatError.h"
+
+#include <QPointer>
+
+namespace notes {
+
+namespace {
+
+FigurePen penOf(quint32 color, const QString& pattern, PenKind kind, double width, bool marker) {
+    return FigurePen{.color = color, .linePattern = pattern, .penStyle = penKindName(kind), .width = width,
+                     .marker = marker};
+}
+
+}  // namespace
+
+QFuture<bool> EditorScreenState::drawMath(const QString& expression, const DrawMathOptions& options) {
+    if (!editing || contactPointer || busy || !mounted_ || !EditorFigures::available())
+        return engine::readyFuture(false);
+    NotePagePtr source = page();
+    if (options.sourcePageId) {
+        const int at = pageIndexOf(*options.sourcePageId);
+        source = at >= 0 ? note()->pages[at] : nullptr;
+    }
+    if (!source)
+        return engine::readyFuture(false);
+
+    FigureRequest request;
+    request.expression = expression;
+    request.existing = options.existing;
+    if (isPenTool()) {
+        request.pen = penOf(penColor, linePattern, penKind, penWidth, tool == Tool::marker);
+    } else {
+        // The pen used before this tool, value by value, else the current pen's.
+        const LastPen before = lastPen.value_or(LastPen{});
+        request.pen = penOf(before.color ? before.color : penColor,
+                            before.linePattern.isEmpty() ? linePattern : before.linePattern,
+                            lastPen ? before.kind : penKind, before.width > 0 ? before.width : penWidth,
+                            lastPen && before.tool == Tool::marker);
+    }
+    request.source = source;
+    if (options.sourceCapture) {
+        request.capture = options.sourceCapture;
+    } else {
+        const PdfDocumentPtr document = pdfDocument;
+        request.capture = [source, document] {
+            return renderNotePage(source, RenderNotePageOptions{.document = document, .maxDimension = 1000});
+        };
+    }
+    QPointer<EditorScreenState> self(this);
+    const QString sourceId = source->id;
+    request.insert = [self, sourceId](NotePagePtr added) -> QFuture<void> {
+        if (!self || !self->mounted_ || !self->editing || self->pageIndexOf(sourceId) < 0 || !added)
+            return engine::failedFuture<void>(std::make_exception_ptr(StateError(QStringLiteral("page unavailable"))));
+        const QString id = added->id;
+        self->setState([&] {
+            const int at = self->pageIndexOf(sourceId) + 1;
+            self->note()->pages.insert(at, added);
+            // The page shown stays the same page until the switch below.
+            if (at <= self->index)
+                ++self->index;
+        });
+        self->dirtyPageIds.insert(id);
+        auto promise = engine::startedPromise<void>();
+        engine::whenDone(self->persist(true), [self, id, promise](QFuture<void>) {
+            if (!self) {
+                promise->setException(std::make_exception_ptr(StateError(QStringLiteral("save"))));
+                promise->finish();
+                return;
+            }
+            // This save's own outcome: the page left the queue and no full save is owed.
+            const bool saved = !self->saveQueue.contains(id) && !self->fullSavePending;
+            const int at = self->pageIndexOf(id);
+            if (saved && at >= 0) {
+                if (self->mounted_ && self->isVisible())
+                    self->changePage(at);
+                promise->finish();
+                return;
+            }
+            if (at >= 0)
+                self->setState([&] {
+                    self->note()->pages.removeAt(at);
+                    if (at < self->index)
+                        --self->index;
+                });
+            self->dirtyPageIds.remove(id);
+            self->saveQueue.remove(id);
+            promise->setException(std::make_exception_ptr(StateError(QStringLiteral("save"))));
+            promise->finish();
+        });
+        return promise->future();
+    };
+    return EditorFigures::open(this, std::move(request));
+}
+
+}  // namespace notes
