@@ -2,9 +2,9 @@
 
 #include "engine/Async.h"
 #include "engine/Futures.h"
+#include "model/AppClock.h"
 
 #include <QPointer>
-#include <QTimer>
 
 #include <boost/json/array.hpp>
 #include <boost/json/serialize.hpp>
@@ -13,19 +13,22 @@ namespace notes {
 
 namespace {
 
+// The application's clock, so a hand-moved clock drives the wait in tests of the editor.
 class TimerClock final : public HandwritingClock {
 public:
-    TimerClock() { timer_.setSingleShot(true); }
     void start(int ms, std::function<void()> due) override {
-        timer_.stop();
-        QObject::disconnect(&timer_, nullptr, nullptr, nullptr);
-        QObject::connect(&timer_, &QTimer::timeout, &timer_, std::move(due));
-        timer_.start(ms);
+        timer_ = AppClock::current().startTimer(ms, [this, due = std::move(due)] {
+            // The firing timer is kept until the next one fires: it is never destroyed
+            // inside its own call.
+            spent_ = std::move(timer_);
+            due();
+        });
     }
-    void stop() override { timer_.stop(); }
+    void stop() override { timer_.reset(); }
 
 private:
-    QTimer timer_;
+    std::unique_ptr<AppTimer> timer_;
+    std::unique_ptr<AppTimer> spent_;
 };
 
 }  // namespace
