@@ -130,10 +130,7 @@ HandwritingReviewCard::HandwritingReviewCard(const QString& text, QWidget* paren
     const double line = QFontMetricsF(fieldFont).lineSpacing();
     field_->setMinimumHeight(int(2 * line + 24));
     field_->setMaximumHeight(int(5 * line + 24));
-    field_->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 8px; padding: 6px;"
-                                         " background: transparent; color: %2; }")
-                              .arg(themed(this, &series::ColorScheme::outline).name(),
-                                   themed(this, &series::ColorScheme::onSurface).name()));
+    styleField();
     layout->addWidget(field_);
     tiles_ = addTiles(this, layout, [self](const QString& key) {
         if (self)
@@ -148,6 +145,20 @@ HandwritingReviewCard::HandwritingReviewCard(const QString& text, QWidget* paren
     });
     layout->addWidget(accept);
     choose(kDefaultHandwritingFont);
+}
+
+void HandwritingReviewCard::styleField() {
+    const QString style = QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 8px; padding: 6px;"
+                                         " background: transparent; color: %2; }")
+                              .arg(themed(this, &series::ColorScheme::outline).name(),
+                                   themed(this, &series::ColorScheme::onSurface).name());
+    if (field_->styleSheet() != style)
+        field_->setStyleSheet(style);
+}
+
+void HandwritingReviewCard::showEvent(QShowEvent* event) {
+    styleField();
+    QWidget::showEvent(event);
 }
 
 void HandwritingReviewCard::choose(const QString& font) {

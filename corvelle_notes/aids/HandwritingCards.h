@@ -54,7 +54,12 @@ public:
     void accept();
     QList<HandwritingFontTile*> tiles() const { return tiles_; }
 
+protected:
+    // The field takes the colours of the theme the card was put under.
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void styleField();
     QPlainTextEdit* field_;
     QList<HandwritingFontTile*> tiles_;
     QString font_ = kDefaultHandwritingFont;
