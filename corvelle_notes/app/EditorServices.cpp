@@ -6,6 +6,7 @@
 #include "aids/AutoHandwritingQueue.h"
 #include "aids/HandwritingCards.h"
 #include "aids/HandwritingService.h"
+#include "aids/MathConversionDialog.h"
 #include "aids/MathDrawing.h"
 #include "audio/RecorderPanel.h"
 #include "audio/RecordingDetail.h"
@@ -69,6 +70,9 @@ public:
                                                if (changed)
                                                    changed();
                                            });
+    }
+    QFuture<std::optional<QString>> formula(QWidget* context, const QString& text) override {
+        return showMathConversionDialog(context, text);
     }
     QFuture<std::optional<Reviewed>> review(QWidget* context, const QString& text) override {
         auto promise = engine::startedPromise<std::optional<Reviewed>>();

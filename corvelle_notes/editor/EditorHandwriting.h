@@ -69,6 +69,9 @@ public:
     // The settings card of automatic conversion at the anchor; its changes switch the
     // queue and set its font, then call `changed`. Ends when the card closes.
     virtual QFuture<void> showSettings(QWidget* context, QWidget* anchor, std::function<void()> changed);
+    // The formula check of a recognised text: the formula source chosen, or none to keep
+    // the text.
+    virtual QFuture<std::optional<QString>> formula(QWidget* context, const QString& text);
     // The review card of a recognised text, or none when closed without accepting.
     virtual QFuture<std::optional<Reviewed>> review(QWidget* context, const QString& text);
 };

@@ -5,7 +5,9 @@
 #include "design/NotesSheetDialog.h"
 #include "design/TopSnackBar.h"
 #include "editor/EditorScreenState.h"
+#include "design/math/MathExpressionLayout.h"
 #include "model/AppClock.h"
+#include "shell/NotesAppearance.h"
 
 #include "engine/Async.h"
 #include "engine/Futures.h"
@@ -13,6 +15,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPointer>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -58,11 +61,56 @@ bool EditorHandwritingHooks::pageCheck(const NotePagePtr& page) const {
 
 void EditorHandwritingHooks::failed() { editor_.notice(kFailed); }
 
+bool EditorHandwritingHooks::looksLikeMath(const QString& text) {
+    static const QRegularExpression pattern(QStringLiteral("[=+^_/\\\\√∑∫≤≥²³×÷πθ]"));
+    return text.size() <= kMaxFormulaText && pattern.match(text).hasMatch();
+}
+
 QFuture<NoteTextPtr> EditorHandwritingHooks::prepareWritingText(const QString& text, const QRectF& bounds, quint32 color,
                                                                 const QString& font, const QString& layerId, qint64 z) {
-    if (!editor_.autoHandwriting)
+    EditorHandwriting* port = editor_.autoHandwritingQueue();
+    if (!port)
         return engine::readyFuture(NoteTextPtr());
-    return editor_.autoHandwriting->measured(text, bounds, color, font, layerId, z);
+    auto done = engine::startedPromise<NoteTextPtr>();
+    const QPointer<EditorHandwritingHooks> self(this);
+    engine::whenDone(port->measured(text, bounds, color, font, layerId, z), [self, done, text, color](QFuture<NoteTextPtr> measured) {
+        const NoteTextPtr object = engine::failureOf(measured) ? NoteTextPtr() : measured.result();
+        if (!object || !self || !NotesAppearance::instance().mathConversion || !looksLikeMath(text) ||
+            !self->editor_.mounted() || !self->editor_.autoHandwriting) {
+            engine::finishWith(done, object);
+            return;
+        }
+        engine::whenDone(self->editor_.autoHandwriting->formula(&self->editor_, text),
+                         [self, done, object, color](QFuture<std::optional<QString>> chosen) {
+                             const std::optional<QString> source =
+                                 engine::failureOf(chosen) ? std::nullopt : chosen.result();
+                             const NotePagePtr page = self ? self->editor_.page() : NotePagePtr();
+                             if (!source || !page) {
+                                 engine::finishWith(done, object);
+                                 return;
+                             }
+                             auto layout = std::make_shared<MathExpressionLayout>(*source, QColor::fromRgba(color),
+                                                                                  object->fontSize);
+                             engine::whenDone(layout->png(), [done, object, layout, source, page](QFuture<QByteArray> png) {
+                                 if (engine::failureOf(png)) {
+                                     engine::finishWith(done, object);
+                                     return;
+                                 }
+                                 const QSizeF size = layout->size();
+                                 const double fit = std::min({0.85 * page->width / size.width(),
+                                                              0.85 * page->height / size.height(), 1.0});
+                                 object->photo = png.result();
+                                 object->mathSource = *source;
+                                 object->text = QString();
+                                 object->width = size.width() * fit;
+                                 object->height = size.height() * fit;
+                                 object->x = std::clamp(object->x, 0.0, std::max(0.0, page->width - object->width));
+                                 object->y = std::clamp(object->y, 0.0, std::max(0.0, page->height - object->height));
+                                 engine::finishWith(done, object);
+                             });
+                         });
+    });
+    return done->future();
 }
 
 namespace {

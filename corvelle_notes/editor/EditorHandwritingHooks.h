@@ -39,7 +39,12 @@ public:
     QFuture<void> replace(const NotePagePtr& page, const QList<InkPtr>& strokes, const QString& text, const QString& font);
     void failed();
     bool pageCheck(const NotePagePtr& page) const;
-    // The text object for a recognised text (a text box sized to cover the strokes).
+    static constexpr int kMaxFormulaText = 2000;
+    // Whether a recognised text is offered as a formula (with the preference on).
+    static bool looksLikeMath(const QString& text);
+    // The text object for a recognised text: a text box sized to cover the strokes, or,
+    // with math conversion on and the formula check accepted, a formula image of at most
+    // 85 % of the page.
     QFuture<NoteTextPtr> prepareWritingText(const QString& text, const QRectF& bounds, quint32 color, const QString& font,
                                             const QString& layerId, qint64 z);
     // The header's conversion button: the settings card at the button.

@@ -44,6 +44,10 @@ QFuture<NoteTextPtr> EditorHandwriting::measured(const QString&, const QRectF&, 
 
 QFuture<void> EditorHandwriting::showSettings(QWidget*, QWidget*, std::function<void()>) { return engine::readyFuture(); }
 
+QFuture<std::optional<QString>> EditorHandwriting::formula(QWidget*, const QString&) {
+    return engine::readyFuture(std::optional<QString>());
+}
+
 QFuture<std::optional<EditorHandwriting::Reviewed>> EditorHandwriting::review(QWidget*, const QString&) {
     return engine::readyFuture(std::optional<Reviewed>());
 }

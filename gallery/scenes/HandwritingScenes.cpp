@@ -7,6 +7,7 @@
 #include "gallery/scenes/SceneKit.h"
 
 #include "corvelle_notes/aids/HandwritingCards.h"
+#include "corvelle_notes/aids/MathConversionDialog.h"
 #include "corvelle_notes/design/NotesSheetDialog.h"
 #include "corvelle_notes/shell/NotesActionButton.h"
 #include "engine/Messenger.h"
@@ -81,5 +82,12 @@ GALLERY_SCENE("converted text review") {
          new notes::NotesActionButton(notes::NotesActionButton::Kind::Text, QStringLiteral("元の筆跡に戻す")),
          new notes::NotesActionButton(notes::NotesActionButton::Kind::Filled, QStringLiteral("文字を訂正"))});
     cardAt(s.host, QRect(120, 120, 440, 260), dialog);
+    return s.host;
+}
+
+GALLERY_SCENE("math conversion dialog") {
+    NavigatorScene s = navigatorScene(scene);
+    cardAt(s.host, QRect(120, 40, 420, 560), notes::makeMathConversionDialog(QStringLiteral("(a+b)/2=x^2")));
+    scene.settle = [] { QApplication::processEvents(); };
     return s.host;
 }

@@ -141,3 +141,68 @@ TEST_F(EditorHandwritingTest, TheHeaderCountsTheConversionButtonOnlyWithTheServi
 }
 
 }  // namespace notes::testing
+
+namespace notes::testing {
+namespace {
+
+// A conversion whose formula check answers with a fixed source and counts its calls.
+struct FormulaConversion : FakeConversion {
+    static inline int asked = 0;
+    static inline std::optional<QString> answer;
+    using FakeConversion::FakeConversion;
+    QFuture<std::optional<QString>> formula(QWidget*, const QString&) override {
+        ++asked;
+        return engine::readyFuture(answer);
+    }
+};
+
+class EditorFormulaTest : public EditorHandwritingTest {
+protected:
+    void SetUp() override {
+        EditorHandwritingTest::SetUp();
+        FormulaConversion::asked = 0;
+        EditorHandwriting::setFactory([](EditorHandwriting::Callbacks callbacks) {
+            return std::make_unique<FormulaConversion>(std::move(callbacks));
+        });
+    }
+    NoteTextPtr prepared(const QString& text, QRectF bounds = QRectF(100, 100, 60, 30)) {
+        return testing_support::waitFor(EditorHandwritingHooks::of(editor()).prepareWritingText(
+            text, bounds, 0xFF000000, QStringLiteral("KleeOne"), QStringLiteral("base"), 1));
+    }
+};
+
+}  // namespace
+
+TEST_F(EditorFormulaTest, ATextLikeMathAsksForTheFormulaOnlyWithMathConversionOn) {
+    open(blankNotebook(1));
+    FormulaConversion::answer = std::nullopt;
+    EXPECT_EQ(prepared(QStringLiteral("x=2"))->text, QStringLiteral("x=2"));
+    EXPECT_EQ(FormulaConversion::asked, 0) << "math conversion is off";
+    NotesAppearance::instance().mathConversion = true;
+    EXPECT_EQ(prepared(QStringLiteral("x=2"))->text, QStringLiteral("x=2")) << "文字のまま keeps the text";
+    EXPECT_EQ(FormulaConversion::asked, 1);
+    (void)prepared(QStringLiteral("十口"));
+    (void)prepared(QStringLiteral("x=") + QString(1999, u'2'));
+    EXPECT_EQ(FormulaConversion::asked, 1) << "no sign of math, or over 2000 characters";
+    (void)prepared(QStringLiteral("x=") + QString(1998, u'2'));
+    EXPECT_EQ(FormulaConversion::asked, 2);
+}
+
+TEST_F(EditorFormulaTest, AChosenFormulaBecomesAnImageOfAtMost85PercentOfThePage) {
+    open(blankNotebook(1));
+    NotesAppearance::instance().mathConversion = true;
+    FormulaConversion::answer = QString(300, u'x') + QStringLiteral("=1");
+    const NoteTextPtr formula = prepared(QStringLiteral("x=1"), QRectF(700, 100, 60, 30));
+    ASSERT_TRUE(formula->isFormula());
+    EXPECT_EQ(formula->mathSource, *FormulaConversion::answer);
+    EXPECT_TRUE(formula->text.isEmpty());
+    ASSERT_TRUE(formula->photo.has_value());
+    EXPECT_FALSE(formula->photo->isEmpty());
+    EXPECT_NEAR(formula->width, 0.85 * page()->width, 1e-6);
+    EXPECT_LE(formula->x + formula->width, page()->width + 1e-6);
+    FormulaConversion::answer = QStringLiteral("x=1");
+    const NoteTextPtr small = prepared(QStringLiteral("x=1"));
+    EXPECT_LT(small->width, 0.85 * page()->width) << "never enlarged";
+}
+
+}  // namespace notes::testing
