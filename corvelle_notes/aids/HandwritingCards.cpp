@@ -67,6 +67,8 @@ HandwritingFontTile::HandwritingFontTile(HandwritingFont font, QWidget* parent)
     setObjectName(QStringLiteral("handwriting-font-") + font_.key);
     setAccessibleName(font_.label);
     setCursor(Qt::PointingHandCursor);
+    // A tile keeps its height; the card scrolls or grows instead.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 void HandwritingFontTile::setChosen(bool chosen) {
@@ -76,23 +78,23 @@ void HandwritingFontTile::setChosen(bool chosen) {
     update();
 }
 
-QSize HandwritingFontTile::sizeHint() const { return QSize(360, 78); }
+QSize HandwritingFontTile::sizeHint() const { return QSize(360, 64); }
 
 void HandwritingFontTile::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(isEnabled() ? 1 : 0.45);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 3.5, -0.5, -3.5);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 2.5, -0.5, -2.5);
     painter.setPen(Qt::NoPen);
     painter.setBrush(themed(this, &series::ColorScheme::primary, chosen_ ? 0.16 : 0.04));
     painter.drawRoundedRect(box, 12, 12);
     painter.setPen(themed(this, &series::ColorScheme::onSurface));
     painter.setFont(fontOf(font_.key, 23));
-    const QRectF text = box.adjusted(14, 6, -44, -6);
-    painter.drawText(QRectF(text.left(), text.top(), text.width(), 34), Qt::AlignLeft | Qt::AlignVCenter, font_.label);
+    const QRectF text = box.adjusted(14, 1, -44, -1);
+    painter.drawText(QRectF(text.left(), text.top(), text.width(), 31), Qt::AlignLeft | Qt::AlignVCenter, font_.label);
     painter.setFont(fontOf(font_.key, 18));
     painter.setPen(themed(this, &series::ColorScheme::onSurfaceVariant));
-    painter.drawText(QRectF(text.left(), text.top() + 34, text.width(), 28), Qt::AlignLeft | Qt::AlignVCenter,
+    painter.drawText(QRectF(text.left(), text.top() + 30, text.width(), 26), Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetricsF(painter.font()).elidedText(kSample, Qt::ElideRight, text.width()));
     if (chosen_) {
         const QPointF c(box.right() - 24, box.center().y());
@@ -115,7 +117,7 @@ HandwritingReviewCard::HandwritingReviewCard(const QString& text, QWidget* paren
     setObjectName(QStringLiteral("handwriting-review-card"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 8, 16, 16);
-    layout->setSpacing(10);
+    layout->setSpacing(6);
     const QPointer<HandwritingReviewCard> self(this);
     layout->addWidget(new NotesCardHeader(QStringLiteral("手書きを文字に"), [self] {
         if (self)
@@ -204,7 +206,7 @@ AutoHandwritingSettingsCard::AutoHandwritingSettingsCard(bool enabled, const QSt
     setObjectName(QStringLiteral("auto-handwriting-settings"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 8, 16, 16);
-    layout->setSpacing(10);
+    layout->setSpacing(6);
     const QPointer<AutoHandwritingSettingsCard> self(this);
     layout->addWidget(new NotesCardHeader(QStringLiteral("美文字補正"), [self] {
         if (self)
