@@ -7,6 +7,7 @@
 
 #include "editor/EditorHandwriting.h"
 #include "editor/EditorHandwritingHooks.h"
+#include "editor/NoteObjectNode.h"
 #include "engine/Futures.h"
 #include "model/AppClock.h"
 
@@ -203,6 +204,21 @@ TEST_F(EditorFormulaTest, AChosenFormulaBecomesAnImageOfAtMost85PercentOfThePage
     FormulaConversion::answer = QStringLiteral("x=1");
     const NoteTextPtr small = prepared(QStringLiteral("x=1"));
     EXPECT_LT(small->width, 0.85 * page()->width) << "never enlarged";
+}
+
+}  // namespace notes::testing
+
+namespace notes::testing {
+
+// A corrected text keeps its words and changes its font: the canvas draws it again.
+TEST(NoteObjectNodeFont, AChangedFontMakesTheNodeStale) {
+    NotePage page;
+    auto text = std::make_shared<NoteText>(QStringLiteral("十口"), 0xFF000000, 10, 10,
+                                           NoteTextOptions{.fontFamily = QStringLiteral("Yomogi")});
+    NoteObjectNode node(page, text);
+    EXPECT_FALSE(node.stale());
+    text->fontFamily = QStringLiteral("HinaMincho");
+    EXPECT_TRUE(node.stale());
 }
 
 }  // namespace notes::testing
