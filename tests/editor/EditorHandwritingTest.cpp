@@ -8,6 +8,7 @@
 #include "editor/EditorHandwriting.h"
 #include "editor/EditorHandwritingHooks.h"
 #include "editor/NoteObjectNode.h"
+#include "editor/ObjectBoxActions.h"
 #include "engine/Futures.h"
 #include "model/AppClock.h"
 
@@ -95,6 +96,16 @@ TEST_F(EditorHandwritingTest, StrokesBecomeATextBoxInOneUndoStepWithTheRecording
     EXPECT_TRUE(page()->ink.isEmpty());
     EXPECT_TRUE(EditorHandwritingHooks::of(editor()).isConverted(box.get()));
     EXPECT_EQ(converted(), 1);
+    // Its toolbar offers the review; another object's does not.
+    const auto labels = [&](const NoteTextPtr& object) {
+        QStringList texts;
+        for (const ObjectBoxAction& action : ObjectBoxActions(editor()).toolbar(object))
+            texts << action.label;
+        return texts;
+    };
+    EXPECT_TRUE(labels(box).contains(ObjectBoxActions::kReviewConverted));
+    EXPECT_FALSE(labels(std::make_shared<NoteText>(QStringLiteral("a"), 0xFF000000, 0, 0)).contains(
+        ObjectBoxActions::kReviewConverted));
     editor().history(true);
     EXPECT_TRUE(page()->texts.isEmpty());
     EXPECT_EQ(page()->ink.size(), 2);
