@@ -3,7 +3,11 @@
 
 #include "app/EditorServices.h"
 
+#include "aids/AutoHandwritingQueue.h"
 #include "aids/ChartEditor.h"
+#include "aids/HandwritingCards.h"
+#include "aids/HandwritingService.h"
+#include "aids/MathConversionDialog.h"
 #include "aids/MathDrawingDialog.h"
 #include "aids/MathDrawing.h"
 #include "app/AppearanceSettings.h"
@@ -23,6 +27,7 @@
 #include "editor/EditorCharts.h"
 #include "editor/EditorCoach.h"
 #include "editor/EditorFigures.h"
+#include "editor/EditorHandwriting.h"
 #include "editor/EditorRecording.h"
 #include "editor/EditorStudyTools.h"
 #include "editor/EditorScreenState.h"
@@ -35,6 +40,64 @@
 namespace notes {
 
 namespace {
+
+// The editor's view of the writing aids' conversion queue and cards.
+class EditorHandwritingQueue final : public EditorHandwriting {
+public:
+    explicit EditorHandwritingQueue(Callbacks callbacks)
+        : queue_(AutoHandwritingQueue::Callbacks{
+              .replace = std::move(callbacks.replace),
+              .failed = std::move(callbacks.failed),
+              .recognise = [](const QList<InkPtr>& strokes) { return HandwritingService().recognize(strokes); },
+              .pageCheck = std::move(callbacks.pageCheck),
+          }) {}
+
+    bool enabled() const override { return queue_.enabled(); }
+    void add(const NotePagePtr& page, const InkPtr& ink) override { queue_.add(page, ink); }
+    void pause() override { queue_.pause(); }
+    void resume() override { queue_.resume(); }
+    void cancel() override { queue_.cancel(); }
+    void dispose() override { queue_.dispose(); }
+    qint64 generation() const override { return queue_.generation(); }
+    QString font() const override { return queue_.font(); }
+
+    QFuture<NoteTextPtr> measured(const QString& text, const QRectF& bounds, quint32 color, const QString& font,
+                                  const QString& layerId, qint64 z) override {
+        return measuredHandwriting(text, bounds, color, font, layerId, z);
+    }
+    QFuture<void> showSettings(QWidget* context, QWidget* anchor, std::function<void()> changed) override {
+        const QPointer<QWidget> editor(context);
+        AutoHandwritingQueue* queue = &queue_;
+        auto alive = alive_;
+        return showAutoHandwritingSettings(context, anchor, queue_.enabled(), queue_.font(),
+                                           [editor, queue, alive, changed](bool on, const QString& font) {
+                                               if (!editor || !*alive)
+                                                   return;
+                                               queue->setEnabled(on);
+                                               queue->setFont(font);
+                                               if (changed)
+                                                   changed();
+                                           });
+    }
+    QFuture<std::optional<QString>> formula(QWidget* context, const QString& text) override {
+        return showMathConversionDialog(context, text);
+    }
+    QFuture<std::optional<Reviewed>> review(QWidget* context, const QString& text) override {
+        auto promise = engine::startedPromise<std::optional<Reviewed>>();
+        engine::whenDone(showHandwriting(context, text), [promise](QFuture<std::optional<HandwritingResult>> done) {
+            std::optional<Reviewed> reviewed;
+            if (!engine::failureOf(done) && done.result())
+                reviewed = Reviewed{done.result()->text, done.result()->font};
+            engine::finishWith(promise, reviewed);
+        });
+        return promise->future();
+    }
+    ~EditorHandwritingQueue() override { *alive_ = false; }
+
+private:
+    AutoHandwritingQueue queue_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
 
 // The editor's view of an audio-layer session.
 class EditorRecordingSession final : public EditorRecording {
@@ -203,6 +266,8 @@ void installEditorServices() {
                     floating->setSafeTop(safeTop);
             },
     });
+    EditorHandwriting::setFactory(
+        [](EditorHandwriting::Callbacks callbacks) { return std::make_unique<EditorHandwritingQueue>(std::move(callbacks)); });
     EditorRecording::setFactory([](const NotebookPtr& notebook, Library* library, EditorRecording::Callbacks callbacks) {
         return std::make_unique<EditorRecordingSession>(notebook, library, std::move(callbacks));
     });

@@ -3,6 +3,7 @@
 #include "account_ui/DeviceLoginOpeners.h"
 #include "account_ui/LoginScreen.h"
 #include "account_ui/ProfileSetupPage.h"
+#include "aids/MathConversionDialog.h"
 #include "aids/WritingHandSetup.h"
 #include "app/AppearanceSettings.h"
 #include "corvelle_ui/context/SeriesTheme.h"
@@ -27,6 +28,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QFontMetricsF>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -236,6 +240,44 @@ void previewPdfProgress(QWidget* context) {
     (void)navigator->push(*route);
 }
 
+// The formula page: what is typed is shown typeset underneath; nothing is stored.
+constexpr int kMathExperimentMaxLength = 500;
+
+QWidget* mathExperimentPage() {
+    auto* page = new PlainPage;
+    page->setObjectName(QStringLiteral("math-experiment"));
+    QVBoxLayout* list = titledListPage(page, QStringLiteral("数式の実験"), 640);
+    QWidget* listWidget = list->parentWidget();
+    list->addWidget(new SettingsText(QStringLiteral("数式を入力すると、下に表示します。"), 14, 400, true, Qt::AlignLeft, listWidget));
+    list->addSpacing(12);
+    list->addWidget(new SettingsText(QStringLiteral("数式"), 13, 600, false, Qt::AlignLeft, listWidget));
+    auto* field = new QPlainTextEdit(QStringLiteral("y = \\frac{x^{2}+1}{\\sqrt{3}}"), listWidget);
+    field->setObjectName(QStringLiteral("math-experiment-text"));
+    QFont font = field->font();
+    font.setPixelSize(16);
+    field->setFont(font);
+    field->setFixedHeight(int(3 * QFontMetricsF(font).lineSpacing() + 24));
+    list->addWidget(field);
+    list->addWidget(
+        new SettingsText(QStringLiteral("例：x^{2}、\\frac{a}{b}、\\sqrt{x}"), 12, 400, true, Qt::AlignLeft, listWidget));
+    list->addSpacing(12);
+    const QColor onSurface = QColor::fromRgba(series::SeriesTheme::of(listWidget).colorScheme.onSurface);
+    auto* view = new MathExpressionView(field->toPlainText(), onSurface, listWidget);
+    list->addWidget(view);
+    QObject::connect(field, &QPlainTextEdit::textChanged, view, [field, view] {
+        QString text = field->toPlainText();
+        if (text.size() > kMathExperimentMaxLength) {
+            text.truncate(kMathExperimentMaxLength);
+            const QSignalBlocker block(field);
+            field->setPlainText(text);
+            field->moveCursor(QTextCursor::End);
+        }
+        view->setText(text, QColor::fromRgba(series::SeriesTheme::of(view).colorScheme.onSurface));
+    });
+    list->addStretch(1);
+    return page;
+}
+
 }  // namespace
 
 QList<NotesExperiment> NotesExperimentsScreen::experiments() {
@@ -294,7 +336,8 @@ QList<NotesExperiment> NotesExperimentsScreen::experiments() {
          {}},
         {QStringLiteral("experiment-coach-drawing"), QStringLiteral("shapes"), QStringLiteral("コーチの図"), coachLine, {}},
         {QStringLiteral("experiment-math"), QStringLiteral("text"), QStringLiteral("数式の表示"),
-         QStringLiteral("分数・累乗・平方根の表示を自由に試す。ノートには保存しません。"), {}},
+         QStringLiteral("分数・累乗・平方根の表示を自由に試す。ノートには保存しません。"),
+         [](QWidget* context) { pushPage(context, [] { return mathExperimentPage(); }); }},
         {QStringLiteral("experiment-hand-illustrations"), QStringLiteral("hand"), QStringLiteral("利き手のイラスト"),
          QStringLiteral("左右のイラストを、今のテーマで並べて確認。設定は変更しません。"), showHandIllustrations},
     };

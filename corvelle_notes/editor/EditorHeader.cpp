@@ -18,7 +18,8 @@
 #include "design/ToolStateNotice.h"
 #include "editor/CollapsibleActionBar.h"
 #include "editor/EditorExport.h"
-#include "editor/EditorHandwritingQueue.h"
+#include "editor/EditorHandwriting.h"
+#include "editor/EditorHandwritingHooks.h"
 #include "editor/EditorRecording.h"
 #include "editor/HeaderGlyph.h"
 #include "editor/ManualSaveIcon.h"
@@ -216,8 +217,16 @@ QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
                          headerButton(new HeaderGlyph(QStringLiteral("search")), QStringLiteral("ページを検索"), search));
     }
 
-    // The automatic conversion settings ("手書きを文字に変換", key kHandwritingKey) come with
-    // handwriting conversion; until then the header has no button for them.
+    // The automatic conversion settings, shown lit while conversion is on.
+    if (EditorHandwriting::installed()) {
+        const bool converting = autoHandwriting && autoHandwriting->enabled();
+        std::function<void()> convert = [guard] {
+            if (guard && guard->mounted() && !guard->busy)
+                (void)EditorHandwritingHooks::of(*guard).automaticHandwritingMenu();
+        };
+        buttons << directInputToggle(converting, new HeaderGlyph(QStringLiteral("handwriting")), kHandwritingKey,
+                                     QStringLiteral("手書きを文字に変換"), convert);
+    }
 
     buttons << directInputToggle(NotesAppearance::instance().scribbleErase, new HeaderGlyph(QStringLiteral("gesture")),
                                  QStringLiteral("scribble-erase-toggle"), QStringLiteral("なぐり書きで消去"),
@@ -376,9 +385,10 @@ QWidget* EditorScreenState::phoneActionBar(QWidget* parent, const series::Series
 }
 
 int EditorScreenState::hiddenHeaderButtons() const {
-    // Handwriting conversion always; the study timer, page search and download while their
+    // Handwriting conversion, the study timer, page search and download while their
     // feature is not there.
-    return 1 + (EditorStudyTools::timerAvailable() ? 0 : 1) + (screen_.onTogglePageSearch ? 0 : 1) + (exporter ? 0 : 1);
+    return (EditorHandwriting::installed() ? 0 : 1) + (EditorStudyTools::timerAvailable() ? 0 : 1) +
+           (screen_.onTogglePageSearch ? 0 : 1) + (exporter ? 0 : 1);
 }
 
 double EditorScreenState::headerWidth(const series::SeriesMedia& media) const {

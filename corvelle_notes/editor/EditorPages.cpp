@@ -6,7 +6,7 @@
 #include "documents/NoteActivity.h"
 #include "editor/CrossPageContact.h"
 #include "editor/EditorDocument.h"
-#include "editor/EditorHandwritingQueue.h"
+#include "editor/EditorHandwriting.h"
 #include "editor/EditorRecording.h"
 #include "editor/PageCanvas.h"
 #include "editor/ShapeHold.h"

@@ -11,7 +11,7 @@
 #include "editor/EditorScreenState.h"
 
 #include "editor/EditorChromeLayer.h"
-#include "editor/EditorHandwritingQueue.h"
+#include "editor/EditorHandwriting.h"
 #include "editor/EditorRecording.h"
 
 #include "corvelle_ui/context/SeriesTheme.h"
@@ -297,7 +297,7 @@ QFuture<void> EditorRecordingHooks::recordingMenu() {
     EditorScreenState& editor = editor_;
     if (!editor.recordingSession)
         return engine::readyFuture();
-    if (EditorHandwritingQueue* queue = editor.autoHandwritingQueue())
+    if (EditorHandwriting* queue = editor.autoHandwritingQueue())
         queue->cancel();
     const bool side = editor.recordingSession->recording() || editor.recordingSession->busy();
     auto done = engine::startedPromise<void>();

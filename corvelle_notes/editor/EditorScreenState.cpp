@@ -12,7 +12,8 @@
 #include "documents/NoteActivity.h"
 #include "documents/PdfPageWarmup.h"
 #include "editor/EditorExport.h"
-#include "editor/EditorHandwritingQueue.h"
+#include "editor/EditorHandwriting.h"
+#include "editor/EditorHandwritingHooks.h"
 #include "editor/EditorRecording.h"
 #include "editor/WritingIntent.h"
 #include "engine/MethodChannel.h"
@@ -406,9 +407,9 @@ void EditorScreenState::refreshSharedPage() {
     });
 }
 
-EditorHandwritingQueue* EditorScreenState::autoHandwritingQueue() {
+EditorHandwriting* EditorScreenState::autoHandwritingQueue() {
     if (!autoHandwriting && mounted_)
-        autoHandwriting = EditorHandwritingQueue::create();
+        autoHandwriting = EditorHandwriting::create(EditorHandwritingHooks::of(*this).callbacks());
     return autoHandwriting.get();
 }
 

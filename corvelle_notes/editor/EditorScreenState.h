@@ -95,7 +95,7 @@ class Library;
 class NoteText;
 class EditorRecording;
 class EditorExport;
-class EditorHandwritingQueue;
+class EditorHandwriting;
 class PdfPageWarmup;
 class HistoryTapTracker;
 struct ChromeMetrics;
@@ -681,8 +681,8 @@ public:
     std::unique_ptr<EditorRecording> recordingSession;       // none without an audio service
     std::unique_ptr<EditorExport> exporter;                  // the header's "ダウンロード"
     // Created on first use (autoHandwritingQueue); none without a handwriting service.
-    std::unique_ptr<EditorHandwritingQueue> autoHandwriting;
-    EditorHandwritingQueue* autoHandwritingQueue();
+    std::unique_ptr<EditorHandwriting> autoHandwriting;
+    EditorHandwriting* autoHandwritingQueue();
     PdfDocumentPtr pdfDocument;
     std::shared_ptr<PdfPageWarmup> pdfWarmup;  // none until a document is open
     bool pdfLoading = false;

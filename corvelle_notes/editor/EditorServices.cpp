@@ -1,4 +1,4 @@
-#include "editor/EditorHandwritingQueue.h"
+#include "editor/EditorHandwriting.h"
 #include "editor/EditorRecording.h"
 
 #include "engine/Futures.h"
@@ -10,8 +10,8 @@ EditorRecording::Factory& recordingFactory() {
     static EditorRecording::Factory factory;
     return factory;
 }
-EditorHandwritingQueue::Factory& handwritingFactory() {
-    static EditorHandwritingQueue::Factory factory;
+EditorHandwriting::Factory& handwritingFactory() {
+    static EditorHandwriting::Factory factory;
     return factory;
 }
 }  // namespace
@@ -27,12 +27,29 @@ std::unique_ptr<EditorRecording> EditorRecording::create(const NotebookPtr& note
 
 QFuture<void> EditorRecording::showRecordings(QWidget*, QWidget*, bool) { return engine::readyFuture(); }
 
-void EditorHandwritingQueue::setFactory(Factory factory) { handwritingFactory() = std::move(factory); }
+void EditorHandwriting::setFactory(Factory factory) { handwritingFactory() = std::move(factory); }
 
-std::unique_ptr<EditorHandwritingQueue> EditorHandwritingQueue::create() {
+bool EditorHandwriting::installed() { return bool(handwritingFactory()); }
+
+std::unique_ptr<EditorHandwriting> EditorHandwriting::create(Callbacks callbacks) {
     if (!handwritingFactory())
         return nullptr;
-    return handwritingFactory()();
+    return handwritingFactory()(std::move(callbacks));
+}
+
+QFuture<NoteTextPtr> EditorHandwriting::measured(const QString&, const QRectF&, quint32, const QString&, const QString&,
+                                                 qint64) {
+    return engine::readyFuture(NoteTextPtr());
+}
+
+QFuture<void> EditorHandwriting::showSettings(QWidget*, QWidget*, std::function<void()>) { return engine::readyFuture(); }
+
+QFuture<std::optional<QString>> EditorHandwriting::formula(QWidget*, const QString&) {
+    return engine::readyFuture(std::optional<QString>());
+}
+
+QFuture<std::optional<EditorHandwriting::Reviewed>> EditorHandwriting::review(QWidget*, const QString&) {
+    return engine::readyFuture(std::optional<Reviewed>());
 }
 
 }  // namespace notes

@@ -4,7 +4,7 @@
 
 #include "editor/EditorScreenState.h"
 
-#include "editor/EditorHandwritingQueue.h"
+#include "editor/EditorHandwriting.h"
 #include "editor/InkContact.h"
 #include "editor/PageCanvas.h"
 #include "editor/WritingIntent.h"
@@ -69,7 +69,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
                 tool = Tool::hand;
             });
             syncInkActivity(true);
-            if (EditorHandwritingQueue* queue = autoHandwritingQueue())
+            if (EditorHandwriting* queue = autoHandwritingQueue())
                 queue->resume();
             return;
         }
@@ -144,7 +144,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
             contactPointer.reset();
         });
         syncInkActivity(true);
-        if (EditorHandwritingQueue* queue = autoHandwritingQueue())
+        if (EditorHandwriting* queue = autoHandwritingQueue())
             queue->resume();
         return;
     }
@@ -155,7 +155,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
     setState([&] { commitContact(event); });
     aidTrace.reset();
     finishInkCheckpoint();
-    if (EditorHandwritingQueue* queue = autoHandwritingQueue())
+    if (EditorHandwriting* queue = autoHandwritingQueue())
         queue->resume();
     if (saves)
         persist(PersistOptions{.defer = true});

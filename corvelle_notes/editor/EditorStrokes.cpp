@@ -7,7 +7,7 @@
 #include "editor/EditorScreenState.h"
 
 #include "editor/ContactFactory.h"
-#include "editor/EditorHandwritingQueue.h"
+#include "editor/EditorHandwriting.h"
 #include "editor/EditorRecording.h"
 #include "editor/NoteDegrees.h"
 #include "editor/WritingIntent.h"
@@ -347,7 +347,7 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
     shapeHeld = false;
     holdAnchor.reset();
     cancelShapeHold();
-    EditorHandwritingQueue* queue = autoHandwritingQueue();
+    EditorHandwriting* queue = autoHandwritingQueue();
     if (queue)
         queue->pause();
     convertStroke = queue && queue->enabled() && made->convertsHandwriting() && !tools_.laserOn() && !aidTrace;

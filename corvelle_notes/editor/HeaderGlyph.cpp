@@ -22,7 +22,8 @@ QSize HeaderGlyph::sizeHint() const {
 
 bool HeaderGlyph::draws(const QString& name) {
     return name == QLatin1String("bookmark-add") || name == QLatin1String("search") ||
-           name == QLatin1String("gesture") || name == QLatin1String("hearing");
+           name == QLatin1String("gesture") || name == QLatin1String("hearing") ||
+           name == QLatin1String("handwriting");
 }
 
 void HeaderGlyph::paint(QPainter& painter, const QString& name, const QRectF& box, QRgb color) {
@@ -50,6 +51,22 @@ void HeaderGlyph::paint(QPainter& painter, const QString& name, const QRectF& bo
         pen.setWidthF(2.2);
         painter.setPen(pen);
         painter.drawLine(QPointF(14.3, 14.3), QPointF(20, 20));
+    } else if (name == QLatin1String("handwriting")) {
+        // A written stroke turning into a typed letter.
+        QPainterPath stroke;
+        stroke.moveTo(3.5, 15);
+        stroke.cubicTo(5, 10, 7, 9, 8, 12);
+        stroke.cubicTo(9, 15, 10.5, 15, 11, 12.5);
+        painter.drawPath(stroke);
+        painter.drawLine(QPointF(12.5, 12), QPointF(14.5, 12));
+        painter.drawLine(QPointF(13.8, 10.8), QPointF(14.8, 12));
+        painter.drawLine(QPointF(13.8, 13.2), QPointF(14.8, 12));
+        QPainterPath letter;
+        letter.moveTo(16, 18.5);
+        letter.lineTo(18.5, 6);
+        letter.lineTo(21, 18.5);
+        painter.drawPath(letter);
+        painter.drawLine(QPointF(16.9, 14.5), QPointF(20.1, 14.5));
     } else if (name == QLatin1String("gesture")) {
         QPainterPath scribble;
         scribble.moveTo(3.5, 8);

@@ -2,7 +2,7 @@
 
 // The line icons of the editor's header that neither the application's set nor the kit
 // draws: "bookmark-add" (a bookmark with a plus), "search" (a magnifier), "gesture" (a
-// scribbled line) and "hearing" (an ear). Drawn on a 24-unit grid scaled to the size, in
+// scribbled line), "hearing" (an ear) and "handwriting" (a stroke becoming a letter). Drawn on a 24-unit grid scaled to the size, in
 // the colour given, else the icon theme's.
 
 #include <QRgb>

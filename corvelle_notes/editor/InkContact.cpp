@@ -1,6 +1,6 @@
 #include "editor/InkContact.h"
 
-#include "editor/EditorHandwritingQueue.h"
+#include "editor/EditorHandwriting.h"
 #include "editor/EditorRecording.h"
 #include "editor/EditorScreenState.h"
 #include "editor/NoteDegrees.h"
@@ -197,7 +197,7 @@ void InkContact::commit(const series::PointerEvent& event) {
     if (!stroke.points.isEmpty())
         editor.lastStrokeEnd = stroke.points.last();
     if (editor.convertStroke && !editor.shapeHeld)
-        if (EditorHandwritingQueue* queue = editor.autoHandwritingQueue())
+        if (EditorHandwriting* queue = editor.autoHandwritingQueue())
             queue->add(current, editor.liveInk);
 }
 

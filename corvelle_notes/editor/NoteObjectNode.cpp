@@ -49,7 +49,8 @@ std::array<double, 8> placement(const NoteText& object) {
 bool NoteObjectNode::stale() const {
     const NoteText& o = *object_;
     return placement(o) != placed_ || o.text != text_ || o.bold != bold_ || o.filled != filled_ ||
-           o.paperColor != paperColor_ || o.textQuarterTurns != quarterTurns_ || !(o.styles == styles_);
+           o.paperColor != paperColor_ || o.textQuarterTurns != quarterTurns_ || !(o.styles == styles_) ||
+           o.fontFamily != fontFamily_;
 }
 
 std::shared_ptr<NotePage> NoteObjectNode::pageOf(const NotePage& page, const NoteTextPtr& object) {
@@ -78,7 +79,8 @@ NoteObjectNode::NoteObjectNode(const NotePage& page, NoteTextPtr object, NoteObj
       bold_(object_->bold),
       filled_(object_->filled),
       paperColor_(object_->paperColor),
-      quarterTurns_(object_->textQuarterTurns) {
+      quarterTurns_(object_->textQuarterTurns),
+      fontFamily_(object_->fontFamily) {
     const QRectF around(-kLookMargin, -kLookMargin, page.width + 2 * kLookMargin, page.height + 2 * kLookMargin);
     // Text that does not fit its box runs on below it (only sticky notes, shapes, photos
     // and charts keep inside their box): a text box covers what its text lays out.

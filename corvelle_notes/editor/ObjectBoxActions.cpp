@@ -1,6 +1,7 @@
 #include "editor/ObjectBoxActions.h"
 
 #include "editor/EditorCharts.h"
+#include "editor/EditorHandwritingHooks.h"
 #include "editor/EditorScreenState.h"
 #include "editor/EditorSelection.h"
 #include "editor/LassoActionBar.h"
@@ -130,6 +131,13 @@ QList<ObjectBoxAction> ObjectBoxActions::toolbar(const NoteTextPtr& object) {
                     if (self)
                         (void)self->writingObjectMenu(object);
                 }});
+    // A text converted from handwriting can be checked, corrected or turned back.
+    if (EditorHandwritingHooks::of(editor).isConverted(object.get()))
+        row.append({kReviewConverted, [] { return new series::SeriesGlyph(QStringLiteral("edit_outlined"), 20); },
+                    [self, object] {
+                        if (self)
+                            (void)EditorHandwritingHooks::of(*self).reviewConvertedHandwriting(object);
+                    }});
     if (object == editor.editedText)
         row.append(textStyleActions());
     row.append({object->locked ? kUnlock : kLock, glyph(object->locked ? BoxGlyph::Kind::lock : BoxGlyph::Kind::unlock),

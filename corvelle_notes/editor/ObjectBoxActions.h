@@ -47,6 +47,7 @@ public:
     static inline const QString kTextColor = QStringLiteral("文字色");
     static inline const QString kUnderline = QStringLiteral("下線");
     static inline const QString kFinish = QStringLiteral("編集を完了");
+    static inline const QString kReviewConverted = QStringLiteral("変換した文字を確認・訂正");
     static constexpr double kSizes[] = {14, 18, 22, 26, 32, 40, 52, 64};
 
     explicit ObjectBoxActions(EditorScreenState& editor) : editor_(editor) {}

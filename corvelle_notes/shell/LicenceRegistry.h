@@ -30,8 +30,9 @@ public:
     static void reset();
 };
 
-// The three bundled fonts, in this order; each licence is "<assets>/fonts/<name>-OFL.txt".
-inline const QStringList kBundledFontNames{QStringLiteral("KleeOne"), QStringLiteral("Yomogi"), QStringLiteral("YuseiMagic")};
+// The bundled fonts, in this order; each licence is "<assets>/fonts/<name>-OFL.txt".
+inline const QStringList kBundledFontNames{QStringLiteral("KleeOne"), QStringLiteral("Yomogi"), QStringLiteral("YuseiMagic"),
+                                           QStringLiteral("ZenKurenaido"), QStringLiteral("HinaMincho")};
 
 // Adds the collector of the bundled fonts' licences, read from the assets folder when
 // asked for (a file that cannot be read gives an empty text).

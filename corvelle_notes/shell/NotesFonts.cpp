@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFont>
 #include <QFontDatabase>
 #include <QHash>
 #include <QMutex>
@@ -22,6 +23,14 @@ QStringList loadBundledFonts(const QString& assetsFolder) {
         if (it == loaded.end()) {
             const int id = QFontDatabase::addApplicationFont(path);
             it = loaded.insert(path, id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList());
+            // Text boxes name a bundled font by its family without spaces ("KleeOne"):
+            // the name leads to the family.
+            for (const QString& family : std::as_const(*it)) {
+                QString key = family;
+                key.remove(QLatin1Char(' '));
+                if (key != family && QFont::substitutes(key).isEmpty())
+                    QFont::insertSubstitution(key, family);
+            }
         }
         families += *it;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-// The application's fonts: the three bundled handwriting fonts (assets/fonts, under
+// The application's fonts: the five bundled handwriting fonts (assets/fonts, under
 // their OFL licences) for note content, and for the interface text the platform's
 // font followed by a Japanese sans-serif font of the system (Noto Sans CJK JP, found
 // through fontconfig), so that Japanese text never falls back glyph by glyph to a

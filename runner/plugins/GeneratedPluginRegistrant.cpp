@@ -30,6 +30,7 @@ constexpr PluginEntry kPlugins[] = {
     {"CameraPlugin", RegisterCameraPlugin},
     {"PencilPlugin", RegisterPencilPlugin},
     {"MemoryPressurePlugin", RegisterMemoryPressurePlugin},
+    {"HandwritingPlugin", RegisterHandwritingPlugin},
 };
 
 }  // namespace

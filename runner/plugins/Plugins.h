@@ -28,6 +28,7 @@ void RegisterShortcutsPlugin(engine::PluginRegistrar* registrar);
 void RegisterCameraPlugin(engine::PluginRegistrar* registrar);
 void RegisterPencilPlugin(engine::PluginRegistrar* registrar);
 void RegisterMemoryPressurePlugin(engine::PluginRegistrar* registrar);
+void RegisterHandwritingPlugin(engine::PluginRegistrar* registrar);
 
 // The channel on which the application asks for the installed version.
 inline constexpr const char* kAppVersionChannel = "corvelle/series_app_version";

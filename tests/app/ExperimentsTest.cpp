@@ -2,6 +2,7 @@
 // disabled) and the update notice preview, which contacts no store.
 
 #include "account_ui/LoginScreen.h"
+#include "aids/MathConversionDialog.h"
 #include "app/NotesExperimentsScreen.h"
 #include "corvelle_ui/support/ManualAnimationDriver.h"
 #include "design/NotesIcon.h"
@@ -17,6 +18,8 @@
 
 #include <QDirIterator>
 #include <QTemporaryDir>
+#include <QPlainTextEdit>
+
 #include <gtest/gtest.h>
 
 namespace notes {
@@ -55,7 +58,8 @@ TEST_F(ExperimentsTest, TwentyCardsInOrderAndOnlyTheAvailableOnesRun) {
                                    "experiment-qr-camera", "experiment-qr-confirm", "experiment-qr-login",
                                    "experiment-registration", "experiment-profile-setup",
                                    "experiment-handedness", "experiment-writing-settings",
-                                   "experiment-app-update", "experiment-whats-new", "experiment-hand-illustrations"};
+                                   "experiment-app-update", "experiment-whats-new", "experiment-math",
+                                   "experiment-hand-illustrations"};
     NotesExperimentsScreen::open(page.pageContent);
     settle();
     auto* screen = page.window->findChild<NotesExperimentsScreen*>();
@@ -115,6 +119,23 @@ TEST_F(ExperimentsTest, TheCreationCardsOpenTheCardOverAPreviewLibraryAndTheProg
         driver.advanceBy(16);
         return !progress || !progress->isVisible();
     }));
+}
+
+TEST_F(ExperimentsTest, TheFormulaCardTypesetsWhatIsTyped) {
+    NotesExperimentsScreen::open(page.pageContent);
+    settle();
+    auto* screen = page.window->findChild<NotesExperimentsScreen*>();
+    ASSERT_TRUE(screen);
+    QTest::mouseClick(screen->card(QStringLiteral("experiment-math")), Qt::LeftButton, {}, QPoint(40, 20));
+    settle();
+    auto* field = page.window->findChild<QPlainTextEdit*>(QStringLiteral("math-experiment-text"));
+    auto* view = page.window->findChild<MathExpressionView*>();
+    ASSERT_TRUE(field && view);
+    EXPECT_EQ(field->toPlainText(), QStringLiteral("y = \\frac{x^{2}+1}{\\sqrt{3}}"));
+    EXPECT_EQ(view->text(), field->toPlainText());
+    field->setPlainText(QString(600, u'x'));
+    EXPECT_EQ(field->toPlainText().size(), 500);
+    EXPECT_EQ(view->text().size(), 500);
 }
 
 TEST_F(ExperimentsTest, TheWhatsNewCardOpensTheSheet) {

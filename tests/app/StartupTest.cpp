@@ -53,7 +53,7 @@ TEST_F(Startup, AFirstStartShowsTheIntroductionOverTheLibrary) {
     LaunchScreen* launch = start(std::nullopt);
     ASSERT_NE(launch, nullptr);
     EXPECT_TRUE(NotesAppearance::instance().loaded());
-    EXPECT_EQ(LicenceRegistry::entries().size(), 3);
+    EXPECT_EQ(LicenceRegistry::entries().size(), 5);
     EXPECT_TRUE(IncomingNotes::instance().initialized());
     EXPECT_TRUE(NotesShortcuts::instance().initialized());
     EXPECT_TRUE(NotesUsage::started());

@@ -5,7 +5,7 @@
 
 #include "EditorInputFixture.h"
 
-#include "editor/EditorHandwritingQueue.h"
+#include "editor/EditorHandwriting.h"
 #include "editor/CrossPageContact.h"
 #include "editor/ShapeHold.h"
 #include "model/AppClock.h"
@@ -257,7 +257,7 @@ TEST_F(CrossPageContactTest, ARestedCircleBecomesAnEllipseAndAMovingPenNever) {
 
 TEST_F(CrossPageContactTest, AStrokeQueuedForConversionNeverHolds) {
     // Handwriting conversion is on: every pen stroke goes to the conversion queue.
-    struct Queue : EditorHandwritingQueue {
+    struct Queue : EditorHandwriting {
         QList<InkPtr>* queued;
         explicit Queue(QList<InkPtr>* list) : queued(list) {}
         bool enabled() const override { return true; }
@@ -268,7 +268,7 @@ TEST_F(CrossPageContactTest, AStrokeQueuedForConversionNeverHolds) {
         void dispose() override {}
     };
     QList<InkPtr> queued;
-    EditorHandwritingQueue::setFactory([&queued] { return std::make_unique<Queue>(&queued); });
+    EditorHandwriting::setFactory([&queued](EditorHandwriting::Callbacks) { return std::make_unique<Queue>(&queued); });
     HandClock clock;
     open(blankNotebook(1));
     QList<QPointF> circle;
@@ -285,7 +285,7 @@ TEST_F(CrossPageContactTest, AStrokeQueuedForConversionNeverHolds) {
     ASSERT_EQ(page()->ink.size(), 1);
     EXPECT_GT(page()->ink[0]->points.size(), 40) << "the hand-drawn stroke as written";
     EXPECT_EQ(queued.size(), 1);
-    EditorHandwritingQueue::setFactory({});
+    EditorHandwriting::setFactory({});
 }
 
 TEST_F(CrossPageContactTest, AShapeHeldOverTwoPagesIsCutPerPageAndUndoneInOneStep) {

@@ -124,6 +124,7 @@ TEST(Runner, PluginsRegisterInOrder) {
         QStringLiteral("DocumentsPlugin"),    QStringLiteral("ShortcutsPlugin"),
         QStringLiteral("CameraPlugin"),
         QStringLiteral("PencilPlugin"),       QStringLiteral("MemoryPressurePlugin"),
+        QStringLiteral("HandwritingPlugin"),
     };
     EXPECT_EQ(engine.registeredPlugins(), expected);
 
@@ -134,7 +135,8 @@ TEST(Runner, PluginsRegisterInOrder) {
                                 engine::channels::kShare, engine::channels::kUrlLauncher, engine::channels::kWindowToFront,
                                 kAppVersionChannel,
                                 engine::channels::kDocuments, engine::channels::kShortcuts,
-                                "corvelle/camera", "corvelle.notes/pencil", "corvelle/memory_pressure"})
+                                "corvelle/camera", "corvelle.notes/pencil", "corvelle/memory_pressure",
+                                "corvelle.notes/handwriting"})
         EXPECT_TRUE(engine.messenger().hasHandler(QString::fromLatin1(channel))) << channel;
     const auto share = testing_support::waitFor(
         engine.messenger().invoke(QString::fromLatin1(engine::channels::kShare), QStringLiteral("shareFiles")));

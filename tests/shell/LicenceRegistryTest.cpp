@@ -20,9 +20,10 @@ protected:
 TEST_F(LicenceRegistryTest, TheBundledFontsAreListedInOrderWithTheirOwnLicenceTexts) {
     registerFontLicences(QStringLiteral(QV_SOURCE_DIR "/assets"));
     const QList<LicenceEntry> entries = LicenceRegistry::entries();
-    ASSERT_EQ(entries.size(), 3);
-    const QStringList expected{QStringLiteral("KleeOne"), QStringLiteral("Yomogi"), QStringLiteral("YuseiMagic")};
-    for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(entries.size(), 5);
+    const QStringList expected{QStringLiteral("KleeOne"), QStringLiteral("Yomogi"), QStringLiteral("YuseiMagic"),
+                               QStringLiteral("ZenKurenaido"), QStringLiteral("HinaMincho")};
+    for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(entries[i].packages, QStringList{expected[i]});
         EXPECT_TRUE(entries[i].text.contains(QStringLiteral("SIL OPEN FONT LICENSE"), Qt::CaseInsensitive)) << i;
         QFile file(QStringLiteral(QV_SOURCE_DIR "/assets/fonts/") + expected[i] + QStringLiteral("-OFL.txt"));
@@ -42,7 +43,7 @@ TEST_F(LicenceRegistryTest, TextsAreReadWhenAskedForNotWhenRegistered) {
     klee.close();
 
     const QList<LicenceEntry> entries = LicenceRegistry::entries();
-    ASSERT_EQ(entries.size(), 3);
+    ASSERT_EQ(entries.size(), 5);
     EXPECT_EQ(entries[0].text, QStringLiteral("Klee licence"));
     EXPECT_TRUE(entries[1].text.isEmpty()) << "a missing file gives an empty text";
 }
