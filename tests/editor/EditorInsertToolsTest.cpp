@@ -265,9 +265,11 @@ TEST_F(EditorInsertToolsTest, TheFillTileThenATapInsideARectanglePlacesOnePictur
     NotePage& page = *editor.page();
     page.ink << std::make_shared<Ink>(QList<QPointF>{{200, 200}, {600, 200}, {600, 600}, {200, 600}, {200, 200}},
                                       0xFF000000u, 4.0);
-    editor.penColor = 0xFF1565C0;
     choose(editor, InsertToolsMenu::kFill);
     ASSERT_EQ(editor.tool, Tool::fill);
+    // The colour the fill takes, set once the tool is chosen: choosing a tool may bring
+    // back the dock's pen.
+    editor.penColor = 0xFF1565C0;
 
     PageCanvas& canvas = *editor.canvas();
     const CanvasLayout& layout = canvas.layout();
