@@ -1,21 +1,220 @@
-// The drafting-aid family of the editor state, as far as the shared operations need it:
-// aid contacts, the selected aid, the writing zoom window and the compass.
+#include "editor/EditorAids.h"
 
 #include "editor/EditorScreenState.h"
 
+#include <algorithm>
+#include <numbers>
+
 namespace notes {
+
+namespace {
+
+bool isCircular(const QString& kind) {
+    return kind == QLatin1String("protractor") || kind == QLatin1String("compass");
+}
+
+// The size an aid of the kind is added at, in screen pixels.
+double baseSize(const QString& kind) {
+    if (kind == QLatin1String("ruler"))
+        return WritingAidGeometry::kRulerDesignLength;
+    if (kind == QLatin1String("protractor"))
+        return 200;
+    if (kind == QLatin1String("compass"))
+        return 140;
+    return 280;
+}
+
+}  // namespace
+
+const QList<EditorAids::Kind>& EditorAids::kinds() {
+    static const QList<Kind> table{
+        {QStringLiteral("ruler"), QStringLiteral("定規")},
+        {QStringLiteral("protractor"), QStringLiteral("分度器")},
+        {QStringLiteral("compass"), QStringLiteral("コンパス")},
+        {QStringLiteral("triangle45"), QStringLiteral("三角定規 45°")},
+        {QStringLiteral("triangle30"), QStringLiteral("三角定規 30° / 60°")},
+    };
+    return table;
+}
+
+QString EditorAids::labelOf(const QString& kind) {
+    for (const Kind& each : kinds())
+        if (each.kind == kind)
+            return each.label;
+    return {};
+}
+
+EditorAids::EditorAids(EditorAidsView view, QObject* parent) : QObject(parent), view_(std::move(view)) {}
+
+double EditorAids::clampLength(double length) {
+    if (!std::isfinite(length))
+        return 180;
+    return std::clamp(length, kMinLength, kMaxLength);
+}
+
+QList<DraftingAid>& EditorAids::writingAids() const { return view_.page()->draftingAids; }
+
+DraftingAid* EditorAids::activeAid() const {
+    if (!selectedAidId_)
+        return nullptr;
+    for (DraftingAid& aid : writingAids())
+        if (aid.id == *selectedAidId_)
+            return &aid;
+    return nullptr;
+}
+
+std::optional<QString> EditorAids::writingAid() const {
+    if (const DraftingAid* aid = activeAid())
+        return aid->kind;
+    return std::nullopt;
+}
+
+void EditorAids::select(std::optional<qint64> id) {
+    if (id == selectedAidId_)
+        return;
+    selectedAidId_ = id;
+    readout_.clear();
+    revision_.bump();
+}
+
+void EditorAids::setWritingAid(const std::optional<QString>& kind) {
+    if (kind) {
+        addWritingAid(*kind);
+        return;
+    }
+    QList<DraftingAid>& aids = writingAids();
+    // Only the active record goes: ids read from older files may repeat.
+    if (selectedAidId_) {
+        for (qsizetype i = 0; i < aids.size(); ++i) {
+            if (aids[i].id == *selectedAidId_) {
+                aids.removeAt(i);
+                break;
+            }
+        }
+    }
+    selectedAidId_ = aids.isEmpty() ? std::nullopt : std::optional<qint64>(aids.last().id);
+    readout_.clear();
+    revision_.bump();
+}
+
+void EditorAids::removeActiveAid() {
+    setWritingAid(std::nullopt);
+    persistWritingAids();
+}
+
+void EditorAids::toggleWritingAid(const QString& kind) {
+    if (writingAid() == kind)
+        removeActiveAid();
+    else
+        addWritingAid(kind);
+}
+
+QList<DraftingAid> EditorAids::aidStack() const {
+    QList<DraftingAid> stack = writingAids();
+    if (selectedAidId_) {
+        for (qsizetype i = 0; i < stack.size(); ++i) {
+            if (stack[i].id == *selectedAidId_) {
+                stack.append(stack.takeAt(i));
+                break;
+            }
+        }
+    }
+    return stack;
+}
+
+WritingAidGeometry EditorAids::aidGeometry() const {
+    if (const DraftingAid* aid = activeAid())
+        return WritingAidGeometry::of(*aid);
+    const NotePagePtr page = view_.page();
+    return WritingAidGeometry(QStringLiteral("ruler"), QPointF(page->width / 2, page->height / 2), 180, 0);
+}
+
+double EditorAids::aidScreenScale() const {
+    const double scale = view_.viewScale ? view_.viewScale() : 1.0;
+    return std::clamp(std::isfinite(scale) ? scale : 1.0, 0.05, 100.0);
+}
+
+bool EditorAids::addWritingAid(const QString& kind) {
+    const NotePagePtr page = view_.page();
+    QList<DraftingAid>& aids = page->draftingAids;
+    if (aids.size() >= kMaxAids)
+        return false;
+    const std::optional<QPointF> visible = view_.visibleCentre ? view_.visibleCentre() : std::nullopt;
+    const QPointF centre = visible.value_or(QPointF(page->width / 2, page->height / 2));
+    double base = baseSize(kind);
+    if (const std::optional<QSizeF> canvas = view_.canvasSize ? view_.canvasSize() : std::nullopt) {
+        double limit = std::min(canvas->width() * 0.65, canvas->height() * 0.45);
+        if (isCircular(kind))
+            limit /= 2;
+        base = std::min(base, limit);
+    }
+    const double longest = std::max(page->width, page->height);
+    const double length = clampLength(std::min(std::max(base / aidScreenScale(), 40.0), longest));
+    qint64 highest = 0;
+    for (const DraftingAid& aid : aids)
+        highest = std::max(highest, aid.id);
+    const qint64 id = std::max(lastAidId_, highest) + 1;
+    lastAidId_ = id;
+
+    DraftingAid aid;
+    aid.id = id;
+    aid.kind = kind;
+    aid.length = length;
+    aid.angle = 0;
+    aid.sweep = std::numbers::pi / 2;
+    aid.x = centre.x();
+    aid.y = centre.y();
+    const QPointF shift = centre - WritingAidGeometry::of(aid).bounds().center();
+    aid.x += shift.x();
+    aid.y += shift.y();
+    aids.append(aid);
+    selectedAidId_ = id;
+    readout_.clear();
+    revision_.bump();
+    persistWritingAids();
+    return true;
+}
+
+void EditorAids::persistWritingAids() {
+    if (view_.persist)
+        view_.persist(view_.page()->id);
+}
+
+void EditorAids::setAidLength(double length) {
+    DraftingAid* aid = activeAid();
+    if (!aid)
+        return;
+    updateAidVisuals([&] { aid->length = clampLength(length); });
+}
+
+void EditorAids::resetAidReference() {
+    DraftingAid* aid = activeAid();
+    if (!aid || !aid->reference)
+        return;
+    updateAidVisuals([&] { aid->reference.reset(); });
+    readout_.clear();
+    persistWritingAids();
+}
+
+void EditorAids::updateAidVisuals(const std::function<void()>& change) {
+    if (change)
+        change();
+    revision_.bump();
+}
+
+// The editor's side of the aids: the pointers they hold and the compass and zoom window
+// state the shared operations end.
 
 bool EditorScreenState::aidContactActive() const { return !aidPointers.isEmpty(); }
 
 void EditorScreenState::finishCompass(bool cancel) {
     Q_UNUSED(cancel);
-    // The compass is drawn by the drafting aids; without a compass stroke there is nothing
-    // to end.
+    // Without a compass stroke there is nothing to end.
     if (!compassInk)
         return;
 }
 
-void EditorScreenState::deselectAid() { selectedAidId.reset(); }
+void EditorScreenState::deselectAid() { aids().deselect(); }
 
 void EditorScreenState::closeZoomPane() {
     zoomPaneOpen = false;

@@ -4,6 +4,7 @@
 // callbacks.
 
 #include "editor/EditorScreenState.h"
+#include "editor/EditorAids.h"
 
 #include "design/SelectionToolbar.h"
 #include "editor/ContactFactory.h"
@@ -216,6 +217,8 @@ void EditorScreenState::buildCanvas() {
     input.liveInk = liveInk;
     input.zoomPaneInk = zoomPaneInk;
     input.compassInk = compassInk;
+    input.aidStack = [this] { return aids_->aidStack(); };
+    input.aidRevision = &aids_->aidRevision();
     input.liveRepaint = liveRepaint;
     input.liveCache = liveCache();
     input.committedInk = &committedInk;

@@ -101,6 +101,7 @@ struct ChromeMetrics;
 class PageCanvas;
 class WritingIntent;
 class AidTrace;
+class EditorAids;
 class Contact;
 class EditorDocument;
 class EditorPhotos;
@@ -415,6 +416,9 @@ public:
     std::optional<int> dropPageAt(QPointF windowPosition);
     QFuture<void> receiveImageDrop(const QCborMap& arguments);
     // Drafting aids and the writing zoom window.
+    // The drafting aids of the current page (EditorAids.h).
+    EditorAids& aids() { return *aids_; }
+    const EditorAids& aids() const { return *aids_; }
     bool aidContactActive() const;
     void finishCompass(bool cancel = false);
     void deselectAid();
@@ -619,6 +623,10 @@ public:
     // the stamps. Nothing during a contact or while busy; completes when the card has closed
     // and its choice is carried out.
     QFuture<void> writingToolsMenu();
+    // The drafting aids popover "製図道具" at the toolbar's writing tools cell; completes
+    // when it has closed (a tile adds its aid, its last button opens writingToolsMenu).
+    // Nothing while the canvas is touched or the editor is busy.
+    QFuture<void> writingAidMenu();
     // The page's layers in a compact popover at the toolbar's layers cell (450 high); every
     // change is one undo step and one save. Nothing during a contact or while busy; unless
     // keepSelection, text editing ends and the selection goes first. Completes when it closed.
@@ -814,10 +822,7 @@ public:
 
     // Drafting aids and the writing zoom window -----------------------------------------------
     bool zoomPaneOpen = false;
-    std::optional<QString> selectedAidId;
     std::shared_ptr<AidTrace> aidTrace;
-    ObservableText* aidReadout = nullptr;  // none
-    RepaintCounter* aidRepaint = nullptr;  // 0
     QSet<qint64> aidPointers;
     QHash<qint64, QPointF> aidTouches;
     double aidGestureSpread = 1;
@@ -943,6 +948,7 @@ private:
     std::function<QList<QPointF>(const QList<QPointF>&)> objectMoveSnapper_;
     const NoteText* objectMoveSnapped_ = nullptr;
     std::unique_ptr<EditorDocument> document_;
+    std::unique_ptr<EditorAids> aids_;
     std::unique_ptr<EditorPhotos> photos_;
     EditorViewport* viewport_ = nullptr;
     std::unique_ptr<ShapeHold> shapeHold_;
