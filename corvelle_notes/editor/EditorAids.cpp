@@ -129,6 +129,11 @@ WritingAidGeometry EditorAids::aidGeometry() const {
     return WritingAidGeometry(QStringLiteral("ruler"), QPointF(page->width / 2, page->height / 2), 180, 0);
 }
 
+QSizeF EditorAids::pageSize() const {
+    const NotePagePtr page = view_.page();
+    return {page->width, page->height};
+}
+
 double EditorAids::aidScreenScale() const {
     const double scale = view_.viewScale ? view_.viewScale() : 1.0;
     return std::clamp(std::isfinite(scale) ? scale : 1.0, 0.05, 100.0);

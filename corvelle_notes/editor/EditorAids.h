@@ -74,6 +74,8 @@ public:
     QList<DraftingAid> aidStack() const;
     // Geometry of the active aid; without one a ruler of length 180 at the page centre.
     WritingAidGeometry aidGeometry() const;
+    // The current page's width and height.
+    QSizeF pageSize() const;
     // Screen pixels per page unit, clamped into 0.05 .. 100.
     double aidScreenScale() const;
 
