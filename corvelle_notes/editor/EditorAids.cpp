@@ -1,6 +1,9 @@
 #include "editor/EditorAids.h"
 
 #include "editor/EditorScreenState.h"
+#include "editor/PageCanvas.h"
+#include "editor/WritingAidControls.h"
+#include "design/SafeInsets.h"
 
 #include <algorithm>
 #include <numbers>
@@ -225,6 +228,50 @@ void EditorScreenState::closeZoomPane() {
     zoomPaneOpen = false;
     zoomPanePointer.reset();
     zoomPaneInk.reset();
+}
+
+void EditorScreenState::placeAidControls() {
+    const DraftingAid* aid = aids_->activeAid();
+    if (!aid || !editing || !canvas_) {
+        if (aidControls)
+            aidControls->hide();
+        return;
+    }
+    if (!aidControls) {
+        QPointer<EditorScreenState> self(this);
+        aidControls = new WritingAidControls(
+            [self] {
+                if (self && self->mounted_)
+                    self->aids().resetAidReference();
+            },
+            [self] {
+                if (!self || !self->mounted_ || self->contactPointer || !self->aidPointers.isEmpty())
+                    return;
+                EditorScreenState& editor = *self;
+                editor.setState([&] {
+                    editor.finishCompass();
+                    editor.aidTrace.reset();
+                    editor.aids().removeActiveAid();
+                });
+            },
+            this);
+        connect(&aids_->aidRevision(), &RepaintCounter::changed, aidControls, [this] { placeAidControls(); });
+        connect(&aids_->aidReadout(), &ObservableText::changed, aidControls, [this] { placeAidControls(); });
+    }
+    WritingAidControlsContent content;
+    content.readout = aids_->aidReadout().value();
+    content.resettable = aid->kind == QLatin1String("protractor") && aid->reference.has_value();
+    content.idle = !contactPointer && aidPointers.isEmpty();
+    aidControls->setContent(content);
+    std::optional<QPointF> anchor;
+    if (!canvas_->layout().pageBox.isEmpty()) {
+        const QRectF bounds = WritingAidGeometry::of(*aid).bounds();
+        const double scale = canvas_->layout().pageScale;
+        anchor = canvas_->mapTo(this, canvas_->fromPageBox(QPointF(bounds.center().x() * scale, bounds.top() * scale)));
+    }
+    aidControls->setGeometry(WritingAidControls::placement(anchor, QSizeF(size()), deviceSafeInsets(this).top()));
+    aidControls->show();
+    aidControls->raise();
 }
 
 void EditorScreenState::captureAidDuringStroke(QPointF) {}

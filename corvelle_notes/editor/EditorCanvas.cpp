@@ -63,6 +63,7 @@ void EditorScreenState::buildCanvas() {
                     [this] {
                         canvas_->setViewTransform(viewTransform->value());
                         placeLassoBar();
+                        placeAidControls();
                     });
         }
         if (photoViewport) {
@@ -243,6 +244,7 @@ void EditorScreenState::buildCanvas() {
     pageBoxNode = canvas_->pageBox();
     placeSelectionBar();
     placeLassoBar();
+    placeAidControls();
     offerLongPressPaste();
 }
 

@@ -412,6 +412,10 @@ public:
     // the current view, or hidden.
     void placeLassoBar();
     QPointer<class LassoActionBar> lassoBar;
+    // The control bar above the active drafting aid (made with the first one), placed for
+    // the current view, or hidden.
+    void placeAidControls();
+    QPointer<class WritingAidControls> aidControls;
     // The index of the page under a window point inside this editor's canvas, or none.
     std::optional<int> dropPageAt(QPointF windowPosition);
     QFuture<void> receiveImageDrop(const QCborMap& arguments);

@@ -5,6 +5,8 @@
 
 #include "editor/EditorAids.h"
 
+#include <numbers>
+
 namespace {
 
 using namespace notes;
@@ -38,6 +40,18 @@ GALLERY_SCENE("editor-aids-on-page") {
         aids.addWritingAid(QStringLiteral("ruler"));
         placed.last().y -= 160;
         placed.last().angle = -0.2;
+        editor.setState();
+    });
+}
+
+// The control bar above the active aid: a protractor whose reference angle is set, with
+// its measured angle and the reset of the reference beside the delete button.
+GALLERY_SCENE("editor-aid-controls") {
+    return gallery::editorScene(scene, aidNotebook(), [](EditorScreenState& editor) {
+        EditorAids& aids = editor.aids();
+        aids.addWritingAid(QStringLiteral("protractor"));
+        aids.activeAid()->reference = -std::numbers::pi / 3;
+        aids.aidReadout().setValue(QStringLiteral("45°"));
         editor.setState();
     });
 }

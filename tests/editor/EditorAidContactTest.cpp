@@ -7,6 +7,11 @@
 #include "editor/EditorAids.h"
 #include "editor/AidContact.h"
 #include "editor/PointerRouter.h"
+#include "editor/WritingAidControls.h"
+#include "design/SelectionButton.h"
+
+#include <QAbstractButton>
+#include <QLabel>
 
 #include <cmath>
 #include <numbers>
@@ -133,6 +138,65 @@ TEST_F(EditorAidContactTest, TwoFingersNeverScaleAnAidBeyondWhatDocumentsAccept)
     s.touchUp(2, toCanvas(QPointF(300.5, 520)));
     s.wait(16);
     s.touchUp(1, toCanvas(QPointF(300, 520)));
+}
+
+TEST(WritingAidControls, TheBarFloatsAboveTheAidAndStaysOnScreen) {
+    struct Case {
+        std::optional<QPointF> anchor;
+        QRect expected;
+    };
+    const QSizeF editor(1000, 700);
+    const QList<Case> cases{
+        {QPointF(500, 400), QRect(370, 338, 260, 48)},
+        {QPointF(990, 400), QRect(1000 - 268, 338, 260, 48)},  // near the right edge
+        {QPointF(20, 400), QRect(8, 338, 260, 48)},
+        {QPointF(500, 30), QRect(370, 20 + 70, 260, 48)},  // near the top: below the inset
+        {QPointF(500, 900), QRect(370, 700 - 170, 260, 48)},
+        {std::nullopt, QRect(370, 98, 260, 48)},  // no page box: (W / 2, 160)
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WritingAidControls::placement(c.anchor, editor, 20), c.expected);
+}
+
+TEST_F(EditorAidContactTest, TheBarDeletesTheActiveAidOnlyWhileNothingTouchesTheCanvas) {
+    placeRuler();
+    WritingAidControls* bar = editor().aidControls;
+    ASSERT_TRUE(bar && bar->isVisible());
+    EXPECT_FALSE(bar->readout()->isVisible());
+    EXPECT_FALSE(bar->resetButton()->isVisible()) << "only a protractor with a reference resets";
+    QAbstractButton* remove = bar->deleteButton()->button();
+    EXPECT_EQ(remove->toolTip(), u"選択中の製図道具を削除"_qs);
+    EXPECT_EQ(bar->deleteButton()->drawnIcon(), u"trash"_qs);
+
+    series::testing::PointerScript& s = input();
+    s.touchDown(1, toCanvas(QPointF(300, 520)));
+    EXPECT_FALSE(remove->isEnabled());
+    remove->click();
+    EXPECT_EQ(page()->draftingAids.size(), 1);
+    s.wait(16);
+    s.touchUp(1, toCanvas(QPointF(300, 520)));
+    EXPECT_TRUE(remove->isEnabled());
+
+    // A protractor with a reference shows the reset; the bar follows the readout.
+    DraftingAid protractor;
+    protractor.id = 8;
+    protractor.kind = u"protractor"_qs;
+    protractor.reference = -1.0;
+    page()->draftingAids.append(protractor);
+    editor().aids().select(8);
+    editor().aids().aidReadout().setValue(u"45°"_qs);
+    EXPECT_TRUE(bar->resetButton()->isVisible());
+    EXPECT_EQ(bar->readout()->text(), u"45°"_qs);
+    bar->resetButton()->click();
+    EXPECT_FALSE(page()->draftingAids.last().reference);
+    EXPECT_FALSE(bar->resetButton()->isVisible());
+
+    remove->click();
+    EXPECT_EQ(page()->draftingAids.size(), 1);
+    EXPECT_EQ(editor().aids().selectedAidId(), 5) << "the last aid left is selected";
+    remove->click();
+    EXPECT_TRUE(page()->draftingAids.isEmpty());
+    EXPECT_FALSE(bar->isVisible()) << "no aid, no bar";
 }
 
 }  // namespace
