@@ -1,9 +1,12 @@
 #include "editor/EditorAids.h"
 
 #include "editor/EditorScreenState.h"
+#include "editor/AidTrace.h"
 #include "editor/PageCanvas.h"
 #include "editor/WritingAidControls.h"
 #include "design/SafeInsets.h"
+
+#include <QLineF>
 
 #include <algorithm>
 #include <numbers>
@@ -274,8 +277,66 @@ void EditorScreenState::placeAidControls() {
     aidControls->raise();
 }
 
-void EditorScreenState::captureAidDuringStroke(QPointF) {}
-void EditorScreenState::beginAidTrace(QPointF) {}
+bool EditorScreenState::tracesAids() const {
+    return !tools_.laserOn() && !audioReview && (isPenTool() || tool == Tool::line);
+}
+
+void EditorScreenState::beginAidTrace(QPointF point) {
+    aidTrace.reset();
+    previousStrokePoint = point;
+    if (!tracesAids())
+        return;
+    const double scale = aids_->aidScreenScale();
+    const QList<DraftingAid> stack = aids_->aidStack();
+    for (qsizetype i = stack.size() - 1; i >= 0; --i) {
+        if (stack[i].kind == QLatin1String("compass"))
+            continue;
+        const WritingAidGeometry shape = WritingAidGeometry::of(stack[i]);
+        const int edge = shape.closestEdge(point);
+        const QPointF near = shape.onEdge(point, edge);
+        if (!shape.contains(point, 0) && QLineF(near, point).length() > AidTrace::kReach / scale)
+            continue;
+        aids_->select(stack[i].id);
+        aidTrace = std::make_shared<AidTrace>(stack[i], edge, point, AidTrace::kZeroSlop / scale);
+        gestureAllowed = false;
+        aids_->aidReadout().setValue(aidTrace->readout());
+        return;
+    }
+}
+
+void EditorScreenState::captureAidDuringStroke(QPointF point) {
+    if (!tracesAids())
+        return;
+    const QPointF from = previousStrokePoint.value_or(point);
+    const QList<DraftingAid> stack = aids_->aidStack();
+    std::optional<AidCrossing> best;
+    qsizetype bestAt = -1;
+    for (qsizetype i = stack.size() - 1; i >= 0; --i) {
+        if (stack[i].kind == QLatin1String("compass"))
+            continue;
+        const std::optional<AidCrossing> crossing = WritingAidGeometry::of(stack[i]).crossing(from, point);
+        if (crossing && (!best || crossing->t < best->t)) {
+            best = crossing;
+            bestAt = i;
+        }
+    }
+    if (!best) {
+        beginAidTrace(point);
+        return;
+    }
+    aidTrace = std::make_shared<AidTrace>(stack[bestAt], best->edge, best->point, 0);
+    aidTrace->setStartPending(false);
+    aids_->select(stack[bestAt].id);
+    gestureAllowed = false;
+}
+
+QPointF EditorScreenState::traceAid(QPointF point) {
+    if (!aidTrace || !tracesAids())
+        return point;
+    const QPointF projected = aidTrace->project(point);
+    aids_->aidReadout().setValue(aidTrace->readout());
+    return projected;
+}
 
 void EditorScreenState::forgetAidPointers() {
     aidPointers.clear();

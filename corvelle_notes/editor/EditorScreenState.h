@@ -430,6 +430,12 @@ public:
     void forgetAidPointers();
     void captureAidDuringStroke(QPointF point);
     void beginAidTrace(QPointF unclampedPoint);
+    // Whether the tool's strokes follow aid edges (pens, marker, cover, line; not with the
+    // laser or in audio review).
+    bool tracesAids() const;
+    // The point a traced stroke uses for a pen point: its projection on the traced edge
+    // (the point itself without a trace).
+    QPointF traceAid(QPointF point);
     // Undo and saving (EditorSaving.cpp, EditorScreenState.cpp).
     // The undo and redo lists with the open ink record: every change goes through them.
     EditorHistory& undoHistory() { return history_; }
@@ -827,6 +833,9 @@ public:
     // Drafting aids and the writing zoom window -----------------------------------------------
     bool zoomPaneOpen = false;
     std::shared_ptr<AidTrace> aidTrace;
+    // The last stroke point before the current one, where a crossing of an aid edge is
+    // looked for.
+    std::optional<QPointF> previousStrokePoint;
     QSet<qint64> aidPointers;
     QHash<qint64, QPointF> aidTouches;
     double aidGestureSpread = 1;

@@ -199,4 +199,40 @@ TEST_F(EditorAidContactTest, TheBarDeletesTheActiveAidOnlyWhileNothingTouchesThe
     EXPECT_FALSE(bar->isVisible()) << "no aid, no bar";
 }
 
+TEST_F(EditorAidContactTest, APenStrokeFollowsTheRulerEdgeAndReadsItsLength) {
+    placeRuler();
+    series::testing::PointerScript& s = input();
+    auto penStroke = [&](const QList<QPointF>& points) {
+        s.penDown(toCanvas(points.first()), series::testing::PenSample(0.5));
+        for (qsizetype i = 1; i < points.size(); ++i) {
+            s.wait(8);
+            s.penMove(toCanvas(points[i]), series::testing::PenSample(0.5));
+        }
+        s.wait(8);
+        s.penUp(toCanvas(points.last()), series::testing::PenSample(0));
+        s.wait(600);
+    };
+    // Started just above the measuring edge: every point lies on it.
+    penStroke(line(QPointF(250, 494), QPointF(350, 488), 10));
+    ASSERT_EQ(page()->ink.size(), 1);
+    for (const QPointF& p : page()->ink[0]->points)
+        EXPECT_NEAR(p.y(), 500, 1e-6);
+    const double traced = page()->ink[0]->points.last().x() - page()->ink[0]->points.first().x();
+    EXPECT_EQ(editor().aids().aidReadout().value(),
+              QString::number(traced / 300 * 15, 'f', 2) + u" cm"_qs);
+
+    // A free stroke that runs into the ruler goes on along its edge; what came before stays.
+    penStroke(line(QPointF(300, 300), QPointF(400, 600), 20));
+    ASSERT_EQ(page()->ink.size(), 2);
+    EXPECT_NEAR(page()->ink[1]->points.first().y(), 300, 1.0);
+    EXPECT_NEAR(page()->ink[1]->points.last().y(), 500, 1e-6);
+
+    // The eraser never traces.
+    editor().chooseTool(Tool::eraser);
+    s.penDown(toCanvas(QPointF(250, 495)), series::testing::PenSample(0.5));
+    EXPECT_FALSE(editor().aidTrace);
+    s.wait(8);
+    s.penUp(toCanvas(QPointF(250, 495)), series::testing::PenSample(0));
+}
+
 }  // namespace
