@@ -1,7 +1,7 @@
 #pragma once
 
-// The drafting aids popover "製図道具": a header with its close button, a grid of the five
-// aid kinds (three to a row, 8 apart, not scrolling), a hint and the text button that
+// The drafting aids popover "製図道具": a header with its close button, a grid of the aid
+// kinds (three to a row, 8 apart, not scrolling; the compass is not offered yet), a hint and the text button that
 // leads on to the writing tools. A tile ("writing-aid-" + kind) shows the kind's icon at
 // the aspect 76 : 68 and its label at size 11; a tap hands its kind to `onChoose`.
 

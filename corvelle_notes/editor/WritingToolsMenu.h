@@ -7,7 +7,7 @@
 // row from the current list.
 //
 // Rows are named for tests and assistive technology: "writing-tools-memo",
-// "writing-tools-aid-<kind>" (ruler, protractor, compass), "pen-set-save", "pen-set-<i>" with "pen-set-delete-<i>", "stamp-<i>" with
+// "writing-tools-aid-<kind>" (ruler, protractor), "pen-set-save", "pen-set-<i>" with "pen-set-delete-<i>", "stamp-<i>" with
 // "stamp-delete-<i>".
 
 #include <boost/json/object.hpp>

@@ -120,7 +120,7 @@ const QStringList& SeriesGlyph::names() {
         QStringLiteral("horizontal_rule"), QStringLiteral("sticky_note_2_outlined"),
         QStringLiteral("format_color_fill"),
         // The drafting aids.
-        QStringLiteral("straighten"), QStringLiteral("architecture"), QStringLiteral("circle_outlined"),
+        QStringLiteral("straighten"), QStringLiteral("architecture"),
         QStringLiteral("restart_alt"),
     };
     return names;

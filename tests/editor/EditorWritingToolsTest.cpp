@@ -114,8 +114,8 @@ TEST_F(EditorWritingToolsTest, TheMemoRowClosesTheCardAndOpensThePageMemo) {
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->header()->title(), QStringLiteral("書くための道具"));
     EXPECT_TRUE(menu->showsNoStampsHint());
-    // The zoom window and the writing settings come with their features.
-    for (const char* label : {"拡大筆記窓", "筆圧・吸着・利き手"})
+    // The zoom window, the writing settings and the compass come with their features.
+    for (const char* label : {"拡大筆記窓", "筆圧・吸着・利き手", "コンパス"})
         for (ActionListRow* row : menu->findChildren<ActionListRow*>())
             EXPECT_NE(row->label(), QString::fromUtf8(label));
     menu->row(QStringLiteral("writing-tools-memo"))->press();
@@ -144,8 +144,9 @@ TEST_F(EditorWritingToolsTest, TheAidPopoverAddsItsTilesKindsAndTheCardsRowsTogg
     QStringList keys;
     for (WritingAidTile* tile : aids->tiles())
         keys << tile->objectName();
-    EXPECT_EQ(keys, (QStringList{u"writing-aid-ruler"_qs, u"writing-aid-protractor"_qs, u"writing-aid-compass"_qs,
-                                 u"writing-aid-triangle45"_qs, u"writing-aid-triangle30"_qs}));
+    // The compass is not offered until it draws.
+    EXPECT_EQ(keys, (QStringList{u"writing-aid-ruler"_qs, u"writing-aid-protractor"_qs, u"writing-aid-triangle45"_qs,
+                                 u"writing-aid-triangle30"_qs}));
     EXPECT_EQ(aids->tile(u"triangle30"_qs)->label(), u"三角定規 30° / 60°"_qs);
     aids->tile(u"protractor"_qs)->click();
     animate();
