@@ -1,5 +1,5 @@
 #include "aids/NoteChartPainter.h"
-#include "aids/WritingAidPainter.h"
+#include "ink/WritingAidPainter.h"
 #include "ink/InkPainter.h"
 #include "model/NotePage.h"
 #include "model/NoteText.h"

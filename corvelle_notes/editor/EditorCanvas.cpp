@@ -16,6 +16,7 @@
 #include "engine/Async.h"
 #include "shell/NotesAppearance.h"
 #include "shell/NotesPaletteDialog.h"
+#include "editor/EditorAids.h"
 
 #include "design/SelectionToolbar.h"
 #include "editor/ContactFactory.h"
@@ -74,6 +75,7 @@ void EditorScreenState::buildCanvas() {
                     [this] {
                         canvas_->setViewTransform(viewTransform->value());
                         placeLassoBar();
+                        placeAidControls();
                     });
         }
         if (photoViewport) {
@@ -233,6 +235,8 @@ void EditorScreenState::buildCanvas() {
     input.liveInk = liveInk;
     input.zoomPaneInk = zoomPaneInk;
     input.compassInk = compassInk;
+    input.aidStack = [this] { return aids_->aidStack(); };
+    input.aidRevision = &aids_->aidRevision();
     input.liveRepaint = liveRepaint;
     input.liveCache = liveCache();
     input.committedInk = &committedInk;
@@ -259,6 +263,7 @@ void EditorScreenState::buildCanvas() {
     placeSelectionBar();
     placeLassoBar();
     placeCommentHint();
+    placeAidControls();
     offerLongPressPaste();
 }
 

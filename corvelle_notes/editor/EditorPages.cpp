@@ -5,6 +5,7 @@
 
 #include "documents/NoteActivity.h"
 #include "editor/CrossPageContact.h"
+#include "editor/EditorAids.h"
 #include "editor/EditorDocument.h"
 #include "editor/EditorHandwriting.h"
 #include "editor/EditorRecording.h"
@@ -131,8 +132,7 @@ void EditorScreenState::leavePage(bool jump) {
         autoHandwriting->cancel();
     if (jump) {
         finishCompass();
-        if (aidReadout)
-            aidReadout->setValue(QString());
+        aids().aidReadout().clear();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "editor/EditorScreenState.h"
 #include "editor/EditorComments.h"
+#include "editor/EditorAids.h"
 #include "editor/EditorDocument.h"
 #include "editor/EditorPhotos.h"
 
@@ -71,8 +72,24 @@ EditorScreenState::EditorScreenState(EditorScreen screen, QWidget* parent)
     viewTransform = viewport_->transform();
     photoViewport = viewport_->photoViewport();
     liveRepaint = new RepaintCounter(this);
-    aidReadout = new ObservableText(this);
-    aidRepaint = new RepaintCounter(this);
+    EditorAidsView aidsView;
+    aidsView.page = [this] { return page(); };
+    aidsView.visibleCentre = [this]() -> std::optional<QPointF> {
+        if (!canvas_ || !(canvas_->width() > 0) || !(canvas_->height() > 0) || !(canvas_->layout().pageScale > 0))
+            return std::nullopt;
+        return canvas_->toPage(QPointF(canvas_->width() / 2.0, canvas_->height() / 2.0));
+    };
+    aidsView.canvasSize = [this]() -> std::optional<QSizeF> {
+        if (!canvas_ || !(canvas_->width() > 0) || !(canvas_->height() > 0))
+            return std::nullopt;
+        return QSizeF(canvas_->size());
+    };
+    aidsView.viewScale = [this] { return viewScale(); };
+    aidsView.persist = [this](const QString& pageId) {
+        dirtyPageIds.insert(pageId);
+        (void)persist();
+    };
+    aids_ = std::make_unique<EditorAids>(std::move(aidsView));
     writingIntent = std::make_shared<WritingIntent>();
     EditorSelectionView selectionView;
     selectionView.page = [this] { return page(); };
@@ -254,10 +271,6 @@ void EditorScreenState::dispose() {
     delete liveRepaint;
     liveRepaint = nullptr;
     selection_.dispose();
-    delete aidReadout;
-    aidReadout = nullptr;
-    delete aidRepaint;
-    aidRepaint = nullptr;
     resetLiveCache();
 
     // Recording buttons and the recording session.

@@ -102,6 +102,7 @@ struct ChromeMetrics;
 class PageCanvas;
 class WritingIntent;
 class AidTrace;
+class EditorAids;
 class Contact;
 class EditorDocument;
 class EditorPhotos;
@@ -425,10 +426,17 @@ public:
     // the current view, or hidden.
     void placeLassoBar();
     QPointer<class LassoActionBar> lassoBar;
+    // The control bar above the active drafting aid (made with the first one), placed for
+    // the current view, or hidden.
+    void placeAidControls();
+    QPointer<class WritingAidControls> aidControls;
     // The index of the page under a window point inside this editor's canvas, or none.
     std::optional<int> dropPageAt(QPointF windowPosition);
     QFuture<void> receiveImageDrop(const QCborMap& arguments);
     // Drafting aids and the writing zoom window.
+    // The drafting aids of the current page (EditorAids.h).
+    EditorAids& aids() { return *aids_; }
+    const EditorAids& aids() const { return *aids_; }
     bool aidContactActive() const;
     void finishCompass(bool cancel = false);
     void deselectAid();
@@ -436,6 +444,12 @@ public:
     void forgetAidPointers();
     void captureAidDuringStroke(QPointF point);
     void beginAidTrace(QPointF unclampedPoint);
+    // Whether the tool's strokes follow aid edges (pens, marker, cover, line; not with the
+    // laser or in audio review).
+    bool tracesAids() const;
+    // The point a traced stroke uses for a pen point: its projection on the traced edge
+    // (the point itself without a trace).
+    QPointF traceAid(QPointF point);
     // Undo and saving (EditorSaving.cpp, EditorScreenState.cpp).
     // The undo and redo lists with the open ink record: every change goes through them.
     EditorHistory& undoHistory() { return history_; }
@@ -633,6 +647,10 @@ public:
     // the stamps. Nothing during a contact or while busy; completes when the card has closed
     // and its choice is carried out.
     QFuture<void> writingToolsMenu();
+    // The drafting aids popover "製図道具" at the toolbar's writing tools cell; completes
+    // when it has closed (a tile adds its aid, its last button opens writingToolsMenu).
+    // Nothing while the canvas is touched or the editor is busy.
+    QFuture<void> writingAidMenu();
     // The page's layers in a compact popover at the toolbar's layers cell (450 high); every
     // change is one undo step and one save. Nothing during a contact or while busy; unless
     // keepSelection, text editing ends and the selection goes first. Completes when it closed.
@@ -840,10 +858,10 @@ public:
 
     // Drafting aids and the writing zoom window -----------------------------------------------
     bool zoomPaneOpen = false;
-    std::optional<QString> selectedAidId;
     std::shared_ptr<AidTrace> aidTrace;
-    ObservableText* aidReadout = nullptr;  // none
-    RepaintCounter* aidRepaint = nullptr;  // 0
+    // The last stroke point before the current one, where a crossing of an aid edge is
+    // looked for.
+    std::optional<QPointF> previousStrokePoint;
     QSet<qint64> aidPointers;
     QHash<qint64, QPointF> aidTouches;
     double aidGestureSpread = 1;
@@ -973,6 +991,7 @@ private:
     std::function<QList<QPointF>(const QList<QPointF>&)> objectMoveSnapper_;
     const NoteText* objectMoveSnapped_ = nullptr;
     std::unique_ptr<EditorDocument> document_;
+    std::unique_ptr<EditorAids> aids_;
     std::unique_ptr<EditorPhotos> photos_;
     std::unique_ptr<EditorComments> comments_;
     EditorViewport* viewport_ = nullptr;

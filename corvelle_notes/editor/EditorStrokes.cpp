@@ -72,7 +72,8 @@ QPointF EditorScreenState::point(QPointF local, double laidOutWidth) {
     // The drafting aids may pick up a stroke that runs along one of them.
     if (liveInk && !aidTrace && !current->draftingAids.isEmpty())
         captureAidDuringStroke(p);
-    return p;
+    previousStrokePoint = p;
+    return traceAid(p);
 }
 
 double EditorScreenState::contactPressure(const series::PointerEvent& event) const {

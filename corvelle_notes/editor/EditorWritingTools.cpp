@@ -9,8 +9,10 @@
 #include "editor/EditorScreenState.h"
 
 #include "design/ToolBubble.h"
+#include "editor/EditorAids.h"
 #include "editor/EditorPhotos.h"
 #include "editor/SavedPen.h"
+#include "editor/WritingAidMenu.h"
 #include "editor/WritingToolsMenu.h"
 #include "shell/AskText.h"
 #include "shell/NotesAppearance.h"
@@ -196,6 +198,7 @@ QFuture<void> EditorScreenState::writingToolsMenu() {
     options.maxWidth = WritingToolsMenu::kMaxWidth;
     options.maxHeight = WritingToolsMenu::kMaxHeight;
     static const QString kMemo = QStringLiteral("memo");
+    static const QString kAidPrefix = QStringLiteral("aid:");
     ToolBubbleBuilder builder = answeringToolBubble<QString>([menu, tools](auto answer, auto close,
                                                                             QWidget* parent) -> QWidget* {
         WritingToolsMenuActions actions;
@@ -206,6 +209,7 @@ QFuture<void> EditorScreenState::writingToolsMenu() {
         actions.deletePenSet = [tools](const WritingToolsEntry& entry) { tools.remove(entry, false); };
         actions.insertStamp = [tools](const WritingToolsEntry& entry) { tools.insertStamp(entry); };
         actions.deleteStamp = [tools](const WritingToolsEntry& entry) { tools.remove(entry, true); };
+        actions.toggleAid = [answer](const QString& kind) { answer(kAidPrefix + kind); };
         auto* made = new WritingToolsMenu(std::move(actions), parent);
         *menu = made;
         return made;
@@ -213,11 +217,50 @@ QFuture<void> EditorScreenState::writingToolsMenu() {
     engine::whenDone(showToolBubbleFor<QString>(this, builder, options),
                      [guard, done](QFuture<std::optional<QString>> chosen) {
                          const QString value = chosen.result().value_or(QString());
+                         if (guard && guard->mounted() && value.startsWith(kAidPrefix)) {
+                             EditorScreenState& editor = *guard;
+                             const QString kind = value.mid(kAidPrefix.size());
+                             editor.setState([&] { editor.aids().toggleWritingAid(kind); });
+                             done->finish();
+                             return;
+                         }
                          if (!guard || !guard->mounted() || value != kMemo) {
                              done->finish();
                              return;
                          }
                          engine::whenDone(guard->pageMemo(), [done](QFuture<void>) { done->finish(); });
+                     });
+    return done->future();
+}
+
+QFuture<void> EditorScreenState::writingAidMenu() {
+    if (!mounted() || contactPointer || busy || aidContactActive())
+        return engine::readyFuture();
+    auto done = engine::startedPromise<void>();
+    QPointer<EditorScreenState> guard(this);
+    ToolBubbleOptions options;
+    options.anchorKey = chromeKeys.value(QStringLiteral("writing-aids"));
+    options.anchorGap = 0;
+    options.compact = true;
+    options.maxWidth = WritingAidMenu::kMaxWidth;
+    static const QString kMore = QStringLiteral("@more");
+    ToolBubbleBuilder builder = answeringToolBubble<QString>([](auto answer, auto close, QWidget* parent) -> QWidget* {
+        return new WritingAidMenu(answer, [answer] { answer(kMore); }, close, parent);
+    });
+    engine::whenDone(showToolBubbleFor<QString>(this, builder, options),
+                     [guard, done](QFuture<std::optional<QString>> chosen) {
+                         const QString value = chosen.result().value_or(QString());
+                         if (!guard || !guard->mounted() || value.isEmpty()) {
+                             done->finish();
+                             return;
+                         }
+                         if (value == kMore) {
+                             engine::whenDone(guard->writingToolsMenu(), [done](QFuture<void>) { done->finish(); });
+                             return;
+                         }
+                         EditorScreenState& editor = *guard;
+                         editor.setState([&] { editor.aids().addWritingAid(value); });
+                         done->finish();
                      });
     return done->future();
 }

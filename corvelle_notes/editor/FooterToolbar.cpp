@@ -359,7 +359,7 @@ void FooterToolbar::buildCells() {
     auto writingTools = [editor]() -> std::function<void()> {
         return [editor] {
             if (editor)
-                (void)editor->writingToolsMenu();
+                (void)editor->writingAidMenu();
         };
     };
     auto layers = [editor]() -> std::function<void()> {

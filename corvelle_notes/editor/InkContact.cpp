@@ -1,5 +1,6 @@
 #include "editor/InkContact.h"
 
+#include "editor/AidTrace.h"
 #include "editor/EditorHandwriting.h"
 #include "editor/EditorRecording.h"
 #include "editor/EditorScreenState.h"
@@ -98,6 +99,20 @@ bool InkContact::move(QPointF p, const series::PointerEvent& event) {
             liveInk->pressures.add(width);
         else
             liveInk->pressures.set(1, width);
+    } else if (editor.aidTrace) {
+        // A traced stroke takes the points along the edge as they come.
+        liveInk->setSmooth(false);
+        const QPointF nib = editor.eventNib(event);
+        const double width = editor.eventPressure(event);
+        const double contact = editor.contactPressure(event);
+        const QPointF from = liveInk->points.isEmpty() ? p : liveInk->points.last();
+        for (const QPointF& sample : editor.aidTrace->samples(from, p)) {
+            liveInk->points.add(sample);
+            liveInk->pressures.add(width);
+            liveInk->nibs.add(nib);
+            editor.sampleTimes.append(time);
+            editor.contactPressures.append(contact);
+        }
     } else {
         const std::span<const QPointF> accepted =
             editor.liveFilter.add(p, time, editor.contactPressure(event), editor.eventPressure(event), scale);

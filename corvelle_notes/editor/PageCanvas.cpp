@@ -1,4 +1,5 @@
 #include "editor/PageCanvas.h"
+#include "editor/DraftingAidNodes.h"
 #include "editor/LassoPreviewNode.h"
 #include "editor/SelectionFrameNode.h"
 
@@ -1097,6 +1098,31 @@ void PageCanvas::buildLiveLayers(const NotePagePtr& page) {
     strokeLayer(windowStroke_, pane, true);
     strokeLayer(compassStroke_, input_.compassInk, false);
 
+    // The drafting aids above the strokes, under the angle and the laser's trails (left
+    // where they are when they are there).
+    const auto aidsInPlace = [this] {
+        const auto& children = stack_->children();
+        bool found = false;
+        for (const auto& child : children) {
+            if (child.get() == aidLayer_)
+                found = true;
+            else if (found && child.get() != angle_ && child.get() != laserTrail_)
+                return false;
+        }
+        return found;
+    };
+    if (aidLayer_ && !aidsInPlace()) {
+        std::unique_ptr<series::CanvasNode> kept = stack_->takeChild(aidLayer_);
+        kept.release();
+        aidLayer_ = stack_->addChild(std::unique_ptr<DraftingAidLayer>(aidLayer_));
+    }
+    if (!aidLayer_)
+        aidLayer_ = stack_->addChild(std::make_unique<DraftingAidLayer>());
+    QObject::disconnect(aidWatch_);
+    if (input_.aidRevision)
+        aidWatch_ = connect(input_.aidRevision, &RepaintCounter::changed, this, [this] { buildAids(); });
+    buildAids();
+
     // The straight line's angle, on top of everything but the laser's trails (left where
     // it is when it is there: moving a node repaints all it covers).
     const auto angleInPlace = [this] {
@@ -1129,6 +1155,16 @@ void PageCanvas::buildLiveLayers(const NotePagePtr& page) {
     laserTrail_->setBounds(QRectF(QPointF(), layout_.pageBox.size()));
     if (!input_.laserOn && !laserTrail_->strokes().isEmpty())
         laserTrail_->clear();
+}
+
+void PageCanvas::buildAids() {
+    if (!aidLayer_)
+        return;
+    const NotePagePtr current = page();
+    const QList<DraftingAid> stack = input_.aidStack && current ? input_.aidStack() : QList<DraftingAid>();
+    const QSizeF pageSize = current ? QSizeF(current->width, current->height) : QSizeF();
+    aidLayer_->setAids(stack, pageSize, layout_.pageScale,
+                       QColor::fromRgba(series::SeriesTheme::of(this).colorScheme.primary));
 }
 
 void PageCanvas::onCanvasPointer(series::PointerEvent& event) {

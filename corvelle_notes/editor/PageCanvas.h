@@ -62,6 +62,10 @@ struct PageCanvasInput {
     InkPtr liveInk;
     InkPtr zoomPaneInk;
     InkPtr compassInk;
+    // The page's drafting aids in drawing order (read again whenever aidRevision ticks);
+    // none: no aids are drawn.
+    std::function<QList<DraftingAid>()> aidStack;
+    RepaintCounter* aidRevision = nullptr;
     // Ticks at every new sample of a stroke being written; only the live layers listen.
     RepaintCounter* liveRepaint = nullptr;
     // The cache of the unsplit live stroke, owned by the editor.
@@ -150,6 +154,7 @@ struct PageCanvasHandlers {
 // rasters.
 class LaserTrail;
 class EditableNoteBox;
+class DraftingAidLayer;
 
 class PageCanvas : public series::CanvasHost {
     Q_OBJECT
@@ -243,6 +248,8 @@ public:
     LaserTrail* laserTrail() const { return laserTrail_; }
     // The comment views above the page's layers.
     CommentViews* commentViews() const { return commentViews_.get(); }
+    // The drafting aids above the page's strokes and objects.
+    DraftingAidLayer* aidLayer() const { return aidLayer_; }
     QList<series::CanvasNode*> pageLayerNodes() const;
 
 protected:
@@ -258,6 +265,7 @@ private:
     void followTheme();
     void buildPageLayers(const NotePagePtr& page);
     void buildLiveLayers(const NotePagePtr& page);
+    void buildAids();
     // The PDF page and the background photo of the current page, above the surface.
     void buildBackground(const NotePagePtr& page);
     void buildNeighbourFallback(PagePreview& preview, const NotePagePtr& page, QSizeF box, double zoom);
@@ -332,6 +340,8 @@ private:
     LassoPreviewNode* lasso_ = nullptr;
     SelectionFrameNode* frame_ = nullptr;
     LaserTrail* laserTrail_ = nullptr;
+    DraftingAidLayer* aidLayer_ = nullptr;
+    QMetaObject::Connection aidWatch_;
     std::shared_ptr<NotePage> emptyPage_;
     std::shared_ptr<InkVisibleRegion> visibleRegion_;
 

@@ -1,6 +1,8 @@
 #include "editor/PointerRouter.h"
 
+#include "editor/AidContact.h"
 #include "editor/ContactFactory.h"
+#include "editor/EditorAids.h"
 #include "editor/EditorDocument.h"
 
 #include "editor/EditorScreenState.h"
@@ -184,6 +186,12 @@ void PointerRouter::forgetPointers() {
     pinchMatrix_.reset();
     pinchCenter_.reset();
     controlPointers_.clear();
+    // An aid keeps where it was moved to.
+    if (aidContact_) {
+        aidContact_.reset();
+        editor_.aidPointers.clear();
+        editor_.aids().persistWritingAids();
+    }
     // A selection drag that loses its pointer keeps what it did.
     for (const std::shared_ptr<SelectionTransformContact>& contact : std::exchange(selectionContacts_, {}))
         contact->cancel();
@@ -261,6 +269,53 @@ void PointerRouter::endSelectionControl(const series::PointerEvent& event) {
         contact->cancel();
 }
 
+// --- drafting aids --------------------------------------------------------------------------
+
+bool PointerRouter::startAidContact(const series::PointerEvent& event) {
+    EditorScreenState& editor = editor_;
+    PageCanvas* canvas = editor.canvas();
+    if (!canvas || !editor.editing || canvas->layout().pageBox.isEmpty())
+        return false;
+    const QPointF point = canvas->toPage(event.position);
+    if (aidContact_) {
+        if (!aidContact_->down(event, point))
+            return false;
+        editor.aidPointers.insert(event.pointer);
+        return true;
+    }
+    const NotePagePtr page = editor.page();
+    if (page->draftingAids.isEmpty() || editor.audioReview || editor.tools().laserOn() || editor.busy ||
+        !page->canWrite() || editor.contactPointer || stylusPointer_ || !touchPointers_.isEmpty())
+        return false;
+    const std::optional<qint64> hit = AidContact::aidAt(editor.aids(), point);
+    // A pen over an aid draws (and may follow its edge); only fingers and the hand hold it.
+    if (!hit || (!isTouch(event) && !editor.isHandTool()))
+        return false;
+    aidContact_ = std::make_unique<AidContact>(editor.aids(), *hit, editor.isHandTool());
+    aidContact_->down(event, point);
+    editor.aidPointers.insert(event.pointer);
+    EditorScreenState::setLastActiveEditor(&editor);
+    editor.setState();
+    return true;
+}
+
+bool PointerRouter::followAidContact(const series::PointerEvent& event) {
+    if (!aidContact_ || !aidContact_->holds(event.pointer))
+        return false;
+    EditorScreenState& editor = editor_;
+    if (event.phase == series::PointerPhase::Move) {
+        if (PageCanvas* canvas = editor.canvas())
+            aidContact_->move(event, canvas->toPage(event.position));
+        return true;
+    }
+    aidContact_->end(event);
+    editor.aidPointers.remove(event.pointer);
+    if (aidContact_->empty())
+        aidContact_.reset();
+    editor.setState();
+    return true;
+}
+
 // --- down -----------------------------------------------------------------------------------
 
 void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
@@ -281,6 +336,9 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
         return;
     // A pointer on the selection's frame or one of its handles belongs to them.
     if (startSelectionControl(event))
+        return;
+    // A pointer on a drafting aid (or joining the fingers that hold one) belongs to it.
+    if (startAidContact(event))
         return;
     // In audio review a touch on the page plays what was recorded there and goes no further.
     if (editor.editing && editor.audioReview) {
@@ -376,6 +434,8 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
 
 void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
     EditorScreenState& editor = editor_;
+    if (followAidContact(event))
+        return;
     // The contact on the page follows its pointer.
     if (page)
         editor.move(page->event, page->laidOutWidth);
@@ -449,6 +509,8 @@ void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
 
 void PointerRouter::end(series::PointerEvent& event, PagePointer* page) {
     EditorScreenState& editor = editor_;
+    if (followAidContact(event))
+        return;
     // The contact on the page ends with its pointer.
     if (page)
         editor.up(page->event);

@@ -29,6 +29,7 @@ namespace notes {
 class EditorScreenState;
 class HistoryTapTracker;
 class SelectionTransformContact;
+class AidContact;
 
 // The part of a pointer event that landed on the current page: the event in the page
 // box's coordinates and the width the page is laid out at.
@@ -107,6 +108,10 @@ private:
     bool startSelectionControl(const series::PointerEvent& event);
     void moveSelectionControl(const series::PointerEvent& event);
     void endSelectionControl(const series::PointerEvent& event);
+    // The drafting aids: a pointer that goes down on an aid, or joins the fingers holding
+    // one, belongs to the aid contact until it lifts.
+    bool startAidContact(const series::PointerEvent& event);
+    bool followAidContact(const series::PointerEvent& event);
 
     EditorScreenState& editor_;
     QHash<qint64, QPointF> pointerPositions_;
@@ -130,6 +135,7 @@ private:
     std::unique_ptr<HistoryTapTracker> historyTaps_;  // made with the first pointer
     Judgements judgements_;
     QHash<qint64, std::shared_ptr<SelectionTransformContact>> selectionContacts_;
+    std::unique_ptr<AidContact> aidContact_;
 };
 
 }  // namespace notes

@@ -1,4 +1,5 @@
 #include "editor/WritingToolsMenu.h"
+#include "editor/EditorAids.h"
 
 #include "corvelle_ui/context/SeriesTheme.h"
 #include "corvelle_ui/controls/SeriesGlyph.h"
@@ -161,6 +162,23 @@ void WritingToolsMenu::rebuild() {
     // The settings of writing and the zoom window come with their features; the memo is here.
     rows_->addWidget(named(new ActionListRow(QStringLiteral("sticky_note_2_outlined"), kMemo, {}, true, actions_.memo),
                            QStringLiteral("writing-tools-memo")));
+    rows_->addSpacing(6);
+    rows_->addWidget(divider());
+    rows_->addWidget(heading(kDraftingTools));
+    static const QList<std::pair<QString, QString>> aidRows{
+        {QStringLiteral("ruler"), QStringLiteral("straighten")},
+        {QStringLiteral("protractor"), QStringLiteral("architecture")},
+    };
+    for (const auto& [kind, icon] : aidRows) {
+        const std::function<void(const QString&)> toggle = actions_.toggleAid;
+        const QString value = kind;
+        rows_->addWidget(named(new ActionListRow(icon, EditorAids::labelOf(kind), {}, true,
+                                                 [toggle, value] {
+                                                     if (toggle)
+                                                         toggle(value);
+                                                 }),
+                               QStringLiteral("writing-tools-aid-") + kind));
+    }
     rows_->addSpacing(6);
     rows_->addWidget(divider());
 

@@ -7,7 +7,7 @@
 // row from the current list.
 //
 // Rows are named for tests and assistive technology: "writing-tools-memo",
-// "pen-set-save", "pen-set-<i>" with "pen-set-delete-<i>", "stamp-<i>" with
+// "writing-tools-aid-<kind>" (ruler, protractor), "pen-set-save", "pen-set-<i>" with "pen-set-delete-<i>", "stamp-<i>" with
 // "stamp-delete-<i>".
 
 #include <boost/json/object.hpp>
@@ -40,6 +40,8 @@ struct WritingToolsMenuActions {
     std::function<void(const WritingToolsEntry&)> deletePenSet{};
     std::function<void(const WritingToolsEntry&)> insertStamp{};
     std::function<void(const WritingToolsEntry&)> deleteStamp{};
+    // A drafting aid row: adds or removes an aid of that kind.
+    std::function<void(const QString& kind)> toggleAid{};
 };
 
 // A round 40 x 40 icon button at the end of a row: a Material glyph, or the trash icon.
@@ -76,6 +78,7 @@ public:
     static inline const QString kPenSetName = QStringLiteral("ペンセット");
     static inline const QString kDeletePenSet = QStringLiteral("セットを削除");
     static inline const QString kStamps = QStringLiteral("スタンプ");
+    static inline const QString kDraftingTools = QStringLiteral("製図道具");
     static inline const QString kStampName = QStringLiteral("スタンプ");
     static inline const QString kDeleteStamp = QStringLiteral("スタンプを削除");
     static inline const QString kNoStamps = QStringLiteral("投げ縄で図や表を選び、整理メニューから保存できます。");

@@ -119,6 +119,9 @@ const QStringList& SeriesGlyph::names() {
         // The editor's insert tools.
         QStringLiteral("horizontal_rule"), QStringLiteral("sticky_note_2_outlined"),
         QStringLiteral("format_color_fill"),
+        // The drafting aids.
+        QStringLiteral("straighten"), QStringLiteral("architecture"),
+        QStringLiteral("restart_alt"),
     };
     return names;
 }

@@ -5,7 +5,7 @@
 #include "gallery/GalleryScene.h"
 #include "gallery/scenes/SceneKit.h"
 
-#include "corvelle_notes/aids/WritingAidPainter.h"
+#include "corvelle_notes/ink/WritingAidPainter.h"
 
 #include <QPainter>
 

@@ -1,4 +1,5 @@
 #include "editor/EditorScreenState.h"
+#include "editor/EditorAids.h"
 #include "EditorNotices.h"
 
 #include "corvelle_ui/context/SeriesAppLifecycle.h"
@@ -243,7 +244,7 @@ TEST_F(EditorScreenStateTest, UseToolsFromAReadingEditorEndsEditingHere) {
     editor.selection().select({0}, {text});
     editor.selection().setSelectionRect(QRectF(0, 0, 5, 5));
     editor.zoomPaneOpen = true;
-    editor.selectedAidId = QStringLiteral("ruler");
+    editor.aids().select(7);
     editor.audioReview = true;
 
     editor.useToolsFrom(reading);
@@ -253,7 +254,7 @@ TEST_F(EditorScreenStateTest, UseToolsFromAReadingEditorEndsEditingHere) {
     EXPECT_TRUE(editor.selection().selectedTexts().isEmpty());
     EXPECT_FALSE(editor.selection().selectionRect());
     EXPECT_FALSE(editor.zoomPaneOpen);
-    EXPECT_FALSE(editor.selectedAidId);
+    EXPECT_FALSE(editor.aids().selectedAidId());
     EXPECT_FALSE(editor.audioReview);
     EXPECT_FALSE(editor.railOpen);
     EXPECT_EQ(note->pages[0]->texts.size(), 1) << "a text box with text stays on the page";

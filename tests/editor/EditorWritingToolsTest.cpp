@@ -10,13 +10,17 @@
 #include "editor/ActionListRow.h"
 #include "editor/EditorPhotos.h"
 #include "editor/SavedPen.h"
+#include "editor/WritingAidMenu.h"
 #include "editor/WritingToolsMenu.h"
+#include "editor/EditorAids.h"
+#include "design/NotesCardHeader.h"
 #include "shell/AskText.h"
 #include "shell/NotesAppearance.h"
 
 #include <boost/json.hpp>
 
 #include <QDir>
+#include <QPushButton>
 #include <QFile>
 
 namespace saving_testing {
@@ -53,16 +57,33 @@ protected:
                 return menu;
         return nullptr;
     }
-    // The toolbar's "書くための道具" pressed and the card shown.
-    WritingToolsMenu* openMenu(EditorScreenState& editor) {
+    WritingAidMenu* shownAidMenu() const {
+        for (WritingAidMenu* menu : window->findChildren<WritingAidMenu*>())
+            if (menu->isVisible())
+                return menu;
+        return nullptr;
+    }
+    // The toolbar's "書くための道具" pressed and the drafting aids popover shown.
+    WritingAidMenu* openAidMenu(EditorScreenState& editor) {
         auto* cell = qobject_cast<GlassButton*>(editor.chromeKeys.value(QStringLiteral("writing-aids")));
         EXPECT_TRUE(cell && cell->isVisible());
         if (!cell || !cell->options().onPressed)
             return nullptr;
         EXPECT_EQ(cell->options().label, QStringLiteral("書くための道具"));
         cell->options().onPressed();
+        EXPECT_TRUE(testing_support::waitUntil([&] { return shownAidMenu() != nullptr; }));
+        animate();
+        return shownAidMenu();
+    }
+    // The card shown through the aid popover's "筆記の設定・その他の道具".
+    WritingToolsMenu* openMenu(EditorScreenState& editor) {
+        WritingAidMenu* aids = openAidMenu(editor);
+        if (!aids)
+            return nullptr;
+        aids->moreTools()->click();
         EXPECT_TRUE(testing_support::waitUntil([&] { return shownMenu() != nullptr; }));
         animate();
+        EXPECT_EQ(shownAidMenu(), nullptr);
         return shownMenu();
     }
     // The preferences cannot be written: the folder's parent is a file.
@@ -93,8 +114,8 @@ TEST_F(EditorWritingToolsTest, TheMemoRowClosesTheCardAndOpensThePageMemo) {
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->header()->title(), QStringLiteral("書くための道具"));
     EXPECT_TRUE(menu->showsNoStampsHint());
-    // The aids, the zoom window and the writing settings come with their features.
-    for (const char* label : {"拡大筆記窓", "定規", "分度器", "コンパス", "筆圧・吸着・利き手"})
+    // The zoom window, the writing settings and the compass come with their features.
+    for (const char* label : {"拡大筆記窓", "筆圧・吸着・利き手", "コンパス"})
         for (ActionListRow* row : menu->findChildren<ActionListRow*>())
             EXPECT_NE(row->label(), QString::fromUtf8(label));
     menu->row(QStringLiteral("writing-tools-memo"))->press();
@@ -112,6 +133,52 @@ TEST_F(EditorWritingToolsTest, TheMemoRowClosesTheCardAndOpensThePageMemo) {
     QFuture<void> refused = editor.writingToolsMenu();
     EXPECT_TRUE(refused.isFinished());
     editor.contactPointer.reset();
+}
+
+TEST_F(EditorWritingToolsTest, TheAidPopoverAddsItsTilesKindsAndTheCardsRowsToggleThem) {
+    const NotebookPtr note = notebook(1);
+    EditorScreenState& editor = openOnNavigator(note);
+    WritingAidMenu* aids = openAidMenu(editor);
+    ASSERT_TRUE(aids);
+    EXPECT_EQ(aids->header()->title(), QStringLiteral("製図道具"));
+    QStringList keys;
+    for (WritingAidTile* tile : aids->tiles())
+        keys << tile->objectName();
+    // The compass is not offered until it draws.
+    EXPECT_EQ(keys, (QStringList{u"writing-aid-ruler"_qs, u"writing-aid-protractor"_qs, u"writing-aid-triangle45"_qs,
+                                 u"writing-aid-triangle30"_qs}));
+    EXPECT_EQ(aids->tile(u"triangle30"_qs)->label(), u"三角定規 30° / 60°"_qs);
+    aids->tile(u"protractor"_qs)->click();
+    animate();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return shownAidMenu() == nullptr; }));
+    ASSERT_EQ(editor.page()->draftingAids.size(), 1);
+    EXPECT_EQ(editor.aids().writingAid(), u"protractor"_qs);
+    ASSERT_FALSE(library->calls.isEmpty()) << "the aid is saved";
+    EXPECT_EQ(library->calls.last().ids, QSet<QString>{note->pages[0]->id});
+    settle();
+
+    // The card's rows: the active protractor goes, a ruler comes.
+    for (const auto& [row, count, kind] : {std::tuple{"writing-tools-aid-protractor", 0, ""},
+                                           std::tuple{"writing-tools-aid-ruler", 1, "ruler"}}) {
+        SCOPED_TRACE(row);
+        library->calls.clear();
+        WritingToolsMenu* menu = openMenu(editor);
+        ASSERT_TRUE(menu);
+        ASSERT_TRUE(menu->row(QString::fromLatin1(row)));
+        menu->row(QString::fromLatin1(row))->press();
+        animate();
+        ASSERT_TRUE(testing_support::waitUntil([&] { return shownMenu() == nullptr; }));
+        EXPECT_EQ(editor.page()->draftingAids.size(), count);
+        EXPECT_EQ(editor.aids().writingAid().value_or(QString()), QString::fromLatin1(kind));
+        EXPECT_FALSE(library->calls.isEmpty());
+        settle();
+    }
+
+    // Nothing opens while a finger holds an aid.
+    editor.aidPointers.insert(3);
+    EXPECT_TRUE(editor.writingAidMenu().isFinished());
+    EXPECT_EQ(shownAidMenu(), nullptr);
+    editor.aidPointers.clear();
 }
 
 TEST_F(EditorWritingToolsTest, APenSetBringsBackItsPensAndTheCurrentPen) {

@@ -1,4 +1,5 @@
 #include "editor/CommittedInkNode.h"
+#include "editor/DraftingAidNodes.h"
 #include "editor/InkPainterNode.h"
 #include "editor/LiveInkLayer.h"
 #include "editor/NoteObjectNode.h"
@@ -522,4 +523,56 @@ TEST(PageCanvas, WithTheHandToolACoverTogglesOnATapButNotOnADrag) {
     f.timers.advance(1000);
     EXPECT_TRUE(cover->revealed());
     EXPECT_FALSE(f.canvas.downOnCover());
+}
+
+TEST(PageCanvas, DrawsEachAidOfTheStackInItsOwnNodeAndRepaintsOnlyAMovedOne) {
+    CanvasFixture f;
+    RepaintCounter revision;
+    QList<DraftingAid> stack(2);
+    stack[0].id = 2;
+    stack[0].kind = u"protractor"_qs;
+    stack[1].id = 1;  // the active aid, on top
+    stack[1].x = 200;
+    f.input.aidStack = [&] { return stack; };
+    f.input.aidRevision = &revision;
+    f.rebuild();
+    f.showAndSettle();
+    DraftingAidLayer* layer = f.canvas.aidLayer();
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->pointerPolicy(), series::PointerPolicy::Ignore);
+    QList<DraftingAidNode*> nodes = layer->aidNodes();
+    ASSERT_EQ(nodes.size(), 2);
+    EXPECT_EQ(nodes[0]->painter().kind, u"protractor"_qs);
+    EXPECT_EQ(nodes[1]->painter().kind, u"ruler"_qs);
+    // Above the page's strokes and objects.
+    const auto& children = layer->parent()->children();
+    qsizetype at = -1, layers = -1;
+    for (qsizetype i = 0; i < qsizetype(children.size()); ++i) {
+        if (children[size_t(i)].get() == layer)
+            at = i;
+        if (children[size_t(i)].get() == f.canvas.pageLayersNode())
+            layers = i;
+    }
+    EXPECT_GT(at, layers);
+    const double scale = f.canvas.layout().pageScale;
+    const QRectF bounds = WritingAidGeometry::of(stack[1]).bounds();
+    EXPECT_NEAR(nodes[1]->transform().dx(), bounds.left() * scale, 1e-9);
+    EXPECT_NEAR(nodes[1]->bounds().width(), bounds.width() * scale, 1e-9);
+
+    // A moved ruler repaints alone; the revision is enough, no build.
+    const quint64 protractorRevision = nodes[0]->paintRevision();
+    const quint64 rulerRevision = nodes[1]->paintRevision();
+    stack[1].x += 30;
+    revision.bump();
+    nodes = layer->aidNodes();
+    EXPECT_EQ(nodes[0]->paintRevision(), protractorRevision);
+    EXPECT_GT(nodes[1]->paintRevision(), rulerRevision);
+    const quint64 moved = nodes[1]->paintRevision();
+    f.rebuild();
+    EXPECT_EQ(f.canvas.aidLayer()->aidNodes()[1]->paintRevision(), moved) << "an equal painter does not repaint";
+
+    // The last aid removed: no node left.
+    stack.clear();
+    revision.bump();
+    EXPECT_TRUE(f.canvas.aidLayer()->aidNodes().isEmpty());
 }

@@ -1,4 +1,4 @@
-#include "aids/WritingAidGeometry.h"
+#include "ink/WritingAidGeometry.h"
 
 #include <gtest/gtest.h>
 

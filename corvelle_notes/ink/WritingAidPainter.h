@@ -1,6 +1,6 @@
 #pragma once
 
-#include "aids/WritingAidGeometry.h"
+#include "ink/WritingAidGeometry.h"
 
 #include <QColor>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "aids/WritingAidPainter.h"
+#include "ink/WritingAidPainter.h"
 
 #include <QFont>
 #include <QFontMetricsF>

@@ -1,0 +1,115 @@
+#pragma once
+
+// The drafting aids of the current page as the editor keeps them: which aid is active,
+// the ids handed out, the read-out beside the active aid and the revision the aid layer
+// repaints on. Aids are added and removed here and every change is saved through the
+// view's persist step; nothing here makes an undo entry.
+//
+// The component reaches the editor only through EditorAidsView.
+
+#include "editor/EditorObservables.h"
+#include "ink/WritingAidGeometry.h"
+#include "model/NotePage.h"
+
+#include <QObject>
+#include <QPointF>
+#include <QSizeF>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace notes {
+
+// What the aids read of the editor.
+struct EditorAidsView {
+    // The current page (never none while the editor is shown).
+    std::function<NotePagePtr()> page{};
+    // The page point at the middle of the visible canvas area; none when the canvas is not
+    // laid out.
+    std::function<std::optional<QPointF>()> visibleCentre{};
+    // The laid-out canvas size; none when it is not laid out.
+    std::function<std::optional<QSizeF>()> canvasSize{};
+    // Screen pixels per page unit: the page box's display scale times the view's zoom.
+    std::function<double()> viewScale{};
+    // Marks the page changed and saves it with the editor's defaults.
+    std::function<void(const QString& pageId)> persist{};
+};
+
+class EditorAids : public QObject {
+    Q_OBJECT
+public:
+    // The kinds in menu order, with their labels.
+    struct Kind {
+        QString kind;
+        QString label;
+    };
+    static const QList<Kind>& kinds();
+    static QString labelOf(const QString& kind);
+
+    // A page takes at most this many aids.
+    static constexpr int kMaxAids = 1000;
+    // Lengths an aid can be saved with (the document checks refuse others).
+    static constexpr double kMinLength = 12;
+    static constexpr double kMaxLength = 4800;
+
+    explicit EditorAids(EditorAidsView view, QObject* parent = nullptr);
+
+    // The page's aid list.
+    QList<DraftingAid>& writingAids() const;
+    // The first aid whose id is the selected one, or none.
+    DraftingAid* activeAid() const;
+    // The kind of the active aid, or none.
+    std::optional<QString> writingAid() const;
+    // A kind adds an aid of that kind; none removes the active aid (only that record) and
+    // selects the last aid left. Neither saves by itself beyond what addWritingAid does.
+    void setWritingAid(const std::optional<QString>& kind);
+    // Removes the active aid as setWritingAid(none) does, then saves.
+    void removeActiveAid();
+    // The writing tools menu's rows: removes the active aid when it is of this kind,
+    // otherwise adds one; saves either way.
+    void toggleWritingAid(const QString& kind);
+    // The page's aids in list order with the active one last (drawn in this order,
+    // hit-tested in reverse).
+    QList<DraftingAid> aidStack() const;
+    // Geometry of the active aid; without one a ruler of length 180 at the page centre.
+    WritingAidGeometry aidGeometry() const;
+    // The current page's width and height.
+    QSizeF pageSize() const;
+    // Screen pixels per page unit, clamped into 0.05 .. 100.
+    double aidScreenScale() const;
+
+    std::optional<qint64> selectedAidId() const { return selectedAidId_; }
+    void select(std::optional<qint64> id);
+    void deselect() { select(std::nullopt); }
+    qint64 lastAidId() const { return lastAidId_; }
+
+    // Adds an aid of the kind centred in the visible canvas area, sized for the screen,
+    // selects it and saves; false when the page holds kMaxAids aids already.
+    bool addWritingAid(const QString& kind);
+    // Marks the current page changed and saves it.
+    void persistWritingAids();
+
+    // The active aid's length (clamped into kMinLength .. kMaxLength); nothing without one.
+    void setAidLength(double length);
+    // Clears the active protractor's reference angle and the read-out, and saves.
+    void resetAidReference();
+    // Runs the change of the active aid's visuals and raises aidRevision.
+    void updateAidVisuals(const std::function<void()>& change);
+
+    // The text beside the active aid (an angle or a traced length), or none.
+    ObservableText& aidReadout() { return readout_; }
+    // Raised after every change that moves, turns, scales, adds or removes an aid.
+    RepaintCounter& aidRevision() { return revision_; }
+
+    static double clampLength(double length);
+
+private:
+    EditorAidsView view_;
+    std::optional<qint64> selectedAidId_;
+    qint64 lastAidId_ = 0;
+    ObservableText readout_;
+    RepaintCounter revision_;
+};
+
+}  // namespace notes

@@ -1,0 +1,108 @@
+#include "editor/WritingAidControls.h"
+
+#include "corvelle_ui/ColorScheme.h"
+#include "corvelle_ui/context/SeriesTheme.h"
+#include "corvelle_ui/controls/SeriesGlyph.h"
+#include "design/SelectionButton.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace notes {
+
+namespace {
+
+// A round 34 x 34 icon button.
+class RoundIconButton : public QAbstractButton {
+public:
+    RoundIconButton(const QString& glyph, double size, QWidget* parent = nullptr)
+        : QAbstractButton(parent), glyph_(glyph), size_(size) {
+        setFixedSize(34, 34);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const series::ColorScheme scheme = series::SeriesTheme::of(this).colorScheme;
+        if (isDown() || underMouse()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor::fromRgba(series::withOpacity(scheme.primary, isDown() ? 0.2 : 0.1)));
+            painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+        }
+        const QImage image = series::SeriesGlyph::render(glyph_, size_, scheme.onSurface, devicePixelRatioF());
+        if (!image.isNull())
+            painter.drawImage(QRectF((width() - size_) / 2, (height() - size_) / 2, size_, size_), image);
+    }
+
+private:
+    QString glyph_;
+    double size_;
+};
+
+}  // namespace
+
+QRect WritingAidControls::placement(std::optional<QPointF> anchor, QSizeF editorSize, double topInset) {
+    const QPointF at = anchor.value_or(QPointF(editorSize.width() / 2, 160));
+    const double left = std::clamp(at.x() - kWidth / 2.0, 8.0, std::max(8.0, editorSize.width() - (kWidth + 8)));
+    const double top =
+        std::clamp(at.y() - 62, topInset + 70, std::max(topInset + 70, editorSize.height() - 170));
+    return QRectF(left, top, kWidth, kHeight).toRect();
+}
+
+WritingAidControls::WritingAidControls(std::function<void()> onReset, std::function<void()> onDelete,
+                                       QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("writing-aid-controls"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedSize(kWidth, kHeight);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 0, 8, 0);
+    row->setSpacing(6);
+    row->addStretch(1);
+    readout_ = new QLabel(this);
+    readout_->setObjectName(QStringLiteral("writing-aid-readout"));
+    QFont font = readout_->font();
+    font.setWeight(QFont::DemiBold);
+    readout_->setFont(font);
+    row->addWidget(readout_);
+    reset_ = new RoundIconButton(QStringLiteral("restart_alt"), 18, this);
+    reset_->setObjectName(QStringLiteral("writing-aid-reset"));
+    reset_->setToolTip(kReset);
+    reset_->setAccessibleName(kReset);
+    connect(reset_, &QAbstractButton::clicked, this, [onReset] {
+        if (onReset)
+            onReset();
+    });
+    row->addWidget(reset_);
+    delete_ = new SelectionButton(kDelete, nullptr, std::move(onDelete), SelectionButton::kAidBarSize, this);
+    delete_->setObjectName(QStringLiteral("writing-aid-delete"));
+    row->addWidget(delete_);
+    row->addStretch(1);
+    setContent({});
+}
+
+void WritingAidControls::setContent(const WritingAidControlsContent& content) {
+    readout_->setVisible(content.readout.has_value());
+    readout_->setText(content.readout.value_or(QString()));
+    reset_->setVisible(content.resettable);
+    delete_->button()->setEnabled(content.idle);
+}
+
+void WritingAidControls::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const series::ColorScheme scheme = series::SeriesTheme::of(this).colorScheme;
+    QColor fill = QColor::fromRgba(scheme.surfaceContainerHigh);
+    fill.setAlphaF(0.94f);
+    painter.setPen(QPen(QColor::fromRgba(series::withOpacity(scheme.outlineVariant, 0.7)), 1));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kHeight / 2.0, kHeight / 2.0);
+}
+
+}  // namespace notes

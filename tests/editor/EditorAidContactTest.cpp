@@ -1,0 +1,238 @@
+// Drafting aids under the pointers: a finger holds an aid, the hand tool drags it, two
+// fingers move, turn and scale it, and a pen draws over it. Real Qt touch, tablet and mouse
+// events go to the canvas.
+
+#include "EditorInputFixture.h"
+
+#include "editor/EditorAids.h"
+#include "editor/AidContact.h"
+#include "editor/PointerRouter.h"
+#include "editor/WritingAidControls.h"
+#include "design/SelectionButton.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+
+#include <cmath>
+#include <numbers>
+
+using namespace notes;
+using namespace notes::testing;
+
+namespace {
+
+class EditorAidContactTest : public EditorInputFixture {
+protected:
+    // A ruler of length 300 with its zero end at (200, 500), active.
+    DraftingAid& placeRuler() {
+        open(blankNotebook());
+        DraftingAid ruler;
+        ruler.id = 5;
+        ruler.x = 200;
+        ruler.y = 500;
+        ruler.length = 300;
+        page()->draftingAids = {ruler};
+        editor().aids().select(5);
+        editor().setState();
+        return page()->draftingAids[0];
+    }
+    series::testing::PointerScript& input() {
+        series::testing::PointerScript& s = script();
+        s.setTime(5000);
+        return s;
+    }
+};
+
+TEST_F(EditorAidContactTest, AFingerWithThePenHoldsTheAidWithoutMovingItOrWriting) {
+    DraftingAid& ruler = placeRuler();
+    series::testing::PointerScript& s = input();
+    s.touchDown(1, toCanvas(QPointF(300, 520)));
+    EXPECT_TRUE(editor().aidContactActive());
+    s.wait(16);
+    s.touchMove(1, toCanvas(QPointF(360, 580)));
+    s.wait(16);
+    s.touchUp(1, toCanvas(QPointF(360, 580)));
+    EXPECT_EQ(QPointF(ruler.x, ruler.y), QPointF(200, 500));
+    EXPECT_TRUE(page()->ink.isEmpty()) << "the finger wrote nothing";
+    EXPECT_FALSE(editor().aidContactActive());
+    EXPECT_TRUE(editor().pointerRouter().pointerPositions().isEmpty());
+
+    // A finger beside the aid writes as before.
+    s.wait(600);
+    s.touchDown(2, toCanvas(QPointF(300, 200)));
+    s.wait(16);
+    s.touchMove(2, toCanvas(QPointF(360, 220)));
+    s.wait(16);
+    s.touchUp(2, toCanvas(QPointF(360, 220)));
+    EXPECT_EQ(page()->ink.size(), 1);
+}
+
+TEST_F(EditorAidContactTest, APenDrawsOverTheAidAndTheHandDragsIt) {
+    DraftingAid& ruler = placeRuler();
+    series::testing::PointerScript& s = input();
+    s.penDown(toCanvas(QPointF(260, 530)), series::testing::PenSample(0.5));
+    for (int i = 1; i <= 5; ++i) {
+        s.wait(8);
+        s.penMove(toCanvas(QPointF(260 + 10 * i, 540)), series::testing::PenSample(0.5));
+    }
+    s.wait(8);
+    s.penUp(toCanvas(QPointF(310, 540)), series::testing::PenSample(0));
+    EXPECT_EQ(page()->ink.size(), 1);
+    EXPECT_EQ(QPointF(ruler.x, ruler.y), QPointF(200, 500));
+
+    editor().chooseTool(Tool::hand);
+    s.wait(800);
+    s.mousePress(toCanvas(QPointF(300, 520)));
+    s.wait(16);
+    s.mouseMove(toCanvas(QPointF(340, 570)));
+    s.wait(16);
+    s.mouseRelease(toCanvas(QPointF(340, 570)));
+    EXPECT_NEAR(ruler.x, 240, 1e-6);
+    EXPECT_NEAR(ruler.y, 550, 1e-6);
+    EXPECT_EQ(page()->ink.size(), 1);
+}
+
+TEST_F(EditorAidContactTest, ASecondFingerMovesTurnsAndScalesTheAid) {
+    DraftingAid& ruler = placeRuler();
+    series::testing::PointerScript& s = input();
+    // Two fingers 100 apart along the ruler, the second then swung a quarter turn about
+    // the first and moved out to 200.
+    s.touchDown(1, toCanvas(QPointF(250, 520)));
+    s.wait(16);
+    s.touchDown(2, toCanvas(QPointF(350, 520)));
+    s.wait(16);
+    s.touchMove(2, toCanvas(QPointF(250, 720)));
+    const double pi = std::numbers::pi;
+    EXPECT_NEAR(ruler.angle, pi / 2, 1e-6);
+    EXPECT_NEAR(ruler.length, 600, 1e-6);
+    // The ruler turned and grew about the fingers' middle: its zero end, 100 left of the
+    // first middle (300, 520) and 20 above, is now 200 above and 40 right of (250, 620).
+    EXPECT_NEAR(ruler.x, 250 + 40, 1e-6);
+    EXPECT_NEAR(ruler.y, 620 - 200, 1e-6);
+    s.wait(16);
+    s.touchUp(2, toCanvas(QPointF(250, 720)));
+    // The finger left behind no longer moves it.
+    s.wait(16);
+    s.touchMove(1, toCanvas(QPointF(280, 560)));
+    EXPECT_NEAR(ruler.x, 290, 1e-6);
+    s.wait(16);
+    s.touchUp(1, toCanvas(QPointF(280, 560)));
+    EXPECT_FALSE(editor().aidContactActive());
+    EXPECT_TRUE(page()->ink.isEmpty());
+    EXPECT_FALSE(editor().pointerRouter().pinched());
+}
+
+TEST_F(EditorAidContactTest, TwoFingersNeverScaleAnAidBeyondWhatDocumentsAccept) {
+    DraftingAid& ruler = placeRuler();
+    series::testing::PointerScript& s = input();
+    s.touchDown(1, toCanvas(QPointF(300, 520)));
+    s.wait(16);
+    s.touchDown(2, toCanvas(QPointF(301, 520)));
+    s.wait(16);
+    s.touchMove(2, toCanvas(QPointF(780, 520)));
+    EXPECT_LE(ruler.length, 1132);
+    s.wait(16);
+    s.touchMove(2, toCanvas(QPointF(300.5, 520)));
+    EXPECT_GE(ruler.length, AidContact::kMinPinchLength);
+    s.wait(16);
+    s.touchUp(2, toCanvas(QPointF(300.5, 520)));
+    s.wait(16);
+    s.touchUp(1, toCanvas(QPointF(300, 520)));
+}
+
+TEST(WritingAidControls, TheBarFloatsAboveTheAidAndStaysOnScreen) {
+    struct Case {
+        std::optional<QPointF> anchor;
+        QRect expected;
+    };
+    const QSizeF editor(1000, 700);
+    const QList<Case> cases{
+        {QPointF(500, 400), QRect(370, 338, 260, 48)},
+        {QPointF(990, 400), QRect(1000 - 268, 338, 260, 48)},  // near the right edge
+        {QPointF(20, 400), QRect(8, 338, 260, 48)},
+        {QPointF(500, 30), QRect(370, 20 + 70, 260, 48)},  // near the top: below the inset
+        {QPointF(500, 900), QRect(370, 700 - 170, 260, 48)},
+        {std::nullopt, QRect(370, 98, 260, 48)},  // no page box: (W / 2, 160)
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WritingAidControls::placement(c.anchor, editor, 20), c.expected);
+}
+
+TEST_F(EditorAidContactTest, TheBarDeletesTheActiveAidOnlyWhileNothingTouchesTheCanvas) {
+    placeRuler();
+    WritingAidControls* bar = editor().aidControls;
+    ASSERT_TRUE(bar && bar->isVisible());
+    EXPECT_FALSE(bar->readout()->isVisible());
+    EXPECT_FALSE(bar->resetButton()->isVisible()) << "only a protractor with a reference resets";
+    QAbstractButton* remove = bar->deleteButton()->button();
+    EXPECT_EQ(remove->toolTip(), u"選択中の製図道具を削除"_qs);
+    EXPECT_EQ(bar->deleteButton()->drawnIcon(), u"trash"_qs);
+
+    series::testing::PointerScript& s = input();
+    s.touchDown(1, toCanvas(QPointF(300, 520)));
+    EXPECT_FALSE(remove->isEnabled());
+    remove->click();
+    EXPECT_EQ(page()->draftingAids.size(), 1);
+    s.wait(16);
+    s.touchUp(1, toCanvas(QPointF(300, 520)));
+    EXPECT_TRUE(remove->isEnabled());
+
+    // A protractor with a reference shows the reset; the bar follows the readout.
+    DraftingAid protractor;
+    protractor.id = 8;
+    protractor.kind = u"protractor"_qs;
+    protractor.reference = -1.0;
+    page()->draftingAids.append(protractor);
+    editor().aids().select(8);
+    editor().aids().aidReadout().setValue(u"45°"_qs);
+    EXPECT_TRUE(bar->resetButton()->isVisible());
+    EXPECT_EQ(bar->readout()->text(), u"45°"_qs);
+    bar->resetButton()->click();
+    EXPECT_FALSE(page()->draftingAids.last().reference);
+    EXPECT_FALSE(bar->resetButton()->isVisible());
+
+    remove->click();
+    EXPECT_EQ(page()->draftingAids.size(), 1);
+    EXPECT_EQ(editor().aids().selectedAidId(), 5) << "the last aid left is selected";
+    remove->click();
+    EXPECT_TRUE(page()->draftingAids.isEmpty());
+    EXPECT_FALSE(bar->isVisible()) << "no aid, no bar";
+}
+
+TEST_F(EditorAidContactTest, APenStrokeFollowsTheRulerEdgeAndReadsItsLength) {
+    placeRuler();
+    series::testing::PointerScript& s = input();
+    auto penStroke = [&](const QList<QPointF>& points) {
+        s.penDown(toCanvas(points.first()), series::testing::PenSample(0.5));
+        for (qsizetype i = 1; i < points.size(); ++i) {
+            s.wait(8);
+            s.penMove(toCanvas(points[i]), series::testing::PenSample(0.5));
+        }
+        s.wait(8);
+        s.penUp(toCanvas(points.last()), series::testing::PenSample(0));
+        s.wait(600);
+    };
+    // Started just above the measuring edge: every point lies on it.
+    penStroke(line(QPointF(250, 494), QPointF(350, 488), 10));
+    ASSERT_EQ(page()->ink.size(), 1);
+    for (const QPointF& p : page()->ink[0]->points)
+        EXPECT_NEAR(p.y(), 500, 1e-6);
+    const double traced = page()->ink[0]->points.last().x() - page()->ink[0]->points.first().x();
+    EXPECT_EQ(editor().aids().aidReadout().value(),
+              QString::number(traced / 300 * 15, 'f', 2) + u" cm"_qs);
+
+    // A free stroke that runs into the ruler goes on along its edge; what came before stays.
+    penStroke(line(QPointF(300, 300), QPointF(400, 600), 20));
+    ASSERT_EQ(page()->ink.size(), 2);
+    EXPECT_NEAR(page()->ink[1]->points.first().y(), 300, 1.0);
+    EXPECT_NEAR(page()->ink[1]->points.last().y(), 500, 1e-6);
+
+    // The eraser never traces.
+    editor().chooseTool(Tool::eraser);
+    s.penDown(toCanvas(QPointF(250, 495)), series::testing::PenSample(0.5));
+    EXPECT_FALSE(editor().aidTrace);
+    s.wait(8);
+    s.penUp(toCanvas(QPointF(250, 495)), series::testing::PenSample(0));
+}
+
+}  // namespace

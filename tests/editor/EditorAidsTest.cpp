@@ -1,0 +1,156 @@
+#include "editor/EditorAids.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace notes;
+
+namespace {
+
+struct AidsFixture {
+    NotePagePtr page = std::make_shared<NotePage>();
+    std::optional<QSizeF> canvas = QSizeF(1000, 700);
+    std::optional<QPointF> centre = QPointF(400, 500);
+    double scale = 1;
+    QStringList persisted;
+    EditorAids aids{view()};
+
+    EditorAidsView view() {
+        EditorAidsView v;
+        v.page = [this] { return page; };
+        v.visibleCentre = [this] { return centre; };
+        v.canvasSize = [this] { return canvas; };
+        v.viewScale = [this] { return scale; };
+        v.persist = [this](const QString& id) { persisted << id; };
+        return v;
+    }
+
+    DraftingAid withId(qint64 id, const QString& kind = QStringLiteral("ruler")) {
+        DraftingAid aid;
+        aid.id = id;
+        aid.kind = kind;
+        return aid;
+    }
+};
+
+TEST(EditorAids, AddingSizesTheAidForTheCanvasAndCentresItsBounds) {
+    struct Case {
+        QString kind;
+        std::optional<QSizeF> canvas;
+        double scale;
+        double length;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("ruler"), QSizeF(1000, 700), 1, 315},
+        {QStringLiteral("protractor"), QSizeF(1000, 700), 1, 157.5},
+        {QStringLiteral("compass"), QSizeF(1000, 700), 1, 140},
+        {QStringLiteral("triangle45"), QSizeF(1000, 700), 1, 280},
+        // Not laid out: the base size; a tiny zoom gives the page's longer side.
+        {QStringLiteral("ruler"), std::nullopt, 1, WritingAidGeometry::kRulerDesignLength},
+        {QStringLiteral("triangle30"), std::nullopt, 0.05, 1132},
+        // A huge zoom: at least 40.
+        {QStringLiteral("compass"), std::nullopt, 100, 40},
+    };
+    for (const Case& c : cases) {
+        AidsFixture f;
+        f.canvas = c.canvas;
+        f.scale = c.scale;
+        ASSERT_TRUE(f.aids.addWritingAid(c.kind));
+        ASSERT_EQ(f.page->draftingAids.size(), 1);
+        const DraftingAid& aid = f.page->draftingAids.first();
+        EXPECT_EQ(aid.kind, c.kind);
+        EXPECT_NEAR(aid.length, c.length, 1e-9) << c.kind.toStdString();
+        EXPECT_EQ(aid.angle, 0);
+        const QPointF middle = WritingAidGeometry::of(aid).bounds().center();
+        EXPECT_NEAR(middle.x(), 400, 1e-9);
+        EXPECT_NEAR(middle.y(), 500, 1e-9);
+        EXPECT_EQ(f.aids.writingAid(), c.kind);
+        EXPECT_EQ(f.persisted, QStringList{f.page->id});
+    }
+}
+
+TEST(EditorAids, IdsFollowTheHighestHandedOutOrOnThePage) {
+    AidsFixture f;
+    f.page->draftingAids = {f.withId(3), f.withId(9)};
+    f.aids.addWritingAid(QStringLiteral("ruler"));
+    EXPECT_EQ(f.page->draftingAids.last().id, 10);
+    f.page->draftingAids.removeLast();
+    f.aids.addWritingAid(QStringLiteral("ruler"));
+    EXPECT_EQ(f.page->draftingAids.last().id, 11);
+    EXPECT_EQ(f.aids.selectedAidId(), 11);
+    EXPECT_EQ(f.aids.lastAidId(), 11);
+}
+
+TEST(EditorAids, RemovingTakesOnlyTheActiveRecordAndSelectsTheLastLeft) {
+    AidsFixture f;
+    // Ids read from an older file may repeat.
+    f.page->draftingAids = {f.withId(4, QStringLiteral("compass")), f.withId(4), f.withId(6, QStringLiteral("protractor"))};
+    f.aids.select(4);
+    ASSERT_EQ(f.aids.writingAid(), QStringLiteral("compass"));
+    f.aids.setWritingAid(std::nullopt);
+    ASSERT_EQ(f.page->draftingAids.size(), 2);
+    EXPECT_EQ(f.page->draftingAids[0].kind, QStringLiteral("ruler"));
+    EXPECT_EQ(f.aids.selectedAidId(), 6);
+    EXPECT_TRUE(f.persisted.isEmpty());
+    f.aids.removeActiveAid();
+    f.aids.removeActiveAid();
+    EXPECT_TRUE(f.page->draftingAids.isEmpty());
+    EXPECT_FALSE(f.aids.selectedAidId());
+    EXPECT_EQ(f.persisted.size(), 2);
+}
+
+TEST(EditorAids, LengthsStayWithinWhatDocumentsAccept) {
+    AidsFixture f;
+    f.page = std::make_shared<NotePage>(NotePageOptions{.width = 9000, .height = 9000});
+    f.canvas.reset();
+    f.scale = 0.05;
+    f.aids.addWritingAid(QStringLiteral("ruler"));
+    EXPECT_EQ(f.page->draftingAids.last().length, EditorAids::kMaxLength);
+    f.aids.setAidLength(6);
+    EXPECT_EQ(f.page->draftingAids.last().length, EditorAids::kMinLength);
+    f.aids.setAidLength(99999);
+    EXPECT_EQ(f.page->draftingAids.last().length, EditorAids::kMaxLength);
+}
+
+TEST(EditorAids, AFullPageTakesNoFurtherAid) {
+    AidsFixture f;
+    for (int i = 0; i < EditorAids::kMaxAids; ++i)
+        f.page->draftingAids.append(f.withId(i + 1));
+    EXPECT_FALSE(f.aids.addWritingAid(QStringLiteral("ruler")));
+    EXPECT_EQ(f.page->draftingAids.size(), EditorAids::kMaxAids);
+    EXPECT_TRUE(f.persisted.isEmpty());
+}
+
+TEST(EditorAids, ResettingTheReferenceSavesThePage) {
+    AidsFixture f;
+    DraftingAid protractor = f.withId(2, QStringLiteral("protractor"));
+    protractor.reference = -1.0;
+    f.page->draftingAids = {protractor};
+    f.aids.select(2);
+    f.aids.aidReadout().setValue(QStringLiteral("45°"));
+    const int revision = f.aids.aidRevision().value();
+    f.aids.resetAidReference();
+    EXPECT_FALSE(f.page->draftingAids[0].reference);
+    EXPECT_FALSE(f.aids.aidReadout().value());
+    EXPECT_EQ(f.persisted, QStringList{f.page->id});
+    EXPECT_GT(f.aids.aidRevision().value(), revision);
+}
+
+TEST(EditorAids, TheStackPutsTheActiveAidOnTopAndTogglingFollowsTheKind) {
+    AidsFixture f;
+    f.page->draftingAids = {f.withId(1), f.withId(2, QStringLiteral("protractor")), f.withId(3, QStringLiteral("compass"))};
+    f.aids.select(1);
+    QList<qint64> order;
+    for (const DraftingAid& aid : f.aids.aidStack())
+        order << aid.id;
+    EXPECT_EQ(order, (QList<qint64>{2, 3, 1}));
+    // The active ruler goes; a protractor is added beside the rest.
+    f.aids.toggleWritingAid(QStringLiteral("ruler"));
+    EXPECT_EQ(f.page->draftingAids.size(), 2);
+    f.aids.toggleWritingAid(QStringLiteral("ruler"));
+    EXPECT_EQ(f.aids.writingAid(), QStringLiteral("ruler"));
+    EXPECT_EQ(f.page->draftingAids.size(), 3);
+}
+
+}  // namespace
