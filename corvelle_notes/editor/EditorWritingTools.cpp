@@ -198,11 +198,14 @@ QFuture<void> EditorScreenState::writingToolsMenu() {
     options.maxWidth = WritingToolsMenu::kMaxWidth;
     options.maxHeight = WritingToolsMenu::kMaxHeight;
     static const QString kMemo = QStringLiteral("memo");
+    static const QString kSettings = QStringLiteral("settings");
     static const QString kAidPrefix = QStringLiteral("aid:");
     ToolBubbleBuilder builder = answeringToolBubble<QString>([menu, tools](auto answer, auto close,
                                                                             QWidget* parent) -> QWidget* {
         WritingToolsMenuActions actions;
         actions.close = close;
+        if (appSettingsSheet)
+            actions.settings = [answer] { answer(kSettings); };
         actions.memo = [answer] { answer(kMemo); };
         actions.savePenSet = [tools]() { tools.savePenSet(); };
         actions.applyPenSet = [tools](const WritingToolsEntry& entry) { tools.applyPenSet(entry); };
@@ -222,6 +225,15 @@ QFuture<void> EditorScreenState::writingToolsMenu() {
                              const QString kind = value.mid(kAidPrefix.size());
                              editor.setState([&] { editor.aids().toggleWritingAid(kind); });
                              done->finish();
+                             return;
+                         }
+                         if (guard && guard->mounted() && value == kSettings && appSettingsSheet) {
+                             engine::whenDone(appSettingsSheet(guard, guard->screen().library),
+                                              [guard, done](QFuture<void>) {
+                                                  if (guard && guard->mounted())
+                                                      guard->setState();
+                                                  done->finish();
+                                              });
                              return;
                          }
                          if (!guard || !guard->mounted() || value != kMemo) {

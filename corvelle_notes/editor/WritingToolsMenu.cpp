@@ -159,7 +159,12 @@ void WritingToolsMenu::rebuild() {
         };
     };
 
-    // The settings of writing and the zoom window come with their features; the memo is here.
+    // The settings of writing where they can be opened; the zoom window comes with its
+    // feature; the memo.
+    if (actions_.settings)
+        rows_->addWidget(named(new ActionListRow(QStringLiteral("tune_outlined"), kSettings, kSettingsSubtitle, true,
+                                                 actions_.settings),
+                               QStringLiteral("writing-tools-settings")));
     rows_->addWidget(named(new ActionListRow(QStringLiteral("sticky_note_2_outlined"), kMemo, {}, true, actions_.memo),
                            QStringLiteral("writing-tools-memo")));
     rows_->addSpacing(6);

@@ -6,7 +6,8 @@
 // (its position and a copy of its map) to its action, so that the editor can tell a stale
 // row from the current list.
 //
-// Rows are named for tests and assistive technology: "writing-tools-memo",
+// Rows are named for tests and assistive technology: "writing-tools-settings",
+// "writing-tools-memo",
 // "writing-tools-aid-<kind>" (ruler, protractor), "pen-set-save", "pen-set-<i>" with "pen-set-delete-<i>", "stamp-<i>" with
 // "stamp-delete-<i>".
 
@@ -34,6 +35,8 @@ struct WritingToolsEntry {
 
 struct WritingToolsMenuActions {
     std::function<void()> close{};
+    // The application settings (pressure, snapping, handedness); none: the row is left out.
+    std::function<void()> settings{};
     std::function<void()> memo{};
     std::function<void()> savePenSet{};
     std::function<void(const WritingToolsEntry&)> applyPenSet{};
@@ -71,6 +74,8 @@ class WritingToolsMenu : public QWidget {
 public:
     static inline const QString kTitle = QStringLiteral("書くための道具");
     static inline const QString kClose = QStringLiteral("設定を閉じる");
+    static inline const QString kSettings = QStringLiteral("筆圧・吸着・利き手");
+    static inline const QString kSettingsSubtitle = QStringLiteral("書き心地を自分に合わせる");
     static inline const QString kMemo = QStringLiteral("ページ全体のメモ");
     static inline const QString kPenSets = QStringLiteral("ペンのお気に入りセット");
     static inline const QString kPenSetsSubtitle = QStringLiteral("今のペンを、名前を付けて保存");

@@ -114,7 +114,8 @@ TEST_F(EditorWritingToolsTest, TheMemoRowClosesTheCardAndOpensThePageMemo) {
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->header()->title(), QStringLiteral("書くための道具"));
     EXPECT_TRUE(menu->showsNoStampsHint());
-    // The zoom window, the writing settings and the compass come with their features.
+    // The zoom window and the compass come with their features, the writing settings with
+    // an application that can open them.
     for (const char* label : {"拡大筆記窓", "筆圧・吸着・利き手", "コンパス"})
         for (ActionListRow* row : menu->findChildren<ActionListRow*>())
             EXPECT_NE(row->label(), QString::fromUtf8(label));
@@ -133,6 +134,29 @@ TEST_F(EditorWritingToolsTest, TheMemoRowClosesTheCardAndOpensThePageMemo) {
     QFuture<void> refused = editor.writingToolsMenu();
     EXPECT_TRUE(refused.isFinished());
     editor.contactPointer.reset();
+}
+
+// "筆圧・吸着・利き手" closes the card and opens the application settings with the editor's
+// library.
+TEST_F(EditorWritingToolsTest, TheSettingsRowOpensTheApplicationSettings) {
+    QList<Library*> asked;
+    EditorScreenState::appSettingsSheet = [&asked](QWidget*, Library* library) {
+        asked << library;
+        return engine::readyFuture();
+    };
+    EditorScreenState& editor = openOnNavigator(notebook(1));
+    WritingToolsMenu* menu = openMenu(editor);
+    ASSERT_TRUE(menu);
+    ActionListRow* row = menu->row(QStringLiteral("writing-tools-settings"));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->label(), WritingToolsMenu::kSettings);
+    EXPECT_EQ(row->subtitle(), WritingToolsMenu::kSettingsSubtitle);
+    row->press();
+    animate();
+    EXPECT_TRUE(testing_support::waitUntil([&] { return !asked.isEmpty(); }));
+    EXPECT_EQ(asked, (QList<Library*>{editor.screen().library}));
+    EXPECT_EQ(shownMenu(), nullptr);
+    EditorScreenState::appSettingsSheet = {};
 }
 
 TEST_F(EditorWritingToolsTest, TheAidPopoverAddsItsTilesKindsAndTheCardsRowsToggleThem) {
