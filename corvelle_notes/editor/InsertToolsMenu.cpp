@@ -127,7 +127,7 @@ QList<InsertToolChoice> InsertToolsMenu::choices() {
 }
 
 InsertToolTile::InsertToolTile(const InsertToolChoice& choice, QWidget* parent)
-    : QAbstractButton(parent), choice_(choice) {
+    : MenuTile(parent), choice_(choice) {
     setObjectName(InsertToolsMenu::kTileKeyPrefix + choice.value);
     setAccessibleName(choice.label);
     setCursor(Qt::PointingHandCursor);
@@ -143,33 +143,11 @@ QRectF InsertToolTile::previewRect() const {
     return {(width() - kPreviewHeight) / 2, top, kPreviewHeight, kPreviewHeight};
 }
 
-void InsertToolTile::enterEvent(QEnterEvent* event) {
-    hovered_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void InsertToolTile::leaveEvent(QEvent* event) {
-    hovered_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void InsertToolTile::paintEvent(QPaintEvent*) {
     const series::ColorScheme scheme = series::SeriesTheme::of(this).colorScheme;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QColor fill = QColor::fromRgba(scheme.surfaceContainerHigh);
-    fill.setAlphaF(isDown() ? 0.95 : hovered_ ? 0.8 : 0.6);
-    painter.setPen(QPen(QColor::fromRgba(series::withOpacity(scheme.outlineVariant, 0.6)), 1));
-    painter.setBrush(fill);
-    painter.drawRoundedRect(box, 14, 14);
-    if (hasFocus()) {
-        painter.setPen(QPen(QColor::fromRgba(scheme.primary), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 13, 13);
-    }
+    paintSurface(painter);
 
     const QRgb text = scheme.onSurface;
     const QRectF preview = previewRect();

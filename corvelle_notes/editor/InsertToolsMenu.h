@@ -6,6 +6,8 @@
 // size 12: the straight line, the sticky note, the fill bucket, then every shape kind,
 // outlined in the theme's text colour. A tap on a tile hands its value to `onChoose`.
 
+#include "editor/MenuTile.h"
+
 #include <QAbstractButton>
 #include <QList>
 #include <QString>
@@ -22,7 +24,7 @@ struct InsertToolChoice {
     QString label;
 };
 
-class InsertToolTile : public QAbstractButton {
+class InsertToolTile : public MenuTile {
     Q_OBJECT
 public:
     static constexpr double kPreviewHeight = 54;
@@ -38,12 +40,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     InsertToolChoice choice_;
-    bool hovered_ = false;
 };
 
 class InsertToolsMenu : public QWidget {

@@ -19,7 +19,7 @@
 namespace notes {
 
 WritingAidTile::WritingAidTile(const QString& kind, const QString& label, QWidget* parent)
-    : QAbstractButton(parent), kind_(kind), label_(label) {
+    : MenuTile(parent), kind_(kind), label_(label) {
     setObjectName(WritingAidMenu::kTileKeyPrefix + kind);
     setAccessibleName(label);
     setCursor(Qt::PointingHandCursor);
@@ -28,33 +28,11 @@ WritingAidTile::WritingAidTile(const QString& kind, const QString& label, QWidge
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void WritingAidTile::enterEvent(QEnterEvent* event) {
-    hovered_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void WritingAidTile::leaveEvent(QEvent* event) {
-    hovered_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void WritingAidTile::paintEvent(QPaintEvent*) {
     const series::ColorScheme scheme = series::SeriesTheme::of(this).colorScheme;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QColor fill = QColor::fromRgba(scheme.surfaceContainerHigh);
-    fill.setAlphaF(isDown() ? 0.95 : hovered_ ? 0.8 : 0.6);
-    painter.setPen(QPen(QColor::fromRgba(series::withOpacity(scheme.outlineVariant, 0.6)), 1));
-    painter.setBrush(fill);
-    painter.drawRoundedRect(box, 14, 14);
-    if (hasFocus()) {
-        painter.setPen(QPen(QColor::fromRgba(scheme.primary), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 13, 13);
-    }
+    paintSurface(painter);
 
     QFont small = font();
     small.setPixelSize(kLabelSize);

@@ -5,6 +5,8 @@
 // leads on to the writing tools. A tile ("writing-aid-" + kind) shows the kind's icon at
 // the aspect 76 : 68 and its label at size 11; a tap hands its kind to `onChoose`.
 
+#include "editor/MenuTile.h"
+
 #include <QAbstractButton>
 #include <QList>
 #include <QString>
@@ -18,7 +20,7 @@ namespace notes {
 
 class NotesCardHeader;
 
-class WritingAidTile : public QAbstractButton {
+class WritingAidTile : public MenuTile {
     Q_OBJECT
 public:
     static constexpr int kLabelSize = 11;
@@ -31,13 +33,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     QString kind_;
     QString label_;
-    bool hovered_ = false;
 };
 
 class WritingAidMenu : public QWidget {

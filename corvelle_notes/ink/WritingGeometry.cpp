@@ -50,6 +50,35 @@ QRectF boundingBox(const NoteText& object) {
     return QRectF(centre.x() - w / 2, centre.y() - h / 2, w, h);
 }
 
+// Hands every object and stroke candidate of the page to `take`, in a fixed order (the
+// objects' turned corners and centres, then the strokes' ends and end midpoints): the
+// order the first of equally near candidates is taken by.
+template <typename Take>
+void forEachSnapCandidate(const NotePage& page, const QSet<const NoteText*>& excluded,
+                          const QSet<const Ink*>& excludedInks, Take&& take) {
+    for (const NoteTextPtr& object : page.texts) {
+        if (excluded.contains(object.get()) || !page.isVisible(*object))
+            continue;
+        for (const QPointF& candidate : objectSnapPoints(*object))
+            take(candidate);
+    }
+    // The visible layers looked up once, not once per stroke.
+    QList<QString> visibleLayers;
+    for (const DrawingLayer& layer : page.drawingLayers)
+        if (layer.visible)
+            visibleLayers.append(layer.id);
+    for (const InkPtr& ink : page.ink) {
+        if (ink->points.size() < 2 || !visibleLayers.contains(ink->layerId()) ||
+            (!excludedInks.isEmpty() && excludedInks.contains(ink.get())))
+            continue;
+        const QPointF first = ink->points.first();
+        const QPointF last = ink->points.last();
+        take(first);
+        take(last);
+        take((first + last) / 2);
+    }
+}
+
 }  // namespace
 
 QList<QPointF> snapWritingPoints(const QList<QPointF>& points, const NotePage& page,
@@ -71,29 +100,8 @@ QList<QPointF> snapWritingPoints(const QList<QPointF>& points, const NotePage& p
                 snapper.consider(QPointF(*x, *y));
         }
     }
-    if (objects) {
-        for (const NoteTextPtr& object : page.texts) {
-            if (excluded.contains(object.get()) || !page.isVisible(*object))
-                continue;
-            for (const QPointF& candidate : objectSnapPoints(*object))
-                consider(candidate);
-        }
-        // The visible layers looked up once, not once per stroke.
-        QList<QString> visibleLayers;
-        for (const DrawingLayer& layer : page.drawingLayers)
-            if (layer.visible)
-                visibleLayers.append(layer.id);
-        for (const InkPtr& ink : page.ink) {
-            if (ink->points.size() < 2 || !visibleLayers.contains(ink->layerId()) ||
-                (!excludedInks.isEmpty() && excludedInks.contains(ink.get())))
-                continue;
-            const QPointF first = ink->points.first();
-            const QPointF last = ink->points.last();
-            consider(first);
-            consider(last);
-            consider((first + last) / 2);
-        }
-    }
+    if (objects)
+        forEachSnapCandidate(page, excluded, excludedInks, consider);
     QList<QPointF> results;
     results.reserve(snappers.size());
     for (const Snapper& snapper : snappers)
@@ -114,26 +122,7 @@ WritingSnapTargets::WritingSnapTargets(const NotePage& page, const QSet<const No
             ys_.emplace_back(candidate.y(), order);
         ++order;
     };
-    for (const NoteTextPtr& object : page.texts) {
-        if (excluded.contains(object.get()) || !page.isVisible(*object))
-            continue;
-        for (const QPointF& candidate : objectSnapPoints(*object))
-            add(candidate);
-    }
-    QList<QString> visibleLayers;
-    for (const DrawingLayer& layer : page.drawingLayers)
-        if (layer.visible)
-            visibleLayers.append(layer.id);
-    for (const InkPtr& ink : page.ink) {
-        if (ink->points.size() < 2 || !visibleLayers.contains(ink->layerId()) ||
-            (!excludedInks.isEmpty() && excludedInks.contains(ink.get())))
-            continue;
-        const QPointF first = ink->points.first();
-        const QPointF last = ink->points.last();
-        add(first);
-        add(last);
-        add((first + last) / 2);
-    }
+    forEachSnapCandidate(page, excluded, excludedInks, add);
     std::sort(xs_.begin(), xs_.end());
     std::sort(ys_.begin(), ys_.end());
 }
