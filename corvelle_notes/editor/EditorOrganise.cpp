@@ -4,6 +4,8 @@
 #include "editor/EditorScreenState.h"
 
 #include "design/ToolBubble.h"
+#include "editor/EditorHandwriting.h"
+#include "editor/EditorHandwritingHooks.h"
 #include "editor/LassoActionBar.h"
 #include "editor/PageTargetMenu.h"
 #include "editor/WritingObjectMenu.h"
@@ -54,9 +56,14 @@ QFuture<void> EditorScreenState::writingObjectMenu(const NoteTextPtr& active) {
         notice(WritingObjectMenu::kNothingSelected);
         return engine::readyFuture();
     }
-    // The formula row waits for the formula editor, which this build does not have.
-    const QList<WritingObjectAction> actions =
-        WritingObjectMenu::actions(int(selection_.selectedObjects().size()), std::nullopt);
+    // The formula row goes through the handwriting's formula check, so it needs that service.
+    const QList<NoteTextPtr> objects = selection_.selectedObjects();
+    const std::optional<QString> formula =
+        EditorHandwriting::installed()
+            ? WritingObjectMenu::formulaLabel(objects, NotesAppearance::instance().mathConversion)
+            : std::nullopt;
+    const NoteTextPtr formulaObject = formula && objects.size() == 1 ? objects.first() : NoteTextPtr();
+    const QList<WritingObjectAction> actions = WritingObjectMenu::actions(int(objects.size()), formula);
     auto done = engine::startedPromise<void>();
     QPointer<EditorScreenState> guard(this);
     ToolBubbleBuilder menu = answeringToolBubble<QString>([actions](auto answer, auto close, QWidget* parent) -> QWidget* {
@@ -64,7 +71,7 @@ QFuture<void> EditorScreenState::writingObjectMenu(const NoteTextPtr& active) {
     });
     ToolBubbleOptions options = untailedOptions(lassoBar, WritingObjectMenu::kMaxWidth, WritingObjectMenu::kMaxHeight);
     engine::whenDone(showToolBubbleFor<QString>(this, menu, options),
-                     [guard, start, map, done](QFuture<std::optional<QString>> chosen) {
+                     [guard, start, map, formulaObject, done](QFuture<std::optional<QString>> chosen) {
         const QString value = chosen.result().value_or(QString());
         if (!guard || !guard->mounted_ || value.isEmpty() || guard->page() != start) {
             done->finish();
@@ -75,9 +82,46 @@ QFuture<void> EditorScreenState::writingObjectMenu(const NoteTextPtr& active) {
             return finishAfter(self->saveStamp(*map), done);
         if (value == u"copyPage" || value == u"movePage")
             return finishAfter(self->sendSelectionToPageMenu(value == u"movePage"), done);
+        if (value == u"math")
+            return finishAfter(formulaObject ? self->showObjectAsFormula(formulaObject) : engine::readyFuture(), done);
         self->selection_.organiseObjects(value);
         done->finish();
     });
+    return done->future();
+}
+
+QFuture<void> EditorScreenState::showObjectAsFormula(const NoteTextPtr& object) {
+    const NotePagePtr start = page();
+    if (!object || !start)
+        return engine::readyFuture();
+    const QString source = object->mathSource.value_or(object->text);
+    const QRectF box(object->x, object->y, object->width, object->height);
+    auto done = engine::startedPromise<void>();
+    QPointer<EditorScreenState> guard(this);
+    engine::whenDone(
+        EditorHandwritingHooks::of(*this).prepareWritingText(source, box, object->color,
+                                                             object->fontFamily.value_or(QStringLiteral("KleeOne")),
+                                                             object->layerId(), object->z()),
+        [guard, start, object, done](QFuture<NoteTextPtr> prepared) {
+            const NoteTextPtr made = engine::failureOf(prepared) ? NoteTextPtr() : prepared.result();
+            if (!guard || !guard->mounted_ || guard->page() != start || !start->canEdit(*object) || !made ||
+                !made->mathSource) {
+                done->finish();
+                return;
+            }
+            EditorScreenState& editor = *guard;
+            editor.checkpoint();
+            editor.setState([&] {
+                object->photo = made->photo;
+                object->mathSource = made->mathSource;
+                object->width = made->width;
+                object->height = made->height;
+                object->text.clear();
+                object->styles = StyleMap();
+                editor.selection_.setSelectionRect(editor.selection_.selectedBounds());
+            });
+            finishAfter(editor.persist(), done);
+        });
     return done->future();
 }
 

@@ -412,6 +412,10 @@ public:
     // Asks for a name and keeps the map as a stamp in the preferences (taken back when
     // they cannot be written).
     QFuture<void> saveStamp(const SelectionMap& map);
+    // The organise menu's formula row for one object: its formula source (or text) through
+    // the handwriting's formula check; a typeset formula takes the object's place as one
+    // undo step.
+    QFuture<void> showObjectAsFormula(const NoteTextPtr& object);
     // The page list for a copy or move of the selection, then the copy or move.
     QFuture<void> sendSelectionToPageMenu(bool move);
     // Copies (or moves: one undo step over both pages) the selection to the page at the

@@ -7,6 +7,7 @@
 
 #include "editor/EditorHandwriting.h"
 #include "editor/EditorHandwritingHooks.h"
+#include "editor/WritingObjectMenu.h"
 #include "editor/NoteObjectNode.h"
 #include "editor/ObjectBoxActions.h"
 #include "engine/Futures.h"
@@ -215,6 +216,39 @@ TEST_F(EditorFormulaTest, AChosenFormulaBecomesAnImageOfAtMost85PercentOfThePage
     FormulaConversion::answer = QStringLiteral("x=1");
     const NoteTextPtr small = prepared(QStringLiteral("x=1"));
     EXPECT_LT(small->width, 0.85 * page()->width) << "never enlarged";
+}
+
+// The organise menu's "数式として表示" on one text box: the typeset formula takes the box's
+// place as one undo step; without math conversion the row is not offered.
+TEST_F(EditorFormulaTest, TheOrganiseMenusFormulaRowTurnsATextBoxIntoItsFormula) {
+    open(blankNotebook(1));
+    const auto box = std::make_shared<NoteText>(QStringLiteral("x=1"), 0xFF000000, 100, 100,
+                                                NoteTextOptions{.width = 120, .height = 40});
+    page()->texts << box;
+    EXPECT_FALSE(WritingObjectMenu::formulaLabel({box}, NotesAppearance::instance().mathConversion))
+        << "math conversion is off";
+    NotesAppearance::instance().mathConversion = true;
+    EXPECT_EQ(WritingObjectMenu::formulaLabel({box}, true), WritingObjectMenu::kShowAsFormula);
+
+    FormulaConversion::answer = QStringLiteral("x=1");
+    const qsizetype undo = editor().undoHistory().undoEntries().size();
+    testing_support::waitFor(editor().showObjectAsFormula(box));
+    EXPECT_TRUE(box->isFormula());
+    EXPECT_EQ(box->mathSource, QStringLiteral("x=1"));
+    EXPECT_TRUE(box->text.isEmpty());
+    EXPECT_TRUE(box->photo.has_value());
+    EXPECT_EQ(FormulaConversion::asked, 1);
+    EXPECT_EQ(editor().undoHistory().undoEntries().size(), undo + 1);
+
+    // Kept as text in the formula check: nothing changes.
+    const auto plain = std::make_shared<NoteText>(QStringLiteral("y=2"), 0xFF000000, 100, 300,
+                                                  NoteTextOptions{.width = 120, .height = 40});
+    page()->texts << plain;
+    FormulaConversion::answer = std::nullopt;
+    testing_support::waitFor(editor().showObjectAsFormula(plain));
+    EXPECT_FALSE(plain->isFormula());
+    EXPECT_EQ(plain->text, QStringLiteral("y=2"));
+    EXPECT_EQ(editor().undoHistory().undoEntries().size(), undo + 1);
 }
 
 }  // namespace notes::testing
