@@ -2,12 +2,12 @@
 //
 // The split picker's first frame over a library of 10 and of 1,000 notebooks: tiles are
 // made only as they come into view and their covers after the frame, so the two should
-// cost about the same (goal: at most 1.5 times).
+// cost about the same (goal: the large library at most half as dear again as the small).
 //
 // Selecting another pane with the hosted chrome made again for it, in a workspace of two
 // and of four editor panes: the other editors take over the tools and the chrome is made
-// once for the selected pane, so four panes should cost about what two cost (goal: at most
-// 1.5 times).
+// once for the selected pane, so four panes should cost about what two cost (goal: four
+// at most half as dear again as two).
 
 #include "app/EditorOpening.h"
 #include "model/Library.h"

@@ -31,7 +31,7 @@ public:
 
     explicit MathFigureView(MathDrawingRequest* request, QWidget* parent = nullptr);
 
-    // 0.52 x the screen height, within 180 .. 520.
+    // The content's height: 52 % of the screen height, within 180 .. 520.
     static int heightFor(double screenHeight);
     // How many times the page raster was painted; benchmarks and tests read it.
     int rasterPaints() const { return rasterPaints_; }

@@ -4,6 +4,7 @@
 #include "corvelle_ui/controls/SeriesGlyph.h"
 
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -92,6 +93,17 @@ void ActionListRow::paintEvent(QPaintEvent*) {
     muted.setAlphaF(muted.alphaF() * fade);
     p.setPen(muted);
     p.drawText(QRectF(x, 30, w, 18), Qt::AlignVCenter | Qt::AlignLeft, subtitle_);
+}
+
+void clearRowsLater(QLayout* rows) {
+    while (QLayoutItem* item = rows->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        delete item;
+    }
 }
 
 }  // namespace notes

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class QLayout;
+
 namespace notes {
 
 class ActionListRow : public QWidget {
@@ -41,5 +43,9 @@ private:
     std::function<void()> onPress_;
     bool hover_ = false;
 };
+
+// Empties a column of rows before it is built again. A row may be rebuilt away from
+// inside its own tap, so each row is hidden now and deleted once the tap is over.
+void clearRowsLater(QLayout* rows);
 
 }  // namespace notes

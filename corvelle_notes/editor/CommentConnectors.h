@@ -11,8 +11,8 @@
 namespace notes {
 
 // The lines from what each placed comment points at to its card in the margin: out of the
-// target horizontally to 8 pixels beyond the page edge, along the margin, and into the card,
-// 1.2 px wide in the comment colour at 65 % opacity, with a dot of radius 3 in the colour
+// target horizontally to 8 pixels beyond the page edge, along the margin, and into the card;
+// each line is 1.2 px wide in the comment colour at 65 % opacity, with a dot of radius 3 in the colour
 // itself at the page end. One node over the whole page box, in its pixels (the placed
 // rectangles already times the page scale), so the sizes follow the zoom but not the page
 // scale. Takes no pointers.

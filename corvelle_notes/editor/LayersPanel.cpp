@@ -1,5 +1,7 @@
 #include "editor/LayersPanel.h"
 
+#include "editor/ActionListRow.h"
+
 #include "corvelle_ui/ColorScheme.h"
 #include "corvelle_ui/context/SeriesTheme.h"
 #include "design/NotesPopoverHeader.h"
@@ -256,15 +258,7 @@ LayersPanel::LayersPanel(std::function<NotePagePtr()> page, LayersPanelActions a
 }
 
 void LayersPanel::rebuild() {
-    while (QLayoutItem* item = rows_->takeAt(0)) {
-        // A row may be rebuilt away from inside its own tap: it goes once the tap is over.
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    clearRowsLater(rows_);
     add_ = nullptr;
     const NotePagePtr page = page_ ? page_() : NotePagePtr();
     pageId_ = page ? page->id : QString();

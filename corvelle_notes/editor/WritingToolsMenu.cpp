@@ -139,15 +139,7 @@ WritingToolsMenu::WritingToolsMenu(WritingToolsMenuActions actions, QWidget* par
 }
 
 void WritingToolsMenu::rebuild() {
-    while (QLayoutItem* item = rows_->takeAt(0)) {
-        // A row may be rebuilt away from inside its own tap: it goes once the tap is over.
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    clearRowsLater(rows_);
     auto named = [](QWidget* widget, const QString& name) {
         widget->setObjectName(name);
         return widget;

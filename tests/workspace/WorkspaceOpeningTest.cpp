@@ -63,7 +63,7 @@ QStringList notices(QWidget* window) {
     return texts;
 }
 
-// The page search card's stand-in: it keeps the spec it was made with.
+// The page search card's stand-in: it keeps the inputs it was made with.
 struct StandInCards {
     StandInCards() {
         EditorWorkspace::setPageSearchCardFactory([this](QWidget* parent, const PageSearchCardSpec& spec) {
