@@ -912,6 +912,10 @@ void PageCanvas::buildPageLayers(const NotePagePtr& page) {
                                  auto node = std::make_unique<EditableNoteBox>(text, pageSize, primary,
                                                                                edited ? textEditor_.get() : nullptr);
                                  node->setTransform(toPage);
+                                 // While its text is edited the box is painted again at every
+                                 // keystroke over the composed pixels below it, so typing does
+                                 // not compose the page's ink under the box again.
+                                 node->setLive(edited);
                                  node->setPointerHandler([this](series::PointerEvent& event) { onBoxPointer(event); });
                                  activeBox_ = node.get();
                                  return node;

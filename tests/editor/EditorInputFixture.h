@@ -27,6 +27,7 @@
 #include "support/TestSupport.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -102,7 +103,9 @@ protected:
 
     // Real Qt events to the current editor's canvas; the script's clock starts at 1000 ms.
     series::testing::PointerScript& script() {
-        if (scripts.empty() || scripts.back().first != &canvas())
+        // Keyed by a guarded pointer: a canvas made after another was deleted can take the
+        // same address, and the old script would send to the deleted one.
+        if (scripts.empty() || scripts.back().first.data() != &canvas())
             scripts.emplace_back(&canvas(), std::make_unique<series::testing::PointerScript>(&canvas()));
         return *scripts.back().second;
     }
@@ -180,7 +183,7 @@ protected:
     std::unique_ptr<Library> library;
     std::unique_ptr<QWidget> window;
     std::vector<std::unique_ptr<EditorScreenState>> editors;
-    std::vector<std::pair<PageCanvas*, std::unique_ptr<series::testing::PointerScript>>> scripts;
+    std::vector<std::pair<QPointer<PageCanvas>, std::unique_ptr<series::testing::PointerScript>>> scripts;
     NotebookPtr lastNote;
 };
 

@@ -704,6 +704,29 @@ TEST_F(ObjectBoxTest, MovingAnObjectOrTypingRepaintsOnlyAroundIt) {
     EXPECT_LT(typed, onScreen.height() / 3);
 }
 
+// Keystrokes in a box that lies over ink paint the box again over the page composed
+// below it: what they leave on the screen is what composing the whole canvas anew shows.
+TEST_F(ObjectBoxTest, TypingOverInkShowsWhatAFreshCompositionShows) {
+    open(blankNotebook());
+    for (int i = 0; i < 12; ++i)
+        page()->ink << std::make_shared<Ink>(QList<QPointF>{{150, 290.0 + 8 * i}, {650, 300.0 + 8 * i}}, 0xFFC0392B, 4);
+    editor().setState();
+    const NoteTextPtr box = newBox({200, 300});
+    ASSERT_TRUE(box);
+    canvas().grab();
+    for (int i = 0; i < 6; ++i) {
+        commit(QStringLiteral("あ"));
+        testing_support::drainPostedEvents();
+        canvas().grab();
+    }
+    const QImage typed = canvas().grab().toImage();
+    // A change of background composes everything below the live nodes again.
+    canvas().setBackground(canvas().background());
+    const QImage fresh = canvas().grab().toImage();
+    EXPECT_EQ(typed, fresh);
+    EXPECT_EQ(box->text, QStringLiteral("ああああああ"));
+}
+
 // A double tap on a photo that was not active zooms the page there and leaves the photo
 // where it is; a single tap only makes it the active object.
 TEST_F(ObjectBoxTest, ADoubleTapOnAnInactivePhotoZooms) {
