@@ -24,6 +24,7 @@ public:
     void update(QPointF focal, double scale, double rotation);
 
     const NoteTextPtr& object() const { return object_; }
+    QPointF startFocal() const { return startFocal_; }
     double lastScale() const { return lastScale_; }
 
     // The rotation between two pairs of points, folded into (-pi, pi], and the scale

@@ -283,7 +283,15 @@ void PageCanvas::commitText() {
 }
 
 void PageCanvas::onBoxPointer(series::PointerEvent& event) {
-    if (!activeBox_ || !event.isDown())
+    if (!activeBox_)
+        return;
+    if (event.phase == series::PointerPhase::PanZoomStart) {
+        const QPointF host = activeBox_->deviceTransform().map(event.position);
+        if (activeBox_->handleAt(host) < 0)
+            beginTrackpadTransform(event, activeBox_->object(), host);
+        return;
+    }
+    if (!event.isDown())
         return;
     const QPointF host = activeBox_->deviceTransform().map(event.position);
     const NoteTextPtr object = activeBox_->object();
@@ -334,6 +342,10 @@ void PageCanvas::onBoxPointer(series::PointerEvent& event) {
 }
 
 void PageCanvas::onObjectPointer(series::PointerEvent& event, const NoteTextPtr& object, QPointF host) {
+    if (event.phase == series::PointerPhase::PanZoomStart) {
+        beginTrackpadTransform(event, object, host);
+        return;
+    }
     if (!event.isDown())
         return;
     if (objectPointer_) {
@@ -472,6 +484,39 @@ void PageCanvas::endBodyContact(qint64 pointer) {
         return;
     const NoteTextPtr object = std::exchange(bodyObject_, nullptr);
     if (std::exchange(changeStarted_, false) && object && handlers_.objectChangeEnd)
+        handlers_.objectChangeEnd(object);
+}
+
+void PageCanvas::beginTrackpadTransform(const series::PointerEvent& event, const NoteTextPtr& object, QPointF host) {
+    // Fingers on the object, or another trackpad gesture, keep it.
+    if (trackpadPointer_ || objectPointer_ || !bodyContacts_.isEmpty() || !movable(*object))
+        return;
+    trackpadPointer_ = event.pointer;
+    trackpadObject_ = object;
+    if (handlers_.claimPointer)
+        handlers_.claimPointer(event.pointer);
+    // Activates the object when it is not the active one, and opens its undo step.
+    if (handlers_.objectChangeStart)
+        handlers_.objectChangeStart(object);
+    bodySession_.emplace(object, host, pageOriginOnHost(), pixelsPerPageUnit());
+}
+
+void PageCanvas::followTrackpadTransform(const series::PointerEvent& event) {
+    if (event.phase == series::PointerPhase::PanZoomUpdate) {
+        if (!bodySession_ || bodySession_->object() != trackpadObject_)
+            return;
+        // Turned and scaled about the place where the gesture began.
+        bodySession_->update(bodySession_->startFocal(), event.scale, event.rotation);
+        if (handlers_.objectChanged)
+            handlers_.objectChanged(trackpadObject_);
+        return;
+    }
+    if (event.phase != series::PointerPhase::PanZoomEnd)
+        return;
+    trackpadPointer_.reset();
+    bodySession_.reset();
+    const NoteTextPtr object = std::exchange(trackpadObject_, nullptr);
+    if (object && handlers_.objectChangeEnd)
         handlers_.objectChangeEnd(object);
 }
 
@@ -1179,7 +1224,9 @@ void PageCanvas::onCanvasPointer(series::PointerEvent& event) {
     const InkPtr coverTap = std::exchange(coverTap_, nullptr);
     // A pointer that a page object's box took follows its object.
     if (!event.isDown()) {
-        if (objectPointer_ && *objectPointer_ == event.pointer) {
+        if (trackpadPointer_ && *trackpadPointer_ == event.pointer) {
+            followTrackpadTransform(event);
+        } else if (objectPointer_ && *objectPointer_ == event.pointer) {
             objectContact(event);
         } else if (positionOf(bodyContacts_, event.pointer)) {
             // A further finger on an object's body.

@@ -295,6 +295,10 @@ private:
     void addBodyContact(const series::PointerEvent& event, const NoteTextPtr& object, QPointF host);
     void moveBodyContact(qint64 pointer, QPointF host);
     void endBodyContact(qint64 pointer);
+    // A trackpad's pinch and turn over a movable object: scale and rotation values, no
+    // contacts, one undo step from start to end.
+    void beginTrackpadTransform(const series::PointerEvent& event, const NoteTextPtr& object, QPointF host);
+    void followTrackpadTransform(const series::PointerEvent& event);
     void beginBodySession();
     void updateBodyTransform();
     // Touches on the edited text: two of them move, scale and turn the box and leave the
@@ -377,6 +381,8 @@ private:
     QList<std::pair<qint64, QPointF>> bodyContactsAtStart_;
     std::optional<ObjectTransformSession> bodySession_;
     bool changeStarted_ = false;
+    std::optional<qint64> trackpadPointer_;
+    NoteTextPtr trackpadObject_;
     bool severalContacts_ = false;
     TextViewportGesture textGesture_;
     std::optional<ObjectTransformSession> textSession_;

@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QInputMethodEvent>
+#include <QNativeGestureEvent>
 #include <QLabel>
 #include <QTextLayout>
 
@@ -702,6 +703,52 @@ TEST_F(ObjectBoxTest, MovingAnObjectOrTypingRepaintsOnlyAroundIt) {
     const int typed = dirtyHeight();
     EXPECT_GT(typed, 0);
     EXPECT_LT(typed, onScreen.height() / 3);
+}
+
+// A trackpad's pinch and turn over an active box scale and turn it about the place where
+// the gesture began, within the scale limits, as one undo step; a locked box stays.
+TEST_F(ObjectBoxTest, ATrackpadPinchAndTurnScaleAndTurnTheActiveBox) {
+    struct Case {
+        const char* name;
+        qreal zoom;  // the trackpad's scale increment
+        bool locked;
+        double widthFactor;
+    };
+    const Case cases[] = {
+        {"half again", 0.5, false, 1.5},
+        {"past the largest scale", 20, false, 8},
+        {"locked", 0.5, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editors.clear();
+        open(blankNotebook());
+        const NoteTextPtr box = placedBox(QStringLiteral("拡大"), {200, 300});
+        box->locked = c.locked;
+        editor().chooseTool(Tool::hand);
+        click({210, 310});
+        ASSERT_EQ(editor().editedText, box);
+        ASSERT_FALSE(canvas().objectTextEditor()) << "the box is active, not typed into";
+        const double width = box->width;
+        const double angle = box->angle;
+        const QPointF centre(box->x + box->width / 2, box->y + box->height / 2);
+        const int before = int(editor().undoHistory().undoEntries().size());
+        const QPointF at = toCanvas(centre);
+        auto send = [&](Qt::NativeGestureType type, qreal value) {
+            QNativeGestureEvent event(type, series::testing::FakeDevices::mouse(), 2, at, at,
+                                      canvas().mapToGlobal(at), value, QPointF());
+            QCoreApplication::sendEvent(&canvas(), &event);
+        };
+        send(Qt::BeginNativeGesture, 0);
+        send(Qt::ZoomNativeGesture, c.zoom);
+        send(Qt::RotateNativeGesture, 30);
+        send(Qt::EndNativeGesture, 0);
+        EXPECT_NEAR(box->width, width * c.widthFactor, 1e-6);
+        EXPECT_NEAR(box->angle, c.locked ? angle : angle + M_PI / 6, 1e-6);
+        EXPECT_NEAR(box->x + box->width / 2, centre.x(), 0.5) << "turned and scaled about its centre";
+        EXPECT_NEAR(box->y + box->height / 2, centre.y(), 0.5);
+        EXPECT_EQ(int(editor().undoHistory().undoEntries().size()), before + (c.locked ? 0 : 1));
+    }
 }
 
 // Keystrokes in a box that lies over ink paint the box again over the page composed
