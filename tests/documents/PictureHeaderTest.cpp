@@ -5,9 +5,14 @@
 #include "documents/BoundedImageDecoder.h"
 #include "documents/CvLeafCodec.h"
 #include "documents/PagePhotoCodec.h"
+#include "documents/PictureFitting.h"
 #include "documents/PictureHeader.h"
 #include "support/FlatPng.h"
 #include "support/TestSupport.h"
+
+#include <QImageReader>
+
+#include <functional>
 
 using doctest::formatErrorOf;
 using notes::PictureFormat;
@@ -346,5 +351,36 @@ TEST(BoundedImageDecoder, PngsOfEveryDepthAndColourTypeAtThePixelBoundAreRead) {
             const notes::ImageHandle frame = testing_support::waitFor(decoder.firstFrame(), 120000);
             EXPECT_EQ(frame.image().size(), QSize(600, 400)) << c.name;
         }
+    }
+}
+
+TEST(BoundedImageDecoder, EveryPictureReaderReadsADeepPictureAtItsBoundWhateverSetTheLimitBefore) {
+    // Qt's own allocation limit of 128 MiB, as a library or an earlier part of the
+    // program may have left it: each reader raises it again for what it reads.
+    struct Case {
+        const char* name;
+        QSize size;
+        std::function<QSize(const QByteArray&)> read;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {"bounded decoder", {6000, 4000}, [](const QByteArray& png) { return notes::decodeBoundedImage(png).size(); },
+         {6000, 4000}},
+        {"page photo", {6000, 4000},
+         [](const QByteArray& png) {
+             notes::PagePhotoDecoder decoder(png, QSize(6000, 4000), QSize(600, 400));
+             return testing_support::waitFor(decoder.firstFrame(), 120000).image().size();
+         },
+         {600, 400}},
+        {"photo preview", {6000, 4000},
+         [](const QByteArray& png) { return notes::decodeUprightPreview(png, 600).size(); }, {600, 400}},
+        {"fitted picture at its own bound", {8000, 5000},
+         [](const QByteArray& png) { return QImage::fromData(notes::fitPicture(png), "JPEG").size(); }, {2400, 1500}},
+    };
+    ASSERT_EQ(8000 * 5000, notes::kFittedPictureMaxSourcePixels);
+    for (const Case& c : cases) {
+        const QByteArray png = testing_support::flatPng(c.size.width(), c.size.height(), 16, 6);
+        QImageReader::setAllocationLimit(128);
+        EXPECT_EQ(c.read(png), c.expected) << c.name;
     }
 }
