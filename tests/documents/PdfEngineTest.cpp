@@ -151,8 +151,8 @@ TEST(PdfEngine, DeepTreesAreRefusedWithinATimeAndMemoryBound) {
         const char* how;
         int levels;
     };
-    // The engine spins for minutes on a tree past 1,024 levels; 3,000 levels make a file
-    // of about 200 KB.
+    // The engine spins for minutes on a tree past 1,024 levels; 1,100 levels make a file
+    // of about 100 KB.
     for (const Case c : {Case{"intact", 1100}, Case{"intact", 5000}, Case{"wrong offsets", 3000},
                          Case{"an object without endobj", 3000}, Case{"garbage after the end", 3000},
                          Case{"no end marker", 3000}}) {
