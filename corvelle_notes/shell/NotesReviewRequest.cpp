@@ -77,11 +77,11 @@ void NotesReviewRequest::run(const std::shared_ptr<Visit>& visit) {
         try {
             const std::optional<QString> text = engine::takeResult(read);
             if (text) {
-                boost::json::value read = jsonfield::parseText(text->toUtf8());
-                jsonfield::dropNonFinite(read);  // kept members write back as JSON
-                if (!read.is_object())
+                boost::json::value parsed = jsonfield::parseText(text->toUtf8());
+                jsonfield::dropNonFinite(parsed);  // kept members write back as JSON
+                if (!parsed.is_object())
                     throw std::runtime_error("the usage is not an object");
-                usage = std::move(read.as_object());
+                usage = std::move(parsed.as_object());
             }
             if (const boost::json::value* value = usage.if_contains("lastDay")) {
                 if (!value->is_string())
