@@ -115,17 +115,27 @@ namespace {
 // mends each of these and walks the tree.
 QByteArray spoiltNestedPdf(const QByteArray& how, int levels) {
     QByteArray pdf = nestedPdf(levels);
-    if (how == "wrong offsets") {
-        const qsizetype xref = pdf.lastIndexOf("xref\n0 ");
-        for (qsizetype at = pdf.indexOf(" 00000 n \n", xref); at >= 0; at = pdf.indexOf(" 00000 n \n", at + 1))
-            pdf.replace(at - 10, 10, "0000000009");
-    } else if (how == "an object without endobj") {
+    const qsizetype xref = pdf.lastIndexOf("xref\n0 ");
+    const qsizetype trailer = pdf.lastIndexOf("trailer\n");
+    if (how == "an object without endobj") {
         const qsizetype at = pdf.indexOf("endobj\n", pdf.indexOf("3 0 obj"));
         pdf.replace(at, 6, "      ");
     } else if (how == "garbage after the end") {
         pdf += QByteArray(100, 'x');
     } else if (how == "no end marker") {
         pdf.chop(6);
+    } else if (how == "blanks before the header") {
+        pdf.prepend(QByteArray(500, ' '));
+    } else if (how == "a trailer without its size") {
+        pdf.replace(pdf.indexOf("/Size ", trailer), 6, "/Sixe ");
+    } else if (how == "a trailer size too small") {
+        const qsizetype at = pdf.indexOf("/Size ", trailer) + 6;
+        pdf.replace(at, pdf.indexOf(' ', at) - at, "3");
+    } else if (how == "a catalog named with the wrong generation") {
+        pdf.replace(pdf.indexOf("/Root 1 0 R", trailer), 11, "/Root 1 5 R");
+    } else if (how == "a cross-reference entry of no known kind") {
+        const qsizetype at = pdf.indexOf(" 00000 n \n", xref + 200);
+        pdf[at + 7] = 'x';
     }
     return pdf;
 }
@@ -153,9 +163,11 @@ TEST(PdfEngine, DeepTreesAreRefusedWithinATimeAndMemoryBound) {
     };
     // The engine spins for minutes on a tree past 1,024 levels; 1,100 levels make a file
     // of about 100 KB.
-    for (const Case c : {Case{"intact", 1100}, Case{"intact", 5000}, Case{"wrong offsets", 3000},
-                         Case{"an object without endobj", 3000}, Case{"garbage after the end", 3000},
-                         Case{"no end marker", 3000}}) {
+    for (const Case c : {Case{"intact", 1100}, Case{"intact", 5000}, Case{"an object without endobj", 3000},
+                         Case{"garbage after the end", 3000}, Case{"no end marker", 3000},
+                         Case{"blanks before the header", 3000}, Case{"a trailer without its size", 3000},
+                         Case{"a trailer size too small", 3000}, Case{"a catalog named with the wrong generation", 3000},
+                         Case{"a cross-reference entry of no known kind", 3000}}) {
         // Each file is opened in a child process, stopped when it runs past a minute.
         // Outside the sanitizer build its address space is bounded too (the sanitizer
         // reserves more than any such bound for its own use).
