@@ -8,6 +8,7 @@
 #include "model/FormatError.h"
 #include "support/TestSupport.h"
 
+#include "documents/NoteFileImport.h"
 #include "documents/PageCreation.h"
 #include "documents/PdfJoin.h"
 
@@ -145,15 +146,21 @@ constexpr char kHostileLevelsVariable[] = "QV_PDF_HOSTILE_LEVELS";
 
 }  // namespace
 
-// Runs only as a child of the test below: opens one hostile file and expects it refused.
+// Runs only as a child of the test below: one hostile file opened as a document, imported
+// as a notebook and imported as pages; each is refused.
 TEST(PdfEngineHostileChild, OpenIsRefused) {
     const QByteArray how = qgetenv(kHostileChildVariable);
     if (how.isEmpty())
         GTEST_SKIP() << "runs in a child process of PdfEngine.DeepTreesAreRefusedWithinATimeAndMemoryBound";
-    QFuture<PdfDocumentPtr> opening = openPdfDocument(spoiltNestedPdf(how, qgetenv(kHostileLevelsVariable).toInt()));
+    const QByteArray pdf = spoiltNestedPdf(how, qgetenv(kHostileLevelsVariable).toInt());
+    QFuture<PdfDocumentPtr> opening = openPdfDocument(pdf);
     EXPECT_FALSE(opening.isFinished()) << "opened on the calling thread";
     settle(opening);
     EXPECT_THROW(opening.waitForFinished(), PdfOpenError) << how.toStdString();
+    // The imports fail with the open's error, as they do for any PDF the reader refuses.
+    const QString open = doctest::formatErrorOf([&] { opening.waitForFinished(); });
+    EXPECT_EQ(doctest::failureText(importPdfNote(pdf, QStringLiteral("深い"), false)), open);
+    EXPECT_EQ(doctest::failureText(appendPdfPages({}, pdf)), open);
 }
 
 TEST(PdfEngine, DeepTreesAreRefusedWithinATimeAndMemoryBound) {
@@ -161,9 +168,10 @@ TEST(PdfEngine, DeepTreesAreRefusedWithinATimeAndMemoryBound) {
         const char* how;
         int levels;
     };
-    // The engine spins for minutes on a tree past 1,024 levels; 1,100 levels make a file
-    // of about 100 KB.
-    for (const Case c : {Case{"intact", 1100}, Case{"intact", 5000}, Case{"an object without endobj", 3000},
+    // The engine spins for minutes on a tree past 1,024 levels (1,100 levels make a file
+    // of about 100 KB), and a tree of 100,000 levels (10 MB) is deeper than any stack
+    // that walks it by recursion.
+    for (const Case c : {Case{"intact", 1100}, Case{"intact", 100000}, Case{"an object without endobj", 3000},
                          Case{"garbage after the end", 3000}, Case{"no end marker", 3000},
                          Case{"blanks before the header", 3000}, Case{"a trailer without its size", 3000},
                          Case{"a trailer size too small", 3000}, Case{"a catalog named with the wrong generation", 3000},
