@@ -384,3 +384,37 @@ TEST(BoundedImageDecoder, EveryPictureReaderReadsADeepPictureAtItsBoundWhateverS
         EXPECT_EQ(c.read(png), c.expected) << c.name;
     }
 }
+
+TEST(PictureAllocation, AReadersOwnBoundIsJudgedFromTheHeaderWithoutTouchingTheLimit) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QSize scaled;  // none: decoded whole
+        int megabytes;
+        bool fits;
+    };
+    const QByteArray rgba16 = testing_support::flatPng(3000, 2000, 16, 6);  // 48 MB decoded
+    const QByteArray grey8 = testing_support::flatPng(3000, 2000, 8, 0);    // 24 MB at 4 bytes a pixel
+    const QByteArray jpeg = doctest::encodeImage(4000, 3000, "JPEG");       // 48 MB whole
+    const Case cases[] = {
+        {"16-bit RGBA within", rgba16, {}, 46, true},
+        {"16-bit RGBA over", rgba16, {}, 45, false},
+        {"16-bit RGBA scaled still decodes whole", rgba16, {300, 200}, 45, false},
+        {"grey within", grey8, {}, 23, true},
+        {"grey over", grey8, {}, 22, false},
+        {"JPEG whole over", jpeg, {}, 45, false},
+        {"JPEG decoded reduced", jpeg, {400, 300}, 3, true},
+        {"no picture", QByteArray("not a picture"), {}, 0, true},
+    };
+    QImageReader::setAllocationLimit(128);
+    for (const Case& c : cases) {
+        QByteArray data = c.bytes;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        if (c.scaled.isValid())
+            reader.setScaledSize(c.scaled);
+        EXPECT_EQ(notes::pictureFitsIn(reader, c.megabytes), c.fits) << c.name;
+    }
+    EXPECT_EQ(QImageReader::allocationLimit(), 128);
+}
