@@ -12,6 +12,7 @@
 #include "engine/AsyncTask.h"
 #include "engine/Futures.h"
 #include "model/FormatError.h"
+#include "ink/PictureAllocation.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -47,11 +48,13 @@ QImage thumbnailOf(const QByteArray& bytes) {
     buffer.setData(bytes);
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
-    reader.setAllocationLimit(64);
     const QSize size = reader.size();
     if (size.isValid() && size.width() > kThumbnailDecodeWidth)
         reader.setScaledSize(QSize(kThumbnailDecodeWidth,
                                    std::max(1, int(std::lround(double(size.height()) * kThumbnailDecodeWidth / size.width())))));
+    if (!pictureFitsIn(reader, 64))
+        return {};
+    allowPicturesWithinTheBound();
     return reader.read();
 }
 

@@ -11,6 +11,7 @@
 #include "model/FormatError.h"
 
 #include "corvelle_ui/Theme.h"
+#include "ink/PictureAllocation.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -119,13 +120,16 @@ QImage decodeCoachPhoto(const QByteArray& bytes, int longestSide) {
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
-    reader.setAllocationLimit(kAllocationLimitMb);
     const QSize size = reader.size();
     if (size.isValid() && std::max(size.width(), size.height()) > longestSide) {
         const double scale = double(longestSide) / std::max(size.width(), size.height());
         reader.setScaledSize(QSize(std::max(1, int(std::lround(size.width() * scale))),
                                    std::max(1, int(std::lround(size.height() * scale)))));
     }
+    if (!pictureFitsIn(reader, kAllocationLimitMb))
+        return {};
+    // As many pixels as that bound holds at the widest pixel format.
+    allowPicturesWithinTheBound((int64_t(kAllocationLimitMb) << 20) / 8);
     return reader.read();
 }
 

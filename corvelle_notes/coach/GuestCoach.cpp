@@ -5,6 +5,7 @@
 #include "account/ServiceJson.h"
 #include "engine/AsyncTask.h"
 #include "model/FormatError.h"
+#include "model/JsonRead.h"
 #include "model/LocalStore.h"
 
 #include <QDateTime>
@@ -72,7 +73,9 @@ struct GuestCoachSteps {
         if (!text)
             co_return;
         boost::system::error_code error;
-        const boost::json::value value = boost::json::parse(text->toStdString(), error);
+        boost::json::value value = boost::json::parse(text->toStdString(), error);
+        if (!error)
+            jsonfield::dropNonFinite(value);  // what is read writes back as JSON
         if (error || !value.is_array()) {
             coach->messages_.clear();
             throw FormatError(GuestCoach::kUnreadableFile);

@@ -11,6 +11,7 @@
 
 #include "corvelle_ui/ColorScheme.h"
 #include "corvelle_ui/Theme.h"
+#include "ink/PictureAllocation.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -48,8 +49,9 @@ QImage decodeIcon(const QByteArray& bytes) {
     if (!buffer.open(QIODevice::ReadOnly))
         return {};
     QImageReader reader(&buffer);
-    reader.setAllocationLimit(64);
     reader.setScaledSize(QSize(SiteIcon::kDecodeSize, SiteIcon::kDecodeSize));
+    if (!pictureFitsIn(reader, 64))
+        return {};
     QImage image = reader.read();
     if (image.isNull())
         return {};

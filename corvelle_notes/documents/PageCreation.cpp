@@ -57,9 +57,17 @@ QFuture<PdfDocumentPtr> openPagedPdf(const QByteArray& bytes) {
             engine::finishWith(promise, std::move(document));
             return;
         } catch (const PdfOpenError&) {
-            promise->setException(pdfHasNoPages(bytes)
-                                      ? std::make_exception_ptr(FormatError(QStringLiteral("PDFにページがありません。")))
-                                      : std::current_exception());
+            // Telling the cases apart reads the file again: in a worker, as the open did.
+            const std::exception_ptr refused = std::current_exception();
+            engine::whenDone(engine::runInWorker<bool>([bytes] { return pdfHasNoPages(bytes); }),
+                             [promise, refused](QFuture<bool> empty) {
+                                 promise->setException(
+                                     engine::answeredYes(empty)
+                                         ? std::make_exception_ptr(FormatError(QStringLiteral("PDFにページがありません。")))
+                                         : refused);
+                                 promise->finish();
+                             });
+            return;
         } catch (...) {
             promise->setException(std::current_exception());
         }

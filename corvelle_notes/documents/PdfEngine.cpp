@@ -16,8 +16,11 @@
 #include <qpdf/QPDFObjGen.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include <algorithm>
 #include <atomic>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -48,32 +51,96 @@ QString openErrorText(QPdfDocument::Error error) {
 // six levels deep), and well within the 1,024 levels past which the engine spins on it.
 constexpr int kMaxPageTreeDepth = 256;
 
-// Whether the page tree nests deeper than kMaxPageTreeDepth, walked without recursion
-// and each node once. A file the walk cannot read is left to the engine to judge.
-bool pageTreeTooDeep(const QByteArray& bytes) {
-    try {
-        std::unique_ptr<QPDF> pdf = quietQpdf();
-        pdf->setAttemptRecovery(false);
-        pdf->processMemoryFile("probe", bytes.constData(), size_t(bytes.size()));
-        std::vector<std::pair<QPDFObjectHandle, int>> pending{{pdf->getRoot().getKey("/Pages"), 1}};
-        std::set<QPDFObjGen> seen;
-        while (!pending.empty()) {
-            auto [node, depth] = std::move(pending.back());
-            pending.pop_back();
-            if (!node.isDictionary())
-                continue;
-            if (depth > kMaxPageTreeDepth)
-                return true;
-            if (node.isIndirect() && !seen.insert(node.getObjGen()).second)
-                continue;
-            QPDFObjectHandle kids = node.getKey("/Kids");
-            if (!kids.isArray())
-                continue;
-            const int count = kids.getArrayNItems();
-            for (int k = 0; k < count; ++k)
-                pending.emplace_back(kids.getArrayItem(k), depth + 1);
+// The most levels of /Kids under any of the starts (a node without kids is one level),
+// counted without recursion and each indirect node once; the count stops as soon as it
+// passes `bound`. A kid that leads back into its own chain counts as nothing more, as the
+// engine stops there too.
+int kidsLevels(const std::vector<QPDFObjectHandle>& starts, int bound) {
+    struct Frame {
+        QPDFObjectHandle node;
+        QPDFObjectHandle kids;
+        int count = 0;
+        int next = 0;
+        int deepest = 0;
+    };
+    std::map<QPDFObjGen, int> levels;  // of the indirect nodes counted
+    std::set<QPDFObjGen> onChain;
+    // The levels under a node already counted (or not a node at all).
+    const auto known = [&](QPDFObjectHandle& node) -> std::optional<int> {
+        if (!node.isDictionary())
+            return 0;
+        if (node.isIndirect()) {
+            if (const auto found = levels.find(node.getObjGen()); found != levels.end())
+                return found->second;
+            if (onChain.count(node.getObjGen()))
+                return 0;
         }
-    } catch (const std::exception&) {
+        return std::nullopt;
+    };
+    std::vector<Frame> chain;
+    const auto enter = [&](QPDFObjectHandle node) {
+        QPDFObjectHandle kids = node.getKey("/Kids");
+        const int count = kids.isArray() ? kids.getArrayNItems() : 0;
+        if (node.isIndirect())
+            onChain.insert(node.getObjGen());
+        chain.push_back(Frame{std::move(node), std::move(kids), count});
+    };
+    int most = 0;
+    for (QPDFObjectHandle start : starts) {
+        if (const std::optional<int> counted = known(start)) {
+            most = std::max(most, *counted);
+            continue;
+        }
+        enter(std::move(start));
+        while (!chain.empty()) {
+            if (int(chain.size()) > bound)
+                return int(chain.size());
+            Frame& top = chain.back();
+            if (top.next < top.count) {
+                QPDFObjectHandle kid = top.kids.getArrayItem(top.next++);
+                if (const std::optional<int> counted = known(kid))
+                    top.deepest = std::max(top.deepest, *counted);
+                else
+                    enter(std::move(kid));
+                continue;
+            }
+            const int mine = top.deepest + 1;
+            if (top.node.isIndirect()) {
+                onChain.erase(top.node.getObjGen());
+                levels[top.node.getObjGen()] = mine;
+            }
+            chain.pop_back();
+            if (chain.empty())
+                most = std::max(most, mine);
+            else
+                chain.back().deepest = std::max(chain.back().deepest, mine);
+        }
+        if (most > bound)
+            return most;
+    }
+    return most;
+}
+
+// Whether the page tree nests deeper than kMaxPageTreeDepth. A file that the strict
+// reading refuses is read again the way the engine reads it, mending what it can (a
+// damaged cross-reference table, a trailer without its size). Where the catalog cannot
+// be found (the engine may find it all the same), every chain of kids in the file counts.
+// A file that cannot be read even so is left to the engine to judge.
+bool pageTreeTooDeep(const QByteArray& bytes) {
+    for (const bool mending : {false, true}) {
+        try {
+            std::unique_ptr<QPDF> pdf = quietQpdf();
+            pdf->setAttemptRecovery(mending);
+            pdf->processMemoryFile("probe", bytes.constData(), size_t(bytes.size()));
+            std::vector<QPDFObjectHandle> starts;
+            try {
+                starts.push_back(pdf->getRoot().getKey("/Pages"));
+            } catch (const std::exception&) {
+                starts = pdf->getAllObjects();
+            }
+            return kidsLevels(starts, kMaxPageTreeDepth) > kMaxPageTreeDepth;
+        } catch (const std::exception&) {
+        }
     }
     return false;
 }

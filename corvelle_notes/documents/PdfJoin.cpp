@@ -6,11 +6,14 @@
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjGen.hh>
+#include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <exception>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace notes {
@@ -64,7 +67,24 @@ bool pdfHasNoPages(const QByteArray& bytes) {
         std::unique_ptr<QPDF> pdf = quietQpdf();
         pdf->setAttemptRecovery(false);
         pdf->processMemoryFile("probe", bytes.constData(), size_t(bytes.size()));
-        return QPDFPageDocumentHelper(*pdf).getAllPages().empty();
+        // The page tree walked without recursion, each node once, up to its first page:
+        // the library's own page list recurses, and a file may nest its tree deeper than
+        // any stack.
+        std::vector<QPDFObjectHandle> pending{pdf->getRoot().getKey("/Pages")};
+        std::set<QPDFObjGen> seen;
+        while (!pending.empty()) {
+            QPDFObjectHandle node = std::move(pending.back());
+            pending.pop_back();
+            if (!node.isDictionary() || (node.isIndirect() && !seen.insert(node.getObjGen()).second))
+                continue;
+            QPDFObjectHandle kids = node.getKey("/Kids");
+            if (!kids.isArray())
+                return false;  // a page
+            const int count = kids.getArrayNItems();
+            for (int k = 0; k < count; ++k)
+                pending.push_back(kids.getArrayItem(k));
+        }
+        return true;
     } catch (const std::exception&) {
         return false;
     }

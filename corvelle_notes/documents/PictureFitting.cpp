@@ -1,6 +1,7 @@
 #include "documents/PictureFitting.h"
 
 #include "documents/PictureHeader.h"
+#include "ink/PictureAllocation.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -46,6 +47,8 @@ QSize uprightOf(const PictureGeometry& geometry) {
 
 // Decodes at a stored size of `stored` scaled by `scale` (at most 1), then turns upright.
 QImage decodeScaled(const QByteArray& bytes, const PictureGeometry& geometry, double scale) {
+    // Formats that cannot decode at a reduced size are decoded whole first.
+    allowPicturesWithinTheBound(kFittedPictureMaxSourcePixels);
     QByteArray data = bytes;
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);

@@ -27,6 +27,7 @@
 
 #include "corvelle_ui/canvas/CanvasAnchoredWidget.h"
 #include "editor/ObjectBoxActions.h"
+#include "ink/PictureAllocation.h"
 #include "ink/WritingGeometry.h"
 
 #include <QEvent>
@@ -356,6 +357,7 @@ CommentViewsInput EditorScreenState::commentViewsInput() {
         QBuffer buffer;
         buffer.setData(*bytes);
         buffer.open(QIODevice::ReadOnly);
+        allowPicturesWithinTheBound();
         QImageReader reader(&buffer);
         reader.setAutoTransform(true);
         const QSize source = reader.size();

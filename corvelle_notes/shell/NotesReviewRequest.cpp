@@ -3,6 +3,7 @@
 #include "engine/Futures.h"
 #include "engine/MethodChannel.h"
 #include "model/JsonRead.h"
+#include "model/JsonWrite.h"
 #include "model/LocalDateTime.h"
 #include "model/LocalStore.h"
 
@@ -75,8 +76,13 @@ void NotesReviewRequest::run(const std::shared_ptr<Visit>& visit) {
         qint64 storedStreak = 1;
         try {
             const std::optional<QString> text = engine::takeResult(read);
-            if (text)
-                usage = jsonfield::parseObject(text->toUtf8());
+            if (text) {
+                boost::json::value parsed = jsonfield::parseText(text->toUtf8());
+                jsonfield::dropNonFinite(parsed);  // kept members write back as JSON
+                if (!parsed.is_object())
+                    throw std::runtime_error("the usage is not an object");
+                usage = std::move(parsed.as_object());
+            }
             if (const boost::json::value* value = usage.if_contains("lastDay")) {
                 if (!value->is_string())
                     throw std::runtime_error("lastDay is not text");
@@ -113,8 +119,8 @@ void NotesReviewRequest::run(const std::shared_ptr<Visit>& visit) {
         if (ask)
             usage["requested"] = true;
 
-        const std::string text = boost::json::serialize(usage);
-        engine::whenDone(store_->writeReviewUsage(QString::fromStdString(text)), [visit, ask](QFuture<void> written) {
+        const QByteArray text = jsonfield::writeText(usage);
+        engine::whenDone(store_->writeReviewUsage(QString::fromUtf8(text)), [visit, ask](QFuture<void> written) {
             if (engine::failureOf(written) || !ask || !visit->eligible() || !platformRequests()) {
                 visit->finish();
                 return;

@@ -165,6 +165,24 @@ TEST_F(Guest, AFileThatIsNotAListStartsAfreshAndIsKeptAside) {
     EXPECT_EQ(next.messages().size(), 1);
 }
 
+TEST_F(Guest, NumbersTooLargeForADoubleReadAsNullAndTheFileWritesBackReadable) {
+    // Kept as infinity, they would fail every later write of the file.
+    {
+        QFile file(guestFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"([{"role":"user","content":"a","created_at":1e400,"marks":[1,-1e999]}])");
+    }
+    GuestCoach coach(&http, store());
+    resultOf(coach.load());
+    ASSERT_EQ(coach.messages().size(), 1);
+    EXPECT_TRUE(coach.messages()[0].at("created_at").is_null());
+    EXPECT_EQ(coach.messages()[0].at("marks"), (boost::json::array{1, nullptr}));
+    resultOf(coach.send(QStringLiteral("質問")));
+    GuestCoach again(&http, store());
+    resultOf(again.load());
+    EXPECT_EQ(again.messages().size(), 3);
+}
+
 TEST_F(Guest, AnAnswerThatCannotBeStoredStaysWithTheWritesReason) {
     // The support folder is a file: nothing can be written under it.
     const QString blocked = support.path() + QStringLiteral("/blocked");

@@ -27,6 +27,7 @@
 #include <QAbstractButton>
 #include <QCborArray>
 #include <QFile>
+#include <QImageReader>
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
@@ -646,8 +647,12 @@ TEST_F(CoachPanel, PickedPhotosAreAttachedAndSentWithTheQuestion) {
     });
     auto panel = open();
     settle(*panel);
+    // The thumbnails' own bound leaves the image readers' limit of the process alone:
+    // lowered, it would refuse pictures every other part of the program reads.
+    QImageReader::setAllocationLimit(512);
     for (int i = 0; i < 8; ++i)
         panel->attachPhoto(jpegOf(50));
+    EXPECT_EQ(QImageReader::allocationLimit(), 512);
     resultOf(panel->pickPhoto());
     EXPECT_EQ(panel->photos().photos().size(), 10);
     EXPECT_EQ(panel->photos().photos()[8].bytes, jpegOf(100));
@@ -879,9 +884,12 @@ TEST_F(CoachPanel, ASentPhotoIsFetchedWithTheTokenAndEveryFailureHasItsSentence)
     ASSERT_EQ(server.requests(kMedia).size(), 1);
     EXPECT_EQ(server.requests(kMedia)[0].method, "GET");
     EXPECT_EQ(server.requests(kMedia)[0].header("Authorization"), "Bearer access-1");
-    // The image sheet's decode stays within 4096 px a side.
+    // The image sheet's decode stays within 4096 px a side, and never lowers the image
+    // readers' limit of the process.
+    QImageReader::setAllocationLimit(512);
     EXPECT_EQ(notes::decodeCoachPhoto(pngOf(QSize(5000, 100)), notes::CoachRemotePhoto::kSheetLongestSide).size(),
               QSize(4096, 82));
+    EXPECT_EQ(QImageReader::allocationLimit(), 512);
 
     struct Case {
         testing_support::HttpResponse response;

@@ -16,6 +16,7 @@
 #include <QCborMap>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -191,8 +192,11 @@ TEST_F(Card, IconsAreBoundedAndFallBackToTheLetter) {
         sites.emplace_back(boost::json::object{{"name", std::string(host)},
                                                {"url", std::string("https://") + host + ".example.jp/"}});
     writeFile(sites);
+    // The icons' own bound leaves the image readers' limit of the process alone.
+    QImageReader::setAllocationLimit(512);
     WebShortcutsCard& shown = open();
     ASSERT_TRUE(waitLong([&] { return shown.iconsSettled(); }, 20000));
+    EXPECT_EQ(QImageReader::allocationLimit(), 512);
     struct Case {
         const char* host;
         bool image;

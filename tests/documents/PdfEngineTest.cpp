@@ -8,12 +8,15 @@
 #include "model/FormatError.h"
 #include "support/TestSupport.h"
 
+#include "documents/NoteFileImport.h"
 #include "documents/PageCreation.h"
 #include "documents/PdfJoin.h"
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -96,23 +99,110 @@ QByteArray nestedPdf(int levels) {
 
 }  // namespace
 
-TEST(PdfEngine, APageTreeNestedDeeperThanTheEngineHandlesIsRefusedInAWorker) {
-    struct Case {
-        int levels;
-        bool opens;
-    };
-    // The engine spins for minutes on a tree past 1,024 levels.
-    for (const Case c : {Case{40, true}, Case{1100, false}, Case{5000, false}}) {
-        QFuture<PdfDocumentPtr> opening = openPdfDocument(nestedPdf(c.levels));
+TEST(PdfEngine, APageTreeNestedWithinTheBoundOpensInAWorker) {
+    // Trees nested deeper are refused: DeepTreesAreRefusedWithinATimeAndMemoryBound.
+    for (const int levels : {40, 200}) {
+        QFuture<PdfDocumentPtr> opening = openPdfDocument(nestedPdf(levels));
         EXPECT_FALSE(opening.isFinished()) << "opened on the calling thread";
-        settle(opening);
-        if (c.opens) {
-            const PdfDocumentPtr document = engine::takeResult(opening);
-            EXPECT_EQ(document->pageCount(), 1) << c.levels;
-            document->dispose();
-        } else {
-            EXPECT_THROW(opening.waitForFinished(), PdfOpenError) << c.levels;
+        const PdfDocumentPtr document = engine::takeResult(settle(opening));
+        EXPECT_EQ(document->pageCount(), 1) << levels;
+        document->dispose();
+    }
+}
+
+namespace {
+
+// The tree of nestedPdf(levels), as it is or spoilt as a hostile file may be: the engine
+// mends each of these and walks the tree.
+QByteArray spoiltNestedPdf(const QByteArray& how, int levels) {
+    QByteArray pdf = nestedPdf(levels);
+    const qsizetype xref = pdf.lastIndexOf("xref\n0 ");
+    const qsizetype trailer = pdf.lastIndexOf("trailer\n");
+    if (how == "an object without endobj") {
+        const qsizetype at = pdf.indexOf("endobj\n", pdf.indexOf("3 0 obj"));
+        pdf.replace(at, 6, "      ");
+    } else if (how == "garbage after the end") {
+        pdf += QByteArray(100, 'x');
+    } else if (how == "no end marker") {
+        pdf.chop(6);
+    } else if (how == "blanks before the header") {
+        pdf.prepend(QByteArray(500, ' '));
+    } else if (how == "a trailer without its size") {
+        pdf.replace(pdf.indexOf("/Size ", trailer), 6, "/Sixe ");
+    } else if (how == "a trailer size too small") {
+        const qsizetype at = pdf.indexOf("/Size ", trailer) + 6;
+        pdf.replace(at, pdf.indexOf(' ', at) - at, "3");
+    } else if (how == "a catalog named with the wrong generation") {
+        pdf.replace(pdf.indexOf("/Root 1 0 R", trailer), 11, "/Root 1 5 R");
+    } else if (how == "a cross-reference entry of no known kind") {
+        const qsizetype at = pdf.indexOf(" 00000 n \n", xref + 200);
+        pdf[at + 7] = 'x';
+    }
+    return pdf;
+}
+
+constexpr char kHostileChildVariable[] = "QV_PDF_HOSTILE_CHILD";
+constexpr char kHostileLevelsVariable[] = "QV_PDF_HOSTILE_LEVELS";
+
+}  // namespace
+
+// Runs only as a child of the test below: one hostile file opened as a document, imported
+// as a notebook and imported as pages; each is refused.
+TEST(PdfEngineHostileChild, OpenIsRefused) {
+    const QByteArray how = qgetenv(kHostileChildVariable);
+    if (how.isEmpty())
+        GTEST_SKIP() << "runs in a child process of PdfEngine.DeepTreesAreRefusedWithinATimeAndMemoryBound";
+    const QByteArray pdf = spoiltNestedPdf(how, qgetenv(kHostileLevelsVariable).toInt());
+    QFuture<PdfDocumentPtr> opening = openPdfDocument(pdf);
+    EXPECT_FALSE(opening.isFinished()) << "opened on the calling thread";
+    settle(opening);
+    EXPECT_THROW(opening.waitForFinished(), PdfOpenError) << how.toStdString();
+    // The imports fail with the open's error, as they do for any PDF the reader refuses.
+    const QString open = doctest::formatErrorOf([&] { opening.waitForFinished(); });
+    EXPECT_EQ(doctest::failureText(importPdfNote(pdf, QStringLiteral("深い"), false)), open);
+    EXPECT_EQ(doctest::failureText(appendPdfPages({}, pdf)), open);
+}
+
+TEST(PdfEngine, DeepTreesAreRefusedWithinATimeAndMemoryBound) {
+    struct Case {
+        const char* how;
+        int levels;
+    };
+    // The engine spins for minutes on a tree past 1,024 levels (1,100 levels make a file
+    // of about 100 KB), and a tree of 100,000 levels (10 MB) is deeper than any stack
+    // that walks it by recursion.
+    for (const Case c : {Case{"intact", 1100}, Case{"intact", 100000}, Case{"an object without endobj", 3000},
+                         Case{"garbage after the end", 3000}, Case{"no end marker", 3000},
+                         Case{"blanks before the header", 3000}, Case{"a trailer without its size", 3000},
+                         Case{"a trailer size too small", 3000}, Case{"a catalog named with the wrong generation", 3000},
+                         Case{"a cross-reference entry of no known kind", 3000}}) {
+        // Each file is opened in a child process, stopped when it runs past a minute.
+        // Outside the sanitizer build its address space is bounded too (the sanitizer
+        // reserves more than any such bound for its own use).
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kHostileChildVariable), QString::fromLatin1(c.how));
+        environment.insert(QString::fromLatin1(kHostileLevelsVariable), QString::number(c.levels));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+#if !defined(__SANITIZE_ADDRESS__)
+        child.setChildProcessModifier([] {
+            const rlimit bound{rlim_t(4) << 30, rlim_t(4) << 30};
+            setrlimit(RLIMIT_AS, &bound);
+        });
+#endif
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=PdfEngineHostileChild.OpenIsRefused")});
+        const bool finished = child.waitForFinished(60000);
+        if (!finished) {
+            child.kill();
+            child.waitForFinished();
         }
+        const std::string output = child.readAll().toStdString();
+        EXPECT_TRUE(finished) << c.how << " " << c.levels << ": still opening after a minute";
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << c.how << output;
+        EXPECT_EQ(child.exitCode(), 0) << c.how << output;
+        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << c.how << output;
     }
 }
 

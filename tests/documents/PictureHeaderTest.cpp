@@ -5,9 +5,14 @@
 #include "documents/BoundedImageDecoder.h"
 #include "documents/CvLeafCodec.h"
 #include "documents/PagePhotoCodec.h"
+#include "documents/PictureFitting.h"
 #include "documents/PictureHeader.h"
 #include "support/FlatPng.h"
 #include "support/TestSupport.h"
+
+#include <QImageReader>
+
+#include <functional>
 
 using doctest::formatErrorOf;
 using notes::PictureFormat;
@@ -347,4 +352,69 @@ TEST(BoundedImageDecoder, PngsOfEveryDepthAndColourTypeAtThePixelBoundAreRead) {
             EXPECT_EQ(frame.image().size(), QSize(600, 400)) << c.name;
         }
     }
+}
+
+TEST(BoundedImageDecoder, EveryPictureReaderReadsADeepPictureAtItsBoundWhateverSetTheLimitBefore) {
+    // Qt's own allocation limit of 128 MiB, as a library or an earlier part of the
+    // program may have left it: each reader raises it again for what it reads.
+    struct Case {
+        const char* name;
+        QSize size;
+        std::function<QSize(const QByteArray&)> read;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {"bounded decoder", {6000, 4000}, [](const QByteArray& png) { return notes::decodeBoundedImage(png).size(); },
+         {6000, 4000}},
+        {"page photo", {6000, 4000},
+         [](const QByteArray& png) {
+             notes::PagePhotoDecoder decoder(png, QSize(6000, 4000), QSize(600, 400));
+             return testing_support::waitFor(decoder.firstFrame(), 120000).image().size();
+         },
+         {600, 400}},
+        {"photo preview", {6000, 4000},
+         [](const QByteArray& png) { return notes::decodeUprightPreview(png, 600).size(); }, {600, 400}},
+        {"fitted picture at its own bound", {8000, 5000},
+         [](const QByteArray& png) { return QImage::fromData(notes::fitPicture(png), "JPEG").size(); }, {2400, 1500}},
+    };
+    ASSERT_EQ(8000 * 5000, notes::kFittedPictureMaxSourcePixels);
+    for (const Case& c : cases) {
+        const QByteArray png = testing_support::flatPng(c.size.width(), c.size.height(), 16, 6);
+        QImageReader::setAllocationLimit(128);
+        EXPECT_EQ(c.read(png), c.expected) << c.name;
+    }
+}
+
+TEST(PictureAllocation, AReadersOwnBoundIsJudgedFromTheHeaderWithoutTouchingTheLimit) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QSize scaled;  // none: decoded whole
+        int megabytes;
+        bool fits;
+    };
+    const QByteArray rgba16 = testing_support::flatPng(3000, 2000, 16, 6);  // 48 MB decoded
+    const QByteArray grey8 = testing_support::flatPng(3000, 2000, 8, 0);    // 24 MB at 4 bytes a pixel
+    const QByteArray jpeg = doctest::encodeImage(4000, 3000, "JPEG");       // 48 MB whole
+    const Case cases[] = {
+        {"16-bit RGBA within", rgba16, {}, 46, true},
+        {"16-bit RGBA over", rgba16, {}, 45, false},
+        {"16-bit RGBA scaled still decodes whole", rgba16, {300, 200}, 45, false},
+        {"grey within", grey8, {}, 23, true},
+        {"grey over", grey8, {}, 22, false},
+        {"JPEG whole over", jpeg, {}, 45, false},
+        {"JPEG decoded reduced", jpeg, {400, 300}, 3, true},
+        {"no picture", QByteArray("not a picture"), {}, 0, true},
+    };
+    QImageReader::setAllocationLimit(128);
+    for (const Case& c : cases) {
+        QByteArray data = c.bytes;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        if (c.scaled.isValid())
+            reader.setScaledSize(c.scaled);
+        EXPECT_EQ(notes::pictureFitsIn(reader, c.megabytes), c.fits) << c.name;
+    }
+    EXPECT_EQ(QImageReader::allocationLimit(), 128);
 }

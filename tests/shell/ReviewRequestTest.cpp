@@ -129,6 +129,17 @@ TEST(ReviewRequestTest, UnknownKeysSurviveAndBadFilesAreLeftAlone) {
     }
 }
 
+TEST(ReviewRequestTest, KeptNumbersTooLargeForADoubleAreWrittenBackAsNull) {
+    // Written as they read, they would make a file that is never read again.
+    ReviewFixture f;
+    f.writeFile(R"({"lastDay":"2026-12-01T00:00:00.000","note":{"kept":[1,1e400]},"streak":4})");
+    f.visit(at(1));
+    EXPECT_EQ(f.readFile(),
+              QByteArray(R"({"lastDay":"2026-12-02T00:00:00.000","note":{"kept":[1,null]},"streak":5,"requested":true})"));
+    f.visit(at(2));
+    EXPECT_EQ(f.usage().at("streak").as_int64(), 6);
+}
+
 TEST(ReviewRequestTest, AnUnparsableLastDayCountsAsNone) {
     ReviewFixture f;
     f.writeFile(R"({"lastDay":"yesterday","streak":7})");
