@@ -16,6 +16,10 @@
 // start: peak (the high-water mark during the export), at_page5 and at_page20 (resident
 // when those pages are in), raster (one page's pixels) and output (the finished file);
 // peak_ratio is the peak against two page rasters plus the output.
+// Goals on all cores at 300 dpi, from a peer program's figures on the same pages: the
+// page-image ZIP's peak at most one and a half times the peer's 70 MB, which is a
+// peak_ratio of 1.1 here (two rasters of 33.7 MB and 26 MB of output); the PDF writer's
+// writer_cpu_share a few hundredths at most, as it only copies each page's PNG stream.
 // Run one benchmark at a time for the memory counters (memory freed by an earlier one is
 // still resident), and with MALLOC_MMAP_THRESHOLD_=1048576 to see the exporter's own
 // memory: by default glibc keeps freed page-sized buffers resident in the arenas of the
