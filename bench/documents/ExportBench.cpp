@@ -16,6 +16,10 @@
 // start: peak (the high-water mark during the export), at_page5 and at_page20 (resident
 // when those pages are in), raster (one page's pixels) and output (the finished file);
 // peak_ratio is the peak against two page rasters plus the output.
+// Goals on all cores at 300 dpi, from a peer program's figures on the same pages: the
+// page-image ZIP's peak at most one and a half times the peer's 70 MB, which is a
+// peak_ratio of 1.1 here (two rasters of 33.7 MB and 26 MB of output); the PDF writer's
+// writer_cpu_share a few hundredths at most, as it only copies each page's PNG stream.
 // Run one benchmark at a time for the memory counters (memory freed by an earlier one is
 // still resident), and with MALLOC_MMAP_THRESHOLD_=1048576 to see the exporter's own
 // memory: by default glibc keeps freed page-sized buffers resident in the arenas of the
@@ -243,5 +247,53 @@ BENCHMARK(BM_ExportPageZip_150dpi)->Unit(benchmark::kMillisecond)->Iterations(2)
 // the one to compare, beside the mean.
 void BM_ExportPageImages_300dpi(benchmark::State& state) { runPageZip(state, 3.125, int(state.range(0))); }
 BENCHMARK(BM_ExportPageImages_300dpi)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The size of the page images against a general PNG writer on the same pixels (libpng
+// through QImageWriter with its adaptive filters, at its default compression and at its
+// best), over every page at 300 dpi: vs_libpng_best below 1 is a smaller file than the
+// general writer makes at its slowest. Encoding times per page beside them.
+void BM_PageImageSize_300dpi(benchmark::State& state) {
+    qint64 ours = 0;
+    qint64 general = 0;
+    qint64 best = 0;
+    qint64 oursNs = 0;
+    qint64 bestNs = 0;
+    int pages = 0;
+    for (auto _ : state) {
+        for (const NotePagePtr& page : benchNotebook()->pages) {
+            QFuture<QByteArray> rendering =
+                renderNotePage(page, {.imageMaxDimension = 8192, .maxDimension = 8192, .pixelRatio = 3.125});
+            bench_support::await(rendering);
+            const QImage pixels = QImage::fromData(rendering.result(), "PNG").convertToFormat(QImage::Format_RGB32);
+            QElapsedTimer clock;
+            clock.start();
+            ours += encodePageImage(pixels).size();
+            oursNs += clock.nsecsElapsed();
+            const auto written = [&pixels](int quality) {
+                QByteArray bytes;
+                QBuffer buffer(&bytes);
+                buffer.open(QIODevice::WriteOnly);
+                QImageWriter writer(&buffer, "PNG");
+                writer.setQuality(quality);
+                writer.write(pixels);
+                return bytes.size();
+            };
+            general += written(-1);
+            clock.start();
+            best += written(0);
+            bestNs += clock.nsecsElapsed();
+            ++pages;
+        }
+    }
+    const double mb = 1024.0 * 1024.0;
+    state.counters["ours_MB"] = double(ours) / mb;
+    state.counters["libpng_MB"] = double(general) / mb;
+    state.counters["libpng_best_MB"] = double(best) / mb;
+    state.counters["vs_libpng"] = double(ours) / double(general);
+    state.counters["vs_libpng_best"] = double(ours) / double(best);
+    state.counters["encode_ms"] = double(oursNs) / pages / 1e6;
+    state.counters["libpng_best_ms"] = double(bestNs) / pages / 1e6;
+}
+BENCHMARK(BM_PageImageSize_300dpi)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

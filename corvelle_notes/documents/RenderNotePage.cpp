@@ -123,13 +123,24 @@ int partCount(int height) {
 }
 
 // The rows of the band a part is painted in at a time: about 4 MiB of pixels, so that the
-// memory of an export on many workers stays small beside its output. Each band costs a
-// pass over the page's objects (those outside it are left out early) and strokes across
-// band edges are drawn once per band they reach; at this height that is a few per cent of
-// the painting of a written page at 300 dpi.
-int paintBandRows(int width) {
+// memory of an export stays small beside its output. On many workers a large page's bands
+// are smaller still, so that those of all workers together hold about one page image
+// whatever the number of cores, but never under 2 MiB; a part that fits in 4 MiB is one
+// band, as ever. Each band costs a pass over the page's objects (those outside it are
+// left out early) and strokes across band edges are drawn once per band they reach; at
+// 4 MiB that is a few per cent of the painting of a written page at 300 dpi; at 2 MiB
+// (an A4 page at 300 dpi on 15 workers) a written page takes about a tenth more
+// instructions, for a quarter less memory held by the export.
+int paintBandRows(QSize image, int partRows) {
     constexpr qint64 kBandBytes = qint64(4) << 20;
-    return int(std::clamp<qint64>(kBandBytes / (qint64(std::max(1, width)) * 4), 64, 4096));
+    const qint64 rowBytes = qint64(std::max(1, image.width())) * 4;
+    qint64 band = kBandBytes;
+    if (rowBytes * qint64(partRows) > kBandBytes) {
+        const qint64 shared =
+            rowBytes * std::max(1, image.height()) / std::max(1, pageRasterPool().maxThreadCount());
+        band = std::clamp(shared, kBandBytes / 2, kBandBytes);
+    }
+    return int(std::clamp<qint64>(band / rowBytes, 64, 4096));
 }
 
 // The painting of one page image and its encoding, done in a worker: everything it reads
@@ -195,7 +206,7 @@ struct PageRaster {
     PageImagePart paintPart(int top, int rows, int partRows, bool last) {
         try {
             PageImagePartEncoder encoder(output.width(), rows, last);
-            const int bandRows = std::min(partRows, paintBandRows(output.width()));
+            const int bandRows = std::min(partRows, paintBandRows(output, partRows));
             // Every band of every part has one size, so that bands pass from one to the
             // next; a shorter last band paints into the top of its raster.
             QImage band = RasterRecycler::instance().take(QSize(output.width(), bandRows));

@@ -158,6 +158,75 @@ json::object Ink::toJson(const json::storage_ptr& storage) const {
     return object;
 }
 
+void Ink::writeJson(jsonfield::TextWriter& out) const {
+    // The members of toJson, in its order.
+    bool first = true;
+    const auto key = [&out, &first](json::string_view name) {
+        if (!first)
+            out.separator();
+        first = false;
+        out.key(name);
+    };
+    out.beginObject();
+    if (liveId_) {
+        key("liveId");
+        out.text(*liveId_);
+    }
+    if (commentId) {
+        key("commentId");
+        out.text(*commentId);
+    }
+    if (audioId_) {
+        key("audioId");
+        out.text(*audioId_);
+    }
+    if (audioMs_) {
+        key("audioMs");
+        out.integer(std::int64_t(*audioMs_));
+    }
+    if (stickyId()) {
+        key("stickyId");
+        out.text(*stickyId());
+    }
+    if (!clips_.isEmpty()) {
+        key("clips");
+        out.beginArray();
+        for (qsizetype i = 0; i < clips_.size(); ++i) {
+            if (i > 0)
+                out.separator();
+            out.value(clips_[i].toJson(json::storage_ptr()));
+        }
+        out.endArray();
+    }
+    key("z");
+    out.integer(std::int64_t(z()));
+    key("layerId");
+    out.text(layerId());
+    key("p");
+    out.points(points.items());
+    key("c");
+    out.integer(std::int64_t(color_));
+    key("w");
+    out.number(width_);
+    key("m");
+    out.boolean(marker_);
+    key("penStyle");
+    out.text(penStyle_);
+    key("smooth");
+    out.boolean(smooth_);
+    key("linePattern");
+    out.text(linePattern_);
+    key("pressures");
+    out.numbers(pressures.items());
+    if (!nibs.isEmpty()) {
+        key("nibs");
+        out.points(nibs.items());
+    }
+    key("cover");
+    out.boolean(cover_);
+    out.endObject();
+}
+
 std::shared_ptr<Ink> Ink::fromJson(const json::object& object) {
     InkOptions options;
     options.liveId = optionalText(object, "liveId");

@@ -15,6 +15,10 @@ class object;
 class storage_ptr;
 }  // namespace boost::json
 
+namespace notes::jsonfield {
+class TextWriter;
+}  // namespace notes::jsonfield
+
 namespace notes {
 
 // The named values of a new stroke, with their defaults:
@@ -116,6 +120,9 @@ public:
     // The stored form, keys in the file's order.
     boost::json::object toJson() const;
     boost::json::object toJson(const boost::json::storage_ptr& storage) const;
+    // The text of the stored form, written straight from the stroke: the same bytes as
+    // writing toJson(), without a tree of its points on the way.
+    void writeJson(jsonfield::TextWriter& out) const;
     // Reads the stored form; a missing "p", "c" or "w" or a value of the wrong type fails
     // with a FormatError.
     static std::shared_ptr<Ink> fromJson(const boost::json::object& object);

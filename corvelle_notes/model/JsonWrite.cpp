@@ -84,8 +84,14 @@ void writeDouble(Output& out, double number) {
     const auto result = std::to_chars(start, start + 30, number);
     std::size_t size = std::size_t(result.ptr - start);
     // Shortest forms of whole numbers have no point ("800"); add one so that the text
-    // reads back as floating point.
-    if (std::memchr(start, '.', size) == nullptr && std::memchr(start, 'e', size) == nullptr) {
+    // reads back as floating point. The forms are short: one look over the digits.
+    bool plain = true;
+    for (std::size_t i = 0; i < size; ++i)
+        if (start[i] == '.' || start[i] == 'e') {
+            plain = false;
+            break;
+        }
+    if (plain) {
         start[size++] = '.';
         start[size++] = '0';
     }
@@ -167,6 +173,55 @@ void TextWriter::value(const json::value& value) {
 void TextWriter::key(json::string_view key) {
     writeString(*out_, key);
     out_->put(':');
+}
+
+void TextWriter::null() {
+    out_->put("null", 4);
+}
+
+void TextWriter::boolean(bool value) {
+    if (value)
+        out_->put("true", 4);
+    else
+        out_->put("false", 5);
+}
+
+void TextWriter::integer(std::int64_t value) {
+    char* start = out_->reserve(24);
+    out_->advance(std::size_t(std::to_chars(start, start + 24, value).ptr - start));
+}
+
+void TextWriter::number(double value) {
+    writeDouble(*out_, value);
+}
+
+void TextWriter::text(const QString& value) {
+    const QByteArray utf8 = value.toUtf8();
+    writeString(*out_, json::string_view(utf8.constData(), std::size_t(utf8.size())));
+}
+
+void TextWriter::points(const QList<QPointF>& points) {
+    out_->put('[');
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        if (i > 0)
+            out_->put(',');
+        out_->put('[');
+        writeDouble(*out_, points[i].x());
+        out_->put(',');
+        writeDouble(*out_, points[i].y());
+        out_->put(']');
+    }
+    out_->put(']');
+}
+
+void TextWriter::numbers(const QList<double>& numbers) {
+    out_->put('[');
+    for (qsizetype i = 0; i < numbers.size(); ++i) {
+        if (i > 0)
+            out_->put(',');
+        writeDouble(*out_, numbers[i]);
+    }
+    out_->put(']');
 }
 
 void TextWriter::beginObject() {

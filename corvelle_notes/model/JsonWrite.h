@@ -4,6 +4,7 @@
 // Boost.JSON.
 
 #include <QByteArray>
+#include <QList>
 #include <QPointF>
 #include <QString>
 #include <boost/json.hpp>
@@ -30,6 +31,15 @@ public:
 
     void value(const boost::json::value& value);
     void key(boost::json::string_view key);  // a member name and its colon
+    // Values written straight from what they stand for, as `value` writes them once in a
+    // tree: a number fails with a FormatError when it is not finite.
+    void null();
+    void boolean(bool value);
+    void integer(std::int64_t value);
+    void number(double value);
+    void text(const QString& value);             // UTF-16 to UTF-8, as toJsonString
+    void points(const QList<QPointF>& points);   // [[x, y], ...], as a list of pointArray
+    void numbers(const QList<double>& numbers);  // [n, ...]
     void beginObject();
     void endObject();
     void beginArray();

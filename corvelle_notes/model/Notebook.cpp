@@ -231,6 +231,37 @@ json::object Notebook::toJson(const json::storage_ptr& storage, bool includePage
     return object;
 }
 
+namespace {
+
+// The text of a page as its whole tree would give it, its strokes (most of a notebook)
+// written straight from them, the rest through a tree in an arena of its own.
+void writePage(TextWriter& out, const NotePage& page) {
+    json::monotonic_resource arena;
+    const json::object head = page.toJson(true, false, json::storage_ptr(&arena));
+    out.beginObject();
+    bool first = true;
+    for (const json::key_value_pair& member : head) {
+        if (!first)
+            out.separator();
+        first = false;
+        out.key(member.key());
+        if (member.key() != "ink") {
+            out.value(member.value());
+            continue;
+        }
+        out.beginArray();
+        for (qsizetype i = 0; i < page.ink.size(); ++i) {
+            if (i > 0)
+                out.separator();
+            page.ink[i]->writeJson(out);
+        }
+        out.endArray();
+    }
+    out.endObject();
+}
+
+}  // namespace
+
 QByteArray Notebook::toJsonText() const {
     // The same text as writeText(toJson()), but the pages are turned into JSON one at a
     // time, so that a large notebook never exists as one tree.
@@ -251,7 +282,7 @@ QByteArray Notebook::toJsonText() const {
         for (qsizetype i = 0; i < pages.size(); ++i) {
             if (i > 0)
                 out.separator();
-            out.value(pages[i]->toJson(true, true));
+            writePage(out, *pages[i]);
         }
         out.endArray();
     }

@@ -308,6 +308,7 @@ TEST_F(PdfExportTest, PageWriterKeepsPageImagesLossless) {
         pdf = writer.read();
     }
 
+    EXPECT_EQ(doctest::qpdfCheckProblems(pdf), QStringList());
     QPDF document;
     document.processMemoryFile("export.pdf", pdf.constData(), size_t(pdf.size()));
     std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(document).getAllPages();
@@ -353,6 +354,18 @@ TEST_F(PdfExportTest, ExportedPageShowsItsImagePixelForPixel) {
     EXPECT_EQ(pages[1].mediaBox, QSizeF(450, 300));
     EXPECT_EQ(pages[1].images, QList<QSize>{image.size()});
     EXPECT_LE(largestDifference(renderedPage(pdf, 1, image.size()), image), 0);
+}
+
+// The exported document passes qpdf's own check: every object reads, every page image
+// decodes through its predictor, every page's content parses. A cut-off copy does not.
+TEST_F(PdfExportTest, ExportedDocumentPassesQpdfCheck) {
+    const NotePagePtr written = strokedPage(600, 400);
+    written->ink.append(std::make_shared<Ink>(QList<QPointF>{{20, 380}, {580, 20}}, 0xFFC02060, 9.0));
+    const QByteArray pdf = exported({notebookOf({strokedPage(300, 500), written}), notebookOf({strokedPage(800, 1132)})},
+                                    {.pixelRatio = 1.5});
+    ASSERT_EQ(doctest::inspectPdf(pdf).size(), 3);
+    EXPECT_EQ(doctest::qpdfCheckProblems(pdf), QStringList());
+    EXPECT_NE(doctest::qpdfCheckProblems(pdf.left(pdf.size() * 2 / 3)), QStringList());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "engine/Futures.h"
 #include "ink/InkActivity.h"
 #include "model/FormatError.h"
+#include "support/HeapPeak.h"
 #include "support/TestSupport.h"
 
 #include <QBuffer>
@@ -433,4 +434,30 @@ TEST_F(RenderNotePageTest, PreviewSnapshotIsFrozenAgainstListAndObjectEdits) {
     EXPECT_EQ(snapshot->ink[0]->points.size(), 2);
     ASSERT_EQ(snapshot->texts.size(), 1);
     EXPECT_DOUBLE_EQ(snapshot->texts[0]->x, 10);
+}
+
+// On many workers the bands a page is painted in are shared out so that all workers'
+// bands together hold no more than one page image: a printed page at 300 dpi rendered on
+// sixteen workers holds its two halves' bands and their encoders in less than a quarter
+// of its pixels (with bands of four megabytes each it holds a third).
+TEST_F(RenderNotePageTest, BandsOnManyWorkersShareOnePageImage) {
+    if (!testing_support::HeapPeak::available())
+        GTEST_SKIP() << "the heap is counted only in the sanitized build";
+    const NotePagePtr page = plainPage();
+    page->ink.append(std::make_shared<Ink>(QList<QPointF>{{40, 40}, {760, 1090}}, 0xFF203080, 4.0));
+    const int workers = pageRasterPool().maxThreadCount();
+    pageRasterPool().setMaxThreadCount(16);
+    std::size_t peak = 0;
+    QByteArray png;
+    {
+        testing_support::HeapPeak heap;
+        png = engine::takeResult(settle(renderNotePage(page, {.pixelRatio = 3.125})));
+        peak = heap.peakBytes();
+    }
+    pageRasterPool().setMaxThreadCount(workers);
+    const QImage image = QImage::fromData(png, "PNG");
+    ASSERT_EQ(image.size(), QSize(2500, 3538));
+    const std::size_t pixels = std::size_t(image.width()) * std::size_t(image.height()) * 4;
+    EXPECT_LT(peak, pixels / 4) << "peak " << peak << " of " << pixels;
+    EXPECT_NE(image.pixel(1250, 1766) & 0xFFFFFF, 0xFFFFFFu);  // the stroke is there
 }

@@ -2,6 +2,9 @@
 
 #include "ModelTestSupport.h"
 
+#include <cmath>
+#include <limits>
+
 using namespace notes;
 using namespace model_test;
 
@@ -9,6 +12,13 @@ namespace {
 
 InkPtr readInk(const char* json) {
     return Ink::fromJson(object(json));
+}
+
+// The stroke's text as the notebook writer writes it, straight from the stroke.
+std::string streamed(const Ink& ink) {
+    jsonfield::TextWriter out;
+    ink.writeJson(out);
+    return out.take().toStdString();
 }
 
 }  // namespace
@@ -148,6 +158,57 @@ TEST(InkJson, RoundTripGivesTheSameText) {
          }) {
         SCOPED_TRACE(json);
         EXPECT_EQ(text(readInk(json)->toJson()), json);
+        EXPECT_EQ(streamed(*readInk(json)), json);
+    }
+}
+
+TEST(InkJson, WritingStraightFromTheStrokeGivesTheTreeText) {
+    const QList<InkPtr> strokes = {
+        std::make_shared<Ink>(QList<QPointF>{}, 0u, 0.0),
+        std::make_shared<Ink>(QList<QPointF>{{1, 2}}, 4278190080u, 3),
+        std::make_shared<Ink>(QList<QPointF>{{0.1, -7.25}, {1e-7, 12345678.9}}, 0xFF102030, 2.5,
+                              InkOptions{.z = -3,
+                                         .layerId = "層\"\n",
+                                         .penStyle = "brush",
+                                         .linePattern = "dash",
+                                         .pressures = {0.0, 1.0},
+                                         .stickyId = "s"}),
+        std::make_shared<Ink>(QList<QPointF>{{1, 2}, {3, 4}}, 0xFF102030, 2.5,
+                              InkOptions{.z = 7,
+                                         .layerId = "L",
+                                         .penStyle = "pen",
+                                         .smooth = true,
+                                         .linePattern = "wave:30",
+                                         .pressures = {1.0, 0.5},
+                                         .nibs = {{0.1, 0.2}, {0.3, 0.4}},
+                                         .marker = true,
+                                         .cover = true,
+                                         .stickyId = "s",
+                                         .clips = {GeometryClip({{0, 0}, {1, 0}, {1, 1}}, true),
+                                                   GeometryClip(QList<QPointF>{}, false)},
+                                         .audioId = "a",
+                                         .audioMs = 1500,
+                                         .commentId = "c",
+                                         .liveId = "live"}),
+    };
+    for (const InkPtr& ink : strokes) {
+        const std::string tree = text(ink->toJson());
+        SCOPED_TRACE(tree);
+        EXPECT_EQ(streamed(*ink), tree);
+    }
+}
+
+TEST(InkJson, WritingANonFiniteNumberFails) {
+    const double infinity = std::numeric_limits<double>::infinity();
+    const QList<InkPtr> strokes = {
+        std::make_shared<Ink>(QList<QPointF>{{1, infinity}}, 0u, 1.0),
+        std::make_shared<Ink>(QList<QPointF>{{1, 2}}, 0u, std::nan("")),
+        std::make_shared<Ink>(QList<QPointF>{{1, 2}}, 0u, 1.0, InkOptions{.pressures = {-infinity}}),
+        std::make_shared<Ink>(QList<QPointF>{{1, 2}}, 0u, 1.0, InkOptions{.nibs = {{std::nan(""), 0}}}),
+    };
+    for (const InkPtr& ink : strokes) {
+        EXPECT_THROW(text(ink->toJson()), FormatError);
+        EXPECT_THROW(streamed(*ink), FormatError);
     }
 }
 
