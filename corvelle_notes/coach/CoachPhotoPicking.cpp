@@ -11,6 +11,8 @@
 #include "engine/Async.h"
 #include "engine/AsyncTask.h"
 #include "engine/Futures.h"
+#include "engine/MethodChannel.h"
+#include "documents/PictureFitting.h"
 #include "model/FormatError.h"
 #include "ink/PictureAllocation.h"
 
@@ -36,6 +38,24 @@ constexpr int kThumbnail = 76;
 constexpr int kThumbnailDecodeWidth = 152;
 
 // The file's first bytes, one more than a photo may have so that a larger one is seen.
+// One photo of the default camera: its JPEG bytes, or none when there is no camera or
+// the shot was cancelled; fails when the camera refused.
+QFuture<std::optional<QByteArray>> takeCoachCameraPhoto() {
+    auto promise = engine::startedPromise<std::optional<QByteArray>>();
+    engine::whenDone(engine::MethodChannel(QStringLiteral("corvelle/camera")).invoke(QStringLiteral("capture")),
+                     [promise](QFuture<engine::MethodResult> done) {
+                         const engine::MethodResult result = engine::takeResult(done);
+                         if (result.isError())
+                             promise->setException(std::make_exception_ptr(std::runtime_error("camera refused")));
+                         else if (result.isSuccess() && result.value().isByteArray())
+                             promise->addResult(std::optional<QByteArray>(result.value().toByteArray()));
+                         else
+                             promise->addResult(std::optional<QByteArray>());
+                         promise->finish();
+                     });
+    return promise->future();
+}
+
 QByteArray readPhotoFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -170,31 +190,52 @@ struct CoachPhotoFlow {
         panel->setError(std::nullopt);
         panel->rebuild();
         try {
-            // No camera source on the desktop.
-            if (camera)
-                throw std::runtime_error("no camera source");
-            const QFuture<QStringList> picking = pickCoachPhotoFiles(panel->draft_.placesLeft() > 1);
-            const QStringList paths = co_await picking;
-            for (const QString& path : paths) {
-                if (!panel->shown_ || !panel->sameAccount())
-                    break;
-                if (panel->draft_.placesLeft() <= 0) {
-                    panel->setError(CoachPhotoDraft::kTooManyPicked);
-                    break;
+            if (camera) {
+                // One shot, at most 2000 x 2000 pixels as JPEG of quality 85, then the
+                // checks every picked photo goes through.
+                const QFuture<std::optional<QByteArray>> taking = takeCoachCameraPhoto();
+                const std::optional<QByteArray> shot = co_await taking;
+                if (shot && panel->shown_ && panel->sameAccount()) {
+                    const QByteArray bytes = *shot;
+                    const QFuture<QByteArray> fitting = engine::runInWorker<QByteArray>(
+                        [bytes] { return fitPicture(bytes, QSize(2000, 2000), 85); });
+                    const QByteArray fitted = co_await fitting;
+                    if (panel->shown_ && panel->sameAccount()) {
+                        if (fitted.size() > CoachPhotoDraft::kMostBytes) {
+                            panel->setError(CoachPhotoDraft::kTooLarge);
+                        } else {
+                            try {
+                                panel->attachPhoto(fitted);
+                            } catch (const FormatError& error) {
+                                panel->setError(error.message());
+                            }
+                        }
+                    }
                 }
-                if (QFileInfo(path).size() > CoachPhotoDraft::kMostBytes) {
-                    panel->setError(CoachPhotoDraft::kTooLarge);
-                    continue;
-                }
-                const QFuture<QByteArray> reading = engine::runInWorker<QByteArray>([path] { return readPhotoFile(path); });
-                const QByteArray bytes = co_await reading;
-                if (!panel->shown_ || !panel->sameAccount())
-                    break;
-                try {
-                    panel->attachPhoto(bytes);
-                } catch (const FormatError& error) {
-                    panel->setError(error.message());
-                    panel->rebuild();
+            } else {
+                const QFuture<QStringList> picking = pickCoachPhotoFiles(panel->draft_.placesLeft() > 1);
+                const QStringList paths = co_await picking;
+                for (const QString& path : paths) {
+                    if (!panel->shown_ || !panel->sameAccount())
+                        break;
+                    if (panel->draft_.placesLeft() <= 0) {
+                        panel->setError(CoachPhotoDraft::kTooManyPicked);
+                        break;
+                    }
+                    if (QFileInfo(path).size() > CoachPhotoDraft::kMostBytes) {
+                        panel->setError(CoachPhotoDraft::kTooLarge);
+                        continue;
+                    }
+                    const QFuture<QByteArray> reading = engine::runInWorker<QByteArray>([path] { return readPhotoFile(path); });
+                    const QByteArray bytes = co_await reading;
+                    if (!panel->shown_ || !panel->sameAccount())
+                        break;
+                    try {
+                        panel->attachPhoto(bytes);
+                    } catch (const FormatError& error) {
+                        panel->setError(error.message());
+                        panel->rebuild();
+                    }
                 }
             }
         } catch (...) {

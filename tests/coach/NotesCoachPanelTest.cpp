@@ -685,6 +685,47 @@ TEST_F(CoachPanel, PickedPhotosAreAttachedAndSentWithTheQuestion) {
     EXPECT_FALSE(panel->photoStrip()->isVisibleTo(panel.get()));
 }
 
+// The camera source takes one shot of the default camera: a large shot comes down to
+// 2000 x 2000 as JPEG; no camera (or a cancelled shot) adds nothing and says nothing; a
+// refusing camera ends in the picking failure's sentence.
+TEST_F(CoachPanel, TheCameraSourceAttachesOneShotFittedToTwoThousandPixels) {
+    signInAsOwner();
+    server.route(kCoach, [](const HttpRequestRecord&) { return HttpResponse::json(200, statusWith({})); });
+    QImage large(3000, 1500, QImage::Format_RGB32);
+    large.fill(QColor(0x6c, 0x94, 0xb4));
+    QByteArray shot;
+    QBuffer buffer(&shot);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(large.save(&buffer, "JPEG", 90));
+    std::optional<engine::MethodResult> answer = engine::MethodResult::success(QCborValue(shot));
+    platform.answer(QStringLiteral("corvelle/camera"), [&answer](const engine::MethodCall& call) {
+        EXPECT_EQ(call.method, QStringLiteral("capture"));
+        return *answer;
+    });
+    auto panel = open();
+    settle(*panel);
+
+    resultOf(panel->pickPhoto(true));
+    ASSERT_EQ(panel->photos().photos().size(), 1);
+    EXPECT_EQ(panel->photos().photos()[0].mimeType, QStringLiteral("image/jpeg"));
+    EXPECT_EQ(QImage::fromData(panel->photos().photos()[0].bytes).size(), QSize(2000, 1000));
+    EXPECT_FALSE(panel->errorText().has_value());
+    EXPECT_FALSE(panel->preparingPhotos());
+    EXPECT_TRUE(platform.calls(QString::fromLatin1(engine::channels::kFileSelector)).isEmpty())
+        << "the camera opens no file dialog";
+
+    answer = engine::MethodResult::success(QCborValue(nullptr));
+    resultOf(panel->pickPhoto(true));
+    EXPECT_EQ(panel->photos().photos().size(), 1);
+    EXPECT_FALSE(panel->errorText().has_value());
+
+    answer = engine::MethodResult::error(QStringLiteral("camera"), QStringLiteral("busy"));
+    resultOf(panel->pickPhoto(true));
+    EXPECT_EQ(panel->photos().photos().size(), 1);
+    EXPECT_EQ(panel->errorText(), notes::CoachPhotoDraft::kUnreadable);
+    EXPECT_FALSE(panel->preparingPhotos());
+}
+
 TEST_F(CoachPanel, TheChatOpensInTheCardOnWideScreensAndInASheetOnPhones) {
     int opened = 0;
     QPointer<NotesCoachPanel> hosted;
