@@ -73,7 +73,8 @@ private:
 
 }  // namespace
 
-// "capture": one photo of the default camera as JPEG bytes; null without a camera.
+// "capture": one photo of the default camera as JPEG bytes; null when the shot was not
+// taken in time; the error "no_camera" without a video input.
 void RegisterCameraPlugin(engine::PluginRegistrar* registrar) {
     registrar->messenger()->setMethodHandler(
         QString::fromLatin1(kCameraChannel), [](const engine::MethodCall& call, engine::MethodResultCallback reply) {
@@ -83,7 +84,8 @@ void RegisterCameraPlugin(engine::PluginRegistrar* registrar) {
             }
             const QCameraDevice device = QMediaDevices::defaultVideoInput();
             if (device.isNull()) {
-                reply(engine::MethodResult::success(QCborValue(nullptr)));
+                // Said, not taken for a cancel: the control that asked tells the user.
+                reply(engine::MethodResult::error(QStringLiteral("no_camera"), QStringLiteral("No video input")));
                 return;
             }
             new CameraShot(device, std::move(reply));

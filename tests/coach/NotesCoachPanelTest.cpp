@@ -686,8 +686,8 @@ TEST_F(CoachPanel, PickedPhotosAreAttachedAndSentWithTheQuestion) {
 }
 
 // The camera source takes one shot of the default camera: a large shot comes down to
-// 2000 x 2000 as JPEG; no camera (or a cancelled shot) adds nothing and says nothing; a
-// refusing camera ends in the picking failure's sentence.
+// 2000 x 2000 as JPEG; a shot not taken in time adds nothing and says nothing; no camera
+// ends in the picking failure's sentence.
 TEST_F(CoachPanel, TheCameraSourceAttachesOneShotFittedToTwoThousandPixels) {
     signInAsOwner();
     server.route(kCoach, [](const HttpRequestRecord&) { return HttpResponse::json(200, statusWith({})); });
@@ -719,7 +719,7 @@ TEST_F(CoachPanel, TheCameraSourceAttachesOneShotFittedToTwoThousandPixels) {
     EXPECT_EQ(panel->photos().photos().size(), 1);
     EXPECT_FALSE(panel->errorText().has_value());
 
-    answer = engine::MethodResult::error(QStringLiteral("camera"), QStringLiteral("busy"));
+    answer = engine::MethodResult::error(QStringLiteral("no_camera"), QStringLiteral("No video input"));
     resultOf(panel->pickPhoto(true));
     EXPECT_EQ(panel->photos().photos().size(), 1);
     EXPECT_EQ(panel->errorText(), notes::CoachPhotoDraft::kUnreadable);

@@ -142,11 +142,11 @@ TEST(Runner, PluginsRegisterInOrder) {
         engine.messenger().invoke(QString::fromLatin1(engine::channels::kShare), QStringLiteral("shareFiles")));
     EXPECT_EQ(share.errorCode(), QStringLiteral("unavailable"));
     if (QMediaDevices::videoInputs().isEmpty()) {
-        // Without a video input a photo request ends as a cancel.
+        // Without a video input a photo request fails, so that the control can say so.
         const auto photo = testing_support::waitFor(
             engine.messenger().invoke(QStringLiteral("corvelle/camera"), QStringLiteral("capture")));
-        ASSERT_TRUE(photo.isSuccess());
-        EXPECT_TRUE(photo.value().isNull());
+        ASSERT_TRUE(photo.isError());
+        EXPECT_EQ(photo.errorCode(), QStringLiteral("no_camera"));
     }
     const auto biometrics = testing_support::waitFor(
         engine.messenger().invoke(QString::fromLatin1(engine::channels::kLocalAuth), QStringLiteral("isDeviceSupported")));
