@@ -108,7 +108,12 @@ PageCanvas::PageCanvas(QWidget* parent) : CanvasHost(parent), visibleRegion_(std
     box_ = align_->setChild(std::make_unique<PageInteractionBox>());
     stack_ = box_->addChild(std::make_unique<PageInteractionStack>());
     zoom_ = new PageZoomSource(this);
-    connect(this, &CanvasHost::viewTransformChanged, this, [this] { zoom_->setTransform(viewTransform()); });
+    connect(this, &CanvasHost::viewTransformChanged, this, [this] {
+        zoom_->setTransform(viewTransform());
+        // The compass handles keep their size on screen.
+        if (aidLayer_ && !aidLayer_->handleNodes().isEmpty())
+            buildAids();
+    });
 
     auto neighbours = std::make_unique<series::CanvasNode>();
     neighbours->setPointerPolicy(series::PointerPolicy::Ignore);
@@ -1163,8 +1168,12 @@ void PageCanvas::buildAids() {
     const NotePagePtr current = page();
     const QList<DraftingAid> stack = input_.aidStack && current ? input_.aidStack() : QList<DraftingAid>();
     const QSizeF pageSize = current ? QSizeF(current->width, current->height) : QSizeF();
-    aidLayer_->setAids(stack, pageSize, layout_.pageScale,
-                       QColor::fromRgba(series::SeriesTheme::of(this).colorScheme.primary));
+    const series::ColorScheme scheme = series::SeriesTheme::of(this).colorScheme;
+    aidLayer_->setAids(stack, pageSize, layout_.pageScale, QColor::fromRgba(scheme.primary));
+    // The compasses' draw handles, in writing mode.
+    aidLayer_->setHandles(input_.editing ? stack : QList<DraftingAid>(), layout_.pageScale,
+                          EditorViewport::zoomOf(viewTransform()), QColor::fromRgba(scheme.primaryContainer),
+                          QColor::fromRgba(scheme.onPrimaryContainer));
 }
 
 void PageCanvas::onCanvasPointer(series::PointerEvent& event) {

@@ -165,6 +165,7 @@ void WritingToolsMenu::rebuild() {
     static const QList<std::pair<QString, QString>> aidRows{
         {QStringLiteral("ruler"), QStringLiteral("straighten")},
         {QStringLiteral("protractor"), QStringLiteral("architecture")},
+        {QStringLiteral("compass"), QStringLiteral("architecture")},
     };
     for (const auto& [kind, icon] : aidRows) {
         const std::function<void(const QString&)> toggle = actions_.toggleAid;
