@@ -8,6 +8,7 @@
 #include "editor/AidContact.h"
 #include "editor/DraftingAidNodes.h"
 #include "editor/EditorAids.h"
+#include "documents/CvLeafCodec.h"
 #include "editor/EditorHistory.h"
 #include "editor/WritingAidControls.h"
 #include "design/ToolBubble.h"
@@ -15,6 +16,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QLabel>
 
 #include <cmath>
@@ -271,6 +274,59 @@ TEST_F(EditorAidDrawingTest, ASetSquareSnapsOntoARulerEdgeAt3DegreesButNotAt6) {
             EXPECT_NEAR(square.angle, c.degrees * kPi / 180, 1e-12) << c.degrees;
         }
     }
+}
+
+TEST_F(EditorAidDrawingTest, AidsMovesAndAResetReferenceSurviveReopeningAndACvleafFile) {
+    const NotebookPtr note = blankNotebook();
+    open(note);
+    EditorAids& aids = editor().aids();
+    ASSERT_TRUE(aids.addWritingAid(u"ruler"_qs));
+    ASSERT_TRUE(aids.addWritingAid(u"compass"_qs));
+    DraftingAid protractor;
+    protractor.id = 9;
+    protractor.kind = u"protractor"_qs;
+    protractor.x = 400;
+    protractor.y = 800;
+    protractor.length = 150;
+    protractor.reference = -1.0;
+    page()->draftingAids.append(protractor);
+    aids.select(9);
+    editor().aidControls->resetButton()->click();
+    // The hand drags the ruler.
+    aids.select(page()->draftingAids[0].id);
+    editor().chooseTool(Tool::hand);
+    const DraftingAid ruler = page()->draftingAids[0];
+    const QPointF grab = WritingAidGeometry::of(ruler).global(QPointF(ruler.length / 2, 20));
+    series::testing::PointerScript& s = input();
+    s.mousePress(toCanvas(grab));
+    s.wait(16);
+    s.mouseMove(toCanvas(grab + QPointF(30, 40)));
+    s.wait(16);
+    s.mouseRelease(toCanvas(grab + QPointF(30, 40)));
+    testing_support::waitFor(editor().persist(EditorScreenState::PersistOptions{.force = true}));
+
+    const NotebookPtr reopened = testing_support::waitFor(store->readNotebookModel(note->id()));
+    ASSERT_TRUE(reopened);
+    const QList<DraftingAid>& kept = reopened->pages[0]->draftingAids;
+    ASSERT_EQ(kept.size(), 3);
+    EXPECT_EQ(kept[0].kind, u"ruler"_qs);
+    EXPECT_NEAR(kept[0].x, ruler.x + 30, 1e-6);
+    EXPECT_NEAR(kept[0].y, ruler.y + 40, 1e-6);
+    EXPECT_EQ(kept[1].kind, u"compass"_qs);
+    EXPECT_EQ(kept[2].id, 9);
+    EXPECT_FALSE(kept[2].reference) << "the cleared reference is kept cleared";
+
+    // The document checks of a cvleaf file accept the page, and the aids come back.
+    const boost::json::object json = reopened->toJson();
+    EXPECT_NO_THROW(CvLeafCodec::validate(json));
+    QByteArray thumbnail;
+    QBuffer buffer(&thumbnail);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(4, 4, QImage::Format_ARGB32).save(&buffer, "PNG");
+    const QByteArray file = CvLeafCodec::encode(json, thumbnail, std::nullopt, u"firstPage"_qs);
+    const NotebookPtr read = Notebook::fromJson(CvLeafCodec::decode(file, std::nullopt));
+    ASSERT_EQ(read->pages[0]->draftingAids.size(), 3);
+    EXPECT_NEAR(read->pages[0]->draftingAids[0].x, ruler.x + 30, 1e-6);
 }
 
 }  // namespace
