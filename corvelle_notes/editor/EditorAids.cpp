@@ -8,6 +8,7 @@
 #include "editor/WritingAidControls.h"
 #include <QAbstractButton>
 #include "editor/WritingIntent.h"
+#include "editor/WritingZoom.h"
 #include "design/SafeInsets.h"
 #include "design/ToolBubble.h"
 #include "engine/Async.h"
@@ -401,10 +402,18 @@ void EditorScreenState::markProtractor(QPointF point) {
 
 void EditorScreenState::deselectAid() { aids().deselect(); }
 
+WritingZoom& EditorScreenState::writingZoom() {
+    if (!zoom_)
+        zoom_ = new WritingZoom(*this);
+    return *zoom_;
+}
+
 void EditorScreenState::closeZoomPane() {
     zoomPaneOpen = false;
     zoomPanePointer.reset();
     zoomPaneInk.reset();
+    if (zoom_)
+        zoom_->place();
 }
 
 void EditorScreenState::placeAidControls() {

@@ -441,6 +441,8 @@ public:
     // Drafting aids and the writing zoom window.
     // The drafting aids of the current page (EditorAids.h).
     EditorAids& aids() { return *aids_; }
+    // The writing zoom window (WritingZoom.h), made on first use.
+    class WritingZoom& writingZoom();
     const EditorAids& aids() const { return *aids_; }
     bool aidContactActive() const;
     void finishCompass(bool cancel = false);
@@ -874,6 +876,9 @@ public:
 
     // Drafting aids and the writing zoom window -----------------------------------------------
     bool zoomPaneOpen = false;
+    QPointer<class WritingZoom> zoom_;
+    // Raised by every persist: the zoom window renders the page again.
+    qint64 saveRevision = 0;
     std::shared_ptr<AidTrace> aidTrace;
     // The last stroke point before the current one, where a crossing of an aid edge is
     // looked for.

@@ -26,6 +26,7 @@
 #include "design/ContinuousPageVisibility.h"
 #include "design/PagePreview.h"
 #include "editor/EditorViewport.h"
+#include "editor/WritingZoom.h"
 #include "design/PageInteraction.h"
 #include "design/ViewportClampedControls.h"
 #include "corvelle_ui/context/ScopeValue.h"
@@ -1170,6 +1171,15 @@ void PageCanvas::buildAids() {
     const QSizeF pageSize = current ? QSizeF(current->width, current->height) : QSizeF();
     const series::ColorScheme scheme = series::SeriesTheme::of(this).colorScheme;
     aidLayer_->setAids(stack, pageSize, layout_.pageScale, QColor::fromRgba(scheme.primary));
+    // The writing zoom region's frame over the aids.
+    if (input_.writingZoomRegion && current) {
+        if (!focus_)
+            focus_ = stack_->addChild(std::make_unique<WritingFocusPainter>());
+        focus_->set(*input_.writingZoomRegion, pageSize, layout_.pageBox.size(), QColor::fromRgba(scheme.primary));
+    } else if (focus_) {
+        stack_->takeChild(focus_);
+        focus_ = nullptr;
+    }
     // The compasses' draw handles, in writing mode.
     aidLayer_->setHandles(input_.editing ? stack : QList<DraftingAid>(), layout_.pageScale,
                           EditorViewport::zoomOf(viewTransform()), QColor::fromRgba(scheme.primaryContainer),

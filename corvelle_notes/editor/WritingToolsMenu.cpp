@@ -177,6 +177,10 @@ void WritingToolsMenu::rebuild() {
                                                  }),
                                QStringLiteral("writing-tools-aid-") + kind));
     }
+    if (actions_.toggleZoom)
+        rows_->addWidget(named(new ActionListRow(QStringLiteral("keyboard_control"), kZoomWindow, {}, true,
+                                                 actions_.toggleZoom),
+                               QStringLiteral("writing-tools-zoom-window")));
     rows_->addSpacing(6);
     rows_->addWidget(divider());
 

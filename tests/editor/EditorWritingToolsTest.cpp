@@ -118,10 +118,12 @@ TEST_F(EditorWritingToolsTest, TheMemoRowClosesTheCardAndOpensThePageMemo) {
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->header()->title(), QStringLiteral("書くための道具"));
     EXPECT_TRUE(menu->showsNoStampsHint());
-    // The zoom window comes with its feature, the writing settings with an application
-    // that can open them; the compass draws.
+    // The writing settings come with an application that can open them; the compass and
+    // the zoom window are offered.
     EXPECT_TRUE(menu->row(QStringLiteral("writing-tools-aid-compass")));
-    for (const char* label : {"拡大筆記窓", "筆圧・吸着・利き手"})
+    ASSERT_TRUE(menu->row(QStringLiteral("writing-tools-zoom-window")));
+    EXPECT_EQ(menu->row(QStringLiteral("writing-tools-zoom-window"))->label(), u"拡大筆記窓"_qs);
+    for (const char* label : {"筆圧・吸着・利き手"})
         for (ActionListRow* row : menu->findChildren<ActionListRow*>())
             EXPECT_NE(row->label(), QString::fromUtf8(label));
     menu->row(QStringLiteral("writing-tools-memo"))->press();
