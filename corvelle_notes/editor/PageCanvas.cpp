@@ -1048,7 +1048,9 @@ void PageCanvas::buildLiveLayers(const NotePagePtr& page) {
     liveLayerInk_ = options.live;
     liveLayerPage_ = emptyPage_;
     liveLayer_->setTransform(toPage);
-    liveLayer_->setRepaint(liveSplits ? nullptr : input_.liveRepaint);
+    // Without a stroke of its own the layer has nothing to paint again (the zoom window's
+    // stroke has a layer of its own).
+    liveLayer_->setRepaint(live && !liveSplits ? input_.liveRepaint : nullptr);
     frame_->setSelection(input_.selection, layout_.pageScale,
                          QColor::fromRgba(series::SeriesTheme::of(this).colorScheme.primary));
     lasso_->setLasso(input_.selection, pageSize * layout_.pageScale, page->width, input_.lassoSolid,

@@ -52,7 +52,8 @@ QRectF WritingZoomGeometry::pane(QSizeF editor, double bottomInset, bool leftHan
 
 // --- the strip ------------------------------------------------------------------------------
 
-// The page's rendering, placed and sized as the page at the strip's scale.
+// The page's rendering, placed and sized as the page at the strip's scale. The part under
+// the strip is scaled once per rendering or region, so a repaint only copies pixels.
 class WritingZoomStrip::BackgroundNode : public series::CanvasNode {
 public:
     BackgroundNode() { setPointerPolicy(series::PointerPolicy::Ignore); }
@@ -62,21 +63,28 @@ public:
         image_ = image;
         place_ = place;
         setBounds(clip);
+        shown_ = QImage();
+        if (!image_.isNull() && !place_.isEmpty() && !clip.isEmpty()) {
+            // The strip's box in the image's pixels.
+            const double sx = image_.width() / place_.width();
+            const double sy = image_.height() / place_.height();
+            const QRectF source((clip.left() - place_.left()) * sx, (clip.top() - place_.top()) * sy,
+                                clip.width() * sx, clip.height() * sy);
+            const QImage part = image_.copy(source.toAlignedRect());
+            if (!part.isNull())
+                shown_ = part.scaled(clip.size().toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
         markNeedsPaint();
     }
     void paint(QPainter& painter, const series::CanvasPaintContext&) override {
         painter.fillRect(bounds(), Qt::white);
-        if (image_.isNull())
-            return;
-        painter.save();
-        painter.setClipRect(bounds());
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        painter.drawImage(place_, image_);
-        painter.restore();
+        if (!shown_.isNull())
+            painter.drawImage(bounds().topLeft(), shown_);
     }
 
 private:
     QImage image_;
+    QImage shown_;
     QRectF place_;
 };
 
