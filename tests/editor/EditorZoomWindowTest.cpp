@@ -7,6 +7,7 @@
 #include "corvelle_ui/controls/SeriesGlassIconButton.h"
 #include "design/NotesHapticSlider.h"
 #include "editor/EditorAids.h"
+#include "editor/EditorHandwriting.h"
 #include "editor/EditorHistory.h"
 #include "editor/WritingZoom.h"
 #include "editor/WritingZoomWindow.h"
@@ -176,6 +177,41 @@ TEST_F(EditorZoomWindowTest, ALeftHandMirrorsWindowAndHeaderAndReadingModeCloses
     EXPECT_FALSE(editor().zoomPaneOpen);
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(editor().aids().selectedAidId());
+}
+
+TEST_F(EditorZoomWindowTest, APenStrokeGoesToTheConversionQueueAndAMarkerStrokeNever) {
+    struct Queue : EditorHandwriting {
+        QList<InkPtr>* queued;
+        int* paused;
+        Queue(QList<InkPtr>* list, int* pauses) : queued(list), paused(pauses) {}
+        bool enabled() const override { return true; }
+        void add(const NotePagePtr&, const InkPtr& ink) override { queued->append(ink); }
+        void pause() override { ++*paused; }
+        void resume() override { --*paused; }
+        void cancel() override {}
+        void dispose() override {}
+    };
+    QList<InkPtr> queued;
+    int paused = 0;
+    EditorHandwriting::setFactory(
+        [&](EditorHandwriting::Callbacks) { return std::make_unique<Queue>(&queued, &paused); });
+    WritingZoomWindow* window = openWindow();
+    ASSERT_TRUE(window);
+    write(window, {QPointF(30, 30), QPointF(60, 40)});
+    ASSERT_EQ(queued.size(), 1);
+    EXPECT_EQ(queued[0], page()->ink.last());
+    EXPECT_EQ(paused, 0) << "paused while writing, resumed after";
+    editor().chooseTool(Tool::marker);
+    write(window, {QPointF(30, 60), QPointF(60, 70)});
+    EXPECT_EQ(page()->ink.size(), 2);
+    EXPECT_EQ(queued.size(), 1) << "a marker stroke is saved but never queued";
+    // A cancelled stroke resumes the queue all the same.
+    editor().chooseTool(Tool::pen);
+    write(window, {QPointF(30, 90), QPointF(60, 95)}, true);
+    EXPECT_EQ(paused, 0);
+    EXPECT_EQ(queued.size(), 1);
+    editors.clear();
+    EditorHandwriting::setFactory({});
 }
 
 }  // namespace
