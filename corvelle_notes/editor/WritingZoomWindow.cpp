@@ -287,7 +287,6 @@ WritingZoomWindow::WritingZoomWindow(WritingZoomWindowHandlers handlers, QWidget
     const auto makeSlider = [&](const QString& label, const QString& key, std::function<void(double)> moved) {
         auto* text = new QLabel(label, this);
         QFont small = text->font();
-        small.setPointSizeF(11 * 0.75);
         small.setPixelSize(11);
         text->setFont(small);
         sliders->addWidget(text);
