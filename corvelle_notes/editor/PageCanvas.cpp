@@ -27,6 +27,9 @@
 #include "design/PagePreview.h"
 #include "editor/EditorViewport.h"
 #include "editor/WritingZoom.h"
+
+#include <QHelpEvent>
+#include <QToolTip>
 #include "design/PageInteraction.h"
 #include "design/ViewportClampedControls.h"
 #include "corvelle_ui/context/ScopeValue.h"
@@ -1163,6 +1166,20 @@ void PageCanvas::buildLiveLayers(const NotePagePtr& page) {
     laserTrail_->setBounds(QRectF(QPointF(), layout_.pageBox.size()));
     if (!input_.laserOn && !laserTrail_->strokes().isEmpty())
         laserTrail_->clear();
+}
+
+bool PageCanvas::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip && aidLayer_) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QPointF box = toPageBox(help->pos());
+        for (const CompassHandleNode* handle : aidLayer_->handleNodes()) {
+            if (handle->transform().mapRect(handle->bounds()).contains(box)) {
+                QToolTip::showText(help->globalPos(), handle->toolTip(), this);
+                return true;
+            }
+        }
+    }
+    return series::CanvasHost::event(event);
 }
 
 void PageCanvas::buildAids() {

@@ -258,6 +258,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Hovering a compass's draw handle shows its tooltip.
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 

@@ -17,6 +17,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QImage>
 #include <QLabel>
 
@@ -146,6 +148,12 @@ TEST_F(EditorAidDrawingTest, TheDrawHandleTurnsTheCompassWithThePenAndKeepsItsSi
     // 44 x 44 on screen at any zoom: 22 x 22 canvas units at a zoom of 2.
     EXPECT_EQ(CompassHandleNode::box(QPointF(100, 100), 2), QRectF(89, 89, 22, 22));
     EXPECT_NEAR(handle->bounds().width() * canvas().viewTransform().m11(), 44, 1e-6);
+    // Hovering it shows the tooltip.
+    const QPoint over = toCanvas(at(centre, 150, 0)).toPoint();
+    QHelpEvent help(QEvent::ToolTip, over, canvas().mapToGlobal(over));
+    EXPECT_TRUE(QApplication::sendEvent(&canvas(), &help));
+    EXPECT_EQ(QToolTip::text(), u"コンパスを回して描く"_qs);
+    QToolTip::hideText();
 
     // A pen on the handle turns the compass from its pencil point on.
     series::testing::PointerScript& s = input();
