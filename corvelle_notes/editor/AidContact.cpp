@@ -1,6 +1,7 @@
 #include "editor/AidContact.h"
 
 #include "editor/EditorAids.h"
+#include "editor/EditorScreenState.h"
 
 #include <QLineF>
 
@@ -14,19 +15,13 @@ namespace {
 
 double direction(QPointF from, QPointF to) { return std::atan2(to.y() - from.y(), to.x() - from.x()); }
 
-double normalised(double angle) {
-    constexpr double kPi = std::numbers::pi;
-    angle = std::fmod(angle + kPi, 2 * kPi);
-    if (angle < 0)
-        angle += 2 * kPi;
-    return angle - kPi;
-}
-
 QPointF turned(QPointF v, double angle) {
     const double c = std::cos(angle);
     const double s = std::sin(angle);
     return {v.x() * c - v.y() * s, v.x() * s + v.y() * c};
 }
+
+bool isCompass(const DraftingAid& aid) { return aid.kind == QLatin1String("compass"); }
 
 }  // namespace
 
@@ -44,13 +39,29 @@ std::optional<qint64> AidContact::aidAt(const EditorAids& aids, QPointF point) {
     return std::nullopt;
 }
 
-AidContact::AidContact(EditorAids& aids, qint64 aidId, bool handTool) : aids_(aids), handTool_(handTool) {
+bool AidContact::measuresAt(const EditorAids& aids, const DraftingAid& protractor, QPointF point) {
+    if (protractor.kind != QLatin1String("protractor"))
+        return false;
+    const double reach = kArcReach / aids.aidScreenScale();
+    const WritingAidGeometry shape = WritingAidGeometry::of(protractor);
+    if (shape.local(point).y() > reach)
+        return false;
+    if (QLineF(point, shape.onEdge(point, 1)).length() < reach)
+        return true;
+    return shape.contains(point, 0) && shape.closestEdge(point) == 1;
+}
+
+AidContact::AidContact(EditorScreenState& editor, qint64 aidId, bool handTool)
+    : editor_(editor), aids_(editor.aids()), handTool_(handTool) {
     aids_.select(aidId);
+    aids_.refreshAidAnchors();
 }
 
 DraftingAid* AidContact::aid() const { return aids_.activeAid(); }
 
 bool AidContact::holds(qint64 pointer) const {
+    if (measurePointer_ == pointer || ignored_.contains(pointer))
+        return true;
     for (const auto& [id, point] : pointers_)
         if (id == pointer)
             return true;
@@ -64,26 +75,73 @@ QList<qint64> AidContact::pointers() const {
     return ids;
 }
 
+void AidContact::measure(const series::PointerEvent& event, QPointF point) {
+    measurePointer_ = event.pointer;
+    measureKind_ = event.kind;
+    measureStart_ = point;
+    measurePoint_ = point;
+    measureMoved_ = false;
+    if (const DraftingAid* protractor = aid()) {
+        const QPointF q = WritingAidGeometry::of(*protractor).local(point);
+        measureAngle_ = std::clamp(std::atan2(q.y(), q.x()), -std::numbers::pi, 0.0);
+    }
+    updateProtractorAngle(point);
+}
+
+void AidContact::grip(const series::PointerEvent& event, QPointF point) {
+    pointers_.append({event.pointer, point});
+    pinching_ = false;
+    if (handTool_) {
+        dragPointer_ = event.pointer;
+        dragStart_ = point;
+        if (const DraftingAid* held = aid())
+            startCenter_ = QPointF(held->x, held->y);
+    }
+    if (const DraftingAid* compass = aid())
+        compassStartAngle_ = compass->angle;
+}
+
 bool AidContact::down(const series::PointerEvent& event, QPointF point) {
     if (holds(event.pointer))
         return true;
-    if (!pointers_.isEmpty() && event.kind != series::PointerKind::Touch)
+    if (measurePointer_) {
+        // Only a second finger beside a measuring finger turns the measurement into a hold.
+        if (event.kind != series::PointerKind::Touch || measureKind_ != series::PointerKind::Touch) {
+            ignored_.insert(event.pointer);
+            return true;
+        }
+        pointers_.append({*measurePointer_, measurePoint_});
+        measurePointer_.reset();
+        measureAngle_.reset();
+        aids_.aidReadout().clear();
+        aids_.refreshAidAnchors();
+    } else if (!pointers_.isEmpty() && event.kind != series::PointerKind::Touch) {
         return false;
+    }
     pointers_.append({event.pointer, point});
     if (pointers_.size() == 1) {
+        pinching_ = false;
         if (handTool_) {
             dragPointer_ = event.pointer;
             dragStart_ = point;
             if (const DraftingAid* held = aid())
                 startCenter_ = QPointF(held->x, held->y);
         }
+        compassStartAngle_.reset();
+        if (const DraftingAid* held = aid(); held && isCompass(*held)) {
+            const QPointF centre(held->x, held->y);
+            if (QLineF(centre, point).length() > kCompassGrip * held->length)
+                compassStartAngle_ = direction(centre, point);
+        }
     } else if (pointers_.size() == 2) {
+        editor_.finishCompass(true);
         startPinch();
     }
     return true;
 }
 
 void AidContact::startPinch() {
+    pinching_ = true;
     dragPointer_.reset();
     const QPointF p0 = pointers_[0].second;
     const QPointF p1 = pointers_[1].second;
@@ -96,7 +154,58 @@ void AidContact::startPinch() {
     startAngle_ = held ? held->angle : 0;
 }
 
+void AidContact::updateProtractorAngle(QPointF point) {
+    const DraftingAid* protractor = aid();
+    if (!protractor)
+        return;
+    const WritingAidGeometry shape = WritingAidGeometry::of(*protractor);
+    const QPointF q = shape.local(shape.onEdge(point, 1));
+    const double degrees =
+        std::round(std::acos(std::clamp(q.x() / protractor->length, -1.0, 1.0)) * 180 / std::numbers::pi);
+    measurePoint_ = point;
+    measureAngle_ = -degrees * std::numbers::pi / 180;
+    const double reference = protractor->reference.value_or(0);
+    const int shown = int(std::round(std::abs(*measureAngle_ - reference) * 180 / std::numbers::pi));
+    aids_.aidReadout().setValue(QString::number(shown) + QStringLiteral("°"));
+}
+
+void AidContact::finishProtractor(bool cancel) {
+    DraftingAid* protractor = aid();
+    if (!cancel && !measureMoved_ && measureAngle_ && protractor) {
+        const WritingAidGeometry shape = WritingAidGeometry::of(*protractor);
+        const QPointF mark = shape.global(
+            QPointF(std::cos(*measureAngle_), std::sin(*measureAngle_)) * protractor->length);
+        if (!protractor->reference)
+            protractor->reference = *measureAngle_;
+        editor_.markProtractor(mark);
+    }
+    measurePointer_.reset();
+    measureAngle_.reset();
+    editor_.setState();
+}
+
+bool AidContact::turnCompass(DraftingAid& compass, QPointF point) {
+    const QPointF centre(compass.x, compass.y);
+    const double theta = direction(centre, point);
+    if (!editor_.compassArc) {
+        if (std::abs(normalisedAngle(theta - *compassStartAngle_)) < kCompassStart)
+            return true;
+        editor_.beginCompassCircle(CompassArc(centre, compass.length, *compassStartAngle_));
+    }
+    editor_.extendCompassCircle(theta);
+    aids_.updateAidVisuals([&] { compass.angle = theta; });
+    return true;
+}
+
 void AidContact::move(const series::PointerEvent& event, QPointF point) {
+    if (ignored_.contains(event.pointer))
+        return;
+    if (measurePointer_ == event.pointer) {
+        if (QLineF(point, measureStart_).length() * aids_.aidScreenScale() > kTapSlop)
+            measureMoved_ = true;
+        updateProtractorAngle(point);
+        return;
+    }
     for (auto& [id, at] : pointers_)
         if (id == event.pointer)
             at = point;
@@ -104,33 +213,46 @@ void AidContact::move(const series::PointerEvent& event, QPointF point) {
     if (!held)
         return;
     if (dragPointer_ == event.pointer && pointers_.size() == 1 && startCenter_) {
-        const QPointF centre = *startCenter_ + point - dragStart_;
+        const QPointF centre = aids_.pinAidCenter(*startCenter_ + point - dragStart_);
         aids_.updateAidVisuals([&] {
             held->x = centre.x();
             held->y = centre.y();
+            aids_.snapAidEdges(*held);
         });
         return;
     }
-    if (pointers_.size() == 2 && gestureFocus_ && startCenter_) {
+    if (isCompass(*held) && pointers_.size() == 1 && !pinching_ && compassStartAngle_) {
+        turnCompass(*held, point);
+        return;
+    }
+    if (pointers_.size() == 2 && gestureFocus_ && startCenter_ && !editor_.liveInk) {
         const QPointF p0 = pointers_[0].second;
         const QPointF p1 = pointers_[1].second;
-        const double turn = normalised(direction(p0, p1) - startRotation_);
+        const double turn = normalisedAngle(direction(p0, p1) - startRotation_);
         const QSizeF page = aids_.pageSize();
         const double longest = std::max(page.width(), page.height());
         double length = startLength_ * QLineF(p0, p1).length() / startSpan_;
         length = EditorAids::clampLength(std::min(std::max(length, kMinPinchLength), longest));
         QPointF centre = (p0 + p1) / 2 + turned(*startCenter_ - *gestureFocus_, turn) * (length / startLength_);
         centre = QPointF(std::clamp(centre.x(), 0.0, page.width()), std::clamp(centre.y(), 0.0, page.height()));
+        centre = aids_.pinAidCenter(centre);
         aids_.updateAidVisuals([&] {
             held->x = centre.x();
             held->y = centre.y();
             held->length = length;
             held->angle = startAngle_ + turn;
+            aids_.snapAidEdges(*held);
         });
     }
 }
 
 void AidContact::end(const series::PointerEvent& event) {
+    if (ignored_.remove(event.pointer))
+        return;
+    if (measurePointer_ == event.pointer) {
+        finishProtractor(event.isCancel());
+        return;
+    }
     for (qsizetype i = 0; i < pointers_.size(); ++i) {
         if (pointers_[i].first == event.pointer) {
             pointers_.removeAt(i);
@@ -139,9 +261,14 @@ void AidContact::end(const series::PointerEvent& event) {
     }
     if (dragPointer_ == event.pointer)
         dragPointer_.reset();
+    editor_.finishCompass(event.isCancel());
     // A finger left behind no longer moves the aid.
     gestureFocus_.reset();
     startCenter_.reset();
+    if (pointers_.isEmpty()) {
+        pinching_ = false;
+        compassStartAngle_.reset();
+    }
     aids_.persistWritingAids();
 }
 

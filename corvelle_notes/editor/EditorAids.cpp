@@ -1,10 +1,18 @@
 #include "editor/EditorAids.h"
 
 #include "editor/EditorScreenState.h"
+#include "editor/EditorHandwriting.h"
+#include "editor/PenKind.h"
 #include "editor/AidTrace.h"
 #include "editor/PageCanvas.h"
 #include "editor/WritingAidControls.h"
+#include <QAbstractButton>
+#include "editor/WritingIntent.h"
+#include "editor/WritingZoom.h"
 #include "design/SafeInsets.h"
+#include "design/ToolBubble.h"
+#include "engine/Async.h"
+#include "engine/Futures.h"
 
 #include <QLineF>
 
@@ -31,6 +39,34 @@ double baseSize(const QString& kind) {
 }
 
 }  // namespace
+
+double normalisedAngle(double angle) {
+    constexpr double kPi = std::numbers::pi;
+    angle = std::fmod(angle + kPi, 2 * kPi);
+    if (angle < 0)
+        angle += 2 * kPi;
+    return angle - kPi;
+}
+
+CompassArc::CompassArc(QPointF centre, double radius_, double start)
+    : center(centre), radius(radius_), startAngle(start), lastAngle(start) {
+    points << centre + QPointF(std::cos(start), std::sin(start)) * radius;
+}
+
+void CompassArc::move(double angle) {
+    constexpr double kFullTurn = 2 * std::numbers::pi;
+    const double step = normalisedAngle(angle - lastAngle);
+    lastAngle = angle;
+    const double next = std::clamp(sweep + step, -kFullTurn, kFullTurn);
+    const int n = int(std::ceil(std::abs(next - sweep) / kDegree - 1e-9));
+    if (n <= 0 || points.size() + n > kMaxPoints)
+        return;
+    for (int i = 1; i <= n; ++i) {
+        const double at = startAngle + sweep + (next - sweep) * i / n;
+        points << center + QPointF(std::cos(at), std::sin(at)) * radius;
+    }
+    sweep = next;
+}
 
 const QList<EditorAids::Kind>& EditorAids::kinds() {
     static const QList<Kind> table{
@@ -207,6 +243,95 @@ void EditorAids::resetAidReference() {
     persistWritingAids();
 }
 
+void EditorAids::refreshAidAnchors() {
+    anchors_.clear();
+    const NotePagePtr page = view_.page();
+    const double radius = kDotRadius / aidScreenScale();
+    for (const InkPtr& ink : page->ink) {
+        if (!page->isVisible(*ink))
+            continue;
+        if (const std::optional<QPointF> anchor = draftingDotAnchor(ink->points.items(), radius))
+            anchors_ << *anchor;
+    }
+}
+
+QPointF EditorAids::pinAidCenter(QPointF point) const {
+    const DraftingAid* aid = activeAid();
+    if (!aid || !isCircular(aid->kind))
+        return point;
+    const double reach = kPinReach / aidScreenScale();
+    std::optional<QPointF> best;
+    double bestDistance = 0;
+    for (const QPointF& anchor : anchors_) {
+        const double distance = QLineF(anchor, point).length();
+        if (distance < reach && (!best || distance < bestDistance)) {
+            best = anchor;
+            bestDistance = distance;
+        }
+    }
+    return best.value_or(point);
+}
+
+void EditorAids::snapAidEdges(DraftingAid& aid) const {
+    if (aid.kind == QLatin1String("compass"))
+        return;
+    const double tol = kSnapReach / aidScreenScale();
+    const WritingAidGeometry moved = WritingAidGeometry::of(aid);
+    const QList<QLineF> movedEdges = moved.straightEdges();
+    struct Candidate {
+        double score;
+        double turn;
+        QPointF shift;
+    };
+    std::optional<Candidate> best;
+    for (const DraftingAid& other : writingAids()) {
+        if (&other == &aid || other.kind == QLatin1String("compass"))
+            continue;
+        const WritingAidGeometry target = WritingAidGeometry::of(other);
+        for (const QLineF& targetEdge : target.straightEdges()) {
+            const QPointF g0 = target.global(targetEdge.p1());
+            const QPointF g1 = target.global(targetEdge.p2());
+            const double m = QLineF(g0, g1).length();
+            if (m <= 0)
+                continue;
+            const QPointF u = (g1 - g0) / m;
+            const QPointF normal(-u.y(), u.x());
+            const double targetDirection = std::atan2(u.y(), u.x());
+            for (const QLineF& edge : movedEdges) {
+                const QPointF a0 = moved.global(edge.p1());
+                const QPointF b0 = moved.global(edge.p2());
+                double turn = normalisedAngle(targetDirection - std::atan2(b0.y() - a0.y(), b0.x() - a0.x()));
+                if (turn > std::numbers::pi / 2)
+                    turn -= std::numbers::pi;
+                else if (turn < -std::numbers::pi / 2)
+                    turn += std::numbers::pi;
+                if (std::abs(turn) > kSnapTurn)
+                    continue;
+                const WritingAidGeometry turned(moved.kind(), moved.center(), moved.length(), moved.angle() + turn);
+                const QPointF a = turned.global(edge.p1());
+                const QPointF b = turned.global(edge.p2());
+                const QPointF da = a - g0;
+                const double offset = da.x() * normal.x() + da.y() * normal.y();
+                if (std::abs(offset) > tol)
+                    continue;
+                const QPointF db = b - g0;
+                const double alongA = da.x() * u.x() + da.y() * u.y();
+                const double alongB = db.x() * u.x() + db.y() * u.y();
+                if (std::max(alongA, alongB) < -tol || std::min(alongA, alongB) > m + tol)
+                    continue;
+                const double score = std::abs(offset) + 30 * std::abs(turn);
+                if (!best || score < best->score)
+                    best = Candidate{score, turn, -normal * offset};
+            }
+        }
+    }
+    if (!best)
+        return;
+    aid.x += best->shift.x();
+    aid.y += best->shift.y();
+    aid.angle += best->turn;
+}
+
 void EditorAids::updateAidVisuals(const std::function<void()>& change) {
     if (change)
         change();
@@ -216,21 +341,79 @@ void EditorAids::updateAidVisuals(const std::function<void()>& change) {
 // The editor's side of the aids: the pointers they hold and the compass and zoom window
 // state the shared operations end.
 
-bool EditorScreenState::aidContactActive() const { return !aidPointers.isEmpty(); }
+bool EditorScreenState::aidContactActive() const { return !aidPointers.isEmpty() || measuringAid; }
+
+InkPtr EditorScreenState::aidStroke(const QList<QPointF>& points) const {
+    const NotePagePtr current = page();
+    return std::make_shared<Ink>(points, penColor, penWidth,
+                                 InkOptions{.z = current->nextZ(),
+                                            .layerId = current->activeLayerId,
+                                            .penStyle = penKindName(penKind),
+                                            .smooth = false,
+                                            .linePattern = linePattern,
+                                            .marker = tool == Tool::marker,
+                                            .cover = tool == Tool::cover});
+}
+
+void EditorScreenState::beginCompassCircle(const CompassArc& arc) {
+    if (EditorHandwriting* queue = autoHandwriting.get())
+        queue->pause();
+    checkpointInk();
+    compassArc = std::make_shared<CompassArc>(arc);
+    setState([&] { compassInk = aidStroke(compassArc->points); });
+}
+
+void EditorScreenState::extendCompassCircle(double angle) {
+    if (!compassArc || !compassInk)
+        return;
+    const qsizetype before = compassArc->points.size();
+    compassArc->move(angle);
+    for (qsizetype i = before; i < compassArc->points.size(); ++i)
+        compassInk->points.add(compassArc->points[i]);
+    if (liveRepaint)
+        liveRepaint->bump();
+}
 
 void EditorScreenState::finishCompass(bool cancel) {
-    Q_UNUSED(cancel);
     // Without a compass stroke there is nothing to end.
     if (!compassInk)
         return;
+    const InkPtr stroke = compassInk;
+    const bool keep = !cancel && stroke->points.size() > 1;
+    setState([&] {
+        if (keep)
+            addInk(stroke);
+        compassInk.reset();
+        compassArc.reset();
+    });
+    finishInkCheckpoint(!keep);
+    if (EditorHandwriting* queue = autoHandwriting.get())
+        queue->resume();
+    if (keep)
+        persist(PersistOptions{.defer = true});
+}
+
+void EditorScreenState::markProtractor(QPointF point) {
+    checkpointInk();
+    setState([&] { addInk(aidStroke({point})); });
+    finishInkCheckpoint();
+    persist(PersistOptions{.defer = true});
 }
 
 void EditorScreenState::deselectAid() { aids().deselect(); }
+
+WritingZoom& EditorScreenState::writingZoom() {
+    if (!zoom_)
+        zoom_ = new WritingZoom(*this);
+    return *zoom_;
+}
 
 void EditorScreenState::closeZoomPane() {
     zoomPaneOpen = false;
     zoomPanePointer.reset();
     zoomPaneInk.reset();
+    if (zoom_)
+        zoom_->place();
 }
 
 void EditorScreenState::placeAidControls() {
@@ -248,7 +431,8 @@ void EditorScreenState::placeAidControls() {
                     self->aids().resetAidReference();
             },
             [self] {
-                if (!self || !self->mounted_ || self->contactPointer || !self->aidPointers.isEmpty())
+                if (!self || !self->mounted_ || self->contactPointer || !self->aidPointers.isEmpty() ||
+                    self->measuringAid)
                     return;
                 EditorScreenState& editor = *self;
                 editor.setState([&] {
@@ -257,6 +441,10 @@ void EditorScreenState::placeAidControls() {
                     editor.aids().removeActiveAid();
                 });
             },
+            [self] {
+                if (self && self->mounted_)
+                    (void)self->compassOpening();
+            },
             this);
         connect(&aids_->aidRevision(), &RepaintCounter::changed, aidControls, [this] { placeAidControls(); });
         connect(&aids_->aidReadout(), &ObservableText::changed, aidControls, [this] { placeAidControls(); });
@@ -264,7 +452,8 @@ void EditorScreenState::placeAidControls() {
     WritingAidControlsContent content;
     content.readout = aids_->aidReadout().value();
     content.resettable = aid->kind == QLatin1String("protractor") && aid->reference.has_value();
-    content.idle = !contactPointer && aidPointers.isEmpty();
+    content.idle = !contactPointer && aidPointers.isEmpty() && !measuringAid;
+    content.compass = aid->kind == QLatin1String("compass");
     aidControls->setContent(content);
     std::optional<QPointF> anchor;
     if (!canvas_->layout().pageBox.isEmpty()) {
@@ -275,6 +464,43 @@ void EditorScreenState::placeAidControls() {
     aidControls->setGeometry(WritingAidControls::placement(anchor, QSizeF(size()), deviceSafeInsets(this).top()));
     aidControls->show();
     aidControls->raise();
+}
+
+QFuture<void> EditorScreenState::compassOpening() {
+    const DraftingAid* aid = aids_->activeAid();
+    if (!mounted() || !aid || contactPointer || aidContactActive())
+        return engine::readyFuture();
+    auto done = engine::startedPromise<void>();
+    QPointer<EditorScreenState> guard(this);
+    ToolBubbleOptions options;
+    if (aidControls)
+        options.anchorKey = static_cast<QWidget*>(aidControls->openingButton());
+    options.compact = true;
+    options.maxWidth = CompassOpeningCard::kMaxWidth;
+    const double length = aid->length;
+    const QSizeF pageSize = aids_->pageSize();
+    ToolBubbleBuilder builder = [guard, length, pageSize](QWidget* parent) -> QWidget* {
+        auto content = std::make_shared<QPointer<QWidget>>();
+        auto* card = new CompassOpeningCard(
+            length, pageSize,
+            [guard](double value) {
+                if (guard && guard->mounted())
+                    guard->setState([&] { guard->aids().setAidLength(value); });
+            },
+            [content] {
+                if (*content)
+                    popToolBubble(*content);
+            },
+            parent);
+        *content = card;
+        return card;
+    };
+    engine::whenDone(showToolBubble(this, builder, options), [guard, done](QFuture<QVariant>) {
+        if (guard && guard->mounted())
+            guard->aids().persistWritingAids();
+        done->finish();
+    });
+    return done->future();
 }
 
 bool EditorScreenState::tracesAids() const {

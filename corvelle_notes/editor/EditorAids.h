@@ -36,6 +36,27 @@ struct EditorAidsView {
     std::function<void(const QString& pageId)> persist{};
 };
 
+// A circle being drawn by turning the compass: its points from the start angle on, one
+// per degree turned, at most one full turn either way and at most kMaxPoints points.
+struct CompassArc {
+    static constexpr int kMaxPoints = 1500;
+    static constexpr double kDegree = 0.017453292519943295;
+
+    CompassArc(QPointF center, double radius, double startAngle);
+    // Turns the arc on to the direction (radians); turning back retraces it.
+    void move(double angle);
+
+    QPointF center;
+    double radius = 0;
+    double startAngle = 0;
+    double lastAngle = 0;
+    double sweep = 0;
+    QList<QPointF> points;
+};
+
+// A direction normalised into -pi .. pi.
+double normalisedAngle(double angle);
+
 class EditorAids : public QObject {
     Q_OBJECT
 public:
@@ -104,12 +125,32 @@ public:
 
     static double clampLength(double length);
 
+    // Tolerances in screen pixels.
+    static constexpr double kPinReach = 22;
+    static constexpr double kSnapReach = 12;
+    static constexpr double kDotRadius = 8;
+    // Edges closer than this to parallel (radians, five degrees) snap together.
+    static constexpr double kSnapTurn = 0.08726646259971647;
+
+    // The centres of the dots written on the current page's visible strokes, where a
+    // protractor's or a compass's centre is pinned.
+    void refreshAidAnchors();
+    const QList<QPointF>& aidAnchors() const { return anchors_; }
+    // For a protractor or a compass: the nearest anchor within kPinReach screen pixels of
+    // the point, else the point.
+    QPointF pinAidCenter(QPointF point) const;
+    // Turns and moves the aid so that one of its straight edges lies on the nearest
+    // nearly parallel, overlapping edge of another aid of the page (compasses neither
+    // snap nor serve as targets).
+    void snapAidEdges(DraftingAid& aid) const;
+
 private:
     EditorAidsView view_;
     std::optional<qint64> selectedAidId_;
     qint64 lastAidId_ = 0;
     ObservableText readout_;
     RepaintCounter revision_;
+    QList<QPointF> anchors_;
 };
 
 }  // namespace notes

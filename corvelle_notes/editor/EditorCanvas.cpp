@@ -4,6 +4,7 @@
 // callbacks.
 
 #include "editor/EditorScreenState.h"
+#include "editor/WritingZoom.h"
 #include "editor/EditorComments.h"
 #include "design/NotesImageSheet.h"
 #include "editor/CommentImages.h"
@@ -236,6 +237,8 @@ void EditorScreenState::buildCanvas() {
     input.liveInk = liveInk;
     input.zoomPaneInk = zoomPaneInk;
     input.compassInk = compassInk;
+    if (zoomPaneOpen && editing)
+        input.writingZoomRegion = writingZoom().region();
     input.aidStack = [this] { return aids_->aidStack(); };
     input.aidRevision = &aids_->aidRevision();
     input.liveRepaint = liveRepaint;
@@ -265,6 +268,7 @@ void EditorScreenState::buildCanvas() {
     placeLassoBar();
     placeCommentHint();
     placeAidControls();
+    writingZoom().place();
     offerLongPressPaste();
 }
 

@@ -72,6 +72,7 @@ QFuture<void> EditorScreenState::persist(const PersistOptions& options) {
     if (savedMark && mounted_)
         setState([this] { savedMark = false; });
     ++editRevision;
+    ++saveRevision;
 
     const NotePagePtr current = page();
     NoteActivity* activity =

@@ -102,6 +102,7 @@ struct ChromeMetrics;
 class PageCanvas;
 class WritingIntent;
 class AidTrace;
+struct CompassArc;
 class EditorAids;
 class Contact;
 class EditorDocument;
@@ -440,9 +441,19 @@ public:
     // Drafting aids and the writing zoom window.
     // The drafting aids of the current page (EditorAids.h).
     EditorAids& aids() { return *aids_; }
+    // The writing zoom window (WritingZoom.h), made on first use.
+    class WritingZoom& writingZoom();
     const EditorAids& aids() const { return *aids_; }
     bool aidContactActive() const;
     void finishCompass(bool cancel = false);
+    // The compass circle: opened as one ink undo record with its stroke on the active
+    // layer, grown by each turn, kept or dropped by finishCompass.
+    void beginCompassCircle(const CompassArc& arc);
+    void extendCompassCircle(double angle);
+    // A protractor's dot at the page point, as one undo step.
+    void markProtractor(QPointF point);
+    // A stroke of the current pen over the points, on the active layer above everything.
+    InkPtr aidStroke(const QList<QPointF>& points) const;
     void deselectAid();
     void closeZoomPane();
     void forgetAidPointers();
@@ -655,6 +666,9 @@ public:
     // when it has closed (a tile adds its aid, its last button opens writingToolsMenu).
     // Nothing while the canvas is touched or the editor is busy.
     QFuture<void> writingAidMenu();
+    // The card "コンパスの開き" at the control bar's "開きを調整"; completes when it has
+    // closed and the aids are saved.
+    QFuture<void> compassOpening();
     // The page's layers in a compact popover at the toolbar's layers cell (450 high); every
     // change is one undo step and one save. Nothing during a contact or while busy; unless
     // keepSelection, text editing ends and the selection goes first. Completes when it closed.
@@ -862,18 +876,23 @@ public:
 
     // Drafting aids and the writing zoom window -----------------------------------------------
     bool zoomPaneOpen = false;
+    QPointer<class WritingZoom> zoom_;
+    // Raised by every persist: the zoom window renders the page again.
+    qint64 saveRevision = 0;
     std::shared_ptr<AidTrace> aidTrace;
     // The last stroke point before the current one, where a crossing of an aid edge is
     // looked for.
     std::optional<QPointF> previousStrokePoint;
     QSet<qint64> aidPointers;
+    // A pointer measures on a protractor.
+    bool measuringAid = false;
     QHash<qint64, QPointF> aidTouches;
     double aidGestureSpread = 1;
     double aidGestureAngle = 0;
     double aidGestureLength = 180;
     double aidGestureAidAngle = 0;
     QPointF zoomPanePosition{40, 100};
-    std::optional<QRectF> compassArc;
+    std::shared_ptr<CompassArc> compassArc;
 
     // Chrome, recording and eyedropper ----------------------------------------------------------
     QHash<QString, QPointer<QWidget>> chromeKeys;    // anchors of menus, popovers, tool notices

@@ -14,6 +14,7 @@
 #include "editor/SavedPen.h"
 #include "editor/WritingAidMenu.h"
 #include "editor/WritingToolsMenu.h"
+#include "editor/WritingZoom.h"
 #include "shell/AskText.h"
 #include "shell/NotesAppearance.h"
 
@@ -200,6 +201,7 @@ QFuture<void> EditorScreenState::writingToolsMenu() {
     static const QString kMemo = QStringLiteral("memo");
     static const QString kSettings = QStringLiteral("settings");
     static const QString kAidPrefix = QStringLiteral("aid:");
+    static const QString kZoom = QStringLiteral("zoom");
     ToolBubbleBuilder builder = answeringToolBubble<QString>([menu, tools](auto answer, auto close,
                                                                             QWidget* parent) -> QWidget* {
         WritingToolsMenuActions actions;
@@ -213,6 +215,7 @@ QFuture<void> EditorScreenState::writingToolsMenu() {
         actions.insertStamp = [tools](const WritingToolsEntry& entry) { tools.insertStamp(entry); };
         actions.deleteStamp = [tools](const WritingToolsEntry& entry) { tools.remove(entry, true); };
         actions.toggleAid = [answer](const QString& kind) { answer(kAidPrefix + kind); };
+        actions.toggleZoom = [answer] { answer(kZoom); };
         auto* made = new WritingToolsMenu(std::move(actions), parent);
         *menu = made;
         return made;
@@ -220,6 +223,11 @@ QFuture<void> EditorScreenState::writingToolsMenu() {
     engine::whenDone(showToolBubbleFor<QString>(this, builder, options),
                      [guard, done](QFuture<std::optional<QString>> chosen) {
                          const QString value = chosen.result().value_or(QString());
+                         if (guard && guard->mounted() && value == kZoom) {
+                             guard->writingZoom().toggle();
+                             done->finish();
+                             return;
+                         }
                          if (guard && guard->mounted() && value.startsWith(kAidPrefix)) {
                              EditorScreenState& editor = *guard;
                              const QString kind = value.mid(kAidPrefix.size());

@@ -26,6 +26,10 @@
 #include "design/ContinuousPageVisibility.h"
 #include "design/PagePreview.h"
 #include "editor/EditorViewport.h"
+#include "editor/WritingZoom.h"
+
+#include <QHelpEvent>
+#include <QToolTip>
 #include "design/PageInteraction.h"
 #include "design/ViewportClampedControls.h"
 #include "corvelle_ui/context/ScopeValue.h"
@@ -108,7 +112,12 @@ PageCanvas::PageCanvas(QWidget* parent) : CanvasHost(parent), visibleRegion_(std
     box_ = align_->setChild(std::make_unique<PageInteractionBox>());
     stack_ = box_->addChild(std::make_unique<PageInteractionStack>());
     zoom_ = new PageZoomSource(this);
-    connect(this, &CanvasHost::viewTransformChanged, this, [this] { zoom_->setTransform(viewTransform()); });
+    connect(this, &CanvasHost::viewTransformChanged, this, [this] {
+        zoom_->setTransform(viewTransform());
+        // The compass handles keep their size on screen.
+        if (aidLayer_ && !aidLayer_->handleNodes().isEmpty())
+            buildAids();
+    });
 
     auto neighbours = std::make_unique<series::CanvasNode>();
     neighbours->setPointerPolicy(series::PointerPolicy::Ignore);
@@ -1091,7 +1100,9 @@ void PageCanvas::buildLiveLayers(const NotePagePtr& page) {
     liveLayerInk_ = options.live;
     liveLayerPage_ = emptyPage_;
     liveLayer_->setTransform(toPage);
-    liveLayer_->setRepaint(liveSplits ? nullptr : input_.liveRepaint);
+    // Without a stroke of its own the layer has nothing to paint again (the zoom window's
+    // stroke has a layer of its own).
+    liveLayer_->setRepaint(live && !liveSplits ? input_.liveRepaint : nullptr);
     frame_->setSelection(input_.selection, layout_.pageScale,
                          QColor::fromRgba(series::SeriesTheme::of(this).colorScheme.primary));
     lasso_->setLasso(input_.selection, pageSize * layout_.pageScale, page->width, input_.lassoSolid,
@@ -1206,14 +1217,41 @@ void PageCanvas::buildLiveLayers(const NotePagePtr& page) {
         laserTrail_->clear();
 }
 
+bool PageCanvas::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip && aidLayer_) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QPointF box = toPageBox(help->pos());
+        for (const CompassHandleNode* handle : aidLayer_->handleNodes()) {
+            if (handle->transform().mapRect(handle->bounds()).contains(box)) {
+                QToolTip::showText(help->globalPos(), handle->toolTip(), this);
+                return true;
+            }
+        }
+    }
+    return series::CanvasHost::event(event);
+}
+
 void PageCanvas::buildAids() {
     if (!aidLayer_)
         return;
     const NotePagePtr current = page();
     const QList<DraftingAid> stack = input_.aidStack && current ? input_.aidStack() : QList<DraftingAid>();
     const QSizeF pageSize = current ? QSizeF(current->width, current->height) : QSizeF();
-    aidLayer_->setAids(stack, pageSize, layout_.pageScale,
-                       QColor::fromRgba(series::SeriesTheme::of(this).colorScheme.primary));
+    const series::ColorScheme scheme = series::SeriesTheme::of(this).colorScheme;
+    aidLayer_->setAids(stack, pageSize, layout_.pageScale, QColor::fromRgba(scheme.primary));
+    // The writing zoom region's frame over the aids.
+    if (input_.writingZoomRegion && current) {
+        if (!focus_)
+            focus_ = stack_->addChild(std::make_unique<WritingFocusPainter>());
+        focus_->set(*input_.writingZoomRegion, pageSize, layout_.pageBox.size(), QColor::fromRgba(scheme.primary));
+    } else if (focus_) {
+        stack_->takeChild(focus_);
+        focus_ = nullptr;
+    }
+    // The compasses' draw handles, in writing mode.
+    aidLayer_->setHandles(input_.editing ? stack : QList<DraftingAid>(), layout_.pageScale,
+                          EditorViewport::zoomOf(viewTransform()), QColor::fromRgba(scheme.primaryContainer),
+                          QColor::fromRgba(scheme.onPrimaryContainer));
 }
 
 void PageCanvas::onCanvasPointer(series::PointerEvent& event) {

@@ -65,6 +65,8 @@ struct PageCanvasInput {
     // The page's drafting aids in drawing order (read again whenever aidRevision ticks);
     // none: no aids are drawn.
     std::function<QList<DraftingAid>()> aidStack;
+    // The writing zoom window's region, framed on the page while the window is open.
+    std::optional<QRectF> writingZoomRegion;
     RepaintCounter* aidRevision = nullptr;
     // Ticks at every new sample of a stroke being written; only the live layers listen.
     RepaintCounter* liveRepaint = nullptr;
@@ -250,10 +252,14 @@ public:
     CommentViews* commentViews() const { return commentViews_.get(); }
     // The drafting aids above the page's strokes and objects.
     DraftingAidLayer* aidLayer() const { return aidLayer_; }
+    // The writing zoom region's frame while the window is open, else none.
+    class WritingFocusPainter* writingFocus() const { return focus_; }
     QList<series::CanvasNode*> pageLayerNodes() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Hovering a compass's draw handle shows its tooltip.
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -345,6 +351,7 @@ private:
     SelectionFrameNode* frame_ = nullptr;
     LaserTrail* laserTrail_ = nullptr;
     DraftingAidLayer* aidLayer_ = nullptr;
+    class WritingFocusPainter* focus_ = nullptr;
     QMetaObject::Connection aidWatch_;
     std::shared_ptr<NotePage> emptyPage_;
     std::shared_ptr<InkVisibleRegion> visibleRegion_;

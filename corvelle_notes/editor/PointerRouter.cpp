@@ -1,6 +1,7 @@
 #include "editor/PointerRouter.h"
 
 #include "editor/AidContact.h"
+#include "editor/DraftingAidNodes.h"
 #include "editor/ContactFactory.h"
 #include "editor/EditorAids.h"
 #include "editor/EditorDocument.h"
@@ -188,8 +189,10 @@ void PointerRouter::forgetPointers() {
     controlPointers_.clear();
     // An aid keeps where it was moved to.
     if (aidContact_) {
+        editor_.finishCompass();
         aidContact_.reset();
         editor_.aidPointers.clear();
+        editor_.measuringAid = false;
         editor_.aids().persistWritingAids();
     }
     // A selection drag that loses its pointer keeps what it did.
@@ -280,18 +283,46 @@ bool PointerRouter::startAidContact(const series::PointerEvent& event) {
     if (aidContact_) {
         if (!aidContact_->down(event, point))
             return false;
-        editor.aidPointers.insert(event.pointer);
+        for (const qint64 held : aidContact_->pointers())
+            editor.aidPointers.insert(held);
+        editor.measuringAid = aidContact_->measuring();
         return true;
     }
     const NotePagePtr page = editor.page();
     if (page->draftingAids.isEmpty() || editor.audioReview || editor.tools().laserOn() || editor.busy ||
         !page->canWrite() || editor.contactPointer || stylusPointer_ || !touchPointers_.isEmpty())
         return false;
+    // The compass's draw handle turns the compass with any pointer and tool.
+    if (const std::optional<qint64> handle = DraftingAidLayer::handleAt(editor.aids().aidStack(), point,
+                                                                         editor.aids().aidScreenScale())) {
+        aidContact_ = std::make_unique<AidContact>(editor, *handle, editor.isHandTool());
+        aidContact_->grip(event, point);
+        editor.aidPointers.insert(event.pointer);
+        EditorScreenState::setLastActiveEditor(&editor);
+        editor.setState();
+        return true;
+    }
     const std::optional<qint64> hit = AidContact::aidAt(editor.aids(), point);
-    // A pen over an aid draws (and may follow its edge); only fingers and the hand hold it.
-    if (!hit || (!isTouch(event) && !editor.isHandTool()))
+    if (!hit)
         return false;
-    aidContact_ = std::make_unique<AidContact>(editor.aids(), *hit, editor.isHandTool());
+    const DraftingAid* hitAid = nullptr;
+    for (const DraftingAid& aid : std::as_const(page->draftingAids))
+        if (aid.id == *hit && !hitAid)
+            hitAid = &aid;
+    // A touch or a writing tool on a protractor's arc measures an angle.
+    if (!editor.isHandTool() && hitAid && AidContact::measuresAt(editor.aids(), *hitAid, point) &&
+        (isTouch(event) || editor.isPenTool() || editor.tool == Tool::line)) {
+        aidContact_ = std::make_unique<AidContact>(editor, *hit, false);
+        aidContact_->measure(event, point);
+        editor.measuringAid = true;
+        EditorScreenState::setLastActiveEditor(&editor);
+        editor.setState();
+        return true;
+    }
+    // A pen over an aid draws (and may follow its edge); only fingers and the hand hold it.
+    if (!isTouch(event) && !editor.isHandTool())
+        return false;
+    aidContact_ = std::make_unique<AidContact>(editor, *hit, editor.isHandTool());
     aidContact_->down(event, point);
     editor.aidPointers.insert(event.pointer);
     EditorScreenState::setLastActiveEditor(&editor);
@@ -310,6 +341,7 @@ bool PointerRouter::followAidContact(const series::PointerEvent& event) {
     }
     aidContact_->end(event);
     editor.aidPointers.remove(event.pointer);
+    editor.measuringAid = aidContact_->measuring();
     if (aidContact_->empty())
         aidContact_.reset();
     editor.setState();

@@ -3,12 +3,17 @@
 #include "corvelle_ui/ColorScheme.h"
 #include "corvelle_ui/context/SeriesTheme.h"
 #include "corvelle_ui/controls/SeriesGlyph.h"
+#include "design/NotesCardHeader.h"
+#include "design/NotesHapticSlider.h"
 #include "design/SelectionButton.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -56,7 +61,7 @@ QRect WritingAidControls::placement(std::optional<QPointF> anchor, QSizeF editor
 }
 
 WritingAidControls::WritingAidControls(std::function<void()> onReset, std::function<void()> onDelete,
-                                       QWidget* parent)
+                                       std::function<void()> onOpening, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("writing-aid-controls"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -80,6 +85,19 @@ WritingAidControls::WritingAidControls(std::function<void()> onReset, std::funct
             onReset();
     });
     row->addWidget(reset_);
+    auto* opening = new QPushButton(kOpening, this);
+    opening->setObjectName(QStringLiteral("writing-aid-opening"));
+    opening->setFlat(true);
+    opening->setCursor(Qt::PointingHandCursor);
+    opening->setIcon(QIcon(QPixmap::fromImage(series::SeriesGlyph::render(
+        QStringLiteral("expand_more_rounded"), 17, series::SeriesTheme::of(this).colorScheme.primary, 2))));
+    opening->setIconSize(QSize(17, 17));
+    connect(opening, &QAbstractButton::clicked, this, [onOpening] {
+        if (onOpening)
+            onOpening();
+    });
+    opening_ = opening;
+    row->addWidget(opening_);
     delete_ = new SelectionButton(kDelete, nullptr, std::move(onDelete), SelectionButton::kAidBarSize, this);
     delete_->setObjectName(QStringLiteral("writing-aid-delete"));
     row->addWidget(delete_);
@@ -91,6 +109,8 @@ void WritingAidControls::setContent(const WritingAidControlsContent& content) {
     readout_->setVisible(content.readout.has_value());
     readout_->setText(content.readout.value_or(QString()));
     reset_->setVisible(content.resettable);
+    opening_->setVisible(content.compass);
+    opening_->setEnabled(content.idle);
     delete_->button()->setEnabled(content.idle);
 }
 
@@ -103,6 +123,50 @@ void WritingAidControls::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(QColor::fromRgba(series::withOpacity(scheme.outlineVariant, 0.7)), 1));
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kHeight / 2.0, kHeight / 2.0);
+}
+
+}  // namespace notes
+
+namespace notes {
+
+QString CompassOpeningCard::openingText(double length) {
+    return QStringLiteral("針と鉛筆の間隔 ") + QString::number(length * 25.4 / 96 / 10, 'f', 2) + QStringLiteral(" cm");
+}
+
+double CompassOpeningCard::maximumFor(double length, QSizeF pageSize) {
+    return std::max(length, 0.8 * std::min(pageSize.width(), pageSize.height()));
+}
+
+CompassOpeningCard::CompassOpeningCard(double length, QSizeF pageSize, std::function<void(double)> onLength,
+                                       std::function<void()> onClose, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("compass-opening"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 12);
+    outer->setSpacing(4);
+    outer->addWidget(new NotesCardHeader(kTitle, std::move(onClose)));
+    label_ = new QLabel(openingText(length), this);
+    label_->setObjectName(QStringLiteral("compass-opening-label"));
+    label_->setContentsMargins(16, 0, 16, 0);
+    outer->addWidget(label_);
+    NotesHapticSliderOptions options;
+    options.minimum = kMinimum;
+    options.maximum = maximumFor(length, pageSize);
+    options.value = std::clamp(length, options.minimum, options.maximum);
+    QPointer<QLabel> label = label_;
+    options.onChanged = [label, onLength = std::move(onLength)](double value) {
+        if (onLength)
+            onLength(value);
+        if (label)
+            label->setText(openingText(value));
+    };
+    slider_ = new NotesHapticSlider(options, this);
+    slider_->setObjectName(kSliderKey);
+    slider_->setFixedHeight(NotesHapticSlider::kHeight);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(12, 0, 12, 0);
+    row->addWidget(slider_);
+    outer->addLayout(row);
 }
 
 }  // namespace notes

@@ -69,9 +69,6 @@ WritingAidMenu::WritingAidMenu(std::function<void(const QString&)> onChoose, std
     auto choose = std::make_shared<std::function<void(const QString&)>>(std::move(onChoose));
     int at = 0;
     for (const EditorAids::Kind& kind : EditorAids::kinds()) {
-        // The compass is offered once turning it draws its circle.
-        if (kind.kind == QLatin1String("compass"))
-            continue;
         auto* tile = new WritingAidTile(kind.kind, kind.label);
         const QString value = kind.kind;
         connect(tile, &QAbstractButton::clicked, this, [choose, value] {

@@ -5,6 +5,10 @@
 
 #include "ink/PenTime.h"
 
+#include <QLineF>
+#include <QList>
+#include <QPointF>
+
 #include <optional>
 
 namespace notes {
@@ -31,5 +35,20 @@ public:
             tapStart = time;
     }
 };
+
+// The centre of a dot written on the page: for a stroke with at least one point whose
+// every point lies within the radius of its first point, the mean of its points; none for
+// a longer stroke or one without points.
+inline std::optional<QPointF> draftingDotAnchor(const QList<QPointF>& points, double radius) {
+    if (points.isEmpty())
+        return std::nullopt;
+    QPointF sum;
+    for (const QPointF& point : points) {
+        if (QLineF(points.first(), point).length() > radius)
+            return std::nullopt;
+        sum += point;
+    }
+    return sum / double(points.size());
+}
 
 }  // namespace notes

@@ -165,6 +165,7 @@ void WritingToolsMenu::rebuild() {
     static const QList<std::pair<QString, QString>> aidRows{
         {QStringLiteral("ruler"), QStringLiteral("straighten")},
         {QStringLiteral("protractor"), QStringLiteral("architecture")},
+        {QStringLiteral("compass"), QStringLiteral("architecture")},
     };
     for (const auto& [kind, icon] : aidRows) {
         const std::function<void(const QString&)> toggle = actions_.toggleAid;
@@ -176,6 +177,10 @@ void WritingToolsMenu::rebuild() {
                                                  }),
                                QStringLiteral("writing-tools-aid-") + kind));
     }
+    if (actions_.toggleZoom)
+        rows_->addWidget(named(new ActionListRow(QStringLiteral("keyboard_control"), kZoomWindow, {}, true,
+                                                 actions_.toggleZoom),
+                               QStringLiteral("writing-tools-zoom-window")));
     rows_->addSpacing(6);
     rows_->addWidget(divider());
 

@@ -45,6 +45,8 @@ struct WritingToolsMenuActions {
     std::function<void(const WritingToolsEntry&)> deleteStamp{};
     // A drafting aid row: adds or removes an aid of that kind.
     std::function<void(const QString& kind)> toggleAid{};
+    // "拡大筆記窓": opens or closes the writing zoom window.
+    std::function<void()> toggleZoom{};
 };
 
 // A round 40 x 40 icon button at the end of a row: a Material glyph, or the trash icon.
@@ -77,6 +79,7 @@ public:
     static inline const QString kSettings = QStringLiteral("筆圧・吸着・利き手");
     static inline const QString kSettingsSubtitle = QStringLiteral("書き心地を自分に合わせる");
     static inline const QString kMemo = QStringLiteral("ページ全体のメモ");
+    static inline const QString kZoomWindow = QStringLiteral("拡大筆記窓");
     static inline const QString kPenSets = QStringLiteral("ペンのお気に入りセット");
     static inline const QString kPenSetsSubtitle = QStringLiteral("今のペンを、名前を付けて保存");
     static inline const QString kSavePenSet = QStringLiteral("今のセットを保存");

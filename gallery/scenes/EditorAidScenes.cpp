@@ -4,6 +4,8 @@
 #include "gallery/scenes/EditorSceneHost.h"
 
 #include "editor/EditorAids.h"
+#include "editor/WritingZoom.h"
+#include "shell/NotesAppearance.h"
 
 #include <numbers>
 
@@ -55,3 +57,50 @@ GALLERY_SCENE("editor-aid-controls") {
         editor.setState();
     });
 }
+
+// The control bar of a ruler that has just been traced: the traced length beside the
+// delete button.
+GALLERY_SCENE("editor-aid-controls-ruler") {
+    return gallery::editorScene(scene, aidNotebook(), [](EditorScreenState& editor) {
+        EditorAids& aids = editor.aids();
+        aids.addWritingAid(QStringLiteral("ruler"));
+        aids.aidReadout().setValue(QStringLiteral("7.50 cm"));
+        editor.setState();
+    });
+}
+
+// A compass with its draw handle, and the card "コンパスの開き" opened from the bar's
+// "開きを調整".
+GALLERY_SCENE("editor-aid-controls-compass") {
+    return gallery::editorScene(scene, aidNotebook(), [](EditorScreenState& editor) {
+        editor.aids().addWritingAid(QStringLiteral("compass"));
+        editor.setState();
+        (void)editor.compassOpening();
+    });
+}
+
+namespace {
+
+// The writing zoom window over a page with a line of writing, for one writing hand.
+QWidget* zoomWindowScene(gallery::SceneContext& scene, bool leftHand) {
+    NotesAppearance::instance().handedness = leftHand ? QStringLiteral("left") : QStringLiteral("right");
+    return gallery::editorScene(
+        scene, aidNotebook(),
+        [](EditorScreenState& editor) {
+            editor.zoomPanePosition = QPointF(100, 110);
+            editor.writingZoom().toggle();
+        },
+        gallery::EditorSceneOptions{.afterStep = [](EditorScreenState&) {
+            // The preference is the process's: back to the default for the scenes after.
+            NotesAppearance::instance().handedness.reset();
+        }});
+}
+
+}  // namespace
+
+// The writing zoom window docked near the bottom on the right, the region framed on the
+// page, the line of writing shown two and a half times larger.
+GALLERY_SCENE("editor-zoom-window") { return zoomWindowScene(scene, false); }
+
+// The same for a left-handed writer: the window on the left, its header mirrored.
+GALLERY_SCENE("editor-zoom-window-left") { return zoomWindowScene(scene, true); }

@@ -1,4 +1,5 @@
 #include "editor/EditorAids.h"
+#include "editor/WritingIntent.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,28 @@ TEST(EditorAids, TheStackPutsTheActiveAidOnTopAndTogglingFollowsTheKind) {
     f.aids.toggleWritingAid(QStringLiteral("ruler"));
     EXPECT_EQ(f.aids.writingAid(), QStringLiteral("ruler"));
     EXPECT_EQ(f.page->draftingAids.size(), 3);
+}
+
+TEST(WritingIntent, ADotAnchorsAtItsMeanOnlyWhenEveryPointStaysNearItsFirst) {
+    struct Case {
+        QList<QPointF> points;
+        std::optional<QPointF> anchor;
+    };
+    // The radius of 8 screen pixels at a screen scale of 1.
+    const QList<Case> cases{
+        {{{10, 10}, {14, 10}, {10, 14}, {6, 10}, {10, 6}}, QPointF(10, 10)},
+        {{{10, 10}, {19, 10}}, std::nullopt},  // one point 9 pixels away
+        {{{5, 7}}, QPointF(5, 7)},
+        {{}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<QPointF> anchor = draftingDotAnchor(c.points, 8);
+        ASSERT_EQ(anchor.has_value(), c.anchor.has_value()) << c.points.size();
+        if (anchor) {
+            EXPECT_NEAR(anchor->x(), c.anchor->x(), 1e-9);
+            EXPECT_NEAR(anchor->y(), c.anchor->y(), 1e-9);
+        }
+    }
 }
 
 }  // namespace

@@ -13,6 +13,10 @@
 #include "editor/WritingAidMenu.h"
 #include "editor/WritingToolsMenu.h"
 #include "editor/EditorAids.h"
+#include "editor/WritingAidControls.h"
+#include "design/NotesHapticSlider.h"
+#include "design/ToolBubble.h"
+#include <QLabel>
 #include "design/NotesCardHeader.h"
 #include "shell/AskText.h"
 #include "shell/NotesAppearance.h"
@@ -114,9 +118,12 @@ TEST_F(EditorWritingToolsTest, TheMemoRowClosesTheCardAndOpensThePageMemo) {
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->header()->title(), QStringLiteral("書くための道具"));
     EXPECT_TRUE(menu->showsNoStampsHint());
-    // The zoom window and the compass come with their features, the writing settings with
-    // an application that can open them.
-    for (const char* label : {"拡大筆記窓", "筆圧・吸着・利き手", "コンパス"})
+    // The writing settings come with an application that can open them; the compass and
+    // the zoom window are offered.
+    EXPECT_TRUE(menu->row(QStringLiteral("writing-tools-aid-compass")));
+    ASSERT_TRUE(menu->row(QStringLiteral("writing-tools-zoom-window")));
+    EXPECT_EQ(menu->row(QStringLiteral("writing-tools-zoom-window"))->label(), u"拡大筆記窓"_qs);
+    for (const char* label : {"筆圧・吸着・利き手"})
         for (ActionListRow* row : menu->findChildren<ActionListRow*>())
             EXPECT_NE(row->label(), QString::fromUtf8(label));
     menu->row(QStringLiteral("writing-tools-memo"))->press();
@@ -168,9 +175,8 @@ TEST_F(EditorWritingToolsTest, TheAidPopoverAddsItsTilesKindsAndTheCardsRowsTogg
     QStringList keys;
     for (WritingAidTile* tile : aids->tiles())
         keys << tile->objectName();
-    // The compass is not offered until it draws.
-    EXPECT_EQ(keys, (QStringList{u"writing-aid-ruler"_qs, u"writing-aid-protractor"_qs, u"writing-aid-triangle45"_qs,
-                                 u"writing-aid-triangle30"_qs}));
+    EXPECT_EQ(keys, (QStringList{u"writing-aid-ruler"_qs, u"writing-aid-protractor"_qs, u"writing-aid-compass"_qs,
+                                 u"writing-aid-triangle45"_qs, u"writing-aid-triangle30"_qs}));
     EXPECT_EQ(aids->tile(u"triangle30"_qs)->label(), u"三角定規 30° / 60°"_qs);
     aids->tile(u"protractor"_qs)->click();
     animate();
@@ -312,6 +318,47 @@ TEST_F(EditorWritingToolsTest, AStampGoesOnAWritablePageOnlyAndDeletingTheLastSh
     testing_support::drainPostedEvents();
     EXPECT_TRUE(preferences.stamps.empty());
     EXPECT_TRUE(menu->showsNoStampsHint());
+}
+
+TEST_F(EditorWritingToolsTest, TheCompassOpeningCardSetsTheOpeningAndSavesOnClosing) {
+    EXPECT_EQ(CompassOpeningCard::openingText(96), u"針と鉛筆の間隔 2.54 cm"_qs);
+    // The upper bound is never below the current opening.
+    EXPECT_EQ(CompassOpeningCard::maximumFor(100, QSizeF(800, 1132)), 640);
+    EXPECT_EQ(CompassOpeningCard::maximumFor(900, QSizeF(800, 1132)), 900);
+
+    const NotebookPtr note = notebook(1);
+    EditorScreenState& editor = openOnNavigator(note);
+    DraftingAid compass;
+    compass.id = 3;
+    compass.kind = u"compass"_qs;
+    compass.length = 96;
+    editor.page()->draftingAids = {compass};
+    editor.aids().select(3);
+    editor.setState();
+    WritingAidControls* bar = editor.aidControls;
+    ASSERT_TRUE(bar && bar->openingButton()->isVisible());
+    EXPECT_EQ(bar->openingButton()->text(), u"開きを調整"_qs);
+    library->calls.clear();
+    bar->openingButton()->click();
+    animate();
+    NotesHapticSlider* slider = nullptr;
+    ASSERT_TRUE(testing_support::waitUntil([&] {
+        slider = window->findChild<NotesHapticSlider*>(u"compass-opening-slider"_qs);
+        return slider && slider->isVisible();
+    }));
+    EXPECT_EQ(slider->options().minimum, 12);
+    EXPECT_EQ(slider->value(), 96);
+    slider->options().onChanged(192);
+    EXPECT_EQ(editor.page()->draftingAids[0].length, 192);
+    auto* label = window->findChild<QLabel*>(u"compass-opening-label"_qs);
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), u"針と鉛筆の間隔 5.08 cm"_qs);
+    EXPECT_TRUE(library->calls.isEmpty()) << "nothing is saved per movement";
+    EXPECT_TRUE(popToolBubble(slider));
+    animate();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !library->calls.isEmpty(); }));
+    EXPECT_EQ(library->calls.last().ids, QSet<QString>{note->pages[0]->id});
+    settle();
 }
 
 }  // namespace

@@ -1,0 +1,260 @@
+// Pen samples with the drafting aids and in the writing zoom window. One stylus sample
+// goes through the editor's handlers and the dirty regions are repainted, as in
+// PenSampleBench.
+// Ratios to watch:
+//   BM_PenSample_AidTrace/5 (five aids on the page, the stroke traced along the
+//   protractor's arc) against /0 (the same motion, free, without aids): at most 1.2.
+//   BM_PenSample_ZoomWindow/1 (the sample written in the zoom window's strip) against /0
+//   (the same sample on the canvas): at most 1.2, with no page render per sample
+//   (renders_per_sample stays 0).
+// Counters: traced (1 when the stroke follows the protractor's arc), feed_us, canvas_us and
+// strip_us (the parts spent in the handlers and in repainting the canvas and the strip),
+// canvas_px and strip_px (the logical pixels repainted per sample).
+
+#include "editor/AidTrace.h"
+#include "editor/EditorAids.h"
+#include "editor/EditorScreenState.h"
+#include "editor/PageCanvas.h"
+#include "editor/WritingZoom.h"
+#include "editor/WritingZoomWindow.h"
+#include "model/Notebook.h"
+#include "shell/NotesAppearance.h"
+#include "PenSamples.h"
+#include "WrittenPage.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+using namespace notes;
+
+namespace {
+
+const QSize kWindow(1280, 800);
+constexpr int kSamplesPerRound = 32;
+constexpr int kStartSamples = 40;
+constexpr qint64 kSampleMicros = 4000;
+const QPointF kProtractorCentre(400, 500);
+constexpr double kProtractorRadius = 200;
+
+// From outside the protractor into its arc (a pen on the arc itself would measure an
+// angle), then along the arc, back and forth (page units).
+QPointF arcPoint(int i) {
+    constexpr int kLeadIn = 8;
+    constexpr double kStart = -std::numbers::pi / 2;
+    const QPointF along(std::cos(kStart), std::sin(kStart));
+    if (i < kLeadIn)
+        return kProtractorCentre + along * (kProtractorRadius + 300 - 40.0 * i);
+    const int j = i - kLeadIn;
+    const double t = (j % 80) * std::numbers::pi / 180;
+    const double angle = kStart + (j / 80 % 2 ? 80 * std::numbers::pi / 180 - t : t);
+    return kProtractorCentre + QPointF(std::cos(angle), std::sin(angle)) * (kProtractorRadius + 3);
+}
+
+// A strip position of handwriting-like motion.
+QPointF stripPoint(int i) {
+    const double t = i % 400;
+    return QPointF(20 + t * 1.3 + 6 * std::cos(t * 0.21), 80 + 20 * std::sin(t * 0.21));
+}
+
+qint64 repaintHost(series::CanvasHost* host, QImage& screen) {
+    QRegion dirty;
+    for (const QRect& rect : host->recordedUpdates())
+        dirty += rect;
+    host->clearRecordedUpdates();
+    if (dirty.isEmpty())
+        return 0;
+    host->render(&screen, dirty.boundingRect().topLeft(), dirty);
+    benchmark::DoNotOptimize(screen.constBits());
+    qint64 area = 0;
+    for (const QRect& rect : dirty)
+        area += qint64(rect.width()) * rect.height();
+    return area;
+}
+
+struct AidScene {
+    NotebookPtr notebook;
+    std::unique_ptr<QWidget> window;
+    EditorScreenState* editor = nullptr;
+    PageCanvas* canvas = nullptr;
+    WritingZoomWindow* zoom = nullptr;
+    QImage screen{kWindow, QImage::Format_ARGB32_Premultiplied};
+    QImage stripScreen{QSize(600, 200), QImage::Format_ARGB32_Premultiplied};
+    QList<InkPtr> committed;
+    std::function<QPointF(int)> path;
+    int next = 0;
+    qint64 clock = 1'000'000;
+    qint64 pointer = 1;
+
+    AidScene(bool aids, bool zoomWindow) {
+        notebook = std::make_shared<Notebook>(QStringLiteral("bench"),
+                                              NotebookOptions{.pages = {bench_support::writtenPage(10)}});
+        committed = notebook->pages.first()->ink;
+        NotesAppearance::instance().scribbleErase = false;
+        window = std::make_unique<QWidget>();
+        window->resize(kWindow);
+        editor = new EditorScreenState(EditorScreen{.notebook = notebook}, window.get());
+        editor->setGeometry(window->rect());
+        window->show();
+        editor->setState();
+        canvas = editor->canvas();
+        if (aids) {
+            const QList<std::pair<QString, QPointF>> placed{{QStringLiteral("ruler"), QPointF(100, 150)},
+                                                            {QStringLiteral("triangle45"), QPointF(150, 950)},
+                                                            {QStringLiteral("triangle30"), QPointF(500, 1000)},
+                                                            {QStringLiteral("compass"), QPointF(650, 250)},
+                                                            {QStringLiteral("protractor"), kProtractorCentre}};
+            qint64 id = 1;
+            for (const auto& [kind, at] : placed) {
+                DraftingAid aid;
+                aid.id = id++;
+                aid.kind = kind;
+                aid.x = at.x();
+                aid.y = at.y();
+                aid.length = kind == QLatin1String("protractor") ? kProtractorRadius : 150;
+                notebook->pages.first()->draftingAids << aid;
+            }
+            editor->aids().select(5);
+            editor->setState();
+        }
+        if (zoomWindow) {
+            editor->writingZoom().toggle();
+            zoom = editor->writingZoom().window();
+            zoom->strip()->setRecordUpdates(true);
+        }
+        path = zoomWindow ? std::function<QPointF(int)>(stripPoint) : std::function<QPointF(int)>(arcPoint);
+        canvas->setRecordUpdates(true);
+        QCoreApplication::processEvents();
+        canvas->render(&screen);
+        startStroke();
+    }
+
+    ~AidScene() {
+        window.reset();
+        NotesAppearance::instance().scribbleErase = true;
+    }
+
+    void feed(series::PointerPhase phase) {
+        if (zoom) {
+            series::PointerEvent e;
+            e.pointer = pointer;
+            e.kind = series::PointerKind::Stylus;
+            e.phase = phase;
+            e.position = path(next);
+            e.timestamp = clock;
+            e.pressure = 0.5 + 0.3 * std::sin(next * 0.1);
+            e.pressureMin = 0;
+            e.pressureMax = 1;
+            zoom->strip()->onPointer(e);
+        } else {
+            QPointF at = path(next);
+            bench_support::feedEditor(
+                *editor, bench_support::penSample(canvas, window.get(), pointer, phase, at, clock, next));
+        }
+        ++next;
+    }
+
+    void startStroke() {
+        if (editor->contactPointer || editor->zoomPanePointer) {
+            feed(series::PointerPhase::Up);
+            ++pointer;
+            editor->setState([this] {
+                editor->page()->ink = committed;
+                editor->undoHistory().clear();
+            });
+            canvas->clearRecordedUpdates();
+            canvas->render(&screen);
+        }
+        next = 0;
+        clock += 1'000'000;
+        feed(series::PointerPhase::Down);
+        while (next < kStartSamples) {
+            clock += kSampleMicros;
+            feed(series::PointerPhase::Move);
+        }
+        repaint();
+    }
+
+    qint64 canvasArea = 0;
+    qint64 stripArea = 0;
+    void repaint() {
+        canvasArea += repaintHost(canvas, screen);
+        if (zoom)
+            stripArea += repaintHost(zoom->strip(), stripScreen);
+    }
+    qint64 stripNs = 0;
+
+    qint64 feedNs = 0;
+    qint64 canvasNs = 0;
+    void addSample() {
+        clock += kSampleMicros;
+        QElapsedTimer timer;
+        timer.start();
+        feed(series::PointerPhase::Move);
+        feedNs += timer.nsecsElapsed();
+        timer.restart();
+        canvasArea += repaintHost(canvas, screen);
+        canvasNs += timer.nsecsElapsed();
+        timer.restart();
+        if (zoom)
+            stripArea += repaintHost(zoom->strip(), stripScreen);
+        stripNs += timer.nsecsElapsed();
+    }
+};
+
+void runSamples(benchmark::State& state, AidScene& scene) {
+    int renders = scene.zoom ? scene.zoom->renderCount() : 0;
+    qint64 renderedDuringSamples = 0;
+    scene.canvasArea = 0;
+    scene.stripArea = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < kSamplesPerRound; ++k)
+            scene.addSample();
+        state.PauseTiming();
+        if (scene.zoom) {
+            renderedDuringSamples += scene.zoom->renderCount() - renders;
+        }
+        const qint64 canvasArea = scene.canvasArea;
+        const qint64 stripArea = scene.stripArea;
+        scene.startStroke();
+        scene.canvasArea = canvasArea;
+        scene.stripArea = stripArea;
+        renders = scene.zoom ? scene.zoom->renderCount() : 0;
+        state.ResumeTiming();
+    }
+    const double samples = double(state.iterations() * kSamplesPerRound);
+    state.SetItemsProcessed(state.iterations() * kSamplesPerRound);
+    state.counters["us_per_sample"] = benchmark::Counter(samples, benchmark::Counter::kIsRate |
+                                                                      benchmark::Counter::kInvert,
+                                                         benchmark::Counter::OneK::kIs1000);
+    state.counters["renders_per_sample"] = double(renderedDuringSamples) / samples;
+    state.counters["traced"] = scene.editor->aidTrace && scene.editor->aidTrace->edge() == 1 ? 1 : 0;
+    state.counters["canvas_px"] = double(scene.canvasArea) / samples;
+    state.counters["strip_px"] = double(scene.stripArea) / samples;
+    state.counters["feed_us"] = double(scene.feedNs) / 1000 / samples;
+    state.counters["canvas_us"] = double(scene.canvasNs) / 1000 / samples;
+    state.counters["strip_us"] = double(scene.stripNs) / 1000 / samples;
+}
+
+// Ratio to watch: /5 against /0, at most 1.2.
+void BM_PenSample_AidTrace(benchmark::State& state) {
+    AidScene scene(state.range(0) > 0, false);
+    runSamples(state, scene);
+}
+BENCHMARK(BM_PenSample_AidTrace)->Arg(0)->Arg(5)->Unit(benchmark::kMicrosecond);
+
+// Ratio to watch: /1 against /0, at most 1.2; renders_per_sample 0.
+void BM_PenSample_ZoomWindow(benchmark::State& state) {
+    AidScene scene(false, state.range(0) > 0);
+    if (!state.range(0))
+        scene.path = [](int i) { return QPointF(100, 200) + stripPoint(i) / 2.5; };
+    runSamples(state, scene);
+}
+BENCHMARK(BM_PenSample_ZoomWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,199 @@
+#include "editor/WritingZoom.h"
+
+#include "design/SafeInsets.h"
+#include "editor/EditorHandwriting.h"
+#include "editor/EditorRecording.h"
+#include "editor/EditorScreenState.h"
+#include "editor/PenKind.h"
+#include "editor/PointerRouter.h"
+#include "editor/WritingZoomWindow.h"
+
+#include <QPainter>
+
+namespace notes {
+
+WritingZoom::WritingZoom(EditorScreenState& editor) : QObject(&editor), editor_(editor) {}
+
+bool WritingZoom::isOpen() const { return editor_.zoomPaneOpen; }
+
+bool WritingZoom::writing() const { return editor_.zoomPanePointer.has_value(); }
+
+void WritingZoom::toggle() {
+    if (isOpen()) {
+        close();
+        return;
+    }
+    editor_.setState([&] { editor_.zoomPaneOpen = true; });
+}
+
+void WritingZoom::close() {
+    if (writing())
+        return;
+    editor_.setState([&] { editor_.zoomPaneOpen = false; });
+}
+
+QRectF WritingZoom::region() const {
+    const NotePagePtr page = editor_.page();
+    return WritingZoomGeometry::region(editor_.zoomPanePosition, editor_.width(), QSizeF(page->width, page->height));
+}
+
+void WritingZoom::moveRegion(const QRectF& region) {
+    if (writing())
+        return;
+    editor_.setState([&] { editor_.zoomPanePosition = region.topLeft(); });
+}
+
+void WritingZoom::down(const series::PointerEvent& event, QPointF point) {
+    EditorScreenState& e = editor_;
+    const NotePagePtr page = e.page();
+    if (writing() || e.contactPointer || e.aidContactActive() || !e.pointerRouter().pointerPositions().isEmpty() ||
+        e.busy || e.audioReview || !page->canWrite() || e.pointerRouter().rejectPalm(event) ||
+        (event.kind == series::PointerKind::Touch && e.stylusOnly()))
+        return;
+    if (e.tool != Tool::pen && e.tool != Tool::marker && e.tool != Tool::cover) {
+        e.notice(kPenNotice);
+        return;
+    }
+    if (EditorHandwriting* queue = e.autoHandwritingQueue())
+        queue->pause();
+    const bool recording = e.recordingSession && e.recordingSession->recording();
+    if (e.recordingSession)
+        e.recordingSession->visitPage(page->id);
+    e.checkpointInk();
+    series::PointerEvent sample = event;
+    const double pressure = e.eventPressure(sample);
+    e.setState([&] {
+        e.zoomPanePointer = event.pointer;
+        e.zoomPaneInk = std::make_shared<Ink>(
+            QList<QPointF>{point}, e.penColor, e.penWidth,
+            InkOptions{.z = page->nextZ(),
+                       .layerId = page->activeLayerId,
+                       .penStyle = penKindName(e.penKind),
+                       .smooth = true,
+                       .linePattern = e.linePattern,
+                       .pressures = {pressure},
+                       .nibs = {e.eventNib(event)},
+                       .marker = e.tool == Tool::marker,
+                       .cover = e.tool == Tool::cover,
+                       .audioId = recording ? e.recordingSession->recordingId() : std::nullopt,
+                       .audioMs = recording ? e.recordingSession->elapsedMs() : std::nullopt});
+    });
+}
+
+void WritingZoom::move(const series::PointerEvent& event, QPointF point) {
+    EditorScreenState& e = editor_;
+    if (e.zoomPanePointer != event.pointer || !e.zoomPaneInk)
+        return;
+    series::PointerEvent sample = event;
+    e.zoomPaneInk->points.add(point);
+    e.zoomPaneInk->pressures.add(e.eventPressure(sample));
+    e.zoomPaneInk->nibs.add(e.eventNib(event));
+    if (e.liveRepaint)
+        e.liveRepaint->bump();
+}
+
+void WritingZoom::up(const series::PointerEvent& event, bool cancelled) {
+    EditorScreenState& e = editor_;
+    if (e.zoomPanePointer != event.pointer || !e.zoomPaneInk)
+        return;
+    const InkPtr stroke = e.zoomPaneInk;
+    e.setState([&] {
+        if (!cancelled)
+            e.addInk(stroke);
+        e.zoomPanePointer.reset();
+        e.zoomPaneInk.reset();
+    });
+    e.finishInkCheckpoint(cancelled);
+    EditorHandwriting* queue = e.autoHandwritingQueue();
+    if (!cancelled) {
+        if (queue && queue->enabled() && !stroke->marker() && !stroke->cover())
+            queue->add(e.page(), stroke);
+        e.persist(EditorScreenState::PersistOptions{.defer = true});
+    }
+    if (queue)
+        queue->resume();
+}
+
+void WritingZoom::place() {
+    EditorScreenState& e = editor_;
+    if (!e.editing || !isOpen()) {
+        if (window_)
+            window_->hide();
+        return;
+    }
+    if (!window_) {
+        QPointer<WritingZoom> self(this);
+        WritingZoomWindowHandlers handlers;
+        handlers.onRegion = [self](const QRectF& region) {
+            if (self)
+                self->moveRegion(region);
+        };
+        handlers.onClose = [self] {
+            if (self)
+                self->close();
+        };
+        handlers.onDown = [self](const series::PointerEvent& event, QPointF point) {
+            if (self)
+                self->down(event, point);
+        };
+        handlers.onMove = [self](const series::PointerEvent& event, QPointF point) {
+            if (self)
+                self->move(event, point);
+        };
+        handlers.onUp = [self](const series::PointerEvent& event, bool cancelled) {
+            if (self)
+                self->up(event, cancelled);
+        };
+        window_ = new WritingZoomWindow(std::move(handlers), &e);
+    }
+    WritingZoomWindowContent content;
+    content.page = e.page();
+    content.revision = e.saveRevision;
+    content.region = region();
+    content.live = e.zoomPaneInk;
+    content.repaint = e.liveRepaint;
+    content.document = e.pdfDocument;
+    content.leftHanded = e.leftWritingHand();
+    content.writing = writing();
+    const QSizeF editor(e.size());
+    const double width = WritingZoomGeometry::windowWidth(editor.width());
+    window_->setFixedWidth(int(std::lround(width)));
+    window_->setContent(content);
+    const double height = window_->sizeHint().height();
+    const QRectF pane =
+        WritingZoomGeometry::pane(editor, deviceSafeInsets(&e).bottom(), content.leftHanded, height);
+    window_->setGeometry(pane.toRect());
+    window_->show();
+    window_->raise();
+}
+
+// --- the frame on the page ----------------------------------------------------------------------
+
+WritingFocusPainter::WritingFocusPainter() { setPointerPolicy(series::PointerPolicy::Ignore); }
+
+void WritingFocusPainter::set(const QRectF& region, QSizeF pageSize, QSizeF boxSize, const QColor& color) {
+    const QRectF box(QPointF(), boxSize);
+    if (region == region_ && pageSize == pageSize_ && color == color_ && box == bounds())
+        return;
+    region_ = region;
+    pageSize_ = pageSize;
+    color_ = color;
+    setBounds(box);
+    markNeedsPaint();
+}
+
+void WritingFocusPainter::paint(QPainter& painter, const series::CanvasPaintContext&) {
+    if (pageSize_.isEmpty())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.scale(bounds().width() / pageSize_.width(), bounds().height() / pageSize_.height());
+    QColor fill = color_;
+    fill.setAlphaF(0.12f);
+    painter.setBrush(fill);
+    painter.setPen(QPen(color_, 2));
+    painter.drawRoundedRect(region_, 4, 4);
+    painter.restore();
+}
+
+}  // namespace notes

@@ -1,0 +1,81 @@
+#pragma once
+
+// The editor's writing zoom window: whether it is open, where its region lies on the
+// current page, and the stroke written in it. Pen input in the window becomes an ordinary
+// stroke of the page through the editor's ink undo record and its save queue; the
+// handwriting conversion queue waits while a stroke is written and takes the finished one
+// (never a marker or cover stroke).
+//
+// The window itself (WritingZoomWindow) is placed over the editor near the bottom, on the
+// writing hand's side; the page canvas marks the region with a WritingFocusPainter.
+
+#include "corvelle_ui/canvas/CanvasNode.h"
+#include "corvelle_ui/input/PointerEvent.h"
+#include "editor/WritingZoomWindow.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+#include <QSizeF>
+
+namespace notes {
+
+class EditorScreenState;
+
+
+class WritingZoom : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString kPenNotice = QStringLiteral("ペンを選ぶと、拡大筆記窓で書けます。");
+
+    explicit WritingZoom(EditorScreenState& editor);
+
+    bool isOpen() const;
+    // The writing tools row: opens or closes the window (closing waits for no stroke).
+    void toggle();
+    // The close button: closes unless a stroke is being written in the window.
+    void close();
+    // A stroke is being written in the window.
+    bool writing() const;
+
+    // The zoom region on the current page for the editor's width.
+    QRectF region() const;
+    // Moves the region (dropped while a stroke is being written).
+    void moveRegion(const QRectF& region);
+
+    // The pen handlers of the window's strip; points are page points.
+    void down(const series::PointerEvent& event, QPointF point);
+    void move(const series::PointerEvent& event, QPointF point);
+    void up(const series::PointerEvent& event, bool cancelled);
+
+    // Shows, updates or hides the window for the editor's state (writing mode and open).
+    void place();
+    WritingZoomWindow* window() const { return window_; }
+
+private:
+    EditorScreenState& editor_;
+    QPointer<WritingZoomWindow> window_;
+};
+
+// The tinted frame of the zoom region on the page box: a rounded rectangle of radius 4
+// page units filled with the colour at 12 % and outlined in it 2 page units wide.
+// Repaints only when the region, the page size or the colour changes.
+class WritingFocusPainter : public series::CanvasNode {
+public:
+    static constexpr const char* kKey = "writing-focus";
+
+    WritingFocusPainter();
+    // The region in page units, the page size and the page box's size.
+    void set(const QRectF& region, QSizeF pageSize, QSizeF boxSize, const QColor& color);
+    const QRectF& region() const { return region_; }
+
+    void paint(QPainter& painter, const series::CanvasPaintContext& context) override;
+
+private:
+    QRectF region_;
+    QSizeF pageSize_;
+    QColor color_;
+};
+
+}  // namespace notes

@@ -1,0 +1,413 @@
+#include "editor/WritingZoomWindow.h"
+
+#include "corvelle_ui/ColorScheme.h"
+#include "corvelle_ui/context/SeriesTheme.h"
+#include "corvelle_ui/controls/SeriesGlassIconButton.h"
+#include "corvelle_ui/controls/SeriesGlyph.h"
+#include "corvelle_ui/input/PointerArea.h"
+#include "design/NotesHapticSlider.h"
+#include "documents/RenderNotePage.h"
+#include "editor/EditorObservables.h"
+#include "editor/InkPainterNode.h"
+#include "editor/InkRepaintBoundary.h"
+#include "editor/LiveInkLayer.h"
+#include "engine/Async.h"
+#include "ink/LiveInkCache.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace notes {
+
+// --- geometry -----------------------------------------------------------------------------------
+
+double WritingZoomGeometry::windowWidth(double screenWidth) { return std::min(screenWidth - 2 * kMargin, kMaxWidth); }
+
+QRectF WritingZoomGeometry::region(QPointF origin, double screenWidth, QSizeF page) {
+    const double width = std::min(page.width(), windowWidth(screenWidth) / kMagnification);
+    const double height = std::min(page.height(), kRegionHeight);
+    const double left = std::clamp(origin.x(), 0.0, std::max(0.0, page.width() - width));
+    const double top = std::clamp(origin.y(), 0.0, std::max(0.0, page.height() - height));
+    return {left, top, width, height};
+}
+
+QRectF WritingZoomGeometry::shifted(const QRectF& region, QSizeF page, double x, double y) {
+    const double left = std::clamp(x, 0.0, std::max(0.0, page.width() - region.width()));
+    const double top = std::clamp(y, 0.0, std::max(0.0, page.height() - region.height()));
+    return {left, top, region.width(), region.height()};
+}
+
+QRectF WritingZoomGeometry::pane(QSizeF editor, double bottomInset, bool leftHanded, double height) {
+    const double width = windowWidth(editor.width());
+    const double left = leftHanded ? kMargin : editor.width() - kMargin - width;
+    const double top = editor.height() - bottomInset - kAboveBottom - height;
+    return {left, top, width, height};
+}
+
+// --- the strip ------------------------------------------------------------------------------
+
+// The page's rendering, placed and sized as the page at the strip's scale. The part under
+// the strip is scaled once per rendering or region, so a repaint only copies pixels.
+class WritingZoomStrip::BackgroundNode : public series::CanvasNode {
+public:
+    BackgroundNode() { setPointerPolicy(series::PointerPolicy::Ignore); }
+    void set(const QImage& image, const QRectF& place, const QRectF& clip) {
+        if (image.cacheKey() == image_.cacheKey() && place == place_ && clip == bounds())
+            return;
+        image_ = image;
+        place_ = place;
+        setBounds(clip);
+        shown_ = QImage();
+        if (!image_.isNull() && !place_.isEmpty() && !clip.isEmpty()) {
+            // The strip's box in the image's pixels.
+            const double sx = image_.width() / place_.width();
+            const double sy = image_.height() / place_.height();
+            const QRectF source((clip.left() - place_.left()) * sx, (clip.top() - place_.top()) * sy,
+                                clip.width() * sx, clip.height() * sy);
+            const QImage part = image_.copy(source.toAlignedRect());
+            if (!part.isNull())
+                shown_ = part.scaled(clip.size().toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+        markNeedsPaint();
+    }
+    void paint(QPainter& painter, const series::CanvasPaintContext&) override {
+        painter.fillRect(bounds(), Qt::white);
+        if (!shown_.isNull())
+            painter.drawImage(bounds().topLeft(), shown_);
+    }
+
+private:
+    QImage image_;
+    QImage shown_;
+    QRectF place_;
+};
+
+WritingZoomStrip::WritingZoomStrip(QWidget* parent) : series::CanvasHost(parent) {
+    setObjectName(QStringLiteral("writing-zoom-strip"));
+    background_ = root()->addChild(std::make_unique<BackgroundNode>());
+    series::PointerArea::attach(this)->addListener(series::contactPhases(), [this](series::PointerEvent& event) {
+        if (onPointer)
+            onPointer(event);
+    });
+}
+
+double WritingZoomStrip::scale() const {
+    return content_.region.width() > 0 ? width() / content_.region.width() : WritingZoomGeometry::kMagnification;
+}
+
+QPointF WritingZoomStrip::pagePoint(QPointF local) const {
+    const double s = scale();
+    const double pageWidth = content_.page ? content_.page->width : 0;
+    const double pageHeight = content_.page ? content_.page->height : 0;
+    return {std::clamp(content_.region.left() + local.x() / s, 0.0, pageWidth),
+            std::clamp(content_.region.top() + local.y() / s, 0.0, pageHeight)};
+}
+
+void WritingZoomStrip::setContent(const WritingZoomWindowContent& content, const QImage& image) {
+    content_ = content;
+    if (!content_.page)
+        return;
+    const double s = scale();
+    const QSizeF pageSize(content_.page->width, content_.page->height);
+    const QRectF place(-content_.region.left() * s, -content_.region.top() * s, pageSize.width() * s,
+                       pageSize.height() * s);
+    background_->set(image, place, QRectF(QPointF(), QSizeF(size())));
+    const QTransform toStrip = QTransform::fromTranslate(place.left(), place.top()).scale(s, s);
+    if (content_.live != liveInk_) {
+        liveInk_ = content_.live;
+        if (live_)
+            root()->takeChild(live_);
+        live_ = nullptr;
+        if (liveInk_) {
+            auto boundary = std::make_unique<InkRepaintBoundary>(liveInk_);
+            boundary->setPointerPolicy(series::PointerPolicy::Ignore);
+            if (LiveInkCache::supportsSplit(*liveInk_)) {
+                boundary->addChild(std::make_unique<LiveInkLayer>(liveInk_, pageSize, content_.repaint));
+            } else {
+                std::shared_ptr<NotePage> only = content_.page->copyWithoutInk();
+                only->texts.clear();
+                only->comments.clear();
+                only->image.reset();
+                only->pdfPage.reset();
+                only->ink = {liveInk_};
+                InkPainterOptions options;
+                options.drawPaper = false;
+                options.showTexts = false;
+                options.layered = false;
+                auto node = std::make_unique<InkPainterNode>(only, options, content_.repaint);
+                node->setLive(true);
+                boundary->addChild(std::move(node));
+            }
+            live_ = root()->addChild(std::move(boundary));
+        }
+    }
+    if (live_)
+        for (const auto& child : live_->children())
+            child->setTransform(toStrip);
+    update();
+}
+
+// --- the window -----------------------------------------------------------------------------
+
+namespace {
+
+// A round 34 x 34 header button showing a glyph, or a drawn icon where the kit has none.
+class ZoomHeaderButton : public QAbstractButton {
+public:
+    ZoomHeaderButton(const QString& glyph, const QString& toolTip, QWidget* parent = nullptr)
+        : QAbstractButton(parent), glyph_(glyph) {
+        setFixedSize(34, 34);
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(toolTip);
+        setAccessibleName(toolTip);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const series::ColorScheme scheme = series::SeriesTheme::of(this).colorScheme;
+        if (isDown() || underMouse()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor::fromRgba(series::withOpacity(scheme.primary, isDown() ? 0.2 : 0.1)));
+            painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+        }
+        const QColor color = QColor::fromRgba(scheme.onSurface);
+        if (glyph_ == QLatin1String("@return")) {
+            // A return key: down from the top right, then left with an arrow head.
+            QPen pen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            painter.setPen(pen);
+            const QPointF c = QRectF(rect()).center();
+            QPainterPath path;
+            path.moveTo(c + QPointF(7, -7));
+            path.lineTo(c + QPointF(7, 3));
+            path.lineTo(c + QPointF(-7, 3));
+            painter.drawPath(path);
+            painter.drawLine(c + QPointF(-7, 3), c + QPointF(-3, -1));
+            painter.drawLine(c + QPointF(-7, 3), c + QPointF(-3, 7));
+            return;
+        }
+        const QImage image = series::SeriesGlyph::render(glyph_, 22, scheme.onSurface, devicePixelRatioF());
+        if (!image.isNull())
+            painter.drawImage(QRectF((width() - 22) / 2.0, (height() - 22) / 2.0, 22, 22), image);
+    }
+
+private:
+    QString glyph_;
+};
+
+// The zoom-in mark before the title: a magnifier with a plus.
+class ZoomMark : public QWidget {
+public:
+    explicit ZoomMark(QWidget* parent = nullptr) : QWidget(parent) { setFixedSize(20, 20); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor color = QColor::fromRgba(series::SeriesTheme::of(this).colorScheme.primary);
+        painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
+        painter.drawEllipse(QRectF(2, 2, 12, 12));
+        painter.drawLine(QPointF(12.5, 12.5), QPointF(18, 18));
+        painter.drawLine(QPointF(5, 8), QPointF(11, 8));
+        painter.drawLine(QPointF(8, 5), QPointF(8, 11));
+    }
+};
+
+}  // namespace
+
+WritingZoomWindow::WritingZoomWindow(WritingZoomWindowHandlers handlers, QWidget* parent)
+    : QWidget(parent), handlers_(std::move(handlers)) {
+    setObjectName(QStringLiteral("writing-zoom-window"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 6, 0, 8);
+    outer->setSpacing(4);
+
+    header_ = new QWidget(this);
+    header_->setObjectName(QStringLiteral("writing-zoom-header"));
+    headerRow_ = new QHBoxLayout(header_);
+    headerRow_->setContentsMargins(12, 0, 8, 0);
+    headerRow_->setSpacing(2);
+    headerRow_->addWidget(new ZoomMark(header_));
+    auto* title = new QLabel(kTitle, header_);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    headerRow_->addSpacing(6);
+    headerRow_->addWidget(title);
+    headerRow_->addStretch(1);
+    const auto add = [this](const QString& glyph, const QString& tip, std::function<void()> action) {
+        auto* button = new ZoomHeaderButton(glyph, tip, header_);
+        connect(button, &QAbstractButton::clicked, this, [action] { action(); });
+        headerRow_->addWidget(button);
+        controls_ << button;
+    };
+    add(QStringLiteral("chevron_left_rounded"), kPrevious, [this] {
+        shift(content_.region.left() - 0.8 * content_.region.width(), content_.region.top());
+    });
+    add(QStringLiteral("chevron_right_rounded"), kNext, [this] {
+        shift(content_.region.left() + 0.8 * content_.region.width(), content_.region.top());
+    });
+    add(QStringLiteral("@return"), kNextLine, [this] { shift(0, content_.region.top() + 0.8 * content_.region.height()); });
+    series::SeriesGlassIconButtonOptions closeOptions;
+    closeOptions.tooltip = kClose;
+    closeOptions.onPressed = [this] {
+        if (handlers_.onClose)
+            handlers_.onClose();
+    };
+    auto* close = new series::SeriesGlassIconButton(new series::SeriesGlyph(QStringLiteral("close_rounded")),
+                                                    closeOptions, header_);
+    close->setToolTip(kClose);
+    headerRow_->addWidget(close);
+    controls_ << close;
+    outer->addWidget(header_);
+
+    strip_ = new WritingZoomStrip(this);
+    strip_->onPointer = [this](series::PointerEvent& event) {
+        const QPointF point = strip_->pagePoint(event.position);
+        if (event.isDown() && handlers_.onDown)
+            handlers_.onDown(event, point);
+        else if (event.isMove() && handlers_.onMove)
+            handlers_.onMove(event, point);
+        else if (event.isEnd() && handlers_.onUp)
+            handlers_.onUp(event, event.isCancel());
+    };
+    outer->addWidget(strip_);
+
+    auto* sliders = new QHBoxLayout;
+    sliders->setContentsMargins(14, 0, 14, 0);
+    sliders->setSpacing(6);
+    const auto makeSlider = [&](const QString& label, const QString& key, std::function<void(double)> moved) {
+        auto* text = new QLabel(label, this);
+        QFont small = text->font();
+        small.setPixelSize(11);
+        text->setFont(small);
+        sliders->addWidget(text);
+        NotesHapticSliderOptions options;
+        options.minimum = 0;
+        options.maximum = 1;
+        options.onChanged = std::move(moved);
+        auto* slider = new NotesHapticSlider(options, this);
+        slider->setObjectName(key);
+        slider->setFixedHeight(NotesHapticSlider::kHeight);
+        sliders->addWidget(slider, 1);
+        return slider;
+    };
+    horizontal_ = makeSlider(QStringLiteral("横"), QStringLiteral("writing-zoom-horizontal"),
+                             [this](double v) { shift(v, content_.region.top()); });
+    vertical_ = makeSlider(QStringLiteral("縦"), QStringLiteral("writing-zoom-vertical"),
+                           [this](double v) { shift(content_.region.left(), v); });
+    outer->addLayout(sliders);
+}
+
+QWidget* WritingZoomWindow::control(const QString& toolTip) const {
+    for (QWidget* each : controls_)
+        if (each->toolTip() == toolTip)
+            return each;
+    return nullptr;
+}
+
+bool WritingZoomWindow::press(const QString& toolTip) {
+    QWidget* found = control(toolTip);
+    if (auto* button = qobject_cast<QAbstractButton*>(found)) {
+        button->click();
+        return true;
+    }
+    if (auto* glass = qobject_cast<series::SeriesGlassIconButton*>(found)) {
+        if (glass->options().onPressed)
+            glass->options().onPressed();
+        return true;
+    }
+    return false;
+}
+
+void WritingZoomWindow::shift(double x, double y) {
+    if (!content_.page || !handlers_.onRegion)
+        return;
+    handlers_.onRegion(
+        WritingZoomGeometry::shifted(content_.region, QSizeF(content_.page->width, content_.page->height), x, y));
+}
+
+void WritingZoomWindow::setContent(const WritingZoomWindowContent& content) {
+    content_ = content;
+    if (!content_.page)
+        return;
+    // For a left-handed writer the header runs right to left; the sliders do not.
+    header_->setLayoutDirection(content_.leftHanded ? Qt::RightToLeft : Qt::LeftToRight);
+    const QSizeF page(content_.page->width, content_.page->height);
+    NotesHapticSliderOptions h = horizontal_->options();
+    h.maximum = std::max(1.0, page.width() - content_.region.width());
+    h.value = std::clamp(content_.region.left(), h.minimum, h.maximum);
+    horizontal_->setOptions(h);
+    NotesHapticSliderOptions v = vertical_->options();
+    v.maximum = std::max(1.0, page.height() - content_.region.height());
+    v.value = std::clamp(content_.region.top(), v.minimum, v.maximum);
+    vertical_->setOptions(v);
+    horizontal_->setEnabled(!content_.writing);
+    vertical_->setEnabled(!content_.writing);
+    if (content_.page->id != renderedPage_ || content_.revision != renderedRevision_)
+        render();
+    layoutStrip();
+}
+
+void WritingZoomWindow::layoutStrip() {
+    const double width = std::max(1, this->width());
+    const double scale = content_.region.width() > 0 ? width / content_.region.width() : 1;
+    strip_->setFixedHeight(int(std::lround(content_.region.height() * scale)));
+    strip_->setContent(content_, background_);
+}
+
+void WritingZoomWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutStrip();
+}
+
+void WritingZoomWindow::render() {
+    renderedPage_ = content_.page->id;
+    renderedRevision_ = content_.revision;
+    ++renders_;
+    const int request = ++request_;
+    RenderNotePageOptions options;
+    options.document = content_.document;
+    QPointer<WritingZoomWindow> self(this);
+    engine::whenDone(renderNotePage(content_.page->copy(), options), [self, request](QFuture<QByteArray> done) {
+        if (!self || request != self->request_)
+            return;
+        QImage image;
+        try {
+            image = QImage::fromData(done.result(), "PNG");
+        } catch (...) {
+            // A failed rendering leaves the last image (or white) behind the live stroke.
+            return;
+        }
+        if (image.isNull())
+            return;
+        self->background_ = image;
+        self->layoutStrip();
+    });
+}
+
+void WritingZoomWindow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const series::ColorScheme scheme = series::SeriesTheme::of(this).colorScheme;
+    const QRectF card = QRectF(rect()).adjusted(1, 1, -1, -1);
+    // A soft shadow of elevation 8 under the card.
+    for (int i = 1; i <= 4; ++i) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 10));
+        painter.drawRoundedRect(card.adjusted(-i, -i + 2, i, i + 2), 22 + i, 22 + i);
+    }
+    painter.setBrush(QColor::fromRgba(scheme.surface));
+    painter.setPen(QPen(QColor::fromRgba(series::withOpacity(scheme.outlineVariant, 0.6)), 1));
+    painter.drawRoundedRect(card, 22, 22);
+}
+
+}  // namespace notes

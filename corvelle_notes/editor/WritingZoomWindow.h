@@ -1,0 +1,146 @@
+#pragma once
+
+// The writing zoom window: a strip of the current page about two and a half times larger,
+// in a card docked near the bottom of the editor. Pen input on the strip is mapped back
+// to page points and handed to the editor's handlers; the header moves the strip to the
+// previous or next range of the line or to the start of the next line, two sliders place
+// it freely, and a button closes the window.
+//
+// The strip shows a rendering of the page (made again only when the page or its save
+// revision changes, never per stroke point) with the live stroke over it.
+
+#include "corvelle_ui/canvas/CanvasHost.h"
+#include "corvelle_ui/input/PointerEvent.h"
+#include "documents/PdfEngine.h"
+#include "model/Ink.h"
+#include "model/NotePage.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QRectF>
+#include <QWidget>
+
+#include <functional>
+
+class QAbstractButton;
+class QHBoxLayout;
+class QLabel;
+
+namespace notes {
+
+class NotesHapticSlider;
+class RepaintCounter;
+class InkRepaintBoundary;
+
+// Sizes and placement, in logical pixels and page units.
+struct WritingZoomGeometry {
+    static constexpr double kMaxWidth = 580;
+    static constexpr double kMargin = 12;
+    static constexpr double kAboveBottom = 84;
+    static constexpr double kMagnification = 2.5;
+    static constexpr double kRegionHeight = 64;
+
+    // The window's width on a screen this wide.
+    static double windowWidth(double screenWidth);
+    // The zoom region for a wanted top-left corner, clamped into the page.
+    static QRectF region(QPointF origin, double screenWidth, QSizeF page);
+    // The region of the same size moved to (x, y), clamped into the page.
+    static QRectF shifted(const QRectF& region, QSizeF page, double x, double y);
+    // The window's place in an editor of this size (height given by its content).
+    static QRectF pane(QSizeF editor, double bottomInset, bool leftHanded, double height);
+};
+
+struct WritingZoomWindowContent {
+    NotePagePtr page;
+    qint64 revision = 0;  // the editor's save revision
+    QRectF region;
+    InkPtr live;
+    RepaintCounter* repaint = nullptr;
+    PdfDocumentPtr document;
+    bool leftHanded = false;
+    // A stroke is being written in the window: the sliders do not act.
+    bool writing = false;
+};
+
+struct WritingZoomWindowHandlers {
+    std::function<void(const QRectF&)> onRegion;
+    std::function<void()> onClose;
+    std::function<void(const series::PointerEvent&, QPointF)> onDown;
+    std::function<void(const series::PointerEvent&, QPointF)> onMove;
+    std::function<void(const series::PointerEvent&, bool cancelled)> onUp;
+};
+
+// The writing strip: the page's rendering and the live stroke, taking every pointer.
+class WritingZoomStrip : public series::CanvasHost {
+    Q_OBJECT
+public:
+    explicit WritingZoomStrip(QWidget* parent = nullptr);
+
+    void setContent(const WritingZoomWindowContent& content, const QImage& background);
+    // Strip pixels per page unit.
+    double scale() const;
+    // The page point of a strip position.
+    QPointF pagePoint(QPointF local) const;
+
+    std::function<void(series::PointerEvent&)> onPointer;
+
+private:
+    class BackgroundNode;
+    WritingZoomWindowContent content_;
+    BackgroundNode* background_ = nullptr;
+    InkRepaintBoundary* live_ = nullptr;
+    InkPtr liveInk_;
+};
+
+class WritingZoomWindow : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString kTitle = QStringLiteral("拡大筆記");
+    static inline const QString kPrevious = QStringLiteral("前の範囲");
+    static inline const QString kNext = QStringLiteral("次の範囲");
+    static inline const QString kNextLine = QStringLiteral("次の行");
+    static inline const QString kClose = QStringLiteral("筆記窓を閉じる");
+
+    WritingZoomWindow(WritingZoomWindowHandlers handlers, QWidget* parent = nullptr);
+
+    // A new build: renders the page again when its id or the revision differs.
+    void setContent(const WritingZoomWindowContent& content);
+    const WritingZoomWindowContent& content() const { return content_; }
+
+    WritingZoomStrip* strip() const { return strip_; }
+    // The header control with this tooltip (the close button is a glass icon button).
+    QWidget* control(const QString& toolTip) const;
+    // Presses the header control with this tooltip; false when there is none.
+    bool press(const QString& toolTip);
+    NotesHapticSlider* horizontalSlider() const { return horizontal_; }
+    NotesHapticSlider* verticalSlider() const { return vertical_; }
+    QWidget* header() const { return header_; }
+    // The page renderings asked for so far; tests and benchmarks read it.
+    int renderCount() const { return renders_; }
+    const QImage& background() const { return background_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void shift(double x, double y);
+    void render();
+    void layoutStrip();
+
+    WritingZoomWindowHandlers handlers_;
+    WritingZoomWindowContent content_;
+    QString renderedPage_;
+    qint64 renderedRevision_ = -1;
+    int renders_ = 0;
+    int request_ = 0;
+    QImage background_;
+    QWidget* header_ = nullptr;
+    QHBoxLayout* headerRow_ = nullptr;
+    WritingZoomStrip* strip_ = nullptr;
+    NotesHapticSlider* horizontal_ = nullptr;
+    NotesHapticSlider* vertical_ = nullptr;
+    QList<QWidget*> controls_;
+};
+
+}  // namespace notes

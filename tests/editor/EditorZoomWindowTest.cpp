@@ -1,0 +1,217 @@
+// The writing zoom window: its region and placement, pen strokes written in its strip
+// (one undo step each, saved, rendered once after the save), what it refuses, the left
+// hand and reading mode.
+
+#include "EditorInputFixture.h"
+
+#include "corvelle_ui/controls/SeriesGlassIconButton.h"
+#include "design/NotesHapticSlider.h"
+#include "editor/EditorAids.h"
+#include "editor/EditorHandwriting.h"
+#include "editor/EditorHistory.h"
+#include "editor/WritingZoom.h"
+#include "editor/WritingZoomWindow.h"
+#include "shell/NotesAppearance.h"
+
+#include <QAbstractButton>
+
+using namespace notes;
+using namespace notes::testing;
+
+namespace {
+
+TEST(WritingZoomGeometry, TheRegionAndWindowFollowTheScreenAndStayInThePage) {
+    const QSizeF page(800, 1132);
+    // A 400 px screen: a window 376 wide, a region 150.4 x 64, a strip 160 high.
+    EXPECT_EQ(WritingZoomGeometry::windowWidth(400), 376);
+    const QRectF narrow = WritingZoomGeometry::region(QPointF(40, 100), 400, page);
+    EXPECT_NEAR(narrow.width(), 150.4, 1e-9);
+    EXPECT_EQ(narrow.height(), 64);
+    EXPECT_NEAR(narrow.height() * 376 / narrow.width(), 160, 1e-9);
+    // A wide screen: (40, 100, 272, 164).
+    EXPECT_EQ(WritingZoomGeometry::region(QPointF(40, 100), 1280, page), QRectF(40, 100, 232, 64));
+    // Origins outside the page are clamped into it.
+    EXPECT_EQ(WritingZoomGeometry::region(QPointF(-50, 5000), 1280, page), QRectF(0, 1132 - 64, 232, 64));
+    // "次の行" on the last line clamps to the page bottom.
+    const QRectF last(300, 1100 - 64, 232, 64);
+    EXPECT_EQ(WritingZoomGeometry::shifted(last, page, 0, last.top() + 0.8 * 64), QRectF(0, 1132 - 64, 232, 64));
+    // Right-handed 12 px from the right edge, left-handed from the left, 84 above the inset.
+    EXPECT_EQ(WritingZoomGeometry::pane(QSizeF(1280, 800), 0, false, 200), QRectF(1280 - 12 - 580, 800 - 84 - 200, 580, 200));
+    EXPECT_EQ(WritingZoomGeometry::pane(QSizeF(1280, 800), 0, true, 200).left(), 12);
+}
+
+class EditorZoomWindowTest : public EditorInputFixture {
+protected:
+    WritingZoomWindow* openWindow() {
+        open(blankNotebook());
+        editor().writingZoom().toggle();
+        WritingZoomWindow* window = editor().writingZoom().window();
+        EXPECT_TRUE(window && window->isVisible());
+        return window;
+    }
+    // A made-up event on the strip at a strip position.
+    series::PointerEvent stripEvent(series::PointerKind kind, series::PointerPhase phase, QPointF at, double ms,
+                                    qint64 pointer = 31) {
+        series::PointerEvent e;
+        e.pointer = pointer;
+        e.kind = kind;
+        e.phase = phase;
+        e.position = at;
+        e.timestamp = qint64(ms * 1000);
+        e.pressure = 0.5;
+        e.pressureMin = 0;
+        e.pressureMax = 1;
+        return e;
+    }
+    void write(WritingZoomWindow* window, const QList<QPointF>& points, bool cancel = false,
+               series::PointerKind kind = series::PointerKind::Stylus) {
+        WritingZoomStrip* strip = window->strip();
+        double ms = 6000;
+        auto send = [&](series::PointerPhase phase, QPointF at) {
+            series::PointerEvent e = stripEvent(kind, phase, at, ms);
+            strip->onPointer(e);
+            ms += 8;
+        };
+        send(series::PointerPhase::Down, points.first());
+        for (qsizetype i = 1; i < points.size(); ++i)
+            send(series::PointerPhase::Move, points[i]);
+        send(cancel ? series::PointerPhase::Cancel : series::PointerPhase::Up, points.last());
+    }
+};
+
+TEST_F(EditorZoomWindowTest, AStrokeInTheStripIsOneUndoStepOnThePageRenderedOnceAfterItsSave) {
+    WritingZoomWindow* window = openWindow();
+    ASSERT_TRUE(window);
+    const QRectF region = editor().writingZoom().region();
+    EXPECT_EQ(window->width(), int(WritingZoomGeometry::windowWidth(editor().width())));
+    // The frame on the page marks the region.
+    ASSERT_TRUE(canvas().writingFocus());
+    EXPECT_EQ(canvas().writingFocus()->region(), region);
+    const int renders = window->renderCount();
+    const double s = window->strip()->scale();
+    EXPECT_NEAR(s, WritingZoomGeometry::kMagnification, 1e-9);
+
+    WritingZoomStrip* strip = window->strip();
+    series::PointerEvent down = stripEvent(series::PointerKind::Stylus, series::PointerPhase::Down, QPointF(25, 50), 6000);
+    strip->onPointer(down);
+    ASSERT_TRUE(editor().zoomPaneInk);
+    EXPECT_FALSE(window->horizontalSlider()->isEnabled()) << "the sliders wait for the pen";
+    for (int i = 1; i <= 5; ++i) {
+        series::PointerEvent move = stripEvent(series::PointerKind::Stylus, series::PointerPhase::Move,
+                                               QPointF(25 + 20 * i, 50), 6000 + 8 * i);
+        strip->onPointer(move);
+    }
+    EXPECT_EQ(window->renderCount(), renders) << "no page render during the stroke";
+    // The region and the close button do not act meanwhile.
+    EXPECT_TRUE(window->press(WritingZoomWindow::kNext));
+    EXPECT_EQ(editor().writingZoom().region(), region);
+    EXPECT_TRUE(window->press(WritingZoomWindow::kClose));
+    EXPECT_TRUE(editor().zoomPaneOpen);
+    series::PointerEvent up = stripEvent(series::PointerKind::Stylus, series::PointerPhase::Up, QPointF(125, 50), 6100);
+    strip->onPointer(up);
+
+    ASSERT_EQ(page()->ink.size(), 1);
+    const InkPtr stroke = page()->ink[0];
+    EXPECT_EQ(stroke->points.size(), 6);
+    EXPECT_NEAR(stroke->points[0].x(), region.left() + 25 / s, 1e-9);
+    EXPECT_NEAR(stroke->points[0].y(), region.top() + 50 / s, 1e-9);
+    EXPECT_EQ(editor().undoHistory().undoEntries().size(), 1);
+    EXPECT_EQ(window->renderCount(), renders + 1) << "one render after the save";
+    EXPECT_TRUE(window->horizontalSlider()->isEnabled());
+
+    // A cancelled stroke leaves nothing, not even an undo entry.
+    write(window, {QPointF(30, 30), QPointF(60, 40)}, true);
+    EXPECT_EQ(page()->ink.size(), 1);
+    EXPECT_EQ(editor().undoHistory().undoEntries().size(), 1);
+
+    // The buttons move the region by four fifths of it; "次の行" goes back to the left edge.
+    window->press(WritingZoomWindow::kNext);
+    EXPECT_NEAR(editor().writingZoom().region().left(), region.left() + 0.8 * region.width(), 1e-9);
+    window->press(WritingZoomWindow::kPrevious);
+    EXPECT_NEAR(editor().writingZoom().region().left(), region.left(), 1e-9);
+    window->press(WritingZoomWindow::kNextLine);
+    EXPECT_EQ(editor().writingZoom().region().topLeft(), QPointF(0, region.top() + 0.8 * 64));
+    window->press(WritingZoomWindow::kClose);
+    EXPECT_FALSE(editor().zoomPaneOpen);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(canvas().writingFocus());
+}
+
+TEST_F(EditorZoomWindowTest, OtherToolsAndACanvasContactWriteNothing) {
+    WritingZoomWindow* window = openWindow();
+    ASSERT_TRUE(window);
+    editor().chooseTool(Tool::eraser);
+    write(window, {QPointF(30, 30), QPointF(60, 40)});
+    EXPECT_TRUE(page()->ink.isEmpty());
+    EXPECT_TRUE(notices().contains(WritingZoom::kPenNotice));
+
+    // A finger on the canvas: the window's pen-down is ignored.
+    editor().chooseTool(Tool::pen);
+    series::testing::PointerScript& s = script();
+    s.setTime(5000);
+    s.touchDown(1, toCanvas(QPointF(400, 600)));
+    write(window, {QPointF(30, 30), QPointF(60, 40)});
+    EXPECT_FALSE(editor().zoomPaneInk);
+    s.wait(16);
+    s.touchUp(1, toCanvas(QPointF(400, 600)));
+    const qsizetype written = page()->ink.size();
+    // A marker stroke is kept.
+    editor().chooseTool(Tool::marker);
+    write(window, {QPointF(30, 30), QPointF(60, 40)});
+    ASSERT_EQ(page()->ink.size(), written + 1);
+    EXPECT_TRUE(page()->ink.last()->marker());
+}
+
+TEST_F(EditorZoomWindowTest, ALeftHandMirrorsWindowAndHeaderAndReadingModeClosesIt) {
+    NotesAppearance::instance().handedness = QStringLiteral("left");
+    WritingZoomWindow* window = openWindow();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->x(), 12);
+    EXPECT_EQ(window->header()->layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(window->horizontalSlider()->layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(window->control(WritingZoomWindow::kClose)->toolTip(), WritingZoomWindow::kClose);
+
+    editor().aids().addWritingAid(u"ruler"_qs);
+    ASSERT_TRUE(editor().aids().selectedAidId());
+    editor().toggleReadingMode();
+    EXPECT_FALSE(editor().zoomPaneOpen);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(editor().aids().selectedAidId());
+}
+
+TEST_F(EditorZoomWindowTest, APenStrokeGoesToTheConversionQueueAndAMarkerStrokeNever) {
+    struct Queue : EditorHandwriting {
+        QList<InkPtr>* queued;
+        int* paused;
+        Queue(QList<InkPtr>* list, int* pauses) : queued(list), paused(pauses) {}
+        bool enabled() const override { return true; }
+        void add(const NotePagePtr&, const InkPtr& ink) override { queued->append(ink); }
+        void pause() override { ++*paused; }
+        void resume() override { --*paused; }
+        void cancel() override {}
+        void dispose() override {}
+    };
+    QList<InkPtr> queued;
+    int paused = 0;
+    EditorHandwriting::setFactory(
+        [&](EditorHandwriting::Callbacks) { return std::make_unique<Queue>(&queued, &paused); });
+    WritingZoomWindow* window = openWindow();
+    ASSERT_TRUE(window);
+    write(window, {QPointF(30, 30), QPointF(60, 40)});
+    ASSERT_EQ(queued.size(), 1);
+    EXPECT_EQ(queued[0], page()->ink.last());
+    EXPECT_EQ(paused, 0) << "paused while writing, resumed after";
+    editor().chooseTool(Tool::marker);
+    write(window, {QPointF(30, 60), QPointF(60, 70)});
+    EXPECT_EQ(page()->ink.size(), 2);
+    EXPECT_EQ(queued.size(), 1) << "a marker stroke is saved but never queued";
+    // A cancelled stroke resumes the queue all the same.
+    editor().chooseTool(Tool::pen);
+    write(window, {QPointF(30, 90), QPointF(60, 95)}, true);
+    EXPECT_EQ(paused, 0);
+    EXPECT_EQ(queued.size(), 1);
+    editors.clear();
+    EditorHandwriting::setFactory({});
+}
+
+}  // namespace
