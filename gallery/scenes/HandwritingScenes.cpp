@@ -9,6 +9,7 @@
 #include "corvelle_notes/aids/HandwritingCards.h"
 #include "corvelle_notes/aids/MathConversionDialog.h"
 #include "corvelle_notes/design/GlassDialog.h"
+#include "corvelle_notes/design/NotesSheetDialog.h"
 #include "corvelle_notes/editor/EditorHandwritingHooks.h"
 #include "corvelle_notes/shell/NotesActionButton.h"
 #include "engine/Messenger.h"
