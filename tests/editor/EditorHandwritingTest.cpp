@@ -39,11 +39,16 @@ public:
 struct FakeConversion : EditorHandwriting {
     static inline Callbacks callbacks;
     static inline qint64 generationNow = 0;
+    static inline int pauses = 0;
+    static inline int resumes = 0;
     explicit FakeConversion(Callbacks given) { callbacks = std::move(given); }
     bool enabled() const override { return true; }
     void add(const NotePagePtr&, const InkPtr&) override {}
-    void pause() override { ++generationNow; }
-    void resume() override {}
+    void pause() override {
+        ++pauses;
+        ++generationNow;
+    }
+    void resume() override { ++resumes; }
     void cancel() override { ++generationNow; }
     void dispose() override {}
     qint64 generation() const override { return generationNow; }
@@ -209,6 +214,26 @@ TEST_F(EditorHandwritingTest, TheSettingsWaitForTheContactToEnd) {
     editor().contactPointer.reset();
     testing_support::waitFor(EditorHandwritingHooks::of(editor()).automaticHandwritingMenu());
     EXPECT_EQ(FakeConversion::generationNow, generation + 1) << "the queue is cancelled as the card opens";
+}
+
+// A page object held by its box keeps conversion waiting until the pointer lifts.
+TEST_F(EditorHandwritingTest, HoldingAPageObjectPausesConversionUntilItLifts) {
+    open(blankNotebook(1));
+    ASSERT_NE(editor().autoHandwritingQueue(), nullptr);
+    const auto box = std::make_shared<NoteText>(QStringLiteral("箱"), 0xFF000000, 200, 300,
+                                                NoteTextOptions{.width = 200, .height = 80});
+    editor().setState([&] {
+        page()->texts << box;
+        editor().chooseTool(Tool::hand);
+    });
+    FakeConversion::pauses = FakeConversion::resumes = 0;
+    const QPointF on = toCanvas({260, 330});
+    script().mousePress(on);
+    EXPECT_EQ(FakeConversion::pauses, 1);
+    EXPECT_EQ(FakeConversion::resumes, 0);
+    script().wait(40);
+    script().mouseRelease(on);
+    EXPECT_EQ(FakeConversion::resumes, 1);
 }
 
 TEST_F(EditorHandwritingTest, FailuresLeaveANotice) {
