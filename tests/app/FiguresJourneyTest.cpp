@@ -208,7 +208,7 @@ TEST_F(FiguresJourney, AChartIsEditedAndAFigureBecomesTheNextPage) {
     }, 20000));
     EXPECT_EQ(figureRequests, 0) << "nothing is sent before consent";
     shot(QStringLiteral("figures-06-consent"));
-    click(agree);
+    agree->click();
     MathDrawingDialog* dialog = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         dialog = navigator.findChild<MathDrawingDialog*>();
