@@ -49,7 +49,11 @@ struct FakeConversion : EditorHandwriting {
         ++generationNow;
     }
     void resume() override { ++resumes; }
-    void cancel() override { ++generationNow; }
+    void cancel() override {
+        ++cancels;
+        ++generationNow;
+    }
+    static inline int cancels = 0;
     void dispose() override {}
     qint64 generation() const override { return generationNow; }
     QFuture<NoteTextPtr> measured(const QString& text, const QRectF& bounds, quint32 color, const QString& font,
@@ -214,6 +218,19 @@ TEST_F(EditorHandwritingTest, TheSettingsWaitForTheContactToEnd) {
     editor().contactPointer.reset();
     testing_support::waitFor(EditorHandwritingHooks::of(editor()).automaticHandwritingMenu());
     EXPECT_EQ(FakeConversion::generationNow, generation + 1) << "the queue is cancelled as the card opens";
+}
+
+// Undo, redo and another page drop what the queue collected.
+TEST_F(EditorHandwritingTest, UndoRedoAndAnotherPageCancelTheQueue) {
+    open(blankNotebook(2));
+    ASSERT_NE(editor().autoHandwritingQueue(), nullptr);
+    FakeConversion::cancels = 0;
+    editor().history(true);
+    EXPECT_EQ(FakeConversion::cancels, 1) << "undo";
+    editor().history(false);
+    EXPECT_EQ(FakeConversion::cancels, 2) << "redo";
+    editor().changePage(1);
+    EXPECT_EQ(FakeConversion::cancels, 3) << "another page";
 }
 
 // A page object held by its box keeps conversion waiting until the pointer lifts.
