@@ -106,10 +106,18 @@ protected:
         return editor;
     }
 
-    // A click of the mouse at the middle of a widget, delivered through the window.
+    // A click of the mouse at the middle of a widget, delivered through the window once
+    // the widget is enabled and stands still (a sheet may still be sliding in).
     void click(QWidget* widget) {
         ASSERT_NE(widget, nullptr);
-        ASSERT_TRUE(widget->isVisible());
+        QPoint last(-1, -1);
+        ASSERT_TRUE(waitUntil([&] {
+            QTest::qWait(30);
+            const QPoint now = widget->mapTo(&navigator, widget->rect().center());
+            const bool still = now == last;
+            last = now;
+            return still && widget->isVisible() && widget->isEnabled();
+        }));
         script.wait(400);
         script.tap(Kind::Mouse, QPointF(widget->mapTo(&navigator, widget->rect().center())));
         testing_support::drainPostedEvents();

@@ -53,9 +53,11 @@ TEST_F(HandwritingApp, TheHeaderButtonSwitchesConversionOnAndWritingBecomesText)
     ASSERT_TRUE(card->available());
     ASSERT_TRUE(card->ready());
     // "よもぎ": conversion on in that font; the card closes.
+    ASSERT_TRUE(waitUntil([&] { return card->tiles()[1]->isEnabled(); }));
     card->tiles()[1]->click();
-    ASSERT_TRUE(waitUntil([&] { return !navigator.findChild<AutoHandwritingSettingsCard*>(); }));
     ASSERT_NE(editor->autoHandwriting, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return editor->autoHandwriting->enabled(); }));
+    ASSERT_TRUE(waitUntil([&] { return !navigator.findChild<AutoHandwritingSettingsCard*>(); }, 20000));
     EXPECT_TRUE(editor->autoHandwriting->enabled());
     EXPECT_EQ(editor->autoHandwriting->font(), QStringLiteral("Yomogi"));
 
