@@ -262,7 +262,6 @@ ChartEditor::ChartEditor(const std::optional<JsonMap>& chart, QWidget* parent) :
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     auto* body = new QWidget;
-    body->setAutoFillBackground(false);
     auto* content = new QVBoxLayout(body);
     content->setContentsMargins(20, 8, 20, 8);
     content->setSpacing(12);
@@ -324,6 +323,9 @@ ChartEditor::ChartEditor(const std::optional<JsonMap>& chart, QWidget* parent) :
     content->addLayout(addLine);
     content->addStretch(1);
     scroll->setWidget(body);
+    // The scroll area fills what it holds with the window colour: the card's own surface
+    // shows through instead.
+    body->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
 
     column->addSpacing(10);

@@ -70,6 +70,9 @@ public:
     // FormatError naming the first item that is malformed or leaves the sheet; no partial
     // page is returned.
     NotePagePtr page(const MathPageStyle& style) const;
+    // The figure as the page that follows `source`: of its size, drawn in the style's pen,
+    // on its paper with its rule colour, spacing and width.
+    NotePagePtr pageAfter(const NotePage& source, MathPageStyle pen) const;
 
 private:
     QString title_;

@@ -517,4 +517,15 @@ NotePagePtr MathDrawing::page(const MathPageStyle& style) const {
     return page.draw(*this);
 }
 
+NotePagePtr MathDrawing::pageAfter(const NotePage& source, MathPageStyle pen) const {
+    pen.pageWidth = source.width;
+    pen.pageHeight = source.height;
+    NotePagePtr drawn = page(pen);
+    drawn->paper = source.paper;
+    drawn->ruleColor = source.ruleColor;
+    drawn->ruleSpacing = source.ruleSpacing;
+    drawn->ruleWidth = source.ruleWidth;
+    return drawn;
+}
+
 }  // namespace notes

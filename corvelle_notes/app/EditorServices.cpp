@@ -173,15 +173,11 @@ MathDrawingSteps figureSteps(QWidget* editor, const FigureRequest& request) {
         .token = [] { return NotesAccount::token(); },
         .buildPage =
             [pen, source](const MathDrawing& figure) {
-                NotePagePtr page = figure.page(MathPageStyle{.color = pen.color,
-                                                             .linePattern = pen.linePattern,
-                                                             .penStyle = pen.penStyle,
-                                                             .strokeWidth = pen.width,
-                                                             .pageWidth = source->width,
-                                                             .pageHeight = source->height,
-                                                             .marker = pen.marker});
-                EditorFigures::copyPaper(*source, *page);
-                return page;
+                return figure.pageAfter(*source, MathPageStyle{.color = pen.color,
+                                                               .linePattern = pen.linePattern,
+                                                               .penStyle = pen.penStyle,
+                                                               .strokeWidth = pen.width,
+                                                               .marker = pen.marker});
             },
         .save = request.insert,
         .dispose =

@@ -3,6 +3,7 @@
 // and keeps the layers; this family hands it the state at every build and answers its
 // callbacks.
 
+#include "editor/EditorHandwriting.h"
 #include "editor/EditorScreenState.h"
 #include "editor/WritingZoom.h"
 #include "editor/EditorComments.h"
@@ -169,6 +170,16 @@ void EditorScreenState::buildCanvas() {
             });
         };
         handlers.claimPointer = [this](qint64 pointer) { router_.claimForControl(pointer); };
+        // Conversion waits while a page object is held, and its wait starts again as the
+        // object is let go.
+        handlers.objectHeld = [this](bool held) {
+            if (!autoHandwriting)
+                return;
+            if (held)
+                autoHandwriting->pause();
+            else
+                autoHandwriting->resume();
+        };
         handlers.objectChangeStart = [this](const NoteTextPtr& object) {
             if (object != editedText)
                 setState([&] {

@@ -52,14 +52,6 @@ public:
     static bool available() { return bool(opener_()); }
     static QFuture<bool> open(QWidget* editor, FigureRequest request) { return opener_()(editor, std::move(request)); }
 
-    // The new page's look copied from the page it follows.
-    static void copyPaper(const NotePage& source, NotePage& page) {
-        page.paper = source.paper;
-        page.ruleColor = source.ruleColor;
-        page.ruleSpacing = source.ruleSpacing;
-        page.ruleWidth = source.ruleWidth;
-    }
-
 private:
     static Opener& opener_() {
         static Opener opener;

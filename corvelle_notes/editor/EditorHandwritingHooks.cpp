@@ -2,7 +2,7 @@
 
 #include "shell/NotesActionButton.h"
 #include "design/NotesFormSheet.h"
-#include "design/NotesSheetDialog.h"
+#include "design/GlassDialog.h"
 #include "design/TopSnackBar.h"
 #include "editor/EditorScreenState.h"
 #include "design/math/MathExpressionLayout.h"
@@ -213,6 +213,31 @@ bool EditorHandwritingHooks::reviewable(const NoteTextPtr& text) const {
     return page && editor_.page() == page && page->texts.contains(text) && page->canEdit(*text);
 }
 
+GlassDialog* EditorHandwritingHooks::makeReviewDialog(const QString& text) {
+    auto* message = new QLabel(text);
+    message->setWordWrap(true);
+    message->setObjectName(QStringLiteral("converted-text"));
+    auto* close = new NotesActionButton(NotesActionButton::Kind::Text, kReviewClose);
+    auto* restore = new NotesActionButton(NotesActionButton::Kind::Text, kReviewRestore);
+    auto* edit = new NotesActionButton(NotesActionButton::Kind::Filled, kReviewEdit);
+    close->setObjectName(QStringLiteral("converted-close"));
+    restore->setObjectName(QStringLiteral("converted-restore"));
+    edit->setObjectName(QStringLiteral("converted-edit"));
+    GlassDialogOptions options;
+    options.title = kReviewTitle;
+    options.content = message;
+    options.actions = {close, restore, edit};
+    options.maxWidth = kReviewMaxWidth;
+    options.padding = QMarginsF(kReviewPadding, kReviewPadding, kReviewPadding, kReviewPadding);
+    auto* dialog = new GlassDialog(options);
+    dialog->setObjectName(QStringLiteral("converted-text-review"));
+    QObject::connect(close, &QAbstractButton::clicked, dialog, [dialog] { notesPopSheet(dialog); });
+    QObject::connect(restore, &QAbstractButton::clicked, dialog,
+                     [dialog] { notesPopSheet(dialog, QStringLiteral("restore")); });
+    QObject::connect(edit, &QAbstractButton::clicked, dialog, [dialog] { notesPopSheet(dialog, QStringLiteral("edit")); });
+    return dialog;
+}
+
 QFuture<void> EditorHandwritingHooks::reviewConvertedHandwriting(const NoteTextPtr& text) {
     if (!reviewable(text))
         return engine::readyFuture();
@@ -222,26 +247,7 @@ QFuture<void> EditorHandwritingHooks::reviewConvertedHandwriting(const NoteTextP
     auto done = engine::startedPromise<void>();
     const QPointer<EditorHandwritingHooks> self(this);
     engine::whenDone(
-        showNotesFormSheet(&editor_,
-                           [body] {
-                               auto* message = new QLabel(body);
-                               message->setWordWrap(true);
-                               message->setObjectName(QStringLiteral("converted-text"));
-                               auto* close = new NotesActionButton(NotesActionButton::Kind::Text, kReviewClose);
-                               auto* restore = new NotesActionButton(NotesActionButton::Kind::Text, kReviewRestore);
-                               auto* edit = new NotesActionButton(NotesActionButton::Kind::Filled, kReviewEdit);
-                               close->setObjectName(QStringLiteral("converted-close"));
-                               restore->setObjectName(QStringLiteral("converted-restore"));
-                               edit->setObjectName(QStringLiteral("converted-edit"));
-                               auto* dialog = new NotesSheetDialog(kReviewTitle, message, {close, restore, edit});
-                               dialog->setObjectName(QStringLiteral("converted-text-review"));
-                               QObject::connect(close, &QAbstractButton::clicked, dialog, [dialog] { notesPopSheet(dialog); });
-                               QObject::connect(restore, &QAbstractButton::clicked, dialog,
-                                                [dialog] { notesPopSheet(dialog, QStringLiteral("restore")); });
-                               QObject::connect(edit, &QAbstractButton::clicked, dialog,
-                                                [dialog] { notesPopSheet(dialog, QStringLiteral("edit")); });
-                               return dialog;
-                           }),
+        showNotesFormSheet(&editor_, [body] { return makeReviewDialog(body); }),
         [self, done, text](QFuture<QVariant> asked) {
             const QString choice =
                 asked.isFinished() && !asked.isCanceled() && asked.resultCount() > 0 ? asked.result().toString() : QString();
@@ -290,7 +296,7 @@ QFuture<void> EditorHandwritingHooks::reviewConvertedHandwriting(const NoteTextP
 
 QFuture<void> EditorHandwritingHooks::automaticHandwritingMenu() {
     EditorHandwriting* queue = editor_.autoHandwritingQueue();
-    if (!queue || editor_.busy)
+    if (!queue || editor_.busy || editor_.contactPointer)
         return engine::readyFuture();
     queue->cancel();
     const QPointer<EditorHandwritingHooks> self(this);

@@ -17,6 +17,7 @@
 namespace notes {
 
 class EditorScreenState;
+class GlassDialog;
 
 class EditorHandwritingHooks : public QObject {
     Q_OBJECT
@@ -30,6 +31,9 @@ public:
     static const QString kReviewClose;     // "閉じる"
     static const QString kReviewRestore;   // "元の筆跡に戻す"
     static const QString kReviewEdit;      // "文字を訂正"
+
+    static constexpr double kReviewMaxWidth = 440;
+    static constexpr double kReviewPadding = 22;
 
     static EditorHandwritingHooks& of(EditorScreenState& editor);
 
@@ -51,6 +55,10 @@ public:
     QFuture<void> automaticHandwritingMenu();
     // The review of a converted text: restore its strokes, or correct it in the review card.
     QFuture<void> reviewConvertedHandwriting(const NoteTextPtr& text);
+
+    // The review's dialog over a converted text: "閉じる" closes it with no result,
+    // "元の筆跡に戻す" with "restore" and "文字を訂正" with "edit".
+    static GlassDialog* makeReviewDialog(const QString& text);
 
     // Whether the object came from a conversion of this editor and is still reviewable.
     bool isConverted(const NoteText* text) const;

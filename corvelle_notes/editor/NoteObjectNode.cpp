@@ -50,7 +50,7 @@ bool NoteObjectNode::stale() const {
     const NoteText& o = *object_;
     return placement(o) != placed_ || o.text != text_ || o.bold != bold_ || o.filled != filled_ ||
            o.paperColor != paperColor_ || o.textQuarterTurns != quarterTurns_ || !(o.styles == styles_) ||
-           o.fontFamily != fontFamily_;
+           o.fontFamily != fontFamily_ || o.chart != chart_;
 }
 
 std::shared_ptr<NotePage> NoteObjectNode::pageOf(const NotePage& page, const NoteTextPtr& object) {
@@ -80,7 +80,8 @@ NoteObjectNode::NoteObjectNode(const NotePage& page, NoteTextPtr object, NoteObj
       filled_(object_->filled),
       paperColor_(object_->paperColor),
       quarterTurns_(object_->textQuarterTurns),
-      fontFamily_(object_->fontFamily) {
+      fontFamily_(object_->fontFamily),
+      chart_(object_->chart) {
     const QRectF around(-kLookMargin, -kLookMargin, page.width + 2 * kLookMargin, page.height + 2 * kLookMargin);
     // Text that does not fit its box runs on below it (only sticky notes, shapes, photos
     // and charts keep inside their box): a text box covers what its text lays out.

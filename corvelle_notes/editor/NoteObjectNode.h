@@ -33,7 +33,7 @@ public:
     ~NoteObjectNode() override;
 
     const NoteTextPtr& object() const { return object_; }
-    // Whether the object's box, text, font, colour or line width changed since the node was
+    // Whether the object's box, text, font, colour, line width or chart changed since the node was
     // made (a transform or a restyle of the selection changes objects in place): the
     // canvas then makes the node again.
     bool stale() const;
@@ -64,6 +64,7 @@ private:
     quint32 paperColor_ = 0;
     qint64 quarterTurns_ = 0;
     std::optional<QString> fontFamily_;
+    std::optional<JsonMap> chart_;
 };
 
 }  // namespace notes

@@ -133,7 +133,7 @@ QList<ObjectBoxAction> ObjectBoxActions::toolbar(const NoteTextPtr& object) {
                 }});
     // A text converted from handwriting can be checked, corrected or turned back.
     if (EditorHandwritingHooks::of(editor).isConverted(object.get()))
-        row.append({kReviewConverted, [] { return new series::SeriesGlyph(QStringLiteral("edit_outlined"), 20); },
+        row.append({kReviewConverted, [] { return new series::SeriesGlyph(QStringLiteral("spellcheck"), 20); },
                     [self, object] {
                         if (self)
                             (void)EditorHandwritingHooks::of(*self).reviewConvertedHandwriting(object);

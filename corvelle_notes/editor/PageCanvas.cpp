@@ -662,6 +662,8 @@ void PageCanvas::beginObjectContact(const series::PointerEvent& event, const Not
     skipNextTap_ = true;
     if (handlers_.claimPointer)
         handlers_.claimPointer(event.pointer);
+    if (handlers_.objectHeld)
+        handlers_.objectHeld(true);
 }
 
 bool PageCanvas::movable(const NoteText& object) const {
@@ -703,6 +705,8 @@ void PageCanvas::objectContact(series::PointerEvent& event) {
         return;
     objectPointer_.reset();
     pointerObject_.reset();
+    if (handlers_.objectHeld)
+        handlers_.objectHeld(false);
     if (textContact_) {
         if (textEditor_)
             textEditor_->pointerUp(host);

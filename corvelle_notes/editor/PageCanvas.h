@@ -134,6 +134,9 @@ struct PageCanvasHandlers {
     std::function<void(const NoteTextPtr&)> tapObject;
     // A pointer that a page object's box took: the editor hands it nowhere else.
     std::function<void(qint64)> claimPointer;
+    // A page object's box took its first pointer (true), or the pointer it was taken
+    // with lifted (false).
+    std::function<void(bool)> objectHeld;
     // A drag, resize or turn of an object: its start (one undo step; the object becomes
     // the active one), each change made, and its end (saves).
     std::function<void(const NoteTextPtr&)> objectChangeStart;

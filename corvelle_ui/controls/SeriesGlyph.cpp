@@ -122,6 +122,8 @@ const QStringList& SeriesGlyph::names() {
         // The drafting aids.
         QStringLiteral("straighten"), QStringLiteral("architecture"),
         QStringLiteral("restart_alt"),
+        // The review of a text converted from handwriting.
+        QStringLiteral("spellcheck"),
     };
     return names;
 }

@@ -8,7 +8,9 @@
 
 #include "corvelle_notes/aids/HandwritingCards.h"
 #include "corvelle_notes/aids/MathConversionDialog.h"
+#include "corvelle_notes/design/GlassDialog.h"
 #include "corvelle_notes/design/NotesSheetDialog.h"
+#include "corvelle_notes/editor/EditorHandwritingHooks.h"
 #include "corvelle_notes/shell/NotesActionButton.h"
 #include "engine/Messenger.h"
 
@@ -74,13 +76,7 @@ GALLERY_SCENE("auto handwriting settings") {
 
 GALLERY_SCENE("converted text review") {
     NavigatorScene s = navigatorScene(scene);
-    auto* message = new QLabel(QStringLiteral("十口川"));
-    message->setWordWrap(true);
-    auto* dialog = new notes::NotesSheetDialog(
-        QStringLiteral("変換した文字を確認"), message,
-        {new notes::NotesActionButton(notes::NotesActionButton::Kind::Text, QStringLiteral("閉じる")),
-         new notes::NotesActionButton(notes::NotesActionButton::Kind::Text, QStringLiteral("元の筆跡に戻す")),
-         new notes::NotesActionButton(notes::NotesActionButton::Kind::Filled, QStringLiteral("文字を訂正"))});
+    auto* dialog = notes::EditorHandwritingHooks::makeReviewDialog(QStringLiteral("十口川"));
     cardAt(s.host, QRect(120, 120, 440, 260), dialog);
     return s.host;
 }

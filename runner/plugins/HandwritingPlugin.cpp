@@ -30,6 +30,9 @@ constexpr int kMaxGroupsPerCharacter = 3;
 // per unit of log ratio.
 constexpr double kFreeWidthRatio = 1.3;
 constexpr double kWidthWeight = 0.5;
+// Groups that together are wider than this many line heights are never one character:
+// they are not classified as one.
+constexpr double kMaxCharacterWidth = 2.0;
 // The square a character is classified in is the line height with this margin on every
 // side: the model's characters stand inside their square, not against its edges.
 constexpr double kSquareMargin = 0.15;
@@ -281,7 +284,8 @@ QString Recognizer::recognize(const QList<Stroke>& strokes) {
             for (int k = 1; k <= kMaxGroupsPerCharacter && i + k <= n; ++k) {
                 const Group& group = line.groups[i + k - 1];
                 // A gap wider than the line height separates characters.
-                if (k > 1 && group.box.left() - box.right() > height)
+                if (k > 1 && (group.box.left() - box.right() > height ||
+                              unite(box, group.box).width() > kMaxCharacterWidth * height))
                     break;
                 members += group.strokes;
                 std::sort(members.begin(), members.end());

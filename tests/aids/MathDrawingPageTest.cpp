@@ -129,6 +129,41 @@ TEST(MathDrawingPage, StrokesAndDotsTakeThePenAndTheNextDepths) {
     EXPECT_DOUBLE_EQ(page->texts[1]->x, 400 + 8 - 8);
 }
 
+// The page a figure adds after its source page: the source's size, paper and rules, the
+// request's pen.
+TEST(MathDrawingPage, TheFigurePageFollowsItsSourcePage) {
+    const notes::NotePage source(notes::NotePageOptions{.paper = QStringLiteral("dot"),
+                                                        .ruleSpacing = 20,
+                                                        .ruleWidth = 1.5,
+                                                        .ruleColor = 0xFF112233,
+                                                        .width = 600,
+                                                        .height = 900});
+    MathPageStyle pen = style(10, 10);
+    pen.color = 0xFFAA0000;
+    pen.strokeWidth = 5;
+    pen.marker = true;
+    const NotePagePtr page =
+        figure(R"([{"type":"path","points":[[0,0],[800,1000]]}])").pageAfter(source, pen);
+    EXPECT_NE(page->id, source.id);
+    EXPECT_EQ(page->width, 600);
+    EXPECT_EQ(page->height, 900);
+    EXPECT_EQ(page->paper, QStringLiteral("dot"));
+    EXPECT_EQ(page->ruleSpacing, 20);
+    EXPECT_EQ(page->ruleWidth, 1.5);
+    EXPECT_EQ(page->ruleColor, 0xFF112233u);
+    ASSERT_EQ(page->ink.size(), 1);
+    EXPECT_EQ(page->ink[0]->color(), 0xFFAA0000u);
+    EXPECT_EQ(page->ink[0]->width(), 5);
+    EXPECT_TRUE(page->ink[0]->marker());
+    // The sheet is scaled into the source's size, not the style's.
+    for (const QPointF& point : pointsOf(*page->ink[0])) {
+        EXPECT_GE(point.x(), 0);
+        EXPECT_LE(point.x(), 600);
+        EXPECT_LE(point.y(), 900);
+    }
+    EXPECT_GT(pointsOf(*page->ink[0]).back().y(), 100);
+}
+
 TEST(MathDrawingPage, GraphTicksAxisNamesAndOrigin) {
     const NotePagePtr page = figure(graph("[-3,3,-1,10]")).page(style());
     const std::set<QString> texts = textsOf(page);

@@ -5,6 +5,7 @@
 #include "EditorInputFixture.h"
 
 #include "editor/EditorCharts.h"
+#include "editor/NoteObjectNode.h"
 #include "editor/ObjectBoxActions.h"
 
 #include "engine/Futures.h"
@@ -104,4 +105,22 @@ TEST_F(EditorChartsTest, AClosedEditorChangesNothing) {
 }
 
 }  // namespace
+}  // namespace notes::testing
+
+namespace notes::testing {
+
+// A placed chart map is drawn again: the canvas node of the chart is stale once its map changes.
+TEST(NoteObjectNodeChart, AChangedChartMakesTheNodeStale) {
+    NotePage page;
+    auto chart = std::make_shared<NoteText>(
+        QString(), 0xFF2F6F68, 10, 10,
+        NoteTextOptions{.chart = JsonMap(boost::json::parse(R"({"kind":"table","title":"t","rows":[["a",1.0]]})").as_object()),
+                        .width = 480,
+                        .height = 320});
+    NoteObjectNode node(page, chart);
+    EXPECT_FALSE(node.stale());
+    chart->chart = JsonMap(boost::json::parse(R"({"kind":"donut","title":"t","rows":[["a",1.0]]})").as_object());
+    EXPECT_TRUE(node.stale());
+}
+
 }  // namespace notes::testing

@@ -5,6 +5,10 @@
 #include "EditorInputFixture.h"
 #include "EditorNotices.h"
 
+#include "corvelle_ui/controls/SeriesGlyph.h"
+#include "corvelle_ui/routes/SeriesNavigator.h"
+#include "design/GlassDialog.h"
+#include "design/NotesSheetDialog.h"
 #include "editor/EditorHandwriting.h"
 #include "editor/EditorHandwritingHooks.h"
 #include "editor/WritingObjectMenu.h"
@@ -12,6 +16,8 @@
 #include "editor/ObjectBoxActions.h"
 #include "engine/Futures.h"
 #include "model/AppClock.h"
+
+#include <QAbstractButton>
 
 #include <gtest/gtest.h>
 
@@ -33,12 +39,21 @@ public:
 struct FakeConversion : EditorHandwriting {
     static inline Callbacks callbacks;
     static inline qint64 generationNow = 0;
+    static inline int pauses = 0;
+    static inline int resumes = 0;
     explicit FakeConversion(Callbacks given) { callbacks = std::move(given); }
     bool enabled() const override { return true; }
     void add(const NotePagePtr&, const InkPtr&) override {}
-    void pause() override { ++generationNow; }
-    void resume() override {}
-    void cancel() override { ++generationNow; }
+    void pause() override {
+        ++pauses;
+        ++generationNow;
+    }
+    void resume() override { ++resumes; }
+    void cancel() override {
+        ++cancels;
+        ++generationNow;
+    }
+    static inline int cancels = 0;
     void dispose() override {}
     qint64 generation() const override { return generationNow; }
     QFuture<NoteTextPtr> measured(const QString& text, const QRectF& bounds, quint32 color, const QString& font,
@@ -105,6 +120,14 @@ TEST_F(EditorHandwritingTest, StrokesBecomeATextBoxInOneUndoStepWithTheRecording
         return texts;
     };
     EXPECT_TRUE(labels(box).contains(ObjectBoxActions::kReviewConverted));
+    for (const ObjectBoxAction& action : ObjectBoxActions(editor()).toolbar(box))
+        if (action.label == ObjectBoxActions::kReviewConverted) {
+            std::unique_ptr<QWidget> icon(action.icon());
+            auto* glyph = qobject_cast<series::SeriesGlyph*>(icon.get());
+            ASSERT_TRUE(glyph);
+            EXPECT_EQ(glyph->name(), QStringLiteral("spellcheck"));
+            EXPECT_TRUE(series::SeriesGlyph::exists(glyph->name()));
+        }
     EXPECT_FALSE(labels(std::make_shared<NoteText>(QStringLiteral("a"), 0xFF000000, 0, 0)).contains(
         ObjectBoxActions::kReviewConverted));
     editor().history(true);
@@ -137,6 +160,97 @@ TEST_F(EditorHandwritingTest, TheNoticeShowsAtMostOnceInEightSeconds) {
     convert(written());
     EXPECT_EQ(EditorHandwritingHooks::of(editor()).lastConversionNotice(), clock.now) << "9 s after the first";
     EXPECT_EQ(page()->texts.size(), 3);
+}
+
+// The review sheet over a converted box: a glass dialog of at most 440 wide with padding 22
+// and three actions; "元の筆跡に戻す" brings back exactly the converted strokes as one undo
+// step, and opening it drops what the queue was collecting.
+TEST_F(EditorHandwritingTest, TheReviewRestoresTheStrokesAsOneUndoStep) {
+    StillClock clock;
+    open(blankNotebook(1));
+    // The sheet opens over the navigator that holds the editor.
+    auto* navigator = new series::SeriesNavigator(window.get());
+    navigator->setGeometry(window->rect());
+    navigator->show();
+    editor().setParent(navigator);
+    editor().show();
+    const QList<InkPtr> strokes = written();
+    const auto other = std::make_shared<Ink>(QList<QPointF>{{400, 400}, {420, 420}}, 0xFF000000, 3);
+    page()->ink << other;
+    convert(strokes);
+    ASSERT_EQ(page()->texts.size(), 1);
+    const NoteTextPtr box = page()->texts.first();
+    const qint64 generation = FakeConversion::generationNow;
+    const qsizetype undo = editor().undoHistory().undoEntries().size();
+
+    QFuture<void> reviewed = EditorHandwritingHooks::of(editor()).reviewConvertedHandwriting(box);
+    EXPECT_GT(FakeConversion::generationNow, generation) << "the queue is cancelled while the sheet is open";
+    GlassDialog* dialog = nullptr;
+    ASSERT_TRUE(testing_support::waitUntil([&] {
+        dialog = window->findChild<GlassDialog*>(QStringLiteral("converted-text-review"));
+        return dialog != nullptr;
+    }));
+    EXPECT_FALSE(qobject_cast<NotesSheetDialog*>(dialog));
+    EXPECT_EQ(dialog->options().title, EditorHandwritingHooks::kReviewTitle);
+    EXPECT_EQ(dialog->options().maxWidth, 440);
+    EXPECT_EQ(dialog->options().padding, QMarginsF(22, 22, 22, 22));
+    EXPECT_EQ(dialog->options().actions.size(), 3);
+    dialog->findChild<QAbstractButton*>(QStringLiteral("converted-restore"))->click();
+    testing_support::waitFor(reviewed);
+
+    EXPECT_TRUE(page()->texts.isEmpty());
+    EXPECT_EQ(page()->ink, QList<InkPtr>({other, strokes[0], strokes[1]}));
+    EXPECT_EQ(editor().undoHistory().undoEntries().size(), undo + 1);
+    editor().history(true);
+    ASSERT_EQ(page()->texts.size(), 1);
+    EXPECT_EQ(page()->texts.first()->text, QStringLiteral("十"));
+    EXPECT_EQ(page()->ink.size(), 1);
+}
+
+// The settings card opens neither while the editor is busy nor during a contact.
+TEST_F(EditorHandwritingTest, TheSettingsWaitForTheContactToEnd) {
+    open(blankNotebook(1));
+    ASSERT_NE(editor().autoHandwritingQueue(), nullptr);
+    const qint64 generation = FakeConversion::generationNow;
+    editor().contactPointer = 7;
+    testing_support::waitFor(EditorHandwritingHooks::of(editor()).automaticHandwritingMenu());
+    EXPECT_EQ(FakeConversion::generationNow, generation);
+    editor().contactPointer.reset();
+    testing_support::waitFor(EditorHandwritingHooks::of(editor()).automaticHandwritingMenu());
+    EXPECT_EQ(FakeConversion::generationNow, generation + 1) << "the queue is cancelled as the card opens";
+}
+
+// Undo, redo and another page drop what the queue collected.
+TEST_F(EditorHandwritingTest, UndoRedoAndAnotherPageCancelTheQueue) {
+    open(blankNotebook(2));
+    ASSERT_NE(editor().autoHandwritingQueue(), nullptr);
+    FakeConversion::cancels = 0;
+    editor().history(true);
+    EXPECT_EQ(FakeConversion::cancels, 1) << "undo";
+    editor().history(false);
+    EXPECT_EQ(FakeConversion::cancels, 2) << "redo";
+    editor().changePage(1);
+    EXPECT_EQ(FakeConversion::cancels, 3) << "another page";
+}
+
+// A page object held by its box keeps conversion waiting until the pointer lifts.
+TEST_F(EditorHandwritingTest, HoldingAPageObjectPausesConversionUntilItLifts) {
+    open(blankNotebook(1));
+    ASSERT_NE(editor().autoHandwritingQueue(), nullptr);
+    const auto box = std::make_shared<NoteText>(QStringLiteral("箱"), 0xFF000000, 200, 300,
+                                                NoteTextOptions{.width = 200, .height = 80});
+    editor().setState([&] {
+        page()->texts << box;
+        editor().chooseTool(Tool::hand);
+    });
+    FakeConversion::pauses = FakeConversion::resumes = 0;
+    const QPointF on = toCanvas({260, 330});
+    script().mousePress(on);
+    EXPECT_EQ(FakeConversion::pauses, 1);
+    EXPECT_EQ(FakeConversion::resumes, 0);
+    script().wait(40);
+    script().mouseRelease(on);
+    EXPECT_EQ(FakeConversion::resumes, 1);
 }
 
 TEST_F(EditorHandwritingTest, FailuresLeaveANotice) {

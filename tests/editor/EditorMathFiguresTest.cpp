@@ -77,9 +77,6 @@ TEST_F(EditorMathFiguresTest, AFigureAboutPageThreeBecomesPageFourAndIsShown) {
     EXPECT_EQ(requests[0].source, note->pages[2]);
     EXPECT_FALSE(requests[0].existing);
     auto figure = std::make_shared<NotePage>();
-    EditorFigures::copyPaper(*requests[0].source, *figure);
-    EXPECT_EQ(figure->paper, QStringLiteral("dot"));
-    EXPECT_EQ(figure->ruleSpacing, 20);
     ASSERT_TRUE(insertFigure(figure));
     ASSERT_EQ(note->pages.size(), 9);
     EXPECT_EQ(note->pages[3], figure);
