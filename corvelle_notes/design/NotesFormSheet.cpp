@@ -4,6 +4,7 @@
 #include "corvelle_ui/context/HeaderScroll.h"
 #include "corvelle_ui/context/SeriesTheme.h"
 #include "corvelle_ui/routes/SeriesRoutes.h"
+#include "engine/Futures.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -246,6 +247,10 @@ SeriesRoute* notesFormSheetRoute(QWidget* context, NotesSheetBuilder builder, bo
 
 QFuture<QVariant> showNotesFormSheet(QWidget* context, NotesSheetBuilder builder, NotesFormSheetOptions options) {
     SeriesNavigator* navigator = SeriesNavigator::root(context);
+    // A widget outside every navigator (one being torn down, say) has nowhere to show the
+    // sheet: it ends at once, as a sheet dismissed without a result.
+    if (!navigator)
+        return engine::readyFuture(QVariant());
     return navigator->push(notesFormSheetRoute(context, std::move(builder), options.dismissible, options.bottomOnWide));
 }
 

@@ -315,3 +315,18 @@ TEST_F(DialogTest, TheAdaptiveShellSuitsTheLayout) {
         turnEventLoop();
     }
 }
+
+// A widget outside every navigator has nowhere to show a sheet: the sheet is not built and
+// ends at once without a result.
+TEST(FormSheetOutsideANavigator, EndsAtOnceWithoutBuildingTheSheet) {
+    QWidget loose;
+    bool built = false;
+    const QFuture<QVariant> shown = showNotesFormSheet(&loose, [&]() -> QWidget* {
+        built = true;
+        return new QWidget;
+    });
+    EXPECT_TRUE(shown.isFinished());
+    EXPECT_FALSE(built);
+    ASSERT_EQ(shown.resultCount(), 1);
+    EXPECT_FALSE(shown.result().isValid());
+}
