@@ -57,7 +57,12 @@ TEST_F(HandwritingApp, TheHeaderButtonSwitchesConversionOnAndWritingBecomesText)
     card->tiles()[1]->click();
     ASSERT_NE(editor->autoHandwriting, nullptr);
     ASSERT_TRUE(waitUntil([&] { return editor->autoHandwriting->enabled(); }));
-    ASSERT_TRUE(waitUntil([&] { return !navigator.findChild<AutoHandwritingSettingsCard*>(); }, 20000));
+    // Closed: its route has gone off the screen (the widgets themselves go at a later
+    // turn of the event loop than this wait runs).
+    ASSERT_TRUE(waitUntil([&] {
+        auto* open = navigator.findChild<AutoHandwritingSettingsCard*>();
+        return !open || !open->isVisible();
+    }, 20000));
     EXPECT_TRUE(editor->autoHandwriting->enabled());
     EXPECT_EQ(editor->autoHandwriting->font(), QStringLiteral("Yomogi"));
 
