@@ -44,7 +44,7 @@ protected:
     testing_support::PageWindow page;
 };
 
-TEST_F(ExperimentsTest, TwentyCardsInOrderAndOnlyTheAvailableOnesRun) {
+TEST_F(ExperimentsTest, TwentyCardsInOrderAndEveryOneRuns) {
     const QStringList keys = {
         "experiment-create-note",       "experiment-create-folder",    "experiment-create-page",
         "experiment-pdf-progress",      "experiment-introduction",     "experiment-login",
@@ -53,13 +53,6 @@ TEST_F(ExperimentsTest, TwentyCardsInOrderAndOnlyTheAvailableOnesRun) {
         "experiment-writing-settings",  "experiment-app-update",       "experiment-whats-new",
         "experiment-coach-question",    "experiment-coach-answer",     "experiment-coach-drawing",
         "experiment-math",              "experiment-hand-illustrations"};
-    const QStringList available = {"experiment-create-note", "experiment-create-folder", "experiment-create-page",
-                                   "experiment-pdf-progress", "experiment-introduction", "experiment-login",
-                                   "experiment-qr-camera", "experiment-qr-confirm", "experiment-qr-login",
-                                   "experiment-registration", "experiment-profile-setup",
-                                   "experiment-handedness", "experiment-writing-settings",
-                                   "experiment-app-update", "experiment-whats-new", "experiment-math",
-                                   "experiment-hand-illustrations"};
     NotesExperimentsScreen::open(page.pageContent);
     settle();
     auto* screen = page.window->findChild<NotesExperimentsScreen*>();
@@ -71,7 +64,7 @@ TEST_F(ExperimentsTest, TwentyCardsInOrderAndOnlyTheAvailableOnesRun) {
     for (const QString& key : keys) {
         QWidget* card = screen->card(key);
         ASSERT_TRUE(card) << key.toStdString();
-        EXPECT_EQ(card->isEnabled(), available.contains(key)) << key.toStdString();
+        EXPECT_TRUE(card->isEnabled()) << key.toStdString();
     }
 }
 
