@@ -77,6 +77,8 @@ QPlainTextEdit* CoachQuiz::field(int index) const {
 void CoachQuiz::toggleRetry() {
     retryWrong_ = !retryWrong_;
     revealed_.clear();
+    for (QPlainTextEdit* edit : fields_)
+        edit->clear();
     for (QString& input : inputs_)
         input.clear();
     rebuild();

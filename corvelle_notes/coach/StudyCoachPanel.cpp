@@ -141,8 +141,9 @@ protected:
         const QSize fitted = image_.size().scaled(square.size(), Qt::KeepAspectRatio);
         painter.drawImage(QRect(square.center() - QPoint(fitted.width() / 2, fitted.height() / 2), fitted), image_);
     }
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && onTap && !image_.isNull())
+        if (event->button() == Qt::LeftButton && onTap && !image_.isNull() && rect().contains(event->position().toPoint()))
             onTap();
     }
 
@@ -165,8 +166,9 @@ protected:
         painter.setBrush(QColor::fromRgba(scheme.surfaceContainerLow));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
     }
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && onTap)
+        if (event->button() == Qt::LeftButton && onTap && rect().contains(event->position().toPoint()))
             onTap();
     }
 };
@@ -1009,7 +1011,10 @@ void StudyCoachPanel::rebuild() {
     // The thread chooser.
     const QList<boost::json::object> threads = chooserThreads();
     while (QLayoutItem* item = chooserRow_->layout()->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
         delete item;
     }
     chooserRow_->setVisible(!threads.isEmpty());
@@ -1029,38 +1034,46 @@ void StudyCoachPanel::rebuild() {
         chooserRow_->layout()->addWidget(select);
     }
 
-    // The source card.
+    // The source card: the page choice again each time, the picture only when it changed.
     {
-        QLayout* layout = sourceCard_->layout();
-        while (QLayoutItem* item = layout->takeAt(0)) {
-            delete item->widget();
-            delete item;
+        auto* layout = static_cast<QVBoxLayout*>(sourceCard_->layout());
+        // A choice rebuilds the panel from inside the select's own callback: it goes later.
+        if (pageSelect_) {
+            pageSelect_->hide();
+            layout->removeWidget(pageSelect_);
+            pageSelect_->deleteLater();
+            pageSelect_ = nullptr;
         }
         if (options_.pages.size() > 1) {
             QList<series::SeriesSelectItem> items;
             for (qsizetype i = 0; i < options_.pages.size(); ++i)
                 items.append({int(i), series::SeriesView::text(options_.pages[i].source.label)});
             QPointer<StudyCoachPanel> self(this);
-            auto* select = new series::SeriesSelect(items, page_, busy_ ? std::function<void(const QVariant&)>()
-                                                                         : [self](const QVariant& value) {
-                                                                               if (self)
-                                                                                   (void)self->changeSource(value.toInt());
-                                                                           },
-                                                    {}, sourceCard_);
-            select->setObjectName(QStringLiteral("study-coach-pages"));
-            layout->addWidget(select);
+            pageSelect_ = new series::SeriesSelect(items, page_, busy_ ? std::function<void(const QVariant&)>()
+                                                                        : [self](const QVariant& value) {
+                                                                              if (self)
+                                                                                  (void)self->changeSource(value.toInt());
+                                                                          },
+                                                   {}, sourceCard_);
+            pageSelect_->setObjectName(QStringLiteral("study-coach-pages"));
+            layout->insertWidget(0, pageSelect_);
         }
-        if (image_) {
+        if (!picture_) {
             auto* picture = new SourceImage(sourceCard_);
             picture->setObjectName(QStringLiteral("study-coach-image"));
-            picture->setImage(*image_);
             QPointer<SourceImage> shown(picture);
             picture->onTap = [this, shown] {
                 if (shown)
                     (void)showNotesImageSheet(this, shown->image(), QStringLiteral("囲った範囲"), 6, 0.5);
             };
             layout->addWidget(picture);
+            picture_ = picture;
         }
+        if (image_ && *image_ != shownImage_) {
+            static_cast<SourceImage*>(picture_)->setImage(*image_);
+            shownImage_ = *image_;
+        }
+        picture_->setVisible(bool(image_));
     }
 
     // The message cards, kept by id while the thread stays.

@@ -212,6 +212,8 @@ private:
     QString cardsThread_;
     int cardsBuilt_ = 0;
     QByteArray shownImage_;
+    QWidget* pageSelect_ = nullptr;
+    QWidget* picture_ = nullptr;
 };
 
 // Opens the study coach in a form sheet over the context and ends when it closes; signed

@@ -4,6 +4,7 @@
 #include "coach/StudyCoachPanel.h"
 
 #include "coach/CoachAnswerText.h"
+#include "corvelle_ui/Theme.h"
 #include "corvelle_ui/controls/SeriesGlassIconButton.h"
 #include "corvelle_ui/controls/SeriesGlyph.h"
 #include "design/GlassDialog.h"
@@ -13,6 +14,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -31,6 +34,51 @@ series::SeriesGlassIconButton* closeButton(const QString& tooltip, std::function
     button->setObjectName(QStringLiteral("coach-sheet-close"));
     return button;
 }
+
+// One half of the two-way choice: a rounded outline, filled in the secondary container
+// colour with a check mark while chosen.
+class SegmentButton : public QAbstractButton {
+public:
+    SegmentButton(const QString& label, bool leading, QWidget* parent) : QAbstractButton(parent), leading_(leading) {
+        setText(label);
+        setCheckable(true);
+        setAutoExclusive(true);
+        setMinimumHeight(40);
+        setCursor(Qt::PointingHandCursor);
+    }
+    QSize sizeHint() const override { return QSize(160, 40); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const series::ColorScheme& scheme = series::Theme::of(this).colorScheme;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const double radius = r.height() / 2;
+        QPainterPath path;
+        path.addRoundedRect(r.adjusted(leading_ ? 0 : -radius, 0, leading_ ? radius : 0, 0), radius, radius);
+        QPainterPath clip;
+        clip.addRect(r);
+        path = path.intersected(clip);
+        if (isChecked())
+            painter.fillPath(path, QColor::fromRgba(scheme.secondaryContainer));
+        painter.setPen(QPen(QColor::fromRgba(scheme.outline), 1));
+        painter.drawPath(path);
+        const QColor ink = QColor::fromRgba(isChecked() ? scheme.onSecondaryContainer : scheme.onSurface);
+        painter.setPen(ink);
+        QFont f = font();
+        f.setPixelSize(14);
+        f.setWeight(QFont::Medium);
+        painter.setFont(f);
+        QString label = text();
+        if (isChecked())
+            label = QStringLiteral("✓ ") + label;
+        painter.drawText(r, Qt::AlignCenter, label);
+    }
+
+private:
+    bool leading_;
+};
 
 }  // namespace
 
@@ -70,14 +118,12 @@ QWidget* makeCoachPasteSheet(const QString& text, std::function<void(std::option
     auto* row = new QHBoxLayout(segments);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    auto* sticky = new NotesActionButton(NotesActionButton::Kind::Filled, coachPasteKindLabel(CoachPasteKind::sticky), segments);
+    auto* sticky = new SegmentButton(coachPasteKindLabel(CoachPasteKind::sticky), true, segments);
     sticky->setObjectName(QStringLiteral("coach-paste-sticky"));
-    auto* box = new NotesActionButton(NotesActionButton::Kind::Outlined, coachPasteKindLabel(CoachPasteKind::text), segments);
+    auto* box = new SegmentButton(coachPasteKindLabel(CoachPasteKind::text), false, segments);
     box->setObjectName(QStringLiteral("coach-paste-text"));
-    for (NotesActionButton* b : {sticky, box}) {
-        b->setCheckable(true);
-        row->addWidget(b, 1);
-    }
+    row->addWidget(sticky, 1);
+    row->addWidget(box, 1);
     sticky->setChecked(true);
     column->addWidget(segments);
 
@@ -96,17 +142,15 @@ QWidget* makeCoachPasteSheet(const QString& text, std::function<void(std::option
     add->setObjectName(QStringLiteral("coach-paste-add"));
     add->setEnabled(!field->toPlainText().trimmed().isEmpty());
 
-    // The two segments: one chosen at a time, the chosen one filled.
-    QPointer<NotesActionButton> stickyShown(sticky), boxShown(box);
-    auto choose = [kind, stickyShown, boxShown](CoachPasteKind chosen) {
-        *kind = chosen;
-        if (stickyShown)
-            stickyShown->setChecked(chosen == CoachPasteKind::sticky);
-        if (boxShown)
-            boxShown->setChecked(chosen == CoachPasteKind::text);
-    };
-    QObject::connect(sticky, &QAbstractButton::clicked, sticky, [choose] { choose(CoachPasteKind::sticky); });
-    QObject::connect(box, &QAbstractButton::clicked, box, [choose] { choose(CoachPasteKind::text); });
+    // The two segments: one chosen at a time.
+    QObject::connect(sticky, &QAbstractButton::toggled, sticky, [kind](bool on) {
+        if (on)
+            *kind = CoachPasteKind::sticky;
+    });
+    QObject::connect(box, &QAbstractButton::toggled, box, [kind](bool on) {
+        if (on)
+            *kind = CoachPasteKind::text;
+    });
     QObject::connect(field, &QPlainTextEdit::textChanged, field, [field, add] {
         const QString typed = field->toPlainText();
         if (typed.size() > kPasteLength) {
