@@ -34,7 +34,7 @@ CoachPage coachExperimentQuestion() {
     CoachPage page;
     page.source = CoachSource{QStringLiteral("experiment"), QStringLiteral("sample"),
                               QStringLiteral("サンプルノート · 選択範囲"), QStringLiteral("y=x²")};
-    page.loadImage = [] { return renderNotePage(coachExperimentPage(), RenderNotePageOptions{.maxDimension = 900}); };
+    page.loadImage = [] { return renderNotePage(coachExperimentPage(), RenderNotePageOptions{.maxDimension = 900, .pixelRatio = 2}); };
     page.imageQuestion = true;
     page.wholePage = false;
     return page;
@@ -63,7 +63,7 @@ QFuture<void> showCoachExperiment(QWidget* context, CoachExperimentState state) 
             return engine::failedFuture<QString>(std::make_exception_ptr(std::runtime_error("sample")));
         };
         steps.token = [] { return std::optional<QString>(); };
-        steps.capture = [] { return renderNotePage(coachExperimentPage(), RenderNotePageOptions{.maxDimension = 900}); };
+        steps.capture = [] { return renderNotePage(coachExperimentPage(), RenderNotePageOptions{.maxDimension = 900, .pixelRatio = 2}); };
         steps.buildPage = [](const MathDrawing& figure) {
             return figure.page(MathPageStyle{.color = kSampleColor,
                                              .linePattern = QStringLiteral("solid"),

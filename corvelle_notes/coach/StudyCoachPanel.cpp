@@ -610,13 +610,13 @@ StudyCoachPanel::StudyCoachPanel(StudyCoachPanelOptions options, QWidget* parent
         QList<series::SeriesSelectItem> counts;
         for (int n = 1; n <= 5; ++n)
             counts.append({n, series::SeriesView::text(QString::number(n) + QStringLiteral("問"))});
-        auto* count = new series::SeriesSelect(counts, questionCount_, [this](const QVariant& v) { setQuestionCount(v.toInt()); },
+        auto* count = countSelect_ = new series::SeriesSelect(counts, questionCount_, [this](const QVariant& v) { setQuestionCount(v.toInt()); },
                                                {}, quizRow_);
         count->setObjectName(QStringLiteral("study-coach-count"));
         QList<series::SeriesSelectItem> levels;
         for (const char16_t* level : {u"基礎", u"標準", u"応用"})
             levels.append({QString::fromUtf16(level), series::SeriesView::text(QString::fromUtf16(level))});
-        auto* difficulty = new series::SeriesSelect(levels, difficulty_,
+        auto* difficulty = difficultySelect_ = new series::SeriesSelect(levels, difficulty_,
                                                     [this](const QVariant& v) { setDifficulty(v.toString()); }, {}, quizRow_);
         difficulty->setObjectName(QStringLiteral("study-coach-difficulty"));
         row->addWidget(count, 1);
@@ -1137,6 +1137,8 @@ void StudyCoachPanel::updateControls() {
     picker_->setMode(mode_);
     picker_->setEnabled(!busy_);
     quizRow_->setVisible(quiz);
+    static_cast<series::SeriesSelect*>(countSelect_)->setValue(questionCount_);
+    static_cast<series::SeriesSelect*>(difficultySelect_)->setValue(difficulty_);
     quizRow_->setEnabled(!busy_);
     field_->setPlaceholderText(mode_ == QLatin1String("review") ? QStringLiteral("どこを確認してほしいですか？")
                                                                  : QStringLiteral("例：この問題の考え方を教えて"));

@@ -213,6 +213,8 @@ private:
     int cardsBuilt_ = 0;
     QByteArray shownImage_;
     QWidget* pageSelect_ = nullptr;
+    QWidget* countSelect_ = nullptr;
+    QWidget* difficultySelect_ = nullptr;
     QWidget* picture_ = nullptr;
 };
 

@@ -25,6 +25,36 @@ QFuture<void> failed(const char* reason) {
     return engine::failedFuture<void>(std::make_exception_ptr(StateError(QString::fromLatin1(reason))));
 }
 
+// Saves at once and settles the pasted object: kept when its page was written (a save
+// already under way writes it with its next pass, so a few passes are waited for), else
+// taken away again and the paste fails with "save".
+void awaitCoachSave(QPointer<EditorScreenState> self, NotePagePtr target, NoteTextPtr object,
+                    std::shared_ptr<QPromise<void>> promise, int passes) {
+    if (!self) {
+        promise->setException(std::make_exception_ptr(StateError(QStringLiteral("save"))));
+        promise->finish();
+        return;
+    }
+    engine::whenDone(self->persist(true), [self, target, object, promise, passes](QFuture<void> done) {
+        const bool failedWrite = bool(engine::failureOf(done));
+        const QString id = target->id;
+        const bool written = self && !failedWrite && !self->saveQueue.contains(id) && !self->fullSavePending &&
+                             !self->dirtyPageIds.contains(id);
+        if (written) {
+            promise->finish();
+            return;
+        }
+        if (self && !failedWrite && self->savePending && passes > 1) {
+            awaitCoachSave(self, target, object, promise, passes - 1);
+            return;
+        }
+        if (self)
+            self->setState([&] { target->texts.removeAll(object); });
+        promise->setException(std::make_exception_ptr(StateError(QStringLiteral("save"))));
+        promise->finish();
+    });
+}
+
 }  // namespace
 
 QFuture<void> EditorScreenState::studyWithCoach(bool selectionOnly) {
@@ -107,17 +137,7 @@ QFuture<void> EditorScreenState::pasteCoachAnswer(const QString& text, const QSt
     dirtyPageIds.insert(target->id);
     QPointer<EditorScreenState> self(this);
     auto promise = engine::startedPromise<void>();
-    engine::whenDone(persist(true), [self, target, object, promise](QFuture<void>) {
-        if (self && self->allSaved) {
-            promise->finish();
-            return;
-        }
-        if (self) {
-            self->setState([&] { target->texts.removeAll(object); });
-        }
-        promise->setException(std::make_exception_ptr(StateError(QStringLiteral("save"))));
-        promise->finish();
-    });
+    awaitCoachSave(self, target, object, promise, 3);
     return promise->future();
 }
 

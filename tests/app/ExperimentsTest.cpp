@@ -3,6 +3,12 @@
 
 #include "account_ui/LoginScreen.h"
 #include "aids/MathConversionDialog.h"
+#include "aids/MathDrawing.h"
+#include "aids/MathDrawingDialog.h"
+#include "app/CoachExperiment.h"
+#include "coach/CoachAnswerText.h"
+#include "coach/CoachPage.h"
+#include "coach/StudyCoachPanel.h"
 #include "app/NotesExperimentsScreen.h"
 #include "corvelle_ui/support/ManualAnimationDriver.h"
 #include "design/NotesIcon.h"
@@ -112,6 +118,47 @@ TEST_F(ExperimentsTest, TheCreationCardsOpenTheCardOverAPreviewLibraryAndTheProg
         driver.advanceBy(16);
         return !progress || !progress->isVisible();
     }));
+}
+
+TEST_F(ExperimentsTest, TheCoachSamplesShowTheirPanelsAndFigureWithoutSendingOrSaving) {
+    NotesExperimentsScreen::open(page.pageContent);
+    settle();
+    auto* screen = page.window->findChild<NotesExperimentsScreen*>();
+    ASSERT_TRUE(screen);
+    for (const bool answer : {false, true}) {
+        QTest::mouseClick(screen->card(answer ? QStringLiteral("experiment-coach-answer")
+                                              : QStringLiteral("experiment-coach-question")),
+                          Qt::LeftButton, {}, QPoint(40, 20));
+        settle();
+        auto* panel = page.window->findChild<StudyCoachPanel*>();
+        ASSERT_TRUE(panel);
+        EXPECT_TRUE(testing_support::waitUntil([&] { return !panel->busy(); }));
+        EXPECT_TRUE(panel->image());
+        EXPECT_EQ(panel->current().source.label, QStringLiteral("サンプルノート · 選択範囲"));
+        EXPECT_FALSE(panel->sendButton()->isEnabled()) << "a preview sends nothing";
+        EXPECT_EQ(panel->messages().size(), answer ? 1 : 0);
+        if (answer) {
+            // The answer's formulas are typeset in its lines.
+            auto* text = panel->findChild<CoachAnswerText*>();
+            ASSERT_TRUE(text);
+            int formulas = 0;
+            for (const CoachAnswerBlock& block : text->blocks())
+                for (const CoachInlinePiece& piece : block.pieces)
+                    formulas += piece.kind == CoachInlinePiece::Kind::formula;
+            EXPECT_EQ(formulas, 6);
+        }
+        page.navigator->maybePop();
+        settle();
+        EXPECT_FALSE(page.window->findChild<StudyCoachPanel*>());
+    }
+    const QImage image = QImage::fromData(testing_support::waitFor(coachExperimentQuestion().loadImage()));
+    EXPECT_EQ(image.size(), QSize(900, 900));
+    const MathDrawing figure = coachExperimentFigure();
+    ASSERT_EQ(figure.items().size(), 1);
+    EXPECT_EQ(figure.title(), QStringLiteral("y = x²"));
+    QTest::mouseClick(screen->card(QStringLiteral("experiment-coach-drawing")), Qt::LeftButton, {}, QPoint(40, 20));
+    settle();
+    EXPECT_TRUE(page.window->findChild<MathDrawingDialog*>());
 }
 
 TEST_F(ExperimentsTest, TheFormulaCardTypesetsWhatIsTyped) {
