@@ -1,6 +1,7 @@
 #include "coach/CoachQuiz.h"
 
 #include "coach/CoachAnswerText.h"
+#include "coach/CoachTextField.h"
 #include "shell/NotesActionButton.h"
 
 #include <QLabel>
@@ -142,7 +143,8 @@ void CoachQuiz::rebuild() {
         auto* column = new QVBoxLayout(row);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(6);
-        auto* heading = new QLabel(QStringLiteral("問") + QString::number(i + 1) + QStringLiteral(" · ") + question.question, row);
+        // A formula in the question reads as its plain rewrite in the heading.
+        auto* heading = new QLabel(QStringLiteral("問") + QString::number(i + 1) + QStringLiteral(" · ") + coachPlainText(question.question), row);
         heading->setObjectName(QStringLiteral("coach-quiz-heading"));
         heading->setWordWrap(true);
         QFont f = heading->font();
@@ -150,7 +152,7 @@ void CoachQuiz::rebuild() {
         f.setWeight(QFont::DemiBold);
         heading->setFont(f);
         column->addWidget(heading);
-        auto* edit = new QPlainTextEdit(row);
+        auto* edit = new CoachTextField(row);
         edit->setPlaceholderText(kAnswerHint);
         edit->setProperty("questionIndex", i);
         edit->setPlainText(inputs_[i]);

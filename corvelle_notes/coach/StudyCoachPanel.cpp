@@ -6,6 +6,7 @@
 #include "coach/CoachActionCards.h"
 #include "coach/CoachActions.h"
 #include "coach/CoachAnswerText.h"
+#include "coach/CoachTextField.h"
 #include "coach/CoachIcons.h"
 #include "coach/CoachQuestionModePicker.h"
 #include "coach/CoachQuiz.h"
@@ -625,7 +626,7 @@ StudyCoachPanel::StudyCoachPanel(StudyCoachPanelOptions options, QWidget* parent
     column_->addWidget(quizRow_);
 
     column_->addWidget(label(QStringLiteral("質問・リクエスト（任意）"), 13, body_, QFont::DemiBold));
-    field_ = new QPlainTextEdit(body_);
+    field_ = new CoachTextField(body_);
     field_->setObjectName(QStringLiteral("study-coach-question"));
     {
         const int line = field_->fontMetrics().lineSpacing();
@@ -672,6 +673,8 @@ StudyCoachPanel::StudyCoachPanel(StudyCoachPanelOptions options, QWidget* parent
     });
     connect(sendButton_, &QAbstractButton::clicked, this, [this] { (void)send(); });
     column_->addWidget(sendButton_);
+    // Room left over stays below the form.
+    column_->addStretch(1);
 
     series::SeriesGlassIconButtonOptions close;
     close.tooltip = QStringLiteral("閉じる");
@@ -1074,6 +1077,7 @@ void StudyCoachPanel::rebuild() {
             shownImage_ = *image_;
         }
         picture_->setVisible(bool(image_));
+        picture_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
 
     // The message cards, kept by id while the thread stays.
@@ -1122,6 +1126,11 @@ void StudyCoachPanel::updateControls() {
         sourceCard_->setMinimumWidth(0);
         sourceCard_->setMaximumWidth(QWIDGETSIZE_MAX);
         column_->setAlignment(sourceCard_, Qt::Alignment());
+    }
+    // The picture is a square as wide as the card.
+    if (picture_) {
+        const int side = empty ? sourceCard_->maximumWidth() : std::max(140, body_->width());
+        picture_->setFixedHeight(std::min(side, kMaxWidth));
     }
     progress_->setVisible(busy_);
     accountLine_->setVisible(NotesAccount::publicId() != owner_);

@@ -4,6 +4,7 @@
 #include "coach/StudyCoachPanel.h"
 
 #include "coach/CoachAnswerText.h"
+#include "coach/CoachTextField.h"
 #include "corvelle_ui/Theme.h"
 #include "corvelle_ui/controls/SeriesGlassIconButton.h"
 #include "corvelle_ui/controls/SeriesGlyph.h"
@@ -129,7 +130,7 @@ QWidget* makeCoachPasteSheet(const QString& text, std::function<void(std::option
 
     auto* caption = new QLabel(QStringLiteral("追加する内容"), body);
     column->addWidget(caption);
-    auto* field = new QPlainTextEdit(body);
+    auto* field = new CoachTextField(body);
     field->setObjectName(QStringLiteral("coach-paste-field"));
     field->setPlaceholderText(QStringLiteral("必要な部分だけ残せます"));
     field->setPlainText(text.left(kPasteLength));
