@@ -1063,6 +1063,7 @@ void StudyCoachPanel::rebuild() {
         }
         if (!picture_) {
             auto* picture = new SourceImage(sourceCard_);
+            picture->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
             picture->setObjectName(QStringLiteral("study-coach-image"));
             QPointer<SourceImage> shown(picture);
             picture->onTap = [this, shown] {
@@ -1077,7 +1078,6 @@ void StudyCoachPanel::rebuild() {
             shownImage_ = *image_;
         }
         picture_->setVisible(bool(image_));
-        picture_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
 
     // The message cards, kept by id while the thread stays.
@@ -1086,29 +1086,47 @@ void StudyCoachPanel::rebuild() {
         for (QWidget* card : std::as_const(cards_))
             delete card;
         cards_.clear();
+        cardOrder_.clear();
         cardsThread_ = threadKey;
     }
-    const QList<boost::json::object> shownMessages = messages();
-    QSet<QString> keep;
-    while (QLayoutItem* item = cardsColumn_->takeAt(0))
-        delete item;
-    for (const boost::json::object& message : shownMessages) {
-        const QString id = text(message, "id");
-        keep.insert(id);
-        QWidget*& card = cards_[id];
-        if (!card)
-            card = makeCard(message);
-        cardsColumn_->addWidget(card);
-    }
+    // Only what changed is touched: cards of messages that went are removed, new ones
+    // made, and the layout is put in order again only when the order differs.
+    QStringList ids;
+    const boost::json::object* record = thread();
+    const boost::json::value* list = record ? servicejson::find(*record, "messages") : nullptr;
+    if (list && list->is_array())
+        for (const boost::json::value& entry : list->as_array())
+            if (entry.is_object())
+                ids.append(text(entry.as_object(), "id"));
+    const QSet<QString> keep(ids.begin(), ids.end());
     for (auto it = cards_.begin(); it != cards_.end();) {
         if (!keep.contains(it.key())) {
+            cardsColumn_->removeWidget(it.value());
             delete it.value();
             it = cards_.erase(it);
         } else {
             ++it;
         }
     }
-    cardsArea_->setVisible(!shownMessages.isEmpty());
+    if (ids != cardOrder_) {
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            QWidget*& card = cards_[ids[i]];
+            if (!card) {
+                for (const boost::json::value& entry : list->as_array())
+                    if (entry.is_object() && text(entry.as_object(), "id") == ids[i]) {
+                        card = makeCard(entry.as_object());
+                        break;
+                    }
+            }
+            if (cardsColumn_->indexOf(card) != i) {
+                cardsColumn_->removeWidget(card);
+                cardsColumn_->insertWidget(int(i), card);
+            }
+        }
+        cardOrder_ = ids;
+    }
+    const bool anyMessage = !ids.isEmpty();
+    cardsArea_->setVisible(anyMessage);
 
     updateControls();
     Q_EMIT changed();
@@ -1117,40 +1135,60 @@ void StudyCoachPanel::rebuild() {
 void StudyCoachPanel::updateControls() {
     const bool same = sameAccount();
     const bool quiz = mode_ == QLatin1String("quiz");
-    const bool empty = messages().isEmpty() && !error_;
+    const bool empty = cardOrder_.isEmpty() && !error_;
     if (empty) {
         const QSize available = size().isEmpty() ? QSize(kMaxWidth, kMaxHeight) : size().boundedTo(QSize(kMaxWidth, kMaxHeight));
-        sourceCard_->setFixedWidth(sourceCardWidth(available.height(), available.width(), 0, quiz));
-        column_->setAlignment(sourceCard_, Qt::AlignHCenter);
+        const int width = sourceCardWidth(available.height(), available.width(), 0, quiz);
+        if (sourceCard_->minimumWidth() != width || sourceCard_->maximumWidth() != width)
+            sourceCard_->setFixedWidth(width);
+        if (!sourceCentred_) {
+            column_->setAlignment(sourceCard_, Qt::AlignHCenter);
+            sourceCentred_ = true;
+        }
     } else {
-        sourceCard_->setMinimumWidth(0);
-        sourceCard_->setMaximumWidth(QWIDGETSIZE_MAX);
-        column_->setAlignment(sourceCard_, Qt::Alignment());
+        if (sourceCard_->minimumWidth() != 0 || sourceCard_->maximumWidth() != QWIDGETSIZE_MAX) {
+            sourceCard_->setMinimumWidth(0);
+            sourceCard_->setMaximumWidth(QWIDGETSIZE_MAX);
+        }
+        if (sourceCentred_) {
+            column_->setAlignment(sourceCard_, Qt::Alignment());
+            sourceCentred_ = false;
+        }
     }
     // The picture is a square as wide as the card.
     if (picture_) {
-        const int side = empty ? sourceCard_->maximumWidth() : std::max(140, body_->width());
-        picture_->setFixedHeight(std::min(side, kMaxWidth));
+        const int side = std::min(empty ? sourceCard_->maximumWidth() : std::max(140, body_->width()), int(kMaxWidth));
+        if (picture_->minimumHeight() != side || picture_->maximumHeight() != side)
+            picture_->setFixedHeight(side);
     }
     progress_->setVisible(busy_);
     accountLine_->setVisible(NotesAccount::publicId() != owner_);
     errorLine_->setVisible(bool(error_));
     errorLine_->setText(error_.value_or(QString()));
     {
-        QPalette p = errorLine_->palette();
-        p.setColor(QPalette::WindowText, QColor::fromRgba(series::Theme::of(this).colorScheme.error));
-        errorLine_->setPalette(p);
+        const QColor error = QColor::fromRgba(series::Theme::of(this).colorScheme.error);
+        if (errorLine_->palette().color(QPalette::WindowText) != error) {
+            QPalette p = errorLine_->palette();
+            p.setColor(QPalette::WindowText, error);
+            errorLine_->setPalette(p);
+        }
     }
     retryButton_->setVisible(error_ && error_->contains(QStringLiteral("保存")));
     retryButton_->setEnabled(!busy_);
     picker_->setMode(mode_);
     picker_->setEnabled(!busy_);
     quizRow_->setVisible(quiz);
-    static_cast<series::SeriesSelect*>(countSelect_)->setValue(questionCount_);
-    static_cast<series::SeriesSelect*>(difficultySelect_)->setValue(difficulty_);
+    auto* count = static_cast<series::SeriesSelect*>(countSelect_);
+    if (count->value() != QVariant(questionCount_))
+        count->setValue(questionCount_);
+    auto* difficulty = static_cast<series::SeriesSelect*>(difficultySelect_);
+    if (difficulty->value() != QVariant(difficulty_))
+        difficulty->setValue(difficulty_);
     quizRow_->setEnabled(!busy_);
-    field_->setPlaceholderText(mode_ == QLatin1String("review") ? QStringLiteral("どこを確認してほしいですか？")
-                                                                 : QStringLiteral("例：この問題の考え方を教えて"));
+    const QString hint = mode_ == QLatin1String("review") ? QStringLiteral("どこを確認してほしいですか？")
+                                                           : QStringLiteral("例：この問題の考え方を教えて");
+    if (field_->placeholderText() != hint)
+        field_->setPlaceholderText(hint);
     field_->setReadOnly(busy_);
     field_->setEnabled(!busy_);
     revealButton_->setVisible(mode_ == QLatin1String("hint") && hintStep_ > 0);

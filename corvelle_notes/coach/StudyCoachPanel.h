@@ -210,6 +210,8 @@ private:
     NotesActionButton* sendButton_ = nullptr;
     QHash<QString, QWidget*> cards_;  // by message id
     QString cardsThread_;
+    QStringList cardOrder_;
+    bool sourceCentred_ = false;
     int cardsBuilt_ = 0;
     QByteArray shownImage_;
     QWidget* pageSelect_ = nullptr;

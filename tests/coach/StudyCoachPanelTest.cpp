@@ -15,6 +15,8 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPlainTextEdit>
+#include <QAbstractButton>
+#include <QFile>
 #include <QTest>
 
 using namespace coach_testing;
@@ -284,4 +286,77 @@ TEST_F(StudyPanel, AQuizKeepsItsMarksAndPastesItsQuestions) {
     resultOf(third->paste(third->messages()[0]));
     EXPECT_EQ(third->error(), StudyCoachPanel::kPasteFailed);
     EXPECT_TRUE(third->retryButton()->isVisibleTo(third.get()));
+}
+
+TEST_F(StudyPanel, TheCitationChipOpensThePageAndTheFortyFirstAnswerDropsTheOldest) {
+    boost::json::object full = threadOf("5", "note-1", "数学 · 1ページ", 40);
+    seed({full});
+    QList<CoachSource> opened;
+    StudyCoachPanelOptions options;
+    options.onOpenSource = [&](const CoachSource& source) { opened << source; };
+    auto panel = open({pageOf("p1", "数学 · 1ページ", true), pageOf("p2", "数学 · 2ページ", true)}, options);
+    ASSERT_EQ(panel->messages().size(), 40);
+    replies << QStringLiteral("{\"text\":\"答え\",\"citations\":[\"P1\"]}");
+    sendAndSettle(*panel);
+    const QList<boost::json::object> messages = panel->messages();
+    ASSERT_EQ(messages.size(), 40);
+    EXPECT_EQ(notes::servicejson::textMember(messages.first(), "id"), QStringLiteral("1")) << "the oldest went";
+    const QString id = *notes::servicejson::textMember(messages.last(), "id");
+    auto* chip = qobject_cast<QAbstractButton*>(panel->citationChip(id));
+    ASSERT_TRUE(chip);
+    EXPECT_EQ(chip->text(), QStringLiteral("参照：数学 · 1ページ"));
+    chip->click();
+    EXPECT_EQ(closed, 1);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].pageId, QStringLiteral("p1"));
+
+    // Another page of the notebook: the thread stays, its picture is rendered.
+    resultOf(panel->changeSource(1));
+    EXPECT_EQ(panel->pageIndex(), 1);
+    EXPECT_TRUE(panel->image());
+    EXPECT_EQ(panel->messages().size(), 40);
+}
+
+TEST_F(StudyPanel, BadStoredValuesAreSkippedAndAnUnreadableSourceFailsThePaste) {
+    boost::json::object odd{{"id", "9"}, {"noteId", "note-1"}, {"title", "t"}, {"messages", "not a list"}};
+    boost::json::object marks{{"id", "8"}, {"noteId", "note-1"}, {"title", "t"},
+                              {"messages", boost::json::array{boost::json::object{
+                                               {"id", "m"}, {"mode", "quiz"}, {"question", "q"},
+                                               {"questions", boost::json::array{boost::json::object{{"question", "a"}, {"answer", "1"}}, 7,
+                                                                                boost::json::object{{"question", 2}}}},
+                                               {"wrong", boost::json::array{"0", 1.5, 99, 0}},
+                                               {"correct", "none"},
+                                               {"source", "unreadable"}}}}};
+    seed({odd, marks});
+    auto first = open({pageOf("p1", "L", true)});
+    EXPECT_TRUE(first->messages().isEmpty()) << "messages that are not a list show none";
+    first->chooseThread(QStringLiteral("8"));
+    ASSERT_EQ(first->messages().size(), 1);
+    auto* quiz = qobject_cast<notes::CoachQuiz*>(first->quizCard(QStringLiteral("m")));
+    ASSERT_TRUE(quiz);
+    EXPECT_EQ(quiz->listed(), QList<int>{0});
+    EXPECT_EQ(quiz->wrong(), QList<int>{0});
+    EXPECT_TRUE(quiz->correct().isEmpty());
+
+    int pasted = 0;
+    StudyCoachPanelOptions options;
+    options.pasteSheet = [](const QString& text) {
+        return engine::readyFuture(std::optional<notes::CoachPasteChoice>({text, notes::CoachPasteKind::sticky}));
+    };
+    options.onPaste = [&](const QString&, const CoachSource&, notes::CoachPasteKind) {
+        ++pasted;
+        return engine::readyFuture();
+    };
+    auto second = open({pageOf("p1", "L", true)}, options);
+    second->chooseThread(QStringLiteral("8"));
+    const QByteArray before = [&] {
+        QFile file(support.path() + QStringLiteral("/support/notes_coach_u1.json"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    resultOf(second->paste(second->messages()[0]));
+    EXPECT_EQ(second->error(), StudyCoachPanel::kPasteFailed);
+    EXPECT_EQ(pasted, 0);
+    QFile after(support.path() + QStringLiteral("/support/notes_coach_u1.json"));
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before) << "nothing on disk changes";
 }
