@@ -170,9 +170,16 @@ TEST_F(StudyCoachJourney, ALassoedQuestionRunsThroughHintsAnswerQuizAndASticky) 
     const QString quizId = *servicejson::textMember(panel->messages()[4], "id");
     auto* quiz = qobject_cast<CoachQuiz*>(panel->quizCard(quizId));
     ASSERT_NE(quiz, nullptr);
-    quiz->reveal(1);
-    quiz->markReview(1);
-    testing_support::drainPostedEvents();
+    // The second question's "答え合わせ", then its "要復習".
+    auto checks = quiz->findChildren<QAbstractButton*>(QStringLiteral("coach-quiz-check"));
+    ASSERT_EQ(checks.size(), 3);
+    QWidget* second = quiz->findChild<QWidget*>(QStringLiteral("coach-quiz-question-1"));
+    ASSERT_NE(second, nullptr);
+    press(second, "coach-quiz-check");
+    ASSERT_TRUE(waitUntil([&] { return quiz->revealed().contains(1); }));
+    second = quiz->findChild<QWidget*>(QStringLiteral("coach-quiz-question-1"));
+    press(second, "coach-quiz-review");
+    ASSERT_TRUE(waitUntil([&] { return quiz->wrong() == QList<int>{1}; }));
     press(quiz, "coach-quiz-replay");
     ASSERT_TRUE(waitUntil([&] { return quiz->retryWrong(); }));
     EXPECT_EQ(quiz->listed(), QList<int>{1});

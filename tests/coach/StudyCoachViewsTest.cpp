@@ -1,6 +1,7 @@
 // The study coach's views on their own: the mode picker, the quiz card, the answer and
 // paste sheets, the paste text, and the question pages built from a selection.
 
+#include "account/NotesAccount.h"
 #include "coach/CoachAnswerText.h"
 #include "coach/CoachQuestionModePicker.h"
 #include "coach/CoachQuiz.h"
@@ -93,6 +94,22 @@ TEST_F(StudyCoachViews, ThePickerNamesSixModesAndOpensOneMenuForTwoQuickTaps) {
 
     auto* disabled = new CoachQuestionModePicker(QStringLiteral("ask"), {}, page);
     EXPECT_FALSE(disabled->box()->isEnabled());
+}
+
+TEST_F(StudyCoachViews, SignedOutTheStudyCoachAsksForALoginInstead) {
+    ASSERT_FALSE(NotesAccount::publicId());
+    CoachPage asked;
+    asked.source = CoachSource{QStringLiteral("n"), QStringLiteral("p"), QStringLiteral("L"), QString()};
+    asked.loadImage = [] { return engine::readyFuture(QByteArray()); };
+    const QFuture<void> shown = showStudyCoach(page, 0, {}, {}, {}, {asked});
+    QWidget* close = nullptr;
+    ASSERT_TRUE(testing_support::waitUntil([&] {
+        close = window->findChild<QWidget*>(QStringLiteral("coach-login-close"));
+        return close != nullptr;
+    }));
+    EXPECT_FALSE(window->findChild<StudyCoachPanel*>());
+    navigator->pop();
+    EXPECT_TRUE(testing_support::waitUntil([&] { return shown.isFinished(); }));
 }
 
 TEST_F(StudyCoachViews, TheQuizNarrowsToTheQuestionsMarkedForReview) {
