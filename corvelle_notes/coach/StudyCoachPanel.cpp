@@ -1189,8 +1189,10 @@ void StudyCoachPanel::updateControls() {
                                                            : QStringLiteral("例：この問題の考え方を教えて");
     if (field_->placeholderText() != hint)
         field_->setPlaceholderText(hint);
-    field_->setReadOnly(busy_);
-    field_->setEnabled(!busy_);
+    if (field_->isReadOnly() != busy_)
+        field_->setReadOnly(busy_);
+    if (field_->isEnabled() == busy_)
+        field_->setEnabled(!busy_);
     revealButton_->setVisible(mode_ == QLatin1String("hint") && hintStep_ > 0);
     revealButton_->setEnabled(!busy_);
     sendButton_->setText(sendLabel());
