@@ -21,6 +21,8 @@
 #include "coach/DraggableStudyTimer.h"
 #include "coach/NotesCoachEntry.h"
 #include "coach/StudyCoachClient.h"
+#include "coach/StudyCoachPanel.h"
+#include "coach/StudyCoachQuestions.h"
 #include "coach/StudyTimerPanel.h"
 #include "coach/StudyWeb.h"
 #include "coach/WebShortcutsCard.h"
@@ -243,6 +245,38 @@ void installEditorServices() {
         return openNotesCoach(editor, std::move(steps));
     });
     EditorFigures::setOpener(openFigure);
+    // "選択範囲をSagebloomに質問" opens the study coach on the selection; its requests
+    // come back to the editor that asked.
+    EditorCoach::setStudyOpener([](QWidget* editor, EditorStudyQuestion question, EditorStudyHooks hooks) {
+        const std::optional<CoachQuestionPages> asked = coachQuestionPages(CoachQuestionMaterial{
+            .noteId = question.noteId,
+            .noteTitle = question.noteTitle,
+            .pages = question.pages,
+            .current = question.current,
+            .selectionOnly = question.selectionOnly,
+            .lasso = question.lasso,
+            .selection = question.selection,
+            .strokes = question.strokes,
+            .objects = question.objects,
+            .document = question.document,
+        });
+        if (!asked)
+            return engine::readyFuture();
+        return showStudyCoach(
+            editor, asked->initialPage,
+            [draw = hooks.drawFigure](const QString& request, const CoachPage& page) {
+                return draw ? draw(request, page.source.pageId, page.loadImage) : engine::readyFuture(false);
+            },
+            [open = hooks.openSource](const CoachSource& source) {
+                if (open)
+                    open(source.pageId, source.label);
+            },
+            [paste = hooks.paste](const QString& text, const CoachSource& source, CoachPasteKind kind) {
+                return paste ? paste(text, source.noteId, source.pageId, source.label, kind == CoachPasteKind::sticky)
+                             : engine::failedFuture<void>(std::make_exception_ptr(std::runtime_error("page removed")));
+            },
+            asked->pages, [](const QString& text) { return MathDrawing::isRequest(text); });
+    });
     // "表・グラフを編集" opens the chart editor in the tool popover.
     EditorCharts::setOpener([](QWidget* editor, const JsonMap& chart) { return showChartEditor(editor, chart); });
     // "学習タイマー", "学習用Webサイト" and the floating timer over the canvas.

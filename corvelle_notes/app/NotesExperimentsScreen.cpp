@@ -1,6 +1,7 @@
 #include "app/NotesExperimentsScreen.h"
 
 #include "account_ui/DeviceLoginOpeners.h"
+#include "app/CoachExperiment.h"
 #include "account_ui/LoginScreen.h"
 #include "account_ui/ProfileSetupPage.h"
 #include "aids/MathConversionDialog.h"
@@ -331,10 +332,11 @@ QList<NotesExperiment> NotesExperimentsScreen::experiments() {
          QStringLiteral("更新後に新機能と改善点を紹介するシートを確認します。"),
          [](QWidget* context) { (void)showNotesWhatsNew(context); }},
         {QStringLiteral("experiment-coach-question"), QStringLiteral("comment-add"), QStringLiteral("コーチへの質問"),
-         coachLine, {}},
+         coachLine, [](QWidget* context) { (void)showCoachExperiment(context, CoachExperimentState::question); }},
         {QStringLiteral("experiment-coach-answer"), QStringLiteral("comment-add"), QStringLiteral("コーチの回答"), coachLine,
-         {}},
-        {QStringLiteral("experiment-coach-drawing"), QStringLiteral("shapes"), QStringLiteral("コーチの図"), coachLine, {}},
+         [](QWidget* context) { (void)showCoachExperiment(context, CoachExperimentState::answer); }},
+        {QStringLiteral("experiment-coach-drawing"), QStringLiteral("shapes"), QStringLiteral("コーチの図"), coachLine,
+         [](QWidget* context) { (void)showCoachExperiment(context, CoachExperimentState::drawing); }},
         {QStringLiteral("experiment-math"), QStringLiteral("text"), QStringLiteral("数式の表示"),
          QStringLiteral("分数・累乗・平方根の表示を自由に試す。ノートには保存しません。"),
          [](QWidget* context) { pushPage(context, [] { return mathExperimentPage(); }); }},

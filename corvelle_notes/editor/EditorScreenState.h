@@ -328,6 +328,17 @@ public:
     };
     QFuture<bool> drawMath(const QString& expression, const DrawMathOptions& options);
     QFuture<bool> drawMath(const QString& expression) { return drawMath(expression, DrawMathOptions()); }
+    // The study coach (EditorStudyCoach.cpp): asks about the lasso selection (with
+    // `selectionOnly`, the lasso bar's button) or about the notebook's pages, the shown
+    // one first; nothing during a contact, while a recording starts or stops, or for a
+    // selection that covers no area. Ends when the coach closes.
+    QFuture<void> studyWithCoach(bool selectionOnly = false);
+    // The coach's requests: show the page with the id and tell so with the label; add an
+    // answer with its reference line at (40, 60) as a sticky note or a text box, saved at
+    // once (fails with "page removed", "locked layer" or "save", the object then gone).
+    void openCoachSource(const QString& pageId, const QString& label);
+    QFuture<void> pasteCoachAnswer(const QString& text, const QString& noteId, const QString& pageId,
+                                   const QString& label, bool sticky);
     void activateContinuousPage(int index, bool preserveHistory = false);
     void scheduleViewportUpdate();
     QPointF pageOffset(int index) const;

@@ -5,6 +5,7 @@
 
 #include "corvelle_ui/controls/SeriesPopupMenu.h"
 #include "editor/EditorChromeLayer.h"
+#include "editor/EditorCoach.h"
 #include "editor/LassoActionBar.h"
 #include "editor/PageCanvas.h"
 #include "design/SafeInsets.h"
@@ -182,6 +183,11 @@ void EditorScreenState::placeLassoBar() {
     content.angle = selection_.selectionAngle();
     LassoBarActions actions;
     QPointer<EditorScreenState> self(this);
+    if (EditorCoach::studyAvailable())
+        actions.coach = [self] {
+            if (self && self->mounted_)
+                engine::startDetached(self->studyWithCoach(true));
+        };
     actions.toggleCovers = [self] {
         if (self && self->mounted_)
             self->selection_.toggleSelectedCovers();

@@ -148,6 +148,9 @@ public:
     // "notes_coach_<owner>.json" and "study_<owner>.json", the owner percent-encoded.
     virtual QFuture<std::optional<QString>> readStudyCoach(const QString& owner);
     virtual QFuture<void> writeStudyCoach(const QString& owner, const QString& text);
+    // Renames the owner's study-coach file aside ("notes_coach_<owner>.unreadable.json",
+    // numbered when taken), after the writes queued before; nothing when there is none.
+    virtual QFuture<void> keepStudyCoachAside(const QString& owner);
     virtual QFuture<std::optional<QString>> readStudyState(const QString& owner);
     // A study-state write keeps a file that holds no JSON object aside first.
     virtual QFuture<void> writeStudyState(const QString& owner, const QString& text);

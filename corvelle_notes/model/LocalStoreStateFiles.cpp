@@ -172,6 +172,15 @@ QFuture<void> LocalStore::writeStudyCoach(const QString& owner, const QString& t
     return name.isEmpty() ? refused<void>(QStringLiteral("Invalid owner")) : writeStateFile(name, text);
 }
 
+QFuture<void> LocalStore::keepStudyCoachAside(const QString& owner) {
+    const QString name = studyCoachFileName(owner);
+    if (name.isEmpty())
+        return refused<void>(QStringLiteral("Invalid owner"));
+    const QString support = supportFolder();
+    return store_writes::inOrder<void>(support + QLatin1Char('/') + name,
+                                       [support, name] { keepAside(support, name); });
+}
+
 QFuture<std::optional<QString>> LocalStore::readStudyState(const QString& owner) {
     const QString name = studyStateFileName(owner);
     return name.isEmpty() ? refused<std::optional<QString>>(QStringLiteral("Invalid owner")) : readStateFile(name);

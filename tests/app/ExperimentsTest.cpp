@@ -3,6 +3,12 @@
 
 #include "account_ui/LoginScreen.h"
 #include "aids/MathConversionDialog.h"
+#include "aids/MathDrawing.h"
+#include "aids/MathDrawingDialog.h"
+#include "app/CoachExperiment.h"
+#include "coach/CoachAnswerText.h"
+#include "coach/CoachPage.h"
+#include "coach/StudyCoachPanel.h"
 #include "app/NotesExperimentsScreen.h"
 #include "corvelle_ui/support/ManualAnimationDriver.h"
 #include "design/NotesIcon.h"
@@ -44,7 +50,7 @@ protected:
     testing_support::PageWindow page;
 };
 
-TEST_F(ExperimentsTest, TwentyCardsInOrderAndOnlyTheAvailableOnesRun) {
+TEST_F(ExperimentsTest, TwentyCardsInOrderAndEveryOneRuns) {
     const QStringList keys = {
         "experiment-create-note",       "experiment-create-folder",    "experiment-create-page",
         "experiment-pdf-progress",      "experiment-introduction",     "experiment-login",
@@ -53,13 +59,6 @@ TEST_F(ExperimentsTest, TwentyCardsInOrderAndOnlyTheAvailableOnesRun) {
         "experiment-writing-settings",  "experiment-app-update",       "experiment-whats-new",
         "experiment-coach-question",    "experiment-coach-answer",     "experiment-coach-drawing",
         "experiment-math",              "experiment-hand-illustrations"};
-    const QStringList available = {"experiment-create-note", "experiment-create-folder", "experiment-create-page",
-                                   "experiment-pdf-progress", "experiment-introduction", "experiment-login",
-                                   "experiment-qr-camera", "experiment-qr-confirm", "experiment-qr-login",
-                                   "experiment-registration", "experiment-profile-setup",
-                                   "experiment-handedness", "experiment-writing-settings",
-                                   "experiment-app-update", "experiment-whats-new", "experiment-math",
-                                   "experiment-hand-illustrations"};
     NotesExperimentsScreen::open(page.pageContent);
     settle();
     auto* screen = page.window->findChild<NotesExperimentsScreen*>();
@@ -71,7 +70,7 @@ TEST_F(ExperimentsTest, TwentyCardsInOrderAndOnlyTheAvailableOnesRun) {
     for (const QString& key : keys) {
         QWidget* card = screen->card(key);
         ASSERT_TRUE(card) << key.toStdString();
-        EXPECT_EQ(card->isEnabled(), available.contains(key)) << key.toStdString();
+        EXPECT_TRUE(card->isEnabled()) << key.toStdString();
     }
 }
 
@@ -119,6 +118,47 @@ TEST_F(ExperimentsTest, TheCreationCardsOpenTheCardOverAPreviewLibraryAndTheProg
         driver.advanceBy(16);
         return !progress || !progress->isVisible();
     }));
+}
+
+TEST_F(ExperimentsTest, TheCoachSamplesShowTheirPanelsAndFigureWithoutSendingOrSaving) {
+    NotesExperimentsScreen::open(page.pageContent);
+    settle();
+    auto* screen = page.window->findChild<NotesExperimentsScreen*>();
+    ASSERT_TRUE(screen);
+    for (const bool answer : {false, true}) {
+        QTest::mouseClick(screen->card(answer ? QStringLiteral("experiment-coach-answer")
+                                              : QStringLiteral("experiment-coach-question")),
+                          Qt::LeftButton, {}, QPoint(40, 20));
+        settle();
+        auto* panel = page.window->findChild<StudyCoachPanel*>();
+        ASSERT_TRUE(panel);
+        EXPECT_TRUE(testing_support::waitUntil([&] { return !panel->busy(); }));
+        EXPECT_TRUE(panel->image());
+        EXPECT_EQ(panel->current().source.label, QStringLiteral("サンプルノート · 選択範囲"));
+        EXPECT_FALSE(panel->sendButton()->isEnabled()) << "a preview sends nothing";
+        EXPECT_EQ(panel->messages().size(), answer ? 1 : 0);
+        if (answer) {
+            // The answer's formulas are typeset in its lines.
+            auto* text = panel->findChild<CoachAnswerText*>();
+            ASSERT_TRUE(text);
+            int formulas = 0;
+            for (const CoachAnswerBlock& block : text->blocks())
+                for (const CoachInlinePiece& piece : block.pieces)
+                    formulas += piece.kind == CoachInlinePiece::Kind::formula;
+            EXPECT_EQ(formulas, 6);
+        }
+        page.navigator->maybePop();
+        settle();
+        EXPECT_FALSE(page.window->findChild<StudyCoachPanel*>());
+    }
+    const QImage image = QImage::fromData(testing_support::waitFor(coachExperimentQuestion().loadImage()));
+    EXPECT_EQ(image.size(), QSize(900, 900));
+    const MathDrawing figure = coachExperimentFigure();
+    ASSERT_EQ(figure.items().size(), 1);
+    EXPECT_EQ(figure.title(), QStringLiteral("y = x²"));
+    QTest::mouseClick(screen->card(QStringLiteral("experiment-coach-drawing")), Qt::LeftButton, {}, QPoint(40, 20));
+    settle();
+    EXPECT_TRUE(page.window->findChild<MathDrawingDialog*>());
 }
 
 TEST_F(ExperimentsTest, TheFormulaCardTypesetsWhatIsTyped) {
