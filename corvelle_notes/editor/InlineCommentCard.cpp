@@ -163,6 +163,19 @@ QRectF InlineCommentCard::textRect() const {
     return text;
 }
 
+QRectF InlineCommentCard::partRect(const QString& key) const {
+    if (!inputs_.comment)
+        return {};
+    const QString& id = inputs_.comment->id();
+    if (key == QStringLiteral("comment-drag-handle-") + id)
+        return QRectF(0, 0, cardSize().width(), kHandleHeight);
+    if (key == QStringLiteral("comment-input-") + id)
+        return textRect();
+    if (key == QStringLiteral("comment-ink-surface-") + id && inkSurface())
+        return bodyRect();
+    return {};
+}
+
 QRectF InlineCommentCard::thumbRect(int index) const {
     const QRectF body = bodyRect();
     return QRectF(body.left() + index * (kThumbWidth + kThumbGap), body.bottom() - kThumbHeight, kThumbWidth,

@@ -97,6 +97,10 @@ public:
     QRectF bodyRect() const;
     QRectF textRect() const;
     QRectF thumbRect(int index) const;
+    // A part of the card by its key, in card units: "comment-drag-handle-" + id (the handle
+    // strip), "comment-input-" + id (the text field) and, while a pen or the eraser is on,
+    // "comment-ink-surface-" + id (the body); empty for any other key.
+    QRectF partRect(const QString& key) const;
     // The text at the body's width, with a composing text at a position.
     std::shared_ptr<QTextLayout> layOutText(const QString& text, qsizetype preeditPosition = 0,
                                             const QString& preedit = {}) const;

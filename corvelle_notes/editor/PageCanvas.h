@@ -132,6 +132,8 @@ struct PageCanvasHandlers {
     std::function<void(const NoteTextPtr&)> tapObject;
     // A pointer that a page object's box took: the editor hands it nowhere else.
     std::function<void(qint64)> claimPointer;
+    // A pointer went down on a comment view (its anchor, card or resize handle).
+    std::function<void(qint64)> claimCommentPointer;
     // A drag, resize or turn of an object: its start (one undo step; the object becomes
     // the active one), each change made, and its end (saves).
     std::function<void(const NoteTextPtr&)> objectChangeStart;

@@ -12,7 +12,9 @@
 #include "corvelle_ui/canvas/CanvasTextEditor.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 
 namespace notes::testing {
 namespace {
@@ -109,6 +111,58 @@ TEST_F(EditorCommentsInputTest, APlacingClickMakesAnEditedCardThatTakesJapaneseA
     // Undo returns to the page before the comment.
     editor().history(true);
     EXPECT_TRUE(page()->comments.isEmpty());
+}
+
+TEST_F(EditorCommentsInputTest, FocusOnTheEditActionsKeepsTypingAndFocusElsewhereCompletesTheComment) {
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    const ObjectCommentPtr comment = placeAt({600, 300});
+    commit(QStringLiteral("a"));
+    QAbstractButton* colour = action(comment, QStringLiteral("コメントの色"));
+    ASSERT_TRUE(colour);
+    // The card's own controls are inside its text field's tap region.
+    colour->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(editor().comments().editingCommentId(), comment->id());
+    canvas().setFocus(Qt::OtherFocusReason);
+
+    QLineEdit elsewhere(window.get());
+    elsewhere.show();
+    elsewhere.setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), &elsewhere);
+    EXPECT_FALSE(editor().comments().editingCommentId());
+    EXPECT_FALSE(editor().comments().selectedCommentId());
+    EXPECT_EQ(comment->text, QStringLiteral("a"));
+    EXPECT_EQ(QApplication::focusWidget(), &elsewhere) << "the focus stays where it went";
+}
+
+TEST_F(EditorCommentsInputTest, PointersOnCommentViewsAreKeptApartUntilTheyLiftAndViewsGoByKey) {
+    const ObjectCommentPtr comment = placeAt({600, 300});
+    commit(QStringLiteral("a"));
+    const QString id = comment->id();
+    CommentViews& views = *canvas().commentViews();
+    EXPECT_EQ(views.node(QStringLiteral("comment-anchor-") + id), views.anchor(id));
+    EXPECT_EQ(views.node(QStringLiteral("object-comment-") + id), views.card(id));
+    EXPECT_EQ(views.node(QStringLiteral("inline-comment-") + id), views.card(id));
+    EXPECT_EQ(views.node(QStringLiteral("comment-resize-") + id), views.resizeHandle({1, 1}));
+    EXPECT_EQ(views.node(QStringLiteral("comment-resize-") + id + QStringLiteral("--1.0-1.0")),
+              views.resizeHandle({-1, 1}));
+    EXPECT_FALSE(views.node(QStringLiteral("comment-anchor-other")));
+    InlineCommentCard* card = views.card(id);
+    EXPECT_EQ(card->partRect(QStringLiteral("comment-drag-handle-") + id), QRectF(0, 0, 260, 28));
+    EXPECT_EQ(card->partRect(QStringLiteral("comment-input-") + id), card->textRect());
+    EXPECT_TRUE(card->partRect(QStringLiteral("comment-ink-surface-") + id).isEmpty()) << "no pen while typing";
+
+    const qsizetype strokes = page()->ink.size();
+    script().wait(1000);
+    script().mousePress(onCard(comment, {130, 10}));
+    EXPECT_EQ(editor().comments().commentPointers().size(), 1);
+    script().wait(10);
+    script().mouseMove(onCard(comment, {130, 10}) + QPointF(-400, 0));
+    script().wait(10);
+    script().mouseRelease(onCard(comment, {130, 10}) + QPointF(-400, 0));
+    EXPECT_TRUE(editor().comments().commentPointers().isEmpty());
+    EXPECT_EQ(page()->ink.size(), strokes) << "the page never saw the pointer";
+    EXPECT_FALSE(editor().contactPointer);
 }
 
 TEST_F(EditorCommentsInputTest, CommittedTextKeepsTwoThousandCharacters) {
