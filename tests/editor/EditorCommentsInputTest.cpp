@@ -165,6 +165,25 @@ TEST_F(EditorCommentsInputTest, PointersOnCommentViewsAreKeptApartUntilTheyLiftA
     EXPECT_FALSE(editor().contactPointer);
 }
 
+TEST_F(EditorCommentsInputTest, TheEditActionsStayInsideTheFreeAreaWhenTheCardIsPartlyOffScreen) {
+    const ObjectCommentPtr comment = placeAt({600, 300});
+    commit(QStringLiteral("a"));
+    QWidget* actions = canvas().findChild<QWidget*>(QStringLiteral("comment-edit-actions-") + comment->id());
+    ASSERT_TRUE(actions);
+    // The view moved so that the card hangs past the top right corner, then past the
+    // bottom left one.
+    for (const QPointF shift : {QPointF(900, -900), QPointF(-1600, 1600)}) {
+        canvas().setViewTransform(QTransform::fromTranslate(shift.x(), shift.y()));
+        const QRectF free = editor().commentVisibleRect();
+        const QRectF bar = actions->geometry();
+        EXPECT_GE(bar.left(), free.left() - 1) << shift.x();
+        EXPECT_GE(bar.top(), free.top() - 1) << shift.x();
+        EXPECT_LE(bar.right(), free.right() + 1) << shift.x();
+        // Its row of 44-pixel buttons stays above the area's bottom.
+        EXPECT_LE(bar.top() + 44, free.bottom() + 1) << shift.x();
+    }
+}
+
 TEST_F(EditorCommentsInputTest, CommittedTextKeepsTwoThousandCharacters) {
     const ObjectCommentPtr comment = placeAt({600, 300});
     commit(QString(2001, QLatin1Char('x')));
