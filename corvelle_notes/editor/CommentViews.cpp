@@ -183,12 +183,16 @@ void CommentViews::build(const CommentViewsInput& input, const NotePagePtr& page
             anchor = container_->addChild(std::move(node));
             anchors_.insert(id, anchor);
         }
+        // The dot is painted again only when its colour changed.
         const quint32 color = comment.color;
-        static_cast<PaintedNode*>(anchor)->setPaint([color](QPainter& painter) {
-            painter.setPen(QPen(Qt::white, 2));
-            painter.setBrush(QColor::fromRgba(color));
-            painter.drawEllipse(QPointF(0, 0), kAnchorDiameter / 2, kAnchorDiameter / 2);
-        });
+        if (!anchorColors_.contains(id) || anchorColors_.value(id) != color) {
+            anchorColors_.insert(id, color);
+            static_cast<PaintedNode*>(anchor)->setPaint([color](QPainter& painter) {
+                painter.setPen(QPen(Qt::white, 2));
+                painter.setBrush(QColor::fromRgba(color));
+                painter.drawEllipse(QPointF(0, 0), kAnchorDiameter / 2, kAnchorDiameter / 2);
+            });
+        }
         const QPointF centre = each.target.center() * s;
         anchor->setTransform(QTransform::fromTranslate(centre.x(), centre.y()));
 
@@ -261,6 +265,7 @@ void CommentViews::build(const CommentViewsInput& input, const NotePagePtr& page
             continue;
         }
         container_->takeChild(it.value());
+        anchorColors_.remove(it.key());
         it = anchors_.erase(it);
     }
     for (auto it = cards_.begin(); it != cards_.end();) {

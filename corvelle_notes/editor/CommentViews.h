@@ -107,6 +107,7 @@ private:
     series::CanvasNode* placing_ = nullptr;
     series::CanvasNode* cardsLayer_ = nullptr;
     QHash<QString, series::CanvasNode*> anchors_;
+    QHash<QString, quint32> anchorColors_;
     QHash<QString, InlineCommentCard*> cards_;
     QList<series::CanvasNode*> handles_;
     QList<QPointF> handleDirections_;

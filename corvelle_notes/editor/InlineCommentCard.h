@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QTextLayout>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -115,6 +116,23 @@ public:
     void onPointer(series::PointerEvent& event) override;
 
 private:
+    // What the card shows: a build that leaves it as it was repaints nothing.
+    struct PaintKey {
+        const ObjectComment* comment = nullptr;
+        QString text;
+        quint32 color = 0;
+        QSizeF size;
+        QList<const QChar*> images;
+        QList<std::pair<quint64, qint64>> drawing;
+        std::array<bool, 5> flags{};
+        QRgb surface = 0;
+        QRgb onSurface = 0;
+        const void* textEditor = nullptr;
+        const void* imageCache = nullptr;
+        bool operator==(const PaintKey&) const = default;
+    };
+    PaintKey paintKey() const;
+
     bool inkSurface() const { return !inputs_.readOnly && (inputs_.drawEnabled || inputs_.eraseEnabled); }
     void surfacePointer(series::PointerEvent& event);
     void eraseAt(QPointF body);
@@ -123,6 +141,7 @@ private:
     int thumbAt(QPointF local) const;
 
     InlineCommentCardInputs inputs_;
+    PaintKey paintKey_;
     // The surface's contact: its pointer, the stroke, the last erase point and a finger's
     // start (cleared once it moves more than the slop).
     std::optional<qint64> activePointer_;
