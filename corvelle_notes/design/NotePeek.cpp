@@ -11,11 +11,15 @@
 #include "corvelle_ui/gestures/VelocityTracker.h"
 #include "corvelle_ui/glass/BackdropCapture.h"
 #include "corvelle_ui/glass/BoxBlur.h"
+#include "corvelle_ui/glass/SeriesBackdrop.h"
 #include "corvelle_ui/motion/AnimatedValue.h"
 #include "corvelle_ui/motion/SeriesCurves.h"
 #include "corvelle_ui/overlay/SeriesOverlay.h"
 #include "corvelle_ui/routes/SeriesRoute.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -32,6 +36,75 @@ constexpr double kBackdropScale = 0.25;
 constexpr double kSlop = 8;
 constexpr double kSwipeDistance = 48;
 constexpr double kSwipeSpeed = 400;
+
+// What lies beneath a shown peek is hidden from accessibility: the roots of everything
+// else in its window answer as invisible and without children while any peek holds them.
+class HiddenBeneath : public QAccessibleWidget {
+public:
+    explicit HiddenBeneath(QWidget* widget) : QAccessibleWidget(widget) {}
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.invisible = true;
+        return state;
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+};
+
+QHash<const QObject*, int>& hiddenRoots() {
+    static QHash<const QObject*, int> roots;
+    return roots;
+}
+
+QAccessibleInterface* hiddenBeneathFactory(const QString&, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    return widget && hiddenRoots().contains(widget) ? new HiddenBeneath(widget) : nullptr;
+}
+
+// The interface cached for a widget is dropped, so that the next one asked for follows
+// whether it is hidden now.
+void refreshAccessible(QWidget* widget) {
+    if (QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(widget))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(interface));
+}
+
+// The siblings of the peek and of each of its ancestors up to its window.
+QList<QPointer<QWidget>> hideBeneath(QWidget* peek) {
+    static const bool installed = [] {
+        QAccessible::installFactory(&hiddenBeneathFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    QList<QPointer<QWidget>> hidden;
+    for (QWidget* node = peek; node && !node->isWindow(); node = node->parentWidget()) {
+        QWidget* parent = node->parentWidget();
+        if (!parent)
+            break;
+        for (QObject* child : parent->children()) {
+            auto* widget = qobject_cast<QWidget*>(child);
+            if (!widget || widget == node || widget->isWindow())
+                continue;
+            if (++hiddenRoots()[widget] == 1)
+                QObject::connect(widget, &QObject::destroyed, [widget] { hiddenRoots().remove(widget); });
+            refreshAccessible(widget);
+            hidden << widget;
+        }
+    }
+    return hidden;
+}
+
+void showBeneath(const QList<QPointer<QWidget>>& hidden) {
+    for (const QPointer<QWidget>& widget : hidden) {
+        if (!widget)
+            continue;
+        auto it = hiddenRoots().find(widget.data());
+        if (it != hiddenRoots().end() && --it.value() <= 0)
+            hiddenRoots().erase(it);
+        refreshAccessible(widget);
+    }
+}
 
 double easeOutCubic(double t) {
     const double u = 1 - std::clamp(t, 0.0, 1.0);
@@ -119,21 +192,48 @@ protected:
     }
 };
 
-// The frosted glass panel under the preview.
+// The frosted glass panel under the preview: what lies beneath it blurred (the glass
+// surfaces' shared capture), a light tint and a thin white border.
 class ActionsPanel : public QWidget {
 public:
-    explicit ActionsPanel(QWidget* parent) : QWidget(parent) {}
+    static constexpr double kSigma = 24;
+
+    explicit ActionsPanel(QWidget* parent) : QWidget(parent), backdrop_(new series::SeriesBackdrop(this, kSigma)) {
+        setObjectName(QStringLiteral("note-peek-actions"));
+        setAttribute(Qt::WA_TranslucentBackground);
+        followTheme();
+    }
+    series::SeriesBackdrop* backdrop() const { return backdrop_; }
 
 protected:
+    void resizeEvent(QResizeEvent*) override {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), NotePeek::kRadius, NotePeek::kRadius);
+        backdrop_->setShape(shape);
+    }
     void paintEvent(QPaintEvent*) override {
         const bool dark = series::SeriesTheme::of(this).isDark();
+        followTheme();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        backdrop_->paint(painter);
         painter.setPen(QPen(QColor(255, 255, 255, dark ? 70 : 160), 1));
-        painter.setBrush(dark ? QColor(38, 44, 42, 214) : QColor(250, 252, 251, 214));
+        painter.setBrush(Qt::NoBrush);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         painter.drawRoundedRect(box, NotePeek::kRadius, NotePeek::kRadius);
     }
+
+private:
+    // The tint of the theme the panel is shown in (the peek takes its opener's themes
+    // after it is built).
+    void followTheme() {
+        const bool dark = series::SeriesTheme::of(this).isDark();
+        const QColor tint = dark ? QColor(38, 44, 42, 150) : QColor(250, 252, 251, 150);
+        if (backdrop_->tint().style() == Qt::NoBrush || backdrop_->tint().color() != tint)
+            backdrop_->setTint(tint);
+    }
+
+    series::SeriesBackdrop* backdrop_;
 };
 
 // The default row: "開く", or "閲覧のみ" (disabled) when the notebook cannot be opened.
@@ -221,6 +321,8 @@ protected:
         } else if (axis_ == Axis::Vertical) {
             peek_->updateDrag(at.y() - last_.y());
         }
+        if (axis_ == Axis::Horizontal)
+            peek_->followSwipe(moved.x());
         last_ = at;
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
@@ -238,10 +340,12 @@ protected:
             break;
         case Axis::Horizontal: {
             const double dx = event->globalPosition().x() - start_.x();
+            int step = 0;
             if (dx < -kSwipeDistance || velocity.x() < -kSwipeSpeed)
-                peek_->showPage(peek_->current_ + 1);
+                step = 1;
             else if (dx > kSwipeDistance || velocity.x() > kSwipeSpeed)
-                peek_->showPage(peek_->current_ - 1);
+                step = -1;
+            peek_->endSwipe(step);
             break;
         }
         }
@@ -313,6 +417,22 @@ NotePeek::NotePeek(QWidget* host, Library* library, NotebookPtr notebook, std::f
     cover_ = new PageCover(notebook_, library_, true, current_, preview_);
     cover_->setRadius(kRadius);
     cover_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    neighbour_ = new PageCover(notebook_, library_, true, current_, preview_);
+    neighbour_->setRadius(kRadius);
+    neighbour_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    neighbour_->hide();
+    slide_ = new series::AnimatedValue<double>(0, this);
+    slide_->setFollowsReducedMotion(true);
+    connect(slide_, &series::AnimatedValueBase::changed, this, [this] { placeSlide(slide_->value()); });
+    connect(slide_, &series::AnimatedValueBase::finished, this, [this] {
+        if (slideTarget_ < 0)
+            return;
+        const int target = std::exchange(slideTarget_, -1);
+        if (target != current_)
+            showPage(target);
+        slide_->jumpTo(0);
+        placeSlide(0);
+    });
     failed_ = new FailedPanel(preview_);
     failed_->hide();
     pill_ = new PagePill(preview_);
@@ -329,6 +449,8 @@ NotePeek::NotePeek(QWidget* host, Library* library, NotebookPtr notebook, std::f
 }
 
 NotePeek::~NotePeek() {
+    showBeneath(std::exchange(hiddenBeneath_, {}));
+    slide_->stop();
     visibility_->stop();
     shownOffset_->stop();
     if (!removed_ && route_ && history_)
@@ -351,6 +473,8 @@ void NotePeek::attach(series::SeriesOverlayEntry* entry, series::SeriesRoute* ro
     entry_ = entry;
     route_ = route;
     history_ = history;
+    showBeneath(std::exchange(hiddenBeneath_, {}));
+    hiddenBeneath_ = hideBeneath(this);
     captureBackdrop();
     layOut();
 }
@@ -434,7 +558,7 @@ void NotePeek::layOut() {
     card_->setGeometry(cardRect);
     const QRect previewLocal = preview.translated(-cardRect.topLeft()).toRect();
     preview_->setGeometry(previewLocal);
-    cover_->setGeometry(preview_->rect());
+    placeSlide(slide_->isAnimating() ? slideX_ : 0);
     failed_->setGeometry(preview_->rect());
     pill_->move((preview_->width() - pill_->width()) / 2, preview_->height() - 10 - pill_->height());
     if (actions_) {
@@ -548,6 +672,54 @@ void NotePeek::showPage(int index) {
     layOut();
 }
 
+void NotePeek::followSwipe(double dx) {
+    if (!options_.swipePages || dismissing_ || pageCount() == 0)
+        return;
+    slide_->stop();
+    // Past the first or the last page the pages follow the finger only a little.
+    const int toward = current_ + (dx < 0 ? 1 : -1);
+    if (toward < 0 || toward >= pageCount())
+        dx *= 0.3;
+    placeSlide(dx);
+}
+
+void NotePeek::endSwipe(int step) {
+    if (!options_.swipePages || dismissing_ || pageCount() == 0)
+        return;
+    const int target = std::clamp(current_ + step, 0, pageCount() - 1);
+    const double width = preview_->width();
+    slideTarget_ = -1;
+    slide_->jumpTo(slideX_);
+    // The turned page slides the rest of the way out, or the current one slides back.
+    const double end = target > current_ ? -width : target < current_ ? width : 0.0;
+    if (end == slideX_) {
+        if (target != current_)
+            showPage(target);
+        placeSlide(0);
+        return;
+    }
+    slideTarget_ = target;
+    slide_->animateTo(end, kSlideMs, QEasingCurve(QEasingCurve::OutCubic));
+}
+
+void NotePeek::placeSlide(double x) {
+    slideX_ = x;
+    const QRect area = preview_->rect();
+    cover_->setGeometry(area.translated(int(std::lround(x)), 0));
+    const int toward = x < 0 ? current_ + 1 : current_ - 1;
+    if (x == 0 || toward < 0 || toward >= pageCount()) {
+        neighbour_->hide();
+        return;
+    }
+    if (neighbour_->property("page").toInt() != toward || !neighbour_->property("page").isValid()) {
+        neighbour_->setInputs(notebook_, library_, true, toward);
+        neighbour_->setProperty("page", toward);
+    }
+    neighbour_->setGeometry(area.translated(int(std::lround(x + (x < 0 ? area.width() : -area.width()))), 0));
+    neighbour_->show();
+    neighbour_->stackUnder(pill_);
+}
+
 void NotePeek::beginDrag() {
     if (dismissing_)
         return;
@@ -596,6 +768,7 @@ void NotePeek::remove() {
     if (removed_)
         return;
     removed_ = true;
+    showBeneath(std::exchange(hiddenBeneath_, {}));
     visibility_->stop();
     shownOffset_->stop();
     if (route_ && history_)

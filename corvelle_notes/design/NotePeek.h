@@ -68,6 +68,7 @@ public:
     static constexpr int kShowMs = 230;
     static constexpr int kHideMs = 180;
     static constexpr int kSpringMs = 340;
+    static constexpr int kSlideMs = 260;
     static constexpr double kBlurSigma = 14;
     static constexpr double kRadius = 24;
     static constexpr double kDismissDistance = 90;
@@ -109,6 +110,11 @@ public:
     // Shows another page (with swiping on).
     void showPage(int index);
 
+    // A horizontal swipe of the preview: the pages follow it, and at its end the next or
+    // the previous page (step 1 or -1) slides in, or the current one slides back (0).
+    void followSwipe(double dx);
+    void endSwipe(int step);
+    bool sliding() const { return slideTarget_ >= 0; }
     // The preview's vertical drag.
     void beginDrag();
     void updateDrag(double delta);
@@ -138,6 +144,8 @@ private:
     void syncPicture();
     void tapPreview();
     void buildActions();
+    // The current page at x in the preview, with its neighbour on the side it leaves.
+    void placeSlide(double x);
     void loadContent();
 
     NotebookPtr notebook_;
@@ -160,6 +168,10 @@ private:
     QWidget* card_ = nullptr;
     QWidget* preview_ = nullptr;
     PageCover* cover_ = nullptr;
+    PageCover* neighbour_ = nullptr;
+    series::AnimatedValue<double>* slide_ = nullptr;
+    double slideX_ = 0;
+    int slideTarget_ = -1;
     QWidget* failed_ = nullptr;
     QWidget* pill_ = nullptr;
     QWidget* actions_ = nullptr;
@@ -170,6 +182,8 @@ private:
     QPointer<series::SeriesRoute> route_;
     series::LocalHistoryEntry* history_ = nullptr;
     std::function<void()> followUp_;
+    // The widgets beneath that accessibility does not see while the peek is shown.
+    QList<QPointer<QWidget>> hiddenBeneath_;
 };
 
 // An actions panel of glass choices for the peek's actionsBuilder: `choices` gives the rows

@@ -12,6 +12,20 @@ CommentConnectors::CommentConnectors() {
 }
 
 void CommentConnectors::setComments(QList<PlacedComment> comments, QSizeF pageSize) {
+    // A build that places every comment where it was, in its colour, repaints nothing.
+    QList<quint32> colors;
+    colors.reserve(comments.size());
+    for (const PlacedComment& placed : comments)
+        colors << (placed.comment ? placed.comment->color : 0u);
+    bool same = pageSize == pageSize_ && colors == colors_ && comments.size() == comments_.size();
+    for (qsizetype i = 0; same && i < comments.size(); ++i) {
+        const PlacedComment& a = comments[i];
+        const PlacedComment& b = comments_[i];
+        same = a.comment == b.comment && a.side == b.side && a.target == b.target && a.card == b.card;
+    }
+    if (same)
+        return;
+    colors_ = std::move(colors);
     comments_ = std::move(comments);
     pageSize_ = pageSize;
     QRectF reach(QPointF(0, 0), pageSize);

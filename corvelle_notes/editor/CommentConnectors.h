@@ -39,6 +39,7 @@ public:
 
 private:
     QList<PlacedComment> comments_;
+    QList<quint32> colors_;
     QSizeF pageSize_;
 };
 

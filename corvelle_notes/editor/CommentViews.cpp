@@ -8,10 +8,13 @@
 #include "corvelle_ui/canvas/CanvasTextEditor.h"
 #include "corvelle_ui/controls/SeriesGlyph.h"
 #include "corvelle_ui/input/PointerEvent.h"
+#include "corvelle_ui/context/KitScopes.h"
+#include "corvelle_ui/context/ScopeValue.h"
 #include "corvelle_ui/context/SeriesTheme.h"
 #include "design/SelectionButton.h"
 #include "design/SelectionToolbar.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QTextLayout>
@@ -46,6 +49,14 @@ private:
 
 }  // namespace
 
+QString CommentViews::resizeKey(const QString& id, QPointF direction) {
+    if (direction == QPointF(1, 1))
+        return QStringLiteral("comment-resize-") + id;
+    auto real = [](double value) { return value < 0 ? QStringLiteral("-1.0") : QStringLiteral("1.0"); };
+    return QStringLiteral("comment-resize-") + id + QLatin1Char('-') + real(direction.x()) + QLatin1Char('-') +
+           real(direction.y());
+}
+
 CommentViews::CommentViews(series::CanvasHost* host, series::CanvasNode* container,
                            std::function<void(qint64)> claimPointer)
     : host_(host), container_(container), claimPointer_(std::move(claimPointer)) {
@@ -65,6 +76,8 @@ CommentViews::CommentViews(series::CanvasHost* host, series::CanvasNode* contain
     cards->setPointerPolicy(series::PointerPolicy::Deferred);
     cardsLayer_ = container_->addChild(std::move(cards));
     viewWatch_ = QObject::connect(host_, &series::CanvasHost::viewTransformChanged, host_, [this] { followView(); });
+    focusWatch_ = QObject::connect(qApp, &QApplication::focusChanged, host_,
+                                   [this](QWidget*, QWidget* now) { focusChanged(now); });
     QObject::connect(&images_, &CommentImageCache::changed, host_, [this] {
         for (InlineCommentCard* card : std::as_const(cards_))
             card->markNeedsPaint();
@@ -73,8 +86,36 @@ CommentViews::CommentViews(series::CanvasHost* host, series::CanvasNode* contain
 
 CommentViews::~CommentViews() {
     QObject::disconnect(viewWatch_);
+    QObject::disconnect(focusWatch_);
     if (actions_)
         actions_->deleteLater();
+}
+
+void CommentViews::focusChanged(QWidget* now) {
+    EditorComments* comments = input_.comments;
+    if (!comments || !comments->editingCommentId() || !now || now == host_ || !host_->isVisible())
+        return;
+    // The card's own controls are part of its text field's tap region.
+    if (series::TapRegionScope::inGroup(now, tapRegion(*comments->editingCommentId())))
+        return;
+    // Typing ends; the focus stays where it went.
+    comments->completeObjectComment(false);
+}
+
+series::CanvasNode* CommentViews::node(const QString& key) const {
+    for (auto it = anchors_.begin(); it != anchors_.end(); ++it) {
+        if (key == QStringLiteral("comment-anchor-") + it.key())
+            return it.value();
+    }
+    for (auto it = cards_.begin(); it != cards_.end(); ++it) {
+        if (key == QStringLiteral("object-comment-") + it.key() || key == QStringLiteral("inline-comment-") + it.key())
+            return it.value();
+    }
+    for (qsizetype i = 0; i < handles_.size(); ++i) {
+        if (key == resizeKey(handlesFor_, handleDirections_[i]))
+            return handles_[i];
+    }
+    return nullptr;
 }
 
 QPointF CommentViews::commentDelta(QPointF screen) const {
@@ -142,12 +183,16 @@ void CommentViews::build(const CommentViewsInput& input, const NotePagePtr& page
             anchor = container_->addChild(std::move(node));
             anchors_.insert(id, anchor);
         }
+        // The dot is painted again only when its colour changed.
         const quint32 color = comment.color;
-        static_cast<PaintedNode*>(anchor)->setPaint([color](QPainter& painter) {
-            painter.setPen(QPen(Qt::white, 2));
-            painter.setBrush(QColor::fromRgba(color));
-            painter.drawEllipse(QPointF(0, 0), kAnchorDiameter / 2, kAnchorDiameter / 2);
-        });
+        if (!anchorColors_.contains(id) || anchorColors_.value(id) != color) {
+            anchorColors_.insert(id, color);
+            static_cast<PaintedNode*>(anchor)->setPaint([color](QPainter& painter) {
+                painter.setPen(QPen(Qt::white, 2));
+                painter.setBrush(QColor::fromRgba(color));
+                painter.drawEllipse(QPointF(0, 0), kAnchorDiameter / 2, kAnchorDiameter / 2);
+            });
+        }
         const QPointF centre = each.target.center() * s;
         anchor->setTransform(QTransform::fromTranslate(centre.x(), centre.y()));
 
@@ -220,6 +265,7 @@ void CommentViews::build(const CommentViewsInput& input, const NotePagePtr& page
             continue;
         }
         container_->takeChild(it.value());
+        anchorColors_.remove(it.key());
         it = anchors_.erase(it);
     }
     for (auto it = cards_.begin(); it != cards_.end();) {
@@ -408,6 +454,7 @@ void CommentViews::placeActions() {
             act([](EditorComments* comments, const ObjectCommentPtr&) { comments->completeObjectComment(); })));
         auto* bar = new SelectionToolbar(row, std::nullopt, host_);
         bar->setObjectName(QStringLiteral("comment-edit-actions-") + id);
+        series::SeriesScope<series::TapRegionScope>::provide(bar, {tapRegion(id)});
         bar->adjustSize();
         actions_ = bar;
         actionsFor_ = id;

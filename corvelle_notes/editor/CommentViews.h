@@ -72,9 +72,17 @@ public:
     series::CanvasTextEditor* textEditor() const { return textEditor_.get(); }
     InlineCommentCard* card(const QString& id) const { return cards_.value(id); }
     series::CanvasNode* anchor(const QString& id) const { return anchors_.value(id); }
-    // The bottom-right handle is "comment-resize-" + id, the others add "-dx-dy".
+    // The bottom-right handle is "comment-resize-" + id, the others add "-dx-dy" with the
+    // directions written as reals ("-1.0", "1.0").
     series::CanvasNode* resizeHandle(QPointF direction) const;
+    static QString resizeKey(const QString& id, QPointF direction);
     QWidget* editActions() const { return actions_; }
+    // A view by its key: "comment-anchor-" + id, "object-comment-" + id and
+    // "inline-comment-" + id (the card), the resize handles' keys; none when not shown.
+    series::CanvasNode* node(const QString& key) const;
+    // The tap region group of the edited card's text field: the card and its edit actions
+    // are inside it, so focus going to them does not end the typing.
+    static QString tapRegion(const QString& id) { return QStringLiteral("comment-input-") + id; }
     series::CanvasNode* placingLayer() const { return placing_; }
     CommentConnectors* connectors() const { return connectors_; }
     const QList<PlacedComment>& placed() const { return placed_; }
@@ -85,6 +93,8 @@ private:
     void syncTextEditor(const ObjectCommentPtr& edited);
     void placeActions();
     void placeHandles();
+    // The keyboard focus left the canvas while a card is edited.
+    void focusChanged(QWidget* now);
 
     series::CanvasHost* host_;
     series::CanvasNode* container_;
@@ -97,6 +107,7 @@ private:
     series::CanvasNode* placing_ = nullptr;
     series::CanvasNode* cardsLayer_ = nullptr;
     QHash<QString, series::CanvasNode*> anchors_;
+    QHash<QString, quint32> anchorColors_;
     QHash<QString, InlineCommentCard*> cards_;
     QList<series::CanvasNode*> handles_;
     QList<QPointF> handleDirections_;
@@ -107,6 +118,7 @@ private:
     QString editedId_;
     CommentImageCache images_;
     QMetaObject::Connection viewWatch_;
+    QMetaObject::Connection focusWatch_;
 };
 
 }  // namespace notes

@@ -92,7 +92,15 @@ void EditorScreenState::buildCanvas() {
 
         PageCanvasHandlers handlers;
         // Every pointer goes to the pointer router, once.
-        handlers.pointer = [this](series::PointerEvent& event, PagePointer* page) { router_.route(event, page); };
+        handlers.pointer = [this](series::PointerEvent& event, PagePointer* page) {
+            // A pointer that went down on a comment view is the comment's until it lifts.
+            if (comments_->ownsPointer(event.pointer)) {
+                if (event.isEnd())
+                    comments_->releasePointer(event.pointer);
+                return;
+            }
+            router_.route(event, page);
+        };
         handlers.tap = [this] {
             // A tap outside the edited card ends its typing.
             if (comments_->editingCommentId()) {
@@ -180,6 +188,7 @@ void EditorScreenState::buildCanvas() {
             else
                 autoHandwriting->resume();
         };
+        handlers.claimCommentPointer = [this](qint64 pointer) { comments_->claimPointer(pointer); };
         handlers.objectChangeStart = [this](const NoteTextPtr& object) {
             if (object != editedText)
                 setState([&] {
@@ -475,9 +484,12 @@ void EditorScreenState::revealAddedComment() {
     const QRect keyboard = QGuiApplication::inputMethod() && QGuiApplication::inputMethod()->isVisible()
                                ? QGuiApplication::inputMethod()->keyboardRectangle().toRect()
                                : QRect();
-    const QRectF area(QPointF(rail && !leftWritingHand() ? 156 : 20, deviceSafeInsets(this).top() + 100),
-                      QPointF(rail && leftWritingHand() ? w - 156 : w - 20,
-                              h - std::max(double(keyboard.height()) + 20, 100.0)));
+    // The rail's margin is measured from the editor's side: a canvas that already stands
+    // beside the rail does not lose it twice.
+    const double railLeft = rail && !leftWritingHand() ? 156 - canvas_->x() : 20;
+    const double railRight = rail && leftWritingHand() ? 156 - (width() - canvas_->geometry().right() - 1) : 20;
+    const QRectF area(QPointF(std::max(20.0, railLeft), deviceSafeInsets(this).top() + 100),
+                      QPointF(w - std::max(20.0, railRight), h - std::max(double(keyboard.height()) + 20, 100.0)));
     if (area.width() <= 0 || area.height() <= 0 || (area.contains(topLeft) && area.contains(bottomRight)))
         return;
     const QRectF shown(topLeft, bottomRight);

@@ -96,7 +96,7 @@ void EditorComments::selectComment(const ObjectComment& comment) {
     port_.setState([&] { selected_ = id; });
 }
 
-void EditorComments::completeObjectComment() {
+void EditorComments::completeObjectComment(bool clearFocus) {
     finishInlineComment(false);
     port_.setState([&] {
         editing_.reset();
@@ -104,7 +104,7 @@ void EditorComments::completeObjectComment() {
         placing_ = false;
         port_.chooseHand();
     });
-    if (port_.clearFocus)
+    if (clearFocus && port_.clearFocus)
         port_.clearFocus();
 }
 

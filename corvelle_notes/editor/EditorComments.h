@@ -42,8 +42,9 @@ struct EditorCommentsPort {
 // new comment at a tapped point, the selected comment, the one whose text is open for
 // typing, and the pointers that comment views took. Modes: idle, placing, selected, and
 // editing (edited and selected are then the same comment); placing and editing never hold
-// together. Pointers that comment views take are claimed by the pointer router as
-// control pointers, so the page never sees them. Every change ends in a deferred save; creating, opening, selecting by drag,
+// together. Pointers that go down on a comment view (anchor, card, edit actions, resize
+// handle) are kept in commentPointers until they lift: the canvas input hands them nowhere
+// else. Every change ends in a deferred save; creating, opening, selecting by drag,
 // moving an anchor, resizing, recolouring, deleting and drawing take one undo step each,
 // typing none.
 class EditorComments {
@@ -68,7 +69,9 @@ public:
                                          std::optional<QPointF> anchor);
     void editObjectComment(const ObjectComment& comment);
     void selectComment(const ObjectComment& comment);
-    void completeObjectComment();
+    // With clearFocus the focused control then loses the keyboard focus (not when the focus
+    // already went elsewhere).
+    void completeObjectComment(bool clearFocus = true);
     // Ends typing; with discardEmpty an empty edited comment is removed. Keeps the selection.
     void finishInlineComment(bool discardEmpty = true);
     void deleteObjectComment(const ObjectComment& comment);
@@ -100,6 +103,14 @@ public:
     // The anchor moved to a page point, clamped inside the page.
     void moveAnchor(const ObjectComment& comment, QPointF point);
 
+    // The pointers that went down on a comment view; each goes when its pointer lifts, and
+    // all of them when the application leaves the front.
+    const QSet<qint64>& commentPointers() const { return commentPointers_; }
+    void claimPointer(qint64 pointer) { commentPointers_.insert(pointer); }
+    bool ownsPointer(qint64 pointer) const { return commentPointers_.contains(pointer); }
+    bool releasePointer(qint64 pointer) { return commentPointers_.remove(pointer); }
+    void forgetPointers() { commentPointers_.clear(); }
+
 private:
     ObjectComment* mutableComment(const ObjectComment& comment) const;
 
@@ -107,6 +118,7 @@ private:
     bool placing_ = false;
     std::optional<QString> selected_;
     std::optional<QString> editing_;
+    QSet<qint64> commentPointers_;
 };
 
 }  // namespace notes

@@ -380,6 +380,7 @@ void EditorScreenState::didChangeAppLifecycleState(series::AppLifecycleState sta
         finishCompass();
         router_.forgetPointers();
         forgetAidPointers();
+        comments_->forgetPointers();
         inkActivityReported = false;
         InkActivity::instance()->setWriting(this, false, true);
     }

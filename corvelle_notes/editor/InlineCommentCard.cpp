@@ -144,7 +144,32 @@ void InlineCommentCard::setInputs(InlineCommentCardInputs inputs) {
     if (inputs_.images && inputs_.comment)
         inputs_.images->keepOnly(inputs_.comment->images);
     setBounds(QRectF(QPointF(0, 0), cardSize()));
-    markNeedsPaint();
+    // A build that leaves what the card shows as it was repaints nothing.
+    PaintKey key = paintKey();
+    if (key != paintKey_) {
+        paintKey_ = std::move(key);
+        markNeedsPaint();
+    }
+}
+
+InlineCommentCard::PaintKey InlineCommentCard::paintKey() const {
+    PaintKey key;
+    key.comment = inputs_.comment.get();
+    if (const ObjectComment* comment = key.comment) {
+        key.text = comment->text;
+        key.color = comment->color;
+        key.size = cardSize();
+        for (const QString& image : comment->images)
+            key.images << image.constData();
+        for (const InkPtr& stroke : comment->drawing)
+            key.drawing << std::pair(stroke->serial(), stroke->revision());
+    }
+    key.flags = {inputs_.selected, inputs_.editing, inputs_.readOnly, inputs_.drawEnabled, inputs_.eraseEnabled};
+    key.surface = inputs_.surface;
+    key.onSurface = inputs_.onSurface;
+    key.textEditor = inputs_.textEditor;
+    key.imageCache = inputs_.images;
+    return key;
 }
 
 QSizeF InlineCommentCard::cardSize() const {
@@ -161,6 +186,19 @@ QRectF InlineCommentCard::textRect() const {
     if (inputs_.comment && !inputs_.comment->images.isEmpty())
         text.setBottom(text.bottom() - kThumbHeight);
     return text;
+}
+
+QRectF InlineCommentCard::partRect(const QString& key) const {
+    if (!inputs_.comment)
+        return {};
+    const QString& id = inputs_.comment->id();
+    if (key == QStringLiteral("comment-drag-handle-") + id)
+        return QRectF(0, 0, cardSize().width(), kHandleHeight);
+    if (key == QStringLiteral("comment-input-") + id)
+        return textRect();
+    if (key == QStringLiteral("comment-ink-surface-") + id && inkSurface())
+        return bodyRect();
+    return {};
 }
 
 QRectF InlineCommentCard::thumbRect(int index) const {

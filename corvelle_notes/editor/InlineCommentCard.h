@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QTextLayout>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -97,6 +98,10 @@ public:
     QRectF bodyRect() const;
     QRectF textRect() const;
     QRectF thumbRect(int index) const;
+    // A part of the card by its key, in card units: "comment-drag-handle-" + id (the handle
+    // strip), "comment-input-" + id (the text field) and, while a pen or the eraser is on,
+    // "comment-ink-surface-" + id (the body); empty for any other key.
+    QRectF partRect(const QString& key) const;
     // The text at the body's width, with a composing text at a position.
     std::shared_ptr<QTextLayout> layOutText(const QString& text, qsizetype preeditPosition = 0,
                                             const QString& preedit = {}) const;
@@ -111,6 +116,23 @@ public:
     void onPointer(series::PointerEvent& event) override;
 
 private:
+    // What the card shows: a build that leaves it as it was repaints nothing.
+    struct PaintKey {
+        const ObjectComment* comment = nullptr;
+        QString text;
+        quint32 color = 0;
+        QSizeF size;
+        QList<const QChar*> images;
+        QList<std::pair<quint64, qint64>> drawing;
+        std::array<bool, 5> flags{};
+        QRgb surface = 0;
+        QRgb onSurface = 0;
+        const void* textEditor = nullptr;
+        const void* imageCache = nullptr;
+        bool operator==(const PaintKey&) const = default;
+    };
+    PaintKey paintKey() const;
+
     bool inkSurface() const { return !inputs_.readOnly && (inputs_.drawEnabled || inputs_.eraseEnabled); }
     void surfacePointer(series::PointerEvent& event);
     void eraseAt(QPointF body);
@@ -119,6 +141,7 @@ private:
     int thumbAt(QPointF local) const;
 
     InlineCommentCardInputs inputs_;
+    PaintKey paintKey_;
     // The surface's contact: its pointer, the stroke, the last erase point and a finger's
     // start (cleared once it moves more than the slop).
     std::optional<qint64> activePointer_;

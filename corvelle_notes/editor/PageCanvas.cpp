@@ -140,7 +140,9 @@ PageCanvas::PageCanvas(QWidget* parent) : CanvasHost(parent), visibleRegion_(std
     commentLayer_ = stack_->addChild(std::make_unique<series::CanvasNode>());
     commentViews_ = std::make_unique<CommentViews>(this, commentLayer_, [this](qint64 pointer) {
         skipNextTap_ = true;
-        if (handlers_.claimPointer)
+        if (handlers_.claimCommentPointer)
+            handlers_.claimCommentPointer(pointer);
+        else if (handlers_.claimPointer)
             handlers_.claimPointer(pointer);
     });
     addCanvasListener([this](series::PointerEvent& event) { onCanvasPointer(event); });

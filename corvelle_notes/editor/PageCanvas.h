@@ -137,6 +137,8 @@ struct PageCanvasHandlers {
     // A page object's box took its first pointer (true), or the pointer it was taken
     // with lifted (false).
     std::function<void(bool)> objectHeld;
+    // A pointer went down on a comment view (its anchor, card or resize handle).
+    std::function<void(qint64)> claimCommentPointer;
     // A drag, resize or turn of an object: its start (one undo step; the object becomes
     // the active one), each change made, and its end (saves).
     std::function<void(const NoteTextPtr&)> objectChangeStart;

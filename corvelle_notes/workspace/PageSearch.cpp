@@ -15,6 +15,23 @@ bool holdsAll(const QStringList& terms, const QString& lowered) {
     return true;
 }
 
+// How far ahead the walk asks for a page's record and for its texts (read from the record).
+constexpr qsizetype kPageAhead = 8;
+constexpr qsizetype kTextsAhead = 4;
+
+void prefetchPage(const NotePage* page) {
+    __builtin_prefetch(&page->texts);
+    __builtin_prefetch(&page->memo);
+    __builtin_prefetch(&page->searchText);
+}
+
+void prefetchTexts(const NotePage* page) {
+    __builtin_prefetch(page->memo.constData());
+    __builtin_prefetch(page->searchText.constData());
+    if (!page->texts.isEmpty())
+        __builtin_prefetch(page->texts.constData());
+}
+
 }  // namespace
 
 QStringList pageSearchTerms(const QString& query) {
@@ -36,8 +53,15 @@ QList<PageSearchHit> searchPages(const QList<NotebookPtr>& notebooks, const QStr
             continue;
         // The notebook's part of every page's text, lowered once.
         const QString head = (notebook->title + space + notebook->tags.join(space)).toLower();
-        for (qsizetype index = 0; index < notebook->pages.size(); ++index) {
-            const NotePage& page = *notebook->pages[index];
+        const QList<NotePagePtr>& pages = notebook->pages;
+        for (qsizetype index = 0; index < pages.size(); ++index) {
+            // The pages lie apart in memory: the ones a few steps ahead are asked for now,
+            // so that a search over many notebooks costs per page what one over a few does.
+            if (index + kPageAhead < pages.size())
+                prefetchPage(pages[index + kPageAhead].get());
+            if (index + kTextsAhead < pages.size())
+                prefetchTexts(pages[index + kTextsAhead].get());
+            const NotePage& page = *pages[index];
             // One buffer for every page: emptied without giving its memory back, and
             // lowered in place.
             text.resize(0);

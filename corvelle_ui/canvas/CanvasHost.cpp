@@ -145,18 +145,17 @@ void CanvasHost::paintEvent(QPaintEvent* event) {
 const CanvasNode* CanvasHost::liveBoundary() const {
     // Pre-order, as the nodes are painted. A retained node's subtree is drawn as one
     // raster, so a retained node that holds a live node is the boundary itself.
-    std::function<const CanvasNode*(const CanvasNode*, bool)> find = [&](const CanvasNode* node,
-                                                                         bool insideRetained) -> const CanvasNode* {
+    const auto find = [](const auto& self, const CanvasNode* node, bool insideRetained) -> const CanvasNode* {
         if (!node->visible_)
             return nullptr;
         if (node->live_)
             return node;
         for (const auto& child : node->children_)
-            if (const CanvasNode* found = find(child.get(), insideRetained || node->retained_))
+            if (const CanvasNode* found = self(self, child.get(), insideRetained || node->retained_))
                 return insideRetained || !node->retained_ ? found : node;
         return nullptr;
     };
-    return find(root_.get(), false);
+    return find(find, root_.get(), false);
 }
 
 void CanvasHost::invalidateUnderlay() { underlayStale_ = QRegion(rect()); }
@@ -214,8 +213,12 @@ void CanvasHost::paintTree(const PaintPass& pass, CanvasNode* node, const QTrans
     if (pass.stage == Stage::Below && *pass.crossed)
         return;
     if (pass.stage == Stage::Above && !*pass.crossed) {
-        // Drawn into the underlay already; only the way down to the boundary is walked.
-        if (!node->retained_)
+        // Drawn into the underlay already; only the way down to the boundary is walked: a
+        // subtree that does not hold the boundary lies wholly before it.
+        bool holdsBoundary = false;
+        for (const CanvasNode* up = pass.boundary; up && !holdsBoundary; up = up->parent_)
+            holdsBoundary = up == node;
+        if (!node->retained_ && holdsBoundary)
             for (const auto& child : node->children_)
                 paintTree(pass, child.get(), child->transform_ * toPainter, child->transform_ * toHost);
         return;

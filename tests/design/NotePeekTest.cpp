@@ -1,15 +1,18 @@
 #include "design/NotePeek.h"
+#include "design/PageCover.h"
 
 #include "model/Library.h"
 #include "model/LibrarySummary.h"
 #include "model/LocalStore.h"
 
+#include "corvelle_ui/glass/SeriesBackdrop.h"
 #include "corvelle_ui/overlay/SeriesOverlay.h"
 #include "corvelle_ui/routes/SeriesNavigator.h"
 #include "corvelle_ui/routes/SeriesRoutes.h"
 #include "corvelle_ui/support/ManualAnimationDriver.h"
 #include "support/TestSupport.h"
 
+#include <QAccessible>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -119,6 +122,68 @@ TEST_F(NotePeekTest, AStartPageBeyondTheLastShowsTheLast) {
     NotePeek& fixed = peek(notebookOf(3), {.pageIndex = 1, .swipePages = false});
     fixed.showPage(2);
     EXPECT_EQ(fixed.currentPage(), 1);
+}
+
+TEST_F(NotePeekTest, WhatLiesBeneathIsHiddenFromAccessibilityWhileThePeekIsShown) {
+    auto hidden = [](QWidget* widget) {
+        QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(widget);
+        return interface && interface->state().invisible && interface->childCount() == 0;
+    };
+    ASSERT_FALSE(hidden(navigator));
+    NotePeek& shown = peek(notebookOf(2));
+    EXPECT_TRUE(hidden(navigator));
+    EXPECT_FALSE(hidden(&shown));
+    QAccessibleInterface* own = QAccessible::queryAccessibleInterface(&shown);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->text(QAccessible::Name), QStringLiteral("ノートのプレビュー"));
+    EXPECT_GT(own->childCount(), 0);
+    remove();
+    flushDeletes();
+    EXPECT_FALSE(hidden(navigator));
+}
+
+TEST_F(NotePeekTest, ASwipeSlidesThePagesAndTheTurnedPageSettlesAfterTheSlide) {
+    NotePeek& shown = peek(notebookOf(3));
+    QWidget* layer = shown.inputLayer();
+    const QPoint from = layer->rect().center();
+    QTest::mousePress(layer, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 6; ++i) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(from - QPoint(20 * i, 0)),
+                         layer->mapToGlobal(QPointF(from - QPoint(20 * i, 0))), Qt::NoButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(layer, &move);
+    }
+    // The page follows the finger; the next one comes in beside it.
+    EXPECT_EQ(shown.cover()->x(), -120);
+    EXPECT_EQ(shown.currentPage(), 0);
+    QTest::mouseRelease(layer, Qt::LeftButton, {}, from - QPoint(120, 0));
+    EXPECT_TRUE(shown.sliding());
+    EXPECT_EQ(shown.currentPage(), 0) << "the page turns once it has slid out";
+    driver.advanceInSteps(NotePeek::kSlideMs + 20);
+    EXPECT_FALSE(shown.sliding());
+    EXPECT_EQ(shown.currentPage(), 1);
+    EXPECT_EQ(shown.cover()->x(), 0);
+    EXPECT_EQ(shown.pillText(), QStringLiteral("2 / 3ページ"));
+
+    // A short slide springs back.
+    QTest::mousePress(layer, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(20, 0)), layer->mapToGlobal(QPointF(from + QPoint(20, 0))),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(layer, &move);
+    QTest::qWait(200);
+    QTest::mouseRelease(layer, Qt::LeftButton, {}, from + QPoint(20, 0));
+    driver.advanceInSteps(NotePeek::kSlideMs + 20);
+    EXPECT_EQ(shown.currentPage(), 1);
+    EXPECT_EQ(shown.cover()->x(), 0);
+}
+
+TEST_F(NotePeekTest, TheActionsPanelBlursWhatLiesBeneathIt) {
+    NotePeek& shown = peek(notebookOf(1));
+    QWidget* panel = shown.findChild<QWidget*>(QStringLiteral("note-peek-actions"));
+    ASSERT_TRUE(panel);
+    auto* backdrop = panel->findChild<series::SeriesBackdrop*>();
+    ASSERT_TRUE(backdrop);
+    EXPECT_GT(backdrop->sigma(), 0);
+    EXPECT_NE(backdrop->tint().style(), Qt::NoBrush);
 }
 
 TEST_F(NotePeekTest, ADownwardDragClosesOnlyWhenFarOrFast) {

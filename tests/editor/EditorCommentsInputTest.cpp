@@ -12,7 +12,9 @@
 #include "corvelle_ui/canvas/CanvasTextEditor.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 
 namespace notes::testing {
 namespace {
@@ -109,6 +111,77 @@ TEST_F(EditorCommentsInputTest, APlacingClickMakesAnEditedCardThatTakesJapaneseA
     // Undo returns to the page before the comment.
     editor().history(true);
     EXPECT_TRUE(page()->comments.isEmpty());
+}
+
+TEST_F(EditorCommentsInputTest, FocusOnTheEditActionsKeepsTypingAndFocusElsewhereCompletesTheComment) {
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    const ObjectCommentPtr comment = placeAt({600, 300});
+    commit(QStringLiteral("a"));
+    QAbstractButton* colour = action(comment, QStringLiteral("コメントの色"));
+    ASSERT_TRUE(colour);
+    // The card's own controls are inside its text field's tap region.
+    colour->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(editor().comments().editingCommentId(), comment->id());
+    canvas().setFocus(Qt::OtherFocusReason);
+
+    QLineEdit elsewhere(window.get());
+    elsewhere.show();
+    elsewhere.setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), &elsewhere);
+    EXPECT_FALSE(editor().comments().editingCommentId());
+    EXPECT_FALSE(editor().comments().selectedCommentId());
+    EXPECT_EQ(comment->text, QStringLiteral("a"));
+    EXPECT_EQ(QApplication::focusWidget(), &elsewhere) << "the focus stays where it went";
+}
+
+TEST_F(EditorCommentsInputTest, PointersOnCommentViewsAreKeptApartUntilTheyLiftAndViewsGoByKey) {
+    const ObjectCommentPtr comment = placeAt({600, 300});
+    commit(QStringLiteral("a"));
+    const QString id = comment->id();
+    CommentViews& views = *canvas().commentViews();
+    EXPECT_EQ(views.node(QStringLiteral("comment-anchor-") + id), views.anchor(id));
+    EXPECT_EQ(views.node(QStringLiteral("object-comment-") + id), views.card(id));
+    EXPECT_EQ(views.node(QStringLiteral("inline-comment-") + id), views.card(id));
+    EXPECT_EQ(views.node(QStringLiteral("comment-resize-") + id), views.resizeHandle({1, 1}));
+    EXPECT_EQ(views.node(QStringLiteral("comment-resize-") + id + QStringLiteral("--1.0-1.0")),
+              views.resizeHandle({-1, 1}));
+    EXPECT_FALSE(views.node(QStringLiteral("comment-anchor-other")));
+    InlineCommentCard* card = views.card(id);
+    EXPECT_EQ(card->partRect(QStringLiteral("comment-drag-handle-") + id), QRectF(0, 0, 260, 28));
+    EXPECT_EQ(card->partRect(QStringLiteral("comment-input-") + id), card->textRect());
+    EXPECT_TRUE(card->partRect(QStringLiteral("comment-ink-surface-") + id).isEmpty()) << "no pen while typing";
+
+    const qsizetype strokes = page()->ink.size();
+    script().wait(1000);
+    script().mousePress(onCard(comment, {130, 10}));
+    EXPECT_EQ(editor().comments().commentPointers().size(), 1);
+    script().wait(10);
+    script().mouseMove(onCard(comment, {130, 10}) + QPointF(-400, 0));
+    script().wait(10);
+    script().mouseRelease(onCard(comment, {130, 10}) + QPointF(-400, 0));
+    EXPECT_TRUE(editor().comments().commentPointers().isEmpty());
+    EXPECT_EQ(page()->ink.size(), strokes) << "the page never saw the pointer";
+    EXPECT_FALSE(editor().contactPointer);
+}
+
+TEST_F(EditorCommentsInputTest, TheEditActionsStayInsideTheFreeAreaWhenTheCardIsPartlyOffScreen) {
+    const ObjectCommentPtr comment = placeAt({600, 300});
+    commit(QStringLiteral("a"));
+    QWidget* actions = canvas().findChild<QWidget*>(QStringLiteral("comment-edit-actions-") + comment->id());
+    ASSERT_TRUE(actions);
+    // The view moved so that the card hangs past the top right corner, then past the
+    // bottom left one.
+    for (const QPointF shift : {QPointF(900, -900), QPointF(-1600, 1600)}) {
+        canvas().setViewTransform(QTransform::fromTranslate(shift.x(), shift.y()));
+        const QRectF free = editor().commentVisibleRect();
+        const QRectF bar = actions->geometry();
+        EXPECT_GE(bar.left(), free.left() - 1) << shift.x();
+        EXPECT_GE(bar.top(), free.top() - 1) << shift.x();
+        EXPECT_LE(bar.right(), free.right() + 1) << shift.x();
+        // Its row of 44-pixel buttons stays above the area's bottom.
+        EXPECT_LE(bar.top() + 44, free.bottom() + 1) << shift.x();
+    }
 }
 
 TEST_F(EditorCommentsInputTest, CommittedTextKeepsTwoThousandCharacters) {
