@@ -53,6 +53,8 @@ public:
     QList<qint64> chunkStarts;
     // Set: the user declines in the browser.
     bool decline = false;
+    // Set: listings wait until server.releaseHeld().
+    bool holdListing = false;
 
     int chunkPuts = 0;
     int statusQueries = 0;
@@ -241,6 +243,12 @@ private:
     }
 
     HttpResponse list(const QUrlQuery& query) {
+        if (holdListing) {
+            holdListing = false;
+            HttpResponse held = list(query);
+            held.hold = true;
+            return held;
+        }
         if (listingBody)
             return status(200, *listingBody);
         const int start = query.queryItemValue(QStringLiteral("pageToken")).toInt();
