@@ -327,6 +327,9 @@ void NotesSyncAction::paintEvent(QPaintEvent*) {
         fill.setAlphaF(0.35);
         text.setAlphaF(0.7);
     }
+    // A named icon takes the label's colour.
+    if (auto* named = qobject_cast<NotesIcon*>(icon_); named && named->color() != text.rgba())
+        named->setColor(text.rgba());
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
@@ -462,8 +465,8 @@ NotesSyncCard::NotesSyncCard(const QString& title, std::function<void()> close, 
     auto* contentLayout = static_cast<QVBoxLayout*>(content->layout());
     for (QWidget* option : options)
         contentLayout->insertWidget(contentLayout->count() - 1, option);
-    content->setAutoFillBackground(false);
     scroll->setWidget(content);
+    content->setAutoFillBackground(false);  // setWidget turned it on
 
     QWidget* footer = column(nullptr, QMargins(20, 0, 20, 16));
     footer->setObjectName(QStringLiteral("sync-card-footer"));
@@ -478,7 +481,12 @@ NotesSyncCard::NotesSyncCard(const QString& title, std::function<void()> close, 
 
 void NotesSyncCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), notesFormSheetColor(this));
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(notesFormSheetColor(this));
+    // On wide windows the card is a dialog with rounded corners.
+    const double radius = notesPhone(this) ? 0 : 24;
+    painter.drawRoundedRect(QRectF(rect()), radius, radius);
 }
 
 void NotesSyncCard::showEvent(QShowEvent*) {
