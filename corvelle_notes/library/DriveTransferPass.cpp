@@ -50,11 +50,25 @@ QString text(const boost::json::value* value) {
     return QString::fromUtf8(value->as_string().data(), qsizetype(value->as_string().size()));
 }
 
+// Whether a record's text is `text`, without making a QString of it.
+bool same(const boost::json::value* value, const QString& text) {
+    if (!value || !value->is_string())
+        return false;
+    const boost::json::string& stored = value->as_string();
+    return QAnyStringView::equal(QUtf8StringView(stored.data(), qsizetype(stored.size())), text);
+}
+
+// The update time of a record: the notebook's wall reading in microseconds, compared
+// exactly (cheaper than its text in a pass over a large library).
+bool sameTime(const boost::json::value* value, const LocalDateTime& time) {
+    return value && value->is_int64() && value->as_int64() == time.wallMicroseconds();
+}
+
 boost::json::object record(const QString& fileId, const QString& md5, const LocalDateTime& updated) {
     boost::json::object object;
     object["fileId"] = fileId.toStdString();
     object["md5"] = md5.toStdString();
-    object["updated"] = updated.toIso8601().toStdString();
+    object["updated"] = updated.wallMicroseconds();
     return object;
 }
 
@@ -102,7 +116,16 @@ struct Run : std::enable_shared_from_this<Run> {
     }
 
     const boost::json::object* recordOf(const QString& id) const {
-        const boost::json::value* value = records.if_contains(id.toStdString());
+        // Ids are short: the key is made on the stack.
+        char key[96];
+        const boost::json::value* value = nullptr;
+        if (id.size() < qsizetype(sizeof key) && QtPrivate::isAscii(QStringView(id))) {
+            for (qsizetype i = 0; i < id.size(); ++i)
+                key[i] = char(id[i].unicode());
+            value = records.if_contains(std::string_view(key, std::size_t(id.size())));
+        } else {
+            value = records.if_contains(id.toStdString());
+        }
         return value && value->is_object() ? &value->as_object() : nullptr;
     }
 
@@ -119,10 +142,14 @@ struct Run : std::enable_shared_from_this<Run> {
             remote.insert(file.name.chopped(5), file);
         }
         QSet<QString> local;
+        local.reserve(library->notebooks().size());
+        qsizetype recorded = 0;  // records met on the way
         for (const NotebookPtr& notebook : library->notebooks()) {
-            const QString id = notebook->id();
+            const QString& id = notebook->id();
             local.insert(id);
             const boost::json::object* known = recordOf(id);
+            if (known)
+                ++recorded;
             const auto there = remote.constFind(id);
             const bool onDrive = there != remote.cend();
             if (notebook->purged) {
@@ -140,12 +167,12 @@ struct Run : std::enable_shared_from_this<Run> {
                 items.push_back({Step::Unrecorded, id, notebook, *there, nullptr});
                 continue;
             }
-            const bool changedHere = text(known->if_contains("updated")) != notebook->updated.toIso8601() ||
-                                     text(known->if_contains("fileId")) != there->id;
+            const bool changedHere =
+                !sameTime(known->if_contains("updated"), notebook->updated) || !same(known->if_contains("fileId"), there->id);
             // A notice alone (a view let the notebook go) is a change only when the
             // content differs from what went up last.
             const bool noticed = pending.value(id) > 0;
-            const bool changedThere = text(known->if_contains("md5")) != there->md5;
+            const bool changedThere = !same(known->if_contains("md5"), there->md5);
             if (changedThere && !changedHere && noticed)
                 items.push_back({Step::Compare, id, notebook, *there, nullptr});
             else if (changedHere && changedThere)
@@ -155,12 +182,19 @@ struct Run : std::enable_shared_from_this<Run> {
             else if (changedHere || noticed)
                 items.push_back({Step::Upload, id, notebook, *there, nullptr});
         }
-        for (auto it = remote.cbegin(); it != remote.cend(); ++it)
-            if (!local.contains(it.key()))
+        for (auto it = remote.cbegin(); it != remote.cend(); ++it) {
+            if (!local.contains(it.key())) {
                 items.push_back({Step::Add, it.key(), nullptr, *it, nullptr});
-        // Records of notebooks neither here nor there are dropped.
+                if (recordOf(it.key()))
+                    ++recorded;
+            }
+        }
+        // Records of notebooks neither here nor there are dropped (looked for only when
+        // there are more records than were met).
         std::vector<std::string> stale;
         for (const auto& entry : records) {
+            if (qsizetype(records.size()) <= recorded)
+                break;
             const QString id = QString::fromUtf8(entry.key().data(), qsizetype(entry.key().size()));
             if (!local.contains(id) && !remote.contains(id))
                 stale.push_back(std::string(entry.key()));
@@ -215,8 +249,8 @@ struct Run : std::enable_shared_from_this<Run> {
             return then(encode(item.local), [this](QByteArray ours) {
                 Item& each = items[index];
                 const boost::json::object* known = recordOf(each.id);
-                const bool same = known && text(known->if_contains("md5")) == md5Of(ours);
-                if (!same)
+                const bool unchanged = known && text(known->if_contains("md5")) == md5Of(ours);
+                if (!unchanged)
                     each.step = Step::Conflict;
                 else if (library->cloudNoteHeld(each.id))
                     each.step = Step::Settled;
@@ -296,8 +330,8 @@ struct Run : std::enable_shared_from_this<Run> {
                                                                  items[index].step == Step::Add)))
             ++index;
         if (index >= items.size()) {
-            outcome.records = records;
-            promise->addResult(outcome);
+            outcome.records = std::move(records);
+            promise->addResult(std::move(outcome));
             return promise->finish();
         }
         Item& item = items[index];

@@ -185,6 +185,14 @@ void GoogleDriveAuth::resetForTesting() {
     connectWaitMs_ = kConnectWaitMs;
 }
 
+void GoogleDriveAuth::signInForTesting(const GoogleAccount& account, const QString& access, const QString& refresh) {
+    account_ = account;
+    access_ = access;
+    accessExpiresMs_ = nowMs() + 3600'000;
+    refresh_ = refresh;
+    refreshKept_ = true;
+}
+
 QFuture<void> GoogleDriveAuth::initialize() {
     if (!initialized_) {
         if (DriveClient::current().usable())

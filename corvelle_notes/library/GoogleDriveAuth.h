@@ -96,6 +96,8 @@ public:
     void setConnectWaitForTesting(int ms) { connectWaitMs_ = ms; }
     // Forgets the account, the tokens and the cached initialisation (between tests).
     void resetForTesting();
+    // Signs `account` in with a ready access token, no browser involved (benchmarks).
+    void signInForTesting(const GoogleAccount& account, const QString& access, const QString& refresh);
 
     // Once: fails (every time) when the build has no OAuth client.
     QFuture<void> initialize();

@@ -15,6 +15,8 @@
 
 #include <boost/json.hpp>
 
+#include <charconv>
+
 namespace notes {
 
 namespace {
@@ -40,8 +42,15 @@ std::optional<DriveFile> fileOf(const boost::json::value& value) {
     file.name = textOf(object, "name");
     file.md5 = textOf(object, "md5Checksum");
     bool ok = true;
-    const QString size = textOf(object, "size");
-    file.size = size.isEmpty() ? 0 : size.toLongLong(&ok);
+    if (const boost::json::value* size = object.if_contains("size")) {
+        // The size comes as decimal text.
+        ok = size->is_string();
+        if (ok) {
+            const boost::json::string& digits = size->as_string();
+            const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), file.size);
+            ok = error == std::errc() && end == digits.data() + digits.size();
+        }
+    }
     if (file.id.isEmpty() || !ok || file.size < 0)
         return std::nullopt;
     return file;
@@ -158,10 +167,15 @@ void GoogleDriveTransport::listPage(std::shared_ptr<QList<DriveFile>> files, QSt
                 return fail(error);
             if (reply->error() != QNetworkReply::NoError || statusOf(reply) != 200)
                 return fail(transferError(QStringLiteral("Listing refused")));
-            const std::optional<boost::json::value> body = parse(reply->readAll());
-            if (!body || !body->is_object())
+            // A listing page is read once and dropped: its values come from one arena.
+            const QByteArray text = reply->readAll();
+            boost::json::monotonic_resource arena;
+            boost::system::error_code parseError;
+            const boost::json::value body = boost::json::parse(
+                std::string_view(text.constData(), std::size_t(text.size())), parseError, &arena);
+            if (parseError || !body.is_object())
                 return fail(transferError(QStringLiteral("Listing is not JSON")));
-            const boost::json::object& object = body->as_object();
+            const boost::json::object& object = body.as_object();
             const boost::json::value* list = object.if_contains("files");
             if (list && !list->is_array())
                 return fail(transferError(QStringLiteral("Listing without files")));
@@ -243,8 +257,12 @@ void GoogleDriveTransport::sendChunk(const std::shared_ptr<Upload>& upload) {
             QNetworkRequest request = bearer(upload->session, token);
             request.setRawHeader("Content-Range", range);
             request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-            // The chunk is a copy of its part only while it is sent.
-            return network.put(request, upload->bytes.mid(offset, length));
+            // The chunk is a view of its part of the file, nothing is copied; the upload
+            // (and so the file) is kept until the reply is gone.
+            QNetworkReply* reply =
+                network.put(request, QByteArray::fromRawData(upload->bytes.constData() + offset, length));
+            QObject::connect(reply, &QObject::destroyed, [upload] {});
+            return reply;
         },
         [this, upload](std::exception_ptr error, QNetworkReply* reply) {
             if (error)

@@ -35,7 +35,37 @@ public:
     struct File {
         QString name;
         QByteArray bytes;
-        QString md5() const { return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()); }
+        // Worked out once per content (the content is shared with the cache, so any new
+        // content has other data).
+        QString md5() const {
+            if (hashed_.constData() != bytes.constData() || hashed_.size() != bytes.size()) {
+                hashed_ = bytes;
+                md5_ = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+            }
+            return md5_;
+        }
+
+        // The file's description in a listing.
+        QByteArray described(const QString& id) const {
+            const QString md5Now = md5();
+            if (describedMd5_ != md5Now || describedName_ != name || describedId_ != id) {
+                describedMd5_ = md5Now;
+                describedName_ = name;
+                describedId_ = id;
+                description_ = QByteArray::fromStdString(boost::json::serialize(
+                    boost::json::object{{"id", id.toStdString()},
+                                        {"name", name.toStdString()},
+                                        {"md5Checksum", md5Now.toStdString()},
+                                        {"size", std::to_string(bytes.size())}}));
+            }
+            return description_;
+        }
+
+    private:
+        mutable QByteArray hashed_;
+        mutable QString md5_;
+        mutable QString describedMd5_, describedName_, describedId_;
+        mutable QByteArray description_;
     };
 
     testing_support::LocalHttpServer server;
@@ -74,13 +104,21 @@ public:
 
     QUrl base() const { return server.baseUrl(); }
 
+    // An access token (and refresh token) of `account` that the service accepts, for a
+    // client signed in without the browser.
+    void acceptTokens(const QString& access, const QString& refresh, const Account& account) {
+        access_.insert(access, account);
+        refresh_.insert(refresh, account);
+    }
     // Every access token handed out so far stops working.
     void expireAccessTokens() { access_.clear(); }
     void refuseRefresh(const QString& refresh) { refresh_.remove(refresh); }
 
     QString addFile(const QString& name, const QByteArray& bytes) {
         const QString id = QStringLiteral("file-%1").arg(++nextFile_);
-        files[id] = File{name, bytes};
+        File& file = files[id];
+        file.name = name;
+        file.bytes = bytes;
         return id;
     }
     const File* fileNamed(const QString& name) const {
@@ -251,18 +289,25 @@ private:
         }
         if (listingBody)
             return status(200, *listingBody);
+        // The page is put together from each file's description, made once per content.
         const int start = query.queryItemValue(QStringLiteral("pageToken")).toInt();
-        boost::json::array list;
+        QByteArray body = "{\"files\":[";
         int index = 0;
         for (const auto& [id, file] : files) {
-            if (index >= start && index < start + pageSize)
-                list.push_back(describe(id, file));
+            if (index >= start + pageSize)
+                break;
+            if (index >= start) {
+                if (index > start)
+                    body += ',';
+                body += file.described(id);
+            }
             ++index;
         }
-        boost::json::object body{{"files", list}};
+        body += ']';
         if (start + pageSize < int(files.size()))
-            body["nextPageToken"] = std::to_string(start + pageSize);
-        return status(200, json(body));
+            body += ",\"nextPageToken\":\"" + QByteArray::number(start + pageSize) + '"';
+        body += '}';
+        return status(200, body);
     }
 
     HttpResponse startUpload(std::optional<QString> fileId, const HttpRequestRecord& request) {
