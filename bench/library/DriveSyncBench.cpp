@@ -1,5 +1,5 @@
 // Google Drive sync: a pass that finds one changed notebook in a library of 1,000 against
-// one of 10 (the listing, the plan and the one upload; goal at most 2), and the memory
+// one of 10 (the change log, the plan and the one upload; goal at most 2), and the memory
 // that uploading a 50 MB notebook file holds beyond the file itself (goal at most two
 // chunks of 4 MiB), against a local service that keeps nothing it receives.
 
@@ -66,6 +66,7 @@ void BM_DrivePassOneChanged(benchmark::State& state) {
     QFuture<DrivePassOutcome> first = runDriveTransfer(library.get(), transport, {}, {});
     bench_support::await(first);
     boost::json::object records = first.result().records;
+    QString token = first.result().changesToken;
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -79,9 +80,12 @@ void BM_DrivePassOneChanged(benchmark::State& state) {
         QCoreApplication::processEvents();
         const int uploads = drive.uploadsStarted;
         state.ResumeTiming();
-        QFuture<DrivePassOutcome> pass = runDriveTransfer(library.get(), transport, records, {});
+        // The controller hands the pass a copy of its records and keeps them when it fails.
+        QFuture<DrivePassOutcome> pass = runDriveTransfer(library.get(), transport, records, {}, {}, token);
         bench_support::await(pass);
-        records = pass.result().records;
+        DrivePassOutcome outcome = pass.result();
+        records = std::move(outcome.records);
+        token = outcome.changesToken;
         state.PauseTiming();
         if (drive.uploadsStarted != uploads + 1)
             state.SkipWithError("the pass did not send exactly the changed notebook");

@@ -82,6 +82,9 @@ struct Run : std::enable_shared_from_this<Run> {
     boost::json::object records;
     QHash<QString, int> pending;
     std::function<void(const QString&)> beforeSave;
+    QString changesToken;
+    // A change on Drive was left for a later pass: the change token stays where it was.
+    bool deferred = false;
     std::vector<Item> items;
     std::size_t index = 0;
     DrivePassOutcome outcome;
@@ -129,32 +132,98 @@ struct Run : std::enable_shared_from_this<Run> {
         return value && value->is_object() ? &value->as_object() : nullptr;
     }
 
+    // What is on Drive: every file of a listing, or, after an earlier pass, the files
+    // changed since its change token (the others are as the records say).
+    struct Remote {
+        bool listed = true;
+        QHash<QString, DriveFile> byName;  // by notebook id
+        QSet<QString> removed;             // file ids gone since the token
+    };
+
     void start() {
-        then(transport->list(), [this](QList<DriveFile> files) { plan(files); });
+        if (changesToken.isEmpty() || records.empty())
+            return listAll();
+        auto self = shared_from_this();
+        engine::whenDone(transport->changes(changesToken), [self](QFuture<DriveChanges> done) {
+            if (self->gone())
+                return;
+            if (std::exception_ptr error = engine::failureOf(done)) {
+                try {
+                    std::rethrow_exception(error);
+                } catch (const DriveChangesExpired&) {
+                    return self->listAll();
+                } catch (...) {
+                }
+                return self->fail(error);
+            }
+            const DriveChanges changes = done.result();
+            Remote remote;
+            remote.listed = false;
+            for (const DriveChange& change : changes.changes) {
+                if (change.removed) {
+                    remote.removed.insert(change.fileId);
+                    continue;
+                }
+                const DriveFile& file = *change.file;
+                if (file.name.endsWith(QStringLiteral(".json")) && file.name.size() > 5)
+                    remote.byName.insert(file.name.chopped(5), file);
+                else
+                    remote.removed.insert(change.fileId);  // renamed away from its notebook
+            }
+            self->outcome.changesToken = changes.next;
+            self->plan(remote);
+        });
+    }
+
+    // The token is taken before the listing, so that nothing changed meanwhile is missed.
+    void listAll() {
+        then(transport->startPageToken(), [this](QString token) {
+            outcome.changesToken = token;
+            then(transport->list(), [this](QList<DriveFile> files) {
+                Remote remote;
+                for (const DriveFile& file : files) {
+                    if (!file.name.endsWith(QStringLiteral(".json")) || file.name.size() <= 5)
+                        continue;
+                    remote.byName.insert(file.name.chopped(5), file);
+                }
+                plan(remote);
+            });
+        });
     }
 
     // What each notebook and each file needs.
-    void plan(const QList<DriveFile>& files) {
-        QHash<QString, DriveFile> remote;
-        for (const DriveFile& file : files) {
-            if (!file.name.endsWith(QStringLiteral(".json")) || file.name.size() <= 5)
-                continue;
-            remote.insert(file.name.chopped(5), file);
-        }
+    void plan(const Remote& remote) {
+        // The notebooks here, kept only for a full listing (a change log names few files:
+        // those found here are ticked off instead).
         QSet<QString> local;
-        local.reserve(library->notebooks().size());
+        if (remote.listed)
+            local.reserve(library->notebooks().size());
+        QSet<QString> matched;
         qsizetype recorded = 0;  // records met on the way
         for (const NotebookPtr& notebook : library->notebooks()) {
             const QString& id = notebook->id();
-            local.insert(id);
+            if (remote.listed)
+                local.insert(id);
             const boost::json::object* known = recordOf(id);
             if (known)
                 ++recorded;
-            const auto there = remote.constFind(id);
-            const bool onDrive = there != remote.cend();
+            const auto listed = remote.byName.isEmpty() ? remote.byName.cend() : remote.byName.constFind(id);
+            const bool inList = listed != remote.byName.cend();
+            if (inList)
+                matched.insert(id);
+            // Unchanged since the token: on Drive as recorded, unless it went.
+            const bool asRecorded =
+                !inList && !remote.listed && known &&
+                (remote.removed.isEmpty() || !remote.removed.contains(text(known->if_contains("fileId"))));
+            const bool onDrive = inList || asRecorded;
+            auto there = [&]() -> DriveFile {
+                if (inList)
+                    return *listed;
+                return DriveFile{text(known->if_contains("fileId")), driveFileName(id), text(known->if_contains("md5")), 0};
+            };
             if (notebook->purged) {
                 if (onDrive)
-                    items.push_back({Step::Delete, id, notebook, *there, nullptr});
+                    items.push_back({Step::Delete, id, notebook, there(), nullptr});
                 else
                     records.erase(id.toStdString());
                 continue;
@@ -164,39 +233,42 @@ struct Run : std::enable_shared_from_this<Run> {
                 continue;
             }
             if (!known) {
-                items.push_back({Step::Unrecorded, id, notebook, *there, nullptr});
+                items.push_back({Step::Unrecorded, id, notebook, there(), nullptr});
                 continue;
             }
-            const bool changedHere =
-                !sameTime(known->if_contains("updated"), notebook->updated) || !same(known->if_contains("fileId"), there->id);
+            const bool changedHere = !sameTime(known->if_contains("updated"), notebook->updated) ||
+                                     (inList && !same(known->if_contains("fileId"), listed->id));
             // A notice alone (a view let the notebook go) is a change only when the
             // content differs from what went up last.
             const bool noticed = pending.value(id) > 0;
-            const bool changedThere = !same(known->if_contains("md5"), there->md5);
-            if (changedThere && !changedHere && noticed)
-                items.push_back({Step::Compare, id, notebook, *there, nullptr});
-            else if (changedHere && changedThere)
-                items.push_back({Step::Conflict, id, notebook, *there, nullptr});
-            else if (changedThere && !library->cloudNoteHeld(id))
-                items.push_back({Step::Replace, id, notebook, *there, nullptr});
-            else if (changedHere || noticed)
-                items.push_back({Step::Upload, id, notebook, *there, nullptr});
+            const bool changedThere = inList && !same(known->if_contains("md5"), listed->md5);
+            if (changedThere && !changedHere && noticed) {
+                items.push_back({Step::Compare, id, notebook, there(), nullptr});
+            } else if (changedHere && changedThere) {
+                items.push_back({Step::Conflict, id, notebook, there(), nullptr});
+            } else if (changedThere && !library->cloudNoteHeld(id)) {
+                items.push_back({Step::Replace, id, notebook, there(), nullptr});
+            } else if (changedThere) {
+                deferred = true;  // a view holds it: the change is read again next time
+            } else if (changedHere || noticed) {
+                items.push_back({Step::Upload, id, notebook, there(), nullptr});
+            }
         }
-        for (auto it = remote.cbegin(); it != remote.cend(); ++it) {
-            if (!local.contains(it.key())) {
+        for (auto it = remote.byName.cbegin(); it != remote.byName.cend(); ++it) {
+            if (!matched.contains(it.key())) {
                 items.push_back({Step::Add, it.key(), nullptr, *it, nullptr});
                 if (recordOf(it.key()))
                     ++recorded;
             }
         }
-        // Records of notebooks neither here nor there are dropped (looked for only when
-        // there are more records than were met).
+        // Records of notebooks neither here nor there are dropped (looked for after a full
+        // listing, and only when there are more records than were met).
         std::vector<std::string> stale;
         for (const auto& entry : records) {
-            if (qsizetype(records.size()) <= recorded)
+            if (!remote.listed || qsizetype(records.size()) <= recorded)
                 break;
             const QString id = QString::fromUtf8(entry.key().data(), qsizetype(entry.key().size()));
-            if (!local.contains(id) && !remote.contains(id))
+            if (!local.contains(id) && !remote.byName.contains(id))
                 stale.push_back(std::string(entry.key()));
         }
         for (const std::string& key : stale)
@@ -252,8 +324,10 @@ struct Run : std::enable_shared_from_this<Run> {
                 const bool unchanged = known && text(known->if_contains("md5")) == md5Of(ours);
                 if (!unchanged)
                     each.step = Step::Conflict;
-                else if (library->cloudNoteHeld(each.id))
+                else if (library->cloudNoteHeld(each.id)) {
                     each.step = Step::Settled;
+                    deferred = true;
+                }
                 else
                     each.step = Step::Replace;
                 fetch();
@@ -330,6 +404,8 @@ struct Run : std::enable_shared_from_this<Run> {
                                                                  items[index].step == Step::Add)))
             ++index;
         if (index >= items.size()) {
+            if (deferred)
+                outcome.changesToken = changesToken;
             outcome.records = std::move(records);
             promise->addResult(std::move(outcome));
             return promise->finish();
@@ -343,6 +419,7 @@ struct Run : std::enable_shared_from_this<Run> {
         if (item.step == Step::Replace) {
             // A view took the notebook meanwhile: it stays as it is for now.
             if (library->cloudNoteHeld(item.id)) {
+                deferred = true;
                 ++index;
                 return apply();
             }
@@ -403,13 +480,14 @@ struct Run : std::enable_shared_from_this<Run> {
 
 QFuture<DrivePassOutcome> runDriveTransfer(const QPointer<Library>& library, GoogleDriveTransport& transport,
                                            boost::json::object records, QHash<QString, int> pending,
-                                           std::function<void(const QString&)> beforeSave) {
+                                           std::function<void(const QString&)> beforeSave, QString changesToken) {
     auto run = std::make_shared<Run>();
     run->library = library;
     run->transport = &transport;
     run->records = std::move(records);
     run->pending = std::move(pending);
     run->beforeSave = std::move(beforeSave);
+    run->changesToken = std::move(changesToken);
     run->promise = engine::startedPromise<DrivePassOutcome>();
     QFuture<DrivePassOutcome> future = run->promise->future();
     if (!run->gone())

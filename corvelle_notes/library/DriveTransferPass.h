@@ -12,6 +12,8 @@
 // - on Drive only: downloaded as a new notebook with its id;
 // - purged here: deleted there.
 //
+// After a first full listing a pass reads only the change log since the last one.
+//
 // Drive never makes a local notebook go. Everything is fetched and read before anything
 // local changes, so a pass that fails leaves the library as it was.
 
@@ -36,14 +38,19 @@ struct DrivePassOutcome {
     QSet<QString> saved;
     // Copies that came in and still have to go up.
     int copies = 0;
+    // The change token the next pass starts from.
+    QString changesToken;
 };
 
 // `pending` counts the change notices per notebook since the last pass; `beforeSave` is
-// told of each notebook the pass is about to save. Fails with DriveAuthorizationRequired
+// told of each notebook the pass is about to save. With the change token of the last pass
+// (and its records) only the files changed since are fetched; without one, or when the
+// service no longer knows it, every file is listed. Fails with DriveAuthorizationRequired
 // or DriveTransferError, or with the reader's FormatError for a file it refuses.
 QFuture<DrivePassOutcome> runDriveTransfer(const QPointer<Library>& library, GoogleDriveTransport& transport,
                                            boost::json::object records, QHash<QString, int> pending,
-                                           std::function<void(const QString&)> beforeSave = {});
+                                           std::function<void(const QString&)> beforeSave = {},
+                                           QString changesToken = {});
 
 // The file name of a notebook on Drive.
 QString driveFileName(const QString& notebookId);

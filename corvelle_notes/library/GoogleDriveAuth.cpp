@@ -101,6 +101,7 @@ QUrl DriveAddress::userInfo() {
     return address("https://openidconnect.googleapis.com/v1/userinfo", "/v1/userinfo");
 }
 QUrl DriveAddress::files() { return address("https://www.googleapis.com/drive/v3/files", "/drive/v3/files"); }
+QUrl DriveAddress::changes() { return address("https://www.googleapis.com/drive/v3/changes", "/drive/v3/changes"); }
 QUrl DriveAddress::upload() {
     return address("https://www.googleapis.com/upload/drive/v3/files", "/upload/drive/v3/files");
 }

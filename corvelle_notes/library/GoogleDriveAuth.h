@@ -51,6 +51,8 @@ public:
     // The files collection and its upload counterpart.
     static QUrl files();
     static QUrl upload();
+    // The change log of the files.
+    static QUrl changes();
 
     // True for https with a host, or, only while a test has set a loopback base, http on
     // a loopback host.

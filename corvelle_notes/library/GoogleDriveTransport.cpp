@@ -196,6 +196,108 @@ void GoogleDriveTransport::listPage(std::shared_ptr<QList<DriveFile>> files, QSt
         });
 }
 
+// Change log ----------------------------------------------------------------------------
+
+QFuture<QString> GoogleDriveTransport::startPageToken() {
+    auto promise = engine::startedPromise<QString>();
+    QUrl url = DriveAddress::changes();
+    url.setPath(url.path() + QStringLiteral("/startPageToken"));
+    url.setQuery(QStringLiteral("fields=startPageToken"));
+    authorized(
+        [url](QNetworkAccessManager& network, const QString& token) -> QNetworkReply* {
+            if (!DriveAddress::isAllowed(url))
+                return nullptr;
+            return network.get(bearer(url, token));
+        },
+        [promise](std::exception_ptr error, QNetworkReply* reply) {
+            if (!error) {
+                const std::optional<boost::json::value> body = parse(reply->readAll());
+                const QString start = body && body->is_object() ? textOf(body->as_object(), "startPageToken") : QString();
+                if (reply->error() != QNetworkReply::NoError || start.isEmpty())
+                    error = transferError(QStringLiteral("No change token"));
+                else
+                    promise->addResult(start);
+            }
+            if (error)
+                promise->setException(error);
+            promise->finish();
+        });
+    return promise->future();
+}
+
+QFuture<DriveChanges> GoogleDriveTransport::changes(const QString& token) {
+    auto promise = engine::startedPromise<DriveChanges>();
+    changesPage(std::make_shared<DriveChanges>(), token, 0, promise);
+    return promise->future();
+}
+
+void GoogleDriveTransport::changesPage(std::shared_ptr<DriveChanges> changes, QString token, int page,
+                                       std::shared_ptr<QPromise<DriveChanges>> promise) {
+    auto fail = [promise](std::exception_ptr error) {
+        promise->setException(error);
+        promise->finish();
+    };
+    if (page >= kMaxPages)
+        return fail(transferError(QStringLiteral("Change log too long")));
+    QUrl url = DriveAddress::changes();
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("pageToken"), token);
+    query.addQueryItem(QStringLiteral("spaces"), QStringLiteral("appDataFolder"));
+    query.addQueryItem(QStringLiteral("pageSize"), QStringLiteral("1000"));
+    query.addQueryItem(QStringLiteral("fields"),
+                       QStringLiteral("nextPageToken,newStartPageToken,changes(fileId,removed,file(%1))").arg(kFields));
+    url.setQuery(query);
+    authorized(
+        [url](QNetworkAccessManager& network, const QString& access) -> QNetworkReply* {
+            if (!DriveAddress::isAllowed(url))
+                return nullptr;
+            return network.get(bearer(url, access));
+        },
+        [this, changes, page, promise, fail](std::exception_ptr error, QNetworkReply* reply) {
+            if (error)
+                return fail(error);
+            const int status = statusOf(reply);
+            if (status == 400 || status == 404 || status == 410)
+                return fail(std::make_exception_ptr(DriveChangesExpired()));
+            if (reply->error() != QNetworkReply::NoError || status != 200)
+                return fail(transferError(QStringLiteral("Change log refused")));
+            const std::optional<boost::json::value> body = parse(reply->readAll());
+            if (!body || !body->is_object())
+                return fail(transferError(QStringLiteral("Change log is not JSON")));
+            const boost::json::object& object = body->as_object();
+            const boost::json::value* list = object.if_contains("changes");
+            if (list && !list->is_array())
+                return fail(transferError(QStringLiteral("Change log without changes")));
+            if (list) {
+                for (const boost::json::value& each : list->as_array()) {
+                    if (!each.is_object())
+                        return fail(transferError(QStringLiteral("Change log with a broken entry")));
+                    const boost::json::object& entry = each.as_object();
+                    DriveChange change;
+                    change.fileId = textOf(entry, "fileId");
+                    const boost::json::value* removed = entry.if_contains("removed");
+                    change.removed = removed && removed->is_bool() && removed->as_bool();
+                    if (const boost::json::value* file = entry.if_contains("file"); file && !change.removed) {
+                        change.file = fileOf(*file);
+                        if (!change.file)
+                            return fail(transferError(QStringLiteral("Change log with a broken file")));
+                    }
+                    if (change.fileId.isEmpty() || (!change.removed && !change.file))
+                        return fail(transferError(QStringLiteral("Change log with a broken entry")));
+                    changes->changes.append(change);
+                }
+            }
+            const QString next = textOf(object, "nextPageToken");
+            if (!next.isEmpty())
+                return changesPage(changes, next, page + 1, promise);
+            changes->next = textOf(object, "newStartPageToken");
+            if (changes->next.isEmpty())
+                return fail(transferError(QStringLiteral("Change log without a new token")));
+            promise->addResult(*changes);
+            promise->finish();
+        });
+}
+
 // Upload --------------------------------------------------------------------------------
 
 QFuture<DriveFile> GoogleDriveTransport::upload(const QString& name, const QByteArray& bytes,

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -28,6 +29,25 @@ struct DriveFile {
     QString name;
     QString md5;
     qint64 size = 0;
+};
+
+// One entry of the change log: a file that changed (with its description) or went.
+struct DriveChange {
+    QString fileId;
+    bool removed = false;
+    std::optional<DriveFile> file;
+};
+
+// The changes since a token, and the token to ask with next time.
+struct DriveChanges {
+    QList<DriveChange> changes;
+    QString next;
+};
+
+// The service no longer knows a change token: the files are listed instead.
+class DriveChangesExpired : public std::runtime_error {
+public:
+    DriveChangesExpired() : std::runtime_error("The change token is no longer valid") {}
 };
 
 class GoogleDriveTransport : public QObject {
@@ -46,6 +66,11 @@ public:
 
     // Every file of the application's area.
     QFuture<QList<DriveFile>> list();
+    // The token of the change log as it stands now.
+    QFuture<QString> startPageToken();
+    // Every change since `token` (all pages); DriveChangesExpired for a token the
+    // service refuses.
+    QFuture<DriveChanges> changes(const QString& token);
     // Uploads the bytes as `name` (a new file, or a new content of `fileId`), in chunks,
     // resuming from the range the service reports after a lost chunk; answers the file
     // as the service describes it.
@@ -67,6 +92,8 @@ private:
     void authorized(Make make, Done done, bool renewed = false);
     void listPage(std::shared_ptr<QList<DriveFile>> files, QString pageToken, int page,
                   std::shared_ptr<QPromise<QList<DriveFile>>> promise);
+    void changesPage(std::shared_ptr<DriveChanges> changes, QString token, int page,
+                     std::shared_ptr<QPromise<DriveChanges>> promise);
     void sendChunk(const std::shared_ptr<Upload>& upload);
     void askRange(const std::shared_ptr<Upload>& upload);
 

@@ -152,6 +152,14 @@ NotesDriveSync::NotesDriveSync(LibraryClock& clock, QObject* parent, series::Ser
 
 NotesDriveSync::~NotesDriveSync() { dispose(); }
 
+// The change token of the last pass, kept in "seen".
+const char* const NotesDriveSync::kChangesKey = "changes";
+
+QString NotesDriveSync::changesToken() const {
+    const boost::json::value* token = seen_.if_contains(kChangesKey);
+    return token && token->is_string() ? textOf(token) : QString();
+}
+
 bool NotesDriveSync::scheduled() const { return debounce_ && debounce_->isActive(); }
 
 void NotesDriveSync::notify() {
@@ -331,10 +339,13 @@ void NotesDriveSync::runPass(const std::shared_ptr<QPromise<void>>& promise) {
     const QHash<QString, int> counted = pending_;
     const QPointer<NotesDriveSync> self(this);
     engine::whenDone(
-        runDriveTransfer(library_, *transport_, records_, counted, [self](const QString& id) {
-            if (self)
-                self->ownSaves_.insert(id);
-        }),
+        runDriveTransfer(
+            library_, *transport_, records_, counted,
+            [self](const QString& id) {
+                if (self)
+                    self->ownSaves_.insert(id);
+            },
+            changesToken()),
         self, [this, promise, counted](QFuture<DrivePassOutcome> done) {
             DrivePassOutcome outcome;
             try {
@@ -342,7 +353,8 @@ void NotesDriveSync::runPass(const std::shared_ptr<QPromise<void>>& promise) {
             } catch (...) {
                 return endPass(promise, std::current_exception());
             }
-            records_ = outcome.records;
+            records_ = std::move(outcome.records);
+            seen_[kChangesKey] = outcome.changesToken.toStdString();
             lastSynced_ = clock_.now();
             for (auto it = counted.cbegin(); it != counted.cend(); ++it) {
                 const int left = pending_.value(it.key()) - it.value();

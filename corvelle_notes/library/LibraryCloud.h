@@ -120,6 +120,10 @@ public:
     const std::optional<QDateTime>& lastSynced() const { return lastSynced_; }
     const boost::json::object& records() const { return records_; }
     const QHash<QString, int>& pending() const { return pending_; }
+    const boost::json::object& seen() const { return seen_; }
+    // The change token the next pass starts from (none before a first pass).
+    QString changesToken() const;
+    static const char* const kChangesKey;
     GoogleDriveTransport& transport() { return *transport_; }
     // Whether a debounce timer waits.
     bool scheduled() const;

@@ -62,7 +62,7 @@ TEST_F(DriveSyncTest, ConnectingSignsInWithPkceKeepsTheRefreshTokenSecretAndRuns
     EXPECT_FALSE(state.contains(refresh));
     EXPECT_TRUE(QRegularExpression(QStringLiteral(
                                        "^\\{\"enabled\":true,\"account\":\"acct-1\",\"email\":\"writer@example.com\","
-                                       "\"records\":\\{.*\\},\"lastSynced\":\"2025-03-01T09:05:00.000.*\",\"seen\":\\{\\}\\}$"))
+                                       "\"records\":\\{.*\\},\"lastSynced\":\"2025-03-01T09:05:00.000.*\",\"seen\":\\{\"changes\":\"\\d+\"\\}\\}$"))
                     .match(state)
                     .hasMatch())
         << state.toStdString();

@@ -56,9 +56,20 @@ TEST_F(DriveTransferTest, NotebooksGoUpInChunksResumeALostChunkAndASecondPassMov
     EXPECT_GT(drive.chunkStarts.last(), chunk + chunk / 2 + chunk);
     EXPECT_EQ(drive.statusQueries, 1);
 
+    // The next pass reads only the change log since the first.
     const int moved = drive.requestsMoving();
+    const int listings = drive.listings;
     waitFor(sync->sync());
     EXPECT_EQ(sync->status(), NotesDriveSync::kSynced);
+    EXPECT_EQ(drive.requestsMoving(), moved);
+    EXPECT_EQ(drive.listings, listings);
+    EXPECT_EQ(drive.changeReads, 1);
+
+    // A change token the service no longer knows: every file is listed again.
+    drive.expireChangeTokens = true;
+    waitFor(sync->sync());
+    EXPECT_EQ(sync->status(), NotesDriveSync::kSynced);
+    EXPECT_GT(drive.listings, listings);
     EXPECT_EQ(drive.requestsMoving(), moved);
 }
 

@@ -85,6 +85,10 @@ public:
     bool decline = false;
     // Set: listings wait until server.releaseHeld().
     bool holdListing = false;
+    // Set: every change token is refused as expired.
+    bool expireChangeTokens = false;
+    int listings = 0;
+    int changeReads = 0;
 
     int chunkPuts = 0;
     int statusQueries = 0;
@@ -199,6 +203,10 @@ private:
         }
         if (path == QLatin1String("/drive/v3/files") && request.method == "GET")
             return list(query);
+        if (path == QLatin1String("/drive/v3/changes/startPageToken"))
+            return status(200, "{\"startPageToken\":\"" + QByteArray::number(snapshot()) + "\"}");
+        if (path == QLatin1String("/drive/v3/changes"))
+            return changes(query);
         if (path == QLatin1String("/upload/drive/v3/files") && request.method == "POST")
             return startUpload(std::nullopt, request);
         if (path.startsWith(QLatin1String("/upload/drive/v3/files/")) && request.method == "PATCH")
@@ -280,7 +288,70 @@ private:
         return status(400, "{\"error\":\"unsupported_grant_type\"}");
     }
 
+    // The change log: the state of the files when the newest token was handed out. Only
+    // that token is known; an older one counts as expired. (Contents are shared, not
+    // copied: a content that changed has other data.)
+    int snapshot() {
+        seenState_.clear();
+        for (const auto& [id, file] : files)
+            seenState_[id] = {file.bytes, file.name};
+        return ++stateToken_;
+    }
+
+    // What differs from the state of the token, found in one walk over both sorted maps:
+    // changed or new files, and files gone.
+    HttpResponse changes(const QUrlQuery& query) {
+        ++changeReads;
+        if (holdListing) {
+            holdListing = false;
+            HttpResponse held = changes(query);
+            held.hold = true;
+            return held;
+        }
+        if (listingBody)
+            return status(200, *listingBody);
+        bool ok = false;
+        const int token = query.queryItemValue(QStringLiteral("pageToken")).toInt(&ok);
+        if (expireChangeTokens || !ok || token != stateToken_)
+            return status(404, "{\"error\":\"invalid page token\"}");
+        QByteArray body = "{\"changes\":[";
+        bool first = true;
+        auto add = [&](const QByteArray& entry) {
+            if (!first)
+                body += ',';
+            first = false;
+            body += entry;
+        };
+        // The state moves on to now as it is walked.
+        auto now = files.cbegin();
+        auto was = seenState_.begin();
+        while (now != files.cend() || was != seenState_.end()) {
+            if (was == seenState_.end() || (now != files.cend() && now->first < was->first)) {
+                add("{\"fileId\":\"" + now->first.toUtf8() + "\",\"removed\":false,\"file\":" +
+                    now->second.described(now->first) + '}');
+                seenState_.emplace_hint(was, now->first, std::pair(now->second.bytes, now->second.name));
+                ++now;
+            } else if (now == files.cend() || was->first < now->first) {
+                add("{\"fileId\":\"" + was->first.toUtf8() + "\",\"removed\":true}");
+                was = seenState_.erase(was);
+            } else {
+                const File& file = now->second;
+                if (was->second.first.constData() != file.bytes.constData() ||
+                    was->second.first.size() != file.bytes.size() || was->second.second != file.name) {
+                    add("{\"fileId\":\"" + now->first.toUtf8() + "\",\"removed\":false,\"file\":" +
+                        file.described(now->first) + '}');
+                    was->second = {file.bytes, file.name};
+                }
+                ++now;
+                ++was;
+            }
+        }
+        body += "],\"newStartPageToken\":\"" + QByteArray::number(++stateToken_) + "\"}";
+        return status(200, body);
+    }
+
     HttpResponse list(const QUrlQuery& query) {
+        ++listings;
         if (holdListing) {
             holdListing = false;
             HttpResponse held = list(query);
@@ -375,6 +446,8 @@ private:
     QHash<QString, Account> refresh_;
     QHash<QString, std::pair<Account, QString>> codes_;
     QHash<QString, Session> sessions_;
+    std::map<QString, std::pair<QByteArray, QString>> seenState_;
+    int stateToken_ = 0;
     Account current_;
     int nextToken_ = 0;
     int nextCode_ = 0;
