@@ -2,13 +2,18 @@
 // in-process for the test) against the fake of Google's services: "同期", "Google Drive",
 // "Google Driveを連携"; the browser (faked, through the application's URL launcher)
 // follows the authorization address back to the loopback listener; the e-mail shows and
-// "自動で同期" is on; a notebook is written and saved, and 2 s later a pass sends it,
-// "最終同期 …"; "連携を解除". With QV_JOURNEY_SHOTS naming a folder, the steps leave
+// "自動で同期" is on; a notebook is opened, written in with the pen and closed, and 2 s
+// later a pass sends it, "最終同期 …"; "連携を解除". With QV_JOURNEY_SHOTS naming a folder, the steps leave
 // pictures of the window there.
 
 #include "LaunchFixture.h"
 
+#include "app/EditorOpening.h"
+#include "app/EditorServices.h"
 #include "app/LibraryServicesSetup.h"
+#include "corvelle_ui/support/PointerScript.h"
+#include "editor/PageCanvas.h"
+#include "workspace/EditorWorkspace.h"
 #include "library/FakeGoogleDrive.h"
 #include "library/GoogleDriveAuth.h"
 #include "library/LibraryCloud.h"
@@ -44,6 +49,8 @@ protected:
             drive.followInBrowser(url, [](bool) {});
             return engine::MethodResult::success(true);
         });
+        installEditorPanes();
+        installEditorServices();
         installLibraryServices();
     }
     void TearDown() override {
@@ -55,6 +62,7 @@ protected:
         delete navigator;
         testing_support::drainPostedEvents();
         LibraryServices::install({});
+        EditorWorkspace::setPaneFactory({});
         GoogleDriveAuth::instance().resetForTesting();
         DriveAddress::setBaseForTesting({});
         DriveClient::setForTesting(std::nullopt);
@@ -126,28 +134,65 @@ TEST_F(DriveSyncJourney, ConnectWriteSyncAndDisconnect) {
     ASSERT_TRUE(waitLong([&] { return sync->lastSynced().has_value() && !sync->syncing(); }));
     shot(QStringLiteral("drive-4-connected"));
 
-    // A notebook is written and put away; the pass follows 2 s after the notice.
+    // The page closes; a notebook is opened from the library, written in and closed,
+    // and the pass follows 2 s after the notice.
+    click(named(QStringLiteral("sync-done")));
+    ASSERT_TRUE(waitLong([&] { return named<NotesDriveSyncPage>(QStringLiteral("drive-sync-page")) == nullptr; }));
+    NotebookPtr welcome;
+    for (const NotebookPtr& each : library->state().library->orderedNotes())
+        if (!each->deleted && !each->hidden)
+            welcome = each;
+    ASSERT_TRUE(welcome);
+    const QString file = welcome->id() + QStringLiteral(".json");
+    ASSERT_NE(drive.fileNamed(file), nullptr);
+    const qsizetype inkBefore = Notebook::fromJsonText(drive.fileNamed(file)->bytes)->pages[0]->ink.size();
+    engine::startDetached(library->state().open(welcome));
+    PageCanvas* canvas = nullptr;
+    ASSERT_TRUE(waitLong([&] {
+        canvas = window.findChild<PageCanvas*>();
+        return canvas && canvas->isVisible();
+    }));
+    QTest::qWait(600);
+    {
+        series::testing::PointerScript pen(canvas);
+        pen.wait(500);
+        const QPointF middle = QRectF(canvas->rect()).center();
+        pen.penDown(middle);
+        for (int i = 1; i <= 12; ++i) {
+            pen.wait(8);
+            pen.penMove(middle + QPointF(i * 10, (i % 3) * 6));
+        }
+        pen.wait(8);
+        pen.penUp(middle + QPointF(120, 0));
+    }
+    QTest::qWait(400);
+    shot(QStringLiteral("drive-5-written"));
     const int before = drive.uploadsStarted;
-    auto notebook = std::make_shared<Notebook>(QStringLiteral("旅のノート"));
-    ASSERT_TRUE(testing_support::waitFor(library->state().library->save(notebook)));
-    QTest::qWait(1000);
-    EXPECT_EQ(drive.fileNamed(notebook->id() + QStringLiteral(".json")), nullptr);
-    ASSERT_TRUE(waitLong([&] { return drive.fileNamed(notebook->id() + QStringLiteral(".json")) != nullptr; }));
-    EXPECT_GT(drive.uploadsStarted, before);
+    navigator->maybePop();
+    ASSERT_TRUE(waitLong([&] { return window.findChild<PageCanvas*>() == nullptr; }));
+    ASSERT_TRUE(waitLong([&] {
+        const library_testing::FakeGoogleDrive::File* sent = drive.fileNamed(file);
+        return drive.uploadsStarted > before && sent &&
+               Notebook::fromJsonText(sent->bytes)->pages[0]->ink.size() > inkBefore;
+    }));
     ASSERT_TRUE(waitLong([&] { return !sync->syncing(); }));
     testing_support::drainPostedEvents();
+    click(named(QStringLiteral("library-cloud-sync")));
+    ASSERT_TRUE(waitLong([&] { return named(QStringLiteral("library-sync-drive")) != nullptr; }));
+    click(named(QStringLiteral("library-sync-drive")));
+    ASSERT_TRUE(waitLong([&] { return named(QStringLiteral("sync-email")) != nullptr; }));
     auto* last = named<SettingsText>(QStringLiteral("sync-last-synced"));
     ASSERT_NE(last, nullptr);
     EXPECT_TRUE(last->text().startsWith(QStringLiteral("最終同期 ")));
     QTest::qWait(300);
-    shot(QStringLiteral("drive-5-synced"));
+    shot(QStringLiteral("drive-6-synced"));
 
     click(named(QStringLiteral("sync-disconnect")));
     ASSERT_TRUE(waitLong([&] { return pageStatus() == NotesDriveSync::kDisconnected; }));
-    EXPECT_NE(drive.fileNamed(notebook->id() + QStringLiteral(".json")), nullptr);
+    EXPECT_NE(drive.fileNamed(file), nullptr);
     EXPECT_EQ(named(QStringLiteral("sync-email")), nullptr);
     QTest::qWait(300);
-    shot(QStringLiteral("drive-6-disconnected"));
+    shot(QStringLiteral("drive-7-disconnected"));
 }
 
 }  // namespace
