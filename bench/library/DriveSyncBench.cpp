@@ -63,9 +63,10 @@ void BM_DrivePassOneChanged(benchmark::State& state) {
     signIn(&drive);
     GoogleDriveTransport transport(GoogleDriveAuth::instance());
     // The first pass sends everything; the measured ones find one change.
-    QFuture<DrivePassOutcome> first = runDriveTransfer(library.get(), transport, {}, {});
+    boost::json::object records;
+    QFuture<DrivePassOutcome> first = runDriveTransfer(library.get(), transport, records, {});
     bench_support::await(first);
-    boost::json::object records = first.result().records;
+    records = first.result().records;  // everything is new after the first
     QString token = first.result().changesToken;
     int round = 0;
     for (auto _ : state) {
@@ -80,11 +81,15 @@ void BM_DrivePassOneChanged(benchmark::State& state) {
         QCoreApplication::processEvents();
         const int uploads = drive.uploadsStarted;
         state.ResumeTiming();
-        // The controller hands the pass a copy of its records and keeps them when it fails.
+        // The pass reads the records and answers what changed, which is merged as the
+        // controller merges it.
         QFuture<DrivePassOutcome> pass = runDriveTransfer(library.get(), transport, records, {}, {}, token);
         bench_support::await(pass);
         DrivePassOutcome outcome = pass.result();
-        records = std::move(outcome.records);
+        for (const std::string& key : outcome.dropped)
+            records.erase(key);
+        for (auto& entry : outcome.records)
+            records[entry.key()] = std::move(entry.value());
         token = outcome.changesToken;
         state.PauseTiming();
         if (drive.uploadsStarted != uploads + 1)

@@ -79,7 +79,9 @@ QString md5Of(const QByteArray& bytes) {
 struct Run : std::enable_shared_from_this<Run> {
     QPointer<Library> library;
     QPointer<GoogleDriveTransport> transport;
-    boost::json::object records;
+    // The records of the last pass, read only (the caller keeps them unchanged while the
+    // pass runs); what this pass changes goes to `outcome`.
+    const boost::json::object* records = nullptr;
     QHash<QString, int> pending;
     std::function<void(const QString&)> beforeSave;
     QString changesToken;
@@ -93,6 +95,17 @@ struct Run : std::enable_shared_from_this<Run> {
     void fail(std::exception_ptr error) {
         promise->setException(error);
         promise->finish();
+    }
+    // A record that the pass set or dropped.
+    void keep(const QString& id, boost::json::object value) {
+        const std::string key = id.toStdString();
+        outcome.dropped.erase(key);
+        outcome.records[key] = std::move(value);
+    }
+    void forget(const std::string& key) {
+        outcome.records.erase(key);
+        if (records->contains(key))
+            outcome.dropped.insert(key);
     }
     void failWith(const QString& reason) { fail(std::make_exception_ptr(DriveTransferError(reason))); }
     bool gone() {
@@ -125,9 +138,9 @@ struct Run : std::enable_shared_from_this<Run> {
         if (id.size() < qsizetype(sizeof key) && QtPrivate::isAscii(QStringView(id))) {
             for (qsizetype i = 0; i < id.size(); ++i)
                 key[i] = char(id[i].unicode());
-            value = records.if_contains(std::string_view(key, std::size_t(id.size())));
+            value = records->if_contains(std::string_view(key, std::size_t(id.size())));
         } else {
-            value = records.if_contains(id.toStdString());
+            value = records->if_contains(id.toStdString());
         }
         return value && value->is_object() ? &value->as_object() : nullptr;
     }
@@ -141,7 +154,7 @@ struct Run : std::enable_shared_from_this<Run> {
     };
 
     void start() {
-        if (changesToken.isEmpty() || records.empty())
+        if (changesToken.isEmpty() || records->empty())
             return listAll();
         auto self = shared_from_this();
         engine::whenDone(transport->changes(changesToken), [self](QFuture<DriveChanges> done) {
@@ -225,7 +238,7 @@ struct Run : std::enable_shared_from_this<Run> {
                 if (onDrive)
                     items.push_back({Step::Delete, id, notebook, there(), nullptr});
                 else
-                    records.erase(id.toStdString());
+                    forget(id.toStdString());
                 continue;
             }
             if (!onDrive) {
@@ -264,15 +277,15 @@ struct Run : std::enable_shared_from_this<Run> {
         // Records of notebooks neither here nor there are dropped (looked for after a full
         // listing, and only when there are more records than were met).
         std::vector<std::string> stale;
-        for (const auto& entry : records) {
-            if (!remote.listed || qsizetype(records.size()) <= recorded)
+        for (const auto& entry : *records) {
+            if (!remote.listed || qsizetype(records->size()) <= recorded)
                 break;
             const QString id = QString::fromUtf8(entry.key().data(), qsizetype(entry.key().size()));
             if (!local.contains(id) && !remote.byName.contains(id))
                 stale.push_back(std::string(entry.key()));
         }
         for (const std::string& key : stale)
-            records.erase(key);
+            forget(key);
         index = 0;
         fetch();
     }
@@ -337,7 +350,7 @@ struct Run : std::enable_shared_from_this<Run> {
             return then(encode(item.local), [this](QByteArray ours) {
                 Item& each = items[index];
                 if (md5Of(ours) == each.remote->md5) {
-                    records[each.id.toStdString()] = record(each.remote->id, each.remote->md5, each.local->updated);
+                    keep(each.id, record(each.remote->id, each.remote->md5, each.local->updated));
                     each.step = Step::Settled;
                     ++index;
                     return fetch();
@@ -370,7 +383,7 @@ struct Run : std::enable_shared_from_this<Run> {
         Item& item = items[index];
         if (item.step == Step::Delete) {
             return then(transport->remove(item.remote->id), [this] {
-                records.erase(items[index].id.toStdString());
+                forget(items[index].id.toStdString());
                 ++index;
                 send();
             });
@@ -383,14 +396,14 @@ struct Run : std::enable_shared_from_this<Run> {
             // Written again with the same content: only the record moves on.
             if (each.step == Step::Upload && known && each.remote && text(known->if_contains("md5")) == md5 &&
                 each.remote->md5 == md5) {
-                records[each.id.toStdString()] = record(each.remote->id, md5, updated);
+                keep(each.id, record(each.remote->id, md5, updated));
                 ++index;
                 return send();
             }
             const std::optional<QString> fileId = each.remote ? std::optional(each.remote->id) : std::nullopt;
             then(transport->upload(driveFileName(each.id), ours, fileId), [this, md5, updated](DriveFile file) {
                 Item& done = items[index];
-                records[done.id.toStdString()] = record(file.id, file.md5.isEmpty() ? md5 : file.md5, updated);
+                keep(done.id, record(file.id, file.md5.isEmpty() ? md5 : file.md5, updated));
                 ++index;
                 send();
             });
@@ -406,7 +419,6 @@ struct Run : std::enable_shared_from_this<Run> {
         if (index >= items.size()) {
             if (deferred)
                 outcome.changesToken = changesToken;
-            outcome.records = std::move(records);
             promise->addResult(std::move(outcome));
             return promise->finish();
         }
@@ -444,7 +456,7 @@ struct Run : std::enable_shared_from_this<Run> {
             return then(library->saveFull(local, false), [this, file, local](bool saved) {
                 if (!saved)
                     return failWith(QStringLiteral("The library did not save"));
-                records[local->id().toStdString()] = record(file.id, file.md5, local->updated);
+                keep(local->id(), record(file.id, file.md5, local->updated));
                 ++index;
                 apply();
             });
@@ -454,7 +466,7 @@ struct Run : std::enable_shared_from_this<Run> {
             return then(library->importCopy(theirs), [this, file, theirs](bool added) {
                 if (!added)
                     return failWith(QStringLiteral("The library did not add"));
-                records[theirs->id().toStdString()] = record(file.id, file.md5, theirs->updated);
+                keep(theirs->id(), record(file.id, file.md5, theirs->updated));
                 ++index;
                 apply();
             });
@@ -479,12 +491,12 @@ struct Run : std::enable_shared_from_this<Run> {
 }  // namespace
 
 QFuture<DrivePassOutcome> runDriveTransfer(const QPointer<Library>& library, GoogleDriveTransport& transport,
-                                           boost::json::object records, QHash<QString, int> pending,
+                                           const boost::json::object& records, QHash<QString, int> pending,
                                            std::function<void(const QString&)> beforeSave, QString changesToken) {
     auto run = std::make_shared<Run>();
     run->library = library;
     run->transport = &transport;
-    run->records = std::move(records);
+    run->records = &records;
     run->pending = std::move(pending);
     run->beforeSave = std::move(beforeSave);
     run->changesToken = std::move(changesToken);

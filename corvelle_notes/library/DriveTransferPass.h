@@ -26,6 +26,8 @@
 #include <boost/json/object.hpp>
 
 #include <functional>
+#include <set>
+#include <string>
 
 namespace notes {
 
@@ -33,7 +35,9 @@ class GoogleDriveTransport;
 class Library;
 
 struct DrivePassOutcome {
+    // The records the pass set, and the ones it dropped; the others stay as they were.
     boost::json::object records;
+    std::set<std::string> dropped;
     // Notebooks the pass saved in the library (one change notice each).
     QSet<QString> saved;
     // Copies that came in and still have to go up.
@@ -42,13 +46,14 @@ struct DrivePassOutcome {
     QString changesToken;
 };
 
-// `pending` counts the change notices per notebook since the last pass; `beforeSave` is
+// `records` are read while the pass runs and must stay unchanged until it ends (the pass
+// stops at its next step when the transport goes). `pending` counts the change notices per notebook since the last pass; `beforeSave` is
 // told of each notebook the pass is about to save. With the change token of the last pass
 // (and its records) only the files changed since are fetched; without one, or when the
 // service no longer knows it, every file is listed. Fails with DriveAuthorizationRequired
 // or DriveTransferError, or with the reader's FormatError for a file it refuses.
 QFuture<DrivePassOutcome> runDriveTransfer(const QPointer<Library>& library, GoogleDriveTransport& transport,
-                                           boost::json::object records, QHash<QString, int> pending,
+                                           const boost::json::object& records, QHash<QString, int> pending,
                                            std::function<void(const QString&)> beforeSave = {},
                                            QString changesToken = {});
 

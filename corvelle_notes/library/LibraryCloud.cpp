@@ -353,7 +353,10 @@ void NotesDriveSync::runPass(const std::shared_ptr<QPromise<void>>& promise) {
             } catch (...) {
                 return endPass(promise, std::current_exception());
             }
-            records_ = std::move(outcome.records);
+            for (const std::string& key : outcome.dropped)
+                records_.erase(key);
+            for (auto& entry : outcome.records)
+                records_[entry.key()] = std::move(entry.value());
             seen_[kChangesKey] = outcome.changesToken.toStdString();
             lastSynced_ = clock_.now();
             for (auto it = counted.cbegin(); it != counted.cend(); ++it) {
