@@ -27,6 +27,8 @@
 #include "engine/Async.h"
 #include "engine/Futures.h"
 #include "engine/MethodChannel.h"
+#include "library/LibraryCloud.h"
+#include "library/NotesSyncCard.h"
 #include "model/Library.h"
 #include "shell/LegalDocument.h"
 #include "shell/NotesAppearance.h"
@@ -489,13 +491,30 @@ QWidget* AppearanceSettings::buildIndex() {
     pdfRow_ = pdfRow->row();
     group({new SettingsRow(writing), displayRow, pdfRow});
 
-    // Storage. ("同期" is offered only where Google Drive sync exists.)
+    // Storage.
     SettingsRowOptions saving;
     saving.title = kSave;
     saving.icon = QStringLiteral("save");
     saving.subtitle = QStringLiteral("自動保存・手動保存");
     saving.onTap = [this] { toggle(kSave); };
     group({new InlineRow(saving, saveModePicker(), expanded_ == kSave)});
+
+    // Sync: the library's Google Drive page.
+    if (library_ && NotesDriveSync::supported()) {
+        SettingsRowOptions sync;
+        sync.key = QStringLiteral("settings-sync-google-drive");
+        sync.title = QStringLiteral("Google Drive");
+        sync.icon = QStringLiteral("cloud-sync");
+        sync.trailing = SettingsTrailing::Chevron;
+        sync.onTap = [self] {
+            if (self && self->library_)
+                engine::startDetached(showNotesDriveSync(self, self->library_.get()));
+        };
+        auto* caption = settingsCaption(QStringLiteral("同期"), content);
+        caption->setObjectName(QStringLiteral("settings-sync-caption"));
+        layout->addWidget(caption);
+        group({new SettingsRow(sync)});
+    }
     layout->addStretch(1);
     return content;
 }

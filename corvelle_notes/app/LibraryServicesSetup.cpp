@@ -1,9 +1,12 @@
 #include "app/LibraryServicesSetup.h"
 
+#include "engine/Futures.h"
+
 #include "account/NotesAccount.h"
 #include "app/AppearanceSettings.h"
 #include "app/NotesExperimentsScreen.h"
 #include "coach/NotesStudy.h"
+#include "library/NotesSyncCard.h"
 #include "workspace/EditorWorkspace.h"
 #include "workspace/NotesDesktopDocument.h"
 
@@ -27,6 +30,10 @@ LibraryServices applicationLibraryServices() {
     // The sidebar's "設定" and its brand mark.
     services.openSettings = [](QWidget* context, const std::shared_ptr<Library>& library) {
         (void)showAppearanceSettings(context, library);
+    };
+    // The library's "同期" choice "Google Drive".
+    services.showDriveSync = [](QWidget* context, const std::shared_ptr<Library>& library) {
+        engine::startDetached(showNotesDriveSync(context, library.get()));
     };
     services.openExperiments = [](QWidget* context) { NotesExperimentsScreen::open(context); };
     return services;

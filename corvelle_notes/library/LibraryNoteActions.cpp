@@ -130,7 +130,7 @@ QWidget* LibraryScreenState::noteCard(const NotebookPtr& notebook, bool feedback
 
 QList<series::SeriesChoiceOption> LibraryScreenState::noteChoices(const NotebookPtr& notebook) {
     return libraryNoteChoices(*notebook,
-                              LibraryNoteMenuPlatform{.keyboardWriting = true, .driveSyncSupported = false});
+                              LibraryNoteMenuPlatform{.keyboardWriting = true, .driveSyncSupported = NotesDriveSync::supported()});
 }
 
 std::optional<QList<series::SeriesChoiceOption>> LibraryScreenState::noteSubmenu(const NotebookPtr& notebook,

@@ -142,10 +142,10 @@ void LibraryScreenState::initState() {
 
     // 11. The cloud controllers.
     icloud = new NotesICloud(this);
-    drive = new NotesDriveSync(this);
+    drive = new NotesDriveSync(*clock_, this, lifecycle_);
     connect(icloud, &NotesICloud::changed, this, &LibraryScreenState::refresh);
     connect(drive, &NotesDriveSync::changed, this, &LibraryScreenState::refresh);
-    drive->setCanSync([icloud = QPointer<NotesICloud>(icloud)] { return icloud && !icloud->syncing(); });
+    drive->setGuard([icloud = QPointer<NotesICloud>(icloud)] { return icloud && !icloud->syncing(); });
 
     // 12. The minute tick of the trash.
     trashTick = clock_->createTimer(this, true);
@@ -409,7 +409,7 @@ bool LibraryScreenState::mayAskForReview() const {
 // Cloud sync -------------------------------------------------------------------------
 
 QFuture<void> LibraryScreenState::syncCloud() {
-    if (!mounted_ || !drive || drive->running())
+    if (!mounted_ || !drive || drive->syncing())
         return engine::readyFuture();
     cancelTimer(syncTimer);
     if (services().refreshAvatar)

@@ -794,6 +794,13 @@ QString Library::holdCloudNote(const QString& id, const void* view) {
     return id;
 }
 
+bool Library::cloudNoteHeld(const QString& id) const {
+    for (auto it = heldCloudNotes_.cbegin(); it != heldCloudNotes_.cend(); ++it)
+        if (*it == id)
+            return true;
+    return false;
+}
+
 void Library::releaseCloudNote(const void* view) {
     const auto it = heldCloudNotes_.find(view);
     if (it == heldCloudNotes_.end())

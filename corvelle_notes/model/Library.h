@@ -136,6 +136,8 @@ public:
     QList<NotebookPtr> orderedNotes() const;
     QString holdCloudNote(const QString& id, const void* view);
     void releaseCloudNote(const void* view);
+    // Whether a view holds the notebook (sync leaves its content alone meanwhile).
+    bool cloudNoteHeld(const QString& id) const;
 
     // Saves only the given pages (and their changed images) beside the notebook file, or
     // the whole notebook when the page base does not allow it.

@@ -10,6 +10,10 @@
 #include "design/NotesIcon.h"
 #include "engine/Futures.h"
 #include "engine/MethodChannel.h"
+#include "library/GoogleDriveAuth.h"
+#include "library/LibraryClock.h"
+#include "library/LibraryCloud.h"
+#include "library/NotesSyncCard.h"
 #include "model/Library.h"
 #include "model/LocalStore.h"
 #include "model/LocalStoreError.h"
@@ -137,6 +141,30 @@ TEST_F(AppearanceSettingsTest, TheIndexHasThreeGroupsAndDarkTurnsTheSheetDarkAtO
     EXPECT_EQ(find(QStringLiteral("display-mode-dark"))->options().trailing, SettingsTrailing::Check);
     // The picker stays open after a choice.
     EXPECT_EQ(settings->expanded(), QStringLiteral("表示モード"));
+}
+
+TEST_F(AppearanceSettingsTest, TheSyncRowFollowsWhetherDriveSyncIsSupported) {
+    NotesDriveSync drive(LibraryClock::system());
+    testing_support::waitFor(drive.load(*library));
+    for (const bool configured : {false, true}) {
+        SCOPED_TRACE(configured);
+        DriveClient::setForTesting(configured ? std::optional(DriveClient{QStringLiteral("id"), QStringLiteral("secret")})
+                                              : std::optional(DriveClient{}));
+        open();
+        EXPECT_EQ(find(QStringLiteral("settings-sync-google-drive")) != nullptr, configured);
+        if (configured) {
+            tap(QStringLiteral("settings-sync-google-drive"));
+            EXPECT_TRUE(waitUntil([&] { return page.window->findChild<NotesDriveSyncPage*>() != nullptr; }));
+        }
+        NotesSettingsFlow* flow = NotesSettingsFlow::of(settings);
+        ASSERT_TRUE(flow);
+        flow->close();
+        settle();
+    }
+    // Without a library there is no sync section.
+    open(false);
+    EXPECT_EQ(find(QStringLiteral("settings-sync-google-drive")), nullptr);
+    DriveClient::setForTesting(std::nullopt);
 }
 
 TEST_F(AppearanceSettingsTest, OneInlinePickerIsOpenAtATime) {

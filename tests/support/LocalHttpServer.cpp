@@ -14,6 +14,8 @@ QByteArray reasonPhrase(int status) {
     case 200: return "OK";
     case 201: return "Created";
     case 204: return "No Content";
+    case 302: return "Found";
+    case 308: return "Resume Incomplete";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 403: return "Forbidden";
@@ -118,9 +120,9 @@ void LocalHttpServer::onReadable(QTcpSocket* socket) {
 void LocalHttpServer::dispatch(QTcpSocket* socket, const HttpRequestRecord& request) {
     requests_.append(request);
     const auto route = routes_.constFind(request.path);
-    const HttpResponse response = route != routes_.constEnd()
-                                      ? (*route)(request)
-                                      : HttpResponse::json(404, "{\"message\":\"not found\"}");
+    const HttpResponse response = route != routes_.constEnd() ? (*route)(request)
+                                  : fallback_                 ? fallback_(request)
+                                                              : HttpResponse::json(404, "{\"message\":\"not found\"}");
     if (response.dropConnection) {
         socket->abort();
         return;

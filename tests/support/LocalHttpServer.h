@@ -71,7 +71,9 @@ public:
 
     void route(const QString& path, Handler handler);
     void route(const QString& path, const HttpResponse& response);
-    // Paths without a route answer 404 with a JSON body.
+    // Paths without a route answer 404 with a JSON body, or go to the fallback when one
+    // is set (a service whose paths carry ids and queries).
+    void fallback(Handler handler) { fallback_ = std::move(handler); }
 
     QList<HttpRequestRecord> requests(const QString& path = {}) const;
     int requestCount(const QString& path = {}) const { return int(requests(path).size()); }
@@ -97,6 +99,7 @@ private:
 
     QTcpServer* server_;
     QHash<QString, Handler> routes_;
+    Handler fallback_;
     QHash<QTcpSocket*, Pending> pending_;
     QList<HttpRequestRecord> requests_;
     QList<Held> held_;
