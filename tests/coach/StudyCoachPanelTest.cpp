@@ -235,6 +235,9 @@ TEST_F(StudyPanel, TheSourceCardWidthFollowsTheSpaceAndTheMode) {
     EXPECT_EQ(StudyCoachPanel::sourceCardWidth(500, 620, 0, false), 140);
     EXPECT_EQ(StudyCoachPanel::sourceCardWidth(900, 200, 0, false), 168);
     auto panel = open({pageOf("p1", "L", false)});
+    // Shown, as in its sheet: a hidden widget gets its resize only when it is shown.
+    panel->show();
+    settle(*panel);
     EXPECT_EQ(panel->sourceCard()->width(), 310);
     panel->setMode(QStringLiteral("quiz"));
     EXPECT_EQ(panel->sourceCard()->maximumWidth(), 220);
