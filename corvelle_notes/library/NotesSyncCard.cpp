@@ -497,6 +497,17 @@ void NotesSyncCard::showEvent(QShowEvent*) {
 void NotesSyncCard::resizeEvent(QResizeEvent*) {
     layout_->setInsets(notesPhone(this) ? series::SeriesMedia::of(this).padding.bottom() : 0,
                        notesSheetCenterCompensation(this));
+    // The content keeps to the pixels wholly inside the rounded corners, so the header's
+    // band does not show square corners over the card's anti-aliased ones.
+    if (QWidget* content = layout_->parentWidget()) {
+        if (notesPhone(this)) {
+            content->clearMask();
+        } else {
+            QPainterPath inside;
+            inside.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 23.5, 23.5);
+            content->setMask(QRegion(inside.toFillPolygon().toPolygon()));
+        }
+    }
 }
 
 // The Drive page --------------------------------------------------------------------------
