@@ -304,17 +304,11 @@ ChartEditor::ChartEditor(const std::optional<JsonMap>& chart, QWidget* parent) :
 
     auto* add = new NotesActionButton(NotesActionButton::Kind::Text, kAddRow);
     add->setObjectName(QStringLiteral("chart-add-row"));
-    add->setLeadingIcon([](QRgb color, qreal ratio) {
-        QImage image(QSize(18, 18) * ratio, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor::fromRgba(color), 2, Qt::SolidLine, Qt::RoundCap));
+    add->setLeadingIcon(NotesActionButton::paintedIcon([](QPainter& painter, const QColor& color) {
+        painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(QPointF(9, 3), QPointF(9, 15));
         painter.drawLine(QPointF(3, 9), QPointF(15, 9));
-        return image;
-    });
+    }));
     connect(add, &QAbstractButton::clicked, this, &ChartEditor::addRow);
     add_ = add;
     auto* addLine = new QHBoxLayout;

@@ -16,19 +16,13 @@ namespace {
 
 // The replay glyph: an open circle with an arrow head.
 NotesActionButton::IconPainter replayIcon() {
-    return [](QRgb color, qreal ratio) {
-        QImage image(QSize(18, 18) * ratio, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor::fromRgba(color), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    return NotesActionButton::paintedIcon([](QPainter& painter, const QColor& color) {
+        painter.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.drawArc(QRectF(3, 3, 12, 12), 90 * 16, 300 * 16);
         const QPointF head[] = {{9, 0.8}, {9, 5.2}, {5.6, 3}};
-        painter.setBrush(QColor::fromRgba(color));
+        painter.setBrush(color);
         painter.drawPolygon(head, 3);
-        return image;
-    };
+    });
 }
 
 void removeFrom(QList<int>& list, int value) { list.removeAll(value); }

@@ -302,17 +302,11 @@ const QRegularExpression& photoMarker() {
 
 // A small polyline glyph.
 NotesActionButton::IconPainter polylineIcon() {
-    return [](QRgb color, qreal ratio) {
-        QImage image(QSize(18, 18) * ratio, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor::fromRgba(color), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    return NotesActionButton::paintedIcon([](QPainter& painter, const QColor& color) {
+        painter.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         const QPointF points[] = {{2, 15}, {7, 8}, {11, 12}, {16, 3}};
         painter.drawPolyline(points, 4);
-        return image;
-    };
+    });
 }
 
 }  // namespace

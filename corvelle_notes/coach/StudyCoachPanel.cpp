@@ -205,28 +205,17 @@ private:
 
 // The book glyph of the citation chip.
 NotesActionButton::IconPainter bookIcon() {
-    return [](QRgb color, qreal ratio) {
-        QImage image(QSize(18, 18) * ratio, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor::fromRgba(color), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    return NotesActionButton::paintedIcon([](QPainter& painter, const QColor& color) {
+        painter.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.drawRoundedRect(QRectF(3, 2.5, 12, 13), 1.5, 1.5);
         painter.drawLine(QPointF(6, 2.5), QPointF(6, 15.5));
-        return image;
-    };
+    });
 }
 
 // The sticky-note glyph.
 NotesActionButton::IconPainter stickyIcon() {
-    return [](QRgb color, qreal ratio) {
-        QImage image(QSize(18, 18) * ratio, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor::fromRgba(color), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    return NotesActionButton::paintedIcon([](QPainter& painter, const QColor& color) {
+        painter.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         QPainterPath path;
         path.moveTo(3, 3);
         path.lineTo(15, 3);
@@ -238,8 +227,7 @@ NotesActionButton::IconPainter stickyIcon() {
         path.lineTo(11, 11);
         path.lineTo(11, 15);
         painter.drawPath(path);
-        return image;
-    };
+    });
 }
 
 }  // namespace
@@ -658,19 +646,13 @@ StudyCoachPanel::StudyCoachPanel(StudyCoachPanelOptions options, QWidget* parent
     sendButton_ = new NotesActionButton(NotesActionButton::Kind::Filled, sendLabel(), body_);
     sendButton_->setObjectName(QStringLiteral("study-coach-send"));
     sendButton_->setMinimumButtonHeight(48);
-    sendButton_->setLeadingIcon([](QRgb color, qreal ratio) {
-        QImage image(QSize(18, 18) * ratio, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor::fromRgba(color), 1.6));
+    sendButton_->setLeadingIcon(NotesActionButton::paintedIcon([](QPainter& painter, const QColor& color) {
+        painter.setPen(QPen(color, 1.6));
         painter.drawEllipse(QRectF(2, 2, 14, 14));
-        painter.setBrush(QColor::fromRgba(color));
+        painter.setBrush(color);
         painter.drawEllipse(QRectF(6, 7, 2, 2));
         painter.drawEllipse(QRectF(10, 7, 2, 2));
-        return image;
-    });
+    }));
     connect(sendButton_, &QAbstractButton::clicked, this, [this] { (void)send(); });
     column_->addWidget(sendButton_);
     // Room left over stays below the form.

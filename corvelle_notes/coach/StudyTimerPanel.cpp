@@ -418,20 +418,14 @@ void StudyTimerPanel::rebuild() {
         start_->setMinimumButtonHeight(48);
         start_->setEnabled(!starting_);
         const bool spinning = starting_;
-        start_->setLeadingIcon([spinning](QRgb color, qreal ratio) {
-            QImage image(QSize(18, 18) * ratio, QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(ratio);
-            image.fill(Qt::transparent);
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing);
+        start_->setLeadingIcon(NotesActionButton::paintedIcon([spinning](QPainter& painter, const QColor& color) {
             if (spinning) {
-                painter.setPen(QPen(QColor::fromRgba(color), 2, Qt::SolidLine, Qt::RoundCap));
+                painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
                 painter.drawArc(QRectF(2, 2, 14, 14), 90 * 16, -270 * 16);
             } else {
-                paintStudyIcon(painter, StudyIcon::Play, QRectF(0, 0, 18, 18), QColor::fromRgba(color));
+                paintStudyIcon(painter, StudyIcon::Play, QRectF(0, 0, 18, 18), color);
             }
-            return image;
-        });
+        }));
         connect(start_, &QAbstractButton::clicked, this, &StudyTimerPanel::startSession);
         column_->addWidget(start_);
     }

@@ -143,4 +143,16 @@ void NotesActionButton::paintEvent(QPaintEvent*) {
                      metrics.elidedText(text(), Qt::ElideRight, labelWidth + 1));
 }
 
+NotesActionButton::IconPainter NotesActionButton::paintedIcon(std::function<void(QPainter&, const QColor&)> draw) {
+    return [draw = std::move(draw)](QRgb color, qreal ratio) {
+        QImage image(QSize(18, 18) * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        draw(painter, QColor::fromRgba(color));
+        return image;
+    };
+}
+
 }  // namespace notes

@@ -5,10 +5,13 @@
 // rounded rectangle of the theme's button radius, or fully rounded ends when asked.
 
 #include <QAbstractButton>
+#include <QColor>
 #include <QImage>
 #include <QRgb>
 
 #include <functional>
+
+class QPainter;
 
 namespace notes {
 
@@ -30,6 +33,9 @@ public:
     // label's colour at the given pixel ratio (an empty function: no icon).
     using IconPainter = std::function<QImage(QRgb color, qreal devicePixelRatio)>;
     void setLeadingIcon(IconPainter draw);
+    // An icon painter that hands `draw` an anti-aliased painter on a clear image of 18 x 18
+    // logical pixels, and the colour to draw in.
+    static IconPainter paintedIcon(std::function<void(QPainter& painter, const QColor& color)> draw);
     bool hasLeadingIcon() const { return bool(leadingIcon_); }
 
     // The label's font: the theme's large label style (14 px, weight 500) at the text scale.
