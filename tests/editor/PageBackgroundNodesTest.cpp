@@ -375,7 +375,11 @@ TEST(PageBackgroundNodes, APinchOfSixtyStepsAsksAtMostOneSharpRenderPerHalfStep)
         c.canvas.repaint();
         QCoreApplication::processEvents();
     }
-    ASSERT_TRUE(waitUntil([&] { return node->model().zoomInUse() == 2.0 && sharp(); }));
+    // The zoom in use changes first; the request for its size comes with the next build.
+    ASSERT_TRUE(waitUntil([&] {
+        return node->model().zoomInUse() == 2.0 && node->model().lastRequestedSize() &&
+               node->model().lastRequestedSize()->width() > atOne.width() && sharp();
+    }));
     // Two half steps crossed (1.5 and 2): at most one render each; once the zoom rests,
     // exactly the one of zoom 2 is shown.
     const qint64 renders = node->model().generation() - before;
