@@ -68,6 +68,16 @@ SaveTimer* EditorScreenState::saveMaxWaitTimer() {
     return maxWaitTimer;
 }
 
+EditorScreenState::ForwardMark EditorScreenState::forwardMarkOf(const NotePage& page, const NoteText& text) {
+    return ForwardMark{&page,
+                       &text,
+                       text.z(),
+                       page.ink.size(),
+                       page.texts.size(),
+                       page.ink.isEmpty() ? nullptr : page.ink.constLast().get(),
+                       page.texts.isEmpty() ? nullptr : page.texts.constLast().get()};
+}
+
 QFuture<void> EditorScreenState::persist(const PersistOptions& options) {
     if (savedMark && mounted_)
         setState([this] { savedMark = false; });
@@ -101,8 +111,14 @@ QFuture<void> EditorScreenState::persist(const PersistOptions& options) {
             activity->record(screen_.notebook, changed, true);
     }
     dirtyPageIds.clear();
-    if (editingHere)
-        current->bringForward(*editedText);
+    if (editingHere) {
+        // Typing brings the box forward at every keystroke; while nothing on the page has
+        // changed since the last time, it is still on top.
+        if (!forwardMark_ || *forwardMark_ != forwardMarkOf(*current, *editedText)) {
+            current->bringForward(*editedText);
+            forwardMark_ = forwardMarkOf(*current, *editedText);
+        }
+    }
     if (allSaved && mounted_)
         setState([this] { allSaved = false; });
 

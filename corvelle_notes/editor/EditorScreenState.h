@@ -1019,6 +1019,20 @@ private:
     bool mounted_ = false;
     int buildCount_ = 0;
     std::unique_ptr<LiveInkCache> liveCache_;
+    // What the page held when the edited text was last brought forward: while it holds the
+    // same, the text is still on top and a keystroke skips the pass over the page's items.
+    struct ForwardMark {
+        const NotePage* page = nullptr;
+        const NoteText* text = nullptr;
+        qint64 z = 0;
+        qsizetype inks = 0;
+        qsizetype texts = 0;
+        const Ink* lastInk = nullptr;
+        const NoteText* lastText = nullptr;
+        bool operator==(const ForwardMark&) const = default;
+    };
+    static ForwardMark forwardMarkOf(const NotePage& page, const NoteText& text);
+    std::optional<ForwardMark> forwardMark_;
     // The behaviour of the contact on the page, made by ContactFactory at its pointer-down.
     std::shared_ptr<Contact> contact_;
     // The snapper of the object moved by its box, for the length of one move.

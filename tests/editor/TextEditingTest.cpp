@@ -751,6 +751,30 @@ TEST_F(ObjectBoxTest, ATrackpadPinchAndTurnScaleAndTurnTheActiveBox) {
     }
 }
 
+// Typing keeps the edited box on top of its page: a keystroke after a stroke or an object
+// came above it brings it forward again; keystrokes while nothing changed leave its place.
+TEST_F(ObjectBoxTest, TypingKeepsTheEditedBoxOnTop) {
+    open(blankNotebook());
+    const NoteTextPtr box = newBox({200, 300});
+    ASSERT_TRUE(box);
+    commit(QStringLiteral("あ"));
+    const qint64 first = box->z();
+    commit(QStringLiteral("い"));
+    EXPECT_EQ(box->z(), first) << "nothing came above it";
+
+    const auto stroke = std::make_shared<Ink>(QList<QPointF>{{100, 100}, {300, 300}}, 0xFF000000, 2);
+    stroke->setZ(page()->nextZ());
+    page()->ink << stroke;
+    commit(QStringLiteral("う"));
+    EXPECT_GT(box->z(), stroke->z());
+
+    const auto other = std::make_shared<NoteText>(QString(), 0xFF243C37, 500, 500,
+                                                  NoteTextOptions{.z = page()->nextZ(), .width = 100, .height = 50});
+    page()->texts.prepend(other);
+    commit(QStringLiteral("え"));
+    EXPECT_GT(box->z(), other->z()) << "an object put anywhere in the list";
+}
+
 // Keystrokes in a box that lies over ink paint the box again over the page composed
 // below it: what they leave on the screen is what composing the whole canvas anew shows.
 TEST_F(ObjectBoxTest, TypingOverInkShowsWhatAFreshCompositionShows) {
