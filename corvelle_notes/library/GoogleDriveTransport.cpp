@@ -72,6 +72,16 @@ QNetworkRequest bearer(const QUrl& url, const QString& token) {
     return request;
 }
 
+// A GET or DELETE of a Drive address with the access token; no request for an address
+// outside the service (or plain http off loopback).
+std::function<QNetworkReply*(QNetworkAccessManager&, const QString&)> bearerCall(QUrl url, bool remove = false) {
+    return [url = std::move(url), remove](QNetworkAccessManager& network, const QString& token) -> QNetworkReply* {
+        if (!DriveAddress::isAllowed(url))
+            return nullptr;
+        return remove ? network.deleteResource(bearer(url, token)) : network.get(bearer(url, token));
+    };
+}
+
 const QString kFields = QStringLiteral("id,name,md5Checksum,size");
 
 }  // namespace
@@ -157,11 +167,7 @@ void GoogleDriveTransport::listPage(std::shared_ptr<QList<DriveFile>> files, QSt
         query.addQueryItem(QStringLiteral("pageToken"), pageToken);
     url.setQuery(query);
     authorized(
-        [url](QNetworkAccessManager& network, const QString& token) -> QNetworkReply* {
-            if (!DriveAddress::isAllowed(url))
-                return nullptr;
-            return network.get(bearer(url, token));
-        },
+        bearerCall(url),
         [this, files, page, promise, fail](std::exception_ptr error, QNetworkReply* reply) {
             if (error)
                 return fail(error);
@@ -204,11 +210,7 @@ QFuture<QString> GoogleDriveTransport::startPageToken() {
     url.setPath(url.path() + QStringLiteral("/startPageToken"));
     url.setQuery(QStringLiteral("fields=startPageToken"));
     authorized(
-        [url](QNetworkAccessManager& network, const QString& token) -> QNetworkReply* {
-            if (!DriveAddress::isAllowed(url))
-                return nullptr;
-            return network.get(bearer(url, token));
-        },
+        bearerCall(url),
         [promise](std::exception_ptr error, QNetworkReply* reply) {
             if (!error) {
                 const std::optional<boost::json::value> body = parse(reply->readAll());
@@ -248,11 +250,7 @@ void GoogleDriveTransport::changesPage(std::shared_ptr<DriveChanges> changes, QS
                        QStringLiteral("nextPageToken,newStartPageToken,changes(fileId,removed,file(%1))").arg(kFields));
     url.setQuery(query);
     authorized(
-        [url](QNetworkAccessManager& network, const QString& access) -> QNetworkReply* {
-            if (!DriveAddress::isAllowed(url))
-                return nullptr;
-            return network.get(bearer(url, access));
-        },
+        bearerCall(url),
         [this, changes, page, promise, fail](std::exception_ptr error, QNetworkReply* reply) {
             if (error)
                 return fail(error);
@@ -511,11 +509,7 @@ QFuture<void> GoogleDriveTransport::remove(const QString& fileId) {
     QUrl url = DriveAddress::files();
     url.setPath(url.path() + QLatin1Char('/') + fileId);
     authorized(
-        [url](QNetworkAccessManager& network, const QString& token) -> QNetworkReply* {
-            if (!DriveAddress::isAllowed(url))
-                return nullptr;
-            return network.deleteResource(bearer(url, token));
-        },
+        bearerCall(url, true),
         [promise](std::exception_ptr error, QNetworkReply* reply) {
             // A file already gone is as good as deleted.
             if (!error && reply->error() != QNetworkReply::NoError && statusOf(reply) != 404)
