@@ -217,12 +217,7 @@ struct WritingScene {
         if (next >= 600) {
             sample(series::PointerPhase::Up);
             ++pointer;
-            editor->setState([this] {
-                editor->page()->ink.clear();
-                editor->undoHistory().clear();
-            });
-            canvas->clearRecordedUpdates();
-            canvas->render(&screen);
+            bench_support::restorePage(*editor, canvas, screen, {});
             next = 0;
             clock += 1'000'000;
             sample(series::PointerPhase::Down);

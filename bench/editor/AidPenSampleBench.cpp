@@ -163,12 +163,7 @@ struct AidScene {
         if (editor->contactPointer || editor->zoomPanePointer) {
             feed(series::PointerPhase::Up);
             ++pointer;
-            editor->setState([this] {
-                editor->page()->ink = committed;
-                editor->undoHistory().clear();
-            });
-            canvas->clearRecordedUpdates();
-            canvas->render(&screen);
+            bench_support::restorePage(*editor, canvas, screen, committed);
         }
         next = 0;
         clock += 1'000'000;

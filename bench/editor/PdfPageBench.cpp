@@ -159,12 +159,7 @@ struct PdfScene {
         if (editor->contactPointer) {
             bench_support::feedEditor(*editor, sample(series::PointerPhase::Up));
             ++pointer;
-            editor->setState([this] {
-                editor->page()->ink = committedInk;
-                editor->undoHistory().clear();
-            });
-            canvas->clearRecordedUpdates();
-            canvas->render(&screen);
+            bench_support::restorePage(*editor, canvas, screen, committedInk);
         }
         next = 0;
         clock += 1'000'000;

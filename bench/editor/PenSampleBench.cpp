@@ -94,12 +94,7 @@ struct PenScene {
             // same page.
             handle(sample(series::PointerPhase::Up, writingPoint(next)));
             ++pointer;
-            editor->setState([this] {
-                editor->page()->ink = committedInk;
-                editor->undoHistory().clear();
-            });
-            canvas->clearRecordedUpdates();
-            canvas->render(&screen);
+            bench_support::restorePage(*editor, canvas, screen, committedInk);
         }
         next = 0;
         clock += 1'000'000;

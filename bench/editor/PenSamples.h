@@ -36,6 +36,18 @@ inline qint64 repaintDirty(notes::PageCanvas* canvas, QImage& screen) {
     return area;
 }
 
+// Puts the page's strokes back as they were before the round (no undo entry left), so
+// every round writes on the same page; the canvas then paints what it marked dirty.
+inline void restorePage(notes::EditorScreenState& editor, notes::PageCanvas* canvas, QImage& screen,
+                        const QList<notes::InkPtr>& ink) {
+    editor.setState([&] {
+        editor.page()->ink = ink;
+        editor.undoHistory().clear();
+    });
+    canvas->clearRecordedUpdates();
+    canvas->render(&screen);
+}
+
 // A sample of `pointer` at a page point of the canvas's current page; the pressure swings
 // with the sample's number.
 inline series::PointerEvent penSample(notes::PageCanvas* canvas, QWidget* window, qint64 pointer,
