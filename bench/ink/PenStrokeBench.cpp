@@ -57,9 +57,10 @@ void BM_PaintPenStroke(benchmark::State& state) {
     QPainter painter(&page);
     const QColor color = QColor::fromRgba(QString::fromLatin1(pen.penStyle) == u"marker" ? 0xffffd21f : 0xff1e2a4a);
     const QString style = QString::fromLatin1(pen.penStyle);
+    const notes::PenKind kind = notes::penKindOf(style);
     const QString pattern = QString::fromLatin1(pen.pattern);
     for (auto _ : state) {
-        notes::paintPenStroke(painter, s.points, color, pen.width, style,
+        notes::paintPenStroke(painter, s.points, color, pen.width, kind,
                               {.nibs = s.nibs, .pattern = pattern, .pressures = s.pressures});
     }
     painter.end();
@@ -76,9 +77,10 @@ void BM_PaintPenStroke2x(benchmark::State& state) {
     page.fill(Qt::white);
     QPainter painter(&page);
     const QString style = QString::fromLatin1(pen.penStyle);
+    const notes::PenKind kind = notes::penKindOf(style);
     const QString pattern = QString::fromLatin1(pen.pattern);
     for (auto _ : state) {
-        notes::paintPenStroke(painter, s.points, QColor::fromRgba(0xff1e2a4a), pen.width, style,
+        notes::paintPenStroke(painter, s.points, QColor::fromRgba(0xff1e2a4a), pen.width, kind,
                               {.nibs = s.nibs, .pattern = pattern, .pressures = s.pressures});
     }
     painter.end();

@@ -35,7 +35,7 @@ void LinePatternPreview::paintPreview(QPainter& painter, const QRectF& box, cons
     painter.setPen(QPen(QColor::fromRgba(color), 2, Qt::SolidLine, Qt::RoundCap));
     PenStrokeOptions options;
     options.pattern = pattern;
-    paintPenStroke(painter, points, QColor::fromRgba(color), 2, u"ballpoint", options);
+    paintPenStroke(painter, points, QColor::fromRgba(color), 2, PenKind::ballpoint, options);
     painter.restore();
 }
 

@@ -81,7 +81,7 @@ double EditorScreenState::contactPressure(const series::PointerEvent& event) con
 }
 
 double EditorScreenState::rawEventPressure(const series::PointerEvent& event) const {
-    return penWidthPressure(penKindName(penKind), pressureReading(event), NotesAppearance::instance().pressureCurve, 1.0);
+    return penWidthPressure(penKind, pressureReading(event), NotesAppearance::instance().pressureCurve, 1.0);
 }
 
 double EditorScreenState::baseEventPressure(const series::PointerEvent& event) const {
@@ -96,7 +96,7 @@ double EditorScreenState::eventPressure(const series::PointerEvent& event) {
 }
 
 QPointF EditorScreenState::eventNib(const series::PointerEvent& event) const {
-    return notes::eventNib(penKindName(penKind), {.stylus = event.isStylus(), .tilt = event.tilt, .orientation = event.orientation});
+    return notes::eventNib(penKind, {.stylus = event.isStylus(), .tilt = event.tilt, .orientation = event.orientation});
 }
 
 QPointF EditorScreenState::writingSnap(QPointF point, const QSet<const NoteText*>& excluded,

@@ -47,10 +47,18 @@ bool LiveInkCache::supportsSplit(const Ink& ink) {
         if (!solid)
             return false;
     } else {
-        static const QStringList pens = {u"pen"_qs,    u"ballpoint"_qs, u"fountain"_qs, u"brush"_qs,
-                                         u"pencil"_qs, u"crayon"_qs,    u"permanent"_qs};
-        if (!pens.contains(ink.penStyle()))
+        switch (ink.penKind()) {
+        case PenKind::pen:
+        case PenKind::ballpoint:
+        case PenKind::fountain:
+        case PenKind::brush:
+        case PenKind::pencil:
+        case PenKind::crayon:
+        case PenKind::permanent:
+            break;
+        default:
             return false;
+        }
     }
     return solid || pattern == u"fine" || pattern == u"coarse" || isWavePattern(pattern);
 }
@@ -78,7 +86,7 @@ void LiveInkCache::readLook(const Ink& ink) {
     split_ = supportsSplit(ink);
     marker_ = ink.marker();
     blendsWithPaper_ = ink.blendsWithPaper();
-    grainPen_ = penStyleDrawsStamps(ink.penStyle());
+    grainPen_ = penKindDrawsStamps(ink.penKind());
     width_ = ink.width();
     color_ = QColor::fromRgba(ink.color());
 }
@@ -188,11 +196,11 @@ void LiveInkCache::recordChunk(const Ink& ink) {
     auto piece = std::make_shared<const std::tuple<QList<QPointF>, QList<double>, QList<QPointF>>>(
         points.mid(first, to + 1 - first), pressures.mid(first, to + 1 - first), nibs.mid(first, to + 1 - first));
     const QColor paint = strokePaint(ink);
-    const QString penStyle = ink.penStyle();
+    const PenKind kind = ink.penKind();
     const double width = width_;
     const PigmentCursor start = pigment_;
     const qsizetype offset = from - first;
-    auto replay = [piece, paint, penStyle, width, start, offset](QPainter& canvas, PigmentCursor* pigment) {
+    auto replay = [piece, paint, kind, width, start, offset](QPainter& canvas, PigmentCursor* pigment) {
         const auto& [piecePoints, piecePressures, pieceNibs] = *piece;
         PenStrokeOptions options;
         if (offset > 0 && piecePoints.size() > offset) {
@@ -207,7 +215,7 @@ void LiveInkCache::recordChunk(const Ink& ink) {
         PigmentCursor own = start;
         if (!options.pigment)
             options.pigment = &own;
-        paintPenStroke(canvas, rangeOf(piecePoints, offset, piecePoints.size() - 1), paint, width, penStyle,
+        paintPenStroke(canvas, rangeOf(piecePoints, offset, piecePoints.size() - 1), paint, width, kind,
                        options);
     };
     {
@@ -320,7 +328,7 @@ void LiveInkCache::draw(QPainter& canvas, const Ink& ink, qsizetype from, qsizet
     options.pigment = pigment;
     options.pressures = rangeOf(pressures, from, to);
     options.wetInk = true;
-    paintPenStroke(canvas, rangeOf(points, from, to), strokePaint(ink), width_, ink.penStyle(), options);
+    paintPenStroke(canvas, rangeOf(points, from, to), strokePaint(ink), width_, ink.penKind(), options);
 }
 
 void LiveInkCache::drawRun(QPainter& canvas, const Ink& ink, const LiveDashRun& run) const {
@@ -328,7 +336,7 @@ void LiveInkCache::drawRun(QPainter& canvas, const Ink& ink, const LiveDashRun& 
     options.nibs = spanOf(run.nibs);
     options.pressures = spanOf(run.pressures);
     options.wetInk = true;
-    paintPenStroke(canvas, spanOf(run.points), strokePaint(ink), width_, ink.penStyle(), options);
+    paintPenStroke(canvas, spanOf(run.points), strokePaint(ink), width_, ink.penKind(), options);
 }
 
 bool LiveInkCache::groupedOpacity() const {

@@ -2,6 +2,7 @@
 
 #include "model/GeometryClip.h"
 #include "model/NoteLayer.h"
+#include "model/PenKind.h"
 #include "model/RevisionList.h"
 
 #include <QList>
@@ -79,7 +80,9 @@ public:
 
     quint32 color() const { return color_; }  // ARGB, alpha in the top byte
     double width() const { return width_; }
+    // The pen's stored name, and its kind (read from the name once, at construction).
     const QString& penStyle() const { return penStyle_; }
+    PenKind penKind() const { return penKind_; }
     const QString& linePattern() const { return linePattern_; }
     bool marker() const { return marker_; }
     bool cover() const { return cover_; }
@@ -131,6 +134,7 @@ private:
     quint32 color_;
     double width_;
     QString penStyle_;
+    PenKind penKind_;
     QString linePattern_;
     bool smooth_;
     bool marker_;

@@ -431,7 +431,7 @@ QImage wholeStroke(const Ink& ink, const LiveInkCache& settled, QSize size) {
         options.pressures = spanOf(geometry.pressures());
         options.pattern = ink.linePattern();
         options.wetInk = true;
-        paintPenStroke(p, spanOf(geometry.points()), color, ink.width(), ink.penStyle(), options);
+        paintPenStroke(p, spanOf(geometry.points()), color, ink.width(), ink.penKind(), options);
     };
     return paintOnSheet(size, [&](QPainter& p) {
         if (!grouped) {

@@ -25,7 +25,7 @@ const QColor kInk = QColor::fromRgba(0xff202840);
 
 QImage paintStroke(const QList<QPointF>& points, const QString& penStyle, double width,
                    const PenStrokeOptions& options = {}, QSize size = {120, 80}, QColor color = kInk) {
-    return paintOnSheet(size, [&](QPainter& p) { paintPenStroke(p, points, color, width, penStyle, options); });
+    return paintOnSheet(size, [&](QPainter& p) { paintPenStroke(p, points, color, width, penKindOf(penStyle), options); });
 }
 
 }  // namespace
@@ -53,7 +53,7 @@ TEST(PenStroke, WidthFactorsOfThePens) {
         {"quill", 1.7, 1, 1.7},
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(penWidthFactor(QString::fromLatin1(c.pen), c.pressure, c.angle), c.expect, 0.005) << c.pen;
+        EXPECT_NEAR(penWidthFactor(penKindOf(QString::fromLatin1(c.pen)), c.pressure, c.angle), c.expect, 0.005) << c.pen;
     EXPECT_NEAR(brushPressureWidth(0.5), 0.387, 0.001);
     EXPECT_NEAR(brushPressureWidth(1.5), 1.857, 0.001);
 }
@@ -76,19 +76,19 @@ TEST(PenStroke, RadiusTableOfTheRoundTips) {
         {"anything", 0, 5},
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(roundPenRadius(QString::fromLatin1(c.pen), 10, 1, c.angle), c.expect, 0.001) << c.pen;
+        EXPECT_NEAR(roundPenRadius(penKindOf(QString::fromLatin1(c.pen)), 10, 1, c.angle), c.expect, 0.001) << c.pen;
 }
 
 TEST(PenStroke, RoundTipsMakeDotsAndBandsButNothingOfATinyStroke) {
     // A single point is a circle of radius width x p / 2.
-    const QRectF dot = roundPenPath(QList<QPointF>{{20, 20}}, QList<double>{1.5}, 6, u"pen").boundingRect();
+    const QRectF dot = roundPenPath(QList<QPointF>{{20, 20}}, QList<double>{1.5}, 6, PenKind::pen).boundingRect();
     EXPECT_NEAR(dot.width(), 9, 1e-6);
     EXPECT_NEAR(dot.center().x(), 20, 1e-6);
     // Two or more points all within 0.001: nothing.
-    EXPECT_TRUE(roundPenPath(QList<QPointF>{{20, 20}, {20.0005, 20}}, {}, 6, u"pen").isEmpty());
+    EXPECT_TRUE(roundPenPath(QList<QPointF>{{20, 20}, {20.0005, 20}}, {}, 6, PenKind::pen).isEmpty());
     EXPECT_EQ(inkedPixels(paintStroke({{20, 20}, {20.0005, 20}, {20, 20.0004}}, "pen", 6)), QRect());
     // A band: its height is the diameter, its ends are round.
-    const QRectF band = roundPenPath(QList<QPointF>{{10, 20}, {50, 20}}, {}, 4, u"pen").boundingRect();
+    const QRectF band = roundPenPath(QList<QPointF>{{10, 20}, {50, 20}}, {}, 4, PenKind::pen).boundingRect();
     EXPECT_NEAR(band.height(), 4, 1e-6);
     EXPECT_NEAR(band.left(), 8, 1e-6);
     EXPECT_NEAR(band.right(), 52, 1e-6);
@@ -222,7 +222,7 @@ TEST(PenStroke, EventNibIsThePencilLeanOfAStylus) {
         {"crayon", {true, kPi / 4, 0}, {0, 0}},
     };
     for (const Case& c : cases) {
-        const QPointF nib = eventNib(QString::fromLatin1(c.pen), c.reading);
+        const QPointF nib = eventNib(penKindOf(QString::fromLatin1(c.pen)), c.reading);
         EXPECT_NEAR(nib.x(), c.expect.x(), 1e-12) << c.pen << " " << c.reading.tilt;
         EXPECT_NEAR(nib.y(), c.expect.y(), 1e-12) << c.pen << " " << c.reading.tilt;
     }
