@@ -34,7 +34,7 @@ void LinePatternPreview::paintPreview(QPainter& painter, const QRectF& box, cons
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(QColor::fromRgba(color), 2, Qt::SolidLine, Qt::RoundCap));
     PenStrokeOptions options;
-    options.pattern = pattern;
+    options.line = lineStyleOf(pattern);
     paintPenStroke(painter, points, QColor::fromRgba(color), 2, PenKind::ballpoint, options);
     painter.restore();
 }

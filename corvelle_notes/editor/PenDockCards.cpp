@@ -346,7 +346,7 @@ void PenSample::paintSample(QPainter& painter, const QRectF& box, const QString&
     }
     const double w = width * ((pen == PenKind::marker || pen == PenKind::cover) ? 0.18 : 0.8);
     PenStrokeOptions options;
-    options.pattern = pattern;
+    options.line = lineStyleOf(pattern);
     options.pressures = pressures;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);

@@ -136,7 +136,7 @@ Content pageContent(const NotePage& page) {
 
 void paintContent(QPainter& canvas, QSizeF size, const Content& content, const InkPainterOptions& options);
 
-bool isOutline(const Ink& ink) { return ink.linePattern().startsWith(QLatin1String("outline:")); }
+bool isOutline(const Ink& ink) { return ink.lineStyle().mode == LineMode::outline; }
 
 // The canvas's current clip in its own coordinates; none when nothing limits it (a
 // picture being recorded).
@@ -158,8 +158,8 @@ bool outsideClip(const InkPtr& ink, const std::optional<QRectF>& clip) {
     if (!clip)
         return false;
     double grow = ink->width() * 12 + 8;
-    if (isWavePattern(ink->linePattern()))
-        grow += 0.2 * waveLengthOf(ink->linePattern());
+    if (ink->lineStyle().mode == LineMode::wave)
+        grow += 0.2 * ink->lineStyle().waveLength;
     const QRectF bounds = inkSampleBounds(ink).adjusted(-grow, -grow, grow, grow);
     // Overlap with each edge strictly past the other's opposite edge.
     return !(bounds.left() < clip->right() && bounds.right() > clip->left() && bounds.top() < clip->bottom() &&
@@ -259,7 +259,7 @@ void drawStrokeBody(QPainter& canvas, const InkPtr& ink, bool isLive) {
     if (stroke.cover())
         alpha = stroke.revealed() ? 0.2 : 1.0;
     const QColor paint = withAlpha(stroke.color(), alpha);
-    const bool solid = stroke.linePattern() == QLatin1String("solid");
+    const bool solid = stroke.lineStyle().mode == LineMode::solid;
     const PenKind kind = stroke.penKind();
 
     std::optional<CurvedStroke> smoothed;
@@ -404,7 +404,7 @@ void drawStrokeBody(QPainter& canvas, const InkPtr& ink, bool isLive) {
     // The pen's own look: varying width, texture, nib, dashes and waves.
     PenStrokeOptions pen;
     pen.nibs = nibs;
-    pen.pattern = stroke.linePattern();
+    pen.line = stroke.lineStyle();
     pen.pressures = values;
     if (!longStroke || !solid) {
         paintPenStroke(canvas, curve.points, paint, stroke.width(), kind, pen);

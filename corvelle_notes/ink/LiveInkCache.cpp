@@ -39,10 +39,10 @@ std::span<const T> rangeOf(const QList<T>& list, qsizetype from, qsizetype to) {
 bool LiveInkCache::supportsSplit(const Ink& ink) {
     if (!ink.smooth() || ink.cover())
         return false;
-    const QString& pattern = ink.linePattern();
-    if (pattern.startsWith(u"outline:"))
+    const LineMode mode = ink.lineStyle().mode;
+    if (mode == LineMode::outline)
         return false;
-    const bool solid = pattern == u"solid";
+    const bool solid = mode == LineMode::solid;
     if (ink.marker()) {
         if (!solid)
             return false;
@@ -60,7 +60,7 @@ bool LiveInkCache::supportsSplit(const Ink& ink) {
             return false;
         }
     }
-    return solid || pattern == u"fine" || pattern == u"coarse" || isWavePattern(pattern);
+    return solid || mode == LineMode::fine || mode == LineMode::coarse || mode == LineMode::wave;
 }
 
 void LiveInkCache::reset() {
@@ -142,14 +142,14 @@ void LiveInkCache::prepare(const Ink& ink) {
     if (!split_)
         return;
 
-    const QString& pattern = ink.linePattern();
-    if (isWavePattern(pattern)) {
+    const LineStyle& line = ink.lineStyle();
+    if (line.mode == LineMode::wave) {
         if (!wave_)
-            wave_.emplace(waveLengthOf(pattern));
+            wave_.emplace(line.waveLength);
         wave_->update(geometry_);
-    } else if (pattern != u"solid") {
+    } else if (line.mode != LineMode::solid) {
         if (!dashCursor_) {
-            const DashLengths lengths = dashLengthsOf(pattern, width_);
+            const DashLengths lengths = dashLengthsOf(line.mode, width_);
             dashCursor_.emplace(lengths.dash, lengths.gap);
         }
         for (qsizetype i = lastDashSegment_ + 1; i <= count - 2; ++i) {
@@ -313,7 +313,7 @@ void LiveInkCache::draw(QPainter& canvas, const Ink& ink, qsizetype from, qsizet
     to = std::min(to, points.size() - 1);
     if (from > to)
         return;
-    if (marker_ && ink.linePattern() == u"solid") {
+    if (marker_ && ink.lineStyle().mode == LineMode::solid) {
         paintHighlighter(canvas, spanOf(points), strokePaint(ink), width_, from, to);
         return;
     }
@@ -323,7 +323,7 @@ void LiveInkCache::draw(QPainter& canvas, const Ink& ink, qsizetype from, qsizet
         options.initialDirection = std::atan2(step.y(), step.x());
     }
     options.nibs = rangeOf(nibs, from, to);
-    options.pattern = split_ ? QStringView(u"solid") : QStringView(ink.linePattern());
+    options.line = split_ ? LineStyle{} : ink.lineStyle();
     options.pencilEndCap = endCap;
     options.pigment = pigment;
     options.pressures = rangeOf(pressures, from, to);

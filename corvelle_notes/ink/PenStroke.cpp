@@ -96,7 +96,7 @@ void paintPenStroke(QPainter& canvas, std::span<const QPointF> points, const QCo
                     PenKind kind, const PenStrokeOptions& options) {
     if (points.empty() || !(width > 0) || !std::isfinite(width))
         return;
-    const QStringView pattern = options.pattern;
+    const LineStyle& line = options.line;
     // A dash or a wave is a complete stroke of its own: fresh grain, its own caps.
     const auto paintPiece = [&](const StrokeSamples& piece) {
         PenStrokeOptions nested;
@@ -105,17 +105,17 @@ void paintPenStroke(QPainter& canvas, std::span<const QPointF> points, const QCo
         nested.wetInk = options.wetInk;
         paintSolid(canvas, piece.points, paint, width, kind, nested);
     };
-    if (isWavePattern(pattern)) {
-        const StrokeSamples wave = waveSamples(points, options.pressures, options.nibs, waveLengthOf(pattern));
+    if (line.mode == LineMode::wave) {
+        const StrokeSamples wave = waveSamples(points, options.pressures, options.nibs, line.waveLength);
         if (wave.points.isEmpty())
             paintPiece({QList<QPointF>(points.begin(), points.end()), {}, {}});
         else
             paintPiece(wave);
         return;
     }
-    if (pattern != u"solid") {
+    if (line.mode != LineMode::solid) {
         for (const StrokeSamples& run :
-             dashRuns(points, options.pressures, options.nibs, dashLengthsOf(pattern, width)))
+             dashRuns(points, options.pressures, options.nibs, dashLengthsOf(line.mode, width)))
             paintPiece(run);
         return;
     }

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QPainterPath>
 #include <QPointF>
+#include "model/LineStyle.h"
 #include "model/PenKind.h"
 
 #include <QStringView>
@@ -35,8 +36,8 @@ struct PenStrokeOptions {
     std::optional<double> initialDirection{};
     // One nib vector per point (missing entries count as (0, 0)).
     std::span<const QPointF> nibs{};
-    // "solid", "fine", "coarse" (any other name), "wave" or "wave:<wavelength>".
-    QStringView pattern = u"solid";
+    // Solid, dashed or a wave.
+    LineStyle line{};
     // The last point is the real end of the stroke: paint the end treatment.
     bool pencilEndCap = true;
     // The pencil and crayon grain state carried from one piece of a live stroke to the

@@ -30,6 +30,7 @@ Ink::Ink(QList<QPointF> points, quint32 color, double width, InkOptions options)
       penStyle_(std::move(options.penStyle)),
       penKind_(penKindOf(penStyle_)),
       linePattern_(std::move(options.linePattern)),
+      lineStyle_(lineStyleOf(linePattern_)),
       smooth_(options.smooth),
       marker_(options.marker),
       cover_(options.cover),

@@ -91,7 +91,7 @@ void paintPenSheetStrokes(QPainter& painter, const PenSheet& sheet) {
             }
         }
         notes::paintPenStroke(painter, points, color, stroke.width, notes::penKindOf(sheet.penStyle),
-                              {.nibs = nibs, .pattern = sheet.pattern, .pressures = pressures, .wetInk = sheet.wetInk});
+                              {.nibs = nibs, .line = notes::lineStyleOf(sheet.pattern), .pressures = pressures, .wetInk = sheet.wetInk});
     }
 }
 

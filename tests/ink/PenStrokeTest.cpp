@@ -110,7 +110,7 @@ TEST(PenStroke, DashLengthsOfThePatterns) {
     };
     for (const Dash& d : {Dash{"fine", 1, 2, 3}, Dash{"fine", 4, 4, 6}, Dash{"coarse", 1, 8, 5},
                           Dash{"dotted", 1, 8, 5}, Dash{"coarse", 5, 15, 10}}) {
-        const DashLengths lengths = dashLengthsOf(QString::fromLatin1(d.pattern), d.width);
+        const DashLengths lengths = dashLengthsOf(lineStyleOf(QString::fromLatin1(d.pattern)).mode, d.width);
         EXPECT_EQ(lengths.dash, d.dash) << d.pattern << " " << d.width;
         EXPECT_EQ(lengths.gap, d.gap) << d.pattern << " " << d.width;
     }
@@ -168,10 +168,10 @@ TEST(PenStroke, WaveSamplesRunAlongTheLineWithTheirAmplitude) {
 TEST(PenStroke, PatternsPaintPiecesAndDegenerateStrokesAsSolidDots) {
     // A dashed or waved single point is the solid dot.
     const QImage dot = paintStroke({{30, 30}}, "pen", 8);
-    EXPECT_EQ(paintStroke({{30, 30}}, "pen", 8, {.pattern = u"fine"}), dot);
-    EXPECT_EQ(paintStroke({{30, 30}}, "pen", 8, {.pattern = u"wave:20"}), dot);
+    EXPECT_EQ(paintStroke({{30, 30}}, "pen", 8, {.line = lineStyleOf(u"fine")}), dot);
+    EXPECT_EQ(paintStroke({{30, 30}}, "pen", 8, {.line = lineStyleOf(u"wave:20")}), dot);
     // A dashed line leaves gaps: along the middle some pixels stay white.
-    const QImage dashed = paintStroke({{5, 40}, {115, 40}}, "pen", 2, {.pattern = u"coarse"});
+    const QImage dashed = paintStroke({{5, 40}, {115, 40}}, "pen", 2, {.line = lineStyleOf(u"coarse")});
     int white = 0;
     for (int x = 10; x < 110; ++x)
         white += qRed(dashed.pixel(x, 40)) > 240;
@@ -262,6 +262,6 @@ TEST(PenStroke, DispatchHandsThePieceFlagsToThePenPainters) {
     paintStroke(points, "pencil", 3, {.pigment = &cursor});
     EXPECT_GT(cursor.count, 0);
     PigmentCursor dashed;
-    paintStroke(points, "pencil", 3, {.pattern = u"fine", .pigment = &dashed});
+    paintStroke(points, "pencil", 3, {.line = lineStyleOf(u"fine"), .pigment = &dashed});
     EXPECT_EQ(dashed, PigmentCursor());
 }

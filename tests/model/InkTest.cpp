@@ -106,6 +106,29 @@ TEST(InkJson, ReadsThePenKindFromItsNameAndKeepsAnUnknownName) {
     }
 }
 
+// The line style is read from the stored pattern name once.
+TEST(InkJson, ReadsTheLineStyleFromItsPatternName) {
+    const struct {
+        const char* name;
+        LineMode mode;
+        double waveLength;
+    } cases[] = {{"solid", LineMode::solid, 24},        {"fine", LineMode::fine, 24},
+                 {"coarse", LineMode::coarse, 24},      {"dotted", LineMode::dashes, 24},
+                 {"", LineMode::dashes, 24},            {"Solid", LineMode::dashes, 24},
+                 {"wave", LineMode::wave, 24},          {"wave:40", LineMode::wave, 40},
+                 {"wave: 300 ", LineMode::wave, 100},   {"wave:2", LineMode::wave, 8},
+                 {"wave:abc", LineMode::wave, 24},      {"wavelet", LineMode::wave, 24},
+                 {"outline:solid", LineMode::outline, 24}, {"outline:wave:30", LineMode::outline, 24}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string json = std::string(R"({"p":[],"c":4278190080,"w":2,"linePattern":")") + c.name + "\"}";
+        const InkPtr ink = readInk(json.c_str());
+        EXPECT_EQ(ink->lineStyle(), (LineStyle{.mode = c.mode, .waveLength = c.waveLength}));
+        EXPECT_EQ(ink->linePattern(), QString::fromLatin1(c.name));
+        EXPECT_EQ(ink->copy()->lineStyle(), ink->lineStyle());
+    }
+}
+
 TEST(InkJson, BooleansAreTrueOnlyForTheLiteralTrue) {
     struct Case {
         const char* value;
