@@ -407,7 +407,7 @@ bool CrossPageContact::snapCrossPageShape(const QList<QPointF>&) {
             }
             if (!record->isEmpty())
                 e.crossPageRecords.append(record);
-            e.dirtyPageIds.insert(page->id);
+            e.saves().markDirty(page->id);
         }
         e.crossPagePieces = newPieces;
         e.liveInk = newLive;

@@ -520,9 +520,7 @@ void EditorScreenState::editorPointerDown(std::optional<qint64> pointer, QPointF
     if (selection_.selectionRect() && !drawingLasso && !pointerOnControl && selection_.selectionPointers().isEmpty())
         setState([this] { selection_.clear(); });
     // One more pointer-down; the manual-save badge goes.
-    ++pointerDownCount;
-    if (savedMark)
-        setState([this] { savedMark = false; });
+    saves_.pointerWentDown();
 }
 
 void EditorScreenState::pageAction(const QString& value) {

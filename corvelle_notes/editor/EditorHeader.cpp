@@ -118,8 +118,8 @@ QString EditorScreenState::headerLook(bool phone) const {
                             audioReview,
                             stylusOnly(),
                             note()->autoSave,
-                            manualSaving,
-                            savedMark};
+                            saves_.manualSaving(),
+                            saves_.savedMark()};
     QString look;
     for (const bool flag : flags)
         look += flag ? u'1' : u'0';
@@ -152,7 +152,7 @@ std::function<void()> EditorScreenState::headerAction(const QString& key) {
     if (key == u"stylus-only-toggle")
         return switchable ? act(&EditorScreenState::toggleStylusOnly) : std::function<void()>();
     if (key == u"header-save") {
-        if (busy || manualSaving)
+        if (busy || saves_.manualSaving())
             return {};
         return [guard] {
             if (guard && guard->mounted())
@@ -248,7 +248,7 @@ QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
             headerButton(manualSaveIcon(), QStringLiteral("端末に保存"), headerAction(QStringLiteral("header-save")));
         button->setObjectName(QStringLiteral("header-save"));
         chromeKeys.insert(QStringLiteral("header-save"), button);
-        if (savedMark) {
+        if (saves_.savedMark()) {
             // The badge 5 px above and 6 px right of the icon box's top right corner.
             auto* badge = new SaveConfirmedBadge(button);
             const int boxLeft = (kButtonBox - 28) / 2;
@@ -289,7 +289,7 @@ QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
 }
 
 QWidget* EditorScreenState::manualSaveIcon() {
-    auto* icon = new ManualSaveIcon(manualSaving);
+    auto* icon = new ManualSaveIcon(saves_.manualSaving());
     return icon;
 }
 

@@ -68,7 +68,7 @@ QFuture<bool> EditorScreenState::drawMath(const QString& expression, const DrawM
             if (at <= self->index)
                 ++self->index;
         });
-        self->dirtyPageIds.insert(id);
+        self->saves_.markDirty(id);
         auto promise = engine::startedPromise<void>();
         engine::whenDone(self->persist(true), [self, id, promise](QFuture<void>) {
             if (!self) {
@@ -77,7 +77,7 @@ QFuture<bool> EditorScreenState::drawMath(const QString& expression, const DrawM
                 return;
             }
             // This save's own outcome: the page left the queue and no full save is owed.
-            const bool saved = !self->saveQueue.contains(id) && !self->fullSavePending;
+            const bool saved = !self->saves_.saveQueue().contains(id) && !self->saves_.fullSavePending();
             const int at = self->pageIndexOf(id);
             if (saved && at >= 0) {
                 if (self->mounted_ && self->isVisible())
@@ -91,8 +91,8 @@ QFuture<bool> EditorScreenState::drawMath(const QString& expression, const DrawM
                     if (at < self->index)
                         --self->index;
                 });
-            self->dirtyPageIds.remove(id);
-            self->saveQueue.remove(id);
+            self->saves_.unmarkDirty(id);
+            self->saves_.dequeue(id);
             promise->setException(std::make_exception_ptr(StateError(QStringLiteral("save"))));
             promise->finish();
         });

@@ -168,7 +168,7 @@ EditorDocument& EditorScreenState::document() {
     };
     view.queueSave = [self](const QString& id) {
         if (self)
-            self->saveQueue.insert(id);
+            self->saves_.enqueue(id);
     };
     view.pdfDocument = [self] { return self ? self->pdfDocument : PdfDocumentPtr(); };
     view.setPdfDocument = [self](PdfDocumentPtr document) {
@@ -335,7 +335,7 @@ QFuture<void> EditorScreenState::choosePageFlag(QWidget* control, std::optional<
                                      page->bookmark = value != 0;
                                      page->bookmarkColor = value != 0 ? std::optional<qint64>(value) : std::nullopt;
                                  });
-                                 self->saveQueue.insert(pageId);
+                                 self->saves_.enqueue(pageId);
                                  self->persist();
                              }
                          }

@@ -86,7 +86,7 @@ EditorScreenState::EditorScreenState(EditorScreen screen, QWidget* parent)
     };
     aidsView.viewScale = [this] { return viewScale(); };
     aidsView.persist = [this](const QString& pageId) {
-        dirtyPageIds.insert(pageId);
+        saves_.markDirty(pageId);
         (void)persist();
     };
     aids_ = std::make_unique<EditorAids>(std::move(aidsView));
@@ -109,7 +109,7 @@ EditorScreenState::EditorScreenState(EditorScreen screen, QWidget* parent)
     commentsPort.setState = [this](const std::function<void()>& change) { setState(change); };
     commentsPort.checkpoint = [this] { checkpoint(); };
     commentsPort.persist = [this] {
-        dirtyPageIds.insert(page()->id);
+        saves_.markDirty(page()->id);
         persist(PersistOptions{.defer = true});
     };
     commentsPort.finishText = [this] { finishText(); };
@@ -254,14 +254,7 @@ void EditorScreenState::dispose() {
     connections_.clear();
 
     // Save timers; a deferred save waiting is completed, not run.
-    if (penUpTimer)
-        penUpTimer->cancel();
-    if (maxWaitTimer)
-        maxWaitTimer->cancel();
-    if (deferredSave) {
-        deferredSave->finish();
-        deferredSave.reset();
-    }
+    saves_.dispose();
 
     // Handwriting conversion, repaint counters, lasso pictures, aid notifiers, live cache.
     if (autoHandwriting) {
@@ -385,7 +378,7 @@ void EditorScreenState::didChangeAppLifecycleState(series::AppLifecycleState sta
         InkActivity::instance()->setWriting(this, false, true);
     }
     // Changed pages are saved without waiting for the pen.
-    if (inactiveOrPaused && screen_.notebook->autoSave && !allSaved)
+    if (inactiveOrPaused && screen_.notebook->autoSave && !saves_.allSaved())
         persist(PersistOptions{.compact = false, .force = true});
 }
 
@@ -413,7 +406,7 @@ void EditorScreenState::refreshSharedPage() {
         const NotePagePtr current = pages.at(index);
         prioritizePdfPage(int(current->pdfPage.value_or(1)));
         visitedPageId = current->id;
-        dirtyPageIds.clear();
+        saves_.clearDirty();
         history_.clear();
         selection_.clear();
         if (editedText && !current->texts.contains(editedText))
@@ -432,7 +425,7 @@ EditorHandwriting* EditorScreenState::autoHandwritingQueue() {
 void EditorScreenState::checkpoint(NotePagePtr snapshot, bool prepareSticky) {
     // The next stroke edit starts a record of its own (the history closes the open one).
     const NotePagePtr current = page();
-    dirtyPageIds.insert(current->id);
+    saves_.markDirty(current->id);
     history_.push(snapshot ? std::move(snapshot) : current->copy());
     if (prepareSticky)
         selection_.prepareSelectedStickyMove();
@@ -457,12 +450,12 @@ void EditorScreenState::history(bool undo) {
         applied = changed.has_value();
         if (!applied)
             return;
-        dirtyPageIds.unite(*changed);
+        saves_.markDirty(*changed);
         selection_.clear();
     });
     if (!applied)
         return;
-    dirtyPageIds.insert(page()->id);
+    saves_.markDirty(page()->id);
     persist();
 }
 

@@ -23,8 +23,9 @@
 //   EditorHistory.h        the undo and redo lists (a component of its own); checkpoint
 //                          and history, the editor's steps through it, live in
 //                          EditorScreenState.cpp
-//   EditorSaving.cpp       the save queue and its timers (persist, flushSaves), the save
-//                          button, the save before closing (prepareToClose, confirmExit)
+//   SaveQueue.h            the save queue, its timers and the saves before closing (a
+//                          component of its own); its view, the save button's notice and
+//                          the close question live in EditorSaveSteps.cpp
 //
 // Everything runs on the UI thread. "Shown" means between initState (the constructor) and
 // dispose (the destructor); every continuation checks it through a QPointer guard and
@@ -42,6 +43,7 @@
 #include "editor/PenDock.h"
 #include "editor/PenKind.h"
 #include "editor/PointerRouter.h"
+#include "editor/SaveQueue.h"
 #include "editor/SaveTimer.h"
 #include "editor/Tool.h"
 #include "ink/BrushDynamics.h"
@@ -476,16 +478,14 @@ public:
     // The point a traced stroke uses for a pen point: its projection on the traced edge
     // (the point itself without a trace).
     QPointF traceAid(QPointF point);
-    // Undo and saving (EditorSaving.cpp, EditorScreenState.cpp).
+    // Undo and saving (SaveQueue.h, EditorSaveSteps.cpp, EditorScreenState.cpp).
     // The undo and redo lists with the open ink record: every change goes through them.
     EditorHistory& undoHistory() { return history_; }
     const EditorHistory& undoHistory() const { return history_; }
-    static constexpr int kPenUpSaveDelayMs = 500;
-    static constexpr int kMaxSaveWaitMs = 2000;
-    static constexpr int kSaveRetryMs = 120;
+    // The save queue (SaveQueue.h): the changed pages, the queue, its timers and its writes.
+    SaveQueue& saves() { return saves_; }
+    const SaveQueue& saves() const { return saves_; }
     static inline const QString kSavedNotice = QStringLiteral("保存しました");
-    static inline const QString kSaveFailedShort = QStringLiteral("保存できませんでした。");
-    static inline const QString kManualSaveFailed = QStringLiteral("保存できませんでした。もう一度お試しください。");
     static inline const QString kClosePromptTitle = QStringLiteral("未保存の変更があります");
     static inline const QString kClosePromptMessage = QStringLiteral("端末に保存してノートを閉じますか？");
     static inline const QString kClosePromptSave = QStringLiteral("保存して閉じる");
@@ -496,11 +496,7 @@ public:
     void checkpoint(NotePagePtr snapshot = {}, bool prepareSticky = true);
     // Undoes (true) or redoes (false) one entry. An entry whose page is gone is dropped.
     void history(bool undo);
-    struct PersistOptions {
-        bool compact = true;  // with force: the whole notebook
-        bool defer = false;   // wait for the pen (500 ms after the last pen-up, 2 s at most)
-        bool force = false;   // also with auto-save off, without waiting for the pen
-    };
+    using PersistOptions = SaveQueue::PersistOptions;
     // Moves the changed pages into the save queue and saves them.
     QFuture<void> persist(const PersistOptions& options);
     QFuture<void> persist(bool force = false, bool compact = true) {
@@ -818,24 +814,6 @@ public:
     QTimer* finishTextTimer = nullptr;
     std::optional<JsonMap> convertedHandwriting;
 
-    // Undo, redo and saving ----------------------------------------------------------------
-    QSet<QString> dirtyPageIds;
-    QSet<QString> saveQueue;
-    bool savePending = false;
-    bool fullSavePending = false;
-    bool saveForced = false;
-    bool saveWaitExpired = false;
-    std::optional<QFuture<bool>> runningDrain;
-    SaveTimer* penUpTimer = nullptr;    // the 500 ms pen-up wait or the 120 ms retry
-    SaveTimer* maxWaitTimer = nullptr;  // the 2 s maximum wait
-    std::shared_ptr<QPromise<void>> deferredSave;
-    bool savesHeld = false;
-    bool allSaved = true;
-    bool manualSaving = false;
-    bool savedMark = false;
-    int pointerDownCount = 0;
-    int editRevision = 0;
-
     // Page rail ----------------------------------------------------------------------------
     static constexpr int kRailOpenMinWidth = 650;
     bool railOpen = true;
@@ -888,8 +866,6 @@ public:
     // Drafting aids and the writing zoom window -----------------------------------------------
     bool zoomPaneOpen = false;
     QPointer<class WritingZoom> zoom_;
-    // Raised by every persist: the zoom window renders the page again.
-    qint64 saveRevision = 0;
     std::shared_ptr<AidTrace> aidTrace;
     // The last stroke point before the current one, where a crossing of an aid edge is
     // looked for.
@@ -1001,16 +977,11 @@ private:
     void writingPreferencesChanged();
     // The index of the notebook's page with this id, or -1.
     int pageIndexOf(const QString& pageId) const;
-    // The save loop (_drainSaves), the pen-up timer's action (_flushAfterPenUp) and the
-    // two timers, made on first use.
-    QFuture<bool> drainSaves();
-    void drainPass(const std::shared_ptr<QPromise<bool>>& promise);
-    void finishDrain(const std::shared_ptr<QPromise<bool>>& promise, bool ok);
-    void flushAfterPenUp();
-    SaveTimer* savePenUpTimer();
-    SaveTimer* saveMaxWaitTimer();
+    // The narrow view the save queue is given.
+    SaveQueueView saveQueueView();
 
     EditorScreen screen_;
+    SaveQueue saves_{saveQueueView()};
     EditorHistory history_;
     PointerRouter router_{*this};
     EditorTools tools_;

@@ -177,7 +177,7 @@ void EditorScreenState::commitContact(const series::PointerEvent& event) {
         liveInk.reset();
         contactPointer.reset();
         finishInkCheckpoint(true);
-        dirtyPageIds.remove(current->id);
+        saves_.unmarkDirty(current->id);
         selection_.clear();
         index = std::clamp(index, 0, int(screen_.notebook->pages.size()) - 1);
         return;
@@ -196,7 +196,7 @@ void EditorScreenState::commitContact(const series::PointerEvent& event) {
 
 void EditorScreenState::checkpointInk() {
     const NotePagePtr current = page();
-    dirtyPageIds.insert(current->id);
+    saves_.markDirty(current->id);
     const std::shared_ptr<InkHistory>& record = history_.openInkRecord(current->id);
     if (crossPagePointer)
         crossPageRecords.append(record);

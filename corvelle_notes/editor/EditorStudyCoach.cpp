@@ -38,13 +38,13 @@ void awaitCoachSave(QPointer<EditorScreenState> self, NotePagePtr target, NoteTe
     engine::whenDone(self->persist(true), [self, target, object, promise, passes](QFuture<void> done) {
         const bool failedWrite = bool(engine::failureOf(done));
         const QString id = target->id;
-        const bool written = self && !failedWrite && !self->saveQueue.contains(id) && !self->fullSavePending &&
-                             !self->dirtyPageIds.contains(id);
+        const bool written = self && !failedWrite && !self->saves().saveQueue().contains(id) && !self->saves().fullSavePending() &&
+                             !self->saves().dirtyPageIds().contains(id);
         if (written) {
             promise->finish();
             return;
         }
-        if (self && !failedWrite && self->savePending && passes > 1) {
+        if (self && !failedWrite && self->saves().savePending() && passes > 1) {
             awaitCoachSave(self, target, object, promise, passes - 1);
             return;
         }
@@ -134,7 +134,7 @@ QFuture<void> EditorScreenState::pasteCoachAnswer(const QString& text, const QSt
                         .fontSize = 20,
                         .sticky = sticky});
     setState([&] { target->texts.append(object); });
-    dirtyPageIds.insert(target->id);
+    saves_.markDirty(target->id);
     QPointer<EditorScreenState> self(this);
     auto promise = engine::startedPromise<void>();
     awaitCoachSave(self, target, object, promise, 3);

@@ -148,7 +148,7 @@ void WritingZoom::place() {
     }
     WritingZoomWindowContent content;
     content.page = e.page();
-    content.revision = e.saveRevision;
+    content.revision = e.saves().saveRevision();
     content.region = region();
     content.live = e.zoomPaneInk;
     content.repaint = e.liveRepaint;

@@ -386,9 +386,9 @@ TEST_F(EditorScreenStateTest, DisposingWritesNothing) {
     const auto before = folderContent(folder.path());
 
     // Unsaved changes: closing saves through its own step, never through dispose.
-    editor.dirtyPageIds.insert(note->pages[1]->id);
-    editor.saveQueue.insert(note->pages[0]->id);
-    editor.allSaved = false;
+    editor.saves().markDirty(note->pages[1]->id);
+    editor.saves().enqueue(note->pages[0]->id);
+    editor.saves().setAllSavedForTesting(false);
     editors.clear();
     QTest::qWait(200);
     EXPECT_EQ(folderContent(folder.path()), before);
@@ -399,7 +399,7 @@ TEST_F(EditorScreenStateTest, RefreshSharedPageFollowsTheVisitedPage) {
     EditorScreenState& editor = open(note, 2);
     const QString visited = note->pages[2]->id;
     editor.undoHistory().push(std::shared_ptr<NotePage>(note->pages[2]->copy()));
-    editor.dirtyPageIds.insert(visited);
+    editor.saves().markDirty(visited);
     editor.selection().select({1}, {});
 
     // Another pane inserted a page before it: the same page, at its new place.
@@ -408,7 +408,7 @@ TEST_F(EditorScreenStateTest, RefreshSharedPageFollowsTheVisitedPage) {
     EXPECT_EQ(editor.index, 3);
     EXPECT_EQ(editor.page()->id, visited);
     EXPECT_TRUE(editor.undoHistory().undoEntries().isEmpty());
-    EXPECT_TRUE(editor.dirtyPageIds.isEmpty());
+    EXPECT_TRUE(editor.saves().dirtyPageIds().isEmpty());
     EXPECT_TRUE(editor.selection().selectedInks().isEmpty());
 
     // While this editor writes it does nothing.
@@ -432,8 +432,8 @@ TEST_F(EditorScreenStateTest, PausingEndsContactsAndSavesChangedPagesWhenAutoSav
         note->autoSave = autoSave;
         EditorScreenState& editor = open(note);
         const QString changed = note->pages[1]->id;
-        editor.dirtyPageIds.insert(changed);
-        editor.allSaved = false;
+        editor.saves().markDirty(changed);
+        editor.saves().setAllSavedForTesting(false);
         // Two fingers down beside the page: a pinch begins.
         for (const qint64 pointer : {4, 6}) {
             series::PointerEvent finger;
@@ -453,13 +453,13 @@ TEST_F(EditorScreenStateTest, PausingEndsContactsAndSavesChangedPagesWhenAutoSav
         EXPECT_FALSE(editor.pointerRouter().pinchCenter());
         EXPECT_TRUE(editor.aidPointers.isEmpty());
         if (autoSave) {
-            QTRY_VERIFY_WITH_TIMEOUT(editor.allSaved, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(editor.saves().allSaved(), 5000);
             EXPECT_TRUE(library->notebooks().contains(note));
         } else {
             // Without auto-save the pages wait for a save the user asks for.
             QTest::qWait(50);
-            EXPECT_FALSE(editor.allSaved);
-            EXPECT_EQ(editor.dirtyPageIds, QSet<QString>{changed});
+            EXPECT_FALSE(editor.saves().allSaved());
+            EXPECT_EQ(editor.saves().dirtyPageIds(), QSet<QString>{changed});
             EXPECT_FALSE(library->notebooks().contains(note));
         }
         lifecycle->simulate(series::AppLifecycleState::resumed);

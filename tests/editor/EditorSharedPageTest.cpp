@@ -112,10 +112,10 @@ TEST_F(EditorSharedPage, ARefreshDuringAContactRunsWhenTheContactEnds) {
         EXPECT_EQ(writing.page()->id, pageId);
         EXPECT_EQ(writing.visitedPageId, pageId);
         EXPECT_TRUE(writing.undoHistory().undoEntries().isEmpty()) << "the refresh ran";
-        EXPECT_TRUE(writing.dirtyPageIds.isEmpty());
+        EXPECT_TRUE(writing.saves().dirtyPageIds().isEmpty());
         if (c.tool == Tool::pen && !c.cancel) {
             EXPECT_EQ(note->pages[3]->ink.size(), 1) << "the stroke is on its page";
-            EXPECT_TRUE(writing.saveQueue.contains(pageId)) << "and still goes to the save";
+            EXPECT_TRUE(writing.saves().saveQueue().contains(pageId)) << "and still goes to the save";
         }
         editors.clear();
         scripts.clear();
@@ -175,8 +175,8 @@ TEST_F(EditorSharedPage, AContactOnAPageDeletedMeanwhileIsDropped) {
         for (const NotePagePtr& each : note->pages)
             EXPECT_EQ(each->ink.size(), 1) << "no other page got or lost a stroke";
         EXPECT_EQ(inkRecords(writing), 0) << "the contact's undo record went with it";
-        EXPECT_FALSE(writing.dirtyPageIds.contains(gone));
-        EXPECT_FALSE(writing.saveQueue.contains(gone));
+        EXPECT_FALSE(writing.saves().dirtyPageIds().contains(gone));
+        EXPECT_FALSE(writing.saves().saveQueue().contains(gone));
         EXPECT_TRUE(writing.selection().selectedInks().isEmpty());
 
         settle();
