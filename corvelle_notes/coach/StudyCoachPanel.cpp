@@ -496,6 +496,10 @@ struct StudyCoachPanelFlow {
                         motion->setDuration(250);
                         motion->setEasingCurve(QEasingCurve::OutCubic);
                         motion->setEndValue(bar->maximum());
+                        // The list may still grow under the new card while it runs: the
+                        // motion ends at the end there is then.
+                        QObject::connect(bar, &QScrollBar::rangeChanged, motion,
+                                         [motion](int, int maximum) { motion->setEndValue(maximum); });
                         motion->start(QAbstractAnimation::DeleteWhenStopped);
                     });
                 }
