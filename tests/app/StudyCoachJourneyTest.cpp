@@ -111,9 +111,9 @@ protected:
                 return widget;
         return nullptr;
     }
-    // A click of the mouse at the middle of a widget, delivered through the window once the
-    // widget is scrolled into view, enabled and standing still (a sheet may still slide in).
-    void click(QWidget* widget) {
+    // Waits until a widget is scrolled into view, enabled, standing still (a sheet may still
+    // slide in) and not covered (the panel's frosted header lies over the list's top).
+    void standStill(QWidget* widget) {
         ASSERT_NE(widget, nullptr);
         QScrollArea* scroll = nullptr;
         for (QWidget* up = widget->parentWidget(); up && !scroll; up = up->parentWidget())
@@ -127,11 +127,14 @@ protected:
             const QPoint now = widget->mapTo(&navigator, widget->rect().center());
             const bool still = now == last;
             last = now;
-            // Nothing lies over it there (the panel's frosted header covers the list's top).
             QWidget* hit = navigator.childAt(now);
             return still && widget->isVisible() && widget->isEnabled() && hit &&
                    (hit == widget || widget->isAncestorOf(hit));
         }, 20000)) << widget->objectName().toStdString();
+    }
+    // A click of the mouse at the middle of a widget, delivered through the window.
+    void click(QWidget* widget) {
+        standStill(widget);
         pointer.wait(400);
         pointer.tap(Kind::Mouse, QPointF(widget->mapTo(&navigator, widget->rect().center())));
         testing_support::drainPostedEvents();
@@ -223,6 +226,7 @@ TEST_F(StudyCoachJourney, ALassoedQuestionRunsThroughHintsAnswerQuizAndASticky) 
         agree = navigator.findChild<QAbstractButton*>(QStringLiteral("ai-sharing-confirm"));
         return agree && agree->isVisible();
     }, 20000));
+    standStill(agree);
     shot(QStringLiteral("study-04-consent"));
     click(agree);
     settle(panel, 1);
@@ -282,6 +286,7 @@ TEST_F(StudyCoachJourney, ALassoedQuestionRunsThroughHintsAnswerQuizAndASticky) 
         return add && add->isVisible();
     }, 20000));
     clickNamed(&navigator, QStringLiteral("coach-paste-sticky"));
+    standStill(add);
     shot(QStringLiteral("study-12-paste-sheet"));
     click(add);
     ASSERT_TRUE(waitUntil([&] {
