@@ -87,11 +87,11 @@ QFuture<void> EditorScreenState::persist(const PersistOptions& options) {
     const NotePagePtr current = page();
     NoteActivity* activity =
         screen_.library ? qobject_cast<NoteActivity*>(&screen_.library->activity()) : nullptr;
-    if (current->id != visitedPageId) {
+    if (current->id != document().visitedPageId()) {
         prioritizePdfPage(int(current->pdfPage.value_or(1)));
-        visitedPageId = current->id;
-        if (recordingSession)
-            recordingSession->visitPage(current->id);
+        document().setVisitedPageId(current->id);
+        if (recordingSession())
+            recordingSession()->visitPage(current->id);
         if (activity)
             activity->record(screen_.notebook, current);
     }
@@ -315,7 +315,7 @@ QFuture<bool> EditorScreenState::prepareToClose(bool saveWithoutPrompt) {
     auto answer = engine::startedPromise<bool>();
     auto finish = [answer](bool value) { engine::finishWith(answer, value); };
     QPointer<EditorScreenState> guard(this);
-    QFuture<bool> finished = recordingSession ? recordingSession->finish() : engine::readyFuture(true);
+    QFuture<bool> finished = recordingSession() ? recordingSession()->finish() : engine::readyFuture(true);
 
     engine::whenDone(finished, [guard, finish, saveWithoutPrompt](QFuture<bool> recorded) {
         if (!succeeded(recorded) || !guard || !guard->mounted_)
