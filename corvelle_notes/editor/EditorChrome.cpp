@@ -702,7 +702,7 @@ void EditorChromeLayer::refresh() {
     // The PDF progress card, not while busy.
     if (QWidget* card = entry(QStringLiteral("pdf-opening-progress"))) {
         const QSizeF hint = hintOf(card);
-        place(QStringLiteral("pdf-opening-progress"), editor->pdfLoading && !editor->busy,
+        place(QStringLiteral("pdf-opening-progress"), editor->document().pdfLoading() && !editor->busy,
               QRectF((w - hint.width()) / 2, (h - hint.height()) / 2, hint.width(), hint.height()));
     }
 
@@ -716,10 +716,10 @@ void EditorChromeLayer::refresh() {
 double EditorScreenState::writingWidthPanelOffset() const {
     if (!tools_.laserOn() && (tool == Tool::line || widthSelection))
         return 12;
-    const double zoom = viewTransform ? std::max(std::abs(viewTransform->value().m11()),
-                                                 std::abs(viewTransform->value().m22()))
+    const double zoom = viewport().viewTransform() ? std::max(std::abs(viewport().viewTransform()->value().m11()),
+                                                 std::abs(viewport().viewTransform()->value().m22()))
                                       : 1.0;
-    const double w = pageScale * 20 * zoom * (tool == Tool::marker || tool == Tool::cover ? 6 : 1) + 24;
+    const double w = viewport().pageScale() * 20 * zoom * (tool == Tool::marker || tool == Tool::cover ? 6 : 1) + 24;
     return -std::max(w, 52.0) - 12;
 }
 

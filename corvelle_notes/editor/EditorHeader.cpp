@@ -103,16 +103,16 @@ protected:
 // The button list --------------------------------------------------------------------------
 
 QString EditorScreenState::headerLook(bool phone) const {
-    const bool recording = recordingSession && recordingSession->recording();
-    const bool converting = autoHandwriting && autoHandwriting->enabled();
+    const bool recording = recordingSession() && recordingSession()->recording();
+    const bool converting = autoHandwriting() && autoHandwriting()->enabled();
     const QRgb foreground = GlassForeground::foregroundFor(GlassForeground::darkBackdropOf(this));
     const QRgb onSurface = series::Theme::of(this).colorScheme.onSurface;
     const QList<bool> flags{phone,
                             recording,
-                            twoColumns,
+                            viewport().twoColumns(),
                             bool(screen().onTogglePageSearch),
                             EditorStudyTools::timerAvailable(),
-                            bool(exporter),
+                            bool(exporter()),
                             converting,
                             NotesAppearance::instance().scribbleErase,
                             audioReview,
@@ -134,7 +134,7 @@ std::function<void()> EditorScreenState::headerAction(const QString& key) {
                 (guard.data()->*method)();
         };
     };
-    const bool recording = recordingSession && recordingSession->recording();
+    const bool recording = recordingSession() && recordingSession()->recording();
     const bool switchable = !busy && !contactPointer.has_value();
     if (key == u"header-undo" || key == u"header-redo") {
         const bool undo = key == u"header-undo";
@@ -164,7 +164,7 @@ std::function<void()> EditorScreenState::headerAction(const QString& key) {
 
 QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
     QList<QWidget*> buttons;
-    const bool recording = recordingSession && recordingSession->recording();
+    const bool recording = recordingSession() && recordingSession()->recording();
     const series::Theme theme = series::Theme::of(this);
     QPointer<EditorScreenState> guard(this);
     // Actions run on the editor while it is shown.
@@ -197,8 +197,8 @@ QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
     }
 
     buttons << keyed(this, QStringLiteral("header-page-layout"),
-                     headerButton(pageLayoutIcon(twoColumns),
-                                  PageLayoutIcon::buttonLabel(twoColumns),
+                     headerButton(pageLayoutIcon(viewport().twoColumns()),
+                                  PageLayoutIcon::buttonLabel(viewport().twoColumns()),
                                   act(&EditorScreenState::togglePageColumns)));
 
     if (screen().onTogglePageSearch) {
@@ -219,7 +219,7 @@ QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
 
     // The automatic conversion settings, shown lit while conversion is on.
     if (EditorHandwriting::installed()) {
-        const bool converting = autoHandwriting && autoHandwriting->enabled();
+        const bool converting = autoHandwriting() && autoHandwriting()->enabled();
         std::function<void()> convert = [guard] {
             if (guard && guard->mounted() && !guard->busy)
                 (void)EditorHandwritingHooks::of(*guard).automaticHandwritingMenu();
@@ -258,13 +258,13 @@ QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
         buttons << button;
     }
 
-    if (exporter) {
+    if (exporter()) {
         // Disabled while busy.
         std::function<void()> download;
         if (!busy)
             download = [guard] {
-                if (guard && guard->mounted() && guard->exporter)
-                    (void)guard->exporter->exportMenu();
+                if (guard && guard->mounted() && guard->exporter())
+                    (void)guard->exporter()->exportMenu();
             };
         buttons << keyed(this, kExportKey,
                          headerButton(new NotesIcon(QStringLiteral("download-format")), QStringLiteral("ダウンロード"),
@@ -276,7 +276,7 @@ QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
         [guard]() -> NoteSettingsInputs {
             if (!guard)
                 return {};
-            return {guard->note()->title, guard->index + 1, int(guard->note()->pages.size()),
+            return {guard->note()->title, guard->document().index() + 1, int(guard->note()->pages.size()),
                     bool(EditorScreenState::appSettingsSheet)};
         },
         [guard](const QString& value) {
@@ -388,7 +388,7 @@ int EditorScreenState::hiddenHeaderButtons() const {
     // Handwriting conversion, the study timer, page search and download while their
     // feature is not there.
     return (EditorHandwriting::installed() ? 0 : 1) + (EditorStudyTools::timerAvailable() ? 0 : 1) +
-           (screen_.onTogglePageSearch ? 0 : 1) + (exporter ? 0 : 1);
+           (screen_.onTogglePageSearch ? 0 : 1) + (exporter() ? 0 : 1);
 }
 
 double EditorScreenState::headerWidth(const series::SeriesMedia& media) const {
@@ -399,7 +399,7 @@ double EditorScreenState::headerWidth(const series::SeriesMedia& media) const {
     } else if (!editing) {
         width = 60;
     } else {
-        const bool recording = recordingSession && recordingSession->recording();
+        const bool recording = recordingSession() && recordingSession()->recording();
         width = (11 - hiddenHeaderButtons() + (recording ? 1 : 0) + (note()->autoSave ? 0 : 1)) * 48 + 16;
     }
     // The room of the header's left group: the back button, and the split button on a wide
@@ -446,7 +446,7 @@ void EditorScreenState::toggleScribbleErase() {
 }
 
 void EditorScreenState::toggleAudioReview() {
-    const bool recording = recordingSession && recordingSession->recording();
+    const bool recording = recordingSession() && recordingSession()->recording();
     if (recording || busy || contactPointer)
         return;
     // Without recordings there is nothing to play: the mode stays off.
@@ -471,13 +471,13 @@ void EditorScreenState::togglePageColumns() {
         return;
     stopScroll();
     setState([this] {
-        twoColumns = !twoColumns;
-        viewTransform->setValue(QTransform());
+        viewport().setTwoColumns(!viewport().twoColumns());
+        viewport().viewTransform()->setValue(QTransform());
     });
 }
 
 void EditorScreenState::bookmarkRecording() {
-    if (recordingSession && recordingSession->bookmark())
+    if (recordingSession() && recordingSession()->bookmark())
         notice(kBookmarkNotice);
 }
 

@@ -50,7 +50,7 @@ QFuture<bool> EditorScreenState::drawMath(const QString& expression, const DrawM
     if (options.sourceCapture) {
         request.capture = options.sourceCapture;
     } else {
-        const PdfDocumentPtr document = pdfDocument;
+        const PdfDocumentPtr document = this->document().pdfDocument();
         request.capture = [source, document] {
             return renderNotePage(source, RenderNotePageOptions{.document = document, .maxDimension = 1000});
         };
@@ -65,8 +65,8 @@ QFuture<bool> EditorScreenState::drawMath(const QString& expression, const DrawM
             const int at = self->pageIndexOf(sourceId) + 1;
             self->note()->pages.insert(at, added);
             // The page shown stays the same page until the switch below.
-            if (at <= self->index)
-                ++self->index;
+            if (at <= self->document().index())
+                self->document().setIndex(self->document().index() + 1);
         });
         self->saves_.markDirty(id);
         auto promise = engine::startedPromise<void>();
@@ -88,8 +88,8 @@ QFuture<bool> EditorScreenState::drawMath(const QString& expression, const DrawM
             if (at >= 0)
                 self->setState([&] {
                     self->note()->pages.removeAt(at);
-                    if (at < self->index)
-                        --self->index;
+                    if (at < self->document().index())
+                        self->document().setIndex(self->document().index() - 1);
                 });
             self->saves_.unmarkDirty(id);
             self->saves_.dequeue(id);

@@ -79,11 +79,11 @@ SaveQueueView EditorScreenState::saveQueueView() {
     view.change = [this](const std::function<void()>& change) { setState(change); };
     view.persisting = [this] {
         const NotePagePtr current = page();
-        if (current->id != visitedPageId) {
+        if (current->id != document().visitedPageId()) {
             prioritizePdfPage(int(current->pdfPage.value_or(1)));
-            visitedPageId = current->id;
-            if (recordingSession)
-                recordingSession->visitPage(current->id);
+            document().setVisitedPageId(current->id);
+            if (recordingSession())
+                recordingSession()->visitPage(current->id);
             if (NoteActivity* activity =
                     screen_.library ? qobject_cast<NoteActivity*>(&screen_.library->activity()) : nullptr)
                 activity->record(screen_.notebook, current);
@@ -137,7 +137,7 @@ QFuture<bool> EditorScreenState::prepareToClose(bool saveWithoutPrompt) {
         return engine::readyFuture(false);
     auto answer = engine::startedPromise<bool>();
     QPointer<EditorScreenState> guard(this);
-    QFuture<bool> finished = recordingSession ? recordingSession->finish() : engine::readyFuture(true);
+    QFuture<bool> finished = recordingSession() ? recordingSession()->finish() : engine::readyFuture(true);
 
     engine::whenDone(finished, [guard, answer, saveWithoutPrompt](QFuture<bool> recorded) {
         if (!succeeded(recorded) || !guard || !guard->mounted_)

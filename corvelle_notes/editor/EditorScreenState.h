@@ -35,6 +35,7 @@
 #include "documents/PdfEngine.h"
 #include "editor/ColorSampler.h"
 #include "editor/CommentViews.h"
+#include "editor/EditorDocument.h"
 #include "editor/EditorHistory.h"
 #include "editor/EditorTools.h"
 #include "editor/EditorViewport.h"
@@ -719,31 +720,18 @@ public:
     bool editing = true;
 
     // Page and session -----------------------------------------------------------------
-    int index = 0;  // initialPage clamped to the page range
-    QString visitedPageId;
-    std::unique_ptr<EditorRecording> recordingSession;       // none without an audio service
-    std::unique_ptr<EditorExport> exporter;                  // the header's "ダウンロード"
-    // Created on first use (autoHandwritingQueue); none without a handwriting service.
-    std::unique_ptr<EditorHandwriting> autoHandwriting;
+    // The services the editor owns: the recording session (none without an audio service),
+    // the header's "ダウンロード", and the handwriting conversion, created on first use
+    // (autoHandwritingQueue; none without a handwriting service).
+    EditorRecording* recordingSession() const { return recordingSession_.get(); }
+    EditorExport* exporter() const { return exporter_.get(); }
+    EditorHandwriting* autoHandwriting() const { return autoHandwriting_.get(); }
     EditorHandwriting* autoHandwritingQueue();
-    PdfDocumentPtr pdfDocument;
-    std::shared_ptr<PdfPageWarmup> pdfWarmup;  // none until a document is open
-    bool pdfLoading = false;
+    // Tests: another recording session in place of the service's.
+    void setRecordingSessionForTesting(std::unique_ptr<EditorRecording> session);
     bool busy = false;
     bool active = true;
     bool inkActivityReported = false;
-
-    // Viewport and canvas ----------------------------------------------------------------
-    ObservableTransform* viewTransform = nullptr;  // identity
-    double fitScale = 1;
-    double pageScale = 1.0;
-    bool twoColumns = false;
-    double maxPageWidth = 800;
-    double maxPageHeight = 1132;
-    QSizeF canvasSize;
-    ObservableRect* photoViewport = nullptr;  // the viewport's; zero rectangle
-    series::CanvasNode* canvasBoxNode = nullptr;
-    series::CanvasNode* pageBoxNode = nullptr;
 
     // Live stroke and input: the contact on the current page --------------------------------
     std::optional<qint64> contactPointer;
@@ -831,8 +819,9 @@ public:
     static inline const QString kKeepOnePage = QStringLiteral("ノートには少なくとも1ページ残してください。");
     static inline const QString kPagesExportFailed =
         QStringLiteral("ページを書き出せませんでした。読み込み状態や空き容量を確認してください。");
-    // The page list's operations (made on first use).
-    EditorDocument& document();
+    // The open notebook's pages: the current page, the background PDF, the page list.
+    EditorDocument& document() { return *document_; }
+    const EditorDocument& document() const { return *document_; }
     // The rail's content, a child of `parent`: made on the first call, brought up to date
     // by every later one.
     PageRail* pageRail(QWidget* parent);
@@ -889,16 +878,6 @@ public:
     QString transcript;
     QTimer* recordingButtonTimer = nullptr;
     QTimer* recordingPressTimer = nullptr;
-
-    // Workspace pane state -------------------------------------------------------------------
-    // A shared-page refresh arrived during a contact; it runs when the contact ends.
-    bool sharedRefreshPending = false;
-    bool sharedRefreshPosted = false;
-    // The page the current contact started on and the index it had then. While the contact
-    // lasts and the editor stays at that index, page() is this page, found again by its id.
-    NotePagePtr contactPage;
-    int contactIndex = -1;
-    // (end of the workspace pane state)
 
     // Screen build state ---------------------------------------------------------------------
     // The rail width shown, animated toward targetRailWidth (from railFrom to railTarget).
@@ -968,8 +947,12 @@ protected:
 private:
     void initState();
     void dispose();
-    // The narrow view the viewport is given.
+    // The narrow views the viewport and the document are given.
     EditorViewportView viewportView();
+    EditorDocumentView documentView();
+    std::unique_ptr<EditorRecording> recordingSession_;
+    std::unique_ptr<EditorExport> exporter_;
+    std::unique_ptr<EditorHandwriting> autoHandwriting_;
     // The editor's part of a page switch: before it (what belongs to the page left) and
     // inside it (the visit, the selection, undo, the view).
     void leavePage(bool jump);

@@ -220,7 +220,7 @@ void EditorScreenState::placeLassoBar() {
     }
     const QRectF r = *selection_.selectionRect();
     const QPointF anchor =
-        canvas_->mapTo(this, canvas_->fromPageBox(QPointF(r.center().x() * pageScale, r.top() * pageScale)));
+        canvas_->mapTo(this, canvas_->fromPageBox(QPointF(r.center().x() * viewport().pageScale(), r.top() * viewport().pageScale())));
     const series::SeriesMedia media = editorMedia(this);
     const bool phone = std::min(media.size.width(), media.size.height()) < 600;
     const QRectF place = LassoActionBar::placement(anchor, QSizeF(size()), deviceSafeInsets(this), phone, buttons);

@@ -60,11 +60,11 @@ void awaitCoachSave(QPointer<EditorScreenState> self, NotePagePtr target, NoteTe
 QFuture<void> EditorScreenState::studyWithCoach(bool selectionOnly) {
     if (!mounted_ || !EditorCoach::studyAvailable())
         return engine::readyFuture();
-    if (contactPointer || saveBlockedByContact(false) || (recordingSession && recordingSession->busy()))
+    if (contactPointer || saveBlockedByContact(false) || (recordingSession() && recordingSession()->busy()))
         return engine::readyFuture();
     finishText();
-    if (autoHandwriting)
-        autoHandwriting->cancel();
+    if (autoHandwriting())
+        autoHandwriting()->cancel();
     const NotePagePtr current = page();
     EditorStudyQuestion question;
     question.noteId = note()->id();
@@ -72,7 +72,7 @@ QFuture<void> EditorScreenState::studyWithCoach(bool selectionOnly) {
     question.pages = note()->pages;
     question.current = std::max(0, pageIndexOf(current->id));
     question.selectionOnly = selectionOnly;
-    question.document = pdfDocument;
+    question.document = document().pdfDocument();
     if (selectionOnly) {
         const std::optional<QRectF>& rect = selection_.selectionRect();
         question.lasso = selection_.lassoPath();
@@ -118,7 +118,7 @@ QFuture<void> EditorScreenState::pasteCoachAnswer(const QString& text, const QSt
     const int at = pageIndexOf(pageId);
     if (!mounted_ || at < 0)
         return failed("page removed");
-    if (at != index)
+    if (at != document().index())
         changePage(at);
     const NotePagePtr target = note()->pages[at];
     if (!target->canWrite())

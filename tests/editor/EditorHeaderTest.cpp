@@ -224,7 +224,7 @@ TEST_F(EditorHeaderTest, TheButtonsFollowTheStateOfTheEditor) {
     EXPECT_FALSE(button(editor, QStringLiteral("なぐり書きで消去"))->options().onPressed);
     editor.contactPointer.reset();
     button(editor, QStringLiteral("ページを2列で表示"))->options().onPressed();
-    EXPECT_TRUE(editor.twoColumns);
+    EXPECT_TRUE(editor.viewport().twoColumns());
     EXPECT_TRUE(labels(editor).contains(QStringLiteral("ページを1列で表示")));
 }
 

@@ -416,7 +416,7 @@ TEST_F(EditorSavingTest, ASharedPageRefreshNeverDropsAPanesUnsavedStroke) {
         write(mine);
         mine.persist(kPenUp);
         other.changePage(1);
-        ASSERT_EQ(other.index, 1);
+        ASSERT_EQ(other.document().index(), 1);
         write(other, 60);
         if (autoSave)
             other.persist();
