@@ -5,6 +5,7 @@
 #include "CoachFixture.h"
 
 #include "coach/AiSharingPermission.h"
+#include "coach/CoachActionCards.h"
 #include "coach/CoachQuestionModePicker.h"
 #include "coach/CoachQuiz.h"
 #include "coach/StudyCoachHistory.h"
@@ -362,4 +363,34 @@ TEST_F(StudyPanel, BadStoredValuesAreSkippedAndAnUnreadableSourceFailsThePaste) 
     QFile after(support.path() + QStringLiteral("/support/notes_coach_u1.json"));
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), before) << "nothing on disk changes";
+}
+
+// An answer carrying proposals shows its action cards under it, keyed by the message; a
+// plan is saved for the study day the service gave with the answer, and the card reads as
+// applied.
+TEST_F(StudyPanel, AnAnswersActionsShowTheirCardsAndUseTheServicesStudyDay) {
+    server.route(kCoach, [](const HttpRequestRecord&) {
+        boost::json::object plan{{"type", "study_plan"},
+                                 {"items", boost::json::array{boost::json::object{{"category_id", 1}, {"minutes", 10}}}}};
+        boost::json::object message{{"role", "assistant"},
+                                    {"content", "{\"text\":\"計画を立てました\"}"},
+                                    {"actions", boost::json::array{plan}}};
+        return HttpResponse::json(200, json(boost::json::object{{"message", message}, {"study_day", "2025-01-05"}}));
+    });
+    server.route(QStringLiteral("/api/study-cycle.php"), HttpResponse::json(200, R"({"ok":true,"tasks":[]})"));
+    auto panel = open({pageOf("p1", "数学 · 1ページ", false)});
+    sendAndSettle(*panel);
+    ASSERT_EQ(panel->messages().size(), 1);
+    const QString id = *notes::servicejson::textMember(panel->messages().last(), "id");
+    auto* cards = qobject_cast<notes::CoachActionCards*>(panel->actionCards(id));
+    ASSERT_TRUE(cards);
+    EXPECT_EQ(cards->objectName(), QStringLiteral("study-actions-") + id);
+    ASSERT_TRUE(cards->hasCards());
+    cards->button(0)->click();
+    ASSERT_TRUE(testing_support::waitUntil(
+        [&] { return cards->button(0)->text() == notes::CoachActionCards::kApplied; }, 20000));
+    const QList<HttpRequestRecord> cycle = server.requests(QStringLiteral("/api/study-cycle.php"));
+    ASSERT_FALSE(cycle.isEmpty());
+    for (const HttpRequestRecord& request : cycle)
+        EXPECT_EQ(bodyOf(request).at("anchor_date"), "2025-01-05");
 }
