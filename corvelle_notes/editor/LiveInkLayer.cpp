@@ -78,11 +78,32 @@ QRectF LiveInkLayer::tailArea() const {
            QRectF(QPointF(0, 0), pageSize_);
 }
 
+QRectF LiveInkLayer::pointsArea(qsizetype from) const {
+    const QList<QPointF>& points = cache_.geometry().points();
+    if (from < 0 || from >= points.size())
+        return {};
+    double left = points[from].x(), right = left, top = points[from].y(), bottom = top;
+    for (qsizetype i = from + 1; i < points.size(); ++i) {
+        left = std::min(left, points[i].x());
+        right = std::max(right, points[i].x());
+        top = std::min(top, points[i].y());
+        bottom = std::max(bottom, points[i].y());
+    }
+    const double margin = cache_.localReach();
+    return QRectF(QPointF(left, top), QPointF(right, bottom)).adjusted(-margin, -margin, margin, margin) &
+           QRectF(QPointF(0, 0), pageSize_);
+}
+
 void LiveInkLayer::schedule() {
     if (!ink_)
         return;
     const qint64 generation = cache_.generation();
     const qsizetype pictures = cache_.pictures().size();
+    // A local tail changes only where its last points were taken back and new ones added:
+    // the end as drawn before (from the old points) and as it is now.
+    const qsizetype before = cache_.geometry().points().size();
+    const qsizetype endFrom = before - kEndPoints;
+    const QRectF endBefore = endFrom >= 0 && cache_.localTail() ? pointsArea(endFrom) : QRectF();
     cache_.prepare(*ink_);
     if (cache_.generation() != generation)
         ++prefixTick_;
@@ -96,7 +117,9 @@ void LiveInkLayer::schedule() {
     const bool appended = !tail.isEmpty() && !shownTail_.isEmpty() && recorded >= 0 &&
                           cache_.generation() - generation == recorded;
     QRectF dirty;
-    if (appended)
+    if (appended && !endBefore.isEmpty() && cache_.generation() == generation && cache_.localTail())
+        dirty = pointsArea(endFrom).united(endBefore);
+    else if (appended)
         dirty = tail.united(shownTail_);
     else
         dirty = shownArea_.isEmpty() ? area : (area.isEmpty() ? shownArea_ : area.united(shownArea_));
@@ -138,8 +161,20 @@ void LiveInkLayer::paintContent(QPainter& painter, double rasterScale) {
     ensurePrefix(rasterScale);
     if (drawn_ > 0) {
         painter.save();
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.scale(1 / rasterScale_, 1 / rasterScale_);
+        const QTransform placed = QTransform::fromScale(1 / rasterScale_, 1 / rasterScale_) * painter.worldTransform();
+        const bool unscaled = std::abs(placed.m11() - 1) < 1e-9 && std::abs(placed.m22() - 1) < 1e-9 &&
+                              std::abs(placed.m12()) < 1e-9 && std::abs(placed.m21()) < 1e-9;
+        const QPointF offset(placed.dx(), placed.dy());
+        if (unscaled && std::abs(offset.x() - std::round(offset.x())) < 1e-6 &&
+            std::abs(offset.y() - std::round(offset.y())) < 1e-6) {
+            // The raster is at the device's own scale and on whole pixels: its pixels are
+            // copied as they are, which the raster engine does far faster than smoothed.
+            painter.setWorldTransform(QTransform::fromTranslate(std::round(offset.x()), std::round(offset.y())));
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        } else {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.setWorldTransform(placed);
+        }
         painter.drawImage(QPointF(0, 0), prefix_);
         painter.restore();
     }

@@ -55,6 +55,12 @@ private:
     // Where the part of the stroke that is drawn again on every paint may lie; empty when
     // every paint draws the whole stroke anew.
     QRectF tailArea() const;
+    // The bounds of the smoothed points from this index to the end, inflated by how far
+    // a local tail's paint reaches; empty when there is no such point.
+    QRectF pointsArea(qsizetype from) const;
+    // The smoothed points an append may change the drawing around: the one taken back,
+    // and the two before it whose joins look at it.
+    static constexpr qsizetype kEndPoints = 3;
 
     InkPtr ink_;
     QSizeF pageSize_;

@@ -1143,21 +1143,24 @@ void PageCanvas::buildLiveLayers(const NotePagePtr& page) {
         }
         if (!ink)
             return;
-        auto boundary = std::make_unique<InkRepaintBoundary>(ink);
         if (allowSplit && splits(ink)) {
+            // Like the canvas's own split stroke, drawn straight onto the canvas: each
+            // sample repaints only its tail's bounds, with no raster of its own to redraw
+            // and copy.
             auto node = std::make_unique<LiveInkLayer>(ink, pageSize, input_.liveRepaint);
             node->setTransform(toPage);
-            boundary->addChild(std::move(node));
-        } else {
-            InkPainterOptions strokeOptions;
-            strokeOptions.drawPaper = false;
-            strokeOptions.showTexts = false;
-            strokeOptions.layered = false;
-            auto node = std::make_unique<InkPainterNode>(strokesPage(*page, {ink}), strokeOptions, input_.liveRepaint);
-            node->setLive(true);
-            node->setTransform(toPage);
-            boundary->addChild(std::move(node));
+            slot = stack_->addChild(std::move(node));
+            return;
         }
+        InkPainterOptions strokeOptions;
+        strokeOptions.drawPaper = false;
+        strokeOptions.showTexts = false;
+        strokeOptions.layered = false;
+        auto node = std::make_unique<InkPainterNode>(strokesPage(*page, {ink}), strokeOptions, input_.liveRepaint);
+        node->setLive(true);
+        node->setTransform(toPage);
+        auto boundary = std::make_unique<InkRepaintBoundary>(ink);
+        boundary->addChild(std::move(node));
         slot = stack_->addChild(std::move(boundary));
     };
     const InkPtr pane = input_.zoomPaneInk && !input_.zoomPaneInk->marker() ? input_.zoomPaneInk : nullptr;

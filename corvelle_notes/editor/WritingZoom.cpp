@@ -182,14 +182,37 @@ void WritingFocusPainter::set(const QRectF& region, QSizeF pageSize, QSizeF boxS
     markNeedsPaint();
 }
 
-void WritingFocusPainter::paint(QPainter& painter, const series::CanvasPaintContext&) {
+void WritingFocusPainter::paint(QPainter& painter, const series::CanvasPaintContext& context) {
     if (pageSize_.isEmpty())
         return;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.scale(bounds().width() / pageSize_.width(), bounds().height() / pageSize_.height());
+    const QTransform toBox =
+        QTransform::fromScale(bounds().width() / pageSize_.width(), bounds().height() / pageSize_.height());
     QColor fill = color_;
     fill.setAlphaF(0.12f);
+    // A repaint of a small part (the stroke written in the window goes on inside the
+    // region) needs no outline when it lies clear of it: away from the frame, or inside
+    // it beyond the corners and the outline's half width, where only the fill shows.
+    if (!context.localClip.isEmpty() && toBox.isInvertible()) {
+        const QRectF clip = toBox.inverted().mapRect(context.localClip);
+        // Two device pixels in page units, for the anti-aliased fringe.
+        const double toDevice = context.deviceScale * toBox.m11();
+        const double fringe = toDevice > 0 ? 2 / toDevice : pageSize_.width();
+        const double outside = 1 + fringe;
+        if (!clip.intersects(region_.adjusted(-outside, -outside, outside, outside)))
+            return;
+        const double inset = 4 + 1 + fringe;
+        if (region_.adjusted(inset, inset, -inset, -inset).contains(clip)) {
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.setTransform(toBox, true);
+            painter.fillRect(region_, fill);
+            painter.restore();
+            return;
+        }
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setTransform(toBox, true);
     painter.setBrush(fill);
     painter.setPen(QPen(color_, 2));
     painter.drawRoundedRect(region_, 4, 4);

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <span>
 #include <tuple>
 
@@ -87,6 +88,9 @@ void LiveInkCache::readLook(const Ink& ink) {
     marker_ = ink.marker();
     blendsWithPaper_ = ink.blendsWithPaper();
     grainPen_ = penKindDrawsStamps(ink.penKind());
+    roundPen_ = ink.penKind() == PenKind::pen || ink.penKind() == PenKind::ballpoint;
+    // The radius at the highest pressure over the width (roundPenRadius).
+    reachFactor_ = roundPen_ ? penWidthFactor(ink.penKind(), std::numeric_limits<double>::max()) / 2 : 0;
     width_ = ink.width();
     color_ = QColor::fromRgba(ink.color());
 }
@@ -279,7 +283,10 @@ void LiveInkCache::paintTail(QPainter& canvas, const Ink& ink) {
         PigmentCursor pigment = pigment_.copy();
         const qsizetype drawnCount = wave_ && !wave_->points().isEmpty() ? wave_->points().size()
                                                                          : geometry_.points().size();
-        draw(canvas, ink, split_ ? stableEnd_ : 0, drawnCount - 1, &pigment, true);
+        qsizetype from = split_ ? stableEnd_ : 0;
+        if (localTail())
+            from = firstReachingPoint(canvas, from, drawnCount - 1);
+        draw(canvas, ink, from, drawnCount - 1, &pigment, true);
         return;
     }
     if (geometry_.points().size() == 1) {
@@ -292,6 +299,55 @@ void LiveInkCache::paintTail(QPainter& canvas, const Ink& ink) {
     }
     for (const LiveDashRun& run : tailRuns_)
         drawRun(canvas, ink, run);
+}
+
+bool LiveInkCache::localTail() const {
+    return ink_ && split_ && roundPen_ && !marker_ && !blendsWithPaper_ && !wave_ && !dashCursor_;
+}
+
+qsizetype LiveInkCache::firstReachingPoint(const QPainter& canvas, qsizetype from, qsizetype to) const {
+    // Only raster devices: their pixels are all a paint can touch.
+    const QList<QPointF>& points = geometry_.points();
+    const QPaintDevice* device = canvas.device();
+    if (from < 0 || from >= to || to >= points.size() || !device ||
+        (device->devType() != QInternal::Image && device->devType() != QInternal::Pixmap &&
+         device->devType() != QInternal::Widget))
+        return from;
+    const QTransform toDevice = canvas.deviceTransform();
+    if (!toDevice.isInvertible())
+        return from;
+    // The device's pixels (a widget measures itself in logical pixels).
+    const double ratio = device->devType() == QInternal::Widget ? device->devicePixelRatio() : 1.0;
+    QRectF visible = toDevice.inverted().mapRect(QRectF(0, 0, device->width() * ratio, device->height() * ratio));
+    if (canvas.hasClipping())
+        visible &= canvas.clipBoundingRect();
+    if (visible.isEmpty())
+        return from;
+    // Two device pixels for the anti-aliased fringe, in page units.
+    const double scale = std::sqrt(std::abs(toDevice.determinant()));
+    const double margin = localReach() + (scale > 0 ? 2 / scale : 0);
+    const QRectF reach = visible.adjusted(-margin, -margin, margin, margin);
+    // Dropping the points before `start` changes the drawing only within their bounds
+    // (inflated by the reach): the outline there differs by a closed piece that lies
+    // wholly inside them. So those bounds must stay clear of what can be seen.
+    qsizetype start = from;
+    double left = points[from].x(), right = left, top = points[from].y(), bottom = top;
+    for (qsizetype i = from; i < to; ++i) {
+        const QPointF p = points[i];
+        left = std::min(left, p.x());
+        right = std::max(right, p.x());
+        top = std::min(top, p.y());
+        bottom = std::max(bottom, p.y());
+        if (left <= reach.right() && right >= reach.left() && top <= reach.bottom() && bottom >= reach.top())
+            break;
+        start = i;
+    }
+    // A first point that the outline would take as one with the point before it (closer
+    // than its smallest step) moves the band after it: start before such a pair.
+    while (start > from && std::hypot(points[start].x() - points[start - 1].x(),
+                                      points[start].y() - points[start - 1].y()) < 0.01)
+        --start;
+    return start;
 }
 
 QColor LiveInkCache::strokePaint(const Ink&) const {

@@ -67,8 +67,18 @@ public:
     void paint(QPainter& canvas, const Ink& ink);
     // Replays the recorded pictures in order.
     void paintStable(QPainter& canvas) const;
-    // Draws the part not covered by the pictures (as of the last prepare).
+    // Draws the part not covered by the pictures (as of the last prepare). For a local
+    // tail only the points whose paint can reach the painter's clip (or device) are drawn;
+    // the pixels there come out the same as from the whole tail.
     void paintTail(QPainter& canvas, const Ink& ink);
+
+    // Whether each piece of the tail depends only on its neighbouring points: a solid,
+    // smoothed round pen ("pen", "ballpoint") that is no marker and does not blend with
+    // the paper. Appending points then changes the drawing only near the stroke's end.
+    bool localTail() const;
+    // How far the paint of a local tail reaches beyond its points, in page units: the
+    // pen's largest radius (at the highest pressure) and one unit to spare.
+    double localReach() const { return reachFactor_ * width_ + 1; }
 
     // Whether the stroke is drawn opaque and its alpha applied once to the whole stroke.
     bool groupedOpacity() const;
@@ -100,6 +110,8 @@ public:
 
 private:
     void readLook(const Ink& ink);
+    // The first tail point to draw so that everything the painter can show is drawn.
+    qsizetype firstReachingPoint(const QPainter& canvas, qsizetype from, qsizetype to) const;
     void draw(QPainter& canvas, const Ink& ink, qsizetype from, qsizetype to, PigmentCursor* pigment,
               bool endCap = false) const;
     void drawRun(QPainter& canvas, const Ink& ink, const LiveDashRun& run) const;
@@ -123,6 +135,8 @@ private:
     bool marker_ = false;
     bool blendsWithPaper_ = false;
     bool grainPen_ = false;
+    bool roundPen_ = false;
+    double reachFactor_ = 0;
     double width_ = 1.0;
     QColor color_;
     std::optional<LiveWaveGeometry> wave_;

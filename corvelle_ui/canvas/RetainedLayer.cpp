@@ -316,9 +316,20 @@ void RetainedLayer::paint(QPainter& painter, const Frame& frame, const Render& r
                               true);
     if (factor != 1)
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    else if (std::abs(offset.x() * dpr - std::round(offset.x() * dpr)) < 1e-6 &&
+             std::abs(offset.y() * dpr - std::round(offset.y() * dpr)) < 1e-6)
+        // Whole pixels: a plain copy, which the raster engine does far faster than a
+        // smoothed one (that goes span by span).
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    // Only the part of each tile the clip needs is drawn: a whole tile drawn under a small
+    // clip costs the raster engine as if it were drawn whole. Drawn scaled, two pixels
+    // more keep the smoothing at the part's edges as it is.
+    const QRect wanted = factor != 1 ? needed.adjusted(-2, -2, 2, 2) : needed;
     for (const auto& tile : entry->tiles) {
-        if (tile->rect.intersects(needed))
-            painter.drawPixmap(tile->rect.topLeft(), tile->pixmap);
+        const QRect part = tile->rect.intersected(wanted);
+        if (part.isEmpty())
+            continue;
+        painter.drawPixmap(QPointF(part.topLeft()), tile->pixmap, QRectF(part.translated(-tile->rect.topLeft())));
     }
     painter.restore();
 }

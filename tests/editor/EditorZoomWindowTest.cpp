@@ -14,6 +14,8 @@
 #include "shell/NotesAppearance.h"
 
 #include <QAbstractButton>
+#include <QImage>
+#include <QPainter>
 
 using namespace notes;
 using namespace notes::testing;
@@ -38,6 +40,36 @@ TEST(WritingZoomGeometry, TheRegionAndWindowFollowTheScreenAndStayInThePage) {
     // Right-handed 12 px from the right edge, left-handed from the left, 84 above the inset.
     EXPECT_EQ(WritingZoomGeometry::pane(QSizeF(1280, 800), 0, false, 200), QRectF(1280 - 12 - 580, 800 - 84 - 200, 580, 200));
     EXPECT_EQ(WritingZoomGeometry::pane(QSizeF(1280, 800), 0, true, 200).left(), 12);
+}
+
+// A repaint of part of the page box shows the frame exactly as a whole paint does: inside
+// the region, across its outline, at a corner and away from it.
+TEST(WritingFocusPainter, APartialRepaintMatchesTheWholeFrame) {
+    const QSizeF page(800, 1132);
+    const QSizeF box(400, 566);
+    WritingFocusPainter frame;
+    frame.set(QRectF(40, 100, 232, 64), page, box, QColor(0x3d, 0x6f, 0xe0));
+    const auto paint = [&](const QRect& clip) {
+        QImage image(box.toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        series::CanvasPaintContext context;
+        context.deviceScale = 1;
+        if (!clip.isNull()) {
+            painter.setClipRect(clip);
+            context.localClip = QRectF(clip);
+        }
+        frame.paint(painter, context);
+        painter.end();
+        return image;
+    };
+    const QImage whole = paint(QRect());
+    const QRect cases[] = {QRect(60, 60, 30, 12), QRect(15, 45, 30, 20), QRect(18, 48, 6, 6),
+                           QRect(200, 300, 40, 40), QRect(0, 0, 400, 566)};
+    for (const QRect& clip : cases) {
+        SCOPED_TRACE(clip.x());
+        EXPECT_EQ(paint(clip).copy(clip), whole.copy(clip));
+    }
 }
 
 class EditorZoomWindowTest : public EditorInputFixture {

@@ -154,7 +154,11 @@ TEST(LiveInkLayer, AppendedPointsRepaintTheTailOnly) {
         const char* name;
         QString penStyle;
         quint32 color;
-    } cases[] = {{"opaque pen", u"pen"_qs, 0xff203080}, {"translucent fountain", u"fountain"_qs, 0x80203080}};
+        // A round pen repaints only around its end; others the tail of up to 64 segments.
+        qint64 lastArea;
+    } cases[] = {{"opaque pen", u"pen"_qs, 0xff203080, 40 * 40},
+                 {"translucent ballpoint", u"ballpoint"_qs, 0x80203080, 40 * 40},
+                 {"translucent fountain", u"fountain"_qs, 0x80203080, 400 * 240 / 8}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         series::CanvasHost host;
@@ -169,6 +173,7 @@ TEST(LiveInkLayer, AppendedPointsRepaintTheTailOnly) {
         QRect last;
         for (int i = 0; i < 400; ++i) {
             ink->points.add(QPointF(20 + (i % 200) * 1.8, 40 + (i / 200) * 90 + 30 * std::sin(i * 0.08)));
+            ink->pressures.add(0.6 + 0.5 * std::sin(i * 0.21));
             host.clearRecordedUpdates();
             layer->schedule();
             QRegion dirty;
@@ -180,7 +185,7 @@ TEST(LiveInkLayer, AppendedPointsRepaintTheTailOnly) {
         }
         ASSERT_GE(layer->cache().pictures().size(), 3);
         // The last sample's repaint is a small part of the stroke's area.
-        EXPECT_LT(qint64(last.width()) * last.height(), 400 * 240 / 8) << last.width() << "x" << last.height();
+        EXPECT_LT(qint64(last.width()) * last.height(), c.lastArea) << last.width() << "x" << last.height();
 
         QImage whole(host.size(), QImage::Format_ARGB32_Premultiplied);
         host.render(&whole);

@@ -512,3 +512,75 @@ TEST(LiveInkCache, TailNeverAdvancesThePigment) {
     EXPECT_EQ(cache.pigment(), before);
     EXPECT_EQ(pixelDifference(a, b).count, 0);
 }
+
+// A round pen's tail drawn for a clip (or a small device) leaves out the points that cannot
+// reach it, and inside the clip every pixel is the same as from the whole tail, also where
+// the tail crosses itself.
+TEST(LiveInkCache, ClippedTailMatchesTheWholeTailInsideTheClip) {
+    struct Case {
+        const char* name;
+        QString penStyle;
+        double scale;
+        QRect clip;  // sheet pixels
+    } cases[] = {
+        {"pen, the end", u"pen"_qs, 1, QRect(150, 60, 60, 50)},
+        {"pen, a crossing", u"pen"_qs, 1, QRect(100, 90, 40, 40)},
+        {"ballpoint at 2.5, the end", u"ballpoint"_qs, 2.5, QRect(300, 120, 120, 90)},
+        {"ballpoint at 2.5, a thin band", u"ballpoint"_qs, 2.5, QRect(0, 200, 420, 7)},
+        {"pen at 2.5, everything", u"pen"_qs, 2.5, QRect(0, 0, 420, 400)},
+    };
+    // Loops that cross back over the tail, with changing pressure.
+    Samples s;
+    for (int i = 0; i < 60; ++i) {
+        const double t = i * 0.11;
+        s.points.append(QPointF(110 + 60 * std::sin(t) + i * 0.6, 80 + 45 * std::sin(2 * t)));
+        s.pressures.append(0.7 + 0.5 * std::sin(i * 0.3));
+        s.nibs.append(QPointF());
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LiveInkCache cache;
+        auto ink = makeInk({.penStyle = c.penStyle, .width = 4});
+        writeInto(cache, *ink, s);
+        ASSERT_TRUE(cache.localTail());
+        ASSERT_GT(cache.geometry().points().size() - cache.stableEnd(), 20) << "a long tail";
+        const QSize size(420, 400);
+        const auto paint = [&](const QRect& clip) {
+            return paintOnSheet(size, [&](QPainter& p) {
+                if (!clip.isNull())
+                    p.setClipRect(clip);
+                p.scale(c.scale, c.scale);
+                p.setRenderHint(QPainter::Antialiasing);
+                cache.paintTail(p, *ink);
+            });
+        };
+        const QImage whole = paint(QRect());
+        ASSERT_FALSE(inkedPixels(whole.copy(c.clip)).isEmpty()) << "the clip shows some of the stroke";
+        EXPECT_EQ(pixelDifference(paint(c.clip).copy(c.clip), whole.copy(c.clip)).count, 0);
+    }
+}
+
+TEST(LiveInkCache, OnlySolidRoundPensHaveALocalTail) {
+    struct Case {
+        Look look;
+        bool local;
+    } cases[] = {
+        {{.penStyle = u"pen"_qs}, true},
+        {{.penStyle = u"ballpoint"_qs, .color = 0x80203080}, true},
+        {{.penStyle = u"fountain"_qs}, false},
+        {{.penStyle = u"brush"_qs}, false},
+        {{.penStyle = u"pencil"_qs}, false},
+        {{.penStyle = u"permanent"_qs}, false},
+        {{.penStyle = u"marker"_qs, .marker = true}, false},
+        {{.penStyle = u"pen"_qs, .pattern = u"fine"_qs}, false},
+        {{.penStyle = u"pen"_qs, .pattern = u"wave"_qs}, false},
+        {{.penStyle = u"pen"_qs, .smooth = false}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.look.penStyle.toStdString() + " " + c.look.pattern.toStdString());
+        LiveInkCache cache;
+        auto ink = makeInk(c.look);
+        writeInto(cache, *ink, wanderingSamples(30));
+        EXPECT_EQ(cache.localTail(), c.local);
+    }
+}
