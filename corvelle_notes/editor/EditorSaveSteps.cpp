@@ -25,14 +25,6 @@ namespace notes {
 
 namespace {
 
-bool succeeded(QFuture<bool> done) {
-    try {
-        return engine::takeResult(done);
-    } catch (...) {
-        return false;
-    }
-}
-
 // The close question: "保存して閉じる" answers true, "編集を続ける" false.
 QWidget* closePrompt() {
     auto* message = new QLabel(EditorScreenState::kClosePromptMessage);
@@ -140,7 +132,7 @@ QFuture<bool> EditorScreenState::prepareToClose(bool saveWithoutPrompt) {
     QFuture<bool> finished = recordingSession() ? recordingSession()->finish() : engine::readyFuture(true);
 
     engine::whenDone(finished, [guard, answer, saveWithoutPrompt](QFuture<bool> recorded) {
-        if (!succeeded(recorded) || !guard || !guard->mounted_)
+        if (!engine::answeredYes(recorded) || !guard || !guard->mounted_)
             return engine::finishWith(answer, false);
         EditorScreenState* self = guard.data();
         // A colour preview still open: the page goes back to its colours and saves run.
@@ -162,7 +154,7 @@ QFuture<bool> EditorScreenState::prepareToClose(bool saveWithoutPrompt) {
             return saving->future();
         };
         engine::whenDone(self->saves_.saveBeforeClose(saveWithoutPrompt, ask),
-                         [answer](QFuture<bool> closing) { engine::finishWith(answer, succeeded(closing)); });
+                         [answer](QFuture<bool> closing) { engine::finishWith(answer, engine::answeredYes(closing)); });
     });
     return answer->future();
 }
@@ -171,7 +163,7 @@ QFuture<void> EditorScreenState::confirmExit() {
     auto promise = engine::startedPromise<void>();
     QPointer<EditorScreenState> guard(this);
     engine::whenDone(prepareToClose(), [guard, promise](QFuture<bool> answered) {
-        if (succeeded(answered) && guard && guard->mounted_ && guard->screen_.onCloseAll)
+        if (engine::answeredYes(answered) && guard && guard->mounted_ && guard->screen_.onCloseAll)
             guard->screen_.onCloseAll();
         promise->finish();
     });

@@ -14,14 +14,6 @@ namespace notes {
 
 namespace {
 
-bool succeeded(QFuture<bool> done) {
-    try {
-        return engine::takeResult(done);
-    } catch (...) {
-        return false;
-    }
-}
-
 void finishVoid(const std::shared_ptr<QPromise<void>>& promise) { promise->finish(); }
 
 }  // namespace
@@ -186,7 +178,7 @@ void SaveQueue::drainPass(const std::shared_ptr<QPromise<bool>>& promise) {
             return;
         }
         const std::exception_ptr error = engine::failureOf(done);
-        if (error || !succeeded(done)) {
+        if (error || !engine::answeredYes(done)) {
             // Written again by the next save.
             guard->saveQueue_.unite(ids);
             if (full)
@@ -271,7 +263,7 @@ QFuture<bool> SaveQueue::saveBeforeClose(bool saveWithoutPrompt, const std::func
             return answer->future();
         }
         engine::whenDone(ask(), [guard, finish, saveThenAnswer](QFuture<bool> asked) {
-            if (!succeeded(asked) || !guard || !guard->view_.shown())
+            if (!engine::answeredYes(asked) || !guard || !guard->view_.shown())
                 return finish(false);
             saveThenAnswer(PersistOptions{.force = true});
         });
