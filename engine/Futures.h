@@ -19,6 +19,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -103,6 +104,19 @@ T takeResult(QFuture<T> done) {
 // or has not finished counts as no.
 inline bool answeredYes(const QFuture<bool>& done) {
     return done.isFinished() && !done.isCanceled() && done.resultCount() > 0 && done.result();
+}
+
+// The result of a finished future; none when it failed, was cancelled, holds no result or
+// has not finished.
+template <typename T>
+std::optional<T> optionalResult(const QFuture<T>& done) {
+    try {
+        if (!done.isFinished() || done.isCanceled() || done.resultCount() == 0)
+            return std::nullopt;
+        return done.result();
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
 // The failure of a future that takeResult would throw, or none when it succeeded.

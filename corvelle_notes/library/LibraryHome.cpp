@@ -61,18 +61,6 @@ LibraryCreateCard& createCardSlot() {
     return card;
 }
 
-template <typename T>
-std::optional<T> resultOf(QFuture<T> future) {
-    try {
-        if (future.isCanceled() || future.resultCount() == 0)
-            return std::nullopt;
-        return future.result();
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
-
 // The faint rounded plate under a stand-in tile; answers the plate's box.
 QRectF paintTilePlate(QPainter& painter, const QWidget* tile) {
     painter.setRenderHint(QPainter::Antialiasing);
@@ -552,7 +540,7 @@ QFuture<void> LibraryHome::reorder(const QStringList& order) {
     QFuture<void> sortSaved = state_.saveSortMode(library_sort::kManual);
     QPointer<LibraryHome> self(this);
     engine::whenDone(state_.library->reorderItems(order), [self, promise, sortSaved](QFuture<bool> stored) {
-        const bool ok = resultOf(stored).value_or(false);
+        const bool ok = engine::optionalResult(stored).value_or(false);
         engine::whenDone(sortSaved, [self, promise, ok](QFuture<void>) {
             if (self && !ok)
                 self->state_.notice(kOrderSaveFailed);
@@ -642,7 +630,7 @@ void LibraryHome::updateBody() {
             return;
         self->state_.appearance().libraryCardWidth = self->state_.cardWidth;
         engine::whenDone(self->state_.appearance().update(false), [self](QFuture<bool> saved) {
-            if (self && !resultOf(saved).value_or(false))
+            if (self && !engine::optionalResult(saved).value_or(false))
                 self->state_.notice(kSizeSaveFailed);
         });
     };

@@ -25,21 +25,6 @@ namespace notes {
 
 using namespace library_destination;
 
-namespace {
-
-template <typename T>
-std::optional<T> resultOf(QFuture<T> future) {
-    try {
-        if (future.isCanceled() || future.resultCount() == 0)
-            return std::nullopt;
-        return future.result();
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
-}  // namespace
-
 void LibraryScreenState::build() {
     if (!homeParts) {
         homeParts = std::make_shared<HomeParts>();
@@ -107,7 +92,7 @@ QWidget* LibraryScreenState::nav(const QString& label, bool drawer, bool hidden)
         engine::whenDone(gate.unlock(), [this, guard, gateGuard, show](QFuture<bool> unlocked) {
             if (!guard || !mounted() || !gateGuard)
                 return;
-            if (!resultOf(unlocked).value_or(false)) {
+            if (!engine::optionalResult(unlocked).value_or(false)) {
                 notice(gateGuard->lastError().value_or(LibraryHome::kUnlockRequired));
                 return;
             }
@@ -142,7 +127,7 @@ void LibraryScreenState::chooseSortMode() {
     };
     if (homeParts && homeParts->sortMenu) {
         engine::whenDone(homeParts->sortMenu(anchor, sortMode),
-                         [choose](QFuture<std::optional<QString>> chosen) { choose(resultOf(chosen).value_or(std::nullopt)); });
+                         [choose](QFuture<std::optional<QString>> chosen) { choose(engine::optionalResult(chosen).value_or(std::nullopt)); });
         return;
     }
     auto option = [](const QString& value, const QString& label, series::SeriesView icon) {
@@ -167,7 +152,7 @@ void LibraryScreenState::chooseSortMode() {
     args.width = 280;
     engine::whenDone(showNotesGlassChoices(anchor, series::seriesAnchorRect(anchor), options, args),
                      [choose](QFuture<std::optional<series::SeriesChoiceResult>> chosen) {
-                         const auto result = resultOf(chosen).value_or(std::nullopt);
+                         const auto result = engine::optionalResult(chosen).value_or(std::nullopt);
                          choose(result ? std::optional<QString>(result->value.toString()) : std::nullopt);
                      });
 }
@@ -182,7 +167,7 @@ QFuture<void> LibraryScreenState::saveSortMode(const QString& mode) {
     promise->start();
     QPointer<LibraryScreen> guard(screen());
     engine::whenDone(appearance().update(false), [this, guard, promise](QFuture<bool> saved) {
-        if (!resultOf(saved).value_or(false) && guard && mounted())
+        if (!engine::optionalResult(saved).value_or(false) && guard && mounted())
             notice(LibraryHome::kSortSaveFailed);
         promise->finish();
     });
@@ -205,7 +190,7 @@ void LibraryScreenState::createMenu(bool folder) {
                      [this, guard](QFuture<std::optional<LibraryCreateResult>> done) {
                          if (!guard || !mounted())
                              return;
-                         const std::optional<LibraryCreateResult> result = resultOf(done).value_or(std::nullopt);
+                         const std::optional<LibraryCreateResult> result = engine::optionalResult(done).value_or(std::nullopt);
                          if (!result)
                              return;
                          if (result->notebook) {
