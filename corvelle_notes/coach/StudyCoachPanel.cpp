@@ -687,13 +687,25 @@ StudyCoachPanel::StudyCoachPanel(StudyCoachPanelOptions options, QWidget* parent
     sendButton_ = new NotesActionButton(NotesActionButton::Kind::Filled, sendLabel(), body_);
     sendButton_->setObjectName(QStringLiteral("study-coach-send"));
     sendButton_->setMinimumButtonHeight(48);
-    sendButton_->setLeadingIcon(NotesActionButton::paintedIcon([](QPainter& painter, const QColor& color) {
-        painter.setPen(QPen(color, 1.6));
-        painter.drawEllipse(QRectF(2, 2, 14, 14));
-        painter.setBrush(color);
-        painter.drawEllipse(QRectF(6, 7, 2, 2));
-        painter.drawEllipse(QRectF(10, 7, 2, 2));
-    }));
+    // The coach's face, 20 px, greeting from a press until a moment after it, as the
+    // face does wherever it stands.
+    auto* greeting = new QTimer(sendButton_);
+    greeting->setSingleShot(true);
+    greeting->setInterval(AnimatedSagebloomIcon::kGreetingMs);
+    connect(greeting, &QTimer::timeout, sendButton_, qOverload<>(&QWidget::update));
+    connect(sendButton_, &QAbstractButton::pressed, greeting, [greeting, button = sendButton_] {
+        greeting->start();
+        button->update();
+    });
+    sendButton_->setLeadingIconSize(20);
+    sendButton_->setLeadingIcon([greeting](QRgb color, qreal ratio) {
+        QImage image(QSize(20, 20) * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        paintSagebloomFace(painter, QRectF(0, 0, 20, 20), QColor::fromRgba(color), greeting->isActive());
+        return image;
+    });
     connect(sendButton_, &QAbstractButton::clicked, this, [this] { (void)send(); });
     column_->addWidget(sendButton_);
     // Room left over stays below the form.

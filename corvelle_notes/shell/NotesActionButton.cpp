@@ -27,7 +27,6 @@ const series::ButtonStyle& styleOf(const series::Theme& theme, NotesActionButton
     return theme.textButton;
 }
 
-constexpr int kLeadingIconSize = 18;
 constexpr int kLeadingIconGap = 8;
 
 }  // namespace
@@ -53,6 +52,12 @@ void NotesActionButton::setMinimumButtonHeight(int height) {
 
 void NotesActionButton::setLeadingIcon(IconPainter draw) {
     leadingIcon_ = std::move(draw);
+    updateGeometry();
+    update();
+}
+
+void NotesActionButton::setLeadingIconSize(int size) {
+    leadingIconSize_ = size;
     updateGeometry();
     update();
 }
@@ -85,7 +90,7 @@ QRgb NotesActionButton::labelColor() const {
 
 QSize NotesActionButton::sizeHint() const {
     const QFontMetricsF metrics(labelFont(this));
-    const int icon = leadingIcon_ ? kLeadingIconSize + kLeadingIconGap : 0;
+    const int icon = leadingIcon_ ? leadingIconSize_ + kLeadingIconGap : 0;
     const int width = int(std::ceil(metrics.horizontalAdvance(text()))) + 48 + icon;
     const int height = std::max(minimumHeight_, int(std::ceil(metrics.height())) + 24);
     return QSize(width, height);
@@ -131,11 +136,11 @@ void NotesActionButton::paintEvent(QPaintEvent*) {
     }
     // The icon and the label centred together as one row.
     const QFontMetricsF metrics(painter.font());
-    const double room = width() - 32.0 - kLeadingIconSize - kLeadingIconGap;
+    const double room = width() - 32.0 - leadingIconSize_ - kLeadingIconGap;
     const double labelWidth = std::min(metrics.horizontalAdvance(text()), std::max(0.0, room));
-    const double left = (width() - (kLeadingIconSize + kLeadingIconGap + labelWidth)) / 2;
+    const double left = (width() - (leadingIconSize_ + kLeadingIconGap + labelWidth)) / 2;
     const QImage icon = leadingIcon_(labelColor(), devicePixelRatioF());
-    const QRectF iconBox(left, (height() - kLeadingIconSize) / 2.0, kLeadingIconSize, kLeadingIconSize);
+    const QRectF iconBox(left, (height() - leadingIconSize_) / 2.0, leadingIconSize_, leadingIconSize_);
     if (!icon.isNull())
         painter.drawImage(iconBox, icon);
     const QRectF labelBox(iconBox.right() + kLeadingIconGap, 0, labelWidth + 1, height());

@@ -33,6 +33,9 @@ public:
     // label's colour at the given pixel ratio (an empty function: no icon).
     using IconPainter = std::function<QImage(QRgb color, qreal devicePixelRatio)>;
     void setLeadingIcon(IconPainter draw);
+    // The leading icon's side in logical pixels (18 unless set).
+    void setLeadingIconSize(int size);
+    int leadingIconSize() const { return leadingIconSize_; }
     // An icon painter that hands `draw` an anti-aliased painter on a clear image of 18 x 18
     // logical pixels, and the colour to draw in.
     static IconPainter paintedIcon(std::function<void(QPainter& painter, const QColor& color)> draw);
@@ -56,6 +59,7 @@ private:
     bool fullyRounded_ = false;
     int minimumHeight_ = 40;
     IconPainter leadingIcon_;
+    int leadingIconSize_ = 18;
 };
 
 }  // namespace notes
