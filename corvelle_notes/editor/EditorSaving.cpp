@@ -296,7 +296,7 @@ QFuture<void> EditorScreenState::manualSave() {
                 QList<QRectF> obstacles;
                 if (series::SeriesOverlay* overlay = series::SeriesOverlay::root(guard))
                     if (QWidget* host = overlay->host())
-                        for (const QPointer<QWidget>& control : std::as_const(guard->chromeKeys))
+                        for (const QPointer<QWidget>& control : std::as_const(guard->chromeState().chromeKeys()))
                             if (control && control->isVisible() && host->isAncestorOf(control))
                                 obstacles << QRectF(control->mapTo(host, QPoint()), QSizeF(control->size()));
                 showToolStateNotice(guard, kSavedNotice, std::nullopt, obstacles);

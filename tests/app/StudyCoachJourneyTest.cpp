@@ -122,10 +122,10 @@ TEST_F(StudyCoachJourney, ALassoedQuestionRunsThroughHintsAnswerQuizAndASticky) 
         editor->selection().select({0}, {page->texts[0]});
         editor->selection().setSelectionRect(editor->selection().selectedBounds());
     });
-    ASSERT_TRUE(waitUntil([&] { return editor->lassoBar && editor->lassoBar->isVisible(); }));
-    ASSERT_EQ(editor->lassoBar->shownLabels().value(0), LassoActionBar::kCoach);
+    ASSERT_TRUE(waitUntil([&] { return editor->chromeState().lassoBar() && editor->chromeState().lassoBar()->isVisible(); }));
+    ASSERT_EQ(editor->chromeState().lassoBar()->shownLabels().value(0), LassoActionBar::kCoach);
     shot(QStringLiteral("study-1-lasso"));
-    QWidget* coach = editor->lassoBar->findChild<QWidget*>(QStringLiteral("lasso-bar-button-0"));
+    QWidget* coach = editor->chromeState().lassoBar()->findChild<QWidget*>(QStringLiteral("lasso-bar-button-0"));
     ASSERT_NE(coach, nullptr);
     auto* coachButton = coach->findChild<QAbstractButton*>();
     ASSERT_NE(coachButton, nullptr);

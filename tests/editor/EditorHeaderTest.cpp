@@ -129,7 +129,7 @@ TEST_F(EditorHeaderTest, HeaderWidthFollowsTheScreenTheSplitRecordingAndSaving) 
     EXPECT_EQ(split.headerWidth(media(0, 844)), 48);
     EXPECT_EQ(split.headerWidth(media(620, 620)), 400);  // 620 - 20 - 96 leaves room
     // An open rail beside the back and split buttons: 650 - 17 - 128 - 126.
-    ASSERT_TRUE(split.railOpen);
+    ASSERT_TRUE(split.chromeState().railOpen());
     EXPECT_EQ(split.headerWidth(media(650, 800)), 379);
 
     // Auto-save off adds the save button: 48 more.
@@ -377,7 +377,7 @@ TEST_F(EditorHeaderTest, ReadingModeRestoresTheToolAndIgnoresATapDuringAContact)
     editor.toggleReadingMode();
     EXPECT_FALSE(editor.editing);
     EXPECT_EQ(editor.tool, Tool::hand);
-    EXPECT_FALSE(editor.railOpen);
+    EXPECT_FALSE(editor.chromeState().railOpen());
     EXPECT_FALSE(editor.audioReview);
     EXPECT_FALSE(editor.zoomPaneOpen);
     // Tools cannot be chosen while reading.
@@ -393,7 +393,7 @@ TEST_F(EditorHeaderTest, ReadingModeRestoresTheToolAndIgnoresATapDuringAContact)
     editor.toggleReadingMode();
     EXPECT_TRUE(editor.editing);
     EXPECT_EQ(editor.tool, Tool::select);
-    EXPECT_FALSE(editor.railOpen);  // the rail stays closed
+    EXPECT_FALSE(editor.chromeState().railOpen());  // the rail stays closed
 }
 
 TEST_F(EditorHeaderTest, ToolNoticesKeepClearOfTheHeaderAndOfThePenDockWhileWriting) {
@@ -405,8 +405,8 @@ TEST_F(EditorHeaderTest, ToolNoticesKeepClearOfTheHeaderAndOfThePenDockWhileWrit
     dock->setGeometry(400, 60, 200, 60);
     dock->show();
     auto* unsized = new QWidget(window.get());
-    editor.chromeKeys.insert(EditorScreenState::kHeaderKey, header);
-    editor.chromeKeys.insert(EditorScreenState::kPenDockKey, dock);
+    editor.chromeState().setChromeKey(EditorScreenState::kHeaderKey, header);
+    editor.chromeState().setChromeKey(EditorScreenState::kPenDockKey, dock);
     editor.tool = Tool::pen;
     EXPECT_EQ(editor.toolNoticeObstacles(), (QList<QRectF>{QRectF(10, 8, 300, 48), QRectF(400, 60, 200, 60)}));
 
@@ -419,7 +419,7 @@ TEST_F(EditorHeaderTest, ToolNoticesKeepClearOfTheHeaderAndOfThePenDockWhileWrit
     editor.editedText.reset();
 
     // A control not laid out adds nothing.
-    editor.chromeKeys.insert(EditorScreenState::kHeaderKey, unsized);
+    editor.chromeState().setChromeKey(EditorScreenState::kHeaderKey, unsized);
     EXPECT_EQ(editor.toolNoticeObstacles(), (QList<QRectF>{QRectF(400, 60, 200, 60)}));
 }
 
@@ -457,7 +457,7 @@ TEST_F(EditorHeaderTest, TheTabletBarNarrowsToTheExitButtonInReadingMode) {
 
 TEST_F(EditorHeaderTest, StrokesMakeNoHeaderButtonsAndOnlySwitchTheirActions) {
     EditorScreenState& editor = openWith(blankNotebook(), false);
-    const QPointer<TabletEditorActionBar> bar = editor.tabletBar;
+    const QPointer<TabletEditorActionBar> bar = editor.chromeState().tabletBar();
     ASSERT_TRUE(bar) << "the editor's own chrome shows the tablet bar";
     const QList<GlassButton*> before = bar->findChildren<GlassButton*>();
     ASSERT_GE(before.size(), 8);
