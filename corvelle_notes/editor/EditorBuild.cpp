@@ -11,6 +11,7 @@
 #include "editor/EditorChromeLayer.h"
 #include "editor/PageCanvas.h"
 #include "model/NoteText.h"
+#include "shell/NextFrame.h"
 
 #include "corvelle_ui/context/SeriesTheme.h"
 #include "corvelle_ui/input/GlobalPointerWatch.h"
@@ -571,6 +572,42 @@ QWidget* EditorScreenState::chrome(QWidget* parent, const series::SeriesMedia& m
     if (!parent)
         return nullptr;
     return new EditorChromeLayer(this, parent, media, railWidth);
+}
+
+// ---------------------------------------------------------------------------------------
+// A contact's pen-down and pen-up: the canvas and the chrome's contact part, no rebuild.
+
+EditorScreenState::ContactReach EditorScreenState::contactReach() const {
+    return ContactReach{.index = index,
+                        .pages = screen_.notebook->pages.size(),
+                        .editing = editing,
+                        .busy = busy,
+                        .tool = tool,
+                        .laserOn = tools_.laserOn(),
+                        .editedText = editedText.get(),
+                        .textEditing = textEditing};
+}
+
+void EditorScreenState::contactChanged(const std::function<void()>& change) {
+    const ContactReach before = contactReach();
+    if (change)
+        change();
+    if (contactReach() != before) {
+        setState();
+        return;
+    }
+    update();
+    if (canvas_)
+        buildCanvas();
+    // A written stroke holds the page; once it ends the viewport may settle again.
+    scheduleViewportUpdate();
+    Q_EMIT contactUpdated();
+    syncInkActivity();
+    if (screen_.hostedChrome)
+        afterNextFrame(this, [this] {
+            if (mounted_ && screen_.onRefreshChrome)
+                screen_.onRefreshChrome();
+        });
 }
 
 }  // namespace notes

@@ -269,6 +269,7 @@ EditorChromeLayer::EditorChromeLayer(EditorScreenState* editor, QWidget* parent,
     });
     // The editor's state changes place the entries again.
     connect(editor, &EditorScreenState::rebuilt, this, [this] { refresh(); });
+    connect(editor, &EditorScreenState::contactUpdated, this, [this] { refreshContact(); });
     refresh();
     show();
 }
@@ -493,6 +494,71 @@ void EditorChromeLayer::layoutHeader(QWidget* row) {
     row->setMask(hit.isEmpty() ? QRegion(-1, -1, 1, 1) : hit);
 }
 
+void EditorChromeLayer::placeTabletBar() {
+    EditorScreenState* editor = editor_;
+    const ChromeMetrics& m = metrics_;
+    const double w = m.size.width();
+    auto* bar = static_cast<GlassForeground*>(entry(QStringLiteral("tablet-header-wrapper")));
+    if (!bar)
+        return;
+    series::SeriesMedia media = media_;
+    media.size = m.size;
+    if (bar->child() && bar->child() == editor->chromeState().tabletBar())
+        editor->tabletActionBar(bar, media);
+    const QSizeF hint = hintOf(bar->child());
+    // Beside the page rail when the rail is on the right (left-handed writing).
+    const double end = std::min(w - m.safe.right() - 1, m.leftHand ? w - m.panelRail() - m.railWidth - 1 : w);
+    place(QStringLiteral("tablet-header-wrapper"), true,
+          QRectF(std::max(m.safe.left(), end - hint.width()), m.safe.top() + 1, hint.width(), hint.height()));
+}
+
+void EditorChromeLayer::placePenDock() {
+    EditorScreenState* editor = editor_;
+    const ChromeMetrics& m = metrics_;
+    // The header's left group the dock keeps clear of: wider where a split is offered
+    // on a wide screen (the room the header width leaves it, too).
+    const bool split = bool(editor->screen().onChooseSplit);
+    series::SeriesMedia media = media_;
+    media.size = m.size;
+    PenDock* dock = editor->penDock(this, penDockPlacement(*editor, m, editor->headerWidth(media), split));
+    if (dock) {
+        dock->setObjectName(QStringLiteral("editor-pen-dock"));
+        if (!entries_.contains(QStringLiteral("editor-pen-dock"))) {
+            entries_.insert(QStringLiteral("editor-pen-dock"), dock);
+            order_.insert(order_.indexOf(QStringLiteral("editor-footer")) + 1, QStringLiteral("editor-pen-dock"));
+        }
+        editor->chromeState().setChromeKey(QStringLiteral("editor-pen-dock"), dock);
+        // Above the footer, beneath the progress and busy layers.
+        if (QWidget* busyLayer = entry(QStringLiteral("busy-layer")))
+            dock->stackUnder(busyLayer);
+    }
+}
+
+void EditorChromeLayer::refreshContact() {
+    EditorScreenState* editor = editor_;
+    if (!editor || refreshing_)
+        return;
+    // A chrome of the other mode is made again by the full refresh.
+    if (readingBuilt_ != !editor->editing) {
+        refresh();
+        return;
+    }
+    refreshing_ = true;
+    beginBatch();
+    // The phone's action bar is made again with the header row.
+    if (QWidget* row = entry(QStringLiteral("editor-header")); row && metrics_.phone) {
+        layoutHeader(row);
+        place(QStringLiteral("editor-header"), true, row->geometry());
+    }
+    placeTabletBar();
+    if (editor->editing) {
+        placePenDock();
+        editor->placeLineDrawingPanel(this, metrics_);
+    }
+    endBatch();
+    refreshing_ = false;
+}
+
 void EditorChromeLayer::refresh() {
     EditorScreenState* editor = editor_;
     if (!editor || refreshing_)
@@ -535,23 +601,6 @@ void EditorChromeLayer::refresh() {
             make(key);
         }
     }
-
-    // The tablet action bar at the top right, refreshed only while the editor's bar is this
-    // chrome's (a fresh chrome made it).
-    const auto placeTabletBar = [&] {
-        auto* bar = static_cast<GlassForeground*>(entry(QStringLiteral("tablet-header-wrapper")));
-        if (!bar)
-            return;
-        series::SeriesMedia media = media_;
-        media.size = m.size;
-        if (bar->child() && bar->child() == editor->chromeState().tabletBar())
-            editor->tabletActionBar(bar, media);
-        const QSizeF hint = hintOf(bar->child());
-        // Beside the page rail when the rail is on the right (left-handed writing).
-        const double end = std::min(w - m.safe.right() - 1, m.leftHand ? w - m.panelRail() - m.railWidth - 1 : w);
-        place(QStringLiteral("tablet-header-wrapper"), true,
-              QRectF(std::max(m.safe.left(), end - hint.width()), m.safe.top() + 1, hint.width(), hint.height()));
-    };
 
     if (reading) {
         placeTabletBar();
@@ -664,26 +713,7 @@ void EditorChromeLayer::refresh() {
         place(QStringLiteral("zoom-percentage"), true, QRectF(w / 2 - 40, zoomTop_, 80, 40));
     }
 
-    // The pen dock, laid out over the whole screen by itself.
-    {
-        // The header's left group the dock keeps clear of: wider where a split is offered
-        // on a wide screen (the room the header width leaves it, too).
-        const bool split = bool(editor->screen().onChooseSplit);
-        series::SeriesMedia media = media_;
-        media.size = m.size;
-        PenDock* dock = editor->penDock(this, penDockPlacement(*editor, m, editor->headerWidth(media), split));
-        if (dock) {
-            dock->setObjectName(QStringLiteral("editor-pen-dock"));
-            if (!entries_.contains(QStringLiteral("editor-pen-dock"))) {
-                entries_.insert(QStringLiteral("editor-pen-dock"), dock);
-                order_.insert(order_.indexOf(QStringLiteral("editor-footer")) + 1, QStringLiteral("editor-pen-dock"));
-            }
-            editor->chromeState().setChromeKey(QStringLiteral("editor-pen-dock"), dock);
-            // Above the footer, beneath the progress and busy layers.
-            if (QWidget* busyLayer = entry(QStringLiteral("busy-layer")))
-                dock->stackUnder(busyLayer);
-        }
-    }
+    placePenDock();
 
     // The line drawing panel: pen width and line patterns, while the laser is off.
     editor->placeLineDrawingPanel(this, m);

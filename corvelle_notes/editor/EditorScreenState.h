@@ -189,6 +189,11 @@ public:
     // Applies the change and rebuilds; then re-syncs the writing state; with hostedChrome,
     // asks for a chrome refresh after the next frame while still shown.
     void setState(const std::function<void()>& change = {});
+    // The pen-down and pen-up of a contact: applies the change and brings up to date only
+    // what shows the contact (the canvas and the chrome's contactUpdated part), without a
+    // rebuild; a change that reached more than the contact (the page, the tool, the text
+    // box, reading mode, busy) rebuilds as setState does.
+    void contactChanged(const std::function<void()>& change = {});
     // A top snack bar with the text while shown.
     void notice(const QString& text);
     bool stylusOnly() const;
@@ -920,6 +925,8 @@ public:
 Q_SIGNALS:
     // After every setState: the canvas and the chrome read the state again.
     void rebuilt();
+    // After a contactChanged that rebuilt nothing: what shows the contact reads it again.
+    void contactUpdated();
 
 protected:
     // The first showing fixes whether the page rail starts open.
@@ -935,6 +942,19 @@ private:
     void leavePage(bool jump);
     void enterPage(bool jump, bool keepHistory, QPointF shift);
     void writingPreferencesChanged();
+    // What a contact's pen-down or pen-up leaves as it was unless it reached further.
+    struct ContactReach {
+        int index = 0;
+        qsizetype pages = 0;
+        bool editing = true;
+        bool busy = false;
+        Tool tool = Tool::pen;
+        bool laserOn = false;
+        const NoteText* editedText = nullptr;
+        bool textEditing = false;
+        bool operator==(const ContactReach&) const = default;
+    };
+    ContactReach contactReach() const;
     // The index of the notebook's page with this id, or -1.
     int pageIndexOf(const QString& pageId) const;
     // The save loop (_drainSaves), the pen-up timer's action (_flushAfterPenUp) and the

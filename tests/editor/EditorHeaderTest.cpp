@@ -464,6 +464,14 @@ TEST_F(EditorHeaderTest, StrokesMakeNoHeaderButtonsAndOnlySwitchTheirActions) {
     auto action = [&](const char* key) { return bool(bar->findChild<GlassButton*>(QLatin1String(key))->options().onPressed); };
     EXPECT_FALSE(action("header-undo"));
     EXPECT_TRUE(action("stylus-only-toggle"));
+    // The notebook's first unsaved change rebuilds once (the save queue's own mark), so the
+    // count starts once it is unsaved.
+    editor.persist();
+    const int builds = editor.buildCount();
+    int rebuilds = 0;
+    int contactUpdates = 0;
+    QObject::connect(&editor, &EditorScreenState::rebuilt, bar, [&] { ++rebuilds; });
+    QObject::connect(&editor, &EditorScreenState::contactUpdated, bar, [&] { ++contactUpdates; });
 
     for (int i = 0; i < 20; ++i) {
         const double start = 1000 + 500 * i;
@@ -475,7 +483,14 @@ TEST_F(EditorHeaderTest, StrokesMakeNoHeaderButtonsAndOnlySwitchTheirActions) {
         for (qsizetype j = 1; j < points.size(); ++j)
             send(event(Kind::Stylus, Phase::Move, points[j], start + 8 * j));
         send(event(Kind::Stylus, Phase::Up, points.last(), start + 8 * points.size()));
+        if (i == 0) {
+            EXPECT_TRUE(action("stylus-only-toggle")) << "the switches come back at the pen-up";
+            EXPECT_TRUE(action("header-undo")) << "the pen-up itself offers the undo";
+        }
     }
+    EXPECT_EQ(editor.buildCount(), builds) << "pen-down and pen-up rebuild nothing";
+    EXPECT_EQ(rebuilds, 0);
+    EXPECT_EQ(contactUpdates, 40) << "one narrow update at each pen-down and pen-up";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(page()->ink.size(), 20);
     ASSERT_TRUE(bar);
@@ -484,7 +499,11 @@ TEST_F(EditorHeaderTest, StrokesMakeNoHeaderButtonsAndOnlySwitchTheirActions) {
         made += before.contains(button) ? 0 : 1;
     EXPECT_EQ(made, 0);
     EXPECT_TRUE(action("header-undo"));
+    EXPECT_FALSE(action("header-redo"));
     EXPECT_TRUE(action("stylus-only-toggle"));
+    editor.history(true);
+    EXPECT_EQ(page()->ink.size(), 19);
+    EXPECT_TRUE(action("header-redo")) << "an undo offers the redo";
 
     // A change of what a button shows makes them again.
     editor.setStylusOnly(true);
