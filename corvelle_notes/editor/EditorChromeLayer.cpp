@@ -483,6 +483,7 @@ void EditorChromeLayer::layoutHeader(QWidget* row) {
         series::SeriesMedia media = media_;
         media.size = m.size;
         if (QWidget* bar = editor->phoneActionBar(row, media)) {
+            phoneLook_ = editor->headerLook(true);
             bar->setObjectName(QStringLiteral("phone-action-bar"));
             const double barWidth = std::min(double(bar->width()), std::max(0.0, width - x));
             bar->setGeometry(QRectF(width - barWidth, (height - bar->height()) / 2, barWidth, bar->height()).toAlignedRect());
@@ -545,10 +546,16 @@ void EditorChromeLayer::refreshContact() {
     }
     refreshing_ = true;
     beginBatch();
-    // The phone's action bar is made again with the header row.
+    // The phone's action bar keeps its buttons while they show the same; else it is made
+    // again with the header row.
     if (QWidget* row = entry(QStringLiteral("editor-header")); row && metrics_.phone) {
-        layoutHeader(row);
-        place(QStringLiteral("editor-header"), true, row->geometry());
+        QWidget* bar = row->findChild<QWidget*>(QStringLiteral("phone-action-bar"), Qt::FindDirectChildrenOnly);
+        if (bar && !bar->isHidden() && phoneLook_ == editor->headerLook(true)) {
+            editor->switchHeaderActions(bar);
+        } else {
+            layoutHeader(row);
+            place(QStringLiteral("editor-header"), true, row->geometry());
+        }
     }
     placeTabletBar();
     if (editor->editing) {

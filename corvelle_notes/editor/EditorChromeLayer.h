@@ -109,6 +109,8 @@ private:
     double zoomTop_ = -60;
     double zoomTarget_ = -60;
     bool refreshing_ = false;
+    // What the phone's action bar showed when it was made (the editor's headerLook).
+    QString phoneLook_;
 };
 
 }  // namespace notes

@@ -162,6 +162,27 @@ std::function<void()> EditorScreenState::headerAction(const QString& key) {
     return {};
 }
 
+void EditorScreenState::switchHeaderActions(QWidget* bar) {
+    if (!bar)
+        return;
+    // The same buttons: only those whose action comes or goes change.
+    if (auto* settings = bar->findChild<NoteSettingsMenu*>(kNoteSettingsKey))
+        settings->setMenuEnabled(!busy);
+    for (const QString& key : {QStringLiteral("header-undo"), QStringLiteral("header-redo"),
+                              QStringLiteral("scribble-erase-toggle"), QStringLiteral("audio-review-toggle"),
+                              QStringLiteral("stylus-only-toggle"), QStringLiteral("header-save")}) {
+        auto* button = bar->findChild<GlassButton*>(key);
+        if (!button)
+            continue;
+        std::function<void()> action = headerAction(key);
+        if (bool(action) == bool(button->options().onPressed))
+            continue;
+        GlassButton::Options options = button->options();
+        options.onPressed = std::move(action);
+        button->setOptions(std::move(options));
+    }
+}
+
 QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
     QList<QWidget*> buttons;
     const bool recording = recordingSession && recordingSession->recording();
@@ -323,22 +344,7 @@ QWidget* EditorScreenState::tabletActionBar(QWidget* parent, const series::Serie
     TabletEditorActionBar* bar = chromeState_.tabletBar();
     const QString look = headerLook(false);
     if (bar && bar->parentWidget() == parent && look == chromeState_.tabletBarLook()) {
-        // The same buttons: only those whose action comes or goes change.
-        if (auto* settings = bar->findChild<NoteSettingsMenu*>(kNoteSettingsKey))
-            settings->setMenuEnabled(!busy);
-        for (const QString& key : {QStringLiteral("header-undo"), QStringLiteral("header-redo"),
-                                  QStringLiteral("scribble-erase-toggle"), QStringLiteral("audio-review-toggle"),
-                                  QStringLiteral("stylus-only-toggle"), QStringLiteral("header-save")}) {
-            auto* button = bar->findChild<GlassButton*>(key);
-            if (!button)
-                continue;
-            std::function<void()> action = headerAction(key);
-            if (bool(action) == bool(button->options().onPressed))
-                continue;
-            GlassButton::Options options = button->options();
-            options.onPressed = std::move(action);
-            button->setOptions(std::move(options));
-        }
+        switchHeaderActions(bar);
         values.keepActions = true;
         bar->setValues(std::move(values));
         return bar;

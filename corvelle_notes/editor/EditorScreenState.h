@@ -653,6 +653,9 @@ public:
     // and off ("header-undo", "header-redo", the three input switches, "header-save"); none
     // while it is off or for any other key.
     std::function<void()> headerAction(const QString& key);
+    // Switches the actions of the header's buttons under `bar` on and off (headerAction),
+    // keeping the buttons.
+    void switchHeaderActions(QWidget* bar);
     // The save button's 28 x 28 icon: a spinner while saving, else a save icon, with the
     // check badge while the last manual save is confirmed.
     QWidget* manualSaveIcon();

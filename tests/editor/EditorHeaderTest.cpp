@@ -512,6 +512,36 @@ TEST_F(EditorHeaderTest, StrokesMakeNoHeaderButtonsAndOnlySwitchTheirActions) {
     EXPECT_FALSE(before.contains(bar->findChild<GlassButton*>(QStringLiteral("stylus-only-toggle"))));
 }
 
+TEST_F(EditorHeaderTest, StrokesKeepThePhoneBarsButtonsAndOnlySwitchTheirActions) {
+    EditorScreenState& editor = openWith(blankNotebook(), false);
+    const std::unique_ptr<QWidget> layer(editor.chrome(window.get(), media(390, 844)));
+    ASSERT_TRUE(layer);
+    // The first unsaved change rebuilds once, which makes a phone bar anew.
+    editor.persist();
+    const QPointer<QWidget> bar = layer->findChild<QWidget*>(QStringLiteral("phone-action-bar"));
+    ASSERT_TRUE(bar) << "a phone's chrome shows the phone bar";
+    const QList<GlassButton*> before = bar->findChildren<GlassButton*>();
+    ASSERT_GE(before.size(), 4);
+    auto action = [&](const char* key) { return bool(bar->findChild<GlassButton*>(QLatin1String(key))->options().onPressed); };
+    ASSERT_TRUE(action("stylus-only-toggle"));
+
+    for (int i = 0; i < 20; ++i) {
+        const double start = 1000 + 500 * i;
+        const QList<QPointF> points = line(QPointF(100, 100 + 20 * i), QPointF(300, 100 + 20 * i));
+        send(event(Kind::Stylus, Phase::Down, points.first(), start));
+        ASSERT_TRUE(bar) << "the pen-down keeps the bar";
+        EXPECT_FALSE(action("stylus-only-toggle")) << "the input switches wait for the pen to lift";
+        for (qsizetype j = 1; j < points.size(); ++j)
+            send(event(Kind::Stylus, Phase::Move, points[j], start + 8 * j));
+        send(event(Kind::Stylus, Phase::Up, points.last(), start + 8 * points.size()));
+        ASSERT_TRUE(bar) << "the pen-up keeps the bar";
+        EXPECT_TRUE(action("stylus-only-toggle"));
+    }
+    ASSERT_EQ(page()->ink.size(), 20);
+    EXPECT_EQ(bar->findChildren<GlassButton*>(), before) << "no header button is made during the strokes";
+    EXPECT_TRUE(action("header-undo"));
+}
+
 TEST_F(EditorHeaderTest, TheBarsWidthAnimatesOver280Ms) {
     testing_support::ManualAnimationDriver driver;
     EditorScreenState& editor = openWith(blankNotebook(), false);
