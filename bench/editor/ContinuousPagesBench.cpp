@@ -82,16 +82,16 @@ void BM_ScrollStep(benchmark::State& state) {
     double direction = -12;
     int steps = 0;
     for (auto _ : state) {
-        const QTransform m = scene.editor->viewTransform->value();
-        scene.editor->viewTransform->setValue(m * QTransform::fromTranslate(0, direction));
+        const QTransform m = scene.editor->viewport().viewTransform()->value();
+        scene.editor->viewport().viewTransform()->setValue(m * QTransform::fromTranslate(0, direction));
         scene.editor->settleContinuousPage();
         viewport.updateViewport();
         scene.deliverPosted();
         scene.repaintDirty();
         ++steps;
-        if (scene.editor->index >= 2 && direction < 0)
+        if (scene.editor->document().index() >= 2 && direction < 0)
             direction = 12;
-        else if (scene.editor->index == 0 && direction > 0)
+        else if (scene.editor->document().index() == 0 && direction > 0)
             direction = -12;
     }
     state.counters["rebuilds"] = double(scene.editor->buildCount() - buildsBefore) / std::max(steps, 1);
@@ -105,7 +105,7 @@ void BM_PenSampleWithNeighbours(benchmark::State& state) {
     if (neighbours) {
         // Zoomed out a little so that both neighbours are on screen.
         const QPointF centre(kWindow.width() / 2.0, kWindow.height() / 2.0);
-        scene.editor->viewTransform->setValue(QTransform::fromTranslate(-centre.x(), -centre.y()) *
+        scene.editor->viewport().viewTransform()->setValue(QTransform::fromTranslate(-centre.x(), -centre.y()) *
                                               QTransform::fromScale(0.6, 0.6) *
                                               QTransform::fromTranslate(centre.x(), centre.y()));
         scene.editor->viewport().updateViewport();

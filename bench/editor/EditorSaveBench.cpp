@@ -101,7 +101,7 @@ void BM_SaveAfterPenUp(benchmark::State& state) {
         const QDateTime since = QDateTime::currentDateTime().addMSecs(-1);
         const double start = threadCpuSeconds();
         session.editor->persist(notes::EditorScreenState::PersistOptions{.defer = true});
-        notes::SaveTimer::advance(notes::EditorScreenState::kPenUpSaveDelayMs);
+        notes::SaveTimer::advance(notes::SaveQueue::kPenUpSaveDelayMs);
         sleepUntilDone(session.library->whenIdle());
         cpu += threadCpuSeconds() - start;
         bytes += bytesSince(session.support, since);

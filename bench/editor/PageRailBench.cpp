@@ -55,7 +55,7 @@ void BM_PageRail_Rebuild(benchmark::State& state) {
     int next = 0;
     for (auto _ : state) {
         // The current page moves on: every tile's mark may change.
-        scene.editor->index = (++next) % 3;
+        scene.editor->document().setIndex((++next) % 3);
         rail->refresh();
         benchmark::DoNotOptimize(rail->grid()->builtTileCount());
     }

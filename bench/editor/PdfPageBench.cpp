@@ -210,7 +210,7 @@ void BM_PdfPage_Pinch(benchmark::State& state) {
             view.translate(focus.x(), focus.y());
             view.scale(zoom, zoom);
             view.translate(-focus.x(), -focus.y());
-            scene.editor->viewTransform->setValue(view);
+            scene.editor->viewport().viewTransform()->setValue(view);
             QCoreApplication::processEvents();
             scene.canvas->render(&scene.screen);
             benchmark::DoNotOptimize(scene.screen.constBits());
@@ -226,7 +226,7 @@ void BM_PdfPage_Pinch(benchmark::State& state) {
             renders += node->model().generation() - before;
             halfSteps += 2;  // 1 to 2
         }
-        scene.editor->viewTransform->setValue(QTransform());
+        scene.editor->viewport().viewTransform()->setValue(QTransform());
         QCoreApplication::processEvents();
         if (node)
             waitUntil([&] {

@@ -88,7 +88,7 @@ struct PanScene {
                 editor->selection().setSelectionRect(editor->selection().selectedBounds());
             });
         settle();
-        editor->viewTransform->setValue(QTransform::fromScale(1.5, 1.5));
+        editor->viewport().viewTransform()->setValue(QTransform::fromScale(1.5, 1.5));
         settle();
     }
 
@@ -101,7 +101,7 @@ struct PanScene {
     // The view moves by a few pixels, back and forth, and the window paints the frame.
     void pan() {
         const double dy = (step++ % 40 < 20) ? -4 : 4;
-        editor->viewTransform->setValue(editor->viewTransform->value() * QTransform::fromTranslate(0, dy));
+        editor->viewport().viewTransform()->setValue(editor->viewport().viewTransform()->value() * QTransform::fromTranslate(0, dy));
         window->repaint();
     }
 };

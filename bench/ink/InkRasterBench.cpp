@@ -76,7 +76,7 @@ void strokePolylines(QImage& image) {
         const QList<double>& pressures = ink->pressures.items();
         double factor = 0;
         for (double p : pressures)
-            factor += penWidthFactor(ink->penStyle(), p);
+            factor += penWidthFactor(ink->penKind(), p);
         factor = pressures.isEmpty() ? 1.0 : factor / double(pressures.size());
         canvas.setPen(QPen(QColor::fromRgba(ink->color()), ink->width() * factor, Qt::SolidLine, Qt::RoundCap,
                            Qt::RoundJoin));

@@ -4,7 +4,7 @@
 #include "corvelle_ui/context/SeriesTheme.h"
 #include "corvelle_ui/controls/SeriesAnchoredPanel.h"
 #include "corvelle_ui/controls/SeriesChoiceOption.h"
-#include "design/NotesChrome.h"
+#include "design/NotesColors.h"
 #include "design/NotesGlassChoices.h"
 #include "design/NotesHapticSlider.h"
 #include "engine/Async.h"
@@ -120,7 +120,7 @@ QList<QPointF> PressurePreview::curvePoints(double exponent, QSizeF size) {
 void PressurePreview::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor accent = QColor::fromRgba(NotesChrome::accent(this));
+    const QColor accent = QColor::fromRgba(NotesColors::accent(this));
     QColor guide = accent;
     guide.setAlphaF(0.15);
     painter.setPen(QPen(guide, 1));

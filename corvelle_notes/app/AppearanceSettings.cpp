@@ -19,7 +19,7 @@
 #include "design/ChromeIcons.h"
 #include "design/GlassDialog.h"
 #include "design/NotesCardTheme.h"
-#include "design/NotesChrome.h"
+#include "design/NotesColors.h"
 #include "design/NotesFlowHeader.h"
 #include "design/NotesFormSheet.h"
 #include "design/NotesFrostedHeader.h"

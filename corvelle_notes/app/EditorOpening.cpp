@@ -27,7 +27,7 @@ public:
 
     QWidget* widget() const override { return editor_; }
     NotebookPtr notebook() const override { return editor_->note(); }
-    int index() const override { return editor_->index; }
+    int index() const override { return editor_->document().index(); }
     void changePage(int index) override { editor_->changePage(index); }
     QFuture<bool> prepareToClose(bool saveWithoutPrompt) override {
         return editor_->prepareToClose(saveWithoutPrompt);

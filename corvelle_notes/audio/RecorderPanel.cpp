@@ -13,7 +13,7 @@
 #include "corvelle_ui/motion/AnimatedValue.h"
 #include "design/NotesHapticSlider.h"
 #include "shell/NotesActionButton.h"
-#include "design/NotesChrome.h"
+#include "design/NotesColors.h"
 #include "design/NotesIcon.h"
 #include "design/NotesPopoverHeader.h"
 #include "design/ToolBubble.h"
@@ -37,7 +37,7 @@ namespace {
 constexpr QRgb kRecordingRed = 0xFFF05B52;
 constexpr int kMaxRecordings = 30;
 
-QColor primaryOf(const QWidget* widget) { return QColor::fromRgba(NotesChrome::accent(widget)); }
+QColor primaryOf(const QWidget* widget) { return QColor::fromRgba(NotesColors::accent(widget)); }
 
 QString twoDigits(int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
 

@@ -11,7 +11,7 @@
 #include "design/GlassDialog.h"
 #include "design/NotesCardTheme.h"
 #include "design/NotesFormSheet.h"
-#include "design/NotesChrome.h"
+#include "design/NotesColors.h"
 #include "design/NotesIcon.h"
 #include "design/NotesPopoverHeader.h"
 #include "engine/Futures.h"
@@ -96,7 +96,7 @@ public:
 protected:
     void showEvent(QShowEvent*) override {
         QPalette palette = time_->palette();
-        palette.setColor(QPalette::WindowText, QColor::fromRgba(NotesChrome::accent(this)));
+        palette.setColor(QPalette::WindowText, QColor::fromRgba(NotesColors::accent(this)));
         time_->setPalette(palette);
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
@@ -108,7 +108,7 @@ protected:
             return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QColor tint = QColor::fromRgba(NotesChrome::accent(this));
+        QColor tint = QColor::fromRgba(NotesColors::accent(this));
         tint.setAlphaF(0.08 * std::clamp(tint_.value(), 0.0, 1.0));
         painter.setPen(Qt::NoPen);
         painter.setBrush(tint);
@@ -142,7 +142,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = QColor::fromRgba(NotesChrome::accent(this));
+        QColor fill = QColor::fromRgba(NotesColors::accent(this));
         if (!isEnabled())
             fill.setAlphaF(0.35);
         else if (isDown())

@@ -1,6 +1,6 @@
 #include "audio/RecordingViews.h"
 
-#include "design/NotesChrome.h"
+#include "design/NotesColors.h"
 
 #include <QImage>
 #include <QLabel>
@@ -113,7 +113,7 @@ void RecordingProgress::hideEvent(QHideEvent*) { phase_->stop(); }
 void RecordingProgress::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor primary = QColor::fromRgba(NotesChrome::accent(this));
+    const QColor primary = QColor::fromRgba(NotesColors::accent(this));
     const double t = phase_->currentValue().toDouble();
     if (kind_ == Kind::Bar) {
         QColor track = primary;

@@ -531,6 +531,7 @@ public:
             formula.layout = CoachEquation::layoutFor(formula.tex, color, true);
     }
     void setMaxWidth(double width) { maxWidth_ = width; }
+    bool built() const { return built_; }
     const Formula* at(int index) const {
         return index >= 0 && index < int(formulas_.size()) ? &formulas_[size_t(index)] : nullptr;
     }
@@ -577,6 +578,9 @@ private:
 };
 
 // One line of inline content: rich text with inline formulas, wrapping to its width.
+// Its document is laid out again only for a width it does not hold, and the heights of
+// the last few widths asked for are kept: a list of many answers measures an unchanged
+// line once per width instead of on every pass of its layouts.
 class CoachTextLine : public QWidget {
 public:
     CoachTextLine(const QList<CoachInlinePiece>& pieces, double size, int weight, double lineHeight, QWidget* parent)
@@ -621,20 +625,33 @@ public:
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override {
-        prepare(width);
-        return int(std::ceil(document_.size().height()));
+        if (width <= 0)
+            return sizeHint().height();
+        for (const QSize& known : heights_)
+            if (known.width() == width)
+                return known.height();
+        layOut(width);
+        const int height = int(std::ceil(document_.size().height()));
+        if (heights_.size() >= kKeptHeights)
+            heights_.removeFirst();
+        heights_.append(QSize(width, height));
+        return height;
     }
     QSize sizeHint() const override {
-        prepare(-1);
-        const double ideal = document_.idealWidth();
-        prepare(int(std::ceil(ideal)));
-        return QSize(int(std::ceil(ideal)), int(std::ceil(document_.size().height())));
+        if (!ideal_) {
+            layOut(-1);
+            const int width = int(std::ceil(document_.idealWidth()));
+            ideal_ = QSize(width, heightForWidth(std::max(1, width)));
+        }
+        return *ideal_;
     }
     QSize minimumSizeHint() const override { return QSize(40, 0); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        prepare(width());
+        // The formulas take the text colour; their sizes do not depend on it.
+        formulas_->setColor(textColor(this));
+        layOut(width());
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QAbstractTextDocumentLayout::PaintContext context;
@@ -644,6 +661,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override {
         pressAt_ = event->position().toPoint();
         pressedFormula_ = -1;
+        layOut(width());
         const int position = document_.documentLayout()->hitTest(event->position(), Qt::ExactHit);
         if (position >= 0) {
             QTextCursor cursor(&document_);
@@ -660,24 +678,42 @@ protected:
         longPress_->stop();
         QWidget::mouseReleaseEvent(event);
     }
-    void resizeEvent(QResizeEvent* event) override {
-        prepare(width());
-        QWidget::resizeEvent(event);
+    void changeEvent(QEvent* event) override {
+        // A new screen changes the widest a formula of an unbounded line may be.
+        if (event->type() == QEvent::ScreenChangeInternal) {
+            forget();
+            updateGeometry();
+        }
+        QWidget::changeEvent(event);
     }
 
 private:
-    void prepare(int width) const {
-        formulas_->setColor(textColor(this));
-        if (width > 0) {
-            formulas_->setMaxWidth(width);
-            document_.setTextWidth(width);
-        } else {
-            document_.setTextWidth(-1);
-        }
+    // A line is asked for its size hint's width, the list's width with and without the
+    // scroll bar, and a few more while it first appears.
+    static constexpr int kKeptHeights = 8;
+
+    // The document laid out at the width (unbounded when not positive), unless it is so.
+    void layOut(int width) const {
+        const int wanted = width > 0 ? width : -1;
+        if (laidOut_ && *laidOut_ == wanted)
+            return;
+        if (!formulas_->built())
+            formulas_->setColor(textColor(this));
+        formulas_->setMaxWidth(wanted > 0 ? wanted : screenLimit());
+        document_.setTextWidth(wanted);
+        laidOut_ = wanted;
+    }
+    void forget() {
+        heights_.clear();
+        ideal_.reset();
+        laidOut_.reset();
     }
 
     mutable QTextDocument document_;
     FormulaObjects* formulas_;
+    mutable std::optional<int> laidOut_;
+    mutable QList<QSize> heights_;  // (width, height), oldest first
+    mutable std::optional<QSize> ideal_;
     QTimer* longPress_;
     QPoint pressAt_;
     int pressedFormula_ = -1;

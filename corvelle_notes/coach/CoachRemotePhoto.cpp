@@ -3,7 +3,7 @@
 #include "account/NotesAccount.h"
 #include "account/ServiceAddress.h"
 #include "account/ServiceHttpClient.h"
-#include "design/NotesChrome.h"
+#include "design/NotesColors.h"
 #include "design/NotesImageSheet.h"
 #include "engine/Async.h"
 #include "engine/AsyncTask.h"
@@ -224,7 +224,7 @@ void CoachRemotePhoto::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), kRadius, kRadius);
     if (state_ == State::Failed) {
-        painter.fillPath(shape, QColor::fromRgba(NotesChrome::accent(this)));
+        painter.fillPath(shape, QColor::fromRgba(NotesColors::accent(this)));
         return;
     }
     painter.fillPath(shape, QColor::fromRgba(scheme.surfaceContainerHigh));

@@ -23,7 +23,7 @@
 #include "corvelle_ui/gestures/DragRecognizer.h"
 #include "corvelle_ui/input/PointerArea.h"
 #include "corvelle_ui/routes/SeriesNavigator.h"
-#include "design/NotesChrome.h"
+#include "design/NotesColors.h"
 #include "design/NotesFormSheet.h"
 #include "design/NotesFormSheetScope.h"
 #include "engine/AsyncTask.h"
@@ -192,7 +192,7 @@ protected:
         } else {
             painter.setPen(Qt::NoPen);
             painter.setBrush(kind_ == Kind::user ? QColor::fromRgba(scheme.primary)
-                                                 : QColor::fromRgba(NotesChrome::accent(this)));
+                                                 : QColor::fromRgba(NotesColors::accent(this)));
         }
         painter.drawPath(path);
     }

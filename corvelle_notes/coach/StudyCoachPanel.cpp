@@ -6,6 +6,7 @@
 #include "coach/CoachActionCards.h"
 #include "coach/CoachActions.h"
 #include "coach/CoachAnswerText.h"
+#include "coach/CoachCardList.h"
 #include "coach/CoachTextField.h"
 #include "coach/CoachIcons.h"
 #include "coach/CoachQuestionModePicker.h"
@@ -106,8 +107,46 @@ boost::json::array intArray(const QList<int>& values) {
     return array;
 }
 
-QLabel* label(const QString& text, int size, QWidget* parent, int weight = QFont::Normal) {
-    auto* line = new QLabel(text, parent);
+// A wrapped label that keeps its heights for the last few widths of its text and font, so
+// that the cards of a long thread are not measured again on every pass of the layouts.
+class KeptHeightLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    int heightForWidth(int width) const override {
+        if (text() != measuredText_ || font() != measuredFont_) {
+            heights_.clear();
+            measuredText_ = text();
+            measuredFont_ = font();
+        }
+        for (const QSize& known : heights_)
+            if (known.width() == width)
+                return known.height();
+        const int height = QLabel::heightForWidth(width);
+        if (heights_.size() >= kKeptHeights)
+            heights_.removeFirst();
+        heights_.append(QSize(width, height));
+        return height;
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::StyleChange)
+            heights_.clear();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    // A card is asked for its size hint's width, the list's width with and without the
+    // scroll bar, and a few more while it first appears.
+    static constexpr int kKeptHeights = 8;
+    mutable QString measuredText_;
+    mutable QFont measuredFont_;
+    mutable QList<QSize> heights_;
+};
+
+template <typename Label = QLabel>
+Label* label(const QString& text, int size, QWidget* parent, int weight = QFont::Normal) {
+    auto* line = new Label(text, parent);
     QFont f = line->font();
     f.setPixelSize(size);
     f.setWeight(QFont::Weight(weight));
@@ -457,6 +496,10 @@ struct StudyCoachPanelFlow {
                         motion->setDuration(250);
                         motion->setEasingCurve(QEasingCurve::OutCubic);
                         motion->setEndValue(bar->maximum());
+                        // The list may still grow under the new card while it runs: the
+                        // motion ends at the end there is then.
+                        QObject::connect(bar, &QScrollBar::rangeChanged, motion,
+                                         [motion](int, int maximum) { motion->setEndValue(maximum); });
                         motion->start(QAbstractAnimation::DeleteWhenStopped);
                     });
                 }
@@ -570,10 +613,8 @@ StudyCoachPanel::StudyCoachPanel(StudyCoachPanelOptions options, QWidget* parent
     sourceCard_->layout()->setContentsMargins(0, 0, 0, 0);
     column_->addWidget(sourceCard_, 0, Qt::AlignHCenter);
 
-    cardsArea_ = new QWidget(body_);
-    cardsColumn_ = new QVBoxLayout(cardsArea_);
-    cardsColumn_->setContentsMargins(0, 0, 0, 0);
-    cardsColumn_->setSpacing(12);
+    cardsArea_ = new CoachCardList(12, body_);
+    cardsArea_->setObjectName(QStringLiteral("study-coach-messages"));
     column_->addWidget(cardsArea_);
 
     progress_ = new ProgressLine(body_);
@@ -906,12 +947,12 @@ QWidget* StudyCoachPanel::makeCard(const boost::json::object& message) {
     ++cardsBuilt_;
     const QString id = text(message, "id");
     const QString mode = text(message, "mode");
-    auto* card = new MessageCard(cardsArea_);
+    auto* card = new MessageCard(cardsArea_->strip());
     card->setObjectName(QStringLiteral("study-coach-message-") + id);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(10);
-    auto* heading = label(modeLabel(mode) + QStringLiteral(" · ") + text(message, "question"), 14, card, QFont::DemiBold);
+    auto* heading = label<KeptHeightLabel>(modeLabel(mode) + QStringLiteral(" · ") + text(message, "question"), 14, card, QFont::DemiBold);
     heading->setObjectName(QStringLiteral("study-coach-heading"));
     column->addWidget(heading);
     if (mode != QLatin1String("quiz")) {
@@ -1072,7 +1113,8 @@ void StudyCoachPanel::rebuild() {
         cardsThread_ = threadKey;
     }
     // Only what changed is touched: cards of messages that went are removed, new ones
-    // made, and the layout is put in order again only when the order differs.
+    // made, and the list is given the order again only when it differs (it places only the
+    // cards that moved).
     QStringList ids;
     const boost::json::object* record = thread();
     const boost::json::value* list = record ? servicejson::find(*record, "messages") : nullptr;
@@ -1083,7 +1125,6 @@ void StudyCoachPanel::rebuild() {
     const QSet<QString> keep(ids.begin(), ids.end());
     for (auto it = cards_.begin(); it != cards_.end();) {
         if (!keep.contains(it.key())) {
-            cardsColumn_->removeWidget(it.value());
             delete it.value();
             it = cards_.erase(it);
         } else {
@@ -1091,6 +1132,7 @@ void StudyCoachPanel::rebuild() {
         }
     }
     if (ids != cardOrder_) {
+        QList<QWidget*> ordered;
         for (qsizetype i = 0; i < ids.size(); ++i) {
             QWidget*& card = cards_[ids[i]];
             if (!card) {
@@ -1100,11 +1142,9 @@ void StudyCoachPanel::rebuild() {
                         break;
                     }
             }
-            if (cardsColumn_->indexOf(card) != i) {
-                cardsColumn_->removeWidget(card);
-                cardsColumn_->insertWidget(int(i), card);
-            }
+            ordered.append(card);
         }
+        cardsArea_->setCards(ordered);
         cardOrder_ = ids;
     }
     const bool anyMessage = !ids.isEmpty();

@@ -30,6 +30,7 @@ class QVBoxLayout;
 namespace notes {
 
 class CoachActions;
+class CoachCardList;
 class CoachQuestionModePicker;
 class GlassDialog;
 class LocalStore;
@@ -197,8 +198,7 @@ private:
     QLabel* labelLine_ = nullptr;
     QWidget* chooserRow_ = nullptr;
     QWidget* sourceCard_ = nullptr;
-    QWidget* cardsArea_ = nullptr;
-    QVBoxLayout* cardsColumn_ = nullptr;
+    CoachCardList* cardsArea_ = nullptr;
     QWidget* progress_ = nullptr;
     QLabel* accountLine_ = nullptr;
     QLabel* errorLine_ = nullptr;

@@ -36,11 +36,14 @@ series::SeriesGlassIconButton* closeButton(const QString& tooltip, std::function
     return button;
 }
 
-// One half of the two-way choice: a rounded outline, filled in the secondary container
-// colour with a check mark while chosen.
+// One half of the two-way choice: a rounded outline with the kind's icon and label, filled
+// in the secondary container colour while chosen, when a check mark takes the icon's place.
 class SegmentButton : public QAbstractButton {
 public:
-    SegmentButton(const QString& label, bool leading, QWidget* parent) : QAbstractButton(parent), leading_(leading) {
+    using Icon = std::function<void(QPainter&, const QRectF&)>;
+
+    SegmentButton(const QString& label, Icon icon, bool leading, QWidget* parent)
+        : QAbstractButton(parent), icon_(std::move(icon)), leading_(leading) {
         setText(label);
         setCheckable(true);
         setAutoExclusive(true);
@@ -66,20 +69,57 @@ protected:
         painter.setPen(QPen(QColor::fromRgba(scheme.outline), 1));
         painter.drawPath(path);
         const QColor ink = QColor::fromRgba(isChecked() ? scheme.onSecondaryContainer : scheme.onSurface);
-        painter.setPen(ink);
         QFont f = font();
         f.setPixelSize(14);
         f.setWeight(QFont::Medium);
         painter.setFont(f);
-        QString label = text();
-        if (isChecked())
-            label = QStringLiteral("✓ ") + label;
-        painter.drawText(r, Qt::AlignCenter, label);
+        // The icon (18 square) and the label, 8 apart, centred together.
+        const double textWidth = QFontMetricsF(f).horizontalAdvance(text());
+        const double left = r.center().x() - (18 + 8 + textWidth) / 2;
+        const QRectF icon(left, r.center().y() - 9, 18, 18);
+        painter.setPen(QPen(ink, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        if (isChecked()) {
+            QPainterPath check;
+            check.moveTo(icon.left() + 3.5, icon.center().y());
+            check.lineTo(icon.left() + 7.5, icon.bottom() - 5);
+            check.lineTo(icon.right() - 3, icon.top() + 5);
+            painter.drawPath(check);
+        } else if (icon_) {
+            icon_(painter, icon);
+        }
+        painter.setPen(ink);
+        painter.drawText(QRectF(icon.right() + 8, r.top(), textWidth + 2, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                         text());
     }
 
 private:
+    Icon icon_;
     bool leading_;
 };
+
+// A sticky note with its corner turned, in the icon's square.
+void paintStickyNote(QPainter& painter, const QRectF& r) {
+    QPainterPath path;
+    path.moveTo(r.left() + 3, r.top() + 3);
+    path.lineTo(r.right() - 3, r.top() + 3);
+    path.lineTo(r.right() - 3, r.bottom() - 7);
+    path.lineTo(r.right() - 7, r.bottom() - 3);
+    path.lineTo(r.left() + 3, r.bottom() - 3);
+    path.closeSubpath();
+    path.moveTo(r.right() - 3, r.bottom() - 7);
+    path.lineTo(r.right() - 7, r.bottom() - 7);
+    path.lineTo(r.right() - 7, r.bottom() - 3);
+    painter.drawPath(path);
+}
+
+// Text fields: a large and a small letter T on a base line.
+void paintTextFields(QPainter& painter, const QRectF& r) {
+    painter.drawLine(QPointF(r.left() + 2, r.top() + 4), QPointF(r.left() + 11, r.top() + 4));
+    painter.drawLine(QPointF(r.left() + 6.5, r.top() + 4), QPointF(r.left() + 6.5, r.bottom() - 4));
+    painter.drawLine(QPointF(r.left() + 10, r.top() + 9), QPointF(r.right() - 2, r.top() + 9));
+    painter.drawLine(QPointF(r.left() + 13, r.top() + 9), QPointF(r.left() + 13, r.bottom() - 4));
+}
 
 }  // namespace
 
@@ -119,9 +159,9 @@ QWidget* makeCoachPasteSheet(const QString& text, std::function<void(std::option
     auto* row = new QHBoxLayout(segments);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    auto* sticky = new SegmentButton(coachPasteKindLabel(CoachPasteKind::sticky), true, segments);
+    auto* sticky = new SegmentButton(coachPasteKindLabel(CoachPasteKind::sticky), paintStickyNote, true, segments);
     sticky->setObjectName(QStringLiteral("coach-paste-sticky"));
-    auto* box = new SegmentButton(coachPasteKindLabel(CoachPasteKind::text), false, segments);
+    auto* box = new SegmentButton(coachPasteKindLabel(CoachPasteKind::text), paintTextFields, false, segments);
     box->setObjectName(QStringLiteral("coach-paste-text"));
     row->addWidget(sticky, 1);
     row->addWidget(box, 1);

@@ -1,7 +1,7 @@
 #include "design/GlassCapsule.h"
 
 #include "design/GlassForeground.h"
-#include "design/NotesChrome.h"
+#include "design/NotesColors.h"
 
 #include "corvelle_ui/ColorScheme.h"
 #include "corvelle_ui/glass/SeriesBackdrop.h"

@@ -34,8 +34,8 @@ void LinePatternPreview::paintPreview(QPainter& painter, const QRectF& box, cons
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(QColor::fromRgba(color), 2, Qt::SolidLine, Qt::RoundCap));
     PenStrokeOptions options;
-    options.pattern = pattern;
-    paintPenStroke(painter, points, QColor::fromRgba(color), 2, u"ballpoint", options);
+    options.line = lineStyleOf(pattern);
+    paintPenStroke(painter, points, QColor::fromRgba(color), 2, PenKind::ballpoint, options);
     painter.restore();
 }
 

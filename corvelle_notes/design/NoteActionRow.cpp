@@ -1,6 +1,6 @@
 #include "design/NoteActionRow.h"
 
-#include "design/NotesChrome.h"
+#include "design/NotesColors.h"
 
 #include "corvelle_ui/ColorScheme.h"
 #include "corvelle_ui/context/SeriesTheme.h"
@@ -37,6 +37,6 @@ QRgb NoteActionRow::tileColor() const {
     return series::withOpacity(destructive_ ? kDestructive : kTileNeutral, series::SeriesTheme::isDark(this) ? 0.16 : 0.07);
 }
 
-QRgb NoteActionRow::checkColor() const { return NotesChrome::accent(this); }
+QRgb NoteActionRow::checkColor() const { return NotesColors::accent(this); }
 
 }  // namespace notes

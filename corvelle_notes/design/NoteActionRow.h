@@ -40,7 +40,7 @@ public:
     // Red when destructive, else the theme's on-surface colour.
     QRgb foreground() const override;
     QRgb tileColor() const override;
-    // The application's accent (NotesChrome::accent).
+    // The application's accent (NotesColors::accent).
     QRgb checkColor() const override;
 
 private:

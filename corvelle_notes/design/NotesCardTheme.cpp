@@ -1,7 +1,7 @@
 #include "design/NotesCardTheme.h"
 
 #include "design/GlassForeground.h"
-#include "design/NotesChrome.h"
+#include "design/NotesColors.h"
 
 #include "corvelle_ui/ColorScheme.h"
 #include "corvelle_ui/SeriesColors.h"
@@ -52,8 +52,8 @@ series::Theme NotesCardTheme::themeFor(const series::Theme& surrounding, bool da
     const series::Brightness brightness = dark ? series::Brightness::Dark : series::Brightness::Light;
     series::Theme t = surrounding;
     t.brightness = brightness;
-    t.colorScheme = NotesChrome::scheme(brightness);
-    t.colorScheme.surface = dark ? NotesChrome::scheme(series::Brightness::Dark).surface : 0xFFFFFFFF;
+    t.colorScheme = NotesColors::scheme(brightness);
+    t.colorScheme.surface = dark ? NotesColors::scheme(series::Brightness::Dark).surface : 0xFFFFFFFF;
     t.colorScheme.onSurface = fg;
     t.colorScheme.onSurfaceVariant = fg;
     t.switchTheme = series::SeriesColors::switches(brightness);
@@ -75,7 +75,7 @@ series::Theme NotesCardTheme::themeFor(const series::Theme& surrounding, bool da
     f.labelStyle.color = fg;
     f.floatingLabelStyle.color = fg;
     f.hintStyle.color = series::withOpacity(fg, 0.6);
-    return NotesChrome::theme(t);
+    return NotesColors::theme(t);
 }
 
 void NotesCardTheme::refresh() {

@@ -141,7 +141,7 @@ void CrossPageContact::beginVisiblePageContact(const series::PointerEvent& event
             continue;
         // The page becomes current (its undo history starts afresh) and takes the pen.
         e.activateContinuousPage(i);
-        if (e.index != i)
+        if (e.document().index() != i)
             return;
         series::PointerEvent down = relocated(event, *box - rect.topLeft(), series::PointerPhase::Down);
         e.down(down, rect.width(), false);
@@ -185,12 +185,12 @@ bool CrossPageContact::routeAcrossPages(const series::PointerEvent& event) {
         return false;
     const QPointF global = event.screenPosition;
     const std::optional<CrossHit> hit = crossHit(global);
-    const std::optional<CrossHit> current = crossHit(global, e.index);
+    const std::optional<CrossHit> current = crossHit(global, e.document().index());
     if (!current)
         return false;
     const QPointF last = e.crossPageLastPosition.value_or(global);
     e.crossPageLastPosition = global;
-    if (!e.crossPagePointer && hit && hit->index == e.index)
+    if (!e.crossPagePointer && hit && hit->index == e.document().index())
         return false;
     if (!e.crossPagePointer) {
         e.crossPagePointer = event.pointer;
@@ -201,7 +201,7 @@ bool CrossPageContact::routeAcrossPages(const series::PointerEvent& event) {
     const std::optional<QPointF> lastBox = toPageBox(last);
 
     // Leaving the current page: the stroke ends at the border and is committed there.
-    if (e.contactPointer == event.pointer && (!hit || hit->index != e.index)) {
+    if (e.contactPointer == event.pointer && (!hit || hit->index != e.document().index())) {
         const QPointF edge =
             edgeOnSegment(lastBox.value_or(current->point), current->point, current->rect, false) -
             current->rect.topLeft();
@@ -226,9 +226,9 @@ bool CrossPageContact::routeAcrossPages(const series::PointerEvent& event) {
             if (!e.contactPointer) {
                 const QPointF edge =
                     edgeOnSegment(lastBox.value_or(hit->point), hit->point, hit->rect, true) - hit->rect.topLeft();
-                if (hit->index != e.index)
+                if (hit->index != e.document().index())
                     e.activateContinuousPage(hit->index, true);
-                if (e.index == hit->index) {
+                if (e.document().index() == hit->index) {
                     e.lastStrokeEndTime.reset();
                     series::PointerEvent down = relocated(event, edge, series::PointerPhase::Down);
                     e.down(down, hit->rect.width(), false);
@@ -407,7 +407,7 @@ bool CrossPageContact::snapCrossPageShape(const QList<QPointF>&) {
             }
             if (!record->isEmpty())
                 e.crossPageRecords.append(record);
-            e.dirtyPageIds.insert(page->id);
+            e.saves().markDirty(page->id);
         }
         e.crossPagePieces = newPieces;
         e.liveInk = newLive;

@@ -356,7 +356,7 @@ InkPtr EditorScreenState::aidStroke(const QList<QPointF>& points) const {
 }
 
 void EditorScreenState::beginCompassCircle(const CompassArc& arc) {
-    if (EditorHandwriting* queue = autoHandwriting.get())
+    if (EditorHandwriting* queue = autoHandwriting())
         queue->pause();
     checkpointInk();
     compassArc = std::make_shared<CompassArc>(arc);
@@ -387,7 +387,7 @@ void EditorScreenState::finishCompass(bool cancel) {
         compassArc.reset();
     });
     finishInkCheckpoint(!keep);
-    if (EditorHandwriting* queue = autoHandwriting.get())
+    if (EditorHandwriting* queue = autoHandwriting())
         queue->resume();
     if (keep)
         persist(PersistOptions{.defer = true});

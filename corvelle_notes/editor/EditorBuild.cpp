@@ -520,9 +520,7 @@ void EditorScreenState::editorPointerDown(std::optional<qint64> pointer, QPointF
     if (selection_.selectionRect() && !drawingLasso && !chromeState_.pointerOnControl() && selection_.selectionPointers().isEmpty())
         setState([this] { selection_.clear(); });
     // One more pointer-down; the manual-save badge goes.
-    ++pointerDownCount;
-    if (savedMark)
-        setState([this] { savedMark = false; });
+    saves_.pointerWentDown();
 }
 
 void EditorScreenState::pageAction(const QString& value) {
@@ -547,10 +545,10 @@ bool EditorScreenState::leftWritingHand() const { return NotesAppearance::instan
 double EditorScreenState::writingWidthPanelOffset() const {
     if (!tools_.laserOn() && (tool == Tool::line || chromeState_.widthSelection()))
         return 12;
-    const double zoom = viewTransform ? std::max(std::abs(viewTransform->value().m11()),
-                                                 std::abs(viewTransform->value().m22()))
+    const double zoom = viewport().viewTransform() ? std::max(std::abs(viewport().viewTransform()->value().m11()),
+                                                 std::abs(viewport().viewTransform()->value().m22()))
                                       : 1.0;
-    const double w = pageScale * 20 * zoom * (tool == Tool::marker || tool == Tool::cover ? 6 : 1) + 24;
+    const double w = viewport().pageScale() * 20 * zoom * (tool == Tool::marker || tool == Tool::cover ? 6 : 1) + 24;
     return -std::max(w, 52.0) - 12;
 }
 
@@ -578,7 +576,7 @@ QWidget* EditorScreenState::chrome(QWidget* parent, const series::SeriesMedia& m
 // A contact's pen-down and pen-up: the canvas and the chrome's contact part, no rebuild.
 
 EditorScreenState::ContactReach EditorScreenState::contactReach() const {
-    return ContactReach{.index = index,
+    return ContactReach{.index = document().index(),
                         .pages = screen_.notebook->pages.size(),
                         .editing = editing,
                         .busy = busy,

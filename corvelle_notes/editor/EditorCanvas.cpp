@@ -72,22 +72,22 @@ void EditorScreenState::buildCanvas() {
         new CanvasFill(this, canvas_);
         canvas_->lower();
         canvas_->show();
-        if (viewTransform) {
-            canvas_->setViewTransform(viewTransform->value());
-            connect(viewTransform, &ObservableTransform::changed, canvas_,
+        if (viewport().viewTransform()) {
+            canvas_->setViewTransform(viewport().viewTransform()->value());
+            connect(viewport().viewTransform(), &ObservableTransform::changed, canvas_,
                     [this] {
-                        canvas_->setViewTransform(viewTransform->value());
+                        canvas_->setViewTransform(viewport().viewTransform()->value());
                         placeLassoBar();
                         placeAidControls();
                     });
         }
-        if (photoViewport) {
+        if (viewport().photoViewport()) {
             auto follow = [this] {
-                const QRectF region = photoViewport->value();
+                const QRectF region = viewport().photoViewport()->value();
                 canvas_->setVisibleRegion(region.isEmpty() ? std::nullopt : std::optional<QRectF>(region));
             };
             follow();
-            connect(photoViewport, &ObservableRect::changed, canvas_, follow);
+            connect(viewport().photoViewport(), &ObservableRect::changed, canvas_, follow);
         }
 
         PageCanvasHandlers handlers;
@@ -181,12 +181,12 @@ void EditorScreenState::buildCanvas() {
         // Conversion waits while a page object is held, and its wait starts again as the
         // object is let go.
         handlers.objectHeld = [this](bool held) {
-            if (!autoHandwriting)
+            if (!autoHandwriting())
                 return;
             if (held)
-                autoHandwriting->pause();
+                autoHandwriting()->pause();
             else
-                autoHandwriting->resume();
+                autoHandwriting()->resume();
         };
         handlers.claimCommentPointer = [this](qint64 pointer) { comments_->claimPointer(pointer); };
         handlers.objectChangeStart = [this](const NoteTextPtr& object) {
@@ -248,8 +248,8 @@ void EditorScreenState::buildCanvas() {
 
     PageCanvasInput input;
     input.pages = note()->pages;
-    input.index = index;
-    input.twoColumns = twoColumns;
+    input.index = document_->index();
+    input.twoColumns = viewport_->twoColumns();
     input.editing = editing;
     input.laserOn = tools_.laserOn();
     input.tool = tool;
@@ -272,18 +272,13 @@ void EditorScreenState::buildCanvas() {
     input.objectsEditable = !tools_.laserOn() && (tool == Tool::hand || tool == Tool::text || tool == Tool::sticky);
     input.handMode = tool == Tool::hand || stylusOnly();
     input.updated = note()->updated;
-    input.pdfDocument = pdfDocument;
+    input.pdfDocument = document_->pdfDocument();
     input.previewsPaused = liveInk || zoomPaneInk || (contactPointer && tool == Tool::eraser);
     input.comments = commentViewsInput();
     canvas_->build(std::move(input));
 
     const CanvasLayout& layout = canvas_->layout();
-    maxPageWidth = layout.maxPageWidth;
-    maxPageHeight = layout.maxPageHeight;
-    fitScale = layout.fitScale;
-    canvasSize = layout.canvasSize;
-    pageScale = layout.pageScale;
-    pageBoxNode = canvas_->pageBox();
+    viewport_->takeLayout(layout, canvas_->pageBox());
     placeSelectionBar();
     placeLassoBar();
     placeCommentHint();
@@ -341,7 +336,7 @@ void EditorScreenState::placeSelectionBar() {
     const QSize size = chromeState_.selectionBar()->sizeHint();
     chromeState_.selectionBar()->resize(size);
     if (anchor) {
-        anchor->setAnchor(QPointF(r.center().x() * pageScale, r.bottom() * pageScale), canvas_->pageBox());
+        anchor->setAnchor(QPointF(r.center().x() * viewport().pageScale(), r.bottom() * viewport().pageScale()), canvas_->pageBox());
         anchor->setScreenOffset(QPointF(-size.width() / 2.0, EditorSelection::kRotateBarGap - size.height()));
     }
     chromeState_.selectionBar()->show();

@@ -730,7 +730,7 @@ void EditorChromeLayer::refresh() {
     // The PDF progress card, not while busy.
     if (QWidget* card = entry(QStringLiteral("pdf-opening-progress"))) {
         const QSizeF hint = hintOf(card);
-        place(QStringLiteral("pdf-opening-progress"), editor->pdfLoading && !editor->busy,
+        place(QStringLiteral("pdf-opening-progress"), editor->document().pdfLoading() && !editor->busy,
               QRectF((w - hint.width()) / 2, (h - hint.height()) / 2, hint.width(), hint.height()));
     }
 

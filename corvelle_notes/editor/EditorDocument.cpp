@@ -24,7 +24,118 @@
 
 namespace notes {
 
-EditorDocument::EditorDocument(EditorDocumentView view) : view_(std::move(view)) {}
+EditorDocument::EditorDocument(EditorDocumentView view, int index) : view_(std::move(view)), index_(index) {}
+
+// --- the current page ------------------------------------------------------------------------
+
+NotePagePtr EditorDocument::page() const {
+    const NotebookPtr notebook = view_.notebook();
+    const QList<NotePagePtr>& pages = notebook->pages;
+    // The index stays in range even when another pane deleted pages under it.
+    const NotePagePtr& atIndex = pages.at(std::clamp(index_, 0, int(pages.size()) - 1));
+    // A contact stays with the page it started on: another pane of the same notebook may
+    // have moved or deleted pages under it. This editor's own page changes move the index
+    // and are followed.
+    if (contactActive() && contactPage_ && index_ == contactIndex_ && atIndex != contactPage_ &&
+        atIndex->id != contactPage_->id)
+        return heldContactPage();
+    return atIndex;
+}
+
+int EditorDocument::pageIndexOf(const QString& pageId) const {
+    const NotebookPtr notebook = view_.notebook();
+    const QList<NotePagePtr>& pages = notebook->pages;
+    for (int i = 0; i < pages.size(); ++i)
+        if (pages[i]->id == pageId)
+            return i;
+    return -1;
+}
+
+void EditorDocument::holdContactPage() {
+    contactPage_ = page();
+    contactIndex_ = index_;
+}
+
+NotePagePtr EditorDocument::heldContactPage() const {
+    const NotebookPtr notebook = view_.notebook();
+    for (const NotePagePtr& each : std::as_const(notebook->pages))
+        if (each->id == contactPage_->id)
+            return each;
+    // Deleted elsewhere: the contact goes on over a page nobody shows, and its end drops it.
+    return contactPage_;
+}
+
+void EditorDocument::settleAfterContact() {
+    if (!contactActive())
+        contactPage_.reset();
+    if (!sharedRefreshPending_ || sharedRefreshPosted_ || (view_.refreshWaits && view_.refreshWaits()))
+        return;
+    QWidget* context = view_.context ? view_.context() : nullptr;
+    if (!context)
+        return;
+    // After the current event: the contact's end still saves what it wrote first.
+    sharedRefreshPosted_ = true;
+    QMetaObject::invokeMethod(
+        context,
+        [this] {
+            sharedRefreshPosted_ = false;
+            if (sharedRefreshPending_)
+                refreshSharedPage();
+        },
+        Qt::QueuedConnection);
+}
+
+void EditorDocument::refreshSharedPage() {
+    if (!shown())
+        return;
+    // A stroke, pan or writing-zoom stroke keeps its page: the refresh waits for its end.
+    if (view_.refreshWaits && view_.refreshWaits()) {
+        sharedRefreshPending_ = true;
+        return;
+    }
+    sharedRefreshPending_ = false;
+    const NotebookPtr notebook = view_.notebook();
+    const QList<NotePagePtr>& pages = notebook->pages;
+    const int found = pageIndexOf(visitedPageId_);
+    view_.change([&] {
+        index_ = found >= 0 ? found : std::clamp(index_, 0, int(pages.size()) - 1);
+        const NotePagePtr current = pages.at(index_);
+        prioritizePdfPage(int(current->pdfPage.value_or(1)));
+        visitedPageId_ = current->id;
+        if (view_.sharedPageRefreshed)
+            view_.sharedPageRefreshed(current);
+    });
+}
+
+// --- the background PDF ------------------------------------------------------------------------
+
+void EditorDocument::prioritizePdfPage(int pageNumber) {
+    if (pdfWarmup_ && !pdfWarmup_->isDisposed())
+        pdfWarmup_->prioritize(pageNumber);
+}
+
+void EditorDocument::pdfOpened(PdfDocumentPtr document) {
+    if (pdfWarmup_)
+        pdfWarmup_->dispose();
+    pdfWarmup_ = std::make_shared<PdfPageWarmup>(document);
+    prioritizePdfPage(int(page()->pdfPage.value_or(1)));
+    PdfDocumentPtr previous = pdfDocument_;
+    view_.change([&] { pdfDocument_ = document; });
+    // A document replaced by a new opening is not used by anything any more.
+    if (previous != document && view_.releasePdf)
+        view_.releasePdf(std::move(previous));
+}
+
+void EditorDocument::closePdf() {
+    if (pdfWarmup_)
+        pdfWarmup_->dispose();
+    pdfWarmup_.reset();
+    if (view_.releasePdf)
+        view_.releasePdf(std::move(pdfDocument_));
+    pdfDocument_.reset();
+}
+
+// --- the page list ------------------------------------------------------------------------------
 
 NotePagePtr EditorDocument::copyPage(const NotePage& page) {
     boost::json::object json = page.toJson();
@@ -49,9 +160,9 @@ void EditorDocument::insertAfterCurrent(NotePagePtr page, bool resetHistory) {
     const NotebookPtr notebook = view_.notebook();
     view_.change([&] {
         view_.finishText();
-        const int at = std::clamp(view_.index() + 1, 0, int(notebook->pages.size()));
+        const int at = std::clamp(index_ + 1, 0, int(notebook->pages.size()));
         notebook->pages.insert(at, std::move(page));
-        view_.setIndex(at);
+        setIndex(at);
         if (resetHistory)
             view_.resetForNewPage(false);
     });
@@ -61,7 +172,7 @@ QFuture<void> EditorDocument::pageMenu(const QString& value) {
     const NotebookPtr notebook = view_.notebook();
     if (!notebook || notebook->pages.isEmpty())
         return engine::readyFuture();
-    const int index = std::clamp(view_.index(), 0, int(notebook->pages.size()) - 1);
+    const int index = std::clamp(index_, 0, int(notebook->pages.size()) - 1);
     const NotePagePtr current = notebook->pages[index];
     if (value == QLatin1String("delete")) {
         if (notebook->pages.size() < 2) {
@@ -91,7 +202,7 @@ QFuture<void> EditorDocument::pageMenu(const QString& value) {
         view_.change([&] {
             notebook->pages.move(index, index - 1);
             // The moved page stays on screen while changePage switches to its new place.
-            view_.setIndex(index);
+            setIndex(index);
         });
         view_.changePage(index - 1);
         return view_.persist();
@@ -102,12 +213,12 @@ QFuture<void> EditorDocument::pageMenu(const QString& value) {
 }
 
 QFuture<void> EditorDocument::addPage() {
-    if (busy() || !view_.pageCreationSheet)
+    if (busy() || !view_.pageCreationSheet || (view_.canCreatePages && !view_.canCreatePages()))
         return engine::readyFuture();
     const NotebookPtr notebook = view_.notebook();
     if (!notebook || notebook->pages.isEmpty())
         return engine::readyFuture();
-    const NotePagePtr anchor = notebook->pages[std::clamp(view_.index(), 0, int(notebook->pages.size()) - 1)];
+    const NotePagePtr anchor = notebook->pages[std::clamp(index_, 0, int(notebook->pages.size()) - 1)];
     auto promise = engine::startedPromise<void>();
     QFuture<void> future = promise->future();
     const EditorDocumentView view = view_;
@@ -121,7 +232,7 @@ QFuture<void> EditorDocument::addPage() {
         }
         promise->finish();
     };
-    engine::whenDone(view_.pageCreationSheet(view_.context(), anchor), [=](QFuture<std::optional<PageCreationResult>> asked) {
+    engine::whenDone(view_.pageCreationSheet(view_.context(), anchor), [=, this](QFuture<std::optional<PageCreationResult>> asked) {
         std::optional<PageCreationResult> result;
         if (!engine::failureOf(asked))
             result = asked.result();
@@ -137,21 +248,21 @@ QFuture<void> EditorDocument::addPage() {
         } catch (...) {
             merging = engine::failedFuture<PageCreationResult>(std::current_exception());
         }
-        engine::whenDone(merging, [=](QFuture<PageCreationResult> merged) {
+        engine::whenDone(merging, [=, this](QFuture<PageCreationResult> merged) {
             if (engine::failureOf(merged))
                 return end(true);
             const PageCreationResult made = merged.result();
             // Installs the pages (and the merged PDF with its opened document).
-            auto install = [=](PdfDocumentPtr opened) {
+            auto install = [=, this](PdfDocumentPtr opened) {
                 if (!shown()) {
                     if (opened)
                         opened->dispose();
                     return end(false);
                 }
-                const PdfDocumentPtr oldDocument = view.pdfDocument();
+                const PdfDocumentPtr oldDocument = pdfDocument_;
                 std::shared_ptr<PdfPageWarmup> oldWarmup;
                 if (made.pdf) {
-                    oldWarmup = view.pdfWarmup();
+                    oldWarmup = pdfWarmup_;
                     if (oldWarmup)
                         oldWarmup->dispose();
                 }
@@ -159,8 +270,8 @@ QFuture<void> EditorDocument::addPage() {
                 view.change([&] {
                     if (made.pdf) {
                         notebook->pdf = made.pdf;
-                        view.setPdfDocument(opened);
-                        view.setPdfWarmup(opened ? std::make_shared<PdfPageWarmup>(opened) : nullptr);
+                        pdfDocument_ = opened;
+                        pdfWarmup_ = opened ? std::make_shared<PdfPageWarmup>(opened) : nullptr;
                     }
                     const qsizetype anchorAt = notebook->pages.indexOf(anchor);
                     first = int(anchorAt < 0 ? notebook->pages.size() : anchorAt + 1);
@@ -215,9 +326,9 @@ void EditorDocument::addDefaultPage() {
     NotePagePtr page = templatePage ? pageLike(*templatePage, true) : std::make_shared<NotePage>();
     view_.change([&] {
         view_.finishText();
-        const int at = std::clamp(view_.index() + 1, 0, int(notebook->pages.size()));
+        const int at = std::clamp(index_ + 1, 0, int(notebook->pages.size()));
         notebook->pages.insert(at, std::move(page));
-        view_.setIndex(at);
+        setIndex(at);
         view_.resetForNewPage(true);
     });
     view_.persist();
@@ -227,7 +338,7 @@ void EditorDocument::duplicateCurrentPage() {
     const NotebookPtr notebook = view_.notebook();
     if (!notebook || notebook->pages.isEmpty())
         return;
-    const NotePagePtr current = notebook->pages[std::clamp(view_.index(), 0, int(notebook->pages.size()) - 1)];
+    const NotePagePtr current = notebook->pages[std::clamp(index_, 0, int(notebook->pages.size()) - 1)];
     insertAfterCurrent(copyPage(*current), true);
     view_.persist();
 }
@@ -244,7 +355,7 @@ QFuture<void> EditorDocument::removeNotebookPages(const QSet<QString>& ids) {
     view_.finishText();
     view_.finishInlineComment();
     view_.finishCompass();
-    const int oldIndex = view_.index();
+    const int oldIndex = index_;
     const QString currentId = notebook->pages[std::clamp(oldIndex, 0, int(notebook->pages.size()) - 1)]->id;
     view_.change([&] {
         notebook->pages.removeIf([&](const NotePagePtr& page) { return ids.contains(page->id); });
@@ -254,18 +365,18 @@ QFuture<void> EditorDocument::removeNotebookPages(const QSet<QString>& ids) {
                 index = int(i);
         if (index < 0)
             index = std::clamp(oldIndex, 0, int(notebook->pages.size()) - 1);
-        view_.setIndex(index);
+        setIndex(index);
         view_.clearRailSelection();
         // A full page switch: the view and the undo history start afresh.
         view_.resetForNewPage(false);
     });
-    view_.changePage(view_.index());
+    view_.changePage(index_);
     return view_.persist();
 }
 
 void EditorDocument::activateContinuousPage(int index, bool preserveHistory) {
     const NotebookPtr notebook = view_.notebook ? view_.notebook() : NotebookPtr();
-    if (!notebook || index == view_.index() || index < 0 || index >= notebook->pages.size())
+    if (!notebook || index == index_ || index < 0 || index >= notebook->pages.size())
         return;
     if (view_.finishInlineComment)
         view_.finishInlineComment();
@@ -274,7 +385,7 @@ void EditorDocument::activateContinuousPage(int index, bool preserveHistory) {
     if (view_.leavePage)
         view_.leavePage(false);
     view_.change([&] {
-        view_.setIndex(index);
+        setIndex(index);
         if (view_.enterPage)
             view_.enterPage(false, preserveHistory, shift);
     });
@@ -293,14 +404,14 @@ void EditorDocument::changePage(int index) {
     if (view_.contactHoldsPage && view_.contactHoldsPage())
         return;
     index = std::clamp(index, 0, int(notebook->pages.size()) - 1);
-    if (index == view_.index())
+    if (index == index_)
         return;
     if (view_.leavePage)
         view_.leavePage(true);
     view_.change([&] {
         if (view_.finishText)
             view_.finishText();
-        view_.setIndex(index);
+        setIndex(index);
         if (view_.enterPage)
             view_.enterPage(true, false, QPointF());
     });
@@ -310,7 +421,7 @@ QFuture<QByteArray> EditorDocument::renderPage(const NotePagePtr& page) {
     if (!page)
         return engine::failedFuture<QByteArray>(StateError(QStringLiteral("There is no page")));
     RenderNotePageOptions options;
-    options.document = view_.pdfDocument ? view_.pdfDocument() : PdfDocumentPtr();
+    options.document = pdfDocument_;
     return renderNotePage(previewPageSnapshot(*page), std::move(options));
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
-// The page list of the open notebook: adding, duplicating, deleting and moving pages,
-// the current page's paper and page renders. The editor fills the
-// narrow view below when it builds the component; the component keeps no state of its own
-// beyond the view, and reaches the editor only through it.
+// The open notebook's pages as the editor shows them: which page is current (its index,
+// the page last visited), the page a contact keeps while another pane changes the pages,
+// the refresh after such a change, the background PDF (its document, the warm-up of its
+// pages, whether its opening shows progress), and the page list's operations: adding,
+// duplicating, deleting and moving pages, the current page's paper and page renders.
+// The editor fills the narrow view below when it builds the component; the component
+// reaches the editor only through it. Everything runs on the UI thread.
 
 #include "documents/PageCreation.h"
 #include "documents/PdfEngine.h"
@@ -33,10 +36,8 @@ struct EditorDocumentView {
     std::function<bool()> busy;
     std::function<bool()> readingMode;
     std::function<NotebookPtr()> notebook;
-    std::function<int()> index;
     // One state change of the editor (setState) around the given change.
     std::function<void(const std::function<void()>&)> change;
-    std::function<void(int)> setIndex;       // inside change
     std::function<void(bool)> setBusy;       // inside change
     std::function<void(int)> changePage;     // a full page switch
     std::function<QFuture<void>()> persist;
@@ -51,15 +52,13 @@ struct EditorDocumentView {
     std::function<void(bool contact)> resetForNewPage;
     std::function<void()> clearRailSelection;  // inside change
     std::function<void(const QString& pageId)> queueSave;
-    std::function<PdfDocumentPtr()> pdfDocument;
-    std::function<void(PdfDocumentPtr)> setPdfDocument;
-    std::function<std::shared_ptr<PdfPageWarmup>()> pdfWarmup;
-    std::function<void(std::shared_ptr<PdfPageWarmup>)> setPdfWarmup;
     // Hands a document that is no longer shown back for reuse.
     std::function<void(PdfDocumentPtr)> releasePdf;
     // The page creation sheet with the anchor page as the template: the new pages, or none
-    // when it closed without creating. None: page creation is not available.
+    // when it closed without creating. None, or false from canCreatePages: page creation is
+    // not available.
     std::function<QFuture<std::optional<PageCreationResult>>(QWidget* context, NotePagePtr anchor)> pageCreationSheet;
+    std::function<bool()> canCreatePages;
     // Opens PDF bytes as a document (the PDF engine unless a test replaces it).
     std::function<QFuture<PdfDocumentPtr>(QByteArray)> openPdf;
     // Asks before deleting `count` pages; true to delete.
@@ -79,6 +78,16 @@ struct EditorDocumentView {
     // Inside change, after the index moved: the visit, the selection and (unless kept) the
     // undo history; a jump also resets the view, a continuous switch shifts it by `shift`.
     std::function<void(bool jump, bool keepHistory, QPointF shift)> enterPage;
+
+    // A pen or finger contact on the canvas is active (the current page is then the page it
+    // started on).
+    std::function<bool()> contactActive;
+    // A contact or the writing zoom window's pen keeps the page: a shared-page refresh waits.
+    std::function<bool()> refreshWaits;
+    // Inside change, after a shared-page refresh made `current` the page: what the editor
+    // kept of the page it showed goes (the changed pages, undo, the selection, a text box
+    // that is no longer there).
+    std::function<void(const NotePagePtr& current)> sharedPageRefreshed;
 };
 
 class EditorDocument {
@@ -86,7 +95,52 @@ public:
     static inline const QString kLastPage = QStringLiteral("最後のページは削除できません。");
     static inline const QString kAddFailed = QStringLiteral("追加を完了できませんでした。既存のページは削除していません。");
 
-    explicit EditorDocument(EditorDocumentView view);
+    // The current page is the one at `index`.
+    explicit EditorDocument(EditorDocumentView view, int index = 0);
+
+    // The current page -----------------------------------------------------------------
+    // The index of the current page (kept in range when read through page()).
+    int index() const { return index_; }
+    void setIndex(int index) { index_ = index; }
+    // The page at the index, kept in range even when another pane deleted pages under it;
+    // while a contact lasts and the index is the one it started at, the contact's page
+    // (found again by its id).
+    NotePagePtr page() const;
+    // The index of the notebook's page with this id, or -1.
+    int pageIndexOf(const QString& pageId) const;
+    // The id of the page last visited (a switch, a save or a refresh records it).
+    const QString& visitedPageId() const { return visitedPageId_; }
+    void setVisitedPageId(const QString& id) { visitedPageId_ = id; }
+
+    // A contact on the canvas begins: it stays with the current page until it ends, whatever
+    // another pane of the same notebook does to the pages meanwhile.
+    void holdContactPage();
+    // The page the current contact started on, found again by its id; the page object itself
+    // when it is no longer in the notebook.
+    NotePagePtr heldContactPage() const;
+    // Once no contact is active: lets the contact's page go and runs a shared-page refresh
+    // that waited for the contact, after the current event (through the view's context).
+    void settleAfterContact();
+    // Another pane changed the notebook's pages: the page last visited becomes current again
+    // (or the index is kept in range), after the contact when one keeps the page.
+    void refreshSharedPage();
+    // A shared-page refresh waits for the end of a contact.
+    bool sharedRefreshPending() const { return sharedRefreshPending_; }
+
+    // The background PDF ---------------------------------------------------------------------
+    // The open document (none until it is open) and the warm-up of its pages.
+    const PdfDocumentPtr& pdfDocument() const { return pdfDocument_; }
+    const std::shared_ptr<PdfPageWarmup>& pdfWarmup() const { return pdfWarmup_; }
+    // The opening of the document shows its progress.
+    bool pdfLoading() const { return pdfLoading_; }
+    void setPdfLoading(bool loading) { pdfLoading_ = loading; }
+    // Points the warm-up at a page of the document (1-based).
+    void prioritizePdfPage(int pageNumber);
+    // A document was opened: a new warm-up on it pointed at the current page, then one
+    // change that shows it; a document it replaces goes back for reuse.
+    void pdfOpened(PdfDocumentPtr document);
+    // The editor closes: the warm-up ends and the document goes back for reuse.
+    void closePdf();
 
     // "add", "duplicate", "delete", "previous", or a paper pattern name for the current page.
     QFuture<void> pageMenu(const QString& value);
@@ -124,9 +178,22 @@ public:
 private:
     bool shown() const { return view_.shown && view_.shown(); }
     bool busy() const { return view_.busy && view_.busy(); }
+    bool contactActive() const { return view_.contactActive && view_.contactActive(); }
     void insertAfterCurrent(NotePagePtr page, bool resetHistory);
 
     EditorDocumentView view_;
+    int index_ = 0;
+    QString visitedPageId_;
+    // The page the current contact started on and the index it had then.
+    NotePagePtr contactPage_;
+    int contactIndex_ = -1;
+    // A shared-page refresh arrived during a contact; it runs when the contact ends, posted
+    // once.
+    bool sharedRefreshPending_ = false;
+    bool sharedRefreshPosted_ = false;
+    PdfDocumentPtr pdfDocument_;
+    std::shared_ptr<PdfPageWarmup> pdfWarmup_;
+    bool pdfLoading_ = false;
 };
 
 }  // namespace notes

@@ -166,7 +166,7 @@ QFuture<void> EditorScreenState::fillAt(QPointF point) {
     light->whiteboard = false;
     QFuture<QByteArray> rendering;
     try {
-        rendering = renderNotePage(light, {.document = pdfDocument,
+        rendering = renderNotePage(light, {.document = document().pdfDocument(),
                                            .maxDimension = kFillMaxDimension,
                                            .pixelRatio = kFillPixelRatio});
     } catch (...) {

@@ -76,11 +76,11 @@ QFuture<NoteTextPtr> EditorHandwritingHooks::prepareWritingText(const QString& t
     engine::whenDone(port->measured(text, bounds, color, font, layerId, z), [self, done, text, color](QFuture<NoteTextPtr> measured) {
         const NoteTextPtr object = engine::failureOf(measured) ? NoteTextPtr() : measured.result();
         if (!object || !self || !NotesAppearance::instance().mathConversion || !looksLikeMath(text) ||
-            !self->editor_.mounted() || !self->editor_.autoHandwriting) {
+            !self->editor_.mounted() || !self->editor_.autoHandwriting()) {
             engine::finishWith(done, object);
             return;
         }
-        engine::whenDone(self->editor_.autoHandwriting->formula(&self->editor_, text),
+        engine::whenDone(self->editor_.autoHandwriting()->formula(&self->editor_, text),
                          [self, done, object, color](QFuture<std::optional<QString>> chosen) {
                              const std::optional<QString> source =
                                  engine::failureOf(chosen) ? std::nullopt : chosen.result();
@@ -143,9 +143,9 @@ bool allEditable(const NotePagePtr& page, const QList<InkPtr>& strokes) {
 
 QFuture<void> EditorHandwritingHooks::replace(const NotePagePtr& page, const QList<InkPtr>& strokes, const QString& text,
                                               const QString& font) {
-    if (strokes.isEmpty() || !page || !editor_.autoHandwriting)
+    if (strokes.isEmpty() || !page || !editor_.autoHandwriting())
         return engine::readyFuture();
-    const qint64 generation = editor_.autoHandwriting->generation();
+    const qint64 generation = editor_.autoHandwriting()->generation();
     const InkPtr first = strokes.first();
     auto done = engine::startedPromise<void>();
     const QPointer<EditorHandwritingHooks> self(this);
@@ -157,8 +157,8 @@ QFuture<void> EditorHandwritingHooks::replace(const NotePagePtr& page, const QLi
                              return;
                          }
                          EditorScreenState& editor = self->editor_;
-                         if (!editor.mounted() || !editor.autoHandwriting ||
-                             editor.autoHandwriting->generation() != generation || editor.page() != page ||
+                         if (!editor.mounted() || !editor.autoHandwriting() ||
+                             editor.autoHandwriting()->generation() != generation || editor.page() != page ||
                              !allEditable(page, strokes)) {
                              finish();
                              return;
@@ -241,8 +241,8 @@ GlassDialog* EditorHandwritingHooks::makeReviewDialog(const QString& text) {
 QFuture<void> EditorHandwritingHooks::reviewConvertedHandwriting(const NoteTextPtr& text) {
     if (!reviewable(text))
         return engine::readyFuture();
-    if (editor_.autoHandwriting)
-        editor_.autoHandwriting->cancel();
+    if (editor_.autoHandwriting())
+        editor_.autoHandwriting()->cancel();
     const QString body = text->text;
     auto done = engine::startedPromise<void>();
     const QPointer<EditorHandwritingHooks> self(this);
@@ -272,11 +272,11 @@ QFuture<void> EditorHandwritingHooks::reviewConvertedHandwriting(const NoteTextP
                 done->finish();
                 return;
             }
-            if (choice != QLatin1String("edit") || !editor.autoHandwriting) {
+            if (choice != QLatin1String("edit") || !editor.autoHandwriting()) {
                 done->finish();
                 return;
             }
-            engine::whenDone(editor.autoHandwriting->review(&editor, text->text), self,
+            engine::whenDone(editor.autoHandwriting()->review(&editor, text->text), self,
                              [self, done, text](QFuture<std::optional<EditorHandwriting::Reviewed>> reviewed) {
                                  if (!engine::failureOf(reviewed) && reviewed.result() && self->reviewable(text)) {
                                      EditorScreenState& editor = self->editor_;

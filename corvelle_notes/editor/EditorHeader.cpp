@@ -103,23 +103,23 @@ protected:
 // The button list --------------------------------------------------------------------------
 
 QString EditorScreenState::headerLook(bool phone) const {
-    const bool recording = recordingSession && recordingSession->recording();
-    const bool converting = autoHandwriting && autoHandwriting->enabled();
+    const bool recording = recordingSession() && recordingSession()->recording();
+    const bool converting = autoHandwriting() && autoHandwriting()->enabled();
     const QRgb foreground = GlassForeground::foregroundFor(GlassForeground::darkBackdropOf(this));
     const QRgb onSurface = series::Theme::of(this).colorScheme.onSurface;
     const QList<bool> flags{phone,
                             recording,
-                            twoColumns,
+                            viewport().twoColumns(),
                             bool(screen().onTogglePageSearch),
                             EditorStudyTools::timerAvailable(),
-                            bool(exporter),
+                            bool(exporter()),
                             converting,
                             NotesAppearance::instance().scribbleErase,
                             audioReview,
                             stylusOnly(),
                             note()->autoSave,
-                            manualSaving,
-                            savedMark};
+                            saves_.manualSaving(),
+                            saves_.savedMark()};
     QString look;
     for (const bool flag : flags)
         look += flag ? u'1' : u'0';
@@ -134,7 +134,7 @@ std::function<void()> EditorScreenState::headerAction(const QString& key) {
                 (guard.data()->*method)();
         };
     };
-    const bool recording = recordingSession && recordingSession->recording();
+    const bool recording = recordingSession() && recordingSession()->recording();
     const bool switchable = !busy && !contactPointer.has_value();
     if (key == u"header-undo" || key == u"header-redo") {
         const bool undo = key == u"header-undo";
@@ -152,7 +152,7 @@ std::function<void()> EditorScreenState::headerAction(const QString& key) {
     if (key == u"stylus-only-toggle")
         return switchable ? act(&EditorScreenState::toggleStylusOnly) : std::function<void()>();
     if (key == u"header-save") {
-        if (busy || manualSaving)
+        if (busy || saves_.manualSaving())
             return {};
         return [guard] {
             if (guard && guard->mounted())
@@ -185,7 +185,7 @@ void EditorScreenState::switchHeaderActions(QWidget* bar) {
 
 QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
     QList<QWidget*> buttons;
-    const bool recording = recordingSession && recordingSession->recording();
+    const bool recording = recordingSession() && recordingSession()->recording();
     const series::Theme theme = series::Theme::of(this);
     QPointer<EditorScreenState> guard(this);
     // Actions run on the editor while it is shown.
@@ -218,8 +218,8 @@ QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
     }
 
     buttons << keyed(this, QStringLiteral("header-page-layout"),
-                     headerButton(pageLayoutIcon(twoColumns),
-                                  PageLayoutIcon::buttonLabel(twoColumns),
+                     headerButton(pageLayoutIcon(viewport().twoColumns()),
+                                  PageLayoutIcon::buttonLabel(viewport().twoColumns()),
                                   act(&EditorScreenState::togglePageColumns)));
 
     if (screen().onTogglePageSearch) {
@@ -240,7 +240,7 @@ QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
 
     // The automatic conversion settings, shown lit while conversion is on.
     if (EditorHandwriting::installed()) {
-        const bool converting = autoHandwriting && autoHandwriting->enabled();
+        const bool converting = autoHandwriting() && autoHandwriting()->enabled();
         std::function<void()> convert = [guard] {
             if (guard && guard->mounted() && !guard->busy)
                 (void)EditorHandwritingHooks::of(*guard).automaticHandwritingMenu();
@@ -269,7 +269,7 @@ QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
             headerButton(manualSaveIcon(), QStringLiteral("端末に保存"), headerAction(QStringLiteral("header-save")));
         button->setObjectName(QStringLiteral("header-save"));
         chromeState_.setChromeKey(QStringLiteral("header-save"), button);
-        if (savedMark) {
+        if (saves_.savedMark()) {
             // The badge 5 px above and 6 px right of the icon box's top right corner.
             auto* badge = new SaveConfirmedBadge(button);
             const int boxLeft = (kButtonBox - 28) / 2;
@@ -279,13 +279,13 @@ QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
         buttons << button;
     }
 
-    if (exporter) {
+    if (exporter()) {
         // Disabled while busy.
         std::function<void()> download;
         if (!busy)
             download = [guard] {
-                if (guard && guard->mounted() && guard->exporter)
-                    (void)guard->exporter->exportMenu();
+                if (guard && guard->mounted() && guard->exporter())
+                    (void)guard->exporter()->exportMenu();
             };
         buttons << keyed(this, kExportKey,
                          headerButton(new NotesIcon(QStringLiteral("download-format")), QStringLiteral("ダウンロード"),
@@ -297,7 +297,7 @@ QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
         [guard]() -> NoteSettingsInputs {
             if (!guard)
                 return {};
-            return {guard->note()->title, guard->index + 1, int(guard->note()->pages.size()),
+            return {guard->note()->title, guard->document().index() + 1, int(guard->note()->pages.size()),
                     bool(EditorScreenState::appSettingsSheet)};
         },
         [guard](const QString& value) {
@@ -310,7 +310,7 @@ QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
 }
 
 QWidget* EditorScreenState::manualSaveIcon() {
-    auto* icon = new ManualSaveIcon(manualSaving);
+    auto* icon = new ManualSaveIcon(saves_.manualSaving());
     return icon;
 }
 
@@ -394,7 +394,7 @@ int EditorScreenState::hiddenHeaderButtons() const {
     // Handwriting conversion, the study timer, page search and download while their
     // feature is not there.
     return (EditorHandwriting::installed() ? 0 : 1) + (EditorStudyTools::timerAvailable() ? 0 : 1) +
-           (screen_.onTogglePageSearch ? 0 : 1) + (exporter ? 0 : 1);
+           (screen_.onTogglePageSearch ? 0 : 1) + (exporter() ? 0 : 1);
 }
 
 double EditorScreenState::headerWidth(const series::SeriesMedia& media) const {
@@ -405,7 +405,7 @@ double EditorScreenState::headerWidth(const series::SeriesMedia& media) const {
     } else if (!editing) {
         width = 60;
     } else {
-        const bool recording = recordingSession && recordingSession->recording();
+        const bool recording = recordingSession() && recordingSession()->recording();
         width = (11 - hiddenHeaderButtons() + (recording ? 1 : 0) + (note()->autoSave ? 0 : 1)) * 48 + 16;
     }
     // The room of the header's left group: the back button, and the split button on a wide
@@ -452,7 +452,7 @@ void EditorScreenState::toggleScribbleErase() {
 }
 
 void EditorScreenState::toggleAudioReview() {
-    const bool recording = recordingSession && recordingSession->recording();
+    const bool recording = recordingSession() && recordingSession()->recording();
     if (recording || busy || contactPointer)
         return;
     // Without recordings there is nothing to play: the mode stays off.
@@ -477,13 +477,13 @@ void EditorScreenState::togglePageColumns() {
         return;
     stopScroll();
     setState([this] {
-        twoColumns = !twoColumns;
-        viewTransform->setValue(QTransform());
+        viewport().setTwoColumns(!viewport().twoColumns());
+        viewport().viewTransform()->setValue(QTransform());
     });
 }
 
 void EditorScreenState::bookmarkRecording() {
-    if (recordingSession && recordingSession->bookmark())
+    if (recordingSession() && recordingSession()->bookmark())
         notice(kBookmarkNotice);
 }
 

@@ -50,7 +50,7 @@ QFuture<bool> EditorScreenState::drawMath(const QString& expression, const DrawM
     if (options.sourceCapture) {
         request.capture = options.sourceCapture;
     } else {
-        const PdfDocumentPtr document = pdfDocument;
+        const PdfDocumentPtr document = this->document().pdfDocument();
         request.capture = [source, document] {
             return renderNotePage(source, RenderNotePageOptions{.document = document, .maxDimension = 1000});
         };
@@ -65,10 +65,10 @@ QFuture<bool> EditorScreenState::drawMath(const QString& expression, const DrawM
             const int at = self->pageIndexOf(sourceId) + 1;
             self->note()->pages.insert(at, added);
             // The page shown stays the same page until the switch below.
-            if (at <= self->index)
-                ++self->index;
+            if (at <= self->document().index())
+                self->document().setIndex(self->document().index() + 1);
         });
-        self->dirtyPageIds.insert(id);
+        self->saves_.markDirty(id);
         auto promise = engine::startedPromise<void>();
         engine::whenDone(self->persist(true), [self, id, promise](QFuture<void>) {
             if (!self) {
@@ -77,7 +77,7 @@ QFuture<bool> EditorScreenState::drawMath(const QString& expression, const DrawM
                 return;
             }
             // This save's own outcome: the page left the queue and no full save is owed.
-            const bool saved = !self->saveQueue.contains(id) && !self->fullSavePending;
+            const bool saved = !self->saves_.saveQueue().contains(id) && !self->saves_.fullSavePending();
             const int at = self->pageIndexOf(id);
             if (saved && at >= 0) {
                 if (self->mounted_ && self->isVisible())
@@ -88,11 +88,11 @@ QFuture<bool> EditorScreenState::drawMath(const QString& expression, const DrawM
             if (at >= 0)
                 self->setState([&] {
                     self->note()->pages.removeAt(at);
-                    if (at < self->index)
-                        --self->index;
+                    if (at < self->document().index())
+                        self->document().setIndex(self->document().index() - 1);
                 });
-            self->dirtyPageIds.remove(id);
-            self->saveQueue.remove(id);
+            self->saves_.unmarkDirty(id);
+            self->saves_.dequeue(id);
             promise->setException(std::make_exception_ptr(StateError(QStringLiteral("save"))));
             promise->finish();
         });

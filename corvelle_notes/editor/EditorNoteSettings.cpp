@@ -52,7 +52,7 @@ QFuture<void> EditorScreenState::settings(const QString& value) {
                                  return done->finish();
                              EditorScreenState& editor = *guard;
                              editor.checkpoint(target->copy(), false);
-                             editor.dirtyPageIds.insert(target->id);
+                             editor.saves().markDirty(target->id);
                              editor.setState([&] {
                                  applyNotebookPaper(*selection->page, *target);
                                  if (selection->name)

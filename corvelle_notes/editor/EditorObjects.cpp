@@ -164,11 +164,11 @@ void EditorScreenState::revealPhoneInput() {
             if (bandBottom <= bandTop)
                 return;
             const QPointF shift = revealShift(target, top->width(), bandTop, bandBottom);
-            if (shift.isNull() || !viewTransform)
+            if (shift.isNull() || !viewport().viewTransform())
                 return;
             if (viewport_)
                 viewport_->stopZoom();
-            viewTransform->setValue(viewTransform->value() * QTransform::fromTranslate(shift.x(), shift.y()));
+            viewport().viewTransform()->setValue(viewport().viewTransform()->value() * QTransform::fromTranslate(shift.x(), shift.y()));
         });
     }
     pending->start();

@@ -231,7 +231,7 @@ bool EditorScreenState::sendSelectionToPage(int index, bool move) {
                 return movedObjects.contains(object) || (object->stickyId() && notes.contains(*object->stickyId()));
             });
         });
-        dirtyPageIds.insert(source->id);
+        saves_.markDirty(source->id);
     }
     EditorSelection::copiedSelection() = *map;
     const double x = (*map).at("x").to_number<double>();

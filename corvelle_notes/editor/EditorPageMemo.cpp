@@ -30,7 +30,7 @@ QFuture<void> EditorScreenState::pageMemo() {
         EditorScreenState& editor = *guard;
         const NotePagePtr target = editor.note()->pages[index];
         editor.checkpoint(target->copy(), false);
-        editor.dirtyPageIds.insert(target->id);
+        editor.saves().markDirty(target->id);
         editor.setState([&] { target->memo = *text; });
         engine::whenDone(editor.persist(), [done](QFuture<void>) { done->finish(); });
     });

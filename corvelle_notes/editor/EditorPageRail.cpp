@@ -99,9 +99,7 @@ series::SeriesChoiceOption flagOption(qint64 value, const QString& label, FlagGl
 
 }  // namespace
 
-EditorDocument& EditorScreenState::document() {
-    if (document_)
-        return *document_;
+EditorDocumentView EditorScreenState::documentView() {
     EditorDocumentView view;
     QPointer<EditorScreenState> self(this);
     view.context = [self]() -> QWidget* { return self; };
@@ -109,14 +107,9 @@ EditorDocument& EditorScreenState::document() {
     view.busy = [self] { return self && self->busy; };
     view.readingMode = [self] { return self && !self->editing; };
     view.notebook = [self] { return self ? self->screen_.notebook : NotebookPtr(); };
-    view.index = [self] { return self ? self->index : 0; };
     view.change = [self](const std::function<void()>& change) {
         if (self)
             self->setState(change);
-    };
-    view.setIndex = [self](int index) {
-        if (self)
-            self->index = index;
     };
     view.setBusy = [self](bool busy) {
         if (self)
@@ -155,8 +148,8 @@ EditorDocument& EditorScreenState::document() {
         if (!self)
             return;
         self->history_.clear();
-        if (self->viewTransform)
-            self->viewTransform->setValue(QTransform());
+        if (self->viewport_)
+            self->viewport_->viewTransform()->setValue(QTransform());
         if (contact) {
             self->contactPointer.reset();
             self->panTrace.reset();
@@ -168,24 +161,14 @@ EditorDocument& EditorScreenState::document() {
     };
     view.queueSave = [self](const QString& id) {
         if (self)
-            self->saveQueue.insert(id);
-    };
-    view.pdfDocument = [self] { return self ? self->pdfDocument : PdfDocumentPtr(); };
-    view.setPdfDocument = [self](PdfDocumentPtr document) {
-        if (self)
-            self->pdfDocument = std::move(document);
-    };
-    view.pdfWarmup = [self] { return self ? self->pdfWarmup : std::shared_ptr<PdfPageWarmup>(); };
-    view.setPdfWarmup = [self](std::shared_ptr<PdfPageWarmup> warmup) {
-        if (self)
-            self->pdfWarmup = std::move(warmup);
+            self->saves_.enqueue(id);
     };
     view.releasePdf = [](PdfDocumentPtr document) { EditorScreenState::releasePdf(std::move(document)); };
-    if (pageCreationSheet)
-        view.pageCreationSheet = [](QWidget* context, NotePagePtr anchor) {
-            return pageCreationSheet ? pageCreationSheet(context, std::move(anchor))
-                                     : engine::readyFuture(std::optional<PageCreationResult>());
-        };
+    view.canCreatePages = [] { return bool(pageCreationSheet); };
+    view.pageCreationSheet = [](QWidget* context, NotePagePtr anchor) {
+        return pageCreationSheet ? pageCreationSheet(context, std::move(anchor))
+                                 : engine::readyFuture(std::optional<PageCreationResult>());
+    };
     view.confirmDeletion = [](QWidget* context, int count) { return confirmNotebookPageDeletion(context, count); };
     view.crossingPages = [self] { return self && self->crossPagePointer.has_value(); };
     view.contactHoldsPage = [self] {
@@ -200,8 +183,18 @@ EditorDocument& EditorScreenState::document() {
         if (self)
             self->enterPage(jump, keepHistory, shift);
     };
-    document_ = std::make_unique<EditorDocument>(std::move(view));
-    return *document_;
+    view.contactActive = [self] { return self && self->contactPointer.has_value(); };
+    view.refreshWaits = [self] { return self && (self->contactPointer || self->zoomPanePointer); };
+    view.sharedPageRefreshed = [self](const NotePagePtr& current) {
+        if (!self)
+            return;
+        self->saves_.clearDirty();
+        self->history_.clear();
+        self->selection_.clear();
+        if (self->editedText && !current->texts.contains(self->editedText))
+            self->editedText.reset();
+    };
+    return view;
 }
 
 QColor EditorScreenState::pageRailColor() const {
@@ -260,7 +253,7 @@ bool EditorScreenState::reorderRailPages(const QStringList& order) {
         for (const QString& id : full)
             pages.append(byId.value(id));
         notebook->pages = std::move(pages);
-        index = int(full.indexOf(currentId));
+        document().setIndex(int(full.indexOf(currentId)));
     });
     persist();
     return true;
@@ -335,7 +328,7 @@ QFuture<void> EditorScreenState::choosePageFlag(QWidget* control, std::optional<
                                      page->bookmark = value != 0;
                                      page->bookmarkColor = value != 0 ? std::optional<qint64>(value) : std::nullopt;
                                  });
-                                 self->saveQueue.insert(pageId);
+                                 self->saves_.enqueue(pageId);
                                  self->persist();
                              }
                          }
@@ -478,7 +471,7 @@ QFuture<void> EditorScreenState::selectedPageAction(const QString& action) {
             QList<PageImageEntry> snapshots;
             for (const PageImageEntry& entry : selected)
                 snapshots.append({entry.position, previewPageSnapshot(*entry.page)});
-            producing = pageImagesZip(snapshots, pdfDocument);
+            producing = pageImagesZip(snapshots, document().pdfDocument());
             extension = QStringLiteral("zip");
             mime = QStringLiteral("application/zip");
         }

@@ -24,7 +24,15 @@ namespace notes {
 EditorViewportView EditorScreenState::viewportView() {
     EditorViewportView view;
     view.shown = [this] { return mounted_; };
-    view.strip = [this] { return pageStrip(); };
+    view.pages = [this] {
+        const bool built = canvas_ && !canvas_->input().pages.isEmpty();
+        const QList<NotePagePtr>& pages = built ? canvas_->input().pages : screen_.notebook->pages;
+        QList<QSizeF> sizes;
+        sizes.reserve(pages.size());
+        for (const NotePagePtr& p : pages)
+            sizes.append(QSizeF(p->width, p->height));
+        return std::pair(std::move(sizes), built ? canvas_->input().index : document_->index());
+    };
     view.canvasSize = [this] { return canvas_ ? QSizeF(canvas_->size()) : QSizeF(); };
     view.holdsPage = [this] { return editedText || liveInk || crossPagePointer; };
     view.activatePage = [this](int i) { activateContinuousPage(i); };
@@ -42,6 +50,7 @@ EditorViewportView EditorScreenState::viewportView() {
             canvas_->buildNeighbours();
     };
     view.visiblePageRegion = [this]() -> std::optional<QRectF> {
+        const double pageScale = viewport_->pageScale();
         if (!canvas_ || canvas_->width() <= 0 || canvas_->height() <= 0 || !(pageScale > 0))
             return std::nullopt;
         bool invertible = false;
@@ -54,20 +63,7 @@ EditorViewportView EditorScreenState::viewportView() {
     return view;
 }
 
-PageStrip EditorScreenState::pageStrip() const {
-    PageStrip strip;
-    const QList<NotePagePtr>& pages = canvas_ && !canvas_->input().pages.isEmpty() ? canvas_->input().pages
-                                                                                   : screen_.notebook->pages;
-    strip.sizes.reserve(pages.size());
-    for (const NotePagePtr& p : pages)
-        strip.sizes.append(QSizeF(p->width, p->height));
-    strip.index = canvas_ && !canvas_->input().pages.isEmpty() ? canvas_->input().index : index;
-    strip.twoColumns = twoColumns;
-    strip.fitScale = fitScale;
-    strip.maxPageWidth = maxPageWidth;
-    strip.maxPageHeight = maxPageHeight;
-    return strip;
-}
+PageStrip EditorScreenState::pageStrip() const { return viewport_->strip(); }
 
 void EditorScreenState::stopScroll() {
     if (viewport_)
@@ -128,8 +124,8 @@ void EditorScreenState::leavePage(bool jump) {
     cancelShapeHold();
     holdAnchor.reset();
     aidTrace.reset();
-    if (autoHandwriting)
-        autoHandwriting->cancel();
+    if (autoHandwriting_)
+        autoHandwriting_->cancel();
     if (jump) {
         finishCompass();
         aids().aidReadout().clear();
@@ -139,9 +135,9 @@ void EditorScreenState::leavePage(bool jump) {
 void EditorScreenState::enterPage(bool jump, bool keepHistory, QPointF shift) {
     const NotePagePtr current = page();
     prioritizePdfPage(int(current->pdfPage.value_or(1)));
-    visitedPageId = current->id;
-    if (recordingSession)
-        recordingSession->visitPage(current->id);
+    document_->setVisitedPageId(current->id);
+    if (recordingSession_)
+        recordingSession_->visitPage(current->id);
     // During a fling the visit counts when the fling ends.
     if ((jump || !viewport_->flinging()) && screen_.library)
         if (auto* activity = qobject_cast<NoteActivity*>(&screen_.library->activity()))
@@ -152,7 +148,7 @@ void EditorScreenState::enterPage(bool jump, bool keepHistory, QPointF shift) {
     if (jump)
         viewport_->resetView();
     else
-        viewport_->shiftForSwitch(shift, twoColumns);
+        viewport_->shiftForSwitch(shift);
 }
 
 // --- contacts over the strip and the shape hold ---------------------------------------------------

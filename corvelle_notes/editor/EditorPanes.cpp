@@ -3,7 +3,7 @@
 
 #include "editor/EditorScreenState.h"
 
-#include <QMetaObject>
+#include "editor/EditorDocument.h"
 
 namespace notes {
 
@@ -30,34 +30,10 @@ void EditorScreenState::setHostedChrome(bool hosted) {
     setState([&] { screen_.hostedChrome = hosted; });
 }
 
-void EditorScreenState::holdContactPage() {
-    contactPage = page();
-    contactIndex = index;
-}
+void EditorScreenState::holdContactPage() { document_->holdContactPage(); }
 
-NotePagePtr EditorScreenState::heldContactPage() const {
-    for (const NotePagePtr& each : std::as_const(screen_.notebook->pages))
-        if (each->id == contactPage->id)
-            return each;
-    // Deleted elsewhere: the contact goes on over a page nobody shows, and its end drops it.
-    return contactPage;
-}
+NotePagePtr EditorScreenState::heldContactPage() const { return document_->heldContactPage(); }
 
-void EditorScreenState::settleAfterContact() {
-    if (!contactPointer)
-        contactPage.reset();
-    if (!sharedRefreshPending || sharedRefreshPosted || contactPointer || zoomPanePointer)
-        return;
-    // After the current event: the contact's end still saves what it wrote first.
-    sharedRefreshPosted = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            sharedRefreshPosted = false;
-            if (sharedRefreshPending)
-                refreshSharedPage();
-        },
-        Qt::QueuedConnection);
-}
+void EditorScreenState::settleAfterContact() { document_->settleAfterContact(); }
 
 }  // namespace notes

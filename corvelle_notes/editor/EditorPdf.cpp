@@ -4,7 +4,7 @@
 #include "editor/EditorScreenState.h"
 
 #include "documents/PdfDocumentReuse.h"
-#include "documents/PdfPageWarmup.h"
+#include "editor/EditorDocument.h"
 #include "engine/Async.h"
 
 #include <QTimer>
@@ -49,8 +49,7 @@ void EditorScreenState::releasePdf(PdfDocumentPtr document) {
 }
 
 void EditorScreenState::prioritizePdfPage(int pageNumber) {
-    if (pdfWarmup && !pdfWarmup->isDisposed())
-        pdfWarmup->prioritize(pageNumber);
+    document_->prioritizePdfPage(pageNumber);
 }
 
 QFuture<void> EditorScreenState::loadPdf() {
@@ -63,7 +62,7 @@ QFuture<void> EditorScreenState::loadPdf() {
         pdfProgressTimer_->setSingleShot(true);
         connect(pdfProgressTimer_, &QTimer::timeout, this, [this] {
             if (mounted_)
-                setState([this] { pdfLoading = true; });
+                setState([this] { document_->setPdfLoading(true); });
         });
     }
     pdfProgressTimer_->start(progressDelayMs());
@@ -90,21 +89,13 @@ QFuture<void> EditorScreenState::loadPdf() {
             return;
         }
         if (document) {
-            if (guard->pdfWarmup)
-                guard->pdfWarmup->dispose();
-            guard->pdfWarmup = std::make_shared<PdfPageWarmup>(document);
-            guard->prioritizePdfPage(int(guard->page()->pdfPage.value_or(1)));
-            PdfDocumentPtr previous = guard->pdfDocument;
-            guard->setState([&] { guard->pdfDocument = document; });
-            // A document replaced by a new opening is not used by anything any more.
-            if (previous != document)
-                releasePdf(std::move(previous));
+            guard->document_->pdfOpened(std::move(document));
         } else {
             guard->notice(kPdfOpenFailed);
         }
         guard->pdfProgressTimer_->stop();
-        if (guard->pdfLoading)
-            guard->setState([&] { guard->pdfLoading = false; });
+        if (guard->document_->pdfLoading())
+            guard->setState([&] { guard->document_->setPdfLoading(false); });
         promise->finish();
     });
     return promise->future();

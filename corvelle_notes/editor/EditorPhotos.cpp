@@ -193,7 +193,7 @@ QFuture<void> EditorPhotos::photo(std::optional<QByteArray> selectedBytes, std::
         const NotePagePtr current = e.page();
         if (!current->canWrite())
             return finish(kNoWritableLayer);
-        const double screenScale = e.pageScale * e.viewport().zoom();
+        const double screenScale = e.viewport().pageScale() * e.viewport().zoom();
         const std::optional<double> droppedWidth =
             droppedSize ? std::optional<double>(droppedSize->width()) : std::nullopt;
         const QSizeF size = photoSize(*pixels, QSizeF(current->width, current->height), screenScale, droppedWidth);
@@ -266,7 +266,7 @@ QFuture<void> EditorPhotos::receiveImageDrop(const QCborMap& drop) {
     const auto target = dropPageAt(QPointF(*x, *y));
     if (!target || target->first >= editor.note()->pages.size() || !editor.note()->pages.at(target->first)->canWrite())
         return engine::readyFuture();
-    if (target->first != editor.index)
+    if (target->first != editor.document().index())
         editor.activateContinuousPage(target->first);
     EditorScreenState::setLastActiveEditor(&editor);
     const double width = numberOf(drop.value(QStringLiteral("width"))).value_or(0);

@@ -123,7 +123,7 @@ public:
             return;
         const std::optional<QString>& demo = EditorRecordingHooks::of(*editor_).liveTranscript();
         const QString live = demo ? *demo
-                                  : (editor_->recordingSession ? editor_->recordingSession->liveText() : QString());
+                                  : (editor_->recordingSession() ? editor_->recordingSession()->liveText() : QString());
         // Only a changed text repaints (the label compares); the tick alone changes nothing.
         live_->setText(live);
         const bool shown = !live.isEmpty() || demo.has_value();
@@ -142,12 +142,12 @@ public:
                 widget->deleteLater();
             delete item;
         }
-        if (!editor_->recordingSession)
+        if (!editor_->recordingSession())
             return;
         for (qsizetype i = records.size() - 1; i >= 0; --i) {
             if (records[i].textValue(u"text").value_or(QString()).trimmed().isEmpty())
                 continue;
-            if (QWidget* view = editor_->recordingSession->transcriptView(i, this))
+            if (QWidget* view = editor_->recordingSession()->transcriptView(i, this))
                 recordings_->addWidget(view);
         }
     }
@@ -210,9 +210,9 @@ void EditorScreenState::recordingChanged() { EditorRecordingHooks::of(*this).rec
 
 void EditorRecordingHooks::recordingChanged() {
     EditorScreenState& editor = editor_;
-    if (!editor.mounted() || !editor.recordingSession)
+    if (!editor.mounted() || !editor.recordingSession())
         return;
-    EditorRecording& session = *editor.recordingSession;
+    EditorRecording& session = *editor.recordingSession();
     const QString signature = QStringList{session.recording() ? QStringLiteral("1") : QStringLiteral("0"),
                                           session.busy() ? QStringLiteral("1") : QStringLiteral("0"),
                                           session.lastCreated().isEmpty() ? QStringLiteral("-") : session.lastCreated(),
@@ -242,9 +242,9 @@ void EditorRecordingHooks::refreshCard() {
 
 void EditorRecordingHooks::recordingTap() {
     EditorScreenState& editor = editor_;
-    if (!editor.recordingSession)
+    if (!editor.recordingSession())
         return;
-    if (editor.recordingSession->recording() || editor.recordingSession->busy()) {
+    if (editor.recordingSession()->recording() || editor.recordingSession()->busy()) {
         tapTimer_.reset();
         engine::startDetached(recordingMenu());
         return;
@@ -295,19 +295,19 @@ void EditorRecordingHooks::scheduleTick() {
 
 QFuture<void> EditorRecordingHooks::recordingMenu() {
     EditorScreenState& editor = editor_;
-    if (!editor.recordingSession)
+    if (!editor.recordingSession())
         return engine::readyFuture();
     if (EditorHandwriting* queue = editor.autoHandwritingQueue())
         queue->cancel();
-    const bool side = editor.recordingSession->recording() || editor.recordingSession->busy();
+    const bool side = editor.recordingSession()->recording() || editor.recordingSession()->busy();
     auto done = engine::startedPromise<void>();
     const QPointer<EditorRecordingHooks> self(this);
-    engine::whenDone(editor.recordingSession->showRecordings(&editor, editor.chromeState().chromeKeys().value(QStringLiteral("recording")), side),
+    engine::whenDone(editor.recordingSession()->showRecordings(&editor, editor.chromeState().chromeKeys().value(QStringLiteral("recording")), side),
                      [self, done](QFuture<void>) {
-                         if (self && self->editor_.mounted() && self->editor_.recordingSession) {
+                         if (self && self->editor_.mounted() && self->editor_.recordingSession()) {
                              EditorScreenState& editor = self->editor_;
                              const bool open = self->liveTranscript_.has_value() ||
-                                               !editor.recordingSession->liveText().isEmpty();
+                                               !editor.recordingSession()->liveText().isEmpty();
                              if (open != editor.chromeState().transcriptOpen())
                                  editor.setState([&] { editor.chromeState().setTranscriptOpen(open); });
                          }

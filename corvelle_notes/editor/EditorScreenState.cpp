@@ -11,7 +11,6 @@
 
 #include "design/TopSnackBar.h"
 #include "documents/NoteActivity.h"
-#include "documents/PdfPageWarmup.h"
 #include "editor/EditorExport.h"
 #include "editor/EditorHandwriting.h"
 #include "editor/EditorHandwritingHooks.h"
@@ -68,9 +67,9 @@ void EditorScreenState::setLastActiveEditor(EditorScreenState* editor) {
 EditorScreenState::EditorScreenState(EditorScreen screen, QWidget* parent)
     : QWidget(parent), screen_(std::move(screen)) {
     Q_ASSERT(screen_.notebook && !screen_.notebook->pages.isEmpty());
+    document_ = std::make_unique<EditorDocument>(
+        documentView(), std::clamp(screen_.initialPage, 0, int(screen_.notebook->pages.size()) - 1));
     viewport_ = new EditorViewport(viewportView(), this);
-    viewTransform = viewport_->transform();
-    photoViewport = viewport_->photoViewport();
     liveRepaint = new RepaintCounter(this);
     EditorAidsView aidsView;
     aidsView.page = [this] { return page(); };
@@ -86,7 +85,7 @@ EditorScreenState::EditorScreenState(EditorScreen screen, QWidget* parent)
     };
     aidsView.viewScale = [this] { return viewScale(); };
     aidsView.persist = [this](const QString& pageId) {
-        dirtyPageIds.insert(pageId);
+        saves_.markDirty(pageId);
         (void)persist();
     };
     aids_ = std::make_unique<EditorAids>(std::move(aidsView));
@@ -109,7 +108,7 @@ EditorScreenState::EditorScreenState(EditorScreen screen, QWidget* parent)
     commentsPort.setState = [this](const std::function<void()>& change) { setState(change); };
     commentsPort.checkpoint = [this] { checkpoint(); };
     commentsPort.persist = [this] {
-        dirtyPageIds.insert(page()->id);
+        saves_.markDirty(page()->id);
         persist(PersistOptions{.defer = true});
     };
     commentsPort.finishText = [this] { finishText(); };
@@ -123,7 +122,6 @@ EditorScreenState::EditorScreenState(EditorScreen screen, QWidget* parent)
     };
     commentsPort.reveal = [this] { afterNextFrame(this, [this] { revealAddedComment(); }); };
     comments_ = std::make_unique<EditorComments>(std::move(commentsPort));
-    index = std::clamp(screen_.initialPage, 0, int(screen_.notebook->pages.size()) - 1);
     ColorSampler::Port sampler;
     sampler.editor = [this]() -> QWidget* { return this; };
     sampler.boundary = [this]() -> QWidget* { return canvas_; };
@@ -148,7 +146,7 @@ void EditorScreenState::initState() {
         screen_.library->holdCloudNote(screen_.notebook->id(), this);
 
     // The page is visited and noted as opened.
-    visitedPageId = page()->id;
+    document_->setVisitedPageId(page()->id);
     if (screen_.library)
         if (auto* activity = qobject_cast<NoteActivity*>(&screen_.library->activity()))
             activity->record(screen_.notebook, page());
@@ -166,7 +164,7 @@ void EditorScreenState::initState() {
 
     // The recording session.
     QPointer<EditorScreenState> guard(this);
-    recordingSession = EditorRecording::create(
+    recordingSession_ = EditorRecording::create(
         screen_.notebook, screen_.library,
         {.currentPageId = [guard] { return guard ? guard->page()->id : QString(); },
          .movePage =
@@ -176,11 +174,11 @@ void EditorScreenState::initState() {
                  if (const int found = guard->pageIndexOf(pageId); found >= 0)
                      guard->changePage(found);
              }});
-    if (recordingSession)
-        connect(recordingSession.get(), &EditorRecording::changed, this, &EditorScreenState::recordingChanged);
+    if (recordingSession_)
+        connect(recordingSession_.get(), &EditorRecording::changed, this, &EditorScreenState::recordingChanged);
 
     // The export, through its view of the editor.
-    exporter = std::make_unique<EditorExport>(EditorExportView{
+    exporter_ = std::make_unique<EditorExport>(EditorExportView{
         .context = [guard] { return static_cast<QWidget*>(guard.data()); },
         .anchor = [guard] { return guard ? guard->chromeState().chromeKeys().value(kExportKey).data() : nullptr; },
         .shown = [guard] { return guard && guard->mounted_; },
@@ -195,7 +193,7 @@ void EditorScreenState::initState() {
         },
         .notebook = [guard] { return guard ? guard->note() : NotebookPtr(); },
         .currentPage = [guard] { return guard ? guard->page() : NotePagePtr(); },
-        .pdfDocument = [guard] { return guard ? guard->pdfDocument : PdfDocumentPtr(); },
+        .pdfDocument = [guard] { return guard ? guard->document_->pdfDocument() : PdfDocumentPtr(); },
         .notice = [guard](const QString& text) {
             if (guard)
                 guard->notice(text);
@@ -229,10 +227,9 @@ void EditorScreenState::dispose() {
     // and animations released below.
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     canvas_ = nullptr;
-    // The PDF warm-up and the library's hold.
-    if (pdfWarmup)
-        pdfWarmup->dispose();
-    pdfWarmup.reset();
+    // The PDF warm-up and the document (the reuse slot keeps it for a while) and the
+    // library's hold.
+    document_->closePdf();
     if (screen_.library)
         screen_.library->releaseCloudNote(this);
 
@@ -250,19 +247,12 @@ void EditorScreenState::dispose() {
     connections_.clear();
 
     // Save timers; a deferred save waiting is completed, not run.
-    if (penUpTimer)
-        penUpTimer->cancel();
-    if (maxWaitTimer)
-        maxWaitTimer->cancel();
-    if (deferredSave) {
-        deferredSave->finish();
-        deferredSave.reset();
-    }
+    saves_.dispose();
 
     // Handwriting conversion, repaint counters, lasso pictures, aid notifiers, live cache.
-    if (autoHandwriting) {
-        autoHandwriting->dispose();
-        autoHandwriting.reset();
+    if (autoHandwriting_) {
+        autoHandwriting_->dispose();
+        autoHandwriting_.reset();
     }
     delete liveRepaint;
     liveRepaint = nullptr;
@@ -270,10 +260,10 @@ void EditorScreenState::dispose() {
     resetLiveCache();
 
     // The recording session.
-    if (recordingSession) {
-        disconnect(recordingSession.get(), nullptr, this, nullptr);
-        recordingSession->dispose();
-        recordingSession.reset();
+    if (recordingSession_) {
+        disconnect(recordingSession_.get(), nullptr, this, nullptr);
+        recordingSession_->dispose();
+        recordingSession_.reset();
     }
 
     // The open editors and the editor that last took input.
@@ -284,15 +274,10 @@ void EditorScreenState::dispose() {
     // Gesture timers, the view matrix listener, viewport and animations.
     stopTimer(tapTimer);
     stopTimer(pdfProgressTimer_);
-    photoViewport = nullptr;
-
-    // The PDF document is handed back: the reuse slot keeps it for a while.
-    releasePdf(std::move(pdfDocument));
 
     // The viewport: its animations, timers and view matrix.
     delete viewport_;
     viewport_ = nullptr;
-    viewTransform = nullptr;
 }
 
 void EditorScreenState::showEvent(QShowEvent* event) {
@@ -300,18 +285,7 @@ void EditorScreenState::showEvent(QShowEvent* event) {
     initialiseRail();
 }
 
-NotePagePtr EditorScreenState::page() const {
-    const QList<NotePagePtr>& pages = screen_.notebook->pages;
-    // The index stays in range even when another pane deleted pages under it.
-    const NotePagePtr& atIndex = pages.at(std::clamp(index, 0, int(pages.size()) - 1));
-    // A contact stays with the page it started on: another pane of the same notebook may
-    // have moved or deleted pages under it. This editor's own page changes move the index
-    // and are followed.
-    if (contactPointer && contactPage && index == contactIndex && atIndex != contactPage &&
-        atIndex->id != contactPage->id)
-        return heldContactPage();
-    return atIndex;
-}
+NotePagePtr EditorScreenState::page() const { return document_->page(); }
 
 void EditorScreenState::setState(const std::function<void()>& change) {
     if (change)
@@ -378,46 +352,22 @@ void EditorScreenState::didChangeAppLifecycleState(series::AppLifecycleState sta
         InkActivity::instance()->setWriting(this, false, true);
     }
     // Changed pages are saved without waiting for the pen.
-    if (inactiveOrPaused && screen_.notebook->autoSave && !allSaved)
+    if (inactiveOrPaused && screen_.notebook->autoSave && !saves_.allSaved())
         persist(PersistOptions{.compact = false, .force = true});
 }
 
-int EditorScreenState::pageIndexOf(const QString& pageId) const {
-    const auto& pages = screen_.notebook->pages;
-    for (int i = 0; i < pages.size(); ++i)
-        if (pages[i]->id == pageId)
-            return i;
-    return -1;
-}
+int EditorScreenState::pageIndexOf(const QString& pageId) const { return document_->pageIndexOf(pageId); }
 
-void EditorScreenState::refreshSharedPage() {
-    if (!mounted_)
-        return;
-    // A stroke, pan or writing-zoom stroke keeps its page: the refresh waits for its end.
-    if (contactPointer || zoomPanePointer) {
-        sharedRefreshPending = true;
-        return;
-    }
-    sharedRefreshPending = false;
-    const auto& pages = screen_.notebook->pages;
-    const int found = pageIndexOf(visitedPageId);
-    setState([&] {
-        index = found >= 0 ? found : std::clamp(index, 0, int(pages.size()) - 1);
-        const NotePagePtr current = pages.at(index);
-        prioritizePdfPage(int(current->pdfPage.value_or(1)));
-        visitedPageId = current->id;
-        dirtyPageIds.clear();
-        history_.clear();
-        selection_.clear();
-        if (editedText && !current->texts.contains(editedText))
-            editedText.reset();
-    });
-}
+void EditorScreenState::refreshSharedPage() { document_->refreshSharedPage(); }
 
 EditorHandwriting* EditorScreenState::autoHandwritingQueue() {
-    if (!autoHandwriting && mounted_)
-        autoHandwriting = EditorHandwriting::create(EditorHandwritingHooks::of(*this).callbacks());
-    return autoHandwriting.get();
+    if (!autoHandwriting_ && mounted_)
+        autoHandwriting_ = EditorHandwriting::create(EditorHandwritingHooks::of(*this).callbacks());
+    return autoHandwriting_.get();
+}
+
+void EditorScreenState::setRecordingSessionForTesting(std::unique_ptr<EditorRecording> session) {
+    recordingSession_ = std::move(session);
 }
 
 // --- undo and redo ---------------------------------------------------------------------
@@ -425,7 +375,7 @@ EditorHandwriting* EditorScreenState::autoHandwritingQueue() {
 void EditorScreenState::checkpoint(NotePagePtr snapshot, bool prepareSticky) {
     // The next stroke edit starts a record of its own (the history closes the open one).
     const NotePagePtr current = page();
-    dirtyPageIds.insert(current->id);
+    saves_.markDirty(current->id);
     history_.push(snapshot ? std::move(snapshot) : current->copy());
     if (prepareSticky)
         selection_.prepareSelectedStickyMove();
@@ -436,8 +386,8 @@ void EditorScreenState::history(bool undo) {
         return;
     finishInlineComment(false);
     leaveCommentPlacement();
-    if (autoHandwriting)
-        autoHandwriting->cancel();
+    if (autoHandwriting_)
+        autoHandwriting_->cancel();
     finishText();
 
     if (undo ? !history_.canUndo() : !history_.canRedo())
@@ -450,12 +400,12 @@ void EditorScreenState::history(bool undo) {
         applied = changed.has_value();
         if (!applied)
             return;
-        dirtyPageIds.unite(*changed);
+        saves_.markDirty(*changed);
         selection_.clear();
     });
     if (!applied)
         return;
-    dirtyPageIds.insert(page()->id);
+    saves_.markDirty(page()->id);
     persist();
 }
 

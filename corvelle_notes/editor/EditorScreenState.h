@@ -24,8 +24,9 @@
 //   EditorHistory.h        the undo and redo lists (a component of its own); checkpoint
 //                          and history, the editor's steps through it, live in
 //                          EditorScreenState.cpp
-//   EditorSaving.cpp       the save queue and its timers (persist, flushSaves), the save
-//                          button, the save before closing (prepareToClose, confirmExit)
+//   SaveQueue.h            the save queue, its timers and the saves before closing (a
+//                          component of its own); its view, the save button's notice and
+//                          the close question live in EditorSaveSteps.cpp
 //
 // Everything runs on the UI thread. "Shown" means between initState (the constructor) and
 // dispose (the destructor); every continuation checks it through a QPointer guard and
@@ -36,6 +37,7 @@
 #include "editor/ColorSampler.h"
 #include "editor/EditorChromeState.h"
 #include "editor/CommentViews.h"
+#include "editor/EditorDocument.h"
 #include "editor/EditorHistory.h"
 #include "editor/EditorTools.h"
 #include "editor/EditorViewport.h"
@@ -44,6 +46,7 @@
 #include "editor/PenDock.h"
 #include "editor/PenKind.h"
 #include "editor/PointerRouter.h"
+#include "editor/SaveQueue.h"
 #include "editor/SaveTimer.h"
 #include "editor/Tool.h"
 #include "ink/BrushDynamics.h"
@@ -480,16 +483,14 @@ public:
     // The point a traced stroke uses for a pen point: its projection on the traced edge
     // (the point itself without a trace).
     QPointF traceAid(QPointF point);
-    // Undo and saving (EditorSaving.cpp, EditorScreenState.cpp).
+    // Undo and saving (SaveQueue.h, EditorSaveSteps.cpp, EditorScreenState.cpp).
     // The undo and redo lists with the open ink record: every change goes through them.
     EditorHistory& undoHistory() { return history_; }
     const EditorHistory& undoHistory() const { return history_; }
-    static constexpr int kPenUpSaveDelayMs = 500;
-    static constexpr int kMaxSaveWaitMs = 2000;
-    static constexpr int kSaveRetryMs = 120;
+    // The save queue (SaveQueue.h): the changed pages, the queue, its timers and its writes.
+    SaveQueue& saves() { return saves_; }
+    const SaveQueue& saves() const { return saves_; }
     static inline const QString kSavedNotice = QStringLiteral("保存しました");
-    static inline const QString kSaveFailedShort = QStringLiteral("保存できませんでした。");
-    static inline const QString kManualSaveFailed = QStringLiteral("保存できませんでした。もう一度お試しください。");
     static inline const QString kClosePromptTitle = QStringLiteral("未保存の変更があります");
     static inline const QString kClosePromptMessage = QStringLiteral("端末に保存してノートを閉じますか？");
     static inline const QString kClosePromptSave = QStringLiteral("保存して閉じる");
@@ -500,11 +501,7 @@ public:
     void checkpoint(NotePagePtr snapshot = {}, bool prepareSticky = true);
     // Undoes (true) or redoes (false) one entry. An entry whose page is gone is dropped.
     void history(bool undo);
-    struct PersistOptions {
-        bool compact = true;  // with force: the whole notebook
-        bool defer = false;   // wait for the pen (500 ms after the last pen-up, 2 s at most)
-        bool force = false;   // also with auto-save off, without waiting for the pen
-    };
+    using PersistOptions = SaveQueue::PersistOptions;
     // Moves the changed pages into the save queue and saves them.
     QFuture<void> persist(const PersistOptions& options);
     QFuture<void> persist(bool force = false, bool compact = true) {
@@ -729,30 +726,18 @@ public:
     bool editing = true;
 
     // Page and session -----------------------------------------------------------------
-    int index = 0;  // initialPage clamped to the page range
-    QString visitedPageId;
-    std::unique_ptr<EditorRecording> recordingSession;       // none without an audio service
-    std::unique_ptr<EditorExport> exporter;                  // the header's "ダウンロード"
-    // Created on first use (autoHandwritingQueue); none without a handwriting service.
-    std::unique_ptr<EditorHandwriting> autoHandwriting;
+    // The services the editor owns: the recording session (none without an audio service),
+    // the header's "ダウンロード", and the handwriting conversion, created on first use
+    // (autoHandwritingQueue; none without a handwriting service).
+    EditorRecording* recordingSession() const { return recordingSession_.get(); }
+    EditorExport* exporter() const { return exporter_.get(); }
+    EditorHandwriting* autoHandwriting() const { return autoHandwriting_.get(); }
     EditorHandwriting* autoHandwritingQueue();
-    PdfDocumentPtr pdfDocument;
-    std::shared_ptr<PdfPageWarmup> pdfWarmup;  // none until a document is open
-    bool pdfLoading = false;
+    // Tests: another recording session in place of the service's.
+    void setRecordingSessionForTesting(std::unique_ptr<EditorRecording> session);
     bool busy = false;
     bool active = true;
     bool inkActivityReported = false;
-
-    // Viewport and canvas ----------------------------------------------------------------
-    ObservableTransform* viewTransform = nullptr;  // identity
-    double fitScale = 1;
-    double pageScale = 1.0;
-    bool twoColumns = false;
-    double maxPageWidth = 800;
-    double maxPageHeight = 1132;
-    QSizeF canvasSize;
-    ObservableRect* photoViewport = nullptr;  // the viewport's; zero rectangle
-    series::CanvasNode* pageBoxNode = nullptr;
 
     // Live stroke and input: the contact on the current page --------------------------------
     std::optional<qint64> contactPointer;
@@ -816,31 +801,15 @@ public:
     QString newTextId;
     void placeSelectionBar();
 
-    // Undo, redo and saving ----------------------------------------------------------------
-    QSet<QString> dirtyPageIds;
-    QSet<QString> saveQueue;
-    bool savePending = false;
-    bool fullSavePending = false;
-    bool saveForced = false;
-    bool saveWaitExpired = false;
-    std::optional<QFuture<bool>> runningDrain;
-    SaveTimer* penUpTimer = nullptr;    // the 500 ms pen-up wait or the 120 ms retry
-    SaveTimer* maxWaitTimer = nullptr;  // the 2 s maximum wait
-    std::shared_ptr<QPromise<void>> deferredSave;
-    bool savesHeld = false;
-    bool allSaved = true;
-    bool manualSaving = false;
-    bool savedMark = false;
-    int pointerDownCount = 0;
-    int editRevision = 0;
 
     // Page rail and page operations (EditorPageRail.cpp) ---------------------------------------
     static inline const QString kRailEmptyFilter = QStringLiteral("該当する付箋のページはありません");
     static inline const QString kKeepOnePage = QStringLiteral("ノートには少なくとも1ページ残してください。");
     static inline const QString kPagesExportFailed =
         QStringLiteral("ページを書き出せませんでした。読み込み状態や空き容量を確認してください。");
-    // The page list's operations (made on first use).
-    EditorDocument& document();
+    // The open notebook's pages: the current page, the background PDF, the page list.
+    EditorDocument& document() { return *document_; }
+    const EditorDocument& document() const { return *document_; }
     // The rail's content, a child of `parent`: made on the first call, brought up to date
     // by every later one.
     PageRail* pageRail(QWidget* parent);
@@ -874,8 +843,6 @@ public:
     // Drafting aids and the writing zoom window -----------------------------------------------
     bool zoomPaneOpen = false;
     QPointer<class WritingZoom> zoom_;
-    // Raised by every persist: the zoom window renders the page again.
-    qint64 saveRevision = 0;
     std::shared_ptr<AidTrace> aidTrace;
     // The last stroke point before the current one, where a crossing of an aid edge is
     // looked for.
@@ -889,16 +856,6 @@ public:
 
     // Chrome, recording and eyedropper ----------------------------------------------------------
     bool audioReview = false;
-
-    // Workspace pane state -------------------------------------------------------------------
-    // A shared-page refresh arrived during a contact; it runs when the contact ends.
-    bool sharedRefreshPending = false;
-    bool sharedRefreshPosted = false;
-    // The page the current contact started on and the index it had then. While the contact
-    // lasts and the editor stays at that index, page() is this page, found again by its id.
-    NotePagePtr contactPage;
-    int contactIndex = -1;
-    // (end of the workspace pane state)
 
     // The chrome's state (EditorChromeState.h): what the header, toolbar, dock and rail
     // show, the chrome's bars and panels and the anchors of its controls.
@@ -938,8 +895,12 @@ protected:
 private:
     void initState();
     void dispose();
-    // The narrow view the viewport is given.
+    // The narrow views the viewport and the document are given.
     EditorViewportView viewportView();
+    EditorDocumentView documentView();
+    std::unique_ptr<EditorRecording> recordingSession_;
+    std::unique_ptr<EditorExport> exporter_;
+    std::unique_ptr<EditorHandwriting> autoHandwriting_;
     // The editor's part of a page switch: before it (what belongs to the page left) and
     // inside it (the visit, the selection, undo, the view).
     void leavePage(bool jump);
@@ -960,16 +921,11 @@ private:
     ContactReach contactReach() const;
     // The index of the notebook's page with this id, or -1.
     int pageIndexOf(const QString& pageId) const;
-    // The save loop (_drainSaves), the pen-up timer's action (_flushAfterPenUp) and the
-    // two timers, made on first use.
-    QFuture<bool> drainSaves();
-    void drainPass(const std::shared_ptr<QPromise<bool>>& promise);
-    void finishDrain(const std::shared_ptr<QPromise<bool>>& promise, bool ok);
-    void flushAfterPenUp();
-    SaveTimer* savePenUpTimer();
-    SaveTimer* saveMaxWaitTimer();
+    // The narrow view the save queue is given.
+    SaveQueueView saveQueueView();
 
     EditorScreen screen_;
+    SaveQueue saves_{saveQueueView()};
     EditorHistory history_;
     PointerRouter router_{*this};
     EditorTools tools_;

@@ -38,7 +38,7 @@ bool EditorScreenState::pasteSelection(const SelectionMap& map, QPointF point, N
 }
 
 QFuture<void> EditorScreenState::recolorSelection(const NoteTextPtr& object) {
-    if (savesHeld || selection_.recoloring())
+    if (saves_.savesHeld() || selection_.recoloring())
         return engine::readyFuture();
     const NotePagePtr start = page();
     auto done = engine::startedPromise<void>();
@@ -46,7 +46,7 @@ QFuture<void> EditorScreenState::recolorSelection(const NoteTextPtr& object) {
     // What was queued before the preview is written first; the hold begins with nothing
     // queued or in flight.
     engine::whenDone(flushSaves(), [guard, start, object, done](QFuture<void>) {
-        if (!guard || !guard->mounted_ || guard->page() != start || guard->savesHeld) {
+        if (!guard || !guard->mounted_ || guard->page() != start || guard->saves_.savesHeld()) {
             done->finish();
             return;
         }
@@ -56,7 +56,7 @@ QFuture<void> EditorScreenState::recolorSelection(const NoteTextPtr& object) {
             done->finish();
             return;
         }
-        self->savesHeld = true;
+        self->saves_.setSavesHeld(true);
         NotesPaletteDialogOptions options;
         options.onPaletteChanged = [] {};
         options.onPreview = [guard](quint32 color) {
@@ -79,7 +79,7 @@ QFuture<void> EditorScreenState::recolorSelection(const NoteTextPtr& object) {
                              }
                              EditorScreenState* self = guard.data();
                              self->selection_.restoreColors();
-                             self->savesHeld = false;
+                             self->saves_.setSavesHeld(false);
                              if (color && self->mounted_ && self->page() == start) {
                                  self->checkpoint(snapshot, false);
                                  self->selection_.previewColor(*color);
@@ -88,7 +88,7 @@ QFuture<void> EditorScreenState::recolorSelection(const NoteTextPtr& object) {
                              } else {
                                  self->selection_.dropRecolor();
                                  self->setState();
-                                 if (self->mounted_ && self->savePending)
+                                 if (self->mounted_ && self->saves_.savePending())
                                      self->flushSaves();
                              }
                              done->finish();
@@ -102,7 +102,7 @@ void EditorScreenState::endRecolorPreview() {
         return;
     selection_.restoreColors();
     selection_.dropRecolor();
-    savesHeld = false;
+    saves_.setSavesHeld(false);
 }
 
 QFuture<void> EditorScreenState::longPressPaste(QPointF canvasPoint) {
@@ -220,7 +220,7 @@ void EditorScreenState::placeLassoBar() {
     }
     const QRectF r = *selection_.selectionRect();
     const QPointF anchor =
-        canvas_->mapTo(this, canvas_->fromPageBox(QPointF(r.center().x() * pageScale, r.top() * pageScale)));
+        canvas_->mapTo(this, canvas_->fromPageBox(QPointF(r.center().x() * viewport().pageScale(), r.top() * viewport().pageScale())));
     const series::SeriesMedia media = editorMedia(this);
     const bool phone = std::min(media.size.width(), media.size.height()) < 600;
     const QRectF place = LassoActionBar::placement(anchor, QSizeF(size()), deviceSafeInsets(this), phone, buttons);

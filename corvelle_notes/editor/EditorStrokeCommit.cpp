@@ -107,8 +107,8 @@ void EditorScreenState::up(series::PointerEvent& event) {
                         record->record(at, {current->ink[at]}, {});
                     current->ink.removeAt(at);
                 }
-                if (viewTransform && panMatrix)
-                    viewTransform->setValue(*panMatrix);
+                if (viewport().viewTransform() && panMatrix)
+                    viewport().viewTransform()->setValue(*panMatrix);
             });
             persist();
         }
@@ -124,7 +124,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
             lastContactEvent && lastContactEvent->pointer == event.pointer ? *lastContactEvent : event;
         const QPointF first = rawPoints.isEmpty() ? QPointF() : rawPoints.first();
         const bool travelled = rawPoints.size() > 1 && std::any_of(rawPoints.cbegin(), rawPoints.cend(), [&](QPointF p) {
-                                   return distance(p, first) * pageScale > 1;
+                                   return distance(p, first) * viewport().pageScale() > 1;
                                });
         if (source.isStylus() && travelled) {
             gestureAllowed = false;
@@ -171,15 +171,15 @@ void EditorScreenState::commitContact(const series::PointerEvent& event) {
     // wrote goes with it).
     const NotePagePtr current = page();
     if (const int found = pageIndexOf(current->id); found >= 0) {
-        index = found;
+        document().setIndex(found);
     } else {
         aidTrace.reset();
         liveInk.reset();
         contactPointer.reset();
         finishInkCheckpoint(true);
-        dirtyPageIds.remove(current->id);
+        saves_.unmarkDirty(current->id);
         selection_.clear();
-        index = std::clamp(index, 0, int(screen_.notebook->pages.size()) - 1);
+        document().setIndex(std::clamp(document().index(), 0, int(screen_.notebook->pages.size()) - 1));
         return;
     }
     // The contact's tool commits what it did; then the contact is over.
@@ -196,7 +196,7 @@ void EditorScreenState::commitContact(const series::PointerEvent& event) {
 
 void EditorScreenState::checkpointInk() {
     const NotePagePtr current = page();
-    dirtyPageIds.insert(current->id);
+    saves_.markDirty(current->id);
     const std::shared_ptr<InkHistory>& record = history_.openInkRecord(current->id);
     if (crossPagePointer)
         crossPageRecords.append(record);

@@ -59,9 +59,9 @@ bool rotatedBoxContains(const NoteText& object, QPointF point) {
 // --- page points, pressure and nib ------------------------------------------------------
 
 double EditorScreenState::viewScale() const {
-    const QTransform view = viewTransform ? viewTransform->value() : QTransform();
+    const QTransform view = viewport().viewTransform() ? viewport().viewTransform()->value() : QTransform();
     const double zoom = std::max(std::hypot(view.m11(), view.m12()), std::hypot(view.m21(), view.m22()));
-    return pageScale * zoom;
+    return viewport().pageScale() * zoom;
 }
 
 QPointF EditorScreenState::point(QPointF local, double laidOutWidth) {
@@ -81,7 +81,7 @@ double EditorScreenState::contactPressure(const series::PointerEvent& event) con
 }
 
 double EditorScreenState::rawEventPressure(const series::PointerEvent& event) const {
-    return penWidthPressure(penKindName(penKind), pressureReading(event), NotesAppearance::instance().pressureCurve, 1.0);
+    return penWidthPressure(penKind, pressureReading(event), NotesAppearance::instance().pressureCurve, 1.0);
 }
 
 double EditorScreenState::baseEventPressure(const series::PointerEvent& event) const {
@@ -96,7 +96,7 @@ double EditorScreenState::eventPressure(const series::PointerEvent& event) {
 }
 
 QPointF EditorScreenState::eventNib(const series::PointerEvent& event) const {
-    return notes::eventNib(penKindName(penKind), {.stylus = event.isStylus(), .tilt = event.tilt, .orientation = event.orientation});
+    return notes::eventNib(penKind, {.stylus = event.isStylus(), .tilt = event.tilt, .orientation = event.orientation});
 }
 
 QPointF EditorScreenState::writingSnap(QPointF point, const QSet<const NoteText*>& excluded,
@@ -199,13 +199,13 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
     // Audio review: a touch or the stylus tip plays what was recorded there.
     if (audioReview && (event.kind == series::PointerKind::Touch || event.kind == series::PointerKind::Stylus)) {
         const QPointF p = point(event.position, laidOutWidth);
-        if (!recordingSession)
+        if (!recordingSession())
             return;
         const QList<QPointF> probe{p - QPointF(3, 0), p + QPointF(3, 0)};
         for (qsizetype i = current->ink.size() - 1; i >= 0; --i) {
             const InkPtr& ink = current->ink[i];
             if (current->isVisible(*ink) && ink->audioId() && lassoTouchesInk(probe, ink)) {
-                recordingSession->playInk(*ink);
+                recordingSession()->playInk(*ink);
                 return;
             }
         }
@@ -213,7 +213,7 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
             const NoteText& object = *current->texts[i];
             if (current->isVisible(object) && object.audioId &&
                 QRectF(object.x, object.y, object.width, object.height).contains(p)) {
-                recordingSession->playReference(*object.audioId, object.audioMs.value_or(0));
+                recordingSession()->playReference(*object.audioId, object.audioMs.value_or(0));
                 return;
             }
         }
@@ -274,7 +274,7 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
             panPageChanged = false;
             panStart = event.screenPosition;
             panScale = viewScale();
-            panMatrix = viewTransform ? viewTransform->value() : QTransform();
+            panMatrix = viewport().viewTransform() ? viewport().viewTransform()->value() : QTransform();
             panTrace = std::make_shared<Ink>(QList<QPointF>{p}, penColor, penWidth);
         }
         return;
@@ -293,8 +293,8 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
         finishCrossPageContact();
     current = page();
     // The page visit, for the recording's page marks.
-    if (recordingSession)
-        recordingSession->visitPage(current->id);
+    if (recordingSession())
+        recordingSession()->visitPage(current->id);
     // The unclamped point may start an aid trace.
     const double scale = laidOutWidth > 0 ? current->width / laidOutWidth : 1.0;
     beginAidTrace(event.position * scale);
@@ -401,13 +401,13 @@ void EditorScreenState::move(series::PointerEvent& event, double laidOutWidth) {
             panTrace->points.add(panTrace->points.first() + (event.screenPosition - *panStart) / panScale);
         router_.trackPanMove(event);
         const QPointF d = navigationDelta(event.screenPosition - panStart.value_or(event.screenPosition));
-        if (viewTransform)
-            viewTransform->setValue(panMatrix.value_or(QTransform()) * QTransform::fromTranslate(d.x(), d.y()));
+        if (viewport().viewTransform())
+            viewport().viewTransform()->setValue(panMatrix.value_or(QTransform()) * QTransform::fromTranslate(d.x(), d.y()));
         if (std::hypot(d.x(), d.y()) > 3)
             router_.markPanned();
         if (settleContinuousPage()) {
             panPageChanged = true;
-            panMatrix = viewTransform ? viewTransform->value() : QTransform();
+            panMatrix = viewport().viewTransform() ? viewport().viewTransform()->value() : QTransform();
             panStart = event.screenPosition;
         }
         return;

@@ -38,13 +38,13 @@ void awaitCoachSave(QPointer<EditorScreenState> self, NotePagePtr target, NoteTe
     engine::whenDone(self->persist(true), [self, target, object, promise, passes](QFuture<void> done) {
         const bool failedWrite = bool(engine::failureOf(done));
         const QString id = target->id;
-        const bool written = self && !failedWrite && !self->saveQueue.contains(id) && !self->fullSavePending &&
-                             !self->dirtyPageIds.contains(id);
+        const bool written = self && !failedWrite && !self->saves().saveQueue().contains(id) && !self->saves().fullSavePending() &&
+                             !self->saves().dirtyPageIds().contains(id);
         if (written) {
             promise->finish();
             return;
         }
-        if (self && !failedWrite && self->savePending && passes > 1) {
+        if (self && !failedWrite && self->saves().savePending() && passes > 1) {
             awaitCoachSave(self, target, object, promise, passes - 1);
             return;
         }
@@ -60,11 +60,11 @@ void awaitCoachSave(QPointer<EditorScreenState> self, NotePagePtr target, NoteTe
 QFuture<void> EditorScreenState::studyWithCoach(bool selectionOnly) {
     if (!mounted_ || !EditorCoach::studyAvailable())
         return engine::readyFuture();
-    if (contactPointer || saveBlockedByContact(false) || (recordingSession && recordingSession->busy()))
+    if (contactPointer || saveBlockedByContact(false) || (recordingSession() && recordingSession()->busy()))
         return engine::readyFuture();
     finishText();
-    if (autoHandwriting)
-        autoHandwriting->cancel();
+    if (autoHandwriting())
+        autoHandwriting()->cancel();
     const NotePagePtr current = page();
     EditorStudyQuestion question;
     question.noteId = note()->id();
@@ -72,7 +72,7 @@ QFuture<void> EditorScreenState::studyWithCoach(bool selectionOnly) {
     question.pages = note()->pages;
     question.current = std::max(0, pageIndexOf(current->id));
     question.selectionOnly = selectionOnly;
-    question.document = pdfDocument;
+    question.document = document().pdfDocument();
     if (selectionOnly) {
         const std::optional<QRectF>& rect = selection_.selectionRect();
         question.lasso = selection_.lassoPath();
@@ -118,7 +118,7 @@ QFuture<void> EditorScreenState::pasteCoachAnswer(const QString& text, const QSt
     const int at = pageIndexOf(pageId);
     if (!mounted_ || at < 0)
         return failed("page removed");
-    if (at != index)
+    if (at != document().index())
         changePage(at);
     const NotePagePtr target = note()->pages[at];
     if (!target->canWrite())
@@ -134,7 +134,7 @@ QFuture<void> EditorScreenState::pasteCoachAnswer(const QString& text, const QSt
                         .fontSize = 20,
                         .sticky = sticky});
     setState([&] { target->texts.append(object); });
-    dirtyPageIds.insert(target->id);
+    saves_.markDirty(target->id);
     QPointer<EditorScreenState> self(this);
     auto promise = engine::startedPromise<void>();
     awaitCoachSave(self, target, object, promise, 3);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace notes {
 
@@ -94,7 +95,7 @@ bool PageStrip::lastRow(int i) const {
 EditorViewport::EditorViewport(EditorViewportView view, QObject* parent)
     : QObject(parent),
       view_(std::move(view)),
-      transform_(new ObservableTransform(this)),
+      viewTransform_(new ObservableTransform(this)),
       photoViewport_(new ObservableRect(this)),
       zoomAnimation_(new QVariantAnimation(this)),
       scrollAnimation_(new QVariantAnimation(this)),
@@ -106,7 +107,7 @@ EditorViewport::EditorViewport(EditorViewportView view, QObject* parent)
         if (!zoomTween_)
             return;
         const double t = QEasingCurve(QEasingCurve::InOutCubic).valueForProgress(value.toDouble());
-        transform_->setValue(lerpTransform(zoomTween_->first, zoomTween_->second, t));
+        viewTransform_->setValue(lerpTransform(zoomTween_->first, zoomTween_->second, t));
     });
 
     scrollAnimation_->setDuration(kScrollAnimationMs);
@@ -127,7 +128,7 @@ EditorViewport::EditorViewport(EditorViewportView view, QObject* parent)
         view_.change([this] { zoomIndicatorShown_ = false; });
     });
 
-    connect(transform_, &ObservableTransform::changed, this, [this] {
+    connect(viewTransform_, &ObservableTransform::changed, this, [this] {
         zoomChanged();
         scheduleViewportUpdate();
     });
@@ -143,9 +144,27 @@ double EditorViewport::zoomOf(const QTransform& m) {
     return std::sqrt(std::max(m.m11() * m.m11() + m.m12() * m.m12(), m.m21() * m.m21() + m.m22() * m.m22()));
 }
 
-double EditorViewport::zoom() const { return zoomOf(transform_->value()); }
+double EditorViewport::zoom() const { return zoomOf(viewTransform_->value()); }
 
-PageStrip EditorViewport::strip() const { return view_.strip ? view_.strip() : PageStrip{}; }
+void EditorViewport::takeLayout(const CanvasLayout& layout, series::CanvasNode* pageBox) {
+    maxPageWidth_ = layout.maxPageWidth;
+    maxPageHeight_ = layout.maxPageHeight;
+    fitScale_ = layout.fitScale;
+    canvasSize_ = layout.canvasSize;
+    pageScale_ = layout.pageScale;
+    pageBoxNode_ = pageBox;
+}
+
+PageStrip EditorViewport::strip() const {
+    PageStrip strip;
+    if (view_.pages)
+        std::tie(strip.sizes, strip.index) = view_.pages();
+    strip.twoColumns = twoColumns_;
+    strip.fitScale = fitScale_;
+    strip.maxPageWidth = maxPageWidth_;
+    strip.maxPageHeight = maxPageHeight_;
+    return strip;
+}
 
 QPointF EditorViewport::pageOffset(int i) const { return strip().pageOffset(i); }
 
@@ -156,7 +175,7 @@ QList<int> EditorViewport::nearbyPages() const {
     const QSizeF canvas = view_.canvasSize ? view_.canvasSize() : QSizeF();
     if (!(canvas.width() > 0) || !(canvas.height() > 0))
         return {s.index - 1, s.index, s.index + 1};
-    return continuousPageVisibility(s.twoColumns, s.index, s.sizes, transform_->value(), canvas, s.fitScale);
+    return continuousPageVisibility(s.twoColumns, s.index, s.sizes, viewTransform_->value(), canvas, s.fitScale);
 }
 
 std::optional<std::pair<int, QPointF>> EditorViewport::dropPageAt(QPointF pageBoxPoint) const {
@@ -185,7 +204,7 @@ std::optional<std::pair<int, QPointF>> EditorViewport::dropPageAt(QPointF pageBo
 void EditorViewport::animateZoom(const QTransform& target, int durationMs) {
     zoomAnimation_->stop();
     zoomAnimation_->setDuration(durationMs);
-    zoomTween_ = std::make_pair(transform_->value(), target);
+    zoomTween_ = std::make_pair(viewTransform_->value(), target);
     zoomAnimation_->start();
 }
 
@@ -238,14 +257,14 @@ void EditorViewport::scrollFrame(double t) {
     const double f = (1 - std::exp(-seconds * kFlingDecay * t)) / kFlingDecay;
     const QPointF step = flingVelocity_ * (f - flingProgress_);
     flingProgress_ = f;
-    transform_->setValue(transform_->value() * QTransform::fromTranslate(step.x(), step.y()));
+    viewTransform_->setValue(viewTransform_->value() * QTransform::fromTranslate(step.x(), step.y()));
     settleContinuousPage();
 
     // The fling stops at the strip's ends.
     const PageStrip s = strip();
     const QSizeF canvas = view_.canvasSize ? view_.canvasSize() : QSizeF();
     const double e = std::max(0.0, (s.maxPageHeight * s.fitScale * zoom() - canvas.height()) / 2);
-    const double ty = transform_->value().dy();
+    const double ty = viewTransform_->value().dy();
     std::optional<double> bound;
     if (s.firstRow(s.index) && ty > e)
         bound = e;
@@ -280,7 +299,7 @@ bool EditorViewport::settleContinuousPage(bool choosePage) {
     if (n == 0 || s.index < 0 || s.index >= n)
         return false;
     const double z = zoom();
-    const double ty = transform_->value().dy();
+    const double ty = viewTransform_->value().dy();
 
     int chosen = s.index;
     if (s.twoColumns) {
@@ -314,7 +333,7 @@ bool EditorViewport::settleContinuousPage(bool choosePage) {
     if (canvas.height() > 0) {
         const PageStrip now = strip();
         const double f = std::max(0.0, (now.maxPageHeight * now.fitScale * z - canvas.height()) / 2);
-        const double y = transform_->value().dy();
+        const double y = viewTransform_->value().dy();
         if (now.firstRow(now.index) && y > f + kEdgePull)
             setTranslationY(f + kEdgePull);
         else if (now.lastRow(now.index) && y < -f - kEdgePull)
@@ -324,18 +343,18 @@ bool EditorViewport::settleContinuousPage(bool choosePage) {
 }
 
 void EditorViewport::setTranslationY(double ty) {
-    const QTransform m = transform_->value();
-    transform_->setValue(QTransform(m.m11(), m.m12(), m.m13(), m.m21(), m.m22(), m.m23(), m.dx(), ty, m.m33()));
+    const QTransform m = viewTransform_->value();
+    viewTransform_->setValue(QTransform(m.m11(), m.m12(), m.m13(), m.m21(), m.m22(), m.m23(), m.dx(), ty, m.m33()));
 }
 
-void EditorViewport::shiftForSwitch(QPointF offset, bool twoColumns) {
-    const QPointF o = twoColumns ? QPointF(0, offset.y()) : offset;
-    transform_->setValue(QTransform::fromTranslate(o.x(), o.y()) * transform_->value());
+void EditorViewport::shiftForSwitch(QPointF offset) {
+    const QPointF o = twoColumns_ ? QPointF(0, offset.y()) : offset;
+    viewTransform_->setValue(QTransform::fromTranslate(o.x(), o.y()) * viewTransform_->value());
 }
 
 void EditorViewport::resetView() {
     zoomAnimation_->stop();
-    transform_->setValue(QTransform());
+    viewTransform_->setValue(QTransform());
 }
 
 // --- the viewport update ------------------------------------------------------------------------

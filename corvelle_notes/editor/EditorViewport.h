@@ -11,9 +11,11 @@
 // index left, odd index right, rows one tallest page plus 10 apart).
 //
 // The component reaches the editor only through the narrow view it is given; it owns the
-// view matrix, the visible region and every animation and timer of the viewport.
+// view matrix, the visible region, the arrangement of the strip (one or two columns), the
+// scale and sizes of the last canvas layout, and every animation and timer of the viewport.
 // Everything runs on the UI thread.
 
+#include "editor/CanvasLayout.h"
 #include "editor/EditorObservables.h"
 
 #include <QList>
@@ -30,6 +32,10 @@
 class QAbstractAnimation;
 class QPauseAnimation;
 class QVariantAnimation;
+
+namespace series {
+class CanvasNode;
+}  // namespace series
 
 namespace notes {
 
@@ -61,8 +67,8 @@ struct PageStrip {
 // What the viewport needs of the editor.
 struct EditorViewportView {
     std::function<bool()> shown;
-    // The strip of the last build (sizes, index, columns, fit scale, largest page).
-    std::function<PageStrip()> strip;
+    // The pages of the last build: every page's size in page units and the current index.
+    std::function<std::pair<QList<QSizeF>, int>()> pages;
     // The canvas box's size; empty while it is not laid out.
     std::function<QSizeF()> canvasSize;
     // A text box is edited, a stroke is written or a stroke crosses pages: the viewport does
@@ -101,13 +107,29 @@ public:
 
     // The view matrix (identity: the current page fitted and centred) and the visible
     // region of the current page in page units, grown by 256 (zero at first).
-    ObservableTransform* transform() const { return transform_; }
+    ObservableTransform* viewTransform() const { return viewTransform_; }
     ObservableRect* photoViewport() const { return photoViewport_; }
+
+    // One column of pages or two (even index left, odd index right).
+    bool twoColumns() const { return twoColumns_; }
+    void setTwoColumns(bool value) { twoColumns_ = value; }
+    // What the last canvas layout found: the scale of every page at zoom 1 (fitScale), the
+    // current page's logical pixels per page unit (pageScale), the largest page's width and
+    // height in page units, the canvas's size, and the node of the current page's box
+    // (none before the first layout).
+    void takeLayout(const CanvasLayout& layout, series::CanvasNode* pageBox);
+    double fitScale() const { return fitScale_; }
+    double pageScale() const { return pageScale_; }
+    double maxPageWidth() const { return maxPageWidth_; }
+    double maxPageHeight() const { return maxPageHeight_; }
+    QSizeF canvasSize() const { return canvasSize_; }
+    series::CanvasNode* pageBoxNode() const { return pageBoxNode_; }
     // The largest scale factor of the view matrix.
     double zoom() const;
     static double zoomOf(const QTransform& matrix);
 
-    // Geometry of the strip at the last build.
+    // Geometry of the strip at the last build: the view's pages in this arrangement and
+    // layout.
     PageStrip strip() const;
     QPointF pageOffset(int i) const;
     double pageCenterOffset(int i) const;
@@ -150,7 +172,7 @@ public:
 
     // A continuous switch to page i happened: the matrix moves by the page's offset at the
     // old layout so that the screen shows what it showed (vertically only in two columns).
-    void shiftForSwitch(QPointF offset, bool twoColumns);
+    void shiftForSwitch(QPointF offset);
     // Back to the fitted view of the current page.
     void resetView();
 
@@ -171,8 +193,15 @@ private:
     void setTranslationY(double ty);
 
     EditorViewportView view_;
-    ObservableTransform* transform_;
+    ObservableTransform* viewTransform_;
     ObservableRect* photoViewport_;
+    bool twoColumns_ = false;
+    double fitScale_ = 1;
+    double pageScale_ = 1;
+    double maxPageWidth_ = 800;
+    double maxPageHeight_ = 1132;
+    QSizeF canvasSize_;
+    series::CanvasNode* pageBoxNode_ = nullptr;
     QVariantAnimation* zoomAnimation_;
     std::optional<std::pair<QTransform, QTransform>> zoomTween_;
     QVariantAnimation* scrollAnimation_;

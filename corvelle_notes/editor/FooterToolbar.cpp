@@ -349,7 +349,7 @@ void FooterToolbar::buildCells() {
         };
     };
     auto recordingTap = [editor]() -> std::function<void()> {
-        if (!editor || !editor->recordingSession)
+        if (!editor || !editor->recordingSession())
             return {};
         return [editor] {
             if (editor)
@@ -533,7 +533,7 @@ void FooterToolbar::refresh() {
     for (int i = 0; i < tools_.size(); ++i)
         tools_[i]->setSelected(editor_->tool == kCellTools[i]);
 
-    const bool recording = editor_->recordingSession && editor_->recordingSession->recording();
+    const bool recording = editor_->recordingSession() && editor_->recordingSession()->recording();
     recordingDot_->setVisible(recording);
     recordingText_->setVisible(recording);
 }

@@ -51,7 +51,7 @@ QPointF InkContact::start(QPointF point) {
 void InkContact::begin(const ContactStart& start) {
     EditorScreenState& editor = editor_;
     const NotePagePtr& current = start.page;
-    const bool recording = editor.recordingSession && editor.recordingSession->recording();
+    const bool recording = editor.recordingSession() && editor.recordingSession()->recording();
     editor.liveInk = std::make_shared<Ink>(
         QList<QPointF>{start.point}, editor.penColor, editor.penWidth,
         InkOptions{.z = current->nextZ(),
@@ -63,8 +63,8 @@ void InkContact::begin(const ContactStart& start) {
                    .nibs = {start.nib},
                    .marker = style_.marker,
                    .cover = style_.cover,
-                   .audioId = recording ? editor.recordingSession->recordingId() : std::nullopt,
-                   .audioMs = recording ? editor.recordingSession->elapsedMs() : std::nullopt});
+                   .audioId = recording ? editor.recordingSession()->recordingId() : std::nullopt,
+                   .audioMs = recording ? editor.recordingSession()->elapsedMs() : std::nullopt});
     attachStickyInk(*current, *editor.liveInk);
     editor.armShapeHold(start.point);
 }

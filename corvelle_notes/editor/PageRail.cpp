@@ -291,7 +291,7 @@ QString PageRail::look() const {
     const NotebookPtr notebook = editor->note();
     QString look;
     look.reserve(int(notebook->pages.size()) * 24 + 64);
-    look += QString::number(editor->index) + QLatin1Char('|') + (editor->busy ? u'b' : u'-') +
+    look += QString::number(editor->document().index()) + QLatin1Char('|') + (editor->busy ? u'b' : u'-') +
             QString::number(editor->chromeState().pageFlagFilter().value_or(-2)) + QLatin1Char('|') +
             QString::number(qsizetype(editor->screen().onPageDragged ? 1 : 0)) + QLatin1Char('|');
     QStringList selection(editor->chromeState().railSelection().begin(), editor->chromeState().railSelection().end());
@@ -320,7 +320,7 @@ QWidget* PageRail::buildTile(const QString& id) {
         return new QWidget;
     const bool selecting = !editor->chromeState().railSelection().isEmpty();
     const bool selected = editor->chromeState().railSelection().contains(id);
-    const bool marked = selecting ? selected : index == editor->index;
+    const bool marked = selecting ? selected : index == editor->document().index();
     return new RailTile(editor, notebook, index, marked, selecting, selected, labelHeight(this));
 }
 

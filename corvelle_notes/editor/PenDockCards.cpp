@@ -336,20 +336,21 @@ void PenSample::paintSample(QPainter& painter, const QRectF& box, const QString&
                             quint32 color, double width) {
     std::vector<QPointF> points;
     std::vector<double> pressures;
-    const bool swells = kind == u"fountain" || kind == u"brush";
+    const PenKind pen = penKindOf(kind);
+    const bool swells = pen == PenKind::fountain || pen == PenKind::brush;
     for (int i = 0; i <= 80; ++i) {
         const double x = box.left() + 10 + (box.width() - 20) * i / 80.0;
         const double y = box.top() + box.height() / 2 + 0.18 * box.height() * std::sin(2 * std::numbers::pi * i / 80.0);
         points.emplace_back(x, y);
         pressures.push_back(swells ? 0.5 + 0.7 * std::sin(std::numbers::pi * i / 80.0) : 1.0);
     }
-    const double w = width * ((kind == u"marker" || kind == u"cover") ? 0.18 : 0.8);
+    const double w = width * ((pen == PenKind::marker || pen == PenKind::cover) ? 0.18 : 0.8);
     PenStrokeOptions options;
-    options.pattern = pattern;
+    options.line = lineStyleOf(pattern);
     options.pressures = pressures;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    paintPenStroke(painter, points, QColor::fromRgba(color), w, kind, options);
+    paintPenStroke(painter, points, QColor::fromRgba(color), w, pen, options);
     painter.restore();
 }
 

@@ -398,11 +398,11 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
 
     // Pull to add a page: a finger that may only move the view, on the last page.
     PageCanvas* canvas = editor.canvas();
-    const bool lastPage = editor.index == int(editor.note()->pages.size()) - 1;
+    const bool lastPage = editor.document().index() == int(editor.note()->pages.size()) - 1;
     if (editor.editing && !editor.tools().laserOn() && isTouch(event) && !editor.editedText && lastPage &&
         !editor.selection().selectionRect() && (editor.stylusOnly() || editor.isHandTool()) && canvas &&
         !canvas->layout().pageBox.isEmpty() && canvas->height() > 0) {
-        const QTransform view = editor.viewTransform ? editor.viewTransform->value() : QTransform();
+        const QTransform view = editor.viewport().viewTransform() ? editor.viewport().viewTransform()->value() : QTransform();
         const double offset = canvas->mapTo(canvas->window(), QPoint(0, 0)).y();
         const double pageBottom = view.mapRect(canvas->layout().pageBox).bottom() + offset;
         const double line = canvas->height() - kPullLine + offset;
@@ -458,7 +458,7 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
         const QList<QPointF> positions = pointerPositions_.values();
         pinchCenter_ = (positions[0] + positions[1]) / 2.0;
         pinchDistance_ = std::max(1.0, QLineF(positions[0], positions[1]).length());
-        pinchMatrix_ = editor.viewTransform ? editor.viewTransform->value() : QTransform();
+        pinchMatrix_ = editor.viewport().viewTransform() ? editor.viewport().viewTransform()->value() : QTransform();
     }
 }
 
@@ -489,7 +489,7 @@ void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
         return;
 
     // The pull indicator follows a steep upward drag.
-    const bool lastPage = editor.index == int(editor.note()->pages.size()) - 1;
+    const bool lastPage = editor.document().index() == int(editor.note()->pages.size()) - 1;
     if (pullStart_ && isTouch(event) && pointerPositions_.size() == 1 && !editor.editedText && editor.editing &&
         lastPage && !editor.selection().selectionRect()) {
         const QPointF d = event.windowPosition - *pullStart_;
@@ -516,15 +516,15 @@ void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
             flingTracker_->addPosition(event.timestamp, event.position);
             lastPanMoveTime_ = timeOf(event);
         }
-        if (editor.viewTransform) {
+        if (editor.viewport().viewTransform()) {
             const QPointF d = editor.navigationDelta(event.delta);
-            editor.viewTransform->setValue(editor.viewTransform->value() * QTransform::fromTranslate(d.x(), d.y()));
+            editor.viewport().viewTransform()->setValue(editor.viewport().viewTransform()->value() * QTransform::fromTranslate(d.x(), d.y()));
         }
         return;
     }
 
     // Two pointers pinch about their midpoint; the zoom stays within 0.5 and 5.
-    if (pointerPositions_.size() == 2 && pinchMatrix_ && pinchCenter_ && editor.viewTransform) {
+    if (pointerPositions_.size() == 2 && pinchMatrix_ && pinchCenter_ && editor.viewport().viewTransform()) {
         const QList<QPointF> positions = pointerPositions_.values();
         const QPointF middle = (positions[0] + positions[1]) / 2.0;
         const double z0 = std::max(zoomOf(*pinchMatrix_), 1e-9);
@@ -533,7 +533,7 @@ void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
         const QTransform matrix = *pinchMatrix_ * QTransform::fromTranslate(-pinchCenter_->x(), -pinchCenter_->y()) *
                                   QTransform::fromScale(s / z0, s / z0) *
                                   QTransform::fromTranslate(middle.x(), middle.y());
-        editor.viewTransform->setValue(matrix);
+        editor.viewport().viewTransform()->setValue(matrix);
     }
 }
 

@@ -56,9 +56,9 @@ void WritingZoom::down(const series::PointerEvent& event, QPointF point) {
     }
     if (EditorHandwriting* queue = e.autoHandwritingQueue())
         queue->pause();
-    const bool recording = e.recordingSession && e.recordingSession->recording();
-    if (e.recordingSession)
-        e.recordingSession->visitPage(page->id);
+    const bool recording = e.recordingSession() && e.recordingSession()->recording();
+    if (e.recordingSession())
+        e.recordingSession()->visitPage(page->id);
     e.checkpointInk();
     series::PointerEvent sample = event;
     const double pressure = e.eventPressure(sample);
@@ -75,8 +75,8 @@ void WritingZoom::down(const series::PointerEvent& event, QPointF point) {
                        .nibs = {e.eventNib(event)},
                        .marker = e.tool == Tool::marker,
                        .cover = e.tool == Tool::cover,
-                       .audioId = recording ? e.recordingSession->recordingId() : std::nullopt,
-                       .audioMs = recording ? e.recordingSession->elapsedMs() : std::nullopt});
+                       .audioId = recording ? e.recordingSession()->recordingId() : std::nullopt,
+                       .audioMs = recording ? e.recordingSession()->elapsedMs() : std::nullopt});
     });
 }
 
@@ -148,11 +148,11 @@ void WritingZoom::place() {
     }
     WritingZoomWindowContent content;
     content.page = e.page();
-    content.revision = e.saveRevision;
+    content.revision = e.saves().saveRevision();
     content.region = region();
     content.live = e.zoomPaneInk;
     content.repaint = e.liveRepaint;
-    content.document = e.pdfDocument;
+    content.document = e.document().pdfDocument();
     content.leftHanded = e.leftWritingHand();
     content.writing = writing();
     const QSizeF editor(e.size());

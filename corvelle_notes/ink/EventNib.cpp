@@ -6,8 +6,8 @@
 
 namespace notes {
 
-QPointF eventNib(QStringView penKind, const NibReading& reading) {
-    if (penKind != u"pencil" || !reading.stylus || !std::isfinite(reading.tilt) ||
+QPointF eventNib(PenKind kind, const NibReading& reading) {
+    if (kind != PenKind::pencil || !reading.stylus || !std::isfinite(reading.tilt) ||
         !std::isfinite(reading.orientation))
         return {};
     const double lean = std::clamp(reading.tilt / (std::numbers::pi / 2), 0.0, 1.0);

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "model/PenKind.h"
+
 #include <QPointF>
-#include <QStringView>
 
 namespace notes {
 
@@ -19,6 +20,6 @@ struct NibReading {
 // (sin o, -cos o) x clamp(tilt / (pi/2), 0, 1), pointing the way the pen leans and as
 // long as it is far over; (0, 0) for every other pen, pointer or reading. The pencil
 // look shades with it; a fountain stroke with (0, 0) nibs takes the round-tip look.
-QPointF eventNib(QStringView penKind, const NibReading& reading);
+QPointF eventNib(PenKind kind, const NibReading& reading);
 
 }  // namespace notes

@@ -5,7 +5,7 @@ namespace {
 
 constexpr qsizetype kRunLimit = 32;
 
-bool isOutline(const Ink& ink) { return ink.linePattern().startsWith(QLatin1String("outline:")); }
+bool isOutline(const Ink& ink) { return ink.lineStyle().mode == LineMode::outline; }
 
 bool breaksRun(const Ink& last, const Ink& next) {
     if (last.blendsWithPaper() != next.blendsWithPaper()) return true;

@@ -136,7 +136,7 @@ Content pageContent(const NotePage& page) {
 
 void paintContent(QPainter& canvas, QSizeF size, const Content& content, const InkPainterOptions& options);
 
-bool isOutline(const Ink& ink) { return ink.linePattern().startsWith(QLatin1String("outline:")); }
+bool isOutline(const Ink& ink) { return ink.lineStyle().mode == LineMode::outline; }
 
 // The canvas's current clip in its own coordinates; none when nothing limits it (a
 // picture being recorded).
@@ -158,8 +158,8 @@ bool outsideClip(const InkPtr& ink, const std::optional<QRectF>& clip) {
     if (!clip)
         return false;
     double grow = ink->width() * 12 + 8;
-    if (isWavePattern(ink->linePattern()))
-        grow += 0.2 * waveLengthOf(ink->linePattern());
+    if (ink->lineStyle().mode == LineMode::wave)
+        grow += 0.2 * ink->lineStyle().waveLength;
     const QRectF bounds = inkSampleBounds(ink).adjusted(-grow, -grow, grow, grow);
     // Overlap with each edge strictly past the other's opposite edge.
     return !(bounds.left() < clip->right() && bounds.right() > clip->left() && bounds.top() < clip->bottom() &&
@@ -181,9 +181,7 @@ bool allEqualFirst(std::span<const double> values) {
     return std::all_of(values.begin(), values.end(), [&](double v) { return v == values.front(); });
 }
 
-bool isPenOrBallpoint(const QString& style) {
-    return style == QLatin1String("pen") || style == QLatin1String("ballpoint");
-}
+bool isPenOrBallpoint(PenKind kind) { return kind == PenKind::pen || kind == PenKind::ballpoint; }
 
 // ---------------------------------------------------------------------------------
 // One stroke.
@@ -261,8 +259,8 @@ void drawStrokeBody(QPainter& canvas, const InkPtr& ink, bool isLive) {
     if (stroke.cover())
         alpha = stroke.revealed() ? 0.2 : 1.0;
     const QColor paint = withAlpha(stroke.color(), alpha);
-    const bool solid = stroke.linePattern() == QLatin1String("solid");
-    const QString& style = stroke.penStyle();
+    const bool solid = stroke.lineStyle().mode == LineMode::solid;
+    const PenKind kind = stroke.penKind();
 
     std::optional<CurvedStroke> smoothed;
     const auto smoothedStroke = [&]() -> const CurvedStroke& {
@@ -294,7 +292,7 @@ void drawStrokeBody(QPainter& canvas, const InkPtr& ink, bool isLive) {
     }
 
     // A marker or permanent pen that never moved leaves one dab.
-    if ((stroke.marker() || style == QLatin1String("permanent")) && n < 3) {
+    if ((stroke.marker() || kind == PenKind::permanent) && n < 3) {
         const QPointF first = points.first();
         const bool together = std::all_of(points.begin(), points.end(), [&](QPointF p) {
             return std::abs(p.x() - first.x()) <= 0.001 && std::abs(p.y() - first.y()) <= 0.001;
@@ -305,12 +303,12 @@ void drawStrokeBody(QPainter& canvas, const InkPtr& ink, bool isLive) {
             pen.pressures = pressures;
             pen.wetInk = isLive;
             paintPenStroke(canvas, one, withAlpha(stroke.color(), blends ? 1.0 : colorAlpha), stroke.width(),
-                           stroke.marker() ? u"marker" : u"permanent", pen);
+                           stroke.marker() ? PenKind::marker : PenKind::permanent, pen);
             return;
         }
     }
 
-    const bool uniformKind = isPenOrBallpoint(style) || stroke.marker() || stroke.cover();
+    const bool uniformKind = isPenOrBallpoint(kind) || stroke.marker() || stroke.cover();
 
     // A smoothed stroke of a pen without texture at one pressure: the curve through its
     // points stroked once (the live stroke keeps its path and extends it).
@@ -318,7 +316,7 @@ void drawStrokeBody(QPainter& canvas, const InkPtr& ink, bool isLive) {
     if (stroke.smooth() && n > 1 && solid && uniformKind && !longStroke &&
         (pressures.isEmpty() || allEqualFirst(pressures))) {
         const QPainterPath path = isLive ? livePaths().entry(ink).build(points) : strokeCurvePath(points);
-        const double factor = penWidthFactor(style, pressures.isEmpty() ? 1.0 : pressures.first());
+        const double factor = penWidthFactor(kind, pressures.isEmpty() ? 1.0 : pressures.first());
         canvas.setBrush(Qt::NoBrush);
         canvas.setPen(strokePen(paint, stroke.width() * factor, stroke.marker()));
         canvas.drawPath(path);
@@ -351,9 +349,9 @@ void drawStrokeBody(QPainter& canvas, const InkPtr& ink, bool isLive) {
     // A single point of a pen without texture is a dot: a square for a marker, else a
     // disc of the pen's width at its pressure. (An inked fountain nib and the textured
     // pens paint their own dot below.)
-    const bool inkedFountain = style == QLatin1String("fountain") && storedNibs.size() == n && storedNibs.first().x() >= 0.85;
-    const bool texturedPen = style == QLatin1String("pencil") || style == QLatin1String("crayon") ||
-                             style == QLatin1String("brush") || style == QLatin1String("permanent");
+    const bool inkedFountain = kind == PenKind::fountain && storedNibs.size() == n && storedNibs.first().x() >= 0.85;
+    const bool texturedPen =
+        penKindDrawsStamps(kind) || kind == PenKind::brush || kind == PenKind::permanent;
     if (n == 1 && !inkedFountain && !texturedPen) {
         const QPointF p = points.first();
         canvas.setPen(Qt::NoPen);
@@ -362,7 +360,7 @@ void drawStrokeBody(QPainter& canvas, const InkPtr& ink, bool isLive) {
             const double w = stroke.width();
             canvas.drawRect(QRectF(p.x() - w / 2, p.y() - w / 2, w, w));
         } else {
-            const double r = stroke.width() * penWidthFactor(style, pressures.isEmpty() ? 1.0 : pressures.first()) / 2;
+            const double r = stroke.width() * penWidthFactor(kind, pressures.isEmpty() ? 1.0 : pressures.first()) / 2;
             canvas.drawEllipse(p, r, r);
         }
         return;
@@ -372,7 +370,7 @@ void drawStrokeBody(QPainter& canvas, const InkPtr& ink, bool isLive) {
     // pressure, or a smoothed stroke of an even-width pen at one pressure) is a polyline
     // through the smoothed samples, stroked with round joins.
     const std::span<const double> values = curve.values;
-    const bool fullPressure = (style == QLatin1String("ballpoint") || stroke.marker() || stroke.cover()) &&
+    const bool fullPressure = (kind == PenKind::ballpoint || stroke.marker() || stroke.cover()) &&
                               std::all_of(values.begin(), values.end(), [](double v) { return v == 1.0; });
     const bool uniform = stroke.smooth() && uniformKind && (values.empty() || allEqualFirst(values));
     if (solid && (fullPressure || uniform)) {
@@ -383,7 +381,7 @@ void drawStrokeBody(QPainter& canvas, const InkPtr& ink, bool isLive) {
                 path.lineTo(curve.points[i]);
             return path;
         };
-        const double factor = penWidthFactor(style, values.empty() ? 1.0 : values.front());
+        const double factor = penWidthFactor(kind, values.empty() ? 1.0 : values.front());
         canvas.setBrush(Qt::NoBrush);
         if (!longStroke) {
             canvas.setPen(strokePen(paint, stroke.width() * factor, stroke.marker()));
@@ -406,15 +404,15 @@ void drawStrokeBody(QPainter& canvas, const InkPtr& ink, bool isLive) {
     // The pen's own look: varying width, texture, nib, dashes and waves.
     PenStrokeOptions pen;
     pen.nibs = nibs;
-    pen.pattern = stroke.linePattern();
+    pen.line = stroke.lineStyle();
     pen.pressures = values;
     if (!longStroke || !solid) {
-        paintPenStroke(canvas, curve.points, paint, stroke.width(), style, pen);
+        paintPenStroke(canvas, curve.points, paint, stroke.width(), kind, pen);
         return;
     }
     // A long solid stroke in pieces that continue one another: no cap, taper or grain
     // restart where one piece meets the next. Grain pens keep their own translucency.
-    const bool grain = penStyleDrawsStamps(style);
+    const bool grain = penKindDrawsStamps(kind);
     const auto pieces = [&](QPainter& target, const QColor& color) {
         PigmentCursor pigment;
         const std::span<const QPointF> samples(curve.points);
@@ -439,7 +437,7 @@ void drawStrokeBody(QPainter& canvas, const InkPtr& ink, bool isLive) {
                                   : std::span<const double>();
             piece.pencilEndCap = to == curve.points.size() - 1;
             piece.pigment = &pigment;
-            paintPenStroke(target, samples.subspan(from, to - from + 1), color, stroke.width(), style, piece);
+            paintPenStroke(target, samples.subspan(from, to - from + 1), color, stroke.width(), kind, piece);
         });
     };
     if (grain)

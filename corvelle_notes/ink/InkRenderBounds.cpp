@@ -67,7 +67,7 @@ QRectF inkSampleBounds(const InkPtr& ink) {
 QRectF inkRenderBounds(const InkPtr& ink) {
     if (!ink) return {};
     double grow = ink->width() * 6 + 2;
-    if (isWavePattern(ink->linePattern())) grow += 0.2 * waveLengthOf(ink->linePattern());
+    if (ink->lineStyle().mode == LineMode::wave) grow += 0.2 * ink->lineStyle().waveLength;
     QRectF rect = inkSampleBounds(ink).adjusted(-grow, -grow, grow, grow);
     for (const GeometryClip& clip : ink->clips()) {
         if (clip.exclude()) continue;

@@ -10,22 +10,8 @@
 
 namespace notes {
 
-bool isWavePattern(QStringView pattern) { return pattern.startsWith(u"wave"); }
-
-double waveLengthOf(QStringView pattern) {
-    const qsizetype colon = pattern.lastIndexOf(u':');
-    double wavelength = 24.0;
-    if (colon >= 0) {
-        bool ok = false;
-        const double parsed = pattern.mid(colon + 1).toString().trimmed().toDouble(&ok);
-        if (ok && std::isfinite(parsed))
-            wavelength = parsed;
-    }
-    return std::clamp(wavelength, 8.0, 100.0);
-}
-
-DashLengths dashLengthsOf(QStringView pattern, double width) {
-    if (pattern == u"fine")
+DashLengths dashLengthsOf(LineMode mode, double width) {
+    if (mode == LineMode::fine)
         return {std::max(width, 2.0), std::max(1.5 * width, 3.0)};
     return {std::max(3.0 * width, 8.0), std::max(2.0 * width, 5.0)};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/LineStyle.h"
+
 #include <QList>
 #include <QPointF>
 #include <QStringView>
@@ -7,27 +9,16 @@
 
 namespace notes {
 
-// The line patterns of a stroke: "solid", dashed ("fine" short dashes; "coarse" and any
-// other name long dashes) and waves ("wave", or "wave:" followed by the wavelength in
-// logical pixels). Patterns beginning "outline:" mark filled regions, painted elsewhere.
-// Every dash and every wave is painted as a solid stroke of its own.
+// The layout of a stroke's line style (model/LineStyle.h): every dash and every wave is
+// painted as a solid stroke of its own.
 
-bool isWavePattern(QStringView pattern);
-
-// The wavelength of a wave pattern: the number after the last ":" (spaces around it
-// allowed), 24 when there is no finite number there, within 8..100. The one reader of
-// the pattern for every painter and bounds: the stroke being written, the committed
-// stroke, its render bounds and the page painter's cull must agree, or the live stroke
-// differs from the committed one and the bounds clip it.
-double waveLengthOf(QStringView pattern);
-
-// The dash and gap lengths of a dashed pattern at a stroke width: "fine" max(width, 2)
-// and max(1.5 width, 3); any other max(3 width, 8) and max(2 width, 5).
+// The dash and gap lengths of a dashed line at a stroke width: fine max(width, 2) and
+// max(1.5 width, 3); any other max(3 width, 8) and max(2 width, 5).
 struct DashLengths {
     double dash = 0;
     double gap = 0;
 };
-DashLengths dashLengthsOf(QStringView pattern, double width);
+DashLengths dashLengthsOf(LineMode mode, double width);
 
 // Points with one width pressure and one nib vector each.
 struct StrokeSamples {

@@ -39,20 +39,28 @@ std::span<const T> rangeOf(const QList<T>& list, qsizetype from, qsizetype to) {
 bool LiveInkCache::supportsSplit(const Ink& ink) {
     if (!ink.smooth() || ink.cover())
         return false;
-    const QString& pattern = ink.linePattern();
-    if (pattern.startsWith(u"outline:"))
+    const LineMode mode = ink.lineStyle().mode;
+    if (mode == LineMode::outline)
         return false;
-    const bool solid = pattern == u"solid";
+    const bool solid = mode == LineMode::solid;
     if (ink.marker()) {
         if (!solid)
             return false;
     } else {
-        static const QStringList pens = {u"pen"_qs,    u"ballpoint"_qs, u"fountain"_qs, u"brush"_qs,
-                                         u"pencil"_qs, u"crayon"_qs,    u"permanent"_qs};
-        if (!pens.contains(ink.penStyle()))
+        switch (ink.penKind()) {
+        case PenKind::pen:
+        case PenKind::ballpoint:
+        case PenKind::fountain:
+        case PenKind::brush:
+        case PenKind::pencil:
+        case PenKind::crayon:
+        case PenKind::permanent:
+            break;
+        default:
             return false;
+        }
     }
-    return solid || pattern == u"fine" || pattern == u"coarse" || isWavePattern(pattern);
+    return solid || mode == LineMode::fine || mode == LineMode::coarse || mode == LineMode::wave;
 }
 
 void LiveInkCache::reset() {
@@ -78,7 +86,7 @@ void LiveInkCache::readLook(const Ink& ink) {
     split_ = supportsSplit(ink);
     marker_ = ink.marker();
     blendsWithPaper_ = ink.blendsWithPaper();
-    grainPen_ = penStyleDrawsStamps(ink.penStyle());
+    grainPen_ = penKindDrawsStamps(ink.penKind());
     width_ = ink.width();
     color_ = QColor::fromRgba(ink.color());
 }
@@ -134,14 +142,14 @@ void LiveInkCache::prepare(const Ink& ink) {
     if (!split_)
         return;
 
-    const QString& pattern = ink.linePattern();
-    if (isWavePattern(pattern)) {
+    const LineStyle& line = ink.lineStyle();
+    if (line.mode == LineMode::wave) {
         if (!wave_)
-            wave_.emplace(waveLengthOf(pattern));
+            wave_.emplace(line.waveLength);
         wave_->update(geometry_);
-    } else if (pattern != u"solid") {
+    } else if (line.mode != LineMode::solid) {
         if (!dashCursor_) {
-            const DashLengths lengths = dashLengthsOf(pattern, width_);
+            const DashLengths lengths = dashLengthsOf(line.mode, width_);
             dashCursor_.emplace(lengths.dash, lengths.gap);
         }
         for (qsizetype i = lastDashSegment_ + 1; i <= count - 2; ++i) {
@@ -188,11 +196,11 @@ void LiveInkCache::recordChunk(const Ink& ink) {
     auto piece = std::make_shared<const std::tuple<QList<QPointF>, QList<double>, QList<QPointF>>>(
         points.mid(first, to + 1 - first), pressures.mid(first, to + 1 - first), nibs.mid(first, to + 1 - first));
     const QColor paint = strokePaint(ink);
-    const QString penStyle = ink.penStyle();
+    const PenKind kind = ink.penKind();
     const double width = width_;
     const PigmentCursor start = pigment_;
     const qsizetype offset = from - first;
-    auto replay = [piece, paint, penStyle, width, start, offset](QPainter& canvas, PigmentCursor* pigment) {
+    auto replay = [piece, paint, kind, width, start, offset](QPainter& canvas, PigmentCursor* pigment) {
         const auto& [piecePoints, piecePressures, pieceNibs] = *piece;
         PenStrokeOptions options;
         if (offset > 0 && piecePoints.size() > offset) {
@@ -207,7 +215,7 @@ void LiveInkCache::recordChunk(const Ink& ink) {
         PigmentCursor own = start;
         if (!options.pigment)
             options.pigment = &own;
-        paintPenStroke(canvas, rangeOf(piecePoints, offset, piecePoints.size() - 1), paint, width, penStyle,
+        paintPenStroke(canvas, rangeOf(piecePoints, offset, piecePoints.size() - 1), paint, width, kind,
                        options);
     };
     {
@@ -305,7 +313,7 @@ void LiveInkCache::draw(QPainter& canvas, const Ink& ink, qsizetype from, qsizet
     to = std::min(to, points.size() - 1);
     if (from > to)
         return;
-    if (marker_ && ink.linePattern() == u"solid") {
+    if (marker_ && ink.lineStyle().mode == LineMode::solid) {
         paintHighlighter(canvas, spanOf(points), strokePaint(ink), width_, from, to);
         return;
     }
@@ -315,12 +323,12 @@ void LiveInkCache::draw(QPainter& canvas, const Ink& ink, qsizetype from, qsizet
         options.initialDirection = std::atan2(step.y(), step.x());
     }
     options.nibs = rangeOf(nibs, from, to);
-    options.pattern = split_ ? QStringView(u"solid") : QStringView(ink.linePattern());
+    options.line = split_ ? LineStyle{} : ink.lineStyle();
     options.pencilEndCap = endCap;
     options.pigment = pigment;
     options.pressures = rangeOf(pressures, from, to);
     options.wetInk = true;
-    paintPenStroke(canvas, rangeOf(points, from, to), strokePaint(ink), width_, ink.penStyle(), options);
+    paintPenStroke(canvas, rangeOf(points, from, to), strokePaint(ink), width_, ink.penKind(), options);
 }
 
 void LiveInkCache::drawRun(QPainter& canvas, const Ink& ink, const LiveDashRun& run) const {
@@ -328,7 +336,7 @@ void LiveInkCache::drawRun(QPainter& canvas, const Ink& ink, const LiveDashRun& 
     options.nibs = spanOf(run.nibs);
     options.pressures = spanOf(run.pressures);
     options.wetInk = true;
-    paintPenStroke(canvas, spanOf(run.points), strokePaint(ink), width_, ink.penStyle(), options);
+    paintPenStroke(canvas, spanOf(run.points), strokePaint(ink), width_, ink.penKind(), options);
 }
 
 bool LiveInkCache::groupedOpacity() const {

@@ -58,8 +58,7 @@ public:
     // Whether the stroke may be cached as recorded pictures plus a redrawn tail: a
     // smoothed stroke that is neither a cover stroke nor an "outline:" fill, with the
     // pattern "solid", "fine", "coarse" or "wave...", and either a solid marker stroke or
-    // one of the pens "pen", "ballpoint", "fountain", "brush", "pencil", "crayon",
-    // "permanent".
+    // one of the pens pen, ballpoint, fountain, brush, pencil, crayon, permanent.
     static bool supportsSplit(const Ink& ink);
 
     // Brings the cache up to date with the stroke; cheap when nothing changed.

@@ -32,17 +32,18 @@ double contactPressure(const PenPressureReading& reading) {
     return std::clamp(placeInRange(reading), 0.0, 1.0);
 }
 
-double penWidthPressure(QStringView penKind, const PenPressureReading& reading, double pressureCurve,
+double penWidthPressure(PenKind kind, const PenPressureReading& reading, double pressureCurve,
                         double sensitivity) {
     double raw;
     const bool usable = usableRange(reading);
-    if ((penKind == u"fountain" || penKind == u"brush") && reading.stylus && usable) {
+    if ((kind == PenKind::fountain || kind == PenKind::brush) && reading.stylus && usable) {
         raw = curvedPressure(placeInRange(reading), pressureCurve) * 1.75 + 0.25;
     } else {
         const double q = usable ? reading.minimum + curvedPressure(placeInRange(reading), pressureCurve) *
                                                         (reading.maximum - reading.minimum)
                                 : reading.pressure;
-        const double amount = penKind == u"marker" || penKind == u"cover" || penKind == u"permanent" ? 0.15 : 0.6;
+        const double amount =
+            kind == PenKind::marker || kind == PenKind::cover || kind == PenKind::permanent ? 0.15 : 0.6;
         raw = pressureWidth(reading.stylus, q, reading.minimum, reading.maximum, amount);
     }
     return (raw - 1.0) * sensitivity + 1.0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QStringView>
+#include "model/PenKind.h"
 
 namespace notes {
 
@@ -31,9 +31,9 @@ double contactPressure(const PenPressureReading& reading);
 
 // The width pressure the editor feeds to the filter for a pen kind: the fountain and
 // brush pens follow the curved pressure from 0.25 to 2.0; the others vary by 0.6 around
-// 1 ("marker", "cover" and "permanent" by 0.15). The result is pulled toward 1 by the
+// 1 (the marker, cover and permanent pens by 0.15). The result is pulled toward 1 by the
 // pen's sensitivity (0 flattens it to 1). The brush pen's speed dynamics come after this.
-double penWidthPressure(QStringView penKind, const PenPressureReading& reading, double pressureCurve,
+double penWidthPressure(PenKind kind, const PenPressureReading& reading, double pressureCurve,
                         double sensitivity);
 
 }  // namespace notes

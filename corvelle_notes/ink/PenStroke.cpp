@@ -24,15 +24,18 @@ double clampedPressure(double pressure) {
     return std::clamp(pressure, 0.2, 2.5);
 }
 
-double penWidthFactor(QStringView penStyle, double pressure, double angle) {
+double penWidthFactor(PenKind kind, double pressure, double angle) {
     const double p = clampedPressure(pressure);
-    if (penStyle == u"ballpoint")
+    switch (kind) {
+    case PenKind::ballpoint:
         return (0.65 * p + 0.35) * 0.72;
-    if (penStyle == u"brush")
+    case PenKind::brush:
         return brushPressureWidth(p);
-    if (penStyle == u"permanent")
+    case PenKind::permanent:
         return (0.95 * sinAbs(angle - std::numbers::pi / 4) + 0.55) * (0.05 * p + 0.95);
-    return p;
+    default:
+        return p;
+    }
 }
 
 namespace {
@@ -53,27 +56,27 @@ bool isFountainWithInkLoad(std::span<const QPointF> points, std::span<const QPoi
 }
 
 void paintSolid(QPainter& canvas, std::span<const QPointF> points, const QColor& paint, double width,
-                QStringView penStyle, const PenStrokeOptions& options) {
-    if (penStyle == u"pencil" || penStyle == u"crayon") {
-        paintGraphiteParticles(canvas, points, options.pressures, paint, penStyle == u"crayon", options.pigment,
+                PenKind kind, const PenStrokeOptions& options) {
+    if (penKindDrawsStamps(kind)) {
+        paintGraphiteParticles(canvas, points, options.pressures, paint, kind == PenKind::crayon, options.pigment,
                                width, options.pencilEndCap, options.nibs);
         return;
     }
-    if (penStyle == u"brush") {
+    if (kind == PenKind::brush) {
         paintBrushStroke(canvas, points, paint, options.pencilEndCap, options.pressures,
                          !options.initialDirection.has_value(), width);
         return;
     }
-    if (penStyle == u"marker") {
+    if (kind == PenKind::marker) {
         paintHighlighter(canvas, points, paint, width);
         return;
     }
-    if (penStyle == u"fountain" && isFountainWithInkLoad(points, options.nibs)) {
+    if (kind == PenKind::fountain && isFountainWithInkLoad(points, options.nibs)) {
         paintFountainPigment(canvas, points, options.pressures, options.nibs, paint, options.pencilEndCap, width,
                              !options.initialDirection.has_value());
         return;
     }
-    if (penStyle == u"permanent") {
+    if (kind == PenKind::permanent) {
         const QPainterPath outline = permanentMarkerOutline(points, options.pressures, options.initialDirection,
                                                             width, outlineTolerance(canvas));
         if (!options.wetInk)
@@ -82,7 +85,7 @@ void paintSolid(QPainter& canvas, std::span<const QPointF> points, const QColor&
         return;
     }
     fillStrokePath(canvas,
-                   roundPenPath(points, options.pressures, width, penStyle, options.initialDirection,
+                   roundPenPath(points, options.pressures, width, kind, options.initialDirection,
                                 outlineTolerance(canvas)),
                    paint);
 }
@@ -90,35 +93,33 @@ void paintSolid(QPainter& canvas, std::span<const QPointF> points, const QColor&
 }  // namespace
 
 void paintPenStroke(QPainter& canvas, std::span<const QPointF> points, const QColor& paint, double width,
-                    QStringView penStyle, const PenStrokeOptions& options) {
+                    PenKind kind, const PenStrokeOptions& options) {
     if (points.empty() || !(width > 0) || !std::isfinite(width))
         return;
-    const QStringView pattern = options.pattern;
+    const LineStyle& line = options.line;
     // A dash or a wave is a complete stroke of its own: fresh grain, its own caps.
     const auto paintPiece = [&](const StrokeSamples& piece) {
         PenStrokeOptions nested;
         nested.nibs = piece.nibs;
         nested.pressures = piece.pressures;
         nested.wetInk = options.wetInk;
-        paintSolid(canvas, piece.points, paint, width, penStyle, nested);
+        paintSolid(canvas, piece.points, paint, width, kind, nested);
     };
-    if (isWavePattern(pattern)) {
-        const StrokeSamples wave = waveSamples(points, options.pressures, options.nibs, waveLengthOf(pattern));
+    if (line.mode == LineMode::wave) {
+        const StrokeSamples wave = waveSamples(points, options.pressures, options.nibs, line.waveLength);
         if (wave.points.isEmpty())
             paintPiece({QList<QPointF>(points.begin(), points.end()), {}, {}});
         else
             paintPiece(wave);
         return;
     }
-    if (pattern != u"solid") {
+    if (line.mode != LineMode::solid) {
         for (const StrokeSamples& run :
-             dashRuns(points, options.pressures, options.nibs, dashLengthsOf(pattern, width)))
+             dashRuns(points, options.pressures, options.nibs, dashLengthsOf(line.mode, width)))
             paintPiece(run);
         return;
     }
-    paintSolid(canvas, points, paint, width, penStyle, options);
+    paintSolid(canvas, points, paint, width, kind, options);
 }
-
-bool penStyleDrawsStamps(QStringView penStyle) { return penStyle == u"pencil" || penStyle == u"crayon"; }
 
 }  // namespace notes

@@ -3,6 +3,9 @@
 #include <QColor>
 #include <QPainterPath>
 #include <QPointF>
+#include "model/LineStyle.h"
+#include "model/PenKind.h"
+
 #include <QStringView>
 #include <cmath>
 #include <optional>
@@ -19,9 +22,9 @@ inline double sinAbs(double x) { return std::abs(std::sin(x)); }
 
 // The factor by which a pen's width is multiplied at a point, from its width pressure
 // (clamped to 0.2..2.5) and its direction in radians:
-//   "pen" p; "ballpoint" (0.65 p + 0.35) x 0.72; "brush" 0.9 p^1.65 + 0.1;
-//   "permanent" (0.95 sinAbs(angle - pi/4) + 0.55) x (0.05 p + 0.95); any other p.
-double penWidthFactor(QStringView penStyle, double pressure, double angle = 0.0);
+//   pen p; ballpoint (0.65 p + 0.35) x 0.72; brush 0.9 p^1.65 + 0.1;
+//   permanent (0.95 sinAbs(angle - pi/4) + 0.55) x (0.05 p + 0.95); any other p.
+double penWidthFactor(PenKind kind, double pressure, double angle = 0.0);
 
 // The width pressure as it enters a width: 0.2..2.5 (1 when not a number).
 double clampedPressure(double pressure);
@@ -33,8 +36,8 @@ struct PenStrokeOptions {
     std::optional<double> initialDirection{};
     // One nib vector per point (missing entries count as (0, 0)).
     std::span<const QPointF> nibs{};
-    // "solid", "fine", "coarse" (any other name), "wave" or "wave:<wavelength>".
-    QStringView pattern = u"solid";
+    // Solid, dashed or a wave.
+    LineStyle line{};
     // The last point is the real end of the stroke: paint the end treatment.
     bool pencilEndCap = true;
     // The pencil and crayon grain state carried from one piece of a live stroke to the
@@ -46,17 +49,12 @@ struct PenStrokeOptions {
     bool wetInk = false;
 };
 
-// Paints the points in the look of the pen style and the line pattern, in the colour of
+// Paints the points in the look of the pen kind and the line pattern, in the colour of
 // `paint` (with its alpha). Waves and dashes become solid pieces painted one by one;
 // pencil, crayon, brush, highlighter ("marker"), fountain pens carrying ink load and the
 // permanent marker go to their own painters; every other pen is a round tip. Keeps no
 // state between calls. A width that is not a positive number paints nothing.
 void paintPenStroke(QPainter& canvas, std::span<const QPointF> points, const QColor& paint, double width,
-                    QStringView penStyle, const PenStrokeOptions& options = {});
-
-// Whether the pen style lays image stamps (the pencil's and crayon's graphite). A
-// QPicture stores every image it is given as a PNG, so such strokes are drawn directly,
-// never recorded.
-bool penStyleDrawsStamps(QStringView penStyle);
+                    PenKind kind, const PenStrokeOptions& options = {});
 
 }  // namespace notes

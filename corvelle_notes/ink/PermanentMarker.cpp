@@ -17,7 +17,7 @@ namespace {
 
 // The outline of a lone point: a square of the band's width running to the right.
 void addSquare(QPainterPath& path, QPointF center, double pressure, double width) {
-    const double side = width * penWidthFactor(u"permanent", pressure, 0.0);
+    const double side = width * penWidthFactor(PenKind::permanent, pressure, 0.0);
     path.addRect(QRectF(center.x() - side / 2, center.y() - side / 2, side, side));
 }
 
@@ -47,9 +47,9 @@ QPainterPath permanentMarkerOutline(std::span<const QPointF> points, std::span<c
         const QPointF d = (b - a) / length;
         const QPointF normal(-d.y(), d.x());
         const double theta = std::atan2(b.y() - a.y(), b.x() - a.x());
-        const double r1 = width * penWidthFactor(u"permanent", valueAt(pressures, qsizetype(i)), theta) / 2;
+        const double r1 = width * penWidthFactor(PenKind::permanent, valueAt(pressures, qsizetype(i)), theta) / 2;
         const double r0 =
-            i == 1 ? r1 : width * penWidthFactor(u"permanent", valueAt(pressures, qsizetype(i - 1)), theta) / 2;
+            i == 1 ? r1 : width * penWidthFactor(PenKind::permanent, valueAt(pressures, qsizetype(i - 1)), theta) / 2;
         const QPointF s = i == 1 && !initialDirection ? a - d * r0 : a;
         addClockwisePolygon(path, std::array{s - normal * r0, b - normal * r1, b + normal * r1, s + normal * r0});
         if (previousNormal) {

@@ -15,7 +15,7 @@ namespace notes {
 // times); it starts half a width before the first point (a square start) unless it
 // continues an already painted piece (`initialDirection`), and ends flat at the last
 // point. Wedges fill the turns between segments. A single point is a square of side
-// width x penWidthFactor("permanent", its pressure, 0), the band running to the right.
+// width x penWidthFactor(PenKind::permanent, its pressure, 0), the band running to the right.
 // Every contour runs clockwise on the page, so the non-zero fill of the path is the
 // union of its parts.
 // The join circles are polygons within `tolerance` of the true circle.

@@ -12,19 +12,25 @@
 
 namespace notes {
 
-double roundPenRadius(QStringView penStyle, double width, double pressure, double angle) {
+double roundPenRadius(PenKind kind, double width, double pressure, double angle) {
     const double p = clampedPressure(pressure);
-    if (penStyle == u"pen" || penStyle == u"ballpoint" || penStyle == u"brush" || penStyle == u"permanent")
-        return width * penWidthFactor(penStyle, p, angle) / 2;
-    if (penStyle == u"fountain")
+    switch (kind) {
+    case PenKind::pen:
+    case PenKind::ballpoint:
+    case PenKind::brush:
+    case PenKind::permanent:
+        return width * penWidthFactor(kind, p, angle) / 2;
+    case PenKind::fountain:
         return width * p * (0.3 * sinAbs(angle - std::numbers::pi / 6) + 0.62) / 2;
-    if (penStyle == u"fineliner")
+    case PenKind::fineliner:
         return width * p * 0.65 / 2;
-    if (penStyle == u"felt")
+    case PenKind::felt:
         return width * p * 1.6 / 2;
-    if (penStyle == u"calligraphy")
+    case PenKind::calligraphy:
         return width * p * (1.6 * sinAbs(angle - std::numbers::pi / 4) + 0.35) / 2;
-    return width * p / 2;
+    default:
+        return width * p / 2;
+    }
 }
 
 namespace {
@@ -34,7 +40,7 @@ double angleOf(QPointF v) { return std::atan2(v.y(), v.x()); }
 }  // namespace
 
 QPainterPath roundPenPath(std::span<const QPointF> points, std::span<const double> pressures, double width,
-                          QStringView penStyle, std::optional<double> initialDirection, double tolerance) {
+                          PenKind kind, std::optional<double> initialDirection, double tolerance) {
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
     const size_t n = points.size();
@@ -48,7 +54,7 @@ QPainterPath roundPenPath(std::span<const QPointF> points, std::span<const doubl
             angle = *initialDirection;
         else
             angle = n >= 2 ? angleOf(points[1] - points[0]) : 0.0;
-        return roundPenRadius(penStyle, width, valueAt(pressures, qsizetype(i)), angle);
+        return roundPenRadius(kind, width, valueAt(pressures, qsizetype(i)), angle);
     };
     if (n == 1) {
         addCirclePolygon(path, points[0], radius(0), tolerance);

@@ -7,8 +7,8 @@
 namespace notes {
 
 bool drawsThroughImages(const Ink& ink) {
-    const QString style = ink.penStyle();
-    return penStyleDrawsStamps(style) || style == u"permanent" || style == u"marker" || ink.blendsWithPaper();
+    const PenKind kind = ink.penKind();
+    return penKindDrawsStamps(kind) || kind == PenKind::permanent || kind == PenKind::marker || ink.blendsWithPaper();
 }
 
 StrokeRenderCache& StrokeRenderCache::instance() {

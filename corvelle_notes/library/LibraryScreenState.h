@@ -8,7 +8,7 @@
 //
 // The operations live in files by concern:
 //   LibraryScreenState.cpp    start, end, lifecycle, refresh, timers, cloud sync, notice
-//   LibraryHomeActions.cpp    the view's operations: build, nav, sort menu and save,
+//   LibraryScreenBuild.cpp    the view's operations: build, nav, sort menu and save,
 //                             create menu
 //   LibraryHome.cpp           the home view itself (LibraryHome), with its small parts in
 //                             LibraryGlyph, LibraryPillButton, LibraryNavRow,
@@ -219,7 +219,7 @@ public:
     series::SeriesAppLifecycle& lifecycle() const { return *lifecycle_; }
     HiddenNotesAccess& hiddenAccess() const;
 
-    // The view (LibraryHomeActions.cpp) ------------------------------------------------
+    // The view (LibraryScreenBuild.cpp) ------------------------------------------------
 
     // Lays the screen's view out from the state; runs on every rebuild.
     void build();

@@ -28,7 +28,9 @@ Ink::Ink(QList<QPointF> points, quint32 color, double width, InkOptions options)
       color_(color),
       width_(width),
       penStyle_(std::move(options.penStyle)),
+      penKind_(penKindOf(penStyle_)),
       linePattern_(std::move(options.linePattern)),
+      lineStyle_(lineStyleOf(linePattern_)),
       smooth_(options.smooth),
       marker_(options.marker),
       cover_(options.cover),
@@ -85,7 +87,7 @@ std::shared_ptr<Ink> Ink::copy(InkCopyOptions options) const {
 bool Ink::blendsWithPaper() const {
     if (marker_)
         return true;
-    return penStyle_ == QLatin1String("permanent") && (color_ >> 24) < 255;
+    return penKind_ == PenKind::permanent && (color_ >> 24) < 255;
 }
 
 double Ink::paperBlendOpacity() const {

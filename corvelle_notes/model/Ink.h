@@ -1,7 +1,9 @@
 #pragma once
 
 #include "model/GeometryClip.h"
+#include "model/LineStyle.h"
 #include "model/NoteLayer.h"
+#include "model/PenKind.h"
 #include "model/RevisionList.h"
 
 #include <QList>
@@ -79,8 +81,12 @@ public:
 
     quint32 color() const { return color_; }  // ARGB, alpha in the top byte
     double width() const { return width_; }
+    // The pen's stored name, and its kind (read from the name once, at construction).
     const QString& penStyle() const { return penStyle_; }
+    PenKind penKind() const { return penKind_; }
+    // The line pattern's stored name, and its style (read from the name once).
     const QString& linePattern() const { return linePattern_; }
+    const LineStyle& lineStyle() const { return lineStyle_; }
     bool marker() const { return marker_; }
     bool cover() const { return cover_; }
     const std::optional<QString>& audioId() const { return audioId_; }
@@ -131,7 +137,9 @@ private:
     quint32 color_;
     double width_;
     QString penStyle_;
+    PenKind penKind_;
     QString linePattern_;
+    LineStyle lineStyle_;
     bool smooth_;
     bool marker_;
     bool cover_;

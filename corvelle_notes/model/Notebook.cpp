@@ -1,5 +1,6 @@
 #include "model/Notebook.h"
 
+#include "model/FoldedPageTexts.h"
 #include "model/Ids.h"
 #include "model/JsonRead.h"
 #include "model/JsonWrite.h"
@@ -78,6 +79,25 @@ Notebook::Notebook(QString title, NotebookOptions options)
 }
 
 Notebook::~Notebook() = default;
+
+const FoldedPageTexts& Notebook::foldedPageTexts() const {
+    if (!folded_)
+        folded_ = std::make_unique<FoldedPageTexts>();
+    folded_->update(*this);
+    return *folded_;
+}
+
+void Notebook::prefetchFoldedPageTexts(int step) const {
+    if (step > 0) {
+        FoldedPageTexts::prefetch(*this, folded_.get(), step);
+        return;
+    }
+    // Only addresses in this record: nothing is read yet.
+    __builtin_prefetch(&title);
+    __builtin_prefetch(&pages);
+    __builtin_prefetch(&hidden);
+    __builtin_prefetch(&folded_);
+}
 
 std::shared_ptr<Notebook> Notebook::fromJson(const json::object& object) {
     const json::value* schema = find(object, "schema");

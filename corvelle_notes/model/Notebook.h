@@ -23,6 +23,8 @@ class storage_ptr;
 
 namespace notes {
 
+class FoldedPageTexts;
+
 // The named values of a new notebook, with their defaults (designated members in this
 // order).
 struct NotebookOptions {
@@ -126,11 +128,20 @@ public:
     // What it may still take before kMediaLimit (never below 0).
     qint64 mediaRoom() const { return std::max<qint64>(0, kMediaLimit - mediaTotal()); }
 
+    // The lower-cased title, tags and page texts that page search reads, kept with the
+    // notebook between searches and brought up to date with it at each call (UI thread).
+    const FoldedPageTexts& foldedPageTexts() const;
+    // Asks for the memory that foldedPageTexts() reads first, in steps a walk over many
+    // notebooks takes one notebook apart: 0 three notebooks ahead, 1 two ahead, 2 for the
+    // next one (FoldedPageTexts::prefetch).
+    void prefetchFoldedPageTexts(int step) const;
+
 private:
     boost::json::object toJson(const boost::json::storage_ptr& storage, bool includePages) const;
 
     QString id_;
     bool summaryOnly_ = false;
+    mutable std::unique_ptr<FoldedPageTexts> folded_;
 };
 
 using NotebookPtr = std::shared_ptr<Notebook>;

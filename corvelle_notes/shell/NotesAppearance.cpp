@@ -1,7 +1,7 @@
 #include "shell/NotesAppearance.h"
 
 #include "corvelle_ui/SeriesColors.h"
-#include "design/NotesChrome.h"
+#include "design/NotesColors.h"
 #include "engine/Async.h"
 #include "model/Library.h"
 #include "model/LocalStore.h"
@@ -139,7 +139,7 @@ QList<quint32> NotesAppearance::gradientPaletteOrder(const QList<quint32>& color
 
 series::Theme NotesAppearance::theme(series::Brightness brightness) {
     const bool dark = brightness == series::Brightness::Dark;
-    const series::ColorScheme scheme = NotesChrome::scheme(brightness);
+    const series::ColorScheme scheme = NotesColors::scheme(brightness);
     series::Theme t = series::Theme::fromScheme(scheme);
     t.switchTheme = series::SeriesColors::switches(brightness);
     const QRgb titleColor = dark ? 0xFFFFFFFF : 0xFF000000;
@@ -199,7 +199,7 @@ series::Theme NotesAppearance::theme(series::Brightness brightness) {
     t.dividerColor = dark ? 0xFF303030 : 0xFFE5EBED;
     t.scaffoldBackground = dark ? 0xFF000000 : scheme.surface;
     t.useMaterial3 = true;
-    return NotesChrome::theme(t);
+    return NotesColors::theme(t);
 }
 
 }  // namespace notes

@@ -1,8 +1,13 @@
 #include "workspace/PageSearch.h"
 
+#include "model/FoldedPageTexts.h"
 #include "model/Library.h"
 
 #include <QRegularExpression>
+#include <QStringMatcher>
+
+#include <algorithm>
+#include <vector>
 
 namespace notes {
 
@@ -15,21 +20,34 @@ bool holdsAll(const QStringList& terms, const QString& lowered) {
     return true;
 }
 
-// How far ahead the walk asks for a page's record and for its texts (read from the record).
-constexpr qsizetype kPageAhead = 8;
-constexpr qsizetype kTextsAhead = 4;
-
-void prefetchPage(const NotePage* page) {
-    __builtin_prefetch(&page->texts);
-    __builtin_prefetch(&page->memo);
-    __builtin_prefetch(&page->searchText);
-}
-
-void prefetchTexts(const NotePage* page) {
-    __builtin_prefetch(page->memo.constData());
-    __builtin_prefetch(page->searchText.constData());
-    if (!page->texts.isEmpty())
-        __builtin_prefetch(page->texts.constData());
+// Clears every kept page whose text does not hold the term and answers how many are
+// left. No term holds white space, so an occurrence never runs from one page's text
+// into the next one's.
+qsizetype keepHolding(const FoldedPageTexts& folded, const QStringMatcher& term, std::vector<char>& kept) {
+    const QString& text = folded.text();
+    const qsizetype count = folded.pageCount();
+    const qsizetype* starts = folded.pageStarts();
+    char* keep = kept.data();
+    qsizetype left = 0;
+    qsizetype page = 0;
+    while (page < count) {
+        if (!keep[page]) {
+            ++page;
+            continue;
+        }
+        const qsizetype at = term.indexIn(text, starts[page]);
+        if (at < 0) {
+            std::fill(keep + page, keep + count, 0);
+            break;
+        }
+        // The page whose text holds the occurrence; those before it do not hold the term.
+        const qsizetype holder = std::upper_bound(starts + page + 1, starts + count, at) - starts - 1;
+        std::fill(keep + page, keep + holder, 0);
+        if (keep[holder])
+            ++left;
+        page = holder + 1;
+    }
+    return left;
 }
 
 }  // namespace
@@ -46,46 +64,33 @@ QList<PageSearchHit> searchPages(const QList<NotebookPtr>& notebooks, const QStr
     const QStringList terms = pageSearchTerms(query);
     if (terms.isEmpty())
         return hits;
-    const QChar space(QLatin1Char(' '));
-    QString text;
-    for (const NotebookPtr& notebook : notebooks) {
+    std::vector<QStringMatcher> matchers;
+    matchers.reserve(size_t(terms.size()));
+    for (const QString& term : terms)
+        matchers.emplace_back(term);
+    std::vector<char> kept;
+    const qsizetype total = notebooks.size();
+    for (qsizetype at = 0; at < total; ++at) {
+        // The notebooks lie apart in memory: what the next ones read is asked for ahead,
+        // so that a search over many notebooks costs per page what one over a few does.
+        for (int step = 0; step < 3; ++step)
+            if (const qsizetype ahead = at + 3 - step; ahead < total && notebooks[ahead])
+                notebooks[ahead]->prefetchFoldedPageTexts(step);
+        const NotebookPtr& notebook = notebooks[at];
         if (!notebook || !pageSearchListable(*notebook))
             continue;
-        // The notebook's part of every page's text, lowered once.
-        const QString head = (notebook->title + space + notebook->tags.join(space)).toLower();
-        const QList<NotePagePtr>& pages = notebook->pages;
-        for (qsizetype index = 0; index < pages.size(); ++index) {
-            // The pages lie apart in memory: the ones a few steps ahead are asked for now,
-            // so that a search over many notebooks costs per page what one over a few does.
-            if (index + kPageAhead < pages.size())
-                prefetchPage(pages[index + kPageAhead].get());
-            if (index + kTextsAhead < pages.size())
-                prefetchTexts(pages[index + kTextsAhead].get());
-            const NotePage& page = *pages[index];
-            // One buffer for every page: emptied without giving its memory back, and
-            // lowered in place.
-            text.resize(0);
-            text += page.memo;
-            text += space;
-            text += page.searchText;
-            for (const NoteTextPtr& object : page.texts) {
-                text += space;
-                text += object->text;
-            }
-            text = std::move(text).toLower();
-            const QString& lowered = text;
-            // No term holds white space, so none runs across the joins: a term is in the
-            // page's text when it is in the notebook's part or the page's.
-            bool all = true;
-            for (const QString& term : terms) {
-                if (!head.contains(term) && !lowered.contains(term)) {
-                    all = false;
-                    break;
-                }
-            }
-            if (all)
-                hits.append(PageSearchHit{notebook, int(index)});
-        }
+        // The title and tags are part of every page's text: a term found there holds for
+        // every page, the others are looked for in the pages' texts.
+        const FoldedPageTexts& folded = notebook->foldedPageTexts();
+        const qsizetype count = folded.pageCount();
+        kept.assign(size_t(count), 1);
+        qsizetype left = count;
+        for (qsizetype index = 0; index < terms.size() && left > 0; ++index)
+            if (!folded.head().contains(terms[index]))
+                left = keepHolding(folded, matchers[size_t(index)], kept);
+        for (qsizetype page = 0; left > 0 && page < count; ++page)
+            if (kept[size_t(page)])
+                hits.append(PageSearchHit{notebook, int(page)});
     }
     return hits;
 }

@@ -4,7 +4,9 @@
 // term, and the folders the search card lists (by title, or the children of an open
 // folder). Pure: the notebooks and the catalogue are read, never changed, and no notebook
 // is loaded (a summary-only notebook is searched through its page summaries, whose
-// search text already joins the page's object and comment texts).
+// search text already joins the page's object and comment texts). The pages' texts are
+// read lowered from the buffer each notebook keeps for the search (FoldedPageTexts),
+// which is brought up to date with the notebook first.
 
 #include "workspace/PageSearchHit.h"
 

@@ -100,10 +100,10 @@ QWidget* stripScene(gallery::SceneContext& scene, bool twoColumns, bool crossStr
         if (!editor)
             return;
         editor->setGeometry(host->rect());
-        editor->setState([&] { editor->twoColumns = twoColumns; });
-        const double pitch = editor->page()->height * editor->fitScale + 10;
+        editor->setState([&] { editor->viewport().setTwoColumns(twoColumns); });
+        const double pitch = editor->page()->height * editor->viewport().fitScale() + 10;
         // Scrolled so that the border between the first two rows lies in view.
-        editor->viewTransform->setValue(QTransform::fromTranslate(0, -pitch * (twoColumns ? 0.35 : 0.42)));
+        editor->viewport().viewTransform()->setValue(QTransform::fromTranslate(0, -pitch * (twoColumns ? 0.35 : 0.42)));
         editor->settleContinuousPage();
         editor->setState();
         if (crossStroke) {
@@ -152,7 +152,7 @@ GALLERY_SCENE("editor-zoom-capsule") {
         driver->advanceBy(600);
         gallery::settleGlass();
         const QPointF centre(editor->width() / 2.0, editor->height() / 2.0);
-        editor->viewTransform->setValue(QTransform::fromTranslate(-centre.x(), -centre.y()) *
+        editor->viewport().viewTransform()->setValue(QTransform::fromTranslate(-centre.x(), -centre.y()) *
                                         QTransform::fromScale(1.5, 1.5) *
                                         QTransform::fromTranslate(centre.x(), centre.y()));
         driver->advanceBy(250);

@@ -96,7 +96,7 @@ QWidget* toolbarScene(SceneContext& scene, bool leftHand) {
     caption(QStringLiteral("tool pen"), chrome, dark, QPoint(324, 66));
 
     EditorScreenState* select = hiddenEditor(root, Tool::select);
-    select->recordingSession = std::make_unique<SceneRecording>();
+    select->setRecordingSessionForTesting(std::make_unique<SceneRecording>());
     select->setState();
     placeToolbar(chrome, select, 290);
     caption(QStringLiteral("tool select, recording"), chrome, dark, QPoint(324, 266));

@@ -181,7 +181,7 @@ TEST_F(AppClosing, TheFirstEditorThatRefusesKeepsTheProgramOpen) {
     drainPostedEvents();
     EXPECT_EQ(navigator.routes().size(), routes) << "the editors after it are not asked";
     EXPECT_EQ(store->waiting(), 0);
-    EXPECT_FALSE(later.allSaved);
+    EXPECT_FALSE(later.saves().allSaved());
     refusing.busy = false;
 }
 
@@ -238,7 +238,7 @@ TEST_F(AppClosing, TheProgramClosesAWorkspaceOfSeveralPanesThroughItsClose) {
     drainPostedEvents();
     EXPECT_EQ(navigator.routes().size(), 2);
     EXPECT_EQ(workspace->paneIds().size(), 2);
-    EXPECT_TRUE(editor.allSaved) << "the pane saved before the refusal stays saved";
+    EXPECT_TRUE(editor.saves().allSaved()) << "the pane saved before the refusal stays saved";
 
     other->busy = false;
     EXPECT_TRUE(waitFor(prepareApplicationClose()));

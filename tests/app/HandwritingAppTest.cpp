@@ -55,16 +55,16 @@ TEST_F(HandwritingApp, TheHeaderButtonSwitchesConversionOnAndWritingBecomesText)
     // "よもぎ": conversion on in that font; the card closes.
     ASSERT_TRUE(waitUntil([&] { return card->tiles()[1]->isEnabled(); }));
     card->tiles()[1]->click();
-    ASSERT_NE(editor->autoHandwriting, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return editor->autoHandwriting->enabled(); }));
+    ASSERT_NE(editor->autoHandwriting(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return editor->autoHandwriting()->enabled(); }));
     // Closed: its route has gone off the screen (the widgets themselves go at a later
     // turn of the event loop than this wait runs).
     ASSERT_TRUE(waitUntil([&] {
         auto* open = navigator.findChild<AutoHandwritingSettingsCard*>();
         return !open || !open->isVisible();
     }, 20000));
-    EXPECT_TRUE(editor->autoHandwriting->enabled());
-    EXPECT_EQ(editor->autoHandwriting->font(), QStringLiteral("Yomogi"));
+    EXPECT_TRUE(editor->autoHandwriting()->enabled());
+    EXPECT_EQ(editor->autoHandwriting()->font(), QStringLiteral("Yomogi"));
 
     // 十, stroke by stroke, with the pen.
     const int texts = int(editor->page()->texts.size());

@@ -94,8 +94,8 @@ TEST_F(WorkspacePanes, ALibraryChangeReloadsOnlyTheUnselectedPaneOfTheSameNotebo
     EditorScreenState& same = editorOf(second);
     EditorScreenState& other = editorOf(third);
     ASSERT_NE(&selected, &same);
-    EXPECT_EQ(selected.index, 1);
-    EXPECT_EQ(same.index, 1);
+    EXPECT_EQ(selected.document().index(), 1);
+    EXPECT_EQ(same.document().index(), 1);
     const QString shownId = note->pages[1]->id;
     for (EditorScreenState* each : {&selected, &same, &other})
         giveHistory(*each);
@@ -105,10 +105,10 @@ TEST_F(WorkspacePanes, ALibraryChangeReloadsOnlyTheUnselectedPaneOfTheSameNotebo
     note->pages.insert(0, std::make_shared<NotePage>());
     Q_EMIT library->changed();
     EXPECT_TRUE(reloaded(same));
-    EXPECT_EQ(same.index, 2) << "the same page, at its new place";
+    EXPECT_EQ(same.document().index(), 2) << "the same page, at its new place";
     EXPECT_EQ(same.page()->id, shownId);
     EXPECT_FALSE(reloaded(selected)) << "the selected pane is the one that changed it";
-    EXPECT_EQ(selected.index, 1);
+    EXPECT_EQ(selected.document().index(), 1);
     EXPECT_FALSE(reloaded(other)) << "another notebook is left alone";
 
     // A finger pans the unselected pane while the change comes: it reloads at the lift.
@@ -131,7 +131,7 @@ TEST_F(WorkspacePanes, ALibraryChangeReloadsOnlyTheUnselectedPaneOfTheSameNotebo
     Q_EMIT library->changed();
     drainPostedEvents();
     EXPECT_FALSE(reloaded(same)) << "not under the finger";
-    EXPECT_EQ(same.index, 2);
+    EXPECT_EQ(same.document().index(), 2);
 
     series::PointerEvent up = down;
     up.phase = series::PointerPhase::Up;
@@ -140,7 +140,7 @@ TEST_F(WorkspacePanes, ALibraryChangeReloadsOnlyTheUnselectedPaneOfTheSameNotebo
     canvas->handlers().pointer(up, &onPage);
     drainPostedEvents();
     EXPECT_TRUE(reloaded(same));
-    EXPECT_EQ(same.index, 3);
+    EXPECT_EQ(same.document().index(), 3);
     EXPECT_EQ(same.page()->id, shownId);
 }
 

@@ -183,3 +183,18 @@ TEST(CoachAnswerTextView, BuildsOneViewPerFormulaLine) {
     EXPECT_FALSE(equations[0]->inlineForm());
     EXPECT_GT(answer.heightForWidth(300), 60);
 }
+
+// Asked in turn at widths it has held before, an answer measures as a view made for that
+// width alone does.
+TEST(CoachAnswerTextView, KeepsItsHeightsPerWidthWithoutMixingThemUp) {
+    const QString text = QStringLiteral("長い説明の行が続きます。\\(x^2+1\\) は二次式で、**太字** の部分もあります。\n"
+                                        "- 手順一では式を展開します。\n- 手順二では平方完成をします。");
+    CoachAnswerText asked(text, false);
+    for (const int width : {300, 120, 300, 80, 520, 120, 300}) {
+        CoachAnswerText fresh(text, false);
+        EXPECT_EQ(asked.heightForWidth(width), fresh.heightForWidth(width)) << width;
+    }
+    CoachAnswerText fresh(text, false);
+    EXPECT_EQ(asked.sizeHint(), fresh.sizeHint());
+    EXPECT_GT(asked.heightForWidth(80), asked.heightForWidth(520));
+}

@@ -5,7 +5,7 @@
 #include "design/GlassForeground.h"
 #include "design/GroupedSettingsStyle.h"
 #include "design/NotesBubbleSurface.h"
-#include "design/NotesChrome.h"
+#include "design/NotesColors.h"
 #include "design/NotesFormSheetScope.h"
 #include "design/NotesCardSurface.h"
 #include "design/NotesCardTheme.h"

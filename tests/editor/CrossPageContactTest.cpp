@@ -76,9 +76,9 @@ protected:
     void openAtBorder(int pages = 3) {
         open(blankNotebook(pages));
         const double pitch = page()->height * canvas().layout().fitScale + 10;
-        editor().viewTransform->setValue(QTransform::fromTranslate(0, -pitch / 2 + 40));
+        editor().viewport().viewTransform()->setValue(QTransform::fromTranslate(0, -pitch / 2 + 40));
         ASSERT_FALSE(editor().settleContinuousPage());
-        ASSERT_EQ(editor().index, 0);
+        ASSERT_EQ(editor().document().index(), 0);
     }
 
     // A pen stroke through the canvas points, one sample every 8 ms.
@@ -136,7 +136,7 @@ TEST_F(CrossPageContactTest, AStrokeOverTheBorderLeavesAPieceOnEachPageAndOneUnd
     EXPECT_NEAR(first->ink[0]->points.last().y(), first->height, 2.0);
     EXPECT_NEAR(second->ink[0]->points.first().y(), 0, 0.5);
     EXPECT_NEAR(first->ink[0]->points.last().x(), second->ink[0]->points.first().x(), 2.0);
-    EXPECT_EQ(editor().index, 1) << "the page the pen lifted on is current";
+    EXPECT_EQ(editor().document().index(), 1) << "the page the pen lifted on is current";
     EXPECT_FALSE(editor().crossPagePointer);
     ASSERT_EQ(editor().undoHistory().undoEntries().size(), 1);
 
@@ -168,7 +168,7 @@ TEST_F(CrossPageContactTest, APenDownOnANeighbouringPageWritesThere) {
     openAtBorder();
     const NotePagePtr second = editor().note()->pages[1];
     penStroke(path(onPage(1, QPointF(200, 100)), onPage(1, QPointF(500, 180)), 10));
-    EXPECT_EQ(editor().index, 1);
+    EXPECT_EQ(editor().document().index(), 1);
     ASSERT_EQ(second->ink.size(), 1);
     EXPECT_TRUE(editor().note()->pages[0]->ink.isEmpty());
     EXPECT_NEAR(second->ink[0]->points.first().x(), 200, 1.0);
@@ -325,9 +325,9 @@ namespace {
 TEST_F(CrossPageContactTest, AfterAnUndoOfAStrokeOverPagesTheNextStrokeStaysOnItsPage) {
     openAtBorder();
     penStroke(path(onPage(0, QPointF(400, 1000)), onPage(1, QPointF(420, 150))));
-    ASSERT_EQ(editor().index, 1);
+    ASSERT_EQ(editor().document().index(), 1);
     editor().history(true);
-    const QTransform view = editor().viewTransform->value();
+    const QTransform view = editor().viewport().viewTransform()->value();
     series::testing::PointerScript& input = script();
     input.wait(500);
     const QList<QPointF> points = path(onPage(1, QPointF(300, 300)), onPage(1, QPointF(500, 500)), 12);
@@ -338,8 +338,8 @@ TEST_F(CrossPageContactTest, AfterAnUndoOfAStrokeOverPagesTheNextStrokeStaysOnIt
     }
     input.wait(8);
     input.mouseRelease(points.last());
-    EXPECT_EQ(editor().index, 1);
-    EXPECT_EQ(editor().viewTransform->value(), view);
+    EXPECT_EQ(editor().document().index(), 1);
+    EXPECT_EQ(editor().viewport().viewTransform()->value(), view);
     EXPECT_EQ(editor().note()->pages[1]->ink.size(), 1);
     EXPECT_TRUE(editor().note()->pages[0]->ink.isEmpty());
 }

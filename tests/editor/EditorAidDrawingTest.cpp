@@ -229,7 +229,7 @@ TEST_F(EditorAidDrawingTest, ProtractorTapsSetDotsAndTheReferenceAndADragOnlyRea
     // The reset clears the reference and is saved with the page.
     editor().chromeState().aidControls()->resetButton()->click();
     EXPECT_FALSE(protractor.reference);
-    EXPECT_TRUE(editor().dirtyPageIds.contains(page()->id) || !editor().saveQueue.isEmpty() ||
+    EXPECT_TRUE(editor().saves().dirtyPageIds().contains(page()->id) || !editor().saves().saveQueue().isEmpty() ||
                 editor().undoHistory().undoEntries().size() == 2);
 }
 

@@ -176,7 +176,7 @@ TEST_F(EditorBuildTest, APressOutsideThePageActionColumnClosesItAndDropsAStaleSe
         editor.chromeState().setPageActionsShown(true);
         editor.selection().setSelectionRect(QRectF(10, 10, 20, 20));
         editor.selection().addInk(0);
-        editor.savedMark = true;
+        editor.saves().setSavedMarkForTesting(true);
     });
     ASSERT_TRUE(editor.chromeState().pageActionColumn());
     EXPECT_EQ(editor.chromeState().pageActionColumn()->geometry(), QRect(128 + 20, 0, 104, 700));
@@ -189,17 +189,17 @@ TEST_F(EditorBuildTest, APressOutsideThePageActionColumnClosesItAndDropsAStaleSe
     editor.editorPointerDown(1, onButton);
     EXPECT_TRUE(editor.chromeState().pageActionsShown());
     EXPECT_FALSE(editor.chromeState().pageActionsDismissed());
-    EXPECT_FALSE(editor.savedMark) << "the manual-save badge goes at the next press";
+    EXPECT_FALSE(editor.saves().savedMark()) << "the manual-save badge goes at the next press";
 
     // A press far from the column and the selection closes it and drops the selection.
-    const int downs = editor.pointerDownCount;
+    const int downs = editor.saves().pointerDownCount();
     editor.editorPointerDown(2, QPointF(900, 600));
     EXPECT_FALSE(editor.chromeState().pageActionsShown());
     EXPECT_TRUE(editor.chromeState().pageActionsDismissed());
     EXPECT_FALSE(editor.chromeState().pageActionColumn());
     EXPECT_FALSE(editor.selection().selectionRect());
     EXPECT_TRUE(editor.selection().selectedInks().isEmpty());
-    EXPECT_EQ(editor.pointerDownCount, downs + 1);
+    EXPECT_EQ(editor.saves().pointerDownCount(), downs + 1);
 
     // The pointer that draws a lasso keeps its rectangle.
     editor.setState([&] {

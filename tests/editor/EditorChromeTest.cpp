@@ -269,14 +269,16 @@ TEST_F(EditorChromeTest, ThePhoneHeadersButtonsSurviveTheRebuildTheirOwnTapCause
         QPointer<QWidget> layout = editor.chromeState().chromeKeys().value(QStringLiteral("header-page-layout"));
         ASSERT_TRUE(layout);
         tap(layout);
-        EXPECT_EQ(editor.twoColumns, i == 0);
+        EXPECT_EQ(editor.viewport().twoColumns(), i == 0);
         QCoreApplication::processEvents();
     }
 }
 
 TEST_F(EditorChromeTest, TheLineDrawingPanelOffsetShowsItOnlyForTheLineToolOrAWidthSelection) {
     EditorScreenState& editor = openSized(QSize(1000, 700));
-    editor.pageScale = 0.5;
+    CanvasLayout half = editor.canvas()->layout();
+    half.pageScale = 0.5;
+    editor.viewport().takeLayout(half, editor.viewport().pageBoxNode());
     const struct {
         Tool tool;
         bool widthSelection;

@@ -264,11 +264,11 @@ TEST_F(EditorEraserTest, AFillInsideARectanglePlacesOnePictureOfTheRegion) {
 
     // One undo step, and the page written.
     ASSERT_EQ(editor.undoHistory().undoEntries().size(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(editor.allSaved, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(editor.saves().allSaved(), 10000);
     EXPECT_TRUE(library->notebooks().contains(note_));
     editor.history(true);
     EXPECT_TRUE(editor.page()->texts.isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(editor.allSaved, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(editor.saves().allSaved(), 10000);
 }
 
 TEST_F(EditorEraserTest, AFillWhosePageChangedMeanwhileAddsNothing) {
@@ -411,7 +411,7 @@ TEST_F(EditorEraserContactTest, AFillToolContactPlacesThePicture) {
     ASSERT_EQ(page.texts.size(), 1);
     EXPECT_EQ(page.texts[0]->color, 0xFF1565C0u);
     EXPECT_NEAR(page.texts[0]->x, 202, 3);
-    QTRY_VERIFY_WITH_TIMEOUT(editor.allSaved, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(editor.saves().allSaved(), 10000);
 }
 
 TEST_F(EditorEraserContactTest, WhileAFillRunsASecondFillAndAPenStrokeAreRefused) {

@@ -224,7 +224,7 @@ TEST_F(EditorHeaderTest, TheButtonsFollowTheStateOfTheEditor) {
     EXPECT_FALSE(button(editor, QStringLiteral("なぐり書きで消去"))->options().onPressed);
     editor.contactPointer.reset();
     button(editor, QStringLiteral("ページを2列で表示"))->options().onPressed();
-    EXPECT_TRUE(editor.twoColumns);
+    EXPECT_TRUE(editor.viewport().twoColumns());
     EXPECT_TRUE(labels(editor).contains(QStringLiteral("ページを1列で表示")));
 }
 
@@ -280,7 +280,7 @@ TEST_F(EditorHeaderTest, TheSaveButtonSpinsWhileSavingAndShowsTheBadgeOnceSaved)
     EXPECT_TRUE(save->options().onPressed);
     EXPECT_FALSE(save->findChild<QWidget*>(QStringLiteral("manual-save-confirmed")));
 
-    editor.manualSaving = true;
+    editor.saves().setManualSavingForTesting(true);
     save = button(editor, QStringLiteral("端末に保存"));
     EXPECT_FALSE(save->options().onPressed);
     auto* icon = qobject_cast<ManualSaveIcon*>(save->icon());
@@ -288,8 +288,8 @@ TEST_F(EditorHeaderTest, TheSaveButtonSpinsWhileSavingAndShowsTheBadgeOnceSaved)
     EXPECT_TRUE(icon->saving());
     EXPECT_EQ(icon->size(), QSize(28, 28));
 
-    editor.manualSaving = false;
-    editor.savedMark = true;
+    editor.saves().setManualSavingForTesting(false);
+    editor.saves().setSavedMarkForTesting(true);
     save = button(editor, QStringLiteral("端末に保存"));
     QWidget* badge = save->findChild<QWidget*>(QStringLiteral("manual-save-confirmed"));
     ASSERT_TRUE(badge);

@@ -166,7 +166,7 @@ TEST_F(EditorInsertToolsTest, AShapeOrStickyNoteLiesInTheMiddleOfThePageActiveUn
 
         // One undo step; the page written.
         ASSERT_EQ(editor.undoHistory().undoEntries().size(), 1);
-        EXPECT_TRUE(testing_support::waitUntil([&] { return editor.allSaved; }));
+        EXPECT_TRUE(testing_support::waitUntil([&] { return editor.saves().allSaved(); }));
         const NotebookPtr read = stored(note->id());
         ASSERT_TRUE(read);
         ASSERT_EQ(read->pages[0]->texts.size(), 1);

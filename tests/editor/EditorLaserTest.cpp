@@ -214,9 +214,9 @@ TEST_F(EditorLaserTest, TheFirstTapSwitchesItOnAndTheTrailWritesNothing) {
     // The trail lies in the laid-out area: the page scale applies, and the view's zoom.
     EXPECT_NEAR(trail->strokes().first().first.x(), 100 * canvas().layout().pageScale, 1e-6);
     const double before = trail->deviceTransform().m11();
-    state.viewTransform->setValue(QTransform::fromScale(2, 2));
+    state.viewport().viewTransform()->setValue(QTransform::fromScale(2, 2));
     EXPECT_NEAR(trail->deviceTransform().m11(), before * 2, 1e-6);
-    state.viewTransform->setValue(QTransform());
+    state.viewport().viewTransform()->setValue(QTransform());
 
     // Choosing a tool switches the laser off and drops every trail.
     state.chooseTool(Tool::eraser);

@@ -124,7 +124,7 @@ TEST_F(EditorMathFiguresTest, AnotherPendingSaveDoesNotFailIt) {
     library->hold = false;
     library->release();
     ASSERT_TRUE(testing_support::waitUntil([&] { return inserted.isFinished(); }));
-    EXPECT_FALSE(editor.allSaved);
+    EXPECT_FALSE(editor.saves().allSaved());
     EXPECT_FALSE(engine::failureOf(inserted));
     editor.contactPointer.reset();
     EXPECT_EQ(note->pages.size(), 3);

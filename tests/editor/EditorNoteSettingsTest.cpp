@@ -113,7 +113,7 @@ TEST_F(EditorNoteSettingsTest, TheHeaderButtonOpensThePanelAndTheChoiceRuns) {
     EXPECT_EQ(choices->options()[1].description, u"ページ  2 / 3"_qs);
     choices->choose(2);  // "ページを複製"
     ASSERT_TRUE(testing_support::waitUntil([&] { return note->pages.size() == 4; }));
-    EXPECT_EQ(editor.index, 2) << "the copy is shown";
+    EXPECT_EQ(editor.document().index(), 2) << "the copy is shown";
 
     // Busy: the button is off, in place.
     editor.setState([&] { editor.busy = true; });

@@ -241,7 +241,7 @@ TEST_F(EditorOrganiseTest, ALongPressWithTheHandPastesTheCopiedSelectionAtThePre
     editor.setState();
     ASSERT_TRUE(editor.canvas()->handlers().longPress);
 
-    const QPointF at = editor.canvas()->fromPageBox(QPointF(300, 400) * editor.pageScale);
+    const QPointF at = editor.canvas()->fromPageBox(QPointF(300, 400) * editor.viewport().pageScale());
     editor.canvas()->handlers().longPress(at);
     animate();
     ASSERT_TRUE(

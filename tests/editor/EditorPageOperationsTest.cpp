@@ -49,7 +49,7 @@ TEST_F(EditorPageOperationsTest, AddMakesADefaultSizedPageWithTheCurrentPapersRu
     testing_support::waitFor(editor().document().pageMenu(QStringLiteral("add")));
     ASSERT_EQ(note->pages.size(), 2);
     const NotePagePtr added = note->pages[1];
-    EXPECT_EQ(editor().index, 1);
+    EXPECT_EQ(editor().document().index(), 1);
     EXPECT_EQ(QSizeF(added->width, added->height), QSizeF(800, 1132));
     EXPECT_EQ(added->paper, u"dots"_qs);
     EXPECT_EQ(added->ruleSpacing, 20);
@@ -63,7 +63,7 @@ TEST_F(EditorPageOperationsTest, DuplicatingTwiceLeavesThreePagesWithThreeIds) {
     editor().document().duplicateCurrentPage();
     ASSERT_EQ(lastNote->pages.size(), 3);
     EXPECT_EQ(idSet().size(), 3);
-    EXPECT_EQ(editor().index, 2) << "the last copy is current";
+    EXPECT_EQ(editor().document().index(), 2) << "the last copy is current";
     EXPECT_EQ(lastNote->pages[2]->ink.size(), 1);
 }
 
@@ -108,7 +108,7 @@ TEST_F(EditorPageOperationsTest, ThePullAddsAPageOfTheFirstPlainPagesSize) {
     open(note);
     editor().document().addDefaultPage();
     ASSERT_EQ(note->pages.size(), 3);
-    EXPECT_EQ(editor().index, 1);
+    EXPECT_EQ(editor().document().index(), 1);
     EXPECT_EQ(QSizeF(page()->width, page()->height), QSizeF(500, 700));
     EXPECT_TRUE(editor().undoHistory().undoEntries().isEmpty());
 }

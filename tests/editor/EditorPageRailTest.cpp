@@ -116,7 +116,7 @@ TEST_F(EditorPageRailTest, CtrlClickSelectsTilesAndTheToolbarCountsThem) {
     // A plain click now toggles instead of jumping.
     QTest::mouseClick(r.grid()->tile(lastNote->pages[1]->id), Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ(editor().chromeState().railSelection().size(), 3);
-    EXPECT_EQ(editor().index, 0);
+    EXPECT_EQ(editor().document().index(), 0);
 }
 
 TEST_F(EditorPageRailTest, ALongPressPeeksAtThePageAloneAndATapOnItTurnsThere) {
@@ -133,7 +133,7 @@ TEST_F(EditorPageRailTest, ALongPressPeeksAtThePageAloneAndATapOnItTurnsThere) {
     EXPECT_EQ(peek->actionsContent(), nullptr);
     QTest::mouseClick(peek->inputLayer(), Qt::LeftButton);
     EXPECT_TRUE(peek->dismissing());
-    ASSERT_TRUE(testing_support::waitUntil([&] { return editor().index == 2; }));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return editor().document().index() == 2; }));
     close();
 
     // No peek while busy.

@@ -206,7 +206,7 @@ TEST_F(EditorPhotosTest, ThePhotoButtonOnALockedLayerShowsTheNotice) {
 TEST_F(EditorPhotosTest, ADropOnThePageBelowMakesItCurrent) {
     EditorScreenState& state = open(blankNotebook(3));
     // Zoomed out around the top of the canvas: the page below shows under the first.
-    state.viewTransform->setValue(QTransform::fromScale(0.4, 0.4));
+    state.viewport().viewTransform()->setValue(QTransform::fromScale(0.4, 0.4));
     state.setState();
     const PageStrip strip = state.viewport().strip();
     const QRectF below = strip.pageRect(1);
@@ -229,7 +229,7 @@ TEST_F(EditorPhotosTest, ADropOnThePageBelowMakesItCurrent) {
     drop.insert(QStringLiteral("y"), windowPoint.y());
     drop.insert(QStringLiteral("bytes"), encoded(40, 20));
     waitFor(state.photos().queueImageDrop(drop));
-    EXPECT_EQ(state.index, 1);
+    EXPECT_EQ(state.document().index(), 1);
     EXPECT_EQ(photoCount(state.note()->pages[1]), 1);
     EXPECT_EQ(photoCount(state.note()->pages[0]), 0);
 }

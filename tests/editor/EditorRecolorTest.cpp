@@ -17,7 +17,7 @@ protected:
     // Opens the palette for the selection and waits for it.
     QFuture<void> openPalette(EditorScreenState& editor) {
         QFuture<void> done = editor.recolorSelection();
-        EXPECT_TRUE(testing_support::waitUntil([&] { return palette() != nullptr && editor.savesHeld; }));
+        EXPECT_TRUE(testing_support::waitUntil([&] { return palette() != nullptr && editor.saves().savesHeld(); }));
         animate();
         return done;
     }
@@ -77,13 +77,13 @@ TEST_F(EditorRecolorTest, CancelRestoresAndConfirmMakesOneUndoStep) {
     EXPECT_EQ(editor.page()->ink[0]->color(), 0xFF00FF00u) << "the live preview";
     // An edit elsewhere waits for the palette to close.
     const qsizetype calls = library->calls.size();
-    editor.dirtyPageIds.insert(editor.page()->id);
+    editor.saves().markDirty(editor.page()->id);
     editor.persist();
     settle();
     EXPECT_EQ(library->calls.size(), calls);
     closePalette(done, false);
     EXPECT_EQ(editor.page()->ink[0], original);
-    EXPECT_FALSE(editor.savesHeld);
+    EXPECT_FALSE(editor.saves().savesHeld());
     EXPECT_EQ(editor.undoHistory().undoEntries().size(), undo);
     settle();
     EXPECT_GT(library->calls.size(), calls) << "the queued save ran after the palette closed";
@@ -109,7 +109,7 @@ TEST_F(EditorRecolorTest, ClosingMidPreviewSavesTheOldColours) {
     const QFuture<bool> closed = editor.prepareToClose(true);
     ASSERT_TRUE(testing_support::waitFor(closed));
     EXPECT_TRUE(closed.result());
-    EXPECT_FALSE(editor.savesHeld);
+    EXPECT_FALSE(editor.saves().savesHeld());
     EXPECT_EQ(editor.page()->ink[0]->color(), 0xFF000000u);
     settle();
     EXPECT_EQ(storedColors(note->id()), QList<quint32>{0xFF000000u}) << "the file holds the stroke in its old colour";

@@ -49,7 +49,7 @@ protected:
             finger(Phase::Up, QPointF(200 + 60 * i, 600), ms + 200 + 30 * i, firstPointer + i);
     }
 
-    double zoom() const { return editors.back()->viewTransform->value().m11(); }
+    double zoom() const { return editors.back()->viewport().viewTransform()->value().m11(); }
 };
 
 TEST_F(EditorRoutingTest, TwoFingerTapUndoesOnceAndLeavesNoDotThreeRedoFourNothing) {
@@ -132,7 +132,7 @@ TEST_F(EditorRoutingTest, StylusTakesBackTheFingerStroke) {
     const QList<EditorUndoEntry> undoBefore = editor().undoHistory().undoEntries();
     editor().undoHistory().setEntriesForTesting(editor().undoHistory().undoEntries(), {page()->copy()});
     const QList<EditorUndoEntry> redoBefore = editor().undoHistory().redoEntries();
-    const QTransform viewBefore = editor().viewTransform->value();
+    const QTransform viewBefore = editor().viewport().viewTransform()->value();
 
     // A finger writes...
     finger(Phase::Down, QPointF(100, 500), 3000, 10);
@@ -155,7 +155,7 @@ TEST_F(EditorRoutingTest, StylusTakesBackTheFingerStroke) {
     finger(Phase::Move, QPointF(300, 500), 3110, 10);
     finger(Phase::Down, QPointF(600, 500), 3115, 11);
     finger(Phase::Move, QPointF(650, 550), 3120, 11);
-    EXPECT_EQ(editor().viewTransform->value(), viewBefore);
+    EXPECT_EQ(editor().viewport().viewTransform()->value(), viewBefore);
     route(event(Kind::Stylus, Phase::Move, QPointF(450, 700), 3130, 50));
     route(event(Kind::Stylus, Phase::Move, QPointF(500, 720), 3140, 50));
     finger(Phase::Up, QPointF(300, 500), 3150, 10);
@@ -236,7 +236,7 @@ TEST_F(EditorRoutingTest, PinchZoomStaysWithinHalfAndFive) {
     EXPECT_FALSE(router().pinched());
 
     // Pinched together: it stops at 0.5; spread again it follows the fingers.
-    editor().viewTransform->setValue(QTransform());
+    editor().viewport().viewTransform()->setValue(QTransform());
     fingerAt(Phase::Down, QPointF(200, 350), 2000, 12);
     fingerAt(Phase::Down, QPointF(800, 350), 2020, 13);
     fingerAt(Phase::Move, QPointF(490, 350), 2040, 12);
@@ -249,7 +249,7 @@ TEST_F(EditorRoutingTest, PinchZoomStaysWithinHalfAndFive) {
     fingerAt(Phase::Move, QPointF(800, 300), 2110, 13);
     EXPECT_NEAR(zoom(), 1.0, 1e-9);
     // The pinch's midpoint moved 50 px up: so did the view.
-    EXPECT_NEAR(editor().viewTransform->value().dy(), -50, 1e-9);
+    EXPECT_NEAR(editor().viewport().viewTransform()->value().dy(), -50, 1e-9);
     fingerAt(Phase::Up, QPointF(200, 300), 2120, 12);
     fingerAt(Phase::Up, QPointF(800, 300), 2130, 13);
 }
@@ -270,7 +270,7 @@ TEST_F(EditorRoutingTest, OneFingerPansWhenItMayNotWrite) {
     };
     double ms = 1000;
     for (const Case& c : cases) {
-        editor().viewTransform->setValue(QTransform());
+        editor().viewport().viewTransform()->setValue(QTransform());
         editor().chooseTool(c.tool);
         editor().editing = c.editing;
         const QPointF at = c.onPage ? QPointF(400, 500) : QPointF(-20, 500);
@@ -280,7 +280,7 @@ TEST_F(EditorRoutingTest, OneFingerPansWhenItMayNotWrite) {
         route(move, c.onPage);
         EXPECT_EQ(router().panned(), c.pans) << c.name;
         route(event(Kind::Touch, Phase::Up, at - QPointF(0, 20), ms + 400, 10), c.onPage);
-        EXPECT_EQ(editor().viewTransform->value(), c.pans ? QTransform::fromTranslate(0, -30) : QTransform()) << c.name;
+        EXPECT_EQ(editor().viewport().viewTransform()->value(), c.pans ? QTransform::fromTranslate(0, -30) : QTransform()) << c.name;
         EXPECT_FALSE(router().panned());
         ms += 1000;
     }
@@ -422,7 +422,7 @@ TEST_F(EditorRoutingTest, PullOnTheLastPageShowsProgress) {
     EXPECT_EQ(router().pullProgress(), 0.0);
     EXPECT_FALSE(router().pullStart());
     EXPECT_EQ(lastNote->pages.size(), 2) << "a full pull adds a page";
-    EXPECT_EQ(editor().index, 1);
+    EXPECT_EQ(editor().document().index(), 1);
 
     // Not on the pen: a finger that writes pulls nothing.
     editor().chooseTool(Tool::pen);

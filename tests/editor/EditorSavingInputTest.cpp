@@ -32,14 +32,14 @@ TEST_F(EditorSavingInputTest, AStrokesPenUpSavesItsPageAbout500MillisecondsLater
     EditorScreenState& editor = open(blankNotebook(2));
     const double end = stroke(Kind::Stylus, line({100, 100}, {300, 200}), 0);
     ASSERT_EQ(page()->ink.size(), 1);
-    EXPECT_FALSE(editor.allSaved);
+    EXPECT_FALSE(editor.saves().allSaved());
     SaveTimer::advance(499);
     EXPECT_TRUE(recorder->calls.isEmpty());
     SaveTimer::advance(1);
     ASSERT_EQ(recorder->calls.size(), 1);
     EXPECT_EQ(recorder->calls[0].ids, QSet<QString>{page()->id});
-    testing_support::waitUntil([&] { return editor.allSaved; });
-    EXPECT_TRUE(editor.allSaved);
+    testing_support::waitUntil([&] { return editor.saves().allSaved(); });
+    EXPECT_TRUE(editor.saves().allSaved());
 
     // The next stroke's wait falls due while a pen is down again: nothing is written
     // until it lifts; undo meanwhile does nothing.
@@ -55,7 +55,7 @@ TEST_F(EditorSavingInputTest, AStrokesPenUpSavesItsPageAbout500MillisecondsLater
     send(event(Kind::Stylus, Phase::Up, {440, 540}, end + 330));
     // The maximum wait has passed: the pen-up saves at once.
     EXPECT_EQ(recorder->calls.size(), 2);
-    testing_support::waitUntil([&] { return editor.allSaved; });
+    testing_support::waitUntil([&] { return editor.saves().allSaved(); });
     editor.history(true);
     EXPECT_EQ(page()->ink.size(), strokes);
 }

@@ -29,7 +29,7 @@ TEST_F(EditorSavingTest, APenUpSavesAbout500MillisecondsLaterAndNeverWhileAPoint
     EXPECT_EQ(library->calls[0].ids, QSet<QString>{note->pages[0]->id});
     settle();
     EXPECT_TRUE(deferred.isFinished());
-    EXPECT_TRUE(editor.allSaved);
+    EXPECT_TRUE(editor.saves().allSaved());
 
     // The next stroke's save falls due while the pen is down again: it polls every 120 ms
     // and runs at the first poll after the pen went up.
@@ -38,12 +38,12 @@ TEST_F(EditorSavingTest, APenUpSavesAbout500MillisecondsLaterAndNeverWhileAPoint
     editor.contactPointer = 7;
     SaveTimer::advance(500 + 120 * 5);
     EXPECT_EQ(library->calls.size(), 1);
-    EXPECT_EQ(editor.penUpTimer->interval(), EditorScreenState::kSaveRetryMs);
+    EXPECT_EQ(editor.saves().penUpTimer()->interval(), SaveQueue::kSaveRetryMs);
     editor.contactPointer.reset();
     SaveTimer::advance(120);
     EXPECT_EQ(library->calls.size(), 2);
     settle();
-    EXPECT_TRUE(editor.allSaved);
+    EXPECT_TRUE(editor.saves().allSaved());
 
     // An edit that saves at once gives way to a pen that is down, and polls too.
     editor.crossPagePointer = 4;
@@ -51,17 +51,17 @@ TEST_F(EditorSavingTest, APenUpSavesAbout500MillisecondsLaterAndNeverWhileAPoint
     const QFuture<void> givenWay = editor.persist();
     settle();
     EXPECT_EQ(library->calls.size(), 2);
-    EXPECT_TRUE(editor.saveWaitExpired);
-    EXPECT_TRUE(editor.savePending);
-    EXPECT_FALSE(editor.allSaved);
-    EXPECT_FALSE(editor.runningDrain);
-    EXPECT_EQ(editor.penUpTimer->interval(), EditorScreenState::kSaveRetryMs);
+    EXPECT_TRUE(editor.saves().saveWaitExpired());
+    EXPECT_TRUE(editor.saves().savePending());
+    EXPECT_FALSE(editor.saves().allSaved());
+    EXPECT_FALSE(editor.saves().runningDrain());
+    EXPECT_EQ(editor.saves().penUpTimer()->interval(), SaveQueue::kSaveRetryMs);
     editor.crossPagePointer.reset();
     SaveTimer::advance(120);
     EXPECT_EQ(library->calls.size(), 3);
     settle();
-    EXPECT_TRUE(editor.allSaved);
-    EXPECT_FALSE(editor.saveWaitExpired);
+    EXPECT_TRUE(editor.saves().allSaved());
+    EXPECT_FALSE(editor.saves().saveWaitExpired());
 }
 
 TEST_F(EditorSavingTest, WritingWithShortPausesSavesWithinAboutTwoSeconds) {
@@ -83,9 +83,14 @@ TEST_F(EditorSavingTest, WritingWithShortPausesSavesWithinAboutTwoSeconds) {
     EXPECT_LE(library->calls[0].at, 2250 + 350);
     settle();
 
-    // Once the wait has expired and no pen is down, a pen-up saves at once.
-    editor.saveWaitExpired = true;
+    // Once the wait has expired (here a save gave way to a contact across pages) and no pen
+    // is down, a pen-up saves at once.
+    editor.crossPagePointer = 1;
     write(editor, 200);
+    editor.persist();
+    ASSERT_TRUE(editor.saves().saveWaitExpired());
+    editor.crossPagePointer.reset();
+    write(editor, 210);
     const int before = int(library->calls.size());
     editor.persist(kPenUp);
     EXPECT_EQ(library->calls.size(), before + 1);
@@ -99,8 +104,8 @@ TEST_F(EditorSavingTest, ARefusedSaveKeepsItsPagesShowsTheLibrarysTextAndIsWritt
     write(editor);
     waitFor(editor.persist());
     settle();
-    EXPECT_FALSE(editor.allSaved);
-    EXPECT_EQ(editor.saveQueue, QSet<QString>{note->pages[0]->id});
+    EXPECT_FALSE(editor.saves().allSaved());
+    EXPECT_EQ(editor.saves().saveQueue(), QSet<QString>{note->pages[0]->id});
     EXPECT_TRUE(notices().contains(QStringLiteral("保存できませんでした。空き容量を確認し、ノートを書き出してください。")))
         << notices().join(QLatin1Char('|')).toStdString();
 
@@ -114,8 +119,8 @@ TEST_F(EditorSavingTest, ARefusedSaveKeepsItsPagesShowsTheLibrarysTextAndIsWritt
     settle();
     ASSERT_EQ(library->calls.size(), refused + 1);
     EXPECT_EQ(library->calls.last().ids, (QSet<QString>{note->pages[0]->id, note->pages[1]->id}));
-    EXPECT_TRUE(editor.allSaved);
-    EXPECT_TRUE(editor.saveQueue.isEmpty());
+    EXPECT_TRUE(editor.saves().allSaved());
+    EXPECT_TRUE(editor.saves().saveQueue().isEmpty());
 }
 
 TEST_F(EditorSavingTest, ARequestDuringAWriteIsWrittenByTheNextPassOfTheSameLoop) {
@@ -124,7 +129,7 @@ TEST_F(EditorSavingTest, ARequestDuringAWriteIsWrittenByTheNextPassOfTheSameLoop
     library->hold = true;
     write(editor);
     const QFuture<void> first = editor.persist();
-    ASSERT_TRUE(editor.runningDrain);
+    ASSERT_TRUE(editor.saves().runningDrain());
     editor.changePage(1);
     write(editor);
     const QFuture<void> second = editor.persist();
@@ -136,8 +141,8 @@ TEST_F(EditorSavingTest, ARequestDuringAWriteIsWrittenByTheNextPassOfTheSameLoop
     settle();
     ASSERT_EQ(library->calls.size(), 2);
     EXPECT_EQ(library->calls[1].ids, QSet<QString>{note->pages[1]->id});
-    EXPECT_FALSE(editor.runningDrain);
-    EXPECT_TRUE(editor.allSaved);
+    EXPECT_FALSE(editor.saves().runningDrain());
+    EXPECT_TRUE(editor.saves().allSaved());
 }
 
 TEST_F(EditorSavingTest, ThirtyOneEditsLeaveThirtyUndoStepsAndANewEditClearsRedo) {
@@ -253,16 +258,16 @@ TEST_F(EditorSavingTest, WithoutAutoSaveNothingIsWrittenUntilTheSaveButton) {
     SaveTimer::advance(10000);
     settle();
     EXPECT_TRUE(library->calls.isEmpty());
-    EXPECT_FALSE(editor.allSaved);
-    EXPECT_EQ(editor.saveQueue, QSet<QString>{note->pages[0]->id});
+    EXPECT_FALSE(editor.saves().allSaved());
+    EXPECT_EQ(editor.saves().saveQueue(), QSet<QString>{note->pages[0]->id});
 
     waitFor(editor.manualSave());
     settle();
     ASSERT_EQ(library->calls.size(), 1);
     EXPECT_TRUE(library->calls[0].full);
-    EXPECT_TRUE(editor.allSaved);
-    EXPECT_TRUE(editor.savedMark);
-    EXPECT_FALSE(editor.manualSaving);
+    EXPECT_TRUE(editor.saves().allSaved());
+    EXPECT_TRUE(editor.saves().savedMark());
+    EXPECT_FALSE(editor.saves().manualSaving());
 }
 
 TEST_F(EditorSavingTest, TheManualSaveConfirmsOnlyWhenNoPointerWentDownAndReportsErrors) {
@@ -278,7 +283,7 @@ TEST_F(EditorSavingTest, TheManualSaveConfirmsOnlyWhenNoPointerWentDownAndReport
 
     write(editor);
     waitFor(editor.manualSave());
-    EXPECT_TRUE(editor.savedMark);
+    EXPECT_TRUE(editor.saves().savedMark());
     EXPECT_TRUE(noticeShown());
     settle();
     qDeleteAll(window->findChildren<ToolStateNotice*>());
@@ -289,12 +294,12 @@ TEST_F(EditorSavingTest, TheManualSaveConfirmsOnlyWhenNoPointerWentDownAndReport
     const QFuture<void> saving = editor.manualSave();
     QTest::mousePress(&editor, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseRelease(&editor, Qt::LeftButton, {}, QPoint(5, 5));
-    EXPECT_GT(editor.pointerDownCount, 0);
+    EXPECT_GT(editor.saves().pointerDownCount(), 0);
     library->hold = false;
     library->release();
     waitFor(saving);
-    EXPECT_TRUE(editor.allSaved);
-    EXPECT_FALSE(editor.savedMark);
+    EXPECT_TRUE(editor.saves().allSaved());
+    EXPECT_FALSE(editor.saves().savedMark());
     EXPECT_FALSE(noticeShown());
 
     // A write that raises: the manual save's own message; one that is refused: the
@@ -303,13 +308,13 @@ TEST_F(EditorSavingTest, TheManualSaveConfirmsOnlyWhenNoPointerWentDownAndReport
     write(editor);
     waitFor(editor.manualSave());
     EXPECT_TRUE(notices().contains(QStringLiteral("保存できませんでした。もう一度お試しください。")));
-    EXPECT_FALSE(editor.manualSaving);
+    EXPECT_FALSE(editor.saves().manualSaving());
     library->raise = false;
     store->refuse = true;
     waitFor(editor.manualSave());
     settle();
-    EXPECT_FALSE(editor.savedMark);
-    EXPECT_FALSE(editor.manualSaving);
+    EXPECT_FALSE(editor.saves().savedMark());
+    EXPECT_FALSE(editor.saves().manualSaving());
     EXPECT_FALSE(noticeShown());
     EXPECT_TRUE(notices().contains(Library::kSaveFailed));
     store->refuse = false;
@@ -327,7 +332,7 @@ TEST_F(EditorSavingTest, ClosingWithAutoSaveWritesWhatIsPendingAtOnceOrNothing) 
     EXPECT_TRUE(waitFor(editor.prepareToClose()));
     ASSERT_EQ(library->calls.size(), 1);
     EXPECT_FALSE(library->calls[0].full);
-    EXPECT_TRUE(editor.allSaved);
+    EXPECT_TRUE(editor.saves().allSaved());
     editor.contactPointer.reset();
 
     store->refuse = true;
@@ -383,7 +388,7 @@ TEST_F(EditorSavingTest, ClosingWithoutAutoSaveAsksAndKeepEditingKeepsThePaneOpe
     EXPECT_EQ(closed, 1);
     ASSERT_EQ(library->calls.size(), 1);
     EXPECT_TRUE(library->calls[0].full);
-    EXPECT_TRUE(editor.allSaved);
+    EXPECT_TRUE(editor.saves().allSaved());
 }
 
 TEST_F(EditorSavingTest, DisposeCompletesADeferredSaveWithoutWriting) {
@@ -411,24 +416,24 @@ TEST_F(EditorSavingTest, ASharedPageRefreshNeverDropsAPanesUnsavedStroke) {
         write(mine);
         mine.persist(kPenUp);
         other.changePage(1);
-        ASSERT_EQ(other.index, 1);
+        ASSERT_EQ(other.document().index(), 1);
         write(other, 60);
         if (autoSave)
             other.persist();
         else
             waitFor(other.manualSave());
         settle();
-        EXPECT_TRUE(other.allSaved);
+        EXPECT_TRUE(other.saves().allSaved());
 
         mine.refreshSharedPage();
-        EXPECT_TRUE(mine.dirtyPageIds.isEmpty());
-        EXPECT_EQ(mine.saveQueue, QSet<QString>{note->pages[0]->id}) << "the queue keeps the stroke";
-        EXPECT_FALSE(mine.allSaved);
+        EXPECT_TRUE(mine.saves().dirtyPageIds().isEmpty());
+        EXPECT_EQ(mine.saves().saveQueue(), QSet<QString>{note->pages[0]->id}) << "the queue keeps the stroke";
+        EXPECT_FALSE(mine.saves().allSaved());
 
         if (autoSave) {
             SaveTimer::advance(500);
             settle();
-            EXPECT_TRUE(mine.allSaved);
+            EXPECT_TRUE(mine.saves().allSaved());
             // Read back from the files by a catalogue of its own.
             Library fresh(LibraryOptions{.store = store});
             waitFor(fresh.load());
@@ -453,6 +458,6 @@ TEST_F(EditorSavingTest, ASharedPageRefreshNeverDropsAPanesUnsavedStroke) {
         if (save)
             save->click();
         EXPECT_TRUE(waitFor(closing));
-        EXPECT_TRUE(mine.allSaved);
+        EXPECT_TRUE(mine.saves().allSaved());
     }
 }

@@ -1,4 +1,5 @@
 #include "editor/EditorScreenState.h"
+#include "editor/EditorDocument.h"
 #include "editor/EditorAids.h"
 #include "EditorNotices.h"
 
@@ -100,9 +101,9 @@ TEST_F(EditorScreenStateTest, InitialPageIsClampedToThePages) {
     } cases[] = {{99, 2}, {-1, 0}, {1, 1}, {2, 2}};
     for (const auto& c : cases) {
         EditorScreenState& editor = open(note, c.initialPage);
-        EXPECT_EQ(editor.index, c.index) << c.initialPage;
+        EXPECT_EQ(editor.document().index(), c.index) << c.initialPage;
         EXPECT_EQ(editor.page(), note->pages[c.index]);
-        EXPECT_EQ(editor.visitedPageId, note->pages[c.index]->id);
+        EXPECT_EQ(editor.document().visitedPageId(), note->pages[c.index]->id);
         EXPECT_EQ(activity().lastPage(note->id()), note->pages[c.index]->id) << "the opening is recorded";
         editors.clear();
     }
@@ -270,8 +271,8 @@ TEST_F(EditorScreenStateTest, UnreadablePdfBytesAreReportedAndTheNotebookKept) {
     EditorScreenState& editor = open(note);
     QTRY_VERIFY_WITH_TIMEOUT(!notices().isEmpty(), 5000);
     EXPECT_EQ(notices(), QStringList{QStringLiteral("PDFを開けませんでした。ノート原本は保持しています。")});
-    EXPECT_FALSE(editor.pdfDocument);
-    EXPECT_FALSE(editor.pdfLoading);
+    EXPECT_FALSE(editor.document().pdfDocument());
+    EXPECT_FALSE(editor.document().pdfLoading());
     EXPECT_EQ(note->pdf, QByteArray("this is not a PDF document"));
 }
 
@@ -282,9 +283,9 @@ TEST_F(EditorScreenStateTest, ReopeningANotebookReusesItsPdfAndWarmsUpTheCurrent
     const qint64 opened = PdfDocument::openedDocuments();
     {
         EditorScreenState& editor = open(note, 1);
-        QTRY_VERIFY_WITH_TIMEOUT(editor.pdfDocument, 5000);
-        ASSERT_TRUE(editor.pdfWarmup);
-        EXPECT_EQ(editor.pdfWarmup->prioritize(3), 3) << "the warm-up runs on the open document";
+        QTRY_VERIFY_WITH_TIMEOUT(editor.document().pdfDocument(), 5000);
+        ASSERT_TRUE(editor.document().pdfWarmup());
+        EXPECT_EQ(editor.document().pdfWarmup()->prioritize(3), 3) << "the warm-up runs on the open document";
         editors.clear();
     }
     EXPECT_EQ(PdfDocument::openedDocuments(), opened + 1);
@@ -293,8 +294,8 @@ TEST_F(EditorScreenStateTest, ReopeningANotebookReusesItsPdfAndWarmsUpTheCurrent
 
     // The same notebook again: the kept document, not a second parse.
     EditorScreenState& again = open(note, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(again.pdfDocument, 5000);
-    EXPECT_EQ(again.pdfDocument, kept);
+    QTRY_VERIFY_WITH_TIMEOUT(again.document().pdfDocument(), 5000);
+    EXPECT_EQ(again.document().pdfDocument(), kept);
     EXPECT_EQ(PdfDocument::openedDocuments(), opened + 1);
     editors.clear();
     PdfDocumentReuse::instance().didHaveMemoryPressure();
@@ -309,17 +310,17 @@ TEST_F(EditorScreenStateTest, EveryPageChangeMovesTheWarmUpToItsPdfPage) {
     note->pages[0]->pdfPage = 2;
     note->pages[1]->pdfPage = 3;
     EditorScreenState& editor = open(note);
-    QTRY_VERIFY_WITH_TIMEOUT(editor.pdfWarmup, 5000);
-    EXPECT_EQ(editor.pdfWarmup->focus(), 2) << "the page opened on";
+    QTRY_VERIFY_WITH_TIMEOUT(editor.document().pdfWarmup(), 5000);
+    EXPECT_EQ(editor.document().pdfWarmup()->focus(), 2) << "the page opened on";
 
     editor.changePage(1);
-    EXPECT_EQ(editor.index, 1);
-    EXPECT_EQ(editor.pdfWarmup->focus(), 3);
+    EXPECT_EQ(editor.document().index(), 1);
+    EXPECT_EQ(editor.document().pdfWarmup()->focus(), 3);
     editor.activateContinuousPage(2);
-    EXPECT_EQ(editor.index, 2);
-    EXPECT_EQ(editor.pdfWarmup->focus(), 1);
+    EXPECT_EQ(editor.document().index(), 2);
+    EXPECT_EQ(editor.document().pdfWarmup()->focus(), 1);
     editor.changePage(0);
-    EXPECT_EQ(editor.pdfWarmup->focus(), 2);
+    EXPECT_EQ(editor.document().pdfWarmup()->focus(), 2);
 }
 
 TEST_F(EditorScreenStateTest, PdfProgressRisesOnlyAfterTheDelay) {
@@ -339,16 +340,16 @@ TEST_F(EditorScreenStateTest, PdfProgressRisesOnlyAfterTheDelay) {
     ASSERT_EQ(openings.size(), 1u);
     openings[0]->finish();
     QTest::qWait(160);
-    EXPECT_FALSE(quick.pdfLoading);
+    EXPECT_FALSE(quick.document().pdfLoading());
     EXPECT_EQ(notices().size(), 1);
 
     // A slow one shows it after the delay and clears it when the opening ends.
     EditorScreenState& slow = open(note);
     ASSERT_EQ(openings.size(), 2u);
-    EXPECT_FALSE(slow.pdfLoading);
-    QTRY_VERIFY_WITH_TIMEOUT(slow.pdfLoading, 1000);
+    EXPECT_FALSE(slow.document().pdfLoading());
+    QTRY_VERIFY_WITH_TIMEOUT(slow.document().pdfLoading(), 1000);
     openings[1]->finish();
-    QTRY_VERIFY_WITH_TIMEOUT(!slow.pdfLoading, 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!slow.document().pdfLoading(), 1000);
 }
 
 TEST_F(EditorScreenStateTest, LastActiveEditorPassesToAnotherOpenEditorOnDispose) {
@@ -386,9 +387,9 @@ TEST_F(EditorScreenStateTest, DisposingWritesNothing) {
     const auto before = folderContent(folder.path());
 
     // Unsaved changes: closing saves through its own step, never through dispose.
-    editor.dirtyPageIds.insert(note->pages[1]->id);
-    editor.saveQueue.insert(note->pages[0]->id);
-    editor.allSaved = false;
+    editor.saves().markDirty(note->pages[1]->id);
+    editor.saves().enqueue(note->pages[0]->id);
+    editor.saves().setAllSavedForTesting(false);
     editors.clear();
     QTest::qWait(200);
     EXPECT_EQ(folderContent(folder.path()), before);
@@ -399,30 +400,30 @@ TEST_F(EditorScreenStateTest, RefreshSharedPageFollowsTheVisitedPage) {
     EditorScreenState& editor = open(note, 2);
     const QString visited = note->pages[2]->id;
     editor.undoHistory().push(std::shared_ptr<NotePage>(note->pages[2]->copy()));
-    editor.dirtyPageIds.insert(visited);
+    editor.saves().markDirty(visited);
     editor.selection().select({1}, {});
 
     // Another pane inserted a page before it: the same page, at its new place.
     note->pages.insert(0, std::make_shared<NotePage>());
     editor.refreshSharedPage();
-    EXPECT_EQ(editor.index, 3);
+    EXPECT_EQ(editor.document().index(), 3);
     EXPECT_EQ(editor.page()->id, visited);
     EXPECT_TRUE(editor.undoHistory().undoEntries().isEmpty());
-    EXPECT_TRUE(editor.dirtyPageIds.isEmpty());
+    EXPECT_TRUE(editor.saves().dirtyPageIds().isEmpty());
     EXPECT_TRUE(editor.selection().selectedInks().isEmpty());
 
     // While this editor writes it does nothing.
     note->pages.remove(3, 2);
     editor.contactPointer = 1;
     editor.refreshSharedPage();
-    EXPECT_EQ(editor.index, 3);
-    EXPECT_EQ(editor.visitedPageId, visited);
+    EXPECT_EQ(editor.document().index(), 3);
+    EXPECT_EQ(editor.document().visitedPageId(), visited);
     editor.contactPointer.reset();
 
     // The page was deleted elsewhere: the nearest remaining index.
     editor.refreshSharedPage();
-    EXPECT_EQ(editor.index, 2);
-    EXPECT_EQ(editor.visitedPageId, note->pages[2]->id);
+    EXPECT_EQ(editor.document().index(), 2);
+    EXPECT_EQ(editor.document().visitedPageId(), note->pages[2]->id);
 }
 
 TEST_F(EditorScreenStateTest, PausingEndsContactsAndSavesChangedPagesWhenAutoSaving) {
@@ -432,8 +433,8 @@ TEST_F(EditorScreenStateTest, PausingEndsContactsAndSavesChangedPagesWhenAutoSav
         note->autoSave = autoSave;
         EditorScreenState& editor = open(note);
         const QString changed = note->pages[1]->id;
-        editor.dirtyPageIds.insert(changed);
-        editor.allSaved = false;
+        editor.saves().markDirty(changed);
+        editor.saves().setAllSavedForTesting(false);
         // Two fingers down beside the page: a pinch begins.
         for (const qint64 pointer : {4, 6}) {
             series::PointerEvent finger;
@@ -453,13 +454,13 @@ TEST_F(EditorScreenStateTest, PausingEndsContactsAndSavesChangedPagesWhenAutoSav
         EXPECT_FALSE(editor.pointerRouter().pinchCenter());
         EXPECT_TRUE(editor.aidPointers.isEmpty());
         if (autoSave) {
-            QTRY_VERIFY_WITH_TIMEOUT(editor.allSaved, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(editor.saves().allSaved(), 5000);
             EXPECT_TRUE(library->notebooks().contains(note));
         } else {
             // Without auto-save the pages wait for a save the user asks for.
             QTest::qWait(50);
-            EXPECT_FALSE(editor.allSaved);
-            EXPECT_EQ(editor.dirtyPageIds, QSet<QString>{changed});
+            EXPECT_FALSE(editor.saves().allSaved());
+            EXPECT_EQ(editor.saves().dirtyPageIds(), QSet<QString>{changed});
             EXPECT_FALSE(library->notebooks().contains(note));
         }
         lifecycle->simulate(series::AppLifecycleState::resumed);
@@ -519,14 +520,14 @@ TEST_F(EditorScreenStateTest, TheRecordingSessionFollowsThePagesAndIsReleased) {
     EditorScreenState& editor = open(note, 0);
     EditorRecording::setFactory({});
     ASSERT_TRUE(session);
-    EXPECT_EQ(editor.recordingSession.get(), session);
+    EXPECT_EQ(editor.recordingSession(), session);
     EXPECT_EQ(session->callbacks.currentPageId(), note->pages[0]->id);
 
     session->callbacks.movePage(note->pages[2]->id);
-    EXPECT_EQ(editor.index, 2);
+    EXPECT_EQ(editor.document().index(), 2);
     EXPECT_EQ(session->callbacks.currentPageId(), note->pages[2]->id);
     session->callbacks.movePage(QStringLiteral("gone"));
-    EXPECT_EQ(editor.index, 2);
+    EXPECT_EQ(editor.document().index(), 2);
 
     const int builds = editor.buildCount();
     Q_EMIT session->changed();

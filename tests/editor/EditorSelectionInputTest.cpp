@@ -108,11 +108,11 @@ TEST_F(EditorSelectionInput, ACancelledDragIsQueuedForSaving) {
     const QRectF r = *e.selection().selectionRect();
     // The bottom-right handle, then a cancel mid-drag.
     send(event(Kind::Touch, Phase::Down, r.bottomRight(), ms += 100, 4));
-    EXPECT_TRUE(e.dirtyPageIds.contains(id)) << "the press took its undo step";
+    EXPECT_TRUE(e.saves().dirtyPageIds().contains(id)) << "the press took its undo step";
     send(event(Kind::Touch, Phase::Move, r.bottomRight() + QPointF(40, 20), ms += 8, 4));
     EXPECT_NEAR(e.selection().selectionRect()->width(), r.width() + 40, 1e-9);
     send(event(Kind::Touch, Phase::Cancel, r.bottomRight() + QPointF(40, 20), ms += 8, 4));
-    EXPECT_FALSE(e.dirtyPageIds.contains(id)) << "the change went to the save queue";
+    EXPECT_FALSE(e.saves().dirtyPageIds().contains(id)) << "the change went to the save queue";
     EXPECT_FALSE(e.selection().movingSelection());
     EXPECT_NEAR(e.selection().selectionRect()->width(), r.width() + 40, 1e-9) << "a cancel keeps the change";
 }
@@ -170,7 +170,7 @@ TEST_F(EditorSelectionInput, TheRotateButtonTurnsTheSelection) {
     mouse.mouseRelease(button->mapFrom(&canvas(), turned));
     EXPECT_NEAR(e.selection().selectionAngle(), std::numbers::pi / 2, 1e-6) << "snapped to 90°";
     EXPECT_EQ(int(e.undoHistory().undoEntries().size()), entries + 1);
-    EXPECT_FALSE(e.dirtyPageIds.contains(page()->id)) << "saved at the release";
+    EXPECT_FALSE(e.saves().dirtyPageIds().contains(page()->id)) << "saved at the release";
 }
 
 TEST_F(EditorSelectionInput, TheSelectCellKeepsTheSelectionAndAPressElsewhereDropsIt) {

@@ -3,6 +3,7 @@
 // operations and undo do) and the workspace asks the writing one to refresh its page.
 
 #include "editor/EditorInputFixture.h"
+#include "editor/EditorDocument.h"
 
 #include "ink/InkHistory.h"
 
@@ -23,7 +24,7 @@ protected:
         other = &open(note, QRect(0, 0, 500, 700));
         EditorScreenState& writing = open(note, QRect(500, 0, 500, 700));
         writing.changePage(at);
-        writing.visitedPageId = writing.page()->id;  // as a page switch records its visit
+        writing.document().setVisitedPageId(writing.page()->id);  // as a page switch records its visit
         writing.setState();
         return writing;
     }
@@ -98,24 +99,24 @@ TEST_F(EditorSharedPage, ARefreshDuringAContactRunsWhenTheContactEnds) {
         note->pages.insert(0, std::make_shared<NotePage>());
         writing.refreshSharedPage();
         settle();
-        EXPECT_EQ(writing.index, 2) << "nothing changes under the contact";
+        EXPECT_EQ(writing.document().index(), 2) << "nothing changes under the contact";
         EXPECT_EQ(writing.page()->id, pageId) << "the contact keeps its page";
-        EXPECT_TRUE(writing.sharedRefreshPending);
+        EXPECT_TRUE(writing.document().sharedRefreshPending());
         moveOn(c.kind);
         EXPECT_TRUE(writing.contactPointer);
 
         end(c.kind, c.cancel);
         EXPECT_FALSE(writing.contactPointer);
         settle();
-        EXPECT_FALSE(writing.sharedRefreshPending);
-        EXPECT_EQ(writing.index, 3);
+        EXPECT_FALSE(writing.document().sharedRefreshPending());
+        EXPECT_EQ(writing.document().index(), 3);
         EXPECT_EQ(writing.page()->id, pageId);
-        EXPECT_EQ(writing.visitedPageId, pageId);
+        EXPECT_EQ(writing.document().visitedPageId(), pageId);
         EXPECT_TRUE(writing.undoHistory().undoEntries().isEmpty()) << "the refresh ran";
-        EXPECT_TRUE(writing.dirtyPageIds.isEmpty());
+        EXPECT_TRUE(writing.saves().dirtyPageIds().isEmpty());
         if (c.tool == Tool::pen && !c.cancel) {
             EXPECT_EQ(note->pages[3]->ink.size(), 1) << "the stroke is on its page";
-            EXPECT_TRUE(writing.saveQueue.contains(pageId)) << "and still goes to the save";
+            EXPECT_TRUE(writing.saves().saveQueue().contains(pageId)) << "and still goes to the save";
         }
         editors.clear();
         scripts.clear();
@@ -128,8 +129,8 @@ TEST_F(EditorSharedPage, ARefreshWithoutAContactRunsAtOnceAndAWaitingOneRunsOnce
     EditorScreenState& writing = openTwo(3, 1);
     note->pages.insert(0, std::make_shared<NotePage>());
     writing.refreshSharedPage();
-    EXPECT_EQ(writing.index, 2);
-    EXPECT_FALSE(writing.sharedRefreshPending);
+    EXPECT_EQ(writing.document().index(), 2);
+    EXPECT_FALSE(writing.document().sharedRefreshPending());
 
     ms += 2000;
     begin(Kind::Stylus);
@@ -170,17 +171,17 @@ TEST_F(EditorSharedPage, AContactOnAPageDeletedMeanwhileIsDropped) {
 
         EXPECT_FALSE(writing.contactPointer);
         EXPECT_FALSE(writing.liveInk);
-        EXPECT_GE(writing.index, 0);
-        EXPECT_LT(writing.index, note->pages.size());
+        EXPECT_GE(writing.document().index(), 0);
+        EXPECT_LT(writing.document().index(), note->pages.size());
         for (const NotePagePtr& each : note->pages)
             EXPECT_EQ(each->ink.size(), 1) << "no other page got or lost a stroke";
         EXPECT_EQ(inkRecords(writing), 0) << "the contact's undo record went with it";
-        EXPECT_FALSE(writing.dirtyPageIds.contains(gone));
-        EXPECT_FALSE(writing.saveQueue.contains(gone));
+        EXPECT_FALSE(writing.saves().dirtyPageIds().contains(gone));
+        EXPECT_FALSE(writing.saves().saveQueue().contains(gone));
         EXPECT_TRUE(writing.selection().selectedInks().isEmpty());
 
         settle();
-        EXPECT_EQ(writing.index, 1) << "the nearest remaining page";
+        EXPECT_EQ(writing.document().index(), 1) << "the nearest remaining page";
         EXPECT_EQ(writing.page()->id, note->pages[1]->id);
 
         // The editor writes on as before.
@@ -225,7 +226,7 @@ TEST_F(EditorSharedPage, AStrokeLandsOnItsPageByIdAfterTheOtherPaneMovedIt) {
             strokes += each->ink.size();
         }
         EXPECT_EQ(strokes, 1) << "and on no other";
-        EXPECT_EQ(writing.index, c.expectedIndex) << "the editor stays with its page";
+        EXPECT_EQ(writing.document().index(), c.expectedIndex) << "the editor stays with its page";
         EXPECT_EQ(writing.page()->id, pageId);
         EXPECT_EQ(inkRecords(writing), 1);
 

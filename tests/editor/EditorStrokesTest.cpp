@@ -442,14 +442,14 @@ TEST_F(EditorStrokes, AStylusOnlyFingerPansTheView) {
     open(blankNotebook());
     EditorScreenState& e = editor();
     NotesAppearance::instance().stylusOnly = true;
-    const QTransform start = e.viewTransform->value();
+    const QTransform start = e.viewport().viewTransform()->value();
     send(event(Kind::Touch, Phase::Down, {300, 300}, 1000));
     EXPECT_TRUE(e.panTrace);
     series::PointerEvent move = event(Kind::Touch, Phase::Move, {300, 300}, 1010);
     move.screenPosition += QPointF(40, -25);
     send(move);
     // At zoom 1 the view scrolls along the strip only.
-    EXPECT_EQ(e.viewTransform->value(), start * QTransform::fromTranslate(0, -25));
+    EXPECT_EQ(e.viewport().viewTransform()->value(), start * QTransform::fromTranslate(0, -25));
     EXPECT_TRUE(e.pointerRouter().panned());
     move.phase = Phase::Up;
     send(move);
@@ -502,7 +502,7 @@ TEST_F(EditorStrokes, AFingerPanScribblesStrokesOutWhenAllowed) {
     const double end = stroke(Kind::Stylus, line({100, 120}, {160, 120}), 1000);
     ASSERT_EQ(page()->ink.size(), 1);
     e.tool = Tool::hand;
-    const QTransform start = e.viewTransform->value();
+    const QTransform start = e.viewport().viewTransform()->value();
     // A pan trace follows the pointer in page units from where it went down.
     auto pan = [&](double ms) {
         const QList<QPointF> path = scribble({110, 100});
@@ -524,11 +524,11 @@ TEST_F(EditorStrokes, AFingerPanScribblesStrokesOutWhenAllowed) {
     EXPECT_EQ(page()->ink.size(), 1);
     EXPECT_TRUE(e.undoHistory().undoEntries().size() == 1);
     // Later: the stroke is scratched out, undoably, and the view goes back.
-    e.viewTransform->setValue(start);
+    e.viewport().viewTransform()->setValue(start);
     pan(panned + 1000);
     EXPECT_TRUE(page()->ink.isEmpty());
     EXPECT_EQ(e.undoHistory().undoEntries().size(), 2);
-    EXPECT_EQ(e.viewTransform->value(), start);
+    EXPECT_EQ(e.viewport().viewTransform()->value(), start);
     EXPECT_FALSE(e.panTrace);
 }
 

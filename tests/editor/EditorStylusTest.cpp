@@ -357,7 +357,7 @@ TEST_F(EditorStylusTest, ADropOverTheLimitGivesTheLimitMessage) {
 
 TEST_F(EditorStylusTest, ADroppedImageTakesItsShownWidthAndStaysOnThePage) {
     EditorScreenState& state = open(blankNotebook());
-    const double scale = state.pageScale;
+    const double scale = state.viewport().pageScale();
     // Shown 300 logical pixels wide: 300 / scale page units. Dropped on the corner: inside it.
     call(QStringLiteral("imageDrop"), drop(windowPoint(state, {799, 1131}), pngBytes(300, 100), 300));
     ASSERT_EQ(photos(state.page()), 1);

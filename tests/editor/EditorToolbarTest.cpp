@@ -146,7 +146,7 @@ TEST_F(EditorToolbarTest, EveryShownCellActsAndTheCellsOfMissingFeaturesAreHidde
                 return engine::readyFuture(std::optional<PageCreationResult>());
             };
         if (c.recording)
-            editor().recordingSession = std::make_unique<RecordingNow>();
+            editor().setRecordingSessionForTesting(std::make_unique<RecordingNow>());
         editor().setState();
         QStringList shown;
         for (int i = 0; i < FooterToolbar::kCellCount; ++i) {
@@ -171,7 +171,7 @@ TEST_F(EditorToolbarTest, EveryShownCellActsAndTheCellsOfMissingFeaturesAreHidde
             EXPECT_EQ(toolbar.shownCellCount(), cells);
             editor().setState([&] { editor().busy = false; });
         }
-        editor().recordingSession.reset();
+        editor().setRecordingSessionForTesting(nullptr);
     }
     EditorScreenState::pageCreationSheet = {};
     editor().setState();
@@ -354,7 +354,7 @@ TEST_F(EditorToolbarTest, TheRecordingCellShowsTheRedDotWhileRecording) {
     EXPECT_FALSE(dot->isVisible());
     auto session = std::make_unique<RecordingNow>();
     RecordingNow* recording = session.get();
-    editor().recordingSession = std::move(session);
+    editor().setRecordingSessionForTesting(std::move(session));
     editor().setState();
     EXPECT_TRUE(dot->isVisible());
     EXPECT_EQ(dot->size(), QSize(8, 8));

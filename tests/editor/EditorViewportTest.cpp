@@ -31,13 +31,13 @@ struct FakeStrip {
         canvasSize = canvas;
         EditorViewportView view;
         view.shown = [] { return true; };
-        view.strip = [this] { return strip; };
+        view.pages = [this] { return std::pair(strip.sizes, strip.index); };
         view.canvasSize = [this] { return canvasSize; };
         view.holdsPage = [this] { return holding; };
         view.activatePage = [this](int i) {
             const QPointF offset = strip.pageOffset(i);
             strip.index = i;
-            viewport->shiftForSwitch(offset, strip.twoColumns);
+            viewport->shiftForSwitch(offset);
         };
         view.recordVisit = [this] { ++visits; };
         view.change = [this](const std::function<void()>& change) {
@@ -46,10 +46,23 @@ struct FakeStrip {
             ++changes;
         };
         viewport = std::make_unique<EditorViewport>(std::move(view));
+        viewport->setTwoColumns(twoColumns);
+        viewport->takeLayout(layoutOf(fit, canvas), nullptr);
     }
 
-    void setView(const QTransform& m) { viewport->transform()->setValue(m); }
-    QTransform view() const { return viewport->transform()->value(); }
+    // The canvas layout of a build at this fit scale.
+    static CanvasLayout layoutOf(double fit, QSizeF canvas) {
+        CanvasLayout layout;
+        layout.fitScale = fit;
+        layout.pageScale = fit;
+        layout.maxPageWidth = kA4.width();
+        layout.maxPageHeight = kA4.height();
+        layout.canvasSize = canvas;
+        return layout;
+    }
+
+    void setView(const QTransform& m) { viewport->viewTransform()->setValue(m); }
+    QTransform view() const { return viewport->viewTransform()->value(); }
     PageStrip strip;
     QSizeF canvasSize;
     bool holding = false;
@@ -104,6 +117,51 @@ TEST(PageStripTest, PageRectanglesLieAroundTheCurrentPageBox) {
     EXPECT_TRUE(strip.pageRect(2).isEmpty());
     // Strip origins in page units: the gap counts 10 / fit.
     EXPECT_EQ(strip.stripOrigin(1), QPointF(200, 1132 + 20));
+}
+
+TEST(EditorViewportTest, TheStripHasTheViewsPagesInTheViewportsArrangementAndLastLayout) {
+    // Before any layout: fit 1 and the largest page of A4.
+    FakeStrip fake(4, 1);
+    EditorViewportView bare;
+    bare.pages = [&] { return std::pair(fake.strip.sizes, 1); };
+    EditorViewport fresh(std::move(bare));
+    const PageStrip initial = fresh.strip();
+    EXPECT_EQ(initial.count(), 4);
+    EXPECT_EQ(initial.index, 1);
+    EXPECT_FALSE(initial.twoColumns);
+    EXPECT_EQ(QSizeF(initial.maxPageWidth, initial.maxPageHeight), kA4);
+    EXPECT_EQ(initial.fitScale, 1);
+    EXPECT_EQ(fresh.pageScale(), 1);
+    EXPECT_EQ(fresh.pageBoxNode(), nullptr);
+
+    struct Case {
+        bool twoColumns;
+        double fit;
+        int page;
+        QPointF offset;  // from the current page (index 1)
+        QTransform shifted;  // the view after a switch by that offset from the identity
+    };
+    const QList<Case> cases{
+        {false, 0.5, 2, {0, 576}, QTransform::fromTranslate(0, 576)},
+        {false, 0.25, 2, {0, 1132 * 0.25 + 10}, QTransform::fromTranslate(0, 1132 * 0.25 + 10)},
+        {true, 0.5, 2, {-400, 576}, QTransform::fromTranslate(0, 576)},  // vertically only
+        {true, 0.5, 0, {-400, 0}, QTransform()},
+    };
+    for (const Case& c : cases) {
+        fake.viewport->setTwoColumns(c.twoColumns);
+        fake.viewport->takeLayout(FakeStrip::layoutOf(c.fit, QSizeF(400, 600)), nullptr);
+        const PageStrip s = fake.viewport->strip();
+        EXPECT_EQ(s.twoColumns, c.twoColumns);
+        EXPECT_EQ(s.fitScale, c.fit);
+        EXPECT_EQ(fake.viewport->pageScale(), c.fit);
+        EXPECT_EQ(fake.viewport->canvasSize(), QSizeF(400, 600));
+        const QPointF offset = fake.viewport->pageOffset(c.page);
+        EXPECT_NEAR(offset.x(), c.offset.x(), 1e-9) << c.twoColumns << " " << c.fit << " " << c.page;
+        EXPECT_NEAR(offset.y(), c.offset.y(), 1e-9) << c.twoColumns << " " << c.fit << " " << c.page;
+        fake.setView(QTransform());
+        fake.viewport->shiftForSwitch(offset);
+        EXPECT_EQ(fake.view(), c.shifted) << c.twoColumns << " " << c.fit << " " << c.page;
+    }
 }
 
 TEST(EditorViewportTest, NearbyPagesCoverTheVisibleBandAndNothingWhenSingular) {
@@ -308,22 +366,22 @@ TEST_F(EditorPageSwitchTest, ChangePageResetsZoomAndUndoWhileTheContinuousSwitch
     open(blankNotebook(5));
     stroke(Kind::Stylus, line(QPointF(100, 100), QPointF(300, 120)), 1000);
     ASSERT_TRUE(editor().undoHistory().canUndo());
-    editor().viewTransform->setValue(QTransform::fromScale(2, 2));
+    editor().viewport().viewTransform()->setValue(QTransform::fromScale(2, 2));
 
     editor().activateContinuousPage(1, true);
-    EXPECT_EQ(editor().index, 1);
+    EXPECT_EQ(editor().document().index(), 1);
     EXPECT_DOUBLE_EQ(editor().viewport().zoom(), 2);
     EXPECT_TRUE(editor().undoHistory().canUndo()) << "kept when asked";
 
     editor().activateContinuousPage(2);
-    EXPECT_EQ(editor().index, 2);
+    EXPECT_EQ(editor().document().index(), 2);
     EXPECT_DOUBLE_EQ(editor().viewport().zoom(), 2);
     EXPECT_FALSE(editor().undoHistory().canUndo());
 
     stroke(Kind::Stylus, line(QPointF(100, 100), QPointF(300, 120)), 3000);
     editor().changePage(4);
-    EXPECT_EQ(editor().index, 4);
-    EXPECT_TRUE(editor().viewTransform->value().isIdentity());
+    EXPECT_EQ(editor().document().index(), 4);
+    EXPECT_TRUE(editor().viewport().viewTransform()->value().isIdentity());
     EXPECT_FALSE(editor().undoHistory().canUndo());
 }
 
@@ -335,7 +393,7 @@ TEST_F(EditorPageSwitchTest, WithAPenDownChangePageOnlyStopsTheFling) {
     editor().viewport().flingViewport(QPointF(0, -3000));
     ASSERT_TRUE(editor().viewport().flinging());
     editor().changePage(3);
-    EXPECT_EQ(editor().index, 0);
+    EXPECT_EQ(editor().document().index(), 0);
     EXPECT_FALSE(editor().viewport().flinging());
     send(event(Kind::Stylus, Phase::Up, QPointF(140, 110), 1020));
 }
@@ -345,10 +403,10 @@ TEST_F(EditorPageSwitchTest, ScrollingOnePitchOnTheCanvasSwitchesPageAndShowsThe
     const double pitch = page()->height * canvas().layout().fitScale + 10;
     EXPECT_TRUE(canvas().neighbourPreviews().contains(QStringLiteral("adjacent-") + editor().note()->pages[1]->id));
     EXPECT_FALSE(canvas().neighbourPreviews().contains(QStringLiteral("adjacent-") + editor().note()->pages[0]->id));
-    editor().viewTransform->setValue(QTransform::fromTranslate(0, -pitch));
+    editor().viewport().viewTransform()->setValue(QTransform::fromTranslate(0, -pitch));
     EXPECT_TRUE(editor().settleContinuousPage());
-    EXPECT_EQ(editor().index, 1);
-    EXPECT_NEAR(editor().viewTransform->value().dy(), 0, 1e-9);
+    EXPECT_EQ(editor().document().index(), 1);
+    EXPECT_NEAR(editor().viewport().viewTransform()->value().dy(), 0, 1e-9);
     EXPECT_TRUE(canvas().neighbourPreviews().contains(QStringLiteral("adjacent-") + editor().note()->pages[0]->id))
         << "the page left is a preview now";
 }
@@ -363,12 +421,12 @@ TEST_F(EditorPageSwitchTest, ANewNearbyRangeLaysOutTheNeighboursWithoutBuildingT
     const int rangeChanges = editor().viewport().rangeRebuilds();
     // Scrolled down by less than half a page: the page stays, the one after next comes near.
     const double pitch = page()->height * canvas().layout().fitScale + 10;
-    editor().viewTransform->setValue(QTransform::fromTranslate(0, -0.45 * pitch));
+    editor().viewport().viewTransform()->setValue(QTransform::fromTranslate(0, -0.45 * pitch));
     editor().viewport().updateViewport();
     EXPECT_EQ(editor().viewport().rangeRebuilds(), rangeChanges + 1);
     EXPECT_GT(shown(), before);
     EXPECT_EQ(editor().buildCount(), builds) << "only the canvas's neighbouring pages";
-    EXPECT_EQ(editor().index, 5);
+    EXPECT_EQ(editor().document().index(), 5);
 }
 
 TEST_F(EditorPageSwitchTest, TapsBesideThePageOpenThePageActionsOnlyInTheSideMargin) {
@@ -376,8 +434,8 @@ TEST_F(EditorPageSwitchTest, TapsBesideThePageOpenThePageActionsOnlyInTheSideMar
     editor().chooseTool(Tool::hand);
     const QRectF box = canvas().layout().pageBox;
     // Scrolled so that the border between pages 0 and 1 is in view.
-    editor().viewTransform->setValue(QTransform::fromTranslate(0, -300));
-    const QTransform view = editor().viewTransform->value();
+    editor().viewport().viewTransform()->setValue(QTransform::fromTranslate(0, -300));
+    const QTransform view = editor().viewport().viewTransform()->value();
     struct Case {
         QPointF at;  // canvas coordinates before the view
         bool opens;
@@ -412,7 +470,7 @@ TEST_F(EditorPageSwitchTest, TheZoomCapsuleComesDownWhileZoomingAndGoesBackAfter
     ASSERT_TRUE(label && label->parentWidget());
     QWidget* capsule = label->parentWidget();
     EXPECT_LT(capsule->geometry().top(), 0);
-    editor().viewTransform->setValue(QTransform::fromScale(1.5, 1.5));
+    editor().viewport().viewTransform()->setValue(QTransform::fromScale(1.5, 1.5));
     EXPECT_TRUE(editor().viewport().zoomIndicatorShown());
     driver.advanceBy(250);
     EXPECT_GT(capsule->geometry().top(), 0) << "in view while zooming";

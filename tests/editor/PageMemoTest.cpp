@@ -119,7 +119,7 @@ TEST_F(PageMemoTest, ASaveIsTrimmedAnEmptySaveClearsAndCancelKeeps) {
         EXPECT_EQ(editor.page()->memo, c.memo);
         EXPECT_EQ(editor.undoHistory().undoEntries().size(), c.entries);
         if (c.entries) {
-            EXPECT_TRUE(testing_support::waitUntil([&] { return editor.allSaved; }));
+            EXPECT_TRUE(testing_support::waitUntil([&] { return editor.saves().allSaved(); }));
             editor.history(true);
             EXPECT_EQ(editor.page()->memo, u"前の気づき"_qs) << "undo restores the old memo";
         }

@@ -429,9 +429,9 @@ QImage wholeStroke(const Ink& ink, const LiveInkCache& settled, QSize size) {
         PenStrokeOptions options;
         options.nibs = spanOf(geometry.nibs());
         options.pressures = spanOf(geometry.pressures());
-        options.pattern = ink.linePattern();
+        options.line = ink.lineStyle();
         options.wetInk = true;
-        paintPenStroke(p, spanOf(geometry.points()), color, ink.width(), ink.penStyle(), options);
+        paintPenStroke(p, spanOf(geometry.points()), color, ink.width(), ink.penKind(), options);
     };
     return paintOnSheet(size, [&](QPainter& p) {
         if (!grouped) {

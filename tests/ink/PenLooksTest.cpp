@@ -402,7 +402,7 @@ TEST(BrushPen, ATransparentColourPaintsNothing) {
 TEST(PenLayers, HaloAndTranslucentBandAtTwiceTheScale) {
     const QList<QPointF> points{{10, 20}, {40, 30}, {70, 15}, {90, 40}};
     const auto paint = [&](QPainter& p) {
-        paintPenStroke(p, points, QColor::fromRgba(0xc02b5fb0), 6, u"permanent");
+        paintPenStroke(p, points, QColor::fromRgba(0xc02b5fb0), 6, PenKind::permanent);
         paintHighlighter(p, points, QColor::fromRgba(0x80ffcc00), 8);
     };
     const QImage ratio = paintOnSheet({100, 60}, paint, 2);

@@ -75,7 +75,7 @@ TEST(PenPressure, PenWidthPressureFollowsThePenKind) {
         {"pencil", mouse, 1, 1, 1.0},
     };
     for (const auto& c : cases)
-        EXPECT_NEAR(notes::penWidthPressure(QString::fromLatin1(c.kind), c.reading, c.curve, c.sensitivity),
+        EXPECT_NEAR(notes::penWidthPressure(notes::penKindOf(QString::fromLatin1(c.kind)), c.reading, c.curve, c.sensitivity),
                     c.expected, 1e-12)
             << c.kind << " " << c.reading.pressure;
 }

@@ -90,8 +90,8 @@ void paintPenSheetStrokes(QPainter& painter, const PenSheet& sheet) {
                     nibs.append(QPointF(curvedX.values[i], curvedY.values[i]));
             }
         }
-        notes::paintPenStroke(painter, points, color, stroke.width, sheet.penStyle,
-                              {.nibs = nibs, .pattern = sheet.pattern, .pressures = pressures, .wetInk = sheet.wetInk});
+        notes::paintPenStroke(painter, points, color, stroke.width, notes::penKindOf(sheet.penStyle),
+                              {.nibs = nibs, .line = notes::lineStyleOf(sheet.pattern), .pressures = pressures, .wetInk = sheet.wetInk});
     }
 }
 

@@ -25,7 +25,7 @@ const QColor kInk = QColor::fromRgba(0xff202840);
 
 QImage paintStroke(const QList<QPointF>& points, const QString& penStyle, double width,
                    const PenStrokeOptions& options = {}, QSize size = {120, 80}, QColor color = kInk) {
-    return paintOnSheet(size, [&](QPainter& p) { paintPenStroke(p, points, color, width, penStyle, options); });
+    return paintOnSheet(size, [&](QPainter& p) { paintPenStroke(p, points, color, width, penKindOf(penStyle), options); });
 }
 
 }  // namespace
@@ -53,7 +53,7 @@ TEST(PenStroke, WidthFactorsOfThePens) {
         {"quill", 1.7, 1, 1.7},
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(penWidthFactor(QString::fromLatin1(c.pen), c.pressure, c.angle), c.expect, 0.005) << c.pen;
+        EXPECT_NEAR(penWidthFactor(penKindOf(QString::fromLatin1(c.pen)), c.pressure, c.angle), c.expect, 0.005) << c.pen;
     EXPECT_NEAR(brushPressureWidth(0.5), 0.387, 0.001);
     EXPECT_NEAR(brushPressureWidth(1.5), 1.857, 0.001);
 }
@@ -76,19 +76,19 @@ TEST(PenStroke, RadiusTableOfTheRoundTips) {
         {"anything", 0, 5},
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(roundPenRadius(QString::fromLatin1(c.pen), 10, 1, c.angle), c.expect, 0.001) << c.pen;
+        EXPECT_NEAR(roundPenRadius(penKindOf(QString::fromLatin1(c.pen)), 10, 1, c.angle), c.expect, 0.001) << c.pen;
 }
 
 TEST(PenStroke, RoundTipsMakeDotsAndBandsButNothingOfATinyStroke) {
     // A single point is a circle of radius width x p / 2.
-    const QRectF dot = roundPenPath(QList<QPointF>{{20, 20}}, QList<double>{1.5}, 6, u"pen").boundingRect();
+    const QRectF dot = roundPenPath(QList<QPointF>{{20, 20}}, QList<double>{1.5}, 6, PenKind::pen).boundingRect();
     EXPECT_NEAR(dot.width(), 9, 1e-6);
     EXPECT_NEAR(dot.center().x(), 20, 1e-6);
     // Two or more points all within 0.001: nothing.
-    EXPECT_TRUE(roundPenPath(QList<QPointF>{{20, 20}, {20.0005, 20}}, {}, 6, u"pen").isEmpty());
+    EXPECT_TRUE(roundPenPath(QList<QPointF>{{20, 20}, {20.0005, 20}}, {}, 6, PenKind::pen).isEmpty());
     EXPECT_EQ(inkedPixels(paintStroke({{20, 20}, {20.0005, 20}, {20, 20.0004}}, "pen", 6)), QRect());
     // A band: its height is the diameter, its ends are round.
-    const QRectF band = roundPenPath(QList<QPointF>{{10, 20}, {50, 20}}, {}, 4, u"pen").boundingRect();
+    const QRectF band = roundPenPath(QList<QPointF>{{10, 20}, {50, 20}}, {}, 4, PenKind::pen).boundingRect();
     EXPECT_NEAR(band.height(), 4, 1e-6);
     EXPECT_NEAR(band.left(), 8, 1e-6);
     EXPECT_NEAR(band.right(), 52, 1e-6);
@@ -110,7 +110,7 @@ TEST(PenStroke, DashLengthsOfThePatterns) {
     };
     for (const Dash& d : {Dash{"fine", 1, 2, 3}, Dash{"fine", 4, 4, 6}, Dash{"coarse", 1, 8, 5},
                           Dash{"dotted", 1, 8, 5}, Dash{"coarse", 5, 15, 10}}) {
-        const DashLengths lengths = dashLengthsOf(QString::fromLatin1(d.pattern), d.width);
+        const DashLengths lengths = dashLengthsOf(lineStyleOf(QString::fromLatin1(d.pattern)).mode, d.width);
         EXPECT_EQ(lengths.dash, d.dash) << d.pattern << " " << d.width;
         EXPECT_EQ(lengths.gap, d.gap) << d.pattern << " " << d.width;
     }
@@ -168,10 +168,10 @@ TEST(PenStroke, WaveSamplesRunAlongTheLineWithTheirAmplitude) {
 TEST(PenStroke, PatternsPaintPiecesAndDegenerateStrokesAsSolidDots) {
     // A dashed or waved single point is the solid dot.
     const QImage dot = paintStroke({{30, 30}}, "pen", 8);
-    EXPECT_EQ(paintStroke({{30, 30}}, "pen", 8, {.pattern = u"fine"}), dot);
-    EXPECT_EQ(paintStroke({{30, 30}}, "pen", 8, {.pattern = u"wave:20"}), dot);
+    EXPECT_EQ(paintStroke({{30, 30}}, "pen", 8, {.line = lineStyleOf(u"fine")}), dot);
+    EXPECT_EQ(paintStroke({{30, 30}}, "pen", 8, {.line = lineStyleOf(u"wave:20")}), dot);
     // A dashed line leaves gaps: along the middle some pixels stay white.
-    const QImage dashed = paintStroke({{5, 40}, {115, 40}}, "pen", 2, {.pattern = u"coarse"});
+    const QImage dashed = paintStroke({{5, 40}, {115, 40}}, "pen", 2, {.line = lineStyleOf(u"coarse")});
     int white = 0;
     for (int x = 10; x < 110; ++x)
         white += qRed(dashed.pixel(x, 40)) > 240;
@@ -222,7 +222,7 @@ TEST(PenStroke, EventNibIsThePencilLeanOfAStylus) {
         {"crayon", {true, kPi / 4, 0}, {0, 0}},
     };
     for (const Case& c : cases) {
-        const QPointF nib = eventNib(QString::fromLatin1(c.pen), c.reading);
+        const QPointF nib = eventNib(penKindOf(QString::fromLatin1(c.pen)), c.reading);
         EXPECT_NEAR(nib.x(), c.expect.x(), 1e-12) << c.pen << " " << c.reading.tilt;
         EXPECT_NEAR(nib.y(), c.expect.y(), 1e-12) << c.pen << " " << c.reading.tilt;
     }
@@ -262,6 +262,6 @@ TEST(PenStroke, DispatchHandsThePieceFlagsToThePenPainters) {
     paintStroke(points, "pencil", 3, {.pigment = &cursor});
     EXPECT_GT(cursor.count, 0);
     PigmentCursor dashed;
-    paintStroke(points, "pencil", 3, {.pattern = u"fine", .pigment = &dashed});
+    paintStroke(points, "pencil", 3, {.line = lineStyleOf(u"fine"), .pigment = &dashed});
     EXPECT_EQ(dashed, PigmentCursor());
 }

@@ -167,7 +167,7 @@ TEST(SweptOutline, SizeFollowsThePointsNotTheResolution) {
         pressures.append(0.4 + 0.5 * std::sin(3.14159 * i / 59));
     }
     const auto elements = [&](double pixelRatio) {
-        return roundPenPath(points, pressures, 3, u"ballpoint", std::nullopt, 0.1 / pixelRatio).elementCount();
+        return roundPenPath(points, pressures, 3, PenKind::ballpoint, std::nullopt, 0.1 / pixelRatio).elementCount();
     };
     const int screen = elements(1);
     const int print = elements(3.125);

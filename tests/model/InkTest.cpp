@@ -82,6 +82,53 @@ TEST(InkJson, ReadsDefaultsForMissingAndNullKeys) {
     }
 }
 
+// The pen kind is read from the stored name once; a name of no kind paints as a round
+// tip and is written back as it was read.
+TEST(InkJson, ReadsThePenKindFromItsNameAndKeepsAnUnknownName) {
+    const struct {
+        const char* name;
+        PenKind kind;
+    } cases[] = {{"pen", PenKind::pen},           {"ballpoint", PenKind::ballpoint}, {"fountain", PenKind::fountain},
+                 {"brush", PenKind::brush},       {"pencil", PenKind::pencil},       {"crayon", PenKind::crayon},
+                 {"permanent", PenKind::permanent}, {"marker", PenKind::marker},     {"cover", PenKind::cover},
+                 {"fineliner", PenKind::fineliner}, {"felt", PenKind::felt},         {"calligraphy", PenKind::calligraphy},
+                 {"quill", PenKind::other},       {"Pen", PenKind::other},           {"", PenKind::other}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string json = std::string(R"({"p":[],"c":4278190080,"w":2,"penStyle":")") + c.name + "\"}";
+        const InkPtr ink = readInk(json.c_str());
+        EXPECT_EQ(ink->penKind(), c.kind);
+        EXPECT_EQ(ink->penStyle(), QString::fromLatin1(c.name));
+        EXPECT_EQ(ink->copy()->penKind(), c.kind);
+        EXPECT_NE(streamed(*ink).find(std::string(R"("penStyle":")") + c.name + "\""), std::string::npos);
+        if (c.kind != PenKind::other)
+            EXPECT_EQ(penKindName(c.kind), QString::fromLatin1(c.name));
+    }
+}
+
+// The line style is read from the stored pattern name once.
+TEST(InkJson, ReadsTheLineStyleFromItsPatternName) {
+    const struct {
+        const char* name;
+        LineMode mode;
+        double waveLength;
+    } cases[] = {{"solid", LineMode::solid, 24},        {"fine", LineMode::fine, 24},
+                 {"coarse", LineMode::coarse, 24},      {"dotted", LineMode::dashes, 24},
+                 {"", LineMode::dashes, 24},            {"Solid", LineMode::dashes, 24},
+                 {"wave", LineMode::wave, 24},          {"wave:40", LineMode::wave, 40},
+                 {"wave: 300 ", LineMode::wave, 100},   {"wave:2", LineMode::wave, 8},
+                 {"wave:abc", LineMode::wave, 24},      {"wavelet", LineMode::wave, 24},
+                 {"outline:solid", LineMode::outline, 24}, {"outline:wave:30", LineMode::outline, 24}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string json = std::string(R"({"p":[],"c":4278190080,"w":2,"linePattern":")") + c.name + "\"}";
+        const InkPtr ink = readInk(json.c_str());
+        EXPECT_EQ(ink->lineStyle(), (LineStyle{.mode = c.mode, .waveLength = c.waveLength}));
+        EXPECT_EQ(ink->linePattern(), QString::fromLatin1(c.name));
+        EXPECT_EQ(ink->copy()->lineStyle(), ink->lineStyle());
+    }
+}
+
 TEST(InkJson, BooleansAreTrueOnlyForTheLiteralTrue) {
     struct Case {
         const char* value;

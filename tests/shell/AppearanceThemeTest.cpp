@@ -1,7 +1,7 @@
 #include "shell/NotesAppearance.h"
 
 #include "corvelle_ui/SeriesColors.h"
-#include "design/NotesChrome.h"
+#include "design/NotesColors.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ TEST(AppearanceThemeTest, LightAndDarkApplicationThemes) {
     const series::Theme light = NotesAppearance::theme(Brightness::Light);
     const series::Theme dark = NotesAppearance::theme(Brightness::Dark);
 
-    EXPECT_EQ(light.colorScheme, notes::NotesChrome::scheme(Brightness::Light));
+    EXPECT_EQ(light.colorScheme, notes::NotesColors::scheme(Brightness::Light));
     EXPECT_EQ(dark.colorScheme.surface, 0xFF101010u);
     EXPECT_EQ(dark.colorScheme.onSurface, 0xFFFFFFFFu);  // dark adjustments applied
     EXPECT_EQ(light.colorScheme.onSurface, 0xFF14212Cu);

@@ -1,4 +1,4 @@
-#include "design/NotesChrome.h"
+#include "design/NotesColors.h"
 
 #include "corvelle_ui/SeriesColors.h"
 
@@ -18,7 +18,7 @@ series::TextStyle textStyle(QRgb color, double size, std::optional<int> weight =
 
 }  // namespace
 
-series::ColorScheme NotesChrome::scheme(series::Brightness brightness) {
+series::ColorScheme NotesColors::scheme(series::Brightness brightness) {
     series::ColorScheme scheme = series::SeriesColors::scheme(brightness);
     if (brightness == series::Brightness::Dark) {
         scheme.surface = 0xFF101010;
@@ -31,7 +31,7 @@ series::ColorScheme NotesChrome::scheme(series::Brightness brightness) {
     return scheme;
 }
 
-series::Theme NotesChrome::theme(const series::Theme& theme) {
+series::Theme NotesColors::theme(const series::Theme& theme) {
     if (!theme.isDark())
         return theme;
     series::Theme t = theme;
@@ -58,7 +58,7 @@ series::Theme NotesChrome::theme(const series::Theme& theme) {
     return t;
 }
 
-series::InputDecorationTheme NotesChrome::fields(const series::ColorScheme& scheme) {
+series::InputDecorationTheme NotesColors::fields(const series::ColorScheme& scheme) {
     const bool dark = scheme.isDark();
     series::InputDecorationTheme f;
     f.filled = true;
@@ -84,7 +84,7 @@ series::InputDecorationTheme NotesChrome::fields(const series::ColorScheme& sche
     return f;
 }
 
-QRgb NotesChrome::accent(const QWidget* context) {
+QRgb NotesColors::accent(const QWidget* context) {
     const series::Theme theme = series::Theme::of(context);
     return theme.isDark() ? kWhite : theme.colorScheme.primary;
 }

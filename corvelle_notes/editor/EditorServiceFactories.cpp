@@ -1,3 +1,6 @@
+// The installed factories of the editor's recording and handwriting ports, and the answers
+// of those ports while no service is installed.
+
 #include "editor/EditorHandwriting.h"
 #include "editor/EditorRecording.h"
 

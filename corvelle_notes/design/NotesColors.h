@@ -10,7 +10,7 @@ namespace notes {
 
 // The application's colours: its scheme, the dark-theme adjustments and the look of
 // text fields.
-class NotesChrome {
+class NotesColors {
 public:
     // The kit's scheme; in dark the surfaces go to neutral greys and black.
     static series::ColorScheme scheme(series::Brightness brightness);

@@ -1,4 +1,4 @@
-#include "design/NotesChrome.h"
+#include "design/NotesColors.h"
 
 #include "corvelle_ui/SeriesColors.h"
 
@@ -8,9 +8,9 @@
 using namespace notes;
 using series::Brightness;
 
-TEST(NotesChromeTest, SchemesOfBothBrightnesses) {
-    const series::ColorScheme light = NotesChrome::scheme(Brightness::Light);
-    const series::ColorScheme dark = NotesChrome::scheme(Brightness::Dark);
+TEST(NotesColorsTest, SchemesOfBothBrightnesses) {
+    const series::ColorScheme light = NotesColors::scheme(Brightness::Light);
+    const series::ColorScheme dark = NotesColors::scheme(Brightness::Dark);
     EXPECT_EQ(light, series::SeriesColors::scheme(Brightness::Light));
 
     struct Case {
@@ -43,19 +43,19 @@ TEST(NotesChromeTest, SchemesOfBothBrightnesses) {
     EXPECT_EQ(kitDark.error, dark.error);
 }
 
-TEST(NotesChromeTest, LightThemePassesUnchanged) {
-    series::Theme light = series::Theme::fromScheme(NotesChrome::scheme(Brightness::Light));
+TEST(NotesColorsTest, LightThemePassesUnchanged) {
+    series::Theme light = series::Theme::fromScheme(NotesColors::scheme(Brightness::Light));
     light.dialogTheme.cornerRadius = 16;
     light.textButton.minimumSize = QSizeF(44, 44);
-    EXPECT_EQ(NotesChrome::theme(light), light);
+    EXPECT_EQ(NotesColors::theme(light), light);
 }
 
-TEST(NotesChromeTest, DarkThemeAdjustments) {
-    series::Theme dark = series::Theme::fromScheme(NotesChrome::scheme(Brightness::Dark));
+TEST(NotesColorsTest, DarkThemeAdjustments) {
+    series::Theme dark = series::Theme::fromScheme(NotesColors::scheme(Brightness::Dark));
     dark.iconTheme.size = 22;
     dark.outlinedButton.cornerRadius = 12;
     dark.dialogTheme.cornerRadius = 16;
-    const series::Theme t = NotesChrome::theme(dark);
+    const series::Theme t = NotesColors::theme(dark);
     EXPECT_EQ(t.colorScheme.onSurface, 0xFFFFFFFFu);
     EXPECT_EQ(t.colorScheme.onSurfaceVariant, 0xBDFFFFFFu);
     EXPECT_EQ(t.colorScheme.surface, 0xFF101010u);
@@ -86,11 +86,11 @@ TEST(NotesChromeTest, DarkThemeAdjustments) {
     EXPECT_EQ(t.dialogTheme, dark.dialogTheme);
 }
 
-TEST(NotesChromeTest, FieldLookOfBothSchemes) {
-    const series::ColorScheme light = NotesChrome::scheme(Brightness::Light);
-    const series::ColorScheme dark = NotesChrome::scheme(Brightness::Dark);
-    const series::InputDecorationTheme l = NotesChrome::fields(light);
-    const series::InputDecorationTheme d = NotesChrome::fields(dark);
+TEST(NotesColorsTest, FieldLookOfBothSchemes) {
+    const series::ColorScheme light = NotesColors::scheme(Brightness::Light);
+    const series::ColorScheme dark = NotesColors::scheme(Brightness::Dark);
+    const series::InputDecorationTheme l = NotesColors::fields(light);
+    const series::InputDecorationTheme d = NotesColors::fields(dark);
     EXPECT_TRUE(l.filled);
     EXPECT_EQ(l.fillColor, series::withOpacity(light.surfaceContainerLow, 0.48));
     EXPECT_EQ(d.fillColor, 0x94101010u);  // 0xFF101010 at 0.58
@@ -119,17 +119,17 @@ TEST(NotesChromeTest, FieldLookOfBothSchemes) {
     EXPECT_FALSE(l.alignLabelWithHint);
 }
 
-TEST(NotesChromeTest, AccentFollowsTheViewsTheme) {
+TEST(NotesColorsTest, AccentFollowsTheViewsTheme) {
     QWidget lightView;
     QWidget darkView;
-    series::Theme::install(&lightView, series::Theme::fromScheme(NotesChrome::scheme(Brightness::Light)));
-    series::Theme::install(&darkView, series::Theme::fromScheme(NotesChrome::scheme(Brightness::Dark)));
+    series::Theme::install(&lightView, series::Theme::fromScheme(NotesColors::scheme(Brightness::Light)));
+    series::Theme::install(&darkView, series::Theme::fromScheme(NotesColors::scheme(Brightness::Dark)));
     QWidget inside(&darkView);
-    EXPECT_EQ(NotesChrome::accent(&lightView), 0xFF3E5D83u);
-    EXPECT_EQ(NotesChrome::accent(&inside), 0xFFFFFFFFu);
+    EXPECT_EQ(NotesColors::accent(&lightView), 0xFF3E5D83u);
+    EXPECT_EQ(NotesColors::accent(&inside), 0xFFFFFFFFu);
 }
 
-TEST(NotesChromeTest, GlassGradientIsTheKits) {
+TEST(NotesColorsTest, GlassGradientIsTheKits) {
     for (bool dark : {false, true})
         for (bool neutral : {false, true})
             EXPECT_EQ(notesGlassGradient(dark, neutral), series::seriesNotesGlassGradient(dark, neutral));

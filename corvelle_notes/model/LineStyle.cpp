@@ -1,0 +1,35 @@
+#include "model/LineStyle.h"
+
+#include <QString>
+#include <algorithm>
+#include <cmath>
+
+namespace notes {
+
+LineStyle lineStyleOf(QStringView pattern) {
+    if (pattern == u"solid")
+        return {};
+    if (pattern.startsWith(u"outline:"))
+        return {.mode = LineMode::outline};
+    if (pattern.startsWith(u"wave"))
+        return {.mode = LineMode::wave, .waveLength = waveLengthOf(pattern)};
+    if (pattern == u"fine")
+        return {.mode = LineMode::fine};
+    if (pattern == u"coarse")
+        return {.mode = LineMode::coarse};
+    return {.mode = LineMode::dashes};
+}
+
+double waveLengthOf(QStringView pattern) {
+    const qsizetype colon = pattern.lastIndexOf(u':');
+    double wavelength = 24.0;
+    if (colon >= 0) {
+        bool ok = false;
+        const double parsed = pattern.mid(colon + 1).toString().trimmed().toDouble(&ok);
+        if (ok && std::isfinite(parsed))
+            wavelength = parsed;
+    }
+    return std::clamp(wavelength, 8.0, 100.0);
+}
+
+}  // namespace notes
