@@ -165,7 +165,7 @@ void BM_PenSampleWhileRecording(benchmark::State& state) {
     if (recording && session) {
         bench_support::await(session->session.start());
         QCoreApplication::processEvents();
-        editor->setState([&] { editor->transcriptOpen = true; });
+        editor->setState([&] { editor->chromeState().setTranscriptOpen(true); });
     }
     PageCanvas* canvas = editor->canvas();
     canvas->setRecordUpdates(true);

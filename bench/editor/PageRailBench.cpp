@@ -43,7 +43,7 @@ struct RailScene {
         editor = new EditorScreenState(EditorScreen{.notebook = notebook}, window.get());
         editor->setGeometry(window->rect());
         window->show();
-        editor->setState([&] { editor->railOpen = railOpen; });
+        editor->setState([&] { editor->chromeState().setRailOpen(railOpen); });
         QCoreApplication::processEvents();
     }
 };

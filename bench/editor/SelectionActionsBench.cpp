@@ -108,7 +108,7 @@ struct PanScene {
 
 void BM_PanStepWithLassoBar(benchmark::State& state) {
     PanScene scene(state.range(0) != 0);
-    const bool shown = scene.editor->lassoBar && scene.editor->lassoBar->isVisible();
+    const bool shown = scene.editor->chromeState().lassoBar() && scene.editor->chromeState().lassoBar()->isVisible();
     if (shown != (state.range(0) != 0)) {
         state.SkipWithError("the lasso bar is not as asked");
         return;

@@ -419,13 +419,13 @@ void EditorScreenState::closeZoomPane() {
 void EditorScreenState::placeAidControls() {
     const DraftingAid* aid = aids_->activeAid();
     if (!aid || !editing || !canvas_) {
-        if (aidControls)
-            aidControls->hide();
+        if (chromeState_.aidControls())
+            chromeState_.aidControls()->hide();
         return;
     }
-    if (!aidControls) {
+    if (!chromeState_.aidControls()) {
         QPointer<EditorScreenState> self(this);
-        aidControls = new WritingAidControls(
+        chromeState_.setAidControls(new WritingAidControls(
             [self] {
                 if (self && self->mounted_)
                     self->aids().resetAidReference();
@@ -445,25 +445,25 @@ void EditorScreenState::placeAidControls() {
                 if (self && self->mounted_)
                     (void)self->compassOpening();
             },
-            this);
-        connect(&aids_->aidRevision(), &RepaintCounter::changed, aidControls, [this] { placeAidControls(); });
-        connect(&aids_->aidReadout(), &ObservableText::changed, aidControls, [this] { placeAidControls(); });
+            this));
+        connect(&aids_->aidRevision(), &RepaintCounter::changed, chromeState_.aidControls(), [this] { placeAidControls(); });
+        connect(&aids_->aidReadout(), &ObservableText::changed, chromeState_.aidControls(), [this] { placeAidControls(); });
     }
     WritingAidControlsContent content;
     content.readout = aids_->aidReadout().value();
     content.resettable = aid->kind == QLatin1String("protractor") && aid->reference.has_value();
     content.idle = !contactPointer && aidPointers.isEmpty() && !measuringAid;
     content.compass = aid->kind == QLatin1String("compass");
-    aidControls->setContent(content);
+    chromeState_.aidControls()->setContent(content);
     std::optional<QPointF> anchor;
     if (!canvas_->layout().pageBox.isEmpty()) {
         const QRectF bounds = WritingAidGeometry::of(*aid).bounds();
         const double scale = canvas_->layout().pageScale;
         anchor = canvas_->mapTo(this, canvas_->fromPageBox(QPointF(bounds.center().x() * scale, bounds.top() * scale)));
     }
-    aidControls->setGeometry(WritingAidControls::placement(anchor, QSizeF(size()), deviceSafeInsets(this).top()));
-    aidControls->show();
-    aidControls->raise();
+    chromeState_.aidControls()->setGeometry(WritingAidControls::placement(anchor, QSizeF(size()), deviceSafeInsets(this).top()));
+    chromeState_.aidControls()->show();
+    chromeState_.aidControls()->raise();
 }
 
 QFuture<void> EditorScreenState::compassOpening() {
@@ -473,8 +473,8 @@ QFuture<void> EditorScreenState::compassOpening() {
     auto done = engine::startedPromise<void>();
     QPointer<EditorScreenState> guard(this);
     ToolBubbleOptions options;
-    if (aidControls)
-        options.anchorKey = static_cast<QWidget*>(aidControls->openingButton());
+    if (chromeState_.aidControls())
+        options.anchorKey = static_cast<QWidget*>(chromeState_.aidControls()->openingButton());
     options.compact = true;
     options.maxWidth = CompassOpeningCard::kMaxWidth;
     const double length = aid->length;

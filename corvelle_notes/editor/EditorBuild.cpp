@@ -11,6 +11,7 @@
 #include "editor/EditorChromeLayer.h"
 #include "editor/PageCanvas.h"
 #include "model/NoteText.h"
+#include "shell/NextFrame.h"
 
 #include "corvelle_ui/context/SeriesTheme.h"
 #include "corvelle_ui/input/GlobalPointerWatch.h"
@@ -21,6 +22,7 @@
 #include "design/GlassCapsule.h"
 #include "design/NotesIcon.h"
 #include "design/SafeInsets.h"
+#include "shell/NotesAppearance.h"
 
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -263,7 +265,7 @@ QWidget* makePageActionColumn(EditorScreenState* editor, QWidget* parent) {
             column);
         layout->addWidget(button);
         layout->addSpacing(8);
-        editor->pageActionKeys.insert(value, button);
+        editor->chromeState().setPageActionKey(value, button);
     }
     capsule->setChild(nullptr);
     column->adjustSize();
@@ -275,12 +277,12 @@ QWidget* makePageActionColumn(EditorScreenState* editor, QWidget* parent) {
 double EditorScreenState::targetRailWidth() const {
     if (screen_.hostedChrome)
         return 0;
-    if (railDragging)
-        return railDragWidth;
-    return railOpen ? kRailWidth : 0.0;
+    return chromeState_.chromeRailWidth();
 }
 
-double EditorScreenState::shownRailWidth() const { return screenBuilt ? railShown : targetRailWidth(); }
+double EditorScreenState::shownRailWidth() const {
+    return chromeState_.screenBuilt() ? chromeState_.railShown() : targetRailWidth();
+}
 
 QRect EditorScreenState::canvasRect(double railWidth) const {
     QRect area = rect();
@@ -300,7 +302,7 @@ bool EditorScreenState::lassoBarShown() const {
 }
 
 bool EditorScreenState::pageActionColumnShown() const {
-    if (!editing || !pageActionsShown || screen_.hostedChrome)
+    if (!editing || !chromeState_.pageActionsShown() || screen_.hostedChrome)
         return false;
     const series::SeriesMedia media = editorMedia(this);
     if (std::min(media.size.width(), media.size.height()) >= 600)
@@ -310,13 +312,13 @@ bool EditorScreenState::pageActionColumnShown() const {
 }
 
 void EditorScreenState::initialiseRail() {
-    if (railInitialised)
+    if (chromeState_.railInitialised())
         return;
     // Closed in a split (the workspace draws the chrome), else open on a screen at least
     // 650 wide: the width of the nearest carried screen, else of the window.
-    railInitialised = true;
+    chromeState_.setRailInitialised(true);
     const QSizeF screen = series::SeriesMedia::of(this).size;
-    railOpen = !screen_.hostedChrome && screen.width() >= kRailOpenMinWidth;
+    chromeState_.setRailOpen(!screen_.hostedChrome && screen.width() >= EditorChromeState::kRailOpenMinWidth);
 }
 
 void EditorScreenState::build() {
@@ -326,15 +328,15 @@ void EditorScreenState::build() {
     series::SeriesNavigationHistory::namePage(this, note()->title);
     scheduleViewportUpdate();
 
+    QVariantAnimation* railAnimation = chromeState_.railAnimation();
     if (!railAnimation) {
         railAnimation = new QVariantAnimation(this);
+        chromeState_.setRailAnimation(railAnimation);
         railAnimation->setStartValue(0.0);
         railAnimation->setEndValue(1.0);
         railAnimation->setEasingCurve(series::SeriesCurves::easeInOutCubic());
-        connect(railAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-            railShown = railFrom + (railTarget - railFrom) * value.toDouble();
-            buildEditor(railShown);
-        });
+        connect(railAnimation, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant& value) { buildEditor(chromeState_.stepRail(value.toDouble())); });
         // Each state change builds the screen again.
         connect(this, &EditorScreenState::rebuilt, this, [this] { build(); });
         // Every pointer going down on the editor, the canvas's after its own handlers.
@@ -361,29 +363,27 @@ void EditorScreenState::build() {
         initialiseRail();
 
     const double target = targetRailWidth();
-    if (!screenBuilt) {
-        screenBuilt = true;
-        railShown = railFrom = railTarget = target;
+    if (!chromeState_.screenBuilt()) {
+        chromeState_.buildScreen(target);
         buildEditor(target);
         return;
     }
-    const int ms = railDragging ? 0 : series::SeriesMotion::duration(kRailAnimationMs);
-    if (ms == 0 || railShown == target) {
+    const int ms = chromeState_.railDragging() ? 0 : series::SeriesMotion::duration(kRailAnimationMs);
+    if (ms == 0 || chromeState_.railShown() == target) {
         railAnimation->stop();
-        railShown = railFrom = railTarget = target;
+        chromeState_.showRailWidth(target);
         buildEditor(target);
         return;
     }
-    if (railAnimation->state() == QAbstractAnimation::Running && railTarget == target) {
-        buildEditor(railShown);
+    if (railAnimation->state() == QAbstractAnimation::Running && chromeState_.railTarget() == target) {
+        buildEditor(chromeState_.railShown());
         return;
     }
     railAnimation->stop();
-    railFrom = railShown;
-    railTarget = target;
+    chromeState_.aimRail(target);
     railAnimation->setDuration(ms);
     railAnimation->start();
-    buildEditor(railShown);
+    buildEditor(chromeState_.railShown());
 }
 
 void EditorScreenState::buildEditor(double railWidth) {
@@ -398,94 +398,94 @@ void EditorScreenState::buildEditor(double railWidth) {
         const QRect place = canvasRect(railWidth);
         if (canvas()->geometry() != place)
             canvas()->setGeometry(place);
-        chromeKeys.insert(QStringLiteral("canvas-boundary"), canvas());
+        chromeState_.setChromeKey(QStringLiteral("canvas-boundary"), canvas());
     }
-    chromeKeys.insert(QStringLiteral("editor-stack"), this);
+    chromeState_.setChromeKey(QStringLiteral("editor-stack"), this);
 
     // The chrome, drawn by the workspace in a split.
     if (screen_.hostedChrome) {
         // The pane may become hosted through a tap on its own chrome (the split button).
-        if (ownChrome) {
-            QObject::disconnect(this, nullptr, ownChrome.data(), nullptr);
-            ChromeLayer::retire(ownChrome.data());
-            ownChrome = nullptr;
+        if (chromeState_.ownChrome()) {
+            QObject::disconnect(this, nullptr, chromeState_.ownChrome(), nullptr);
+            ChromeLayer::retire(chromeState_.ownChrome());
+            chromeState_.setOwnChrome(nullptr);
         }
     } else {
-        if (!ownChrome)
-            ownChrome = chrome(this, media, railWidth);
-        if (auto* layer = qobject_cast<EditorChromeLayer*>(ownChrome.data())) {
+        if (!chromeState_.ownChrome())
+            chromeState_.setOwnChrome(chrome(this, media, railWidth));
+        if (auto* layer = qobject_cast<EditorChromeLayer*>(chromeState_.ownChrome())) {
             if (layer->geometry() != rect())
                 layer->setGeometry(rect());
             layer->setRailWidth(railWidth);
         }
-        if (ownChrome)
-            ownChrome->raise();
+        if (chromeState_.ownChrome())
+            chromeState_.ownChrome()->raise();
     }
 
     // The page action column.
     if (pageActionColumnShown()) {
-        if (!pageActionColumn)
-            pageActionColumn = makePageActionColumn(this, this);
+        if (!chromeState_.pageActionColumn())
+            chromeState_.setPageActionColumn(makePageActionColumn(this, this));
         const double x = !leftWritingHand() && railWidth > 0 ? railWidth + 20 : 12;
-        pageActionColumn->setGeometry(QRectF(x, 0, 104, h).toAlignedRect());
-        if (QWidget* column = pageActionColumn->findChild<QWidget*>(QStringLiteral("page-actions-column"))) {
+        chromeState_.pageActionColumn()->setGeometry(QRectF(x, 0, 104, h).toAlignedRect());
+        if (QWidget* column = chromeState_.pageActionColumn()->findChild<QWidget*>(QStringLiteral("page-actions-column"))) {
             const QSize hint = column->sizeHint();
             column->setGeometry(QRect((104 - hint.width()) / 2, int((h - hint.height()) / 2), hint.width(),
                                       hint.height()));
         }
-        for (const QPointer<QWidget>& button : std::as_const(pageActionKeys))
+        for (const QPointer<QWidget>& button : std::as_const(chromeState_.pageActionKeys()))
             if (button)
                 button->setEnabled(!busy);
-        pageActionColumn->show();
-        pageActionColumn->raise();
-        chromeKeys.insert(QStringLiteral("page-actions"), pageActionColumn);
-    } else if (pageActionColumn) {
+        chromeState_.pageActionColumn()->show();
+        chromeState_.pageActionColumn()->raise();
+        chromeState_.setChromeKey(QStringLiteral("page-actions"), chromeState_.pageActionColumn());
+    } else if (chromeState_.pageActionColumn()) {
         // Closed by a tap on one of its own buttons, too.
-        ChromeLayer::retire(pageActionColumn.data());
-        pageActionColumn = nullptr;
-        pageActionKeys.clear();
+        ChromeLayer::retire(chromeState_.pageActionColumn());
+        chromeState_.setPageActionColumn(nullptr);
+        chromeState_.clearPageActionKeys();
     }
 
     // The pull-to-add-page indicator.
     const double pullProgress = router_.pullProgress();
     if (pullProgress > 0) {
-        if (!pullIndicator)
-            pullIndicator = new PullIndicator(this);
-        static_cast<PullIndicator*>(pullIndicator.data())->setProgress(pullProgress);
+        if (!chromeState_.pullIndicator())
+            chromeState_.setPullIndicator(new PullIndicator(this));
+        static_cast<PullIndicator*>(chromeState_.pullIndicator())->setProgress(pullProgress);
         const double y = pagePullIndicatorTop();
-        pullIndicator->setGeometry(QRectF(0, y, w, PullIndicator::kHeight).toAlignedRect());
-        pullIndicator->show();
-        pullIndicator->raise();
-    } else if (pullIndicator) {
-        delete pullIndicator.data();
+        chromeState_.pullIndicator()->setGeometry(QRectF(0, y, w, PullIndicator::kHeight).toAlignedRect());
+        chromeState_.pullIndicator()->show();
+        chromeState_.pullIndicator()->raise();
+    } else if (chromeState_.pullIndicator()) {
+        delete chromeState_.pullIndicator();
     }
 
     // The eyedropper's overlay while a colour request waits.
     if (colorSampler().sampling()) {
-        if (!eyedropperOverlay)
-            eyedropperOverlay = new EyedropperOverlay(this, this);
-        eyedropperOverlay->setGeometry(rect());
-        static_cast<EyedropperOverlay*>(eyedropperOverlay.data())->relayout();
-        eyedropperOverlay->show();
-        eyedropperOverlay->raise();
-    } else if (eyedropperOverlay) {
+        if (!chromeState_.eyedropperOverlay())
+            chromeState_.setEyedropperOverlay(new EyedropperOverlay(this, this));
+        chromeState_.eyedropperOverlay()->setGeometry(rect());
+        static_cast<EyedropperOverlay*>(chromeState_.eyedropperOverlay())->relayout();
+        chromeState_.eyedropperOverlay()->show();
+        chromeState_.eyedropperOverlay()->raise();
+    } else if (chromeState_.eyedropperOverlay()) {
         // Ended by a tap on its own cancel button, too.
-        ChromeLayer::retire(eyedropperOverlay.data());
-        eyedropperOverlay = nullptr;
+        ChromeLayer::retire(chromeState_.eyedropperOverlay());
+        chromeState_.setEyedropperOverlay(nullptr);
     }
 }
 
 bool EditorScreenState::event(QEvent* event) {
     const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::Show && !screenBuilt)
+    if (event->type() == QEvent::Show && !chromeState_.screenBuilt())
         build();
     return handled;
 }
 
 void EditorScreenState::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (screenBuilt)
-        buildEditor(railShown);
+    if (chromeState_.screenBuilt())
+        buildEditor(chromeState_.railShown());
 }
 
 void EditorScreenState::editorPointerDown(std::optional<qint64> pointer, QPointF windowPosition) {
@@ -494,30 +494,30 @@ void EditorScreenState::editorPointerDown(std::optional<qint64> pointer, QPointF
     // The zoom capsule goes at once.
     hideZoom();
     // 2-3. Whether this pointer belongs to another gesture of the editor.
-    pageActionsDismissed = false;
+    chromeState_.setPageActionsDismissed(false);
     const bool owned = pointer && (router_.ownedByControl(*pointer) || aidPointers.contains(*pointer) ||
                                    comments_->ownsPointer(*pointer));
     // The selection's controls (the select tool button, the frame with its handles, the
     // rotate bar and the bars that register themselves) keep the selection.
-    pointerOnControl = owned || selection_.hitsSelectionControl(windowPosition);
+    chromeState_.setPointerOnControl(owned || selection_.hitsSelectionControl(windowPosition));
     // A press outside the page action buttons closes the column.
-    if (pageActionsShown) {
+    if (chromeState_.pageActionsShown()) {
         bool onButton = false;
-        for (const QPointer<QWidget>& button : std::as_const(pageActionKeys)) {
+        for (const QPointer<QWidget>& button : std::as_const(chromeState_.pageActionKeys())) {
             if (!button || !button->isVisible())
                 continue;
             const QRect global(button->mapTo(window(), QPoint()), button->size());
             onButton = onButton || global.contains(windowPosition.toPoint());
         }
         if (!onButton) {
-            pageActionsDismissed = true;
-            setState([this] { pageActionsShown = false; });
+            chromeState_.setPageActionsDismissed(true);
+            setState([this] { chromeState_.setPageActionsShown(false); });
         }
     }
     // A stale selection is dropped, unless this pointer draws the lasso or drags it.
     const bool drawingLasso = tool == Tool::select && pointer && contactPointer == pointer && !selection_.hasItems();
     // While a control of the selection holds a pointer (a drag), other pointers leave it.
-    if (selection_.selectionRect() && !drawingLasso && !pointerOnControl && selection_.selectionPointers().isEmpty())
+    if (selection_.selectionRect() && !drawingLasso && !chromeState_.pointerOnControl() && selection_.selectionPointers().isEmpty())
         setState([this] { selection_.clear(); });
     // One more pointer-down; the manual-save badge goes.
     saves_.pointerWentDown();
@@ -526,8 +526,86 @@ void EditorScreenState::editorPointerDown(std::optional<qint64> pointer, QPointF
 void EditorScreenState::pageAction(const QString& value) {
     if (busy)
         return;
-    setState([this] { pageActionsShown = false; });
+    setState([this] { chromeState_.setPageActionsShown(false); });
     (void)settings(value);
+}
+
+// ---------------------------------------------------------------------------------------
+// The chrome overlay: the page actions and the audio review closing, the colour sampler,
+// the writing hand, the line drawing panel's offset, the rail handle and the chrome layer.
+
+void EditorScreenState::closePageActions() { chromeState_.setPageActionsShown(false); }
+
+void EditorScreenState::closeAudioReview() { audioReview = false; }
+
+QFuture<std::optional<quint32>> EditorScreenState::samplePageColor() { return colorSampler_->samplePageColor(); }
+
+bool EditorScreenState::leftWritingHand() const { return NotesAppearance::instance().leftHanded(); }
+
+double EditorScreenState::writingWidthPanelOffset() const {
+    if (!tools_.laserOn() && (tool == Tool::line || chromeState_.widthSelection()))
+        return 12;
+    const double zoom = viewport().viewTransform() ? std::max(std::abs(viewport().viewTransform()->value().m11()),
+                                                 std::abs(viewport().viewTransform()->value().m22()))
+                                      : 1.0;
+    const double w = viewport().pageScale() * 20 * zoom * (tool == Tool::marker || tool == Tool::cover ? 6 : 1) + 24;
+    return -std::max(w, 52.0) - 12;
+}
+
+double EditorScreenState::chromeRailWidth() const { return chromeState_.chromeRailWidth(); }
+
+void EditorScreenState::railHandleTap() { setState([this] { chromeState_.toggleRail(); }); }
+
+void EditorScreenState::railDragStart() { setState([this] { chromeState_.startRailDrag(shownRailWidth()); }); }
+
+void EditorScreenState::railDragUpdate(double dx) { setState([&] { chromeState_.dragRail(dx, leftWritingHand()); }); }
+
+void EditorScreenState::railDragEnd() { settleRail(); }
+
+void EditorScreenState::railDragCancel() { setState([this] { chromeState_.cancelRailDrag(); }); }
+
+void EditorScreenState::settleRail() { setState([this] { chromeState_.settleRail(); }); }
+
+QWidget* EditorScreenState::chrome(QWidget* parent, const series::SeriesMedia& media, std::optional<double> railWidth) {
+    if (!parent)
+        return nullptr;
+    return new EditorChromeLayer(this, parent, media, railWidth);
+}
+
+// ---------------------------------------------------------------------------------------
+// A contact's pen-down and pen-up: the canvas and the chrome's contact part, no rebuild.
+
+EditorScreenState::ContactReach EditorScreenState::contactReach() const {
+    return ContactReach{.index = document().index(),
+                        .pages = screen_.notebook->pages.size(),
+                        .editing = editing,
+                        .busy = busy,
+                        .tool = tool,
+                        .laserOn = tools_.laserOn(),
+                        .editedText = editedText.get(),
+                        .textEditing = textEditing};
+}
+
+void EditorScreenState::contactChanged(const std::function<void()>& change) {
+    const ContactReach before = contactReach();
+    if (change)
+        change();
+    if (contactReach() != before) {
+        setState();
+        return;
+    }
+    update();
+    if (canvas_)
+        buildCanvas();
+    // A written stroke holds the page; once it ends the viewport may settle again.
+    scheduleViewportUpdate();
+    Q_EMIT contactUpdated();
+    syncInkActivity();
+    if (screen_.hostedChrome)
+        afterNextFrame(this, [this] {
+            if (mounted_ && screen_.onRefreshChrome)
+                screen_.onRefreshChrome();
+        });
 }
 
 }  // namespace notes

@@ -118,11 +118,11 @@ void EditorScreenState::buildCanvas() {
         // on-screen keyboard is shown.
         handlers.tapUpAllowed = [this] {
             const bool keyboard = QGuiApplication::inputMethod() && QGuiApplication::inputMethod()->isVisible();
-            return !pageActionsDismissed && !pointerOnControl && !comments_->editingCommentId() && !keyboard;
+            return !chromeState_.pageActionsDismissed() && !chromeState_.pointerOnControl() && !comments_->editingCommentId() && !keyboard;
         };
         handlers.showPageActions = [this] {
-            if (!pageActionsShown)
-                setState([this] { pageActionsShown = true; });
+            if (!chromeState_.pageActionsShown())
+                setState([this] { chromeState_.setPageActionsShown(true); });
         };
         handlers.toggleCover = [this](const InkPtr& ink) {
             setState([ink] { ink->setRevealed(!ink->revealed()); });
@@ -230,7 +230,7 @@ void EditorScreenState::buildCanvas() {
                    QRect(widget->mapTo(window(), QPoint()), widget->size()).contains(windowPoint.toPoint());
         };
         selection_.registerControl(QStringLiteral("select-tool"), [this, onWidget](QPointF p) {
-            return onWidget(chromeKeys.value(QStringLiteral("select-tool")), p);
+            return onWidget(chromeState_.chromeKeys().value(QStringLiteral("select-tool")), p);
         });
         selection_.registerControl(EditorSelection::kControlsKey, [this](QPointF p) {
             if (!canvas_ || !canvas_->isVisible())
@@ -239,9 +239,9 @@ void EditorScreenState::buildCanvas() {
             return selection_.controlAt(canvas_->toPage(local), viewScale()).has_value();
         });
         selection_.registerControl(EditorSelection::kRotateKey,
-                                   [this, onWidget](QPointF p) { return onWidget(selectionBar, p); });
+                                   [this, onWidget](QPointF p) { return onWidget(chromeState_.selectionBar(), p); });
         selection_.registerControl(QStringLiteral("width-panel"),
-                                   [this, onWidget](QPointF p) { return onWidget(lineDrawingPanelView, p); });
+                                   [this, onWidget](QPointF p) { return onWidget(chromeState_.lineDrawingPanelView(), p); });
         // The canvas is built again after every setState.
         connect(this, &EditorScreenState::rebuilt, canvas_, [this] { buildCanvas(); });
     }
@@ -293,9 +293,9 @@ void EditorScreenState::placeSelectionBar() {
     if (!canvas_)
         return;
     const bool shown = editing && selection_.controlsShown() && !contactPointer;
-    if (!selectionBar && !shown)
+    if (!chromeState_.selectionBar() && !shown)
         return;
-    if (!selectionBar) {
+    if (!chromeState_.selectionBar()) {
         auto drag = std::make_shared<std::shared_ptr<SelectionTransformContact>>();
         auto pagePoint = [this](QPointF global) { return canvas_->toPage(canvas_->mapFromGlobal(global)); };
         SelectionRotateButton::Handlers handlers;
@@ -325,22 +325,22 @@ void EditorScreenState::placeSelectionBar() {
         bar->setObjectName(QStringLiteral("selection-rotate-bar"));
         bar->adjustSize();
         new series::CanvasAnchoredWidget(canvas_, bar);
-        selectionBar = bar;
+        chromeState_.setSelectionBar(bar);
     }
-    auto* anchor = selectionBar->findChild<series::CanvasAnchoredWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    auto* anchor = chromeState_.selectionBar()->findChild<series::CanvasAnchoredWidget*>(QString(), Qt::FindDirectChildrenOnly);
     if (!shown) {
-        selectionBar->hide();
+        chromeState_.selectionBar()->hide();
         return;
     }
     const QRectF r = *selection_.selectionRect();
-    const QSize size = selectionBar->sizeHint();
-    selectionBar->resize(size);
+    const QSize size = chromeState_.selectionBar()->sizeHint();
+    chromeState_.selectionBar()->resize(size);
     if (anchor) {
         anchor->setAnchor(QPointF(r.center().x() * viewport().pageScale(), r.bottom() * viewport().pageScale()), canvas_->pageBox());
         anchor->setScreenOffset(QPointF(-size.width() / 2.0, EditorSelection::kRotateBarGap - size.height()));
     }
-    selectionBar->show();
-    selectionBar->raise();
+    chromeState_.selectionBar()->show();
+    chromeState_.selectionBar()->raise();
 }
 
 }  // namespace notes
@@ -432,25 +432,25 @@ namespace notes {
 void EditorScreenState::placeCommentHint() {
     const bool shown = editing && comments_->placingComment();
     if (!shown) {
-        if (commentHint) {
-            commentHint->hide();
-            commentHint->deleteLater();
+        if (chromeState_.commentHint()) {
+            chromeState_.commentHint()->hide();
+            chromeState_.commentHint()->deleteLater();
         }
-        commentHint = nullptr;
+        chromeState_.setCommentHint(nullptr);
         return;
     }
-    if (!commentHint) {
+    if (!chromeState_.commentHint()) {
         QPointer<EditorScreenState> self(this);
-        commentHint = new CommentPlacementHint(
+        chromeState_.setCommentHint(new CommentPlacementHint(
             [self] {
                 if (self)
                     self->setState([&] { self->comments().setPlacing(false); });
             },
-            this);
+            this));
     }
-    static_cast<CommentPlacementHint*>(commentHint.data())->placeIn(size(), deviceSafeInsets(this).top());
-    commentHint->show();
-    commentHint->raise();
+    static_cast<CommentPlacementHint*>(chromeState_.commentHint())->placeIn(size(), deviceSafeInsets(this).top());
+    chromeState_.commentHint()->show();
+    chromeState_.commentHint()->raise();
 }
 
 }  // namespace notes

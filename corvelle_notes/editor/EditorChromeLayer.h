@@ -75,6 +75,9 @@ public:
     void setRailWidth(std::optional<double> railWidth);
     // Places every entry again from the editor's state.
     void refresh();
+    // Brings up to date only what shows a contact: the header's switched actions, the pen
+    // dock and the line drawing panel (a pen-down or pen-up, see contactChanged).
+    void refreshContact();
 
     // The entry with that key ("editor-header", "editor-footer", ...), or null.
     QWidget* entry(const QString& key) const { return entries_.value(key); }
@@ -89,6 +92,11 @@ private:
     void place(const QString& key, bool shown, const QRectF& rect);
     void clearEntries();
     void layoutHeader(QWidget* row);
+    // The tablet action bar at the top right, refreshed only while the editor's bar is this
+    // chrome's (a fresh chrome made it).
+    void placeTabletBar();
+    // The pen dock, laid out over the whole screen by itself.
+    void placePenDock();
 
     QPointer<EditorScreenState> editor_;
     series::SeriesMedia media_;
@@ -101,6 +109,8 @@ private:
     double zoomTop_ = -60;
     double zoomTarget_ = -60;
     bool refreshing_ = false;
+    // What the phone's action bar showed when it was made (the editor's headerLook).
+    QString phoneLook_;
 };
 
 }  // namespace notes

@@ -300,7 +300,7 @@ QFuture<void> EditorHandwritingHooks::automaticHandwritingMenu() {
         return engine::readyFuture();
     queue->cancel();
     const QPointer<EditorHandwritingHooks> self(this);
-    return queue->showSettings(&editor_, editor_.chromeKeys.value(EditorScreenState::kHandwritingKey), [self] {
+    return queue->showSettings(&editor_, editor_.chromeState().chromeKeys().value(EditorScreenState::kHandwritingKey), [self] {
         if (self && self->editor_.mounted())
             self->editor_.setState();
     });

@@ -56,7 +56,7 @@ GlassButton* headerButton(QWidget* icon, const QString& label, std::function<voi
 // Registers a button under a key of the editor's chrome keys (and as its object name).
 QWidget* keyed(EditorScreenState* editor, const QString& key, QWidget* button) {
     button->setObjectName(key);
-    editor->chromeKeys.insert(key, button);
+    editor->chromeState().setChromeKey(key, button);
     return button;
 }
 
@@ -162,6 +162,27 @@ std::function<void()> EditorScreenState::headerAction(const QString& key) {
     return {};
 }
 
+void EditorScreenState::switchHeaderActions(QWidget* bar) {
+    if (!bar)
+        return;
+    // The same buttons: only those whose action comes or goes change.
+    if (auto* settings = bar->findChild<NoteSettingsMenu*>(kNoteSettingsKey))
+        settings->setMenuEnabled(!busy);
+    for (const QString& key : {QStringLiteral("header-undo"), QStringLiteral("header-redo"),
+                              QStringLiteral("scribble-erase-toggle"), QStringLiteral("audio-review-toggle"),
+                              QStringLiteral("stylus-only-toggle"), QStringLiteral("header-save")}) {
+        auto* button = bar->findChild<GlassButton*>(key);
+        if (!button)
+            continue;
+        std::function<void()> action = headerAction(key);
+        if (bool(action) == bool(button->options().onPressed))
+            continue;
+        GlassButton::Options options = button->options();
+        options.onPressed = std::move(action);
+        button->setOptions(std::move(options));
+    }
+}
+
 QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
     QList<QWidget*> buttons;
     const bool recording = recordingSession() && recordingSession()->recording();
@@ -190,7 +211,7 @@ QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
     if (EditorStudyTools::timerAvailable()) {
         std::function<void()> studyTimer = [guard] {
             if (guard && guard->mounted())
-                (void)EditorStudyTools::openTimer(guard, guard->chromeKeys.value(kStudyTimerKey));
+                (void)EditorStudyTools::openTimer(guard, guard->chromeState().chromeKeys().value(kStudyTimerKey));
         };
         buttons << keyed(this, kStudyTimerKey,
                          headerButton(new NotesIcon(QStringLiteral("timer")), QStringLiteral("学習タイマー"), studyTimer));
@@ -205,7 +226,7 @@ QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
         std::function<void()> search = [guard] {
             if (!guard || !guard->mounted())
                 return;
-            const QPointer<QWidget> button = guard->chromeKeys.value(kPageSearchKey);
+            const QPointer<QWidget> button = guard->chromeState().chromeKeys().value(kPageSearchKey);
             if (button && guard->screen().onPageSearchAnchor && button->isVisible() && !button->size().isEmpty()) {
                 QWidget* root = button->window();
                 guard->screen().onPageSearchAnchor(QRectF(button->mapTo(root, QPoint()), QSizeF(button->size())));
@@ -247,7 +268,7 @@ QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
         GlassButton* button =
             headerButton(manualSaveIcon(), QStringLiteral("端末に保存"), headerAction(QStringLiteral("header-save")));
         button->setObjectName(QStringLiteral("header-save"));
-        chromeKeys.insert(QStringLiteral("header-save"), button);
+        chromeState_.setChromeKey(QStringLiteral("header-save"), button);
         if (saves_.savedMark()) {
             // The badge 5 px above and 6 px right of the icon box's top right corner.
             auto* badge = new SaveConfirmedBadge(button);
@@ -306,9 +327,9 @@ QWidget* EditorScreenState::directInputToggle(bool on, QWidget* icon, const QStr
 // The bars ---------------------------------------------------------------------------------
 
 ScrollOffsets* EditorScreenState::scrollOffsets() {
-    if (!toolbarScrollOffsets)
-        toolbarScrollOffsets = new ScrollOffsets(this);
-    return toolbarScrollOffsets;
+    if (!chromeState_.toolbarScrollOffsets())
+        chromeState_.setToolbarScrollOffsets(new ScrollOffsets(this));
+    return chromeState_.toolbarScrollOffsets();
 }
 
 QWidget* EditorScreenState::tabletActionBar(QWidget* parent, const series::SeriesMedia& media) {
@@ -320,36 +341,21 @@ QWidget* EditorScreenState::tabletActionBar(QWidget* parent, const series::Serie
         if (guard && guard->mounted())
             guard->toggleReadingMode();
     };
-    TabletEditorActionBar* bar = tabletBar;
+    TabletEditorActionBar* bar = chromeState_.tabletBar();
     const QString look = headerLook(false);
-    if (bar && bar->parentWidget() == parent && look == tabletBarLook) {
-        // The same buttons: only those whose action comes or goes change.
-        if (auto* settings = bar->findChild<NoteSettingsMenu*>(kNoteSettingsKey))
-            settings->setMenuEnabled(!busy);
-        for (const QString& key : {QStringLiteral("header-undo"), QStringLiteral("header-redo"),
-                                  QStringLiteral("scribble-erase-toggle"), QStringLiteral("audio-review-toggle"),
-                                  QStringLiteral("stylus-only-toggle"), QStringLiteral("header-save")}) {
-            auto* button = bar->findChild<GlassButton*>(key);
-            if (!button)
-                continue;
-            std::function<void()> action = headerAction(key);
-            if (bool(action) == bool(button->options().onPressed))
-                continue;
-            GlassButton::Options options = button->options();
-            options.onPressed = std::move(action);
-            button->setOptions(std::move(options));
-        }
+    if (bar && bar->parentWidget() == parent && look == chromeState_.tabletBarLook()) {
+        switchHeaderActions(bar);
         values.keepActions = true;
         bar->setValues(std::move(values));
         return bar;
     }
     values.actions = editorActionButtons(false);
-    tabletBarLook = look;
+    chromeState_.setTabletBarLook(look);
     if (bar && bar->parentWidget() == parent) {
         bar->setValues(std::move(values));
     } else {
         bar = new TabletEditorActionBar(std::move(values), scrollOffsets(), parent);
-        tabletBar = bar;
+        chromeState_.setTabletBar(bar);
         // At the top right: safe top + 1 from the top, safe right + 1 from the right.
         const QMarginsF safe = deviceSafeInsets(SafeAreaMetrics::fromMedia(media));
         const QSize size = bar->sizeHint();
@@ -404,7 +410,7 @@ double EditorScreenState::headerWidth(const series::SeriesMedia& media) const {
     }
     // The room of the header's left group: the back button, and the split button on a wide
     // screen that offers it.
-    const bool split = screen_.onChooseSplit && screen.width() >= kRailOpenMinWidth;
+    const bool split = screen_.onChooseSplit && screen.width() >= EditorChromeState::kRailOpenMinWidth;
     double room = screen.width() - 20 - (split ? 144 : 96);
     // An open page rail beside the group (or, for a left hand, beside the header) leaves
     // less: the group starts 8 past the rail, the back button 48 wide and the split button
@@ -422,7 +428,7 @@ QList<QRectF> EditorScreenState::toolNoticeObstacles() const {
     QWidget* host = overlay ? overlay->host() : window();
     // A control that is not laid out, or has no size yet, adds nothing.
     auto bounds = [&](const QString& key) {
-        const QPointer<QWidget> control = chromeKeys.value(key);
+        const QPointer<QWidget> control = chromeState_.chromeKeys().value(key);
         if (!control || !host || !control->isVisible() || control->size().isEmpty() || !host->isAncestorOf(control))
             return;
         obstacles << QRectF(control->mapTo(host, QPoint()), QSizeF(control->size()));
@@ -487,12 +493,12 @@ void EditorScreenState::toggleReadingMode() {
     if (contactPointer || aidContactActive() || !aidTouches.isEmpty())
         return;
     if (editing) {
-        toolBeforeReading = tool;
+        chromeState_.setToolBeforeReading(tool);
         chooseTool(Tool::hand);
         finishInlineComment(false);
         setState([this] {
             editing = false;
-            railOpen = false;
+            chromeState_.setRailOpen(false);
             closePageActions();
             closeZoomPane();
             closeAudioReview();
@@ -501,7 +507,7 @@ void EditorScreenState::toggleReadingMode() {
         return;
     }
     setState([this] { editing = true; });
-    chooseTool(toolBeforeReading.value_or(Tool::hand));
+    chooseTool(chromeState_.toolBeforeReading().value_or(Tool::hand));
 }
 
 }  // namespace notes

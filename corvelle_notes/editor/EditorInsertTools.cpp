@@ -24,7 +24,7 @@ QFuture<void> EditorScreenState::insertToolsMenu() {
     auto done = engine::startedPromise<void>();
     QPointer<EditorScreenState> guard(this);
     ToolBubbleOptions options;
-    options.anchorKey = chromeKeys.value(QStringLiteral("insert-tools"));
+    options.anchorKey = chromeState_.chromeKeys().value(QStringLiteral("insert-tools"));
     options.maxWidth = InsertToolsMenu::kMaxWidth;
     options.maxHeight = InsertToolsMenu::kMaxHeight;
     ToolBubbleBuilder menu = answeringToolBubble<QString>([](auto answer, auto close, QWidget* parent) -> QWidget* {

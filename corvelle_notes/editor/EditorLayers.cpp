@@ -138,7 +138,7 @@ QFuture<void> EditorScreenState::showLayers(bool keepSelection) {
     const LayerChanges changes(this, panel);
     QPointer<EditorScreenState> guard(this);
     ToolBubbleOptions options;
-    options.anchorKey = chromeKeys.value(QStringLiteral("layers"));
+    options.anchorKey = chromeState_.chromeKeys().value(QStringLiteral("layers"));
     options.maxHeight = LayersPanel::kMaxHeight;
     options.compact = true;
     ToolBubbleBuilder builder = answeringToolBubble<QString>([panel, changes, guard](auto, auto close,

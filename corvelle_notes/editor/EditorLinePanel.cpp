@@ -263,16 +263,16 @@ QWidget* EditorScreenState::linePatterns(QWidget* parent) {
 void EditorScreenState::placeLineDrawingPanel(QWidget* layer, const ChromeMetrics& m) {
     const bool shown = !tools_.laserOn() && editing && !editedText;
     if (!shown) {
-        if (lineDrawingPanelView)
-            lineDrawingPanelView->hide();
+        if (chromeState_.lineDrawingPanelView())
+            chromeState_.lineDrawingPanelView()->hide();
         return;
     }
-    if (!lineDrawingPanelView || lineDrawingPanelView->parentWidget() != layer) {
-        delete lineDrawingPanelView.data();
-        lineDrawingPanelView = new LineDrawingPanel(layer);
-        chromeKeys.insert(QStringLiteral("line-drawing-settings"), lineDrawingPanelView);
+    if (!chromeState_.lineDrawingPanelView() || chromeState_.lineDrawingPanelView()->parentWidget() != layer) {
+        delete chromeState_.lineDrawingPanelView();
+        chromeState_.setLineDrawingPanelView(new LineDrawingPanel(layer));
+        chromeState_.setChromeKey(QStringLiteral("line-drawing-settings"), chromeState_.lineDrawingPanelView());
     }
-    auto* panel = static_cast<LineDrawingPanel*>(lineDrawingPanelView.data());
+    auto* panel = static_cast<LineDrawingPanel*>(chromeState_.lineDrawingPanelView());
     // Selected writable strokes show their patterns; selected shapes alone show none.
     const bool showPatterns = !selection_.widthSelectionInk().isEmpty() ||
                               (!selection_.hasWidthSelection() && (tool == Tool::pen || tool == Tool::marker ||
@@ -318,7 +318,7 @@ void EditorScreenState::placeLineDrawingPanel(QWidget* layer, const ChromeMetric
         });
         button->setObjectName(QStringLiteral("selection-recolor"));
         panel->recolor_ = button;
-        chromeKeys.insert(QStringLiteral("selection-recolor"), button);
+        chromeState_.setChromeKey(QStringLiteral("selection-recolor"), button);
     }
     // The control owns the button and drops it with the selection.
     options.extraControl = recolor ? panel->recolor_.data() : nullptr;

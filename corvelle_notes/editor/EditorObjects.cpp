@@ -37,7 +37,7 @@ QFuture<void> EditorScreenState::lassoTargetMenu() {
         return (done->finish(), result);
     QPointer<EditorScreenState> self(this);
     ToolBubbleOptions options;
-    options.anchorKey = chromeKeys.value(QStringLiteral("select-tool"));
+    options.anchorKey = chromeState_.chromeKeys().value(QStringLiteral("select-tool"));
     options.compact = true;
     options.maxWidth = LassoTargetMenu::kMaxWidth;
     options.maxHeight = LassoTargetMenu::kMaxHeight;
@@ -67,8 +67,6 @@ QFuture<void> EditorScreenState::lassoTargetMenu() {
 }
 
 void EditorScreenState::finishText() {
-    if (finishTextTimer)
-        finishTextTimer->stop();
     // What the input method still composes belongs to the text: the focus stays on the
     // canvas, so nothing else would commit it.
     if (canvas_)
@@ -175,7 +173,5 @@ void EditorScreenState::revealPhoneInput() {
     }
     pending->start();
 }
-
-void EditorScreenState::textFocusChanged() {}
 
 }  // namespace notes

@@ -69,7 +69,7 @@ QFuture<void> EditorScreenState::writingObjectMenu(const NoteTextPtr& active) {
     ToolBubbleBuilder menu = answeringToolBubble<QString>([actions](auto answer, auto close, QWidget* parent) -> QWidget* {
         return new WritingObjectMenu(actions, answer, close, parent);
     });
-    ToolBubbleOptions options = untailedOptions(lassoBar, WritingObjectMenu::kMaxWidth, WritingObjectMenu::kMaxHeight);
+    ToolBubbleOptions options = untailedOptions(chromeState_.lassoBar(), WritingObjectMenu::kMaxWidth, WritingObjectMenu::kMaxHeight);
     engine::whenDone(showToolBubbleFor<QString>(this, menu, options),
                      [guard, start, map, formulaObject, done](QFuture<std::optional<QString>> chosen) {
         const QString value = chosen.result().value_or(QString());
@@ -178,7 +178,7 @@ QFuture<void> EditorScreenState::sendSelectionToPageMenu(bool move) {
     ToolBubbleBuilder menu = answeringToolBubble<int>([rows](auto answer, auto close, QWidget* parent) -> QWidget* {
         return new PageTargetMenu(rows, answer, close, parent);
     });
-    ToolBubbleOptions options = untailedOptions(lassoBar, PageTargetMenu::kMaxWidth, PageTargetMenu::kMaxHeight);
+    ToolBubbleOptions options = untailedOptions(chromeState_.lassoBar(), PageTargetMenu::kMaxWidth, PageTargetMenu::kMaxHeight);
     engine::whenDone(showToolBubbleFor<int>(this, menu, options), [guard, start, move, done](QFuture<std::optional<int>> chosen) {
         const std::optional<int> index = chosen.result();
         if (guard && guard->mounted_ && index && guard->page() == start && !guard->contactPointer)

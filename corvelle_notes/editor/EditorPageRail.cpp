@@ -157,7 +157,7 @@ EditorDocumentView EditorScreenState::documentView() {
     };
     view.clearRailSelection = [self] {
         if (self)
-            self->railSelection.clear();
+            self->chromeState().clearRailSelection();
     };
     view.queueSave = [self](const QString& id) {
         if (self)
@@ -217,7 +217,7 @@ PageRail* EditorScreenState::pageRail(QWidget* parent) {
 QStringList EditorScreenState::railListedIds() const {
     QStringList ids;
     for (const NotePagePtr& page : screen_.notebook->pages)
-        if (pageMatchesFlag(*page, pageFlagFilter))
+        if (pageMatchesFlag(*page, chromeState_.pageFlagFilter()))
             ids.append(page->id);
     return ids;
 }
@@ -227,13 +227,13 @@ bool EditorScreenState::reorderRailPages(const QStringList& order) {
         return false;
     const NotebookPtr notebook = screen_.notebook;
     QStringList full;
-    if (pageFlagFilter) {
+    if (chromeState_.pageFlagFilter()) {
         const QStringList listed = railListedIds();
         if (order.size() != listed.size() || QSet<QString>(order.begin(), order.end()) != QSet<QString>(listed.begin(), listed.end()))
             return false;
         qsizetype next = 0;
         for (const NotePagePtr& page : notebook->pages)
-            full.append(pageMatchesFlag(*page, pageFlagFilter) ? order[next++] : page->id);
+            full.append(pageMatchesFlag(*page, chromeState_.pageFlagFilter()) ? order[next++] : page->id);
     } else {
         full = order;
     }
@@ -269,19 +269,19 @@ void EditorScreenState::railTileTap(const QString& pageId, Qt::MouseButton butto
     if (button == Qt::RightButton || (modifiers & Qt::ControlModifier)) {
         if (contactPointer)
             return;
-        if (railSelection.contains(pageId) && (modifiers & Qt::ControlModifier))
-            setState([&] { railSelection.remove(pageId); });
+        if (chromeState_.railSelection().contains(pageId) && (modifiers & Qt::ControlModifier))
+            setState([&] { chromeState_.unselectRailPage(pageId); });
         else
-            setState([&] { railSelection.insert(pageId); });
+            setState([&] { chromeState_.selectRailPage(pageId); });
         return;
     }
-    if (railSelection.isEmpty())
+    if (chromeState_.railSelection().isEmpty())
         return changePage(at);
     setState([&] {
-        if (railSelection.contains(pageId))
-            railSelection.remove(pageId);
+        if (chromeState_.railSelection().contains(pageId))
+            chromeState_.unselectRailPage(pageId);
         else
-            railSelection.insert(pageId);
+            chromeState_.selectRailPage(pageId);
     });
 }
 
@@ -293,7 +293,7 @@ QFuture<void> EditorScreenState::choosePageFlag(QWidget* control, std::optional<
     args.width = 210;
     QString pageId;
     if (!pageIndex) {
-        args.value = QVariant::fromValue(qint64(pageFlagFilter.value_or(-2)));
+        args.value = QVariant::fromValue(qint64(chromeState_.pageFlagFilter().value_or(-2)));
         options << flagOption(-2, QStringLiteral("すべてのページ"), FlagGlyph::Kind::Page)
                 << flagOption(-1, QStringLiteral("付箋あり"), FlagGlyph::Kind::Filled)
                 << flagOption(0, QStringLiteral("付箋なし"), FlagGlyph::Kind::Outlined);
@@ -319,8 +319,8 @@ QFuture<void> EditorScreenState::choosePageFlag(QWidget* control, std::optional<
                              const qint64 value = result->value.toLongLong();
                              if (!pageIndex) {
                                  self->setState([&] {
-                                     self->pageFlagFilter = value == -2 ? std::nullopt : std::optional<qint64>(value);
-                                     self->railSelection.clear();
+                                     self->chromeState().setPageFlagFilter(value == -2 ? std::nullopt : std::optional<qint64>(value));
+                                     self->chromeState().clearRailSelection();
                                  });
                              } else if (const int at = self->pageIndexOf(pageId); at >= 0) {
                                  const NotePagePtr page = self->screen_.notebook->pages[at];
@@ -338,10 +338,10 @@ QFuture<void> EditorScreenState::choosePageFlag(QWidget* control, std::optional<
 }
 
 QFuture<void> EditorScreenState::pageSelectionMenu() {
-    QWidget* anchor = railSelectionActionKey;
+    QWidget* anchor = chromeState_.railSelectionActionKey();
     if (!anchor)
         return engine::readyFuture();
-    const int count = int(railSelection.size());
+    const int count = int(chromeState_.railSelection().size());
     ToolBubbleOptions options;
     options.anchorKey = anchor;
     options.compact = true;
@@ -400,7 +400,7 @@ QFuture<void> EditorScreenState::pageSelectionMenu() {
         if (*value == QLatin1String("all")) {
             self->setState([&] {
                 for (const NotePagePtr& page : self->screen_.notebook->pages)
-                    self->railSelection.insert(page->id);
+                    self->chromeState().selectRailPage(page->id);
             });
             return promise->finish();
         }
@@ -416,7 +416,7 @@ QFuture<void> EditorScreenState::selectedPageAction(const QString& action) {
     const NotebookPtr notebook = screen_.notebook;
     QList<PageImageEntry> selected;
     for (qsizetype i = 0; i < notebook->pages.size(); ++i)
-        if (railSelection.contains(notebook->pages[i]->id))
+        if (chromeState_.railSelection().contains(notebook->pages[i]->id))
             selected.append({int(i) + 1, notebook->pages[i]});
     if (selected.isEmpty())
         return engine::readyFuture();

@@ -9,16 +9,16 @@ namespace notes {
 
 void EditorScreenState::closeRailForSplit() {
     setState([this] {
-        railOpen = false;
-        railInitialised = true;
+        chromeState_.setRailOpen(false);
+        chromeState_.setRailInitialised(true);
     });
 }
 
 std::optional<QRectF> EditorScreenState::openPageRailBounds() const {
-    if (!railOpen)
+    if (!chromeState_.railOpen())
         return std::nullopt;
-    const QPointer<QWidget> rail =
-        railGridKey ? railGridKey : chromeKeys.value(QStringLiteral("page-rail"));
+    const QPointer<QWidget> rail = chromeState_.railGridKey() ? chromeState_.railGridKey()
+                                                              : chromeState_.chromeKeys().value(QStringLiteral("page-rail")).data();
     if (!rail || !rail->isVisible() || rail->width() <= 0 || rail->height() <= 0)
         return std::nullopt;
     return QRectF(rail->mapToGlobal(QPoint(0, 0)), QSizeF(rail->size()));

@@ -82,19 +82,19 @@ PenDockFields EditorScreenState::penDockFields(const PenDockPlacement& placement
 }
 
 PenDock* EditorScreenState::penDock(QWidget* parent, const PenDockPlacement& placement) {
-    if (!penDockView) {
-        penDockView = new PenDock(penDockFields(placement), parent);
+    if (!chromeState_.penDockView()) {
+        chromeState_.setPenDockView(new PenDock(penDockFields(placement), parent));
     } else {
-        if (penDockView->parentWidget() != parent)
-            penDockView->setParent(parent);
-        penDockView->setFields(penDockFields(placement));
+        if (chromeState_.penDockView()->parentWidget() != parent)
+            chromeState_.penDockView()->setParent(parent);
+        chromeState_.penDockView()->setFields(penDockFields(placement));
     }
-    penDockView->setGeometry(parent ? parent->rect() : QRect());
+    chromeState_.penDockView()->setGeometry(parent ? parent->rect() : QRect());
     // Offstage (state kept) while a text box is edited or no writing tool is chosen.
-    penDockView->setVisible(!editedText && writingTool(tool));
-    if (penDockView->isVisible())
-        penDockView->raise();
-    return penDockView;
+    chromeState_.penDockView()->setVisible(!editedText && writingTool(tool));
+    if (chromeState_.penDockView()->isVisible())
+        chromeState_.penDockView()->raise();
+    return chromeState_.penDockView();
 }
 
 }  // namespace notes

@@ -220,9 +220,9 @@ void EditorRecordingHooks::recordingChanged() {
                                   .join(QLatin1Char(':'));
     if (signature == recordingSignature_) {
         // Live text is typed into the open card in place; nothing else of the chrome changes.
-        if (!session.liveText().isEmpty() && !editor.transcriptOpen)
-            editor.setState([&] { editor.transcriptOpen = true; });
-        else if (editor.transcriptOpen)
+        if (!session.liveText().isEmpty() && !editor.chromeState().transcriptOpen())
+            editor.setState([&] { editor.chromeState().setTranscriptOpen(true); });
+        else if (editor.chromeState().transcriptOpen())
             refreshCard();
         return;
     }
@@ -231,7 +231,7 @@ void EditorRecordingHooks::recordingChanged() {
         if (session.recording())
             editor.audioReview = false;
         if (!session.liveText().isEmpty())
-            editor.transcriptOpen = true;
+            editor.chromeState().setTranscriptOpen(true);
     });
 }
 
@@ -268,7 +268,7 @@ void EditorRecordingHooks::recordingTap() {
     ticks_[1].reset();
     editor.setState([&] {
         liveTranscript_ = QString();
-        editor.transcriptOpen = true;
+        editor.chromeState().setTranscriptOpen(true);
     });
     typed_ = 0;
     typing_ = true;
@@ -302,14 +302,14 @@ QFuture<void> EditorRecordingHooks::recordingMenu() {
     const bool side = editor.recordingSession()->recording() || editor.recordingSession()->busy();
     auto done = engine::startedPromise<void>();
     const QPointer<EditorRecordingHooks> self(this);
-    engine::whenDone(editor.recordingSession()->showRecordings(&editor, editor.chromeKeys.value(QStringLiteral("recording")), side),
+    engine::whenDone(editor.recordingSession()->showRecordings(&editor, editor.chromeState().chromeKeys().value(QStringLiteral("recording")), side),
                      [self, done](QFuture<void>) {
                          if (self && self->editor_.mounted() && self->editor_.recordingSession()) {
                              EditorScreenState& editor = self->editor_;
                              const bool open = self->liveTranscript_.has_value() ||
                                                !editor.recordingSession()->liveText().isEmpty();
-                             if (open != editor.transcriptOpen)
-                                 editor.setState([&] { editor.transcriptOpen = open; });
+                             if (open != editor.chromeState().transcriptOpen())
+                                 editor.setState([&] { editor.chromeState().setTranscriptOpen(open); });
                          }
                          done->finish();
                      });
@@ -321,13 +321,13 @@ void EditorRecordingHooks::closeTranscript() {
     ticks_[0].reset();
     ticks_[1].reset();
     editor_.setState([this] {
-        editor_.transcriptOpen = false;
+        editor_.chromeState().setTranscriptOpen(false);
         liveTranscript_.reset();
     });
 }
 
 void EditorRecordingHooks::placeTranscriptPanel(QWidget* layer, const ChromeMetrics& m) {
-    if (!editor_.transcriptOpen || !editor_.editing) {
+    if (!editor_.chromeState().transcriptOpen() || !editor_.editing) {
         if (card_)
             card_->hide();
         return;
@@ -335,7 +335,7 @@ void EditorRecordingHooks::placeTranscriptPanel(QWidget* layer, const ChromeMetr
     if (!card_ || card_->parentWidget() != layer) {
         delete card_.data();
         card_ = new TranscriptCard(&editor_, layer);
-        editor_.chromeKeys.insert(QStringLiteral("editor-transcript-panel"), card_);
+        editor_.chromeState().setChromeKey(QStringLiteral("editor-transcript-panel"), card_);
     }
     refreshCard();
     const double width = m.transcriptWidth;

@@ -116,7 +116,7 @@ QFuture<void> EditorScreenState::manualSave() {
         QList<QRectF> obstacles;
         if (series::SeriesOverlay* overlay = series::SeriesOverlay::root(this))
             if (QWidget* host = overlay->host())
-                for (const QPointer<QWidget>& control : std::as_const(chromeKeys))
+                for (const QPointer<QWidget>& control : std::as_const(chromeState_.chromeKeys()))
                     if (control && control->isVisible() && host->isAncestorOf(control))
                         obstacles << QRectF(control->mapTo(host, QPoint()), QSizeF(control->size()));
         showToolStateNotice(this, kSavedNotice, std::nullopt, obstacles);

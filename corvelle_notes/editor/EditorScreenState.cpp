@@ -180,7 +180,7 @@ void EditorScreenState::initState() {
     // The export, through its view of the editor.
     exporter_ = std::make_unique<EditorExport>(EditorExportView{
         .context = [guard] { return static_cast<QWidget*>(guard.data()); },
-        .anchor = [guard] { return guard ? guard->chromeKeys.value(kExportKey).data() : nullptr; },
+        .anchor = [guard] { return guard ? guard->chromeState().chromeKeys().value(kExportKey).data() : nullptr; },
         .shown = [guard] { return guard && guard->mounted_; },
         .busy = [guard] { return guard && guard->busy; },
         .setBusy = [guard](bool busy) {
@@ -213,9 +213,6 @@ void EditorScreenState::initState() {
             if (ink->revealed())
                 ink->setRevealed(false);
 
-    // The keyboard focus.
-    connections_ << connect(qApp, &QApplication::focusChanged, this, &EditorScreenState::textFocusChanged);
-
     buildCanvas();
 
     // The background PDF.
@@ -230,12 +227,11 @@ void EditorScreenState::dispose() {
     // and animations released below.
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     canvas_ = nullptr;
-    // The PDF warm-up and the document (the reuse slot keeps it for a while), the
-    // library's hold, the keyboard focus.
+    // The PDF warm-up and the document (the reuse slot keeps it for a while) and the
+    // library's hold.
     document_->closePdf();
     if (screen_.library)
         screen_.library->releaseCloudNote(this);
-    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
 
     // No longer writing, at once.
     InkActivity::instance()->setWriting(this, false, true);
@@ -263,9 +259,7 @@ void EditorScreenState::dispose() {
     selection_.dispose();
     resetLiveCache();
 
-    // Recording buttons and the recording session.
-    stopTimer(recordingButtonTimer);
-    stopTimer(recordingPressTimer);
+    // The recording session.
     if (recordingSession_) {
         disconnect(recordingSession_.get(), nullptr, this, nullptr);
         recordingSession_->dispose();
@@ -278,7 +272,6 @@ void EditorScreenState::dispose() {
         lastActive() = openEditors().isEmpty() ? nullptr : openEditors().first();
 
     // Gesture timers, the view matrix listener, viewport and animations.
-    stopTimer(finishTextTimer);
     stopTimer(tapTimer);
     stopTimer(pdfProgressTimer_);
 

@@ -17,7 +17,8 @@
 //   EditorObjects.cpp      page objects, text boxes, comments and the lasso target menu
 //   EditorInsertTools.cpp  the insert tools popover, new shapes and sticky notes
 //   EditorPageMemo.cpp     the page memo sheet
-//   EditorChrome.cpp       chrome, reading mode, recording buttons
+//   EditorChromeLayer.h    the chrome's layer of positioned controls
+//   EditorChromeState.h    what the chrome shows (a component of its own)
 //   ColorSampler.h         the page colour sampler (a component of its own)
 //   EditorAids.cpp         drafting aids, writing zoom window, compass
 //   EditorHistory.h        the undo and redo lists (a component of its own); checkpoint
@@ -34,6 +35,7 @@
 #include "documents/PageCreation.h"
 #include "documents/PdfEngine.h"
 #include "editor/ColorSampler.h"
+#include "editor/EditorChromeState.h"
 #include "editor/CommentViews.h"
 #include "editor/EditorDocument.h"
 #include "editor/EditorHistory.h"
@@ -190,6 +192,11 @@ public:
     // Applies the change and rebuilds; then re-syncs the writing state; with hostedChrome,
     // asks for a chrome refresh after the next frame while still shown.
     void setState(const std::function<void()>& change = {});
+    // The pen-down and pen-up of a contact: applies the change and brings up to date only
+    // what shows the contact (the canvas and the chrome's contactUpdated part), without a
+    // rebuild; a change that reached more than the contact (the page, the tool, the text
+    // box, reading mode, busy) rebuilds as setState does.
+    void contactChanged(const std::function<void()>& change = {});
     // A top snack bar with the text while shown.
     void notice(const QString& text);
     bool stylusOnly() const;
@@ -371,7 +378,6 @@ public:
     // and a save, unless the page is gone by then.
     QFuture<void> pageMemo();
     void revealPhoneInput();
-    void textFocusChanged();
     // Chrome.
     void toggleReadingMode();
     void closePageActions();
@@ -444,11 +450,9 @@ public:
     // The lasso action bar above the selection (made with the first selection), placed for
     // the current view, or hidden.
     void placeLassoBar();
-    QPointer<class LassoActionBar> lassoBar;
     // The control bar above the active drafting aid (made with the first one), placed for
     // the current view, or hidden.
     void placeAidControls();
-    QPointer<class WritingAidControls> aidControls;
     // The index of the page under a window point inside this editor's canvas, or none.
     std::optional<int> dropPageAt(QPointF windowPosition);
     QFuture<void> receiveImageDrop(const QCborMap& arguments);
@@ -525,7 +529,7 @@ public:
     void closeRailForSplit();
     // The global rectangle of the open page rail; none when closed or not laid out.
     std::optional<QRectF> openPageRailBounds() const;
-    bool pageRailOpen() const { return railOpen; }
+    bool pageRailOpen() const { return chromeState_.railOpen(); }
     // A contact on the canvas begins: it stays with the current page until it ends, whatever
     // another pane of the same notebook does to the pages meanwhile (see page()).
     void holdContactPage();
@@ -538,7 +542,7 @@ public:
     // (end of the pane operations)
 
     // Screen build (EditorBuild.cpp) ------------------------------------------------------
-    static constexpr double kRailWidth = 128;
+    static constexpr double kRailWidth = EditorChromeState::kRailWidth;
     static constexpr int kRailAnimationMs = 280;
     // The canvas moves aside for an open rail only on screens wider than this.
     static constexpr double kRailInsetMinWidth = 650;
@@ -575,7 +579,7 @@ public:
     void resizeEvent(QResizeEvent* event) override;
     // (end of the screen build)
 
-    // Chrome overlay (EditorChrome.cpp) ---------------------------------------------------
+    // Chrome overlay (EditorBuild.cpp) ----------------------------------------------------
     // The chrome laid out for `media`: one transparent container over the editor (or, in
     // a split, over the workspace) holding the positioned controls, children of `parent`.
     // railWidth none: the rail's current animated width.
@@ -646,6 +650,9 @@ public:
     // and off ("header-undo", "header-redo", the three input switches, "header-save"); none
     // while it is off or for any other key.
     std::function<void()> headerAction(const QString& key);
+    // Switches the actions of the header's buttons under `bar` on and off (headerAction),
+    // keeping the buttons.
+    void switchHeaderActions(QWidget* bar);
     // The save button's 28 x 28 icon: a spinner while saving, else a save icon, with the
     // check badge while the last manual save is confirmed.
     QWidget* manualSaveIcon();
@@ -696,7 +703,6 @@ public:
     QWidget* linePatterns(QWidget* parent);
     // Places the panel ("line-drawing-settings") in the chrome layer, or hides it.
     void placeLineDrawingPanel(QWidget* layer, const ChromeMetrics& m);
-    QPointer<QWidget> lineDrawingPanelView;
     // (end of the line drawing panel)
 
     // The pen dock of the chrome, filling `parent`: made on the first call and kept with
@@ -793,26 +799,8 @@ public:
     bool textEditing = false;
     // The id of the text box that editText made last (never cleared).
     QString newTextId;
-    // The selection's rotate bar over the canvas (made with the first selection).
-    QPointer<QWidget> selectionBar;
-    // The hint at the top while a comment's point is placed (none otherwise).
-    QPointer<QWidget> commentHint;
     void placeSelectionBar();
-    QHash<QString, std::shared_ptr<NoteText>> moveStartObjects;
-    QTimer* finishTextTimer = nullptr;
-    std::optional<JsonMap> convertedHandwriting;
 
-    // Page rail ----------------------------------------------------------------------------
-    static constexpr int kRailOpenMinWidth = 650;
-    bool railOpen = true;
-    bool railInitialised = false;
-    bool railDragging = false;
-    double railDragWidth = 0.0;
-    QSet<QString> railSelection;
-    // None: every page; -1 flagged pages; 0 unflagged pages; else pages of that flag colour.
-    std::optional<qint64> pageFlagFilter;
-    QPointer<QWidget> railGridKey;             // the rail's page grid (openPageRailBounds)
-    QPointer<QWidget> railSelectionActionKey;  // the selection toolbar's "操作"
 
     // Page rail and page operations (EditorPageRail.cpp) ---------------------------------------
     static inline const QString kRailEmptyFilter = QStringLiteral("該当する付箋のページはありません");
@@ -863,44 +851,16 @@ public:
     // A pointer measures on a protractor.
     bool measuringAid = false;
     QHash<qint64, QPointF> aidTouches;
-    double aidGestureSpread = 1;
-    double aidGestureAngle = 0;
-    double aidGestureLength = 180;
-    double aidGestureAidAngle = 0;
     QPointF zoomPanePosition{40, 100};
     std::shared_ptr<CompassArc> compassArc;
 
     // Chrome, recording and eyedropper ----------------------------------------------------------
-    QHash<QString, QPointer<QWidget>> chromeKeys;    // anchors of menus, popovers, tool notices
-    QHash<QString, QPointer<QWidget>> pageActionKeys;  // "paper-style", "duplicate", "delete"
-    std::optional<QString> recordingMenu;
     bool audioReview = false;
-    QString transcript;
-    QTimer* recordingButtonTimer = nullptr;
-    QTimer* recordingPressTimer = nullptr;
 
-    // Screen build state ---------------------------------------------------------------------
-    // The rail width shown, animated toward targetRailWidth (from railFrom to railTarget).
-    double railShown = 0;
-    double railFrom = 0;
-    double railTarget = 0;
-    QVariantAnimation* railAnimation = nullptr;
-    bool screenBuilt = false;
-    bool pageActionsShown = false;
-    bool pageActionsDismissed = false;
-    bool pointerOnControl = false;
-    // The editor's own chrome and transient layers (none while not shown).
-    QPointer<QWidget> ownChrome;
-    QPointer<QWidget> pageActionColumn;
-    QPointer<QWidget> pullIndicator;
-    QPointer<QWidget> eyedropperOverlay;
-    // (end of the screen build state)
-
-    // Chrome overlay state -------------------------------------------------------------------
-    // The chrome's line drawing panel and transcript panel are shown (set by their tools).
-    bool transcriptOpen = false;
-    bool widthSelection = false;
-    // (end of the chrome overlay state)
+    // The chrome's state (EditorChromeState.h): what the header, toolbar, dock and rail
+    // show, the chrome's bars and panels and the anchors of its controls.
+    EditorChromeState& chromeState() { return chromeState_; }
+    const EditorChromeState& chromeState() const { return chromeState_; }
 
     // Toolbar state ----------------------------------------------------------------------------
     // The page creation sheet (the create card in its pages mode) that "新しいページを追加"
@@ -915,30 +875,18 @@ public:
     // (end of the toolbar state)
 
     // Header state -----------------------------------------------------------------------------
-    // The tool chosen when reading mode began (restored when it ends).
-    std::optional<Tool> toolBeforeReading;
-    // The kept scroll offsets of the header rows ("tablet-header-tool-scroll",
-    // "phone-header-tool-scroll"); made on first use.
-    QPointer<class ScrollOffsets> toolbarScrollOffsets;
+    // The kept scroll offsets of the header rows (the chrome state's), made on first use.
     class ScrollOffsets* scrollOffsets();
-    // The tablet action bar last built; built again for the same parent, it is updated in
-    // place so that its width animates.
-    QPointer<class TabletEditorActionBar> tabletBar;
-    // What the tablet bar's buttons show (headerLook) when they were made: while it stays,
-    // the bar keeps its buttons and only switches their actions on and off.
-    QString tabletBarLook;
     // (end of the header state)
 
     // Tool popover state -----------------------------------------------------------------------
     // (end of the tool popover state)
 
-    // Pen dock state -----------------------------------------------------------------------
-    QPointer<PenDock> penDockView;
-    // (end of the pen dock state)
-
 Q_SIGNALS:
     // After every setState: the canvas and the chrome read the state again.
     void rebuilt();
+    // After a contactChanged that rebuilt nothing: what shows the contact reads it again.
+    void contactUpdated();
 
 protected:
     // The first showing fixes whether the page rail starts open.
@@ -958,6 +906,19 @@ private:
     void leavePage(bool jump);
     void enterPage(bool jump, bool keepHistory, QPointF shift);
     void writingPreferencesChanged();
+    // What a contact's pen-down or pen-up leaves as it was unless it reached further.
+    struct ContactReach {
+        int index = 0;
+        qsizetype pages = 0;
+        bool editing = true;
+        bool busy = false;
+        Tool tool = Tool::pen;
+        bool laserOn = false;
+        const NoteText* editedText = nullptr;
+        bool textEditing = false;
+        bool operator==(const ContactReach&) const = default;
+    };
+    ContactReach contactReach() const;
     // The index of the notebook's page with this id, or -1.
     int pageIndexOf(const QString& pageId) const;
     // The narrow view the save queue is given.
@@ -970,6 +931,7 @@ private:
     EditorTools tools_;
     EditorSelection selection_;
     std::unique_ptr<ColorSampler> colorSampler_;
+    EditorChromeState chromeState_;
     bool mounted_ = false;
     int buildCount_ = 0;
     std::unique_ptr<LiveInkCache> liveCache_;

@@ -152,17 +152,17 @@ void EditorScreenState::offerLongPressPaste() {
 void EditorScreenState::placeLassoBar() {
     const bool shown = canvas_ && lassoBarShown() && !canvas_->layout().pageBox.isEmpty();
     if (!shown) {
-        if (lassoBar)
-            lassoBar->hide();
+        if (chromeState_.lassoBar())
+            chromeState_.lassoBar()->hide();
         return;
     }
-    if (!lassoBar) {
-        lassoBar = new LassoActionBar(this);
+    if (!chromeState_.lassoBar()) {
+        chromeState_.setLassoBar(new LassoActionBar(this));
         QPointer<EditorScreenState> self(this);
         selection_.registerControl(LassoActionBar::kRowKey, [self](QPointF p) {
-            if (!self || !self->lassoBar || !self->lassoBar->isVisible())
+            if (!self || !self->chromeState().lassoBar() || !self->chromeState().lassoBar()->isVisible())
                 return false;
-            QWidget* bar = self->lassoBar;
+            QWidget* bar = self->chromeState().lassoBar();
             return QRect(bar->mapTo(bar->window(), QPoint()), bar->size()).contains(p.toPoint());
         });
     }
@@ -212,10 +212,10 @@ void EditorScreenState::placeLassoBar() {
         if (self && self->mounted_)
             self->selection_.deleteSelection();
     };
-    lassoBar->setContent(content, actions);
-    const int buttons = int(lassoBar->shownLabels().size());
+    chromeState_.lassoBar()->setContent(content, actions);
+    const int buttons = int(chromeState_.lassoBar()->shownLabels().size());
     if (buttons == 0) {
-        lassoBar->hide();
+        chromeState_.lassoBar()->hide();
         return;
     }
     const QRectF r = *selection_.selectionRect();
@@ -224,11 +224,11 @@ void EditorScreenState::placeLassoBar() {
     const series::SeriesMedia media = editorMedia(this);
     const bool phone = std::min(media.size.width(), media.size.height()) < 600;
     const QRectF place = LassoActionBar::placement(anchor, QSizeF(size()), deviceSafeInsets(this), phone, buttons);
-    lassoBar->row()->setFixedWidth(int(place.width()));
-    lassoBar->setGeometry(place.toRect());
-    lassoBar->toolbar()->setGeometry(QRect(QPoint(), place.size().toSize()));
-    lassoBar->show();
-    lassoBar->raise();
+    chromeState_.lassoBar()->row()->setFixedWidth(int(place.width()));
+    chromeState_.lassoBar()->setGeometry(place.toRect());
+    chromeState_.lassoBar()->toolbar()->setGeometry(QRect(QPoint(), place.size().toSize()));
+    chromeState_.lassoBar()->show();
+    chromeState_.lassoBar()->raise();
 }
 
 }  // namespace notes

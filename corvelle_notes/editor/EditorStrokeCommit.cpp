@@ -152,7 +152,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
     // The contact ends: its stroke is committed, or its lasso selects.
     const std::shared_ptr<Contact> contact = contact_;
     const bool saves = !contact || contact->savesOnUp();
-    setState([&] { commitContact(event); });
+    contactChanged([&] { commitContact(event); });
     aidTrace.reset();
     finishInkCheckpoint();
     if (EditorHandwriting* queue = autoHandwritingQueue())

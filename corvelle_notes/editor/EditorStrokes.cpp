@@ -374,7 +374,7 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
         checkpoint(snapshot ? snapshot : current->copy());
     // The tool's first step.
     const QPointF nib = eventNib(event);
-    setState([&] { contact_->begin(ContactStart{.point = start, .page = current, .width = width, .nib = nib}); });
+    contactChanged([&] { contact_->begin(ContactStart{.point = start, .page = current, .width = width, .nib = nib}); });
 }
 
 // --- pen-move ------------------------------------------------------------------------------

@@ -36,7 +36,7 @@ LaserTrail* EditorTools::trail() const { return trailSource_ ? trailSource_() : 
 // --- the laser pointer ---------------------------------------------------------------------
 
 QWidget* EditorScreenState::laserButtonKey() const {
-    return penDockView ? penDockView->slotOf(QStringLiteral("@laser")) : nullptr;
+    return chromeState_.penDockView() ? chromeState_.penDockView()->slotOf(QStringLiteral("@laser")) : nullptr;
 }
 
 QFuture<void> EditorScreenState::laserDockTap() {
@@ -194,7 +194,7 @@ void EditorScreenState::useToolsFrom(const EditorScreenState& other) {
         closeAudioReview();
         finishText();
         selection_.clear();
-        railOpen = false;
+        chromeState_.setRailOpen(false);
     });
 }
 

@@ -259,7 +259,7 @@ QFuture<void> EditorScreenState::writingAidMenu() {
     auto done = engine::startedPromise<void>();
     QPointer<EditorScreenState> guard(this);
     ToolBubbleOptions options;
-    options.anchorKey = chromeKeys.value(QStringLiteral("writing-aids"));
+    options.anchorKey = chromeState_.chromeKeys().value(QStringLiteral("writing-aids"));
     options.anchorGap = 0;
     options.compact = true;
     options.maxWidth = WritingAidMenu::kMaxWidth;

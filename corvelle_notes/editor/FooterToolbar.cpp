@@ -295,7 +295,7 @@ void FooterToolbar::buildCells() {
         items << button;
     }
     tools_[2]->setObjectName(QStringLiteral("select-tool"));
-    state.chromeKeys.insert(QStringLiteral("select-tool"), tools_[2]);
+    state.chromeState().setChromeKey(QStringLiteral("select-tool"), tools_[2]);
 
     struct Action {
         QString icon;
@@ -345,7 +345,7 @@ void FooterToolbar::buildCells() {
             return {};
         return [editor] {
             if (editor)
-                (void)EditorStudyTools::chooseSite(editor, editor->chromeKeys.value(QStringLiteral("study-web")));
+                (void)EditorStudyTools::chooseSite(editor, editor->chromeState().chromeKeys().value(QStringLiteral("study-web")));
         };
     };
     auto recordingTap = [editor]() -> std::function<void()> {
@@ -421,7 +421,7 @@ void FooterToolbar::buildCells() {
         }
         if (!cell.key.isEmpty()) {
             button->setObjectName(cell.key);
-            state.chromeKeys.insert(cell.key, button);
+            state.chromeState().setChromeKey(cell.key, button);
         }
         std::function<bool()> shown = cell.shown;
         if (!shown)

@@ -211,7 +211,7 @@ PageRail::PageRail(EditorScreenState* editor, QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("page-rail-content"));
     grid_ = new AnimatedPageGrid(this);
     grid_->setObjectName(QStringLiteral("page-rail-grid"));
-    editor->railGridKey = grid_;
+    editor->chromeState().setRailGridKey(grid_);
 
     empty_ = new QLabel(EditorScreenState::kRailEmptyFilter, this);
     empty_->setObjectName(QStringLiteral("page-rail-empty"));
@@ -248,7 +248,7 @@ PageRail::PageRail(EditorScreenState* editor, QWidget* parent) : QWidget(parent)
                                           " padding: 0 8px; background: transparent; color: palette(window-text); }"
                                           " QPushButton:disabled { color: palette(mid); }"));
     column->addWidget(action_);
-    editor->railSelectionActionKey = action_;
+    editor->chromeState().setRailSelectionActionKey(action_);
     toolbar_->hide();
 
     filter_ = textButton(QStringLiteral("絞り込み"), QStringLiteral("page-flag-filter"), this);
@@ -260,7 +260,7 @@ PageRail::PageRail(EditorScreenState* editor, QWidget* parent) : QWidget(parent)
     QPointer<EditorScreenState> guard(editor);
     connect(close_, &QPushButton::clicked, this, [guard] {
         if (guard && !guard->busy)
-            guard->setState([&] { guard->railSelection.clear(); });
+            guard->setState([&] { guard->chromeState().clearRailSelection(); });
     });
     connect(action_, &QPushButton::clicked, this, [guard] {
         if (guard && !guard->busy)
@@ -292,9 +292,9 @@ QString PageRail::look() const {
     QString look;
     look.reserve(int(notebook->pages.size()) * 24 + 64);
     look += QString::number(editor->document().index()) + QLatin1Char('|') + (editor->busy ? u'b' : u'-') +
-            QString::number(editor->pageFlagFilter.value_or(-2)) + QLatin1Char('|') +
+            QString::number(editor->chromeState().pageFlagFilter().value_or(-2)) + QLatin1Char('|') +
             QString::number(qsizetype(editor->screen().onPageDragged ? 1 : 0)) + QLatin1Char('|');
-    QStringList selection(editor->railSelection.begin(), editor->railSelection.end());
+    QStringList selection(editor->chromeState().railSelection().begin(), editor->chromeState().railSelection().end());
     selection.sort();
     look += selection.join(QLatin1Char(',')) + QLatin1Char('|');
     for (const NotePagePtr& page : notebook->pages) {
@@ -318,8 +318,8 @@ QWidget* PageRail::buildTile(const QString& id) {
         }
     if (index < 0)
         return new QWidget;
-    const bool selecting = !editor->railSelection.isEmpty();
-    const bool selected = editor->railSelection.contains(id);
+    const bool selecting = !editor->chromeState().railSelection().isEmpty();
+    const bool selected = editor->chromeState().railSelection().contains(id);
     const bool marked = selecting ? selected : index == editor->document().index();
     return new RailTile(editor, notebook, index, marked, selecting, selected, labelHeight(this));
 }
@@ -329,13 +329,13 @@ void PageRail::refresh() {
     if (!editor)
         return;
     const bool busy = editor->busy;
-    const bool selecting = !editor->railSelection.isEmpty();
+    const bool selecting = !editor->chromeState().railSelection().isEmpty();
     close_->setEnabled(!busy);
     action_->setEnabled(!busy);
-    count_->setText(QString::number(editor->railSelection.size()) + QStringLiteral("ページ"));
+    count_->setText(QString::number(editor->chromeState().railSelection().size()) + QStringLiteral("ページ"));
     toolbar_->setVisible(selecting);
     QFont filterFont = filter_->font();
-    filterFont.setWeight(editor->pageFlagFilter ? QFont::Bold : QFont::Normal);
+    filterFont.setWeight(editor->chromeState().pageFlagFilter() ? QFont::Bold : QFont::Normal);
     filter_->setFont(filterFont);
     if (addEnabled_ != !busy || !add_->options().onPressed == !busy) {
         addEnabled_ = !busy;
@@ -394,9 +394,9 @@ void PageRail::refresh() {
         };
         if (editor->screen().onPageDragged) {
             inputs.dragMove = [guard](const QString& id, QPointF global) {
-                if (!guard || !guard->screen().onPageDragged || !guard->railGridKey)
+                if (!guard || !guard->screen().onPageDragged || !guard->chromeState().railGridKey())
                     return;
-                QWidget* grid = guard->railGridKey;
+                QWidget* grid = guard->chromeState().railGridKey();
                 const QPointF local = grid->mapFromGlobal(global);
                 const bool inside = QRectF(grid->rect()).contains(local) &&
                                     (guard->leftWritingHand() ? local.x() > 1 : local.x() < grid->width() - 1);

@@ -31,14 +31,14 @@ NotebookPtr layeredNotebook() {
 // The page action column beside the open rail: edit paper, duplicate, delete.
 GALLERY_SCENE("page-action-column") {
     return gallery::editorScene(scene, welcomeNotebook(), [](EditorScreenState& editor) {
-        editor.setState([&] { editor.pageActionsShown = true; });
+        editor.setState([&] { editor.chromeState().setPageActionsShown(true); });
     });
 }
 
 // The note settings panel under the header's last button.
 GALLERY_SCENE("note-settings-menu") {
     return gallery::editorScene(scene, layeredNotebook(), [](EditorScreenState& editor) {
-        if (auto* menu = qobject_cast<NoteSettingsMenu*>(editor.chromeKeys.value(EditorScreenState::kNoteSettingsKey)))
+        if (auto* menu = qobject_cast<NoteSettingsMenu*>(editor.chromeState().chromeKeys().value(EditorScreenState::kNoteSettingsKey)))
             if (menu->options().onPressed)
                 menu->options().onPressed();
     });

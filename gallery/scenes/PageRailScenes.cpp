@@ -69,7 +69,7 @@ QWidget* railScene(gallery::SceneContext& scene, std::function<void(EditorScreen
     scene.settle = [editor, setup, host, driver = scene.driver] {
         if (!editor)
             return;
-        editor->setState([&] { editor->railOpen = true; });
+        editor->setState([&] { editor->chromeState().setRailOpen(true); });
         if (setup)
             setup(*editor);
         editor->setState();
@@ -90,14 +90,14 @@ GALLERY_SCENE("editor-page-rail") {
 GALLERY_SCENE("editor-page-rail-selection") {
     return railScene(scene, [](EditorScreenState& editor) {
         editor.setState([&] {
-            editor.railSelection = {editor.note()->pages[0]->id, editor.note()->pages[2]->id};
+            editor.chromeState().setRailSelection({editor.note()->pages[0]->id, editor.note()->pages[2]->id});
         });
     });
 }
 
 GALLERY_SCENE("editor-page-rail-empty-filter") {
     return railScene(scene, [](EditorScreenState& editor) {
-        editor.setState([&] { editor.pageFlagFilter = 0xFF9371B8; });
+        editor.setState([&] { editor.chromeState().setPageFlagFilter(0xFF9371B8); });
     });
 }
 

@@ -81,7 +81,7 @@ protected:
 TEST_F(CoachJourney, AGuestAsksAndFindsTheChatAgain) {
     EditorScreenState* editor = openWelcomeEditor();
     ASSERT_NE(editor, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return editor->chromeKeys.value(QStringLiteral("sagebloom")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return editor->chromeState().chromeKeys().value(QStringLiteral("sagebloom")) != nullptr; }));
     NotesCoachPanel* panel = openCoach(editor);
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->guest());
@@ -131,7 +131,7 @@ namespace {
 TEST_F(CoachJourney, TheCardDocksBesideTheNoteByItsStripAndIsPulledOutAgain) {
     EditorScreenState* editor = openWelcomeEditor();
     ASSERT_NE(editor, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return editor->chromeKeys.value(QStringLiteral("sagebloom")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return editor->chromeState().chromeKeys().value(QStringLiteral("sagebloom")) != nullptr; }));
     NotesCoachPanel* panel = openCoach(editor);
     ASSERT_NE(panel, nullptr);
     FloatingNotesCard* card = FloatingNotesCards::card();
@@ -262,7 +262,7 @@ TEST_F(CoachJourney, SignedInTwoPhotosGoOutAndTheSentPhotoOpensInTheSheet) {
 
     EditorScreenState* editor = openWelcomeEditor();
     ASSERT_NE(editor, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return editor->chromeKeys.value(QStringLiteral("sagebloom")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return editor->chromeState().chromeKeys().value(QStringLiteral("sagebloom")) != nullptr; }));
     NotesCoachPanel* panel = openCoach(editor);
     ASSERT_NE(panel, nullptr);
     ASSERT_FALSE(panel->guest());
@@ -372,7 +372,7 @@ TEST_F(CoachJourney, SignedInATimerCardStartsTheStudyTimer) {
 
     EditorScreenState* editor = openWelcomeEditor();
     ASSERT_NE(editor, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return editor->chromeKeys.value(QStringLiteral("sagebloom")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return editor->chromeState().chromeKeys().value(QStringLiteral("sagebloom")) != nullptr; }));
     NotesCoachPanel* panel = openCoach(editor);
     ASSERT_NE(panel, nullptr);
     CoachActionCards* cards = nullptr;

@@ -66,7 +66,7 @@ protected:
     }
     // The press action of the chrome's glass button under `key`, or nothing.
     static std::function<void()> chromeAction(EditorScreenState* editor, const QString& key) {
-        auto* glass = qobject_cast<GlassButton*>(editor->chromeKeys.value(key).data());
+        auto* glass = qobject_cast<GlassButton*>(editor->chromeState().chromeKeys().value(key).data());
         return glass ? glass->options().onPressed : std::function<void()>();
     }
 

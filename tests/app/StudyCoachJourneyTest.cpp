@@ -200,10 +200,10 @@ TEST_F(StudyCoachJourney, ALassoedQuestionRunsThroughHintsAnswerQuizAndASticky) 
     ASSERT_EQ(editor->tool, Tool::select);
     trace({{40, 198}, {720, 196}, {722, 248}, {40, 250}, {40, 198}});
     EXPECT_EQ(editor->selection().selectedInks(), (QSet<int>{0, 1}));
-    ASSERT_TRUE(waitUntil([&] { return editor->lassoBar && editor->lassoBar->isVisible(); }));
-    ASSERT_EQ(editor->lassoBar->shownLabels().value(0), LassoActionBar::kCoach);
+    ASSERT_TRUE(waitUntil([&] { return editor->chromeState().lassoBar() && editor->chromeState().lassoBar()->isVisible(); }));
+    ASSERT_EQ(editor->chromeState().lassoBar()->shownLabels().value(0), LassoActionBar::kCoach);
     shot(QStringLiteral("study-01-lasso"));
-    QWidget* coach = editor->lassoBar->findChild<QWidget*>(QStringLiteral("lasso-bar-button-0"));
+    QWidget* coach = editor->chromeState().lassoBar()->findChild<QWidget*>(QStringLiteral("lasso-bar-button-0"));
     ASSERT_NE(coach, nullptr);
     auto* coachButton = coach->findChild<QAbstractButton*>();
     ASSERT_NE(coachButton, nullptr);

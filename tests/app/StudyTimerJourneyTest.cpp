@@ -71,7 +71,7 @@ protected:
     EditorScreenState* openWelcome() {
         EditorScreenState* editor = openWelcomeEditor();
         if (editor)
-            waitLong([&] { return editor->chromeKeys.value(EditorScreenState::kStudyTimerKey) != nullptr; });
+            waitLong([&] { return editor->chromeState().chromeKeys().value(EditorScreenState::kStudyTimerKey) != nullptr; });
         return editor;
     }
     static void press(EditorScreenState* editor, const QString& key) {

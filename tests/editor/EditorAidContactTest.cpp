@@ -160,7 +160,7 @@ TEST(WritingAidControls, TheBarFloatsAboveTheAidAndStaysOnScreen) {
 
 TEST_F(EditorAidContactTest, TheBarDeletesTheActiveAidOnlyWhileNothingTouchesTheCanvas) {
     placeRuler();
-    WritingAidControls* bar = editor().aidControls;
+    WritingAidControls* bar = editor().chromeState().aidControls();
     ASSERT_TRUE(bar && bar->isVisible());
     EXPECT_FALSE(bar->readout()->isVisible());
     EXPECT_FALSE(bar->resetButton()->isVisible()) << "only a protractor with a reference resets";

@@ -176,7 +176,7 @@ TEST_F(EditorAidDrawingTest, TheDrawHandleTurnsTheCompassWithThePenAndKeepsItsSi
 
 TEST_F(EditorAidDrawingTest, WhileAFingerHoldsTheCompassItsOpeningCannotBeAdjusted) {
     place(u"compass"_qs, QPointF(400, 500), 96);
-    WritingAidControls* bar = editor().aidControls;
+    WritingAidControls* bar = editor().chromeState().aidControls();
     ASSERT_TRUE(bar && bar->openingButton()->isVisible());
     series::testing::PointerScript& s = input();
     s.touchDown(1, toCanvas(QPointF(420, 490)));
@@ -227,7 +227,7 @@ TEST_F(EditorAidDrawingTest, ProtractorTapsSetDotsAndTheReferenceAndADragOnlyRea
     EXPECT_FALSE(editor().aidContactActive());
 
     // The reset clears the reference and is saved with the page.
-    editor().aidControls->resetButton()->click();
+    editor().chromeState().aidControls()->resetButton()->click();
     EXPECT_FALSE(protractor.reference);
     EXPECT_TRUE(editor().saves().dirtyPageIds().contains(page()->id) || !editor().saves().saveQueue().isEmpty() ||
                 editor().undoHistory().undoEntries().size() == 2);
@@ -299,7 +299,7 @@ TEST_F(EditorAidDrawingTest, AidsMovesAndAResetReferenceSurviveReopeningAndACvle
     protractor.reference = -1.0;
     page()->draftingAids.append(protractor);
     aids.select(9);
-    editor().aidControls->resetButton()->click();
+    editor().chromeState().aidControls()->resetButton()->click();
     // The hand drags the ruler.
     aids.select(page()->draftingAids[0].id);
     editor().chooseTool(Tool::hand);

@@ -48,7 +48,7 @@ TEST_F(EditorBuildTest, AFirstBuildAt650OpensTheRailOverTheCanvasAndOnlyWiderScr
     for (const auto& c : cases) {
         NotesAppearance::instance().handedness = c.leftHand ? QStringLiteral("left") : QStringLiteral("right");
         EditorScreenState& editor = openAt(c.width);
-        EXPECT_TRUE(editor.railOpen) << c.width;
+        EXPECT_TRUE(editor.chromeState().railOpen()) << c.width;
         EXPECT_EQ(editor.shownRailWidth(), 128) << c.width;
         EXPECT_EQ(editor.canvas()->geometry(), c.canvas) << c.width;
         editors.clear();
@@ -68,49 +68,49 @@ TEST_F(EditorBuildTest, TheRailsFirstStateFollowsTheScreenTheEditorIsOnNotTheWin
     EditorScreenState& editor = *editors.back();
     editor.setGeometry(screen->rect());
     editor.show();
-    EXPECT_TRUE(editor.railInitialised);
-    EXPECT_FALSE(editor.railOpen);
+    EXPECT_TRUE(editor.chromeState().railInitialised());
+    EXPECT_FALSE(editor.chromeState().railOpen());
     EXPECT_EQ(editor.shownRailWidth(), 0);
     editors.clear();
 }
 
 TEST_F(EditorBuildTest, AHostedPaneLeavesTheChromeOutAndLaysItsCanvasOutAsIfTheRailWereClosed) {
     EditorScreenState& editor = openAt(1000, true);
-    EXPECT_FALSE(editor.railOpen);
+    EXPECT_FALSE(editor.chromeState().railOpen());
     EXPECT_EQ(editor.targetRailWidth(), 0);
     EXPECT_EQ(editor.canvas()->geometry(), editor.rect());
-    EXPECT_FALSE(editor.ownChrome);
-    EXPECT_FALSE(editor.chromeKeys.value(QStringLiteral("editor-header")));
+    EXPECT_FALSE(editor.chromeState().ownChrome());
+    EXPECT_FALSE(editor.chromeState().chromeKeys().value(QStringLiteral("editor-header")));
     // Even a rail opened by hand does not move its canvas.
-    editor.setState([&] { editor.railOpen = true; });
+    editor.setState([&] { editor.chromeState().setRailOpen(true); });
     EXPECT_EQ(editor.canvas()->geometry(), editor.rect());
 
     // An unhosted pane draws its own chrome.
     EditorScreenState& own = openAt(1000, false);
-    ASSERT_TRUE(own.ownChrome);
-    EXPECT_TRUE(own.chromeKeys.value(QStringLiteral("editor-header")));
+    ASSERT_TRUE(own.chromeState().ownChrome());
+    EXPECT_TRUE(own.chromeState().chromeKeys().value(QStringLiteral("editor-header")));
 }
 
 TEST_F(EditorBuildTest, ARailReleasedAt63ClosesAndAt64OpensOver280Milliseconds) {
     ManualAnimationDriver driver;
     EditorScreenState& editor = openAt(1000);
-    ASSERT_TRUE(editor.railOpen);
+    ASSERT_TRUE(editor.chromeState().railOpen());
     for (const double released : {63.0, 64.0}) {
         editor.railDragStart();
-        EXPECT_EQ(editor.railDragWidth, 128);
+        EXPECT_EQ(editor.chromeState().railDragWidth(), 128);
         // Dragging moves the rail with no animation, and never past 0..128.
         editor.railDragUpdate(50);
-        EXPECT_EQ(editor.railDragWidth, 128);
+        EXPECT_EQ(editor.chromeState().railDragWidth(), 128);
         editor.railDragUpdate(released - 128 - 300);
-        EXPECT_EQ(editor.railDragWidth, 0);
+        EXPECT_EQ(editor.chromeState().railDragWidth(), 0);
         editor.railDragUpdate(released);
         EXPECT_EQ(editor.shownRailWidth(), released);
         EXPECT_EQ(editor.canvas()->geometry().left(), qRound(released * 1.09375));
 
         editor.railDragEnd();
         const bool open = released >= 64;
-        EXPECT_EQ(editor.railOpen, open) << released;
-        EXPECT_FALSE(editor.railDragging);
+        EXPECT_EQ(editor.chromeState().railOpen(), open) << released;
+        EXPECT_FALSE(editor.chromeState().railDragging());
         EXPECT_EQ(editor.shownRailWidth(), released) << "the release animates";
         driver.advanceBy(140);
         const double half = editor.shownRailWidth();
@@ -134,7 +134,7 @@ TEST_F(EditorBuildTest, WithReducedMotionTheRailSettlesAtOnce) {
     editor.railDragStart();
     editor.railDragUpdate(-70);  // 58 wide
     editor.railDragEnd();
-    EXPECT_FALSE(editor.railOpen);
+    EXPECT_FALSE(editor.chromeState().railOpen());
     EXPECT_EQ(editor.shownRailWidth(), 0);
     EXPECT_EQ(editor.canvas()->geometry(), editor.rect());
     // A left hand drags the other way.
@@ -142,7 +142,7 @@ TEST_F(EditorBuildTest, WithReducedMotionTheRailSettlesAtOnce) {
     editor.railDragStart();
     editor.railDragUpdate(-64);
     editor.railDragEnd();
-    EXPECT_TRUE(editor.railOpen);
+    EXPECT_TRUE(editor.chromeState().railOpen());
     EXPECT_EQ(editor.shownRailWidth(), 128);
     EXPECT_EQ(editor.canvas()->geometry(), QRect(0, 0, 860, 700));
 }
@@ -173,30 +173,30 @@ TEST_F(EditorBuildTest, TheLassoActionBarNeedsASelectionOrThreeLassoPoints) {
 TEST_F(EditorBuildTest, APressOutsideThePageActionColumnClosesItAndDropsAStaleSelection) {
     EditorScreenState& editor = openAt(1000);
     editor.setState([&] {
-        editor.pageActionsShown = true;
+        editor.chromeState().setPageActionsShown(true);
         editor.selection().setSelectionRect(QRectF(10, 10, 20, 20));
         editor.selection().addInk(0);
         editor.saves().setSavedMarkForTesting(true);
     });
-    ASSERT_TRUE(editor.pageActionColumn);
-    EXPECT_EQ(editor.pageActionColumn->geometry(), QRect(128 + 20, 0, 104, 700));
-    QWidget* duplicate = editor.pageActionKeys.value(QStringLiteral("duplicate"));
+    ASSERT_TRUE(editor.chromeState().pageActionColumn());
+    EXPECT_EQ(editor.chromeState().pageActionColumn()->geometry(), QRect(128 + 20, 0, 104, 700));
+    QWidget* duplicate = editor.chromeState().pageActionKeys().value(QStringLiteral("duplicate"));
     ASSERT_TRUE(duplicate);
     EXPECT_EQ(duplicate->size(), QSize(72, 62));
 
     // A press on a button keeps the column.
     const QPoint onButton = duplicate->mapTo(window.get(), duplicate->rect().center());
     editor.editorPointerDown(1, onButton);
-    EXPECT_TRUE(editor.pageActionsShown);
-    EXPECT_FALSE(editor.pageActionsDismissed);
+    EXPECT_TRUE(editor.chromeState().pageActionsShown());
+    EXPECT_FALSE(editor.chromeState().pageActionsDismissed());
     EXPECT_FALSE(editor.saves().savedMark()) << "the manual-save badge goes at the next press";
 
     // A press far from the column and the selection closes it and drops the selection.
     const int downs = editor.saves().pointerDownCount();
     editor.editorPointerDown(2, QPointF(900, 600));
-    EXPECT_FALSE(editor.pageActionsShown);
-    EXPECT_TRUE(editor.pageActionsDismissed);
-    EXPECT_FALSE(editor.pageActionColumn);
+    EXPECT_FALSE(editor.chromeState().pageActionsShown());
+    EXPECT_TRUE(editor.chromeState().pageActionsDismissed());
+    EXPECT_FALSE(editor.chromeState().pageActionColumn());
     EXPECT_FALSE(editor.selection().selectionRect());
     EXPECT_TRUE(editor.selection().selectedInks().isEmpty());
     EXPECT_EQ(editor.saves().pointerDownCount(), downs + 1);
@@ -215,18 +215,18 @@ TEST_F(EditorBuildTest, APressOutsideThePageActionColumnClosesItAndDropsAStaleSe
 TEST_F(EditorBuildTest, APageActionDoesNothingWhileBusy) {
     EditorScreenState& editor = openAt(1000);
     editor.setState([&] {
-        editor.pageActionsShown = true;
+        editor.chromeState().setPageActionsShown(true);
         editor.busy = true;
     });
-    QWidget* duplicate = editor.pageActionKeys.value(QStringLiteral("duplicate"));
+    QWidget* duplicate = editor.chromeState().pageActionKeys().value(QStringLiteral("duplicate"));
     ASSERT_TRUE(duplicate);
     EXPECT_FALSE(duplicate->isEnabled());
     editor.pageAction(QStringLiteral("duplicate"));
-    EXPECT_TRUE(editor.pageActionsShown);
+    EXPECT_TRUE(editor.chromeState().pageActionsShown());
     editor.setState([&] { editor.busy = false; });
     EXPECT_TRUE(duplicate->isEnabled());
     editor.pageAction(QStringLiteral("duplicate"));
-    EXPECT_FALSE(editor.pageActionsShown);
+    EXPECT_FALSE(editor.chromeState().pageActionsShown());
 }
 
 TEST_F(EditorBuildTest, TheEyedropperOverlayTakesEveryPointerAndEndsWithTheColourOrNothing) {
@@ -235,19 +235,19 @@ TEST_F(EditorBuildTest, TheEyedropperOverlayTakesEveryPointerAndEndsWithTheColou
         QImage picture(editor.canvas()->size(), QImage::Format_ARGB32);
         picture.fill(QColor(0x11, 0x22, 0x33));
         QFuture<std::optional<quint32>> result = editor.colorSampler().sampleImageForTesting(picture);
-        ASSERT_TRUE(editor.eyedropperOverlay);
+        ASSERT_TRUE(editor.chromeState().eyedropperOverlay());
         // Every point of the screen, chrome included, lies on the overlay.
-        EXPECT_EQ(window->childAt(40, 40), editor.eyedropperOverlay.data());
+        EXPECT_EQ(window->childAt(40, 40), editor.chromeState().eyedropperOverlay());
         if (cancel) {
-            QWidget* close = editor.eyedropperOverlay->findChild<QWidget*>(QStringLiteral("eyedropper-cancel"));
+            QWidget* close = editor.chromeState().eyedropperOverlay()->findChild<QWidget*>(QStringLiteral("eyedropper-cancel"));
             ASSERT_TRUE(close);
             QTest::mouseClick(close, Qt::LeftButton);
         } else {
-            const QPoint inCanvas = editor.eyedropperOverlay->mapFromGlobal(editor.canvas()->mapToGlobal(QPoint(100, 100)));
-            QTest::mousePress(editor.eyedropperOverlay.data(), Qt::LeftButton, {}, inCanvas);
-            QTest::mouseRelease(editor.eyedropperOverlay.data(), Qt::LeftButton, {}, inCanvas + QPoint(20, 0));
+            const QPoint inCanvas = editor.chromeState().eyedropperOverlay()->mapFromGlobal(editor.canvas()->mapToGlobal(QPoint(100, 100)));
+            QTest::mousePress(editor.chromeState().eyedropperOverlay(), Qt::LeftButton, {}, inCanvas);
+            QTest::mouseRelease(editor.chromeState().eyedropperOverlay(), Qt::LeftButton, {}, inCanvas + QPoint(20, 0));
         }
-        EXPECT_FALSE(editor.eyedropperOverlay);
+        EXPECT_FALSE(editor.chromeState().eyedropperOverlay());
         ASSERT_EQ(testing_support::waitFor(result), cancel ? std::nullopt : std::optional<quint32>(0xFF112233));
     }
 }

@@ -34,7 +34,7 @@ protected:
     }
 
     static EditorChromeLayer* layerOf(EditorScreenState& editor) {
-        return qobject_cast<EditorChromeLayer*>(editor.ownChrome.data());
+        return qobject_cast<EditorChromeLayer*>(editor.chromeState().ownChrome());
     }
 };
 
@@ -53,7 +53,7 @@ TEST_F(EditorChromeTest, EditingShowsTheEntriesInOrderAndReadingModeOnlyTheWayBa
     // The header row starts 8 in beside the open rail, at the top; closed, 8 in from the edge.
     QWidget* header = layer->entry(QStringLiteral("editor-header"));
     ASSERT_TRUE(header);
-    ASSERT_TRUE(tablet.railOpen);
+    ASSERT_TRUE(tablet.chromeState().railOpen());
     EXPECT_EQ(header->geometry().topLeft(), QPoint(128 + 8, 1));
     EXPECT_EQ(header->width(), 1280 - 128 - 16);
     layer->setRailWidth(0.0);
@@ -81,7 +81,7 @@ TEST_F(EditorChromeTest, APhoneLaysOutTheHeaderBarAndTheFooterForEitherHand) {
     for (const bool left : {false, true}) {
         NotesAppearance::instance().handedness = left ? QStringLiteral("left") : QStringLiteral("right");
         EditorScreenState& editor = openSized(QSize(480, 900), EditorScreen{.onChooseSplit = [] {}});
-        EXPECT_FALSE(editor.railOpen) << "a phone's rail starts closed";
+        EXPECT_FALSE(editor.chromeState().railOpen()) << "a phone's rail starts closed";
         EditorChromeLayer* layer = layerOf(editor);
         ASSERT_TRUE(layer);
         EXPECT_FALSE(layer->keys().contains(QStringLiteral("tablet-header-wrapper")));
@@ -225,7 +225,7 @@ TEST_F(EditorChromeTest, TheRailAndItsHandleSlideWithTheWidthAndMirrorForALeftHa
 TEST_F(EditorChromeTest, AClosedRailsHandleTakesPressesOnItsTouchAreaFromTheFirstShow) {
     // A phone screen: the rail starts closed, and no later rebuild corrects the first layout.
     EditorScreenState& editor = openSized(QSize(480, 900));
-    ASSERT_FALSE(editor.railOpen);
+    ASSERT_FALSE(editor.chromeState().railOpen());
     QWidget* handle = layerOf(editor)->entry(QStringLiteral("page-rail-handle-layer"));
     ASSERT_TRUE(handle);
     ASSERT_EQ(handle->geometry(), QRect(0, 0, 44, 900));
@@ -249,7 +249,7 @@ TEST_F(EditorChromeTest, ThePhoneHeadersButtonsSurviveTheRebuildTheirOwnTapCause
     ASSERT_TRUE(bar);
     QScrollBar* scroll = bar->findChild<QScrollArea*>()->horizontalScrollBar();
     scroll->setValue(scroll->maximum());
-    QPointer<QWidget> hide = editor.chromeKeys.value(QStringLiteral("phone-tools-toggle"));
+    QPointer<QWidget> hide = editor.chromeState().chromeKeys().value(QStringLiteral("phone-tools-toggle"));
     ASSERT_TRUE(hide);
     tap(hide);
     ASSERT_FALSE(editor.editing);
@@ -266,7 +266,7 @@ TEST_F(EditorChromeTest, ThePhoneHeadersButtonsSurviveTheRebuildTheirOwnTapCause
         auto* again = editor.findChild<CollapsibleActionBar*>(QStringLiteral("phone-action-bar"));
         ASSERT_TRUE(again);
         again->findChild<QScrollArea*>()->horizontalScrollBar()->setValue(96);
-        QPointer<QWidget> layout = editor.chromeKeys.value(QStringLiteral("header-page-layout"));
+        QPointer<QWidget> layout = editor.chromeState().chromeKeys().value(QStringLiteral("header-page-layout"));
         ASSERT_TRUE(layout);
         tap(layout);
         EXPECT_EQ(editor.viewport().twoColumns(), i == 0);
@@ -293,7 +293,7 @@ TEST_F(EditorChromeTest, TheLineDrawingPanelOffsetShowsItOnlyForTheLineToolOrAWi
     };
     for (const auto& c : cases) {
         editor.tool = c.tool;
-        editor.widthSelection = c.widthSelection;
+        editor.chromeState().setWidthSelection(c.widthSelection);
         editor.tools().setLaserOn(c.laser);
         EXPECT_DOUBLE_EQ(editor.writingWidthPanelOffset(), c.offset) << int(c.tool);
     }

@@ -129,7 +129,7 @@ TEST_F(EditorHeaderTest, HeaderWidthFollowsTheScreenTheSplitRecordingAndSaving) 
     EXPECT_EQ(split.headerWidth(media(0, 844)), 48);
     EXPECT_EQ(split.headerWidth(media(620, 620)), 400);  // 620 - 20 - 96 leaves room
     // An open rail beside the back and split buttons: 650 - 17 - 128 - 126.
-    ASSERT_TRUE(split.railOpen);
+    ASSERT_TRUE(split.chromeState().railOpen());
     EXPECT_EQ(split.headerWidth(media(650, 800)), 379);
 
     // Auto-save off adds the save button: 48 more.
@@ -377,7 +377,7 @@ TEST_F(EditorHeaderTest, ReadingModeRestoresTheToolAndIgnoresATapDuringAContact)
     editor.toggleReadingMode();
     EXPECT_FALSE(editor.editing);
     EXPECT_EQ(editor.tool, Tool::hand);
-    EXPECT_FALSE(editor.railOpen);
+    EXPECT_FALSE(editor.chromeState().railOpen());
     EXPECT_FALSE(editor.audioReview);
     EXPECT_FALSE(editor.zoomPaneOpen);
     // Tools cannot be chosen while reading.
@@ -393,7 +393,7 @@ TEST_F(EditorHeaderTest, ReadingModeRestoresTheToolAndIgnoresATapDuringAContact)
     editor.toggleReadingMode();
     EXPECT_TRUE(editor.editing);
     EXPECT_EQ(editor.tool, Tool::select);
-    EXPECT_FALSE(editor.railOpen);  // the rail stays closed
+    EXPECT_FALSE(editor.chromeState().railOpen());  // the rail stays closed
 }
 
 TEST_F(EditorHeaderTest, ToolNoticesKeepClearOfTheHeaderAndOfThePenDockWhileWriting) {
@@ -405,8 +405,8 @@ TEST_F(EditorHeaderTest, ToolNoticesKeepClearOfTheHeaderAndOfThePenDockWhileWrit
     dock->setGeometry(400, 60, 200, 60);
     dock->show();
     auto* unsized = new QWidget(window.get());
-    editor.chromeKeys.insert(EditorScreenState::kHeaderKey, header);
-    editor.chromeKeys.insert(EditorScreenState::kPenDockKey, dock);
+    editor.chromeState().setChromeKey(EditorScreenState::kHeaderKey, header);
+    editor.chromeState().setChromeKey(EditorScreenState::kPenDockKey, dock);
     editor.tool = Tool::pen;
     EXPECT_EQ(editor.toolNoticeObstacles(), (QList<QRectF>{QRectF(10, 8, 300, 48), QRectF(400, 60, 200, 60)}));
 
@@ -419,7 +419,7 @@ TEST_F(EditorHeaderTest, ToolNoticesKeepClearOfTheHeaderAndOfThePenDockWhileWrit
     editor.editedText.reset();
 
     // A control not laid out adds nothing.
-    editor.chromeKeys.insert(EditorScreenState::kHeaderKey, unsized);
+    editor.chromeState().setChromeKey(EditorScreenState::kHeaderKey, unsized);
     EXPECT_EQ(editor.toolNoticeObstacles(), (QList<QRectF>{QRectF(400, 60, 200, 60)}));
 }
 
@@ -457,13 +457,21 @@ TEST_F(EditorHeaderTest, TheTabletBarNarrowsToTheExitButtonInReadingMode) {
 
 TEST_F(EditorHeaderTest, StrokesMakeNoHeaderButtonsAndOnlySwitchTheirActions) {
     EditorScreenState& editor = openWith(blankNotebook(), false);
-    const QPointer<TabletEditorActionBar> bar = editor.tabletBar;
+    const QPointer<TabletEditorActionBar> bar = editor.chromeState().tabletBar();
     ASSERT_TRUE(bar) << "the editor's own chrome shows the tablet bar";
     const QList<GlassButton*> before = bar->findChildren<GlassButton*>();
     ASSERT_GE(before.size(), 8);
     auto action = [&](const char* key) { return bool(bar->findChild<GlassButton*>(QLatin1String(key))->options().onPressed); };
     EXPECT_FALSE(action("header-undo"));
     EXPECT_TRUE(action("stylus-only-toggle"));
+    // The notebook's first unsaved change rebuilds once (the save queue's own mark), so the
+    // count starts once it is unsaved.
+    editor.persist();
+    const int builds = editor.buildCount();
+    int rebuilds = 0;
+    int contactUpdates = 0;
+    QObject::connect(&editor, &EditorScreenState::rebuilt, bar, [&] { ++rebuilds; });
+    QObject::connect(&editor, &EditorScreenState::contactUpdated, bar, [&] { ++contactUpdates; });
 
     for (int i = 0; i < 20; ++i) {
         const double start = 1000 + 500 * i;
@@ -475,7 +483,14 @@ TEST_F(EditorHeaderTest, StrokesMakeNoHeaderButtonsAndOnlySwitchTheirActions) {
         for (qsizetype j = 1; j < points.size(); ++j)
             send(event(Kind::Stylus, Phase::Move, points[j], start + 8 * j));
         send(event(Kind::Stylus, Phase::Up, points.last(), start + 8 * points.size()));
+        if (i == 0) {
+            EXPECT_TRUE(action("stylus-only-toggle")) << "the switches come back at the pen-up";
+            EXPECT_TRUE(action("header-undo")) << "the pen-up itself offers the undo";
+        }
     }
+    EXPECT_EQ(editor.buildCount(), builds) << "pen-down and pen-up rebuild nothing";
+    EXPECT_EQ(rebuilds, 0);
+    EXPECT_EQ(contactUpdates, 40) << "one narrow update at each pen-down and pen-up";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(page()->ink.size(), 20);
     ASSERT_TRUE(bar);
@@ -484,13 +499,47 @@ TEST_F(EditorHeaderTest, StrokesMakeNoHeaderButtonsAndOnlySwitchTheirActions) {
         made += before.contains(button) ? 0 : 1;
     EXPECT_EQ(made, 0);
     EXPECT_TRUE(action("header-undo"));
+    EXPECT_FALSE(action("header-redo"));
     EXPECT_TRUE(action("stylus-only-toggle"));
+    editor.history(true);
+    EXPECT_EQ(page()->ink.size(), 19);
+    EXPECT_TRUE(action("header-redo")) << "an undo offers the redo";
 
     // A change of what a button shows makes them again.
     editor.setStylusOnly(true);
     editor.setState();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(before.contains(bar->findChild<GlassButton*>(QStringLiteral("stylus-only-toggle"))));
+}
+
+TEST_F(EditorHeaderTest, StrokesKeepThePhoneBarsButtonsAndOnlySwitchTheirActions) {
+    EditorScreenState& editor = openWith(blankNotebook(), false);
+    const std::unique_ptr<QWidget> layer(editor.chrome(window.get(), media(390, 844)));
+    ASSERT_TRUE(layer);
+    // The first unsaved change rebuilds once, which makes a phone bar anew.
+    editor.persist();
+    const QPointer<QWidget> bar = layer->findChild<QWidget*>(QStringLiteral("phone-action-bar"));
+    ASSERT_TRUE(bar) << "a phone's chrome shows the phone bar";
+    const QList<GlassButton*> before = bar->findChildren<GlassButton*>();
+    ASSERT_GE(before.size(), 4);
+    auto action = [&](const char* key) { return bool(bar->findChild<GlassButton*>(QLatin1String(key))->options().onPressed); };
+    ASSERT_TRUE(action("stylus-only-toggle"));
+
+    for (int i = 0; i < 20; ++i) {
+        const double start = 1000 + 500 * i;
+        const QList<QPointF> points = line(QPointF(100, 100 + 20 * i), QPointF(300, 100 + 20 * i));
+        send(event(Kind::Stylus, Phase::Down, points.first(), start));
+        ASSERT_TRUE(bar) << "the pen-down keeps the bar";
+        EXPECT_FALSE(action("stylus-only-toggle")) << "the input switches wait for the pen to lift";
+        for (qsizetype j = 1; j < points.size(); ++j)
+            send(event(Kind::Stylus, Phase::Move, points[j], start + 8 * j));
+        send(event(Kind::Stylus, Phase::Up, points.last(), start + 8 * points.size()));
+        ASSERT_TRUE(bar) << "the pen-up keeps the bar";
+        EXPECT_TRUE(action("stylus-only-toggle"));
+    }
+    ASSERT_EQ(page()->ink.size(), 20);
+    EXPECT_EQ(bar->findChildren<GlassButton*>(), before) << "no header button is made during the strokes";
+    EXPECT_TRUE(action("header-undo"));
 }
 
 TEST_F(EditorHeaderTest, TheBarsWidthAnimatesOver280Ms) {

@@ -34,7 +34,7 @@ protected:
     }
     // The insert cell of the toolbar pressed, the popover shown.
     InsertToolsMenu* openMenu(EditorScreenState& editor) {
-        auto* cell = qobject_cast<GlassButton*>(editor.chromeKeys.value(QStringLiteral("insert-tools")));
+        auto* cell = qobject_cast<GlassButton*>(editor.chromeState().chromeKeys().value(QStringLiteral("insert-tools")));
         EXPECT_TRUE(cell);
         if (!cell || !cell->options().onPressed)
             return nullptr;
@@ -242,7 +242,7 @@ TEST_F(EditorInsertToolsTest, ThePopoverHangsFromTheInsertCellAndADismissalChoos
     EXPECT_EQ(menu->header()->title(), u"挿入ツール"_qs);
     EXPECT_LE(menu->width(), 420);
     EXPECT_LE(menu->height(), 720);
-    QWidget* cell = editor.chromeKeys.value(QStringLiteral("insert-tools"));
+    QWidget* cell = editor.chromeState().chromeKeys().value(QStringLiteral("insert-tools"));
     const QRect cellRect(cell->mapTo(window.get(), QPoint()), cell->size());
     const QRect menuRect(menu->mapTo(window.get(), QPoint()), menu->size());
     EXPECT_LT(menuRect.bottom(), cellRect.top()) << "above the toolbar's cell";

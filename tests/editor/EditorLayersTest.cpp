@@ -39,7 +39,7 @@ protected:
     }
     // The toolbar's "レイヤー" pressed and the panel shown.
     LayersPanel* openPanel(EditorScreenState& editor) {
-        auto* cell = qobject_cast<GlassButton*>(editor.chromeKeys.value(QStringLiteral("layers")));
+        auto* cell = qobject_cast<GlassButton*>(editor.chromeState().chromeKeys().value(QStringLiteral("layers")));
         EXPECT_TRUE(cell && cell->isVisible());
         if (!cell || !cell->options().onPressed)
             return nullptr;

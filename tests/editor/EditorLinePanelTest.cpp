@@ -25,7 +25,7 @@ protected:
         state.setState();
         return state;
     }
-    QWidget* panel(EditorScreenState& editor) { return editor.chromeKeys.value(QStringLiteral("line-drawing-settings")); }
+    QWidget* panel(EditorScreenState& editor) { return editor.chromeState().chromeKeys().value(QStringLiteral("line-drawing-settings")); }
 };
 
 TEST_F(EditorLinePanelTest, TheLineToolPlacesThePanelBesideThePage) {

@@ -99,7 +99,7 @@ TEST_F(EditorNoteSettingsTest, TheHeaderButtonOpensThePanelAndTheChoiceRuns) {
     EditorScreenState& editor = openOnNavigator(note);
     editor.changePage(1);
     animate();
-    auto* menu = qobject_cast<NoteSettingsMenu*>(editor.chromeKeys.value(EditorScreenState::kNoteSettingsKey).data());
+    auto* menu = qobject_cast<NoteSettingsMenu*>(editor.chromeState().chromeKeys().value(EditorScreenState::kNoteSettingsKey).data());
     ASSERT_TRUE(menu);
     ASSERT_TRUE(menu->isVisible());
     EXPECT_EQ(menu->options().label, u"ノート設定"_qs);
@@ -160,12 +160,12 @@ TEST_F(EditorNoteSettingsTest, APaperWithANewSizeIsUndoneInOneStepAndTheTitleSta
     const qsizetype undo = editor.undoHistory().undoEntries().size();
 
     // From the page action column beside the page.
-    editor.setState([&] { editor.pageActionsShown = true; });
-    QWidget* paper = editor.pageActionKeys.value(u"paper-style"_qs);
+    editor.setState([&] { editor.chromeState().setPageActionsShown(true); });
+    QWidget* paper = editor.chromeState().pageActionKeys().value(u"paper-style"_qs);
     ASSERT_TRUE(paper);
     EXPECT_TRUE(paper->isEnabled());
     editor.pageAction(u"paper-style"_qs);
-    EXPECT_FALSE(editor.pageActionsShown);
+    EXPECT_FALSE(editor.chromeState().pageActionsShown());
     PaperSettingsSheet* form = sheet();
     ASSERT_TRUE(form);
     form->nameField()->field()->setText(u"新しい名前"_qs);
@@ -197,16 +197,16 @@ TEST_F(EditorNoteSettingsTest, ThePageActionColumnStandsBesideTheRailOrTheEdge) 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.railOpen);
         editor.setState([&] {
-            editor.railOpen = c.railOpen;
-            editor.pageActionsShown = true;
+            editor.chromeState().setRailOpen(c.railOpen);
+            editor.chromeState().setPageActionsShown(true);
         });
         animate();
-        ASSERT_TRUE(editor.pageActionColumn);
-        EXPECT_EQ(editor.pageActionColumn->geometry().x(), c.x);
-        EXPECT_EQ(editor.pageActionColumn->width(), 104);
+        ASSERT_TRUE(editor.chromeState().pageActionColumn());
+        EXPECT_EQ(editor.chromeState().pageActionColumn()->geometry().x(), c.x);
+        EXPECT_EQ(editor.chromeState().pageActionColumn()->width(), 104);
         for (const QString& value : {u"paper-style"_qs, u"duplicate"_qs, u"delete"_qs})
-            EXPECT_TRUE(editor.pageActionKeys.value(value) && editor.pageActionKeys.value(value)->isEnabled());
-        editor.setState([&] { editor.pageActionsShown = false; });
+            EXPECT_TRUE(editor.chromeState().pageActionKeys().value(value) && editor.chromeState().pageActionKeys().value(value)->isEnabled());
+        editor.setState([&] { editor.chromeState().setPageActionsShown(false); });
     }
 }
 

@@ -281,22 +281,22 @@ TEST_F(EditorOrganiseTest, TheBarOverASelectedBoxOrganisesCopiesAndDeletesAndHol
         editor.selection().setSelectionRect(editor.selection().selectedBounds());
     });
     animate();
-    ASSERT_TRUE(editor.lassoBar && editor.lassoBar->isVisible());
-    EXPECT_EQ(editor.lassoBar->shownLabels(),
+    ASSERT_TRUE(editor.chromeState().lassoBar() && editor.chromeState().lassoBar()->isVisible());
+    EXPECT_EQ(editor.chromeState().lassoBar()->shownLabels(),
               (QStringList{LassoActionBar::kOrganise, LassoActionBar::kCopy, LassoActionBar::kLayers,
                            LassoActionBar::kDelete}))
         << "no colour for a text box; the coach waits for its panel";
-    EXPECT_EQ(editor.lassoBar->width(), 4 * 44);
-    EXPECT_EQ(editor.lassoBar->height(), 76);
-    QWidget* bar = editor.lassoBar;
+    EXPECT_EQ(editor.chromeState().lassoBar()->width(), 4 * 44);
+    EXPECT_EQ(editor.chromeState().lassoBar()->height(), 76);
+    QWidget* bar = editor.chromeState().lassoBar();
     const QPoint centre = bar->mapTo(bar->window(), bar->rect().center());
     EXPECT_TRUE(editor.selection().hitsSelectionControl(centre)) << "a press on the bar keeps the selection";
     EXPECT_FALSE(editor.selection().hitsSelectionControl(centre + QPoint(0, 200)));
     // A contact on the page hides it.
     editor.setState([&] { editor.contactPointer = 3; });
-    EXPECT_FALSE(editor.lassoBar->isVisible());
+    EXPECT_FALSE(editor.chromeState().lassoBar()->isVisible());
     editor.setState([&] { editor.contactPointer.reset(); });
-    EXPECT_TRUE(editor.lassoBar->isVisible());
+    EXPECT_TRUE(editor.chromeState().lassoBar()->isVisible());
 }
 
 }  // namespace

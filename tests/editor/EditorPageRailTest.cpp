@@ -61,7 +61,7 @@ TEST_F(EditorPageRailTest, UnderAFilterADragSwapsTheListedPagesAndTheOthersKeepT
     lastNote->pages[3]->bookmark = true;
     editor().changePage(2);
     const QStringList before = ids();
-    editor().setState([&] { editor().pageFlagFilter = -1; });
+    editor().setState([&] { editor().chromeState().setPageFlagFilter(-1); });
     ASSERT_EQ(editor().railListedIds(), (QStringList{before[1], before[3]}));
 
     // The second listed page dragged onto the first, through the rail's grid.
@@ -88,9 +88,9 @@ TEST_F(EditorPageRailTest, ReordersThatDoNotMatchTheListedPagesAreIgnored) {
 TEST_F(EditorPageRailTest, AFlagWithoutAColourCountsAsYellow) {
     open(blankNotebook(2));
     lastNote->pages[0]->bookmark = true;
-    editor().setState([&] { editor().pageFlagFilter = 0xFFC49B30; });
+    editor().setState([&] { editor().chromeState().setPageFlagFilter(0xFFC49B30); });
     EXPECT_EQ(editor().railListedIds(), QStringList{lastNote->pages[0]->id});
-    editor().setState([&] { editor().pageFlagFilter = 0xFFDF5656; });
+    editor().setState([&] { editor().chromeState().setPageFlagFilter(0xFFDF5656); });
     EXPECT_TRUE(editor().railListedIds().isEmpty());
     EXPECT_TRUE(rail().emptyText()->isVisibleTo(&rail()));
     EXPECT_EQ(rail().emptyText()->text(), EditorScreenState::kRailEmptyFilter);
@@ -100,7 +100,7 @@ TEST_F(EditorPageRailTest, AFlagWithoutAColourCountsAsYellow) {
 
 TEST_F(EditorPageRailTest, CtrlClickSelectsTilesAndTheToolbarCountsThem) {
     open(blankNotebook(3));
-    editor().setState([&] { editor().railOpen = true; });
+    editor().setState([&] { editor().chromeState().setRailOpen(true); });
     PageRail& r = rail();
     r.resize(128, 700);
     r.refresh();
@@ -109,13 +109,13 @@ TEST_F(EditorPageRailTest, CtrlClickSelectsTilesAndTheToolbarCountsThem) {
         ASSERT_NE(tile, nullptr);
         QTest::mouseClick(tile, Qt::LeftButton, Qt::ControlModifier, QPoint(20, 20));
     }
-    EXPECT_EQ(editor().railSelection, (QSet<QString>{lastNote->pages[0]->id, lastNote->pages[2]->id}));
+    EXPECT_EQ(editor().chromeState().railSelection(), (QSet<QString>{lastNote->pages[0]->id, lastNote->pages[2]->id}));
     r.refresh();
     EXPECT_TRUE(r.selectionToolbar()->isVisibleTo(&r));
     EXPECT_EQ(r.findChild<QLabel*>(QStringLiteral("page-selection-count"))->text(), u"2ページ"_qs);
     // A plain click now toggles instead of jumping.
     QTest::mouseClick(r.grid()->tile(lastNote->pages[1]->id), Qt::LeftButton, {}, QPoint(20, 20));
-    EXPECT_EQ(editor().railSelection.size(), 3);
+    EXPECT_EQ(editor().chromeState().railSelection().size(), 3);
     EXPECT_EQ(editor().document().index(), 0);
 }
 
@@ -144,7 +144,7 @@ TEST_F(EditorPageRailTest, ALongPressPeeksAtThePageAloneAndATapOnItTurnsThere) {
 
 TEST_F(EditorPageRailTest, DeletingEverySelectedPageIsRefused) {
     open(blankNotebook(3));
-    editor().setState([&] { editor().railSelection = idSet(); });
+    editor().setState([&] { editor().chromeState().setRailSelection(idSet()); });
     testing_support::waitFor(editor().selectedPageAction(QStringLiteral("delete")));
     EXPECT_EQ(lastNote->pages.size(), 3);
     EXPECT_TRUE(notices().contains(EditorScreenState::kKeepOnePage));
@@ -153,7 +153,7 @@ TEST_F(EditorPageRailTest, DeletingEverySelectedPageIsRefused) {
 TEST_F(EditorPageRailTest, SelectedPagesExportAsAZipOfNumberedImages) {
     open(blankNotebook(120));
     const QSet<QString> chosen{lastNote->pages[1]->id, lastNote->pages[9]->id, lastNote->pages[119]->id};
-    editor().setState([&] { editor().railSelection = chosen; });
+    editor().setState([&] { editor().chromeState().setRailSelection(chosen); });
     QFuture<void> exporting = editor().selectedPageAction(QStringLiteral("png"));
     EXPECT_TRUE(editor().busy);
     rail().refresh();
@@ -172,13 +172,13 @@ TEST_F(EditorPageRailTest, SelectedPagesExportAsAZipOfNumberedImages) {
         EXPECT_EQ(entry.mode & 0777, 0644u);
     }
     EXPECT_EQ(names, (QStringList{u"page-002.png"_qs, u"page-010.png"_qs, u"page-120.png"_qs}));
-    EXPECT_EQ(editor().railSelection, chosen) << "the selection stays";
+    EXPECT_EQ(editor().chromeState().railSelection(), chosen) << "the selection stays";
 }
 
 TEST_F(EditorPageRailTest, AFailedExportSaysSoAndClearsBusy) {
     open(blankNotebook(2));
     saveAnswer = QStringLiteral("!");
-    editor().setState([&] { editor().railSelection = {lastNote->pages[0]->id}; });
+    editor().setState([&] { editor().chromeState().setRailSelection({lastNote->pages[0]->id}); });
     testing_support::waitFor(editor().selectedPageAction(QStringLiteral("png")), 30000);
     EXPECT_FALSE(editor().busy);
     EXPECT_TRUE(notices().contains(EditorScreenState::kPagesExportFailed));

@@ -99,7 +99,7 @@ protected:
 };
 
 TEST_F(EditorRecordingHooksTest, TheRecordingCellIsLive) {
-    QWidget* cell = editor->chromeKeys.value(QStringLiteral("recording"));
+    QWidget* cell = editor->chromeState().chromeKeys().value(QStringLiteral("recording"));
     ASSERT_TRUE(cell);
     EXPECT_TRUE(cell->isEnabled());
 }
@@ -124,7 +124,7 @@ TEST_F(EditorRecordingHooksTest, TwoTapsTypeTheDemonstrationInsteadOfOpeningTheP
     hooks().recordingTap();
     clock.advance(200);
     hooks().recordingTap();
-    EXPECT_TRUE(editor->transcriptOpen);
+    EXPECT_TRUE(editor->chromeState().transcriptOpen());
     EXPECT_EQ(hooks().liveTranscript(), std::optional<QString>(QString()));
     clock.advance(45);
     EXPECT_EQ(hooks().liveTranscript(), EditorRecordingHooks::kDemoTranscript.left(1));
@@ -134,7 +134,7 @@ TEST_F(EditorRecordingHooksTest, TwoTapsTypeTheDemonstrationInsteadOfOpeningTheP
     EXPECT_EQ(hooks().liveTranscript(), EditorRecordingHooks::kDemoTranscript);
     QCoreApplication::processEvents();
     EXPECT_TRUE(session->panels.isEmpty()) << "no bubble";
-    auto* card = editor->chromeKeys.value(QStringLiteral("editor-transcript-panel")).data();
+    auto* card = editor->chromeState().chromeKeys().value(QStringLiteral("editor-transcript-panel")).data();
     ASSERT_TRUE(card);
     EXPECT_TRUE(card->isVisible());
     auto* live = card->findChild<QLabel*>(QStringLiteral("editor-transcript-live"));
@@ -142,7 +142,7 @@ TEST_F(EditorRecordingHooksTest, TwoTapsTypeTheDemonstrationInsteadOfOpeningTheP
     EXPECT_EQ(live->text(), EditorRecordingHooks::kDemoTranscript);
 
     hooks().closeTranscript();
-    EXPECT_FALSE(editor->transcriptOpen);
+    EXPECT_FALSE(editor->chromeState().transcriptOpen());
     EXPECT_FALSE(hooks().liveTranscript().has_value());
 }
 
@@ -176,15 +176,15 @@ TEST_F(EditorRecordingHooksTest, LiveTextOpensTheTranscript) {
     session->recordingNow = true;
     session->live = QStringLiteral("ライブ");
     Q_EMIT session->changed();
-    EXPECT_TRUE(editor->transcriptOpen);
+    EXPECT_TRUE(editor->chromeState().transcriptOpen());
 }
 
 TEST_F(EditorRecordingHooksTest, LiveTextIsTypedIntoTheSameOpaqueCard) {
     session->recordingNow = true;
     session->live = QStringLiteral("今日は");
     Q_EMIT session->changed();
-    ASSERT_TRUE(editor->transcriptOpen);
-    auto* card = editor->chromeKeys.value(QStringLiteral("editor-transcript-panel")).data();
+    ASSERT_TRUE(editor->chromeState().transcriptOpen());
+    auto* card = editor->chromeState().chromeKeys().value(QStringLiteral("editor-transcript-panel")).data();
     ASSERT_TRUE(card && card->isVisible());
     auto* live = card->findChild<QLabel*>(QStringLiteral("editor-transcript-live"));
     ASSERT_TRUE(live);
@@ -198,7 +198,7 @@ TEST_F(EditorRecordingHooksTest, LiveTextIsTypedIntoTheSameOpaqueCard) {
         QCoreApplication::processEvents();
         EXPECT_EQ(live->text(), QString::fromUtf8(text));
     }
-    EXPECT_EQ(editor->chromeKeys.value(QStringLiteral("editor-transcript-panel")).data(), card) << "the same card";
+    EXPECT_EQ(editor->chromeState().chromeKeys().value(QStringLiteral("editor-transcript-panel")).data(), card) << "the same card";
     EXPECT_EQ(editor->buildCount(), builds) << "typing rebuilds no chrome";
 }
 

@@ -257,7 +257,7 @@ TEST_F(EditorScreenStateTest, UseToolsFromAReadingEditorEndsEditingHere) {
     EXPECT_FALSE(editor.zoomPaneOpen);
     EXPECT_FALSE(editor.aids().selectedAidId());
     EXPECT_FALSE(editor.audioReview);
-    EXPECT_FALSE(editor.railOpen);
+    EXPECT_FALSE(editor.chromeState().railOpen());
     EXPECT_EQ(note->pages[0]->texts.size(), 1) << "a text box with text stays on the page";
 
     // Reading mode now: tools cannot be chosen here either.
@@ -549,13 +549,13 @@ TEST_F(EditorScreenStateTest, ThePageRailStartsOpenOnlyOnAWideWindowOutsideASpli
             EditorScreen{.notebook = notebook(1), .library = library.get(), .hostedChrome = c.hosted}, window.get());
         window->show();
         editor->show();
-        EXPECT_TRUE(editor->railInitialised);
-        EXPECT_EQ(editor->railOpen, c.open) << c.width << " " << c.hosted;
+        EXPECT_TRUE(editor->chromeState().railInitialised());
+        EXPECT_EQ(editor->chromeState().railOpen(), c.open) << c.width << " " << c.hosted;
         // Fixed at the first build: a later change of size keeps it.
         window->resize(c.width >= 650 ? 400 : 1200, 700);
         editor->hide();
         editor->show();
-        EXPECT_EQ(editor->railOpen, c.open);
+        EXPECT_EQ(editor->chromeState().railOpen(), c.open);
         window->hide();
     }
 }

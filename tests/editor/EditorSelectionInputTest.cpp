@@ -138,16 +138,16 @@ TEST_F(EditorSelectionInput, TwoFingersHoldAHandle) {
 
 TEST_F(EditorSelectionInput, TheRotateButtonTurnsTheSelection) {
     EditorScreenState& e = selectFirst();
-    ASSERT_TRUE(e.selectionBar);
-    EXPECT_TRUE(e.selectionBar->isVisible());
-    auto* button = e.selectionBar->findChild<SelectionRotateButton*>();
+    ASSERT_TRUE(e.chromeState().selectionBar());
+    EXPECT_TRUE(e.chromeState().selectionBar()->isVisible());
+    auto* button = e.chromeState().selectionBar()->findChild<SelectionRotateButton*>();
     ASSERT_TRUE(button);
     EXPECT_EQ(button->objectName(), QStringLiteral("selection-rotate-button"));
     EXPECT_EQ(button->toolTip(), QStringLiteral("選択範囲を回転"));
     // The bar's bottom edge lies 60 screen units under the selection, centred.
     const QRectF r = *e.selection().selectionRect();
     const QPointF bottom = toCanvas(QPointF(r.center().x(), r.bottom()));
-    const QRect bar = e.selectionBar->geometry();
+    const QRect bar = e.chromeState().selectionBar()->geometry();
     EXPECT_NEAR(bar.bottom() + 1, bottom.y() + 60, 1.5);
     EXPECT_NEAR(bar.center().x(), bottom.x(), 1.5);
     // A press on it keeps the selection.
@@ -175,7 +175,7 @@ TEST_F(EditorSelectionInput, TheRotateButtonTurnsTheSelection) {
 
 TEST_F(EditorSelectionInput, TheSelectCellKeepsTheSelectionAndAPressElsewhereDropsIt) {
     EditorScreenState& e = selectFirst();
-    QWidget* cell = e.chromeKeys.value(QStringLiteral("select-tool"));
+    QWidget* cell = e.chromeState().chromeKeys().value(QStringLiteral("select-tool"));
     ASSERT_TRUE(cell);
     ASSERT_TRUE(cell->isVisible());
     e.editorPointerDown(std::nullopt, cell->mapTo(window.get(), cell->rect().center()));

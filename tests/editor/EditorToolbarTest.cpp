@@ -98,7 +98,7 @@ TEST_F(EditorToolbarTest, ThirteenCellsInAGlassCapsule) {
     // The anchors of the menus and panels the cells open.
     for (const char* key :
          {"select-tool", "insert-tools", "writing-aids", "comment-add", "photo", "study-web", "recording", "layers"})
-        EXPECT_TRUE(editor().chromeKeys.value(QString::fromLatin1(key))) << key;
+        EXPECT_TRUE(editor().chromeState().chromeKeys().value(QString::fromLatin1(key))) << key;
     // The features not there have no action: their cells are hidden and take no room, the
     // photo cell closing up after the writing tools cell.
     const QStringList acting{u"直線・付箋・図形"_qs, u"書くための道具"_qs, u"オブジェクトにコメント"_qs, u"写真・カメラ"_qs,

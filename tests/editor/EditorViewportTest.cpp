@@ -448,11 +448,11 @@ TEST_F(EditorPageSwitchTest, TapsBesideThePageOpenThePageActionsOnlyInTheSideMar
     };
     series::testing::PointerScript& input = script();
     for (const Case& c : cases) {
-        editor().setState([&] { editor().pageActionsShown = false; });
+        editor().setState([&] { editor().chromeState().setPageActionsShown(false); });
         input.wait(1000);
         input.tap(series::testing::PointerScript::Kind::Touch, view.map(c.at), 40);
         timers.advance(1000);
-        EXPECT_EQ(editor().pageActionsShown, c.opens) << c.what;
+        EXPECT_EQ(editor().chromeState().pageActionsShown(), c.opens) << c.what;
     }
 }
 

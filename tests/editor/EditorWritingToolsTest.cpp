@@ -69,7 +69,7 @@ protected:
     }
     // The toolbar's "書くための道具" pressed and the drafting aids popover shown.
     WritingAidMenu* openAidMenu(EditorScreenState& editor) {
-        auto* cell = qobject_cast<GlassButton*>(editor.chromeKeys.value(QStringLiteral("writing-aids")));
+        auto* cell = qobject_cast<GlassButton*>(editor.chromeState().chromeKeys().value(QStringLiteral("writing-aids")));
         EXPECT_TRUE(cell && cell->isVisible());
         if (!cell || !cell->options().onPressed)
             return nullptr;
@@ -244,8 +244,8 @@ TEST_F(EditorWritingToolsTest, APenSetBringsBackItsPensAndTheCurrentPen) {
     EXPECT_EQ(preferences.selectedPen, u"c"_qs);
     EXPECT_EQ(preferences.pensRevision, revision + 1);
     EXPECT_TRUE(testing_support::waitUntil([&] { return shownMenu() == nullptr; })) << "applying closes the card";
-    ASSERT_TRUE(editor.penDockView);
-    EXPECT_EQ(editor.penDockView->pens().size(), 5);
+    ASSERT_TRUE(editor.chromeState().penDockView());
+    EXPECT_EQ(editor.chromeState().penDockView()->pens().size(), 5);
 }
 
 TEST_F(EditorWritingToolsTest, UnreadableSetsStayAndFailedOrStaleDeletesChangeNothing) {
@@ -335,7 +335,7 @@ TEST_F(EditorWritingToolsTest, TheCompassOpeningCardSetsTheOpeningAndSavesOnClos
     editor.page()->draftingAids = {compass};
     editor.aids().select(3);
     editor.setState();
-    WritingAidControls* bar = editor.aidControls;
+    WritingAidControls* bar = editor.chromeState().aidControls();
     ASSERT_TRUE(bar && bar->openingButton()->isVisible());
     EXPECT_EQ(bar->openingButton()->text(), u"開きを調整"_qs);
     library->calls.clear();

@@ -1,5 +1,5 @@
-// The chrome family of the editor state, as far as the shared operations need it: reading
-// mode, the audio review, the page action buttons and the eyedropper.
+// The chrome of one editor as a layer of positioned controls (EditorChromeLayer.h), and
+// the values it derives from the editor's state.
 
 #include "editor/EditorStudyTools.h"
 #include "editor/EditorScreenState.h"
@@ -37,15 +37,6 @@
 #include <cmath>
 
 namespace notes {
-
-void EditorScreenState::closePageActions() { pageActionsShown = false; }
-
-void EditorScreenState::closeAudioReview() { audioReview = false; }
-
-QFuture<std::optional<quint32>> EditorScreenState::samplePageColor() { return colorSampler_->samplePageColor(); }
-
-bool EditorScreenState::leftWritingHand() const { return NotesAppearance::instance().leftHanded(); }
-
 
 // ---------------------------------------------------------------------------------------
 // The chrome overlay: the controls over the page canvas, their keys and their places.
@@ -215,9 +206,9 @@ ChromeMetrics ChromeMetrics::of(const EditorScreenState& editor, const series::S
     m.leftHand = editor.leftWritingHand();
     m.railWidth = std::clamp(railWidth.value_or(editor.chromeRailWidth()), 0.0, kRail);
     m.railOpen = m.railWidth > 0;
-    const double resting = editor.railOpen ? kRail : 0.0;
-    m.railMoving = editor.railDragging || m.railWidth != resting;
-    m.transcriptWidth = editor.transcriptOpen ? std::min(0.38 * m.size.width(), 270.0) : 0.0;
+    const double resting = editor.chromeState().railOpen() ? kRail : 0.0;
+    m.railMoving = editor.chromeState().railDragging() || m.railWidth != resting;
+    m.transcriptWidth = editor.chromeState().transcriptOpen() ? std::min(0.38 * m.size.width(), 270.0) : 0.0;
     return m;
 }
 
@@ -234,11 +225,11 @@ PenDockPlacement penDockPlacement(const EditorScreenState& editor, const ChromeM
     placement.railMoving = m.railMoving;
     const double w = m.size.width();
     const double h = m.size.height();
-    if (editor.tool == Tool::line || editor.widthSelection) {
-        const double c = editor.widthSelection ? 224 : editor.linePattern.startsWith(QLatin1String("wave")) ? 560 : 420;
+    if (editor.tool == Tool::line || editor.chromeState().widthSelection()) {
+        const double c = editor.chromeState().widthSelection() ? 224 : editor.linePattern.startsWith(QLatin1String("wave")) ? 560 : 420;
         const double top = std::max(m.safe.top() + 90, (h - c) / 2);
         const double height = (m.wide ? 224 : 180) +
-                              (editor.widthSelection ? 0
+                              (editor.chromeState().widthSelection() ? 0
                                : editor.linePattern.startsWith(QLatin1String("wave")) ? 358
                                                                                       : 178);
         placement.obstacles << QRectF(m.leftHand ? 12 : w - 64, top, 52, height);
@@ -278,6 +269,7 @@ EditorChromeLayer::EditorChromeLayer(EditorScreenState* editor, QWidget* parent,
     });
     // The editor's state changes place the entries again.
     connect(editor, &EditorScreenState::rebuilt, this, [this] { refresh(); });
+    connect(editor, &EditorScreenState::contactUpdated, this, [this] { refreshContact(); });
     refresh();
     show();
 }
@@ -338,7 +330,7 @@ QWidget* EditorChromeLayer::make(const QString& key) {
     if (key == QLatin1String("page-selection-outside")) {
         widget = new PressLayer(this, Qt::transparent, false, [guard] {
             if (guard && !guard->busy)
-                guard->setState([&] { guard->railSelection.clear(); });
+                guard->setState([&] { guard->chromeState().clearRailSelection(); });
         });
     } else if (key == QLatin1String("page-rail")) {
         widget = new RailSurface(this, QColor());
@@ -431,7 +423,7 @@ QWidget* EditorChromeLayer::make(const QString& key) {
     entries_.insert(key, widget);
     order_ << key;
     if (editor)
-        editor->chromeKeys.insert(key, widget);
+        editor->chromeState().setChromeKey(key, widget);
     return widget;
 }
 
@@ -491,6 +483,7 @@ void EditorChromeLayer::layoutHeader(QWidget* row) {
         series::SeriesMedia media = media_;
         media.size = m.size;
         if (QWidget* bar = editor->phoneActionBar(row, media)) {
+            phoneLook_ = editor->headerLook(true);
             bar->setObjectName(QStringLiteral("phone-action-bar"));
             const double barWidth = std::min(double(bar->width()), std::max(0.0, width - x));
             bar->setGeometry(QRectF(width - barWidth, (height - bar->height()) / 2, barWidth, bar->height()).toAlignedRect());
@@ -500,6 +493,77 @@ void EditorChromeLayer::layoutHeader(QWidget* row) {
     }
     row->setGeometry(QRectF(left, m.safe.top() + 1, width, height).toAlignedRect());
     row->setMask(hit.isEmpty() ? QRegion(-1, -1, 1, 1) : hit);
+}
+
+void EditorChromeLayer::placeTabletBar() {
+    EditorScreenState* editor = editor_;
+    const ChromeMetrics& m = metrics_;
+    const double w = m.size.width();
+    auto* bar = static_cast<GlassForeground*>(entry(QStringLiteral("tablet-header-wrapper")));
+    if (!bar)
+        return;
+    series::SeriesMedia media = media_;
+    media.size = m.size;
+    if (bar->child() && bar->child() == editor->chromeState().tabletBar())
+        editor->tabletActionBar(bar, media);
+    const QSizeF hint = hintOf(bar->child());
+    // Beside the page rail when the rail is on the right (left-handed writing).
+    const double end = std::min(w - m.safe.right() - 1, m.leftHand ? w - m.panelRail() - m.railWidth - 1 : w);
+    place(QStringLiteral("tablet-header-wrapper"), true,
+          QRectF(std::max(m.safe.left(), end - hint.width()), m.safe.top() + 1, hint.width(), hint.height()));
+}
+
+void EditorChromeLayer::placePenDock() {
+    EditorScreenState* editor = editor_;
+    const ChromeMetrics& m = metrics_;
+    // The header's left group the dock keeps clear of: wider where a split is offered
+    // on a wide screen (the room the header width leaves it, too).
+    const bool split = bool(editor->screen().onChooseSplit);
+    series::SeriesMedia media = media_;
+    media.size = m.size;
+    PenDock* dock = editor->penDock(this, penDockPlacement(*editor, m, editor->headerWidth(media), split));
+    if (dock) {
+        dock->setObjectName(QStringLiteral("editor-pen-dock"));
+        if (!entries_.contains(QStringLiteral("editor-pen-dock"))) {
+            entries_.insert(QStringLiteral("editor-pen-dock"), dock);
+            order_.insert(order_.indexOf(QStringLiteral("editor-footer")) + 1, QStringLiteral("editor-pen-dock"));
+        }
+        editor->chromeState().setChromeKey(QStringLiteral("editor-pen-dock"), dock);
+        // Above the footer, beneath the progress and busy layers.
+        if (QWidget* busyLayer = entry(QStringLiteral("busy-layer")))
+            dock->stackUnder(busyLayer);
+    }
+}
+
+void EditorChromeLayer::refreshContact() {
+    EditorScreenState* editor = editor_;
+    if (!editor || refreshing_)
+        return;
+    // A chrome of the other mode is made again by the full refresh.
+    if (readingBuilt_ != !editor->editing) {
+        refresh();
+        return;
+    }
+    refreshing_ = true;
+    beginBatch();
+    // The phone's action bar keeps its buttons while they show the same; else it is made
+    // again with the header row.
+    if (QWidget* row = entry(QStringLiteral("editor-header")); row && metrics_.phone) {
+        QWidget* bar = row->findChild<QWidget*>(QStringLiteral("phone-action-bar"), Qt::FindDirectChildrenOnly);
+        if (bar && !bar->isHidden() && phoneLook_ == editor->headerLook(true)) {
+            editor->switchHeaderActions(bar);
+        } else {
+            layoutHeader(row);
+            place(QStringLiteral("editor-header"), true, row->geometry());
+        }
+    }
+    placeTabletBar();
+    if (editor->editing) {
+        placePenDock();
+        editor->placeLineDrawingPanel(this, metrics_);
+    }
+    endBatch();
+    refreshing_ = false;
 }
 
 void EditorChromeLayer::refresh() {
@@ -545,23 +609,6 @@ void EditorChromeLayer::refresh() {
         }
     }
 
-    // The tablet action bar at the top right, refreshed only while the editor's bar is this
-    // chrome's (a fresh chrome made it).
-    const auto placeTabletBar = [&] {
-        auto* bar = static_cast<GlassForeground*>(entry(QStringLiteral("tablet-header-wrapper")));
-        if (!bar)
-            return;
-        series::SeriesMedia media = media_;
-        media.size = m.size;
-        if (bar->child() && bar->child() == editor->tabletBar)
-            editor->tabletActionBar(bar, media);
-        const QSizeF hint = hintOf(bar->child());
-        // Beside the page rail when the rail is on the right (left-handed writing).
-        const double end = std::min(w - m.safe.right() - 1, m.leftHand ? w - m.panelRail() - m.railWidth - 1 : w);
-        place(QStringLiteral("tablet-header-wrapper"), true,
-              QRectF(std::max(m.safe.left(), end - hint.width()), m.safe.top() + 1, hint.width(), hint.height()));
-    };
-
     if (reading) {
         placeTabletBar();
         place(QStringLiteral("exit-reading-mode"), true,
@@ -572,7 +619,7 @@ void EditorChromeLayer::refresh() {
     }
 
     // The tap outside the rail's page selection.
-    place(QStringLiteral("page-selection-outside"), !editor->railSelection.isEmpty(), QRectF(0, 0, w, h));
+    place(QStringLiteral("page-selection-outside"), !editor->chromeState().railSelection().isEmpty(), QRectF(0, 0, w, h));
 
     // The page rail, sliding in from its side as the width grows.
     const series::ColorScheme& scheme = series::Theme::of(this).colorScheme;
@@ -654,7 +701,7 @@ void EditorChromeLayer::refresh() {
     if (auto* capsule = static_cast<ZoomCapsule*>(entry(QStringLiteral("zoom-percentage")))) {
         capsule->setPercent(int(std::lround(editor->viewport().lastZoom() * 100)));
         std::optional<QRectF> dock;
-        if (const QPointer<QWidget> body = editor->chromeKeys.value(QStringLiteral("pen-dock")); body && body->isVisible())
+        if (const QPointer<QWidget> body = editor->chromeState().chromeKeys().value(QStringLiteral("pen-dock")); body && body->isVisible())
             dock = QRectF(mapFromGlobal(body->mapToGlobal(QPointF())), QSizeF(body->size()));
         const double target = editor->viewport().zoomIndicatorShown() ? zoomCapsuleTop(*editor, m, dock) : -60;
         if (target != zoomTarget_) {
@@ -673,26 +720,7 @@ void EditorChromeLayer::refresh() {
         place(QStringLiteral("zoom-percentage"), true, QRectF(w / 2 - 40, zoomTop_, 80, 40));
     }
 
-    // The pen dock, laid out over the whole screen by itself.
-    {
-        // The header's left group the dock keeps clear of: wider where a split is offered
-        // on a wide screen (the room the header width leaves it, too).
-        const bool split = bool(editor->screen().onChooseSplit);
-        series::SeriesMedia media = media_;
-        media.size = m.size;
-        PenDock* dock = editor->penDock(this, penDockPlacement(*editor, m, editor->headerWidth(media), split));
-        if (dock) {
-            dock->setObjectName(QStringLiteral("editor-pen-dock"));
-            if (!entries_.contains(QStringLiteral("editor-pen-dock"))) {
-                entries_.insert(QStringLiteral("editor-pen-dock"), dock);
-                order_.insert(order_.indexOf(QStringLiteral("editor-footer")) + 1, QStringLiteral("editor-pen-dock"));
-            }
-            editor->chromeKeys.insert(QStringLiteral("editor-pen-dock"), dock);
-            // Above the footer, beneath the progress and busy layers.
-            if (QWidget* busyLayer = entry(QStringLiteral("busy-layer")))
-                dock->stackUnder(busyLayer);
-        }
-    }
+    placePenDock();
 
     // The line drawing panel: pen width and line patterns, while the laser is off.
     editor->placeLineDrawingPanel(this, m);
@@ -711,52 +739,6 @@ void EditorChromeLayer::refresh() {
 
     endBatch();
     refreshing_ = false;
-}
-
-double EditorScreenState::writingWidthPanelOffset() const {
-    if (!tools_.laserOn() && (tool == Tool::line || widthSelection))
-        return 12;
-    const double zoom = viewport().viewTransform() ? std::max(std::abs(viewport().viewTransform()->value().m11()),
-                                                 std::abs(viewport().viewTransform()->value().m22()))
-                                      : 1.0;
-    const double w = viewport().pageScale() * 20 * zoom * (tool == Tool::marker || tool == Tool::cover ? 6 : 1) + 24;
-    return -std::max(w, 52.0) - 12;
-}
-
-double EditorScreenState::chromeRailWidth() const {
-    if (railDragging)
-        return railDragWidth;
-    return railOpen ? kRailWidth : 0.0;
-}
-
-void EditorScreenState::railHandleTap() { setState([this] { railOpen = !railOpen; }); }
-
-void EditorScreenState::railDragStart() {
-    setState([this] {
-        railDragWidth = shownRailWidth();
-        railDragging = true;
-    });
-}
-
-void EditorScreenState::railDragUpdate(double dx) {
-    setState([&] { railDragWidth = std::clamp(railDragWidth + (leftWritingHand() ? -dx : dx), 0.0, kRailWidth); });
-}
-
-void EditorScreenState::railDragEnd() { settleRail(); }
-
-void EditorScreenState::railDragCancel() { setState([this] { railDragging = false; }); }
-
-void EditorScreenState::settleRail() {
-    setState([this] {
-        railOpen = railDragWidth >= 64;
-        railDragging = false;
-    });
-}
-
-QWidget* EditorScreenState::chrome(QWidget* parent, const series::SeriesMedia& media, std::optional<double> railWidth) {
-    if (!parent)
-        return nullptr;
-    return new EditorChromeLayer(this, parent, media, railWidth);
 }
 
 }  // namespace notes
