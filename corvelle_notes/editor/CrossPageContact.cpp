@@ -124,7 +124,7 @@ void CrossPageContact::beginVisiblePageContact(const series::PointerEvent& event
     const Tool tool = e.tool;
     const bool toolTakesPages =
         e.isPenTool() || tool == Tool::line || tool == Tool::eraser || tool == Tool::select;
-    if (!e.editing || e.tools().laserOn() || e.audioReview || e.busy || e.contactPointer || e.zoomPanePointer ||
+    if (!e.editing || e.tools().laserOn() || e.audioReview || e.busy || e.pointerRouter().contactPointer() || e.zoomPanePointer ||
         e.editedText || !toolTakesPages || (e.stylusOnly() && !event.isStylus()))
         return;
     const std::optional<QPointF> box = toPageBox(event.screenPosition);
@@ -145,7 +145,7 @@ void CrossPageContact::beginVisiblePageContact(const series::PointerEvent& event
             return;
         series::PointerEvent down = relocated(event, *box - rect.topLeft(), series::PointerPhase::Down);
         e.down(down, rect.width(), false);
-        if (e.contactPointer == event.pointer) {
+        if (e.pointerRouter().contactPointer() == event.pointer) {
             e.neighbourPointer = event.pointer;
             e.neighbourWidth = rect.width();
         }
@@ -181,7 +181,7 @@ bool CrossPageContact::routeAcrossPages(const series::PointerEvent& event) {
     EditorScreenState& e = editor_;
     if (e.routingGuard || e.tools().laserOn() || e.aidTrace || !(e.isPenTool() || e.tool == Tool::line))
         return false;
-    if (e.contactPointer != event.pointer && e.crossPagePointer != event.pointer)
+    if (e.pointerRouter().contactPointer() != event.pointer && e.crossPagePointer != event.pointer)
         return false;
     const QPointF global = event.screenPosition;
     const std::optional<CrossHit> hit = crossHit(global);
@@ -201,7 +201,7 @@ bool CrossPageContact::routeAcrossPages(const series::PointerEvent& event) {
     const std::optional<QPointF> lastBox = toPageBox(last);
 
     // Leaving the current page: the stroke ends at the border and is committed there.
-    if (e.contactPointer == event.pointer && (!hit || hit->index != e.index)) {
+    if (e.pointerRouter().contactPointer() == event.pointer && (!hit || hit->index != e.index)) {
         const QPointF edge =
             edgeOnSegment(lastBox.value_or(current->point), current->point, current->rect, false) -
             current->rect.topLeft();
@@ -223,7 +223,7 @@ bool CrossPageContact::routeAcrossPages(const series::PointerEvent& event) {
         const NotePagePtr target = e.note()->pages.value(hit->index);
         if (target && target->canWrite()) {
             const QPointF entry = hit->point - hit->rect.topLeft();
-            if (!e.contactPointer) {
+            if (!e.pointerRouter().contactPointer()) {
                 const QPointF edge =
                     edgeOnSegment(lastBox.value_or(hit->point), hit->point, hit->rect, true) - hit->rect.topLeft();
                 if (hit->index != e.index)
@@ -234,7 +234,7 @@ bool CrossPageContact::routeAcrossPages(const series::PointerEvent& event) {
                     e.down(down, hit->rect.width(), false);
                 }
             }
-            if (e.contactPointer == event.pointer) {
+            if (e.pointerRouter().contactPointer() == event.pointer) {
                 e.gestureAllowed = false;
                 e.convertStroke = false;
                 series::PointerEvent onward = relocated(event, entry, series::PointerPhase::Move);

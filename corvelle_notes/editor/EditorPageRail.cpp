@@ -158,7 +158,7 @@ EditorDocument& EditorScreenState::document() {
         if (self->viewTransform)
             self->viewTransform->setValue(QTransform());
         if (contact) {
-            self->contactPointer.reset();
+            self->pointerRouter().releaseContact();
             self->panTrace.reset();
         }
     };
@@ -189,7 +189,7 @@ EditorDocument& EditorScreenState::document() {
     view.confirmDeletion = [](QWidget* context, int count) { return confirmNotebookPageDeletion(context, count); };
     view.crossingPages = [self] { return self && self->crossPagePointer.has_value(); };
     view.contactHoldsPage = [self] {
-        return self && ((self->contactPointer && !self->panTrace) || self->zoomPanePointer || self->aidContactActive());
+        return self && ((self->pointerRouter().contactPointer() && !self->panTrace) || self->zoomPanePointer || self->aidContactActive());
     };
     view.pageOffset = [self](int i) { return self ? self->pageOffset(i) : QPointF(); };
     view.leavePage = [self](bool jump) {
@@ -230,7 +230,7 @@ QStringList EditorScreenState::railListedIds() const {
 }
 
 bool EditorScreenState::reorderRailPages(const QStringList& order) {
-    if (contactPointer || busy)
+    if (router_.contactPointer() || busy)
         return false;
     const NotebookPtr notebook = screen_.notebook;
     QStringList full;
@@ -274,7 +274,7 @@ void EditorScreenState::railTileTap(const QString& pageId, Qt::MouseButton butto
         return;
     // Ctrl+click or a right click starts (or extends) a selection.
     if (button == Qt::RightButton || (modifiers & Qt::ControlModifier)) {
-        if (contactPointer)
+        if (router_.contactPointer())
             return;
         if (railSelection.contains(pageId) && (modifiers & Qt::ControlModifier))
             setState([&] { railSelection.remove(pageId); });
@@ -417,7 +417,7 @@ QFuture<void> EditorScreenState::pageSelectionMenu() {
 }
 
 QFuture<void> EditorScreenState::selectedPageAction(const QString& action) {
-    if (busy || contactPointer)
+    if (busy || router_.contactPointer())
         return engine::readyFuture();
     finishText();
     const NotebookPtr notebook = screen_.notebook;

@@ -187,7 +187,7 @@ ShapeHold& EditorScreenState::shapeHold() {
         ShapeHold::Port port;
         port.screenScale = [this] { return viewScale(); };
         port.mayFire = [this] {
-            return mounted_ && liveInk && contactPointer && router_.pointerPositions().size() <= 1 && !shapeHeld;
+            return mounted_ && liveInk && router_.contactPointer() && router_.pointerPositions().size() <= 1 && !shapeHeld;
         };
         port.fire = [this] { holdShape(); };
         shapeHold_ = std::make_unique<ShapeHold>(std::move(port));

@@ -44,9 +44,9 @@ NotePagePtr EditorScreenState::heldContactPage() const {
 }
 
 void EditorScreenState::settleAfterContact() {
-    if (!contactPointer)
+    if (!router_.contactPointer())
         contactPage.reset();
-    if (!sharedRefreshPending || sharedRefreshPosted || contactPointer || zoomPanePointer)
+    if (!sharedRefreshPending || sharedRefreshPosted || router_.contactPointer() || zoomPanePointer)
         return;
     // After the current event: the contact's end still saves what it wrote first.
     sharedRefreshPosted = true;

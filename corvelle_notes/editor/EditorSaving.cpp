@@ -53,7 +53,7 @@ QWidget* closePrompt() {
 }  // namespace
 
 bool EditorScreenState::saveBlockedByContact(bool crossPage) const {
-    return contactPointer || zoomPanePointer || compassInk || (crossPage && crossPagePointer);
+    return router_.contactPointer() || zoomPanePointer || compassInk || (crossPage && crossPagePointer);
 }
 
 SaveTimer* EditorScreenState::savePenUpTimer() {

@@ -116,7 +116,7 @@ EditorScreenState::EditorScreenState(EditorScreen screen, QWidget* parent)
     commentsPort.chooseHand = [this] { tool = Tool::hand; };
     commentsPort.clearPageSelection = [this] { selection_.clear(); };
     commentsPort.busy = [this] { return busy; };
-    commentsPort.contactActive = [this] { return contactPointer.has_value(); };
+    commentsPort.contactActive = [this] { return router_.contactActive(); };
     commentsPort.clearFocus = [this] {
         if (QWidget* focused = QApplication::focusWidget())
             focused->clearFocus();
@@ -314,7 +314,7 @@ NotePagePtr EditorScreenState::page() const {
     // A contact stays with the page it started on: another pane of the same notebook may
     // have moved or deleted pages under it. This editor's own page changes move the index
     // and are followed.
-    if (contactPointer && contactPage && index == contactIndex && atIndex != contactPage &&
+    if (router_.contactPointer() && contactPage && index == contactIndex && atIndex != contactPage &&
         atIndex->id != contactPage->id)
         return heldContactPage();
     return atIndex;
@@ -371,7 +371,7 @@ void EditorScreenState::didChangeAppLifecycleState(series::AppLifecycleState sta
     const bool inactiveOrPaused = state == AppLifecycleState::inactive || state == AppLifecycleState::paused;
     const bool leaving = inactiveOrPaused || state == AppLifecycleState::detached;
     // A cross-page contact left open without a contact on the page is closed.
-    if (inactiveOrPaused && !contactPointer)
+    if (inactiveOrPaused && !router_.contactPointer())
         finishCrossPageContact();
     // Every contact and gesture in progress ends; the editor no longer writes.
     if (leaving) {
@@ -401,7 +401,7 @@ void EditorScreenState::refreshSharedPage() {
     if (!mounted_)
         return;
     // A stroke, pan or writing-zoom stroke keeps its page: the refresh waits for its end.
-    if (contactPointer || zoomPanePointer) {
+    if (router_.contactPointer() || zoomPanePointer) {
         sharedRefreshPending = true;
         return;
     }
@@ -439,7 +439,7 @@ void EditorScreenState::checkpoint(NotePagePtr snapshot, bool prepareSticky) {
 }
 
 void EditorScreenState::history(bool undo) {
-    if (contactPointer || crossPagePointer || zoomPanePointer || compassInk)
+    if (router_.contactPointer() || crossPagePointer || zoomPanePointer || compassInk)
         return;
     finishInlineComment(false);
     leaveCommentPlacement();

@@ -750,7 +750,6 @@ public:
     series::CanvasNode* pageBoxNode = nullptr;
 
     // Live stroke and input: the contact on the current page --------------------------------
-    std::optional<qint64> contactPointer;
     std::optional<series::PointerEvent> lastContactEvent;
     InkPtr liveInk;
     void resetLiveCache();

@@ -43,7 +43,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
     if (stickyTap && stickyTap->pointer == event.pointer) {
         const StickyTap tap = *std::exchange(stickyTap, std::nullopt);
         const NotePagePtr current = page();
-        const bool tapped = event.isUp() && editing && isPenTool() && contactPointer == event.pointer &&
+        const bool tapped = event.isUp() && editing && isPenTool() && router_.contactPointer() == event.pointer &&
                             othersDown <= 1 && !router_.pinching() && distance(event.screenPosition, tap.globalPosition) <= 6 &&
                             time - tap.time < std::chrono::milliseconds(300) && current->texts.contains(tap.note) &&
                             current->canEdit(*tap.note);
@@ -56,7 +56,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
             holdAnchor.reset();
             liveInk.reset();
             panTrace.reset();
-            contactPointer.reset();
+            router_.releaseContact();
             finishInkCheckpoint(true);
             history_.restoreRedo(EditorHistory::Mark::stickyTap);
             setState([&] {
@@ -76,14 +76,14 @@ void EditorScreenState::up(series::PointerEvent& event) {
     }
 
     // A cross-page contact whose pointer lifts off the page.
-    if (crossPagePointer == event.pointer && !contactPointer && !crossRouting) {
+    if (crossPagePointer == event.pointer && !router_.contactPointer() && !crossRouting) {
         finishCrossPageContact();
         persist(PersistOptions{.defer = true});
         return;
     }
 
     // Only the contact's own pointer ends it.
-    if (aidPointers.contains(event.pointer) || contactPointer != event.pointer)
+    if (aidPointers.contains(event.pointer) || router_.contactPointer() != event.pointer)
         return;
 
     // The shape hold ends.
@@ -113,7 +113,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
             persist();
         }
         panTrace.reset();
-        contactPointer.reset();
+        router_.releaseContact();
         syncInkActivity();
         return;
     }
@@ -141,7 +141,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
             aidTrace.reset();
             finishInkCheckpoint(true);
             liveInk.reset();
-            contactPointer.reset();
+            router_.releaseContact();
         });
         syncInkActivity(true);
         if (EditorHandwriting* queue = autoHandwritingQueue())
@@ -175,7 +175,7 @@ void EditorScreenState::commitContact(const series::PointerEvent& event) {
     } else {
         aidTrace.reset();
         liveInk.reset();
-        contactPointer.reset();
+        router_.releaseContact();
         finishInkCheckpoint(true);
         dirtyPageIds.remove(current->id);
         selection_.clear();
@@ -187,7 +187,7 @@ void EditorScreenState::commitContact(const series::PointerEvent& event) {
     if (contact)
         contact->commit(event);
     liveInk.reset();
-    contactPointer.reset();
+    router_.releaseContact();
     if (contact)
         contact->afterCommit();
 }

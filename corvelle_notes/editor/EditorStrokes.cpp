@@ -152,7 +152,7 @@ void EditorScreenState::syncInkActivity(bool immediate) {
     const series::SeriesAppLifecycle* lifecycle = series::SeriesAppLifecycle::instance();
     const bool resumed = !lifecycle || lifecycle->resumed();
     const bool contactWrites =
-        contactPointer && !panTrace && (liveInk || (contact_ && contact_->writesWithoutInk()));
+        router_.contactPointer() && !panTrace && (liveInk || (contact_ && contact_->writesWithoutInk()));
     const bool writing = resumed && (crossPagePointer.has_value() || contactWrites ||
                                      (zoomPanePointer && zoomPaneInk) || compassInk || !aidPointers.isEmpty());
     if (writing == inkActivityReported && !(immediate && !writing))
@@ -232,7 +232,7 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
     const bool pinching = router_.pinching();
 
     // A first finger marks the undo lists for a two-finger tap.
-    if (touch && othersDown == 0 && !contactPointer)
+    if (touch && othersDown == 0 && !router_.contactPointer())
         history_.setMark(EditorHistory::Mark::firstTouch);
 
     // The contact's event and whether it may be a scribble gesture.
@@ -252,7 +252,7 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
     const QPointF p = point(event.position, laidOutWidth);
 
     // A pen-down on a sticky note may be a tap that opens it for typing.
-    if (isPenTool() && !contactPointer && current->canWrite()) {
+    if (isPenTool() && !router_.contactPointer() && current->canWrite()) {
         NoteTextPtr top;
         for (const NoteTextPtr& object : current->texts)
             if (current->isVisible(*object) && rotatedBoxContains(*object, p) && (!top || object->z() >= top->z()))
@@ -268,9 +268,9 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
 
     // Pan: the hand tool, or a finger while only the stylus writes.
     if (isHandTool() || (stylusOnly() && touch)) {
-        if (!editedText && !contactPointer) {
+        if (!editedText && !router_.contactPointer()) {
             holdContactPage();
-            contactPointer = event.pointer;
+            router_.holdContact(event.pointer);
             panPageChanged = false;
             panStart = event.screenPosition;
             panScale = viewScale();
@@ -281,7 +281,7 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
     }
 
     // Any other tool starts a contact that writes, erases, lassoes or drags.
-    if (busy || othersDown > 1 || pinching || contactPointer || (stylusOnly() && !event.isStylus()))
+    if (busy || othersDown > 1 || pinching || router_.contactPointer() || (stylusOnly() && !event.isStylus()))
         return;
     // Only a visible, unlocked layer takes a contact.
     if (!current->canWrite()) {
@@ -354,7 +354,7 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
     convertStroke = queue && queue->enabled() && made->convertsHandwriting() && !tools_.laserOn() && !aidTrace;
     // The contact begins.
     holdContactPage();
-    contactPointer = event.pointer;
+    router_.holdContact(event.pointer);
     contact_ = std::move(made);
     strokeStart = start;
     lastPoint = start;
@@ -385,13 +385,13 @@ void EditorScreenState::move(series::PointerEvent& event, double laidOutWidth) {
         distance(event.screenPosition, stickyTap->globalPosition) > 6)
         stickyTap.reset();
     // A held shape ignores further moves.
-    if (contactPointer == event.pointer && shapeHeld && liveInk)
+    if (router_.contactPointer() == event.pointer && shapeHeld && liveInk)
         return;
     // Contacts that reach another page.
     if (routeAcrossPages(event))
         return;
     // Only the contact's pointer goes on.
-    if (aidPointers.contains(event.pointer) || contactPointer != event.pointer)
+    if (aidPointers.contains(event.pointer) || router_.contactPointer() != event.pointer)
         return;
     lastContactEvent = event;
 

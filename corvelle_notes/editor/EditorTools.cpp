@@ -144,7 +144,7 @@ void EditorScreenState::chooseTool(Tool chosen) {
         return;
     aidTrace.reset();
     setLastActiveEditor(this);
-    if (contactPointer || crossPagePointer)
+    if (router_.contactPointer() || crossPagePointer)
         return;
     finishInlineComment();
     leaveCommentPlacement();
@@ -205,7 +205,7 @@ void EditorScreenState::pencilShortcut() {
     if (zoomPanePointer)
         return;
     // A stroke in progress is committed first, as if the pen were lifted.
-    if (contactPointer && lastContactEvent) {
+    if (router_.contactPointer() && lastContactEvent) {
         series::PointerEvent lift = *lastContactEvent;
         lift.phase = series::PointerPhase::Up;
         lift.delta = QPointF();

@@ -148,7 +148,7 @@ void InkContact::commit(const series::PointerEvent& event) {
                     [&](QPointF p) { return distance(p, stroke.points.first()) * scale <= 0.8; })) {
         editor.aidTrace.reset();
         editor.liveInk.reset();
-        editor.contactPointer.reset();
+        editor.pointerRouter().releaseContact();
         editor.finishInkCheckpoint(true);
         return;
     }

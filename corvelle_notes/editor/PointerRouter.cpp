@@ -95,7 +95,7 @@ bool PointerRouter::judgePalm(const series::PointerEvent& event) {
 }
 
 void PointerRouter::takeBackContactEntry() {
-    if (!editor_.contactPointer || editor_.panTrace)
+    if (!contactPointer_ || editor_.panTrace)
         return;
     const bool lasso = editor_.isSelectTool() && !editor_.selection().lassoPath().isEmpty();
     if (lasso)
@@ -109,16 +109,16 @@ void PointerRouter::prioritizeWritingStylus(const series::PointerEvent& event) {
     if (event.phase != series::PointerPhase::Down || !event.isStylus())
         return;
     // A stylus stroke of another pointer is committed as if its pen were lifted.
-    if (editor_.contactPointer && *editor_.contactPointer != event.pointer)
+    if (contactPointer_ && *contactPointer_ != event.pointer)
         finishInterruptedStylus();
 
     // Whatever the fingers were doing is taken back, with the undo lists as they were when
     // the first finger went down.
     if (!touchPointers_.isEmpty()) {
-        if (editor_.contactPointer && touchPointers_.contains(*editor_.contactPointer))
+        if (contactPointer_ && touchPointers_.contains(*contactPointer_))
             takeBackContactEntry();
         editor_.liveInk.reset();
-        editor_.contactPointer.reset();
+        contactPointer_.reset();
         editor_.panTrace.reset();
         pointerPositions_.clear();
         touchPointers_.clear();
@@ -157,9 +157,9 @@ void PointerRouter::prioritizeWritingStylus(const series::PointerEvent& event) {
 
 void PointerRouter::finishInterruptedStylus() {
     const std::optional<series::PointerEvent>& last = editor_.lastContactEvent;
-    if (!editor_.contactPointer || !last || last->pointer != *editor_.contactPointer || !last->isStylus())
+    if (!contactPointer_ || !last || last->pointer != *contactPointer_ || !last->isStylus())
         return;
-    const qint64 pointer = *editor_.contactPointer;
+    const qint64 pointer = *contactPointer_;
     series::PointerEvent lift;
     lift.phase = series::PointerPhase::Up;
     lift.timestamp = last->timestamp;
@@ -242,7 +242,7 @@ QPointF selectionPagePoint(PageCanvas& canvas, const series::PointerEvent& event
 bool PointerRouter::startSelectionControl(const series::PointerEvent& event) {
     EditorScreenState& editor = editor_;
     PageCanvas* canvas = editor.canvas();
-    if (!canvas || !editor.editing || editor.tools().laserOn() || editor.contactPointer || rejectPalm(event))
+    if (!canvas || !editor.editing || editor.tools().laserOn() || contactPointer_ || rejectPalm(event))
         return false;
     const QPointF point = selectionPagePoint(*canvas, event);
     const std::optional<SelectionControl> control = editor.selection().controlAt(point, editor.viewScale());
@@ -290,7 +290,7 @@ bool PointerRouter::startAidContact(const series::PointerEvent& event) {
     }
     const NotePagePtr page = editor.page();
     if (page->draftingAids.isEmpty() || editor.audioReview || editor.tools().laserOn() || editor.busy ||
-        !page->canWrite() || editor.contactPointer || stylusPointer_ || !touchPointers_.isEmpty())
+        !page->canWrite() || contactPointer_ || stylusPointer_ || !touchPointers_.isEmpty())
         return false;
     // The compass's draw handle turns the compass with any pointer and tool.
     if (const std::optional<qint64> handle = DraftingAidLayer::handleAt(editor.aids().aidStack(), point,
@@ -436,7 +436,7 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
             centroid += position / double(pointerPositions_.size());
         threeFingerStart_ = centroid;
         editor.liveInk.reset();
-        editor.contactPointer.reset();
+        contactPointer_.reset();
         editor.panTrace.reset();
         editor.syncInkActivity(true);
     } else if (pointerPositions_.size() == 2) {
@@ -447,10 +447,10 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
             canvas->forgetCoverPointer();
         takeBackContactEntry();
         editor.undoHistory().restoreMark(EditorHistory::Mark::firstTouch);
-        editor.setState([&editor] {
+        editor.setState([this, &editor] {
             editor.liveInk.reset();
             editor.panTrace.reset();
-            editor.contactPointer.reset();
+            contactPointer_.reset();
             // A selection whose control holds a pointer stays (its drag waits meanwhile).
             if (editor.selection().selectionPointers().isEmpty())
                 editor.selection().clear();
@@ -508,7 +508,7 @@ void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
         return;
 
     // One finger moves the view when it may not write.
-    if (pointerPositions_.size() == 1 && !editor.contactPointer && !editor.editedText && isTouch(event) &&
+    if (pointerPositions_.size() == 1 && !contactPointer_ && !editor.editedText && isTouch(event) &&
         (editor.stylusOnly() || editor.isHandTool() || !editor.editing || (editor.tools().laserOn() && stylusPointer_))) {
         if (QLineF(QPointF(), event.delta).length() > kPanSlop)
             panned_ = true;

@@ -67,6 +67,13 @@ public:
     void trackPanMove(const series::PointerEvent& event);
     void markPanned() { panned_ = true; }
 
+    // The pointer of the contact on the page, from its pointer-down until the contact ends:
+    // while it is set a contact is on and the rest of the editor waits for it.
+    const std::optional<qint64>& contactPointer() const { return contactPointer_; }
+    bool contactActive() const { return contactPointer_.has_value(); }
+    void holdContact(qint64 pointer) { contactPointer_ = pointer; }
+    void releaseContact() { contactPointer_.reset(); }
+
     // Pointers that a page control holds (a page object's box, a comment card, the
     // selection's handles): the router hands them nowhere until they lift.
     void claimForControl(qint64 pointer) { controlPointers_.insert(pointer); }
@@ -117,6 +124,7 @@ private:
     QHash<qint64, QPointF> pointerPositions_;
     QSet<qint64> touchPointers_;
     QSet<qint64> controlPointers_;
+    std::optional<qint64> contactPointer_;
     std::optional<qint64> stylusPointer_;
     std::optional<PenTime> stylusLiftTime_;
     std::optional<QTransform> pinchMatrix_;

@@ -72,7 +72,7 @@ protected:
     // at pointer-up.
     void erase(EditorScreenState& editor, const QList<QPointF>& samples) {
         editor.tool = Tool::eraser;
-        editor.contactPointer = 1;
+        editor.pointerRouter().holdContact(1);
         editor.undoHistory().openInkRecord(editor.page()->id);
         editor.lastPoint = samples.front();
         for (const QPointF& p : samples) {
@@ -82,7 +82,7 @@ protected:
         const std::shared_ptr<InkHistory> record = editor.undoHistory().closeInkRecord();
         if (record->isEmpty())
             editor.undoHistory().removeIfNewest(record);
-        editor.contactPointer.reset();
+        editor.pointerRouter().releaseContact();
         editor.lastPoint.reset();
     }
 
@@ -383,7 +383,7 @@ TEST_F(EditorEraserContactTest, AnEraserContactIsOneUndoStepAndATapErasesUnderTh
     double ms = stroke(Kind::Stylus, line({300, 300}, {300, 520}), 1000);
     EXPECT_EQ(page.ink, QList<InkPtr>{far});
     ASSERT_EQ(editor.undoHistory().undoEntries().size(), 1);
-    EXPECT_FALSE(editor.contactPointer);
+    EXPECT_FALSE(editor.pointerRouter().contactPointer());
 
     // A sweep over nothing leaves no entry; a tap takes the stroke under it.
     ms = stroke(Kind::Stylus, line({700, 200}, {700, 300}), ms + 500);

@@ -64,7 +64,7 @@ TEST_F(EditorRoutingTest, TwoFingerTapUndoesOnceAndLeavesNoDotThreeRedoFourNothi
     EXPECT_EQ(editor().undoHistory().undoEntries().size(), 1);
     EXPECT_EQ(editor().undoHistory().redoEntries().size(), 1);
     EXPECT_FALSE(editor().liveInk);
-    EXPECT_FALSE(editor().contactPointer);
+    EXPECT_FALSE(editor().pointerRouter().contactPointer());
     EXPECT_FALSE(editor().undoHistory().inkRecord()) << "the first finger's record was taken back";
 
     fingerTap(3, 4000);
@@ -139,11 +139,11 @@ TEST_F(EditorRoutingTest, StylusTakesBackTheFingerStroke) {
     for (int i = 1; i <= 5; ++i)
         finger(Phase::Move, QPointF(100 + 20 * i, 500), 3000 + 10 * i, 10);
     ASSERT_TRUE(editor().liveInk);
-    ASSERT_EQ(editor().contactPointer, 10);
+    ASSERT_EQ(editor().pointerRouter().contactPointer(), 10);
 
     // ...until the stylus lands: the finger's stroke is gone, the stylus writes.
     route(event(Kind::Stylus, Phase::Down, QPointF(400, 700), 3100, 50));
-    EXPECT_EQ(editor().contactPointer, 50);
+    EXPECT_EQ(editor().pointerRouter().contactPointer(), 50);
     EXPECT_EQ(router().stylusPointer(), 50);
     ASSERT_TRUE(editor().liveInk);
     EXPECT_EQ(editor().liveInk->points.first(), QPointF(400, 700));
@@ -378,7 +378,7 @@ TEST_F(EditorRoutingTest, InterruptedStylusStrokeIsCommitted) {
     route(event(Kind::Stylus, Phase::Down, QPointF(100, 500), 1100, 51));
     ASSERT_EQ(page()->ink.size(), 1);
     EXPECT_EQ(page()->ink.first()->points.first(), QPointF(100, 300));
-    EXPECT_EQ(editor().contactPointer, 51);
+    EXPECT_EQ(editor().pointerRouter().contactPointer(), 51);
     EXPECT_EQ(router().stylusPointer(), 51);
     EXPECT_EQ(router().pointerPositions().keys(), QList<qint64>{51});
 
@@ -386,7 +386,7 @@ TEST_F(EditorRoutingTest, InterruptedStylusStrokeIsCommitted) {
     route(event(Kind::Stylus, Phase::Move, QPointF(200, 500), 1110, 51));
     editor().didChangeAppLifecycleState(series::AppLifecycleState::inactive);
     ASSERT_EQ(page()->ink.size(), 2);
-    EXPECT_FALSE(editor().contactPointer);
+    EXPECT_FALSE(editor().pointerRouter().contactPointer());
     EXPECT_FALSE(router().stylusPointer());
     EXPECT_EQ(editor().undoHistory().undoEntries().size(), 2);
 }

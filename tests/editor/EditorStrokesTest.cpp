@@ -71,7 +71,7 @@ TEST_F(EditorStrokes, TabletAndMouseStrokesLieOnTheActiveLayerWithOnePressurePer
     EXPECT_LT(tablet->pressures.first(), tablet->pressures.last()) << "harder pressure, wider";
     EXPECT_EQ(inkEntries(), 1);
     EXPECT_FALSE(editor().liveInk);
-    EXPECT_FALSE(editor().contactPointer);
+    EXPECT_FALSE(editor().pointerRouter().contactPointer());
     EXPECT_NEAR(tablet->points.first().x(), 100, 0.5);
     EXPECT_NEAR(tablet->points.first().y(), 200, 0.5);
 
@@ -203,7 +203,7 @@ TEST_F(EditorStrokes, ABounceRightAfterAStrokeLeavesNothing) {
     EXPECT_EQ(page()->ink.size(), 1) << "the bounce leaves no stroke";
     EXPECT_EQ(inkEntries(), 1) << "and no undo entry";
     EXPECT_TRUE(e.undoHistory().redoEntries().isEmpty()) << "the pen-down cleared the redo list as always";
-    EXPECT_FALSE(e.contactPointer);
+    EXPECT_FALSE(e.pointerRouter().contactPointer());
 
     // The same touch reaching 2 % of the range is a dot.
     const double again = stroke(Kind::Stylus, line({100, 300}, {200, 300}), end + 1000);
@@ -354,7 +354,7 @@ TEST_F(EditorStrokes, AHiddenOrLockedLayerRefusesEveryContactTool) {
             EXPECT_EQ(notices().count(text), expected);
             EXPECT_TRUE(page()->ink.isEmpty());
             EXPECT_TRUE(e.undoHistory().undoEntries().isEmpty());
-            EXPECT_FALSE(e.contactPointer);
+            EXPECT_FALSE(e.pointerRouter().contactPointer());
             EXPECT_TRUE(e.selection().lassoPath().isEmpty());
             EXPECT_FALSE(e.tapAnchor);
         }
@@ -368,7 +368,7 @@ TEST_F(EditorStrokes, ACancelledStylusStrokeStaysAndACancelledFingerStrokeGoes) 
     ASSERT_EQ(page()->ink.size(), 1);
     EXPECT_GT(page()->ink.last()->points.size(), 2);
     EXPECT_EQ(inkEntries(), 1);
-    EXPECT_FALSE(e.contactPointer);
+    EXPECT_FALSE(e.pointerRouter().contactPointer());
     EXPECT_EQ(e.lastStrokeEnd, page()->ink.last()->points.last()) << "committed as a pen-up";
 
     stroke(Kind::Touch, line({100, 300}, {200, 340}), 3000, 8, 2, 1, /*cancel=*/true);
@@ -454,7 +454,7 @@ TEST_F(EditorStrokes, AStylusOnlyFingerPansTheView) {
     move.phase = Phase::Up;
     send(move);
     EXPECT_FALSE(e.panTrace);
-    EXPECT_FALSE(e.contactPointer);
+    EXPECT_FALSE(e.pointerRouter().contactPointer());
     EXPECT_TRUE(page()->ink.isEmpty());
     EXPECT_TRUE(e.undoHistory().undoEntries().isEmpty());
 }
@@ -551,7 +551,7 @@ TEST_F(EditorStrokes, TheWritingFlagCountsStrokesErasersAndLassosButNotPans) {
         NotesAppearance::instance().stylusOnly = c.stylusOnly;
         send(event(c.kind, Phase::Down, {300, 300}, ms += 1000));
         send(event(c.kind, Phase::Move, {320, 310}, ms += 8));
-        EXPECT_TRUE(e.contactPointer);
+        EXPECT_TRUE(e.pointerRouter().contactPointer());
         EXPECT_EQ(e.inkActivityReported, c.writes);
         send(event(c.kind, Phase::Up, {320, 310}, ms += 8));
         EXPECT_FALSE(e.inkActivityReported);
