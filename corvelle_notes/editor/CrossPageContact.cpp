@@ -1,6 +1,7 @@
 #include "editor/CrossPageContact.h"
 
 #include "editor/EditorScreenState.h"
+#include "editor/InkContact.h"
 #include "editor/PageCanvas.h"
 #include "ink/FountainShapeFit.h"
 #include "ink/ShapeTidy.h"
@@ -413,7 +414,8 @@ bool CrossPageContact::snapCrossPageShape(const QList<QPointF>&) {
         e.liveInk = newLive;
         e.checkpointInk();
         e.shapeHeld = true;
-        e.liveFilter.reset();
+        if (InkContact* ink = e.inkContact())
+            ink->restartFilter();
     });
     return true;
 }

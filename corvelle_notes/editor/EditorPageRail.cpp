@@ -159,7 +159,7 @@ EditorDocument& EditorScreenState::document() {
             self->viewTransform->setValue(QTransform());
         if (contact) {
             self->pointerRouter().releaseContact();
-            self->panTrace.reset();
+            self->pointerRouter().dropPan();
         }
     };
     view.clearRailSelection = [self] {
@@ -189,7 +189,7 @@ EditorDocument& EditorScreenState::document() {
     view.confirmDeletion = [](QWidget* context, int count) { return confirmNotebookPageDeletion(context, count); };
     view.crossingPages = [self] { return self && self->crossPagePointer.has_value(); };
     view.contactHoldsPage = [self] {
-        return self && ((self->pointerRouter().contactPointer() && !self->panTrace) || self->zoomPanePointer || self->aidContactActive());
+        return self && ((self->pointerRouter().contactPointer() && !self->pointerRouter().panning()) || self->zoomPanePointer || self->aidContactActive());
     };
     view.pageOffset = [self](int i) { return self ? self->pageOffset(i) : QPointF(); };
     view.leavePage = [self](bool jump) {

@@ -9,6 +9,7 @@
 #include "editor/EditorDocument.h"
 #include "editor/EditorHandwriting.h"
 #include "editor/EditorRecording.h"
+#include "editor/InkContact.h"
 #include "editor/PageCanvas.h"
 #include "editor/ShapeHold.h"
 #include "ink/ShapeTidy.h"
@@ -218,7 +219,7 @@ void EditorScreenState::holdShape() {
     const InkPtr stroke = liveInk;
     setState([&] {
         liveInk = heldShapeInk(*stroke, *shape, [this](QPointF p) { return writingSnap(p); });
-        liveFilter.reset();
+        if (InkContact* ink = inkContact()) ink->restartFilter();
         shapeHeld = true;
     });
 }

@@ -105,6 +105,7 @@ class AidTrace;
 struct CompassArc;
 class EditorAids;
 class Contact;
+class InkContact;
 class EditorDocument;
 class EditorPhotos;
 class EditorComments;
@@ -273,6 +274,8 @@ public:
     // Pointer routing: the owner of every pointer on the canvas (PointerRouter.h).
     PointerRouter& pointerRouter() { return router_; }
     const PointerRouter& pointerRouter() const { return router_; }
+    // The ink contact on the current page (pen, marker, cover, straight line), or none.
+    InkContact* inkContact() const;
     // Takes back the ink of the taps of a double tap (the canvas calls it before zooming).
     void restoreTapInk();
 
@@ -754,18 +757,11 @@ public:
     InkPtr liveInk;
     void resetLiveCache();
     std::weak_ptr<Ink> liveCacheStroke;  // the stroke liveCache was made for
-    LiveStrokeFilter liveFilter{0.15, std::chrono::milliseconds(60)};
     BrushDynamics brushDynamics;
     RepaintCounter* liveRepaint = nullptr;  // 0
     CommittedInkRetainer committedInk;
-    QList<QPointF> rawPoints;
-    QList<PenTime> sampleTimes;
-    QList<double> contactPressures;
     std::optional<QPointF> strokeStart;
     std::optional<QPointF> lastPoint;
-    std::optional<PenTime> downTime;
-    double peakPressure = 0.0;
-    bool bounceCandidate = false;
     std::optional<PenTime> lastStrokeEndTime;
     std::optional<QPointF> lastStrokeEnd;
     bool gestureAllowed = true;
@@ -779,11 +775,6 @@ public:
     QTimer* tapTimer = nullptr;  // none
     int tapUndoLength = 0;
     std::optional<StickyTap> stickyTap;
-    InkPtr panTrace;
-    bool panPageChanged = false;
-    std::optional<QTransform> panMatrix;
-    std::optional<QPointF> panStart;
-    double panScale = 1.0;
 
     // Cross-page contacts ----------------------------------------------------------------
     std::optional<qint64> crossPagePointer;

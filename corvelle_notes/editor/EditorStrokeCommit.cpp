@@ -55,7 +55,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
             aidTrace.reset();
             holdAnchor.reset();
             liveInk.reset();
-            panTrace.reset();
+            router_.dropPan();
             router_.releaseContact();
             finishInkCheckpoint(true);
             history_.restoreRedo(EditorHistory::Mark::stickyTap);
@@ -91,30 +91,8 @@ void EditorScreenState::up(series::PointerEvent& event) {
     cancelShapeHold();
 
     // Pan: the trace may scribble strokes out.
-    if (panTrace) {
-        const NotePagePtr current = page();
-        QList<qsizetype> targets;
-        if (!event.isCancel() && !panPageChanged && gestureAllowed && NotesAppearance::instance().scribbleErase &&
-            pageIndexOf(current->id) >= 0)
-            targets = editableScribbleTargets(*current, *panTrace);
-        if (!targets.isEmpty()) {
-            router_.forgetPan();
-            checkpoint();
-            setState([&] {
-                for (qsizetype i = targets.size() - 1; i >= 0; --i) {
-                    const qsizetype at = targets[i];
-                    if (const std::shared_ptr<InkHistory>& record = history_.inkRecord())
-                        record->record(at, {current->ink[at]}, {});
-                    current->ink.removeAt(at);
-                }
-                if (viewTransform && panMatrix)
-                    viewTransform->setValue(*panMatrix);
-            });
-            persist();
-        }
-        panTrace.reset();
-        router_.releaseContact();
-        syncInkActivity();
+    if (router_.panning()) {
+        router_.endPan(event);
         return;
     }
 
@@ -122,6 +100,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
     if (event.isCancel() && liveInk) {
         const series::PointerEvent& source =
             lastContactEvent && lastContactEvent->pointer == event.pointer ? *lastContactEvent : event;
+        const QList<QPointF> rawPoints = contact_ && contact_->ink() ? contact_->ink()->rawPoints() : QList<QPointF>();
         const QPointF first = rawPoints.isEmpty() ? QPointF() : rawPoints.first();
         const bool travelled = rawPoints.size() > 1 && std::any_of(rawPoints.cbegin(), rawPoints.cend(), [&](QPointF p) {
                                    return distance(p, first) * pageScale > 1;

@@ -143,6 +143,8 @@ std::function<QList<QPointF>(const QList<QPointF>&)> EditorScreenState::writingS
     };
 }
 
+InkContact* EditorScreenState::inkContact() const { return contact_ ? contact_->ink() : nullptr; }
+
 // --- writing flag and live cache ----------------------------------------------------------
 
 void EditorScreenState::syncInkActivity(bool immediate) {
@@ -152,7 +154,7 @@ void EditorScreenState::syncInkActivity(bool immediate) {
     const series::SeriesAppLifecycle* lifecycle = series::SeriesAppLifecycle::instance();
     const bool resumed = !lifecycle || lifecycle->resumed();
     const bool contactWrites =
-        router_.contactPointer() && !panTrace && (liveInk || (contact_ && contact_->writesWithoutInk()));
+        router_.contactPointer() && !router_.panning() && (liveInk || (contact_ && contact_->writesWithoutInk()));
     const bool writing = resumed && (crossPagePointer.has_value() || contactWrites ||
                                      (zoomPanePointer && zoomPaneInk) || compassInk || !aidPointers.isEmpty());
     if (writing == inkActivityReported && !(immediate && !writing))
@@ -270,12 +272,7 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
     if (isHandTool() || (stylusOnly() && touch)) {
         if (!editedText && !router_.contactPointer()) {
             holdContactPage();
-            router_.holdContact(event.pointer);
-            panPageChanged = false;
-            panStart = event.screenPosition;
-            panScale = viewScale();
-            panMatrix = viewTransform ? viewTransform->value() : QTransform();
-            panTrace = std::make_shared<Ink>(QList<QPointF>{p}, penColor, penWidth);
+            router_.beginPan(event, p);
         }
         return;
     }
@@ -307,14 +304,6 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
     // The cross-page contact's last position, the time and the first pressure.
     if (!crossRouting)
         crossPageLastPosition = event.screenPosition;
-    downTime = time;
-    peakPressure = event.pressure;
-    // A light stylus touch right at the end of the previous stroke may be a bounce.
-    const bool usableRange = event.pressureMax > event.pressureMin;
-    bounceCandidate = event.isStylus() && made->mayBounce() && penKind != PenKind::permanent &&
-                      lastStrokeEndTime && time - *lastStrokeEndTime < std::chrono::milliseconds(35) &&
-                      lastStrokeEnd && distance(start, *lastStrokeEnd) * viewScale() < 7 && usableRange &&
-                      (event.pressure - event.pressureMin) / (event.pressureMax - event.pressureMin) < 0.12;
     // What the contact records: an ink record, a page copy, or nothing (a lasso).
     const Contact::Record record = made->record();
     // The tap anchor, for the dot a double tap leaves.
@@ -362,11 +351,7 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
         brushDynamics.reset(event.screenPosition, time);
     const double contact = contactPressure(event);
     const double width = eventPressure(event);
-    liveFilter.reset();
-    liveFilter.add(start, time, contact, width, viewScale());
-    contactPressures = {contact};
-    rawPoints = {start};
-    sampleTimes = {time};
+    contact_->press(event, start, contact, width);
     // The undo record.
     if (record == Contact::Record::ink)
         checkpointInk();
@@ -396,20 +381,8 @@ void EditorScreenState::move(series::PointerEvent& event, double laidOutWidth) {
     lastContactEvent = event;
 
     // A pan contact moves the view and traces its path for a scribble erase.
-    if (panTrace) {
-        if (panStart && !panTrace->points.isEmpty())
-            panTrace->points.add(panTrace->points.first() + (event.screenPosition - *panStart) / panScale);
-        router_.trackPanMove(event);
-        const QPointF d = navigationDelta(event.screenPosition - panStart.value_or(event.screenPosition));
-        if (viewTransform)
-            viewTransform->setValue(panMatrix.value_or(QTransform()) * QTransform::fromTranslate(d.x(), d.y()));
-        if (std::hypot(d.x(), d.y()) > 3)
-            router_.markPanned();
-        if (settleContinuousPage()) {
-            panPageChanged = true;
-            panMatrix = viewTransform ? viewTransform->value() : QTransform();
-            panStart = event.screenPosition;
-        }
+    if (router_.panning()) {
+        router_.followPan(event);
         return;
     }
 
@@ -417,7 +390,6 @@ void EditorScreenState::move(series::PointerEvent& event, double laidOutWidth) {
     const QPointF p = point(event.position, laidOutWidth);
     if (strokeStart && distance(p, *strokeStart) * viewScale() > 3)
         doubleTapZoom = false;
-    peakPressure = std::max(peakPressure, double(event.pressure));
     // A live stroke or a lasso repaints the live layer only; anything else rebuilds.
     const std::shared_ptr<Contact> contact = contact_;
     if (!contact)

@@ -8,6 +8,7 @@
 
 #include "editor/EditorScreenState.h"
 #include "editor/HistoryTapTracker.h"
+#include "editor/InkContact.h"
 #include "editor/PageCanvas.h"
 #include "editor/SelectionTransformContact.h"
 #include "editor/WritingIntent.h"
@@ -95,7 +96,7 @@ bool PointerRouter::judgePalm(const series::PointerEvent& event) {
 }
 
 void PointerRouter::takeBackContactEntry() {
-    if (!contactPointer_ || editor_.panTrace)
+    if (!contactPointer_ || pan_)
         return;
     const bool lasso = editor_.isSelectTool() && !editor_.selection().lassoPath().isEmpty();
     if (lasso)
@@ -119,7 +120,7 @@ void PointerRouter::prioritizeWritingStylus(const series::PointerEvent& event) {
             takeBackContactEntry();
         editor_.liveInk.reset();
         contactPointer_.reset();
-        editor_.panTrace.reset();
+        pan_.reset();
         pointerPositions_.clear();
         touchPointers_.clear();
         pinchMatrix_.reset();
@@ -230,6 +231,70 @@ void PointerRouter::trackPanMove(const series::PointerEvent& event) {
     lastPanMoveTime_ = timeOf(event);
 }
 
+// --- the pan contact ---------------------------------------------------------------------------
+
+void PointerRouter::beginPan(const series::PointerEvent& event, QPointF pagePoint) {
+    EditorScreenState& editor = editor_;
+    contactPointer_ = event.pointer;
+    pan_.emplace(Pan{.trace = std::make_shared<Ink>(QList<QPointF>{pagePoint}, editor.penColor, editor.penWidth),
+                     .matrix = editor.viewTransform ? editor.viewTransform->value() : QTransform(),
+                     .start = event.screenPosition,
+                     .scale = editor.viewScale()});
+}
+
+void PointerRouter::followPan(const series::PointerEvent& event) {
+    if (!pan_)
+        return;
+    EditorScreenState& editor = editor_;
+    if (!pan_->trace->points.isEmpty())
+        pan_->trace->points.add(pan_->trace->points.first() + (event.screenPosition - pan_->start) / pan_->scale);
+    trackPanMove(event);
+    const QPointF d = editor.navigationDelta(event.screenPosition - pan_->start);
+    if (editor.viewTransform)
+        editor.viewTransform->setValue(pan_->matrix * QTransform::fromTranslate(d.x(), d.y()));
+    if (std::hypot(d.x(), d.y()) > 3)
+        markPanned();
+    if (editor.settleContinuousPage()) {
+        pan_->pageChanged = true;
+        pan_->matrix = editor.viewTransform ? editor.viewTransform->value() : QTransform();
+        pan_->start = event.screenPosition;
+    }
+}
+
+void PointerRouter::endPan(const series::PointerEvent& event) {
+    if (!pan_)
+        return;
+    EditorScreenState& editor = editor_;
+    const Pan pan = *pan_;
+    // The trace may scribble strokes out, on a page the notebook still has.
+    const NotePagePtr current = editor.page();
+    const QList<NotePagePtr>& pages = editor.note()->pages;
+    const bool onNotebook = std::any_of(pages.begin(), pages.end(),
+                                        [&](const NotePagePtr& each) { return each->id == current->id; });
+    QList<qsizetype> targets;
+    if (!event.isCancel() && !pan.pageChanged && editor.gestureAllowed &&
+        NotesAppearance::instance().scribbleErase && onNotebook)
+        targets = editableScribbleTargets(*current, *pan.trace);
+    if (!targets.isEmpty()) {
+        forgetPan();
+        editor.checkpoint();
+        editor.setState([&] {
+            for (qsizetype i = targets.size() - 1; i >= 0; --i) {
+                const qsizetype at = targets[i];
+                if (const std::shared_ptr<InkHistory>& record = editor.undoHistory().inkRecord())
+                    record->record(at, {current->ink[at]}, {});
+                current->ink.removeAt(at);
+            }
+            if (editor.viewTransform)
+                editor.viewTransform->setValue(pan.matrix);
+        });
+        editor.persist();
+    }
+    pan_.reset();
+    contactPointer_.reset();
+    editor.syncInkActivity();
+}
+
 // --- the selection's controls -------------------------------------------------------------------
 
 namespace {
@@ -239,10 +304,10 @@ QPointF selectionPagePoint(PageCanvas& canvas, const series::PointerEvent& event
 }
 }  // namespace
 
-bool PointerRouter::startSelectionControl(const series::PointerEvent& event) {
+bool PointerRouter::startSelectionControl(const series::PointerEvent& event, bool palm) {
     EditorScreenState& editor = editor_;
     PageCanvas* canvas = editor.canvas();
-    if (!canvas || !editor.editing || editor.tools().laserOn() || contactPointer_ || rejectPalm(event))
+    if (!canvas || !editor.editing || editor.tools().laserOn() || contactPointer_ || palm)
         return false;
     const QPointF point = selectionPagePoint(*canvas, event);
     const std::optional<SelectionControl> control = editor.selection().controlAt(point, editor.viewScale());
@@ -366,8 +431,11 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
     // A pointer that a page control holds goes nowhere else.
     if (ownedByControl(event.pointer))
         return;
+    // The one palm judgement of this pointer-down: a palm goes nowhere. (Only a touch can
+    // be a palm, and a stylus taking over below changes nothing for a touch.)
+    const bool palm = judgePalm(event);
     // A pointer on the selection's frame or one of its handles belongs to them.
-    if (startSelectionControl(event))
+    if (startSelectionControl(event, palm))
         return;
     // A pointer on a drafting aid (or joining the fingers that hold one) belongs to it.
     if (startAidContact(event))
@@ -379,10 +447,8 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
         return;
     }
 
-    // The one judgement of this pointer: a stylus takes over from the fingers; a palm goes
-    // nowhere.
+    // The stylus judgement of this pointer: a stylus takes over from the fingers.
     prioritizeWritingStylus(event);
-    const bool palm = judgePalm(event);
     if (page)
         editor.down(page->event, page->laidOutWidth, palm);
     else if (!palm)
@@ -437,7 +503,7 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
         threeFingerStart_ = centroid;
         editor.liveInk.reset();
         contactPointer_.reset();
-        editor.panTrace.reset();
+        pan_.reset();
         editor.syncInkActivity(true);
     } else if (pointerPositions_.size() == 2) {
         // Two pointers pinch; what the first one wrote is taken back.
@@ -449,7 +515,7 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
         editor.undoHistory().restoreMark(EditorHistory::Mark::firstTouch);
         editor.setState([this, &editor] {
             editor.liveInk.reset();
-            editor.panTrace.reset();
+            pan_.reset();
             contactPointer_.reset();
             // A selection whose control holds a pointer stays (its drag waits meanwhile).
             if (editor.selection().selectionPointers().isEmpty())

@@ -12,6 +12,7 @@
 // Everything runs on the UI thread.
 
 #include "ink/PenTime.h"
+#include "model/Ink.h"
 
 #include "corvelle_ui/gestures/VelocityTracker.h"
 #include "corvelle_ui/input/PointerEvent.h"
@@ -74,6 +75,15 @@ public:
     void holdContact(qint64 pointer) { contactPointer_ = pointer; }
     void releaseContact() { contactPointer_.reset(); }
 
+    // The pan contact: the hand tool, or a finger while only the stylus writes, moves the
+    // view and traces its path on the page; at the lift the trace may scribble strokes out.
+    bool panning() const { return pan_.has_value(); }
+    void beginPan(const series::PointerEvent& event, QPointF pagePoint);
+    void followPan(const series::PointerEvent& event);
+    void endPan(const series::PointerEvent& event);
+    // The pan contact is over without its lift.
+    void dropPan() { pan_.reset(); }
+
     // Pointers that a page control holds (a page object's box, a comment card, the
     // selection's handles): the router hands them nowhere until they lift.
     void claimForControl(qint64 pointer) { controlPointers_.insert(pointer); }
@@ -112,7 +122,7 @@ private:
     void takeBackContactEntry();
     HistoryTapTracker& historyTaps();
     // The selection's frame and handles: a pointer that goes down on them is theirs.
-    bool startSelectionControl(const series::PointerEvent& event);
+    bool startSelectionControl(const series::PointerEvent& event, bool palm);
     void moveSelectionControl(const series::PointerEvent& event);
     void endSelectionControl(const series::PointerEvent& event);
     // The drafting aids: a pointer that goes down on an aid, or joins the fingers holding
@@ -125,6 +135,14 @@ private:
     QSet<qint64> touchPointers_;
     QSet<qint64> controlPointers_;
     std::optional<qint64> contactPointer_;
+    struct Pan {
+        InkPtr trace;             // the path on the page, for a scribble erase
+        QTransform matrix;        // the view when the pan (or its page) started
+        QPointF start;            // the screen position then
+        double scale = 1.0;       // the page-to-screen scale then
+        bool pageChanged = false; // the pan moved onto another page
+    };
+    std::optional<Pan> pan_;
     std::optional<qint64> stylusPointer_;
     std::optional<PenTime> stylusLiftTime_;
     std::optional<QTransform> pinchMatrix_;

@@ -370,6 +370,34 @@ TEST_F(EditorRoutingTest, OnePenSampleThroughTheCanvasIsJudgedOncePerEvent) {
     EXPECT_EQ(page()->ink.size(), 1) << "the sample became a stroke";
 }
 
+TEST_F(EditorRoutingTest, APointerDownOnTheSelectionsFrameIsJudgedForAPalmOnce) {
+    open(blankNotebook());
+    EditorScreenState& e = editor();
+    page()->ink = {std::make_shared<Ink>(QList<QPointF>{{100, 100}, {300, 250}}, 0xFF000000, 3)};
+    e.setState([&] { e.tool = Tool::select; });
+    double ms = stroke(Kind::Stylus, {QPointF(80, 80), QPointF(320, 80), QPointF(320, 280), QPointF(80, 280)}, 1000);
+    ASSERT_EQ(e.selection().selectedInks(), QSet<int>{0});
+    const struct {
+        const char* name;
+        Kind kind;
+        bool drags;
+    } cases[] = {{"a stylus on the frame", Kind::Stylus, true},
+                 {"a finger on the frame", Kind::Touch, true},
+                 {"a finger while a stylus is down is a palm", Kind::Touch, false}};
+    for (const auto& c : cases) {
+        const bool stylusDown = !c.drags;
+        if (stylusDown)
+            route(event(Kind::Stylus, Phase::Down, {500, 600}, ms += 100, 60));
+        const int before = router().judgements().palmRejection;
+        route(event(c.kind, Phase::Down, {200, 175}, ms += 100, 7));
+        EXPECT_EQ(router().judgements().palmRejection - before, 1) << c.name;
+        EXPECT_EQ(e.selection().movingSelection(), c.drags) << c.name;
+        route(event(c.kind, Phase::Up, {200, 175}, ms += 8, 7));
+        if (stylusDown)
+            route(event(Kind::Stylus, Phase::Up, {500, 600}, ms += 8, 60));
+    }
+}
+
 TEST_F(EditorRoutingTest, InterruptedStylusStrokeIsCommitted) {
     open(blankNotebook());
     // Another stylus pointer lands while the first writes: the first stroke is kept.

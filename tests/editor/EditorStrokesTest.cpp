@@ -5,6 +5,7 @@
 #include "ink/LiveInkCache.h"
 #include "corvelle_ui/context/SeriesAppLifecycle.h"
 #include "editor/EditorRecording.h"
+#include "editor/InkContact.h"
 #include "editor/NoteDegrees.h"
 #include "corvelle_ui/support/KitTestSupport.h"
 #include "model/NoteText.h"
@@ -400,11 +401,11 @@ TEST_F(EditorStrokes, PenMovesGrowTheLiveStrokeInPlaceAndDropTinySteps) {
     EXPECT_EQ(e.buildCount(), builds);
     EXPECT_EQ(e.liveRepaint->value(), repaints + 12);
     const qsizetype points = live->points.size();
-    const qsizetype raw = e.rawPoints.size();
+    const qsizetype raw = e.inkContact()->rawPoints().size();
     const QPointF last = live->points.last();
     send(event(Kind::Stylus, Phase::Move, last + QPointF(0.04 / e.viewScale(), 0), ms += 8));
     EXPECT_EQ(live->points.size(), points);
-    EXPECT_EQ(e.rawPoints.size(), raw) << "a sample under 0.05 screen pixels is dropped before filtering";
+    EXPECT_EQ(e.inkContact()->rawPoints().size(), raw) << "a sample under 0.05 screen pixels is dropped before filtering";
     EXPECT_EQ(live->points.size(), live->pressures.size());
     EXPECT_TRUE(InkActivity::instance()->busy()) << "the editor writes";
     send(event(Kind::Stylus, Phase::Up, {160, 100}, ms += 8));
@@ -444,7 +445,7 @@ TEST_F(EditorStrokes, AStylusOnlyFingerPansTheView) {
     NotesAppearance::instance().stylusOnly = true;
     const QTransform start = e.viewTransform->value();
     send(event(Kind::Touch, Phase::Down, {300, 300}, 1000));
-    EXPECT_TRUE(e.panTrace);
+    EXPECT_TRUE(e.pointerRouter().panning());
     series::PointerEvent move = event(Kind::Touch, Phase::Move, {300, 300}, 1010);
     move.screenPosition += QPointF(40, -25);
     send(move);
@@ -453,7 +454,7 @@ TEST_F(EditorStrokes, AStylusOnlyFingerPansTheView) {
     EXPECT_TRUE(e.pointerRouter().panned());
     move.phase = Phase::Up;
     send(move);
-    EXPECT_FALSE(e.panTrace);
+    EXPECT_FALSE(e.pointerRouter().panning());
     EXPECT_FALSE(e.pointerRouter().contactPointer());
     EXPECT_TRUE(page()->ink.isEmpty());
     EXPECT_TRUE(e.undoHistory().undoEntries().isEmpty());
@@ -529,7 +530,7 @@ TEST_F(EditorStrokes, AFingerPanScribblesStrokesOutWhenAllowed) {
     EXPECT_TRUE(page()->ink.isEmpty());
     EXPECT_EQ(e.undoHistory().undoEntries().size(), 2);
     EXPECT_EQ(e.viewTransform->value(), start);
-    EXPECT_FALSE(e.panTrace);
+    EXPECT_FALSE(e.pointerRouter().panning());
 }
 
 TEST_F(EditorStrokes, TheWritingFlagCountsStrokesErasersAndLassosButNotPans) {
