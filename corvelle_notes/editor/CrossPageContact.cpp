@@ -206,7 +206,7 @@ bool CrossPageContact::routeAcrossPages(const series::PointerEvent& event) {
         const QPointF edge =
             edgeOnSegment(lastBox.value_or(current->point), current->point, current->rect, false) -
             current->rect.topLeft();
-        e.gestureAllowed = false;
+        e.pointerRouter().setGestureAllowed(false);
         e.convertStroke = false;
         const double width = current->rect.width();
         series::PointerEvent toEdge = relocated(event, edge, series::PointerPhase::Move);
@@ -230,13 +230,13 @@ bool CrossPageContact::routeAcrossPages(const series::PointerEvent& event) {
                 if (hit->index != e.index)
                     e.activateContinuousPage(hit->index, true);
                 if (e.index == hit->index) {
-                    e.lastStrokeEndTime.reset();
+                    e.pointerRouter().forgetStrokeEndTime();
                     series::PointerEvent down = relocated(event, edge, series::PointerPhase::Down);
                     e.down(down, hit->rect.width(), false);
                 }
             }
             if (e.pointerRouter().contactPointer() == event.pointer) {
-                e.gestureAllowed = false;
+                e.pointerRouter().setGestureAllowed(false);
                 e.convertStroke = false;
                 series::PointerEvent onward = relocated(event, entry, series::PointerPhase::Move);
                 e.move(onward, hit->rect.width());

@@ -524,7 +524,7 @@ void EditorScreenState::beginAidTrace(QPointF point) {
             continue;
         aids_->select(stack[i].id);
         aidTrace = std::make_shared<AidTrace>(stack[i], edge, point, AidTrace::kZeroSlop / scale);
-        gestureAllowed = false;
+        router_.setGestureAllowed(false);
         aids_->aidReadout().setValue(aidTrace->readout());
         return;
     }
@@ -553,7 +553,7 @@ void EditorScreenState::captureAidDuringStroke(QPointF point) {
     aidTrace = std::make_shared<AidTrace>(stack[bestAt], best->edge, best->point, 0);
     aidTrace->setStartPending(false);
     aids_->select(stack[bestAt].id);
-    gestureAllowed = false;
+    router_.setGestureAllowed(false);
 }
 
 QPointF EditorScreenState::traceAid(QPointF point) {

@@ -128,7 +128,7 @@ void EditorScreenState::buildCanvas() {
             setState([ink] { ink->setRevealed(!ink->revealed()); });
         };
         handlers.beforeZoom = [this](QPointF) {
-            if (!doubleTapZoom)
+            if (!router_.doubleTapZoom())
                 return false;
             if (tapAnchor && !editedText) {
                 // The first tap of the double tap may have left a dot: the page goes back

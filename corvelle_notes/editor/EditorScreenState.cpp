@@ -90,7 +90,6 @@ EditorScreenState::EditorScreenState(EditorScreen screen, QWidget* parent)
         (void)persist();
     };
     aids_ = std::make_unique<EditorAids>(std::move(aidsView));
-    writingIntent = std::make_shared<WritingIntent>();
     EditorSelectionView selectionView;
     selectionView.page = [this] { return page(); };
     selectionView.change = [this](const std::function<void()>& change) { setState(change); };

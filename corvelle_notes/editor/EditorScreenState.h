@@ -380,10 +380,7 @@ public:
     // The page colour sampler (ColorSampler.h): samplePageColor picks a colour on the page.
     ColorSampler& colorSampler() { return *colorSampler_; }
     QFuture<std::optional<quint32>> samplePageColor();
-    // Eraser and fill.
-    // One step of an eraser contact: the sweep from lastPoint (or the point itself) to the
-    // point, recorded in the history's open ink record when one is open.
-    void eraseAt(QPointF point);
+    // Fill.
     // Fills the closed region under the point with the pen colour as a picture object on
     // the page; completes when the picture is placed (and its save has run) or dropped.
     QFuture<void> fillAt(QPointF point);
@@ -753,21 +750,13 @@ public:
     series::CanvasNode* pageBoxNode = nullptr;
 
     // Live stroke and input: the contact on the current page --------------------------------
-    std::optional<series::PointerEvent> lastContactEvent;
     InkPtr liveInk;
     void resetLiveCache();
     std::weak_ptr<Ink> liveCacheStroke;  // the stroke liveCache was made for
     BrushDynamics brushDynamics;
     RepaintCounter* liveRepaint = nullptr;  // 0
     CommittedInkRetainer committedInk;
-    std::optional<QPointF> strokeStart;
-    std::optional<QPointF> lastPoint;
-    std::optional<PenTime> lastStrokeEndTime;
-    std::optional<QPointF> lastStrokeEnd;
-    bool gestureAllowed = true;
-    bool doubleTapZoom = true;
     bool convertStroke = false;
-    std::shared_ptr<WritingIntent> writingIntent;
     bool shapeHeld = false;
     std::optional<QPointF> holdAnchor;
     std::optional<TapAnchor> tapAnchor;

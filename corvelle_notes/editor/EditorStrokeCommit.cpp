@@ -99,14 +99,15 @@ void EditorScreenState::up(series::PointerEvent& event) {
     // A cancelled stroke: a stylus stroke that travelled stays, anything else goes.
     if (event.isCancel() && liveInk) {
         const series::PointerEvent& source =
-            lastContactEvent && lastContactEvent->pointer == event.pointer ? *lastContactEvent : event;
+            router_.lastContactEvent() && router_.lastContactEvent()->pointer == event.pointer ? *router_.lastContactEvent()
+                                                                                                : event;
         const QList<QPointF> rawPoints = contact_ && contact_->ink() ? contact_->ink()->rawPoints() : QList<QPointF>();
         const QPointF first = rawPoints.isEmpty() ? QPointF() : rawPoints.first();
         const bool travelled = rawPoints.size() > 1 && std::any_of(rawPoints.cbegin(), rawPoints.cend(), [&](QPointF p) {
                                    return distance(p, first) * pageScale > 1;
                                });
         if (source.isStylus() && travelled) {
-            gestureAllowed = false;
+            router_.setGestureAllowed(false);
             series::PointerEvent lifted = event;
             lifted.phase = series::PointerPhase::Up;
             lifted.kind = source.kind;

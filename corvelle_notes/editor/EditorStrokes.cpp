@@ -238,8 +238,8 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
         history_.setMark(EditorHistory::Mark::firstTouch);
 
     // The contact's event and whether it may be a scribble gesture.
-    lastContactEvent = event;
-    gestureAllowed = !writingIntent || writingIntent->canGesture(time);
+    router_.noteContactEvent(event);
+    router_.setGestureAllowed(router_.writingIntent().canGesture(time));
 
     // Text editing ends for a shape's text, and for any text under a finger while only
     // the stylus writes.
@@ -343,10 +343,8 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
     convertStroke = queue && queue->enabled() && made->convertsHandwriting() && !tools_.laserOn() && !aidTrace;
     // The contact begins.
     holdContactPage();
-    router_.holdContact(event.pointer);
+    router_.holdContact(event.pointer, start);
     contact_ = std::move(made);
-    strokeStart = start;
-    lastPoint = start;
     if (penKind == PenKind::brush)
         brushDynamics.reset(event.screenPosition, time);
     const double contact = contactPressure(event);
@@ -378,7 +376,7 @@ void EditorScreenState::move(series::PointerEvent& event, double laidOutWidth) {
     // Only the contact's pointer goes on.
     if (aidPointers.contains(event.pointer) || router_.contactPointer() != event.pointer)
         return;
-    lastContactEvent = event;
+    router_.noteContactEvent(event);
 
     // A pan contact moves the view and traces its path for a scribble erase.
     if (router_.panning()) {
@@ -388,23 +386,19 @@ void EditorScreenState::move(series::PointerEvent& event, double laidOutWidth) {
 
     // Every other contact.
     const QPointF p = point(event.position, laidOutWidth);
-    if (strokeStart && distance(p, *strokeStart) * viewScale() > 3)
-        doubleTapZoom = false;
+    router_.contactMoved(p, viewScale());
     // A live stroke or a lasso repaints the live layer only; anything else rebuilds.
     const std::shared_ptr<Contact> contact = contact_;
     if (!contact)
         return;
-    bool advance = true;
     if (contact->movesLive()) {
-        advance = contact->move(p, event);
+        (void)contact->move(p, event);
         syncInkActivity();
         if (liveRepaint)
             liveRepaint->bump();
     } else {
-        setState([&] { advance = contact->move(p, event); });
+        setState([&] { (void)contact->move(p, event); });
     }
-    if (advance)
-        lastPoint = p;
 }
 
 }  // namespace notes

@@ -205,8 +205,8 @@ void EditorScreenState::pencilShortcut() {
     if (zoomPanePointer)
         return;
     // A stroke in progress is committed first, as if the pen were lifted.
-    if (router_.contactPointer() && lastContactEvent) {
-        series::PointerEvent lift = *lastContactEvent;
+    if (router_.contactPointer() && router_.lastContactEvent()) {
+        series::PointerEvent lift = *router_.lastContactEvent();
         lift.phase = series::PointerPhase::Up;
         lift.delta = QPointF();
         up(lift);

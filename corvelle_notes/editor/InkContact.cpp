@@ -50,14 +50,15 @@ QPointF InkContact::start(QPointF point) {
 
 void InkContact::press(const series::PointerEvent& event, QPointF start, double contactPressure, double width) {
     EditorScreenState& editor = editor_;
+    const PointerRouter& router = editor.pointerRouter();
     const PenTime time(event.timestamp);
     downTime_ = time;
     peakPressure_ = event.pressure;
     // A light stylus touch right at the end of the previous stroke may be a bounce.
     const bool usableRange = event.pressureMax > event.pressureMin;
     bounceCandidate_ = event.isStylus() && mayBounce() && editor.penKind != PenKind::permanent &&
-                       editor.lastStrokeEndTime && time - *editor.lastStrokeEndTime < std::chrono::milliseconds(35) &&
-                       editor.lastStrokeEnd && distance(start, *editor.lastStrokeEnd) * editor.viewScale() < 7 &&
+                       router.lastStrokeEndTime() && time - *router.lastStrokeEndTime() < std::chrono::milliseconds(35) &&
+                       router.lastStrokeEnd() && distance(start, *router.lastStrokeEnd()) * editor.viewScale() < 7 &&
                        usableRange && (event.pressure - event.pressureMin) / (event.pressureMax - event.pressureMin) < 0.12;
     liveFilter_.reset();
     liveFilter_.add(start, time, contactPressure, width, editor.viewScale());
@@ -204,7 +205,7 @@ void InkContact::commit(const series::PointerEvent& event) {
     }
     // A scribble over strokes erases them and is not kept itself.
     QList<qsizetype> targets;
-    if (NotesAppearance::instance().scribbleErase && editor.gestureAllowed && !editor.shapeHeld) {
+    if (NotesAppearance::instance().scribbleErase && editor.pointerRouter().gestureAllowed() && !editor.shapeHeld) {
         const Ink scribble(rawPoints_, editor.penColor, editor.penWidth);
         targets = editableScribbleTargets(*current, scribble);
     }
@@ -223,11 +224,8 @@ void InkContact::commit(const series::PointerEvent& event) {
         closeHandwrittenLoop(stroke, scale);
     attachStickyInk(*current, stroke);
     editor.addInk(editor.liveInk);
-    if (editor.writingIntent)
-        editor.writingIntent->lastPenUp = time;
-    editor.lastStrokeEndTime = time;
-    if (!stroke.points.isEmpty())
-        editor.lastStrokeEnd = stroke.points.last();
+    editor.pointerRouter().strokeEnded(time, stroke.points.isEmpty() ? std::nullopt
+                                                                     : std::optional<QPointF>(stroke.points.last()));
     if (editor.convertStroke && !editor.shapeHeld)
         if (EditorHandwriting* queue = editor.autoHandwritingQueue())
             queue->add(current, editor.liveInk);

@@ -157,7 +157,7 @@ void PointerRouter::prioritizeWritingStylus(const series::PointerEvent& event) {
 }
 
 void PointerRouter::finishInterruptedStylus() {
-    const std::optional<series::PointerEvent>& last = editor_.lastContactEvent;
+    const std::optional<series::PointerEvent>& last = lastContactEvent_;
     if (!contactPointer_ || !last || last->pointer != *contactPointer_ || !last->isStylus())
         return;
     const qint64 pointer = *contactPointer_;
@@ -175,7 +175,7 @@ void PointerRouter::finishInterruptedStylus() {
     lift.device = nullptr;
     lift.buttons = Qt::NoButton;
     // An interrupted stroke is writing, never a scratch-out.
-    editor_.gestureAllowed = false;
+    gestureAllowed_ = false;
     editor_.up(lift);
     pointerPositions_.remove(pointer);
     if (stylusPointer_ == pointer)
@@ -272,7 +272,7 @@ void PointerRouter::endPan(const series::PointerEvent& event) {
     const bool onNotebook = std::any_of(pages.begin(), pages.end(),
                                         [&](const NotePagePtr& each) { return each->id == current->id; });
     QList<qsizetype> targets;
-    if (!event.isCancel() && !pan.pageChanged && editor.gestureAllowed &&
+    if (!event.isCancel() && !pan.pageChanged && gestureAllowed_ &&
         NotesAppearance::instance().scribbleErase && onNotebook)
         targets = editableScribbleTargets(*current, *pan.trace);
     if (!targets.isEmpty()) {
@@ -478,11 +478,11 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
 
     // A double tap may zoom when the pen has rested long enough.
     const PenTime time = timeOf(event);
-    if (editor.writingIntent->canGesture(time))
-        editor.doubleTapZoom = true;
-    else if (!editor.writingIntent->inTapSequence(time))
-        editor.doubleTapZoom = false;
-    editor.writingIntent->tapStarted(time);
+    if (writingIntent_.canGesture(time))
+        doubleTapZoom_ = true;
+    else if (!writingIntent_.inTapSequence(time))
+        doubleTapZoom_ = false;
+    writingIntent_.tapStarted(time);
 
     // This editor takes the input; the zoom indicator and zoom animation stop.
     EditorScreenState::setLastActiveEditor(&editor);

@@ -1,3 +1,4 @@
+#include "editor/EraserContact.h"
 #include "editor/EditorScreenState.h"
 #include "EditorNotices.h"
 
@@ -74,16 +75,14 @@ protected:
         editor.tool = Tool::eraser;
         editor.pointerRouter().holdContact(1);
         editor.undoHistory().openInkRecord(editor.page()->id);
-        editor.lastPoint = samples.front();
-        for (const QPointF& p : samples) {
-            editor.eraseAt(p);
-            editor.lastPoint = p;
-        }
+        EraserContact contact(editor);
+        contact.begin(ContactStart{.point = samples.front(), .page = editor.page(), .width = 0, .nib = {}});
+        for (const QPointF& p : samples.mid(1))
+            contact.move(p, {});
         const std::shared_ptr<InkHistory> record = editor.undoHistory().closeInkRecord();
         if (record->isEmpty())
             editor.undoHistory().removeIfNewest(record);
         editor.pointerRouter().releaseContact();
-        editor.lastPoint.reset();
     }
 
     // The texts of the top snack bars shown.
@@ -205,7 +204,7 @@ TEST_F(EditorEraserTest, ATapErasesWhatLiesUnderThePoint) {
 
         // Without a last point the sweep is the point itself.
         editor.undoHistory().openInkRecord(page.id);
-        editor.eraseAt({300, 401});
+        EraserContact(editor).begin(ContactStart{.point = {300, 401}, .page = editor.page(), .width = 0, .nib = {}});
         if (mode == QLatin1String("stroke")) {
             EXPECT_EQ(page.ink, QList<InkPtr>{other});
         } else {

@@ -425,9 +425,9 @@ TEST_F(EditorRoutingTest, DoubleTapZoomWaitsForThePenToRest) {
     editor().chooseTool(Tool::hand);
     route(event(Kind::Touch, Phase::Down, QPointF(-20, 500), 1529, 10), false);
     route(event(Kind::Touch, Phase::Up, QPointF(-20, 500), 1529, 10), false);
-    EXPECT_FALSE(editor().doubleTapZoom) << "449 ms after the pen lifted";
+    EXPECT_FALSE(editor().pointerRouter().doubleTapZoom()) << "449 ms after the pen lifted";
     route(event(Kind::Touch, Phase::Down, QPointF(-20, 500), 1530, 11), false);
-    EXPECT_TRUE(editor().doubleTapZoom) << "450 ms after the pen lifted";
+    EXPECT_TRUE(editor().pointerRouter().doubleTapZoom()) << "450 ms after the pen lifted";
     route(event(Kind::Touch, Phase::Up, QPointF(-20, 500), 1540, 11), false);
 }
 

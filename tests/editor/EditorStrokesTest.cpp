@@ -370,7 +370,7 @@ TEST_F(EditorStrokes, ACancelledStylusStrokeStaysAndACancelledFingerStrokeGoes) 
     EXPECT_GT(page()->ink.last()->points.size(), 2);
     EXPECT_EQ(inkEntries(), 1);
     EXPECT_FALSE(e.pointerRouter().contactPointer());
-    EXPECT_EQ(e.lastStrokeEnd, page()->ink.last()->points.last()) << "committed as a pen-up";
+    EXPECT_EQ(e.pointerRouter().lastStrokeEnd(), page()->ink.last()->points.last()) << "committed as a pen-up";
 
     stroke(Kind::Touch, line({100, 300}, {200, 340}), 3000, 8, 2, 1, /*cancel=*/true);
     EXPECT_EQ(page()->ink.size(), 1) << "the finger's stroke is taken back";
