@@ -1,5 +1,6 @@
 #include "editor/CrossPageContact.h"
 
+#include "editor/ContactFactory.h"
 #include "editor/EditorScreenState.h"
 #include "editor/InkContact.h"
 #include "editor/PageCanvas.h"
@@ -122,9 +123,7 @@ bool CrossPageContact::spansPages() const { return editor_.crossPagePointer.has_
 
 void CrossPageContact::beginVisiblePageContact(const series::PointerEvent& event) {
     EditorScreenState& e = editor_;
-    const Tool tool = e.tool;
-    const bool toolTakesPages =
-        e.isPenTool() || tool == Tool::line || tool == Tool::eraser || tool == Tool::select;
+    const bool toolTakesPages = ContactFactory::crossesPages(e.tool);
     if (!e.editing || e.tools().laserOn() || e.audioReview || e.busy || e.pointerRouter().contactPointer() || e.zoomPanePointer ||
         e.editedText || !toolTakesPages || (e.stylusOnly() && !event.isStylus()))
         return;
@@ -180,7 +179,7 @@ void CrossPageContact::endVisiblePageContact(const series::PointerEvent& event) 
 
 bool CrossPageContact::routeAcrossPages(const series::PointerEvent& event) {
     EditorScreenState& e = editor_;
-    if (e.routingGuard || e.tools().laserOn() || e.aidTrace || !(e.isPenTool() || e.tool == Tool::line))
+    if (e.routingGuard || e.tools().laserOn() || e.aidTrace || !ContactFactory::writesInk(e.tool))
         return false;
     if (e.pointerRouter().contactPointer() != event.pointer && e.crossPagePointer != event.pointer)
         return false;

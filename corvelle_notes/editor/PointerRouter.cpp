@@ -376,7 +376,7 @@ bool PointerRouter::startAidContact(const series::PointerEvent& event) {
             hitAid = &aid;
     // A touch or a writing tool on a protractor's arc measures an angle.
     if (!editor.isHandTool() && hitAid && AidContact::measuresAt(editor.aids(), *hitAid, point) &&
-        (isTouch(event) || editor.isPenTool() || editor.tool == Tool::line)) {
+        (isTouch(event) || ContactFactory::writesInk(editor.tool))) {
         aidContact_ = std::make_unique<AidContact>(editor, *hit, false);
         aidContact_->measure(event, point);
         editor.measuringAid = true;
