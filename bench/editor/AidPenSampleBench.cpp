@@ -160,7 +160,7 @@ struct AidScene {
     }
 
     void startStroke() {
-        if (editor->contactPointer || editor->zoomPanePointer) {
+        if (editor->pointerRouter().contactPointer() || editor->zoomPanePointer) {
             feed(series::PointerPhase::Up);
             ++pointer;
             bench_support::restorePage(*editor, canvas, screen, committed);

@@ -91,7 +91,7 @@ struct ChromeScene {
     void handle(series::PointerEvent e) { bench_support::feedEditor(*editor, e); }
 
     void start() {
-        if (editor->contactPointer) {
+        if (editor->pointerRouter().contactPointer()) {
             handle(sample(series::PointerPhase::Up, writingPoint(next)));
             ++pointer;
             editor->setState([this] {

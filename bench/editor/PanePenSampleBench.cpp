@@ -96,7 +96,7 @@ struct PaneScene {
 
     // A new stroke of kStrokeLength samples on a page without the previous one.
     void startStroke() {
-        if (writer().contactPointer) {
+        if (writer().pointerRouter().contactPointer()) {
             handle(sample(series::PointerPhase::Up, writingPoint(next)));
             ++pointer;
             writer().setState([this] {

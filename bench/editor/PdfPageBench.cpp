@@ -156,7 +156,7 @@ struct PdfScene {
     void repaintDirty() { bench_support::repaintDirty(canvas, screen); }
 
     void startStroke() {
-        if (editor->contactPointer) {
+        if (editor->pointerRouter().contactPointer()) {
             bench_support::feedEditor(*editor, sample(series::PointerPhase::Up));
             ++pointer;
             bench_support::restorePage(*editor, canvas, screen, committedInk);

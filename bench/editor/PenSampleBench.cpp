@@ -89,7 +89,7 @@ struct PenScene {
 
     // A new stroke grown to its starting length by real samples, drawn once.
     void startStroke() {
-        if (editor->contactPointer) {
+        if (editor->pointerRouter().contactPointer()) {
             // The stroke is lifted and taken off the page again: every round starts on the
             // same page.
             handle(sample(series::PointerPhase::Up, writingPoint(next)));

@@ -96,7 +96,7 @@ void BM_PenSample_CoachCard(benchmark::State& state) {
         ++next;
     };
     auto startStroke = [&] {
-        if (editor->contactPointer) {
+        if (editor->pointerRouter().contactPointer()) {
             feed(series::PointerPhase::Up);
             ++pointer;
             editor->setState([&] {

@@ -13,6 +13,8 @@
 
 namespace notes {
 
+class InkContact;
+
 // Where a contact starts: the start point on the page it went down on, with the width
 // pressure and nib of its first sample.
 struct ContactStart {
@@ -42,6 +44,16 @@ public:
     // Whether the contact does all it does at its pointer-down (a tap that opens a text
     // box, a fill): the editor then keeps no contact for the pointer.
     virtual bool endsAtDown() const { return false; }
+    // The ink contact this is, or none.
+    virtual InkContact* ink() { return nullptr; }
+    // The pointer-down at the start point, before the first step, with the contact and
+    // width pressure of its sample.
+    virtual void press(const series::PointerEvent& event, QPointF start, double contactPressure, double width) {
+        (void)event;
+        (void)start;
+        (void)contactPressure;
+        (void)width;
+    }
     // The first step, inside the editor's rebuild (at once for a contact that ends there).
     virtual void begin(const ContactStart& start) = 0;
     // Whether a move repaints only the live layer instead of rebuilding the editor.

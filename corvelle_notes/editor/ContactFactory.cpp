@@ -45,6 +45,12 @@ std::unique_ptr<Contact> ContactFactory::make(EditorScreenState& editor, Tool to
     return nullptr;
 }
 
+bool ContactFactory::writesInk(Tool tool) {
+    return tool == Tool::pen || tool == Tool::marker || tool == Tool::cover || tool == Tool::line;
+}
+
+bool ContactFactory::crossesPages(Tool tool) { return writesInk(tool) || tool == Tool::eraser || tool == Tool::select; }
+
 std::unique_ptr<SelectionTransformContact> ContactFactory::selectionControl(EditorScreenState& editor,
                                                                           SelectionControl control, qint64 pointer) {
     // What is dragged never snaps to itself.

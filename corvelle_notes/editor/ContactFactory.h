@@ -23,6 +23,12 @@ public:
     // The contact of a tool that writes, erases, selects or places on the page; none for
     // a tool that only moves the view.
     static std::unique_ptr<Contact> make(EditorScreenState& editor, Tool tool);
+    // Whether the tool's contact writes a stroke: a pen, the marker, the cover or the
+    // straight line.
+    static bool writesInk(Tool tool);
+    // Whether the tool's contact may go on across the pages: a stroke, the eraser and the
+    // lasso.
+    static bool crossesPages(Tool tool);
     // The contact of a pointer on a control of the selection (frame, handle, rotate button).
     static std::unique_ptr<SelectionTransformContact> selectionControl(EditorScreenState& editor,
                                                                        SelectionControl control, qint64 pointer);

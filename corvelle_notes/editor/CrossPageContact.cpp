@@ -1,6 +1,8 @@
 #include "editor/CrossPageContact.h"
 
+#include "editor/ContactFactory.h"
 #include "editor/EditorScreenState.h"
+#include "editor/InkContact.h"
 #include "editor/PageCanvas.h"
 #include "ink/FountainShapeFit.h"
 #include "ink/ShapeTidy.h"
@@ -121,10 +123,8 @@ bool CrossPageContact::spansPages() const { return editor_.crossPagePointer.has_
 
 void CrossPageContact::beginVisiblePageContact(const series::PointerEvent& event) {
     EditorScreenState& e = editor_;
-    const Tool tool = e.tool;
-    const bool toolTakesPages =
-        e.isPenTool() || tool == Tool::line || tool == Tool::eraser || tool == Tool::select;
-    if (!e.editing || e.tools().laserOn() || e.audioReview || e.busy || e.contactPointer || e.zoomPanePointer ||
+    const bool toolTakesPages = ContactFactory::crossesPages(e.tool);
+    if (!e.editing || e.tools().laserOn() || e.audioReview || e.busy || e.pointerRouter().contactPointer() || e.zoomPanePointer ||
         e.editedText || !toolTakesPages || (e.stylusOnly() && !event.isStylus()))
         return;
     const std::optional<QPointF> box = toPageBox(event.screenPosition);
@@ -145,7 +145,7 @@ void CrossPageContact::beginVisiblePageContact(const series::PointerEvent& event
             return;
         series::PointerEvent down = relocated(event, *box - rect.topLeft(), series::PointerPhase::Down);
         e.down(down, rect.width(), false);
-        if (e.contactPointer == event.pointer) {
+        if (e.pointerRouter().contactPointer() == event.pointer) {
             e.neighbourPointer = event.pointer;
             e.neighbourWidth = rect.width();
         }
@@ -179,9 +179,9 @@ void CrossPageContact::endVisiblePageContact(const series::PointerEvent& event) 
 
 bool CrossPageContact::routeAcrossPages(const series::PointerEvent& event) {
     EditorScreenState& e = editor_;
-    if (e.routingGuard || e.tools().laserOn() || e.aidTrace || !(e.isPenTool() || e.tool == Tool::line))
+    if (e.routingGuard || e.tools().laserOn() || e.aidTrace || !ContactFactory::writesInk(e.tool))
         return false;
-    if (e.contactPointer != event.pointer && e.crossPagePointer != event.pointer)
+    if (e.pointerRouter().contactPointer() != event.pointer && e.crossPagePointer != event.pointer)
         return false;
     const QPointF global = event.screenPosition;
     const std::optional<CrossHit> hit = crossHit(global);
@@ -201,11 +201,11 @@ bool CrossPageContact::routeAcrossPages(const series::PointerEvent& event) {
     const std::optional<QPointF> lastBox = toPageBox(last);
 
     // Leaving the current page: the stroke ends at the border and is committed there.
-    if (e.contactPointer == event.pointer && (!hit || hit->index != e.document().index())) {
+    if (e.pointerRouter().contactPointer() == event.pointer && (!hit || hit->index != e.document().index())) {
         const QPointF edge =
             edgeOnSegment(lastBox.value_or(current->point), current->point, current->rect, false) -
             current->rect.topLeft();
-        e.gestureAllowed = false;
+        e.pointerRouter().setGestureAllowed(false);
         e.convertStroke = false;
         const double width = current->rect.width();
         series::PointerEvent toEdge = relocated(event, edge, series::PointerPhase::Move);
@@ -223,19 +223,19 @@ bool CrossPageContact::routeAcrossPages(const series::PointerEvent& event) {
         const NotePagePtr target = e.note()->pages.value(hit->index);
         if (target && target->canWrite()) {
             const QPointF entry = hit->point - hit->rect.topLeft();
-            if (!e.contactPointer) {
+            if (!e.pointerRouter().contactPointer()) {
                 const QPointF edge =
                     edgeOnSegment(lastBox.value_or(hit->point), hit->point, hit->rect, true) - hit->rect.topLeft();
                 if (hit->index != e.document().index())
                     e.activateContinuousPage(hit->index, true);
                 if (e.document().index() == hit->index) {
-                    e.lastStrokeEndTime.reset();
+                    e.pointerRouter().forgetStrokeEndTime();
                     series::PointerEvent down = relocated(event, edge, series::PointerPhase::Down);
                     e.down(down, hit->rect.width(), false);
                 }
             }
-            if (e.contactPointer == event.pointer) {
-                e.gestureAllowed = false;
+            if (e.pointerRouter().contactPointer() == event.pointer) {
+                e.pointerRouter().setGestureAllowed(false);
                 e.convertStroke = false;
                 series::PointerEvent onward = relocated(event, entry, series::PointerPhase::Move);
                 e.move(onward, hit->rect.width());
@@ -413,7 +413,8 @@ bool CrossPageContact::snapCrossPageShape(const QList<QPointF>&) {
         e.liveInk = newLive;
         e.checkpointInk();
         e.shapeHeld = true;
-        e.liveFilter.reset();
+        if (InkContact* ink = e.inkContact())
+            ink->restartFilter();
     });
     return true;
 }

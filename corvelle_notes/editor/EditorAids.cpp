@@ -431,7 +431,7 @@ void EditorScreenState::placeAidControls() {
                     self->aids().resetAidReference();
             },
             [self] {
-                if (!self || !self->mounted_ || self->contactPointer || !self->aidPointers.isEmpty() ||
+                if (!self || !self->mounted_ || self->pointerRouter().contactPointer() || !self->aidPointers.isEmpty() ||
                     self->measuringAid)
                     return;
                 EditorScreenState& editor = *self;
@@ -452,7 +452,7 @@ void EditorScreenState::placeAidControls() {
     WritingAidControlsContent content;
     content.readout = aids_->aidReadout().value();
     content.resettable = aid->kind == QLatin1String("protractor") && aid->reference.has_value();
-    content.idle = !contactPointer && aidPointers.isEmpty() && !measuringAid;
+    content.idle = !router_.contactPointer() && aidPointers.isEmpty() && !measuringAid;
     content.compass = aid->kind == QLatin1String("compass");
     chromeState_.aidControls()->setContent(content);
     std::optional<QPointF> anchor;
@@ -468,7 +468,7 @@ void EditorScreenState::placeAidControls() {
 
 QFuture<void> EditorScreenState::compassOpening() {
     const DraftingAid* aid = aids_->activeAid();
-    if (!mounted() || !aid || contactPointer || aidContactActive())
+    if (!mounted() || !aid || router_.contactPointer() || aidContactActive())
         return engine::readyFuture();
     auto done = engine::startedPromise<void>();
     QPointer<EditorScreenState> guard(this);
@@ -524,7 +524,7 @@ void EditorScreenState::beginAidTrace(QPointF point) {
             continue;
         aids_->select(stack[i].id);
         aidTrace = std::make_shared<AidTrace>(stack[i], edge, point, AidTrace::kZeroSlop / scale);
-        gestureAllowed = false;
+        router_.setGestureAllowed(false);
         aids_->aidReadout().setValue(aidTrace->readout());
         return;
     }
@@ -553,7 +553,7 @@ void EditorScreenState::captureAidDuringStroke(QPointF point) {
     aidTrace = std::make_shared<AidTrace>(stack[bestAt], best->edge, best->point, 0);
     aidTrace->setStartPending(false);
     aids_->select(stack[bestAt].id);
-    gestureAllowed = false;
+    router_.setGestureAllowed(false);
 }
 
 QPointF EditorScreenState::traceAid(QPointF point) {

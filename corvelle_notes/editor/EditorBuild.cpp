@@ -297,7 +297,7 @@ QRect EditorScreenState::canvasRect(double railWidth) const {
 }
 
 bool EditorScreenState::lassoBarShown() const {
-    return editing && selection_.selectionRect() && !contactPointer &&
+    return editing && selection_.selectionRect() && !router_.contactPointer() &&
            (selection_.hasItems() || selection_.lassoPath().size() >= 3);
 }
 
@@ -515,7 +515,7 @@ void EditorScreenState::editorPointerDown(std::optional<qint64> pointer, QPointF
         }
     }
     // A stale selection is dropped, unless this pointer draws the lasso or drags it.
-    const bool drawingLasso = tool == Tool::select && pointer && contactPointer == pointer && !selection_.hasItems();
+    const bool drawingLasso = tool == Tool::select && pointer && router_.contactPointer() == pointer && !selection_.hasItems();
     // While a control of the selection holds a pointer (a drag), other pointers leave it.
     if (selection_.selectionRect() && !drawingLasso && !chromeState_.pointerOnControl() && selection_.selectionPointers().isEmpty())
         setState([this] { selection_.clear(); });

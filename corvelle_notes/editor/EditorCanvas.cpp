@@ -128,7 +128,7 @@ void EditorScreenState::buildCanvas() {
             setState([ink] { ink->setRevealed(!ink->revealed()); });
         };
         handlers.beforeZoom = [this](QPointF) {
-            if (!doubleTapZoom)
+            if (!router_.doubleTapZoom())
                 return false;
             if (tapAnchor && !editedText) {
                 // The first tap of the double tap may have left a dot: the page goes back
@@ -140,7 +140,7 @@ void EditorScreenState::buildCanvas() {
                     if (samePage && !tapTexts.isEmpty())
                         page()->texts = tapTexts;
                     liveInk.reset();
-                    contactPointer.reset();
+                    router_.releaseContact();
                 });
                 tapAnchor.reset();
                 tapTexts.clear();
@@ -265,7 +265,7 @@ void EditorScreenState::buildCanvas() {
     input.liveCache = liveCache();
     input.committedInk = &committedInk;
     input.selection = &selection_;
-    input.lassoSolid = [this] { return contactPointer && tool == Tool::select && !selection_.hasItems(); };
+    input.lassoSolid = [this] { return router_.contactPointer() && tool == Tool::select && !selection_.hasItems(); };
     input.textEdited = editedText != nullptr;
     input.activeObject = editedText;
     input.editingText = textEditing;
@@ -273,7 +273,7 @@ void EditorScreenState::buildCanvas() {
     input.handMode = tool == Tool::hand || stylusOnly();
     input.updated = note()->updated;
     input.pdfDocument = document_->pdfDocument();
-    input.previewsPaused = liveInk || zoomPaneInk || (contactPointer && tool == Tool::eraser);
+    input.previewsPaused = liveInk || zoomPaneInk || (router_.contactPointer() && tool == Tool::eraser);
     input.comments = commentViewsInput();
     canvas_->build(std::move(input));
 
@@ -292,7 +292,7 @@ void EditorScreenState::buildCanvas() {
 void EditorScreenState::placeSelectionBar() {
     if (!canvas_)
         return;
-    const bool shown = editing && selection_.controlsShown() && !contactPointer;
+    const bool shown = editing && selection_.controlsShown() && !router_.contactPointer();
     if (!chromeState_.selectionBar() && !shown)
         return;
     if (!chromeState_.selectionBar()) {

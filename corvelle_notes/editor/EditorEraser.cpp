@@ -1,13 +1,11 @@
-// The eraser and fill family of the editor state: an eraser contact removes the strokes
-// its sweep touches or cuts the touched part out of them; the fill tool turns the closed
-// region under the pen into a picture object on the page.
+// The fill family of the editor state: the fill tool turns the closed region under the
+// pen into a picture object on the page.
 
 #include "editor/EditorScreenState.h"
 
 #include "documents/PageVisualRevision.h"
 #include "documents/RenderNotePage.h"
 #include "engine/Async.h"
-#include "ink/InkCut.h"
 #include "ink/InkHitTest.h"
 
 #include <algorithm>
@@ -79,59 +77,9 @@ QFuture<void> awaitable(Call&& call) {
     }
 }
 
-// Whether a partial cut left the stroke whole: one piece from the stroke's first point
-// to its last (a dropped sample anywhere would split it or move one of its ends).
-bool leftWhole(const Ink& ink, const QList<InkPtr>& pieces) {
-    if (pieces.size() != 1)
-        return false;
-    const QList<QPointF>& before = ink.points.items();
-    const QList<QPointF>& after = pieces.front()->points.items();
-    return !after.isEmpty() && after.front() == before.front() && after.back() == before.back();
-}
-
 }  // namespace
 
 void EditorScreenState::setRegionFillerForTesting(RegionFiller filler) { regionFiller() = std::move(filler); }
-
-void EditorScreenState::eraseAt(QPointF point) {
-    const NotePagePtr current = page();
-    if (!current->canWrite())
-        return;
-    const QPointF from = lastPoint.value_or(point);
-    const QList<QPointF> sweep{from, point};
-    const bool wholeStrokes = eraserMode == EraserMode::stroke;
-    const double radius = std::max(2 * penWidth, 4.0);
-    QList<InkPtr>& strokes = current->ink;
-    // From the last stroke to the first: a removal or a replacement in place does not
-    // move the strokes still to be visited.
-    for (qsizetype at = strokes.size() - 1; at >= 0; --at) {
-        const InkPtr ink = strokes.at(at);
-        if (!current->canEdit(*ink))
-            continue;
-        if (wholeStrokes) {
-            if (!lassoTouchesInk(sweep, ink))
-                continue;
-            if (const std::shared_ptr<InkHistory>& record = history_.inkRecord())
-                record->record(at, {ink}, {});
-            strokes.removeAt(at);
-            continue;
-        }
-        // The stroke widened by the eraser on both sides meets the sweep.
-        const auto reach = std::make_shared<Ink>(ink->points.items(), ink->color(), ink->width() + 2 * radius);
-        if (!lassoTouchesInk(sweep, reach))
-            continue;
-        const QList<InkPtr> pieces = cutInk(*ink, from, point, radius);
-        // Near the stroke but clear of every sample: the stroke keeps its own samples and
-        // pressures, and the contact records nothing for it.
-        if (leftWhole(*ink, pieces))
-            continue;
-        if (const std::shared_ptr<InkHistory>& record = history_.inkRecord())
-            record->record(at, {ink}, pieces);
-        strokes.removeAt(at);
-        for (qsizetype k = 0; k < pieces.size(); ++k)
-            strokes.insert(at + k, pieces[k]);
-    }
-}
 
 QFuture<void> EditorScreenState::fillAt(QPointF point) {
     const NotePagePtr current = page();

@@ -56,7 +56,7 @@ EditorHandwriting::Callbacks EditorHandwritingHooks::callbacks() {
 }
 
 bool EditorHandwritingHooks::pageCheck(const NotePagePtr& page) const {
-    return editor_.mounted() && page && editor_.page() == page && !editor_.contactPointer && !editor_.zoomPanePointer;
+    return editor_.mounted() && page && editor_.page() == page && !editor_.pointerRouter().contactPointer() && !editor_.zoomPanePointer;
 }
 
 void EditorHandwritingHooks::failed() { editor_.notice(kFailed); }
@@ -296,7 +296,7 @@ QFuture<void> EditorHandwritingHooks::reviewConvertedHandwriting(const NoteTextP
 
 QFuture<void> EditorHandwritingHooks::automaticHandwritingMenu() {
     EditorHandwriting* queue = editor_.autoHandwritingQueue();
-    if (!queue || editor_.busy || editor_.contactPointer)
+    if (!queue || editor_.busy || editor_.pointerRouter().contactPointer())
         return engine::readyFuture();
     queue->cancel();
     const QPointer<EditorHandwritingHooks> self(this);

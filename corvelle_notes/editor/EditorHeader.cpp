@@ -135,7 +135,7 @@ std::function<void()> EditorScreenState::headerAction(const QString& key) {
         };
     };
     const bool recording = recordingSession() && recordingSession()->recording();
-    const bool switchable = !busy && !contactPointer.has_value();
+    const bool switchable = !busy && !router_.contactActive();
     if (key == u"header-undo" || key == u"header-redo") {
         const bool undo = key == u"header-undo";
         if (busy || !(undo ? history_.canUndo() : history_.canRedo()))
@@ -453,7 +453,7 @@ void EditorScreenState::toggleScribbleErase() {
 
 void EditorScreenState::toggleAudioReview() {
     const bool recording = recordingSession() && recordingSession()->recording();
-    if (recording || busy || contactPointer)
+    if (recording || busy || router_.contactPointer())
         return;
     // Without recordings there is nothing to play: the mode stays off.
     if (!audioReview && note()->recordings.isEmpty()) {
@@ -473,7 +473,7 @@ void EditorScreenState::toggleStylusOnly() {
 }
 
 void EditorScreenState::togglePageColumns() {
-    if (busy || contactPointer || crossPagePointer || editedText)
+    if (busy || router_.contactPointer() || crossPagePointer || editedText)
         return;
     stopScroll();
     setState([this] {
@@ -490,7 +490,7 @@ void EditorScreenState::bookmarkRecording() {
 // Reading mode -----------------------------------------------------------------------------
 
 void EditorScreenState::toggleReadingMode() {
-    if (contactPointer || aidContactActive() || !aidTouches.isEmpty())
+    if (router_.contactPointer() || aidContactActive() || !aidTouches.isEmpty())
         return;
     if (editing) {
         chromeState_.setToolBeforeReading(tool);

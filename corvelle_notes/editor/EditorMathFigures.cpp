@@ -23,7 +23,7 @@ FigurePen penOf(quint32 color, const QString& pattern, PenKind kind, double widt
 }  // namespace
 
 QFuture<bool> EditorScreenState::drawMath(const QString& expression, const DrawMathOptions& options) {
-    if (!editing || contactPointer || busy || !mounted_ || !EditorFigures::available())
+    if (!editing || router_.contactPointer() || busy || !mounted_ || !EditorFigures::available())
         return engine::readyFuture(false);
     NotePagePtr source = page();
     if (options.sourcePageId) {

@@ -181,7 +181,7 @@ QFuture<void> EditorScreenState::sendSelectionToPageMenu(bool move) {
     ToolBubbleOptions options = untailedOptions(chromeState_.lassoBar(), PageTargetMenu::kMaxWidth, PageTargetMenu::kMaxHeight);
     engine::whenDone(showToolBubbleFor<int>(this, menu, options), [guard, start, move, done](QFuture<std::optional<int>> chosen) {
         const std::optional<int> index = chosen.result();
-        if (guard && guard->mounted_ && index && guard->page() == start && !guard->contactPointer)
+        if (guard && guard->mounted_ && index && guard->page() == start && !guard->pointerRouter().contactPointer())
             guard->sendSelectionToPage(*index, move);
         done->finish();
     });
@@ -191,7 +191,7 @@ QFuture<void> EditorScreenState::sendSelectionToPageMenu(bool move) {
 bool EditorScreenState::sendSelectionToPage(int index, bool move) {
     const NotebookPtr notebook = note();
     const NotePagePtr source = page();
-    if (!mounted_ || !notebook || index < 0 || index >= notebook->pages.size() || contactPointer)
+    if (!mounted_ || !notebook || index < 0 || index >= notebook->pages.size() || router_.contactPointer())
         return false;
     const NotePagePtr target = notebook->pages[index];
     if (target == source || !selection_.hasItems())

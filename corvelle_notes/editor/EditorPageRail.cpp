@@ -151,8 +151,8 @@ EditorDocumentView EditorScreenState::documentView() {
         if (self->viewport_)
             self->viewport_->viewTransform()->setValue(QTransform());
         if (contact) {
-            self->contactPointer.reset();
-            self->panTrace.reset();
+            self->pointerRouter().releaseContact();
+            self->pointerRouter().dropPan();
         }
     };
     view.clearRailSelection = [self] {
@@ -172,7 +172,7 @@ EditorDocumentView EditorScreenState::documentView() {
     view.confirmDeletion = [](QWidget* context, int count) { return confirmNotebookPageDeletion(context, count); };
     view.crossingPages = [self] { return self && self->crossPagePointer.has_value(); };
     view.contactHoldsPage = [self] {
-        return self && ((self->contactPointer && !self->panTrace) || self->zoomPanePointer || self->aidContactActive());
+        return self && ((self->pointerRouter().contactPointer() && !self->pointerRouter().panning()) || self->zoomPanePointer || self->aidContactActive());
     };
     view.pageOffset = [self](int i) { return self ? self->pageOffset(i) : QPointF(); };
     view.leavePage = [self](bool jump) {
@@ -183,8 +183,8 @@ EditorDocumentView EditorScreenState::documentView() {
         if (self)
             self->enterPage(jump, keepHistory, shift);
     };
-    view.contactActive = [self] { return self && self->contactPointer.has_value(); };
-    view.refreshWaits = [self] { return self && (self->contactPointer || self->zoomPanePointer); };
+    view.contactActive = [self] { return self && self->router_.contactActive(); };
+    view.refreshWaits = [self] { return self && (self->router_.contactPointer() || self->zoomPanePointer); };
     view.sharedPageRefreshed = [self](const NotePagePtr& current) {
         if (!self)
             return;
@@ -223,7 +223,7 @@ QStringList EditorScreenState::railListedIds() const {
 }
 
 bool EditorScreenState::reorderRailPages(const QStringList& order) {
-    if (contactPointer || busy)
+    if (router_.contactPointer() || busy)
         return false;
     const NotebookPtr notebook = screen_.notebook;
     QStringList full;
@@ -267,7 +267,7 @@ void EditorScreenState::railTileTap(const QString& pageId, Qt::MouseButton butto
         return;
     // Ctrl+click or a right click starts (or extends) a selection.
     if (button == Qt::RightButton || (modifiers & Qt::ControlModifier)) {
-        if (contactPointer)
+        if (router_.contactPointer())
             return;
         if (chromeState_.railSelection().contains(pageId) && (modifiers & Qt::ControlModifier))
             setState([&] { chromeState_.unselectRailPage(pageId); });
@@ -410,7 +410,7 @@ QFuture<void> EditorScreenState::pageSelectionMenu() {
 }
 
 QFuture<void> EditorScreenState::selectedPageAction(const QString& action) {
-    if (busy || contactPointer)
+    if (busy || router_.contactPointer())
         return engine::readyFuture();
     finishText();
     const NotebookPtr notebook = screen_.notebook;

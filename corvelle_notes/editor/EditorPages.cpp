@@ -9,6 +9,7 @@
 #include "editor/EditorDocument.h"
 #include "editor/EditorHandwriting.h"
 #include "editor/EditorRecording.h"
+#include "editor/InkContact.h"
 #include "editor/PageCanvas.h"
 #include "editor/ShapeHold.h"
 #include "ink/ShapeTidy.h"
@@ -183,7 +184,7 @@ ShapeHold& EditorScreenState::shapeHold() {
         ShapeHold::Port port;
         port.screenScale = [this] { return viewScale(); };
         port.mayFire = [this] {
-            return mounted_ && liveInk && contactPointer && router_.pointerPositions().size() <= 1 && !shapeHeld;
+            return mounted_ && liveInk && router_.contactPointer() && router_.pointerPositions().size() <= 1 && !shapeHeld;
         };
         port.fire = [this] { holdShape(); };
         shapeHold_ = std::make_unique<ShapeHold>(std::move(port));
@@ -214,7 +215,7 @@ void EditorScreenState::holdShape() {
     const InkPtr stroke = liveInk;
     setState([&] {
         liveInk = heldShapeInk(*stroke, *shape, [this](QPointF p) { return writingSnap(p); });
-        liveFilter.reset();
+        if (InkContact* ink = inkContact()) ink->restartFilter();
         shapeHeld = true;
     });
 }

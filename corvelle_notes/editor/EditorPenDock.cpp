@@ -57,7 +57,7 @@ PenDockFields EditorScreenState::penDockFields(const PenDockPlacement& placement
     fields.onPenChanged = [self](const SavedPen& pen) {
         if (!self || !self->mounted())
             return;
-        if (self->contactPointer || self->editedText || self->tool == Tool::hand || self->tool == Tool::select)
+        if (self->pointerRouter().contactPointer() || self->editedText || self->tool == Tool::hand || self->tool == Tool::select)
             return;
         self->setState([&] {
             self->leaveCommentPlacement();

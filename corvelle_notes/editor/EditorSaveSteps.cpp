@@ -44,7 +44,7 @@ QWidget* closePrompt() {
 }  // namespace
 
 bool EditorScreenState::saveBlockedByContact(bool crossPage) const {
-    return contactPointer || zoomPanePointer || compassInk || (crossPage && crossPagePointer);
+    return router_.contactPointer() || zoomPanePointer || compassInk || (crossPage && crossPagePointer);
 }
 
 EditorScreenState::ForwardMark EditorScreenState::forwardMarkOf(const NotePage& page, const NoteText& text) {

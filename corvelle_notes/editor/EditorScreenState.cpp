@@ -89,7 +89,6 @@ EditorScreenState::EditorScreenState(EditorScreen screen, QWidget* parent)
         (void)persist();
     };
     aids_ = std::make_unique<EditorAids>(std::move(aidsView));
-    writingIntent = std::make_shared<WritingIntent>();
     EditorSelectionView selectionView;
     selectionView.page = [this] { return page(); };
     selectionView.change = [this](const std::function<void()>& change) { setState(change); };
@@ -115,7 +114,7 @@ EditorScreenState::EditorScreenState(EditorScreen screen, QWidget* parent)
     commentsPort.chooseHand = [this] { tool = Tool::hand; };
     commentsPort.clearPageSelection = [this] { selection_.clear(); };
     commentsPort.busy = [this] { return busy; };
-    commentsPort.contactActive = [this] { return contactPointer.has_value(); };
+    commentsPort.contactActive = [this] { return router_.contactActive(); };
     commentsPort.clearFocus = [this] {
         if (QWidget* focused = QApplication::focusWidget())
             focused->clearFocus();
@@ -338,7 +337,7 @@ void EditorScreenState::didChangeAppLifecycleState(series::AppLifecycleState sta
     const bool inactiveOrPaused = state == AppLifecycleState::inactive || state == AppLifecycleState::paused;
     const bool leaving = inactiveOrPaused || state == AppLifecycleState::detached;
     // A cross-page contact left open without a contact on the page is closed.
-    if (inactiveOrPaused && !contactPointer)
+    if (inactiveOrPaused && !router_.contactPointer())
         finishCrossPageContact();
     // Every contact and gesture in progress ends; the editor no longer writes.
     if (leaving) {
@@ -382,7 +381,7 @@ void EditorScreenState::checkpoint(NotePagePtr snapshot, bool prepareSticky) {
 }
 
 void EditorScreenState::history(bool undo) {
-    if (contactPointer || crossPagePointer || zoomPanePointer || compassInk)
+    if (router_.contactPointer() || crossPagePointer || zoomPanePointer || compassInk)
         return;
     finishInlineComment(false);
     leaveCommentPlacement();

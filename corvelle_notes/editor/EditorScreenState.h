@@ -110,6 +110,7 @@ class AidTrace;
 struct CompassArc;
 class EditorAids;
 class Contact;
+class InkContact;
 class EditorDocument;
 class EditorPhotos;
 class EditorComments;
@@ -283,6 +284,8 @@ public:
     // Pointer routing: the owner of every pointer on the canvas (PointerRouter.h).
     PointerRouter& pointerRouter() { return router_; }
     const PointerRouter& pointerRouter() const { return router_; }
+    // The ink contact on the current page (pen, marker, cover, straight line), or none.
+    InkContact* inkContact() const;
     // Takes back the ink of the taps of a double tap (the canvas calls it before zooming).
     void restoreTapInk();
 
@@ -386,10 +389,7 @@ public:
     // The page colour sampler (ColorSampler.h): samplePageColor picks a colour on the page.
     ColorSampler& colorSampler() { return *colorSampler_; }
     QFuture<std::optional<quint32>> samplePageColor();
-    // Eraser and fill.
-    // One step of an eraser contact: the sweep from lastPoint (or the point itself) to the
-    // point, recorded in the history's open ink record when one is open.
-    void eraseAt(QPointF point);
+    // Fill.
     // Fills the closed region under the point with the pen colour as a picture object on
     // the page; completes when the picture is placed (and its save has run) or dropped.
     QFuture<void> fillAt(QPointF point);
@@ -740,29 +740,13 @@ public:
     bool inkActivityReported = false;
 
     // Live stroke and input: the contact on the current page --------------------------------
-    std::optional<qint64> contactPointer;
-    std::optional<series::PointerEvent> lastContactEvent;
     InkPtr liveInk;
     void resetLiveCache();
     std::weak_ptr<Ink> liveCacheStroke;  // the stroke liveCache was made for
-    LiveStrokeFilter liveFilter{0.15, std::chrono::milliseconds(60)};
     BrushDynamics brushDynamics;
     RepaintCounter* liveRepaint = nullptr;  // 0
     CommittedInkRetainer committedInk;
-    QList<QPointF> rawPoints;
-    QList<PenTime> sampleTimes;
-    QList<double> contactPressures;
-    std::optional<QPointF> strokeStart;
-    std::optional<QPointF> lastPoint;
-    std::optional<PenTime> downTime;
-    double peakPressure = 0.0;
-    bool bounceCandidate = false;
-    std::optional<PenTime> lastStrokeEndTime;
-    std::optional<QPointF> lastStrokeEnd;
-    bool gestureAllowed = true;
-    bool doubleTapZoom = true;
     bool convertStroke = false;
-    std::shared_ptr<WritingIntent> writingIntent;
     bool shapeHeld = false;
     std::optional<QPointF> holdAnchor;
     std::optional<TapAnchor> tapAnchor;
@@ -770,11 +754,6 @@ public:
     QTimer* tapTimer = nullptr;  // none
     int tapUndoLength = 0;
     std::optional<StickyTap> stickyTap;
-    InkPtr panTrace;
-    bool panPageChanged = false;
-    std::optional<QTransform> panMatrix;
-    std::optional<QPointF> panStart;
-    double panScale = 1.0;
 
     // Cross-page contacts ----------------------------------------------------------------
     std::optional<qint64> crossPagePointer;

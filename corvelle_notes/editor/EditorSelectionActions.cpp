@@ -110,7 +110,7 @@ QFuture<void> EditorScreenState::longPressPaste(QPointF canvasPoint) {
     if (!copied || !canvas_ || !mounted_ || !editing || tools_.laserOn() || tool != Tool::hand)
         return engine::readyFuture();
     const NotePagePtr current = page();
-    if (!current->canWrite() || (contactPointer && !panTrace))
+    if (!current->canWrite() || (router_.contactPointer() && !router_.panning()))
         return engine::readyFuture();
     const QPointF point = canvas_->toPage(canvasPoint);
     if (!std::isfinite(point.x()) || !std::isfinite(point.y()))

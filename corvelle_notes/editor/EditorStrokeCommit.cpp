@@ -43,7 +43,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
     if (stickyTap && stickyTap->pointer == event.pointer) {
         const StickyTap tap = *std::exchange(stickyTap, std::nullopt);
         const NotePagePtr current = page();
-        const bool tapped = event.isUp() && editing && isPenTool() && contactPointer == event.pointer &&
+        const bool tapped = event.isUp() && editing && isPenTool() && router_.contactPointer() == event.pointer &&
                             othersDown <= 1 && !router_.pinching() && distance(event.screenPosition, tap.globalPosition) <= 6 &&
                             time - tap.time < std::chrono::milliseconds(300) && current->texts.contains(tap.note) &&
                             current->canEdit(*tap.note);
@@ -55,8 +55,8 @@ void EditorScreenState::up(series::PointerEvent& event) {
             aidTrace.reset();
             holdAnchor.reset();
             liveInk.reset();
-            panTrace.reset();
-            contactPointer.reset();
+            router_.dropPan();
+            router_.releaseContact();
             finishInkCheckpoint(true);
             history_.restoreRedo(EditorHistory::Mark::stickyTap);
             setState([&] {
@@ -76,14 +76,14 @@ void EditorScreenState::up(series::PointerEvent& event) {
     }
 
     // A cross-page contact whose pointer lifts off the page.
-    if (crossPagePointer == event.pointer && !contactPointer && !crossRouting) {
+    if (crossPagePointer == event.pointer && !router_.contactPointer() && !crossRouting) {
         finishCrossPageContact();
         persist(PersistOptions{.defer = true});
         return;
     }
 
     // Only the contact's own pointer ends it.
-    if (aidPointers.contains(event.pointer) || contactPointer != event.pointer)
+    if (aidPointers.contains(event.pointer) || router_.contactPointer() != event.pointer)
         return;
 
     // The shape hold ends.
@@ -91,43 +91,23 @@ void EditorScreenState::up(series::PointerEvent& event) {
     cancelShapeHold();
 
     // Pan: the trace may scribble strokes out.
-    if (panTrace) {
-        const NotePagePtr current = page();
-        QList<qsizetype> targets;
-        if (!event.isCancel() && !panPageChanged && gestureAllowed && NotesAppearance::instance().scribbleErase &&
-            pageIndexOf(current->id) >= 0)
-            targets = editableScribbleTargets(*current, *panTrace);
-        if (!targets.isEmpty()) {
-            router_.forgetPan();
-            checkpoint();
-            setState([&] {
-                for (qsizetype i = targets.size() - 1; i >= 0; --i) {
-                    const qsizetype at = targets[i];
-                    if (const std::shared_ptr<InkHistory>& record = history_.inkRecord())
-                        record->record(at, {current->ink[at]}, {});
-                    current->ink.removeAt(at);
-                }
-                if (viewport().viewTransform() && panMatrix)
-                    viewport().viewTransform()->setValue(*panMatrix);
-            });
-            persist();
-        }
-        panTrace.reset();
-        contactPointer.reset();
-        syncInkActivity();
+    if (router_.panning()) {
+        router_.endPan(event);
         return;
     }
 
     // A cancelled stroke: a stylus stroke that travelled stays, anything else goes.
     if (event.isCancel() && liveInk) {
         const series::PointerEvent& source =
-            lastContactEvent && lastContactEvent->pointer == event.pointer ? *lastContactEvent : event;
+            router_.lastContactEvent() && router_.lastContactEvent()->pointer == event.pointer ? *router_.lastContactEvent()
+                                                                                                : event;
+        const QList<QPointF> rawPoints = contact_ && contact_->ink() ? contact_->ink()->rawPoints() : QList<QPointF>();
         const QPointF first = rawPoints.isEmpty() ? QPointF() : rawPoints.first();
         const bool travelled = rawPoints.size() > 1 && std::any_of(rawPoints.cbegin(), rawPoints.cend(), [&](QPointF p) {
                                    return distance(p, first) * viewport().pageScale() > 1;
                                });
         if (source.isStylus() && travelled) {
-            gestureAllowed = false;
+            router_.setGestureAllowed(false);
             series::PointerEvent lifted = event;
             lifted.phase = series::PointerPhase::Up;
             lifted.kind = source.kind;
@@ -141,7 +121,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
             aidTrace.reset();
             finishInkCheckpoint(true);
             liveInk.reset();
-            contactPointer.reset();
+            router_.releaseContact();
         });
         syncInkActivity(true);
         if (EditorHandwriting* queue = autoHandwritingQueue())
@@ -175,7 +155,7 @@ void EditorScreenState::commitContact(const series::PointerEvent& event) {
     } else {
         aidTrace.reset();
         liveInk.reset();
-        contactPointer.reset();
+        router_.releaseContact();
         finishInkCheckpoint(true);
         saves_.unmarkDirty(current->id);
         selection_.clear();
@@ -187,7 +167,7 @@ void EditorScreenState::commitContact(const series::PointerEvent& event) {
     if (contact)
         contact->commit(event);
     liveInk.reset();
-    contactPointer.reset();
+    router_.releaseContact();
     if (contact)
         contact->afterCommit();
 }

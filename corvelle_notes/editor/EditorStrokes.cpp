@@ -143,6 +143,8 @@ std::function<QList<QPointF>(const QList<QPointF>&)> EditorScreenState::writingS
     };
 }
 
+InkContact* EditorScreenState::inkContact() const { return contact_ ? contact_->ink() : nullptr; }
+
 // --- writing flag and live cache ----------------------------------------------------------
 
 void EditorScreenState::syncInkActivity(bool immediate) {
@@ -152,7 +154,7 @@ void EditorScreenState::syncInkActivity(bool immediate) {
     const series::SeriesAppLifecycle* lifecycle = series::SeriesAppLifecycle::instance();
     const bool resumed = !lifecycle || lifecycle->resumed();
     const bool contactWrites =
-        contactPointer && !panTrace && (liveInk || (contact_ && contact_->writesWithoutInk()));
+        router_.contactPointer() && !router_.panning() && (liveInk || (contact_ && contact_->writesWithoutInk()));
     const bool writing = resumed && (crossPagePointer.has_value() || contactWrites ||
                                      (zoomPanePointer && zoomPaneInk) || compassInk || !aidPointers.isEmpty());
     if (writing == inkActivityReported && !(immediate && !writing))
@@ -232,12 +234,12 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
     const bool pinching = router_.pinching();
 
     // A first finger marks the undo lists for a two-finger tap.
-    if (touch && othersDown == 0 && !contactPointer)
+    if (touch && othersDown == 0 && !router_.contactPointer())
         history_.setMark(EditorHistory::Mark::firstTouch);
 
     // The contact's event and whether it may be a scribble gesture.
-    lastContactEvent = event;
-    gestureAllowed = !writingIntent || writingIntent->canGesture(time);
+    router_.noteContactEvent(event);
+    router_.setGestureAllowed(router_.writingIntent().canGesture(time));
 
     // Text editing ends for a shape's text, and for any text under a finger while only
     // the stylus writes.
@@ -252,7 +254,7 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
     const QPointF p = point(event.position, laidOutWidth);
 
     // A pen-down on a sticky note may be a tap that opens it for typing.
-    if (isPenTool() && !contactPointer && current->canWrite()) {
+    if (isPenTool() && !router_.contactPointer() && current->canWrite()) {
         NoteTextPtr top;
         for (const NoteTextPtr& object : current->texts)
             if (current->isVisible(*object) && rotatedBoxContains(*object, p) && (!top || object->z() >= top->z()))
@@ -268,20 +270,15 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
 
     // Pan: the hand tool, or a finger while only the stylus writes.
     if (isHandTool() || (stylusOnly() && touch)) {
-        if (!editedText && !contactPointer) {
+        if (!editedText && !router_.contactPointer()) {
             holdContactPage();
-            contactPointer = event.pointer;
-            panPageChanged = false;
-            panStart = event.screenPosition;
-            panScale = viewScale();
-            panMatrix = viewport().viewTransform() ? viewport().viewTransform()->value() : QTransform();
-            panTrace = std::make_shared<Ink>(QList<QPointF>{p}, penColor, penWidth);
+            router_.beginPan(event, p);
         }
         return;
     }
 
     // Any other tool starts a contact that writes, erases, lassoes or drags.
-    if (busy || othersDown > 1 || pinching || contactPointer || (stylusOnly() && !event.isStylus()))
+    if (busy || othersDown > 1 || pinching || router_.contactPointer() || (stylusOnly() && !event.isStylus()))
         return;
     // Only a visible, unlocked layer takes a contact.
     if (!current->canWrite()) {
@@ -307,14 +304,6 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
     // The cross-page contact's last position, the time and the first pressure.
     if (!crossRouting)
         crossPageLastPosition = event.screenPosition;
-    downTime = time;
-    peakPressure = event.pressure;
-    // A light stylus touch right at the end of the previous stroke may be a bounce.
-    const bool usableRange = event.pressureMax > event.pressureMin;
-    bounceCandidate = event.isStylus() && made->mayBounce() && penKind != PenKind::permanent &&
-                      lastStrokeEndTime && time - *lastStrokeEndTime < std::chrono::milliseconds(35) &&
-                      lastStrokeEnd && distance(start, *lastStrokeEnd) * viewScale() < 7 && usableRange &&
-                      (event.pressure - event.pressureMin) / (event.pressureMax - event.pressureMin) < 0.12;
     // What the contact records: an ink record, a page copy, or nothing (a lasso).
     const Contact::Record record = made->record();
     // The tap anchor, for the dot a double tap leaves.
@@ -354,19 +343,13 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
     convertStroke = queue && queue->enabled() && made->convertsHandwriting() && !tools_.laserOn() && !aidTrace;
     // The contact begins.
     holdContactPage();
-    contactPointer = event.pointer;
+    router_.holdContact(event.pointer, start);
     contact_ = std::move(made);
-    strokeStart = start;
-    lastPoint = start;
     if (penKind == PenKind::brush)
         brushDynamics.reset(event.screenPosition, time);
     const double contact = contactPressure(event);
     const double width = eventPressure(event);
-    liveFilter.reset();
-    liveFilter.add(start, time, contact, width, viewScale());
-    contactPressures = {contact};
-    rawPoints = {start};
-    sampleTimes = {time};
+    contact_->press(event, start, contact, width);
     // The undo record.
     if (record == Contact::Record::ink)
         checkpointInk();
@@ -385,54 +368,37 @@ void EditorScreenState::move(series::PointerEvent& event, double laidOutWidth) {
         distance(event.screenPosition, stickyTap->globalPosition) > 6)
         stickyTap.reset();
     // A held shape ignores further moves.
-    if (contactPointer == event.pointer && shapeHeld && liveInk)
+    if (router_.contactPointer() == event.pointer && shapeHeld && liveInk)
         return;
     // Contacts that reach another page.
     if (routeAcrossPages(event))
         return;
     // Only the contact's pointer goes on.
-    if (aidPointers.contains(event.pointer) || contactPointer != event.pointer)
+    if (aidPointers.contains(event.pointer) || router_.contactPointer() != event.pointer)
         return;
-    lastContactEvent = event;
+    router_.noteContactEvent(event);
 
     // A pan contact moves the view and traces its path for a scribble erase.
-    if (panTrace) {
-        if (panStart && !panTrace->points.isEmpty())
-            panTrace->points.add(panTrace->points.first() + (event.screenPosition - *panStart) / panScale);
-        router_.trackPanMove(event);
-        const QPointF d = navigationDelta(event.screenPosition - panStart.value_or(event.screenPosition));
-        if (viewport().viewTransform())
-            viewport().viewTransform()->setValue(panMatrix.value_or(QTransform()) * QTransform::fromTranslate(d.x(), d.y()));
-        if (std::hypot(d.x(), d.y()) > 3)
-            router_.markPanned();
-        if (settleContinuousPage()) {
-            panPageChanged = true;
-            panMatrix = viewport().viewTransform() ? viewport().viewTransform()->value() : QTransform();
-            panStart = event.screenPosition;
-        }
+    if (router_.panning()) {
+        router_.followPan(event);
         return;
     }
 
     // Every other contact.
     const QPointF p = point(event.position, laidOutWidth);
-    if (strokeStart && distance(p, *strokeStart) * viewScale() > 3)
-        doubleTapZoom = false;
-    peakPressure = std::max(peakPressure, double(event.pressure));
+    router_.contactMoved(p, viewScale());
     // A live stroke or a lasso repaints the live layer only; anything else rebuilds.
     const std::shared_ptr<Contact> contact = contact_;
     if (!contact)
         return;
-    bool advance = true;
     if (contact->movesLive()) {
-        advance = contact->move(p, event);
+        (void)contact->move(p, event);
         syncInkActivity();
         if (liveRepaint)
             liveRepaint->bump();
     } else {
-        setState([&] { advance = contact->move(p, event); });
+        setState([&] { (void)contact->move(p, event); });
     }
-    if (advance)
-        lastPoint = p;
 }
 
 }  // namespace notes

@@ -60,7 +60,7 @@ void awaitCoachSave(QPointer<EditorScreenState> self, NotePagePtr target, NoteTe
 QFuture<void> EditorScreenState::studyWithCoach(bool selectionOnly) {
     if (!mounted_ || !EditorCoach::studyAvailable())
         return engine::readyFuture();
-    if (contactPointer || saveBlockedByContact(false) || (recordingSession() && recordingSession()->busy()))
+    if (router_.contactPointer() || saveBlockedByContact(false) || (recordingSession() && recordingSession()->busy()))
         return engine::readyFuture();
     finishText();
     if (autoHandwriting())

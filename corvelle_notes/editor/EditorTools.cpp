@@ -144,7 +144,7 @@ void EditorScreenState::chooseTool(Tool chosen) {
         return;
     aidTrace.reset();
     setLastActiveEditor(this);
-    if (contactPointer || crossPagePointer)
+    if (router_.contactPointer() || crossPagePointer)
         return;
     finishInlineComment();
     leaveCommentPlacement();
@@ -205,8 +205,8 @@ void EditorScreenState::pencilShortcut() {
     if (zoomPanePointer)
         return;
     // A stroke in progress is committed first, as if the pen were lifted.
-    if (contactPointer && lastContactEvent) {
-        series::PointerEvent lift = *lastContactEvent;
+    if (router_.contactPointer() && router_.lastContactEvent()) {
+        series::PointerEvent lift = *router_.lastContactEvent();
         lift.phase = series::PointerPhase::Up;
         lift.delta = QPointF();
         up(lift);

@@ -1,13 +1,36 @@
 #include "editor/EraserContact.h"
 
 #include "editor/EditorScreenState.h"
+#include "ink/InkCut.h"
+#include "ink/InkHitTest.h"
+
+#include <algorithm>
 
 namespace notes {
 
-void EraserContact::begin(const ContactStart& start) { editor_.eraseAt(start.point); }
+namespace {
+
+// Whether a partial cut left the stroke whole: one piece from the stroke's first point
+// to its last (a dropped sample anywhere would split it or move one of its ends).
+bool leftWhole(const Ink& ink, const QList<InkPtr>& pieces) {
+    if (pieces.size() != 1)
+        return false;
+    const QList<QPointF>& before = ink.points.items();
+    const QList<QPointF>& after = pieces.front()->points.items();
+    return !after.isEmpty() && after.front() == before.front() && after.back() == before.back();
+}
+
+}  // namespace
+
+void EraserContact::begin(const ContactStart& start) {
+    // The first sweep is the point itself.
+    last_ = start.point;
+    sweep(start.point, start.point);
+}
 
 bool EraserContact::move(QPointF point, const series::PointerEvent&) {
-    editor_.eraseAt(point);
+    sweep(last_, point);
+    last_ = point;
     return true;
 }
 
@@ -15,6 +38,46 @@ void EraserContact::finished(const series::PointerEvent& event) {
     // After the eraser, back to the saved pen when the preferences ask for it.
     if (event.isUp())
         editor_.returnFromEraser();
+}
+
+void EraserContact::sweep(QPointF from, QPointF point) {
+    EditorScreenState& editor = editor_;
+    const NotePagePtr current = editor.page();
+    if (!current->canWrite())
+        return;
+    const QList<QPointF> sweep{from, point};
+    const bool wholeStrokes = editor.eraserMode == EraserMode::stroke;
+    const double radius = std::max(2 * editor.penWidth, 4.0);
+    QList<InkPtr>& strokes = current->ink;
+    // From the last stroke to the first: a removal or a replacement in place does not
+    // move the strokes still to be visited.
+    for (qsizetype at = strokes.size() - 1; at >= 0; --at) {
+        const InkPtr ink = strokes.at(at);
+        if (!current->canEdit(*ink))
+            continue;
+        if (wholeStrokes) {
+            if (!lassoTouchesInk(sweep, ink))
+                continue;
+            if (const std::shared_ptr<InkHistory>& record = editor.undoHistory().inkRecord())
+                record->record(at, {ink}, {});
+            strokes.removeAt(at);
+            continue;
+        }
+        // The stroke widened by the eraser on both sides meets the sweep.
+        const auto reach = std::make_shared<Ink>(ink->points.items(), ink->color(), ink->width() + 2 * radius);
+        if (!lassoTouchesInk(sweep, reach))
+            continue;
+        const QList<InkPtr> pieces = cutInk(*ink, from, point, radius);
+        // Near the stroke but clear of every sample: the stroke keeps its own samples and
+        // pressures, and the contact records nothing for it.
+        if (leftWhole(*ink, pieces))
+            continue;
+        if (const std::shared_ptr<InkHistory>& record = editor.undoHistory().inkRecord())
+            record->record(at, {ink}, pieces);
+        strokes.removeAt(at);
+        for (qsizetype k = 0; k < pieces.size(); ++k)
+            strokes.insert(at + k, pieces[k]);
+    }
 }
 
 }  // namespace notes

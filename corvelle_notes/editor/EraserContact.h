@@ -7,8 +7,8 @@ namespace notes {
 class EditorScreenState;
 
 // The eraser, whole strokes or parts of them as its mode says: every sample sweeps from
-// the last one; the ink record of the contact collects what it takes away. After the lift
-// the editor may return to the saved pen.
+// the last one (the contact keeps it); the ink record of the contact collects what it
+// takes away. After the lift the editor may return to the saved pen.
 class EraserContact : public Contact {
 public:
     explicit EraserContact(EditorScreenState& editor) : editor_(editor) {}
@@ -18,8 +18,13 @@ public:
     bool move(QPointF point, const series::PointerEvent& event) override;
     void finished(const series::PointerEvent& event) override;
 
+    // Removes the strokes the sweep from one page point to another touches, or cuts the
+    // touched part out of them.
+    void sweep(QPointF from, QPointF to);
+
 private:
     EditorScreenState& editor_;
+    QPointF last_;
 };
 
 }  // namespace notes

@@ -48,6 +48,25 @@ QPointF InkContact::start(QPointF point) {
     return style_.straight ? editor_.writingSnap(point) : point;
 }
 
+void InkContact::press(const series::PointerEvent& event, QPointF start, double contactPressure, double width) {
+    EditorScreenState& editor = editor_;
+    const PointerRouter& router = editor.pointerRouter();
+    const PenTime time(event.timestamp);
+    downTime_ = time;
+    peakPressure_ = event.pressure;
+    // A light stylus touch right at the end of the previous stroke may be a bounce.
+    const bool usableRange = event.pressureMax > event.pressureMin;
+    bounceCandidate_ = event.isStylus() && mayBounce() && editor.penKind != PenKind::permanent &&
+                       router.lastStrokeEndTime() && time - *router.lastStrokeEndTime() < std::chrono::milliseconds(35) &&
+                       router.lastStrokeEnd() && distance(start, *router.lastStrokeEnd()) * editor.viewScale() < 7 &&
+                       usableRange && (event.pressure - event.pressureMin) / (event.pressureMax - event.pressureMin) < 0.12;
+    liveFilter_.reset();
+    liveFilter_.add(start, time, contactPressure, width, editor.viewScale());
+    contactPressures_ = {contactPressure};
+    rawPoints_ = {start};
+    sampleTimes_ = {time};
+}
+
 void InkContact::begin(const ContactStart& start) {
     EditorScreenState& editor = editor_;
     const NotePagePtr& current = start.page;
@@ -73,6 +92,7 @@ bool InkContact::movesLive() const { return editor_.liveInk && !editor_.shapeHel
 
 bool InkContact::move(QPointF p, const series::PointerEvent& event) {
     EditorScreenState& editor = editor_;
+    peakPressure_ = std::max(peakPressure_, double(event.pressure));
     // The live stroke gains the filtered samples.
     const InkPtr& liveInk = editor.liveInk;
     if (!liveInk)
@@ -82,7 +102,7 @@ bool InkContact::move(QPointF p, const series::PointerEvent& event) {
     const double scale = editor.viewScale();
     if (!liveInk->points.isEmpty() && distance(p, liveInk->points.last()) * scale < kMinSampleDistance)
         return false;
-    editor.rawPoints.append(p);
+    rawPoints_.append(p);
     const PenTime time(event.timestamp);
     if (style_.straight) {
         const QPointF first = liveInk->points.first();
@@ -110,22 +130,22 @@ bool InkContact::move(QPointF p, const series::PointerEvent& event) {
             liveInk->points.add(sample);
             liveInk->pressures.add(width);
             liveInk->nibs.add(nib);
-            editor.sampleTimes.append(time);
-            editor.contactPressures.append(contact);
+            sampleTimes_.append(time);
+            contactPressures_.append(contact);
         }
     } else {
         const std::span<const QPointF> accepted =
-            editor.liveFilter.add(p, time, editor.contactPressure(event), editor.eventPressure(event), scale);
+            liveFilter_.add(p, time, editor.contactPressure(event), editor.eventPressure(event), scale);
         const QPointF nib = editor.eventNib(event);
-        const auto widths = editor.liveFilter.widthPressures();
-        const auto times = editor.liveFilter.times();
-        const auto contacts = editor.liveFilter.contactPressures();
+        const auto widths = liveFilter_.widthPressures();
+        const auto times = liveFilter_.times();
+        const auto contacts = liveFilter_.contactPressures();
         for (size_t i = 0; i < accepted.size(); ++i) {
             liveInk->points.add(accepted[i]);
             liveInk->pressures.add(widths[i]);
             liveInk->nibs.add(nib);
-            editor.sampleTimes.append(times[i]);
-            editor.contactPressures.append(contacts[i]);
+            sampleTimes_.append(times[i]);
+            contactPressures_.append(contacts[i]);
         }
     }
     editor.armShapeHold(p);
@@ -142,35 +162,33 @@ void InkContact::commit(const series::PointerEvent& event) {
     Ink& stroke = *editor.liveInk;
     // A bounce of the pen right after a stroke leaves nothing.
     const bool usableRange = event.pressureMax > event.pressureMin;
-    if (editor.bounceCandidate && editor.downTime && time - *editor.downTime < std::chrono::milliseconds(12) &&
-        usableRange && (editor.peakPressure - event.pressureMin) / (event.pressureMax - event.pressureMin) < 0.02 &&
+    if (bounceCandidate_ && downTime_ && time - *downTime_ < std::chrono::milliseconds(12) &&
+        usableRange && (peakPressure_ - event.pressureMin) / (event.pressureMax - event.pressureMin) < 0.02 &&
         std::all_of(stroke.points.begin(), stroke.points.end(),
                     [&](QPointF p) { return distance(p, stroke.points.first()) * scale <= 0.8; })) {
         editor.aidTrace.reset();
         editor.liveInk.reset();
-        editor.contactPointer.reset();
+        editor.pointerRouter().releaseContact();
         editor.finishInkCheckpoint(true);
         return;
     }
     // The sample the filter held back, and the lift-off hook.
     if (!style_.straight && !editor.shapeHeld && !editor.aidTrace) {
-        const std::span<const QPointF> held = editor.liveFilter.finish();
+        const std::span<const QPointF> held = liveFilter_.finish();
         const QPointF nib = stroke.nibs.isEmpty() ? QPointF() : stroke.nibs.last();
-        const auto widths = editor.liveFilter.widthPressures();
-        const auto times = editor.liveFilter.times();
-        const auto contacts = editor.liveFilter.contactPressures();
+        const auto widths = liveFilter_.widthPressures();
+        const auto times = liveFilter_.times();
+        const auto contacts = liveFilter_.contactPressures();
         for (size_t i = 0; i < held.size(); ++i) {
             stroke.points.add(held[i]);
             stroke.pressures.add(widths[i]);
             stroke.nibs.add(nib);
-            editor.sampleTimes.append(times[i]);
-            editor.contactPressures.append(contacts[i]);
+            sampleTimes_.append(times[i]);
+            contactPressures_.append(contacts[i]);
         }
-        QList<PenTime>& sampleTimes = editor.sampleTimes;
-        QList<double>& contactPressures = editor.contactPressures;
-        if (sampleTimes.size() == stroke.points.size() && contactPressures.size() == stroke.points.size())
-            stabilizeStrokeEnd(stroke.points, std::span<const PenTime>(sampleTimes.constData(), sampleTimes.size()),
-                               time, std::span<const double>(contactPressures.constData(), contactPressures.size()),
+        if (sampleTimes_.size() == stroke.points.size() && contactPressures_.size() == stroke.points.size())
+            stabilizeStrokeEnd(stroke.points, std::span<const PenTime>(sampleTimes_.constData(), sampleTimes_.size()),
+                               time, std::span<const double>(contactPressures_.constData(), contactPressures_.size()),
                                scale);
         if (stroke.pressures.size() > stroke.points.size())
             stroke.pressures.setLength(stroke.points.size());
@@ -187,8 +205,8 @@ void InkContact::commit(const series::PointerEvent& event) {
     }
     // A scribble over strokes erases them and is not kept itself.
     QList<qsizetype> targets;
-    if (NotesAppearance::instance().scribbleErase && editor.gestureAllowed && !editor.shapeHeld) {
-        const Ink scribble(editor.rawPoints, editor.penColor, editor.penWidth);
+    if (NotesAppearance::instance().scribbleErase && editor.pointerRouter().gestureAllowed() && !editor.shapeHeld) {
+        const Ink scribble(rawPoints_, editor.penColor, editor.penWidth);
         targets = editableScribbleTargets(*current, scribble);
     }
     if (!targets.isEmpty()) {
@@ -206,11 +224,8 @@ void InkContact::commit(const series::PointerEvent& event) {
         closeHandwrittenLoop(stroke, scale);
     attachStickyInk(*current, stroke);
     editor.addInk(editor.liveInk);
-    if (editor.writingIntent)
-        editor.writingIntent->lastPenUp = time;
-    editor.lastStrokeEndTime = time;
-    if (!stroke.points.isEmpty())
-        editor.lastStrokeEnd = stroke.points.last();
+    editor.pointerRouter().strokeEnded(time, stroke.points.isEmpty() ? std::nullopt
+                                                                     : std::optional<QPointF>(stroke.points.last()));
     if (editor.convertStroke && !editor.shapeHeld)
         if (EditorHandwriting* queue = editor.autoHandwritingQueue())
             queue->add(current, editor.liveInk);

@@ -24,7 +24,7 @@ void LaserContact::begin(const ContactStart& start) {
     if (!trail)
         return;
     trail->setLook(editor_.tools().laserLook());
-    const double pressure = editor_.lastContactEvent ? pressureOf(*editor_.lastContactEvent) : 0.5;
+    const double pressure = editor_.pointerRouter().lastContactEvent() ? pressureOf(*editor_.pointerRouter().lastContactEvent()) : 0.5;
     trail->down(toArea(start.point), pressure);
 }
 

@@ -376,7 +376,7 @@ void PageRail::refresh() {
         };
         // A long press peeks at the page alone; a tap on the peek turns to it.
         inputs.peek = [self, guard](const QString& id) -> std::function<void()> {
-            if (!self || !guard || guard->busy || guard->contactPointer)
+            if (!self || !guard || guard->busy || guard->pointerRouter().contactPointer())
                 return {};
             const NotebookPtr note = guard->note();
             int index = -1;

@@ -8,6 +8,7 @@
 
 #include "editor/EditorScreenState.h"
 #include "editor/HistoryTapTracker.h"
+#include "editor/InkContact.h"
 #include "editor/PageCanvas.h"
 #include "editor/SelectionTransformContact.h"
 #include "editor/WritingIntent.h"
@@ -95,7 +96,7 @@ bool PointerRouter::judgePalm(const series::PointerEvent& event) {
 }
 
 void PointerRouter::takeBackContactEntry() {
-    if (!editor_.contactPointer || editor_.panTrace)
+    if (!contactPointer_ || pan_)
         return;
     const bool lasso = editor_.isSelectTool() && !editor_.selection().lassoPath().isEmpty();
     if (lasso)
@@ -109,17 +110,17 @@ void PointerRouter::prioritizeWritingStylus(const series::PointerEvent& event) {
     if (event.phase != series::PointerPhase::Down || !event.isStylus())
         return;
     // A stylus stroke of another pointer is committed as if its pen were lifted.
-    if (editor_.contactPointer && *editor_.contactPointer != event.pointer)
+    if (contactPointer_ && *contactPointer_ != event.pointer)
         finishInterruptedStylus();
 
     // Whatever the fingers were doing is taken back, with the undo lists as they were when
     // the first finger went down.
     if (!touchPointers_.isEmpty()) {
-        if (editor_.contactPointer && touchPointers_.contains(*editor_.contactPointer))
+        if (contactPointer_ && touchPointers_.contains(*contactPointer_))
             takeBackContactEntry();
         editor_.liveInk.reset();
-        editor_.contactPointer.reset();
-        editor_.panTrace.reset();
+        contactPointer_.reset();
+        pan_.reset();
         pointerPositions_.clear();
         touchPointers_.clear();
         pinchMatrix_.reset();
@@ -156,10 +157,10 @@ void PointerRouter::prioritizeWritingStylus(const series::PointerEvent& event) {
 }
 
 void PointerRouter::finishInterruptedStylus() {
-    const std::optional<series::PointerEvent>& last = editor_.lastContactEvent;
-    if (!editor_.contactPointer || !last || last->pointer != *editor_.contactPointer || !last->isStylus())
+    const std::optional<series::PointerEvent>& last = lastContactEvent_;
+    if (!contactPointer_ || !last || last->pointer != *contactPointer_ || !last->isStylus())
         return;
-    const qint64 pointer = *editor_.contactPointer;
+    const qint64 pointer = *contactPointer_;
     series::PointerEvent lift;
     lift.phase = series::PointerPhase::Up;
     lift.timestamp = last->timestamp;
@@ -174,7 +175,7 @@ void PointerRouter::finishInterruptedStylus() {
     lift.device = nullptr;
     lift.buttons = Qt::NoButton;
     // An interrupted stroke is writing, never a scratch-out.
-    editor_.gestureAllowed = false;
+    gestureAllowed_ = false;
     editor_.up(lift);
     pointerPositions_.remove(pointer);
     if (stylusPointer_ == pointer)
@@ -230,6 +231,70 @@ void PointerRouter::trackPanMove(const series::PointerEvent& event) {
     lastPanMoveTime_ = timeOf(event);
 }
 
+// --- the pan contact ---------------------------------------------------------------------------
+
+void PointerRouter::beginPan(const series::PointerEvent& event, QPointF pagePoint) {
+    EditorScreenState& editor = editor_;
+    contactPointer_ = event.pointer;
+    pan_.emplace(Pan{.trace = std::make_shared<Ink>(QList<QPointF>{pagePoint}, editor.penColor, editor.penWidth),
+                     .matrix = editor.viewport().viewTransform() ? editor.viewport().viewTransform()->value() : QTransform(),
+                     .start = event.screenPosition,
+                     .scale = editor.viewScale()});
+}
+
+void PointerRouter::followPan(const series::PointerEvent& event) {
+    if (!pan_)
+        return;
+    EditorScreenState& editor = editor_;
+    if (!pan_->trace->points.isEmpty())
+        pan_->trace->points.add(pan_->trace->points.first() + (event.screenPosition - pan_->start) / pan_->scale);
+    trackPanMove(event);
+    const QPointF d = editor.navigationDelta(event.screenPosition - pan_->start);
+    if (editor.viewport().viewTransform())
+        editor.viewport().viewTransform()->setValue(pan_->matrix * QTransform::fromTranslate(d.x(), d.y()));
+    if (std::hypot(d.x(), d.y()) > 3)
+        markPanned();
+    if (editor.settleContinuousPage()) {
+        pan_->pageChanged = true;
+        pan_->matrix = editor.viewport().viewTransform() ? editor.viewport().viewTransform()->value() : QTransform();
+        pan_->start = event.screenPosition;
+    }
+}
+
+void PointerRouter::endPan(const series::PointerEvent& event) {
+    if (!pan_)
+        return;
+    EditorScreenState& editor = editor_;
+    const Pan pan = *pan_;
+    // The trace may scribble strokes out, on a page the notebook still has.
+    const NotePagePtr current = editor.page();
+    const QList<NotePagePtr>& pages = editor.note()->pages;
+    const bool onNotebook = std::any_of(pages.begin(), pages.end(),
+                                        [&](const NotePagePtr& each) { return each->id == current->id; });
+    QList<qsizetype> targets;
+    if (!event.isCancel() && !pan.pageChanged && gestureAllowed_ &&
+        NotesAppearance::instance().scribbleErase && onNotebook)
+        targets = editableScribbleTargets(*current, *pan.trace);
+    if (!targets.isEmpty()) {
+        forgetPan();
+        editor.checkpoint();
+        editor.setState([&] {
+            for (qsizetype i = targets.size() - 1; i >= 0; --i) {
+                const qsizetype at = targets[i];
+                if (const std::shared_ptr<InkHistory>& record = editor.undoHistory().inkRecord())
+                    record->record(at, {current->ink[at]}, {});
+                current->ink.removeAt(at);
+            }
+            if (editor.viewport().viewTransform())
+                editor.viewport().viewTransform()->setValue(pan.matrix);
+        });
+        editor.persist();
+    }
+    pan_.reset();
+    contactPointer_.reset();
+    editor.syncInkActivity();
+}
+
 // --- the selection's controls -------------------------------------------------------------------
 
 namespace {
@@ -239,10 +304,10 @@ QPointF selectionPagePoint(PageCanvas& canvas, const series::PointerEvent& event
 }
 }  // namespace
 
-bool PointerRouter::startSelectionControl(const series::PointerEvent& event) {
+bool PointerRouter::startSelectionControl(const series::PointerEvent& event, bool palm) {
     EditorScreenState& editor = editor_;
     PageCanvas* canvas = editor.canvas();
-    if (!canvas || !editor.editing || editor.tools().laserOn() || editor.contactPointer || rejectPalm(event))
+    if (!canvas || !editor.editing || editor.tools().laserOn() || contactPointer_ || palm)
         return false;
     const QPointF point = selectionPagePoint(*canvas, event);
     const std::optional<SelectionControl> control = editor.selection().controlAt(point, editor.viewScale());
@@ -290,7 +355,7 @@ bool PointerRouter::startAidContact(const series::PointerEvent& event) {
     }
     const NotePagePtr page = editor.page();
     if (page->draftingAids.isEmpty() || editor.audioReview || editor.tools().laserOn() || editor.busy ||
-        !page->canWrite() || editor.contactPointer || stylusPointer_ || !touchPointers_.isEmpty())
+        !page->canWrite() || contactPointer_ || stylusPointer_ || !touchPointers_.isEmpty())
         return false;
     // The compass's draw handle turns the compass with any pointer and tool.
     if (const std::optional<qint64> handle = DraftingAidLayer::handleAt(editor.aids().aidStack(), point,
@@ -311,7 +376,7 @@ bool PointerRouter::startAidContact(const series::PointerEvent& event) {
             hitAid = &aid;
     // A touch or a writing tool on a protractor's arc measures an angle.
     if (!editor.isHandTool() && hitAid && AidContact::measuresAt(editor.aids(), *hitAid, point) &&
-        (isTouch(event) || editor.isPenTool() || editor.tool == Tool::line)) {
+        (isTouch(event) || ContactFactory::writesInk(editor.tool))) {
         aidContact_ = std::make_unique<AidContact>(editor, *hit, false);
         aidContact_->measure(event, point);
         editor.measuringAid = true;
@@ -366,8 +431,11 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
     // A pointer that a page control holds goes nowhere else.
     if (ownedByControl(event.pointer))
         return;
+    // The one palm judgement of this pointer-down: a palm goes nowhere. (Only a touch can
+    // be a palm, and a stylus taking over below changes nothing for a touch.)
+    const bool palm = judgePalm(event);
     // A pointer on the selection's frame or one of its handles belongs to them.
-    if (startSelectionControl(event))
+    if (startSelectionControl(event, palm))
         return;
     // A pointer on a drafting aid (or joining the fingers that hold one) belongs to it.
     if (startAidContact(event))
@@ -379,10 +447,8 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
         return;
     }
 
-    // The one judgement of this pointer: a stylus takes over from the fingers; a palm goes
-    // nowhere.
+    // The stylus judgement of this pointer: a stylus takes over from the fingers.
     prioritizeWritingStylus(event);
-    const bool palm = judgePalm(event);
     if (page)
         editor.down(page->event, page->laidOutWidth, palm);
     else if (!palm)
@@ -412,11 +478,11 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
 
     // A double tap may zoom when the pen has rested long enough.
     const PenTime time = timeOf(event);
-    if (editor.writingIntent->canGesture(time))
-        editor.doubleTapZoom = true;
-    else if (!editor.writingIntent->inTapSequence(time))
-        editor.doubleTapZoom = false;
-    editor.writingIntent->tapStarted(time);
+    if (writingIntent_.canGesture(time))
+        doubleTapZoom_ = true;
+    else if (!writingIntent_.inTapSequence(time))
+        doubleTapZoom_ = false;
+    writingIntent_.tapStarted(time);
 
     // This editor takes the input; the zoom indicator and zoom animation stop.
     EditorScreenState::setLastActiveEditor(&editor);
@@ -436,8 +502,8 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
             centroid += position / double(pointerPositions_.size());
         threeFingerStart_ = centroid;
         editor.liveInk.reset();
-        editor.contactPointer.reset();
-        editor.panTrace.reset();
+        contactPointer_.reset();
+        pan_.reset();
         editor.syncInkActivity(true);
     } else if (pointerPositions_.size() == 2) {
         // Two pointers pinch; what the first one wrote is taken back.
@@ -447,10 +513,10 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
             canvas->forgetCoverPointer();
         takeBackContactEntry();
         editor.undoHistory().restoreMark(EditorHistory::Mark::firstTouch);
-        editor.setState([&editor] {
+        editor.setState([this, &editor] {
             editor.liveInk.reset();
-            editor.panTrace.reset();
-            editor.contactPointer.reset();
+            pan_.reset();
+            contactPointer_.reset();
             // A selection whose control holds a pointer stays (its drag waits meanwhile).
             if (editor.selection().selectionPointers().isEmpty())
                 editor.selection().clear();
@@ -508,7 +574,7 @@ void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
         return;
 
     // One finger moves the view when it may not write.
-    if (pointerPositions_.size() == 1 && !editor.contactPointer && !editor.editedText && isTouch(event) &&
+    if (pointerPositions_.size() == 1 && !contactPointer_ && !editor.editedText && isTouch(event) &&
         (editor.stylusOnly() || editor.isHandTool() || !editor.editing || (editor.tools().laserOn() && stylusPointer_))) {
         if (QLineF(QPointF(), event.delta).length() > kPanSlop)
             panned_ = true;

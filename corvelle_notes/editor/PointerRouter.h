@@ -11,12 +11,15 @@
 //
 // Everything runs on the UI thread.
 
+#include "editor/WritingIntent.h"
 #include "ink/PenTime.h"
+#include "model/Ink.h"
 
 #include "corvelle_ui/gestures/VelocityTracker.h"
 #include "corvelle_ui/input/PointerEvent.h"
 
 #include <QHash>
+#include <QLineF>
 #include <QPointF>
 #include <QSet>
 #include <QTransform>
@@ -67,6 +70,56 @@ public:
     void trackPanMove(const series::PointerEvent& event);
     void markPanned() { panned_ = true; }
 
+    // The pointer of the contact on the page, from its pointer-down until the contact ends:
+    // while it is set a contact is on and the rest of the editor waits for it.
+    const std::optional<qint64>& contactPointer() const { return contactPointer_; }
+    bool contactActive() const { return contactPointer_.has_value(); }
+    // A contact that starts at a page point: a double tap no longer zooms once it travels
+    // from there.
+    void holdContact(qint64 pointer, std::optional<QPointF> start = {}) {
+        contactPointer_ = pointer;
+        if (start)
+            contactStart_ = start;
+    }
+    void releaseContact() { contactPointer_.reset(); }
+    // The contact's pointer moved to a page point, at a page-to-screen scale.
+    void contactMoved(QPointF point, double scale) {
+        if (contactStart_ && QLineF(point, *contactStart_).length() * scale > 3)
+            doubleTapZoom_ = false;
+    }
+    // The last event of the contact's pointer (its pressure, for a lift the editor makes).
+    const std::optional<series::PointerEvent>& lastContactEvent() const { return lastContactEvent_; }
+    void noteContactEvent(const series::PointerEvent& event) { lastContactEvent_ = event; }
+
+    // What outlives one contact: the writing intent (the pen's last lift and the tap
+    // sequence), whether the contact may be a scribble gesture, whether a double tap may
+    // zoom, and where and when the last stroke ended (a light touch right there may be a
+    // bounce of the pen).
+    WritingIntent& writingIntent() { return writingIntent_; }
+    bool gestureAllowed() const { return gestureAllowed_; }
+    void setGestureAllowed(bool allowed) { gestureAllowed_ = allowed; }
+    bool doubleTapZoom() const { return doubleTapZoom_; }
+    const std::optional<PenTime>& lastStrokeEndTime() const { return lastStrokeEndTime_; }
+    const std::optional<QPointF>& lastStrokeEnd() const { return lastStrokeEnd_; }
+    // A stroke joined the page at this time, ending at this point (when it has one).
+    void strokeEnded(PenTime time, std::optional<QPointF> end) {
+        writingIntent_.lastPenUp = time;
+        lastStrokeEndTime_ = time;
+        if (end)
+            lastStrokeEnd_ = end;
+    }
+    // The next stroke is no bounce of the last one (it continues it on another page).
+    void forgetStrokeEndTime() { lastStrokeEndTime_.reset(); }
+
+    // The pan contact: the hand tool, or a finger while only the stylus writes, moves the
+    // view and traces its path on the page; at the lift the trace may scribble strokes out.
+    bool panning() const { return pan_.has_value(); }
+    void beginPan(const series::PointerEvent& event, QPointF pagePoint);
+    void followPan(const series::PointerEvent& event);
+    void endPan(const series::PointerEvent& event);
+    // The pan contact is over without its lift.
+    void dropPan() { pan_.reset(); }
+
     // Pointers that a page control holds (a page object's box, a comment card, the
     // selection's handles): the router hands them nowhere until they lift.
     void claimForControl(qint64 pointer) { controlPointers_.insert(pointer); }
@@ -105,7 +158,7 @@ private:
     void takeBackContactEntry();
     HistoryTapTracker& historyTaps();
     // The selection's frame and handles: a pointer that goes down on them is theirs.
-    bool startSelectionControl(const series::PointerEvent& event);
+    bool startSelectionControl(const series::PointerEvent& event, bool palm);
     void moveSelectionControl(const series::PointerEvent& event);
     void endSelectionControl(const series::PointerEvent& event);
     // The drafting aids: a pointer that goes down on an aid, or joins the fingers holding
@@ -117,6 +170,22 @@ private:
     QHash<qint64, QPointF> pointerPositions_;
     QSet<qint64> touchPointers_;
     QSet<qint64> controlPointers_;
+    std::optional<qint64> contactPointer_;
+    std::optional<QPointF> contactStart_;
+    std::optional<series::PointerEvent> lastContactEvent_;
+    WritingIntent writingIntent_;
+    bool gestureAllowed_ = true;
+    bool doubleTapZoom_ = true;
+    std::optional<PenTime> lastStrokeEndTime_;
+    std::optional<QPointF> lastStrokeEnd_;
+    struct Pan {
+        InkPtr trace;             // the path on the page, for a scribble erase
+        QTransform matrix;        // the view when the pan (or its page) started
+        QPointF start;            // the screen position then
+        double scale = 1.0;       // the page-to-screen scale then
+        bool pageChanged = false; // the pan moved onto another page
+    };
+    std::optional<Pan> pan_;
     std::optional<qint64> stylusPointer_;
     std::optional<PenTime> stylusLiftTime_;
     std::optional<QTransform> pinchMatrix_;

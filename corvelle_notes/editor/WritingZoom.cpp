@@ -46,7 +46,7 @@ void WritingZoom::moveRegion(const QRectF& region) {
 void WritingZoom::down(const series::PointerEvent& event, QPointF point) {
     EditorScreenState& e = editor_;
     const NotePagePtr page = e.page();
-    if (writing() || e.contactPointer || e.aidContactActive() || !e.pointerRouter().pointerPositions().isEmpty() ||
+    if (writing() || e.pointerRouter().contactPointer() || e.aidContactActive() || !e.pointerRouter().pointerPositions().isEmpty() ||
         e.busy || e.audioReview || !page->canWrite() || e.pointerRouter().rejectPalm(event) ||
         (event.kind == series::PointerKind::Touch && e.stylusOnly()))
         return;

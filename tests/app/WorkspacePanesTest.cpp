@@ -126,7 +126,7 @@ TEST_F(WorkspacePanes, ALibraryChangeReloadsOnlyTheUnselectedPaneOfTheSameNotebo
     down.target = canvas;
     PagePointer onPage{down, canvas->layout().laidOutWidth};
     canvas->handlers().pointer(down, &onPage);
-    ASSERT_TRUE(same.contactPointer);
+    ASSERT_TRUE(same.pointerRouter().contactPointer());
     note->pages.insert(0, std::make_shared<NotePage>());
     Q_EMIT library->changed();
     drainPostedEvents();

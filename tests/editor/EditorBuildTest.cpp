@@ -158,9 +158,9 @@ TEST_F(EditorBuildTest, TheLassoActionBarNeedsASelectionOrThreeLassoPoints) {
     editor.setState([&] { editor.selection().addLassoPoint(QPointF(10, 30)); });
     EXPECT_TRUE(editor.lassoBarShown());
     // Not while a contact is down, not in reading mode.
-    editor.contactPointer = 7;
+    editor.pointerRouter().holdContact(7);
     EXPECT_FALSE(editor.lassoBarShown());
-    editor.contactPointer.reset();
+    editor.pointerRouter().releaseContact();
     editor.editing = false;
     EXPECT_FALSE(editor.lassoBarShown());
     editor.editing = true;
@@ -205,11 +205,11 @@ TEST_F(EditorBuildTest, APressOutsideThePageActionColumnClosesItAndDropsAStaleSe
     editor.setState([&] {
         editor.tool = Tool::select;
         editor.selection().setSelectionRect(QRectF(10, 10, 0, 0));
-        editor.contactPointer = 5;
+        editor.pointerRouter().holdContact(5);
     });
     editor.editorPointerDown(5, QPointF(500, 300));
     EXPECT_TRUE(editor.selection().selectionRect());
-    editor.contactPointer.reset();
+    editor.pointerRouter().releaseContact();
 }
 
 TEST_F(EditorBuildTest, APageActionDoesNothingWhileBusy) {

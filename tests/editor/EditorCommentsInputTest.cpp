@@ -162,7 +162,7 @@ TEST_F(EditorCommentsInputTest, PointersOnCommentViewsAreKeptApartUntilTheyLiftA
     script().mouseRelease(onCard(comment, {130, 10}) + QPointF(-400, 0));
     EXPECT_TRUE(editor().comments().commentPointers().isEmpty());
     EXPECT_EQ(page()->ink.size(), strokes) << "the page never saw the pointer";
-    EXPECT_FALSE(editor().contactPointer);
+    EXPECT_FALSE(editor().pointerRouter().contactPointer());
 }
 
 TEST_F(EditorCommentsInputTest, TheEditActionsStayInsideTheFreeAreaWhenTheCardIsPartlyOffScreen) {

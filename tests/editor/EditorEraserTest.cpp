@@ -1,3 +1,4 @@
+#include "editor/EraserContact.h"
 #include "editor/EditorScreenState.h"
 #include "EditorNotices.h"
 
@@ -72,18 +73,16 @@ protected:
     // at pointer-up.
     void erase(EditorScreenState& editor, const QList<QPointF>& samples) {
         editor.tool = Tool::eraser;
-        editor.contactPointer = 1;
+        editor.pointerRouter().holdContact(1);
         editor.undoHistory().openInkRecord(editor.page()->id);
-        editor.lastPoint = samples.front();
-        for (const QPointF& p : samples) {
-            editor.eraseAt(p);
-            editor.lastPoint = p;
-        }
+        EraserContact contact(editor);
+        contact.begin(ContactStart{.point = samples.front(), .page = editor.page(), .width = 0, .nib = {}});
+        for (const QPointF& p : samples.mid(1))
+            contact.move(p, {});
         const std::shared_ptr<InkHistory> record = editor.undoHistory().closeInkRecord();
         if (record->isEmpty())
             editor.undoHistory().removeIfNewest(record);
-        editor.contactPointer.reset();
-        editor.lastPoint.reset();
+        editor.pointerRouter().releaseContact();
     }
 
     // The texts of the top snack bars shown.
@@ -205,7 +204,7 @@ TEST_F(EditorEraserTest, ATapErasesWhatLiesUnderThePoint) {
 
         // Without a last point the sweep is the point itself.
         editor.undoHistory().openInkRecord(page.id);
-        editor.eraseAt({300, 401});
+        EraserContact(editor).begin(ContactStart{.point = {300, 401}, .page = editor.page(), .width = 0, .nib = {}});
         if (mode == QLatin1String("stroke")) {
             EXPECT_EQ(page.ink, QList<InkPtr>{other});
         } else {
@@ -383,7 +382,7 @@ TEST_F(EditorEraserContactTest, AnEraserContactIsOneUndoStepAndATapErasesUnderTh
     double ms = stroke(Kind::Stylus, line({300, 300}, {300, 520}), 1000);
     EXPECT_EQ(page.ink, QList<InkPtr>{far});
     ASSERT_EQ(editor.undoHistory().undoEntries().size(), 1);
-    EXPECT_FALSE(editor.contactPointer);
+    EXPECT_FALSE(editor.pointerRouter().contactPointer());
 
     // A sweep over nothing leaves no entry; a tap takes the stroke under it.
     ms = stroke(Kind::Stylus, line({700, 200}, {700, 300}), ms + 500);

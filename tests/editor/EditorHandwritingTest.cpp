@@ -212,10 +212,10 @@ TEST_F(EditorHandwritingTest, TheSettingsWaitForTheContactToEnd) {
     open(blankNotebook(1));
     ASSERT_NE(editor().autoHandwritingQueue(), nullptr);
     const qint64 generation = FakeConversion::generationNow;
-    editor().contactPointer = 7;
+    editor().pointerRouter().holdContact(7);
     testing_support::waitFor(EditorHandwritingHooks::of(editor()).automaticHandwritingMenu());
     EXPECT_EQ(FakeConversion::generationNow, generation);
-    editor().contactPointer.reset();
+    editor().pointerRouter().releaseContact();
     testing_support::waitFor(EditorHandwritingHooks::of(editor()).automaticHandwritingMenu());
     EXPECT_EQ(FakeConversion::generationNow, generation + 1) << "the queue is cancelled as the card opens";
 }

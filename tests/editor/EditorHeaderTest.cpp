@@ -219,10 +219,10 @@ TEST_F(EditorHeaderTest, TheButtonsFollowTheStateOfTheEditor) {
     EXPECT_TRUE(phoneKey);
 
     // The switches are disabled during a contact; the page layout button names the other layout.
-    editor.contactPointer = 7;
+    editor.pointerRouter().holdContact(7);
     EXPECT_FALSE(button(editor, QStringLiteral("ペンのみ入力"))->options().onPressed);
     EXPECT_FALSE(button(editor, QStringLiteral("なぐり書きで消去"))->options().onPressed);
-    editor.contactPointer.reset();
+    editor.pointerRouter().releaseContact();
     button(editor, QStringLiteral("ページを2列で表示"))->options().onPressed();
     EXPECT_TRUE(editor.viewport().twoColumns());
     EXPECT_TRUE(labels(editor).contains(QStringLiteral("ページを1列で表示")));
@@ -362,7 +362,7 @@ TEST_F(EditorHeaderTest, AudioReviewNeedsARecordingToTurnOnButAlwaysTurnsOff) {
     editor.toggleAudioReview();
     EXPECT_FALSE(editor.audioReview);
     editor.busy = false;
-    editor.contactPointer = 3;
+    editor.pointerRouter().holdContact(3);
     editor.toggleAudioReview();
     EXPECT_FALSE(editor.audioReview);
 }
@@ -385,10 +385,10 @@ TEST_F(EditorHeaderTest, ReadingModeRestoresTheToolAndIgnoresATapDuringAContact)
     EXPECT_EQ(editor.tool, Tool::hand);
 
     // A contact at the time of the tap leaves the mode as it is.
-    editor.contactPointer = 5;
+    editor.pointerRouter().holdContact(5);
     editor.toggleReadingMode();
     EXPECT_FALSE(editor.editing);
-    editor.contactPointer.reset();
+    editor.pointerRouter().releaseContact();
 
     editor.toggleReadingMode();
     EXPECT_TRUE(editor.editing);

@@ -199,9 +199,9 @@ TEST_F(EditorLayersTest, AHiddenWriteTargetMakesThePageUnwritableAndStaleChanges
     panel->findChild<QAbstractButton*>(u"layers-close"_qs)->click();
     animate();
     ASSERT_TRUE(testing_support::waitUntil([&] { return shownPanel() == nullptr; }));
-    editor.contactPointer = 3;
+    editor.pointerRouter().holdContact(3);
     EXPECT_TRUE(editor.showLayers().isFinished());
-    editor.contactPointer.reset();
+    editor.pointerRouter().releaseContact();
     editor.busy = true;
     EXPECT_TRUE(editor.showLayers().isFinished());
     editor.busy = false;

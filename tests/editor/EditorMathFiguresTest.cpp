@@ -49,7 +49,7 @@ TEST_F(EditorMathFiguresTest, NothingOpensWhenAFigureCannotBeMadeNow) {
     const Case cases[] = {
         {"reading mode", [&] { editor.editing = false; }, [&] { editor.editing = true; }},
         {"busy", [&] { editor.busy = true; }, [&] { editor.busy = false; }},
-        {"a contact", [&] { editor.contactPointer = 7; }, [&] { editor.contactPointer.reset(); }},
+        {"a contact", [&] { editor.pointerRouter().holdContact(7); }, [&] { editor.pointerRouter().releaseContact(); }},
         {"no such page", [] {}, [] {}, {.sourcePageId = QStringLiteral("gone")}},
         {"no figure service", [] { EditorFigures::setOpener({}); }, [] {}},
     };
@@ -120,13 +120,13 @@ TEST_F(EditorMathFiguresTest, AnotherPendingSaveDoesNotFailIt) {
     ASSERT_TRUE(testing_support::waitUntil([&] { return library->heldCount() == 1; }));
     write(editor);
     (void)editor.persist(EditorScreenState::PersistOptions{.defer = true});
-    editor.contactPointer = 3;
+    editor.pointerRouter().holdContact(3);
     library->hold = false;
     library->release();
     ASSERT_TRUE(testing_support::waitUntil([&] { return inserted.isFinished(); }));
     EXPECT_FALSE(editor.saves().allSaved());
     EXPECT_FALSE(engine::failureOf(inserted));
-    editor.contactPointer.reset();
+    editor.pointerRouter().releaseContact();
     EXPECT_EQ(note->pages.size(), 3);
     EXPECT_EQ(note->pages[1], figure);
 }

@@ -293,9 +293,9 @@ TEST_F(EditorOrganiseTest, TheBarOverASelectedBoxOrganisesCopiesAndDeletesAndHol
     EXPECT_TRUE(editor.selection().hitsSelectionControl(centre)) << "a press on the bar keeps the selection";
     EXPECT_FALSE(editor.selection().hitsSelectionControl(centre + QPoint(0, 200)));
     // A contact on the page hides it.
-    editor.setState([&] { editor.contactPointer = 3; });
+    editor.setState([&] { editor.pointerRouter().holdContact(3); });
     EXPECT_FALSE(editor.chromeState().lassoBar()->isVisible());
-    editor.setState([&] { editor.contactPointer.reset(); });
+    editor.setState([&] { editor.pointerRouter().releaseContact(); });
     EXPECT_TRUE(editor.chromeState().lassoBar()->isVisible());
 }
 

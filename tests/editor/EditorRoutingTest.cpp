@@ -64,7 +64,7 @@ TEST_F(EditorRoutingTest, TwoFingerTapUndoesOnceAndLeavesNoDotThreeRedoFourNothi
     EXPECT_EQ(editor().undoHistory().undoEntries().size(), 1);
     EXPECT_EQ(editor().undoHistory().redoEntries().size(), 1);
     EXPECT_FALSE(editor().liveInk);
-    EXPECT_FALSE(editor().contactPointer);
+    EXPECT_FALSE(editor().pointerRouter().contactPointer());
     EXPECT_FALSE(editor().undoHistory().inkRecord()) << "the first finger's record was taken back";
 
     fingerTap(3, 4000);
@@ -139,11 +139,11 @@ TEST_F(EditorRoutingTest, StylusTakesBackTheFingerStroke) {
     for (int i = 1; i <= 5; ++i)
         finger(Phase::Move, QPointF(100 + 20 * i, 500), 3000 + 10 * i, 10);
     ASSERT_TRUE(editor().liveInk);
-    ASSERT_EQ(editor().contactPointer, 10);
+    ASSERT_EQ(editor().pointerRouter().contactPointer(), 10);
 
     // ...until the stylus lands: the finger's stroke is gone, the stylus writes.
     route(event(Kind::Stylus, Phase::Down, QPointF(400, 700), 3100, 50));
-    EXPECT_EQ(editor().contactPointer, 50);
+    EXPECT_EQ(editor().pointerRouter().contactPointer(), 50);
     EXPECT_EQ(router().stylusPointer(), 50);
     ASSERT_TRUE(editor().liveInk);
     EXPECT_EQ(editor().liveInk->points.first(), QPointF(400, 700));
@@ -370,6 +370,34 @@ TEST_F(EditorRoutingTest, OnePenSampleThroughTheCanvasIsJudgedOncePerEvent) {
     EXPECT_EQ(page()->ink.size(), 1) << "the sample became a stroke";
 }
 
+TEST_F(EditorRoutingTest, APointerDownOnTheSelectionsFrameIsJudgedForAPalmOnce) {
+    open(blankNotebook());
+    EditorScreenState& e = editor();
+    page()->ink = {std::make_shared<Ink>(QList<QPointF>{{100, 100}, {300, 250}}, 0xFF000000, 3)};
+    e.setState([&] { e.tool = Tool::select; });
+    double ms = stroke(Kind::Stylus, {QPointF(80, 80), QPointF(320, 80), QPointF(320, 280), QPointF(80, 280)}, 1000);
+    ASSERT_EQ(e.selection().selectedInks(), QSet<int>{0});
+    const struct {
+        const char* name;
+        Kind kind;
+        bool drags;
+    } cases[] = {{"a stylus on the frame", Kind::Stylus, true},
+                 {"a finger on the frame", Kind::Touch, true},
+                 {"a finger while a stylus is down is a palm", Kind::Touch, false}};
+    for (const auto& c : cases) {
+        const bool stylusDown = !c.drags;
+        if (stylusDown)
+            route(event(Kind::Stylus, Phase::Down, {500, 600}, ms += 100, 60));
+        const int before = router().judgements().palmRejection;
+        route(event(c.kind, Phase::Down, {200, 175}, ms += 100, 7));
+        EXPECT_EQ(router().judgements().palmRejection - before, 1) << c.name;
+        EXPECT_EQ(e.selection().movingSelection(), c.drags) << c.name;
+        route(event(c.kind, Phase::Up, {200, 175}, ms += 8, 7));
+        if (stylusDown)
+            route(event(Kind::Stylus, Phase::Up, {500, 600}, ms += 8, 60));
+    }
+}
+
 TEST_F(EditorRoutingTest, InterruptedStylusStrokeIsCommitted) {
     open(blankNotebook());
     // Another stylus pointer lands while the first writes: the first stroke is kept.
@@ -378,7 +406,7 @@ TEST_F(EditorRoutingTest, InterruptedStylusStrokeIsCommitted) {
     route(event(Kind::Stylus, Phase::Down, QPointF(100, 500), 1100, 51));
     ASSERT_EQ(page()->ink.size(), 1);
     EXPECT_EQ(page()->ink.first()->points.first(), QPointF(100, 300));
-    EXPECT_EQ(editor().contactPointer, 51);
+    EXPECT_EQ(editor().pointerRouter().contactPointer(), 51);
     EXPECT_EQ(router().stylusPointer(), 51);
     EXPECT_EQ(router().pointerPositions().keys(), QList<qint64>{51});
 
@@ -386,7 +414,7 @@ TEST_F(EditorRoutingTest, InterruptedStylusStrokeIsCommitted) {
     route(event(Kind::Stylus, Phase::Move, QPointF(200, 500), 1110, 51));
     editor().didChangeAppLifecycleState(series::AppLifecycleState::inactive);
     ASSERT_EQ(page()->ink.size(), 2);
-    EXPECT_FALSE(editor().contactPointer);
+    EXPECT_FALSE(editor().pointerRouter().contactPointer());
     EXPECT_FALSE(router().stylusPointer());
     EXPECT_EQ(editor().undoHistory().undoEntries().size(), 2);
 }
@@ -397,9 +425,9 @@ TEST_F(EditorRoutingTest, DoubleTapZoomWaitsForThePenToRest) {
     editor().chooseTool(Tool::hand);
     route(event(Kind::Touch, Phase::Down, QPointF(-20, 500), 1529, 10), false);
     route(event(Kind::Touch, Phase::Up, QPointF(-20, 500), 1529, 10), false);
-    EXPECT_FALSE(editor().doubleTapZoom) << "449 ms after the pen lifted";
+    EXPECT_FALSE(editor().pointerRouter().doubleTapZoom()) << "449 ms after the pen lifted";
     route(event(Kind::Touch, Phase::Down, QPointF(-20, 500), 1530, 11), false);
-    EXPECT_TRUE(editor().doubleTapZoom) << "450 ms after the pen lifted";
+    EXPECT_TRUE(editor().pointerRouter().doubleTapZoom()) << "450 ms after the pen lifted";
     route(event(Kind::Touch, Phase::Up, QPointF(-20, 500), 1540, 11), false);
 }
 

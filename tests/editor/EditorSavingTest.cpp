@@ -35,11 +35,11 @@ TEST_F(EditorSavingTest, APenUpSavesAbout500MillisecondsLaterAndNeverWhileAPoint
     // and runs at the first poll after the pen went up.
     write(editor, 40);
     editor.persist(kPenUp);
-    editor.contactPointer = 7;
+    editor.pointerRouter().holdContact(7);
     SaveTimer::advance(500 + 120 * 5);
     EXPECT_EQ(library->calls.size(), 1);
     EXPECT_EQ(editor.saves().penUpTimer()->interval(), SaveQueue::kSaveRetryMs);
-    editor.contactPointer.reset();
+    editor.pointerRouter().releaseContact();
     SaveTimer::advance(120);
     EXPECT_EQ(library->calls.size(), 2);
     settle();
@@ -69,9 +69,9 @@ TEST_F(EditorSavingTest, WritingWithShortPausesSavesWithinAboutTwoSeconds) {
     EditorScreenState& editor = open(note);
     // A stroke of 250 ms, a pause of 100 ms, again and again: no pause reaches 500 ms.
     for (int stroke = 0; stroke < 12 && library->calls.isEmpty(); ++stroke) {
-        editor.contactPointer = 1;
+        editor.pointerRouter().holdContact(1);
         SaveTimer::advance(250);
-        editor.contactPointer.reset();
+        editor.pointerRouter().releaseContact();
         write(editor, stroke * 10);
         editor.persist(kPenUp);
         SaveTimer::advance(100);
@@ -170,7 +170,7 @@ TEST_F(EditorSavingTest, UndoWhileAContactIsActiveDoesNothing) {
     EditorScreenState& editor = open(note);
     write(editor);
     const std::function<void()> contacts[] = {
-        [&] { editor.contactPointer = 3; },
+        [&] { editor.pointerRouter().holdContact(3); },
         [&] { editor.crossPagePointer = 3; },
         [&] { editor.zoomPanePointer = 3; },
         [&] { editor.compassInk = stroke(1); },
@@ -180,7 +180,7 @@ TEST_F(EditorSavingTest, UndoWhileAContactIsActiveDoesNothing) {
         editor.history(true);
         EXPECT_EQ(editor.page()->ink.size(), 1);
         EXPECT_EQ(editor.undoHistory().undoEntries().size(), 1);
-        editor.contactPointer.reset();
+        editor.pointerRouter().releaseContact();
         editor.crossPagePointer.reset();
         editor.zoomPanePointer.reset();
         editor.compassInk.reset();
@@ -328,12 +328,12 @@ TEST_F(EditorSavingTest, ClosingWithAutoSaveWritesWhatIsPendingAtOnceOrNothing) 
 
     write(editor);
     editor.persist(kPenUp);
-    editor.contactPointer = 2;  // closing does not wait for the pen
+    editor.pointerRouter().holdContact(2);  // closing does not wait for the pen
     EXPECT_TRUE(waitFor(editor.prepareToClose()));
     ASSERT_EQ(library->calls.size(), 1);
     EXPECT_FALSE(library->calls[0].full);
     EXPECT_TRUE(editor.saves().allSaved());
-    editor.contactPointer.reset();
+    editor.pointerRouter().releaseContact();
 
     store->refuse = true;
     write(editor);

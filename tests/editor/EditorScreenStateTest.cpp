@@ -191,11 +191,11 @@ TEST_F(EditorScreenStateTest, ChooseToolIsRefusedInReadingModeAndDuringContacts)
 
     // A pen on the page takes the input, but the tool stays until it lifts.
     editor.editing = true;
-    editor.contactPointer = 7;
+    editor.pointerRouter().holdContact(7);
     editor.chooseTool(Tool::marker);
     EXPECT_EQ(editor.tool, Tool::pen);
     EXPECT_EQ(EditorScreenState::lastActiveEditor(), &editor);
-    editor.contactPointer.reset();
+    editor.pointerRouter().releaseContact();
 
     // A finger on a drafting aid refuses the tool altogether.
     EditorScreenState::setLastActiveEditor(&other);
@@ -414,11 +414,11 @@ TEST_F(EditorScreenStateTest, RefreshSharedPageFollowsTheVisitedPage) {
 
     // While this editor writes it does nothing.
     note->pages.remove(3, 2);
-    editor.contactPointer = 1;
+    editor.pointerRouter().holdContact(1);
     editor.refreshSharedPage();
     EXPECT_EQ(editor.document().index(), 3);
     EXPECT_EQ(editor.document().visitedPageId(), visited);
-    editor.contactPointer.reset();
+    editor.pointerRouter().releaseContact();
 
     // The page was deleted elsewhere: the nearest remaining index.
     editor.refreshSharedPage();

@@ -67,7 +67,7 @@ TEST_F(EditorSelectionInput, TheFrameDragsTheSelectionAsOneUndoStep) {
     EXPECT_EQ(page()->ink[1]->points.first(), QPointF(400, 400)) << "the other stroke stays";
     EXPECT_EQ(*e.selection().selectionRect(), before.translated(30, 20));
     EXPECT_EQ(int(e.undoHistory().undoEntries().size()), entries + 1);
-    EXPECT_FALSE(e.contactPointer) << "the frame's pointer never became a contact";
+    EXPECT_FALSE(e.pointerRouter().contactPointer()) << "the frame's pointer never became a contact";
     EXPECT_EQ(e.tool, Tool::hand);
     EXPECT_TRUE(page()->ink.size() == 2);
 

@@ -93,7 +93,7 @@ TEST_F(EditorSharedPage, ARefreshDuringAContactRunsWhenTheContactEnds) {
         writing.tool = c.tool;
         ms += 2000;
         begin(c.kind);
-        ASSERT_TRUE(writing.contactPointer);
+        ASSERT_TRUE(writing.pointerRouter().contactPointer());
 
         // The other pane inserts a page in front and the library reports the change.
         note->pages.insert(0, std::make_shared<NotePage>());
@@ -103,10 +103,10 @@ TEST_F(EditorSharedPage, ARefreshDuringAContactRunsWhenTheContactEnds) {
         EXPECT_EQ(writing.page()->id, pageId) << "the contact keeps its page";
         EXPECT_TRUE(writing.document().sharedRefreshPending());
         moveOn(c.kind);
-        EXPECT_TRUE(writing.contactPointer);
+        EXPECT_TRUE(writing.pointerRouter().contactPointer());
 
         end(c.kind, c.cancel);
-        EXPECT_FALSE(writing.contactPointer);
+        EXPECT_FALSE(writing.pointerRouter().contactPointer());
         settle();
         EXPECT_FALSE(writing.document().sharedRefreshPending());
         EXPECT_EQ(writing.document().index(), 3);
@@ -161,7 +161,7 @@ TEST_F(EditorSharedPage, AContactOnAPageDeletedMeanwhileIsDropped) {
         writing.tool = tool;
         ms += 2000;
         begin(Kind::Stylus);
-        ASSERT_TRUE(writing.contactPointer);
+        ASSERT_TRUE(writing.pointerRouter().contactPointer());
 
         // The other pane deletes the last two pages: the index now lies past the end.
         note->pages.remove(2, 2);
@@ -169,7 +169,7 @@ TEST_F(EditorSharedPage, AContactOnAPageDeletedMeanwhileIsDropped) {
         writing.refreshSharedPage();
         end(Kind::Stylus);
 
-        EXPECT_FALSE(writing.contactPointer);
+        EXPECT_FALSE(writing.pointerRouter().contactPointer());
         EXPECT_FALSE(writing.liveInk);
         EXPECT_GE(writing.document().index(), 0);
         EXPECT_LT(writing.document().index(), note->pages.size());

@@ -5,6 +5,7 @@
 #include "ink/LiveInkCache.h"
 #include "corvelle_ui/context/SeriesAppLifecycle.h"
 #include "editor/EditorRecording.h"
+#include "editor/InkContact.h"
 #include "editor/NoteDegrees.h"
 #include "corvelle_ui/support/KitTestSupport.h"
 #include "model/NoteText.h"
@@ -71,7 +72,7 @@ TEST_F(EditorStrokes, TabletAndMouseStrokesLieOnTheActiveLayerWithOnePressurePer
     EXPECT_LT(tablet->pressures.first(), tablet->pressures.last()) << "harder pressure, wider";
     EXPECT_EQ(inkEntries(), 1);
     EXPECT_FALSE(editor().liveInk);
-    EXPECT_FALSE(editor().contactPointer);
+    EXPECT_FALSE(editor().pointerRouter().contactPointer());
     EXPECT_NEAR(tablet->points.first().x(), 100, 0.5);
     EXPECT_NEAR(tablet->points.first().y(), 200, 0.5);
 
@@ -203,7 +204,7 @@ TEST_F(EditorStrokes, ABounceRightAfterAStrokeLeavesNothing) {
     EXPECT_EQ(page()->ink.size(), 1) << "the bounce leaves no stroke";
     EXPECT_EQ(inkEntries(), 1) << "and no undo entry";
     EXPECT_TRUE(e.undoHistory().redoEntries().isEmpty()) << "the pen-down cleared the redo list as always";
-    EXPECT_FALSE(e.contactPointer);
+    EXPECT_FALSE(e.pointerRouter().contactPointer());
 
     // The same touch reaching 2 % of the range is a dot.
     const double again = stroke(Kind::Stylus, line({100, 300}, {200, 300}), end + 1000);
@@ -354,7 +355,7 @@ TEST_F(EditorStrokes, AHiddenOrLockedLayerRefusesEveryContactTool) {
             EXPECT_EQ(notices().count(text), expected);
             EXPECT_TRUE(page()->ink.isEmpty());
             EXPECT_TRUE(e.undoHistory().undoEntries().isEmpty());
-            EXPECT_FALSE(e.contactPointer);
+            EXPECT_FALSE(e.pointerRouter().contactPointer());
             EXPECT_TRUE(e.selection().lassoPath().isEmpty());
             EXPECT_FALSE(e.tapAnchor);
         }
@@ -368,8 +369,8 @@ TEST_F(EditorStrokes, ACancelledStylusStrokeStaysAndACancelledFingerStrokeGoes) 
     ASSERT_EQ(page()->ink.size(), 1);
     EXPECT_GT(page()->ink.last()->points.size(), 2);
     EXPECT_EQ(inkEntries(), 1);
-    EXPECT_FALSE(e.contactPointer);
-    EXPECT_EQ(e.lastStrokeEnd, page()->ink.last()->points.last()) << "committed as a pen-up";
+    EXPECT_FALSE(e.pointerRouter().contactPointer());
+    EXPECT_EQ(e.pointerRouter().lastStrokeEnd(), page()->ink.last()->points.last()) << "committed as a pen-up";
 
     stroke(Kind::Touch, line({100, 300}, {200, 340}), 3000, 8, 2, 1, /*cancel=*/true);
     EXPECT_EQ(page()->ink.size(), 1) << "the finger's stroke is taken back";
@@ -400,11 +401,11 @@ TEST_F(EditorStrokes, PenMovesGrowTheLiveStrokeInPlaceAndDropTinySteps) {
     EXPECT_EQ(e.buildCount(), builds);
     EXPECT_EQ(e.liveRepaint->value(), repaints + 12);
     const qsizetype points = live->points.size();
-    const qsizetype raw = e.rawPoints.size();
+    const qsizetype raw = e.inkContact()->rawPoints().size();
     const QPointF last = live->points.last();
     send(event(Kind::Stylus, Phase::Move, last + QPointF(0.04 / e.viewScale(), 0), ms += 8));
     EXPECT_EQ(live->points.size(), points);
-    EXPECT_EQ(e.rawPoints.size(), raw) << "a sample under 0.05 screen pixels is dropped before filtering";
+    EXPECT_EQ(e.inkContact()->rawPoints().size(), raw) << "a sample under 0.05 screen pixels is dropped before filtering";
     EXPECT_EQ(live->points.size(), live->pressures.size());
     EXPECT_TRUE(InkActivity::instance()->busy()) << "the editor writes";
     send(event(Kind::Stylus, Phase::Up, {160, 100}, ms += 8));
@@ -444,7 +445,7 @@ TEST_F(EditorStrokes, AStylusOnlyFingerPansTheView) {
     NotesAppearance::instance().stylusOnly = true;
     const QTransform start = e.viewport().viewTransform()->value();
     send(event(Kind::Touch, Phase::Down, {300, 300}, 1000));
-    EXPECT_TRUE(e.panTrace);
+    EXPECT_TRUE(e.pointerRouter().panning());
     series::PointerEvent move = event(Kind::Touch, Phase::Move, {300, 300}, 1010);
     move.screenPosition += QPointF(40, -25);
     send(move);
@@ -453,8 +454,8 @@ TEST_F(EditorStrokes, AStylusOnlyFingerPansTheView) {
     EXPECT_TRUE(e.pointerRouter().panned());
     move.phase = Phase::Up;
     send(move);
-    EXPECT_FALSE(e.panTrace);
-    EXPECT_FALSE(e.contactPointer);
+    EXPECT_FALSE(e.pointerRouter().panning());
+    EXPECT_FALSE(e.pointerRouter().contactPointer());
     EXPECT_TRUE(page()->ink.isEmpty());
     EXPECT_TRUE(e.undoHistory().undoEntries().isEmpty());
 }
@@ -529,7 +530,7 @@ TEST_F(EditorStrokes, AFingerPanScribblesStrokesOutWhenAllowed) {
     EXPECT_TRUE(page()->ink.isEmpty());
     EXPECT_EQ(e.undoHistory().undoEntries().size(), 2);
     EXPECT_EQ(e.viewport().viewTransform()->value(), start);
-    EXPECT_FALSE(e.panTrace);
+    EXPECT_FALSE(e.pointerRouter().panning());
 }
 
 TEST_F(EditorStrokes, TheWritingFlagCountsStrokesErasersAndLassosButNotPans) {
@@ -551,7 +552,7 @@ TEST_F(EditorStrokes, TheWritingFlagCountsStrokesErasersAndLassosButNotPans) {
         NotesAppearance::instance().stylusOnly = c.stylusOnly;
         send(event(c.kind, Phase::Down, {300, 300}, ms += 1000));
         send(event(c.kind, Phase::Move, {320, 310}, ms += 8));
-        EXPECT_TRUE(e.contactPointer);
+        EXPECT_TRUE(e.pointerRouter().contactPointer());
         EXPECT_EQ(e.inkActivityReported, c.writes);
         send(event(c.kind, Phase::Up, {320, 310}, ms += 8));
         EXPECT_FALSE(e.inkActivityReported);

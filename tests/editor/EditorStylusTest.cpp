@@ -197,7 +197,7 @@ TEST_F(EditorStylusTest, ShortcutDuringAStrokeKeepsTheStrokeFirst) {
     call(QStringLiteral("toggleEraser"));
     EXPECT_EQ(page()->ink.size(), before + 1);
     EXPECT_FALSE(state.liveInk);
-    EXPECT_FALSE(state.contactPointer);
+    EXPECT_FALSE(state.pointerRouter().contactPointer());
     EXPECT_EQ(state.tool, Tool::eraser);
     EXPECT_EQ(state.undoHistory().undoEntries().size(), 1);
 }

@@ -137,10 +137,10 @@ TEST_F(EditorWritingToolsTest, TheMemoRowClosesTheCardAndOpensThePageMemo) {
     EXPECT_EQ(shownMenu(), nullptr);
 
     // Nothing opens during a contact.
-    editor.contactPointer = 7;
+    editor.pointerRouter().holdContact(7);
     QFuture<void> refused = editor.writingToolsMenu();
     EXPECT_TRUE(refused.isFinished());
-    editor.contactPointer.reset();
+    editor.pointerRouter().releaseContact();
 }
 
 // "筆圧・吸着・利き手" closes the card and opens the application settings with the editor's
