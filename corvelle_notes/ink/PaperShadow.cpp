@@ -1,5 +1,7 @@
 #include "ink/PaperShadow.h"
 
+#include "corvelle_ui/paint/RowBands.h"
+
 #include <QColor>
 #include <QPainter>
 #include <QTransform>
@@ -68,7 +70,7 @@ void PaperShadow::paint(QPainter& canvas, const QRectF& box) {
     }
     canvas.save();
     canvas.setRenderHint(QPainter::SmoothPixmapTransform);
-    canvas.drawImage(bounds, image_);
+    series::RowBands::paint(canvas, series::RowBands::area(canvas, bounds), [&] { canvas.drawImage(bounds, image_); });
     canvas.restore();
 }
 

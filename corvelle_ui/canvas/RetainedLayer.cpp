@@ -1,6 +1,7 @@
 #include "corvelle_ui/canvas/RetainedLayer.h"
 
 #include "corvelle_ui/canvas/CanvasPaintContext.h"
+#include "corvelle_ui/paint/RowBands.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -310,17 +311,25 @@ void RetainedLayer::paint(QPainter& painter, const Frame& frame, const Render& r
     const QRect needed = clipInRaster.toAlignedRect();
     ensureTiles(*entry, needed, render);
 
-    painter.save();
-    painter.setWorldTransform(QTransform::fromScale(factor / dpr, factor / dpr) *
-                                  QTransform::fromTranslate(offset.x(), offset.y()),
-                              true);
-    if (factor != 1)
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QTransform place = QTransform::fromScale(factor / dpr, factor / dpr) *
+                             QTransform::fromTranslate(offset.x(), offset.y());
     for (const auto& tile : entry->tiles) {
-        if (tile->rect.intersects(needed))
+        if (!tile->rect.intersects(needed))
+            continue;
+        const QRect bands = RowBands::area(painter, place.mapRect(QRectF(tile->rect)) & frame.deviceClip);
+        RowBands::paint(painter, bands, [&] {
+            painter.save();
+            painter.setWorldTransform(place, true);
+            if (factor != 1)
+                painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            else if (RowBands::wholePixels(painter.combinedTransform()))
+                // Raster pixels land one to one on device pixels: filtering would change
+                // none of them, and without it the raster engine copies the tile directly.
+                painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
             painter.drawPixmap(tile->rect.topLeft(), tile->pixmap);
+            painter.restore();
+        });
     }
-    painter.restore();
 }
 
 }  // namespace series
