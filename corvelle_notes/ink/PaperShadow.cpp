@@ -1,7 +1,5 @@
 #include "ink/PaperShadow.h"
 
-#include "corvelle_ui/paint/RowBands.h"
-
 #include <QColor>
 #include <QPainter>
 #include <QTransform>
@@ -70,7 +68,7 @@ void PaperShadow::paint(QPainter& canvas, const QRectF& box) {
     }
     canvas.save();
     canvas.setRenderHint(QPainter::SmoothPixmapTransform);
-    series::RowBands::paint(canvas, series::RowBands::area(canvas, bounds), [&] { canvas.drawImage(bounds, image_); });
+    canvas.drawImage(bounds, image_);
     canvas.restore();
 }
 
