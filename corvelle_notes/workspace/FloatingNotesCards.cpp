@@ -8,6 +8,7 @@
 
 #include "corvelle_ui/GlassGradient.h"
 #include "corvelle_ui/Theme.h"
+#include "corvelle_ui/canvas/CanvasHost.h"
 #include "corvelle_ui/context/SeriesMedia.h"
 #include "corvelle_ui/gestures/DragRecognizer.h"
 #include "corvelle_ui/glass/SeriesShadow.h"
@@ -213,6 +214,7 @@ void FloatingNotesCard::moveBy(QPointF globalPosition, QPointF delta) {
         return;
     if (!moving_) {
         moving_ = true;
+        holdCanvases(true);
         position_ = currentTopLeft();
         if (docked()) {
             // Pulled out: the card floats at its own size with the pointer near its top,
@@ -233,7 +235,25 @@ void FloatingNotesCard::moveBy(QPointF globalPosition, QPointF delta) {
         dock_->drag(key_, globalPosition);
 }
 
+void FloatingNotesCard::holdCanvases(bool hold) {
+    for (const QPointer<series::CanvasHost>& canvas : std::as_const(heldCanvases_))
+        if (canvas)
+            canvas->holdFrame(false);
+    heldCanvases_.clear();
+    QWidget* host = entry_ && entry_->overlay() ? entry_->overlay()->host() : nullptr;
+    if (!hold || !host)
+        return;
+    // The canvases of the screens beneath; one inside the card moves with it.
+    for (series::CanvasHost* canvas : host->findChildren<series::CanvasHost*>()) {
+        if (isAncestorOf(canvas) || canvas->frameHeld())
+            continue;
+        canvas->holdFrame(true);
+        heldCanvases_.append(canvas);
+    }
+}
+
 void FloatingNotesCard::endMove() {
+    holdCanvases(false);
     if (moving_) {
         moving_ = false;
         if (dock_) {
@@ -247,6 +267,7 @@ void FloatingNotesCard::endMove() {
 }
 
 void FloatingNotesCard::cancelMove() {
+    holdCanvases(false);
     const bool wasMoving = moving_;
     moving_ = false;
     undocking_ = false;
@@ -271,6 +292,7 @@ void FloatingNotesCard::detach() {
         return;
     detached_ = true;
     closed_ = true;
+    holdCanvases(false);
     disconnect(dockWatch_);
     if (dock_) {
         if (moving_ && !undocking_)

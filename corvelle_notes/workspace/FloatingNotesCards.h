@@ -9,6 +9,7 @@
 // good. The card follows the dock of the workspace that was open when it opened.
 
 #include <QFuture>
+#include <QList>
 #include <QPointF>
 #include <QPointer>
 #include <QPromise>
@@ -22,6 +23,7 @@
 #include <optional>
 
 namespace series {
+class CanvasHost;
 class SeriesOverlay;
 class SeriesOverlayEntry;
 struct SeriesMedia;
@@ -118,6 +120,9 @@ private:
     void open(series::SeriesOverlay* overlay, QWidget* context, const FloatingCardContent& build);
     void dockChanged();
     void detach();
+    // Holds the frames of the canvases beneath the card for the length of a move (each
+    // step repaints what the card leaves and covers), or lets them go.
+    void holdCanvases(bool hold);
     // The card's current top-left corner in its host.
     QPointF currentTopLeft() const;
     series::SeriesMedia hostMedia() const;
@@ -136,6 +141,7 @@ private:
     QPointer<series::SeriesOverlayEntry> entry_;
     QPointer<series::SeriesOverlayEntry> previewEntry_;
     QPointer<DockPreview> preview_;
+    QList<QPointer<series::CanvasHost>> heldCanvases_;
     QWidget* content_ = nullptr;
     NotesResizeCorner* corner_ = nullptr;
     std::shared_ptr<QPromise<void>> promise_;

@@ -2,6 +2,7 @@
 
 #include "corvelle_ui/canvas/CanvasAnchoredWidget.h"
 #include "corvelle_ui/canvas/CanvasTextEditor.h"
+#include "corvelle_ui/paint/RowBands.h"
 
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -108,6 +109,8 @@ void CanvasHost::requestPaint(const QRectF& hostRect, bool backdropChange) {
     // A live node draws over the underlay; every other change is composed into it again.
     if (backdropChange)
         underlayStale_ += rect;
+    if (held_)
+        heldStale_ += rect;
     update(rect);
     if (backdropChange)
         scheduleBackdropChange();
@@ -116,30 +119,71 @@ void CanvasHost::requestPaint(const QRectF& hostRect, bool backdropChange) {
 void CanvasHost::paintEvent(QPaintEvent* event) {
     painting_ = true;
     budget_.beginFrame();
+    if (held_) {
+        const qreal ratio = devicePixelRatioF();
+        const QSize pixels = (QSizeF(size()) * ratio).toSize();
+        if (heldFrame_.size() != pixels || heldFrame_.devicePixelRatio() != ratio) {
+            heldFrame_ = QPixmap(pixels);
+            heldFrame_.setDevicePixelRatio(ratio);
+            heldFrame_.fill(Qt::transparent);
+            heldStale_ = QRegion(rect());
+        }
+        const QRegion stale = heldStale_ & event->region();
+        if (!stale.isEmpty()) {
+            QPainter frame(&heldFrame_);
+            frame.setCompositionMode(QPainter::CompositionMode_Source);
+            for (const QRect& rect : stale)
+                frame.fillRect(rect, Qt::transparent);
+            frame.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            paintContent(frame, stale);
+            heldStale_ -= stale;
+        }
+        QPainter painter(this);
+        painter.setClipRegion(event->region());
+        for (const QRect& rect : event->region()) {
+            const QRectF source(rect.x() * ratio, rect.y() * ratio, rect.width() * ratio, rect.height() * ratio);
+            RowBands::paint(painter, RowBands::area(painter, QRectF(rect)),
+                            [&] { painter.drawPixmap(QRectF(rect), heldFrame_, source); });
+        }
+    } else {
+        QPainter painter(this);
+        paintContent(painter, event->region());
+    }
+    budget_.trim();
+    painting_ = false;
+}
+
+void CanvasHost::paintContent(QPainter& painter, const QRegion& region) {
     const CanvasNode* boundary = liveBoundary();
-    QPainter painter(this);
-    painter.setClipRegion(event->region());
-    if (refreshUnderlay(event->region(), boundary)) {
+    painter.setClipRegion(region);
+    if (refreshUnderlay(region, boundary)) {
         const qreal ratio = underlay_.devicePixelRatio();
-        for (const QRect& rect : event->region())
-            painter.drawPixmap(QRectF(rect), underlay_,
-                               QRectF(rect.x() * ratio, rect.y() * ratio, rect.width() * ratio, rect.height() * ratio));
+        for (const QRect& rect : region) {
+            const QRectF source(rect.x() * ratio, rect.y() * ratio, rect.width() * ratio, rect.height() * ratio);
+            RowBands::paint(painter, RowBands::area(painter, QRectF(rect)),
+                            [&] { painter.drawPixmap(QRectF(rect), underlay_, source); });
+        }
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         bool crossed = false;
-        const PaintPass pass{&painter, QTransform(), QRectF(event->region().boundingRect()), true, false,
+        const PaintPass pass{&painter, QTransform(), QRectF(region.boundingRect()), true, false,
                              Stage::Above, boundary, &crossed};
         paintTree(pass, root_.get(), root_->transform() * view_, root_->transform() * view_);
     } else {
-        painter.fillRect(event->rect(), background_);
+        painter.fillRect(region.boundingRect(), background_);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const PaintPass pass{&painter, QTransform(), QRectF(event->region().boundingRect()), true, false};
+        const PaintPass pass{&painter, QTransform(), QRectF(region.boundingRect()), true, false};
         paintTree(pass, root_.get(), root_->transform() * view_, root_->transform() * view_);
     }
-    painter.end();
-    budget_.trim();
-    painting_ = false;
+}
+
+void CanvasHost::holdFrame(bool hold) {
+    if (hold == held_)
+        return;
+    held_ = hold;
+    heldFrame_ = QPixmap();
+    heldStale_ = QRegion();
 }
 
 const CanvasNode* CanvasHost::liveBoundary() const {
@@ -158,7 +202,11 @@ const CanvasNode* CanvasHost::liveBoundary() const {
     return find(find, root_.get(), false);
 }
 
-void CanvasHost::invalidateUnderlay() { underlayStale_ = QRegion(rect()); }
+void CanvasHost::invalidateUnderlay() {
+    underlayStale_ = QRegion(rect());
+    if (held_)
+        heldStale_ = QRegion(rect());
+}
 
 bool CanvasHost::refreshUnderlay(const QRegion& region, const CanvasNode* boundary) {
     if (boundary != underlayBoundary_) {

@@ -91,6 +91,13 @@ public:
     // nodes.
     quint64 backdropGeneration() const override { return backdropGeneration_; }
 
+    // While the frame is held (a card dragged across the canvas repaints it every step)
+    // the canvas keeps what it painted and repaints from that; a change of its own
+    // content (a node, the view, the background, the size) is painted anew where it
+    // changed. Letting go drops what was kept.
+    void holdFrame(bool hold);
+    bool frameHeld() const { return held_; }
+
     // Every update rectangle asked for by nodes since the last clear (for tests).
     void setRecordUpdates(bool record) { recordUpdates_ = record; }
     const QList<QRect>& recordedUpdates() const { return recordedUpdates_; }
@@ -136,6 +143,8 @@ private:
     // live node to split the tree at.
     bool refreshUnderlay(const QRegion& region, const CanvasNode* boundary);
     void invalidateUnderlay();
+    // Paints the content within the region (the underlay, then what lies above it).
+    void paintContent(QPainter& painter, const QRegion& region);
     void paintTree(const PaintPass& pass, CanvasNode* node, const QTransform& toPainter, const QTransform& toHost);
     void requestPaint(const QRectF& hostRect, bool backdropChange);
     void scheduleBackdropChange();
@@ -154,6 +163,10 @@ private:
     QPixmap underlay_;
     QRegion underlayStale_;
     const CanvasNode* underlayBoundary_ = nullptr;
+    // What was painted while the frame is held, and where it no longer holds.
+    bool held_ = false;
+    QPixmap heldFrame_;
+    QRegion heldStale_;
     std::unique_ptr<CanvasNode> root_;
     QTransform view_;
     bool viewMoving_ = false;

@@ -1,6 +1,7 @@
 #include "corvelle_ui/canvas/RetainedLayer.h"
 
 #include "corvelle_ui/canvas/CanvasPaintContext.h"
+#include "corvelle_ui/paint/RowBands.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -310,17 +311,8 @@ void RetainedLayer::paint(QPainter& painter, const Frame& frame, const Render& r
     const QRect needed = clipInRaster.toAlignedRect();
     ensureTiles(*entry, needed, render);
 
-    painter.save();
-    painter.setWorldTransform(QTransform::fromScale(factor / dpr, factor / dpr) *
-                                  QTransform::fromTranslate(offset.x(), offset.y()),
-                              true);
-    if (factor != 1)
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    else if (std::abs(offset.x() * dpr - std::round(offset.x() * dpr)) < 1e-6 &&
-             std::abs(offset.y() * dpr - std::round(offset.y() * dpr)) < 1e-6)
-        // Whole pixels: a plain copy, which the raster engine does far faster than a
-        // smoothed one (that goes span by span).
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const QTransform place = QTransform::fromScale(factor / dpr, factor / dpr) *
+                             QTransform::fromTranslate(offset.x(), offset.y());
     // Only the part of each tile the clip needs is drawn: a whole tile drawn under a small
     // clip costs the raster engine as if it were drawn whole. Drawn scaled, two pixels
     // more keep the smoothing at the part's edges as it is.
@@ -329,9 +321,20 @@ void RetainedLayer::paint(QPainter& painter, const Frame& frame, const Render& r
         const QRect part = tile->rect.intersected(wanted);
         if (part.isEmpty())
             continue;
-        painter.drawPixmap(QPointF(part.topLeft()), tile->pixmap, QRectF(part.translated(-tile->rect.topLeft())));
+        const QRect bands = RowBands::area(painter, place.mapRect(QRectF(part)) & frame.deviceClip);
+        RowBands::paint(painter, bands, [&] {
+            painter.save();
+            painter.setWorldTransform(place, true);
+            if (factor != 1)
+                painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            else if (RowBands::wholePixels(painter.combinedTransform()))
+                // Raster pixels land one to one on device pixels: filtering would change
+                // none of them, and without it the raster engine copies the tile directly.
+                painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            painter.drawPixmap(QPointF(part.topLeft()), tile->pixmap, QRectF(part.translated(-tile->rect.topLeft())));
+            painter.restore();
+        });
     }
-    painter.restore();
 }
 
 }  // namespace series

@@ -1,6 +1,7 @@
 #include "corvelle_ui/glass/SeriesShadow.h"
 
 #include "corvelle_ui/glass/BoxBlur.h"
+#include "corvelle_ui/paint/RowBands.h"
 
 #include <QChildEvent>
 #include <QEvent>
@@ -201,6 +202,24 @@ Slice sliceFor(qreal radius, qreal sigma) {
     return {pad, pad + int(std::ceil(radius + 3 * sigma)) + 1};
 }
 
+// The nine slices of `image` (corners of `t` pixels, one-pixel middles) stretched over `outer`.
+void paintSlices(QPainter& painter, const QImage& image, const QRect& outer, int t) {
+    const int x0 = outer.left(), y0 = outer.top(), w = outer.width(), h = outer.height();
+    const int midW = w - 2 * t, midH = h - 2 * t;
+    const int xs[3] = {x0, x0 + t, x0 + w - t};
+    const int ws[3] = {t, midW, t};
+    const int ys[3] = {y0, y0 + t, y0 + h - t};
+    const int hs[3] = {t, midH, t};
+    const int sx[3] = {0, t, t + 1};
+    const int sw[3] = {t, 1, t};
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            painter.drawImage(QRect(xs[col], ys[row], ws[col], hs[row]), image,
+                              QRect(sx[col], sx[row], sw[col], sw[row]));
+        }
+    }
+}
+
 void paintPathImage(QPainter& painter, const ShadowSpec& spec, bool cached) {
     const qreal sigma = spec.sigma();
     const int pad = padFor(sigma);
@@ -217,7 +236,8 @@ void paintPathImage(QPainter& painter, const ShadowSpec& spec, bool cached) {
         return;
     }
     const QByteArray maskKey = keyOf({qint64(spec.pathKey), size.width(), size.height(), q(spec.blur)}, 'p');
-    painter.drawImage(at, *colourisedCached(maskKey, spec.color, make));
+    const QImage& image = *colourisedCached(maskKey, spec.color, make);
+    RowBands::paint(painter, RowBands::area(painter, QRectF(at, image.size())), [&] { painter.drawImage(at, image); });
 }
 
 QPainterPath roundedPath(const ShadowSpec& spec) {
@@ -257,7 +277,9 @@ void SeriesShadow::paint(QPainter& painter, const ShadowSpec& spec) {
         const QSize size(int(std::ceil(bounds.right())) - int(std::floor(bounds.left())) + 2 * int(pad),
                          int(std::ceil(bounds.bottom())) - int(std::floor(bounds.top())) + 2 * int(pad));
         auto make = [&] { return blurredMask(whole.path.translated(-origin), size, sigma); };
-        painter.drawImage(origin + spec.offset, *colourisedCached(maskKey, spec.color, make));
+        const QImage& image = *colourisedCached(maskKey, spec.color, make);
+        const QPointF at = origin + spec.offset;
+        RowBands::paint(painter, RowBands::area(painter, QRectF(at, image.size())), [&] { painter.drawImage(at, image); });
         return;
     }
     const int t = slice.tile;
@@ -269,20 +291,30 @@ void SeriesShadow::paint(QPainter& painter, const ShadowSpec& spec) {
         return blurredMask(shape, QSize(side, side), sigma);
     };
     const QImage& image = *colourisedCached(maskKey, spec.color, make);
-    const int x0 = outer.left(), y0 = outer.top(), w = outer.width(), h = outer.height();
-    const int midW = w - 2 * t, midH = h - 2 * t;
-    const int xs[3] = {x0, x0 + t, x0 + w - t};
-    const int ws[3] = {t, midW, t};
-    const int ys[3] = {y0, y0 + t, y0 + h - t};
-    const int hs[3] = {t, midH, t};
-    const int sx[3] = {0, t, t + 1};
-    const int sw[3] = {t, 1, t};
-    for (int row = 0; row < 3; ++row) {
-        for (int col = 0; col < 3; ++col) {
-            painter.drawImage(QRect(xs[col], ys[row], ws[col], hs[row]), image,
-                              QRect(sx[col], sx[row], sw[col], sw[row]));
-        }
+    if (!RowBands::wholePixels(painter.combinedTransform())) {
+        paintSlices(painter, image, outer, t);
+        return;
     }
+    // On whole pixels the slices are put together once per size, and each paint copies
+    // that one image without stretching.
+    ShadowCache& c = cache();
+    QByteArray key = maskKey;
+    key.append('f');
+    const QRgb rgba = spec.color.rgba();
+    key.append(reinterpret_cast<const char*>(&rgba), sizeof rgba);
+    const qint64 size[2] = {outer.width(), outer.height()};
+    key.append(reinterpret_cast<const char*>(size), sizeof size);
+    const QImage* whole = c.find(key);
+    if (!whole) {
+        QImage joined(outer.size(), QImage::Format_ARGB32_Premultiplied);
+        joined.fill(Qt::transparent);
+        QPainter join(&joined);
+        join.setCompositionMode(QPainter::CompositionMode_Source);
+        paintSlices(join, image, joined.rect(), t);
+        join.end();
+        whole = c.insert(key, std::move(joined));
+    }
+    RowBands::paint(painter, RowBands::area(painter, QRectF(outer)), [&] { painter.drawImage(outer.topLeft(), *whole); });
 }
 
 void SeriesShadow::paintDirect(QPainter& painter, const ShadowSpec& spec) {

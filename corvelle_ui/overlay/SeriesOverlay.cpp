@@ -72,6 +72,14 @@ void SeriesOverlayEntry::paintDecoration(QPainter& painter) const {
     }
 }
 
+QRect SeriesOverlayEntry::decorationRect() const {
+    if (!decoration_ || !widget_)
+        return {};
+    if (!decorationBounds_)
+        return QRect(QPoint(-QWIDGETSIZE_MAX / 2, -QWIDGETSIZE_MAX / 2), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    return decorationBounds_(widget_->geometry());
+}
+
 void SeriesOverlayEntry::remove() {
     if (SeriesOverlay* owner = overlay())
         owner->remove(this);
@@ -249,11 +257,12 @@ bool SeriesOverlay::eventFilter(QObject* watched, QEvent* event) {
 
 namespace {
 
-void DecorationLayer::paintEvent(QPaintEvent*) {
+void DecorationLayer::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     for (SeriesOverlayEntry* entry : *entries_) {
         QWidget* widget = entry->widget();
-        if (widget && widget->isVisible())
+        // A repaint elsewhere (a pen sample on the page beneath) leaves a decoration alone.
+        if (widget && widget->isVisible() && event->region().intersects(entry->decorationRect()))
             entry->paintDecoration(painter);
     }
 }

@@ -50,6 +50,9 @@ public:
     void setDecoration(std::function<void(QPainter&, const QRect& entryGeometry)> paint,
                        std::function<QRect(const QRect& entryGeometry)> bounds = {});
     void paintDecoration(QPainter& painter) const;
+    // Where the decoration paints for the entry's current geometry, layer coordinates:
+    // its bounds when they are known, else everywhere.
+    QRect decorationRect() const;
     // Removes the entry from its overlay (the widget is deleted).
     void remove();
 

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 using namespace series;
@@ -253,4 +254,44 @@ TEST(CanvasHost, BackdropGenerationMovesOncePerTurnAndNeverForLiveNodes) {
     page.ink->setPaintRevision(3);
     testing_support::drainPostedEvents();
     EXPECT_EQ(page.host.backdropGeneration(), start + 2) << "a commit";
+}
+
+// While the frame is held, repaints from outside (a card moving over the canvas) reuse
+// what the canvas painted; every change of its own shows as if it were painted afresh.
+TEST(CanvasHost, AHeldFrameRepaintsFromWhatItKeptAndShowsEveryChangeOfItsOwn) {
+    struct Case {
+        const char* name;
+        std::function<void(PageFixture&, BoxNode* box)> change;
+    };
+    const Case cases[] = {
+        {"a node moves", [](PageFixture&, BoxNode* box) { box->setBounds(QRectF(120, 300, 80, 60)); }},
+        {"ink is written", [](PageFixture& page, BoxNode*) { page.live->addPoint(QPointF(200, 200)); page.live->addPoint(QPointF(260, 240)); }},
+        {"the view moves", [](PageFixture& page, BoxNode*) { page.host.setViewTransform(QTransform::fromTranslate(-12.5, 7.25)); }},
+        {"the background changes", [](PageFixture& page, BoxNode*) { page.host.setBackground(QColor(40, 60, 80)); }},
+    };
+    for (const Case& c : cases) {
+        PageFixture held;
+        auto* box = held.host.root()->addChild(std::make_unique<BoxNode>(QRectF(300, 500, 40, 40), Qt::red), 2);
+        held.showAndSettle();
+        held.host.holdFrame(true);
+        held.host.repaint();
+        const int boxPaints = box->paintCount();
+        for (int i = 0; i < 5; ++i)
+            held.host.repaint(QRect(250 + i * 4, 450, 200, 200));
+        EXPECT_EQ(box->paintCount(), boxPaints) << c.name << ": repaints from outside reuse the kept frame";
+
+        c.change(held, box);
+        testing_support::drainPostedEvents();
+        held.host.repaint(QRect(250, 450, 200, 200));
+
+        PageFixture fresh;
+        auto* freshBox = fresh.host.root()->addChild(std::make_unique<BoxNode>(QRectF(300, 500, 40, 40), Qt::red), 2);
+        c.change(fresh, freshBox);
+        const QImage expected = fresh.host.grab().toImage();
+        EXPECT_EQ(held.host.grab().toImage(), expected) << c.name;
+
+        held.host.holdFrame(false);
+        EXPECT_FALSE(held.host.frameHeld());
+        EXPECT_EQ(held.host.grab().toImage(), expected) << c.name << ", let go";
+    }
 }

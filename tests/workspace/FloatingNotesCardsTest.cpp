@@ -10,11 +10,13 @@
 #include "shell/HiddenNotesAccess.h"
 #include "support/TestSupport.h"
 
+#include "corvelle_ui/canvas/CanvasHost.h"
 #include "corvelle_ui/overlay/SeriesOverlay.h"
 #include "corvelle_ui/routes/SeriesNavigator.h"
 #include "corvelle_ui/routes/SeriesRoutes.h"
 
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace notes {
@@ -183,6 +185,50 @@ TEST_F(FloatingNotesCardsTest, TheCornerResizesWithinTheBoundsAndAMoveFollowsThe
     card->endMove();
     EXPECT_EQ(card->pos(), before + QPoint(40, 20));
     EXPECT_FALSE(card->moving());
+}
+
+TEST_F(FloatingNotesCardsTest, AMoveHoldsTheCanvasesBeneathAndAChangeOfThemStillShows) {
+    struct Case {
+        const char* name;
+        std::function<void(FloatingNotesCard*)> end;
+    };
+    const Case cases[] = {
+        {"released", [](FloatingNotesCard* card) { card->endMove(); }},
+        {"cancelled", [](FloatingNotesCard* card) { card->cancelMove(); }},
+        {"closed", [](FloatingNotesCard* card) { card->close(); }},
+    };
+    for (const Case& c : cases) {
+        QWidget& window = openHost();
+        auto* canvas = new series::CanvasHost(&window);
+        canvas->setGeometry(window.rect());
+        canvas->setBackground(Qt::white);
+        canvas->show();
+        series::SeriesOverlay::of(&window)->raiseAll();
+        (void)showFloatingNotesCard(&window, content.builder());
+        FloatingNotesCard* card = FloatingNotesCards::card();
+        ASSERT_TRUE(card);
+        drainPostedEvents();
+        EXPECT_FALSE(canvas->frameHeld()) << c.name;
+
+        for (int i = 1; i <= 3; ++i) {
+            content.move(global(window, QPointF(900, 200 + 4 * i)), QPointF(0, 4));
+            drainPostedEvents();
+        }
+        EXPECT_TRUE(canvas->frameHeld()) << c.name;
+        // The pane changes in the middle of the move: beneath the card and beside it.
+        const QColor changed(20, 90, 160);
+        canvas->setBackground(changed);
+        drainPostedEvents();
+        const QImage shown = canvas->grab().toImage();
+        EXPECT_EQ(shown.pixel(card->geometry().center()), changed.rgb()) << c.name;
+        EXPECT_EQ(shown.pixel(100, 100), changed.rgb()) << c.name;
+
+        c.end(card);
+        EXPECT_FALSE(canvas->frameHeld()) << c.name;
+        FloatingNotesCards::closeAll();
+        host.reset();
+        drainPostedEvents();
+    }
 }
 
 TEST_F(FloatingNotesCardsTest, APopoverClosesOnlyACardThatWasNeverDocked) {
