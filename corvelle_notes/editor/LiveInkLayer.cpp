@@ -62,26 +62,22 @@ QRectF LiveInkLayer::tailArea() const {
     const QList<QPointF>& points = cache_.geometry().points();
     if (points.isEmpty())
         return {};
-    // From the last point the pictures hold (the join into the tail) to the end.
-    qsizetype from = std::clamp<qsizetype>(cache_.stableEnd() - 1, 0, points.size() - 1);
-    double left = points[from].x(), right = left, top = points[from].y(), bottom = top;
-    for (qsizetype i = from + 1; i < points.size(); ++i) {
-        left = std::min(left, points[i].x());
-        right = std::max(right, points[i].x());
-        top = std::min(top, points[i].y());
-        bottom = std::max(bottom, points[i].y());
-    }
-    // The margin of the stroke's own bounds (widths up to the pressure's largest, caps),
-    // and the two units the stroke's area adds.
-    const double margin = 5 * ink_->width() + 4;
-    return QRectF(QPointF(left, top), QPointF(right, bottom)).adjusted(-margin, -margin, margin, margin) &
-           QRectF(QPointF(0, 0), pageSize_);
+    // From the last point the pictures hold (the join into the tail) to the end, with the
+    // margin of the stroke's own bounds (widths up to the pressure's largest, caps) and the
+    // two units the stroke's area adds.
+    const qsizetype from = std::clamp<qsizetype>(cache_.stableEnd() - 1, 0, points.size() - 1);
+    return boundsFrom(from, 5 * ink_->width() + 4);
 }
 
 QRectF LiveInkLayer::pointsArea(qsizetype from) const {
     const QList<QPointF>& points = cache_.geometry().points();
     if (from < 0 || from >= points.size())
         return {};
+    return boundsFrom(from, cache_.localReach());
+}
+
+QRectF LiveInkLayer::boundsFrom(qsizetype from, double margin) const {
+    const QList<QPointF>& points = cache_.geometry().points();
     double left = points[from].x(), right = left, top = points[from].y(), bottom = top;
     for (qsizetype i = from + 1; i < points.size(); ++i) {
         left = std::min(left, points[i].x());
@@ -89,7 +85,6 @@ QRectF LiveInkLayer::pointsArea(qsizetype from) const {
         top = std::min(top, points[i].y());
         bottom = std::max(bottom, points[i].y());
     }
-    const double margin = cache_.localReach();
     return QRectF(QPointF(left, top), QPointF(right, bottom)).adjusted(-margin, -margin, margin, margin) &
            QRectF(QPointF(0, 0), pageSize_);
 }

@@ -58,6 +58,9 @@ private:
     // The bounds of the smoothed points from this index to the end, inflated by how far
     // a local tail's paint reaches; empty when there is no such point.
     QRectF pointsArea(qsizetype from) const;
+    // The bounds of the smoothed points from this index (in range) to the end, inflated by
+    // the margin and kept inside the page.
+    QRectF boundsFrom(qsizetype from, double margin) const;
     // The smoothed points an append may change the drawing around: the one taken back,
     // and the two before it whose joins look at it.
     static constexpr qsizetype kEndPoints = 3;
