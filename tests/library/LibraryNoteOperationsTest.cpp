@@ -197,6 +197,17 @@ protected:
 TEST_F(LibraryNoteOperationsTest, AChangeWhileCoveredRebuildsOnceThePageAboveIsGone) {
     seed(QStringLiteral("seen"));
     LibraryScreenState& state = start();
+    {
+        // What the start still brings (the catalogue's and its activity's late notices, on a
+        // busy machine) lands first: the counts below are of the covered change alone.
+        QSignalSpy settling(&state, &LibraryScreenState::rebuilt);
+        for (int quiet = 0, rounds = 0; quiet < 5 && rounds < 200; ++rounds) {
+            const qsizetype before = settling.count();
+            QTest::qWait(50);
+            testing_support::drainPostedEvents();
+            quiet = settling.count() == before ? quiet + 1 : 0;
+        }
+    }
     auto* page = new series::SeriesPageRoute([](series::SeriesRoute&) { return new QWidget(); });
     page->settings().transitionMs = 0;
     navigator->push(page);
