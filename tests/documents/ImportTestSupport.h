@@ -19,8 +19,8 @@ namespace doctest {
 // The message of the error a future ends with (as formatErrorOf words it), after running
 // the event loop until it has finished.
 template <typename T>
-QString failureText(QFuture<T> future) {
-    if (!testing_support::waitUntil([&] { return future.isFinished(); }))
+QString failureText(QFuture<T> future, int timeoutMs = 10000) {
+    if (!testing_support::waitUntil([&] { return future.isFinished(); }, timeoutMs))
         return QStringLiteral("<did not finish>");
     return formatErrorOf([&] { future.waitForFinished(); });
 }

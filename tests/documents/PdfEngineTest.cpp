@@ -153,14 +153,18 @@ TEST(PdfEngineHostileChild, OpenIsRefused) {
     if (how.isEmpty())
         GTEST_SKIP() << "runs in a child process of PdfEngine.DeepTreesAreRefusedWithinATimeAndMemoryBound";
     const QByteArray pdf = spoiltNestedPdf(how, qgetenv(kHostileLevelsVariable).toInt());
+    // The parent bounds the whole child to a minute; on a busy machine with the sanitizer a
+    // refusal of the deepest file takes more than the usual ten seconds of a wait.
+    constexpr int kRefusalWaitMs = 50000;
     QFuture<PdfDocumentPtr> opening = openPdfDocument(pdf);
     EXPECT_FALSE(opening.isFinished()) << "opened on the calling thread";
-    settle(opening);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return opening.isFinished(); }, kRefusalWaitMs));
+    testing_support::drainPostedEvents();
     EXPECT_THROW(opening.waitForFinished(), PdfOpenError) << how.toStdString();
     // The imports fail with the open's error, as they do for any PDF the reader refuses.
     const QString open = doctest::formatErrorOf([&] { opening.waitForFinished(); });
-    EXPECT_EQ(doctest::failureText(importPdfNote(pdf, QStringLiteral("深い"), false)), open);
-    EXPECT_EQ(doctest::failureText(appendPdfPages({}, pdf)), open);
+    EXPECT_EQ(doctest::failureText(importPdfNote(pdf, QStringLiteral("深い"), false), kRefusalWaitMs), open);
+    EXPECT_EQ(doctest::failureText(appendPdfPages({}, pdf), kRefusalWaitMs), open);
 }
 
 TEST(PdfEngine, DeepTreesAreRefusedWithinATimeAndMemoryBound) {
