@@ -32,6 +32,14 @@ QString textOf(const boost::json::object& object, std::string_view key) {
     return QString::fromUtf8(value->as_string().data(), qsizetype(value->as_string().size()));
 }
 
+// How many bytes of an upload the service kept, from the "Range" header of its answer
+// ("bytes=0-<last>"); none kept without one.
+qint64 keptBytes(const QNetworkReply* reply) {
+    static const QRegularExpression range(QStringLiteral("^bytes=0-(\\d+)$"));
+    const QRegularExpressionMatch match = range.match(QString::fromLatin1(reply->rawHeader("Range")));
+    return match.hasMatch() ? match.captured(1).toLongLong() + 1 : 0;
+}
+
 // A file description of the service; the size comes as text.
 std::optional<DriveFile> fileOf(const boost::json::value& value) {
     if (!value.is_object())
@@ -375,9 +383,7 @@ void GoogleDriveTransport::sendChunk(const std::shared_ptr<Upload>& upload) {
                 return askRange(upload);
             }
             if (status == 308) {
-                const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("^bytes=0-(\\d+)$"))
-                                                          .match(QString::fromLatin1(reply->rawHeader("Range")));
-                const qint64 kept = match.hasMatch() ? match.captured(1).toLongLong() + 1 : 0;
+                const qint64 kept = keptBytes(reply);
                 if (kept > upload->bytes.size())
                     return upload->fail(transferError(QStringLiteral("Upload range broken")));
                 // A chunk the service did not keep counts as lost.
@@ -389,13 +395,17 @@ void GoogleDriveTransport::sendChunk(const std::shared_ptr<Upload>& upload) {
             }
             if (status != 200 && status != 201)
                 return upload->fail(transferError(QStringLiteral("Upload refused")));
-            const std::optional<boost::json::value> body = parse(reply->readAll());
-            const std::optional<DriveFile> file = body ? fileOf(*body) : std::nullopt;
-            if (!file)
-                return upload->fail(transferError(QStringLiteral("Upload answer broken")));
-            upload->promise->addResult(*file);
-            upload->promise->finish();
+            finishUpload(upload, reply);
         });
+}
+
+void GoogleDriveTransport::finishUpload(const std::shared_ptr<Upload>& upload, QNetworkReply* reply) {
+    const std::optional<boost::json::value> body = parse(reply->readAll());
+    const std::optional<DriveFile> file = body ? fileOf(*body) : std::nullopt;
+    if (!file)
+        return upload->fail(transferError(QStringLiteral("Upload answer broken")));
+    upload->promise->addResult(*file);
+    upload->promise->finish();
 }
 
 void GoogleDriveTransport::askRange(const std::shared_ptr<Upload>& upload) {
@@ -415,19 +425,11 @@ void GoogleDriveTransport::askRange(const std::shared_ptr<Upload>& upload) {
                     return upload->fail(transferError(QStringLiteral("Upload lost")));
                 return askRange(upload);
             }
-            if (status == 200 || status == 201) {
-                const std::optional<boost::json::value> body = parse(reply->readAll());
-                const std::optional<DriveFile> file = body ? fileOf(*body) : std::nullopt;
-                if (!file)
-                    return upload->fail(transferError(QStringLiteral("Upload answer broken")));
-                upload->promise->addResult(*file);
-                return upload->promise->finish();
-            }
+            if (status == 200 || status == 201)
+                return finishUpload(upload, reply);
             if (status != 308)
                 return upload->fail(transferError(QStringLiteral("Upload refused")));
-            const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("^bytes=0-(\\d+)$"))
-                                                      .match(QString::fromLatin1(reply->rawHeader("Range")));
-            const qint64 kept = match.hasMatch() ? match.captured(1).toLongLong() + 1 : 0;
+            const qint64 kept = keptBytes(reply);
             if (kept > upload->bytes.size())
                 return upload->fail(transferError(QStringLiteral("Upload range broken")));
             upload->offset = kept;

@@ -96,6 +96,8 @@ private:
                      std::shared_ptr<QPromise<DriveChanges>> promise);
     void sendChunk(const std::shared_ptr<Upload>& upload);
     void askRange(const std::shared_ptr<Upload>& upload);
+    // The upload's end: the file the service answers with, or the failure of a broken answer.
+    static void finishUpload(const std::shared_ptr<Upload>& upload, QNetworkReply* reply);
 
     GoogleDriveAuth& auth_;
     qint64 chunkSize_;
