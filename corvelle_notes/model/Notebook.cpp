@@ -7,6 +7,8 @@
 
 #include <QPromise>
 #include <cmath>
+#include <functional>
+#include <string_view>
 
 namespace notes {
 
@@ -255,9 +257,10 @@ namespace {
 
 // The text of a page as its whole tree would give it, its strokes (most of a notebook)
 // written straight from them, the rest through a tree in an arena of its own.
-void writePage(TextWriter& out, const NotePage& page) {
-    json::monotonic_resource arena;
-    const json::object head = page.toJson(true, false, json::storage_ptr(&arena));
+// The object `head` in its order, with the array under `listKey` written item by item
+// through `writeItem` (head holds that key with an empty array, for its place).
+void writeObjectWithList(TextWriter& out, const json::object& head, std::string_view listKey, qsizetype count,
+                         const std::function<void(qsizetype)>& writeItem) {
     out.beginObject();
     bool first = true;
     for (const json::key_value_pair& member : head) {
@@ -265,19 +268,25 @@ void writePage(TextWriter& out, const NotePage& page) {
             out.separator();
         first = false;
         out.key(member.key());
-        if (member.key() != "ink") {
+        if (member.key() != listKey) {
             out.value(member.value());
             continue;
         }
         out.beginArray();
-        for (qsizetype i = 0; i < page.ink.size(); ++i) {
+        for (qsizetype i = 0; i < count; ++i) {
             if (i > 0)
                 out.separator();
-            page.ink[i]->writeJson(out);
+            writeItem(i);
         }
         out.endArray();
     }
     out.endObject();
+}
+
+void writePage(TextWriter& out, const NotePage& page) {
+    json::monotonic_resource arena;
+    const json::object head = page.toJson(true, false, json::storage_ptr(&arena));
+    writeObjectWithList(out, head, "ink", page.ink.size(), [&](qsizetype i) { page.ink[i]->writeJson(out); });
 }
 
 }  // namespace
@@ -287,26 +296,7 @@ QByteArray Notebook::toJsonText() const {
     // time, so that a large notebook never exists as one tree.
     const json::object head = toJson(json::storage_ptr(), false);
     TextWriter out;
-    out.beginObject();
-    bool first = true;
-    for (const json::key_value_pair& member : head) {
-        if (!first)
-            out.separator();
-        first = false;
-        out.key(member.key());
-        if (member.key() != "pages") {
-            out.value(member.value());
-            continue;
-        }
-        out.beginArray();
-        for (qsizetype i = 0; i < pages.size(); ++i) {
-            if (i > 0)
-                out.separator();
-            writePage(out, *pages[i]);
-        }
-        out.endArray();
-    }
-    out.endObject();
+    writeObjectWithList(out, head, "pages", pages.size(), [&](qsizetype i) { writePage(out, *pages[i]); });
     return out.take();
 }
 
