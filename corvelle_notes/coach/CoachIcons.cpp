@@ -42,6 +42,20 @@ QImage tintedCoachAsset(const QString& fileName, QSize pixels, const QColor& col
     return image;
 }
 
+void paintStickyNote(QPainter& painter, const QRectF& r) {
+    QPainterPath path;
+    path.moveTo(r.left() + 3, r.top() + 3);
+    path.lineTo(r.right() - 3, r.top() + 3);
+    path.lineTo(r.right() - 3, r.bottom() - 7);
+    path.lineTo(r.right() - 7, r.bottom() - 3);
+    path.lineTo(r.left() + 3, r.bottom() - 3);
+    path.closeSubpath();
+    path.moveTo(r.right() - 3, r.bottom() - 7);
+    path.lineTo(r.right() - 7, r.bottom() - 7);
+    path.lineTo(r.right() - 7, r.bottom() - 3);
+    painter.drawPath(path);
+}
+
 void paintSagebloomFace(QPainter& painter, const QRectF& square, const QColor& color, bool greeting) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);

@@ -26,6 +26,9 @@ double sagebloomDilation(double size);
 // Paints the face (picture and eyes) in a square.
 void paintSagebloomFace(QPainter& painter, const QRectF& square, const QColor& color, bool greeting);
 
+// A sticky note with its corner turned, in the icon's square, with the painter's pen.
+void paintStickyNote(QPainter& painter, const QRectF& r);
+
 class AnimatedSagebloomIcon : public QWidget {
     Q_OBJECT
 public:

@@ -255,17 +255,7 @@ NotesActionButton::IconPainter bookIcon() {
 NotesActionButton::IconPainter stickyIcon() {
     return NotesActionButton::paintedIcon([](QPainter& painter, const QColor& color) {
         painter.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        QPainterPath path;
-        path.moveTo(3, 3);
-        path.lineTo(15, 3);
-        path.lineTo(15, 11);
-        path.lineTo(11, 15);
-        path.lineTo(3, 15);
-        path.closeSubpath();
-        path.moveTo(15, 11);
-        path.lineTo(11, 11);
-        path.lineTo(11, 15);
-        painter.drawPath(path);
+        paintStickyNote(painter, QRectF(0, 0, 18, 18));
     });
 }
 

@@ -4,6 +4,7 @@
 #include "coach/StudyCoachPanel.h"
 
 #include "coach/CoachAnswerText.h"
+#include "coach/CoachIcons.h"
 #include "coach/CoachTextField.h"
 #include "corvelle_ui/Theme.h"
 #include "corvelle_ui/controls/SeriesGlassIconButton.h"
@@ -97,21 +98,6 @@ private:
     Icon icon_;
     bool leading_;
 };
-
-// A sticky note with its corner turned, in the icon's square.
-void paintStickyNote(QPainter& painter, const QRectF& r) {
-    QPainterPath path;
-    path.moveTo(r.left() + 3, r.top() + 3);
-    path.lineTo(r.right() - 3, r.top() + 3);
-    path.lineTo(r.right() - 3, r.bottom() - 7);
-    path.lineTo(r.right() - 7, r.bottom() - 3);
-    path.lineTo(r.left() + 3, r.bottom() - 3);
-    path.closeSubpath();
-    path.moveTo(r.right() - 3, r.bottom() - 7);
-    path.lineTo(r.right() - 7, r.bottom() - 7);
-    path.lineTo(r.right() - 7, r.bottom() - 3);
-    painter.drawPath(path);
-}
 
 // Text fields: a large and a small letter T on a base line.
 void paintTextFields(QPainter& painter, const QRectF& r) {
