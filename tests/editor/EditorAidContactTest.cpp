@@ -199,6 +199,31 @@ TEST_F(EditorAidContactTest, TheBarDeletesTheActiveAidOnlyWhileNothingTouchesThe
     EXPECT_FALSE(bar->isVisible()) << "no aid, no bar";
 }
 
+TEST_F(EditorAidContactTest, AnAidAddedWhileThePageIsUnsavedShowsItsBarWithoutARebuild) {
+    open(blankNotebook());
+    // The page is unsaved already: saving the added aid changes nothing the screen shows.
+    editor().saves().markDirty(page()->id);
+    (void)editor().persist();
+    ASSERT_FALSE(editor().saves().allSaved());
+    EXPECT_FALSE(editor().chromeState().aidControls());
+    const int builds = editor().buildCount();
+
+    ASSERT_TRUE(editor().aids().addWritingAid(u"ruler"_qs));
+    EXPECT_EQ(editor().buildCount(), builds);
+    WritingAidControls* bar = editor().chromeState().aidControls();
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->isVisible());
+    const QRect placed = bar->geometry();
+
+    // A move of the aid carries the bar along, again without a rebuild.
+    editor().aids().updateAidVisuals([&] { editor().aids().activeAid()->y += 100; });
+    EXPECT_EQ(editor().buildCount(), builds);
+    EXPECT_GT(bar->geometry().top(), placed.top());
+    editor().aids().removeActiveAid();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(editor().buildCount(), builds);
+}
+
 TEST_F(EditorAidContactTest, APenStrokeFollowsTheRulerEdgeAndReadsItsLength) {
     placeRuler();
     series::testing::PointerScript& s = input();
@@ -230,7 +255,7 @@ TEST_F(EditorAidContactTest, APenStrokeFollowsTheRulerEdgeAndReadsItsLength) {
     // The eraser never traces.
     editor().chooseTool(Tool::eraser);
     s.penDown(toCanvas(QPointF(250, 495)), series::testing::PenSample(0.5));
-    EXPECT_FALSE(editor().aidTrace);
+    EXPECT_FALSE(editor().aids().aidTrace());
     s.wait(8);
     s.penUp(toCanvas(QPointF(250, 495)), series::testing::PenSample(0));
 }
