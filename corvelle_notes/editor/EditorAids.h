@@ -3,7 +3,7 @@
 // The drafting aids of the current page as the editor keeps them: which aid is active,
 // the ids handed out, the read-out beside the active aid and the revision the aid layer
 // repaints on. Aids are added and removed here and every change is saved through the
-// view's persist step; nothing here makes an undo entry.
+// view's persist step; adding, moving or removing an aid makes no undo entry.
 //
 // It also owns what a contact does with the aids while it lasts: the pointers that hold
 // or measure on an aid (the pointer router's AidContact reports them), the fingers
