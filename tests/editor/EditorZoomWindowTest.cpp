@@ -233,7 +233,7 @@ TEST_F(EditorZoomWindowTest, StripAndCanvasDrawTheStrokeThroughOneCacheDroppedAt
         series::PointerEvent down = stripEvent(series::PointerKind::Stylus, series::PointerPhase::Down,
                                                QPointF(20, 80), ms, cancel ? 41 : 40);
         strip->onPointer(down);
-        ASSERT_TRUE(editor().zoomPaneInk);
+        ASSERT_TRUE(editor().writingZoom().zoomPaneInk());
         LiveInkLayer* onStrip = strip->liveLayer();
         auto* onCanvas = dynamic_cast<LiveInkLayer*>(canvas().windowStrokeNode());
         ASSERT_TRUE(onStrip && onCanvas);
@@ -275,7 +275,7 @@ TEST_F(EditorZoomWindowTest, StripAndCanvasDrawTheStrokeThroughOneCacheDroppedAt
                                              cancel ? series::PointerPhase::Cancel : series::PointerPhase::Up,
                                              QPointF(340, 80), ms += 8, down.pointer);
         strip->onPointer(up);
-        EXPECT_FALSE(editor().zoomPaneInk);
+        EXPECT_FALSE(editor().writingZoom().zoomPaneInk());
         EXPECT_FALSE(strip->liveLayer());
         EXPECT_FALSE(canvas().windowStrokeNode());
         EXPECT_TRUE(shared.expired());
