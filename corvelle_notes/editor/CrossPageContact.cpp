@@ -124,8 +124,8 @@ bool CrossPageContact::spansPages() const { return editor_.crossPagePointer.has_
 void CrossPageContact::beginVisiblePageContact(const series::PointerEvent& event) {
     EditorScreenState& e = editor_;
     const bool toolTakesPages = ContactFactory::crossesPages(e.tool);
-    if (!e.editing || e.tools().laserOn() || e.audioReview || e.busy || e.pointerRouter().contactPointer() || e.zoomPanePointer ||
-        e.editedText || !toolTakesPages || (e.stylusOnly() && !event.isStylus()))
+    if (!e.editing || e.tools().laserOn() || e.chromeState().audioReview() || e.busy || e.pointerRouter().contactPointer() || e.zoomPanePointer ||
+        e.textEdit().editedText() || !toolTakesPages || (e.stylusOnly() && !event.isStylus()))
         return;
     const std::optional<QPointF> box = toPageBox(event.screenPosition);
     if (!box)
@@ -334,7 +334,7 @@ bool CrossPageContact::snapCrossPageShape(const QList<QPointF>&) {
     const std::optional<QList<QPointF>> shape = tidyShape(points);
     if (!shape)
         return true;
-    const bool fountain = live->penStyle() == QLatin1String("fountain");
+    const bool fountain = live->penKind() == PenKind::fountain;
     QList<QPointF> fitted = *shape;
     QList<double> fittedPressures;
     if (fountain) {

@@ -93,7 +93,7 @@ TEST_F(EditorPenDockTest, MarkersErasersAndANewParent) {
     dock->select(QStringLiteral("marker"));
     EXPECT_EQ(state.tool, Tool::marker);
     EXPECT_EQ(state.penKind, PenKind::marker);
-    dock->tapEraser(QStringLiteral("partial"));
+    dock->tapEraser(EraserMode::partial);
     EXPECT_EQ(state.tool, Tool::eraser);
     EXPECT_EQ(state.eraserMode, EraserMode::partial);
     EXPECT_EQ(state.penWidth, 9);
