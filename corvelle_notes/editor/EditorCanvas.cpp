@@ -360,8 +360,8 @@ CommentViewsInput EditorScreenState::commentViewsInput() {
     input.stylusOnly = stylusOnly();
     input.penColor = penColor;
     input.penWidth = penWidth;
-    input.penKind = penKindName(penKind);
-    input.linePattern = lineStyleName(tools_.linePattern());
+    input.penKind = penKind;
+    input.linePattern = tools_.linePattern();
     input.pressureOf = [this](const series::PointerEvent& event) { return eventPressure(event); };
     input.nibOf = [this](const series::PointerEvent& event) { return eventNib(event); };
     input.visibleRect = [this] { return commentVisibleRect(); };
