@@ -204,10 +204,10 @@ public:
 
 }  // namespace
 
-LineStyle EditorScreenState::selectedLinePattern() const { return lineStyleOf(selection_.selectedLinePattern()); }
+LineStyle EditorScreenState::selectedLinePattern() const { return selection_.selectedLinePattern(); }
 
 void EditorScreenState::changeLinePattern(const LineStyle& pattern, bool checkpointChange, bool save) {
-    if (selection_.changeLinePattern(lineStyleName(pattern), checkpointChange, save))
+    if (selection_.changeLinePattern(pattern, checkpointChange, save))
         return;
     // Without writable selected strokes the pattern is the pen's.
     setState([&] { tools_.setLinePattern(pattern); });
