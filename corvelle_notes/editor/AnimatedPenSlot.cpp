@@ -9,7 +9,7 @@
 
 namespace notes {
 
-AnimatedPenSlot::AnimatedPenSlot(const QString& id, const QString& kind, int index, bool vertical, bool slides,
+AnimatedPenSlot::AnimatedPenSlot(const QString& id, std::optional<DockEntryKind> kind, int index, bool vertical, bool slides,
                                  QWidget* parent)
     : QWidget(parent), id_(id), kind_(kind), index_(index), vertical_(vertical), slides_(slides) {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -52,7 +52,7 @@ void AnimatedPenSlot::setIndex(int index, bool vertical) {
     Q_EMIT offsetChanged();
 }
 
-void AnimatedPenSlot::setKind(const QString& kind) {
+void AnimatedPenSlot::setKind(std::optional<DockEntryKind> kind) {
     if (kind == kind_)
         return;
     kind_ = kind;
@@ -94,7 +94,7 @@ void AnimatedPenSlot::paintEvent(QPaintEvent*) {
     const double band0 = kOverhang;
     const double band1 = kOverhang + 50;
     const double mid = kPenSlotLength / 2;
-    if (kind_ == u"add") {
+    if (!kind_) {
         const QPointF c = vertical_ ? QPointF((band0 + band1) / 2, mid) : QPointF(mid, (band0 + band1) / 2);
         QPen pen(palette().color(QPalette::WindowText), 2.2, Qt::SolidLine, Qt::RoundCap);
         painter.setPen(pen);
@@ -121,7 +121,7 @@ void AnimatedPenSlot::paintEvent(QPaintEvent*) {
     painter.translate(base);
     painter.rotate(angle);
     const double length = length_.value();
-    paintPenNib(painter, QRectF(-kNibWidth / 2, -length, kNibWidth, length), kind_, color_);
+    paintPenNib(painter, QRectF(-kNibWidth / 2, -length, kNibWidth, length), *kind_, color_);
 }
 
 }  // namespace notes

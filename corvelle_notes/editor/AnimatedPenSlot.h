@@ -6,6 +6,8 @@
 // laser slots slide to a new index over 260 ms (ease-out cubic) when the order changes;
 // a change between a side and a top or bottom dock puts them in place at once.
 
+#include "editor/SavedPen.h"
+
 #include "corvelle_ui/motion/AnimatedValue.h"
 
 #include <QPainterPath>
@@ -25,12 +27,12 @@ public:
     // Room beyond the dock's band on both sides, for nibs that reach out of it.
     static constexpr double kOverhang = 24;
 
-    // `kind` is a pen kind, "eraser-stroke", "eraser-partial", "laser" or "add".
-    AnimatedPenSlot(const QString& id, const QString& kind, int index, bool vertical, bool slides,
+    // `kind` is the entry's kind; none for the "+" button.
+    AnimatedPenSlot(const QString& id, std::optional<DockEntryKind> kind, int index, bool vertical, bool slides,
                     QWidget* parent = nullptr);
 
     QString id() const { return id_; }
-    QString kind() const { return kind_; }
+    std::optional<DockEntryKind> kind() const { return kind_; }
     int index() const { return index_; }
     bool vertical() const { return vertical_; }
     // The shift from the slot's place along the dock (down or right).
@@ -39,7 +41,7 @@ public:
 
     // didUpdateWidget: a new index (slides from where it shows) or a new axis (jumps).
     void setIndex(int index, bool vertical);
-    void setKind(const QString& kind);
+    void setKind(std::optional<DockEntryKind> kind);
     void setColor(quint32 color);
     quint32 color() const { return color_; }
     // The dock's edge: the nib's tip points away from it.
@@ -62,7 +64,7 @@ protected:
 
 private:
     QString id_;
-    QString kind_;
+    std::optional<DockEntryKind> kind_;
     int index_;
     bool vertical_;
     bool slides_;

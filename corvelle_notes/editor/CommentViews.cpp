@@ -217,10 +217,10 @@ void CommentViews::build(const CommentViewsInput& input, const NotePagePtr& page
         inputs.stylusOnly = input_.stylusOnly;
         inputs.penColor = input_.penColor;
         inputs.penWidth = input_.penWidth;
-        if (!input_.penKind.isEmpty())
-            inputs.penKind = input_.penKind;
-        if (!input_.linePattern.isEmpty())
-            inputs.linePattern = input_.linePattern;
+        if (input_.penKind)
+            inputs.penKind = *input_.penKind;
+        if (input_.linePattern)
+            inputs.linePattern = *input_.linePattern;
         const series::ColorScheme& scheme = series::SeriesTheme::of(host_).colorScheme;
         inputs.surface = scheme.surface;
         inputs.onSurface = scheme.onSurface;

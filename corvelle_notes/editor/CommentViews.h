@@ -35,8 +35,9 @@ struct CommentViewsInput {
     bool stylusOnly = false;
     quint32 penColor = 0xFF000000;
     double penWidth = 3;
-    QString penKind;
-    QString linePattern;
+    // The pen's kind and pattern; none leaves the card's own.
+    std::optional<PenKind> penKind;
+    std::optional<LineStyle> linePattern;
     std::function<double(const series::PointerEvent&)> pressureOf;
     std::function<QPointF(const series::PointerEvent&)> nibOf;
     // The free part of the editor in the canvas's coordinates (edit actions stay inside).

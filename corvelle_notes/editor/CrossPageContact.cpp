@@ -316,7 +316,7 @@ bool CrossPageContact::snapCrossPageShape(const QList<QPointF>&) {
     const std::optional<QList<QPointF>> shape = tidyShape(points);
     if (!shape)
         return true;
-    const bool fountain = live->penStyle() == QLatin1String("fountain");
+    const bool fountain = live->penKind() == PenKind::fountain;
     QList<QPointF> fitted = *shape;
     QList<double> fittedPressures;
     if (fountain) {

@@ -465,7 +465,7 @@ InkPtr EditorScreenState::aidStroke(const QList<QPointF>& points) const {
                                             .layerId = current->activeLayerId,
                                             .penStyle = penKindName(penKind),
                                             .smooth = false,
-                                            .linePattern = linePattern,
+                                            .linePattern = lineStyleName(tools_.linePattern()),
                                             .marker = tool == Tool::marker,
                                             .cover = tool == Tool::cover});
 }
@@ -623,7 +623,7 @@ QFuture<void> EditorScreenState::compassOpening() {
 }
 
 bool EditorScreenState::tracesAids() const {
-    return !tools_.laserOn() && !audioReview && (isPenTool() || tool == Tool::line);
+    return !tools_.laserOn() && !chromeState_.audioReview() && (isPenTool() || tool == Tool::line);
 }
 
 void EditorScreenState::beginAidTrace(QPointF point) { aids_->beginAidTrace(point); }

@@ -308,7 +308,7 @@ bool EditorScreenState::pageActionColumnShown() const {
     if (std::min(media.size.width(), media.size.height()) >= 600)
         return true;
     const bool keyboard = QGuiApplication::inputMethod() && QGuiApplication::inputMethod()->isVisible();
-    return !comments_->editingCommentId() && !editedText && !keyboard && media.viewInsets.bottom() == 0;
+    return !comments_->editingCommentId() && !textEdit_.editedText() && !keyboard && media.viewInsets.bottom() == 0;
 }
 
 void EditorScreenState::initialiseRail() {
@@ -536,7 +536,7 @@ void EditorScreenState::pageAction(const QString& value) {
 
 void EditorScreenState::closePageActions() { chromeState_.setPageActionsShown(false); }
 
-void EditorScreenState::closeAudioReview() { audioReview = false; }
+void EditorScreenState::closeAudioReview() { chromeState_.setAudioReview(false); }
 
 QFuture<std::optional<quint32>> EditorScreenState::samplePageColor() { return colorSampler_->samplePageColor(); }
 
@@ -582,8 +582,8 @@ EditorScreenState::ContactReach EditorScreenState::contactReach() const {
                         .busy = busy,
                         .tool = tool,
                         .laserOn = tools_.laserOn(),
-                        .editedText = editedText.get(),
-                        .textEditing = textEditing};
+                        .editedText = textEdit_.editedText().get(),
+                        .textEditing = textEdit_.textEditing()};
 }
 
 void EditorScreenState::contactChanged(const std::function<void()>& change) {

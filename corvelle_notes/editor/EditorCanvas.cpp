@@ -107,7 +107,7 @@ void EditorScreenState::buildCanvas() {
                 comments_->completeObjectComment();
                 return;
             }
-            if (!editedText)
+            if (!textEdit_.editedText())
                 return;
             setState([this] { finishText(); });
             persist();
@@ -130,7 +130,7 @@ void EditorScreenState::buildCanvas() {
         handlers.beforeZoom = [this](QPointF) {
             if (!router_.doubleTapZoom())
                 return false;
-            if (tapAnchor && !editedText) {
+            if (tapAnchor && !textEdit_.editedText()) {
                 // The first tap of the double tap may have left a dot: the page goes back
                 // to how it was before that tap.
                 setState([this] {
@@ -162,17 +162,17 @@ void EditorScreenState::buildCanvas() {
         // A tap on the active text box or sticky note opens it for typing; a tap on any
         // other object makes it the active one.
         handlers.tapObject = [this](const NoteTextPtr& object) {
-            if (object == editedText) {
+            if (object == textEdit_.editedText()) {
                 const bool typed = object->isStickyNote() || !(object->isShape() || object->isPhoto() ||
                                                                object->isChart() || object->isFormula());
-                if (typed && !object->locked && !textEditing)
-                    setState([this] { textEditing = true; });
+                if (typed && !object->locked && !textEdit_.textEditing())
+                    setState([this] { textEdit_.setTextEditing(true); });
                 return;
             }
             setState([&] {
                 finishText();
                 selection_.clear();
-                editedText = object;
+                textEdit_.setEditedText(object);
                 if (!object->isShape())
                     tool = Tool::hand;
             });
@@ -190,11 +190,11 @@ void EditorScreenState::buildCanvas() {
         };
         handlers.claimCommentPointer = [this](qint64 pointer) { comments_->claimPointer(pointer); };
         handlers.objectChangeStart = [this](const NoteTextPtr& object) {
-            if (object != editedText)
+            if (object != textEdit_.editedText())
                 setState([&] {
                     finishText();
                     selection_.clear();
-                    editedText = object;
+                    textEdit_.setEditedText(object);
                     if (!object->isShape())
                         tool = Tool::hand;
                 });
@@ -266,9 +266,9 @@ void EditorScreenState::buildCanvas() {
     input.committedInk = &committedInk;
     input.selection = &selection_;
     input.lassoSolid = [this] { return router_.contactPointer() && tool == Tool::select && !selection_.hasItems(); };
-    input.textEdited = editedText != nullptr;
-    input.activeObject = editedText;
-    input.editingText = textEditing;
+    input.textEdited = textEdit_.editedText() != nullptr;
+    input.activeObject = textEdit_.editedText();
+    input.editingText = textEdit_.textEditing();
     input.objectsEditable = !tools_.laserOn() && (tool == Tool::hand || tool == Tool::text || tool == Tool::sticky);
     input.handMode = tool == Tool::hand || stylusOnly();
     input.updated = note()->updated;
@@ -360,8 +360,8 @@ CommentViewsInput EditorScreenState::commentViewsInput() {
     input.stylusOnly = stylusOnly();
     input.penColor = penColor;
     input.penWidth = penWidth;
-    input.penKind = penKindName(penKind);
-    input.linePattern = linePattern;
+    input.penKind = penKind;
+    input.linePattern = tools_.linePattern();
     input.pressureOf = [this](const series::PointerEvent& event) { return eventPressure(event); };
     input.nibOf = [this](const series::PointerEvent& event) { return eventNib(event); };
     input.visibleRect = [this] { return commentVisibleRect(); };

@@ -226,11 +226,11 @@ PenDockPlacement penDockPlacement(const EditorScreenState& editor, const ChromeM
     const double w = m.size.width();
     const double h = m.size.height();
     if (editor.tool == Tool::line || editor.chromeState().widthSelection()) {
-        const double c = editor.chromeState().widthSelection() ? 224 : editor.linePattern.startsWith(QLatin1String("wave")) ? 560 : 420;
+        const double c = editor.chromeState().widthSelection() ? 224 : editor.tools().linePattern().mode == LineMode::wave ? 560 : 420;
         const double top = std::max(m.safe.top() + 90, (h - c) / 2);
         const double height = (m.wide ? 224 : 180) +
                               (editor.chromeState().widthSelection() ? 0
-                               : editor.linePattern.startsWith(QLatin1String("wave")) ? 358
+                               : editor.tools().linePattern().mode == LineMode::wave ? 358
                                                                                       : 178);
         placement.obstacles << QRectF(m.leftHand ? 12 : w - 64, top, 52, height);
     }
@@ -244,7 +244,7 @@ PenDockPlacement penDockPlacement(const EditorScreenState& editor, const ChromeM
 }
 
 double zoomCapsuleTop(const EditorScreenState& editor, const ChromeMetrics& m, std::optional<QRectF> dockRect) {
-    double y = m.safe.top() + (editor.editedText && m.size.width() < 1000 ? 124 : 66);
+    double y = m.safe.top() + (editor.textEdit().editedText() && m.size.width() < 1000 ? 124 : 66);
     if (dockRect) {
         const QRectF inflated = dockRect->adjusted(-10, -10, 10, 10);
         const double left = m.size.width() / 2 - 40;

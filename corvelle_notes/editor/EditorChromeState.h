@@ -3,8 +3,9 @@
 // What the editor's chrome shows: the page rail (open or closed, its drag, its animated
 // width, its page selection and flag filter), the page action column, the bars and panels
 // over the canvas (lasso bar, aid controls, selection bar, comment hint, line drawing
-// panel, transcript), the header's kept bars and scroll offsets, the pen dock, and the
-// anchors (keys) of the chrome's controls that menus, popovers and tool notices use.
+// panel, transcript), the header's kept bars and scroll offsets, the pen dock, the
+// anchors (keys) of the chrome's controls that menus, popovers and tool notices use, and
+// whether the header's audio review is on.
 //
 // The component owns this state and nothing else; the editor state owns the component,
 // builds the widgets and reads and writes the chrome's state only through it. It needs
@@ -164,6 +165,12 @@ public:
     void setPageActionKey(const QString& key, QWidget* widget) { pageActionKeys_.insert(key, widget); }
     void clearPageActionKeys() { pageActionKeys_.clear(); }
 
+    // Audio review ------------------------------------------------------------------------
+    // The header's "筆跡と録音時間の連携" is on: a tap on a stroke plays what was recorded
+    // while it was written, and the page takes no ink. Recording switches it off.
+    bool audioReview() const { return audioReview_; }
+    void setAudioReview(bool on) { audioReview_ = on; }
+
 private:
     bool railOpen_ = true;
     bool railInitialised_ = false;
@@ -204,6 +211,8 @@ private:
 
     QHash<QString, QPointer<QWidget>> chromeKeys_;
     QHash<QString, QPointer<QWidget>> pageActionKeys_;
+
+    bool audioReview_ = false;
 };
 
 }  // namespace notes

@@ -115,7 +115,7 @@ QString EditorScreenState::headerLook(bool phone) const {
                             bool(exporter()),
                             converting,
                             NotesAppearance::instance().scribbleErase,
-                            audioReview,
+                            chromeState_.audioReview(),
                             stylusOnly(),
                             note()->autoSave,
                             saves_.manualSaving(),
@@ -252,7 +252,7 @@ QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
     buttons << directInputToggle(NotesAppearance::instance().scribbleErase, new HeaderGlyph(QStringLiteral("gesture")),
                                  QStringLiteral("scribble-erase-toggle"), QStringLiteral("なぐり書きで消去"),
                                  headerAction(QStringLiteral("scribble-erase-toggle")));
-    buttons << directInputToggle(audioReview, new HeaderGlyph(QStringLiteral("hearing")),
+    buttons << directInputToggle(chromeState_.audioReview(), new HeaderGlyph(QStringLiteral("hearing")),
                                  QStringLiteral("audio-review-toggle"), QStringLiteral("筆跡と録音時間の連携"),
                                  headerAction(QStringLiteral("audio-review-toggle")));
     buttons << directInputToggle(stylusOnly(), new NotesIcon(QStringLiteral("stylus-only")),
@@ -436,7 +436,7 @@ QList<QRectF> EditorScreenState::toolNoticeObstacles() const {
     bounds(kHeaderKey);
     const bool writingTool =
         tool == Tool::pen || tool == Tool::marker || tool == Tool::cover || tool == Tool::line || tool == Tool::eraser;
-    if (!editedText && writingTool)
+    if (!textEdit_.editedText() && writingTool)
         bounds(kPenDockKey);
     return obstacles;
 }
@@ -456,12 +456,12 @@ void EditorScreenState::toggleAudioReview() {
     if (recording || busy || router_.contactPointer())
         return;
     // Without recordings there is nothing to play: the mode stays off.
-    if (!audioReview && note()->recordings.isEmpty()) {
+    if (!chromeState_.audioReview() && note()->recordings.isEmpty()) {
         notice(kAudioReviewNeedsRecording);
         return;
     }
-    setState([this] { audioReview = !audioReview; });
-    showToolStateNotice(this, QStringLiteral("筆跡と録音時間の連携"), audioReview, toolNoticeObstacles());
+    setState([this] { chromeState_.setAudioReview(!chromeState_.audioReview()); });
+    showToolStateNotice(this, QStringLiteral("筆跡と録音時間の連携"), chromeState_.audioReview(), toolNoticeObstacles());
 }
 
 void EditorScreenState::toggleStylusOnly() {
@@ -473,7 +473,7 @@ void EditorScreenState::toggleStylusOnly() {
 }
 
 void EditorScreenState::togglePageColumns() {
-    if (busy || router_.contactPointer() || crossPage().crossPagePointer() || editedText)
+    if (busy || router_.contactPointer() || crossPage().crossPagePointer() || textEdit_.editedText())
         return;
     stopScroll();
     setState([this] {

@@ -68,8 +68,8 @@ void EditorScreenState::addShape(const QString& kind) {
                             .width = kShapeSize.width(),
                             .height = kShapeSize.height()});
         current->texts.append(shape);
-        editedText = shape;
-        textEditing = false;
+        textEdit_.setEditedText(shape);
+        textEdit_.setTextEditing(false);
         tool = Tool::hand;
     });
     persist();
@@ -92,8 +92,8 @@ void EditorScreenState::addSticky() {
                             .height = kStickySize.height(),
                             .sticky = true});
         current->texts.append(sticky);
-        editedText = sticky;
-        textEditing = false;
+        textEdit_.setEditedText(sticky);
+        textEdit_.setTextEditing(false);
         tool = Tool::hand;
     });
     persist();

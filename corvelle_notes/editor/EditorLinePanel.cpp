@@ -31,25 +31,27 @@ constexpr double kPanelWidth = 52;
 constexpr double kPatternGap = 18;
 
 struct PatternChoice {
-    const char* value;
+    LineStyle value;
     const char* label;
 };
-constexpr PatternChoice kChoices[] = {
-    {"solid", "実線"}, {"fine", "点線"}, {"coarse", "荒い点線"}, {"wave:24", "波線"}};
+constexpr PatternChoice kChoices[] = {{{.mode = LineMode::solid}, "実線"},
+                                      {{.mode = LineMode::fine}, "点線"},
+                                      {{.mode = LineMode::coarse}, "荒い点線"},
+                                      {{.mode = LineMode::wave}, "波線"}};
 
 // One 52 x 52 round choice with the pattern's sample line.
 class PatternTile : public QAbstractButton {
 public:
     PatternTile(const PatternChoice& choice, QWidget* parent) : QAbstractButton(parent) {
-        value_ = QString::fromUtf8(choice.value);
-        setObjectName(QStringLiteral("line-pattern-") + value_);
+        value_ = choice.value;
+        setObjectName(QStringLiteral("line-pattern-") + lineStyleName(value_));
         setToolTip(QString::fromUtf8(choice.label));
         setAccessibleName(QString::fromUtf8(choice.label));
         setCheckable(true);
         setFixedSize(52, 52);
         setCursor(Qt::PointingHandCursor);
     }
-    QString value() const { return value_; }
+    const LineStyle& value() const { return value_; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -63,12 +65,12 @@ protected:
             p.drawRoundedRect(QRectF(rect()), 26, 26);
         }
         const QRgb line = series::SeriesTheme::darkBackdropOf(this) ? 0xFFFFFFFF : 0xFF161B1A;
-        LinePatternPreview::paintPreview(p, QRectF(rect()), value_, line);
+        LinePatternPreview::paintPreview(p, QRectF(rect()), lineStyleName(value_), line);
     }
     void nextCheckState() override {}
 
 private:
-    QString value_;
+    LineStyle value_;
 };
 
 // The wave spacing: an upright slider in a 52 x 100 box, 8 at the bottom, 100 at the top.
@@ -195,25 +197,29 @@ public:
     // The colour button of the selected strokes and text, while a selection offers it.
     QPointer<QWidget> recolor_;
     QWidget* patterns_ = nullptr;
-    QString patternsKey_;
+    // The pattern the shown choices were made for (every wave the same); none while no
+    // choices show.
+    std::optional<LineStyle> patternsKey_;
 };
 
 }  // namespace
 
-QString EditorScreenState::selectedLinePattern() const { return selection_.selectedLinePattern(); }
+LineStyle EditorScreenState::selectedLinePattern() const { return selection_.selectedLinePattern(); }
 
-void EditorScreenState::changeLinePattern(const QString& pattern, bool checkpointChange, bool save) {
+void EditorScreenState::changeLinePattern(const LineStyle& pattern, bool checkpointChange, bool save) {
     if (selection_.changeLinePattern(pattern, checkpointChange, save))
         return;
     // Without writable selected strokes the pattern is the pen's.
-    setState([&] { linePattern = pattern; });
+    setState([&] { tools_.setLinePattern(pattern); });
 }
 
 QWidget* EditorScreenState::linePatterns(QWidget* parent) {
     QPointer<EditorScreenState> self(this);
     auto* column = new QWidget(parent);
     column->setObjectName(QStringLiteral("line-patterns"));
-    const QString selected = selectedLinePattern().startsWith(u"wave") ? QStringLiteral("wave:24") : selectedLinePattern();
+    // Every wave checks the one wave choice.
+    const LineStyle current = selectedLinePattern();
+    const LineStyle selected = current.mode == LineMode::wave ? LineStyle{.mode = LineMode::wave} : current;
     double y = 0;
     for (const PatternChoice& choice : kChoices) {
         auto* tile = new PatternTile(choice, column);
@@ -225,7 +231,7 @@ QWidget* EditorScreenState::linePatterns(QWidget* parent) {
         });
         y += 52;
     }
-    if (selectedLinePattern().startsWith(u"wave")) {
+    if (current.mode == LineMode::wave) {
         y += 8;
         (new SmallText(QStringLiteral("波の間隔"), column))->move(0, int(y));
         y += 14;
@@ -233,11 +239,7 @@ QWidget* EditorScreenState::linePatterns(QWidget* parent) {
         y += 14;
         auto* slider = new WaveSpacingSlider(column);
         slider->move(0, int(y));
-        const QString pattern = selectedLinePattern();
-        const qsizetype colon = pattern.lastIndexOf(u':');
-        bool ok = false;
-        const double spacing = colon >= 0 ? pattern.mid(colon + 1).toDouble(&ok) : 0;
-        slider->setValue(ok && std::isfinite(spacing) ? spacing : 24);
+        slider->setValue(current.waveLength);
         // Over selected strokes a drag is one undo step, saved once when it ends; the pen
         // alone follows live and saves nothing.
         slider->onStart = [self] {
@@ -250,7 +252,7 @@ QWidget* EditorScreenState::linePatterns(QWidget* parent) {
         };
         slider->onChanged = [self](double value) {
             if (self)
-                self->changeLinePattern(QStringLiteral("wave:%1").arg(value, 0, 'f', 1), false, false);
+                self->changeLinePattern(waveLineStyle(value), false, false);
         };
         y += 100;
         (new SmallText(QStringLiteral("細かい"), column))->move(0, int(y));
@@ -261,7 +263,7 @@ QWidget* EditorScreenState::linePatterns(QWidget* parent) {
 }
 
 void EditorScreenState::placeLineDrawingPanel(QWidget* layer, const ChromeMetrics& m) {
-    const bool shown = !tools_.laserOn() && editing && !editedText;
+    const bool shown = !tools_.laserOn() && editing && !textEdit_.editedText();
     if (!shown) {
         if (chromeState_.lineDrawingPanelView())
             chromeState_.lineDrawingPanelView()->hide();
@@ -278,7 +280,7 @@ void EditorScreenState::placeLineDrawingPanel(QWidget* layer, const ChromeMetric
                               (!selection_.hasWidthSelection() && (tool == Tool::pen || tool == Tool::marker ||
                                                                    tool == Tool::cover || tool == Tool::line));
     const bool recolor = selection_.hasWidthSelection() || !selection_.selectedObjects().isEmpty();
-    const bool wave = showPatterns && selectedLinePattern().startsWith(u"wave");
+    const bool wave = showPatterns && selectedLinePattern().mode == LineMode::wave;
     const double trackHeight = m.wide ? 224 : 180;
     const double patternHeight = !showPatterns ? 0 : wave ? 386 : 226;
     const double available = std::max(m.size.height() - m.safe.top() - m.safe.bottom() - 190, 0.0);
@@ -328,7 +330,9 @@ void EditorScreenState::placeLineDrawingPanel(QWidget* layer, const ChromeMetric
 
     // Rebuilt when the chosen tile changes; the wave slider follows the spacing in place,
     // so a drag keeps its slider.
-    const QString key = !showPatterns ? QString() : wave ? QStringLiteral("wave:24") : selectedLinePattern();
+    const std::optional<LineStyle> key = !showPatterns ? std::nullopt
+                                         : wave        ? std::optional(LineStyle{.mode = LineMode::wave})
+                                                       : std::optional(selectedLinePattern());
     if (key != panel->patternsKey_ || bool(panel->patterns_) != showPatterns) {
         delete panel->patterns_;
         panel->patterns_ = showPatterns ? linePatterns(panel->content_) : nullptr;
@@ -339,12 +343,8 @@ void EditorScreenState::placeLineDrawingPanel(QWidget* layer, const ChromeMetric
     if (panel->patterns_)
         panel->patterns_->move(0, int(widthHeight + kPatternGap));
     if (panel->patterns_ && wave)
-        for (QWidget* child : panel->patterns_->findChildren<QWidget*>(QStringLiteral("line-pattern-wave-spacing"))) {
-            const QString pattern = selectedLinePattern();
-            bool ok = false;
-            const double spacing = pattern.mid(pattern.lastIndexOf(u':') + 1).toDouble(&ok);
-            static_cast<WaveSpacingSlider*>(child)->setValue(ok && std::isfinite(spacing) ? spacing : 24);
-        }
+        for (QWidget* child : panel->patterns_->findChildren<QWidget*>(QStringLiteral("line-pattern-wave-spacing")))
+            static_cast<WaveSpacingSlider*>(child)->setValue(selectedLinePattern().waveLength);
     const double contentHeight =
         widthHeight + (panel->patterns_ ? kPatternGap + panel->patterns_->height() : 0);
     panel->place(QPointF(std::round(x), std::round(top)), h, contentHeight);

@@ -15,8 +15,8 @@ namespace notes {
 
 namespace {
 
-FigurePen penOf(quint32 color, const QString& pattern, PenKind kind, double width, bool marker) {
-    return FigurePen{.color = color, .linePattern = pattern, .penStyle = penKindName(kind), .width = width,
+FigurePen penOf(quint32 color, const LineStyle& pattern, PenKind kind, double width, bool marker) {
+    return FigurePen{.color = color, .linePattern = lineStyleName(pattern), .penStyle = penKindName(kind), .width = width,
                      .marker = marker};
 }
 
@@ -37,12 +37,12 @@ QFuture<bool> EditorScreenState::drawMath(const QString& expression, const DrawM
     request.expression = expression;
     request.existing = options.existing;
     if (isPenTool()) {
-        request.pen = penOf(penColor, linePattern, penKind, penWidth, tool == Tool::marker);
+        request.pen = penOf(penColor, tools_.linePattern(), penKind, penWidth, tool == Tool::marker);
     } else {
         // The pen used before this tool, value by value, else the current pen's.
         const LastPen before = lastPen.value_or(LastPen{});
         request.pen = penOf(before.color ? before.color : penColor,
-                            before.linePattern.isEmpty() ? linePattern : before.linePattern,
+                            lastPen ? before.linePattern : tools_.linePattern(),
                             lastPen ? before.kind : penKind, before.width > 0 ? before.width : penWidth,
                             lastPen && before.tool == Tool::marker);
     }

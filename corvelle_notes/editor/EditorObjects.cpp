@@ -71,12 +71,12 @@ void EditorScreenState::finishText() {
     // canvas, so nothing else would commit it.
     if (canvas_)
         canvas_->commitText();
-    textEditing = false;
+    textEdit_.setTextEditing(false);
     if (QWidget* focused = focusWidget(); focused && isAncestorOf(focused))
         focused->clearFocus();
     QList<NoteTextPtr>& texts = page()->texts;
     texts.removeIf([](const NoteTextPtr& object) { return emptyTextBox(*object); });
-    editedText.reset();
+    textEdit_.setEditedText(nullptr);
 }
 
 void EditorScreenState::finishInlineComment(bool discardEmpty) {
@@ -105,9 +105,7 @@ void EditorScreenState::editText(QPointF point) {
         options.sticky = sticky;
         auto object = std::make_shared<NoteText>(QString(), penColor, x, y, options);
         current->texts.append(object);
-        editedText = object;
-        newTextId = object->id();
-        textEditing = true;
+        textEdit_.beginNewText(object);
         // The tap that made the box does not end its editing.
         if (canvas_)
             canvas_->setSkipNextTap(true);

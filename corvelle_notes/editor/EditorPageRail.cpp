@@ -192,8 +192,8 @@ EditorDocumentView EditorScreenState::documentView() {
         self->saves_.clearDirty();
         self->history_.clear();
         self->selection_.clear();
-        if (self->editedText && !current->texts.contains(self->editedText))
-            self->editedText.reset();
+        if (self->textEdit().editedText() && !current->texts.contains(self->textEdit().editedText()))
+            self->textEdit().setEditedText(nullptr);
     };
     return view;
 }

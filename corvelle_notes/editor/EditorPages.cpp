@@ -37,7 +37,7 @@ EditorViewportView EditorScreenState::viewportView() {
         return std::pair(std::move(sizes), built ? canvas_->input().index : document_->index());
     };
     view.canvasSize = [this] { return canvas_ ? QSizeF(canvas_->size()) : QSizeF(); };
-    view.holdsPage = [this] { return editedText || liveInk || crossPage_->crossPagePointer(); };
+    view.holdsPage = [this] { return textEdit_.editedText() || liveInk || crossPage_->crossPagePointer(); };
     view.activatePage = [this](int i) { activateContinuousPage(i); };
     view.recordVisit = [this] {
         if (mounted_ && screen_.library)
@@ -174,8 +174,8 @@ CrossPageContactView EditorScreenState::crossPageView() {
     view.currentIndex = [this] { return document_->index(); };
     view.activatePage = [this](int index, bool keepHistory) { activateContinuousPage(index, keepHistory); };
     view.takesNeighbourDown = [this](const series::PointerEvent& event) {
-        return editing && !tools_.laserOn() && !audioReview && !busy && !router_.contactPointer() &&
-               !zoom_->zoomPanePointer() && !editedText && ContactFactory::crossesPages(tool) &&
+        return editing && !tools_.laserOn() && !chromeState_.audioReview() && !busy && !router_.contactPointer() &&
+               !zoom_->zoomPanePointer() && !textEdit_.editedText() && ContactFactory::crossesPages(tool) &&
                !(stylusOnly() && !event.isStylus());
     };
     view.routes = [this] { return !tools_.laserOn() && !aids_->aidTrace() && ContactFactory::writesInk(tool); };

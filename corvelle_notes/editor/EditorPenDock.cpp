@@ -18,10 +18,10 @@ bool writingTool(Tool tool) {
 
 PenDockFields EditorScreenState::penDockFields(const PenDockPlacement& placement) const {
     PenDockFields fields;
-    fields.penKind = penKindName(penKind);
+    fields.penKind = penKind;
     fields.penColor = penColor;
     fields.penWidth = penWidth;
-    fields.linePattern = linePattern;
+    fields.linePattern = tools_.linePattern();
     fields.erasing = tool == Tool::eraser;
     fields.laserOn = tools_.laserOn();
     fields.laserColor = tools_.laserColor();
@@ -37,19 +37,19 @@ PenDockFields EditorScreenState::penDockFields(const PenDockPlacement& placement
         self->chooseTool(pen.tool());
         self->setState([&] {
             self->leaveCommentPlacement();
-            self->penKind = penKindFromName(pen.kind).value_or(self->penKind);
+            self->penKind = pen.penKind().value_or(self->penKind);
             self->penSensitivity = pen.sensitivity;
             self->penColor = pen.color;
             self->penWidth = pen.width;
-            self->linePattern = pen.pattern;
+            self->tools().setLinePattern(pen.lineStyle());
         });
     };
-    fields.onEraserSelected = [self](const QString& mode) {
+    fields.onEraserSelected = [self](EraserMode mode) {
         if (!self || !self->mounted())
             return;
         self->chooseTool(Tool::eraser);
         self->setState([&] {
-            self->eraserMode = erasingMode(mode);
+            self->eraserMode = mode;
             self->penWidth = NotesAppearance::instance().eraserWidth;
         });
     };
@@ -57,15 +57,15 @@ PenDockFields EditorScreenState::penDockFields(const PenDockPlacement& placement
     fields.onPenChanged = [self](const SavedPen& pen) {
         if (!self || !self->mounted())
             return;
-        if (self->pointerRouter().contactPointer() || self->editedText || self->tool == Tool::hand || self->tool == Tool::select)
+        if (self->pointerRouter().contactPointer() || self->textEdit().editedText() || self->tool == Tool::hand || self->tool == Tool::select)
             return;
         self->setState([&] {
             self->leaveCommentPlacement();
-            self->penKind = penKindFromName(pen.kind).value_or(self->penKind);
+            self->penKind = pen.penKind().value_or(self->penKind);
             self->penSensitivity = pen.sensitivity;
             self->penColor = pen.color;
             self->penWidth = pen.width;
-            self->linePattern = pen.pattern;
+            self->tools().setLinePattern(pen.lineStyle());
             self->tool = pen.tool();
         });
     };
@@ -91,7 +91,7 @@ PenDock* EditorScreenState::penDock(QWidget* parent, const PenDockPlacement& pla
     }
     chromeState_.penDockView()->setGeometry(parent ? parent->rect() : QRect());
     // Offstage (state kept) while a text box is edited or no writing tool is chosen.
-    chromeState_.penDockView()->setVisible(!editedText && writingTool(tool));
+    chromeState_.penDockView()->setVisible(!textEdit_.editedText() && writingTool(tool));
     if (chromeState_.penDockView()->isVisible())
         chromeState_.penDockView()->raise();
     return chromeState_.penDockView();

@@ -229,7 +229,7 @@ void EditorRecordingHooks::recordingChanged() {
     recordingSignature_ = signature;
     editor.setState([&] {
         if (session.recording())
-            editor.audioReview = false;
+            editor.chromeState().setAudioReview(false);
         if (!session.liveText().isEmpty())
             editor.chromeState().setTranscriptOpen(true);
     });

@@ -81,14 +81,14 @@ SaveQueueView EditorScreenState::saveQueueView() {
                     screen_.library ? qobject_cast<NoteActivity*>(&screen_.library->activity()) : nullptr)
                 activity->record(screen_.notebook, current);
         }
-        if (!editedText || !current->texts.contains(editedText))
+        if (!textEdit_.editedText() || !current->texts.contains(textEdit_.editedText()))
             return;
         saves_.markDirty(current->id);
         // Typing brings the box forward at every keystroke; while nothing on the page has
         // changed since the last time, it is still on top.
-        if (!forwardMark_ || *forwardMark_ != forwardMarkOf(*current, *editedText)) {
-            current->bringForward(*editedText);
-            forwardMark_ = forwardMarkOf(*current, *editedText);
+        if (!forwardMark_ || *forwardMark_ != forwardMarkOf(*current, *textEdit_.editedText())) {
+            current->bringForward(*textEdit_.editedText());
+            forwardMark_ = forwardMarkOf(*current, *textEdit_.editedText());
         }
     };
     return view;

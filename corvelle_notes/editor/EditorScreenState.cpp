@@ -90,7 +90,7 @@ EditorScreenState::EditorScreenState(EditorScreen screen, QWidget* parent)
         tool = Tool::select;
     };
     selectionView.mediaRoom = [this]() -> std::optional<qint64> { return mediaRoom(); };
-    selectionView.penLinePattern = [this] { return linePattern; };
+    selectionView.penLinePattern = [this] { return tools_.linePattern(); };
     selection_.setView(std::move(selectionView));
     EditorCommentsPort commentsPort;
     commentsPort.page = [this] { return page(); };

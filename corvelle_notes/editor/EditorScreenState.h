@@ -45,6 +45,7 @@
 #include "editor/EditorViewport.h"
 #include "editor/EditorObservables.h"
 #include "editor/EditorSelection.h"
+#include "editor/EditorTextEditing.h"
 #include "editor/PenDock.h"
 #include "editor/PenKind.h"
 #include "editor/PointerRouter.h"
@@ -138,7 +139,7 @@ struct EditorScreen {
 // The pen in use when the user last left a pen tool.
 struct LastPen {
     quint32 color = 0;
-    QString linePattern;
+    LineStyle linePattern;
     double sensitivity = 1.0;
     PenKind kind = PenKind::ballpoint;
     Tool tool = Tool::pen;
@@ -699,8 +700,8 @@ public:
     // Line drawing panel (EditorLinePanel.cpp) ------------------------------------------------
     // The pattern the panel shows as chosen: that of the first writable selected stroke,
     // else the pen's.
-    QString selectedLinePattern() const;
-    void changeLinePattern(const QString& pattern, bool checkpointChange = true, bool save = true);
+    LineStyle selectedLinePattern() const;
+    void changeLinePattern(const LineStyle& pattern, bool checkpointChange = true, bool save = true);
     // The pattern choices and the wave spacing, as a column 52 wide.
     QWidget* linePatterns(QWidget* parent);
     // Places the panel ("line-drawing-settings") in the chrome layer, or hides it.
@@ -721,7 +722,6 @@ public:
     PenKind penKind = PenKind::ballpoint;
     quint32 penColor = 0xFF243C37;
     double penWidth = 3.0;
-    QString linePattern = QStringLiteral("solid");
     EraserMode eraserMode = EraserMode::stroke;
     double penSensitivity = 1.0;
     std::optional<LastPen> lastPen;
@@ -758,11 +758,10 @@ public:
     std::optional<StickyTap> stickyTap;
 
     // Selection and page objects -----------------------------------------------------------
-    std::shared_ptr<NoteText> editedText;
-    // The active object's text is edited in place (its box has the keyboard).
-    bool textEditing = false;
-    // The id of the text box that editText made last (never cleared).
-    QString newTextId;
+    // Text editing (EditorTextEditing.h): the edited box, whether it has the keyboard and
+    // the box that editText made last.
+    EditorTextEditing& textEdit() { return textEdit_; }
+    const EditorTextEditing& textEdit() const { return textEdit_; }
     void placeSelectionBar();
 
 
@@ -805,7 +804,6 @@ public:
     const EditorComments& comments() const { return *comments_; }
 
     // Chrome, recording and eyedropper ----------------------------------------------------------
-    bool audioReview = false;
 
     // The chrome's state (EditorChromeState.h): what the header, toolbar, dock and rail
     // show, the chrome's bars and panels and the anchors of its controls.
@@ -920,6 +918,7 @@ private:
     PageCanvas* canvas_ = nullptr;
     QTimer* pdfProgressTimer_ = nullptr;
     QList<QMetaObject::Connection> connections_;
+    EditorTextEditing textEdit_;
 };
 
 }  // namespace notes

@@ -654,10 +654,10 @@ double EditorSelection::selectedStrokeWidth() const {
     return 0;
 }
 
-QString EditorSelection::selectedLinePattern() const {
+LineStyle EditorSelection::selectedLinePattern() const {
     if (const QList<int> ink = widthSelectionInk(); !ink.isEmpty())
-        return page()->ink[ink.first()]->linePattern();
-    return view_.penLinePattern ? view_.penLinePattern() : QStringLiteral("solid");
+        return page()->ink[ink.first()]->lineStyle();
+    return view_.penLinePattern ? view_.penLinePattern() : LineStyle{};
 }
 
 bool EditorSelection::toggleSelectedCovers() {
@@ -681,7 +681,7 @@ bool EditorSelection::toggleSelectedCovers() {
     return true;
 }
 
-bool EditorSelection::changeLinePattern(const QString& pattern, bool checkpointChange, bool save) {
+bool EditorSelection::changeLinePattern(const LineStyle& pattern, bool checkpointChange, bool save) {
     if (widthSelectionInk().isEmpty())
         return false;
     if (checkpointChange)
@@ -689,7 +689,7 @@ bool EditorSelection::changeLinePattern(const QString& pattern, bool checkpointC
     inChange([&] {
         const NotePagePtr current = page();
         for (const int at : widthSelectionInk())
-            current->ink[at] = restyledInk(*current->ink[at], "linePattern", jsonText(pattern));
+            current->ink[at] = restyledInk(*current->ink[at], "linePattern", jsonText(lineStyleName(pattern)));
     });
     if (save)
         persist();

@@ -13,6 +13,7 @@
 // caller's, or one the operation opens through the view). Stroke indexes may point past
 // the ink list when another pane or an undo shortened it: every operation skips them.
 
+#include "model/LineStyle.h"
 #include "model/NotePage.h"
 #include "model/NoteText.h"
 
@@ -51,7 +52,7 @@ struct EditorSelectionView {
     // The image and PDF bytes the notebook may still take; none: no limit.
     std::function<std::optional<qint64>()> mediaRoom;
     // The pen's line pattern, for the selection without writable strokes.
-    std::function<QString()> penLinePattern;
+    std::function<LineStyle()> penLinePattern;
 };
 
 // A copy of selected items in their page coordinates: "kind" "selection", the reference
@@ -196,12 +197,12 @@ public:
     QList<NoteTextPtr> widthSelectionShapes() const;
     bool hasWidthSelection() const { return !widthSelectionInk().isEmpty() || !widthSelectionShapes().isEmpty(); }
     double selectedStrokeWidth() const;
-    QString selectedLinePattern() const;
+    LineStyle selectedLinePattern() const;
     // Shows all selected memorisation covers when fewer are shown than hidden, else hides
     // all; one undo step and a save. False when no cover is selected.
     bool toggleSelectedCovers();
     // Restyles the writable selected strokes; false (nothing changed) without any.
-    bool changeLinePattern(const QString& pattern, bool checkpointChange = true, bool save = true);
+    bool changeLinePattern(const LineStyle& pattern, bool checkpointChange = true, bool save = true);
     // Width of the writable selected strokes and shapes; no undo step, no save.
     void setSelectionStrokeWidth(double width);
     // A stroke rebuilt from its stored form with one key replaced, keeping whether it is

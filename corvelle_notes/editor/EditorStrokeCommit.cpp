@@ -62,8 +62,8 @@ void EditorScreenState::up(series::PointerEvent& event) {
             setState([&] {
                 finishText();
                 selection_.clear();
-                editedText = tap.note;
-                textEditing = true;
+                textEdit_.setEditedText(tap.note);
+                textEdit_.setTextEditing(true);
                 if (canvas_)
                     canvas_->setSkipNextTap(true);
                 tool = Tool::hand;

@@ -200,7 +200,7 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
     }
 
     // Audio review: a touch or the stylus tip plays what was recorded there.
-    if (audioReview && (event.kind == series::PointerKind::Touch || event.kind == series::PointerKind::Stylus)) {
+    if (chromeState_.audioReview() && (event.kind == series::PointerKind::Touch || event.kind == series::PointerKind::Stylus)) {
         const QPointF p = point(event.position, laidOutWidth);
         if (!recordingSession())
             return;
@@ -244,7 +244,7 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
 
     // Text editing ends for a shape's text, and for any text under a finger while only
     // the stylus writes.
-    if (editedText && ((editedText->isShape() && !isHandTool()) || (stylusOnly() && touch)))
+    if (textEdit_.editedText() && ((textEdit_.editedText()->isShape() && !isHandTool()) || (stylusOnly() && touch)))
         setState([this] { finishText(); });
     stickyTap.reset();
 
@@ -271,7 +271,7 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
 
     // Pan: the hand tool, or a finger while only the stylus writes.
     if (isHandTool() || (stylusOnly() && touch)) {
-        if (!editedText && !router_.contactPointer()) {
+        if (!textEdit_.editedText() && !router_.contactPointer()) {
             holdContactPage();
             router_.beginPan(event, p);
         }

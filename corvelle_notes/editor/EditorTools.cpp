@@ -45,7 +45,7 @@ QFuture<void> EditorScreenState::laserDockTap() {
         return laserSettings();
     if (isPenTool())
         lastPen = LastPen{.color = penColor,
-                          .linePattern = linePattern,
+                          .linePattern = tools_.linePattern(),
                           .sensitivity = penSensitivity,
                           .kind = penKind,
                           .tool = tool,
@@ -151,12 +151,12 @@ void EditorScreenState::chooseTool(Tool chosen) {
     leaveCommentPlacement();
     if (isPenTool())
         lastPen = LastPen{.color = penColor,
-                          .linePattern = linePattern,
+                          .linePattern = tools_.linePattern(),
                           .sensitivity = penSensitivity,
                           .kind = penKind,
                           .tool = tool,
                           .width = penWidth};
-    const bool wasEditingText = editedText != nullptr;
+    const bool wasEditingText = textEdit_.editedText() != nullptr;
     setState([&] {
         finishText();
         tool = chosen;
@@ -169,7 +169,7 @@ void EditorScreenState::chooseTool(Tool chosen) {
 
 void EditorScreenState::useToolsFrom(const EditorScreenState& other) {
     if (tool == other.tool && penKind == other.penKind && penWidth == other.penWidth &&
-        penColor == other.penColor && linePattern == other.linePattern && eraserMode == other.eraserMode &&
+        penColor == other.penColor && tools_.linePattern() == other.tools_.linePattern() && eraserMode == other.eraserMode &&
         stylusOnly() == other.stylusOnly() && editing == other.editing)
         return;
     setState([&] {
@@ -177,7 +177,7 @@ void EditorScreenState::useToolsFrom(const EditorScreenState& other) {
         penKind = other.penKind;
         penWidth = other.penWidth;
         penColor = other.penColor;
-        linePattern = other.linePattern;
+        tools_.setLinePattern(other.tools_.linePattern());
         eraserMode = other.eraserMode;
         // Both read the one preference: written only when it differs, so that a palm
         // rejection of "stylus" is not turned into the separate stylus-only switch.
@@ -233,10 +233,10 @@ void EditorScreenState::pencilShortcut() {
         if (tool != shortcutPen->tool())
             return;
         setState([&] {
-            penKind = penKindFromName(shortcutPen->kind).value_or(penKind);
+            penKind = shortcutPen->penKind().value_or(penKind);
             penColor = shortcutPen->color;
             penWidth = shortcutPen->width;
-            linePattern = shortcutPen->pattern;
+            tools_.setLinePattern(shortcutPen->lineStyle());
             penSensitivity = shortcutPen->sensitivity;
         });
         appearance.selectedPen = shortcutPen->id;
@@ -252,7 +252,7 @@ void EditorScreenState::pencilShortcut() {
         penKind = remembered->kind;
         penColor = remembered->color;
         penWidth = remembered->width;
-        linePattern = remembered->linePattern;
+        tools_.setLinePattern(remembered->linePattern);
         penSensitivity = remembered->sensitivity;
     });
 }
@@ -272,10 +272,10 @@ void EditorScreenState::returnFromEraser() {
     if (tool != pen->tool())
         return;
     setState([&] {
-        penKind = penKindFromName(pen->kind).value_or(penKind);
+        penKind = pen->penKind().value_or(penKind);
         penColor = pen->color;
         penWidth = pen->width;
-        linePattern = pen->pattern;
+        tools_.setLinePattern(pen->lineStyle());
         penSensitivity = pen->sensitivity;
     });
 }

@@ -6,6 +6,7 @@
 // pen still live on the editor state and move here as their behaviour does.)
 
 #include "editor/LaserTrail.h"
+#include "model/LineStyle.h"
 
 #include <functional>
 
@@ -32,10 +33,16 @@ public:
     void setTrailSource(std::function<LaserTrail*()> source) { trailSource_ = std::move(source); }
     LaserTrail* trail() const;
 
+    // The pen's line pattern: how the strokes it writes lay out their line.
+    const LineStyle& linePattern() const { return linePattern_; }
+    void setLinePattern(const LineStyle& pattern) { linePattern_ = pattern; }
+
 private:
     bool laserOn_ = false;
     LaserLook look_;
     std::function<LaserTrail*()> trailSource_;
+
+    LineStyle linePattern_;
 };
 
 }  // namespace notes

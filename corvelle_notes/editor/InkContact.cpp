@@ -77,7 +77,7 @@ void InkContact::begin(const ContactStart& start) {
                    .layerId = current->activeLayerId,
                    .penStyle = penKindName(editor.penKind),
                    .smooth = !style_.straight && !editor.aids().aidTrace(),
-                   .linePattern = editor.linePattern,
+                   .linePattern = lineStyleName(editor.tools().linePattern()),
                    .pressures = {start.width},
                    .nibs = {start.nib},
                    .marker = style_.marker,

@@ -475,9 +475,9 @@ void InlineCommentCard::surfacePointer(series::PointerEvent& event) {
             return;
         }
         InkOptions options;
-        options.penStyle = inputs_.penKind;
+        options.penStyle = penKindName(inputs_.penKind);
         options.marker = inputs_.markerPen;
-        options.linePattern = inputs_.linePattern;
+        options.linePattern = lineStyleName(inputs_.linePattern);
         options.pressures = {inputs_.pressureOf ? inputs_.pressureOf(event) : 1.0};
         options.nibs = {inputs_.nibOf ? inputs_.nibOf(event) : QPointF()};
         liveStroke_ = std::make_shared<Ink>(QList<QPointF>{fraction(event.position)}, inputs_.penColor,

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "editor/CommentImages.h"
+#include "model/LineStyle.h"
+#include "model/PenKind.h"
 
 #include "corvelle_ui/canvas/CanvasNode.h"
 #include "model/Ink.h"
@@ -34,8 +36,8 @@ struct InlineCommentCardInputs {
     bool strokeEraser = false;  // whole strokes; otherwise parts
     quint32 penColor = 0xFF000000;
     double penWidth = 3;
-    QString penKind = QStringLiteral("ballpoint");
-    QString linePattern = QStringLiteral("solid");
+    PenKind penKind = PenKind::ballpoint;
+    LineStyle linePattern;
     QRgb surface = 0xFFFFFFFF;
     QRgb onSurface = 0xFF1B1B1F;
     std::function<double(const series::PointerEvent&)> pressureOf;

@@ -138,7 +138,7 @@ QList<ObjectBoxAction> ObjectBoxActions::toolbar(const NoteTextPtr& object) {
                         if (self)
                             (void)EditorHandwritingHooks::of(*self).reviewConvertedHandwriting(object);
                     }});
-    if (object == editor.editedText)
+    if (object == editor.textEdit().editedText())
         row.append(textStyleActions());
     row.append({object->locked ? kUnlock : kLock, glyph(object->locked ? BoxGlyph::Kind::lock : BoxGlyph::Kind::unlock),
                 [self, object] {
@@ -203,7 +203,7 @@ QWidget* ObjectBoxActions::makeToolbar(const NoteTextPtr& object, QWidget* paren
 
 QList<ObjectBoxAction> ObjectBoxActions::textStyleActions() {
     QList<ObjectBoxAction> row;
-    const NoteTextPtr object = editor_.editedText;
+    const NoteTextPtr object = editor_.textEdit().editedText();
     if (!object || object->locked)
         return row;
     QPointer<EditorScreenState> self(&editor_);
@@ -268,7 +268,7 @@ qsizetype ObjectBoxActions::styleStart(const NoteText& object) const {
 }
 
 void ObjectBoxActions::toggleBold() {
-    const NoteTextPtr object = editor_.editedText;
+    const NoteTextPtr object = editor_.textEdit().editedText();
     if (!object || object->locked)
         return;
     editor_.checkpoint();
@@ -281,7 +281,7 @@ void ObjectBoxActions::toggleBold() {
 }
 
 void ObjectBoxActions::toggleUnderline() {
-    const NoteTextPtr object = editor_.editedText;
+    const NoteTextPtr object = editor_.textEdit().editedText();
     if (!object || object->locked)
         return;
     editor_.checkpoint();
@@ -294,7 +294,7 @@ void ObjectBoxActions::toggleUnderline() {
 }
 
 void ObjectBoxActions::setTextSize(double size) {
-    const NoteTextPtr object = editor_.editedText;
+    const NoteTextPtr object = editor_.textEdit().editedText();
     if (!object || object->locked)
         return;
     editor_.checkpoint();
@@ -303,7 +303,7 @@ void ObjectBoxActions::setTextSize(double size) {
 }
 
 void ObjectBoxActions::toggleFill() {
-    const NoteTextPtr object = editor_.editedText;
+    const NoteTextPtr object = editor_.textEdit().editedText();
     if (!object || object->locked)
         return;
     editor_.checkpoint();
@@ -321,13 +321,13 @@ void ObjectBoxActions::deleteObject(const NoteTextPtr& object) {
         return;
     editor_.checkpoint();
     editor_.setState([&] {
-        if (editor_.editedText == object) {
+        if (editor_.textEdit().editedText() == object) {
             // Whatever is composed goes with the object.
             editor_.finishText();
         }
         editor_.page()->texts.removeAll(object);
-        editor_.editedText.reset();
-        editor_.textEditing = false;
+        editor_.textEdit().setEditedText(nullptr);
+        editor_.textEdit().setTextEditing(false);
     });
     editor_.persist();
 }
@@ -337,8 +337,8 @@ void ObjectBoxActions::toggleLock(const NoteTextPtr& object) {
     editor_.setState([&] {
         object->locked = !object->locked;
         // A locked text is no longer typed into.
-        if (object->locked && editor_.editedText == object)
-            editor_.textEditing = false;
+        if (object->locked && editor_.textEdit().editedText() == object)
+            editor_.textEdit().setTextEditing(false);
     });
     editor_.persist();
 }
@@ -368,7 +368,7 @@ void ObjectBoxActions::applyStickyColor(const NoteTextPtr& object, quint32 color
 }
 
 QFuture<void> ObjectBoxActions::palette() {
-    const NoteTextPtr object = editor_.editedText;
+    const NoteTextPtr object = editor_.textEdit().editedText();
     const TextSelection selection = object ? object->selection : TextSelection{};
     const quint32 start = object ? object->color : editor_.penColor;
     QPointer<EditorScreenState> self(&editor_);
@@ -394,7 +394,7 @@ QFuture<void> ObjectBoxActions::palette() {
 }
 
 QFuture<void> ObjectBoxActions::stickyPalette() {
-    const NoteTextPtr object = editor_.editedText;
+    const NoteTextPtr object = editor_.textEdit().editedText();
     auto done = std::make_shared<QPromise<void>>();
     done->start();
     QFuture<void> result = done->future();
@@ -415,7 +415,7 @@ QFuture<void> ObjectBoxActions::stickyPalette() {
 }
 
 QFuture<void> ObjectBoxActions::editChart() {
-    const NoteTextPtr object = editor_.editedText;
+    const NoteTextPtr object = editor_.textEdit().editedText();
     auto done = std::make_shared<QPromise<void>>();
     done->start();
     QFuture<void> result = done->future();

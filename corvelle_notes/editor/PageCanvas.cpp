@@ -58,7 +58,7 @@ namespace notes {
 
 namespace {
 
-bool isOutline(const InkPtr& ink) { return ink && ink->linePattern().startsWith(u"outline:"); }
+bool isOutline(const InkPtr& ink) { return ink && ink->lineStyle().mode == LineMode::outline; }
 
 // The gap between neighbouring pages, in logical pixels.
 constexpr double kPageGap = 10;

@@ -39,7 +39,7 @@ PenDock::PenDock(PenDockFields fields, QWidget* parent, NotesAppearance* setting
         pens_ = SavedPen::defaults();
     const SavedPen* chosen = nullptr;
     for (const SavedPen& pen : pens_) {
-        const bool matches = settings_->selectedPen ? pen.id == *settings_->selectedPen : pen.kind == fields_.penKind;
+        const bool matches = settings_->selectedPen ? pen.id == *settings_->selectedPen : pen.penKind() == fields_.penKind;
         if (matches) {
             chosen = &pen;
             break;
@@ -98,7 +98,7 @@ std::optional<QString> PenDock::raisedId() const {
     if (fields_.laserOn)
         return QStringLiteral("@laser");
     if (fields_.erasing)
-        return QStringLiteral("@eraser-") + eraserMode_;
+        return eraserSlotId();
     if (current())
         return currentId_;
     return std::nullopt;
@@ -145,9 +145,9 @@ void PenDock::setFields(PenDockFields fields) {
     if (old.erasing && !fields_.erasing && settings_->selectedPen && pen(*settings_->selectedPen))
         currentId_ = *settings_->selectedPen;
     // The editor's pen kind changed elsewhere.
-    if (!fields_.erasing && (!current() || current()->kind != fields_.penKind)) {
+    if (!fields_.erasing && (!current() || current()->penKind() != fields_.penKind)) {
         const auto sameKind = std::find_if(pens_.begin(), pens_.end(),
-                                           [&](const SavedPen& p) { return p.kind == fields_.penKind; });
+                                           [&](const SavedPen& p) { return p.penKind() == fields_.penKind; });
         currentId_ = sameKind != pens_.end() ? sameKind->id : pens_.first().id;
     }
     syncCurrent();
@@ -161,11 +161,13 @@ void PenDock::syncCurrent() {
         return;
     for (SavedPen& pen : pens_)
         if (pen.id == currentId_) {
-            if (pen.kind != fields_.penKind)
+            if (pen.penKind() != fields_.penKind)
                 return;
             pen.color = fields_.penColor;
             pen.width = fields_.penWidth;
-            pen.pattern = fields_.linePattern;
+            // The stored pattern stays as it was written unless its style changed.
+            if (pen.lineStyle() != fields_.linePattern)
+                pen.pattern = lineStyleName(fields_.linePattern);
             return;
         }
 }
@@ -193,7 +195,9 @@ void PenDock::select(const QString& id) {
         afterFrame([this] { rebuild(); });
 }
 
-void PenDock::tapEraser(const QString& mode) {
+QString PenDock::eraserSlotId() const { return SavedPen::builtIn(dockEraserEntry(eraserMode_)).id; }
+
+void PenDock::tapEraser(EraserMode mode) {
     setState([&] {
         if (fields_.erasing && eraserMode_ == mode)
             open(openId_ == u"eraser" ? std::nullopt : std::optional<QString>(QStringLiteral("eraser")));

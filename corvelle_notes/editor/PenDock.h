@@ -44,10 +44,10 @@ class AnimatedPenSlot;
 
 // What the editor hands the dock on every rebuild of its chrome.
 struct PenDockFields {
-    QString penKind = QStringLiteral("ballpoint");
+    PenKind penKind = PenKind::ballpoint;
     quint32 penColor = SavedPen::kDefaultColor;
     double penWidth = 3;
-    QString linePattern = QStringLiteral("solid");
+    LineStyle linePattern;
     bool erasing = false;
     bool laserOn = false;
     quint32 laserColor = 0xFFFF1744;
@@ -62,8 +62,8 @@ struct PenDockFields {
 
     // A pen was chosen or edited in the dock.
     std::function<void(const SavedPen&)> onPenSelected;
-    // An eraser slot was chosen: "stroke" or "partial".
-    std::function<void(const QString& mode)> onEraserSelected;
+    // An eraser slot was chosen.
+    std::function<void(EraserMode mode)> onEraserSelected;
     // The current pen at the dock's start, when the editor should take it.
     std::function<void(const SavedPen&)> onPenChanged;
     // The laser slot was tapped.
@@ -123,7 +123,7 @@ public:
     int openSerial() const { return openSerial_; }
     double pop() const { return pop_.value(); }
     bool paletteOpen() const { return paletteOpen_; }
-    QString eraserMode() const { return eraserMode_; }
+    EraserMode eraserMode() const { return eraserMode_; }
     int seenPensRevision() const { return seenPensRevision_; }
     // The dock's entries in display order: pens and built-in tools.
     QList<SavedPen> dockPens() const;
@@ -156,7 +156,7 @@ public:
     // again.
     void sampleColor(const QString& id);
     // The add-pen card: a new pen of the kind after the last pen of that kind.
-    void addPen(const QString& kind);
+    void addPen(DockEntryKind kind);
     // Deletes a pen (never the last one); the return pen that named it is cleared.
     void deletePen(const QString& id);
     // The eraser card's width, return switch and return pen.
@@ -168,7 +168,7 @@ public:
     // The card's content, while a card is open.
     QWidget* cardContent() const { return cardContent_; }
     // Taps on the built-in slots and the "+" slot.
-    void tapEraser(const QString& mode);
+    void tapEraser(EraserMode mode);
     void tapLaser();
     void tapAdd();
 
@@ -274,7 +274,9 @@ private:
     void layoutBody();
     // The point of a pointer event in the dock's coordinates.
     QPointF layerPoint(QPointF windowPosition) const;
-    void wireSlot(QWidget* slot, const QString& id, const QString& kind);
+    void wireSlot(QWidget* slot, const QString& id, std::optional<DockEntryKind> kind);
+    // The id of the eraser slot of the current eraser mode.
+    QString eraserSlotId() const;
     // Builds the card's content when what it shows changed, else refreshes its values.
     void updateCardContent();
     QString cardContentKey() const;
@@ -289,7 +291,7 @@ private:
     std::optional<int> pendingCloseSerial_;
     series::AnimatedValue<double> pop_{0.0};
     bool paletteOpen_ = false;
-    QString eraserMode_ = QStringLiteral("stroke");
+    EraserMode eraserMode_ = EraserMode::stroke;
     series::AnimatedValue<double> scroll_{0.0};
     std::optional<double> cardHeight_;
 

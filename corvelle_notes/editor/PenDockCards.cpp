@@ -37,6 +37,9 @@ namespace notes {
 
 namespace {
 
+// The kind a pen's sample and tiles are drawn in.
+PenKind drawnKind(const SavedPen& pen) { return pen.penKind().value_or(PenKind::pen); }
+
 // Lays out a child whose height follows its width (the saved colours, the palette) in a
 // box layout, which asks the holder; `preferred` is the width of its size hint.
 template <class Child>
@@ -160,10 +163,10 @@ private:
 // One pattern tile of the pen card.
 class PatternTileButton : public QAbstractButton {
 public:
-    PatternTileButton(const QString& kind, const PenSettingsCard::PatternTile& tile, QWidget* parent)
+    PatternTileButton(PenKind kind, const PenSettingsCard::PatternTile& tile, QWidget* parent)
         : QAbstractButton(parent), kind_(kind), tile_(tile) {
-        setObjectName(QStringLiteral("pen-pattern-") + (tile.pattern.startsWith(u"wave") ? QStringLiteral("wave")
-                                                                                          : tile.pattern));
+        setObjectName(QStringLiteral("pen-pattern-") + (tile.pattern.mode == LineMode::wave ? QStringLiteral("wave")
+                                                                                             : lineStyleName(tile.pattern)));
         setToolTip(tile.label);
         setAccessibleName(tile.label);
         setCheckable(true);
@@ -180,7 +183,8 @@ protected:
         p.setPen(QPen(QColor::fromRgba(isChecked() ? primary(this) : 0xFFAAB4BF), isChecked() ? 2 : 1));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
-        const QString sample = tile_.pattern.startsWith(u"wave") ? QStringLiteral("wave:24") : tile_.pattern;
+        // A wave tile shows the usual spacing whatever the pen's.
+        const LineStyle sample = tile_.pattern.mode == LineMode::wave ? LineStyle{.mode = LineMode::wave} : tile_.pattern;
         PenSample::paintSample(p, QRectF(rect()), kind_, sample, foreground(this), 3);
     }
     void mousePressEvent(QMouseEvent* event) override {
@@ -190,15 +194,15 @@ protected:
     void nextCheckState() override {}
 
 private:
-    QString kind_;
+    PenKind kind_;
     PenSettingsCard::PatternTile tile_;
 };
 
 // One button of the add-pen card: the kind's nib and label.
 class KindButton : public QAbstractButton {
 public:
-    KindButton(const QString& kind, quint32 color, QWidget* parent) : QAbstractButton(parent), kind_(kind), color_(color) {
-        setObjectName(QStringLiteral("add-pen-") + kind);
+    KindButton(DockEntryKind kind, quint32 color, QWidget* parent) : QAbstractButton(parent), kind_(kind), color_(color) {
+        setObjectName(QStringLiteral("add-pen-") + dockEntryName(kind));
         setAccessibleName(SavedPen::label(kind));
         setFixedSize(96, 96);
         setCursor(Qt::PointingHandCursor);
@@ -222,7 +226,7 @@ protected:
     }
 
 private:
-    QString kind_;
+    DockEntryKind kind_;
     quint32 color_;
 };
 
@@ -317,12 +321,12 @@ QString percent(double fraction) { return QString::number(std::lround(fraction *
 // ---------------------------------------------------------------------------------------
 // The sample stroke and the title row
 
-PenSample::PenSample(const QString& kind, const QString& pattern, quint32 color, double width, QWidget* parent)
+PenSample::PenSample(PenKind kind, const LineStyle& pattern, quint32 color, double width, QWidget* parent)
     : QWidget(parent), kind_(kind), pattern_(pattern), color_(color), width_(width) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void PenSample::set(const QString& kind, const QString& pattern, quint32 color, double width) {
+void PenSample::set(PenKind kind, const LineStyle& pattern, quint32 color, double width) {
     if (kind == kind_ && pattern == pattern_ && color == color_ && width == width_)
         return;
     kind_ = kind;
@@ -332,11 +336,10 @@ void PenSample::set(const QString& kind, const QString& pattern, quint32 color, 
     update();
 }
 
-void PenSample::paintSample(QPainter& painter, const QRectF& box, const QString& kind, const QString& pattern,
-                            quint32 color, double width) {
+void PenSample::paintSample(QPainter& painter, const QRectF& box, PenKind pen, const LineStyle& pattern, quint32 color,
+                            double width) {
     std::vector<QPointF> points;
     std::vector<double> pressures;
-    const PenKind pen = penKindOf(kind);
     const bool swells = pen == PenKind::fountain || pen == PenKind::brush;
     for (int i = 0; i <= 80; ++i) {
         const double x = box.left() + 10 + (box.width() - 20) * i / 80.0;
@@ -346,7 +349,7 @@ void PenSample::paintSample(QPainter& painter, const QRectF& box, const QString&
     }
     const double w = width * ((pen == PenKind::marker || pen == PenKind::cover) ? 0.18 : 0.8);
     PenStrokeOptions options;
-    options.line = lineStyleOf(pattern);
+    options.line = pattern;
     options.pressures = pressures;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -383,18 +386,11 @@ void PenBubbleHeader::paintEvent(QPaintEvent*) {
 // ---------------------------------------------------------------------------------------
 // The card
 
-QList<PenSettingsCard::PatternTile> PenSettingsCard::patternTiles(const QString& penPattern) {
-    return {{QStringLiteral("solid"), QStringLiteral("実線")},
-            {QStringLiteral("fine"), QStringLiteral("細かい点線")},
-            {QStringLiteral("coarse"), QStringLiteral("粗い点線")},
-            {penPattern.startsWith(u"wave") ? penPattern : QStringLiteral("wave:24"), QStringLiteral("波線")}};
-}
-
-double PenSettingsCard::waveSpacing(const QString& pattern) {
-    const qsizetype colon = pattern.lastIndexOf(u':');
-    bool ok = false;
-    const double value = colon >= 0 ? pattern.mid(colon + 1).toDouble(&ok) : 0;
-    return std::clamp(ok && std::isfinite(value) ? value : 24.0, 8.0, 100.0);
+QList<PenSettingsCard::PatternTile> PenSettingsCard::patternTiles(const LineStyle& penPattern) {
+    return {{LineStyle{.mode = LineMode::solid}, QStringLiteral("実線")},
+            {LineStyle{.mode = LineMode::fine}, QStringLiteral("細かい点線")},
+            {LineStyle{.mode = LineMode::coarse}, QStringLiteral("粗い点線")},
+            {penPattern.mode == LineMode::wave ? penPattern : LineStyle{.mode = LineMode::wave}, QStringLiteral("波線")}};
 }
 
 PenSettingsCard::PenSettingsCard(PenDock* dock, bool dark, QWidget* parent) : QWidget(parent), dock_(dock) {
@@ -471,7 +467,7 @@ void PenSettingsCard::buildPenCard(const QString& id) {
 
     auto* title = new PenBubbleHeader(SavedPen::label(start.kind), column_);
     layout_->addWidget(title);
-    auto* sample = new PenSample(start.kind, start.pattern, start.color, start.width, column_);
+    auto* sample = new PenSample(drawnKind(start), start.lineStyle(), start.color, start.width, column_);
     sample->setObjectName(QStringLiteral("pen-sample"));
     sample->setFixedHeight(64);
     layout_->addWidget(sample);
@@ -529,20 +525,20 @@ void PenSettingsCard::buildPenCard(const QString& id) {
     layout_->addWidget(opacity);
     addSpace(14);
 
-    if (start.pattern.startsWith(u"wave")) {
+    if (start.lineStyle().mode == LineMode::wave) {
         auto* waveLabel = text(QStringLiteral("波の間隔"), 14, 500, column_);
         waveLabel->setFixedHeight(28);
         layout_->addWidget(waveLabel);
-        auto* wave = slider(8, 100, waveSpacing(start.pattern), 1.0,
+        auto* wave = slider(8, 100, start.lineStyle().waveLength, 1.0,
                             [change](double v) {
-                                change([v](SavedPen& p) { p.pattern = QStringLiteral("wave:%1").arg(v, 0, 'f', 1); });
+                                change([v](SavedPen& p) { p.pattern = lineStyleName(waveLineStyle(v)); });
                             },
                             column_);
         wave->setObjectName(QStringLiteral("pen-wave-slider"));
         layout_->addWidget(wave);
         refreshers_.append([wave, pen] {
             if (const SavedPen* p = pen())
-                wave->setValue(waveSpacing(p->pattern));
+                wave->setValue(p->lineStyle().waveLength);
         });
     }
 
@@ -551,15 +547,19 @@ void PenSettingsCard::buildPenCard(const QString& id) {
     auto* grid = new QGridLayout(tiles);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(8);
-    const QList<PatternTile> tileList = patternTiles(start.pattern);
+    const QList<PatternTile> tileList = patternTiles(start.lineStyle());
     QList<PatternTileButton*> tileButtons;
     for (int i = 0; i < tileList.size(); ++i) {
-        auto* tile = new PatternTileButton(start.kind, tileList[i], tiles);
+        auto* tile = new PatternTileButton(drawnKind(start), tileList[i], tiles);
         grid->addWidget(tile, i / 2, i % 2);
         tileButtons.append(tile);
         connect(tile, &QAbstractButton::clicked, this, [change, tile] {
-            const QString pattern = tile->tile().pattern;
-            change([pattern](SavedPen& p) { p.pattern = pattern; });
+            const LineStyle pattern = tile->tile().pattern;
+            // The stored pattern stays as it was written while its style is the tile's.
+            change([pattern](SavedPen& p) {
+                if (p.lineStyle() != pattern)
+                    p.pattern = lineStyleName(pattern);
+            });
         });
     }
     layout_->addWidget(tiles);
@@ -612,17 +612,17 @@ void PenSettingsCard::buildPenCard(const QString& id) {
         if (!p)
             return;
         title->setTitle(SavedPen::label(p->kind));
-        sample->set(p->kind, p->pattern, p->color, p->width);
+        sample->set(drawnKind(*p), p->lineStyle(), p->color, p->width);
         widthText->setText(QString::number(p->width, 'f', 1));
         size->setValue(std::clamp(p->width, 1.0, p->maxWidth()));
         sensitivityRow->setValue(percent(p->sensitivity));
         sensitivity->setValue(p->sensitivity);
         opacityRow->setValue(percent(qAlpha(p->color) / 255.0));
         opacity->setValue(std::clamp(qAlpha(p->color) / 255.0, 0.1, 1.0));
-        const QList<PatternTile> current = patternTiles(p->pattern);
+        const QList<PatternTile> current = patternTiles(p->lineStyle());
         for (int i = 0; i < tileButtons.size(); ++i) {
             tileButtons[i]->setTile(current[i]);
-            tileButtons[i]->setChecked(current[i].pattern == p->pattern);
+            tileButtons[i]->setChecked(current[i].pattern == p->lineStyle());
             tileButtons[i]->update();
         }
         if (dock)
@@ -672,13 +672,13 @@ void PenSettingsCard::buildAddCard() {
     auto* flow = new QGridLayout(kinds);
     flow->setContentsMargins(0, 0, 0, 0);
     flow->setSpacing(8);
-    const QStringList all = SavedPen::kinds();
+    const QList<DockEntryKind> all = SavedPen::kinds();
     // As many buttons per row as the card's width holds (three in the widest card).
     const int perRow = 3;
     for (int i = 0; i < all.size(); ++i) {
         auto* button = new KindButton(all[i], dock_->fields().penColor, kinds);
         flow->addWidget(button, i / perRow, i % perRow, Qt::AlignCenter);
-        const QString kind = all[i];
+        const DockEntryKind kind = all[i];
         connect(button, &QAbstractButton::clicked, this, [dock, kind] {
             if (dock)
                 QTimer::singleShot(0, dock, [dock, kind] {
@@ -756,7 +756,7 @@ QString PenDock::cardContentKey() const {
     QString key = *openId_ + (paletteOpen_ ? QStringLiteral("|palette") : QString());
     for (const SavedPen& p : pens_)
         if (p.id == *openId_)
-            key += QStringLiteral("|%1|%2").arg(p.pattern.startsWith(u"wave")).arg(p.kind);
+            key += QStringLiteral("|%1|%2").arg(p.lineStyle().mode == LineMode::wave).arg(int(p.kind));
     key += QStringLiteral("|%1|%2").arg(pens_.size() >= 2).arg(settings_->eraserReturn);
     if (*openId_ == u"eraser")
         for (const SavedPen& p : pens_)
@@ -819,12 +819,12 @@ void PenDock::sampleColor(const QString& id) {
     });
 }
 
-void PenDock::addPen(const QString& kind) {
+void PenDock::addPen(DockEntryKind kind) {
     if (!SavedPen::kinds().contains(kind))
         return;
     syncCurrent();
     SavedPen added;
-    added.id = kind + u'-' + QString::number(QDateTime::currentMSecsSinceEpoch() * 1000);
+    added.id = dockEntryName(kind) + u'-' + QString::number(QDateTime::currentMSecsSinceEpoch() * 1000);
     // Two pens added within one millisecond still get different ids.
     while (pen(added.id))
         added.id += u'0';
@@ -871,7 +871,7 @@ void PenDock::setEraserWidth(double width) {
     setState([&] { settings_->eraserWidth = std::clamp(width, 1.0, 20.0); });
     save();
     if (fields_.onEraserSelected) {
-        const QString mode = eraserMode_;
+        const EraserMode mode = eraserMode_;
         notify([&] { fields_.onEraserSelected(mode); });
     }
 }

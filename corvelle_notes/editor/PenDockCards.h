@@ -7,6 +7,9 @@
 // the dock's operations; the card only shows the dock's state and refreshes its values
 // when the dock rebuilds.
 
+#include "model/LineStyle.h"
+#include "model/PenKind.h"
+
 #include <QAbstractButton>
 #include <QFuture>
 #include <QString>
@@ -29,17 +32,17 @@ class PenDock;
 class PenSample : public QWidget {
     Q_OBJECT
 public:
-    PenSample(const QString& kind, const QString& pattern, quint32 color, double width, QWidget* parent = nullptr);
-    void set(const QString& kind, const QString& pattern, quint32 color, double width);
-    static void paintSample(QPainter& painter, const QRectF& box, const QString& kind, const QString& pattern,
-                            quint32 color, double width);
+    PenSample(PenKind kind, const LineStyle& pattern, quint32 color, double width, QWidget* parent = nullptr);
+    void set(PenKind kind, const LineStyle& pattern, quint32 color, double width);
+    static void paintSample(QPainter& painter, const QRectF& box, PenKind kind, const LineStyle& pattern, quint32 color,
+                            double width);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QString kind_;
-    QString pattern_;
+    PenKind kind_;
+    LineStyle pattern_;
     quint32 color_;
     double width_;
 };
@@ -77,15 +80,13 @@ public:
     static inline const QString kReturnPen = QStringLiteral("戻るペン");
     static constexpr int kSideMargin = 16;
 
-    // The pattern tiles of a pen card: value and label.
+    // The pattern tiles of a pen card: value and label. The wave tile carries the pen's
+    // own spacing while the pen draws waves.
     struct PatternTile {
-        QString pattern;
+        LineStyle pattern;
         QString label;
     };
-    static QList<PatternTile> patternTiles(const QString& penPattern);
-    // The wave spacing a pattern shows: the number after its last ":", 24 when that is
-    // not a number, clamped to 8..100.
-    static double waveSpacing(const QString& pattern);
+    static QList<PatternTile> patternTiles(const LineStyle& penPattern);
 
     PenSettingsCard(PenDock* dock, bool dark, QWidget* parent = nullptr);
 

@@ -34,15 +34,18 @@ constexpr quint32 kEraserNibColor = 0xFF8E959C;
 constexpr double kOverhang = AnimatedPenSlot::kOverhang;
 
 QString slotTooltip(const SavedPen& entry, bool laserOn) {
-    if (entry.kind == u"laser")
+    switch (entry.kind) {
+    case DockEntryKind::laser:
         return laserOn ? QStringLiteral("レーザー設定") : QStringLiteral("レーザーペン");
-    if (entry.kind == u"eraser-stroke")
+    case DockEntryKind::eraserStroke:
         return QStringLiteral("オブジェクト消しゴム");
-    if (entry.kind == u"eraser-partial")
+    case DockEntryKind::eraserPartial:
         return QStringLiteral("部分消しゴム");
-    if (entry.kind == u"pen")
+    case DockEntryKind::pen:
         return QStringLiteral("ペン（標準）");
-    return SavedPen::label(entry.kind);
+    default:
+        return SavedPen::label(entry.kind);
+    }
 }
 
 }  // namespace
@@ -186,22 +189,22 @@ QPointF PenDock::layerPoint(QPointF windowPosition) const {
     return QPointF(mapFrom(top, windowPosition.toPoint())) + (windowPosition - windowPosition.toPoint());
 }
 
-void PenDock::wireSlot(QWidget* slot, const QString& id, const QString& kind) {
+void PenDock::wireSlot(QWidget* slot, const QString& id, std::optional<DockEntryKind> kind) {
     series::PointerArea* area = series::PointerArea::attach(slot);
     auto* tap = new series::TapRecognizer(area);
     connect(tap, &series::TapRecognizer::tap, this, [this, id, kind] {
-        if (kind == u"add")
+        if (!kind)
             tapAdd();
-        else if (kind == u"laser")
+        else if (*kind == DockEntryKind::laser)
             tapLaser();
-        else if (kind.startsWith(u"eraser-"))
-            tapEraser(kind.mid(7));
+        else if (const std::optional<EraserMode> mode = dockEraserMode(*kind))
+            tapEraser(*mode);
         else
             select(id);
     });
     area->addRecognizer(tap);
     // Only pen and laser slots move.
-    if (kind == u"add" || kind.startsWith(u"eraser-"))
+    if (!kind || dockEraserMode(*kind))
         return;
     auto* pan = new series::DragRecognizer(series::DragRecognizer::Axis::Free, area);
     pan->startAt(series::DragRecognizer::StartAt::Down);
@@ -285,7 +288,7 @@ std::optional<PenCardPlacement> PenDock::cardPlacement() const {
     in.eraserReturn = settings_->eraserReturn;
     in.penCount = int(pens_.size());
     in.cardHeight = cardHeight_;
-    const QString slotId = *openId_ == u"eraser" ? QStringLiteral("@eraser-") + eraserMode_
+    const QString slotId = *openId_ == u"eraser" ? eraserSlotId()
                            : *openId_ == u"add"  ? QStringLiteral("+")
                                                  : *openId_;
     if (const QWidget* slot = slots_.value(slotId); slot && !slot->isHidden() && slot->x() > -5000) {
@@ -355,15 +358,17 @@ void PenDock::layoutSlots() {
     for (qsizetype i = 0; i <= entries.size(); ++i) {
         const bool add = i == entries.size();
         const QString id = add ? QStringLiteral("+") : entries[i].id;
-        const QString kind = add ? QStringLiteral("add") : entries[i].kind;
+        const std::optional<DockEntryKind> kind = add ? std::nullopt : std::optional(entries[i].kind);
+        const std::optional<EraserMode> eraser = kind ? dockEraserMode(*kind) : std::nullopt;
         auto* slot = static_cast<AnimatedPenSlot*>(slots_.value(id).data());
         if (!slot) {
-            const bool slides = kind != u"add" && !kind.startsWith(u"eraser-");
+            const bool slides = kind && !eraser;
             slot = new AnimatedPenSlot(id, kind, int(i), isVertical, slides, static_cast<PenDockBody*>(body_)->strip());
-            if (kind == u"add")
+            if (!kind)
                 slot->setObjectName(QStringLiteral("add-pen-slot"));
-            else if (kind.startsWith(u"eraser-"))
-                slot->setObjectName(QStringLiteral("eraser-nib-") + kind.mid(7));
+            else if (eraser)
+                slot->setObjectName(*eraser == EraserMode::stroke ? QStringLiteral("eraser-nib-stroke")
+                                                                  : QStringLiteral("eraser-nib-partial"));
             else
                 slot->setObjectName(QStringLiteral("pen-slot-") + id);
             connect(slot, &AnimatedPenSlot::offsetChanged, this, [this] { layoutBody(); });
@@ -379,8 +384,8 @@ void PenDock::layoutSlots() {
         slot->setEdge(settings_->penDock);
         if (!add) {
             const SavedPen& entry = entries[i];
-            slot->setColor(kind == u"laser"               ? fields_.laserColor
-                           : kind.startsWith(u"eraser-") ? kEraserNibColor
+            slot->setColor(*kind == DockEntryKind::laser ? fields_.laserColor
+                           : eraser                       ? kEraserNibColor
                                                           : entry.color);
             slot->setToolTip(slotTooltip(entry, fields_.laserOn));
             slot->setAccessibleName(slot->toolTip());

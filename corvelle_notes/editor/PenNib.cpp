@@ -56,20 +56,21 @@ QLinearGradient metal() {
     return across(8, 24, {argb(0xFF748087), argb(0xFFEEF3F4), argb(0xFF969FA4)});
 }
 
-void paintBody(QPainter& p, const QString& kind, const QColor& c) {
+void paintBody(QPainter& p, DockEntryKind kind, const QColor& c) {
+    using enum DockEntryKind;
     double width = 13;
-    if (kind == u"marker" || kind == u"cover" || kind == u"permanent")
+    if (kind == marker || kind == cover || kind == permanent)
         width = 19;
-    else if (kind == u"crayon")
+    else if (kind == crayon)
         width = 17;
-    else if (kind == u"pencil")
+    else if (kind == pencil)
         width = 11;
     QColor base = argb(0xFF344348);
-    if (kind == u"pencil" || kind == u"crayon")
+    if (kind == pencil || kind == crayon)
         base = c;
-    else if (kind == u"permanent")
+    else if (kind == permanent)
         base = argb(0xFF252525);
-    else if (kind == u"marker" || kind == u"cover")
+    else if (kind == marker || kind == cover)
         base = argb(0xFFE5E9E8);
     const QRectF body(16 - width / 2, 19, width, 48 - 19);
     fillRounded(p, body, 2,
@@ -225,7 +226,7 @@ void paintLaser(QPainter& p, const QColor& c) {
 
 }  // namespace
 
-void paintPenNib(QPainter& painter, const QRectF& box, const QString& kind, quint32 color) {
+void paintPenNib(QPainter& painter, const QRectF& box, DockEntryKind kind, quint32 color) {
     if (box.isEmpty())
         return;
     painter.save();
@@ -233,39 +234,42 @@ void paintPenNib(QPainter& painter, const QRectF& box, const QString& kind, quin
     painter.translate(box.topLeft());
     painter.scale(box.width() / PenNib::kDesignWidth, box.height() / PenNib::kDesignHeight);
     const QColor c = argb(color);
-    if (kind == u"eraser-stroke") {
+    switch (kind) {
+    case DockEntryKind::eraserStroke:
         paintStrokeEraser(painter, c);
-    } else if (kind == u"eraser-partial") {
+        break;
+    case DockEntryKind::eraserPartial:
         paintPartialEraser(painter);
-    } else if (kind == u"laser") {
+        break;
+    case DockEntryKind::laser:
         paintLaser(painter, c);
-    } else {
-        const QString drawn = SavedPen::kinds().contains(kind) ? kind : QStringLiteral("pen");
-        paintBody(painter, drawn, c);
-        if (drawn == u"pencil")
+        break;
+    default:
+        paintBody(painter, kind, c);
+        if (kind == DockEntryKind::pencil)
             paintPencil(painter, c);
-        else if (drawn == u"crayon")
+        else if (kind == DockEntryKind::crayon)
             paintCrayon(painter, c);
-        else if (drawn == u"fountain")
+        else if (kind == DockEntryKind::fountain)
             paintFountain(painter, c);
-        else if (drawn == u"brush")
+        else if (kind == DockEntryKind::brush)
             paintBrush(painter, c);
-        else if (drawn == u"marker" || drawn == u"permanent")
+        else if (kind == DockEntryKind::marker || kind == DockEntryKind::permanent)
             paintMarker(painter, c, false);
-        else if (drawn == u"cover")
+        else if (kind == DockEntryKind::cover)
             paintMarker(painter, c, true);
         else
-            paintPen(painter, c, drawn == u"ballpoint" ? 1.6 : 2.8);
+            paintPen(painter, c, kind == DockEntryKind::ballpoint ? 1.6 : 2.8);
     }
     painter.restore();
 }
 
-PenNib::PenNib(const QString& kind, quint32 color, QWidget* parent) : QWidget(parent), kind_(kind), color_(color) {
+PenNib::PenNib(DockEntryKind kind, quint32 color, QWidget* parent) : QWidget(parent), kind_(kind), color_(color) {
     setAttribute(Qt::WA_TranslucentBackground);
     resize(sizeHint());
 }
 
-void PenNib::setKind(const QString& kind) {
+void PenNib::setKind(DockEntryKind kind) {
     if (kind == kind_)
         return;
     kind_ = kind;

@@ -4,6 +4,8 @@
 // the add-pen card: one drawing per pen kind, both erasers and the laser pointer, laid out
 // on a 32 x 48 grid with the tip at the top and stretched to the box it is given.
 
+#include "editor/SavedPen.h"
+
 #include <QColor>
 #include <QRectF>
 #include <QString>
@@ -14,9 +16,8 @@ class QPainter;
 namespace notes {
 
 // Paints the drawing of `kind` in `color` into `box` (the 32 x 48 design grid scaled to
-// the box on each axis). A kind that is none of the pen kinds, "eraser-stroke",
-// "eraser-partial" or "laser" is drawn like "pen".
-void paintPenNib(QPainter& painter, const QRectF& box, const QString& kind, quint32 color);
+// the box on each axis).
+void paintPenNib(QPainter& painter, const QRectF& box, DockEntryKind kind, quint32 color);
 
 class PenNib : public QWidget {
     Q_OBJECT
@@ -24,12 +25,12 @@ public:
     static constexpr int kDesignWidth = 32;
     static constexpr int kDesignHeight = 48;
 
-    PenNib(const QString& kind, quint32 color, QWidget* parent = nullptr);
+    PenNib(DockEntryKind kind, quint32 color, QWidget* parent = nullptr);
 
-    QString kind() const { return kind_; }
+    DockEntryKind kind() const { return kind_; }
     quint32 color() const { return color_; }
     // Repaints only when the kind or the colour differs.
-    void setKind(const QString& kind);
+    void setKind(DockEntryKind kind);
     void setColor(quint32 color);
 
     QSize sizeHint() const override { return {kDesignWidth, kDesignHeight}; }
@@ -38,7 +39,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QString kind_;
+    DockEntryKind kind_;
     quint32 color_;
 };
 

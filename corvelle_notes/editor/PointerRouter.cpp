@@ -354,7 +354,7 @@ bool PointerRouter::startAidContact(const series::PointerEvent& event) {
         return true;
     }
     const NotePagePtr page = editor.page();
-    if (page->draftingAids.isEmpty() || editor.audioReview || editor.tools().laserOn() || editor.busy ||
+    if (page->draftingAids.isEmpty() || editor.chromeState().audioReview() || editor.tools().laserOn() || editor.busy ||
         !page->canWrite() || contactPointer_ || stylusPointer_ || !touchPointers_.isEmpty())
         return false;
     // The compass's draw handle turns the compass with any pointer and tool.
@@ -441,7 +441,7 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
     if (startAidContact(event))
         return;
     // In audio review a touch on the page plays what was recorded there and goes no further.
-    if (editor.editing && editor.audioReview) {
+    if (editor.editing && editor.chromeState().audioReview()) {
         if (page)
             editor.down(page->event, page->laidOutWidth, false);
         return;
@@ -465,7 +465,7 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
     // Pull to add a page: a finger that may only move the view, on the last page.
     PageCanvas* canvas = editor.canvas();
     const bool lastPage = editor.document().index() == int(editor.note()->pages.size()) - 1;
-    if (editor.editing && !editor.tools().laserOn() && isTouch(event) && !editor.editedText && lastPage &&
+    if (editor.editing && !editor.tools().laserOn() && isTouch(event) && !editor.textEdit().editedText() && lastPage &&
         !editor.selection().selectionRect() && (editor.stylusOnly() || editor.isHandTool()) && canvas &&
         !canvas->layout().pageBox.isEmpty() && canvas->height() > 0) {
         const QTransform view = editor.viewport().viewTransform() ? editor.viewport().viewTransform()->value() : QTransform();
@@ -556,7 +556,7 @@ void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
 
     // The pull indicator follows a steep upward drag.
     const bool lastPage = editor.document().index() == int(editor.note()->pages.size()) - 1;
-    if (pullStart_ && isTouch(event) && pointerPositions_.size() == 1 && !editor.editedText && editor.editing &&
+    if (pullStart_ && isTouch(event) && pointerPositions_.size() == 1 && !editor.textEdit().editedText() && editor.editing &&
         lastPage && !editor.selection().selectionRect()) {
         const QPointF d = event.windowPosition - *pullStart_;
         const double progress =
@@ -574,7 +574,7 @@ void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
         return;
 
     // One finger moves the view when it may not write.
-    if (pointerPositions_.size() == 1 && !contactPointer_ && !editor.editedText && isTouch(event) &&
+    if (pointerPositions_.size() == 1 && !contactPointer_ && !editor.textEdit().editedText() && isTouch(event) &&
         (editor.stylusOnly() || editor.isHandTool() || !editor.editing || (editor.tools().laserOn() && stylusPointer_))) {
         if (QLineF(QPointF(), event.delta).length() > kPanSlop)
             panned_ = true;

@@ -25,29 +25,82 @@ std::optional<QString> text(const boost::json::value* value) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
-bool knownPattern(const QString& pattern) {
-    return pattern == u"solid" || pattern == u"fine" || pattern == u"coarse" || pattern.startsWith(u"wave") ||
-           pattern.startsWith(u"outline:");
-}
+// Every pattern but a dashed one of another name: solid, fine, coarse, waves and outlines.
+bool knownPattern(const QString& pattern) { return lineStyleOf(pattern).mode != LineMode::dashes; }
 
 }  // namespace
 
-const QStringList& SavedPen::kinds() {
-    static const QStringList list{
-        QStringLiteral("pen"),    QStringLiteral("ballpoint"), QStringLiteral("fountain"),
-        QStringLiteral("brush"),  QStringLiteral("pencil"),    QStringLiteral("crayon"),
-        QStringLiteral("permanent"), QStringLiteral("marker"), QStringLiteral("cover")};
+std::optional<PenKind> dockPenKind(DockEntryKind kind) {
+    if (kind > DockEntryKind::cover)
+        return std::nullopt;
+    return PenKind(int(kind));
+}
+
+std::optional<DockEntryKind> dockEntryOf(PenKind kind) {
+    if (kind > PenKind::cover)
+        return std::nullopt;
+    return DockEntryKind(int(kind));
+}
+
+std::optional<EraserMode> dockEraserMode(DockEntryKind kind) {
+    switch (kind) {
+    case DockEntryKind::eraserStroke:
+        return EraserMode::stroke;
+    case DockEntryKind::eraserPartial:
+        return EraserMode::partial;
+    default:
+        return std::nullopt;
+    }
+}
+
+DockEntryKind dockEraserEntry(EraserMode mode) {
+    return mode == EraserMode::stroke ? DockEntryKind::eraserStroke : DockEntryKind::eraserPartial;
+}
+
+QString dockEntryName(DockEntryKind kind) {
+    switch (kind) {
+    case DockEntryKind::eraserStroke:
+        return QStringLiteral("eraser-stroke");
+    case DockEntryKind::eraserPartial:
+        return QStringLiteral("eraser-partial");
+    case DockEntryKind::laser:
+        return QStringLiteral("laser");
+    default:
+        return penKindName(*dockPenKind(kind));
+    }
+}
+
+std::optional<DockEntryKind> dockEntryKindOf(QStringView name) {
+    if (name == u"eraser-stroke")
+        return DockEntryKind::eraserStroke;
+    if (name == u"eraser-partial")
+        return DockEntryKind::eraserPartial;
+    if (name == u"laser")
+        return DockEntryKind::laser;
+    return dockEntryOf(penKindOf(name));
+}
+
+LineStyle waveLineStyle(double spacing) {
+    const double length = std::isfinite(spacing) ? std::clamp(std::round(spacing * 10) / 10, 8.0, 100.0) : 24.0;
+    return LineStyle{.mode = LineMode::wave, .waveLength = length};
+}
+
+const QList<DockEntryKind>& SavedPen::kinds() {
+    static const QList<DockEntryKind> list{DockEntryKind::pen,      DockEntryKind::ballpoint, DockEntryKind::fountain,
+                                           DockEntryKind::brush,    DockEntryKind::pencil,    DockEntryKind::crayon,
+                                           DockEntryKind::permanent, DockEntryKind::marker,   DockEntryKind::cover};
     return list;
 }
 
 std::optional<SavedPen> SavedPen::read(const boost::json::object& map) {
     const std::optional<QString> id = text(find(map, "id"));
     const std::optional<QString> kind = text(find(map, "kind"));
-    if (!id || !kind || !kinds().contains(*kind))
+    const std::optional<DockEntryKind> entry = kind ? dockEntryKindOf(*kind) : std::nullopt;
+    if (!id || !entry || !dockPenKind(*entry))
         return std::nullopt;
     SavedPen pen;
     pen.id = *id;
-    pen.kind = *kind;
+    pen.kind = *entry;
     if (const std::optional<double> sensitivity = jsonfield::finiteNumberOrNone(find(map, "sensitivity")))
         pen.sensitivity = std::clamp(*sensitivity, 0.0, 1.0);
     // Only an integer that fits 32 bits is a colour: 0 .. 0xFFFFFFFF as it is, a negative
@@ -71,7 +124,7 @@ std::optional<SavedPen> SavedPen::read(const boost::json::object& map) {
 boost::json::object SavedPen::toJson() const {
     boost::json::object map;
     map["id"] = id.toStdString();
-    map["kind"] = kind.toStdString();
+    map["kind"] = dockEntryName(kind).toStdString();
     map["color"] = std::int64_t(color);
     map["width"] = width;
     map["pattern"] = pattern.toStdString();
@@ -79,39 +132,46 @@ boost::json::object SavedPen::toJson() const {
     return map;
 }
 
-double SavedPen::maxWidth() const { return kind == u"marker" || kind == u"cover" ? 100 : 20; }
+double SavedPen::maxWidth() const { return kind == DockEntryKind::marker || kind == DockEntryKind::cover ? 100 : 20; }
 
-Tool SavedPen::toolFor(const QString& kind) {
-    if (kind == u"marker")
-        return Tool::marker;
-    if (kind == u"cover")
-        return Tool::cover;
-    return Tool::pen;
+Tool SavedPen::toolFor(DockEntryKind kind) {
+    const std::optional<PenKind> pen = dockPenKind(kind);
+    return pen ? penKindTool(*pen) : Tool::pen;
 }
 
-QString SavedPen::label(const QString& kind) {
-    static const QHash<QString, QString> labels{
-        {QStringLiteral("pen"), QStringLiteral("ペン")},
-        {QStringLiteral("ballpoint"), QStringLiteral("ボールペン")},
-        {QStringLiteral("fountain"), QStringLiteral("万年筆")},
-        {QStringLiteral("brush"), QStringLiteral("筆ペン")},
-        {QStringLiteral("pencil"), QStringLiteral("鉛筆")},
-        {QStringLiteral("crayon"), QStringLiteral("クレヨン")},
-        {QStringLiteral("permanent"), QStringLiteral("マッキーペン")},
-        {QStringLiteral("marker"), QStringLiteral("蛍光ペン")},
-        {QStringLiteral("cover"), QStringLiteral("暗記マーカー")},
-    };
-    return labels.value(kind);
+QString SavedPen::label(DockEntryKind kind) {
+    switch (kind) {
+    case DockEntryKind::pen:
+        return QStringLiteral("ペン");
+    case DockEntryKind::ballpoint:
+        return QStringLiteral("ボールペン");
+    case DockEntryKind::fountain:
+        return QStringLiteral("万年筆");
+    case DockEntryKind::brush:
+        return QStringLiteral("筆ペン");
+    case DockEntryKind::pencil:
+        return QStringLiteral("鉛筆");
+    case DockEntryKind::crayon:
+        return QStringLiteral("クレヨン");
+    case DockEntryKind::permanent:
+        return QStringLiteral("マッキーペン");
+    case DockEntryKind::marker:
+        return QStringLiteral("蛍光ペン");
+    case DockEntryKind::cover:
+        return QStringLiteral("暗記マーカー");
+    default:
+        return {};
+    }
 }
 
 QList<SavedPen> SavedPen::defaults() {
     QList<SavedPen> pens;
-    for (const QString& kind : kinds())
-        pens.append(SavedPen{.id = kind, .kind = kind});
+    for (const DockEntryKind kind : kinds())
+        pens.append(SavedPen{.id = dockEntryName(kind), .kind = kind});
     return pens;
 }
 
-SavedPen SavedPen::builtIn(const QString& kind) { return SavedPen{.id = u'@' + kind, .kind = kind}; }
+SavedPen SavedPen::builtIn(DockEntryKind kind) { return SavedPen{.id = u'@' + dockEntryName(kind), .kind = kind}; }
 
 QList<SavedPen> readSavedPens(const std::vector<boost::json::object>& stored) {
     QList<SavedPen> pens;
@@ -128,8 +188,8 @@ QList<SavedPen> dockPenList(const std::vector<boost::json::object>& stored) {
 
 QList<SavedPen> dockPens(const QList<SavedPen>& pens, const QStringList& toolOrder) {
     QList<SavedPen> entries = pens;
-    for (const char* kind : {"eraser-stroke", "eraser-partial", "laser"})
-        entries.append(SavedPen::builtIn(QString::fromLatin1(kind)));
+    for (const DockEntryKind kind : {DockEntryKind::eraserStroke, DockEntryKind::eraserPartial, DockEntryKind::laser})
+        entries.append(SavedPen::builtIn(kind));
     // The later of two entries with one id wins.
     QHash<QString, qsizetype> byId;
     for (qsizetype i = 0; i < entries.size(); ++i)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "editor/PenKind.h"
 #include "editor/Tool.h"
+#include "model/LineStyle.h"
 
 #include <QList>
 #include <QString>
@@ -10,29 +12,54 @@
 
 namespace notes {
 
+// What an entry of the pen dock is: a pen of one of the nine kinds the editor writes with
+// (in the dock's order, as `PenKind` has them), one of the two erasers or the laser
+// pointer. Only pens are stored; their names ("pen", "ballpoint", ...) and those of the
+// built-in entries ("eraser-stroke", "eraser-partial", "laser") exist only where the dock
+// is read and written.
+enum class DockEntryKind { pen, ballpoint, fountain, brush, pencil, crayon, permanent, marker, cover, eraserStroke, eraserPartial, laser };
+
+// The pen kind of a pen entry; none for the erasers and the laser.
+std::optional<PenKind> dockPenKind(DockEntryKind kind);
+// The entry of a pen kind the editor writes with; none for a kind it only paints.
+std::optional<DockEntryKind> dockEntryOf(PenKind kind);
+// The eraser an eraser entry chooses; none for every other entry.
+std::optional<EraserMode> dockEraserMode(DockEntryKind kind);
+// The eraser entry of a mode.
+DockEntryKind dockEraserEntry(EraserMode mode);
+// The stored name of an entry kind.
+QString dockEntryName(DockEntryKind kind);
+// The entry kind of a stored name; none for a name of none of them.
+std::optional<DockEntryKind> dockEntryKindOf(QStringView name);
+
+// The wave a spacing slider chooses: the spacing kept to tenths, within 8..100 (24 for a
+// spacing that is no finite number).
+LineStyle waveLineStyle(double spacing);
+
 // One pen of the pen dock as the preferences keep it: {"id", "kind", "color", "width",
-// "pattern", "sensitivity"}.
+// "pattern", "sensitivity"}. The pattern is kept as it was stored; every decision reads its
+// `lineStyle()`.
 struct SavedPen {
     static constexpr quint32 kDefaultColor = 0xFF243C37;
 
     QString id;
-    QString kind;
+    DockEntryKind kind = DockEntryKind::pen;
     quint32 color = kDefaultColor;
     double width = 3;
     QString pattern = QStringLiteral("solid");
     double sensitivity = 1;
 
     // The nine pen kinds, in the dock's order.
-    static const QStringList& kinds();
-    // The name shown for a pen kind ("ペン", "ボールペン", ...); empty for anything else.
-    static QString label(const QString& kind);
+    static const QList<DockEntryKind>& kinds();
+    // The name shown for a pen kind ("ペン", "ボールペン", ...); empty for the built-in entries.
+    static QString label(DockEntryKind kind);
     // The editor tool a pen of the kind selects: marker, cover, else pen.
-    static Tool toolFor(const QString& kind);
-    // The nine default pens, one per kind in kind order, each with its kind as id.
+    static Tool toolFor(DockEntryKind kind);
+    // The nine default pens, one per kind in kind order, each with its kind's name as id.
     static QList<SavedPen> defaults();
-    // A built-in tool entry of the dock ("@eraser-stroke", "@eraser-partial", "@laser")
+    // A built-in tool entry of the dock (ids "@eraser-stroke", "@eraser-partial", "@laser")
     // with the default values.
-    static SavedPen builtIn(const QString& kind);
+    static SavedPen builtIn(DockEntryKind kind);
     // Whether the id names one of the dock's built-in tools (it begins with "@").
     static bool isBuiltInId(const QString& id) { return id.startsWith(u'@'); }
 
@@ -43,6 +70,10 @@ struct SavedPen {
 
     // 100 for markers and covers, 20 for every other kind.
     double maxWidth() const;
+    // The pen kind this pen writes with; none for the erasers and the laser.
+    std::optional<PenKind> penKind() const { return dockPenKind(kind); }
+    // How the pen's stored pattern lays out its line.
+    LineStyle lineStyle() const { return lineStyleOf(pattern); }
     // The editor tool a pen of this kind writes with: marker, cover or pen.
     Tool tool() const { return toolFor(kind); }
     // Takes the red, green and blue of `rgb` and keeps this pen's opacity.

@@ -76,7 +76,7 @@ std::shared_ptr<Ink> heldShapeInk(const Ink& stroke, const QList<QPointF>& shape
     QList<QPointF> points;
     QList<double> pressures;
     QList<QPointF> nibs;
-    if (stroke.penStyle() == QLatin1String("fountain")) {
+    if (stroke.penKind() == PenKind::fountain) {
         const FountainProfile fitted = fitFountainProfile(strokePoints, strokePressures, snapped);
         points = fitted.points;
         pressures = fitted.pressures;

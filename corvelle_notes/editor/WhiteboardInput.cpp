@@ -99,7 +99,7 @@ void WhiteboardScreenState::startStroke(QPointF boardPoint, const series::Pointe
             QList<QPointF>{boardPoint}, strokeColor, marker ? strokeWidth * kMarkerWidthFactor : strokeWidth,
             InkOptions{.z = board->nextZ(),
                        .layerId = board->activeLayerId,
-                       .penStyle = marker ? QStringLiteral("marker") : QStringLiteral("ballpoint"),
+                       .penStyle = penKindName(marker ? PenKind::marker : PenKind::ballpoint),
                        .smooth = true,
                        .pressures = {widthFactor},
                        .marker = marker});

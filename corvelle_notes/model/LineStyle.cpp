@@ -20,6 +20,24 @@ LineStyle lineStyleOf(QStringView pattern) {
     return {.mode = LineMode::dashes};
 }
 
+QString lineStyleName(const LineStyle& style) {
+    switch (style.mode) {
+    case LineMode::solid:
+        return QStringLiteral("solid");
+    case LineMode::fine:
+        return QStringLiteral("fine");
+    case LineMode::coarse:
+        return QStringLiteral("coarse");
+    case LineMode::dashes:
+        return QStringLiteral("dash");
+    case LineMode::wave:
+        return QStringLiteral("wave:") + QString::number(style.waveLength);
+    case LineMode::outline:
+        return QStringLiteral("outline:");
+    }
+    return QStringLiteral("solid");
+}
+
 double waveLengthOf(QStringView pattern) {
     const qsizetype colon = pattern.lastIndexOf(u':');
     double wavelength = 24.0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringView>
 
 namespace notes {
@@ -20,6 +21,11 @@ struct LineStyle {
 
 // The style of a stored pattern name.
 LineStyle lineStyleOf(QStringView pattern);
+// The pattern name a style is stored with: "solid", "fine", "coarse", "dash", "wave:"
+// followed by the wavelength in its shortest form ("wave:24", "wave:37.5"), "outline:"
+// (an outline's colour and ratio are not part of the style). lineStyleOf reads it back as
+// the same style.
+QString lineStyleName(const LineStyle& style);
 
 // The wavelength of a wave pattern: the number after the last ":" (spaces around it
 // allowed), 24 when there is no finite number there, within 8..100. The one reader of

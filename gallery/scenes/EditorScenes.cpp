@@ -247,7 +247,7 @@ GALLERY_SCENE("line-drawing-panel") {
         editor->setState([&] {
             editor->tool = Tool::line;
             editor->penWidth = 6;
-            editor->linePattern = QStringLiteral("wave:37.5");
+            editor->tools().setLinePattern(LineStyle{.mode = LineMode::wave, .waveLength = 37.5});
         });
         driver->advanceBy(600);
         gallery::settleGlass();

@@ -97,8 +97,8 @@ NoteTextPtr objectAt(EditorScreenState& editor, int index) { return editor.page(
 void activate(EditorScreenState& editor, int index, bool typing) {
     const NoteTextPtr object = objectAt(editor, index);
     editor.setState([&] {
-        editor.editedText = object;
-        editor.textEditing = typing;
+        editor.textEdit().setEditedText(object);
+        editor.textEdit().setTextEditing(typing);
         editor.tool = Tool::hand;
     });
 }

@@ -22,16 +22,21 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), palette().window());
-        QStringList kinds = SavedPen::kinds();
-        kinds << QStringLiteral("eraser-stroke") << QStringLiteral("eraser-partial") << QStringLiteral("laser")
-              << QStringLiteral("unknown");
+        QList<DockEntryKind> kinds = SavedPen::kinds();
+        kinds << DockEntryKind::eraserStroke << DockEntryKind::eraserPartial << DockEntryKind::laser;
+        QStringList labels;
+        for (const DockEntryKind kind : kinds)
+            labels << dockEntryName(kind);
+        // A stroke of a kind no pen writes with stands for itself with the pen's nib.
+        kinds << DockEntryKind::pen;
+        labels << QStringLiteral("unknown");
         p.setPen(palette().color(QPalette::WindowText));
         QFont font = p.font();
         font.setPixelSize(10);
         p.setFont(font);
         const double step = 64;
         for (qsizetype k = 0; k < kinds.size(); ++k)
-            p.drawText(QRectF(40 + k * step - 12, 16, step, 16), Qt::AlignLeft, kinds[k]);
+            p.drawText(QRectF(40 + k * step - 12, 16, step, 16), Qt::AlignLeft, labels[k]);
         double y = 44;
         for (double length : {40.0, 58.0}) {
             for (quint32 color : kColors) {
@@ -54,7 +59,7 @@ QWidget* dockScene(gallery::SceneContext& scene, const QString& edge, bool openC
     auto* host = new QWidget;
     host->setAutoFillBackground(true);
     PenDockFields fields;
-    fields.penKind = QStringLiteral("fountain");
+    fields.penKind = PenKind::fountain;
     fields.penColor = 0xFF1565C0;
     auto* dock = new PenDock(fields, host);
     dock->setGeometry(QRect(QPoint(), scene.size));

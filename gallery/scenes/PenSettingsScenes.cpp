@@ -67,9 +67,9 @@ QWidget* cardScene(gallery::SceneContext& scene, const QString& which) {
     settings.eraserReturn = which == u"eraser";
     auto* host = new PageBackdrop;
     PenDockFields fields;
-    fields.penKind = QStringLiteral("fountain");
+    fields.penKind = PenKind::fountain;
     fields.penColor = 0xFF1565C0;
-    fields.linePattern = QStringLiteral("wave:24");
+    fields.linePattern = LineStyle{.mode = LineMode::wave};
     fields.erasing = which == u"eraser";
     auto* dock = new PenDock(fields, host);
     dock->setGeometry(QRect(QPoint(), scene.size));
@@ -80,7 +80,7 @@ QWidget* cardScene(gallery::SceneContext& scene, const QString& which) {
         else if (which == u"add")
             dock->tapAdd();
         else
-            dock->tapEraser(QStringLiteral("stroke"));
+            dock->tapEraser(EraserMode::stroke);
         scene.driver->advanceBy(600);
         dock->setGeometry(host->rect());
         scene.driver->advanceBy(100);

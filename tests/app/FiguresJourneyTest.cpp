@@ -151,7 +151,7 @@ TEST_F(FiguresJourney, AChartIsEditedAndAFigureBecomesTheNextPage) {
     ASSERT_NE(editor, nullptr);
 
     // The chart is the active object; its toolbar holds "表・グラフを編集".
-    editor->setState([&] { editor->editedText = chart; });
+    editor->setState([&] { editor->textEdit().setEditedText(chart); });
     QWidget* action = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         QWidget* bar = editor->canvas()->objectToolbar();

@@ -38,7 +38,7 @@ protected:
         note->pages[0]->texts.append(chart);
         EXPECT_TRUE(testing_support::waitFor(library->createNotebook(note)));
         open(note);
-        editor().setState([&] { editor().editedText = chart; });
+        editor().setState([&] { editor().textEdit().setEditedText(chart); });
         return chart;
     }
 

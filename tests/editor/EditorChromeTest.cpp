@@ -305,11 +305,11 @@ TEST_F(EditorChromeTest, TheZoomCapsuleMakesRoomForTextEditingOnNarrowScreensAnd
     ChromeMetrics m;
     m.size = QSizeF(999, 700);
     EXPECT_EQ(zoomCapsuleTop(editor, m, std::nullopt), 66);
-    editor.editedText = std::make_shared<NoteText>(QStringLiteral("メモ"), 0xFF000000u, 10, 10);
+    editor.textEdit().setEditedText(std::make_shared<NoteText>(QStringLiteral("メモ"), 0xFF000000u, 10, 10));
     EXPECT_EQ(zoomCapsuleTop(editor, m, std::nullopt), 124);
     m.size = QSizeF(1000, 700);
     EXPECT_EQ(zoomCapsuleTop(editor, m, std::nullopt), 66);
-    editor.editedText.reset();
+    editor.textEdit().setEditedText(nullptr);
     // A dock across the capsule's span pushes it 10 below the dock.
     EXPECT_EQ(zoomCapsuleTop(editor, m, QRectF(400, 30, 300, 60)), 100);
     EXPECT_EQ(zoomCapsuleTop(editor, m, QRectF(700, 30, 300, 60)), 66);

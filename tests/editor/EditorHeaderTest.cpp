@@ -342,44 +342,44 @@ TEST_F(EditorHeaderTest, AudioReviewNeedsARecordingToTurnOnButAlwaysTurnsOff) {
     const NotebookPtr note = blankNotebook();
     EditorScreenState& editor = openWith(note, false);
     editor.toggleAudioReview();
-    EXPECT_FALSE(editor.audioReview);
+    EXPECT_FALSE(editor.chromeState().audioReview());
     EXPECT_TRUE(notices().contains(EditorScreenState::kAudioReviewNeedsRecording));
 
     note->recordings << JsonMap();
     editor.toggleAudioReview();
-    EXPECT_TRUE(editor.audioReview);
+    EXPECT_TRUE(editor.chromeState().audioReview());
     EXPECT_EQ(ToolStateNotice::current()->text(), QStringLiteral("筆跡と録音時間の連携  オン"));
 
     // Off is allowed without recordings, and says nothing of them.
     note->recordings.clear();
     const qsizetype shown = notices().count(EditorScreenState::kAudioReviewNeedsRecording);
     editor.toggleAudioReview();
-    EXPECT_FALSE(editor.audioReview);
+    EXPECT_FALSE(editor.chromeState().audioReview());
     EXPECT_EQ(notices().count(EditorScreenState::kAudioReviewNeedsRecording), shown);
 
     // Busy or a contact: nothing happens.
     note->recordings << JsonMap();
     editor.busy = true;
     editor.toggleAudioReview();
-    EXPECT_FALSE(editor.audioReview);
+    EXPECT_FALSE(editor.chromeState().audioReview());
     editor.busy = false;
     editor.pointerRouter().holdContact(3);
     editor.toggleAudioReview();
-    EXPECT_FALSE(editor.audioReview);
+    EXPECT_FALSE(editor.chromeState().audioReview());
 }
 
 TEST_F(EditorHeaderTest, ReadingModeRestoresTheToolAndIgnoresATapDuringAContact) {
     EditorScreenState& editor = openWith(blankNotebook(), false);
     editor.chooseTool(Tool::select);
     editor.writingZoom().toggle();
-    editor.audioReview = true;
+    editor.chromeState().setAudioReview(true);
     ASSERT_EQ(editor.tool, Tool::select);
 
     editor.toggleReadingMode();
     EXPECT_FALSE(editor.editing);
     EXPECT_EQ(editor.tool, Tool::hand);
     EXPECT_FALSE(editor.chromeState().railOpen());
-    EXPECT_FALSE(editor.audioReview);
+    EXPECT_FALSE(editor.chromeState().audioReview());
     EXPECT_FALSE(editor.writingZoom().zoomPaneOpen());
     // Tools cannot be chosen while reading.
     editor.chooseTool(Tool::pen);
@@ -415,9 +415,9 @@ TEST_F(EditorHeaderTest, ToolNoticesKeepClearOfTheHeaderAndOfThePenDockWhileWrit
     editor.tool = Tool::hand;
     EXPECT_EQ(editor.toolNoticeObstacles(), (QList<QRectF>{QRectF(10, 8, 300, 48)}));
     editor.tool = Tool::eraser;
-    editor.editedText = std::make_shared<NoteText>(QStringLiteral("a"), 0xFF000000, 10, 10);
+    editor.textEdit().setEditedText(std::make_shared<NoteText>(QStringLiteral("a"), 0xFF000000, 10, 10));
     EXPECT_EQ(editor.toolNoticeObstacles(), (QList<QRectF>{QRectF(10, 8, 300, 48)}));
-    editor.editedText.reset();
+    editor.textEdit().setEditedText(nullptr);
 
     // A control not laid out adds nothing.
     editor.chromeState().setChromeKey(EditorScreenState::kHeaderKey, unsized);

@@ -158,8 +158,8 @@ TEST_F(EditorInsertToolsTest, AShapeOrStickyNoteLiesInTheMiddleOfThePageActiveUn
             EXPECT_EQ(made.paperColor, 0xFFFFE887u);
         }
         EXPECT_EQ(made.layerId(), page.activeLayerId);
-        EXPECT_EQ(editor.editedText, page.texts[0]) << "the new object alone is active";
-        EXPECT_FALSE(editor.textEditing);
+        EXPECT_EQ(editor.textEdit().editedText(), page.texts[0]) << "the new object alone is active";
+        EXPECT_FALSE(editor.textEdit().textEditing());
         EXPECT_FALSE(editor.selection().hasItems());
         EXPECT_EQ(editor.tool, Tool::hand);
         ASSERT_TRUE(editor.canvas()->activeBox()) << "its box is shown";
@@ -185,7 +185,7 @@ TEST_F(EditorInsertToolsTest, ASecondInsertLiesAboveTheFirst) {
     const QList<NoteTextPtr>& texts = editor.page()->texts;
     ASSERT_EQ(texts.size(), 2);
     EXPECT_GT(texts[1]->z(), texts[0]->z());
-    EXPECT_EQ(editor.editedText, texts[1]);
+    EXPECT_EQ(editor.textEdit().editedText(), texts[1]);
     EXPECT_EQ(editor.undoHistory().undoEntries().size(), 2);
 }
 
@@ -228,7 +228,7 @@ TEST_F(EditorInsertToolsTest, TheLineAndFillTilesOnlyChooseTheirTool) {
         EXPECT_EQ(editor.tool, c.tool);
         EXPECT_TRUE(editor.page()->texts.isEmpty());
         EXPECT_TRUE(editor.undoHistory().undoEntries().isEmpty());
-        EXPECT_FALSE(editor.editedText);
+        EXPECT_FALSE(editor.textEdit().editedText());
         navigator->pop();
         animate();
     }

@@ -32,13 +32,13 @@ TEST_F(EditorLinePanelTest, TheLineToolPlacesThePanelBesideThePage) {
     testing_support::ManualAnimationDriver driver;
     EditorScreenState& editor = openSized(QSize(1280, 800));
     struct Case {
-        QString pattern;
+        LineStyle pattern;
         QRect geometry;
-    } cases[] = {{"solid", QRect(1216, 170, 52, 450)}, {"wave:24", QRect(1216, 90, 52, 610)}};
+    } cases[] = {{{.mode = LineMode::solid}, QRect(1216, 170, 52, 450)}, {{.mode = LineMode::wave}, QRect(1216, 90, 52, 610)}};
     for (const Case& c : cases) {
         editor.setState([&] {
             editor.tool = Tool::line;
-            editor.linePattern = c.pattern;
+            editor.tools().setLinePattern(c.pattern);
         });
         QWidget* shown = panel(editor);
         ASSERT_TRUE(shown);
@@ -47,8 +47,8 @@ TEST_F(EditorLinePanelTest, TheLineToolPlacesThePanelBesideThePage) {
         driver.advanceBy(140);
         const QRect half(shown->mapTo(&editor, QPoint()), shown->size());
         driver.advanceBy(140);
-        EXPECT_EQ(QRect(shown->mapTo(&editor, QPoint()), shown->size()), c.geometry) << c.pattern.toStdString();
-        if (c.pattern.startsWith(u"wave")) {
+        EXPECT_EQ(QRect(shown->mapTo(&editor, QPoint()), shown->size()), c.geometry) << int(c.pattern.mode);
+        if (c.pattern.mode == LineMode::wave) {
             EXPECT_LT(half.top(), 170);
             EXPECT_GT(half.top(), 90) << "half way at 140 ms";
         }
@@ -94,13 +94,13 @@ TEST_F(EditorLinePanelTest, WidthAndPatternsActOnThePen) {
     }
     EXPECT_EQ(labels, (QStringList{"実線", "点線", "荒い点線", "波線"}));
     shown->findChild<QAbstractButton*>(QStringLiteral("line-pattern-wave:24"))->click();
-    EXPECT_EQ(editor.linePattern, QStringLiteral("wave:24"));
+    EXPECT_EQ(editor.tools().linePattern(), (LineStyle{.mode = LineMode::wave, .waveLength = 24}));
     QWidget* spacing = panel(editor)->findChild<QWidget*>(QStringLiteral("line-pattern-wave-spacing"));
     ASSERT_TRUE(spacing);
     EXPECT_EQ(spacing->accessibleDescription(), QStringLiteral("波の間隔 24"));
     // The slider writes the spacing with one decimal; the panel follows it.
-    editor.changeLinePattern(QStringLiteral("wave:37.5"), false, false);
-    EXPECT_EQ(editor.linePattern, QStringLiteral("wave:37.5"));
+    editor.changeLinePattern(waveLineStyle(37.54), false, false);
+    EXPECT_EQ(editor.tools().linePattern(), (LineStyle{.mode = LineMode::wave, .waveLength = 37.5}));
     EXPECT_EQ(spacing->accessibleDescription(), QStringLiteral("波の間隔 38"));
 }
 
@@ -132,7 +132,7 @@ TEST_F(EditorLinePanelTest, SelectedStrokesShowTheirColourButton) {
 TEST_F(EditorLinePanelTest, WithSelectedStrokesWidthAndPatternRestyleThem) {
     EditorScreenState& editor = openSized(QSize(1280, 800));
     const double pen = editor.penWidth;
-    const QString penPattern = editor.linePattern;
+    const LineStyle penPattern = editor.tools().linePattern();
     editor.setState([&] {
         editor.page()->ink.append(std::make_shared<Ink>(QList<QPointF>{{100, 100}, {200, 120}}, 0xFF000000u, 3.0));
         editor.selection().select({0}, {});
@@ -154,7 +154,7 @@ TEST_F(EditorLinePanelTest, WithSelectedStrokesWidthAndPatternRestyleThem) {
 
     panel(editor)->findChild<QAbstractButton*>(QStringLiteral("line-pattern-coarse"))->click();
     EXPECT_EQ(editor.page()->ink[0]->linePattern(), QStringLiteral("coarse"));
-    EXPECT_EQ(editor.linePattern, penPattern) << "the pen's pattern stays";
+    EXPECT_EQ(editor.tools().linePattern(), penPattern) << "the pen's pattern stays";
     EXPECT_EQ(editor.undoHistory().undoEntries().size(), undo + 2);
 
     // A drag of the wave spacing: the stroke follows live, one undo step for the drag.
@@ -165,8 +165,8 @@ TEST_F(EditorLinePanelTest, WithSelectedStrokesWidthAndPatternRestyleThem) {
     QTest::mousePress(spacing, Qt::LeftButton, {}, QPoint(26, 50));
     QTest::mouseMove(spacing, QPoint(26, 30));
     QTest::mouseMove(spacing, QPoint(26, 12));
-    EXPECT_EQ(editor.page()->ink[0]->linePattern(), QStringLiteral("wave:100.0"));
+    EXPECT_EQ(editor.page()->ink[0]->linePattern(), QStringLiteral("wave:100"));
     QTest::mouseRelease(spacing, Qt::LeftButton, {}, QPoint(26, 12));
     EXPECT_EQ(editor.undoHistory().undoEntries().size(), undo + 4);
-    EXPECT_EQ(editor.linePattern, penPattern);
+    EXPECT_EQ(editor.tools().linePattern(), penPattern);
 }

@@ -93,7 +93,7 @@ TEST_F(EditorPenDockTest, MarkersErasersAndANewParent) {
     dock->select(QStringLiteral("marker"));
     EXPECT_EQ(state.tool, Tool::marker);
     EXPECT_EQ(state.penKind, PenKind::marker);
-    dock->tapEraser(QStringLiteral("partial"));
+    dock->tapEraser(EraserMode::partial);
     EXPECT_EQ(state.tool, Tool::eraser);
     EXPECT_EQ(state.eraserMode, EraserMode::partial);
     EXPECT_EQ(state.penWidth, 9);
@@ -109,4 +109,49 @@ TEST_F(EditorPenDockTest, MarkersErasersAndANewParent) {
     EXPECT_EQ(state.penDock(&layer), dock);
     EXPECT_EQ(dock->parentWidget(), &layer);
     EXPECT_EQ(dock->currentId(), "marker");
+}
+
+// A stored pen's pattern becomes the editor's line style: its strokes carry that style's
+// name, and the stored text is kept as it was until the pattern itself changes.
+TEST_F(EditorPenDockTest, AStoredPatternIsThePensLineStyleAndStaysAsStoredUntilItChanges) {
+    struct Case {
+        const char* stored;
+        LineStyle style;
+        const char* stroke;
+    } cases[] = {
+        {"solid", {.mode = LineMode::solid}, "solid"},
+        {"coarse", {.mode = LineMode::coarse}, "coarse"},
+        {"wave:100.0", {.mode = LineMode::wave, .waveLength = 100}, "wave:100"},
+        {"wave: 37.5", {.mode = LineMode::wave, .waveLength = 37.5}, "wave:37.5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        NotesAppearance& appearance = NotesAppearance::instance();
+        appearance.pens = {SavedPen{.id = "p", .kind = DockEntryKind::fountain, .pattern = c.stored}.toJson()};
+        appearance.selectedPen.reset();
+        EditorScreenState& state = open(blankNotebook());
+        PenDock* dock = state.penDock(&state);
+        ASSERT_TRUE(dock);
+        dock->select(QStringLiteral("p"));
+        EXPECT_EQ(state.tools().linePattern(), c.style);
+
+        auto& s = script();
+        s.penDown(toCanvas({150, 500}));
+        s.wait(8);
+        s.penMove(toCanvas({260, 520}));
+        s.wait(8);
+        s.penUp(toCanvas({260, 520}));
+        ASSERT_FALSE(page()->ink.isEmpty());
+        EXPECT_EQ(page()->ink.last()->linePattern(), QString::fromLatin1(c.stroke));
+        EXPECT_EQ(page()->ink.last()->penKind(), PenKind::fountain);
+
+        // The chrome hands the dock the same style again: the stored text stays.
+        state.penDock(&state);
+        EXPECT_EQ(dock->current()->pattern, QString::fromLatin1(c.stored));
+        // A pattern chosen for the pen is what the dock's pen keeps.
+        state.changeLinePattern(LineStyle{.mode = LineMode::fine});
+        state.penDock(&state);
+        EXPECT_EQ(dock->current()->pattern, QStringLiteral("fine"));
+        editors.clear();
+    }
 }

@@ -154,13 +154,13 @@ TEST_F(EditorRecordingHooksTest, WhileRecordingATapOpensThePanelAtOnceBeside) {
 }
 
 TEST_F(EditorRecordingHooksTest, TheChromeFollowsTheSessionOnlyWhenItsSignatureChanges) {
-    editor->audioReview = true;
+    editor->chromeState().setAudioReview(true);
     Q_EMIT session->changed();
     session->recordingNow = true;
     int builds = editor->buildCount();
     Q_EMIT session->changed();
     EXPECT_EQ(editor->buildCount(), builds + 1);
-    EXPECT_FALSE(editor->audioReview) << "review off when recording starts";
+    EXPECT_FALSE(editor->chromeState().audioReview()) << "review off when recording starts";
     builds = editor->buildCount();
     for (int tick = 0; tick < 5; ++tick)
         Q_EMIT session->changed();  // the one-second ticks

@@ -161,7 +161,7 @@ TEST_F(EditorScreenStateTest, ChooseToolKeepsThePenClearsTheSelectionAndTakesInp
     EXPECT_EQ(second.tool, Tool::eraser);
     ASSERT_TRUE(second.lastPen);
     EXPECT_EQ(*second.lastPen, (LastPen{.color = 0xFF112233,
-                                        .linePattern = QStringLiteral("solid"),
+                                        .linePattern = LineStyle{.mode = LineMode::solid},
                                         .sensitivity = 1.0,
                                         .kind = PenKind::fountain,
                                         .tool = Tool::pen,
@@ -219,7 +219,7 @@ TEST_F(EditorScreenStateTest, UseToolsFromCopiesToolsOnlyWhenTheyDiffer) {
     selected.penKind = PenKind::marker;
     selected.penWidth = 12;
     selected.penColor = 0x80FFEE00;
-    selected.linePattern = QStringLiteral("dash");
+    selected.tools().setLinePattern(LineStyle{.mode = LineMode::dashes});
     selected.eraserMode = EraserMode::partial;
     editor.selection().select({2}, {});
     editor.useToolsFrom(selected);
@@ -228,7 +228,7 @@ TEST_F(EditorScreenStateTest, UseToolsFromCopiesToolsOnlyWhenTheyDiffer) {
     EXPECT_EQ(editor.penKind, PenKind::marker);
     EXPECT_EQ(editor.penWidth, 12);
     EXPECT_EQ(editor.penColor, 0x80FFEE00u);
-    EXPECT_EQ(editor.linePattern, QStringLiteral("dash"));
+    EXPECT_EQ(editor.tools().linePattern(), LineStyle{.mode = LineMode::dashes});
     EXPECT_EQ(editor.eraserMode, EraserMode::partial);
     EXPECT_TRUE(editor.editing);
     EXPECT_EQ(editor.selection().selectedInks(), QSet<int>{2}) << "an editing pane keeps its selection";
@@ -243,21 +243,21 @@ TEST_F(EditorScreenStateTest, UseToolsFromAReadingEditorEndsEditingHere) {
 
     auto text = std::make_shared<NoteText>(QStringLiteral("メモ"), 0xFF000000u, 10, 10);
     note->pages[0]->texts << text;
-    editor.editedText = text;
+    editor.textEdit().setEditedText(text);
     editor.selection().select({0}, {text});
     editor.selection().setSelectionRect(QRectF(0, 0, 5, 5));
     editor.aids().select(7);
-    editor.audioReview = true;
+    editor.chromeState().setAudioReview(true);
 
     editor.useToolsFrom(reading);
     EXPECT_FALSE(editor.editing);
-    EXPECT_FALSE(editor.editedText);
+    EXPECT_FALSE(editor.textEdit().editedText());
     EXPECT_TRUE(editor.selection().selectedInks().isEmpty());
     EXPECT_TRUE(editor.selection().selectedTexts().isEmpty());
     EXPECT_FALSE(editor.selection().selectionRect());
     EXPECT_FALSE(editor.writingZoom().zoomPaneOpen());
     EXPECT_FALSE(editor.aids().selectedAidId());
-    EXPECT_FALSE(editor.audioReview);
+    EXPECT_FALSE(editor.chromeState().audioReview());
     EXPECT_FALSE(editor.chromeState().railOpen());
     EXPECT_EQ(note->pages[0]->texts.size(), 1) << "a text box with text stays on the page";
 

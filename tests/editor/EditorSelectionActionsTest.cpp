@@ -46,7 +46,7 @@ protected:
         };
         view.beginPaste = [this] { ++pasteBegins; };
         view.mediaRoom = [this]() -> std::optional<qint64> { return room; };
-        view.penLinePattern = [] { return QStringLiteral("dotted"); };
+        view.penLinePattern = [] { return LineStyle{.mode = LineMode::fine}; };
         view.persist = [this] { ++persists; };
         selection.setView(std::move(view));
     }
@@ -284,18 +284,19 @@ TEST_F(ActionsTest, WidthAndPatternOfWritableStrokesAndShapes) {
     EXPECT_EQ(checkpoints, 0);
     EXPECT_EQ(persists, 0);
 
-    EXPECT_TRUE(selection.changeLinePattern(QStringLiteral("dashed")));
-    EXPECT_EQ(page->ink[0]->linePattern(), QStringLiteral("dashed"));
-    EXPECT_EQ(selection.selectedLinePattern(), QStringLiteral("dashed"));
+    const LineStyle wave{.mode = LineMode::wave, .waveLength = 37.5};
+    EXPECT_TRUE(selection.changeLinePattern(wave));
+    EXPECT_EQ(page->ink[0]->linePattern(), QStringLiteral("wave:37.5"));
+    EXPECT_EQ(selection.selectedLinePattern(), wave);
     EXPECT_EQ(checkpoints, 1);
     EXPECT_EQ(persists, 1);
 
     // Only strokes of a locked active layer: the pen's pattern is the answer, nothing changes.
     page->drawingLayers[1].locked = true;
     EXPECT_FALSE(selection.hasWidthSelection());
-    EXPECT_FALSE(selection.changeLinePattern(QStringLiteral("solid")));
-    EXPECT_EQ(page->ink[0]->linePattern(), QStringLiteral("dashed"));
-    EXPECT_EQ(selection.selectedLinePattern(), QStringLiteral("dotted"));
+    EXPECT_FALSE(selection.changeLinePattern(LineStyle{.mode = LineMode::solid}));
+    EXPECT_EQ(page->ink[0]->linePattern(), QStringLiteral("wave:37.5"));
+    EXPECT_EQ(selection.selectedLinePattern(), LineStyle{.mode = LineMode::fine});
 }
 
 TEST_F(ActionsTest, ColourPreviewRestoresAndSkipsWhatMayNotChange) {

@@ -472,7 +472,7 @@ TEST_F(EditorStrokes, APenTapOnAStickyNoteOpensItWithoutADot) {
     // Held too long (300 ms): an ordinary dot on the note.
     stroke(Kind::Stylus, {QPointF(250, 250)}, 1000, 300);
     EXPECT_EQ(page()->ink.size(), 1);
-    EXPECT_FALSE(e.editedText);
+    EXPECT_FALSE(e.textEdit().editedText());
     e.history(true);
     ASSERT_TRUE(page()->ink.isEmpty());
     e.undoHistory().setEntriesForTesting(e.undoHistory().undoEntries(), {kept});
@@ -480,7 +480,7 @@ TEST_F(EditorStrokes, APenTapOnAStickyNoteOpensItWithoutADot) {
     // A short tap: no dot, the note is edited, the hand tool chosen, the redo list kept.
     stroke(Kind::Stylus, {QPointF(250, 250), QPointF(251, 250)}, 3000, 40);
     EXPECT_TRUE(page()->ink.isEmpty());
-    EXPECT_EQ(e.editedText, note);
+    EXPECT_EQ(e.textEdit().editedText(), note);
     EXPECT_EQ(e.tool, Tool::hand);
     ASSERT_EQ(e.undoHistory().redoEntries().size(), 1);
     EXPECT_TRUE(std::get<std::shared_ptr<NotePage>>(e.undoHistory().redoEntries()[0]) == std::get<std::shared_ptr<NotePage>>(kept));
@@ -489,11 +489,11 @@ TEST_F(EditorStrokes, APenTapOnAStickyNoteOpensItWithoutADot) {
 
     // Off the note's rotated box (a quarter turn leaves the square where it is; the
     // half-open edge does not count) nothing is opened.
-    e.editedText.reset();
+    e.textEdit().setEditedText(nullptr);
     e.tool = Tool::pen;
     note->angle = M_PI / 4;
     stroke(Kind::Stylus, {QPointF(205, 205)}, 5000, 40);
-    EXPECT_FALSE(e.editedText);
+    EXPECT_FALSE(e.textEdit().editedText());
     EXPECT_EQ(page()->ink.size(), 1);
 }
 
@@ -623,7 +623,7 @@ TEST_F(EditorStrokes, StrokesCarryTheRecordingAndAudioReviewPlaysInsteadOfWritin
     page()->texts.append(std::make_shared<NoteText>(u"メモ"_qs, 0xFF000000, 300, 300,
                                                     NoteTextOptions{.audioId = u"rec-0"_qs, .audioMs = 1500,
                                                                     .width = 100, .height = 50}));
-    e.audioReview = true;
+    e.chromeState().setAudioReview(true);
     stroke(Kind::Stylus, {QPointF(150, 102)}, end + 1000);
     stroke(Kind::Touch, {QPointF(350, 320)}, end + 2000);
     stroke(Kind::Mouse, {QPointF(150, 102)}, end + 3000);  // a mouse writes, it does not play

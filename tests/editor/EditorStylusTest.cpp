@@ -113,7 +113,7 @@ TEST_F(EditorStylusTest, ShortcutTwiceReturnsToTheRememberedPen) {
         state.penKind = PenKind::marker;
         state.penColor = 0x80FFEE00;
         state.penWidth = 24;
-        state.linePattern = QStringLiteral("fine");
+        state.tools().setLinePattern(LineStyle{.mode = LineMode::fine});
         state.penSensitivity = 0.3;
     });
 
@@ -125,7 +125,7 @@ TEST_F(EditorStylusTest, ShortcutTwiceReturnsToTheRememberedPen) {
     EXPECT_EQ(state.penKind, PenKind::marker);
     EXPECT_EQ(state.penColor, 0x80FFEE00u);
     EXPECT_EQ(state.penWidth, 24);
-    EXPECT_EQ(state.linePattern, QStringLiteral("fine"));
+    EXPECT_EQ(state.tools().linePattern(), LineStyle{.mode = LineMode::fine});
     EXPECT_EQ(state.penSensitivity, 0.3);
 }
 
@@ -250,7 +250,7 @@ TEST_F(EditorStylusTest, EraserReturnsToTheNamedSavedPen) {
     EXPECT_EQ(state.penKind, PenKind::marker);
     EXPECT_EQ(state.penColor, 2164260608u);
     EXPECT_EQ(state.penWidth, 30);
-    EXPECT_EQ(state.linePattern, QStringLiteral("coarse"));
+    EXPECT_EQ(state.tools().linePattern(), LineStyle{.mode = LineMode::coarse});
     EXPECT_EQ(state.penSensitivity, 1);
     // Only the eraser returns.
     state.setState([&] { state.tool = Tool::hand; });
@@ -401,24 +401,24 @@ TEST(SavedPenTest, ReadsWhatIsValidAndClampsTheRest) {
         {R"({"id":"e","kind":"eraser-stroke"})", std::nullopt},
         {R"({"id":"l","kind":"laser"})", std::nullopt},
         {R"({"kind":"pen"})", std::nullopt},
-        {R"({"id":"m","kind":"marker","width":250})", SavedPen{.id = "m", .kind = "marker", .width = 100}},
-        {R"({"id":"p","kind":"pen","width":250})", SavedPen{.id = "p", .kind = "pen", .width = 20}},
-        {R"({"id":"p","kind":"pen","width":0.2})", SavedPen{.id = "p", .kind = "pen", .width = 1}},
+        {R"({"id":"m","kind":"marker","width":250})", SavedPen{.id = "m", .kind = DockEntryKind::marker, .width = 100}},
+        {R"({"id":"p","kind":"pen","width":250})", SavedPen{.id = "p", .kind = DockEntryKind::pen, .width = 20}},
+        {R"({"id":"p","kind":"pen","width":0.2})", SavedPen{.id = "p", .kind = DockEntryKind::pen, .width = 1}},
         {R"({"id":"p","kind":"pen","color":4280564791.0,"sensitivity":2})",
-         SavedPen{.id = "p", .kind = "pen", .color = 0xFF243C37, .sensitivity = 1}},
+         SavedPen{.id = "p", .kind = DockEntryKind::pen, .color = 0xFF243C37, .sensitivity = 1}},
         {R"({"id":"p","kind":"pen","color":2164260608,"sensitivity":-1})",
-         SavedPen{.id = "p", .kind = "pen", .color = 0x80FFFF00, .sensitivity = 0}},
+         SavedPen{.id = "p", .kind = DockEntryKind::pen, .color = 0x80FFFF00, .sensitivity = 0}},
         {R"({"id":"p","kind":"pen","sensitivity":"x","pattern":"wave:40"})",
-         SavedPen{.id = "p", .kind = "pen", .pattern = "wave:40"}},
-        {R"({"id":"p","kind":"pen","pattern":"dotted"})", SavedPen{.id = "p", .kind = "pen"}},
-        {R"({"id":"p","kind":"pen","pattern":5})", SavedPen{.id = "p", .kind = "pen"}},
+         SavedPen{.id = "p", .kind = DockEntryKind::pen, .pattern = "wave:40"}},
+        {R"({"id":"p","kind":"pen","pattern":"dotted"})", SavedPen{.id = "p", .kind = DockEntryKind::pen}},
+        {R"({"id":"p","kind":"pen","pattern":5})", SavedPen{.id = "p", .kind = DockEntryKind::pen}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
         EXPECT_EQ(SavedPen::read(penMap(c.json)), c.pen);
     }
     // The stored form reads back as the same pen.
-    const SavedPen pen{.id = "b", .kind = "brush", .color = 0x80123456, .width = 7.5, .pattern = "fine",
+    const SavedPen pen{.id = "b", .kind = DockEntryKind::brush, .color = 0x80123456, .width = 7.5, .pattern = "fine",
                        .sensitivity = 0.25};
     EXPECT_EQ(SavedPen::read(pen.toJson()), pen);
 }

@@ -98,7 +98,7 @@ protected:
         NotesAppearance::instance().setSupportFolder(blocker.fileName() + QStringLiteral("/prefs"));
     }
     static json::object pen(const QString& id, const QString& kind, quint32 color) {
-        SavedPen made = SavedPen::builtIn(kind);
+        SavedPen made = SavedPen::builtIn(*dockEntryKindOf(kind));
         made.id = id;
         made.color = color;
         return made.toJson();

@@ -28,7 +28,7 @@ protected:
                         const QString& pattern = QStringLiteral("solid")) {
         SavedPen p;
         p.id = id;
-        p.kind = kind;
+        p.kind = *dockEntryKindOf(kind);
         p.color = color;
         p.width = width;
         p.pattern = pattern;
@@ -53,7 +53,7 @@ TEST_F(PenDockCardsTest, LargestWidthByKindAndThinnerStopsAtOne) {
     } cases[] = {{"marker", 100}, {"cover", 100}, {"ballpoint", 20}, {"fountain", 20}, {"pencil", 20}};
     for (const Case& c : cases) {
         usePens({pen("a", c.kind, 0xFF243C37, 1)});
-        PenDock& d = make(fields(c.kind));
+        PenDock& d = make(fields(penKindOf(c.kind)));
         ASSERT_TRUE(openCard(d)) << c.kind.toStdString();
         auto* slider = find<NotesHapticSlider>(d, QStringLiteral("pen-width-slider"));
         ASSERT_TRUE(slider);
@@ -131,11 +131,11 @@ TEST_F(PenDockCardsTest, DeleteButtonAndTheReturnPen) {
     EXPECT_EQ(d.currentId(), "b");
     EXPECT_EQ(selected.last().id, "b");
     // The eraser card now marks the current pen.
-    d.tapEraser(QStringLiteral("stroke"));
+    d.tapEraser(EraserMode::stroke);
     PenDockFields erasing = fields();
     erasing.erasing = true;
     d.setFields(erasing);
-    d.tapEraser(QStringLiteral("stroke"));
+    d.tapEraser(EraserMode::stroke);
     ASSERT_EQ(d.openId(), "eraser");
     auto* row = find<QAbstractButton>(d, QStringLiteral("return-pen-b"));
     ASSERT_TRUE(row);
@@ -148,17 +148,17 @@ TEST_F(PenDockCardsTest, AddingASecondBallpointGoesAfterTheFirst) {
     d.tapAdd();
     ASSERT_EQ(d.openId(), "add");
     ASSERT_TRUE(find(d, QStringLiteral("add-pen-ballpoint")));
-    d.addPen(QStringLiteral("ballpoint"));
+    d.addPen(DockEntryKind::ballpoint);
     ASSERT_EQ(d.pens().size(), 4);
-    EXPECT_EQ(d.pens()[1].kind, "ballpoint");
+    EXPECT_EQ(d.pens()[1].kind, DockEntryKind::ballpoint);
     EXPECT_TRUE(d.pens()[1].id.startsWith("ballpoint-"));
     EXPECT_EQ(d.currentId(), d.pens()[1].id);
     EXPECT_EQ(d.openId(), d.pens()[1].id);
     EXPECT_EQ(d.pens()[1].color, SavedPen::kDefaultColor);
     EXPECT_EQ(selected.last().id, d.pens()[1].id);
     // A kind without a pen goes to the end.
-    d.addPen(QStringLiteral("brush"));
-    EXPECT_EQ(d.pens().last().kind, "brush");
+    d.addPen(DockEntryKind::brush);
+    EXPECT_EQ(d.pens().last().kind, DockEntryKind::brush);
 }
 
 TEST_F(PenDockCardsTest, EraserCardWidthAndReturnSwitch) {
@@ -167,14 +167,14 @@ TEST_F(PenDockCardsTest, EraserCardWidthAndReturnSwitch) {
     PenDockFields erasing = fields();
     erasing.erasing = true;
     PenDock& d = make(erasing);
-    d.tapEraser(QStringLiteral("stroke"));
-    d.tapEraser(QStringLiteral("stroke"));
+    d.tapEraser(EraserMode::stroke);
+    d.tapEraser(EraserMode::stroke);
     ASSERT_EQ(d.openId(), "eraser");
     EXPECT_FALSE(find(d, QStringLiteral("return-pen-a")));
     d.setEraserWidth(7.5);
     EXPECT_EQ(store().eraserWidth, 7.5);
     EXPECT_EQ(find<QLabel>(d, QStringLiteral("eraser-width-value"))->text(), QStringLiteral("サイズ 7.5"));
-    EXPECT_EQ(erasers.last(), "stroke");
+    EXPECT_EQ(erasers.last(), EraserMode::stroke);
     d.setEraserReturn(true);
     QCoreApplication::processEvents();
     ASSERT_TRUE(find(d, QStringLiteral("return-pen-a")));
@@ -186,7 +186,7 @@ TEST_F(PenDockCardsTest, EraserCardWidthAndReturnSwitch) {
 TEST_F(PenDockCardsTest, EyedropperGivesThePenTheHueAndReopensTheCard) {
     usePens({pen("a", "marker", 0x80243C37)});
     store().paletteColors = {0xFF000000};
-    PenDockFields f = fields(QStringLiteral("marker"));
+    PenDockFields f = fields(PenKind::marker);
     auto picked = std::make_shared<QPromise<std::optional<quint32>>>();
     int asked = 0;
     f.onSampleColor = [&] {

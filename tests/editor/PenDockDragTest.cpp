@@ -15,7 +15,7 @@ class PenDockDragTest : public PenDockFixture {
 protected:
     // A top dock of the default pens: (245, 56)-(755, 106) in the 1000 x 700 window.
     PenDock& topDock() {
-        PenDock& d = make(fields("ballpoint"));
+        PenDock& d = make(fields(PenKind::ballpoint));
         EXPECT_EQ(d.dockRect(), QRectF(QPointF(245, 56), QPointF(755, 106)));
         return d;
     }

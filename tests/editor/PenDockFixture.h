@@ -50,12 +50,12 @@ protected:
 
     NotesAppearance& store() { return NotesAppearance::instance(); }
 
-    PenDockFields fields(const QString& kind = QStringLiteral("ballpoint")) {
+    PenDockFields fields(PenKind kind = PenKind::ballpoint) {
         PenDockFields f;
         f.penKind = kind;
         f.onPenSelected = [this](const SavedPen& pen) { selected << pen; };
         f.onPenChanged = [this](const SavedPen& pen) { changed << pen; };
-        f.onEraserSelected = [this](const QString& mode) { erasers << mode; };
+        f.onEraserSelected = [this](EraserMode mode) { erasers << mode; };
         f.onLaser = [this] { ++laserTaps; };
         return f;
     }
@@ -97,7 +97,7 @@ protected:
     std::unique_ptr<PenDock> dock;
     QList<SavedPen> selected;
     QList<SavedPen> changed;
-    QStringList erasers;
+    QList<EraserMode> erasers;
     int laserTaps = 0;
 };
 

@@ -60,7 +60,7 @@ protected:
 
 TEST_F(PenDockMotionTest, TheCardGrowsOutOfItsSlotAndShrinksBackWithoutTakingPointers) {
     ManualAnimationDriver driver;
-    PenDock& d = make(fields("ballpoint"));
+    PenDock& d = make(fields(PenKind::ballpoint));
     d.select("ballpoint");
     ASSERT_EQ(d.openId(), "ballpoint");
     driver.advanceBy(PenDock::kPopForwardMs / 2);
@@ -111,7 +111,7 @@ TEST_F(PenDockMotionTest, TheBodyStretchesTowardAFingerPastItsEndAndSpringsBack)
     ManualAnimationDriver driver;
     series::testing::ManualGestureTimers timers;
     store().penDock = "left";
-    PenDock& d = make(fields("ballpoint"));
+    PenDock& d = make(fields(PenKind::ballpoint));
     NotesElasticSurface* surface = elastic(d);
     ASSERT_TRUE(surface);
     EXPECT_TRUE(surface->isAnchored()) << "a side dock keeps its place along its length";
@@ -142,7 +142,7 @@ TEST_F(PenDockMotionTest, TheBodyStretchesTowardAFingerPastItsEndAndSpringsBack)
 
     // A top dock's body may shift along its length.
     store().penDock = "top";
-    d.setFields(fields("ballpoint"));
+    d.setFields(fields(PenKind::ballpoint));
     EXPECT_FALSE(surface->isAnchored());
 }
 
@@ -153,7 +153,7 @@ TEST_F(PenDockMotionTest, ANibThatIsNoLongerRaisedLeavesNoTipBesideTheDock) {
     auto* beneath = new OpaqueView(window.get());
     beneath->setGeometry(window->rect());
     beneath->show();
-    PenDock& d = make(fields("ballpoint"));
+    PenDock& d = make(fields(PenKind::ballpoint));
     driver.advanceBy(AnimatedPenSlot::kRaiseMs);
     QCoreApplication::processEvents();
     auto* old = static_cast<AnimatedPenSlot*>(d.slotOf("ballpoint"));

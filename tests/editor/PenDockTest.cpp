@@ -91,7 +91,7 @@ TEST(PenDockRectTest, ViewportClipKeepsTheRaisedSlot) {
 
 namespace {
 
-QImage nib(const QString& kind, quint32 color, QSize box = QSize(24, 40)) {
+QImage nib(DockEntryKind kind, quint32 color, QSize box = QSize(24, 40)) {
     QImage image(box, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
@@ -101,21 +101,20 @@ QImage nib(const QString& kind, quint32 color, QSize box = QSize(24, 40)) {
 
 }  // namespace
 
-TEST(PenNibTest, UnknownKindsLookLikeAPenAndEveryKindDiffers) {
-    EXPECT_EQ(nib("quill", 0xFF1565C0), nib("pen", 0xFF1565C0));
-    QStringList kinds = SavedPen::kinds();
-    kinds << "eraser-stroke" << "eraser-partial" << "laser";
+TEST(PenNibTest, EveryEntryKindDiffers) {
+    QList<DockEntryKind> kinds = SavedPen::kinds();
+    kinds << DockEntryKind::eraserStroke << DockEntryKind::eraserPartial << DockEntryKind::laser;
     for (qsizetype a = 0; a < kinds.size(); ++a)
         for (qsizetype b = a + 1; b < kinds.size(); ++b)
             EXPECT_NE(nib(kinds[a], 0xFFD32F2F, QSize(24, 58)), nib(kinds[b], 0xFFD32F2F, QSize(24, 58)))
-                << kinds[a].toStdString() << " " << kinds[b].toStdString();
+                << dockEntryName(kinds[a]).toStdString() << " " << dockEntryName(kinds[b]).toStdString();
     // The partial eraser ignores the colour; the others carry it.
-    EXPECT_EQ(nib("eraser-partial", 0xFFD32F2F), nib("eraser-partial", 0xFF1565C0));
-    EXPECT_NE(nib("eraser-stroke", 0xFFD32F2F), nib("eraser-stroke", 0xFF1565C0));
+    EXPECT_EQ(nib(DockEntryKind::eraserPartial, 0xFFD32F2F), nib(DockEntryKind::eraserPartial, 0xFF1565C0));
+    EXPECT_NE(nib(DockEntryKind::eraserStroke, 0xFFD32F2F), nib(DockEntryKind::eraserStroke, 0xFF1565C0));
     // The colour band of a pen is drawn in the colour, its opacity included: half-opaque
     // red lets the dark body show through.
-    const QColor opaque = nib("pen", 0xFFFF0000, QSize(32, 48)).pixelColor(16, 41);
-    const QColor half = nib("pen", 0x80FF0000, QSize(32, 48)).pixelColor(16, 41);
+    const QColor opaque = nib(DockEntryKind::pen, 0xFFFF0000, QSize(32, 48)).pixelColor(16, 41);
+    const QColor half = nib(DockEntryKind::pen, 0x80FF0000, QSize(32, 48)).pixelColor(16, 41);
     EXPECT_EQ(opaque, QColor(255, 0, 0));
     EXPECT_LT(half.red(), 200);
     EXPECT_GT(half.red(), 100);
@@ -126,10 +125,10 @@ TEST(PenNibTest, UnknownKindsLookLikeAPenAndEveryKindDiffers) {
 class PenDockTest : public PenDockFixture {};
 
 TEST_F(PenDockTest, FirstStartMakesTheDefaultsAndWritesThemAtTheFirstSave) {
-    PenDockFields f = fields("ballpoint");
+    PenDockFields f = fields(PenKind::ballpoint);
     f.penColor = 0xFF1565C0;
     f.penWidth = 5;
-    f.linePattern = "fine";
+    f.linePattern = LineStyle{.mode = LineMode::fine};
     PenDock& d = make(f);
     ASSERT_EQ(d.pens().size(), 9);
     EXPECT_EQ(d.currentId(), "ballpoint");
@@ -150,7 +149,7 @@ TEST_F(PenDockTest, FirstStartMakesTheDefaultsAndWritesThemAtTheFirstSave) {
 }
 
 TEST_F(PenDockTest, TappingTheCurrentPenTogglesItsCard) {
-    PenDock& d = make(fields("ballpoint"));
+    PenDock& d = make(fields(PenKind::ballpoint));
     d.select("ballpoint");
     EXPECT_EQ(d.openId(), "ballpoint");
     EXPECT_TRUE(NotesCards::holds(&d));
@@ -163,7 +162,7 @@ TEST_F(PenDockTest, TappingTheCurrentPenTogglesItsCard) {
     d.select("fountain");
     EXPECT_EQ(d.currentId(), "fountain");
     EXPECT_TRUE(testing_support::waitUntil([&] { return bool(!d.openId()); }));
-    EXPECT_EQ(selected.last().kind, "fountain");
+    EXPECT_EQ(selected.last().kind, DockEntryKind::fountain);
     // Another card claiming the slot closes the dock's card at once.
     d.select("fountain");
     int otherClosed = 0;
@@ -175,7 +174,7 @@ TEST_F(PenDockTest, TappingTheCurrentPenTogglesItsCard) {
 
 TEST_F(PenDockTest, ARealTapOnASlotSelectsItsPen) {
     series::testing::ManualGestureTimers timers;
-    PenDock& d = make(fields("ballpoint"));
+    PenDock& d = make(fields(PenKind::ballpoint));
     QWidget* slot = d.slotOf("pencil");
     ASSERT_TRUE(slot);
     ASSERT_TRUE(slot->isVisible());
@@ -188,10 +187,10 @@ TEST_F(PenDockTest, ARealTapOnASlotSelectsItsPen) {
 }
 
 TEST_F(PenDockTest, AStoredSelectionOfADeletedPenMakesTheFirstPenCurrent) {
-    store().pens = {SavedPen{.id = "a", .kind = "brush", .color = 0xFF00FF00, .width = 4}.toJson(),
-                    SavedPen{.id = "b", .kind = "ballpoint"}.toJson()};
+    store().pens = {SavedPen{.id = "a", .kind = DockEntryKind::brush, .color = 0xFF00FF00, .width = 4}.toJson(),
+                    SavedPen{.id = "b", .kind = DockEntryKind::ballpoint}.toJson()};
     store().selectedPen = "deleted";
-    PenDock& d = make(fields("ballpoint"));
+    PenDock& d = make(fields(PenKind::ballpoint));
     EXPECT_EQ(d.pens().size(), 2);
     EXPECT_EQ(d.currentId(), "a");
     // After the first frame the editor takes the current pen.
@@ -201,14 +200,14 @@ TEST_F(PenDockTest, AStoredSelectionOfADeletedPenMakesTheFirstPenCurrent) {
 }
 
 TEST_F(PenDockTest, EditorChangesReachTheCurrentPenAndAreSavedAfterTheFrame) {
-    PenDock& d = make(fields("ballpoint"));
-    PenDockFields f = fields("ballpoint");
+    PenDock& d = make(fields(PenKind::ballpoint));
+    PenDockFields f = fields(PenKind::ballpoint);
     f.penWidth = 8;
     d.setFields(f);
     EXPECT_EQ(d.current()->width, 8);
     EXPECT_TRUE(testing_support::waitUntil([&] { return d.saveCount() == 1; }));
     // A pen kind chosen elsewhere makes the first pen of that kind current.
-    f.penKind = "marker";
+    f.penKind = PenKind::marker;
     d.setFields(f);
     EXPECT_EQ(d.currentId(), "marker");
     // While erasing the pens stay as they are; back from the eraser the selected pen returns.
@@ -216,18 +215,18 @@ TEST_F(PenDockTest, EditorChangesReachTheCurrentPenAndAreSavedAfterTheFrame) {
     f.erasing = true;
     d.setFields(f);
     f.erasing = false;
-    f.penKind = "pencil";
+    f.penKind = PenKind::pencil;
     d.setFields(f);
     EXPECT_EQ(d.currentId(), "pencil");
 }
 
 TEST_F(PenDockTest, AReplacedPenListIsReloaded) {
-    PenDock& d = make(fields("ballpoint"));
+    PenDock& d = make(fields(PenKind::ballpoint));
     d.select("ballpoint");
-    store().pens = {SavedPen{.id = "x", .kind = "crayon"}.toJson(), SavedPen{.id = "y", .kind = "pen"}.toJson()};
+    store().pens = {SavedPen{.id = "x", .kind = DockEntryKind::crayon}.toJson(), SavedPen{.id = "y", .kind = DockEntryKind::pen}.toJson()};
     store().selectedPen = "y";
     ++store().pensRevision;
-    d.setFields(fields("ballpoint"));
+    d.setFields(fields(PenKind::ballpoint));
     EXPECT_EQ(ids(d.pens()), (QStringList{"x", "y"}));
     EXPECT_EQ(d.currentId(), "y");
     EXPECT_TRUE(testing_support::waitUntil([&] { return bool(!d.openId()); }));
@@ -235,18 +234,18 @@ TEST_F(PenDockTest, AReplacedPenListIsReloaded) {
 }
 
 TEST_F(PenDockTest, EraserAndLaserSlots) {
-    PenDock& d = make(fields("ballpoint"));
-    d.tapEraser("stroke");
-    EXPECT_EQ(erasers, QStringList{"stroke"});
-    PenDockFields f = fields("ballpoint");
+    PenDock& d = make(fields(PenKind::ballpoint));
+    d.tapEraser(EraserMode::stroke);
+    EXPECT_EQ(erasers, QList<EraserMode>{EraserMode::stroke});
+    PenDockFields f = fields(PenKind::ballpoint);
     f.erasing = true;
     d.setFields(f);
     EXPECT_EQ(d.raisedId(), "@eraser-stroke");
     // The active eraser tapped again opens the eraser card; the other eraser closes it.
-    d.tapEraser("stroke");
+    d.tapEraser(EraserMode::stroke);
     EXPECT_EQ(d.openId(), "eraser");
-    d.tapEraser("partial");
-    EXPECT_EQ(d.eraserMode(), "partial");
+    d.tapEraser(EraserMode::partial);
+    EXPECT_EQ(d.eraserMode(), EraserMode::partial);
     EXPECT_TRUE(testing_support::waitUntil([&] { return bool(!d.openId()); }));
     d.tapLaser();
     EXPECT_EQ(laserTaps, 1);
@@ -259,7 +258,7 @@ TEST_F(PenDockTest, AFailedWriteShowsTheSnackBarAndKeepsTheState) {
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     store().setSupportFolder(blocker.fileName() + "/support");
-    PenDock& d = make(fields("ballpoint"));
+    PenDock& d = make(fields(PenKind::ballpoint));
     d.select("fountain");
     EXPECT_TRUE(testing_support::waitUntil([&] { return snackBars() == QStringList{PenDock::kSaveFailed}; }));
     EXPECT_EQ(d.currentId(), "fountain");
@@ -269,8 +268,8 @@ TEST_F(PenDockTest, AFailedWriteShowsTheSnackBarAndKeepsTheState) {
 }
 
 TEST_F(PenDockTest, SavesDuringAWriteAreMadeOnceWithTheLastValues) {
-    PenDock& d = make(fields("ballpoint"));
-    PenDockFields f = fields("ballpoint");
+    PenDock& d = make(fields(PenKind::ballpoint));
+    PenDockFields f = fields(PenKind::ballpoint);
     for (int width = 1; width <= 20; ++width) {
         f.penWidth = width;
         d.setFields(f);

@@ -69,8 +69,8 @@ protected:
     NoteTextPtr newBox(QPointF at, Tool with = Tool::text) {
         editor().chooseTool(with);
         tapAt(at);
-        EXPECT_TRUE(editor().editedText);
-        return editor().editedText;
+        EXPECT_TRUE(editor().textEdit().editedText());
+        return editor().textEdit().editedText();
     }
 
     series::CanvasTextEditor& field() {
@@ -136,7 +136,7 @@ TEST_F(TextEditingTest, NewBoxesStayInsideThePage) {
         EXPECT_EQ(box->z(), page()->nextZ() - 1) << "on top of everything";
         EXPECT_EQ(editor().tool, Tool::hand);
         EXPECT_EQ(int(editor().undoHistory().undoEntries().size()), undoBefore + 1);
-        EXPECT_TRUE(editor().textEditing);
+        EXPECT_TRUE(editor().textEdit().textEditing());
         EXPECT_EQ(canvas().textEditor(), canvas().objectTextEditor()) << "the canvas has the keyboard";
         EXPECT_TRUE(canvas().testAttribute(Qt::WA_InputMethodEnabled));
     }
@@ -148,7 +148,7 @@ TEST_F(TextEditingTest, ALockedLayerTakesNoBox) {
     editor().chooseTool(Tool::text);
     tapAt({100, 100});
     EXPECT_TRUE(page()->texts.isEmpty());
-    EXPECT_FALSE(editor().editedText);
+    EXPECT_FALSE(editor().textEdit().editedText());
     EXPECT_EQ(int(editor().undoHistory().undoEntries().size()), undoBefore);
     EXPECT_FALSE(canvas().testAttribute(Qt::WA_InputMethodEnabled)) << "the input method stays off";
 }
@@ -164,7 +164,7 @@ TEST_F(TextEditingTest, FinishingRemovesBlankTextBoxesAndKeepsStickyNotes) {
     const NoteTextPtr sticky = newBox({100, 400}, Tool::sticky);
     editor().setState([this] { editor().finishText(); });
     EXPECT_TRUE(page()->texts.contains(sticky));
-    EXPECT_FALSE(editor().editedText);
+    EXPECT_FALSE(editor().textEdit().editedText());
     EXPECT_FALSE(canvas().objectTextEditor());
     EXPECT_FALSE(canvas().testAttribute(Qt::WA_InputMethodEnabled));
 }
@@ -255,7 +255,7 @@ TEST_F(TextEditingTest, ThePenTapOnAStickyNoteOpensItForTyping) {
     editor().chooseTool(Tool::pen);
     send(event(Kind::Stylus, Phase::Down, {150, 150}, 5000));
     send(event(Kind::Stylus, Phase::Up, {150, 150}, 5040));
-    EXPECT_EQ(editor().editedText, sticky);
+    EXPECT_EQ(editor().textEdit().editedText(), sticky);
     ASSERT_TRUE(canvas().objectTextEditor());
     commit(QStringLiteral("メモ"));
     EXPECT_EQ(sticky->text, QStringLiteral("メモ"));
@@ -308,7 +308,7 @@ TEST_F(TextEditingTest, AClickOnATurnedZoomedBoxPutsTheCaretAtTheCharacterHit) {
     click(page);
     EXPECT_EQ(field().cursorPosition(), 3);
     EXPECT_FALSE(field().hasSelection());
-    EXPECT_EQ(editor().editedText, box) << "a click on the box keeps it edited";
+    EXPECT_EQ(editor().textEdit().editedText(), box) << "a click on the box keeps it edited";
 }
 
 TEST_F(TextEditingTest, LinesBreakAlikeAtEveryZoom) {
@@ -450,7 +450,7 @@ TEST_F(ObjectBoxTest, ATapActivatesALockedBoxShowsUnlockAndNoDelete) {
     box->locked = true;
     editor().chooseTool(Tool::hand);
     click({250, 320});
-    EXPECT_EQ(editor().editedText, box);
+    EXPECT_EQ(editor().textEdit().editedText(), box);
     EXPECT_FALSE(canvas().objectTextEditor()) << "a locked box is not typed into";
     ASSERT_TRUE(canvas().objectToolbar());
     EXPECT_TRUE(button(ObjectBoxActions::kUnlock));
@@ -506,7 +506,7 @@ TEST_F(ObjectBoxTest, AnInactiveBoxMovesOnlyInHandMode) {
     EXPECT_NEAR(box->x, 300, 0.5);
     EXPECT_NEAR(box->y, 400, 0.5);
     EXPECT_EQ(int(editor().undoHistory().undoEntries().size()), before + 1) << "one undo step for the drag";
-    EXPECT_EQ(editor().editedText, box) << "dragging activates it";
+    EXPECT_EQ(editor().textEdit().editedText(), box) << "dragging activates it";
     EXPECT_EQ(undoBefore, before);
 }
 
@@ -626,7 +626,7 @@ TEST_F(ObjectBoxTest, StyleActionsAreOneUndoStepEach) {
         EXPECT_TRUE(box->styles.find(i)->boolValue(u"underline").value_or(false)) << i;
 
     press(ObjectBoxActions::kFinish);
-    EXPECT_FALSE(editor().editedText);
+    EXPECT_FALSE(editor().textEdit().editedText());
     EXPECT_FALSE(canvas().objectToolbar());
 }
 
@@ -651,7 +651,7 @@ TEST_F(ObjectBoxTest, ADoubleTapOnTheActiveBoxSelectsTheWord) {
     const NoteTextPtr box = placedBox(QStringLiteral("abcdefgh ijk"), {200, 300});
     editor().chooseTool(Tool::hand);
     click({400, 360});  // activates it
-    ASSERT_EQ(editor().editedText, box);
+    ASSERT_EQ(editor().textEdit().editedText(), box);
     ASSERT_FALSE(canvas().objectTextEditor());
     // Inside the first word, away from the corner's handle.
     const QPointF onFirstWord = toCanvas(QPointF(box->x + 60, box->y + 24));
@@ -676,7 +676,7 @@ TEST_F(ObjectBoxTest, MovingAnObjectOrTypingRepaintsOnlyAroundIt) {
     placedBox(QStringLiteral("止まる"), {200, 700});
     editor().chooseTool(Tool::hand);
     click({250, 320});
-    ASSERT_EQ(editor().editedText, box);
+    ASSERT_EQ(editor().textEdit().editedText(), box);
     const QRectF onScreen(toCanvas({0, 0}), toCanvas(QPointF(page()->width, page()->height)));
     auto dirtyHeight = [this] {
         QRegion dirty;
@@ -727,7 +727,7 @@ TEST_F(ObjectBoxTest, ATrackpadPinchAndTurnScaleAndTurnTheActiveBox) {
         box->locked = c.locked;
         editor().chooseTool(Tool::hand);
         click({210, 310});
-        ASSERT_EQ(editor().editedText, box);
+        ASSERT_EQ(editor().textEdit().editedText(), box);
         ASSERT_FALSE(canvas().objectTextEditor()) << "the box is active, not typed into";
         const double width = box->width;
         const double angle = box->angle;
@@ -815,7 +815,7 @@ TEST_F(ObjectBoxTest, ADoubleTapOnAnInactivePhotoZooms) {
     editor().chooseTool(Tool::hand);
     const double zoomBefore = canvas().viewTransform().m11();
     click({400, 375});
-    EXPECT_EQ(editor().editedText, photo);
+    EXPECT_EQ(editor().textEdit().editedText(), photo);
     EXPECT_DOUBLE_EQ(canvas().viewTransform().m11(), zoomBefore) << "one tap does not zoom";
 
     editor().setState([this] { editor().finishText(); });
@@ -865,7 +865,7 @@ TEST_F(ObjectBoxTest, TwoFingersOnABodyPinchAndTurnItAsOneStep) {
     EXPECT_NEAR(box->angle, std::numbers::pi / 2, 1e-6);
     EXPECT_NEAR(box->x + box->width / 2, centre.x(), 0.01);
     EXPECT_NEAR(box->y + box->height / 2, centre.y(), 0.01);
-    EXPECT_EQ(editor().editedText, box) << "the pinch activates it";
+    EXPECT_EQ(editor().textEdit().editedText(), box) << "the pinch activates it";
 
     // One finger lifts; the other one moves the object on, without a jump.
     input.wait(10);
@@ -914,7 +914,7 @@ TEST_F(ObjectBoxTest, TwoFingersOnTheEditedTextKeepTheCaretAndTheSelection) {
 
     EXPECT_NEAR(box->width, width * 2, 0.01) << "60 apart became 120";
     EXPECT_EQ(int(editor().undoHistory().undoEntries().size()), before + 1);
-    EXPECT_EQ(editor().editedText, box);
+    EXPECT_EQ(editor().textEdit().editedText(), box);
     ASSERT_TRUE(canvas().objectTextEditor());
     EXPECT_EQ(field().anchorPosition(), 2);
     EXPECT_EQ(field().cursorPosition(), 5);
@@ -946,7 +946,7 @@ TEST_F(ObjectBoxTest, AShapeUnderTheTextToolIsHitOnlyNearItsOutline) {
         open(notebook);
         editor().chooseTool(c.tool);
         click(c.at);
-        EXPECT_EQ(editor().editedText == shape, c.shapeHit);
+        EXPECT_EQ(editor().textEdit().editedText() == shape, c.shapeHit);
         EXPECT_EQ(editor().page()->texts.size(), c.shapeHit || c.tool == Tool::hand ? 1 : 2);
     }
 }
