@@ -4,6 +4,7 @@
 #include "editor/EditorScreenState.h"
 #include "editor/InkContact.h"
 #include "editor/PageCanvas.h"
+#include "editor/ShapeHold.h"
 #include "ink/FountainShapeFit.h"
 #include "ink/ShapeTidy.h"
 #include "ink/StickyInk.h"
@@ -206,7 +207,7 @@ bool CrossPageContact::routeAcrossPages(const series::PointerEvent& event) {
             edgeOnSegment(lastBox.value_or(current->point), current->point, current->rect, false) -
             current->rect.topLeft();
         e.pointerRouter().setGestureAllowed(false);
-        e.convertStroke = false;
+        if (InkContact* ink = e.inkContact()) ink->setConvertStroke(false);
         const double width = current->rect.width();
         series::PointerEvent toEdge = relocated(event, edge, series::PointerPhase::Move);
         e.move(toEdge, width);
@@ -236,7 +237,7 @@ bool CrossPageContact::routeAcrossPages(const series::PointerEvent& event) {
             }
             if (e.pointerRouter().contactPointer() == event.pointer) {
                 e.pointerRouter().setGestureAllowed(false);
-                e.convertStroke = false;
+                if (InkContact* ink = e.inkContact()) ink->setConvertStroke(false);
                 series::PointerEvent onward = relocated(event, entry, series::PointerPhase::Move);
                 e.move(onward, hit->rect.width());
             }
@@ -267,10 +268,7 @@ void CrossPageContact::finish() {
         history.push(std::make_shared<MultiPageInkHistory>(entries));
     e.crossPagePointer.reset();
     e.crossPageLastPosition.reset();
-    e.tapAnchor.reset();
-    e.tapTexts.clear();
-    if (e.tapTimer)
-        e.tapTimer->stop();
+    e.pointerRouter().doubleTap().forget();
     e.crossPageRecords.clear();
     e.crossPagePieces.clear();
     e.crossPageUndoBase.reset();
@@ -412,7 +410,7 @@ bool CrossPageContact::snapCrossPageShape(const QList<QPointF>&) {
         e.crossPagePieces = newPieces;
         e.liveInk = newLive;
         e.checkpointInk();
-        e.shapeHeld = true;
+        e.shapeHold().setShapeHeld(true);
         if (InkContact* ink = e.inkContact())
             ink->restartFilter();
     });

@@ -130,22 +130,20 @@ void EditorScreenState::buildCanvas() {
         handlers.beforeZoom = [this](QPointF) {
             if (!router_.doubleTapZoom())
                 return false;
-            if (tapAnchor && !editedText) {
+            const DoubleTapAnchor& tap = router_.doubleTap();
+            if (tap.tapAnchor() && !editedText) {
                 // The first tap of the double tap may have left a dot: the page goes back
                 // to how it was before that tap.
-                setState([this] {
-                    const auto* copy = std::get_if<NotePagePtr>(&*tapAnchor);
+                setState([this, &tap] {
+                    const auto* copy = std::get_if<NotePagePtr>(&*tap.tapAnchor());
                     const bool samePage = copy && *copy && (*copy)->id == page()->id;
                     restoreTapInk();
-                    if (samePage && !tapTexts.isEmpty())
-                        page()->texts = tapTexts;
+                    if (samePage && !tap.tapTexts().isEmpty())
+                        page()->texts = tap.tapTexts();
                     liveInk.reset();
                     router_.releaseContact();
                 });
-                tapAnchor.reset();
-                tapTexts.clear();
-                if (tapTimer)
-                    tapTimer->stop();
+                router_.doubleTap().forget();
                 persist();
             }
             return true;

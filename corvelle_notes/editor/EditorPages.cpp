@@ -118,12 +118,9 @@ double EditorScreenState::pagePullIndicatorTop() const {
 
 void EditorScreenState::leavePage(bool jump) {
     leaveCommentPlacement();
-    tapAnchor.reset();
-    tapTexts.clear();
-    if (tapTimer)
-        tapTimer->stop();
+    router_.doubleTap().forget();
     cancelShapeHold();
-    holdAnchor.reset();
+    shapeHold().forgetAnchor();
     aidTrace.reset();
     if (autoHandwriting_)
         autoHandwriting_->cancel();
@@ -184,7 +181,7 @@ ShapeHold& EditorScreenState::shapeHold() {
         ShapeHold::Port port;
         port.screenScale = [this] { return viewScale(); };
         port.mayFire = [this] {
-            return mounted_ && liveInk && router_.contactPointer() && router_.pointerPositions().size() <= 1 && !shapeHeld;
+            return mounted_ && liveInk && router_.contactPointer() && router_.pointerPositions().size() <= 1 && !shapeHold_->shapeHeld();
         };
         port.fire = [this] { holdShape(); };
         shapeHold_ = std::make_unique<ShapeHold>(std::move(port));
@@ -193,9 +190,9 @@ ShapeHold& EditorScreenState::shapeHold() {
 }
 
 void EditorScreenState::armShapeHold(QPointF point) {
-    if (!liveInk || aidTrace || convertStroke)
+    if (!liveInk || aidTrace || (inkContact() && inkContact()->convertStroke()))
         return;
-    shapeHold().arm(point, holdAnchor);
+    shapeHold().arm(point);
 }
 
 void EditorScreenState::cancelShapeHold() {
@@ -204,7 +201,7 @@ void EditorScreenState::cancelShapeHold() {
 }
 
 void EditorScreenState::holdShape() {
-    if (!liveInk || shapeHeld)
+    if (!liveInk || shapeHold().shapeHeld())
         return;
     // A shape over several pages is joined in the strip and cut again per page.
     if (crossPagePointer && crossPage().snapCrossPageShape({}))
@@ -216,7 +213,7 @@ void EditorScreenState::holdShape() {
     setState([&] {
         liveInk = heldShapeInk(*stroke, *shape, [this](QPointF p) { return writingSnap(p); });
         if (InkContact* ink = inkContact()) ink->restartFilter();
-        shapeHeld = true;
+        shapeHold().setShapeHeld(true);
     });
 }
 

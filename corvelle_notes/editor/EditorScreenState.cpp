@@ -271,7 +271,6 @@ void EditorScreenState::dispose() {
         lastActive() = openEditors().isEmpty() ? nullptr : openEditors().first();
 
     // Gesture timers, the view matrix listener, viewport and animations.
-    stopTimer(tapTimer);
     stopTimer(pdfProgressTimer_);
 
     // The viewport: its animations, timers and view matrix.

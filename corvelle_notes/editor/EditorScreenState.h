@@ -147,23 +147,6 @@ struct LastPen {
     bool operator==(const LastPen&) const = default;
 };
 
-// The tap anchor of a contact with an ink tool: the page at its pointer-down (the undo
-// lists of that moment are the history's tap mark).
-struct InkTapAnchor {
-    QString pageId;
-};
-// An ink tool's anchor, or a copy of the page for other tools.
-using TapAnchor = std::variant<InkTapAnchor, NotePagePtr>;
-
-// A pen-down on a sticky note that may become a tap opening it for typing (the redo list
-// of that moment is the history's sticky-tap mark).
-struct StickyTap {
-    std::shared_ptr<NoteText> note;
-    qint64 pointer = 0;
-    QPointF globalPosition;
-    PenTime time{0};
-};
-
 class EditorScreenState : public QWidget {
     Q_OBJECT
 public:
@@ -746,14 +729,6 @@ public:
     BrushDynamics brushDynamics;
     RepaintCounter* liveRepaint = nullptr;  // 0
     CommittedInkRetainer committedInk;
-    bool convertStroke = false;
-    bool shapeHeld = false;
-    std::optional<QPointF> holdAnchor;
-    std::optional<TapAnchor> tapAnchor;
-    QList<std::shared_ptr<NoteText>> tapTexts;
-    QTimer* tapTimer = nullptr;  // none
-    int tapUndoLength = 0;
-    std::optional<StickyTap> stickyTap;
 
     // Cross-page contacts ----------------------------------------------------------------
     std::optional<qint64> crossPagePointer;

@@ -7,6 +7,7 @@
 #include "editor/EditorHandwriting.h"
 #include "editor/InkContact.h"
 #include "editor/PageCanvas.h"
+#include "editor/ShapeHold.h"
 #include "editor/WritingIntent.h"
 #include "ink/HandwrittenLoop.h"
 #include "ink/InkHitTest.h"
@@ -40,20 +41,14 @@ void EditorScreenState::up(series::PointerEvent& event) {
     const qsizetype othersDown = router_.othersDown(event.pointer);
 
     // A pen tap on a sticky note opens it for typing and leaves no dot.
-    if (stickyTap && stickyTap->pointer == event.pointer) {
-        const StickyTap tap = *std::exchange(stickyTap, std::nullopt);
+    if (const std::optional<StickyTapContact> tap = router_.takeStickyTap(event.pointer)) {
         const NotePagePtr current = page();
-        const bool tapped = event.isUp() && editing && isPenTool() && router_.contactPointer() == event.pointer &&
-                            othersDown <= 1 && !router_.pinching() && distance(event.screenPosition, tap.globalPosition) <= 6 &&
-                            time - tap.time < std::chrono::milliseconds(300) && current->texts.contains(tap.note) &&
-                            current->canEdit(*tap.note);
+        const bool tapped = editing && isPenTool() && router_.contactPointer() == event.pointer && othersDown <= 1 &&
+                            !router_.pinching() && tap->tappedBy(event, *current);
         if (tapped) {
-            if (tapTimer)
-                tapTimer->stop();
-            tapAnchor.reset();
-            tapTexts.clear();
+            router_.doubleTap().forget();
             aidTrace.reset();
-            holdAnchor.reset();
+            shapeHold().forgetAnchor();
             liveInk.reset();
             router_.dropPan();
             router_.releaseContact();
@@ -62,7 +57,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
             setState([&] {
                 finishText();
                 selection_.clear();
-                editedText = tap.note;
+                editedText = tap->note();
                 textEditing = true;
                 if (canvas_)
                     canvas_->setSkipNextTap(true);
@@ -87,7 +82,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
         return;
 
     // The shape hold ends.
-    holdAnchor.reset();
+    shapeHold().forgetAnchor();
     cancelShapeHold();
 
     // Pan: the trace may scribble strokes out.
@@ -234,10 +229,11 @@ void EditorScreenState::restoreInkHistory(const EditorUndoEntry& entry) {
 // --- the taps of a double tap ----------------------------------------------------------------
 
 void EditorScreenState::restoreTapInk() {
-    if (!tapAnchor)
+    const DoubleTapAnchor& tap = router_.doubleTap();
+    if (!tap.tapAnchor())
         return;
     const NotePagePtr current = page();
-    if (const auto* anchor = std::get_if<InkTapAnchor>(&*tapAnchor)) {
+    if (const auto* anchor = std::get_if<InkTapAnchor>(&*tap.tapAnchor())) {
         if (anchor->pageId != current->id)
             return;
         // Every entry the taps pushed since the anchor is taken back, newest first.
@@ -246,11 +242,11 @@ void EditorScreenState::restoreTapInk() {
         history_.restoreMark(EditorHistory::Mark::tap);
         return;
     }
-    const NotePagePtr& copy = std::get<NotePagePtr>(*tapAnchor);
+    const NotePagePtr& copy = std::get<NotePagePtr>(*tap.tapAnchor());
     if (!copy || copy->id != current->id)
         return;
     current->ink = copy->ink;
-    history_.truncateUndo(tapUndoLength);
+    history_.truncateUndo(tap.tapUndoLength());
 }
 
 }  // namespace notes

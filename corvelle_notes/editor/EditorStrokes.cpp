@@ -7,9 +7,11 @@
 #include "editor/EditorScreenState.h"
 
 #include "editor/ContactFactory.h"
+#include "editor/InkContact.h"
 #include "editor/EditorHandwriting.h"
 #include "editor/EditorRecording.h"
 #include "editor/NoteDegrees.h"
+#include "editor/ShapeHold.h"
 #include "editor/WritingIntent.h"
 #include "ink/EventNib.h"
 #include "ink/InkActivity.h"
@@ -30,7 +32,6 @@ namespace notes {
 
 namespace {
 
-constexpr int kTapAnchorMs = 350;
 constexpr double kSnapScreenRadius = 9;
 
 PenPressureReading pressureReading(const series::PointerEvent& event) {
@@ -40,19 +41,6 @@ PenPressureReading pressureReading(const series::PointerEvent& event) {
             .stylus = event.isStylus()};
 }
 
-double distance(QPointF a, QPointF b) { return QLineF(a, b).length(); }
-
-// Whether the page point lies in the object's rotated box: -w/2 <= u < w/2 and
-// -h/2 <= v < h/2 in the box's own axes about its centre.
-bool rotatedBoxContains(const NoteText& object, QPointF point) {
-    const QPointF centre(object.x + object.width / 2, object.y + object.height / 2);
-    const QPointF d = point - centre;
-    const double c = std::cos(object.angle);
-    const double s = std::sin(object.angle);
-    const double u = d.x() * c + d.y() * s;
-    const double v = -d.x() * s + d.y() * c;
-    return -object.width / 2 <= u && u < object.width / 2 && -object.height / 2 <= v && v < object.height / 2;
-}
 
 }  // namespace
 
@@ -245,7 +233,7 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
     // the stylus writes.
     if (editedText && ((editedText->isShape() && !isHandTool()) || (stylusOnly() && touch)))
         setState([this] { finishText(); });
-    stickyTap.reset();
+    router_.dropStickyTap();
 
     // No contact while busy, under several fingers or during a pinch.
     if (busy || othersDown > 1 || pinching)
@@ -255,12 +243,8 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
 
     // A pen-down on a sticky note may be a tap that opens it for typing.
     if (isPenTool() && !router_.contactPointer() && current->canWrite()) {
-        NoteTextPtr top;
-        for (const NoteTextPtr& object : current->texts)
-            if (current->isVisible(*object) && rotatedBoxContains(*object, p) && (!top || object->z() >= top->z()))
-                top = object;
-        if (top && top->isStickyNote() && current->canEdit(*top)) {
-            stickyTap = StickyTap{top, event.pointer, event.screenPosition, time};
+        if (std::optional<StickyTapContact> tap = StickyTapContact::at(*current, p, event)) {
+            router_.beginStickyTap(std::move(tap));
             history_.setMark(EditorHistory::Mark::stickyTap);
         }
     }
@@ -308,25 +292,15 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
     const Contact::Record record = made->record();
     // The tap anchor, for the dot a double tap leaves.
     NotePagePtr snapshot;
-    if (!tapAnchor && record != Contact::Record::none) {
+    if (!router_.doubleTap().tapAnchor() && record != Contact::Record::none) {
+        const int undoLength = int(history_.undoEntries().size());
         if (record == Contact::Record::ink) {
-            tapAnchor = InkTapAnchor{current->id};
             history_.setMark(EditorHistory::Mark::tap);
+            router_.doubleTap().anchorInk(current->id, undoLength);
         } else {
             snapshot = current->copy();
-            tapAnchor = snapshot;
-            tapTexts = current->copy()->texts;
+            router_.doubleTap().anchorCopy(snapshot, current->copy()->texts, undoLength);
         }
-        tapUndoLength = int(history_.undoEntries().size());
-        if (!tapTimer) {
-            tapTimer = new QTimer(this);
-            tapTimer->setSingleShot(true);
-            connect(tapTimer, &QTimer::timeout, this, [this] {
-                tapAnchor.reset();
-                tapTexts.clear();
-            });
-        }
-        tapTimer->start(kTapAnchorMs);
     }
     // Text boxes and sticky notes open at the pointer-down.
     if (made->endsAtDown()) {
@@ -334,13 +308,12 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
         return;
     }
     // The shape hold starts again; handwriting conversion waits for the pen.
-    shapeHeld = false;
-    holdAnchor.reset();
-    cancelShapeHold();
+    shapeHold().restart();
     EditorHandwriting* queue = autoHandwritingQueue();
     if (queue)
         queue->pause();
-    convertStroke = queue && queue->enabled() && made->convertsHandwriting() && !tools_.laserOn() && !aidTrace;
+    if (InkContact* ink = made->ink())
+        ink->setConvertStroke(queue && queue->enabled() && made->convertsHandwriting() && !tools_.laserOn() && !aidTrace);
     // The contact begins.
     holdContactPage();
     router_.holdContact(event.pointer, start);
@@ -364,11 +337,9 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
 
 void EditorScreenState::move(series::PointerEvent& event, double laidOutWidth) {
     // A sticky-note tap ends once the pointer travels.
-    if (stickyTap && stickyTap->pointer == event.pointer &&
-        distance(event.screenPosition, stickyTap->globalPosition) > 6)
-        stickyTap.reset();
+    router_.moveStickyTap(event);
     // A held shape ignores further moves.
-    if (router_.contactPointer() == event.pointer && shapeHeld && liveInk)
+    if (router_.contactPointer() == event.pointer && shapeHold().shapeHeld() && liveInk)
         return;
     // Contacts that reach another page.
     if (routeAcrossPages(event))

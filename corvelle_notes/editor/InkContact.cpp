@@ -5,6 +5,7 @@
 #include "editor/EditorRecording.h"
 #include "editor/EditorScreenState.h"
 #include "editor/NoteDegrees.h"
+#include "editor/ShapeHold.h"
 #include "editor/WritingIntent.h"
 #include "ink/HandwrittenLoop.h"
 #include "ink/ScratchOut.h"
@@ -88,7 +89,7 @@ void InkContact::begin(const ContactStart& start) {
     editor.armShapeHold(start.point);
 }
 
-bool InkContact::movesLive() const { return editor_.liveInk && !editor_.shapeHeld; }
+bool InkContact::movesLive() const { return editor_.liveInk && !editor_.shapeHold().shapeHeld(); }
 
 bool InkContact::move(QPointF p, const series::PointerEvent& event) {
     EditorScreenState& editor = editor_;
@@ -97,7 +98,7 @@ bool InkContact::move(QPointF p, const series::PointerEvent& event) {
     const InkPtr& liveInk = editor.liveInk;
     if (!liveInk)
         return true;
-    if (editor.shapeHeld)
+    if (editor.shapeHold().shapeHeld())
         return true;
     const double scale = editor.viewScale();
     if (!liveInk->points.isEmpty() && distance(p, liveInk->points.last()) * scale < kMinSampleDistance)
@@ -173,7 +174,7 @@ void InkContact::commit(const series::PointerEvent& event) {
         return;
     }
     // The sample the filter held back, and the lift-off hook.
-    if (!style_.straight && !editor.shapeHeld && !editor.aidTrace) {
+    if (!style_.straight && !editor.shapeHold().shapeHeld() && !editor.aidTrace) {
         const std::span<const QPointF> held = liveFilter_.finish();
         const QPointF nib = stroke.nibs.isEmpty() ? QPointF() : stroke.nibs.last();
         const auto widths = liveFilter_.widthPressures();
@@ -198,14 +199,11 @@ void InkContact::commit(const series::PointerEvent& event) {
     // A contact that went further than 8 page units was no tap.
     const QPointF first = stroke.points.isEmpty() ? QPointF() : stroke.points.first();
     if (std::any_of(stroke.points.begin(), stroke.points.end(), [&](QPointF p) { return distance(p, first) > 8; })) {
-        if (editor.tapTimer)
-            editor.tapTimer->stop();
-        editor.tapAnchor.reset();
-        editor.tapTexts.clear();
+        editor.pointerRouter().doubleTap().forget();
     }
     // A scribble over strokes erases them and is not kept itself.
     QList<qsizetype> targets;
-    if (NotesAppearance::instance().scribbleErase && editor.pointerRouter().gestureAllowed() && !editor.shapeHeld) {
+    if (NotesAppearance::instance().scribbleErase && editor.pointerRouter().gestureAllowed() && !editor.shapeHold().shapeHeld()) {
         const Ink scribble(rawPoints_, editor.penColor, editor.penWidth);
         targets = editableScribbleTargets(*current, scribble);
     }
@@ -219,14 +217,14 @@ void InkContact::commit(const series::PointerEvent& event) {
         return;
     }
     // The stroke joins the page.
-    if (style_.pen && !editor.crossPagePointer && !editor.tools().laserOn() && !editor.shapeHeld && !editor.aidTrace &&
+    if (style_.pen && !editor.crossPagePointer && !editor.tools().laserOn() && !editor.shapeHold().shapeHeld() && !editor.aidTrace &&
         !stroke.commentId)
         closeHandwrittenLoop(stroke, scale);
     attachStickyInk(*current, stroke);
     editor.addInk(editor.liveInk);
     editor.pointerRouter().strokeEnded(time, stroke.points.isEmpty() ? std::nullopt
                                                                      : std::optional<QPointF>(stroke.points.last()));
-    if (editor.convertStroke && !editor.shapeHeld)
+    if (convertStroke_ && !editor.shapeHold().shapeHeld())
         if (EditorHandwriting* queue = editor.autoHandwritingQueue())
             queue->add(current, editor.liveInk);
 }

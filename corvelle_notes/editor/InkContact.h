@@ -51,6 +51,10 @@ public:
     const QList<QPointF>& rawPoints() const { return rawPoints_; }
     // The filter starts again from the next sample (the live stroke became a shape).
     void restartFilter() { liveFilter_.reset(); }
+    // Whether the stroke goes to the handwriting conversion when it is committed (and so
+    // never becomes a held shape).
+    bool convertStroke() const { return convertStroke_; }
+    void setConvertStroke(bool convert) { convertStroke_ = convert; }
 
 private:
     EditorScreenState& editor_;
@@ -62,6 +66,7 @@ private:
     std::optional<PenTime> downTime_;
     double peakPressure_ = 0.0;
     bool bounceCandidate_ = false;
+    bool convertStroke_ = false;
 };
 
 }  // namespace notes

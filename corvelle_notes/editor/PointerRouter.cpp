@@ -11,6 +11,7 @@
 #include "editor/InkContact.h"
 #include "editor/PageCanvas.h"
 #include "editor/SelectionTransformContact.h"
+#include "editor/ShapeHold.h"
 #include "editor/WritingIntent.h"
 #include "shell/NotesAppearance.h"
 
@@ -130,10 +131,7 @@ void PointerRouter::prioritizeWritingStylus(const series::PointerEvent& event) {
         threeFingerStart_.reset();
         pullStart_.reset();
         pullProgress_ = 0;
-        editor_.tapAnchor.reset();
-        editor_.tapTexts.clear();
-        if (editor_.tapTimer)
-            editor_.tapTimer->stop();
+        doubleTap_.forget();
         editor_.undoHistory().restoreMark(EditorHistory::Mark::firstTouch);
         editor_.undoHistory().clearMark(EditorHistory::Mark::firstTouch);
     }
@@ -508,7 +506,7 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
     } else if (pointerPositions_.size() == 2) {
         // Two pointers pinch; what the first one wrote is taken back.
         pinched_ = true;
-        editor.holdAnchor.reset();
+        editor.shapeHold().forgetAnchor();
         if (canvas)
             canvas->forgetCoverPointer();
         takeBackContactEntry();

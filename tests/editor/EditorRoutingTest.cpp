@@ -296,7 +296,7 @@ TEST_F(EditorRoutingTest, RestoreTapInkTakesBackTheTapsOfADoubleTap) {
     // Two pen taps: both are taken back to the anchor of the first.
     route(event(Kind::Stylus, Phase::Down, QPointF(500, 500), 3000, 51));
     route(event(Kind::Stylus, Phase::Up, QPointF(500, 500), 3050, 51));
-    ASSERT_TRUE(editor().tapAnchor);
+    ASSERT_TRUE(router().doubleTap().tapAnchor());
     route(event(Kind::Stylus, Phase::Down, QPointF(502, 501), 3150, 52));
     route(event(Kind::Stylus, Phase::Up, QPointF(502, 501), 3200, 52));
     ASSERT_EQ(page()->ink.size(), 3);
@@ -306,18 +306,17 @@ TEST_F(EditorRoutingTest, RestoreTapInkTakesBackTheTapsOfADoubleTap) {
 
     // A page copy: the page gets its ink back and the undo list its length.
     const InkPtr kept = page()->ink.first();
-    editor().tapAnchor = TapAnchor(page()->copy());
-    editor().tapUndoLength = int(editor().undoHistory().undoEntries().size());
+    editor().pointerRouter().doubleTap().anchorCopy(page()->copy(), {}, int(editor().undoHistory().undoEntries().size()));
     editor().checkpoint();
     page()->ink.clear();
     editor().restoreTapInk();
     ASSERT_EQ(page()->ink.size(), 1);
     EXPECT_EQ(page()->ink.first()->points.items(), kept->points.items());
-    EXPECT_EQ(editor().undoHistory().undoEntries().size(), editor().tapUndoLength);
+    EXPECT_EQ(editor().undoHistory().undoEntries().size(), router().doubleTap().tapUndoLength());
 
     // An anchor of another page changes nothing.
     auto other = std::make_shared<NotePage>();
-    editor().tapAnchor = TapAnchor(other);
+    editor().pointerRouter().doubleTap().anchorCopy(other, {}, 0);
     page()->ink.clear();
     editor().restoreTapInk();
     EXPECT_TRUE(page()->ink.isEmpty());
@@ -510,7 +509,7 @@ TEST_F(EditorRoutingTest, ADoubleTapOfTheFingerZoomsWithoutLeavingDots) {
     timers.advance(1000);
     EXPECT_EQ(page()->ink.size(), 1) << "the taps' dots are taken back";
     EXPECT_EQ(editor().undoHistory().undoEntries().size(), 1);
-    EXPECT_FALSE(editor().tapAnchor);
+    EXPECT_FALSE(router().doubleTap().tapAnchor());
     // The zoom animates toward twice the fitted scale.
     ASSERT_TRUE(editor().viewport().zoomTween());
     EXPECT_DOUBLE_EQ(editor().viewport().zoomTween()->second.m11(), 2.0);

@@ -357,7 +357,7 @@ TEST_F(EditorStrokes, AHiddenOrLockedLayerRefusesEveryContactTool) {
             EXPECT_TRUE(e.undoHistory().undoEntries().isEmpty());
             EXPECT_FALSE(e.pointerRouter().contactPointer());
             EXPECT_TRUE(e.selection().lassoPath().isEmpty());
-            EXPECT_FALSE(e.tapAnchor);
+            EXPECT_FALSE(e.pointerRouter().doubleTap().tapAnchor());
         }
     }
 }
