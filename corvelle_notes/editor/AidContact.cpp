@@ -225,7 +225,7 @@ void AidContact::move(const series::PointerEvent& event, QPointF point) {
         turnCompass(*held, point);
         return;
     }
-    if (pointers_.size() == 2 && gestureFocus_ && startCenter_ && !editor_.liveInk) {
+    if (pointers_.size() == 2 && gestureFocus_ && startCenter_ && !editor_.liveInk()) {
         const QPointF p0 = pointers_[0].second;
         const QPointF p1 = pointers_[1].second;
         const double turn = normalisedAngle(direction(p0, p1) - startRotation_);

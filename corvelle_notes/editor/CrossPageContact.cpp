@@ -211,7 +211,7 @@ bool CrossPageContact::routeAcrossPages(const series::PointerEvent& event) {
         const double width = current->rect.width();
         series::PointerEvent toEdge = relocated(event, edge, series::PointerPhase::Move);
         e.move(toEdge, width);
-        const InkPtr stroke = e.liveInk;
+        const InkPtr stroke = e.liveInk();
         const NotePagePtr page = e.page();
         series::PointerEvent lift = relocated(event, edge, series::PointerPhase::Up);
         e.up(lift);
@@ -290,16 +290,16 @@ QList<QPointF> CrossPageContact::joinedPoints() const {
     };
     for (const auto& [page, ink] : editor_.crossPagePieces)
         join(page, ink);
-    join(editor_.page(), editor_.liveInk);
+    join(editor_.page(), editor_.liveInk());
     return joined;
 }
 
 bool CrossPageContact::snapCrossPageShape(const QList<QPointF>&) {
     EditorScreenState& e = editor_;
-    if (e.crossPagePieces.isEmpty() || !e.liveInk)
+    if (e.crossPagePieces.isEmpty() || !e.liveInk())
         return false;
     const PageStrip strip = e.pageStrip();
-    const InkPtr live = e.liveInk;
+    const InkPtr live = e.liveInk();
     const NotePagePtr current = e.page();
 
     // The pieces and the live stroke, joined in strip coordinates.
@@ -408,7 +408,7 @@ bool CrossPageContact::snapCrossPageShape(const QList<QPointF>&) {
             e.saves().markDirty(page->id);
         }
         e.crossPagePieces = newPieces;
-        e.liveInk = newLive;
+        if (InkContact* ink = e.inkContact()) ink->setLiveInk(newLive);
         e.checkpointInk();
         e.shapeHold().setShapeHeld(true);
         if (InkContact* ink = e.inkContact())

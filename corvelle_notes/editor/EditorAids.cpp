@@ -370,8 +370,8 @@ void EditorScreenState::extendCompassCircle(double angle) {
     compassArc->move(angle);
     for (qsizetype i = before; i < compassArc->points.size(); ++i)
         compassInk->points.add(compassArc->points[i]);
-    if (liveRepaint)
-        liveRepaint->bump();
+    if (liveRepaint())
+        liveRepaint()->bump();
 }
 
 void EditorScreenState::finishCompass(bool cancel) {

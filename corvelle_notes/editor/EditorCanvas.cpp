@@ -140,7 +140,7 @@ void EditorScreenState::buildCanvas() {
                     restoreTapInk();
                     if (samePage && !tap.tapTexts().isEmpty())
                         page()->texts = tap.tapTexts();
-                    liveInk.reset();
+                    dropLiveInk();
                     router_.releaseContact();
                 });
                 router_.doubleTap().forget();
@@ -252,16 +252,16 @@ void EditorScreenState::buildCanvas() {
     input.laserOn = tools_.laserOn();
     input.tool = tool;
     input.penKind = penKind;
-    input.liveInk = liveInk;
+    input.liveInk = liveInk();
     input.zoomPaneInk = zoomPaneInk;
     input.compassInk = compassInk;
     if (zoomPaneOpen && editing)
         input.writingZoomRegion = writingZoom().region();
     input.aidStack = [this] { return aids_->aidStack(); };
     input.aidRevision = &aids_->aidRevision();
-    input.liveRepaint = liveRepaint;
+    input.liveRepaint = liveRepaint_;
     input.liveCache = liveCache();
-    input.committedInk = &committedInk;
+    input.committedInk = &committedInk_;
     input.selection = &selection_;
     input.lassoSolid = [this] { return router_.contactPointer() && tool == Tool::select && !selection_.hasItems(); };
     input.textEdited = editedText != nullptr;
@@ -271,7 +271,7 @@ void EditorScreenState::buildCanvas() {
     input.handMode = tool == Tool::hand || stylusOnly();
     input.updated = note()->updated;
     input.pdfDocument = document_->pdfDocument();
-    input.previewsPaused = liveInk || zoomPaneInk || (router_.contactPointer() && tool == Tool::eraser);
+    input.previewsPaused = liveInk() || zoomPaneInk || (router_.contactPointer() && tool == Tool::eraser);
     input.comments = commentViewsInput();
     canvas_->build(std::move(input));
 

@@ -35,7 +35,7 @@ EditorViewportView EditorScreenState::viewportView() {
         return std::pair(std::move(sizes), built ? canvas_->input().index : document_->index());
     };
     view.canvasSize = [this] { return canvas_ ? QSizeF(canvas_->size()) : QSizeF(); };
-    view.holdsPage = [this] { return editedText || liveInk || crossPagePointer; };
+    view.holdsPage = [this] { return editedText || liveInk() || crossPagePointer; };
     view.activatePage = [this](int i) { activateContinuousPage(i); };
     view.recordVisit = [this] {
         if (mounted_ && screen_.library)
@@ -181,7 +181,7 @@ ShapeHold& EditorScreenState::shapeHold() {
         ShapeHold::Port port;
         port.screenScale = [this] { return viewScale(); };
         port.mayFire = [this] {
-            return mounted_ && liveInk && router_.contactPointer() && router_.pointerPositions().size() <= 1 && !shapeHold_->shapeHeld();
+            return mounted_ && liveInk() && router_.contactPointer() && router_.pointerPositions().size() <= 1 && !shapeHold_->shapeHeld();
         };
         port.fire = [this] { holdShape(); };
         shapeHold_ = std::make_unique<ShapeHold>(std::move(port));
@@ -190,7 +190,7 @@ ShapeHold& EditorScreenState::shapeHold() {
 }
 
 void EditorScreenState::armShapeHold(QPointF point) {
-    if (!liveInk || aidTrace || (inkContact() && inkContact()->convertStroke()))
+    if (!liveInk() || aidTrace || (inkContact() && inkContact()->convertStroke()))
         return;
     shapeHold().arm(point);
 }
@@ -201,17 +201,17 @@ void EditorScreenState::cancelShapeHold() {
 }
 
 void EditorScreenState::holdShape() {
-    if (!liveInk || shapeHold().shapeHeld())
+    if (!liveInk() || shapeHold().shapeHeld())
         return;
     // A shape over several pages is joined in the strip and cut again per page.
     if (crossPagePointer && crossPage().snapCrossPageShape({}))
         return;
-    const std::optional<QList<QPointF>> shape = tidyShape(liveInk->points.items());
+    const std::optional<QList<QPointF>> shape = tidyShape(liveInk()->points.items());
     if (!shape)
         return;
-    const InkPtr stroke = liveInk;
+    const InkPtr stroke = liveInk();
     setState([&] {
-        liveInk = heldShapeInk(*stroke, *shape, [this](QPointF p) { return writingSnap(p); });
+        if (InkContact* ink = inkContact()) ink->setLiveInk(heldShapeInk(*stroke, *shape, [this](QPointF p) { return writingSnap(p); }));
         if (InkContact* ink = inkContact()) ink->restartFilter();
         shapeHold().setShapeHeld(true);
     });

@@ -70,7 +70,7 @@ EditorScreenState::EditorScreenState(EditorScreen screen, QWidget* parent)
     document_ = std::make_unique<EditorDocument>(
         documentView(), std::clamp(screen_.initialPage, 0, int(screen_.notebook->pages.size()) - 1));
     viewport_ = new EditorViewport(viewportView(), this);
-    liveRepaint = new RepaintCounter(this);
+    liveRepaint_ = new RepaintCounter(this);
     EditorAidsView aidsView;
     aidsView.page = [this] { return page(); };
     aidsView.visibleCentre = [this]() -> std::optional<QPointF> {
@@ -253,8 +253,8 @@ void EditorScreenState::dispose() {
         autoHandwriting_->dispose();
         autoHandwriting_.reset();
     }
-    delete liveRepaint;
-    liveRepaint = nullptr;
+    delete liveRepaint_;
+    liveRepaint_ = nullptr;
     selection_.dispose();
     resetLiveCache();
 

@@ -723,12 +723,13 @@ public:
     bool inkActivityReported = false;
 
     // Live stroke and input: the contact on the current page --------------------------------
-    InkPtr liveInk;
+    // The stroke the ink contact writes now (its own), or none; dropping it leaves the
+    // contact without a live stroke.
+    const InkPtr& liveInk() const;
+    void dropLiveInk();
     void resetLiveCache();
-    std::weak_ptr<Ink> liveCacheStroke;  // the stroke liveCache was made for
-    BrushDynamics brushDynamics;
-    RepaintCounter* liveRepaint = nullptr;  // 0
-    CommittedInkRetainer committedInk;
+    // What repaints the live layer alone (the canvas's live stroke and its overlays).
+    RepaintCounter* liveRepaint() const { return liveRepaint_; }
 
     // Cross-page contacts ----------------------------------------------------------------
     std::optional<qint64> crossPagePointer;
@@ -889,6 +890,13 @@ private:
     bool mounted_ = false;
     int buildCount_ = 0;
     std::unique_ptr<LiveInkCache> liveCache_;
+    std::weak_ptr<Ink> liveCacheStroke_;  // the stroke liveCache_ was made for
+    // The brush pen's pressure over time: the page's contact and the writing zoom window
+    // both sample it.
+    BrushDynamics brushDynamics_;
+    RepaintCounter* liveRepaint_ = nullptr;
+    // The page's committed strokes as the canvas keeps them drawn.
+    CommittedInkRetainer committedInk_;
     // What the page held when the edited text was last brought forward: while it holds the
     // same, the text is still on top and a keystroke skips the pass over the page's items.
     struct ForwardMark {

@@ -49,7 +49,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
             router_.doubleTap().forget();
             aidTrace.reset();
             shapeHold().forgetAnchor();
-            liveInk.reset();
+            dropLiveInk();
             router_.dropPan();
             router_.releaseContact();
             finishInkCheckpoint(true);
@@ -92,7 +92,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
     }
 
     // A cancelled stroke: a stylus stroke that travelled stays, anything else goes.
-    if (event.isCancel() && liveInk) {
+    if (event.isCancel() && liveInk()) {
         const series::PointerEvent& source =
             router_.lastContactEvent() && router_.lastContactEvent()->pointer == event.pointer ? *router_.lastContactEvent()
                                                                                                 : event;
@@ -115,7 +115,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
         setState([&] {
             aidTrace.reset();
             finishInkCheckpoint(true);
-            liveInk.reset();
+            dropLiveInk();
             router_.releaseContact();
         });
         syncInkActivity(true);
@@ -149,7 +149,7 @@ void EditorScreenState::commitContact(const series::PointerEvent& event) {
         document().setIndex(found);
     } else {
         aidTrace.reset();
-        liveInk.reset();
+        dropLiveInk();
         router_.releaseContact();
         finishInkCheckpoint(true);
         saves_.unmarkDirty(current->id);
@@ -161,7 +161,7 @@ void EditorScreenState::commitContact(const series::PointerEvent& event) {
     const std::shared_ptr<Contact> contact = contact_;
     if (contact)
         contact->commit(event);
-    liveInk.reset();
+    dropLiveInk();
     router_.releaseContact();
     if (contact)
         contact->afterCommit();

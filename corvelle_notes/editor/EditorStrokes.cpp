@@ -58,7 +58,7 @@ QPointF EditorScreenState::point(QPointF local, double laidOutWidth) {
     const QPointF p(std::clamp(local.x() * scale, 0.0, current->width),
                     std::clamp(local.y() * scale, 0.0, current->height));
     // The drafting aids may pick up a stroke that runs along one of them.
-    if (liveInk && !aidTrace && !current->draftingAids.isEmpty())
+    if (liveInk() && !aidTrace && !current->draftingAids.isEmpty())
         captureAidDuringStroke(p);
     previousStrokePoint = p;
     return traceAid(p);
@@ -79,7 +79,7 @@ double EditorScreenState::baseEventPressure(const series::PointerEvent& event) c
 double EditorScreenState::eventPressure(const series::PointerEvent& event) {
     const double base = baseEventPressure(event);
     if (penKind == PenKind::brush)
-        return brushDynamics.sample(event.screenPosition, PenTime(event.timestamp), base);
+        return brushDynamics_.sample(event.screenPosition, PenTime(event.timestamp), base);
     return base;
 }
 
@@ -133,6 +133,17 @@ std::function<QList<QPointF>(const QList<QPointF>&)> EditorScreenState::writingS
 
 InkContact* EditorScreenState::inkContact() const { return contact_ ? contact_->ink() : nullptr; }
 
+const InkPtr& EditorScreenState::liveInk() const {
+    static const InkPtr none;
+    const InkContact* ink = inkContact();
+    return ink ? ink->liveInk() : none;
+}
+
+void EditorScreenState::dropLiveInk() {
+    if (InkContact* ink = inkContact())
+        ink->dropLiveInk();
+}
+
 // --- writing flag and live cache ----------------------------------------------------------
 
 void EditorScreenState::syncInkActivity(bool immediate) {
@@ -142,7 +153,7 @@ void EditorScreenState::syncInkActivity(bool immediate) {
     const series::SeriesAppLifecycle* lifecycle = series::SeriesAppLifecycle::instance();
     const bool resumed = !lifecycle || lifecycle->resumed();
     const bool contactWrites =
-        router_.contactPointer() && !router_.panning() && (liveInk || (contact_ && contact_->writesWithoutInk()));
+        router_.contactPointer() && !router_.panning() && (liveInk() || (contact_ && contact_->writesWithoutInk()));
     const bool writing = resumed && (crossPagePointer.has_value() || contactWrites ||
                                      (zoomPanePointer && zoomPaneInk) || compassInk || !aidPointers.isEmpty());
     if (writing == inkActivityReported && !(immediate && !writing))
@@ -152,15 +163,15 @@ void EditorScreenState::syncInkActivity(bool immediate) {
 }
 
 LiveInkCache* EditorScreenState::liveCache() {
-    if (!liveInk) {
+    if (!liveInk()) {
         resetLiveCache();
         return nullptr;
     }
-    if (liveCache_ && liveCacheStroke.lock() == liveInk)
+    if (liveCache_ && liveCacheStroke_.lock() == liveInk())
         return liveCache_.get();
     resetLiveCache();
     liveCache_ = std::make_unique<LiveInkCache>();
-    liveCacheStroke = liveInk;
+    liveCacheStroke_ = liveInk();
     return liveCache_.get();
 }
 
@@ -168,7 +179,7 @@ void EditorScreenState::resetLiveCache() {
     if (liveCache_)
         liveCache_->reset();
     liveCache_.reset();
-    liveCacheStroke.reset();
+    liveCacheStroke_.reset();
 }
 
 // --- pen-down ------------------------------------------------------------------------------
@@ -319,7 +330,7 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
     router_.holdContact(event.pointer, start);
     contact_ = std::move(made);
     if (penKind == PenKind::brush)
-        brushDynamics.reset(event.screenPosition, time);
+        brushDynamics_.reset(event.screenPosition, time);
     const double contact = contactPressure(event);
     const double width = eventPressure(event);
     contact_->press(event, start, contact, width);
@@ -339,7 +350,7 @@ void EditorScreenState::move(series::PointerEvent& event, double laidOutWidth) {
     // A sticky-note tap ends once the pointer travels.
     router_.moveStickyTap(event);
     // A held shape ignores further moves.
-    if (router_.contactPointer() == event.pointer && shapeHold().shapeHeld() && liveInk)
+    if (router_.contactPointer() == event.pointer && shapeHold().shapeHeld() && liveInk())
         return;
     // Contacts that reach another page.
     if (routeAcrossPages(event))
@@ -365,8 +376,8 @@ void EditorScreenState::move(series::PointerEvent& event, double laidOutWidth) {
     if (contact->movesLive()) {
         (void)contact->move(p, event);
         syncInkActivity();
-        if (liveRepaint)
-            liveRepaint->bump();
+        if (liveRepaint())
+            liveRepaint()->bump();
     } else {
         setState([&] { (void)contact->move(p, event); });
     }

@@ -119,7 +119,7 @@ void PointerRouter::prioritizeWritingStylus(const series::PointerEvent& event) {
     if (!touchPointers_.isEmpty()) {
         if (contactPointer_ && touchPointers_.contains(*contactPointer_))
             takeBackContactEntry();
-        editor_.liveInk.reset();
+        editor_.dropLiveInk();
         contactPointer_.reset();
         pan_.reset();
         pointerPositions_.clear();
@@ -499,7 +499,7 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
         for (const QPointF& position : std::as_const(pointerPositions_))
             centroid += position / double(pointerPositions_.size());
         threeFingerStart_ = centroid;
-        editor.liveInk.reset();
+        editor.dropLiveInk();
         contactPointer_.reset();
         pan_.reset();
         editor.syncInkActivity(true);
@@ -512,7 +512,7 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
         takeBackContactEntry();
         editor.undoHistory().restoreMark(EditorHistory::Mark::firstTouch);
         editor.setState([this, &editor] {
-            editor.liveInk.reset();
+            editor.dropLiveInk();
             pan_.reset();
             contactPointer_.reset();
             // A selection whose control holds a pointer stays (its drag waits meanwhile).
@@ -616,8 +616,8 @@ void PointerRouter::end(series::PointerEvent& event, PagePointer* page) {
     // A pointer that a page control held is released and goes no further.
     if (controlPointers_.remove(event.pointer)) {
         endSelectionControl(event);
-        if (editor.liveRepaint)
-            editor.liveRepaint->bump();
+        if (editor.liveRepaint())
+            editor.liveRepaint()->bump();
         return;
     }
 

@@ -88,8 +88,8 @@ void WritingZoom::move(const series::PointerEvent& event, QPointF point) {
     e.zoomPaneInk->points.add(point);
     e.zoomPaneInk->pressures.add(e.eventPressure(sample));
     e.zoomPaneInk->nibs.add(e.eventNib(event));
-    if (e.liveRepaint)
-        e.liveRepaint->bump();
+    if (e.liveRepaint())
+        e.liveRepaint()->bump();
 }
 
 void WritingZoom::up(const series::PointerEvent& event, bool cancelled) {
@@ -151,7 +151,7 @@ void WritingZoom::place() {
     content.revision = e.saves().saveRevision();
     content.region = region();
     content.live = e.zoomPaneInk;
-    content.repaint = e.liveRepaint;
+    content.repaint = e.liveRepaint();
     content.document = e.document().pdfDocument();
     content.leftHanded = e.leftWritingHand();
     content.writing = writing();

@@ -228,7 +228,7 @@ TEST_F(CrossPageContactTest, ARestedCircleBecomesAnEllipseAndAMovingPenNever) {
         circle << toCanvas(QPointF(400 + 150 * std::cos(a), 500 + 150 * std::sin(a)));
     }
     penStroke(circle, false);
-    ASSERT_TRUE(editor().liveInk);
+    ASSERT_TRUE(editor().liveInk());
     clock.advance(499);
     EXPECT_FALSE(editor().shapeHold().shapeHeld());
     // Wobbling by less than 3 screen pixels still rests.
@@ -236,8 +236,8 @@ TEST_F(CrossPageContactTest, ARestedCircleBecomesAnEllipseAndAMovingPenNever) {
     script().penMove(circle.last() + QPointF(1, 0));
     clock.advance(1);
     EXPECT_TRUE(editor().shapeHold().shapeHeld());
-    ASSERT_TRUE(editor().liveInk);
-    EXPECT_EQ(editor().liveInk->points.size(), 97);
+    ASSERT_TRUE(editor().liveInk());
+    EXPECT_EQ(editor().liveInk()->points.size(), 97);
     script().wait(8);
     script().penUp(circle.last());
     ASSERT_EQ(page()->ink.size(), 1);

@@ -63,7 +63,7 @@ TEST_F(EditorRoutingTest, TwoFingerTapUndoesOnceAndLeavesNoDotThreeRedoFourNothi
     EXPECT_EQ(page()->ink.size(), 1) << "one undo, and the first finger's dot is gone";
     EXPECT_EQ(editor().undoHistory().undoEntries().size(), 1);
     EXPECT_EQ(editor().undoHistory().redoEntries().size(), 1);
-    EXPECT_FALSE(editor().liveInk);
+    EXPECT_FALSE(editor().liveInk());
     EXPECT_FALSE(editor().pointerRouter().contactPointer());
     EXPECT_FALSE(editor().undoHistory().inkRecord()) << "the first finger's record was taken back";
 
@@ -138,15 +138,15 @@ TEST_F(EditorRoutingTest, StylusTakesBackTheFingerStroke) {
     finger(Phase::Down, QPointF(100, 500), 3000, 10);
     for (int i = 1; i <= 5; ++i)
         finger(Phase::Move, QPointF(100 + 20 * i, 500), 3000 + 10 * i, 10);
-    ASSERT_TRUE(editor().liveInk);
+    ASSERT_TRUE(editor().liveInk());
     ASSERT_EQ(editor().pointerRouter().contactPointer(), 10);
 
     // ...until the stylus lands: the finger's stroke is gone, the stylus writes.
     route(event(Kind::Stylus, Phase::Down, QPointF(400, 700), 3100, 50));
     EXPECT_EQ(editor().pointerRouter().contactPointer(), 50);
     EXPECT_EQ(router().stylusPointer(), 50);
-    ASSERT_TRUE(editor().liveInk);
-    EXPECT_EQ(editor().liveInk->points.first(), QPointF(400, 700));
+    ASSERT_TRUE(editor().liveInk());
+    EXPECT_EQ(editor().liveInk()->points.first(), QPointF(400, 700));
     EXPECT_EQ(editor().undoHistory().undoEntries().size(), undoBefore.size() + 1) << "the stylus's own record only";
     EXPECT_TRUE(router().touchPointers().isEmpty());
     EXPECT_EQ(router().pointerPositions().keys(), QList<qint64>{50});
