@@ -15,7 +15,8 @@ namespace notes {
 
 std::unique_ptr<Contact> ContactFactory::immediate(EditorScreenState& editor, Tool tool) {
     if (tool == Tool::fill)
-        return std::make_unique<FillContact>(editor);
+        return std::make_unique<FillContact>(FillContactView{.busy = [&editor] { return editor.busy; },
+                                                             .fillAt = [&editor](QPointF point) { editor.fillAt(point); }});
     return nullptr;
 }
 
@@ -36,9 +37,9 @@ std::unique_ptr<Contact> ContactFactory::make(EditorScreenState& editor, Tool to
     case Tool::select:
         return std::make_unique<LassoContact>(editor);
     case Tool::text:
-        return std::make_unique<TextTapContact>(editor);
+        return std::make_unique<TextTapContact>([&editor](QPointF point) { editor.editText(point); });
     case Tool::sticky:
-        return std::make_unique<StickyContact>(editor);
+        return std::make_unique<StickyContact>([&editor](QPointF point) { editor.editText(point); });
     case Tool::hand:
     case Tool::fill:
         break;

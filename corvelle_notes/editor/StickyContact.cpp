@@ -1,7 +1,5 @@
 #include "editor/StickyContact.h"
 
-#include "editor/EditorScreenState.h"
-
 #include <QLineF>
 
 #include <cmath>
@@ -24,7 +22,7 @@ bool rotatedBoxContains(const NoteText& object, QPointF point) {
 
 }  // namespace
 
-void StickyContact::begin(const ContactStart& start) { editor_.editText(start.point); }
+void StickyContact::begin(const ContactStart& start) { openNote_(start.point); }
 
 std::optional<StickyTapContact> StickyTapContact::at(const NotePage& page, QPointF point,
                                                      const series::PointerEvent& event) {

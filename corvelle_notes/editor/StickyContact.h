@@ -6,24 +6,23 @@
 
 #include <QPointF>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace notes {
 
-class EditorScreenState;
-
 // The sticky-note tool: a pointer-down places a new sticky note there and opens it for
-// typing.
+// typing (through `openNote`, the editor's new note at a page point).
 class StickyContact : public Contact {
 public:
-    explicit StickyContact(EditorScreenState& editor) : editor_(editor) {}
+    explicit StickyContact(std::function<void(QPointF)> openNote) : openNote_(std::move(openNote)) {}
     Record record() const override { return Record::none; }
     bool endsAtDown() const override { return true; }
     void begin(const ContactStart& start) override;
 
 private:
-    EditorScreenState& editor_;
+    std::function<void(QPointF)> openNote_;
 };
 
 // A pen-down on a sticky note that may become a tap opening it for typing. It follows its

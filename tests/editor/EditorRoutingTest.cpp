@@ -5,6 +5,8 @@
 
 #include <QLineF>
 
+#include <functional>
+
 using namespace notes;
 using namespace notes::testing;
 
@@ -367,6 +369,37 @@ TEST_F(EditorRoutingTest, OnePenSampleThroughTheCanvasIsJudgedOncePerEvent) {
     input.penUp(toCanvas(QPointF(140, 300)), series::testing::PenSample(0));
     EXPECT_EQ(judged(), std::pair(1, 3)) << "and so is the lift";
     EXPECT_EQ(page()->ink.size(), 1) << "the sample became a stroke";
+}
+
+TEST_F(EditorRoutingTest, APalmBesideAWritingPenIsJudgedOncePerEventThroughTheCanvas) {
+    open(blankNotebook());
+    series::testing::PointerScript& input = script();
+    input.setTime(1000);
+    const struct {
+        const char* name;
+        std::function<void()> send;
+        std::pair<int, int> judged;  // stylus priority, palm rejection
+    } steps[] = {
+        {"the pen goes down", [&] { input.penDown(toCanvas(QPointF(100, 300)), series::testing::PenSample(0.5)); }, {1, 1}},
+        {"a palm lands", [&] { input.touchDown(1, toCanvas(QPointF(400, 600))); }, {1, 1}},
+        {"the pen moves", [&] { input.penMove(toCanvas(QPointF(140, 300)), series::testing::PenSample(0.5)); }, {0, 1}},
+        {"the palm moves", [&] { input.touchMove(1, toCanvas(QPointF(410, 610))); }, {0, 1}},
+        {"the pen moves on", [&] { input.penMove(toCanvas(QPointF(180, 300)), series::testing::PenSample(0.5)); }, {0, 1}},
+        {"the palm lifts", [&] { input.touchUp(1, toCanvas(QPointF(410, 610))); }, {0, 1}},
+        {"the pen lifts", [&] { input.penUp(toCanvas(QPointF(180, 300)), series::testing::PenSample(0)); }, {0, 1}},
+    };
+    for (const auto& step : steps) {
+        const PointerRouter::Judgements before = router().judgements();
+        input.wait(8);
+        step.send();
+        const PointerRouter::Judgements& now = router().judgements();
+        EXPECT_EQ(std::pair(now.stylusPriority - before.stylusPriority, now.palmRejection - before.palmRejection),
+                  step.judged)
+            << step.name;
+    }
+    ASSERT_EQ(page()->ink.size(), 1) << "the pen wrote one stroke and the palm nothing";
+    EXPECT_EQ(page()->ink.first()->points.first(), QPointF(100, 300));
+    EXPECT_TRUE(router().pointerPositions().isEmpty());
 }
 
 TEST_F(EditorRoutingTest, APointerDownOnTheSelectionsFrameIsJudgedForAPalmOnce) {

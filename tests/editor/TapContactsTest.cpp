@@ -2,6 +2,8 @@
 // sticky-note tap and the shape hold's resting point.
 
 #include "editor/DoubleTapAnchor.h"
+#include "editor/FillContact.h"
+#include "editor/TextTapContact.h"
 #include "editor/ShapeHold.h"
 #include "editor/StickyContact.h"
 #include "model/NotePage.h"
@@ -134,6 +136,42 @@ TEST(StickyTapContactTest, TheLiftDecidesWhetherItWasATap) {
     // A note the page no longer holds is no tap.
     NotePage other;
     EXPECT_FALSE(tap->tappedBy(pointerAt(series::PointerPhase::Up, 7, down, 1100), other));
+}
+
+// The contacts that do all they do at their pointer-down ----------------------------------------
+
+TEST(TapContactsTest, FillTextAndStickyContactsActOnceAtTheirPointerDown) {
+    auto writable = std::make_shared<NotePage>();
+    auto locked = std::make_shared<NotePage>();
+    locked->drawingLayers = {DrawingLayer{.id = QStringLiteral("base"), .name = QStringLiteral("L"), .locked = true}};
+    ASSERT_FALSE(locked->canWrite());
+    const struct {
+        const char* name;
+        bool busy;
+        NotePagePtr page;
+        bool fills;
+    } cases[] = {{"a page that takes ink", false, writable, true},
+                 {"while busy", true, writable, false},
+                 {"on a locked layer", false, locked, false}};
+    for (const auto& c : cases) {
+        QList<QPointF> filled;
+        FillContact fill(FillContactView{.busy = [&] { return c.busy; }, .fillAt = [&](QPointF p) { filled.append(p); }});
+        EXPECT_TRUE(fill.endsAtDown()) << c.name;
+        EXPECT_EQ(fill.record(), Contact::Record::none) << c.name;
+        fill.begin(ContactStart{.point = {30, 40}, .page = c.page, .width = 0, .nib = {}});
+        const QList<QPointF> expected = c.fills ? QList<QPointF>{{30, 40}} : QList<QPointF>{};
+        EXPECT_EQ(filled, expected) << c.name;
+    }
+
+    QList<QPointF> opened;
+    TextTapContact text([&](QPointF p) { opened.append(p); });
+    StickyContact sticky([&](QPointF p) { opened.append(-p); });
+    for (Contact* contact : std::initializer_list<Contact*>{&text, &sticky}) {
+        EXPECT_TRUE(contact->endsAtDown());
+        EXPECT_EQ(contact->record(), Contact::Record::none);
+        contact->begin(ContactStart{.point = {5, 6}, .page = writable, .width = 0, .nib = {}});
+    }
+    EXPECT_EQ(opened, (QList<QPointF>{{5, 6}, {-5, -6}}));
 }
 
 // The shape hold's resting point ----------------------------------------------------------------
