@@ -37,15 +37,9 @@ double distance(QPointF a, QPointF b) { return QLineF(a, b).length(); }
 // --- pen-up --------------------------------------------------------------------------------
 
 void EditorScreenState::up(series::PointerEvent& event) {
-    const PenTime time(event.timestamp);
-    const qsizetype othersDown = router_.othersDown(event.pointer);
-
     // A pen tap on a sticky note opens it for typing and leaves no dot.
     if (const std::optional<StickyTapContact> tap = router_.takeStickyTap(event.pointer)) {
-        const NotePagePtr current = page();
-        const bool tapped = editing && isPenTool() && router_.contactPointer() == event.pointer && othersDown <= 1 &&
-                            !router_.pinching() && tap->tappedBy(event, *current);
-        if (tapped) {
+        if (tap->tappedBy(event, *page())) {
             router_.doubleTap().forget();
             aidTrace.reset();
             shapeHold().forgetAnchor();

@@ -347,8 +347,6 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
 // --- pen-move ------------------------------------------------------------------------------
 
 void EditorScreenState::move(series::PointerEvent& event, double laidOutWidth) {
-    // A sticky-note tap ends once the pointer travels.
-    router_.moveStickyTap(event);
     // A held shape ignores further moves.
     if (router_.contactPointer() == event.pointer && shapeHold().shapeHeld() && liveInk())
         return;

@@ -532,9 +532,12 @@ void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
     EditorScreenState& editor = editor_;
     if (followAidContact(event))
         return;
-    // The contact on the page follows its pointer.
-    if (page)
+    // The contact on the page follows its pointer; a sticky-note tap ends once it travels.
+    if (page) {
+        if (stickyTap_ && !stickyTap_->move(page->event))
+            stickyTap_.reset();
         editor.move(page->event, page->laidOutWidth);
+    }
     else if (editor.neighbourPointer == event.pointer)
         editor.moveVisiblePageContact(event);
 

@@ -117,19 +117,21 @@ public:
     DoubleTapAnchor& doubleTap() { return doubleTap_; }
     const DoubleTapAnchor& doubleTap() const { return doubleTap_; }
 
-    // The pen-down on a sticky note that may open it for typing: it starts with its
-    // pointer-down, ends once its pointer travels and is taken at its pointer's lift.
+    // The pen-down on a sticky note that may open it for typing: it starts with the
+    // pointer-down of a pen tool, ends once its pointer travels (the router hands it every
+    // move on the page) and is taken at its pointer's lift.
     const std::optional<StickyTapContact>& stickyTap() const { return stickyTap_; }
     void beginStickyTap(std::optional<StickyTapContact> tap) { stickyTap_ = std::move(tap); }
     void dropStickyTap() { stickyTap_.reset(); }
-    void moveStickyTap(const series::PointerEvent& event) {
-        if (stickyTap_ && !stickyTap_->move(event))
-            stickyTap_.reset();
-    }
+    // The sticky-note tap of this pointer, taken: none when it has none, or when the
+    // pointer is no longer the page's only contact (another pointer joined, or a pinch).
     std::optional<StickyTapContact> takeStickyTap(qint64 pointer) {
         if (!stickyTap_ || stickyTap_->pointer() != pointer)
             return std::nullopt;
-        return std::exchange(stickyTap_, std::nullopt);
+        std::optional<StickyTapContact> tap = std::exchange(stickyTap_, std::nullopt);
+        if (contactPointer_ != pointer || othersDown(pointer) > 1 || pinching())
+            return std::nullopt;
+        return tap;
     }
 
     // The pan contact: the hand tool, or a finger while only the stylus writes, moves the
