@@ -253,9 +253,9 @@ void EditorScreenState::buildCanvas() {
     input.tool = tool;
     input.penKind = penKind;
     input.liveInk = liveInk();
-    input.zoomPaneInk = zoomPaneInk;
-    input.compassInk = compassInk;
-    if (zoomPaneOpen && editing)
+    input.zoomPaneInk = writingZoom().zoomPaneInk();
+    input.compassInk = aids_->compassInk();
+    if (writingZoom().zoomPaneOpen() && editing)
         input.writingZoomRegion = writingZoom().region();
     input.aidStack = [this] { return aids_->aidStack(); };
     input.aidRevision = &aids_->aidRevision();
@@ -271,7 +271,7 @@ void EditorScreenState::buildCanvas() {
     input.handMode = tool == Tool::hand || stylusOnly();
     input.updated = note()->updated;
     input.pdfDocument = document_->pdfDocument();
-    input.previewsPaused = liveInk() || zoomPaneInk || (router_.contactPointer() && tool == Tool::eraser);
+    input.previewsPaused = liveInk() || writingZoom().zoomPaneInk() || (router_.contactPointer() && tool == Tool::eraser);
     input.comments = commentViewsInput();
     canvas_->build(std::move(input));
 

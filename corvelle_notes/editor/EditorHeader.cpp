@@ -473,7 +473,7 @@ void EditorScreenState::toggleStylusOnly() {
 }
 
 void EditorScreenState::togglePageColumns() {
-    if (busy || router_.contactPointer() || crossPagePointer || editedText)
+    if (busy || router_.contactPointer() || crossPage().crossPagePointer() || editedText)
         return;
     stopScroll();
     setState([this] {
@@ -490,7 +490,7 @@ void EditorScreenState::bookmarkRecording() {
 // Reading mode -----------------------------------------------------------------------------
 
 void EditorScreenState::toggleReadingMode() {
-    if (router_.contactPointer() || aidContactActive() || !aidTouches.isEmpty())
+    if (router_.contactPointer() || aidContactActive() || !aids_->aidTouches().isEmpty())
         return;
     if (editing) {
         chromeState_.setToolBeforeReading(tool);

@@ -41,7 +41,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
     if (const std::optional<StickyTapContact> tap = router_.takeStickyTap(event.pointer)) {
         if (tap->tappedBy(event, *page())) {
             router_.doubleTap().forget();
-            aidTrace.reset();
+            aids_->dropAidTrace();
             shapeHold().forgetAnchor();
             dropLiveInk();
             router_.dropPan();
@@ -65,14 +65,14 @@ void EditorScreenState::up(series::PointerEvent& event) {
     }
 
     // A cross-page contact whose pointer lifts off the page.
-    if (crossPagePointer == event.pointer && !router_.contactPointer() && !crossRouting) {
+    if (crossPage().crossPagePointer() == event.pointer && !router_.contactPointer() && !crossPage().crossRouting()) {
         finishCrossPageContact();
         persist(PersistOptions{.defer = true});
         return;
     }
 
     // Only the contact's own pointer ends it.
-    if (aidPointers.contains(event.pointer) || router_.contactPointer() != event.pointer)
+    if (aids_->aidPointers().contains(event.pointer) || router_.contactPointer() != event.pointer)
         return;
 
     // The shape hold ends.
@@ -107,7 +107,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
             return;
         }
         setState([&] {
-            aidTrace.reset();
+            aids_->dropAidTrace();
             finishInkCheckpoint(true);
             dropLiveInk();
             router_.releaseContact();
@@ -122,7 +122,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
     const std::shared_ptr<Contact> contact = contact_;
     const bool saves = !contact || contact->savesOnUp();
     contactChanged([&] { commitContact(event); });
-    aidTrace.reset();
+    aids_->dropAidTrace();
     finishInkCheckpoint();
     if (EditorHandwriting* queue = autoHandwritingQueue())
         queue->resume();
@@ -142,7 +142,7 @@ void EditorScreenState::commitContact(const series::PointerEvent& event) {
     if (const int found = pageIndexOf(current->id); found >= 0) {
         document().setIndex(found);
     } else {
-        aidTrace.reset();
+        aids_->dropAidTrace();
         dropLiveInk();
         router_.releaseContact();
         finishInkCheckpoint(true);
@@ -167,8 +167,8 @@ void EditorScreenState::checkpointInk() {
     const NotePagePtr current = page();
     saves_.markDirty(current->id);
     const std::shared_ptr<InkHistory>& record = history_.openInkRecord(current->id);
-    if (crossPagePointer)
-        crossPageRecords.append(record);
+    if (crossPage().crossPagePointer())
+        crossPage().addCrossPageRecord(record);
 }
 
 void EditorScreenState::addInk(const InkPtr& ink) {

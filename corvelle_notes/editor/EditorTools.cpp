@@ -6,6 +6,7 @@
 #include "editor/EditorComments.h"
 
 #include "editor/EditorScreenState.h"
+#include "editor/WritingZoom.h"
 #include "editor/PenDockCards.h"
 #include "editor/SavedPen.h"
 #include "design/ToolBubble.h"
@@ -140,11 +141,11 @@ void EditorScreenState::chooseTool(Tool chosen) {
         lassoTargetMenu();
         return;
     }
-    if (zoomPanePointer || aidContactActive() || !aidTouches.isEmpty())
+    if (writingZoom().zoomPanePointer() || aidContactActive() || !aids_->aidTouches().isEmpty())
         return;
-    aidTrace.reset();
+    aids_->dropAidTrace();
     setLastActiveEditor(this);
-    if (router_.contactPointer() || crossPagePointer)
+    if (router_.contactPointer() || crossPage().crossPagePointer())
         return;
     finishInlineComment();
     leaveCommentPlacement();
@@ -202,7 +203,7 @@ void EditorScreenState::pencilShortcut() {
     if (!editing)
         return;
     const bool fromPen = isPenTool();
-    if (zoomPanePointer)
+    if (writingZoom().zoomPanePointer())
         return;
     // A stroke in progress is committed first, as if the pen were lifted.
     if (router_.contactPointer() && router_.lastContactEvent()) {
