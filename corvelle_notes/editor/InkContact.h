@@ -102,7 +102,7 @@ public:
     const QList<QPointF>& rawPoints() const { return rawPoints_; }
     // The stroke the contact writes, from its first step until it is committed or dropped.
     const InkPtr& liveInk() const { return liveInk_; }
-    // The live stroke becomes another one (its held shape, or its piece on this page).
+    // The live stroke becomes another one (its held shape, or what of it lies on this page).
     void setLiveInk(InkPtr ink) { liveInk_ = std::move(ink); }
     void dropLiveInk() { liveInk_.reset(); }
     // The filter starts again from the next sample (the live stroke became a shape).
