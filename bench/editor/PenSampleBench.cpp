@@ -139,7 +139,7 @@ void runSamples(benchmark::State& state, PenScene& scene) {
                                                          benchmark::Counter::OneK::kIs1000);
     state.counters["move_us"] = double(scene.moveNs) / 1000 / samples;
     state.counters["px_per_sample"] = double(area) / samples;
-    state.counters["live_points"] = double(scene.editor->liveInk ? scene.editor->liveInk->points.size() : 0);
+    state.counters["live_points"] = double(scene.editor->liveInk() ? scene.editor->liveInk()->points.size() : 0);
 }
 
 // Ratio to watch: /10000 against /10 (live stroke of 300 points).

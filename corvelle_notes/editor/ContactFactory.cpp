@@ -1,5 +1,6 @@
 #include "editor/ContactFactory.h"
 
+#include "editor/AidTrace.h"
 #include "editor/EraserContact.h"
 #include "editor/FillContact.h"
 #include "editor/InkContact.h"
@@ -14,7 +15,8 @@ namespace notes {
 
 std::unique_ptr<Contact> ContactFactory::immediate(EditorScreenState& editor, Tool tool) {
     if (tool == Tool::fill)
-        return std::make_unique<FillContact>(editor);
+        return std::make_unique<FillContact>(FillContactView{.busy = [&editor] { return editor.busy; },
+                                                             .fillAt = [&editor](QPointF point) { editor.fillAt(point); }});
     return nullptr;
 }
 
@@ -23,26 +25,60 @@ std::unique_ptr<Contact> ContactFactory::make(EditorScreenState& editor, Tool to
         return std::make_unique<LaserContact>(editor);
     switch (tool) {
     case Tool::pen:
-        return std::make_unique<InkContact>(editor, InkContact::Style{.pen = true});
+        return std::make_unique<InkContact>(inkView(editor), InkContact::Style{.pen = true});
     case Tool::marker:
-        return std::make_unique<InkContact>(editor, InkContact::Style{.marker = true});
+        return std::make_unique<InkContact>(inkView(editor), InkContact::Style{.marker = true});
     case Tool::cover:
-        return std::make_unique<InkContact>(editor, InkContact::Style{.cover = true});
+        return std::make_unique<InkContact>(inkView(editor), InkContact::Style{.cover = true});
     case Tool::line:
-        return std::make_unique<InkContact>(editor, InkContact::Style{.straight = true});
+        return std::make_unique<InkContact>(inkView(editor), InkContact::Style{.straight = true});
     case Tool::eraser:
-        return std::make_unique<EraserContact>(editor);
+        return std::make_unique<EraserContact>(eraserView(editor));
     case Tool::select:
         return std::make_unique<LassoContact>(editor);
     case Tool::text:
-        return std::make_unique<TextTapContact>(editor);
+        return std::make_unique<TextTapContact>([&editor](QPointF point) { editor.editText(point); });
     case Tool::sticky:
-        return std::make_unique<StickyContact>(editor);
+        return std::make_unique<StickyContact>([&editor](QPointF point) { editor.editText(point); });
     case Tool::hand:
     case Tool::fill:
         break;
     }
     return nullptr;
+}
+
+InkContactView ContactFactory::inkView(EditorScreenState& editor) {
+    return InkContactView{
+        .router = editor.pointerRouter(),
+        .history = editor.undoHistory(),
+        .shapeHold = editor.shapeHold(),
+        .page = [&editor] { return editor.page(); },
+        .pen = [&editor] {
+            return InkPen{.kind = editor.penKind, .color = editor.penColor, .width = editor.penWidth,
+                          .linePattern = editor.tools().linePattern()};
+        },
+        .laserOn = [&editor] { return editor.tools().laserOn(); },
+        .viewScale = [&editor] { return editor.viewScale(); },
+        .snap = [&editor](QPointF point) { return editor.writingSnap(point); },
+        .widthPressure = [&editor](const series::PointerEvent& event) { return editor.eventPressure(event); },
+        .contactPressure = [&editor](const series::PointerEvent& event) { return editor.contactPressure(event); },
+        .nib = [&editor](const series::PointerEvent& event) { return editor.eventNib(event); },
+        .aidTrace = [&editor]() -> const AidTrace* { return editor.aids().aidTrace(); },
+        .endAidTrace = [&editor] { editor.aids().dropAidTrace(); },
+        .armShapeHold = [&editor](QPointF point) { editor.armShapeHold(point); },
+        .crossingPages = [&editor] { return editor.crossPage().crossPagePointer().has_value(); },
+        .recording = [&editor] { return editor.recordingSession(); },
+        .addInk = [&editor](const InkPtr& ink) { editor.addInk(ink); },
+        .dropRecord = [&editor] { editor.finishInkCheckpoint(true); },
+        .handwriting = [&editor] { return editor.autoHandwritingQueue(); }};
+}
+
+EraserContactView ContactFactory::eraserView(EditorScreenState& editor) {
+    return EraserContactView{.document = editor.document(),
+                             .history = editor.undoHistory(),
+                             .mode = [&editor] { return editor.eraserMode; },
+                             .width = [&editor] { return editor.penWidth; },
+                             .returnFromEraser = [&editor] { editor.returnFromEraser(); }};
 }
 
 bool ContactFactory::writesInk(Tool tool) {

@@ -14,6 +14,8 @@ namespace notes {
 
 class EditorScreenState;
 class SelectionTransformContact;
+struct EraserContactView;
+struct InkContactView;
 
 class ContactFactory {
 public:
@@ -23,6 +25,10 @@ public:
     // The contact of a tool that writes, erases, selects or places on the page; none for
     // a tool that only moves the view.
     static std::unique_ptr<Contact> make(EditorScreenState& editor, Tool tool);
+    // What the ink contact reaches of this editor.
+    static InkContactView inkView(EditorScreenState& editor);
+    // What the eraser's contact reaches of this editor.
+    static EraserContactView eraserView(EditorScreenState& editor);
     // Whether the tool's contact writes a stroke: a pen, the marker, the cover or the
     // straight line.
     static bool writesInk(Tool tool);

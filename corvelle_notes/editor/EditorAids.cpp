@@ -477,7 +477,7 @@ AidContactView EditorScreenState::aidContactView() {
     view.aids = aids_.get();
     view.markProtractor = [this](QPointF point) { markProtractor(point); };
     view.rebuild = [this] { setState(); };
-    view.strokeLive = [this] { return liveInk != nullptr; };
+    view.strokeLive = [this] { return liveInk() != nullptr; };
     return view;
 }
 
@@ -531,8 +531,8 @@ EditorAidsView EditorScreenState::aidsView() {
     };
     view.saveDeferred = [this] { persist(PersistOptions{.defer = true}); };
     view.repaintLive = [this] {
-        if (liveRepaint)
-            liveRepaint->bump();
+        if (liveRepaint())
+            liveRepaint()->bump();
     };
     return view;
 }

@@ -130,22 +130,20 @@ void EditorScreenState::buildCanvas() {
         handlers.beforeZoom = [this](QPointF) {
             if (!router_.doubleTapZoom())
                 return false;
-            if (tapAnchor && !textEdit_.editedText()) {
+            const DoubleTapAnchor& tap = router_.doubleTap();
+            if (tap.tapAnchor() && !textEdit_.editedText()) {
                 // The first tap of the double tap may have left a dot: the page goes back
                 // to how it was before that tap.
-                setState([this] {
-                    const auto* copy = std::get_if<NotePagePtr>(&*tapAnchor);
+                setState([this, &tap] {
+                    const auto* copy = std::get_if<NotePagePtr>(&*tap.tapAnchor());
                     const bool samePage = copy && *copy && (*copy)->id == page()->id;
                     restoreTapInk();
-                    if (samePage && !tapTexts.isEmpty())
-                        page()->texts = tapTexts;
-                    liveInk.reset();
+                    if (samePage && !tap.tapTexts().isEmpty())
+                        page()->texts = tap.tapTexts();
+                    dropLiveInk();
                     router_.releaseContact();
                 });
-                tapAnchor.reset();
-                tapTexts.clear();
-                if (tapTimer)
-                    tapTimer->stop();
+                router_.doubleTap().forget();
                 persist();
             }
             return true;
@@ -254,16 +252,16 @@ void EditorScreenState::buildCanvas() {
     input.laserOn = tools_.laserOn();
     input.tool = tool;
     input.penKind = penKind;
-    input.liveInk = liveInk;
+    input.liveInk = liveInk();
     input.zoomPaneInk = writingZoom().zoomPaneInk();
     input.compassInk = aids_->compassInk();
     if (writingZoom().zoomPaneOpen() && editing)
         input.writingZoomRegion = writingZoom().region();
     input.aidStack = [this] { return aids_->aidStack(); };
     input.aidRevision = &aids_->aidRevision();
-    input.liveRepaint = liveRepaint;
+    input.liveRepaint = liveRepaint_;
     input.liveCache = liveCache();
-    input.committedInk = &committedInk;
+    input.committedInk = &committedInk_;
     input.selection = &selection_;
     input.lassoSolid = [this] { return router_.contactPointer() && tool == Tool::select && !selection_.hasItems(); };
     input.textEdited = textEdit_.editedText() != nullptr;
@@ -273,7 +271,7 @@ void EditorScreenState::buildCanvas() {
     input.handMode = tool == Tool::hand || stylusOnly();
     input.updated = note()->updated;
     input.pdfDocument = document_->pdfDocument();
-    input.previewsPaused = liveInk || writingZoom().zoomPaneInk() || (router_.contactPointer() && tool == Tool::eraser);
+    input.previewsPaused = liveInk() || writingZoom().zoomPaneInk() || (router_.contactPointer() && tool == Tool::eraser);
     input.comments = commentViewsInput();
     canvas_->build(std::move(input));
 

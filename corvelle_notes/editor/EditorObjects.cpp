@@ -109,7 +109,7 @@ void EditorScreenState::editText(QPointF point) {
         // The tap that made the box does not end its editing.
         if (canvas_)
             canvas_->setSkipNextTap(true);
-        tapAnchor.reset();
+        router_.doubleTap().forget();
         tool = Tool::hand;
     });
 }

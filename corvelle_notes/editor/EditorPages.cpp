@@ -37,7 +37,7 @@ EditorViewportView EditorScreenState::viewportView() {
         return std::pair(std::move(sizes), built ? canvas_->input().index : document_->index());
     };
     view.canvasSize = [this] { return canvas_ ? QSizeF(canvas_->size()) : QSizeF(); };
-    view.holdsPage = [this] { return textEdit_.editedText() || liveInk || crossPage_->crossPagePointer(); };
+    view.holdsPage = [this] { return textEdit_.editedText() || liveInk() || crossPage_->crossPagePointer(); };
     view.activatePage = [this](int i) { activateContinuousPage(i); };
     view.recordVisit = [this] {
         if (mounted_ && screen_.library)
@@ -120,12 +120,9 @@ double EditorScreenState::pagePullIndicatorTop() const {
 
 void EditorScreenState::leavePage(bool jump) {
     leaveCommentPlacement();
-    tapAnchor.reset();
-    tapTexts.clear();
-    if (tapTimer)
-        tapTimer->stop();
+    router_.doubleTap().forget();
     cancelShapeHold();
-    holdAnchor.reset();
+    shapeHold().forgetAnchor();
     aids_->dropAidTrace();
     if (autoHandwriting_)
         autoHandwriting_->cancel();
@@ -186,24 +183,23 @@ CrossPageContactView EditorScreenState::crossPageView() {
     view.forgetStrokeEndTime = [this] { router_.forgetStrokeEndTime(); };
     view.holdStroke = [this] {
         router_.setGestureAllowed(false);
-        convertStroke = false;
+        if (InkContact* ink = inkContact())
+            ink->setConvertStroke(false);
     };
-    view.liveInk = [this] { return liveInk; };
+    view.liveInk = [this] { return liveInk(); };
     view.history = &history_;
     view.change = [this](const std::function<void()>& change) { setState(change); };
     view.markDirty = [this](const QString& pageId) { saves_.markDirty(pageId); };
     view.holdLive = [this](const InkPtr& live) {
-        liveInk = live;
+        if (InkContact* ink = inkContact())
+            ink->setLiveInk(live);
         checkpointInk();
-        shapeHeld = true;
+        shapeHold().setShapeHeld(true);
         if (InkContact* ink = inkContact())
             ink->restartFilter();
     };
     view.closed = [this] {
-        tapAnchor.reset();
-        tapTexts.clear();
-        if (tapTimer)
-            tapTimer->stop();
+        router_.doubleTap().forget();
         syncInkActivity();
     };
     return view;
@@ -233,7 +229,7 @@ ShapeHold& EditorScreenState::shapeHold() {
         ShapeHold::Port port;
         port.screenScale = [this] { return viewScale(); };
         port.mayFire = [this] {
-            return mounted_ && liveInk && router_.contactPointer() && router_.pointerPositions().size() <= 1 && !shapeHeld;
+            return mounted_ && liveInk() && router_.contactPointer() && router_.pointerPositions().size() <= 1 && !shapeHold_->shapeHeld();
         };
         port.fire = [this] { holdShape(); };
         shapeHold_ = std::make_unique<ShapeHold>(std::move(port));
@@ -242,9 +238,9 @@ ShapeHold& EditorScreenState::shapeHold() {
 }
 
 void EditorScreenState::armShapeHold(QPointF point) {
-    if (!liveInk || aids_->aidTrace() || convertStroke)
+    if (!liveInk() || aids_->aidTrace() || (inkContact() && inkContact()->convertStroke()))
         return;
-    shapeHold().arm(point, holdAnchor);
+    shapeHold().arm(point);
 }
 
 void EditorScreenState::cancelShapeHold() {
@@ -253,19 +249,19 @@ void EditorScreenState::cancelShapeHold() {
 }
 
 void EditorScreenState::holdShape() {
-    if (!liveInk || shapeHeld)
+    if (!liveInk() || shapeHold().shapeHeld())
         return;
     // A shape over several pages is joined in the strip and cut again per page.
     if (crossPage().crossPagePointer() && crossPage().snapCrossPageShape({}))
         return;
-    const std::optional<QList<QPointF>> shape = tidyShape(liveInk->points.items());
+    const std::optional<QList<QPointF>> shape = tidyShape(liveInk()->points.items());
     if (!shape)
         return;
-    const InkPtr stroke = liveInk;
+    const InkPtr stroke = liveInk();
     setState([&] {
-        liveInk = heldShapeInk(*stroke, *shape, [this](QPointF p) { return writingSnap(p); });
+        if (InkContact* ink = inkContact()) ink->setLiveInk(heldShapeInk(*stroke, *shape, [this](QPointF p) { return writingSnap(p); }));
         if (InkContact* ink = inkContact()) ink->restartFilter();
-        shapeHeld = true;
+        shapeHold().setShapeHeld(true);
     });
 }
 

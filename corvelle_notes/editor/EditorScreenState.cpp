@@ -71,7 +71,7 @@ EditorScreenState::EditorScreenState(EditorScreen screen, QWidget* parent)
     document_ = std::make_unique<EditorDocument>(
         documentView(), std::clamp(screen_.initialPage, 0, int(screen_.notebook->pages.size()) - 1));
     viewport_ = new EditorViewport(viewportView(), this);
-    liveRepaint = new RepaintCounter(this);
+    liveRepaint_ = new RepaintCounter(this);
     aids_ = std::make_unique<EditorAids>(aidsView());
     // The aid controls follow every change of the aids and of the read-out themselves, so
     // that an aid added or moved without a rebuild shows its controls at once.
@@ -243,8 +243,8 @@ void EditorScreenState::dispose() {
         autoHandwriting_->dispose();
         autoHandwriting_.reset();
     }
-    delete liveRepaint;
-    liveRepaint = nullptr;
+    delete liveRepaint_;
+    liveRepaint_ = nullptr;
     selection_.dispose();
     resetLiveCache();
 
@@ -261,7 +261,6 @@ void EditorScreenState::dispose() {
         lastActive() = openEditors().isEmpty() ? nullptr : openEditors().first();
 
     // Gesture timers, the view matrix listener, viewport and animations.
-    stopTimer(tapTimer);
     stopTimer(pdfProgressTimer_);
 
     // The viewport: its animations, timers and view matrix.

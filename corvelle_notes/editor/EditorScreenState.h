@@ -147,23 +147,6 @@ struct LastPen {
     bool operator==(const LastPen&) const = default;
 };
 
-// The tap anchor of a contact with an ink tool: the page at its pointer-down (the undo
-// lists of that moment are the history's tap mark).
-struct InkTapAnchor {
-    QString pageId;
-};
-// An ink tool's anchor, or a copy of the page for other tools.
-using TapAnchor = std::variant<InkTapAnchor, NotePagePtr>;
-
-// A pen-down on a sticky note that may become a tap opening it for typing (the redo list
-// of that moment is the history's sticky-tap mark).
-struct StickyTap {
-    std::shared_ptr<NoteText> note;
-    qint64 pointer = 0;
-    QPointF globalPosition;
-    PenTime time{0};
-};
-
 class EditorScreenState : public QWidget {
     Q_OBJECT
 public:
@@ -742,20 +725,13 @@ public:
     bool inkActivityReported = false;
 
     // Live stroke and input: the contact on the current page --------------------------------
-    InkPtr liveInk;
+    // The stroke the ink contact writes now (its own), or none; dropping it leaves the
+    // contact without a live stroke.
+    const InkPtr& liveInk() const;
+    void dropLiveInk();
     void resetLiveCache();
-    std::weak_ptr<Ink> liveCacheStroke;  // the stroke liveCache was made for
-    BrushDynamics brushDynamics;
-    RepaintCounter* liveRepaint = nullptr;  // 0
-    CommittedInkRetainer committedInk;
-    bool convertStroke = false;
-    bool shapeHeld = false;
-    std::optional<QPointF> holdAnchor;
-    std::optional<TapAnchor> tapAnchor;
-    QList<std::shared_ptr<NoteText>> tapTexts;
-    QTimer* tapTimer = nullptr;  // none
-    int tapUndoLength = 0;
-    std::optional<StickyTap> stickyTap;
+    // What repaints the live layer alone (the canvas's live stroke and its overlays).
+    RepaintCounter* liveRepaint() const { return liveRepaint_; }
 
     // Selection and page objects -----------------------------------------------------------
     // Text editing (EditorTextEditing.h): the edited box, whether it has the keyboard and
@@ -883,6 +859,13 @@ private:
     bool mounted_ = false;
     int buildCount_ = 0;
     std::unique_ptr<LiveInkCache> liveCache_;
+    std::weak_ptr<Ink> liveCacheStroke_;  // the stroke liveCache_ was made for
+    // The brush pen's pressure over time: the page's contact and the writing zoom window
+    // both sample it.
+    BrushDynamics brushDynamics_;
+    RepaintCounter* liveRepaint_ = nullptr;
+    // The page's committed strokes as the canvas keeps them drawn.
+    CommittedInkRetainer committedInk_;
     // What the page held when the edited text was last brought forward: while it holds the
     // same, the text is still on top and a keystroke skips the pass over the page's items.
     struct ForwardMark {

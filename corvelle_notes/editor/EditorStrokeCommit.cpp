@@ -7,6 +7,7 @@
 #include "editor/EditorHandwriting.h"
 #include "editor/InkContact.h"
 #include "editor/PageCanvas.h"
+#include "editor/ShapeHold.h"
 #include "editor/WritingIntent.h"
 #include "ink/HandwrittenLoop.h"
 #include "ink/InkHitTest.h"
@@ -36,25 +37,13 @@ double distance(QPointF a, QPointF b) { return QLineF(a, b).length(); }
 // --- pen-up --------------------------------------------------------------------------------
 
 void EditorScreenState::up(series::PointerEvent& event) {
-    const PenTime time(event.timestamp);
-    const qsizetype othersDown = router_.othersDown(event.pointer);
-
     // A pen tap on a sticky note opens it for typing and leaves no dot.
-    if (stickyTap && stickyTap->pointer == event.pointer) {
-        const StickyTap tap = *std::exchange(stickyTap, std::nullopt);
-        const NotePagePtr current = page();
-        const bool tapped = event.isUp() && editing && isPenTool() && router_.contactPointer() == event.pointer &&
-                            othersDown <= 1 && !router_.pinching() && distance(event.screenPosition, tap.globalPosition) <= 6 &&
-                            time - tap.time < std::chrono::milliseconds(300) && current->texts.contains(tap.note) &&
-                            current->canEdit(*tap.note);
-        if (tapped) {
-            if (tapTimer)
-                tapTimer->stop();
-            tapAnchor.reset();
-            tapTexts.clear();
+    if (const std::optional<StickyTapContact> tap = router_.takeStickyTap(event.pointer)) {
+        if (tap->tappedBy(event, *page())) {
+            router_.doubleTap().forget();
             aids_->dropAidTrace();
-            holdAnchor.reset();
-            liveInk.reset();
+            shapeHold().forgetAnchor();
+            dropLiveInk();
             router_.dropPan();
             router_.releaseContact();
             finishInkCheckpoint(true);
@@ -62,7 +51,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
             setState([&] {
                 finishText();
                 selection_.clear();
-                textEdit_.setEditedText(tap.note);
+                textEdit_.setEditedText(tap->note());
                 textEdit_.setTextEditing(true);
                 if (canvas_)
                     canvas_->setSkipNextTap(true);
@@ -87,7 +76,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
         return;
 
     // The shape hold ends.
-    holdAnchor.reset();
+    shapeHold().forgetAnchor();
     cancelShapeHold();
 
     // Pan: the trace may scribble strokes out.
@@ -97,7 +86,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
     }
 
     // A cancelled stroke: a stylus stroke that travelled stays, anything else goes.
-    if (event.isCancel() && liveInk) {
+    if (event.isCancel() && liveInk()) {
         const series::PointerEvent& source =
             router_.lastContactEvent() && router_.lastContactEvent()->pointer == event.pointer ? *router_.lastContactEvent()
                                                                                                 : event;
@@ -120,7 +109,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
         setState([&] {
             aids_->dropAidTrace();
             finishInkCheckpoint(true);
-            liveInk.reset();
+            dropLiveInk();
             router_.releaseContact();
         });
         syncInkActivity(true);
@@ -154,7 +143,7 @@ void EditorScreenState::commitContact(const series::PointerEvent& event) {
         document().setIndex(found);
     } else {
         aids_->dropAidTrace();
-        liveInk.reset();
+        dropLiveInk();
         router_.releaseContact();
         finishInkCheckpoint(true);
         saves_.unmarkDirty(current->id);
@@ -166,7 +155,7 @@ void EditorScreenState::commitContact(const series::PointerEvent& event) {
     const std::shared_ptr<Contact> contact = contact_;
     if (contact)
         contact->commit(event);
-    liveInk.reset();
+    dropLiveInk();
     router_.releaseContact();
     if (contact)
         contact->afterCommit();
@@ -234,10 +223,11 @@ void EditorScreenState::restoreInkHistory(const EditorUndoEntry& entry) {
 // --- the taps of a double tap ----------------------------------------------------------------
 
 void EditorScreenState::restoreTapInk() {
-    if (!tapAnchor)
+    const DoubleTapAnchor& tap = router_.doubleTap();
+    if (!tap.tapAnchor())
         return;
     const NotePagePtr current = page();
-    if (const auto* anchor = std::get_if<InkTapAnchor>(&*tapAnchor)) {
+    if (const auto* anchor = std::get_if<InkTapAnchor>(&*tap.tapAnchor())) {
         if (anchor->pageId != current->id)
             return;
         // Every entry the taps pushed since the anchor is taken back, newest first.
@@ -246,11 +236,11 @@ void EditorScreenState::restoreTapInk() {
         history_.restoreMark(EditorHistory::Mark::tap);
         return;
     }
-    const NotePagePtr& copy = std::get<NotePagePtr>(*tapAnchor);
+    const NotePagePtr& copy = std::get<NotePagePtr>(*tap.tapAnchor());
     if (!copy || copy->id != current->id)
         return;
     current->ink = copy->ink;
-    history_.truncateUndo(tapUndoLength);
+    history_.truncateUndo(tap.tapUndoLength());
 }
 
 }  // namespace notes

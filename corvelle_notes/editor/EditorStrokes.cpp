@@ -8,9 +8,11 @@
 #include "editor/WritingZoom.h"
 
 #include "editor/ContactFactory.h"
+#include "editor/InkContact.h"
 #include "editor/EditorHandwriting.h"
 #include "editor/EditorRecording.h"
 #include "editor/NoteDegrees.h"
+#include "editor/ShapeHold.h"
 #include "editor/WritingIntent.h"
 #include "ink/EventNib.h"
 #include "ink/InkActivity.h"
@@ -31,7 +33,6 @@ namespace notes {
 
 namespace {
 
-constexpr int kTapAnchorMs = 350;
 constexpr double kSnapScreenRadius = 9;
 
 PenPressureReading pressureReading(const series::PointerEvent& event) {
@@ -41,19 +42,6 @@ PenPressureReading pressureReading(const series::PointerEvent& event) {
             .stylus = event.isStylus()};
 }
 
-double distance(QPointF a, QPointF b) { return QLineF(a, b).length(); }
-
-// Whether the page point lies in the object's rotated box: -w/2 <= u < w/2 and
-// -h/2 <= v < h/2 in the box's own axes about its centre.
-bool rotatedBoxContains(const NoteText& object, QPointF point) {
-    const QPointF centre(object.x + object.width / 2, object.y + object.height / 2);
-    const QPointF d = point - centre;
-    const double c = std::cos(object.angle);
-    const double s = std::sin(object.angle);
-    const double u = d.x() * c + d.y() * s;
-    const double v = -d.x() * s + d.y() * c;
-    return -object.width / 2 <= u && u < object.width / 2 && -object.height / 2 <= v && v < object.height / 2;
-}
 
 }  // namespace
 
@@ -71,7 +59,7 @@ QPointF EditorScreenState::point(QPointF local, double laidOutWidth) {
     const QPointF p(std::clamp(local.x() * scale, 0.0, current->width),
                     std::clamp(local.y() * scale, 0.0, current->height));
     // The drafting aids may pick up a stroke that runs along one of them.
-    if (liveInk && !aids_->aidTrace() && !current->draftingAids.isEmpty())
+    if (liveInk() && !aids_->aidTrace() && !current->draftingAids.isEmpty())
         captureAidDuringStroke(p);
     aids_->setPreviousStrokePoint(p);
     return traceAid(p);
@@ -92,7 +80,7 @@ double EditorScreenState::baseEventPressure(const series::PointerEvent& event) c
 double EditorScreenState::eventPressure(const series::PointerEvent& event) {
     const double base = baseEventPressure(event);
     if (penKind == PenKind::brush)
-        return brushDynamics.sample(event.screenPosition, PenTime(event.timestamp), base);
+        return brushDynamics_.sample(event.screenPosition, PenTime(event.timestamp), base);
     return base;
 }
 
@@ -146,6 +134,17 @@ std::function<QList<QPointF>(const QList<QPointF>&)> EditorScreenState::writingS
 
 InkContact* EditorScreenState::inkContact() const { return contact_ ? contact_->ink() : nullptr; }
 
+const InkPtr& EditorScreenState::liveInk() const {
+    static const InkPtr none;
+    const InkContact* ink = inkContact();
+    return ink ? ink->liveInk() : none;
+}
+
+void EditorScreenState::dropLiveInk() {
+    if (InkContact* ink = inkContact())
+        ink->dropLiveInk();
+}
+
 // --- writing flag and live cache ----------------------------------------------------------
 
 void EditorScreenState::syncInkActivity(bool immediate) {
@@ -155,7 +154,7 @@ void EditorScreenState::syncInkActivity(bool immediate) {
     const series::SeriesAppLifecycle* lifecycle = series::SeriesAppLifecycle::instance();
     const bool resumed = !lifecycle || lifecycle->resumed();
     const bool contactWrites =
-        router_.contactPointer() && !router_.panning() && (liveInk || (contact_ && contact_->writesWithoutInk()));
+        router_.contactPointer() && !router_.panning() && (liveInk() || (contact_ && contact_->writesWithoutInk()));
     const bool writing = resumed && (crossPage().crossPagePointer().has_value() || contactWrites ||
                                      (writingZoom().zoomPanePointer() && writingZoom().zoomPaneInk()) || aids_->compassInk() || !aids_->aidPointers().isEmpty());
     if (writing == inkActivityReported && !(immediate && !writing))
@@ -165,15 +164,15 @@ void EditorScreenState::syncInkActivity(bool immediate) {
 }
 
 LiveInkCache* EditorScreenState::liveCache() {
-    if (!liveInk) {
+    if (!liveInk()) {
         resetLiveCache();
         return nullptr;
     }
-    if (liveCache_ && liveCacheStroke.lock() == liveInk)
+    if (liveCache_ && liveCacheStroke_.lock() == liveInk())
         return liveCache_.get();
     resetLiveCache();
     liveCache_ = std::make_unique<LiveInkCache>();
-    liveCacheStroke = liveInk;
+    liveCacheStroke_ = liveInk();
     return liveCache_.get();
 }
 
@@ -181,7 +180,7 @@ void EditorScreenState::resetLiveCache() {
     if (liveCache_)
         liveCache_->reset();
     liveCache_.reset();
-    liveCacheStroke.reset();
+    liveCacheStroke_.reset();
 }
 
 // --- pen-down ------------------------------------------------------------------------------
@@ -246,7 +245,7 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
     // the stylus writes.
     if (textEdit_.editedText() && ((textEdit_.editedText()->isShape() && !isHandTool()) || (stylusOnly() && touch)))
         setState([this] { finishText(); });
-    stickyTap.reset();
+    router_.dropStickyTap();
 
     // No contact while busy, under several fingers or during a pinch.
     if (busy || othersDown > 1 || pinching)
@@ -256,12 +255,8 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
 
     // A pen-down on a sticky note may be a tap that opens it for typing.
     if (isPenTool() && !router_.contactPointer() && current->canWrite()) {
-        NoteTextPtr top;
-        for (const NoteTextPtr& object : current->texts)
-            if (current->isVisible(*object) && rotatedBoxContains(*object, p) && (!top || object->z() >= top->z()))
-                top = object;
-        if (top && top->isStickyNote() && current->canEdit(*top)) {
-            stickyTap = StickyTap{top, event.pointer, event.screenPosition, time};
+        if (std::optional<StickyTapContact> tap = StickyTapContact::at(*current, p, event)) {
+            router_.beginStickyTap(std::move(tap));
             history_.setMark(EditorHistory::Mark::stickyTap);
         }
     }
@@ -309,25 +304,15 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
     const Contact::Record record = made->record();
     // The tap anchor, for the dot a double tap leaves.
     NotePagePtr snapshot;
-    if (!tapAnchor && record != Contact::Record::none) {
+    if (!router_.doubleTap().tapAnchor() && record != Contact::Record::none) {
+        const int undoLength = int(history_.undoEntries().size());
         if (record == Contact::Record::ink) {
-            tapAnchor = InkTapAnchor{current->id};
             history_.setMark(EditorHistory::Mark::tap);
+            router_.doubleTap().anchorInk(current->id, undoLength);
         } else {
             snapshot = current->copy();
-            tapAnchor = snapshot;
-            tapTexts = current->copy()->texts;
+            router_.doubleTap().anchorCopy(snapshot, current->copy()->texts, undoLength);
         }
-        tapUndoLength = int(history_.undoEntries().size());
-        if (!tapTimer) {
-            tapTimer = new QTimer(this);
-            tapTimer->setSingleShot(true);
-            connect(tapTimer, &QTimer::timeout, this, [this] {
-                tapAnchor.reset();
-                tapTexts.clear();
-            });
-        }
-        tapTimer->start(kTapAnchorMs);
     }
     // Text boxes and sticky notes open at the pointer-down.
     if (made->endsAtDown()) {
@@ -335,19 +320,18 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
         return;
     }
     // The shape hold starts again; handwriting conversion waits for the pen.
-    shapeHeld = false;
-    holdAnchor.reset();
-    cancelShapeHold();
+    shapeHold().restart();
     EditorHandwriting* queue = autoHandwritingQueue();
     if (queue)
         queue->pause();
-    convertStroke = queue && queue->enabled() && made->convertsHandwriting() && !tools_.laserOn() && !aids_->aidTrace();
+    if (InkContact* ink = made->ink())
+        ink->setConvertStroke(queue && queue->enabled() && made->convertsHandwriting() && !tools_.laserOn() && !aids_->aidTrace());
     // The contact begins.
     holdContactPage();
     router_.holdContact(event.pointer, start);
     contact_ = std::move(made);
     if (penKind == PenKind::brush)
-        brushDynamics.reset(event.screenPosition, time);
+        brushDynamics_.reset(event.screenPosition, time);
     const double contact = contactPressure(event);
     const double width = eventPressure(event);
     contact_->press(event, start, contact, width);
@@ -364,12 +348,8 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
 // --- pen-move ------------------------------------------------------------------------------
 
 void EditorScreenState::move(series::PointerEvent& event, double laidOutWidth) {
-    // A sticky-note tap ends once the pointer travels.
-    if (stickyTap && stickyTap->pointer == event.pointer &&
-        distance(event.screenPosition, stickyTap->globalPosition) > 6)
-        stickyTap.reset();
     // A held shape ignores further moves.
-    if (router_.contactPointer() == event.pointer && shapeHeld && liveInk)
+    if (router_.contactPointer() == event.pointer && shapeHold().shapeHeld() && liveInk())
         return;
     // Contacts that reach another page.
     if (routeAcrossPages(event))
@@ -395,8 +375,8 @@ void EditorScreenState::move(series::PointerEvent& event, double laidOutWidth) {
     if (contact->movesLive()) {
         (void)contact->move(p, event);
         syncInkActivity();
-        if (liveRepaint)
-            liveRepaint->bump();
+        if (liveRepaint())
+            liveRepaint()->bump();
     } else {
         setState([&] { (void)contact->move(p, event); });
     }

@@ -1,6 +1,7 @@
 #include "editor/EraserContact.h"
 
-#include "editor/EditorScreenState.h"
+#include "editor/EditorDocument.h"
+#include "editor/EditorHistory.h"
 #include "ink/InkCut.h"
 #include "ink/InkHitTest.h"
 
@@ -37,17 +38,16 @@ bool EraserContact::move(QPointF point, const series::PointerEvent&) {
 void EraserContact::finished(const series::PointerEvent& event) {
     // After the eraser, back to the saved pen when the preferences ask for it.
     if (event.isUp())
-        editor_.returnFromEraser();
+        view_.returnFromEraser();
 }
 
 void EraserContact::sweep(QPointF from, QPointF point) {
-    EditorScreenState& editor = editor_;
-    const NotePagePtr current = editor.page();
+    const NotePagePtr current = view_.document.page();
     if (!current->canWrite())
         return;
     const QList<QPointF> sweep{from, point};
-    const bool wholeStrokes = editor.eraserMode == EraserMode::stroke;
-    const double radius = std::max(2 * editor.penWidth, 4.0);
+    const bool wholeStrokes = view_.mode() == EraserMode::stroke;
+    const double radius = std::max(2 * view_.width(), 4.0);
     QList<InkPtr>& strokes = current->ink;
     // From the last stroke to the first: a removal or a replacement in place does not
     // move the strokes still to be visited.
@@ -58,7 +58,7 @@ void EraserContact::sweep(QPointF from, QPointF point) {
         if (wholeStrokes) {
             if (!lassoTouchesInk(sweep, ink))
                 continue;
-            if (const std::shared_ptr<InkHistory>& record = editor.undoHistory().inkRecord())
+            if (const std::shared_ptr<InkHistory>& record = view_.history.inkRecord())
                 record->record(at, {ink}, {});
             strokes.removeAt(at);
             continue;
@@ -72,7 +72,7 @@ void EraserContact::sweep(QPointF from, QPointF point) {
         // pressures, and the contact records nothing for it.
         if (leftWhole(*ink, pieces))
             continue;
-        if (const std::shared_ptr<InkHistory>& record = editor.undoHistory().inkRecord())
+        if (const std::shared_ptr<InkHistory>& record = view_.history.inkRecord())
             record->record(at, {ink}, pieces);
         strokes.removeAt(at);
         for (qsizetype k = 0; k < pieces.size(); ++k)

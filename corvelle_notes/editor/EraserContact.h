@@ -1,17 +1,32 @@
 #pragma once
 
 #include "editor/Contact.h"
+#include "editor/PenKind.h"
+
+#include <functional>
 
 namespace notes {
 
-class EditorScreenState;
+class EditorDocument;
+class EditorHistory;
+
+// What the eraser reaches: the page it erases (the document's current page), the undo
+// record it fills, its mode and width as the tools have them, and the return to the saved
+// pen after it lifts.
+struct EraserContactView {
+    EditorDocument& document;
+    EditorHistory& history;
+    std::function<EraserMode()> mode;
+    std::function<double()> width;
+    std::function<void()> returnFromEraser;
+};
 
 // The eraser, whole strokes or parts of them as its mode says: every sample sweeps from
 // the last one (the contact keeps it); the ink record of the contact collects what it
 // takes away. After the lift the editor may return to the saved pen.
 class EraserContact : public Contact {
 public:
-    explicit EraserContact(EditorScreenState& editor) : editor_(editor) {}
+    explicit EraserContact(EraserContactView view) : view_(std::move(view)) {}
     Record record() const override { return Record::ink; }
     bool writesWithoutInk() const override { return true; }
     void begin(const ContactStart& start) override;
@@ -23,7 +38,7 @@ public:
     void sweep(QPointF from, QPointF to);
 
 private:
-    EditorScreenState& editor_;
+    EraserContactView view_;
     QPointF last_;
 };
 

@@ -1,12 +1,10 @@
 #include "editor/FillContact.h"
 
-#include "editor/EditorScreenState.h"
-
 namespace notes {
 
 void FillContact::begin(const ContactStart& start) {
-    if (!editor_.busy && start.page->canWrite())
-        editor_.fillAt(start.point);
+    if (!view_.busy() && start.page->canWrite())
+        view_.fillAt(start.point);
 }
 
 }  // namespace notes

@@ -3,8 +3,10 @@
 #include "editor/AidTrace.h"
 #include "editor/EditorHandwriting.h"
 #include "editor/EditorRecording.h"
-#include "editor/EditorScreenState.h"
+#include "editor/EditorHistory.h"
+#include "editor/PointerRouter.h"
 #include "editor/NoteDegrees.h"
+#include "editor/ShapeHold.h"
 #include "editor/WritingIntent.h"
 #include "ink/HandwrittenLoop.h"
 #include "ink/ScratchOut.h"
@@ -40,66 +42,65 @@ QList<qsizetype> editableScribbleTargets(const NotePage& page, const Ink& scribb
 
 Contact::Record InkContact::record() const {
     // With the laser on a pen contact is recorded as a copy of the page.
-    return style_.straight || !editor_.tools().laserOn() ? Record::ink : Record::pageCopy;
+    return style_.straight || !view_.laserOn() ? Record::ink : Record::pageCopy;
 }
 
 QPointF InkContact::start(QPointF point) {
     // The straight line's ends snap.
-    return style_.straight ? editor_.writingSnap(point) : point;
+    return style_.straight ? view_.snap(point) : point;
 }
 
 void InkContact::press(const series::PointerEvent& event, QPointF start, double contactPressure, double width) {
-    EditorScreenState& editor = editor_;
-    const PointerRouter& router = editor.pointerRouter();
+    const PointerRouter& router = view_.router;
     const PenTime time(event.timestamp);
     downTime_ = time;
     peakPressure_ = event.pressure;
     // A light stylus touch right at the end of the previous stroke may be a bounce.
     const bool usableRange = event.pressureMax > event.pressureMin;
-    bounceCandidate_ = event.isStylus() && mayBounce() && editor.penKind != PenKind::permanent &&
+    bounceCandidate_ = event.isStylus() && mayBounce() && view_.pen().kind != PenKind::permanent &&
                        router.lastStrokeEndTime() && time - *router.lastStrokeEndTime() < std::chrono::milliseconds(35) &&
-                       router.lastStrokeEnd() && distance(start, *router.lastStrokeEnd()) * editor.viewScale() < 7 &&
+                       router.lastStrokeEnd() && distance(start, *router.lastStrokeEnd()) * view_.viewScale() < 7 &&
                        usableRange && (event.pressure - event.pressureMin) / (event.pressureMax - event.pressureMin) < 0.12;
     liveFilter_.reset();
-    liveFilter_.add(start, time, contactPressure, width, editor.viewScale());
+    liveFilter_.add(start, time, contactPressure, width, view_.viewScale());
     contactPressures_ = {contactPressure};
     rawPoints_ = {start};
     sampleTimes_ = {time};
 }
 
 void InkContact::begin(const ContactStart& start) {
-    EditorScreenState& editor = editor_;
     const NotePagePtr& current = start.page;
-    const bool recording = editor.recordingSession() && editor.recordingSession()->recording();
-    editor.liveInk = std::make_shared<Ink>(
-        QList<QPointF>{start.point}, editor.penColor, editor.penWidth,
+    EditorRecording* session = view_.recording();
+    const bool recording = session && session->recording();
+    const InkPen pen = view_.pen();
+    liveInk_ = std::make_shared<Ink>(
+        QList<QPointF>{start.point}, pen.color, pen.width,
         InkOptions{.z = current->nextZ(),
                    .layerId = current->activeLayerId,
-                   .penStyle = penKindName(editor.penKind),
-                   .smooth = !style_.straight && !editor.aids().aidTrace(),
-                   .linePattern = lineStyleName(editor.tools().linePattern()),
+                   .penStyle = penKindName(pen.kind),
+                   .smooth = !style_.straight && !view_.aidTrace(),
+                   .linePattern = lineStyleName(pen.linePattern),
                    .pressures = {start.width},
                    .nibs = {start.nib},
                    .marker = style_.marker,
                    .cover = style_.cover,
-                   .audioId = recording ? editor.recordingSession()->recordingId() : std::nullopt,
-                   .audioMs = recording ? editor.recordingSession()->elapsedMs() : std::nullopt});
-    attachStickyInk(*current, *editor.liveInk);
-    editor.armShapeHold(start.point);
+                   .audioId = recording ? session->recordingId() : std::nullopt,
+                   .audioMs = recording ? session->elapsedMs() : std::nullopt});
+    attachStickyInk(*current, *liveInk_);
+    view_.armShapeHold(start.point);
 }
 
-bool InkContact::movesLive() const { return editor_.liveInk && !editor_.shapeHeld; }
+bool InkContact::movesLive() const { return liveInk_ && !view_.shapeHold.shapeHeld(); }
 
 bool InkContact::move(QPointF p, const series::PointerEvent& event) {
-    EditorScreenState& editor = editor_;
     peakPressure_ = std::max(peakPressure_, double(event.pressure));
     // The live stroke gains the filtered samples.
-    const InkPtr& liveInk = editor.liveInk;
+    const InkPtr& liveInk = liveInk_;
     if (!liveInk)
         return true;
-    if (editor.shapeHeld)
+    if (view_.shapeHold.shapeHeld())
         return true;
-    const double scale = editor.viewScale();
+    const double scale = view_.viewScale();
     if (!liveInk->points.isEmpty() && distance(p, liveInk->points.last()) * scale < kMinSampleDistance)
         return false;
     rawPoints_.append(p);
@@ -109,8 +110,8 @@ bool InkContact::move(QPointF p, const series::PointerEvent& event) {
         const QPointF v = p - first;
         const double angle = snapNoteAngle(std::atan2(v.y(), v.x()));
         const double length = std::hypot(v.x(), v.y());
-        const QPointF target = editor.writingSnap(first + length * QPointF(std::cos(angle), std::sin(angle)));
-        const double width = editor.eventPressure(event);
+        const QPointF target = view_.snap(first + length * QPointF(std::cos(angle), std::sin(angle)));
+        const double width = view_.widthPressure(event);
         if (liveInk->points.size() == 1)
             liveInk->points.add(target);
         else
@@ -119,14 +120,14 @@ bool InkContact::move(QPointF p, const series::PointerEvent& event) {
             liveInk->pressures.add(width);
         else
             liveInk->pressures.set(1, width);
-    } else if (editor.aids().aidTrace()) {
+    } else if (const AidTrace* trace = view_.aidTrace()) {
         // A traced stroke takes the points along the edge as they come.
         liveInk->setSmooth(false);
-        const QPointF nib = editor.eventNib(event);
-        const double width = editor.eventPressure(event);
-        const double contact = editor.contactPressure(event);
+        const QPointF nib = view_.nib(event);
+        const double width = view_.widthPressure(event);
+        const double contact = view_.contactPressure(event);
         const QPointF from = liveInk->points.isEmpty() ? p : liveInk->points.last();
-        for (const QPointF& sample : editor.aids().aidTrace()->samples(from, p)) {
+        for (const QPointF& sample : trace->samples(from, p)) {
             liveInk->points.add(sample);
             liveInk->pressures.add(width);
             liveInk->nibs.add(nib);
@@ -135,8 +136,8 @@ bool InkContact::move(QPointF p, const series::PointerEvent& event) {
         }
     } else {
         const std::span<const QPointF> accepted =
-            liveFilter_.add(p, time, editor.contactPressure(event), editor.eventPressure(event), scale);
-        const QPointF nib = editor.eventNib(event);
+            liveFilter_.add(p, time, view_.contactPressure(event), view_.widthPressure(event), scale);
+        const QPointF nib = view_.nib(event);
         const auto widths = liveFilter_.widthPressures();
         const auto times = liveFilter_.times();
         const auto contacts = liveFilter_.contactPressures();
@@ -148,32 +149,31 @@ bool InkContact::move(QPointF p, const series::PointerEvent& event) {
             contactPressures_.append(contacts[i]);
         }
     }
-    editor.armShapeHold(p);
+    view_.armShapeHold(p);
     return true;
 }
 
 void InkContact::commit(const series::PointerEvent& event) {
-    EditorScreenState& editor = editor_;
-    if (!editor.liveInk)
+    if (!liveInk_)
         return;
     const PenTime time(event.timestamp);
-    const NotePagePtr current = editor.page();
-    const double scale = editor.viewScale();
-    Ink& stroke = *editor.liveInk;
+    const NotePagePtr current = view_.page();
+    const double scale = view_.viewScale();
+    Ink& stroke = *liveInk_;
     // A bounce of the pen right after a stroke leaves nothing.
     const bool usableRange = event.pressureMax > event.pressureMin;
     if (bounceCandidate_ && downTime_ && time - *downTime_ < std::chrono::milliseconds(12) &&
         usableRange && (peakPressure_ - event.pressureMin) / (event.pressureMax - event.pressureMin) < 0.02 &&
         std::all_of(stroke.points.begin(), stroke.points.end(),
                     [&](QPointF p) { return distance(p, stroke.points.first()) * scale <= 0.8; })) {
-        editor.aids().dropAidTrace();
-        editor.liveInk.reset();
-        editor.pointerRouter().releaseContact();
-        editor.finishInkCheckpoint(true);
+        view_.endAidTrace();
+        liveInk_.reset();
+        view_.router.releaseContact();
+        view_.dropRecord();
         return;
     }
     // The sample the filter held back, and the lift-off hook.
-    if (!style_.straight && !editor.shapeHeld && !editor.aids().aidTrace()) {
+    if (!style_.straight && !view_.shapeHold.shapeHeld() && !view_.aidTrace()) {
         const std::span<const QPointF> held = liveFilter_.finish();
         const QPointF nib = stroke.nibs.isEmpty() ? QPointF() : stroke.nibs.last();
         const auto widths = liveFilter_.widthPressures();
@@ -198,37 +198,35 @@ void InkContact::commit(const series::PointerEvent& event) {
     // A contact that went further than 8 page units was no tap.
     const QPointF first = stroke.points.isEmpty() ? QPointF() : stroke.points.first();
     if (std::any_of(stroke.points.begin(), stroke.points.end(), [&](QPointF p) { return distance(p, first) > 8; })) {
-        if (editor.tapTimer)
-            editor.tapTimer->stop();
-        editor.tapAnchor.reset();
-        editor.tapTexts.clear();
+        view_.router.doubleTap().forget();
     }
     // A scribble over strokes erases them and is not kept itself.
     QList<qsizetype> targets;
-    if (NotesAppearance::instance().scribbleErase && editor.pointerRouter().gestureAllowed() && !editor.shapeHeld) {
-        const Ink scribble(rawPoints_, editor.penColor, editor.penWidth);
+    if (NotesAppearance::instance().scribbleErase && view_.router.gestureAllowed() && !view_.shapeHold.shapeHeld()) {
+        const InkPen pen = view_.pen();
+        const Ink scribble(rawPoints_, pen.color, pen.width);
         targets = editableScribbleTargets(*current, scribble);
     }
     if (!targets.isEmpty()) {
         for (qsizetype i = targets.size() - 1; i >= 0; --i) {
             const qsizetype at = targets[i];
-            if (const std::shared_ptr<InkHistory>& record = editor.undoHistory().inkRecord())
+            if (const std::shared_ptr<InkHistory>& record = view_.history.inkRecord())
                 record->record(at, {current->ink[at]}, {});
             current->ink.removeAt(at);
         }
         return;
     }
     // The stroke joins the page.
-    if (style_.pen && !editor.crossPage().crossPagePointer() && !editor.tools().laserOn() && !editor.shapeHeld && !editor.aids().aidTrace() &&
+    if (style_.pen && !view_.crossingPages() && !view_.laserOn() && !view_.shapeHold.shapeHeld() && !view_.aidTrace() &&
         !stroke.commentId)
         closeHandwrittenLoop(stroke, scale);
     attachStickyInk(*current, stroke);
-    editor.addInk(editor.liveInk);
-    editor.pointerRouter().strokeEnded(time, stroke.points.isEmpty() ? std::nullopt
+    view_.addInk(liveInk_);
+    view_.router.strokeEnded(time, stroke.points.isEmpty() ? std::nullopt
                                                                      : std::optional<QPointF>(stroke.points.last()));
-    if (editor.convertStroke && !editor.shapeHeld)
-        if (EditorHandwriting* queue = editor.autoHandwritingQueue())
-            queue->add(current, editor.liveInk);
+    if (convertStroke_ && !view_.shapeHold.shapeHeld())
+        if (EditorHandwriting* queue = view_.handwriting())
+            queue->add(current, liveInk_);
 }
 
 }  // namespace notes

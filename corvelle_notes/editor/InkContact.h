@@ -12,15 +12,67 @@
 // peak pressure and whether the touch may be one).
 
 #include "editor/Contact.h"
+#include "editor/PenKind.h"
 #include "ink/LiveStrokeFilter.h"
 #include "ink/PenTime.h"
 #include "model/Ink.h"
+#include "model/LineStyle.h"
 
 #include <QList>
+#include <QString>
+
+#include <functional>
 
 namespace notes {
 
-class EditorScreenState;
+class AidTrace;
+class EditorHandwriting;
+class EditorHistory;
+class EditorRecording;
+class PointerRouter;
+class ShapeHold;
+
+// The pen an ink contact writes with, as the tools have it at the pointer-down.
+struct InkPen {
+    PenKind kind = PenKind::ballpoint;
+    quint32 color = 0;
+    double width = 0;
+    LineStyle linePattern;
+};
+
+// What an ink contact reaches: the router (the last stroke's end, the contact's pointer,
+// the double tap), the undo record it fills, the shape hold, the page and the pen, how a
+// sample reads, the aid it may trace, and where the committed stroke goes.
+struct InkContactView {
+    PointerRouter& router;
+    EditorHistory& history;
+    ShapeHold& shapeHold;
+    std::function<NotePagePtr()> page;
+    std::function<InkPen()> pen;
+    std::function<bool()> laserOn;
+    // Page units to screen pixels.
+    std::function<double()> viewScale;
+    // A page point snapped to the grid and the objects as the preferences ask.
+    std::function<QPointF(QPointF)> snap;
+    // The width pressure, the contact pressure and the nib of a sample.
+    std::function<double(const series::PointerEvent&)> widthPressure;
+    std::function<double(const series::PointerEvent&)> contactPressure;
+    std::function<QPointF(const series::PointerEvent&)> nib;
+    // The drafting aid the stroke follows, if any, and the end of that trace.
+    std::function<const AidTrace*()> aidTrace;
+    std::function<void()> endAidTrace;
+    // The pen is at this page point (the shape hold's rest).
+    std::function<void(QPointF)> armShapeHold;
+    // Whether the stroke goes on across the pages.
+    std::function<bool()> crossingPages;
+    std::function<EditorRecording*()> recording;
+    // The stroke joins the current page, through the open undo record.
+    std::function<void(const InkPtr&)> addInk;
+    // The open undo record is taken back (a bounce leaves nothing).
+    std::function<void()> dropRecord;
+    // The handwriting conversion, when the editor has one.
+    std::function<EditorHandwriting*()> handwriting;
+};
 
 // The strokes of the page that a scribble covers and that the page lets the user edit.
 QList<qsizetype> editableScribbleTargets(const NotePage& page, const Ink& scribble);
@@ -34,7 +86,7 @@ public:
         bool straight = false;  // one straight segment from the start
     };
 
-    InkContact(EditorScreenState& editor, Style style) : editor_(editor), style_(style) {}
+    InkContact(InkContactView view, Style style) : view_(std::move(view)), style_(style) {}
 
     InkContact* ink() override { return this; }
     Record record() const override;
@@ -49,12 +101,22 @@ public:
 
     // The points under the pointer as they came, before any filtering.
     const QList<QPointF>& rawPoints() const { return rawPoints_; }
+    // The stroke the contact writes, from its first step until it is committed or dropped.
+    const InkPtr& liveInk() const { return liveInk_; }
+    // The live stroke becomes another one (its held shape, or what of it lies on this page).
+    void setLiveInk(InkPtr ink) { liveInk_ = std::move(ink); }
+    void dropLiveInk() { liveInk_.reset(); }
     // The filter starts again from the next sample (the live stroke became a shape).
     void restartFilter() { liveFilter_.reset(); }
+    // Whether the stroke goes to the handwriting conversion when it is committed (and so
+    // never becomes a held shape).
+    bool convertStroke() const { return convertStroke_; }
+    void setConvertStroke(bool convert) { convertStroke_ = convert; }
 
 private:
-    EditorScreenState& editor_;
+    InkContactView view_;
     Style style_;
+    InkPtr liveInk_;
     LiveStrokeFilter liveFilter_{0.15, std::chrono::milliseconds(60)};
     QList<QPointF> rawPoints_;
     QList<PenTime> sampleTimes_;
@@ -62,6 +124,7 @@ private:
     std::optional<PenTime> downTime_;
     double peakPressure_ = 0.0;
     bool bounceCandidate_ = false;
+    bool convertStroke_ = false;
 };
 
 }  // namespace notes

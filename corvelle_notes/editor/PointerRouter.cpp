@@ -11,6 +11,7 @@
 #include "editor/InkContact.h"
 #include "editor/PageCanvas.h"
 #include "editor/SelectionTransformContact.h"
+#include "editor/ShapeHold.h"
 #include "editor/WritingIntent.h"
 #include "shell/NotesAppearance.h"
 
@@ -118,7 +119,7 @@ void PointerRouter::prioritizeWritingStylus(const series::PointerEvent& event) {
     if (!touchPointers_.isEmpty()) {
         if (contactPointer_ && touchPointers_.contains(*contactPointer_))
             takeBackContactEntry();
-        editor_.liveInk.reset();
+        editor_.dropLiveInk();
         contactPointer_.reset();
         pan_.reset();
         pointerPositions_.clear();
@@ -130,10 +131,7 @@ void PointerRouter::prioritizeWritingStylus(const series::PointerEvent& event) {
         threeFingerStart_.reset();
         pullStart_.reset();
         pullProgress_ = 0;
-        editor_.tapAnchor.reset();
-        editor_.tapTexts.clear();
-        if (editor_.tapTimer)
-            editor_.tapTimer->stop();
+        doubleTap_.forget();
         editor_.undoHistory().restoreMark(EditorHistory::Mark::firstTouch);
         editor_.undoHistory().clearMark(EditorHistory::Mark::firstTouch);
     }
@@ -501,20 +499,20 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
         for (const QPointF& position : std::as_const(pointerPositions_))
             centroid += position / double(pointerPositions_.size());
         threeFingerStart_ = centroid;
-        editor.liveInk.reset();
+        editor.dropLiveInk();
         contactPointer_.reset();
         pan_.reset();
         editor.syncInkActivity(true);
     } else if (pointerPositions_.size() == 2) {
         // Two pointers pinch; what the first one wrote is taken back.
         pinched_ = true;
-        editor.holdAnchor.reset();
+        editor.shapeHold().forgetAnchor();
         if (canvas)
             canvas->forgetCoverPointer();
         takeBackContactEntry();
         editor.undoHistory().restoreMark(EditorHistory::Mark::firstTouch);
         editor.setState([this, &editor] {
-            editor.liveInk.reset();
+            editor.dropLiveInk();
             pan_.reset();
             contactPointer_.reset();
             // A selection whose control holds a pointer stays (its drag waits meanwhile).
@@ -534,9 +532,12 @@ void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
     EditorScreenState& editor = editor_;
     if (followAidContact(event))
         return;
-    // The contact on the page follows its pointer.
-    if (page)
+    // The contact on the page follows its pointer; a sticky-note tap ends once it travels.
+    if (page) {
+        if (stickyTap_ && !stickyTap_->move(page->event))
+            stickyTap_.reset();
         editor.move(page->event, page->laidOutWidth);
+    }
     else if (editor.crossPage().neighbourPointer() == event.pointer)
         editor.moveVisiblePageContact(event);
 
@@ -618,8 +619,8 @@ void PointerRouter::end(series::PointerEvent& event, PagePointer* page) {
     // A pointer that a page control held is released and goes no further.
     if (controlPointers_.remove(event.pointer)) {
         endSelectionControl(event);
-        if (editor.liveRepaint)
-            editor.liveRepaint->bump();
+        if (editor.liveRepaint())
+            editor.liveRepaint()->bump();
         return;
     }
 

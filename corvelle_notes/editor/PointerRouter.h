@@ -11,6 +11,8 @@
 //
 // Everything runs on the UI thread.
 
+#include "editor/DoubleTapAnchor.h"
+#include "editor/StickyContact.h"
 #include "editor/WritingIntent.h"
 #include "ink/PenTime.h"
 #include "model/Ink.h"
@@ -111,6 +113,27 @@ public:
     // The next stroke is no bounce of the last one (it continues it on another page).
     void forgetStrokeEndTime() { lastStrokeEndTime_.reset(); }
 
+    // The anchor of a double tap: what the page was when the last tap went down.
+    DoubleTapAnchor& doubleTap() { return doubleTap_; }
+    const DoubleTapAnchor& doubleTap() const { return doubleTap_; }
+
+    // The pen-down on a sticky note that may open it for typing: it starts with the
+    // pointer-down of a pen tool, ends once its pointer travels (the router hands it every
+    // move on the page) and is taken at its pointer's lift.
+    const std::optional<StickyTapContact>& stickyTap() const { return stickyTap_; }
+    void beginStickyTap(std::optional<StickyTapContact> tap) { stickyTap_ = std::move(tap); }
+    void dropStickyTap() { stickyTap_.reset(); }
+    // The sticky-note tap of this pointer, taken: none when it has none, or when the
+    // pointer is no longer the page's only contact (another pointer joined, or a pinch).
+    std::optional<StickyTapContact> takeStickyTap(qint64 pointer) {
+        if (!stickyTap_ || stickyTap_->pointer() != pointer)
+            return std::nullopt;
+        std::optional<StickyTapContact> tap = std::exchange(stickyTap_, std::nullopt);
+        if (contactPointer_ != pointer || othersDown(pointer) > 1 || pinching())
+            return std::nullopt;
+        return tap;
+    }
+
     // The pan contact: the hand tool, or a finger while only the stylus writes, moves the
     // view and traces its path on the page; at the lift the trace may scribble strokes out.
     bool panning() const { return pan_.has_value(); }
@@ -178,6 +201,8 @@ private:
     bool doubleTapZoom_ = true;
     std::optional<PenTime> lastStrokeEndTime_;
     std::optional<QPointF> lastStrokeEnd_;
+    DoubleTapAnchor doubleTap_;
+    std::optional<StickyTapContact> stickyTap_;
     struct Pan {
         InkPtr trace;             // the path on the page, for a scribble erase
         QTransform matrix;        // the view when the pan (or its page) started

@@ -1,22 +1,59 @@
 #pragma once
 
 #include "editor/Contact.h"
+#include "ink/PenTime.h"
+#include "model/NoteText.h"
+
+#include <QPointF>
+
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace notes {
 
-class EditorScreenState;
-
 // The sticky-note tool: a pointer-down places a new sticky note there and opens it for
-// typing.
+// typing (through `openNote`, the editor's new note at a page point).
 class StickyContact : public Contact {
 public:
-    explicit StickyContact(EditorScreenState& editor) : editor_(editor) {}
+    explicit StickyContact(std::function<void(QPointF)> openNote) : openNote_(std::move(openNote)) {}
     Record record() const override { return Record::none; }
     bool endsAtDown() const override { return true; }
     void begin(const ContactStart& start) override;
 
 private:
-    EditorScreenState& editor_;
+    std::function<void(QPointF)> openNote_;
+};
+
+// A pen-down on a sticky note that may become a tap opening it for typing. It follows its
+// pointer from the pointer-down to the lift: it ends once the pointer travels more than 6
+// pixels, and its lift is a tap within 6 pixels and 300 ms of the pointer-down, while the
+// page still holds the note and lets the user edit it. (The redo list of its pointer-down
+// is the history's sticky-tap mark.)
+class StickyTapContact {
+public:
+    static constexpr double kSlop = 6;
+    static constexpr int kTapMs = 300;
+
+    // The tap of a pointer-down at the page point: when the topmost visible object there
+    // is a sticky note that the page lets the user edit; none otherwise.
+    static std::optional<StickyTapContact> at(const NotePage& page, QPointF point, const series::PointerEvent& event);
+
+    qint64 pointer() const { return pointer_; }
+    const std::shared_ptr<NoteText>& note() const { return note_; }
+    // Whether a move of its pointer keeps it a tap (false once the pointer travelled).
+    bool move(const series::PointerEvent& event) const;
+    // Whether the lift of its pointer on the page makes it a tap.
+    bool tappedBy(const series::PointerEvent& event, const NotePage& page) const;
+
+private:
+    StickyTapContact(std::shared_ptr<NoteText> note, qint64 pointer, QPointF globalPosition, PenTime time)
+        : note_(std::move(note)), pointer_(pointer), globalPosition_(globalPosition), time_(time) {}
+
+    std::shared_ptr<NoteText> note_;
+    qint64 pointer_ = 0;
+    QPointF globalPosition_;
+    PenTime time_{0};
 };
 
 }  // namespace notes

@@ -1,9 +1,7 @@
 #include "editor/TextTapContact.h"
 
-#include "editor/EditorScreenState.h"
-
 namespace notes {
 
-void TextTapContact::begin(const ContactStart& start) { editor_.editText(start.point); }
+void TextTapContact::begin(const ContactStart& start) { openText_(start.point); }
 
 }  // namespace notes

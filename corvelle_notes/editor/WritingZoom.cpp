@@ -93,8 +93,8 @@ void WritingZoom::move(const series::PointerEvent& event, QPointF point) {
     zoomPaneInk_->points.add(point);
     zoomPaneInk_->pressures.add(e.eventPressure(sample));
     zoomPaneInk_->nibs.add(e.eventNib(event));
-    if (e.liveRepaint)
-        e.liveRepaint->bump();
+    if (e.liveRepaint())
+        e.liveRepaint()->bump();
 }
 
 void WritingZoom::up(const series::PointerEvent& event, bool cancelled) {
@@ -156,7 +156,7 @@ void WritingZoom::place() {
     content.revision = e.saves().saveRevision();
     content.region = region();
     content.live = zoomPaneInk_;
-    content.repaint = e.liveRepaint;
+    content.repaint = e.liveRepaint();
     content.document = e.document().pdfDocument();
     content.leftHanded = e.leftWritingHand();
     content.writing = writing();

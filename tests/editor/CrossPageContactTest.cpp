@@ -8,6 +8,7 @@
 #include "editor/EditorHandwriting.h"
 #include "editor/CrossPageContact.h"
 #include "editor/EditorHistory.h"
+#include "editor/InkContact.h"
 #include "editor/ShapeHold.h"
 #include "model/AppClock.h"
 
@@ -298,16 +299,16 @@ TEST_F(CrossPageContactTest, ARestedCircleBecomesAnEllipseAndAMovingPenNever) {
         circle << toCanvas(QPointF(400 + 150 * std::cos(a), 500 + 150 * std::sin(a)));
     }
     penStroke(circle, false);
-    ASSERT_TRUE(editor().liveInk);
+    ASSERT_TRUE(editor().liveInk());
     clock.advance(499);
-    EXPECT_FALSE(editor().shapeHeld);
+    EXPECT_FALSE(editor().shapeHold().shapeHeld());
     // Wobbling by less than 3 screen pixels still rests.
     script().wait(8);
     script().penMove(circle.last() + QPointF(1, 0));
     clock.advance(1);
-    EXPECT_TRUE(editor().shapeHeld);
-    ASSERT_TRUE(editor().liveInk);
-    EXPECT_EQ(editor().liveInk->points.size(), 97);
+    EXPECT_TRUE(editor().shapeHold().shapeHeld());
+    ASSERT_TRUE(editor().liveInk());
+    EXPECT_EQ(editor().liveInk()->points.size(), 97);
     script().wait(8);
     script().penUp(circle.last());
     ASSERT_EQ(page()->ink.size(), 1);
@@ -321,7 +322,7 @@ TEST_F(CrossPageContactTest, ARestedCircleBecomesAnEllipseAndAMovingPenNever) {
         script().penMove(circle.last() + QPointF(0, 10.0 * (step + 1)));
         clock.advance(100);
     }
-    EXPECT_FALSE(editor().shapeHeld);
+    EXPECT_FALSE(editor().shapeHold().shapeHeld());
     script().wait(8);
     script().penUp(circle.last());
 }
@@ -348,9 +349,9 @@ TEST_F(CrossPageContactTest, AStrokeQueuedForConversionNeverHolds) {
         circle << toCanvas(QPointF(400 + 150 * std::cos(a), 500 + 150 * std::sin(a)));
     }
     penStroke(circle, false);
-    ASSERT_TRUE(editor().convertStroke);
+    ASSERT_TRUE(editor().inkContact() && editor().inkContact()->convertStroke());
     clock.advance(2000);
-    EXPECT_FALSE(editor().shapeHeld) << "the rest does not turn it into a shape";
+    EXPECT_FALSE(editor().shapeHold().shapeHeld()) << "the rest does not turn it into a shape";
     script().wait(8);
     script().penUp(circle.last());
     ASSERT_EQ(page()->ink.size(), 1);
@@ -373,7 +374,7 @@ TEST_F(CrossPageContactTest, AShapeHeldOverTwoPagesIsCutPerPageAndUndoneInOneSte
     penStroke(circle, false);
     ASSERT_TRUE(editor().crossPage().crossPagePointer());
     clock.advance(500);
-    EXPECT_TRUE(editor().shapeHeld);
+    EXPECT_TRUE(editor().shapeHold().shapeHeld());
     script().wait(8);
     script().penUp(circle.last());
     EXPECT_FALSE(first->ink.isEmpty());

@@ -1,3 +1,4 @@
+#include "editor/ContactFactory.h"
 #include "editor/EraserContact.h"
 #include "editor/EditorScreenState.h"
 #include "EditorNotices.h"
@@ -75,7 +76,7 @@ protected:
         editor.tool = Tool::eraser;
         editor.pointerRouter().holdContact(1);
         editor.undoHistory().openInkRecord(editor.page()->id);
-        EraserContact contact(editor);
+        EraserContact contact(ContactFactory::eraserView(editor));
         contact.begin(ContactStart{.point = samples.front(), .page = editor.page(), .width = 0, .nib = {}});
         for (const QPointF& p : samples.mid(1))
             contact.move(p, {});
@@ -204,7 +205,7 @@ TEST_F(EditorEraserTest, ATapErasesWhatLiesUnderThePoint) {
 
         // Without a last point the sweep is the point itself.
         editor.undoHistory().openInkRecord(page.id);
-        EraserContact(editor).begin(ContactStart{.point = {300, 401}, .page = editor.page(), .width = 0, .nib = {}});
+        EraserContact(ContactFactory::eraserView(editor)).begin(ContactStart{.point = {300, 401}, .page = editor.page(), .width = 0, .nib = {}});
         if (mode == QLatin1String("stroke")) {
             EXPECT_EQ(page.ink, QList<InkPtr>{other});
         } else {

@@ -5,6 +5,8 @@
 
 #include <QLineF>
 
+#include <functional>
+
 using namespace notes;
 using namespace notes::testing;
 
@@ -63,7 +65,7 @@ TEST_F(EditorRoutingTest, TwoFingerTapUndoesOnceAndLeavesNoDotThreeRedoFourNothi
     EXPECT_EQ(page()->ink.size(), 1) << "one undo, and the first finger's dot is gone";
     EXPECT_EQ(editor().undoHistory().undoEntries().size(), 1);
     EXPECT_EQ(editor().undoHistory().redoEntries().size(), 1);
-    EXPECT_FALSE(editor().liveInk);
+    EXPECT_FALSE(editor().liveInk());
     EXPECT_FALSE(editor().pointerRouter().contactPointer());
     EXPECT_FALSE(editor().undoHistory().inkRecord()) << "the first finger's record was taken back";
 
@@ -138,15 +140,15 @@ TEST_F(EditorRoutingTest, StylusTakesBackTheFingerStroke) {
     finger(Phase::Down, QPointF(100, 500), 3000, 10);
     for (int i = 1; i <= 5; ++i)
         finger(Phase::Move, QPointF(100 + 20 * i, 500), 3000 + 10 * i, 10);
-    ASSERT_TRUE(editor().liveInk);
+    ASSERT_TRUE(editor().liveInk());
     ASSERT_EQ(editor().pointerRouter().contactPointer(), 10);
 
     // ...until the stylus lands: the finger's stroke is gone, the stylus writes.
     route(event(Kind::Stylus, Phase::Down, QPointF(400, 700), 3100, 50));
     EXPECT_EQ(editor().pointerRouter().contactPointer(), 50);
     EXPECT_EQ(router().stylusPointer(), 50);
-    ASSERT_TRUE(editor().liveInk);
-    EXPECT_EQ(editor().liveInk->points.first(), QPointF(400, 700));
+    ASSERT_TRUE(editor().liveInk());
+    EXPECT_EQ(editor().liveInk()->points.first(), QPointF(400, 700));
     EXPECT_EQ(editor().undoHistory().undoEntries().size(), undoBefore.size() + 1) << "the stylus's own record only";
     EXPECT_TRUE(router().touchPointers().isEmpty());
     EXPECT_EQ(router().pointerPositions().keys(), QList<qint64>{50});
@@ -296,7 +298,7 @@ TEST_F(EditorRoutingTest, RestoreTapInkTakesBackTheTapsOfADoubleTap) {
     // Two pen taps: both are taken back to the anchor of the first.
     route(event(Kind::Stylus, Phase::Down, QPointF(500, 500), 3000, 51));
     route(event(Kind::Stylus, Phase::Up, QPointF(500, 500), 3050, 51));
-    ASSERT_TRUE(editor().tapAnchor);
+    ASSERT_TRUE(router().doubleTap().tapAnchor());
     route(event(Kind::Stylus, Phase::Down, QPointF(502, 501), 3150, 52));
     route(event(Kind::Stylus, Phase::Up, QPointF(502, 501), 3200, 52));
     ASSERT_EQ(page()->ink.size(), 3);
@@ -306,18 +308,17 @@ TEST_F(EditorRoutingTest, RestoreTapInkTakesBackTheTapsOfADoubleTap) {
 
     // A page copy: the page gets its ink back and the undo list its length.
     const InkPtr kept = page()->ink.first();
-    editor().tapAnchor = TapAnchor(page()->copy());
-    editor().tapUndoLength = int(editor().undoHistory().undoEntries().size());
+    editor().pointerRouter().doubleTap().anchorCopy(page()->copy(), {}, int(editor().undoHistory().undoEntries().size()));
     editor().checkpoint();
     page()->ink.clear();
     editor().restoreTapInk();
     ASSERT_EQ(page()->ink.size(), 1);
     EXPECT_EQ(page()->ink.first()->points.items(), kept->points.items());
-    EXPECT_EQ(editor().undoHistory().undoEntries().size(), editor().tapUndoLength);
+    EXPECT_EQ(editor().undoHistory().undoEntries().size(), router().doubleTap().tapUndoLength());
 
     // An anchor of another page changes nothing.
     auto other = std::make_shared<NotePage>();
-    editor().tapAnchor = TapAnchor(other);
+    editor().pointerRouter().doubleTap().anchorCopy(other, {}, 0);
     page()->ink.clear();
     editor().restoreTapInk();
     EXPECT_TRUE(page()->ink.isEmpty());
@@ -368,6 +369,37 @@ TEST_F(EditorRoutingTest, OnePenSampleThroughTheCanvasIsJudgedOncePerEvent) {
     input.penUp(toCanvas(QPointF(140, 300)), series::testing::PenSample(0));
     EXPECT_EQ(judged(), std::pair(1, 3)) << "and so is the lift";
     EXPECT_EQ(page()->ink.size(), 1) << "the sample became a stroke";
+}
+
+TEST_F(EditorRoutingTest, APalmBesideAWritingPenIsJudgedOncePerEventThroughTheCanvas) {
+    open(blankNotebook());
+    series::testing::PointerScript& input = script();
+    input.setTime(1000);
+    const struct {
+        const char* name;
+        std::function<void()> send;
+        std::pair<int, int> judged;  // stylus priority, palm rejection
+    } steps[] = {
+        {"the pen goes down", [&] { input.penDown(toCanvas(QPointF(100, 300)), series::testing::PenSample(0.5)); }, {1, 1}},
+        {"a palm lands", [&] { input.touchDown(1, toCanvas(QPointF(400, 600))); }, {1, 1}},
+        {"the pen moves", [&] { input.penMove(toCanvas(QPointF(140, 300)), series::testing::PenSample(0.5)); }, {0, 1}},
+        {"the palm moves", [&] { input.touchMove(1, toCanvas(QPointF(410, 610))); }, {0, 1}},
+        {"the pen moves on", [&] { input.penMove(toCanvas(QPointF(180, 300)), series::testing::PenSample(0.5)); }, {0, 1}},
+        {"the palm lifts", [&] { input.touchUp(1, toCanvas(QPointF(410, 610))); }, {0, 1}},
+        {"the pen lifts", [&] { input.penUp(toCanvas(QPointF(180, 300)), series::testing::PenSample(0)); }, {0, 1}},
+    };
+    for (const auto& step : steps) {
+        const PointerRouter::Judgements before = router().judgements();
+        input.wait(8);
+        step.send();
+        const PointerRouter::Judgements& now = router().judgements();
+        EXPECT_EQ(std::pair(now.stylusPriority - before.stylusPriority, now.palmRejection - before.palmRejection),
+                  step.judged)
+            << step.name;
+    }
+    ASSERT_EQ(page()->ink.size(), 1) << "the pen wrote one stroke and the palm nothing";
+    EXPECT_EQ(page()->ink.first()->points.first(), QPointF(100, 300));
+    EXPECT_TRUE(router().pointerPositions().isEmpty());
 }
 
 TEST_F(EditorRoutingTest, APointerDownOnTheSelectionsFrameIsJudgedForAPalmOnce) {
@@ -510,7 +542,7 @@ TEST_F(EditorRoutingTest, ADoubleTapOfTheFingerZoomsWithoutLeavingDots) {
     timers.advance(1000);
     EXPECT_EQ(page()->ink.size(), 1) << "the taps' dots are taken back";
     EXPECT_EQ(editor().undoHistory().undoEntries().size(), 1);
-    EXPECT_FALSE(editor().tapAnchor);
+    EXPECT_FALSE(router().doubleTap().tapAnchor());
     // The zoom animates toward twice the fitted scale.
     ASSERT_TRUE(editor().viewport().zoomTween());
     EXPECT_DOUBLE_EQ(editor().viewport().zoomTween()->second.m11(), 2.0);

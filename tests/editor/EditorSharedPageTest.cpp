@@ -170,7 +170,7 @@ TEST_F(EditorSharedPage, AContactOnAPageDeletedMeanwhileIsDropped) {
         end(Kind::Stylus);
 
         EXPECT_FALSE(writing.pointerRouter().contactPointer());
-        EXPECT_FALSE(writing.liveInk);
+        EXPECT_FALSE(writing.liveInk());
         EXPECT_GE(writing.document().index(), 0);
         EXPECT_LT(writing.document().index(), note->pages.size());
         for (const NotePagePtr& each : note->pages)

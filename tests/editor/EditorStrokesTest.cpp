@@ -71,7 +71,7 @@ TEST_F(EditorStrokes, TabletAndMouseStrokesLieOnTheActiveLayerWithOnePressurePer
     EXPECT_EQ(tablet->penStyle(), penKindName(editor().penKind));
     EXPECT_LT(tablet->pressures.first(), tablet->pressures.last()) << "harder pressure, wider";
     EXPECT_EQ(inkEntries(), 1);
-    EXPECT_FALSE(editor().liveInk);
+    EXPECT_FALSE(editor().liveInk());
     EXPECT_FALSE(editor().pointerRouter().contactPointer());
     EXPECT_NEAR(tablet->points.first().x(), 100, 0.5);
     EXPECT_NEAR(tablet->points.first().y(), 200, 0.5);
@@ -357,7 +357,7 @@ TEST_F(EditorStrokes, AHiddenOrLockedLayerRefusesEveryContactTool) {
             EXPECT_TRUE(e.undoHistory().undoEntries().isEmpty());
             EXPECT_FALSE(e.pointerRouter().contactPointer());
             EXPECT_TRUE(e.selection().lassoPath().isEmpty());
-            EXPECT_FALSE(e.tapAnchor);
+            EXPECT_FALSE(e.pointerRouter().doubleTap().tapAnchor());
         }
     }
 }
@@ -375,7 +375,7 @@ TEST_F(EditorStrokes, ACancelledStylusStrokeStaysAndACancelledFingerStrokeGoes) 
     stroke(Kind::Touch, line({100, 300}, {200, 340}), 3000, 8, 2, 1, /*cancel=*/true);
     EXPECT_EQ(page()->ink.size(), 1) << "the finger's stroke is taken back";
     EXPECT_EQ(inkEntries(), 1) << "without an undo entry";
-    EXPECT_FALSE(e.liveInk);
+    EXPECT_FALSE(e.liveInk());
 
     // A stylus that did not travel is taken back too.
     stroke(Kind::Stylus, {QPointF(300, 300), QPointF(300.001, 300)}, 5000, 8, 3, 0.5, true);
@@ -387,19 +387,19 @@ TEST_F(EditorStrokes, PenMovesGrowTheLiveStrokeInPlaceAndDropTinySteps) {
     open(blankNotebook());
     EditorScreenState& e = editor();
     send(event(Kind::Stylus, Phase::Down, {100, 100}, 1000));
-    ASSERT_TRUE(e.liveInk);
-    const InkPtr live = e.liveInk;
+    ASSERT_TRUE(e.liveInk());
+    const InkPtr live = e.liveInk();
     LiveInkCache* cache = e.liveCache();
     ASSERT_NE(cache, nullptr);
     EXPECT_EQ(e.liveCache(), cache) << "one cache per live stroke";
     const int builds = e.buildCount();
-    const int repaints = e.liveRepaint->value();
+    const int repaints = e.liveRepaint()->value();
     double ms = 1000;
     for (int i = 1; i <= 12; ++i)
         send(event(Kind::Stylus, Phase::Move, {100.0 + 5 * i, 100}, ms += 8));
-    EXPECT_EQ(e.liveInk, live) << "the same stroke object grows";
+    EXPECT_EQ(e.liveInk(), live) << "the same stroke object grows";
     EXPECT_EQ(e.buildCount(), builds);
-    EXPECT_EQ(e.liveRepaint->value(), repaints + 12);
+    EXPECT_EQ(e.liveRepaint()->value(), repaints + 12);
     const qsizetype points = live->points.size();
     const qsizetype raw = e.inkContact()->rawPoints().size();
     const QPointF last = live->points.last();
@@ -411,8 +411,8 @@ TEST_F(EditorStrokes, PenMovesGrowTheLiveStrokeInPlaceAndDropTinySteps) {
     send(event(Kind::Stylus, Phase::Up, {160, 100}, ms += 8));
     EXPECT_EQ(e.liveCache(), nullptr) << "no cache without a live stroke";
     send(event(Kind::Stylus, Phase::Down, {100, 300}, ms += 500, 2));
-    ASSERT_TRUE(e.liveInk);
-    EXPECT_NE(e.liveInk, live);
+    ASSERT_TRUE(e.liveInk());
+    EXPECT_NE(e.liveInk(), live);
     EXPECT_EQ(e.liveCache()->ink(), nullptr) << "a fresh cache for the new stroke";
     send(event(Kind::Stylus, Phase::Up, {100, 300}, ms += 8, 2));
 }

@@ -193,11 +193,11 @@ TEST_F(EditorStylusTest, ShortcutDuringAStrokeKeepsTheStrokeFirst) {
     send(event(Kind::Stylus, Phase::Down, {100, 100}, 1000));
     send(event(Kind::Stylus, Phase::Move, {140, 110}, 1010));
     send(event(Kind::Stylus, Phase::Move, {180, 130}, 1020));
-    ASSERT_TRUE(state.liveInk);
+    ASSERT_TRUE(state.liveInk());
 
     call(QStringLiteral("toggleEraser"));
     EXPECT_EQ(page()->ink.size(), before + 1);
-    EXPECT_FALSE(state.liveInk);
+    EXPECT_FALSE(state.liveInk());
     EXPECT_FALSE(state.pointerRouter().contactPointer());
     EXPECT_EQ(state.tool, Tool::eraser);
     EXPECT_EQ(state.undoHistory().undoEntries().size(), 1);

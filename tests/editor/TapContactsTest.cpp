@@ -1,0 +1,203 @@
+// The records a tap keeps from its pointer-down to its lift: the double tap's anchor, the
+// sticky-note tap and the shape hold's resting point.
+
+#include "editor/DoubleTapAnchor.h"
+#include "editor/FillContact.h"
+#include "editor/TextTapContact.h"
+#include "editor/ShapeHold.h"
+#include "editor/StickyContact.h"
+#include "model/NotePage.h"
+#include "model/NoteText.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace notes;
+
+namespace {
+
+series::PointerEvent pointerAt(series::PointerPhase phase, qint64 pointer, QPointF screen, double ms) {
+    series::PointerEvent event;
+    event.phase = phase;
+    event.pointer = pointer;
+    event.kind = series::PointerKind::Stylus;
+    event.timestamp = qint64(ms * 1000);
+    event.position = screen;
+    event.windowPosition = screen;
+    event.screenPosition = screen;
+    return event;
+}
+
+std::shared_ptr<NoteText> object(double x, double y, bool sticky, qint64 z = 0, double angle = 0) {
+    return std::make_shared<NoteText>(QStringLiteral("memo"), 0xFF000000, x, y,
+                                      NoteTextOptions{.z = z, .width = 100, .height = 80, .angle = angle, .sticky = sticky});
+}
+
+// The double tap's anchor ---------------------------------------------------------------------
+
+TEST(DoubleTapAnchorTest, AnAnchorKeepsThePageUntilItIsForgotten) {
+    DoubleTapAnchor tap;
+    EXPECT_FALSE(tap.tapAnchor());
+    EXPECT_FALSE(tap.waiting());
+
+    // An ink tool's anchor is the page's id and the undo length then.
+    tap.anchorInk(QStringLiteral("page-1"), 4);
+    ASSERT_TRUE(tap.tapAnchor());
+    const auto* ink = std::get_if<InkTapAnchor>(&*tap.tapAnchor());
+    ASSERT_TRUE(ink);
+    EXPECT_EQ(ink->pageId, QStringLiteral("page-1"));
+    EXPECT_EQ(tap.tapUndoLength(), 4);
+    EXPECT_TRUE(tap.tapTexts().isEmpty());
+    EXPECT_TRUE(tap.waiting()) << "the first tap of a double tap waits for the second";
+
+    // Another tool's anchor is a copy of the page with its objects.
+    auto copy = std::make_shared<NotePage>();
+    const QList<std::shared_ptr<NoteText>> texts{object(0, 0, true)};
+    tap.anchorCopy(copy, texts, 2);
+    ASSERT_TRUE(std::holds_alternative<NotePagePtr>(*tap.tapAnchor()));
+    EXPECT_EQ(std::get<NotePagePtr>(*tap.tapAnchor()), copy);
+    EXPECT_EQ(tap.tapTexts(), texts);
+    EXPECT_EQ(tap.tapUndoLength(), 2);
+
+    tap.forget();
+    EXPECT_FALSE(tap.tapAnchor());
+    EXPECT_TRUE(tap.tapTexts().isEmpty());
+    EXPECT_FALSE(tap.waiting());
+}
+
+// The sticky-note tap -----------------------------------------------------------------------
+
+TEST(StickyTapContactTest, OnlyTheTopmostEditableStickyNoteUnderThePenIsTapped) {
+    const struct {
+        const char* name;
+        QList<std::shared_ptr<NoteText>> objects;
+        QPointF at;
+        int tapped;  // index of the note that is tapped, -1 none
+    } cases[] = {
+        {"a sticky note", {object(100, 100, true)}, {150, 140}, 0},
+        {"beside it", {object(100, 100, true)}, {250, 140}, -1},
+        {"a text box is no sticky note", {object(100, 100, false)}, {150, 140}, -1},
+        {"the topmost of two", {object(100, 100, true, 1), object(120, 110, true, 2)}, {150, 140}, 1},
+        {"a text box over the note", {object(100, 100, true, 1), object(120, 110, false, 2)}, {150, 140}, -1},
+        {"a turned note, outside its turned box", {object(100, 100, true, 0, 0.6)}, {195, 105}, -1},
+        {"a turned note, at its centre", {object(100, 100, true, 0, 0.6)}, {150, 140}, 0},
+    };
+    for (const auto& c : cases) {
+        NotePage page;
+        page.texts = c.objects;
+        const std::optional<StickyTapContact> tap =
+            StickyTapContact::at(page, c.at, pointerAt(series::PointerPhase::Down, 7, {10, 10}, 1000));
+        ASSERT_EQ(tap.has_value(), c.tapped >= 0) << c.name;
+        if (tap) {
+            EXPECT_EQ(tap->note(), c.objects[c.tapped]) << c.name;
+            EXPECT_EQ(tap->pointer(), 7) << c.name;
+        }
+    }
+
+    // A locked note is not the user's to edit.
+    NotePage page;
+    auto locked = std::make_shared<NoteText>(QStringLiteral("memo"), 0xFF000000, 100, 100,
+                                             NoteTextOptions{.locked = true, .sticky = true});
+    page.texts = {locked};
+    EXPECT_FALSE(StickyTapContact::at(page, {150, 140}, pointerAt(series::PointerPhase::Down, 7, {}, 0)));
+}
+
+TEST(StickyTapContactTest, TheLiftDecidesWhetherItWasATap) {
+    NotePage page;
+    page.texts = {object(100, 100, true)};
+    const QPointF down(400, 300);
+    const std::optional<StickyTapContact> tap =
+        StickyTapContact::at(page, {150, 140}, pointerAt(series::PointerPhase::Down, 7, down, 1000));
+    ASSERT_TRUE(tap);
+    const struct {
+        const char* name;
+        series::PointerPhase phase;
+        qint64 pointer;
+        QPointF at;
+        double ms;
+        bool keptByMove;
+        bool tapped;
+    } cases[] = {
+        {"a lift where it went down", series::PointerPhase::Up, 7, down, 1100, true, true},
+        {"six pixels away", series::PointerPhase::Up, 7, down + QPointF(6, 0), 1100, true, true},
+        {"seven pixels away", series::PointerPhase::Up, 7, down + QPointF(7, 0), 1100, false, false},
+        {"just under 300 ms", series::PointerPhase::Up, 7, down, 1299, true, true},
+        {"300 ms", series::PointerPhase::Up, 7, down, 1300, true, false},
+        {"a cancel", series::PointerPhase::Cancel, 7, down, 1100, true, false},
+        {"another pointer", series::PointerPhase::Up, 8, down + QPointF(50, 0), 1100, true, false},
+    };
+    for (const auto& c : cases) {
+        const series::PointerEvent event = pointerAt(c.phase, c.pointer, c.at, c.ms);
+        EXPECT_EQ(tap->move(pointerAt(series::PointerPhase::Move, c.pointer, c.at, c.ms)), c.keptByMove) << c.name;
+        EXPECT_EQ(tap->tappedBy(event, page), c.tapped) << c.name;
+    }
+
+    // A note the page no longer holds is no tap.
+    NotePage other;
+    EXPECT_FALSE(tap->tappedBy(pointerAt(series::PointerPhase::Up, 7, down, 1100), other));
+}
+
+// The contacts that do all they do at their pointer-down ----------------------------------------
+
+TEST(TapContactsTest, FillTextAndStickyContactsActOnceAtTheirPointerDown) {
+    auto writable = std::make_shared<NotePage>();
+    auto locked = std::make_shared<NotePage>();
+    locked->drawingLayers = {DrawingLayer{.id = QStringLiteral("base"), .name = QStringLiteral("L"), .locked = true}};
+    ASSERT_FALSE(locked->canWrite());
+    const struct {
+        const char* name;
+        bool busy;
+        NotePagePtr page;
+        bool fills;
+    } cases[] = {{"a page that takes ink", false, writable, true},
+                 {"while busy", true, writable, false},
+                 {"on a locked layer", false, locked, false}};
+    for (const auto& c : cases) {
+        QList<QPointF> filled;
+        FillContact fill(FillContactView{.busy = [&] { return c.busy; }, .fillAt = [&](QPointF p) { filled.append(p); }});
+        EXPECT_TRUE(fill.endsAtDown()) << c.name;
+        EXPECT_EQ(fill.record(), Contact::Record::none) << c.name;
+        fill.begin(ContactStart{.point = {30, 40}, .page = c.page, .width = 0, .nib = {}});
+        const QList<QPointF> expected = c.fills ? QList<QPointF>{{30, 40}} : QList<QPointF>{};
+        EXPECT_EQ(filled, expected) << c.name;
+    }
+
+    QList<QPointF> opened;
+    TextTapContact text([&](QPointF p) { opened.append(p); });
+    StickyContact sticky([&](QPointF p) { opened.append(-p); });
+    for (Contact* contact : std::initializer_list<Contact*>{&text, &sticky}) {
+        EXPECT_TRUE(contact->endsAtDown());
+        EXPECT_EQ(contact->record(), Contact::Record::none);
+        contact->begin(ContactStart{.point = {5, 6}, .page = writable, .width = 0, .nib = {}});
+    }
+    EXPECT_EQ(opened, (QList<QPointF>{{5, 6}, {-5, -6}}));
+}
+
+// The shape hold's resting point ----------------------------------------------------------------
+
+TEST(ShapeHoldStateTest, TheRestingPointMovesOnlyWithThePenAndANewStrokeStartsClean) {
+    ShapeHold hold(ShapeHold::Port{.screenScale = [] { return 2.0; }, .mayFire = {}, .fire = {}});
+    EXPECT_FALSE(hold.holdAnchor());
+    hold.arm({10, 10});
+    EXPECT_EQ(hold.holdAnchor(), QPointF(10, 10));
+    EXPECT_TRUE(hold.waiting());
+    hold.arm({11, 10});  // two screen pixels: still resting
+    EXPECT_EQ(hold.holdAnchor(), QPointF(10, 10));
+    hold.arm({12, 10});  // four screen pixels: the rest starts again there
+    EXPECT_EQ(hold.holdAnchor(), QPointF(12, 10));
+
+    hold.setShapeHeld(true);
+    EXPECT_TRUE(hold.shapeHeld());
+    hold.forgetAnchor();
+    EXPECT_FALSE(hold.holdAnchor());
+    EXPECT_TRUE(hold.shapeHeld()) << "a held shape stays held until the next stroke";
+
+    hold.arm({20, 20});
+    hold.restart();
+    EXPECT_FALSE(hold.shapeHeld());
+    EXPECT_FALSE(hold.holdAnchor());
+    EXPECT_FALSE(hold.waiting());
+}
+
+}  // namespace
