@@ -45,11 +45,11 @@ std::unique_ptr<Contact> ContactFactory::make(EditorScreenState& editor, Tool to
     return nullptr;
 }
 
-bool ContactFactory::writesInk(Tool tool) {
-    return tool == Tool::pen || tool == Tool::marker || tool == Tool::cover || tool == Tool::line;
-}
+bool ContactFactory::writesInk(Tool tool) { return EditorTools::writesInk(tool); }
 
-bool ContactFactory::crossesPages(Tool tool) { return writesInk(tool) || tool == Tool::eraser || tool == Tool::select; }
+bool ContactFactory::crossesPages(Tool tool) {
+    return EditorTools::writesInk(tool) || EditorTools::erases(tool) || EditorTools::selects(tool);
+}
 
 std::unique_ptr<SelectionTransformContact> ContactFactory::selectionControl(EditorScreenState& editor,
                                                                           SelectionControl control, qint64 pointer) {

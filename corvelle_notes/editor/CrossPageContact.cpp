@@ -123,8 +123,8 @@ bool CrossPageContact::spansPages() const { return editor_.crossPagePointer.has_
 
 void CrossPageContact::beginVisiblePageContact(const series::PointerEvent& event) {
     EditorScreenState& e = editor_;
-    const bool toolTakesPages = ContactFactory::crossesPages(e.tool);
-    if (!e.editing || e.tools().laserOn() || e.audioReview || e.busy || e.pointerRouter().contactPointer() || e.zoomPanePointer ||
+    const bool toolTakesPages = ContactFactory::crossesPages(e.tools().tool());
+    if (!e.tools().editing() || e.tools().laserOn() || e.audioReview || e.busy || e.pointerRouter().contactPointer() || e.zoomPanePointer ||
         e.editedText || !toolTakesPages || (e.stylusOnly() && !event.isStylus()))
         return;
     const std::optional<QPointF> box = toPageBox(event.screenPosition);
@@ -179,7 +179,7 @@ void CrossPageContact::endVisiblePageContact(const series::PointerEvent& event) 
 
 bool CrossPageContact::routeAcrossPages(const series::PointerEvent& event) {
     EditorScreenState& e = editor_;
-    if (e.routingGuard || e.tools().laserOn() || e.aidTrace || !ContactFactory::writesInk(e.tool))
+    if (e.routingGuard || e.tools().laserOn() || e.aidTrace || !ContactFactory::writesInk(e.tools().tool()))
         return false;
     if (e.pointerRouter().contactPointer() != event.pointer && e.crossPagePointer != event.pointer)
         return false;

@@ -345,14 +345,14 @@ bool EditorScreenState::aidContactActive() const { return !aidPointers.isEmpty()
 
 InkPtr EditorScreenState::aidStroke(const QList<QPointF>& points) const {
     const NotePagePtr current = page();
-    return std::make_shared<Ink>(points, penColor, penWidth,
+    return std::make_shared<Ink>(points, tools_.penColor(), tools_.penWidth(),
                                  InkOptions{.z = current->nextZ(),
                                             .layerId = current->activeLayerId,
-                                            .penStyle = penKindName(penKind),
+                                            .penStyle = penKindName(tools_.penKind()),
                                             .smooth = false,
                                             .linePattern = linePattern,
-                                            .marker = tool == Tool::marker,
-                                            .cover = tool == Tool::cover});
+                                            .marker = tools_.highlights(),
+                                            .cover = tools_.covers()});
 }
 
 void EditorScreenState::beginCompassCircle(const CompassArc& arc) {
@@ -418,7 +418,7 @@ void EditorScreenState::closeZoomPane() {
 
 void EditorScreenState::placeAidControls() {
     const DraftingAid* aid = aids_->activeAid();
-    if (!aid || !editing || !canvas_) {
+    if (!aid || !tools_.editing() || !canvas_) {
         if (chromeState_.aidControls())
             chromeState_.aidControls()->hide();
         return;
@@ -504,7 +504,7 @@ QFuture<void> EditorScreenState::compassOpening() {
 }
 
 bool EditorScreenState::tracesAids() const {
-    return !tools_.laserOn() && !audioReview && (isPenTool() || tool == Tool::line);
+    return !tools_.laserOn() && !audioReview && (isPenTool() || tools_.drawsStraightLines());
 }
 
 void EditorScreenState::beginAidTrace(QPointF point) {

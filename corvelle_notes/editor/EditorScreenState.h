@@ -136,17 +136,6 @@ struct EditorScreen {
     bool hostedChrome = false;
 };
 
-// The pen in use when the user last left a pen tool.
-struct LastPen {
-    quint32 color = 0;
-    QString linePattern;
-    double sensitivity = 1.0;
-    PenKind kind = PenKind::ballpoint;
-    Tool tool = Tool::pen;
-    double width = 0;
-    bool operator==(const LastPen&) const = default;
-};
-
 // The tap anchor of a contact with an ink tool: the page at its pointer-down (the undo
 // lists of that moment are the history's tap mark).
 struct InkTapAnchor {
@@ -715,15 +704,7 @@ public:
     // (end of the pen dock)
 
     // Tool and pen ---------------------------------------------------------------------
-    Tool tool = Tool::pen;
-    PenKind penKind = PenKind::ballpoint;
-    quint32 penColor = 0xFF243C37;
-    double penWidth = 3.0;
     QString linePattern = QStringLiteral("solid");
-    EraserMode eraserMode = EraserMode::stroke;
-    double penSensitivity = 1.0;
-    std::optional<LastPen> lastPen;
-    bool editing = true;
 
     // Page and session -----------------------------------------------------------------
     // The services the editor owns: the recording session (none without an audio service),

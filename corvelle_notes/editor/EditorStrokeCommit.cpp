@@ -43,7 +43,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
     if (stickyTap && stickyTap->pointer == event.pointer) {
         const StickyTap tap = *std::exchange(stickyTap, std::nullopt);
         const NotePagePtr current = page();
-        const bool tapped = event.isUp() && editing && isPenTool() && router_.contactPointer() == event.pointer &&
+        const bool tapped = event.isUp() && tools_.editing() && isPenTool() && router_.contactPointer() == event.pointer &&
                             othersDown <= 1 && !router_.pinching() && distance(event.screenPosition, tap.globalPosition) <= 6 &&
                             time - tap.time < std::chrono::milliseconds(300) && current->texts.contains(tap.note) &&
                             current->canEdit(*tap.note);
@@ -66,7 +66,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
                 textEditing = true;
                 if (canvas_)
                     canvas_->setSkipNextTap(true);
-                tool = Tool::hand;
+                tools_.setTool(Tool::hand);
             });
             syncInkActivity(true);
             if (EditorHandwriting* queue = autoHandwritingQueue())

@@ -46,8 +46,8 @@ void EraserContact::sweep(QPointF from, QPointF point) {
     if (!current->canWrite())
         return;
     const QList<QPointF> sweep{from, point};
-    const bool wholeStrokes = editor.eraserMode == EraserMode::stroke;
-    const double radius = std::max(2 * editor.penWidth, 4.0);
+    const bool wholeStrokes = editor.tools().eraserMode() == EraserMode::stroke;
+    const double radius = std::max(2 * editor.tools().penWidth(), 4.0);
     QList<InkPtr>& strokes = current->ink;
     // From the last stroke to the first: a removal or a replacement in place does not
     // move the strokes still to be visited.

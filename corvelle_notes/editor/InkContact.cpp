@@ -56,7 +56,7 @@ void InkContact::press(const series::PointerEvent& event, QPointF start, double 
     peakPressure_ = event.pressure;
     // A light stylus touch right at the end of the previous stroke may be a bounce.
     const bool usableRange = event.pressureMax > event.pressureMin;
-    bounceCandidate_ = event.isStylus() && mayBounce() && editor.penKind != PenKind::permanent &&
+    bounceCandidate_ = event.isStylus() && mayBounce() && editor.tools().penKind() != PenKind::permanent &&
                        router.lastStrokeEndTime() && time - *router.lastStrokeEndTime() < std::chrono::milliseconds(35) &&
                        router.lastStrokeEnd() && distance(start, *router.lastStrokeEnd()) * editor.viewScale() < 7 &&
                        usableRange && (event.pressure - event.pressureMin) / (event.pressureMax - event.pressureMin) < 0.12;
@@ -72,10 +72,10 @@ void InkContact::begin(const ContactStart& start) {
     const NotePagePtr& current = start.page;
     const bool recording = editor.recordingSession() && editor.recordingSession()->recording();
     editor.liveInk = std::make_shared<Ink>(
-        QList<QPointF>{start.point}, editor.penColor, editor.penWidth,
+        QList<QPointF>{start.point}, editor.tools().penColor(), editor.tools().penWidth(),
         InkOptions{.z = current->nextZ(),
                    .layerId = current->activeLayerId,
-                   .penStyle = penKindName(editor.penKind),
+                   .penStyle = penKindName(editor.tools().penKind()),
                    .smooth = !style_.straight && !editor.aidTrace,
                    .linePattern = editor.linePattern,
                    .pressures = {start.width},
@@ -206,7 +206,7 @@ void InkContact::commit(const series::PointerEvent& event) {
     // A scribble over strokes erases them and is not kept itself.
     QList<qsizetype> targets;
     if (NotesAppearance::instance().scribbleErase && editor.pointerRouter().gestureAllowed() && !editor.shapeHeld) {
-        const Ink scribble(rawPoints_, editor.penColor, editor.penWidth);
+        const Ink scribble(rawPoints_, editor.tools().penColor(), editor.tools().penWidth());
         targets = editableScribbleTargets(*current, scribble);
     }
     if (!targets.isEmpty()) {
