@@ -99,7 +99,7 @@ void activate(EditorScreenState& editor, int index, bool typing) {
     editor.setState([&] {
         editor.editedText = object;
         editor.textEditing = typing;
-        editor.tool = Tool::hand;
+        editor.tools().setTool(Tool::hand);
     });
 }
 
