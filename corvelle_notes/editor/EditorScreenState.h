@@ -259,7 +259,8 @@ public:
     // joins the page, or is dropped as a bounce or used as a scratch-out; a lasso selects).
     void commitContact(const series::PointerEvent& event);
 
-    // The tools component (EditorTools.h): the laser pointer's state.
+    // The tools component (EditorTools.h): the chosen tool and pen, reading or editing, the
+    // last pen and the laser pointer.
     EditorTools& tools() { return tools_; }
     const EditorTools& tools() const { return tools_; }
     // The laser slot of the pen dock: switches the laser on, or opens its settings when it
