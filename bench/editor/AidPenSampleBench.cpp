@@ -160,7 +160,7 @@ struct AidScene {
     }
 
     void startStroke() {
-        if (editor->pointerRouter().contactPointer() || editor->zoomPanePointer) {
+        if (editor->pointerRouter().contactPointer() || editor->writingZoom().zoomPanePointer()) {
             feed(series::PointerPhase::Up);
             ++pointer;
             bench_support::restorePage(*editor, canvas, screen, committed);
@@ -228,7 +228,7 @@ void runSamples(benchmark::State& state, AidScene& scene) {
                                                                       benchmark::Counter::kInvert,
                                                          benchmark::Counter::OneK::kIs1000);
     state.counters["renders_per_sample"] = double(renderedDuringSamples) / samples;
-    state.counters["traced"] = scene.editor->aidTrace && scene.editor->aidTrace->edge() == 1 ? 1 : 0;
+    state.counters["traced"] = scene.editor->aids().aidTrace() && scene.editor->aids().aidTrace()->edge() == 1 ? 1 : 0;
     state.counters["canvas_px"] = double(scene.canvasArea) / samples;
     state.counters["strip_px"] = double(scene.stripArea) / samples;
     state.counters["feed_us"] = double(scene.feedNs) / 1000 / samples;

@@ -1,7 +1,6 @@
 #include "editor/AidContact.h"
 
 #include "editor/EditorAids.h"
-#include "editor/EditorScreenState.h"
 
 #include <QLineF>
 
@@ -51,8 +50,8 @@ bool AidContact::measuresAt(const EditorAids& aids, const DraftingAid& protracto
     return shape.contains(point, 0) && shape.closestEdge(point) == 1;
 }
 
-AidContact::AidContact(EditorScreenState& editor, qint64 aidId, bool handTool)
-    : editor_(editor), aids_(editor.aids()), handTool_(handTool) {
+AidContact::AidContact(AidContactView view, qint64 aidId, bool handTool)
+    : view_(std::move(view)), aids_(*view_.aids), handTool_(handTool) {
     aids_.select(aidId);
     aids_.refreshAidAnchors();
 }
@@ -134,7 +133,7 @@ bool AidContact::down(const series::PointerEvent& event, QPointF point) {
                 compassStartAngle_ = direction(centre, point);
         }
     } else if (pointers_.size() == 2) {
-        editor_.finishCompass(true);
+        aids_.finishCompass(true);
         startPinch();
     }
     return true;
@@ -177,22 +176,24 @@ void AidContact::finishProtractor(bool cancel) {
             QPointF(std::cos(*measureAngle_), std::sin(*measureAngle_)) * protractor->length);
         if (!protractor->reference)
             protractor->reference = *measureAngle_;
-        editor_.markProtractor(mark);
+        if (view_.markProtractor)
+            view_.markProtractor(mark);
     }
     measurePointer_.reset();
     measureAngle_.reset();
-    editor_.setState();
+    if (view_.rebuild)
+        view_.rebuild();
 }
 
 bool AidContact::turnCompass(DraftingAid& compass, QPointF point) {
     const QPointF centre(compass.x, compass.y);
     const double theta = direction(centre, point);
-    if (!editor_.compassArc) {
+    if (!aids_.compassArc()) {
         if (std::abs(normalisedAngle(theta - *compassStartAngle_)) < kCompassStart)
             return true;
-        editor_.beginCompassCircle(CompassArc(centre, compass.length, *compassStartAngle_));
+        aids_.beginCompassCircle(CompassArc(centre, compass.length, *compassStartAngle_));
     }
-    editor_.extendCompassCircle(theta);
+    aids_.extendCompassCircle(theta);
     aids_.updateAidVisuals([&] { compass.angle = theta; });
     return true;
 }
@@ -225,7 +226,7 @@ void AidContact::move(const series::PointerEvent& event, QPointF point) {
         turnCompass(*held, point);
         return;
     }
-    if (pointers_.size() == 2 && gestureFocus_ && startCenter_ && !editor_.liveInk) {
+    if (pointers_.size() == 2 && gestureFocus_ && startCenter_ && !(view_.strokeLive && view_.strokeLive())) {
         const QPointF p0 = pointers_[0].second;
         const QPointF p1 = pointers_[1].second;
         const double turn = normalisedAngle(direction(p0, p1) - startRotation_);
@@ -261,7 +262,7 @@ void AidContact::end(const series::PointerEvent& event) {
     }
     if (dragPointer_ == event.pointer)
         dragPointer_.reset();
-    editor_.finishCompass(event.isCancel());
+    aids_.finishCompass(event.isCancel());
     // A finger left behind no longer moves the aid.
     gestureFocus_.reset();
     startCenter_.reset();

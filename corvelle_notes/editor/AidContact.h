@@ -16,6 +16,8 @@
 //     come while a finger measures are swallowed, unless both are fingers: then the
 //     measurement becomes a hold.
 // Every lift of a holding pointer saves the page's aids. Points are page points.
+//
+// A contact reaches the editor only through AidContactView.
 
 #include "corvelle_ui/input/PointerEvent.h"
 
@@ -23,14 +25,26 @@
 #include <QPointF>
 #include <QSet>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
 namespace notes {
 
 class EditorAids;
-class EditorScreenState;
 struct DraftingAid;
+
+// What an aid contact reads of the editor and asks of it.
+struct AidContactView {
+    // The drafting aids of the current page (never none).
+    EditorAids* aids = nullptr;
+    // A protractor's dot at the page point, as one undo step.
+    std::function<void(QPointF point)> markProtractor{};
+    // The screen shows the aids' state again.
+    std::function<void()> rebuild{};
+    // A stroke is being written on the page (two fingers then leave the aid where it is).
+    std::function<bool()> strokeLive{};
+};
 
 class AidContact {
 public:
@@ -52,7 +66,7 @@ public:
     static bool measuresAt(const EditorAids& aids, const DraftingAid& protractor, QPointF point);
 
     // A contact holding the aid with this id (selected), from a first pointer.
-    AidContact(EditorScreenState& editor, qint64 aidId, bool handTool);
+    AidContact(AidContactView view, qint64 aidId, bool handTool);
 
     bool holds(qint64 pointer) const;
     bool empty() const { return pointers_.isEmpty() && !measurePointer_ && ignored_.isEmpty(); }
@@ -78,7 +92,7 @@ private:
     void finishProtractor(bool cancel);
     bool turnCompass(DraftingAid& compass, QPointF point);
 
-    EditorScreenState& editor_;
+    AidContactView view_;
     EditorAids& aids_;
     bool handTool_ = false;
     QList<std::pair<qint64, QPointF>> pointers_;  // in order of arrival

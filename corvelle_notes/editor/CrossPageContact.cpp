@@ -1,16 +1,12 @@
 #include "editor/CrossPageContact.h"
 
-#include "editor/ContactFactory.h"
-#include "editor/EditorScreenState.h"
-#include "editor/InkContact.h"
-#include "editor/PageCanvas.h"
+#include "editor/EditorHistory.h"
 #include "ink/FountainShapeFit.h"
 #include "ink/ShapeTidy.h"
 #include "ink/StickyInk.h"
 #include "model/GeometryClip.h"
 
 #include <QSet>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -23,19 +19,20 @@ namespace {
 // Sets the routing flags for one routed move and clears them however the move ends.
 class RoutingScope {
 public:
-    explicit RoutingScope(EditorScreenState& editor) : editor_(editor) {
-        editor_.routingGuard = true;
-        editor_.crossRouting = true;
+    RoutingScope(bool& guard, bool& routing) : guard_(guard), routing_(routing) {
+        guard_ = true;
+        routing_ = true;
     }
     ~RoutingScope() {
-        editor_.routingGuard = false;
-        editor_.crossRouting = false;
+        guard_ = false;
+        routing_ = false;
     }
     RoutingScope(const RoutingScope&) = delete;
     RoutingScope& operator=(const RoutingScope&) = delete;
 
 private:
-    EditorScreenState& editor_;
+    bool& guard_;
+    bool& routing_;
 };
 
 // Left and top edges belong to the rectangle, right and bottom edges do not.
@@ -45,7 +42,7 @@ bool halfOpenContains(const QRectF& rect, QPointF p) {
 
 }  // namespace
 
-CrossPageContact::CrossPageContact(EditorScreenState& editor) : editor_(editor) {}
+CrossPageContact::CrossPageContact(CrossPageContactView view) : view_(std::move(view)) {}
 
 QPointF CrossPageContact::edgeOnSegment(QPointF a, QPointF b, const QRectF& rect, bool entering) {
     double tIn = 0;
@@ -65,21 +62,14 @@ QPointF CrossPageContact::edgeOnSegment(QPointF a, QPointF b, const QRectF& rect
 }
 
 std::optional<QPointF> CrossPageContact::toPageBox(QPointF global) const {
-    PageCanvas* canvas = editor_.canvas();
-    if (!canvas || !canvas->pageBox() || canvas->layout().pageBox.isEmpty())
-        return std::nullopt;
-    bool invertible = false;
-    const QTransform toBox = canvas->pageBox()->deviceTransform().inverted(&invertible);
-    if (!invertible)
-        return std::nullopt;
-    return toBox.map(canvas->mapFromGlobal(global));
+    return view_.toPageBox ? view_.toPageBox(global) : std::nullopt;
 }
 
 std::optional<CrossHit> CrossPageContact::crossHit(QPointF global, std::optional<int> only) const {
     const std::optional<QPointF> point = toPageBox(global);
     if (!point)
         return std::nullopt;
-    const PageStrip strip = editor_.pageStrip();
+    const PageStrip strip = view_.strip();
     if (only) {
         const QRectF rect = strip.pageRect(*only);
         if (rect.isEmpty())
@@ -110,27 +100,26 @@ series::PointerEvent CrossPageContact::relocated(const series::PointerEvent& eve
 }
 
 int CrossPageContact::pageIndexOf(const QString& id) const {
-    const QList<NotePagePtr>& pages = editor_.note()->pages;
+    const NotebookPtr notebook = view_.notebook();
+    const QList<NotePagePtr>& pages = notebook->pages;
     for (qsizetype i = 0; i < pages.size(); ++i)
         if (pages[i]->id == id)
             return int(i);
     return -1;
 }
 
-bool CrossPageContact::spansPages() const { return editor_.crossPagePointer.has_value(); }
+bool CrossPageContact::spansPages() const { return crossPagePointer_.has_value(); }
 
 // --- a pen-down on a neighbouring page ---------------------------------------------------------
 
 void CrossPageContact::beginVisiblePageContact(const series::PointerEvent& event) {
-    EditorScreenState& e = editor_;
-    const bool toolTakesPages = ContactFactory::crossesPages(e.tools().tool());
-    if (!e.tools().editing() || e.tools().laserOn() || e.audioReview || e.busy || e.pointerRouter().contactPointer() || e.zoomPanePointer ||
-        e.editedText || !toolTakesPages || (e.stylusOnly() && !event.isStylus()))
+    const CrossPageContactView& e = view_;
+    if (!e.takesNeighbourDown(event))
         return;
     const std::optional<QPointF> box = toPageBox(event.screenPosition);
     if (!box)
         return;
-    const PageStrip strip = e.pageStrip();
+    const PageStrip strip = e.strip();
     if (halfOpenContains(strip.pageRect(strip.index), *box))
         return;
     for (int i : e.nearbyPages()) {
@@ -140,103 +129,100 @@ void CrossPageContact::beginVisiblePageContact(const series::PointerEvent& event
         if (!halfOpenContains(rect, *box))
             continue;
         // The page becomes current (its undo history starts afresh) and takes the pen.
-        e.activateContinuousPage(i);
-        if (e.document().index() != i)
+        e.activatePage(i, false);
+        if (e.currentIndex() != i)
             return;
         series::PointerEvent down = relocated(event, *box - rect.topLeft(), series::PointerPhase::Down);
-        e.down(down, rect.width(), false);
-        if (e.pointerRouter().contactPointer() == event.pointer) {
-            e.neighbourPointer = event.pointer;
-            e.neighbourWidth = rect.width();
+        e.down(down, rect.width());
+        if (e.contactPointer() == event.pointer) {
+            neighbourPointer_ = event.pointer;
+            neighbourWidth_ = rect.width();
         }
         return;
     }
 }
 
 void CrossPageContact::moveVisiblePageContact(const series::PointerEvent& event) {
-    EditorScreenState& e = editor_;
-    if (e.neighbourPointer != event.pointer)
+    const CrossPageContactView& e = view_;
+    if (neighbourPointer_ != event.pointer)
         return;
     const std::optional<QPointF> box = toPageBox(event.screenPosition);
     if (!box)
         return;
     series::PointerEvent moved = relocated(event, *box, series::PointerPhase::Move);
-    e.move(moved, e.neighbourWidth);
+    e.move(moved, neighbourWidth_);
 }
 
 void CrossPageContact::endVisiblePageContact(const series::PointerEvent& event) {
-    EditorScreenState& e = editor_;
-    if (e.neighbourPointer != event.pointer)
+    const CrossPageContactView& e = view_;
+    if (neighbourPointer_ != event.pointer)
         return;
     const std::optional<QPointF> box = toPageBox(event.screenPosition);
     series::PointerEvent lifted = relocated(event, box.value_or(event.position), event.phase);
-    e.neighbourPointer.reset();
-    e.neighbourMatrix.reset();
+    neighbourPointer_.reset();
     e.up(lifted);
 }
 
 // --- a stroke over a page border -------------------------------------------------------------
 
 bool CrossPageContact::routeAcrossPages(const series::PointerEvent& event) {
-    EditorScreenState& e = editor_;
-    if (e.routingGuard || e.tools().laserOn() || e.aidTrace || !ContactFactory::writesInk(e.tools().tool()))
+    const CrossPageContactView& e = view_;
+    if (routingGuard_ || !e.routes())
         return false;
-    if (e.pointerRouter().contactPointer() != event.pointer && e.crossPagePointer != event.pointer)
+    if (e.contactPointer() != event.pointer && crossPagePointer_ != event.pointer)
         return false;
     const QPointF global = event.screenPosition;
     const std::optional<CrossHit> hit = crossHit(global);
-    const std::optional<CrossHit> current = crossHit(global, e.document().index());
+    const std::optional<CrossHit> current = crossHit(global, e.currentIndex());
     if (!current)
         return false;
-    const QPointF last = e.crossPageLastPosition.value_or(global);
-    e.crossPageLastPosition = global;
-    if (!e.crossPagePointer && hit && hit->index == e.document().index())
+    const QPointF last = crossPageLastPosition_.value_or(global);
+    crossPageLastPosition_ = global;
+    if (!crossPagePointer_ && hit && hit->index == e.currentIndex())
         return false;
-    if (!e.crossPagePointer) {
-        e.crossPagePointer = event.pointer;
-        if (const std::shared_ptr<InkHistory>& open = e.undoHistory().inkRecord())
-            e.crossPageRecords.append(open);
+    if (!crossPagePointer_) {
+        crossPagePointer_ = event.pointer;
+        if (const std::shared_ptr<InkHistory>& open = e.history->inkRecord())
+            crossPageRecords_.append(open);
     }
-    const RoutingScope scope(e);
+    const RoutingScope scope(routingGuard_, crossRouting_);
     const std::optional<QPointF> lastBox = toPageBox(last);
 
     // Leaving the current page: the stroke ends at the border and is committed there.
-    if (e.pointerRouter().contactPointer() == event.pointer && (!hit || hit->index != e.document().index())) {
+    if (e.contactPointer() == event.pointer && (!hit || hit->index != e.currentIndex())) {
         const QPointF edge =
             edgeOnSegment(lastBox.value_or(current->point), current->point, current->rect, false) -
             current->rect.topLeft();
-        e.pointerRouter().setGestureAllowed(false);
-        e.convertStroke = false;
+        e.holdStroke();
         const double width = current->rect.width();
         series::PointerEvent toEdge = relocated(event, edge, series::PointerPhase::Move);
         e.move(toEdge, width);
-        const InkPtr stroke = e.liveInk;
+        const InkPtr stroke = e.liveInk();
         const NotePagePtr page = e.page();
         series::PointerEvent lift = relocated(event, edge, series::PointerPhase::Up);
         e.up(lift);
         if (stroke && page->ink.contains(stroke))
-            e.crossPagePieces.append({page, stroke});
+            crossPagePieces_.append({page, stroke});
     }
 
     // Entering a page that takes ink: a new piece starts at the border.
     if (hit) {
-        const NotePagePtr target = e.note()->pages.value(hit->index);
+        const NotePagePtr target = e.notebook()->pages.value(hit->index);
         if (target && target->canWrite()) {
             const QPointF entry = hit->point - hit->rect.topLeft();
-            if (!e.pointerRouter().contactPointer()) {
+            if (!e.contactPointer()) {
                 const QPointF edge =
                     edgeOnSegment(lastBox.value_or(hit->point), hit->point, hit->rect, true) - hit->rect.topLeft();
-                if (hit->index != e.document().index())
-                    e.activateContinuousPage(hit->index, true);
-                if (e.document().index() == hit->index) {
-                    e.pointerRouter().forgetStrokeEndTime();
+                if (hit->index != e.currentIndex())
+                    e.activatePage(hit->index, true);
+                if (e.currentIndex() == hit->index) {
+                    e.forgetStrokeEndTime();
                     series::PointerEvent down = relocated(event, edge, series::PointerPhase::Down);
-                    e.down(down, hit->rect.width(), false);
+                    e.down(down, hit->rect.width());
                 }
             }
-            if (e.pointerRouter().contactPointer() == event.pointer) {
-                e.pointerRouter().setGestureAllowed(false);
-                e.convertStroke = false;
+            if (e.contactPointer() == event.pointer) {
+                e.holdStroke();
                 series::PointerEvent onward = relocated(event, entry, series::PointerPhase::Move);
                 e.move(onward, hit->rect.width());
             }
@@ -246,13 +232,12 @@ bool CrossPageContact::routeAcrossPages(const series::PointerEvent& event) {
 }
 
 void CrossPageContact::finish() {
-    EditorScreenState& e = editor_;
-    if ((!e.crossPagePointer && e.crossPageRecords.isEmpty()) || e.crossRouting)
+    if ((!crossPagePointer_ && crossPageRecords_.isEmpty()) || crossRouting_)
         return;
     // The records the contact pushed come off the undo list and go back on as one step,
     // without the pages that are gone meanwhile.
-    EditorHistory& history = e.undoHistory();
-    const QList<std::shared_ptr<InkHistory>> records = e.crossPageRecords;
+    EditorHistory& history = *view_.history;
+    const QList<std::shared_ptr<InkHistory>> records = crossPageRecords_;
     for (qsizetype i = records.size() - 1; i >= 0; --i)
         history.removeIfNewest(records[i]);
     QList<InkHistory> entries;
@@ -265,22 +250,18 @@ void CrossPageContact::finish() {
     }
     if (!entries.isEmpty())
         history.push(std::make_shared<MultiPageInkHistory>(entries));
-    e.crossPagePointer.reset();
-    e.crossPageLastPosition.reset();
-    e.tapAnchor.reset();
-    e.tapTexts.clear();
-    if (e.tapTimer)
-        e.tapTimer->stop();
-    e.crossPageRecords.clear();
-    e.crossPagePieces.clear();
-    e.crossPageUndoBase.reset();
-    e.syncInkActivity();
+    crossPagePointer_.reset();
+    crossPageLastPosition_.reset();
+    crossPageRecords_.clear();
+    crossPagePieces_.clear();
+    if (view_.closed)
+        view_.closed();
 }
 
 // --- the shape hold over pages -------------------------------------------------------------------
 
 QList<QPointF> CrossPageContact::joinedPoints() const {
-    const PageStrip strip = editor_.pageStrip();
+    const PageStrip strip = view_.strip();
     QList<QPointF> joined;
     auto join = [&](const NotePagePtr& page, const InkPtr& ink) {
         const int at = pageIndexOf(page->id);
@@ -290,19 +271,20 @@ QList<QPointF> CrossPageContact::joinedPoints() const {
         for (const QPointF& p : ink->points.items())
             joined.append(p + origin);
     };
-    for (const auto& [page, ink] : editor_.crossPagePieces)
+    for (const auto& [page, ink] : crossPagePieces_)
         join(page, ink);
-    join(editor_.page(), editor_.liveInk);
+    join(view_.page(), view_.liveInk());
     return joined;
 }
 
 bool CrossPageContact::snapCrossPageShape(const QList<QPointF>&) {
-    EditorScreenState& e = editor_;
-    if (e.crossPagePieces.isEmpty() || !e.liveInk)
+    const CrossPageContactView& e = view_;
+    const InkPtr live = e.liveInk();
+    if (crossPagePieces_.isEmpty() || !live)
         return false;
-    const PageStrip strip = e.pageStrip();
-    const InkPtr live = e.liveInk;
+    const PageStrip strip = e.strip();
     const NotePagePtr current = e.page();
+    const NotebookPtr notebook = e.notebook();
 
     // The pieces and the live stroke, joined in strip coordinates.
     QList<QPointF> points;
@@ -321,12 +303,12 @@ bool CrossPageContact::snapCrossPageShape(const QList<QPointF>&) {
             pressures.append(k < ink->pressures.size() ? ink->pressures[k] : 1.0);
         }
     };
-    for (const auto& [page, ink] : std::as_const(e.crossPagePieces)) {
+    for (const auto& [page, ink] : std::as_const(crossPagePieces_)) {
         join(page, ink);
         pieceSet.insert(ink.get());
         const int at = pageIndexOf(page->id);
-        if (at >= 0 && !pages.contains(e.note()->pages[at]) && e.note()->pages[at] != current)
-            pages.append(e.note()->pages[at]);
+        if (at >= 0 && !pages.contains(notebook->pages[at]) && notebook->pages[at] != current)
+            pages.append(notebook->pages[at]);
     }
     join(current, live);
     pages.append(current);
@@ -352,7 +334,7 @@ bool CrossPageContact::snapCrossPageShape(const QList<QPointF>&) {
         for (const QPointF& nib : fitFountainPigment(points, nibs, fitted))
             pigmentX.append(nib.x());
 
-    e.setState([&] {
+    e.change([&] {
         QList<std::pair<NotePagePtr, InkPtr>> newPieces;
         InkPtr newLive;
         for (const NotePagePtr& page : std::as_const(pages)) {
@@ -406,15 +388,11 @@ bool CrossPageContact::snapCrossPageShape(const QList<QPointF>&) {
                 newPieces.append({page, ink});
             }
             if (!record->isEmpty())
-                e.crossPageRecords.append(record);
-            e.saves().markDirty(page->id);
+                crossPageRecords_.append(record);
+            e.markDirty(page->id);
         }
-        e.crossPagePieces = newPieces;
-        e.liveInk = newLive;
-        e.checkpointInk();
-        e.shapeHeld = true;
-        if (InkContact* ink = e.inkContact())
-            ink->restartFilter();
+        crossPagePieces_ = newPieces;
+        e.holdLive(newLive);
     });
     return true;
 }

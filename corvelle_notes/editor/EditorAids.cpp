@@ -1,5 +1,7 @@
 #include "editor/EditorAids.h"
 
+#include "editor/AidContact.h"
+
 #include "editor/EditorScreenState.h"
 #include "editor/EditorHandwriting.h"
 #include "editor/PenKind.h"
@@ -338,10 +340,123 @@ void EditorAids::updateAidVisuals(const std::function<void()>& change) {
     revision_.bump();
 }
 
-// The editor's side of the aids: the pointers they hold and the compass and zoom window
-// state the shared operations end.
+// --- what a contact does with the aids ----------------------------------------------------------
 
-bool EditorScreenState::aidContactActive() const { return !aidPointers.isEmpty() || measuringAid; }
+void EditorAids::forgetAidPointers() {
+    aidPointers_.clear();
+    aidTouches_.clear();
+    aidTrace_.reset();
+}
+
+void EditorAids::clearAidPointers() { aidPointers_.clear(); }
+
+void EditorAids::beginAidTrace(QPointF point) {
+    aidTrace_.reset();
+    previousStrokePoint_ = point;
+    if (!view_.tracesAids || !view_.tracesAids())
+        return;
+    const double scale = aidScreenScale();
+    const QList<DraftingAid> stack = aidStack();
+    for (qsizetype i = stack.size() - 1; i >= 0; --i) {
+        if (stack[i].kind == QLatin1String("compass"))
+            continue;
+        const WritingAidGeometry shape = WritingAidGeometry::of(stack[i]);
+        const int edge = shape.closestEdge(point);
+        const QPointF near = shape.onEdge(point, edge);
+        if (!shape.contains(point, 0) && QLineF(near, point).length() > AidTrace::kReach / scale)
+            continue;
+        select(stack[i].id);
+        aidTrace_ = std::make_shared<AidTrace>(stack[i], edge, point, AidTrace::kZeroSlop / scale);
+        if (view_.traceStarted)
+            view_.traceStarted();
+        readout_.setValue(aidTrace_->readout());
+        return;
+    }
+}
+
+void EditorAids::captureAidDuringStroke(QPointF point) {
+    if (!view_.tracesAids || !view_.tracesAids())
+        return;
+    const QPointF from = previousStrokePoint_.value_or(point);
+    const QList<DraftingAid> stack = aidStack();
+    std::optional<AidCrossing> best;
+    qsizetype bestAt = -1;
+    for (qsizetype i = stack.size() - 1; i >= 0; --i) {
+        if (stack[i].kind == QLatin1String("compass"))
+            continue;
+        const std::optional<AidCrossing> crossing = WritingAidGeometry::of(stack[i]).crossing(from, point);
+        if (crossing && (!best || crossing->t < best->t)) {
+            best = crossing;
+            bestAt = i;
+        }
+    }
+    if (!best) {
+        beginAidTrace(point);
+        return;
+    }
+    aidTrace_ = std::make_shared<AidTrace>(stack[bestAt], best->edge, best->point, 0);
+    aidTrace_->setStartPending(false);
+    select(stack[bestAt].id);
+    if (view_.traceStarted)
+        view_.traceStarted();
+}
+
+QPointF EditorAids::traceAid(QPointF point) {
+    if (!aidTrace_ || !view_.tracesAids || !view_.tracesAids())
+        return point;
+    const QPointF projected = aidTrace_->project(point);
+    readout_.setValue(aidTrace_->readout());
+    return projected;
+}
+
+void EditorAids::beginCompassCircle(const CompassArc& arc) {
+    if (view_.beginCircle)
+        view_.beginCircle();
+    compassArc_ = std::make_shared<CompassArc>(arc);
+    auto make = [&] { compassInk_ = view_.stroke ? view_.stroke(compassArc_->points) : InkPtr(); };
+    if (view_.change)
+        view_.change(make);
+    else
+        make();
+}
+
+void EditorAids::extendCompassCircle(double angle) {
+    if (!compassArc_ || !compassInk_)
+        return;
+    const qsizetype before = compassArc_->points.size();
+    compassArc_->move(angle);
+    for (qsizetype i = before; i < compassArc_->points.size(); ++i)
+        compassInk_->points.add(compassArc_->points[i]);
+    if (view_.repaintLive)
+        view_.repaintLive();
+}
+
+void EditorAids::finishCompass(bool cancel) {
+    // Without a compass stroke there is nothing to end.
+    if (!compassInk_)
+        return;
+    const InkPtr stroke = compassInk_;
+    const bool keep = !cancel && stroke->points.size() > 1;
+    auto end = [&] {
+        if (keep && view_.addInk)
+            view_.addInk(stroke);
+        compassInk_.reset();
+        compassArc_.reset();
+    };
+    if (view_.change)
+        view_.change(end);
+    else
+        end();
+    if (view_.endCircle)
+        view_.endCircle(!keep);
+    if (keep && view_.saveDeferred)
+        view_.saveDeferred();
+}
+
+// The editor's side of the aids: the stroke the aids draw with, the protractor's dots and
+// the controls above the active aid.
+
+bool EditorScreenState::aidContactActive() const { return aids_->aidContactActive(); }
 
 InkPtr EditorScreenState::aidStroke(const QList<QPointF>& points) const {
     const NotePagePtr current = page();
@@ -355,42 +470,15 @@ InkPtr EditorScreenState::aidStroke(const QList<QPointF>& points) const {
                                             .cover = tools_.covers()});
 }
 
-void EditorScreenState::beginCompassCircle(const CompassArc& arc) {
-    if (EditorHandwriting* queue = autoHandwriting())
-        queue->pause();
-    checkpointInk();
-    compassArc = std::make_shared<CompassArc>(arc);
-    setState([&] { compassInk = aidStroke(compassArc->points); });
-}
+void EditorScreenState::finishCompass(bool cancel) { aids_->finishCompass(cancel); }
 
-void EditorScreenState::extendCompassCircle(double angle) {
-    if (!compassArc || !compassInk)
-        return;
-    const qsizetype before = compassArc->points.size();
-    compassArc->move(angle);
-    for (qsizetype i = before; i < compassArc->points.size(); ++i)
-        compassInk->points.add(compassArc->points[i]);
-    if (liveRepaint)
-        liveRepaint->bump();
-}
-
-void EditorScreenState::finishCompass(bool cancel) {
-    // Without a compass stroke there is nothing to end.
-    if (!compassInk)
-        return;
-    const InkPtr stroke = compassInk;
-    const bool keep = !cancel && stroke->points.size() > 1;
-    setState([&] {
-        if (keep)
-            addInk(stroke);
-        compassInk.reset();
-        compassArc.reset();
-    });
-    finishInkCheckpoint(!keep);
-    if (EditorHandwriting* queue = autoHandwriting())
-        queue->resume();
-    if (keep)
-        persist(PersistOptions{.defer = true});
+AidContactView EditorScreenState::aidContactView() {
+    AidContactView view;
+    view.aids = aids_.get();
+    view.markProtractor = [this](QPointF point) { markProtractor(point); };
+    view.rebuild = [this] { setState(); };
+    view.strokeLive = [this] { return liveInk != nullptr; };
+    return view;
 }
 
 void EditorScreenState::markProtractor(QPointF point) {
@@ -402,18 +490,51 @@ void EditorScreenState::markProtractor(QPointF point) {
 
 void EditorScreenState::deselectAid() { aids().deselect(); }
 
-WritingZoom& EditorScreenState::writingZoom() {
-    if (!zoom_)
-        zoom_ = new WritingZoom(*this);
-    return *zoom_;
-}
+WritingZoom& EditorScreenState::writingZoom() { return *zoom_; }
 
-void EditorScreenState::closeZoomPane() {
-    zoomPaneOpen = false;
-    zoomPanePointer.reset();
-    zoomPaneInk.reset();
-    if (zoom_)
-        zoom_->place();
+const WritingZoom& EditorScreenState::writingZoom() const { return *zoom_; }
+
+void EditorScreenState::closeZoomPane() { zoom_->closePane(); }
+
+EditorAidsView EditorScreenState::aidsView() {
+    EditorAidsView view;
+    view.page = [this] { return page(); };
+    view.visibleCentre = [this]() -> std::optional<QPointF> {
+        if (!canvas_ || !(canvas_->width() > 0) || !(canvas_->height() > 0) || !(canvas_->layout().pageScale > 0))
+            return std::nullopt;
+        return canvas_->toPage(QPointF(canvas_->width() / 2.0, canvas_->height() / 2.0));
+    };
+    view.canvasSize = [this]() -> std::optional<QSizeF> {
+        if (!canvas_ || !(canvas_->width() > 0) || !(canvas_->height() > 0))
+            return std::nullopt;
+        return QSizeF(canvas_->size());
+    };
+    view.viewScale = [this] { return viewScale(); };
+    view.persist = [this](const QString& pageId) {
+        saves_.markDirty(pageId);
+        (void)persist();
+    };
+    view.tracesAids = [this] { return tracesAids(); };
+    view.traceStarted = [this] { router_.setGestureAllowed(false); };
+    view.beginCircle = [this] {
+        if (EditorHandwriting* queue = autoHandwriting())
+            queue->pause();
+        checkpointInk();
+    };
+    view.stroke = [this](const QList<QPointF>& points) { return aidStroke(points); };
+    view.change = [this](const std::function<void()>& change) { setState(change); };
+    view.addInk = [this](const InkPtr& ink) { addInk(ink); };
+    view.endCircle = [this](bool cancel) {
+        finishInkCheckpoint(cancel);
+        if (EditorHandwriting* queue = autoHandwriting())
+            queue->resume();
+    };
+    view.saveDeferred = [this] { persist(PersistOptions{.defer = true}); };
+    view.repaintLive = [this] {
+        if (liveRepaint)
+            liveRepaint->bump();
+    };
+    return view;
 }
 
 void EditorScreenState::placeAidControls() {
@@ -431,13 +552,13 @@ void EditorScreenState::placeAidControls() {
                     self->aids().resetAidReference();
             },
             [self] {
-                if (!self || !self->mounted_ || self->pointerRouter().contactPointer() || !self->aidPointers.isEmpty() ||
-                    self->measuringAid)
+                if (!self || !self->mounted_ || self->pointerRouter().contactPointer() ||
+                    !self->aids().aidPointers().isEmpty() || self->aids().measuringAid())
                     return;
                 EditorScreenState& editor = *self;
                 editor.setState([&] {
                     editor.finishCompass();
-                    editor.aidTrace.reset();
+                    editor.aids().dropAidTrace();
                     editor.aids().removeActiveAid();
                 });
             },
@@ -446,13 +567,11 @@ void EditorScreenState::placeAidControls() {
                     (void)self->compassOpening();
             },
             this));
-        connect(&aids_->aidRevision(), &RepaintCounter::changed, chromeState_.aidControls(), [this] { placeAidControls(); });
-        connect(&aids_->aidReadout(), &ObservableText::changed, chromeState_.aidControls(), [this] { placeAidControls(); });
     }
     WritingAidControlsContent content;
     content.readout = aids_->aidReadout().value();
     content.resettable = aid->kind == QLatin1String("protractor") && aid->reference.has_value();
-    content.idle = !router_.contactPointer() && aidPointers.isEmpty() && !measuringAid;
+    content.idle = !router_.contactPointer() && !aids_->aidContactActive();
     content.compass = aid->kind == QLatin1String("compass");
     chromeState_.aidControls()->setContent(content);
     std::optional<QPointF> anchor;
@@ -507,67 +626,12 @@ bool EditorScreenState::tracesAids() const {
     return !tools_.laserOn() && !audioReview && (isPenTool() || tools_.drawsStraightLines());
 }
 
-void EditorScreenState::beginAidTrace(QPointF point) {
-    aidTrace.reset();
-    previousStrokePoint = point;
-    if (!tracesAids())
-        return;
-    const double scale = aids_->aidScreenScale();
-    const QList<DraftingAid> stack = aids_->aidStack();
-    for (qsizetype i = stack.size() - 1; i >= 0; --i) {
-        if (stack[i].kind == QLatin1String("compass"))
-            continue;
-        const WritingAidGeometry shape = WritingAidGeometry::of(stack[i]);
-        const int edge = shape.closestEdge(point);
-        const QPointF near = shape.onEdge(point, edge);
-        if (!shape.contains(point, 0) && QLineF(near, point).length() > AidTrace::kReach / scale)
-            continue;
-        aids_->select(stack[i].id);
-        aidTrace = std::make_shared<AidTrace>(stack[i], edge, point, AidTrace::kZeroSlop / scale);
-        router_.setGestureAllowed(false);
-        aids_->aidReadout().setValue(aidTrace->readout());
-        return;
-    }
-}
+void EditorScreenState::beginAidTrace(QPointF point) { aids_->beginAidTrace(point); }
 
-void EditorScreenState::captureAidDuringStroke(QPointF point) {
-    if (!tracesAids())
-        return;
-    const QPointF from = previousStrokePoint.value_or(point);
-    const QList<DraftingAid> stack = aids_->aidStack();
-    std::optional<AidCrossing> best;
-    qsizetype bestAt = -1;
-    for (qsizetype i = stack.size() - 1; i >= 0; --i) {
-        if (stack[i].kind == QLatin1String("compass"))
-            continue;
-        const std::optional<AidCrossing> crossing = WritingAidGeometry::of(stack[i]).crossing(from, point);
-        if (crossing && (!best || crossing->t < best->t)) {
-            best = crossing;
-            bestAt = i;
-        }
-    }
-    if (!best) {
-        beginAidTrace(point);
-        return;
-    }
-    aidTrace = std::make_shared<AidTrace>(stack[bestAt], best->edge, best->point, 0);
-    aidTrace->setStartPending(false);
-    aids_->select(stack[bestAt].id);
-    router_.setGestureAllowed(false);
-}
+void EditorScreenState::captureAidDuringStroke(QPointF point) { aids_->captureAidDuringStroke(point); }
 
-QPointF EditorScreenState::traceAid(QPointF point) {
-    if (!aidTrace || !tracesAids())
-        return point;
-    const QPointF projected = aidTrace->project(point);
-    aids_->aidReadout().setValue(aidTrace->readout());
-    return projected;
-}
+QPointF EditorScreenState::traceAid(QPointF point) { return aids_->traceAid(point); }
 
-void EditorScreenState::forgetAidPointers() {
-    aidPointers.clear();
-    aidTouches.clear();
-    aidTrace.reset();
-}
+void EditorScreenState::forgetAidPointers() { aids_->forgetAidPointers(); }
 
 }  // namespace notes

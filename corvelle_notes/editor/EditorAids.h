@@ -3,20 +3,30 @@
 // The drafting aids of the current page as the editor keeps them: which aid is active,
 // the ids handed out, the read-out beside the active aid and the revision the aid layer
 // repaints on. Aids are added and removed here and every change is saved through the
-// view's persist step; nothing here makes an undo entry.
+// view's persist step; adding, moving or removing an aid makes no undo entry.
+//
+// It also owns what a contact does with the aids while it lasts: the pointers that hold
+// or measure on an aid (the pointer router's AidContact reports them), the fingers
+// resting on an aid, the trace a pen stroke follows along an aid edge (AidTrace) with the
+// last stroke point, and the compass circle being drawn with its stroke (one ink undo
+// record through the view, kept or dropped by finishCompass).
 //
 // The component reaches the editor only through EditorAidsView.
 
 #include "editor/EditorObservables.h"
 #include "ink/WritingAidGeometry.h"
+#include "model/Ink.h"
 #include "model/NotePage.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointF>
+#include <QSet>
 #include <QSizeF>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace notes {
@@ -34,6 +44,23 @@ struct EditorAidsView {
     std::function<double()> viewScale{};
     // Marks the page changed and saves it with the editor's defaults.
     std::function<void(const QString& pageId)> persist{};
+    // Whether the chosen tool's strokes follow aid edges now.
+    std::function<bool()> tracesAids{};
+    // A stroke began to follow an aid edge: its contact stays a stroke (no pan or pinch).
+    std::function<void()> traceStarted{};
+    // The compass circle's ink: pauses the handwriting conversion and opens the ink undo
+    // record (beginCircle); a stroke of the current pen over the points, on the active
+    // layer above everything (stroke); the change as a rebuild (change); the stroke joins
+    // the page (addInk); closes the record, cancelled when the stroke is dropped, and lets
+    // the conversion go on (endCircle); a deferred save (saveDeferred); the live layer
+    // repaints (repaintLive).
+    std::function<void()> beginCircle{};
+    std::function<InkPtr(const QList<QPointF>&)> stroke{};
+    std::function<void(const std::function<void()>&)> change{};
+    std::function<void(const InkPtr&)> addInk{};
+    std::function<void(bool cancel)> endCircle{};
+    std::function<void()> saveDeferred{};
+    std::function<void()> repaintLive{};
 };
 
 // A circle being drawn by turning the compass: its points from the start angle on, one
@@ -56,6 +83,8 @@ struct CompassArc {
 
 // A direction normalised into -pi .. pi.
 double normalisedAngle(double angle);
+
+class AidTrace;
 
 class EditorAids : public QObject {
     Q_OBJECT
@@ -144,8 +173,62 @@ public:
     // snap nor serve as targets).
     void snapAidEdges(DraftingAid& aid) const;
 
+    // The pointers that hold an aid, and whether one measures on a protractor (the
+    // pointer router's aid contact reports them).
+    const QSet<qint64>& aidPointers() const { return aidPointers_; }
+    void holdAidPointer(qint64 pointer) { aidPointers_.insert(pointer); }
+    void releaseAidPointer(qint64 pointer) { aidPointers_.remove(pointer); }
+    bool measuringAid() const { return measuringAid_; }
+    void setMeasuringAid(bool measuring) { measuringAid_ = measuring; }
+    // The fingers resting on an aid, by pointer.
+    const QHash<qint64, QPointF>& aidTouches() const { return aidTouches_; }
+    void touchAid(qint64 pointer, QPointF point) { aidTouches_.insert(pointer, point); }
+    // A pointer holds or measures on an aid.
+    bool aidContactActive() const { return !aidPointers_.isEmpty() || measuringAid_; }
+    // Lets go of every aid pointer and touch (the measuring flag stays) and drops the
+    // trace.
+    void forgetAidPointers();
+    void clearAidPointers();
+
+    // The trace the live stroke follows, or none; the stroke point before the current one,
+    // where a crossing of an aid edge is looked for.
+    AidTrace* aidTrace() const { return aidTrace_.get(); }
+    void dropAidTrace() { aidTrace_.reset(); }
+    std::optional<QPointF> previousStrokePoint() const { return previousStrokePoint_; }
+    void setPreviousStrokePoint(QPointF point) { previousStrokePoint_ = point; }
+    // A stroke starts at the point: the trace goes, and the topmost aid (compasses aside)
+    // whose edge lies within AidTrace::kReach screen pixels, or under the point, starts a
+    // trace along its nearest edge and becomes the active aid.
+    void beginAidTrace(QPointF point);
+    // A stroke point without a trace: the first edge crossed by the segment from the last
+    // stroke point starts a trace there; without a crossing, as beginAidTrace.
+    void captureAidDuringStroke(QPointF point);
+    // The point a traced stroke uses for a pen point (its projection on the traced edge,
+    // the read-out updated), or the point itself without a trace.
+    QPointF traceAid(QPointF point);
+
+    // The compass circle being drawn and its stroke, or none.
+    const CompassArc* compassArc() const { return compassArc_.get(); }
+    const InkPtr& compassInk() const { return compassInk_; }
+    // Opens the circle as one ink undo record with its stroke; each turn grows it.
+    void beginCompassCircle(const CompassArc& arc);
+    void extendCompassCircle(double angle);
+    // Ends the circle: its stroke stays on the page unless this is a cancel or it has one
+    // point only (then the record is cancelled); a kept stroke is saved deferred. Nothing
+    // without a circle.
+    void finishCompass(bool cancel = false);
+    // Tests: a compass stroke running (none: no circle), without an undo record.
+    void setCompassInkForTesting(InkPtr stroke) { compassInk_ = std::move(stroke); }
+
 private:
     EditorAidsView view_;
+    QSet<qint64> aidPointers_;
+    bool measuringAid_ = false;
+    QHash<qint64, QPointF> aidTouches_;
+    std::shared_ptr<AidTrace> aidTrace_;
+    std::optional<QPointF> previousStrokePoint_;
+    std::shared_ptr<CompassArc> compassArc_;
+    InkPtr compassInk_;
     std::optional<qint64> selectedAidId_;
     qint64 lastAidId_ = 0;
     ObservableText readout_;

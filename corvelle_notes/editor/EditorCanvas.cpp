@@ -255,9 +255,9 @@ void EditorScreenState::buildCanvas() {
     input.tool = tools_.tool();
     input.penKind = tools_.penKind();
     input.liveInk = liveInk;
-    input.zoomPaneInk = zoomPaneInk;
-    input.compassInk = compassInk;
-    if (zoomPaneOpen && tools_.editing())
+    input.zoomPaneInk = writingZoom().zoomPaneInk();
+    input.compassInk = aids_->compassInk();
+    if (writingZoom().zoomPaneOpen() && tools_.editing())
         input.writingZoomRegion = writingZoom().region();
     input.aidStack = [this] { return aids_->aidStack(); };
     input.aidRevision = &aids_->aidRevision();
@@ -273,7 +273,7 @@ void EditorScreenState::buildCanvas() {
     input.handMode = tools_.pans() || stylusOnly();
     input.updated = note()->updated;
     input.pdfDocument = document_->pdfDocument();
-    input.previewsPaused = liveInk || zoomPaneInk || (router_.contactPointer() && tools_.erases());
+    input.previewsPaused = liveInk || writingZoom().zoomPaneInk() || (router_.contactPointer() && tools_.erases());
     input.comments = commentViewsInput();
     canvas_->build(std::move(input));
 

@@ -5,6 +5,7 @@
 #include "design/GlassDialog.h"
 #include "design/TopSnackBar.h"
 #include "editor/EditorScreenState.h"
+#include "editor/WritingZoom.h"
 #include "design/math/MathExpressionLayout.h"
 #include "model/AppClock.h"
 #include "shell/NotesAppearance.h"
@@ -56,7 +57,7 @@ EditorHandwriting::Callbacks EditorHandwritingHooks::callbacks() {
 }
 
 bool EditorHandwritingHooks::pageCheck(const NotePagePtr& page) const {
-    return editor_.mounted() && page && editor_.page() == page && !editor_.pointerRouter().contactPointer() && !editor_.zoomPanePointer;
+    return editor_.mounted() && page && editor_.page() == page && !editor_.pointerRouter().contactPointer() && !editor_.writingZoom().zoomPanePointer();
 }
 
 void EditorHandwritingHooks::failed() { editor_.notice(kFailed); }

@@ -471,7 +471,7 @@ void EditorScreenState::toggleStylusOnly() {
 }
 
 void EditorScreenState::togglePageColumns() {
-    if (busy || router_.contactPointer() || crossPagePointer || editedText)
+    if (busy || router_.contactPointer() || crossPage().crossPagePointer() || editedText)
         return;
     stopScroll();
     setState([this] {
@@ -488,7 +488,7 @@ void EditorScreenState::bookmarkRecording() {
 // Reading mode -----------------------------------------------------------------------------
 
 void EditorScreenState::toggleReadingMode() {
-    if (router_.contactPointer() || aidContactActive() || !aidTouches.isEmpty())
+    if (router_.contactPointer() || aidContactActive() || !aids_->aidTouches().isEmpty())
         return;
     if (tools_.editing()) {
         chromeState_.setToolBeforeReading(tools_.tool());

@@ -2,6 +2,7 @@
 // editor's page-list component.
 
 #include "editor/EditorScreenState.h"
+#include "editor/WritingZoom.h"
 
 #include "editor/EditorDocument.h"
 #include "editor/PageRail.h"
@@ -170,9 +171,9 @@ EditorDocumentView EditorScreenState::documentView() {
                                  : engine::readyFuture(std::optional<PageCreationResult>());
     };
     view.confirmDeletion = [](QWidget* context, int count) { return confirmNotebookPageDeletion(context, count); };
-    view.crossingPages = [self] { return self && self->crossPagePointer.has_value(); };
+    view.crossingPages = [self] { return self && self->crossPage().crossPagePointer().has_value(); };
     view.contactHoldsPage = [self] {
-        return self && ((self->pointerRouter().contactPointer() && !self->pointerRouter().panning()) || self->zoomPanePointer || self->aidContactActive());
+        return self && ((self->pointerRouter().contactPointer() && !self->pointerRouter().panning()) || self->writingZoom().zoomPanePointer() || self->aidContactActive());
     };
     view.pageOffset = [self](int i) { return self ? self->pageOffset(i) : QPointF(); };
     view.leavePage = [self](bool jump) {
@@ -184,7 +185,7 @@ EditorDocumentView EditorScreenState::documentView() {
             self->enterPage(jump, keepHistory, shift);
     };
     view.contactActive = [self] { return self && self->router_.contactActive(); };
-    view.refreshWaits = [self] { return self && (self->router_.contactPointer() || self->zoomPanePointer); };
+    view.refreshWaits = [self] { return self && (self->router_.contactPointer() || self->writingZoom().zoomPanePointer()); };
     view.sharedPageRefreshed = [self](const NotePagePtr& current) {
         if (!self)
             return;

@@ -4,6 +4,7 @@
 #include "editor/EditorScreenState.h"
 
 #include "documents/NoteActivity.h"
+#include "editor/ContactFactory.h"
 #include "editor/CrossPageContact.h"
 #include "editor/EditorAids.h"
 #include "editor/EditorDocument.h"
@@ -12,6 +13,7 @@
 #include "editor/InkContact.h"
 #include "editor/PageCanvas.h"
 #include "editor/ShapeHold.h"
+#include "editor/WritingZoom.h"
 #include "ink/ShapeTidy.h"
 #include "model/Library.h"
 #include "design/SafeInsets.h"
@@ -35,7 +37,7 @@ EditorViewportView EditorScreenState::viewportView() {
         return std::pair(std::move(sizes), built ? canvas_->input().index : document_->index());
     };
     view.canvasSize = [this] { return canvas_ ? QSizeF(canvas_->size()) : QSizeF(); };
-    view.holdsPage = [this] { return editedText || liveInk || crossPagePointer; };
+    view.holdsPage = [this] { return editedText || liveInk || crossPage_->crossPagePointer(); };
     view.activatePage = [this](int i) { activateContinuousPage(i); };
     view.recordVisit = [this] {
         if (mounted_ && screen_.library)
@@ -124,7 +126,7 @@ void EditorScreenState::leavePage(bool jump) {
         tapTimer->stop();
     cancelShapeHold();
     holdAnchor.reset();
-    aidTrace.reset();
+    aids_->dropAidTrace();
     if (autoHandwriting_)
         autoHandwriting_->cancel();
     if (jump) {
@@ -154,10 +156,57 @@ void EditorScreenState::enterPage(bool jump, bool keepHistory, QPointF shift) {
 
 // --- contacts over the strip and the shape hold ---------------------------------------------------
 
-CrossPageContact& EditorScreenState::crossPage() {
-    if (!crossPage_)
-        crossPage_ = std::make_unique<CrossPageContact>(*this);
-    return *crossPage_;
+CrossPageContactView EditorScreenState::crossPageView() {
+    CrossPageContactView view;
+    view.toPageBox = [this](QPointF global) -> std::optional<QPointF> {
+        if (!canvas_ || !canvas_->pageBox() || canvas_->layout().pageBox.isEmpty())
+            return std::nullopt;
+        bool invertible = false;
+        const QTransform toBox = canvas_->pageBox()->deviceTransform().inverted(&invertible);
+        if (!invertible)
+            return std::nullopt;
+        return toBox.map(canvas_->mapFromGlobal(global));
+    };
+    view.strip = [this] { return pageStrip(); };
+    view.nearbyPages = [this] { return nearbyPages(); };
+    view.notebook = [this] { return note(); };
+    view.page = [this] { return page(); };
+    view.currentIndex = [this] { return document_->index(); };
+    view.activatePage = [this](int index, bool keepHistory) { activateContinuousPage(index, keepHistory); };
+    view.takesNeighbourDown = [this](const series::PointerEvent& event) {
+        return tools_.editing() && !tools_.laserOn() && !audioReview && !busy && !router_.contactPointer() &&
+               !zoom_->zoomPanePointer() && !editedText && ContactFactory::crossesPages(tools_.tool()) &&
+               !(stylusOnly() && !event.isStylus());
+    };
+    view.routes = [this] { return !tools_.laserOn() && !aids_->aidTrace() && ContactFactory::writesInk(tools_.tool()); };
+    view.contactPointer = [this] { return router_.contactPointer(); };
+    view.down = [this](series::PointerEvent& event, double width) { down(event, width, false); };
+    view.move = [this](series::PointerEvent& event, double width) { move(event, width); };
+    view.up = [this](series::PointerEvent& event) { up(event); };
+    view.forgetStrokeEndTime = [this] { router_.forgetStrokeEndTime(); };
+    view.holdStroke = [this] {
+        router_.setGestureAllowed(false);
+        convertStroke = false;
+    };
+    view.liveInk = [this] { return liveInk; };
+    view.history = &history_;
+    view.change = [this](const std::function<void()>& change) { setState(change); };
+    view.markDirty = [this](const QString& pageId) { saves_.markDirty(pageId); };
+    view.holdLive = [this](const InkPtr& live) {
+        liveInk = live;
+        checkpointInk();
+        shapeHeld = true;
+        if (InkContact* ink = inkContact())
+            ink->restartFilter();
+    };
+    view.closed = [this] {
+        tapAnchor.reset();
+        tapTexts.clear();
+        if (tapTimer)
+            tapTimer->stop();
+        syncInkActivity();
+    };
+    return view;
 }
 
 void EditorScreenState::beginVisiblePageContact(const series::PointerEvent& event) {
@@ -175,7 +224,7 @@ void EditorScreenState::endVisiblePageContact(const series::PointerEvent& event)
 bool EditorScreenState::routeAcrossPages(series::PointerEvent& event) { return crossPage().routeAcrossPages(event); }
 
 void EditorScreenState::finishCrossPageContact() {
-    if (crossPagePointer || !crossPageRecords.isEmpty())
+    if (crossPage().open())
         crossPage().finish();
 }
 
@@ -193,7 +242,7 @@ ShapeHold& EditorScreenState::shapeHold() {
 }
 
 void EditorScreenState::armShapeHold(QPointF point) {
-    if (!liveInk || aidTrace || convertStroke)
+    if (!liveInk || aids_->aidTrace() || convertStroke)
         return;
     shapeHold().arm(point, holdAnchor);
 }
@@ -207,7 +256,7 @@ void EditorScreenState::holdShape() {
     if (!liveInk || shapeHeld)
         return;
     // A shape over several pages is joined in the strip and cut again per page.
-    if (crossPagePointer && crossPage().snapCrossPageShape({}))
+    if (crossPage().crossPagePointer() && crossPage().snapCrossPageShape({}))
         return;
     const std::optional<QList<QPointF>> shape = tidyShape(liveInk->points.items());
     if (!shape)

@@ -4,6 +4,7 @@
 // watch and notice, the question before closing and the close button.
 
 #include "editor/EditorScreenState.h"
+#include "editor/WritingZoom.h"
 
 #include "corvelle_ui/overlay/SeriesOverlay.h"
 #include "design/NotesFormSheet.h"
@@ -44,7 +45,7 @@ QWidget* closePrompt() {
 }  // namespace
 
 bool EditorScreenState::saveBlockedByContact(bool crossPage) const {
-    return router_.contactPointer() || zoomPanePointer || compassInk || (crossPage && crossPagePointer);
+    return router_.contactPointer() || writingZoom().zoomPanePointer() || aids_->compassInk() || (crossPage && crossPage_->crossPagePointer());
 }
 
 EditorScreenState::ForwardMark EditorScreenState::forwardMarkOf(const NotePage& page, const NoteText& text) {

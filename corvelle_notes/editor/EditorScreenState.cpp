@@ -16,6 +16,7 @@
 #include "editor/EditorHandwritingHooks.h"
 #include "editor/EditorRecording.h"
 #include "editor/WritingIntent.h"
+#include "editor/WritingZoom.h"
 #include "engine/MethodChannel.h"
 #include "ink/InkActivity.h"
 #include "ink/StickyInk.h"
@@ -71,24 +72,13 @@ EditorScreenState::EditorScreenState(EditorScreen screen, QWidget* parent)
         documentView(), std::clamp(screen_.initialPage, 0, int(screen_.notebook->pages.size()) - 1));
     viewport_ = new EditorViewport(viewportView(), this);
     liveRepaint = new RepaintCounter(this);
-    EditorAidsView aidsView;
-    aidsView.page = [this] { return page(); };
-    aidsView.visibleCentre = [this]() -> std::optional<QPointF> {
-        if (!canvas_ || !(canvas_->width() > 0) || !(canvas_->height() > 0) || !(canvas_->layout().pageScale > 0))
-            return std::nullopt;
-        return canvas_->toPage(QPointF(canvas_->width() / 2.0, canvas_->height() / 2.0));
-    };
-    aidsView.canvasSize = [this]() -> std::optional<QSizeF> {
-        if (!canvas_ || !(canvas_->width() > 0) || !(canvas_->height() > 0))
-            return std::nullopt;
-        return QSizeF(canvas_->size());
-    };
-    aidsView.viewScale = [this] { return viewScale(); };
-    aidsView.persist = [this](const QString& pageId) {
-        saves_.markDirty(pageId);
-        (void)persist();
-    };
-    aids_ = std::make_unique<EditorAids>(std::move(aidsView));
+    aids_ = std::make_unique<EditorAids>(aidsView());
+    // The aid controls follow every change of the aids and of the read-out themselves, so
+    // that an aid added or moved without a rebuild shows its controls at once.
+    connect(&aids_->aidRevision(), &RepaintCounter::changed, this, [this] { placeAidControls(); });
+    connect(&aids_->aidReadout(), &ObservableText::changed, this, [this] { placeAidControls(); });
+    zoom_ = new WritingZoom(*this);
+    crossPage_ = std::make_unique<CrossPageContact>(crossPageView());
     EditorSelectionView selectionView;
     selectionView.page = [this] { return page(); };
     selectionView.change = [this](const std::function<void()>& change) { setState(change); };
@@ -381,7 +371,7 @@ void EditorScreenState::checkpoint(NotePagePtr snapshot, bool prepareSticky) {
 }
 
 void EditorScreenState::history(bool undo) {
-    if (router_.contactPointer() || crossPagePointer || zoomPanePointer || compassInk)
+    if (router_.contactPointer() || crossPage().crossPagePointer() || writingZoom().zoomPanePointer() || aids_->compassInk())
         return;
     finishInlineComment(false);
     leaveCommentPlacement();

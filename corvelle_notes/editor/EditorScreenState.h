@@ -35,6 +35,8 @@
 #include "documents/PageCreation.h"
 #include "documents/PdfEngine.h"
 #include "editor/ColorSampler.h"
+#include "editor/CrossPageContact.h"
+#include "editor/EditorAids.h"
 #include "editor/EditorChromeState.h"
 #include "editor/CommentViews.h"
 #include "editor/EditorDocument.h"
@@ -107,8 +109,6 @@ struct ChromeMetrics;
 class PageCanvas;
 class WritingIntent;
 class AidTrace;
-struct CompassArc;
-class EditorAids;
 class Contact;
 class InkContact;
 class EditorDocument;
@@ -116,7 +116,6 @@ class EditorPhotos;
 class EditorComments;
 class PageRail;
 class ShapeHold;
-class CrossPageContact;
 
 // The screen description of one note pane; every field is set by the workspace's pane
 // builder. An empty callback stands for "none".
@@ -290,7 +289,9 @@ public:
 
     // Cross-page contacts and shape hold (CrossPageContact.h, ShapeHold.h; wired in
     // EditorPages.cpp) ----------------------------------------------------------------------
-    CrossPageContact& crossPage();
+    // The cross-page contact's routing and its state (made with the editor).
+    CrossPageContact& crossPage() { return *crossPage_; }
+    const CrossPageContact& crossPage() const { return *crossPage_; }
     // A pen-down beside the current page that may land on a neighbouring one, its moves and
     // its lift (the pointer router calls them for pointers off the page).
     void beginVisiblePageContact(const series::PointerEvent& event);
@@ -449,15 +450,16 @@ public:
     // Drafting aids and the writing zoom window.
     // The drafting aids of the current page (EditorAids.h).
     EditorAids& aids() { return *aids_; }
-    // The writing zoom window (WritingZoom.h), made on first use.
+    // The writing zoom window (WritingZoom.h): whether it is open, its region, the stroke
+    // written in it (made with the editor).
     class WritingZoom& writingZoom();
+    const class WritingZoom& writingZoom() const;
     const EditorAids& aids() const { return *aids_; }
+    // The narrow view an aid contact of the pointer router is given.
+    struct AidContactView aidContactView();
     bool aidContactActive() const;
+    // Ends the compass circle (EditorAids::finishCompass).
     void finishCompass(bool cancel = false);
-    // The compass circle: opened as one ink undo record with its stroke on the active
-    // layer, grown by each turn, kept or dropped by finishCompass.
-    void beginCompassCircle(const CompassArc& arc);
-    void extendCompassCircle(double angle);
     // A protractor's dot at the page point, as one undo step.
     void markProtractor(QPointF point);
     // A stroke of the current pen over the points, on the active layer above everything.
@@ -737,23 +739,6 @@ public:
     int tapUndoLength = 0;
     std::optional<StickyTap> stickyTap;
 
-    // Cross-page contacts ----------------------------------------------------------------
-    std::optional<qint64> crossPagePointer;
-    std::optional<QPointF> crossPageLastPosition;
-    bool routingGuard = false;
-    bool crossRouting = false;
-    QList<std::shared_ptr<InkHistory>> crossPageRecords;
-    std::optional<int> crossPageUndoBase;
-    QList<std::pair<NotePagePtr, InkPtr>> crossPagePieces;
-    std::optional<qint64> neighbourPointer;
-    std::optional<QTransform> neighbourMatrix;
-    double neighbourWidth = 0.0;
-
-    // Set by other families and read by input
-    std::optional<qint64> zoomPanePointer;
-    InkPtr zoomPaneInk;
-    InkPtr compassInk;
-
     // Selection and page objects -----------------------------------------------------------
     std::shared_ptr<NoteText> editedText;
     // The active object's text is edited in place (its box has the keyboard).
@@ -800,20 +785,6 @@ public:
     // so that it fills at most 94 % of it, never in) over 480 ms.
     void revealAddedComment();
     const EditorComments& comments() const { return *comments_; }
-
-    // Drafting aids and the writing zoom window -----------------------------------------------
-    bool zoomPaneOpen = false;
-    QPointer<class WritingZoom> zoom_;
-    std::shared_ptr<AidTrace> aidTrace;
-    // The last stroke point before the current one, where a crossing of an aid edge is
-    // looked for.
-    std::optional<QPointF> previousStrokePoint;
-    QSet<qint64> aidPointers;
-    // A pointer measures on a protractor.
-    bool measuringAid = false;
-    QHash<qint64, QPointF> aidTouches;
-    QPointF zoomPanePosition{40, 100};
-    std::shared_ptr<CompassArc> compassArc;
 
     // Chrome, recording and eyedropper ----------------------------------------------------------
     bool audioReview = false;
@@ -917,11 +888,16 @@ private:
     const NoteText* objectMoveSnapped_ = nullptr;
     std::unique_ptr<EditorDocument> document_;
     std::unique_ptr<EditorAids> aids_;
+    // The narrow view the aids are given.
+    EditorAidsView aidsView();
+    QPointer<class WritingZoom> zoom_;
     std::unique_ptr<EditorPhotos> photos_;
     std::unique_ptr<EditorComments> comments_;
     EditorViewport* viewport_ = nullptr;
     std::unique_ptr<ShapeHold> shapeHold_;
     std::unique_ptr<CrossPageContact> crossPage_;
+    // The narrow view the cross-page contact is given.
+    CrossPageContactView crossPageView();
     QPointer<PageRail> pageRail_;
     PageCanvas* canvas_ = nullptr;
     QTimer* pdfProgressTimer_ = nullptr;

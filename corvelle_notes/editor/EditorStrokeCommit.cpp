@@ -52,7 +52,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
                 tapTimer->stop();
             tapAnchor.reset();
             tapTexts.clear();
-            aidTrace.reset();
+            aids_->dropAidTrace();
             holdAnchor.reset();
             liveInk.reset();
             router_.dropPan();
@@ -76,14 +76,14 @@ void EditorScreenState::up(series::PointerEvent& event) {
     }
 
     // A cross-page contact whose pointer lifts off the page.
-    if (crossPagePointer == event.pointer && !router_.contactPointer() && !crossRouting) {
+    if (crossPage().crossPagePointer() == event.pointer && !router_.contactPointer() && !crossPage().crossRouting()) {
         finishCrossPageContact();
         persist(PersistOptions{.defer = true});
         return;
     }
 
     // Only the contact's own pointer ends it.
-    if (aidPointers.contains(event.pointer) || router_.contactPointer() != event.pointer)
+    if (aids_->aidPointers().contains(event.pointer) || router_.contactPointer() != event.pointer)
         return;
 
     // The shape hold ends.
@@ -118,7 +118,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
             return;
         }
         setState([&] {
-            aidTrace.reset();
+            aids_->dropAidTrace();
             finishInkCheckpoint(true);
             liveInk.reset();
             router_.releaseContact();
@@ -133,7 +133,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
     const std::shared_ptr<Contact> contact = contact_;
     const bool saves = !contact || contact->savesOnUp();
     contactChanged([&] { commitContact(event); });
-    aidTrace.reset();
+    aids_->dropAidTrace();
     finishInkCheckpoint();
     if (EditorHandwriting* queue = autoHandwritingQueue())
         queue->resume();
@@ -153,7 +153,7 @@ void EditorScreenState::commitContact(const series::PointerEvent& event) {
     if (const int found = pageIndexOf(current->id); found >= 0) {
         document().setIndex(found);
     } else {
-        aidTrace.reset();
+        aids_->dropAidTrace();
         liveInk.reset();
         router_.releaseContact();
         finishInkCheckpoint(true);
@@ -178,8 +178,8 @@ void EditorScreenState::checkpointInk() {
     const NotePagePtr current = page();
     saves_.markDirty(current->id);
     const std::shared_ptr<InkHistory>& record = history_.openInkRecord(current->id);
-    if (crossPagePointer)
-        crossPageRecords.append(record);
+    if (crossPage().crossPagePointer())
+        crossPage().addCrossPageRecord(record);
 }
 
 void EditorScreenState::addInk(const InkPtr& ink) {

@@ -5,6 +5,7 @@
 // pen-up and the ink undo record.
 
 #include "editor/EditorScreenState.h"
+#include "editor/WritingZoom.h"
 
 #include "editor/ContactFactory.h"
 #include "editor/EditorHandwriting.h"
@@ -70,9 +71,9 @@ QPointF EditorScreenState::point(QPointF local, double laidOutWidth) {
     const QPointF p(std::clamp(local.x() * scale, 0.0, current->width),
                     std::clamp(local.y() * scale, 0.0, current->height));
     // The drafting aids may pick up a stroke that runs along one of them.
-    if (liveInk && !aidTrace && !current->draftingAids.isEmpty())
+    if (liveInk && !aids_->aidTrace() && !current->draftingAids.isEmpty())
         captureAidDuringStroke(p);
-    previousStrokePoint = p;
+    aids_->setPreviousStrokePoint(p);
     return traceAid(p);
 }
 
@@ -106,7 +107,7 @@ QPointF EditorScreenState::writingSnap(QPointF point, const QSet<const NoteText*
 
 QList<QPointF> EditorScreenState::writingSnaps(const QList<QPointF>& points, const QSet<const NoteText*>& excluded,
                                                const QSet<const Ink*>& excludedInks) {
-    if (aidTrace)
+    if (aids_->aidTrace())
         return points;
     const NotesAppearance& appearance = NotesAppearance::instance();
     if (!appearance.snapGrid && !appearance.snapObjects)
@@ -129,7 +130,7 @@ std::function<QList<QPointF>(const QList<QPointF>&)> EditorScreenState::writingS
                const QList<QPointF>& points) {
         const NotesAppearance& appearance = NotesAppearance::instance();
         const NotePagePtr current = page();
-        if (aidTrace || !current || (!appearance.snapGrid && !appearance.snapObjects))
+        if (aids_->aidTrace() || !current || (!appearance.snapGrid && !appearance.snapObjects))
             return points;
         if (!kept->targets || kept->page != current.get() || kept->inks != current->ink.size() ||
             kept->objects != current->texts.size()) {
@@ -155,8 +156,8 @@ void EditorScreenState::syncInkActivity(bool immediate) {
     const bool resumed = !lifecycle || lifecycle->resumed();
     const bool contactWrites =
         router_.contactPointer() && !router_.panning() && (liveInk || (contact_ && contact_->writesWithoutInk()));
-    const bool writing = resumed && (crossPagePointer.has_value() || contactWrites ||
-                                     (zoomPanePointer && zoomPaneInk) || compassInk || !aidPointers.isEmpty());
+    const bool writing = resumed && (crossPage().crossPagePointer().has_value() || contactWrites ||
+                                     (writingZoom().zoomPanePointer() && writingZoom().zoomPaneInk()) || aids_->compassInk() || !aids_->aidPointers().isEmpty());
     if (writing == inkActivityReported && !(immediate && !writing))
         return;
     inkActivityReported = writing;
@@ -226,7 +227,7 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
     // holds its own contact.
     if (palm)
         return;
-    if (zoomPanePointer)
+    if (writingZoom().zoomPanePointer())
         return;
 
     const bool touch = event.kind == series::PointerKind::Touch;
@@ -286,7 +287,7 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
         return;
     }
     // A cross-page contact left open by an earlier pointer is closed.
-    if (crossPagePointer && !crossRouting)
+    if (crossPage().crossPagePointer() && !crossPage().crossRouting())
         finishCrossPageContact();
     current = page();
     // The page visit, for the recording's page marks.
@@ -302,8 +303,8 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
         return;
     const QPointF start = made->start(point(event.position, laidOutWidth));
     // The cross-page contact's last position, the time and the first pressure.
-    if (!crossRouting)
-        crossPageLastPosition = event.screenPosition;
+    if (!crossPage().crossRouting())
+        crossPage().setCrossPageLastPosition(event.screenPosition);
     // What the contact records: an ink record, a page copy, or nothing (a lasso).
     const Contact::Record record = made->record();
     // The tap anchor, for the dot a double tap leaves.
@@ -340,7 +341,7 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
     EditorHandwriting* queue = autoHandwritingQueue();
     if (queue)
         queue->pause();
-    convertStroke = queue && queue->enabled() && made->convertsHandwriting() && !tools_.laserOn() && !aidTrace;
+    convertStroke = queue && queue->enabled() && made->convertsHandwriting() && !tools_.laserOn() && !aids_->aidTrace();
     // The contact begins.
     holdContactPage();
     router_.holdContact(event.pointer, start);
@@ -374,7 +375,7 @@ void EditorScreenState::move(series::PointerEvent& event, double laidOutWidth) {
     if (routeAcrossPages(event))
         return;
     // Only the contact's pointer goes on.
-    if (aidPointers.contains(event.pointer) || router_.contactPointer() != event.pointer)
+    if (aids_->aidPointers().contains(event.pointer) || router_.contactPointer() != event.pointer)
         return;
     router_.noteContactEvent(event);
 

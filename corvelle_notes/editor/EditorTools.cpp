@@ -6,6 +6,7 @@
 #include "editor/EditorComments.h"
 
 #include "editor/EditorScreenState.h"
+#include "editor/WritingZoom.h"
 #include "editor/PenDockCards.h"
 #include "editor/SavedPen.h"
 #include "design/ToolBubble.h"
@@ -191,11 +192,11 @@ void EditorScreenState::chooseTool(Tool chosen) {
         lassoTargetMenu();
         return;
     }
-    if (zoomPanePointer || aidContactActive() || !aidTouches.isEmpty())
+    if (writingZoom().zoomPanePointer() || aidContactActive() || !aids_->aidTouches().isEmpty())
         return;
-    aidTrace.reset();
+    aids_->dropAidTrace();
     setLastActiveEditor(this);
-    if (router_.contactPointer() || crossPagePointer)
+    if (router_.contactPointer() || crossPage().crossPagePointer())
         return;
     finishInlineComment();
     leaveCommentPlacement();
@@ -249,7 +250,7 @@ void EditorScreenState::pencilShortcut() {
     if (!tools_.editing())
         return;
     const bool fromPen = isPenTool();
-    if (zoomPanePointer)
+    if (writingZoom().zoomPanePointer())
         return;
     // A stroke in progress is committed first, as if the pen were lifted.
     if (router_.contactPointer() && router_.lastContactEvent()) {

@@ -76,7 +76,7 @@ void InkContact::begin(const ContactStart& start) {
         InkOptions{.z = current->nextZ(),
                    .layerId = current->activeLayerId,
                    .penStyle = penKindName(editor.tools().penKind()),
-                   .smooth = !style_.straight && !editor.aidTrace,
+                   .smooth = !style_.straight && !editor.aids().aidTrace(),
                    .linePattern = editor.linePattern,
                    .pressures = {start.width},
                    .nibs = {start.nib},
@@ -119,14 +119,14 @@ bool InkContact::move(QPointF p, const series::PointerEvent& event) {
             liveInk->pressures.add(width);
         else
             liveInk->pressures.set(1, width);
-    } else if (editor.aidTrace) {
+    } else if (editor.aids().aidTrace()) {
         // A traced stroke takes the points along the edge as they come.
         liveInk->setSmooth(false);
         const QPointF nib = editor.eventNib(event);
         const double width = editor.eventPressure(event);
         const double contact = editor.contactPressure(event);
         const QPointF from = liveInk->points.isEmpty() ? p : liveInk->points.last();
-        for (const QPointF& sample : editor.aidTrace->samples(from, p)) {
+        for (const QPointF& sample : editor.aids().aidTrace()->samples(from, p)) {
             liveInk->points.add(sample);
             liveInk->pressures.add(width);
             liveInk->nibs.add(nib);
@@ -166,14 +166,14 @@ void InkContact::commit(const series::PointerEvent& event) {
         usableRange && (peakPressure_ - event.pressureMin) / (event.pressureMax - event.pressureMin) < 0.02 &&
         std::all_of(stroke.points.begin(), stroke.points.end(),
                     [&](QPointF p) { return distance(p, stroke.points.first()) * scale <= 0.8; })) {
-        editor.aidTrace.reset();
+        editor.aids().dropAidTrace();
         editor.liveInk.reset();
         editor.pointerRouter().releaseContact();
         editor.finishInkCheckpoint(true);
         return;
     }
     // The sample the filter held back, and the lift-off hook.
-    if (!style_.straight && !editor.shapeHeld && !editor.aidTrace) {
+    if (!style_.straight && !editor.shapeHeld && !editor.aids().aidTrace()) {
         const std::span<const QPointF> held = liveFilter_.finish();
         const QPointF nib = stroke.nibs.isEmpty() ? QPointF() : stroke.nibs.last();
         const auto widths = liveFilter_.widthPressures();
@@ -219,7 +219,7 @@ void InkContact::commit(const series::PointerEvent& event) {
         return;
     }
     // The stroke joins the page.
-    if (style_.pen && !editor.crossPagePointer && !editor.tools().laserOn() && !editor.shapeHeld && !editor.aidTrace &&
+    if (style_.pen && !editor.crossPage().crossPagePointer() && !editor.tools().laserOn() && !editor.shapeHeld && !editor.aids().aidTrace() &&
         !stroke.commentId)
         closeHandwrittenLoop(stroke, scale);
     attachStickyInk(*current, stroke);

@@ -192,8 +192,8 @@ void PointerRouter::forgetPointers() {
     if (aidContact_) {
         editor_.finishCompass();
         aidContact_.reset();
-        editor_.aidPointers.clear();
-        editor_.measuringAid = false;
+        editor_.aids().clearAidPointers();
+        editor_.aids().setMeasuringAid(false);
         editor_.aids().persistWritingAids();
     }
     // A selection drag that loses its pointer keeps what it did.
@@ -349,8 +349,8 @@ bool PointerRouter::startAidContact(const series::PointerEvent& event) {
         if (!aidContact_->down(event, point))
             return false;
         for (const qint64 held : aidContact_->pointers())
-            editor.aidPointers.insert(held);
-        editor.measuringAid = aidContact_->measuring();
+            editor.aids().holdAidPointer(held);
+        editor.aids().setMeasuringAid(aidContact_->measuring());
         return true;
     }
     const NotePagePtr page = editor.page();
@@ -360,9 +360,9 @@ bool PointerRouter::startAidContact(const series::PointerEvent& event) {
     // The compass's draw handle turns the compass with any pointer and tool.
     if (const std::optional<qint64> handle = DraftingAidLayer::handleAt(editor.aids().aidStack(), point,
                                                                          editor.aids().aidScreenScale())) {
-        aidContact_ = std::make_unique<AidContact>(editor, *handle, editor.isHandTool());
+        aidContact_ = std::make_unique<AidContact>(editor.aidContactView(), *handle, editor.isHandTool());
         aidContact_->grip(event, point);
-        editor.aidPointers.insert(event.pointer);
+        editor.aids().holdAidPointer(event.pointer);
         EditorScreenState::setLastActiveEditor(&editor);
         editor.setState();
         return true;
@@ -377,9 +377,9 @@ bool PointerRouter::startAidContact(const series::PointerEvent& event) {
     // A touch or a writing tool on a protractor's arc measures an angle.
     if (!editor.isHandTool() && hitAid && AidContact::measuresAt(editor.aids(), *hitAid, point) &&
         (isTouch(event) || ContactFactory::writesInk(editor.tools().tool()))) {
-        aidContact_ = std::make_unique<AidContact>(editor, *hit, false);
+        aidContact_ = std::make_unique<AidContact>(editor.aidContactView(), *hit, false);
         aidContact_->measure(event, point);
-        editor.measuringAid = true;
+        editor.aids().setMeasuringAid(true);
         EditorScreenState::setLastActiveEditor(&editor);
         editor.setState();
         return true;
@@ -387,9 +387,9 @@ bool PointerRouter::startAidContact(const series::PointerEvent& event) {
     // A pen over an aid draws (and may follow its edge); only fingers and the hand hold it.
     if (!isTouch(event) && !editor.isHandTool())
         return false;
-    aidContact_ = std::make_unique<AidContact>(editor, *hit, editor.isHandTool());
+    aidContact_ = std::make_unique<AidContact>(editor.aidContactView(), *hit, editor.isHandTool());
     aidContact_->down(event, point);
-    editor.aidPointers.insert(event.pointer);
+    editor.aids().holdAidPointer(event.pointer);
     EditorScreenState::setLastActiveEditor(&editor);
     editor.setState();
     return true;
@@ -405,8 +405,8 @@ bool PointerRouter::followAidContact(const series::PointerEvent& event) {
         return true;
     }
     aidContact_->end(event);
-    editor.aidPointers.remove(event.pointer);
-    editor.measuringAid = aidContact_->measuring();
+    editor.aids().releaseAidPointer(event.pointer);
+    editor.aids().setMeasuringAid(aidContact_->measuring());
     if (aidContact_->empty())
         aidContact_.reset();
     editor.setState();
@@ -537,7 +537,7 @@ void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
     // The contact on the page follows its pointer.
     if (page)
         editor.move(page->event, page->laidOutWidth);
-    else if (editor.neighbourPointer == event.pointer)
+    else if (editor.crossPage().neighbourPointer() == event.pointer)
         editor.moveVisiblePageContact(event);
 
     // Pointers that page controls hold and palms that were never accepted are left alone.
@@ -612,7 +612,7 @@ void PointerRouter::end(series::PointerEvent& event, PagePointer* page) {
     // The contact on the page ends with its pointer.
     if (page)
         editor.up(page->event);
-    else if (editor.neighbourPointer == event.pointer)
+    else if (editor.crossPage().neighbourPointer() == event.pointer)
         editor.endVisiblePageContact(event);
 
     // A pointer that a page control held is released and goes no further.

@@ -14,33 +14,38 @@ namespace notes {
 
 WritingZoom::WritingZoom(EditorScreenState& editor) : QObject(&editor), editor_(editor) {}
 
-bool WritingZoom::isOpen() const { return editor_.zoomPaneOpen; }
+bool WritingZoom::writing() const { return zoomPanePointer_.has_value(); }
 
-bool WritingZoom::writing() const { return editor_.zoomPanePointer.has_value(); }
+void WritingZoom::closePane() {
+    zoomPaneOpen_ = false;
+    zoomPanePointer_.reset();
+    zoomPaneInk_.reset();
+    place();
+}
 
 void WritingZoom::toggle() {
     if (isOpen()) {
         close();
         return;
     }
-    editor_.setState([&] { editor_.zoomPaneOpen = true; });
+    editor_.setState([&] { zoomPaneOpen_ = true; });
 }
 
 void WritingZoom::close() {
     if (writing())
         return;
-    editor_.setState([&] { editor_.zoomPaneOpen = false; });
+    editor_.setState([&] { zoomPaneOpen_ = false; });
 }
 
 QRectF WritingZoom::region() const {
     const NotePagePtr page = editor_.page();
-    return WritingZoomGeometry::region(editor_.zoomPanePosition, editor_.width(), QSizeF(page->width, page->height));
+    return WritingZoomGeometry::region(zoomPanePosition_, editor_.width(), QSizeF(page->width, page->height));
 }
 
 void WritingZoom::moveRegion(const QRectF& region) {
     if (writing())
         return;
-    editor_.setState([&] { editor_.zoomPanePosition = region.topLeft(); });
+    editor_.setState([&] { zoomPanePosition_ = region.topLeft(); });
 }
 
 void WritingZoom::down(const series::PointerEvent& event, QPointF point) {
@@ -63,8 +68,8 @@ void WritingZoom::down(const series::PointerEvent& event, QPointF point) {
     series::PointerEvent sample = event;
     const double pressure = e.eventPressure(sample);
     e.setState([&] {
-        e.zoomPanePointer = event.pointer;
-        e.zoomPaneInk = std::make_shared<Ink>(
+        zoomPanePointer_ = event.pointer;
+        zoomPaneInk_ = std::make_shared<Ink>(
             QList<QPointF>{point}, e.tools().penColor(), e.tools().penWidth(),
             InkOptions{.z = page->nextZ(),
                        .layerId = page->activeLayerId,
@@ -82,26 +87,26 @@ void WritingZoom::down(const series::PointerEvent& event, QPointF point) {
 
 void WritingZoom::move(const series::PointerEvent& event, QPointF point) {
     EditorScreenState& e = editor_;
-    if (e.zoomPanePointer != event.pointer || !e.zoomPaneInk)
+    if (zoomPanePointer_ != event.pointer || !zoomPaneInk_)
         return;
     series::PointerEvent sample = event;
-    e.zoomPaneInk->points.add(point);
-    e.zoomPaneInk->pressures.add(e.eventPressure(sample));
-    e.zoomPaneInk->nibs.add(e.eventNib(event));
+    zoomPaneInk_->points.add(point);
+    zoomPaneInk_->pressures.add(e.eventPressure(sample));
+    zoomPaneInk_->nibs.add(e.eventNib(event));
     if (e.liveRepaint)
         e.liveRepaint->bump();
 }
 
 void WritingZoom::up(const series::PointerEvent& event, bool cancelled) {
     EditorScreenState& e = editor_;
-    if (e.zoomPanePointer != event.pointer || !e.zoomPaneInk)
+    if (zoomPanePointer_ != event.pointer || !zoomPaneInk_)
         return;
-    const InkPtr stroke = e.zoomPaneInk;
+    const InkPtr stroke = zoomPaneInk_;
     e.setState([&] {
         if (!cancelled)
             e.addInk(stroke);
-        e.zoomPanePointer.reset();
-        e.zoomPaneInk.reset();
+        zoomPanePointer_.reset();
+        zoomPaneInk_.reset();
     });
     e.finishInkCheckpoint(cancelled);
     EditorHandwriting* queue = e.autoHandwritingQueue();
@@ -150,7 +155,7 @@ void WritingZoom::place() {
     content.page = e.page();
     content.revision = e.saves().saveRevision();
     content.region = region();
-    content.live = e.zoomPaneInk;
+    content.live = zoomPaneInk_;
     content.repaint = e.liveRepaint;
     content.document = e.document().pdfDocument();
     content.leftHanded = e.leftWritingHand();

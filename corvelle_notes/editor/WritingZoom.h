@@ -1,7 +1,8 @@
 #pragma once
 
-// The editor's writing zoom window: whether it is open, where its region lies on the
-// current page, and the stroke written in it. Pen input in the window becomes an ordinary
+// The editor's writing zoom window: whether it is open (zoomPaneOpen), where its region
+// lies on the current page (zoomPanePosition), and the pointer and the stroke written in it
+// (zoomPanePointer, zoomPaneInk). Pen input in the window becomes an ordinary
 // stroke of the page through the editor's ink undo record and its save queue; the
 // handwriting conversion queue waits while a stroke is written and takes the finished one
 // (never a marker or cover stroke).
@@ -12,12 +13,15 @@
 #include "corvelle_ui/canvas/CanvasNode.h"
 #include "corvelle_ui/input/PointerEvent.h"
 #include "editor/WritingZoomWindow.h"
+#include "model/Ink.h"
 
 #include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
 #include <QSizeF>
+
+#include <optional>
 
 namespace notes {
 
@@ -31,7 +35,17 @@ public:
 
     explicit WritingZoom(EditorScreenState& editor);
 
-    bool isOpen() const;
+    bool isOpen() const { return zoomPaneOpen_; }
+    bool zoomPaneOpen() const { return zoomPaneOpen_; }
+    // The pointer writing in the window and its stroke, or none.
+    std::optional<qint64> zoomPanePointer() const { return zoomPanePointer_; }
+    const InkPtr& zoomPaneInk() const { return zoomPaneInk_; }
+    // The top left corner of the region on the page.
+    QPointF zoomPanePosition() const { return zoomPanePosition_; }
+    // Closes the window at once, dropping a stroke being written in it (no rebuild).
+    void closePane();
+    // Tests: a pointer that writes in the window, without a stroke.
+    void setZoomPanePointerForTesting(std::optional<qint64> pointer) { zoomPanePointer_ = pointer; }
     // The writing tools row: opens or closes the window (closing waits for no stroke).
     void toggle();
     // The close button: closes unless a stroke is being written in the window.
@@ -56,6 +70,10 @@ public:
 private:
     EditorScreenState& editor_;
     QPointer<WritingZoomWindow> window_;
+    bool zoomPaneOpen_ = false;
+    std::optional<qint64> zoomPanePointer_;
+    InkPtr zoomPaneInk_;
+    QPointF zoomPanePosition_{40, 100};
 };
 
 // The tinted frame of the zoom region on the page box: a rounded rectangle of radius 4

@@ -87,7 +87,7 @@ QWidget* zoomWindowScene(gallery::SceneContext& scene, bool leftHand) {
     return gallery::editorScene(
         scene, aidNotebook(),
         [](EditorScreenState& editor) {
-            editor.zoomPanePosition = QPointF(100, 110);
+            editor.writingZoom().moveRegion(QRectF(QPointF(100, 110), QSizeF()));
             editor.writingZoom().toggle();
         },
         gallery::EditorSceneOptions{.afterStep = [](EditorScreenState&) {

@@ -7,6 +7,7 @@
 
 #include "editor/EditorHandwriting.h"
 #include "editor/CrossPageContact.h"
+#include "editor/EditorHistory.h"
 #include "editor/ShapeHold.h"
 #include "model/AppClock.h"
 
@@ -125,6 +126,51 @@ TEST(CrossPageGeometryTest, TheBorderPointOfASegment) {
     }
 }
 
+TEST(CrossPageContactViewTest, TheCloseFilesTheRecordsOfPagesStillThereAsOneStep) {
+    auto notebook = std::make_shared<Notebook>(QStringLiteral("ノート"));
+    notebook->pages = {std::make_shared<NotePage>(), std::make_shared<NotePage>()};
+    EditorHistory history;
+    int closed = 0;
+    CrossPageContactView view;
+    view.notebook = [&] { return NotebookPtr(notebook); };
+    view.history = &history;
+    view.closed = [&] { ++closed; };
+    CrossPageContact contact(view);
+
+    // Nothing is open: the close does nothing.
+    contact.finish();
+    EXPECT_EQ(closed, 0);
+    EXPECT_TRUE(history.undoEntries().isEmpty());
+
+    auto written = [](const QString& pageId) {
+        auto record = std::make_shared<InkHistory>(pageId);
+        record->record(0, {}, {std::make_shared<Ink>(QList<QPointF>{{1, 1}, {2, 2}}, 0xFF000000u, 2)});
+        return record;
+    };
+    const std::shared_ptr<InkHistory> first = written(notebook->pages[0]->id);
+    const std::shared_ptr<InkHistory> second = written(notebook->pages[1]->id);
+    history.push(first);
+    history.push(second);
+    contact.setCrossPagePointerForTesting(7);
+    contact.addCrossPageRecord(first);
+    contact.addCrossPageRecord(second);
+    contact.addCrossPageRecord(written(QStringLiteral("gone")));
+    contact.addCrossPageRecord(std::make_shared<InkHistory>(notebook->pages[0]->id));  // empty
+    ASSERT_TRUE(contact.open());
+
+    contact.finish();
+    EXPECT_FALSE(contact.open());
+    EXPECT_FALSE(contact.crossPagePointer());
+    EXPECT_TRUE(contact.crossPageRecords().isEmpty());
+    EXPECT_EQ(closed, 1);
+    ASSERT_EQ(history.undoEntries().size(), 1) << "the pushed records became one step";
+    const auto* step = std::get_if<std::shared_ptr<MultiPageInkHistory>>(&history.undoEntries()[0]);
+    ASSERT_TRUE(step && *step);
+    EXPECT_EQ((*step)->pageIds(), (QSet<QString>{notebook->pages[0]->id, notebook->pages[1]->id}))
+        << "a page that is gone and an empty record are left out";
+    EXPECT_EQ((*step)->entries.size(), 2);
+}
+
 TEST_F(CrossPageContactTest, AStrokeOverTheBorderLeavesAPieceOnEachPageAndOneUndoStep) {
     openAtBorder();
     const NotePagePtr first = editor().note()->pages[0];
@@ -137,7 +183,7 @@ TEST_F(CrossPageContactTest, AStrokeOverTheBorderLeavesAPieceOnEachPageAndOneUnd
     EXPECT_NEAR(second->ink[0]->points.first().y(), 0, 0.5);
     EXPECT_NEAR(first->ink[0]->points.last().x(), second->ink[0]->points.first().x(), 2.0);
     EXPECT_EQ(editor().document().index(), 1) << "the page the pen lifted on is current";
-    EXPECT_FALSE(editor().crossPagePointer);
+    EXPECT_FALSE(editor().crossPage().crossPagePointer());
     ASSERT_EQ(editor().undoHistory().undoEntries().size(), 1);
 
     editor().history(true);
@@ -146,6 +192,31 @@ TEST_F(CrossPageContactTest, AStrokeOverTheBorderLeavesAPieceOnEachPageAndOneUnd
     editor().history(false);
     EXPECT_EQ(first->ink.size(), 1);
     EXPECT_EQ(second->ink.size(), 1);
+}
+
+TEST_F(CrossPageContactTest, WhileTheStrokeRunsTheContactKeepsItsPiecesAndRecordsUntilTheLift) {
+    openAtBorder();
+    const NotePagePtr first = editor().note()->pages[0];
+    const QList<QPointF> points = path(onPage(0, QPointF(400, 1000)), onPage(1, QPointF(420, 150)));
+    penStroke(points, false);
+    const CrossPageContact& contact = editor().crossPage();
+    ASSERT_TRUE(contact.crossPagePointer());
+    EXPECT_TRUE(contact.open());
+    EXPECT_TRUE(contact.spansPages());
+    EXPECT_FALSE(contact.routingGuard()) << "the flags hold for one routed move only";
+    EXPECT_FALSE(contact.crossRouting());
+    EXPECT_TRUE(contact.crossPageLastPosition());
+    ASSERT_EQ(contact.crossPagePieces().size(), 1);
+    EXPECT_EQ(contact.crossPagePieces()[0].first, first);
+    EXPECT_TRUE(first->ink.contains(contact.crossPagePieces()[0].second));
+    EXPECT_EQ(contact.crossPageRecords().size(), 2) << "the record of each page the stroke wrote on";
+
+    script().wait(8);
+    script().penUp(points.last());
+    EXPECT_FALSE(contact.open());
+    EXPECT_FALSE(contact.crossPageLastPosition());
+    EXPECT_TRUE(contact.crossPagePieces().isEmpty());
+    EXPECT_EQ(editor().undoHistory().undoEntries().size(), 1);
 }
 
 TEST_F(CrossPageContactTest, ALockedOrHiddenLayerTakesNoInkAndTheStrokeStopsAtTheBorder) {
@@ -175,7 +246,7 @@ TEST_F(CrossPageContactTest, APenDownOnANeighbouringPageWritesThere) {
     EXPECT_NEAR(second->ink[0]->points.first().y(), 100, 1.0);
     EXPECT_NEAR(second->ink[0]->points.last().x(), 500, 2.0) << "the moves follow the pen";
     EXPECT_NEAR(second->ink[0]->points.last().y(), 180, 2.0);
-    EXPECT_FALSE(editor().neighbourPointer);
+    EXPECT_FALSE(editor().crossPage().neighbourPointer());
     // One undo takes the stroke back.
     editor().history(true);
     EXPECT_TRUE(second->ink.isEmpty());
@@ -186,7 +257,7 @@ TEST_F(CrossPageContactTest, PagesDeletedMeanwhileAreDroppedAtTheClose) {
     const NotePagePtr first = editor().note()->pages[0];
     const QList<QPointF> points = path(onPage(0, QPointF(400, 1000)), onPage(1, QPointF(420, 150)));
     penStroke(points, false);
-    ASSERT_TRUE(editor().crossPagePointer);
+    ASSERT_TRUE(editor().crossPage().crossPagePointer());
     // Another pane deletes the first page while the pen is still down.
     editor().note()->pages.removeAll(first);
     script().wait(8);
@@ -300,7 +371,7 @@ TEST_F(CrossPageContactTest, AShapeHeldOverTwoPagesIsCutPerPageAndUndoneInOneSte
         circle << onPage(0, QPointF(400 + 150 * std::sin(a), 1132 - 150 * std::cos(a)));
     }
     penStroke(circle, false);
-    ASSERT_TRUE(editor().crossPagePointer);
+    ASSERT_TRUE(editor().crossPage().crossPagePointer());
     clock.advance(500);
     EXPECT_TRUE(editor().shapeHeld);
     script().wait(8);

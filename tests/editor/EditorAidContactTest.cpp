@@ -140,6 +140,104 @@ TEST_F(EditorAidContactTest, TwoFingersNeverScaleAnAidBeyondWhatDocumentsAccept)
     s.touchUp(1, toCanvas(QPointF(300, 520)));
 }
 
+// An aid contact over aids of their own, without an editor.
+struct AidContactHarness {
+    NotePagePtr page = std::make_shared<NotePage>(NotePageOptions{.width = 1000, .height = 1000});
+    int persisted = 0;
+    int rebuilds = 0;
+    bool strokeLive = false;
+    QList<QPointF> marks;
+    EditorAids aids{[this] {
+        EditorAidsView v;
+        v.page = [this] { return page; };
+        v.viewScale = [] { return 1.0; };
+        v.persist = [this](const QString&) { ++persisted; };
+        return v;
+    }()};
+
+    AidContactView view() {
+        AidContactView v;
+        v.aids = &aids;
+        v.markProtractor = [this](QPointF point) { marks << point; };
+        v.rebuild = [this] { ++rebuilds; };
+        v.strokeLive = [this] { return strokeLive; };
+        return v;
+    }
+    static series::PointerEvent touch(qint64 pointer, series::PointerPhase phase) {
+        series::PointerEvent e;
+        e.pointer = pointer;
+        e.kind = series::PointerKind::Touch;
+        e.phase = phase;
+        return e;
+    }
+};
+
+TEST(AidContactView, ATapOnTheProtractorArcMarksItAndADragOnlyReads) {
+    struct Case {
+        const char* name;
+        QPointF drag;
+        qsizetype marks;
+    };
+    const QList<Case> cases{{"a tap", QPointF(), 1}, {"a drag", QPointF(0, 30), 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AidContactHarness h;
+        DraftingAid protractor;
+        protractor.id = 2;
+        protractor.kind = u"protractor"_qs;
+        protractor.x = 400;
+        protractor.y = 500;
+        protractor.length = 150;
+        h.page->draftingAids = {protractor};
+        const double angle = -std::numbers::pi / 3;
+        const QPointF onArc = QPointF(400, 500) + QPointF(std::cos(angle), std::sin(angle)) * 150;
+        AidContact contact(h.view(), 2, false);
+        EXPECT_EQ(h.aids.selectedAidId(), 2) << "the held aid becomes the active one";
+        contact.measure(AidContactHarness::touch(1, series::PointerPhase::Down), onArc);
+        EXPECT_TRUE(contact.measuring());
+        if (!c.drag.isNull())
+            contact.move(AidContactHarness::touch(1, series::PointerPhase::Move), onArc + c.drag);
+        contact.end(AidContactHarness::touch(1, series::PointerPhase::Up));
+        EXPECT_TRUE(contact.empty());
+        ASSERT_EQ(h.marks.size(), c.marks);
+        EXPECT_EQ(h.rebuilds, 1);
+        if (c.marks) {
+            EXPECT_NEAR(h.marks[0].x(), onArc.x(), 1e-6);
+            EXPECT_NEAR(h.marks[0].y(), onArc.y(), 1e-6);
+            ASSERT_TRUE(h.page->draftingAids[0].reference);
+            EXPECT_NEAR(*h.page->draftingAids[0].reference, angle, 1e-9);
+        } else {
+            EXPECT_FALSE(h.page->draftingAids[0].reference);
+        }
+    }
+}
+
+TEST(AidContactView, TwoFingersMoveTheAidOnlyWhileNoStrokeIsLive) {
+    for (const bool strokeLive : {false, true}) {
+        SCOPED_TRACE(strokeLive);
+        AidContactHarness h;
+        h.strokeLive = strokeLive;
+        DraftingAid ruler;
+        ruler.id = 4;
+        ruler.x = 300;
+        ruler.y = 300;
+        ruler.length = 200;
+        h.page->draftingAids = {ruler};
+        AidContact contact(h.view(), 4, false);
+        ASSERT_TRUE(contact.down(AidContactHarness::touch(1, series::PointerPhase::Down), QPointF(320, 320)));
+        ASSERT_TRUE(contact.down(AidContactHarness::touch(2, series::PointerPhase::Down), QPointF(460, 320)));
+        EXPECT_EQ(contact.pointers(), (QList<qint64>{1, 2}));
+        contact.move(AidContactHarness::touch(2, series::PointerPhase::Move), QPointF(480, 380));
+        const DraftingAid& held = h.page->draftingAids[0];
+        EXPECT_EQ(held.x != 300 || held.y != 300, !strokeLive);
+        EXPECT_EQ(held.angle != 0, !strokeLive);
+        contact.end(AidContactHarness::touch(2, series::PointerPhase::Up));
+        contact.end(AidContactHarness::touch(1, series::PointerPhase::Up));
+        EXPECT_TRUE(contact.empty());
+        EXPECT_EQ(h.persisted, 2) << "every lift saves the aids";
+    }
+}
+
 TEST(WritingAidControls, TheBarFloatsAboveTheAidAndStaysOnScreen) {
     struct Case {
         std::optional<QPointF> anchor;
@@ -199,6 +297,31 @@ TEST_F(EditorAidContactTest, TheBarDeletesTheActiveAidOnlyWhileNothingTouchesThe
     EXPECT_FALSE(bar->isVisible()) << "no aid, no bar";
 }
 
+TEST_F(EditorAidContactTest, AnAidAddedWhileThePageIsUnsavedShowsItsBarWithoutARebuild) {
+    open(blankNotebook());
+    // The page is unsaved already: saving the added aid changes nothing the screen shows.
+    editor().saves().markDirty(page()->id);
+    (void)editor().persist();
+    ASSERT_FALSE(editor().saves().allSaved());
+    EXPECT_FALSE(editor().chromeState().aidControls());
+    const int builds = editor().buildCount();
+
+    ASSERT_TRUE(editor().aids().addWritingAid(u"ruler"_qs));
+    EXPECT_EQ(editor().buildCount(), builds);
+    WritingAidControls* bar = editor().chromeState().aidControls();
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->isVisible());
+    const QRect placed = bar->geometry();
+
+    // A move of the aid carries the bar along, again without a rebuild.
+    editor().aids().updateAidVisuals([&] { editor().aids().activeAid()->y += 100; });
+    EXPECT_EQ(editor().buildCount(), builds);
+    EXPECT_GT(bar->geometry().top(), placed.top());
+    editor().aids().removeActiveAid();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(editor().buildCount(), builds);
+}
+
 TEST_F(EditorAidContactTest, APenStrokeFollowsTheRulerEdgeAndReadsItsLength) {
     placeRuler();
     series::testing::PointerScript& s = input();
@@ -230,7 +353,7 @@ TEST_F(EditorAidContactTest, APenStrokeFollowsTheRulerEdgeAndReadsItsLength) {
     // The eraser never traces.
     editor().chooseTool(Tool::eraser);
     s.penDown(toCanvas(QPointF(250, 495)), series::testing::PenSample(0.5));
-    EXPECT_FALSE(editor().aidTrace);
+    EXPECT_FALSE(editor().aids().aidTrace());
     s.wait(8);
     s.penUp(toCanvas(QPointF(250, 495)), series::testing::PenSample(0));
 }

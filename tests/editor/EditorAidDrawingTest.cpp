@@ -97,15 +97,15 @@ TEST_F(EditorAidDrawingTest, TurningTheCompassDrawsOneUndoableCircle) {
     s.touchDown(1, toCanvas(at(centre, 140, 0)));
     s.wait(16);
     s.touchMove(1, toCanvas(at(centre, 140, 0.01)));
-    EXPECT_FALSE(editor().compassInk) << "under 0.015 rad nothing is drawn";
+    EXPECT_FALSE(editor().aids().compassInk()) << "under 0.015 rad nothing is drawn";
     s.wait(16);
     s.touchMove(1, toCanvas(at(centre, 140, kPi / 2)));
-    ASSERT_TRUE(editor().compassInk);
-    EXPECT_EQ(editor().compassInk->points.size(), 91);
+    ASSERT_TRUE(editor().aids().compassInk());
+    EXPECT_EQ(editor().aids().compassInk()->points.size(), 91);
     EXPECT_NEAR(compass.angle, kPi / 2, 1e-6) << "the compass follows the finger";
     s.wait(16);
     s.touchUp(1, toCanvas(at(centre, 140, kPi / 2)));
-    EXPECT_FALSE(editor().compassInk);
+    EXPECT_FALSE(editor().aids().compassInk());
     ASSERT_EQ(page()->ink.size(), 1);
     EXPECT_EQ(page()->ink[0]->points.size(), 91);
     EXPECT_NEAR(QLineF(page()->ink[0]->points[45], centre).length(), 150, 1e-6);
@@ -116,10 +116,10 @@ TEST_F(EditorAidDrawingTest, TurningTheCompassDrawsOneUndoableCircle) {
     s.touchDown(1, toCanvas(at(centre, 140, kPi / 2)));
     s.wait(16);
     s.touchMove(1, toCanvas(at(centre, 140, kPi)));
-    ASSERT_TRUE(editor().compassInk);
+    ASSERT_TRUE(editor().aids().compassInk());
     s.wait(16);
     s.touchDown(2, toCanvas(at(centre, 20, 0)));
-    EXPECT_FALSE(editor().compassInk);
+    EXPECT_FALSE(editor().aids().compassInk());
     s.wait(16);
     s.touchUp(2, toCanvas(at(centre, 20, 0)));
     s.wait(16);
@@ -132,7 +132,7 @@ TEST_F(EditorAidDrawingTest, TurningTheCompassDrawsOneUndoableCircle) {
     s.touchDown(3, toCanvas(at(centre, 30, kPi)));
     s.wait(16);
     s.touchMove(3, toCanvas(at(centre, 30, kPi / 2)));
-    EXPECT_FALSE(editor().compassInk);
+    EXPECT_FALSE(editor().aids().compassInk());
     s.wait(16);
     s.touchUp(3, toCanvas(at(centre, 30, kPi / 2)));
 }

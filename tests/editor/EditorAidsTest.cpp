@@ -1,7 +1,10 @@
+#include "editor/AidTrace.h"
 #include "editor/EditorAids.h"
 #include "editor/WritingIntent.h"
 
 #include <gtest/gtest.h>
+
+#include <QLineF>
 
 #include <cmath>
 
@@ -24,8 +27,25 @@ struct AidsFixture {
         v.canvasSize = [this] { return canvas; };
         v.viewScale = [this] { return scale; };
         v.persist = [this](const QString& id) { persisted << id; };
+        v.tracesAids = [this] { return traces; };
+        v.traceStarted = [this] { calls << QStringLiteral("trace"); };
+        v.beginCircle = [this] { calls << QStringLiteral("begin"); };
+        v.stroke = [](const QList<QPointF>& points) { return std::make_shared<Ink>(points, 0xFF000000u, 2); };
+        v.change = [this](const std::function<void()>& change) {
+            calls << QStringLiteral("change");
+            change();
+        };
+        v.addInk = [this](const InkPtr& ink) {
+            calls << QStringLiteral("add");
+            page->ink.append(ink);
+        };
+        v.endCircle = [this](bool cancel) { calls << (cancel ? QStringLiteral("cancel") : QStringLiteral("end")); };
+        v.saveDeferred = [this] { calls << QStringLiteral("save"); };
+        v.repaintLive = [this] { calls << QStringLiteral("repaint"); };
         return v;
     }
+    bool traces = true;
+    QStringList calls;
 
     DraftingAid withId(qint64 id, const QString& kind = QStringLiteral("ruler")) {
         DraftingAid aid;
@@ -152,6 +172,119 @@ TEST(EditorAids, TheStackPutsTheActiveAidOnTopAndTogglingFollowsTheKind) {
     f.aids.toggleWritingAid(QStringLiteral("ruler"));
     EXPECT_EQ(f.aids.writingAid(), QStringLiteral("ruler"));
     EXPECT_EQ(f.page->draftingAids.size(), 3);
+}
+
+TEST(EditorAids, AStrokeStartingNearAnEdgeTracesItAndSelectsItsAid) {
+    struct Case {
+        const char* name;
+        QPointF start;
+        bool traces;
+        std::optional<qint64> traced;
+    };
+    // A ruler 180 long whose top edge runs from (500, 500), and a compass over it (never
+    // traced).
+    const QList<Case> cases{
+        {"on the ruler", QPointF(590, 530), true, 1},
+        {"within reach of its edge", QPointF(590, 500 - AidTrace::kReach + 2), true, 1},
+        {"beyond reach", QPointF(590, 300), true, std::nullopt},
+        {"a tool that never traces", QPointF(590, 530), false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AidsFixture f;
+        f.page = std::make_shared<NotePage>(NotePageOptions{.width = 1000, .height = 1000});
+        DraftingAid ruler = f.withId(1);
+        ruler.x = 500;
+        ruler.y = 500;
+        ruler.length = 180;
+        DraftingAid compass = f.withId(2, QStringLiteral("compass"));
+        compass.x = 500;
+        compass.y = 500;
+        compass.length = 180;
+        f.page->draftingAids = {ruler, compass};
+        f.aids.select(2);
+        f.traces = c.traces;
+        f.aids.beginAidTrace(c.start);
+        EXPECT_EQ(f.aids.previousStrokePoint(), c.start);
+        ASSERT_EQ(f.aids.aidTrace() != nullptr, c.traced.has_value());
+        if (!c.traced) {
+            EXPECT_EQ(f.aids.selectedAidId(), 2);
+            EXPECT_EQ(f.aids.traceAid(c.start), c.start) << "without a trace a point stays";
+            EXPECT_TRUE(f.calls.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(f.aids.aidTrace()->aid().id, *c.traced);
+        EXPECT_EQ(f.aids.selectedAidId(), *c.traced) << "the traced aid becomes the active one";
+        EXPECT_EQ(f.calls, QStringList{QStringLiteral("trace")});
+        const WritingAidGeometry shape = WritingAidGeometry::of(f.page->draftingAids[0]);
+        const QPointF projected = f.aids.traceAid(c.start + QPointF(40, 3));
+        EXPECT_LT(QLineF(projected, shape.onEdge(projected, f.aids.aidTrace()->edge())).length(), 1e-6)
+            << "a traced point lies on the edge";
+        f.aids.dropAidTrace();
+        EXPECT_FALSE(f.aids.aidTrace());
+    }
+}
+
+TEST(EditorAids, ACompassCircleIsOneInkRecordKeptOnlyWhenItTurned) {
+    struct Case {
+        const char* name;
+        double turn;  // radians
+        bool cancel;
+        QStringList ends;
+        qsizetype kept;
+    };
+    const double degree = CompassArc::kDegree;
+    const QList<Case> cases{
+        {"turned and lifted", 90 * degree, false, {u"change"_qs, u"add"_qs, u"end"_qs, u"save"_qs}, 1},
+        {"turned and cancelled", 90 * degree, true, {u"change"_qs, u"cancel"_qs}, 0},
+        {"never turned", 0, false, {u"change"_qs, u"cancel"_qs}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AidsFixture f;
+        f.aids.beginCompassCircle(CompassArc(QPointF(300, 300), 100, 0));
+        ASSERT_TRUE(f.aids.compassArc());
+        ASSERT_TRUE(f.aids.compassInk());
+        EXPECT_EQ(f.calls, (QStringList{u"begin"_qs, u"change"_qs}));
+        f.calls.clear();
+        if (c.turn > 0) {
+            f.aids.extendCompassCircle(c.turn);
+            EXPECT_EQ(f.aids.compassInk()->points.size(), 91) << "a point per degree";
+            EXPECT_EQ(f.calls, QStringList{u"repaint"_qs});
+            f.calls.clear();
+        }
+        f.aids.finishCompass(c.cancel);
+        EXPECT_EQ(f.calls, c.ends);
+        EXPECT_EQ(f.page->ink.size(), c.kept);
+        EXPECT_FALSE(f.aids.compassInk());
+        EXPECT_FALSE(f.aids.compassArc());
+        f.calls.clear();
+        f.aids.finishCompass();
+        EXPECT_TRUE(f.calls.isEmpty()) << "without a circle there is nothing to end";
+    }
+}
+
+TEST(EditorAids, PointersOnAnAidMakeAContactUntilTheyAreForgotten) {
+    AidsFixture f;
+    EXPECT_FALSE(f.aids.aidContactActive());
+    f.aids.holdAidPointer(4);
+    f.aids.touchAid(6, QPointF(1, 2));
+    EXPECT_TRUE(f.aids.aidContactActive());
+    f.aids.releaseAidPointer(4);
+    EXPECT_FALSE(f.aids.aidContactActive()) << "a resting finger alone is no contact";
+    f.aids.setMeasuringAid(true);
+    EXPECT_TRUE(f.aids.aidContactActive());
+    f.aids.setMeasuringAid(false);
+
+    const DraftingAid ruler = f.withId(1);
+    f.page->draftingAids = {ruler};
+    f.aids.holdAidPointer(7);
+    f.aids.beginAidTrace(QPointF(ruler.x + 90, ruler.y + 30));
+    ASSERT_TRUE(f.aids.aidTrace());
+    f.aids.forgetAidPointers();
+    EXPECT_TRUE(f.aids.aidPointers().isEmpty());
+    EXPECT_TRUE(f.aids.aidTouches().isEmpty());
+    EXPECT_FALSE(f.aids.aidTrace());
 }
 
 TEST(WritingIntent, ADotAnchorsAtItsMeanOnlyWhenEveryPointStaysNearItsFirst) {

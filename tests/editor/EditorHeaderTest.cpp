@@ -9,6 +9,7 @@
 #include "corvelle_ui/support/ManualAnimationDriver.h"
 #include "design/ToolStateNotice.h"
 #include "editor/EditorRecording.h"
+#include "editor/WritingZoom.h"
 #include "editor/ManualSaveIcon.h"
 #include "editor/CollapsibleActionBar.h"
 #include "editor/TabletEditorActionBar.h"
@@ -370,8 +371,8 @@ TEST_F(EditorHeaderTest, AudioReviewNeedsARecordingToTurnOnButAlwaysTurnsOff) {
 TEST_F(EditorHeaderTest, ReadingModeRestoresTheToolAndIgnoresATapDuringAContact) {
     EditorScreenState& editor = openWith(blankNotebook(), false);
     editor.chooseTool(Tool::select);
+    editor.writingZoom().toggle();
     editor.audioReview = true;
-    editor.zoomPaneOpen = true;
     ASSERT_EQ(editor.tools().tool(), Tool::select);
 
     editor.toggleReadingMode();
@@ -379,7 +380,7 @@ TEST_F(EditorHeaderTest, ReadingModeRestoresTheToolAndIgnoresATapDuringAContact)
     EXPECT_EQ(editor.tools().tool(), Tool::hand);
     EXPECT_FALSE(editor.chromeState().railOpen());
     EXPECT_FALSE(editor.audioReview);
-    EXPECT_FALSE(editor.zoomPaneOpen);
+    EXPECT_FALSE(editor.writingZoom().zoomPaneOpen());
     // Tools cannot be chosen while reading.
     editor.chooseTool(Tool::pen);
     EXPECT_EQ(editor.tools().tool(), Tool::hand);

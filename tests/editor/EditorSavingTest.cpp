@@ -2,6 +2,7 @@
 
 #include "design/NotesSheetDialog.h"
 #include "design/ToolStateNotice.h"
+#include "editor/WritingZoom.h"
 
 #include <QAbstractButton>
 #include <QTest>
@@ -46,7 +47,7 @@ TEST_F(EditorSavingTest, APenUpSavesAbout500MillisecondsLaterAndNeverWhileAPoint
     EXPECT_TRUE(editor.saves().allSaved());
 
     // An edit that saves at once gives way to a pen that is down, and polls too.
-    editor.crossPagePointer = 4;
+    editor.crossPage().setCrossPagePointerForTesting(4);
     write(editor, 70);
     const QFuture<void> givenWay = editor.persist();
     settle();
@@ -56,7 +57,7 @@ TEST_F(EditorSavingTest, APenUpSavesAbout500MillisecondsLaterAndNeverWhileAPoint
     EXPECT_FALSE(editor.saves().allSaved());
     EXPECT_FALSE(editor.saves().runningDrain());
     EXPECT_EQ(editor.saves().penUpTimer()->interval(), SaveQueue::kSaveRetryMs);
-    editor.crossPagePointer.reset();
+    editor.crossPage().setCrossPagePointerForTesting(std::nullopt);
     SaveTimer::advance(120);
     EXPECT_EQ(library->calls.size(), 3);
     settle();
@@ -85,11 +86,11 @@ TEST_F(EditorSavingTest, WritingWithShortPausesSavesWithinAboutTwoSeconds) {
 
     // Once the wait has expired (here a save gave way to a contact across pages) and no pen
     // is down, a pen-up saves at once.
-    editor.crossPagePointer = 1;
+    editor.crossPage().setCrossPagePointerForTesting(1);
     write(editor, 200);
     editor.persist();
     ASSERT_TRUE(editor.saves().saveWaitExpired());
-    editor.crossPagePointer.reset();
+    editor.crossPage().setCrossPagePointerForTesting(std::nullopt);
     write(editor, 210);
     const int before = int(library->calls.size());
     editor.persist(kPenUp);
@@ -171,9 +172,9 @@ TEST_F(EditorSavingTest, UndoWhileAContactIsActiveDoesNothing) {
     write(editor);
     const std::function<void()> contacts[] = {
         [&] { editor.pointerRouter().holdContact(3); },
-        [&] { editor.crossPagePointer = 3; },
-        [&] { editor.zoomPanePointer = 3; },
-        [&] { editor.compassInk = stroke(1); },
+        [&] { editor.crossPage().setCrossPagePointerForTesting(3); },
+        [&] { editor.writingZoom().setZoomPanePointerForTesting(3); },
+        [&] { editor.aids().setCompassInkForTesting(stroke(1)); },
     };
     for (const auto& down : contacts) {
         down();
@@ -181,9 +182,9 @@ TEST_F(EditorSavingTest, UndoWhileAContactIsActiveDoesNothing) {
         EXPECT_EQ(editor.page()->ink.size(), 1);
         EXPECT_EQ(editor.undoHistory().undoEntries().size(), 1);
         editor.pointerRouter().releaseContact();
-        editor.crossPagePointer.reset();
-        editor.zoomPanePointer.reset();
-        editor.compassInk.reset();
+        editor.crossPage().setCrossPagePointerForTesting(std::nullopt);
+        editor.writingZoom().setZoomPanePointerForTesting(std::nullopt);
+        editor.aids().setCompassInkForTesting(nullptr);
     }
     editor.history(true);
     EXPECT_TRUE(editor.page()->ink.isEmpty());

@@ -1,4 +1,5 @@
 #include "editor/EditorScreenState.h"
+#include "editor/WritingZoom.h"
 #include "editor/EditorDocument.h"
 #include "editor/EditorAids.h"
 #include "EditorNotices.h"
@@ -199,7 +200,7 @@ TEST_F(EditorScreenStateTest, ChooseToolIsRefusedInReadingModeAndDuringContacts)
 
     // A finger on a drafting aid refuses the tool altogether.
     EditorScreenState::setLastActiveEditor(&other);
-    editor.aidTouches.insert(3, QPointF(5, 5));
+    editor.aids().touchAid(3, QPointF(5, 5));
     editor.chooseTool(Tool::marker);
     EXPECT_EQ(editor.tools().tool(), Tool::pen);
     EXPECT_EQ(EditorScreenState::lastActiveEditor(), &other);
@@ -238,13 +239,13 @@ TEST_F(EditorScreenStateTest, UseToolsFromAReadingEditorEndsEditingHere) {
     EditorScreenState& reading = open(note);
     EditorScreenState& editor = open(note);
     reading.tools().setEditing(false);
+    editor.writingZoom().toggle();
 
     auto text = std::make_shared<NoteText>(QStringLiteral("メモ"), 0xFF000000u, 10, 10);
     note->pages[0]->texts << text;
     editor.editedText = text;
     editor.selection().select({0}, {text});
     editor.selection().setSelectionRect(QRectF(0, 0, 5, 5));
-    editor.zoomPaneOpen = true;
     editor.aids().select(7);
     editor.audioReview = true;
 
@@ -254,7 +255,7 @@ TEST_F(EditorScreenStateTest, UseToolsFromAReadingEditorEndsEditingHere) {
     EXPECT_TRUE(editor.selection().selectedInks().isEmpty());
     EXPECT_TRUE(editor.selection().selectedTexts().isEmpty());
     EXPECT_FALSE(editor.selection().selectionRect());
-    EXPECT_FALSE(editor.zoomPaneOpen);
+    EXPECT_FALSE(editor.writingZoom().zoomPaneOpen());
     EXPECT_FALSE(editor.aids().selectedAidId());
     EXPECT_FALSE(editor.audioReview);
     EXPECT_FALSE(editor.chromeState().railOpen());
@@ -446,13 +447,13 @@ TEST_F(EditorScreenStateTest, PausingEndsContactsAndSavesChangedPagesWhenAutoSav
         }
         ASSERT_EQ(editor.pointerRouter().touchPointers().size(), 2);
         ASSERT_TRUE(editor.pointerRouter().pinchCenter());
-        editor.aidPointers.insert(5);
+        editor.aids().holdAidPointer(5);
 
         lifecycle->simulate(series::AppLifecycleState::paused);
         EXPECT_TRUE(editor.pointerRouter().pointerPositions().isEmpty());
         EXPECT_TRUE(editor.pointerRouter().touchPointers().isEmpty());
         EXPECT_FALSE(editor.pointerRouter().pinchCenter());
-        EXPECT_TRUE(editor.aidPointers.isEmpty());
+        EXPECT_TRUE(editor.aids().aidPointers().isEmpty());
         if (autoSave) {
             QTRY_VERIFY_WITH_TIMEOUT(editor.saves().allSaved(), 5000);
             EXPECT_TRUE(library->notebooks().contains(note));

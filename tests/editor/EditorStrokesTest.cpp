@@ -558,14 +558,14 @@ TEST_F(EditorStrokes, TheWritingFlagCountsStrokesErasersAndLassosButNotPans) {
         EXPECT_FALSE(e.inkActivityReported);
     }
     // A cross-page contact counts; nothing counts while the application is in the background.
-    e.crossPagePointer = 9;
+    e.crossPage().setCrossPagePointerForTesting(9);
     e.syncInkActivity();
     EXPECT_TRUE(e.inkActivityReported);
     series::SeriesAppLifecycle::instance()->simulate(series::AppLifecycleState::paused);
     e.syncInkActivity();
     EXPECT_FALSE(e.inkActivityReported);
     series::SeriesAppLifecycle::instance()->simulate(series::AppLifecycleState::resumed);
-    e.crossPagePointer.reset();
+    e.crossPage().setCrossPagePointerForTesting(std::nullopt);
     e.syncInkActivity();
 }
 

@@ -4,6 +4,7 @@
 #include "EditorInputFixture.h"
 
 #include "editor/EditorPhotos.h"
+#include "editor/WritingZoom.h"
 #include "editor/SavedPen.h"
 #include "engine/Messenger.h"
 #include "model/NoteText.h"
@@ -169,7 +170,7 @@ TEST_F(EditorStylusTest, ShortcutInReadingModeOrWithTheWritingZoomWindowDoesNoth
 
     state.setState([&] {
         state.tools().setEditing(true);
-        state.zoomPanePointer = 9;
+        state.writingZoom().setZoomPanePointerForTesting(9);
     });
     call(QStringLiteral("toggleEraser"));
     EXPECT_EQ(state.tools().tool(), Tool::pen);

@@ -205,10 +205,10 @@ TEST_F(EditorWritingToolsTest, TheAidPopoverAddsItsTilesKindsAndTheCardsRowsTogg
     }
 
     // Nothing opens while a finger holds an aid.
-    editor.aidPointers.insert(3);
+    editor.aids().holdAidPointer(3);
     EXPECT_TRUE(editor.writingAidMenu().isFinished());
     EXPECT_EQ(shownAidMenu(), nullptr);
-    editor.aidPointers.clear();
+    editor.aids().clearAidPointers();
 }
 
 TEST_F(EditorWritingToolsTest, APenSetBringsBackItsPensAndTheCurrentPen) {

@@ -126,7 +126,7 @@ TEST_F(EditorZoomWindowTest, AStrokeInTheStripIsOneUndoStepOnThePageRenderedOnce
     WritingZoomStrip* strip = window->strip();
     series::PointerEvent down = stripEvent(series::PointerKind::Stylus, series::PointerPhase::Down, QPointF(25, 50), 6000);
     strip->onPointer(down);
-    ASSERT_TRUE(editor().zoomPaneInk);
+    ASSERT_TRUE(editor().writingZoom().zoomPaneInk());
     EXPECT_FALSE(window->horizontalSlider()->isEnabled()) << "the sliders wait for the pen";
     for (int i = 1; i <= 5; ++i) {
         series::PointerEvent move = stripEvent(series::PointerKind::Stylus, series::PointerPhase::Move,
@@ -138,7 +138,7 @@ TEST_F(EditorZoomWindowTest, AStrokeInTheStripIsOneUndoStepOnThePageRenderedOnce
     EXPECT_TRUE(window->press(WritingZoomWindow::kNext));
     EXPECT_EQ(editor().writingZoom().region(), region);
     EXPECT_TRUE(window->press(WritingZoomWindow::kClose));
-    EXPECT_TRUE(editor().zoomPaneOpen);
+    EXPECT_TRUE(editor().writingZoom().zoomPaneOpen());
     series::PointerEvent up = stripEvent(series::PointerKind::Stylus, series::PointerPhase::Up, QPointF(125, 50), 6100);
     strip->onPointer(up);
 
@@ -164,7 +164,7 @@ TEST_F(EditorZoomWindowTest, AStrokeInTheStripIsOneUndoStepOnThePageRenderedOnce
     window->press(WritingZoomWindow::kNextLine);
     EXPECT_EQ(editor().writingZoom().region().topLeft(), QPointF(0, region.top() + 0.8 * 64));
     window->press(WritingZoomWindow::kClose);
-    EXPECT_FALSE(editor().zoomPaneOpen);
+    EXPECT_FALSE(editor().writingZoom().zoomPaneOpen());
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(canvas().writingFocus());
 }
@@ -183,7 +183,7 @@ TEST_F(EditorZoomWindowTest, OtherToolsAndACanvasContactWriteNothing) {
     s.setTime(5000);
     s.touchDown(1, toCanvas(QPointF(400, 600)));
     write(window, {QPointF(30, 30), QPointF(60, 40)});
-    EXPECT_FALSE(editor().zoomPaneInk);
+    EXPECT_FALSE(editor().writingZoom().zoomPaneInk());
     s.wait(16);
     s.touchUp(1, toCanvas(QPointF(400, 600)));
     const qsizetype written = page()->ink.size();
@@ -206,9 +206,33 @@ TEST_F(EditorZoomWindowTest, ALeftHandMirrorsWindowAndHeaderAndReadingModeCloses
     editor().aids().addWritingAid(u"ruler"_qs);
     ASSERT_TRUE(editor().aids().selectedAidId());
     editor().toggleReadingMode();
-    EXPECT_FALSE(editor().zoomPaneOpen);
+    EXPECT_FALSE(editor().writingZoom().zoomPaneOpen());
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(editor().aids().selectedAidId());
+}
+
+TEST_F(EditorZoomWindowTest, ClosingThePaneDropsTheStrokeBeingWrittenInIt) {
+    WritingZoomWindow* window = openWindow();
+    ASSERT_TRUE(window);
+    WritingZoomStrip* strip = window->strip();
+    series::PointerEvent down = stripEvent(series::PointerKind::Stylus, series::PointerPhase::Down, QPointF(25, 50), 6000);
+    strip->onPointer(down);
+    ASSERT_EQ(editor().writingZoom().zoomPanePointer(), down.pointer);
+    ASSERT_TRUE(editor().writingZoom().zoomPaneInk());
+    const QPointF position = editor().writingZoom().zoomPanePosition();
+
+    editor().closeZoomPane();
+    EXPECT_FALSE(editor().writingZoom().zoomPaneOpen());
+    EXPECT_FALSE(editor().writingZoom().zoomPanePointer());
+    EXPECT_FALSE(editor().writingZoom().zoomPaneInk());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(editor().writingZoom().zoomPanePosition(), position) << "the region stays for the next opening";
+    // The rest of the stroke goes nowhere.
+    series::PointerEvent move = stripEvent(series::PointerKind::Stylus, series::PointerPhase::Move, QPointF(60, 50), 6008);
+    editor().writingZoom().move(move, QPointF(60, 50));
+    series::PointerEvent up = stripEvent(series::PointerKind::Stylus, series::PointerPhase::Up, QPointF(60, 50), 6016);
+    editor().writingZoom().up(up, false);
+    EXPECT_TRUE(page()->ink.isEmpty());
 }
 
 TEST_F(EditorZoomWindowTest, APenStrokeGoesToTheConversionQueueAndAMarkerStrokeNever) {
