@@ -101,12 +101,18 @@ void GlassCapsule::resizeEvent(QResizeEvent*) { refresh(); }
 
 void GlassCapsule::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (!shadow_->hosted()) {
+    if (!shadow_->hosted() && shadow_->spec().color.alpha() > 0) {
         // Without a shadow host the shadow shows only around the glass, never through it.
+        const QPainterPath shape = backdrop_->shape();
+        if (outsideRect_ != rect() || outsideOf_ != shape) {
+            QPainterPath whole;
+            whole.addRect(QRectF(rect()));
+            outside_ = whole.subtracted(shape);
+            outsideOf_ = shape;
+            outsideRect_ = rect();
+        }
         painter.save();
-        QPainterPath outside;
-        outside.addRect(QRectF(rect()));
-        painter.setClipPath(outside.subtracted(backdrop_->shape()));
+        painter.setClipPath(outside_);
         shadow_->paintFallback(painter);
         painter.restore();
     }

@@ -4,6 +4,8 @@
 
 #include <QColor>
 #include <QPointF>
+#include <QRect>
+#include <QPainterPath>
 #include <QWidget>
 
 #include <optional>
@@ -78,6 +80,11 @@ private:
     series::SeriesBackdrop* backdrop_;
     series::ShadowRegistration* shadow_;
     GlassContextWatch* watch_;
+    // The capsule's rectangle less its glass, where an unhosted shadow shows, for the
+    // rectangle and glass shape it was made from.
+    QPainterPath outside_;
+    QPainterPath outsideOf_;
+    QRect outsideRect_;
 };
 
 }  // namespace notes

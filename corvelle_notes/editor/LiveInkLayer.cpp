@@ -2,6 +2,9 @@
 
 #include "editor/EditorObservables.h"
 
+#include "corvelle_ui/canvas/CanvasHost.h"
+
+#include <QHash>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -14,24 +17,61 @@ namespace {
 // at a lower resolution and scaled.
 constexpr double kMaxPrefixPixels = 4096.0 * 4096.0;
 
+// A tail reaching over fewer device pixels than this is drawn straight onto the painter.
+constexpr qint64 kApartPixels = 4096;
+
+// The caches of the strokes drawn live, by stroke, while a layer holds them. Never
+// destroyed, so a layer that outlives the statics still finds it.
+QHash<const Ink*, std::weak_ptr<LiveInkCache>>& sharedCaches() {
+    static auto* caches = new QHash<const Ink*, std::weak_ptr<LiveInkCache>>;
+    return *caches;
+}
+
+// The cache the layers of this stroke share: the one a layer holds already, or a new one
+// that leaves the table with its last layer.
+std::shared_ptr<LiveInkCache> cacheOf(const InkPtr& ink) {
+    if (!ink)
+        return std::make_shared<LiveInkCache>();
+    const Ink* key = ink.get();
+    if (std::shared_ptr<LiveInkCache> held = sharedCaches().value(key).lock())
+        return held;
+    std::shared_ptr<LiveInkCache> made(new LiveInkCache, [key](LiveInkCache* cache) {
+        QHash<const Ink*, std::weak_ptr<LiveInkCache>>& caches = sharedCaches();
+        if (const auto found = caches.find(key); found != caches.end() && found->expired())
+            caches.erase(found);
+        delete cache;
+    });
+    sharedCaches().insert(key, made);
+    return made;
+}
+
 }  // namespace
 
 LiveInkLayer::LiveInkLayer(InkPtr ink, QSizeF pageSize, RepaintCounter* repaint)
-    : ink_(std::move(ink)), pageSize_(pageSize) {
+    : ink_(std::move(ink)), pageSize_(pageSize), cache_(cacheOf(ink_)) {
     setPointerPolicy(series::PointerPolicy::Ignore);
     setLive(true);
     setBounds(QRectF(QPointF(0, 0), pageSize_));
     if (ink_)
-        cache_.prepare(*ink_);
+        cache_->prepare(*ink_);
     shownArea_ = strokeArea();
+    remember();
     if (repaint)
         connection_ = QObject::connect(repaint, &RepaintCounter::changed, [this] { schedule(); });
 }
 
 LiveInkLayer::~LiveInkLayer() {
     QObject::disconnect(connection_);
-    // Frees the recorded pictures at once.
-    cache_.reset();
+    // The last layer of the stroke frees the recorded pictures at once.
+    cache_->reset();
+}
+
+void LiveInkLayer::remember() {
+    const qsizetype count = cache_->geometry().points().size();
+    seenGeneration_ = cache_->generation();
+    seenPictures_ = cache_->pictures().size();
+    seenPoints_ = count;
+    shownEnd_ = count >= kEndPoints && cache_->localTail() ? pointsArea(count - kEndPoints) : QRectF();
 }
 
 void LiveInkLayer::setPageSize(QSizeF pageSize) {
@@ -41,7 +81,7 @@ void LiveInkLayer::setPageSize(QSizeF pageSize) {
     setBounds(QRectF(QPointF(0, 0), pageSize_));
     prefix_ = QImage();
     if (ink_)
-        cache_.prepare(*ink_);
+        cache_->prepare(*ink_);
     markNeedsPaint();
 }
 
@@ -51,33 +91,33 @@ QRectF LiveInkLayer::strokeArea() const {
     const QRectF page(QPointF(0, 0), pageSize_);
     if (ink_->blendsWithPaper())
         return page;
-    return cache_.opacityBounds().adjusted(-2, -2, 2, 2) & page;
+    return cache_->opacityBounds().adjusted(-2, -2, 2, 2) & page;
 }
 
 QRectF LiveInkLayer::tailArea() const {
     // Waves and dashes move along the whole stroke; a stroke multiplied onto the page is
     // painted whole.
-    if (!ink_ || ink_->blendsWithPaper() || cache_.wave() || cache_.dashCursor())
+    if (!ink_ || ink_->blendsWithPaper() || cache_->wave() || cache_->dashCursor())
         return {};
-    const QList<QPointF>& points = cache_.geometry().points();
+    const QList<QPointF>& points = cache_->geometry().points();
     if (points.isEmpty())
         return {};
     // From the last point the pictures hold (the join into the tail) to the end, with the
     // margin of the stroke's own bounds (widths up to the pressure's largest, caps) and the
     // two units the stroke's area adds.
-    const qsizetype from = std::clamp<qsizetype>(cache_.stableEnd() - 1, 0, points.size() - 1);
+    const qsizetype from = std::clamp<qsizetype>(cache_->stableEnd() - 1, 0, points.size() - 1);
     return boundsFrom(from, 5 * ink_->width() + 4);
 }
 
 QRectF LiveInkLayer::pointsArea(qsizetype from) const {
-    const QList<QPointF>& points = cache_.geometry().points();
+    const QList<QPointF>& points = cache_->geometry().points();
     if (from < 0 || from >= points.size())
         return {};
-    return boundsFrom(from, cache_.localReach());
+    return boundsFrom(from, cache_->localReach());
 }
 
 QRectF LiveInkLayer::boundsFrom(qsizetype from, double margin) const {
-    const QList<QPointF>& points = cache_.geometry().points();
+    const QList<QPointF>& points = cache_->geometry().points();
     double left = points[from].x(), right = left, top = points[from].y(), bottom = top;
     for (qsizetype i = from + 1; i < points.size(); ++i) {
         left = std::min(left, points[i].x());
@@ -92,15 +132,16 @@ QRectF LiveInkLayer::boundsFrom(qsizetype from, double margin) const {
 void LiveInkLayer::schedule() {
     if (!ink_)
         return;
-    const qint64 generation = cache_.generation();
-    const qsizetype pictures = cache_.pictures().size();
+    // What this layer last showed: another layer of the stroke may have brought the
+    // shared cache up to date already.
+    const qint64 generation = seenGeneration_;
+    const qsizetype pictures = seenPictures_;
     // A local tail changes only where its last points were taken back and new ones added:
     // the end as drawn before (from the old points) and as it is now.
-    const qsizetype before = cache_.geometry().points().size();
-    const qsizetype endFrom = before - kEndPoints;
-    const QRectF endBefore = endFrom >= 0 && cache_.localTail() ? pointsArea(endFrom) : QRectF();
-    cache_.prepare(*ink_);
-    if (cache_.generation() != generation)
+    const qsizetype endFrom = seenPoints_ - kEndPoints;
+    const QRectF endBefore = endFrom >= 0 ? shownEnd_ : QRectF();
+    cache_->prepare(*ink_);
+    if (cache_->generation() != generation)
         ++prefixTick_;
     ++tailTick_;
     const QRectF area = strokeArea();
@@ -108,11 +149,11 @@ void LiveInkLayer::schedule() {
     // Points appended: the recorded pictures stay, so only the tail changed, and the tail
     // shown before (a new picture holds part of it now). Anything else repaints the whole
     // stroke as it is and as it was.
-    const qsizetype recorded = cache_.pictures().size() - pictures;
+    const qsizetype recorded = cache_->pictures().size() - pictures;
     const bool appended = !tail.isEmpty() && !shownTail_.isEmpty() && recorded >= 0 &&
-                          cache_.generation() - generation == recorded;
+                          cache_->generation() - generation == recorded;
     QRectF dirty;
-    if (appended && !endBefore.isEmpty() && cache_.generation() == generation && cache_.localTail())
+    if (appended && !endBefore.isEmpty() && cache_->generation() == generation && cache_->localTail())
         dirty = pointsArea(endFrom).united(endBefore);
     else if (appended)
         dirty = tail.united(shownTail_);
@@ -120,22 +161,29 @@ void LiveInkLayer::schedule() {
         dirty = shownArea_.isEmpty() ? area : (area.isEmpty() ? shownArea_ : area.united(shownArea_));
     shownArea_ = area;
     shownTail_ = tail;
+    remember();
     if (!dirty.isEmpty())
         markNeedsPaint(dirty);
 }
 
-void LiveInkLayer::ensurePrefix(double rasterScale) {
-    const qint64 generation = cache_.generation();
-    const qsizetype count = cache_.pictures().size();
-    const bool sameSetting = !prefix_.isNull() && rasterScale == rasterScale_;
+void LiveInkLayer::ensurePrefix(double rasterScale, const QRectF& wanted, const QRectF& cover) {
+    const qint64 generation = cache_->generation();
+    const qsizetype count = cache_->pictures().size();
+    const bool sameSetting = !prefix_.isNull() && rasterScale == rasterScale_ && prefixArea_.contains(wanted);
     if (sameSetting && generation == generation_)
         return;
     qsizetype from = 0;
     if (sameSetting && count > drawn_ && generation - generation_ == count - drawn_) {
         from = drawn_;
     } else {
-        const QSize pixels(std::max(1, int(std::ceil(pageSize_.width() * rasterScale))),
-                           std::max(1, int(std::ceil(pageSize_.height() * rasterScale))));
+        // Whole raster pixels from the page's origin, so that a raster at the device's
+        // scale lands on whole device pixels as the page does.
+        const double left = std::floor(cover.left() * rasterScale);
+        const double top = std::floor(cover.top() * rasterScale);
+        const QSize pixels(std::max(1, int(std::ceil(cover.right() * rasterScale) - left)),
+                           std::max(1, int(std::ceil(cover.bottom() * rasterScale) - top)));
+        prefixArea_ = QRectF(left / rasterScale, top / rasterScale, pixels.width() / rasterScale,
+                             pixels.height() / rasterScale);
         prefix_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         prefix_.fill(Qt::transparent);
         rasterScale_ = rasterScale;
@@ -144,19 +192,22 @@ void LiveInkLayer::ensurePrefix(double rasterScale) {
         QPainter painter(&prefix_);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.scale(rasterScale_, rasterScale_);
+        painter.translate(-prefixArea_.topLeft());
         for (qsizetype i = from; i < count; ++i)
-            cache_.pictures()[i].play(painter);
+            cache_->pictures()[i].play(painter);
     }
     ++rasterisations_;
     generation_ = generation;
     drawn_ = count;
 }
 
-void LiveInkLayer::paintContent(QPainter& painter, double rasterScale) {
-    ensurePrefix(rasterScale);
+void LiveInkLayer::paintContent(QPainter& painter, double rasterScale, const QRectF& wanted, const QRectF& cover) {
+    ensurePrefix(rasterScale, wanted, cover);
     if (drawn_ > 0) {
         painter.save();
-        const QTransform placed = QTransform::fromScale(1 / rasterScale_, 1 / rasterScale_) * painter.worldTransform();
+        const QTransform placed = QTransform::fromScale(1 / rasterScale_, 1 / rasterScale_) *
+                                  QTransform::fromTranslate(prefixArea_.left(), prefixArea_.top()) *
+                                  painter.worldTransform();
         const bool unscaled = std::abs(placed.m11() - 1) < 1e-9 && std::abs(placed.m22() - 1) < 1e-9 &&
                               std::abs(placed.m12()) < 1e-9 && std::abs(placed.m21()) < 1e-9;
         const QPointF offset(placed.dx(), placed.dy());
@@ -174,7 +225,52 @@ void LiveInkLayer::paintContent(QPainter& painter, double rasterScale) {
         painter.restore();
     }
     painter.setRenderHint(QPainter::Antialiasing);
-    cache_.paintTail(painter, *ink_);
+    paintTail(painter);
+}
+
+void LiveInkLayer::paintTail(QPainter& painter) {
+    // The raster engine works through every pixel of the device that a path covers, not
+    // only those in the clip. A repaint much smaller than the tail draws the tail into an
+    // image of the repaint alone (the same coverage, on whole pixels) and lays that on.
+    const QPaintDevice* device = painter.device();
+    const int type = device ? device->devType() : 0;
+    if (!painter.hasClipping() || (type != QInternal::Image && type != QInternal::Pixmap && type != QInternal::Widget)) {
+        cache_->paintTail(painter, *ink_);
+        return;
+    }
+    const qreal ratio = device->devicePixelRatioF();
+    const QTransform toDevice = painter.deviceTransform();
+    // A widget measures itself in logical pixels, an image in its own.
+    const QSizeF pixels = type == QInternal::Widget ? QSizeF(device->width(), device->height()) * ratio
+                                                    : QSizeF(device->width(), device->height());
+    const QRect clip = toDevice.mapRect(painter.clipBoundingRect()).toAlignedRect() &
+                       QRect(QPoint(0, 0), pixels.toSize());
+    const QRectF tail = tailArea().isEmpty() ? strokeArea() : tailArea();
+    const QRect reach = toDevice.mapRect(tail).toAlignedRect();
+    // Setting up the image costs about as much as rasterising a few thousand pixels.
+    const qint64 reachPixels = qint64(reach.width()) * reach.height();
+    if (clip.isEmpty() || reachPixels < kApartPixels || 2 * qint64(clip.width()) * clip.height() >= reachPixels) {
+        cache_->paintTail(painter, *ink_);
+        return;
+    }
+    if (scratch_.width() < clip.width() || scratch_.height() < clip.height())
+        scratch_ = QImage(clip.size().expandedTo(scratch_.size()), QImage::Format_ARGB32_Premultiplied);
+    const QRect used(QPoint(0, 0), clip.size());
+    {
+        QPainter inner(&scratch_);
+        inner.setCompositionMode(QPainter::CompositionMode_Source);
+        inner.fillRect(used, Qt::transparent);
+        inner.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        inner.setClipRect(used);
+        inner.setRenderHint(QPainter::Antialiasing);
+        inner.setTransform(toDevice * QTransform::fromTranslate(-clip.x(), -clip.y()));
+        cache_->paintTail(inner, *ink_);
+    }
+    painter.save();
+    painter.resetTransform();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(QRectF(QPointF(clip.topLeft()) / ratio, QSizeF(clip.size()) / ratio), scratch_, QRectF(used));
+    painter.restore();
 }
 
 void LiveInkLayer::paint(QPainter& painter, const series::CanvasPaintContext& context) {
@@ -185,22 +281,32 @@ void LiveInkLayer::paint(QPainter& painter, const series::CanvasPaintContext& co
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setClipRect(page, Qt::IntersectClip);
-        cache_.paint(painter, *ink_);
+        cache_->paint(painter, *ink_);
         painter.restore();
         return;
     }
-    cache_.prepare(*ink_);
+    cache_->prepare(*ink_);
+    // The prefix raster covers the part of the page in view, and half as much again on
+    // each side so that a small move of the view keeps it.
+    QRectF wanted = page;
+    if (context.host && context.deviceTransform.isInvertible()) {
+        const QRectF view = context.deviceTransform.inverted().mapRect(QRectF(context.host->rect())) & page;
+        if (!view.isEmpty())
+            wanted = view;
+    }
+    const QRectF cover =
+        wanted.adjusted(-wanted.width() / 2, -wanted.height() / 2, wanted.width() / 2, wanted.height() / 2) & page;
     double rasterScale = std::max(0.05, context.deviceScale * context.devicePixelRatio);
-    const double pixels = pageSize_.width() * pageSize_.height() * rasterScale * rasterScale;
+    const double pixels = cover.width() * cover.height() * rasterScale * rasterScale;
     if (pixels > kMaxPrefixPixels)
         rasterScale *= std::sqrt(kMaxPrefixPixels / pixels);
-    if (!cache_.groupedOpacity()) {
-        paintContent(painter, rasterScale);
+    if (!cache_->groupedOpacity()) {
+        paintContent(painter, rasterScale, wanted, cover);
         return;
     }
     // The group: the stroke drawn opaque into an image of its bounds on the device, then
     // laid down once at the stroke's opacity.
-    QRectF local = cache_.opacityBounds().adjusted(-2, -2, 2, 2) & page;
+    QRectF local = cache_->opacityBounds().adjusted(-2, -2, 2, 2) & page;
     if (!context.localClip.isEmpty())
         local &= context.localClip;
     if (local.isEmpty())
@@ -228,11 +334,11 @@ void LiveInkLayer::paint(QPainter& painter, const series::CanvasPaintContext& co
         inner.translate(-device.topLeft());
         inner.setWorldTransform(world, true);
         inner.setClipRect(local);
-        paintContent(inner, rasterScale);
+        paintContent(inner, rasterScale, wanted, cover);
     }
     painter.save();
     painter.resetTransform();
-    painter.setOpacity(painter.opacity() * cache_.opacity());
+    painter.setOpacity(painter.opacity() * cache_->opacity());
     painter.drawImage(used.translated(device.topLeft()), group_, QRectF(QPointF(0, 0), QSizeF(groupPixels)));
     painter.restore();
 }

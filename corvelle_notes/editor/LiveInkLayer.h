@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QMetaObject>
 #include <QSizeF>
+#include <memory>
 
 namespace notes {
 
@@ -24,6 +25,11 @@ class RepaintCounter;
 // The node is for one stroke: the owner makes a new one when the live stroke changes
 // identity. Every tick of the repaint observable (and every call of schedule) brings the
 // cache up to date and repaints the node alone; it ignores pointers.
+//
+// Layers of the same stroke (the writing zoom window's strip and the page canvas) share
+// one cache: the stroke is smoothed and its pieces recorded once, whichever layer asks
+// first, and each layer keeps its own prefix raster at its own scale. The cache goes with
+// the last layer of its stroke.
 class LiveInkLayer : public series::CanvasNode {
 public:
     LiveInkLayer(InkPtr ink, QSizeF pageSize, RepaintCounter* repaint = nullptr);
@@ -34,12 +40,16 @@ public:
     const InkPtr& ink() const { return ink_; }
     QSizeF pageSize() const { return pageSize_; }
 
-    const LiveInkCache& cache() const { return cache_; }
+    const LiveInkCache& cache() const { return *cache_; }
+    // The cache this layer shares with the other layers of its stroke.
+    std::weak_ptr<const LiveInkCache> sharedCache() const { return cache_; }
     // Raised when the cache recorded new pictures or restarted, and on every change.
     qint64 prefixTick() const { return prefixTick_; }
     qint64 tailTick() const { return tailTick_; }
     // How often the prefix was rasterised (whole or new pictures only).
     qint64 prefixRasterisations() const { return rasterisations_; }
+    // The prefix raster's size in pixels (empty before the first).
+    QSize prefixPixels() const { return prefix_.size(); }
 
     // The stroke's points changed: brings the cache up to date and repaints the part of
     // the page it covers (and covered); when points were only appended, just the tail as
@@ -49,8 +59,14 @@ public:
     void paint(QPainter& painter, const series::CanvasPaintContext& context) override;
 
 private:
-    void ensurePrefix(double rasterScale);
-    void paintContent(QPainter& painter, double rasterScale);
+    // The prefix raster at this scale holding at least `wanted` (page units); made anew
+    // over `cover` when it does not.
+    void ensurePrefix(double rasterScale, const QRectF& wanted, const QRectF& cover);
+    void paintContent(QPainter& painter, double rasterScale, const QRectF& wanted, const QRectF& cover);
+    // Notes what this layer has seen of the cache, after a schedule.
+    void remember();
+    // The cache's tail, drawn apart when the painter's clip is far smaller than it.
+    void paintTail(QPainter& painter);
     QRectF strokeArea() const;
     // Where the part of the stroke that is drawn again on every paint may lie; empty when
     // every paint draws the whole stroke anew.
@@ -67,16 +83,27 @@ private:
 
     InkPtr ink_;
     QSizeF pageSize_;
-    LiveInkCache cache_;
+    std::shared_ptr<LiveInkCache> cache_;
     QMetaObject::Connection connection_;
     qint64 prefixTick_ = 0;
     qint64 tailTick_ = 0;
     QRectF shownArea_;
     QRectF shownTail_;
-    // The rasterised prefix: the page at rasterScale_ pixels per unit.
+    // The end of the stroke as this layer last showed it (pointsArea of its last
+    // kEndPoints points), and the cache's generation and pictures it had then: the cache
+    // may have been brought up to date by another layer of the stroke since.
+    QRectF shownEnd_;
+    qint64 seenGeneration_ = 0;
+    qsizetype seenPictures_ = 0;
+    qsizetype seenPoints_ = 0;
+    // The rasterised prefix: the part prefixArea_ of the page (a whole number of raster
+    // pixels from the page's origin) at rasterScale_ pixels per unit.
     QImage prefix_;
+    QRectF prefixArea_;
     // The image a translucent stroke is grouped in before it is laid down at its opacity.
     QImage group_;
+    // The image a small repaint of the tail is drawn in (kept, and grown when needed).
+    QImage scratch_;
     double rasterScale_ = 0;
     qint64 generation_ = -1;
     qsizetype drawn_ = 0;

@@ -259,6 +259,8 @@ public:
     DraftingAidLayer* aidLayer() const { return aidLayer_; }
     // The writing zoom region's frame while the window is open, else none.
     class WritingFocusPainter* writingFocus() const { return focus_; }
+    // The node drawing the stroke being written in the writing zoom window, if any.
+    series::CanvasNode* windowStrokeNode() const { return windowStroke_; }
     QList<series::CanvasNode*> pageLayerNodes() const;
 
 protected:

@@ -153,6 +153,15 @@ void WritingZoomStrip::setContent(const WritingZoomWindowContent& content, const
     update();
 }
 
+LiveInkLayer* WritingZoomStrip::liveLayer() const {
+    if (!live_)
+        return nullptr;
+    for (const auto& child : live_->children())
+        if (auto* layer = dynamic_cast<LiveInkLayer*>(child.get()))
+            return layer;
+    return nullptr;
+}
+
 // --- the window -----------------------------------------------------------------------------
 
 namespace {

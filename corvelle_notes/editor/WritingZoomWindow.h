@@ -31,6 +31,7 @@ namespace notes {
 class NotesHapticSlider;
 class RepaintCounter;
 class InkRepaintBoundary;
+class LiveInkLayer;
 
 // Sizes and placement, in logical pixels and page units.
 struct WritingZoomGeometry {
@@ -83,6 +84,9 @@ public:
     QPointF pagePoint(QPointF local) const;
 
     std::function<void(series::PointerEvent&)> onPointer;
+
+    // The layer drawing the live stroke, when the stroke is one the live cache splits.
+    LiveInkLayer* liveLayer() const;
 
 private:
     class BackgroundNode;

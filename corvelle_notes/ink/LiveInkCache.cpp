@@ -2,8 +2,10 @@
 
 #include "ink/Highlighter.h"
 #include "ink/LinePattern.h"
+#include "ink/PathContours.h"
 #include "ink/PenStroke.h"
 #include "ink/RasterLayer.h"
+#include "ink/RoundPen.h"
 #include "model/Ink.h"
 
 #include <QPainter>
@@ -80,6 +82,8 @@ void LiveInkCache::reset() {
     pointBounds_.reset();
     geometry_.reset();
     pigment_.reset();
+    tailOutline_.reset();
+    finestTolerance_ = std::numeric_limits<double>::infinity();
 }
 
 void LiveInkCache::readLook(const Ink& ink) {
@@ -284,8 +288,10 @@ void LiveInkCache::paintTail(QPainter& canvas, const Ink& ink) {
         const qsizetype drawnCount = wave_ && !wave_->points().isEmpty() ? wave_->points().size()
                                                                          : geometry_.points().size();
         qsizetype from = split_ ? stableEnd_ : 0;
-        if (localTail())
-            from = firstReachingPoint(canvas, from, drawnCount - 1);
+        if (localTail()) {
+            drawLocalTail(canvas, ink, firstReachingPoint(canvas, from, drawnCount - 1), drawnCount - 1);
+            return;
+        }
         draw(canvas, ink, from, drawnCount - 1, &pigment, true);
         return;
     }
@@ -299,6 +305,38 @@ void LiveInkCache::paintTail(QPainter& canvas, const Ink& ink) {
     }
     for (const LiveDashRun& run : tailRuns_)
         drawRun(canvas, ink, run);
+}
+
+void LiveInkCache::drawLocalTail(QPainter& canvas, const Ink& ink, qsizetype from, qsizetype to) {
+    const QList<QPointF>& points = geometry_.points();
+    from = std::max<qsizetype>(0, from);
+    to = std::min(to, points.size() - 1);
+    if (from > to)
+        return;
+    // The finest outline any painter asked for since the stroke began: painters of the
+    // same stroke at other scales then share one outline of the same points.
+    finestTolerance_ = std::min(finestTolerance_, outlineTolerance(canvas));
+    // An outline from an earlier point draws the same inside this painter's clip (the points
+    // before `from` cannot reach it), so the last one is kept while it covers this one.
+    if (!tailOutline_ || tailOutline_->generation != generation_ || tailOutline_->sourceCount != sourceCount_ ||
+        tailOutline_->to != to || tailOutline_->from > from || tailOutline_->tolerance > finestTolerance_) {
+        std::optional<double> initialDirection;
+        if (from >= 1) {
+            const QPointF step = points[from] - points[from - 1];
+            initialDirection = std::atan2(step.y(), step.x());
+        }
+        ++tailOutlinesBuilt_;
+        tailOutline_ = TailOutline{generation_, sourceCount_, from, to, finestTolerance_,
+                                   roundPenPath(rangeOf(points, from, to), rangeOf(geometry_.pressures(), from, to),
+                                                width_, ink.penKind(), initialDirection, finestTolerance_)};
+    }
+    // As the pen painter fills a round pen's outline.
+    canvas.save();
+    canvas.setRenderHint(QPainter::Antialiasing, true);
+    canvas.setPen(Qt::NoPen);
+    canvas.setBrush(strokePaint(ink));
+    canvas.drawPath(tailOutline_->path);
+    canvas.restore();
 }
 
 bool LiveInkCache::localTail() const {

@@ -7,9 +7,11 @@
 
 #include <QColor>
 #include <QList>
+#include <QPainterPath>
 #include <QPicture>
 #include <QRectF>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -69,7 +71,10 @@ public:
     void paintStable(QPainter& canvas) const;
     // Draws the part not covered by the pictures (as of the last prepare). For a local
     // tail only the points whose paint can reach the painter's clip (or device) are drawn;
-    // the pixels there come out the same as from the whole tail.
+    // the pixels there come out the same as from the whole tail. A local tail's outline is
+    // kept for the next painter of the same points (the strip of the writing zoom window
+    // and the page canvas draw one stroke), built as finely as the finest painter since
+    // the stroke began asked for.
     void paintTail(QPainter& canvas, const Ink& ink);
 
     // Whether each piece of the tail depends only on its neighbouring points: a solid,
@@ -105,6 +110,8 @@ public:
     const LiveDashCursor* dashCursor() const { return dashCursor_ ? &*dashCursor_ : nullptr; }
     const QList<LiveDashRun>& tailRuns() const { return tailRuns_; }
     const std::optional<QRectF>& pointBounds() const { return pointBounds_; }
+    // How often a local tail's outline was built (tests read it).
+    qint64 tailOutlinesBuilt() const { return tailOutlinesBuilt_; }
     // The stroke this cache describes; only compared, never read through after a reset.
     const Ink* ink() const { return ink_; }
 
@@ -117,6 +124,8 @@ private:
     void drawRun(QPainter& canvas, const Ink& ink, const LiveDashRun& run) const;
     void recordRun(const Ink& ink, const LiveDashRun& run);
     void recordChunk(const Ink& ink);
+    // A local tail from..to (geometry points), its outline kept for the next painter.
+    void drawLocalTail(QPainter& canvas, const Ink& ink, qsizetype from, qsizetype to);
     QColor strokePaint(const Ink& ink) const;
 
     LiveStrokeGeometry geometry_;
@@ -144,6 +153,18 @@ private:
     QList<LiveDashRun> tailRuns_;
     std::optional<QRectF> pointBounds_;
     qsizetype boundsIndex_ = 0;
+    // The outline of the local tail last drawn, for the points as they were then.
+    struct TailOutline {
+        qint64 generation = 0;
+        qsizetype sourceCount = 0;
+        qsizetype from = 0;
+        qsizetype to = 0;
+        double tolerance = 0;
+        QPainterPath path;
+    };
+    std::optional<TailOutline> tailOutline_;
+    qint64 tailOutlinesBuilt_ = 0;
+    double finestTolerance_ = std::numeric_limits<double>::infinity();
 };
 
 }  // namespace notes

@@ -14,6 +14,7 @@
 #include "corvelle_ui/glass/SeriesShadow.h"
 #include "corvelle_ui/input/PointerArea.h"
 #include "corvelle_ui/overlay/SeriesOverlay.h"
+#include "corvelle_ui/paint/RowBands.h"
 #include "corvelle_ui/routes/SeriesRoute.h"
 
 #include <QHash>
@@ -339,10 +340,28 @@ void FloatingNotesCard::paintEvent(QPaintEvent*) {
         painter.fillRect(rect(), QColor::fromRgba(series::Theme::of(this).colorScheme.surface | 0xFF000000u));
         return;
     }
+    // A move repaints the whole card every step: the kept glass is one image drawn in
+    // bands, not a path filled anew.
+    const QImage& fill = glass(dark);
+    series::RowBands::paint(painter, series::RowBands::area(painter, QRectF(rect())),
+                            [&] { painter.drawImage(QPointF(), fill); });
+}
+
+const QImage& FloatingNotesCard::glass(bool dark) {
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (glass_.size() == pixels && glass_.devicePixelRatio() == ratio && glassDark_ == dark)
+        return glass_;
+    glass_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    glass_.setDevicePixelRatio(ratio);
+    glass_.fill(Qt::transparent);
+    glassDark_ = dark;
+    QPainter painter(&glass_);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), kRadius, kRadius);
     painter.fillPath(shape, series::seriesNotesGlassGradient(dark, true).over(QRectF(rect())));
+    return glass_;
 }
 
 // Opening -----------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 // good. The card follows the dock of the workspace that was open when it opened.
 
 #include <QFuture>
+#include <QImage>
 #include <QList>
 #include <QPointF>
 #include <QPointer>
@@ -125,6 +126,9 @@ private:
     void holdCanvases(bool hold);
     // The card's current top-left corner in its host.
     QPointF currentTopLeft() const;
+    // The floating card's glass (its rounded, translucent fill) for its size and look,
+    // painted once and kept until either changes.
+    const QImage& glass(bool dark);
     series::SeriesMedia hostMedia() const;
 
     QString key_;
@@ -144,6 +148,8 @@ private:
     QList<QPointer<series::CanvasHost>> heldCanvases_;
     QWidget* content_ = nullptr;
     NotesResizeCorner* corner_ = nullptr;
+    QImage glass_;
+    bool glassDark_ = false;
     std::shared_ptr<QPromise<void>> promise_;
 };
 

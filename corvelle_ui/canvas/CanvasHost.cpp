@@ -122,10 +122,13 @@ void CanvasHost::paintEvent(QPaintEvent* event) {
     if (held_) {
         const qreal ratio = devicePixelRatioF();
         const QSize pixels = (QSizeF(size()) * ratio).toSize();
-        if (heldFrame_.size() != pixels || heldFrame_.devicePixelRatio() != ratio) {
+        // Over an opaque background the frame has no alpha, and drawing it is a copy.
+        const QColor ground = background_.alpha() == 255 ? background_ : QColor(Qt::transparent);
+        if (heldFrame_.size() != pixels || heldFrame_.devicePixelRatio() != ratio ||
+            heldFrame_.hasAlphaChannel() != (ground.alpha() != 255)) {
             heldFrame_ = QPixmap(pixels);
             heldFrame_.setDevicePixelRatio(ratio);
-            heldFrame_.fill(Qt::transparent);
+            heldFrame_.fill(ground);
             heldStale_ = QRegion(rect());
         }
         const QRegion stale = heldStale_ & event->region();
@@ -133,7 +136,7 @@ void CanvasHost::paintEvent(QPaintEvent* event) {
             QPainter frame(&heldFrame_);
             frame.setCompositionMode(QPainter::CompositionMode_Source);
             for (const QRect& rect : stale)
-                frame.fillRect(rect, Qt::transparent);
+                frame.fillRect(rect, ground);
             frame.setCompositionMode(QPainter::CompositionMode_SourceOver);
             paintContent(frame, stale);
             heldStale_ -= stale;

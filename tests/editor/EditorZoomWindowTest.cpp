@@ -9,6 +9,8 @@
 #include "editor/EditorAids.h"
 #include "editor/EditorHandwriting.h"
 #include "editor/EditorHistory.h"
+#include "editor/LiveInkLayer.h"
+#include "editor/PageCanvas.h"
 #include "editor/WritingZoom.h"
 #include "editor/WritingZoomWindow.h"
 #include "shell/NotesAppearance.h"
@@ -16,6 +18,8 @@
 #include <QAbstractButton>
 #include <QImage>
 #include <QPainter>
+#include <cmath>
+#include <cstdlib>
 
 using namespace notes;
 using namespace notes::testing;
@@ -192,6 +196,91 @@ TEST_F(EditorZoomWindowTest, OtherToolsAndACanvasContactWriteNothing) {
     write(window, {QPointF(30, 30), QPointF(60, 40)});
     ASSERT_EQ(page()->ink.size(), written + 1);
     EXPECT_TRUE(page()->ink.last()->marker());
+}
+
+// The strip and the page canvas draw the window's stroke through one cache. Each,
+// repainted only where it asks after every sample, shows what a whole repaint of it shows;
+// the cache goes with the stroke when it ends and when it is cancelled.
+// Pixels whose channels differ by more than 8 (anti-aliasing rounds a little differently
+// under a clip).
+qsizetype differingPixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return std::max<qsizetype>(1, qsizetype(a.width()) * a.height());
+    qsizetype count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > 8 || std::abs(qGreen(p) - qGreen(q)) > 8 ||
+                std::abs(qBlue(p) - qBlue(q)) > 8)
+                ++count;
+        }
+    return count;
+}
+
+TEST_F(EditorZoomWindowTest, StripAndCanvasDrawTheStrokeThroughOneCacheDroppedAtItsEnd) {
+    WritingZoomWindow* window = openWindow();
+    ASSERT_TRUE(window);
+    WritingZoomStrip* strip = window->strip();
+    const auto shown = [](series::CanvasHost& host) {
+        QImage image(host.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        host.render(&image);
+        return image;
+    };
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "finished");
+        double ms = 6000;
+        series::PointerEvent down = stripEvent(series::PointerKind::Stylus, series::PointerPhase::Down,
+                                               QPointF(20, 80), ms, cancel ? 41 : 40);
+        strip->onPointer(down);
+        ASSERT_TRUE(editor().writingZoom().zoomPaneInk());
+        LiveInkLayer* onStrip = strip->liveLayer();
+        auto* onCanvas = dynamic_cast<LiveInkLayer*>(canvas().windowStrokeNode());
+        ASSERT_TRUE(onStrip && onCanvas);
+        EXPECT_EQ(&onStrip->cache(), &onCanvas->cache());
+        const std::weak_ptr<const LiveInkCache> shared = onStrip->sharedCache();
+
+        QImage onStripShown = shown(*strip);
+        QImage onCanvasShown = shown(canvas());
+        strip->setRecordUpdates(true);
+        canvas().setRecordUpdates(true);
+        strip->clearRecordedUpdates();
+        canvas().clearRecordedUpdates();
+        const auto repaint = [](series::CanvasHost& host, QImage& image) {
+            QRegion dirty;
+            for (const QRect& rect : host.recordedUpdates())
+                dirty += rect;
+            host.clearRecordedUpdates();
+            if (!dirty.isEmpty())
+                host.render(&image, dirty.boundingRect().topLeft(), dirty);
+        };
+        for (int i = 1; i <= 200; ++i) {
+            const QPointF at(20 + i * 1.6, 80 + 40 * std::sin(i * 0.2));
+            series::PointerEvent move = stripEvent(series::PointerKind::Stylus, series::PointerPhase::Move, at,
+                                                   ms += 8, down.pointer);
+            move.pressure = 0.5 + 0.3 * std::sin(i * 0.1);
+            strip->onPointer(move);
+            repaint(*strip, onStripShown);
+            repaint(canvas(), onCanvasShown);
+        }
+        ASSERT_GE(onStrip->cache().pictures().size(), 2);
+        // The strip keeps its stroke in a raster of its own: drawn again whole.
+        onStrip->markNeedsPaint();
+        EXPECT_EQ(differingPixels(onStripShown, shown(*strip)), 0);
+        EXPECT_EQ(differingPixels(onCanvasShown, shown(canvas())), 0);
+        strip->setRecordUpdates(false);
+        canvas().setRecordUpdates(false);
+
+        series::PointerEvent up = stripEvent(series::PointerKind::Stylus,
+                                             cancel ? series::PointerPhase::Cancel : series::PointerPhase::Up,
+                                             QPointF(340, 80), ms += 8, down.pointer);
+        strip->onPointer(up);
+        EXPECT_FALSE(editor().writingZoom().zoomPaneInk());
+        EXPECT_FALSE(strip->liveLayer());
+        EXPECT_FALSE(canvas().windowStrokeNode());
+        EXPECT_TRUE(shared.expired());
+    }
+    EXPECT_EQ(page()->ink.size(), 1);
 }
 
 TEST_F(EditorZoomWindowTest, ALeftHandMirrorsWindowAndHeaderAndReadingModeClosesIt) {

@@ -206,3 +206,85 @@ TEST(LiveInkLayer, AppendedPointsRepaintTheTailOnly) {
         EXPECT_EQ(count, 0);
     }
 }
+
+// The strip of the writing zoom window and the page canvas draw the same stroke through
+// one cache: each host, repainted only where its layer asks after every sample, shows
+// what a whole repaint of it shows, the enlarged one with a prefix raster of its view
+// only; the cache goes with the last layer of its stroke.
+TEST(LiveInkLayer, LayersOfOneStrokeShareOneCacheAndEachShowsTheWholeStroke) {
+    const QSizeF page(400, 600);
+    auto ink = liveInk(0xff203080);
+    struct Shown {
+        series::CanvasHost host;
+        LiveInkLayer* layer = nullptr;
+        QImage window;
+    };
+    // The page at its own size, and a strip of 232 x 64 units from (30, 40) at 2.5 times.
+    Shown canvas, strip;
+    canvas.host.resize(400, 600);
+    strip.host.resize(580, 160);
+    std::weak_ptr<const LiveInkCache> shared;
+    for (Shown* each : {&canvas, &strip}) {
+        each->host.setBackground(Qt::white);
+        each->host.setRecordUpdates(true);
+        each->layer = each->host.root()->addChild(std::make_unique<LiveInkLayer>(ink, page));
+        each->window = QImage(each->host.size(), QImage::Format_ARGB32_Premultiplied);
+    }
+    strip.layer->setTransform(QTransform::fromTranslate(-30 * 2.5, -40 * 2.5).scale(2.5, 2.5));
+    EXPECT_EQ(&canvas.layer->cache(), &strip.layer->cache());
+    shared = canvas.layer->sharedCache();
+    for (Shown* each : {&canvas, &strip})
+        each->host.render(&each->window);
+
+    const auto write = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            ink->points.add(QPointF(35 + i * 0.5, 70 + 18 * std::sin(i * 0.21)));
+            ink->pressures.add(0.6 + 0.4 * std::sin(i * 0.13));
+            // One layer brings the cache up to date, the other finds it so.
+            (i % 2 ? canvas : strip).layer->schedule();
+            (i % 2 ? strip : canvas).layer->schedule();
+            for (Shown* each : {&canvas, &strip}) {
+                QRegion dirty;
+                for (const QRect& rect : each->host.recordedUpdates())
+                    dirty += rect;
+                each->host.clearRecordedUpdates();
+                if (!dirty.isEmpty())
+                    each->host.render(&each->window, dirty.boundingRect().topLeft(), dirty);
+            }
+        }
+    };
+    const auto expectWhole = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (Shown* each : {&canvas, &strip}) {
+            QImage whole(each->host.size(), QImage::Format_ARGB32_Premultiplied);
+            each->host.render(&whole);
+            qsizetype count = 0;
+            largestDifference(each->window, whole, &count, 8);
+            EXPECT_EQ(count, 0) << (each == &strip ? "strip" : "canvas");
+        }
+    };
+    write(0, 300);
+    ASSERT_GE(canvas.layer->cache().pictures().size(), 3);
+    expectWhole("written");
+    // The enlarged prefix holds the strip's view and a margin, not the page at 2.5 times.
+    const QSize prefix = strip.layer->prefixPixels();
+    EXPECT_GT(prefix.width() * prefix.height(), 0);
+    EXPECT_LE(qint64(prefix.width()) * prefix.height(), qint64(2 * 580) * (2 * 160) + 4 * 580);
+
+    // The strip moves beyond its prefix: it is made again there.
+    strip.layer->setTransform(QTransform::fromTranslate(-120 * 2.5, -40 * 2.5).scale(2.5, 2.5));
+    strip.host.render(&strip.window);
+    write(300, 360);
+    expectWhole("the strip moved");
+
+    // A layer of another stroke has a cache of its own; the cache goes with the last layer.
+    LiveInkLayer other(liveInk(0xff203080), page);
+    EXPECT_NE(&other.cache(), &canvas.layer->cache());
+    canvas.host.root()->takeChild(canvas.layer);
+    EXPECT_FALSE(shared.expired());
+    strip.host.root()->takeChild(strip.layer);
+    EXPECT_TRUE(shared.expired());
+    LiveInkLayer again(ink, page);
+    EXPECT_FALSE(again.sharedCache().expired());
+    EXPECT_EQ(again.cache().sourceCount(), ink->points.size());
+}

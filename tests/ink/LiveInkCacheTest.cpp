@@ -560,6 +560,56 @@ TEST(LiveInkCache, ClippedTailMatchesTheWholeTailInsideTheClip) {
     }
 }
 
+// Painters of the same points at two scales (the writing zoom window's strip and the page
+// canvas) share the tail's outline, built as finely as the finer one asks; each shows
+// inside its clip what the whole tail shows at its scale.
+TEST(LiveInkCache, PaintersOfTheSamePointsShareTheTailOutline) {
+    Samples s;
+    for (int i = 0; i < 50; ++i) {
+        const double t = i * 0.11;
+        s.points.append(QPointF(60 + 40 * std::sin(t) + i * 0.6, 70 + 30 * std::sin(2 * t)));
+        s.pressures.append(0.7 + 0.5 * std::sin(i * 0.3));
+        s.nibs.append(QPointF());
+    }
+    LiveInkCache cache;
+    auto ink = makeInk({.penStyle = u"ballpoint"_qs, .width = 4});
+    writeInto(cache, *ink, s);
+    ASSERT_TRUE(cache.localTail());
+    const QSize size(420, 300);
+    // The end of the stroke at a scale: 20 pixels each way around its last point.
+    const auto paint = [&](double scale, bool clipped) {
+        const QPointF end = cache.geometry().points().last() * scale;
+        const QRect clip(end.toPoint() - QPoint(20, 20), QSize(40, 40));
+        QImage image = paintOnSheet(size, [&](QPainter& p) {
+            if (clipped)
+                p.setClipRect(clip);
+            p.scale(scale, scale);
+            p.setRenderHint(QPainter::Antialiasing);
+            cache.paintTail(p, *ink);
+        });
+        return image.copy(clip);
+    };
+    const auto sample = [&](int i) {
+        ink->points.add(s.points.last() + QPointF(i * 0.8, 4 * std::sin(i * 0.5)));
+        ink->pressures.add(0.9);
+        ink->nibs.add(QPointF());
+        cache.prepare(*ink);
+    };
+    // The first canvas outline is coarser than the strip asks for.
+    paint(1, true);
+    paint(2.5, true);
+    EXPECT_EQ(cache.tailOutlinesBuilt(), 2);
+    for (int i = 1; i <= 4; ++i) {
+        sample(i);
+        const qint64 built = cache.tailOutlinesBuilt();
+        const QImage canvas = paint(1, true);
+        const QImage strip = paint(2.5, true);
+        EXPECT_EQ(cache.tailOutlinesBuilt(), built + 1) << "one outline for both at sample " << i;
+        EXPECT_EQ(pixelDifference(strip, paint(2.5, false)).count, 0) << i;
+        EXPECT_EQ(pixelDifference(canvas, paint(1, false)).count, 0) << i;
+    }
+}
+
 TEST(LiveInkCache, OnlySolidRoundPensHaveALocalTail) {
     struct Case {
         Look look;

@@ -10,11 +10,15 @@
 #include "shell/HiddenNotesAccess.h"
 #include "support/TestSupport.h"
 
+#include "corvelle_ui/GlassGradient.h"
 #include "corvelle_ui/canvas/CanvasHost.h"
+#include "corvelle_ui/context/SeriesTheme.h"
 #include "corvelle_ui/overlay/SeriesOverlay.h"
 #include "corvelle_ui/routes/SeriesNavigator.h"
 #include "corvelle_ui/routes/SeriesRoutes.h"
 
+#include <QPainter>
+#include <QPainterPath>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -228,6 +232,60 @@ TEST_F(FloatingNotesCardsTest, AMoveHoldsTheCanvasesBeneathAndAChangeOfThemStill
         FloatingNotesCards::closeAll();
         host.reset();
         drainPostedEvents();
+    }
+}
+
+// The card over an even grey as a move paints it, and the same glass filled directly.
+QImage cardOverGrey(FloatingNotesCard* card) {
+    QImage shown(card->size(), QImage::Format_ARGB32_Premultiplied);
+    shown.fill(QColor(128, 128, 128));
+    card->render(&shown, QPoint(), QRegion(), QWidget::RenderFlags());
+    return shown;
+}
+
+QImage glassOverGrey(QSize size, bool dark) {
+    QImage expected(size, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(QColor(128, 128, 128));
+    QPainter painter(&expected);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    const QRectF area{QPointF(), QSizeF(size)};
+    shape.addRoundedRect(area, FloatingNotesCard::kRadius, FloatingNotesCard::kRadius);
+    painter.fillPath(shape, series::seriesNotesGlassGradient(dark, true).over(area));
+    return expected;
+}
+
+TEST_F(FloatingNotesCardsTest, TheKeptGlassFollowsTheCardsSizeAndLook) {
+    QWidget& window = openHost(QSize(1000, 800));
+    (void)showFloatingNotesCard(&window, content.builder());
+    FloatingNotesCard* card = FloatingNotesCards::card();
+    ASSERT_TRUE(card);
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool dark;
+    };
+    const Step steps[] = {
+        {"as opened", [] {}, false},
+        {"painted again", [] {}, false},
+        {"resized", [card] { card->resizeBy(QPointF(-120, -200)); }, false},
+        {"over a dark backdrop", [&window] { series::SeriesTheme::setDarkBackdrop(&window, true); }, true},
+        {"grown in the dark", [card] { card->resizeBy(QPointF(200, 100)); }, true},
+        {"back in the light", [&window] { series::SeriesTheme::setDarkBackdrop(&window, false); }, false},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        drainPostedEvents();
+        const QImage shown = cardOverGrey(card);
+        const QImage expected = glassOverGrey(card->size(), step.dark);
+        const int w = card->width(), h = card->height();
+        // Inside, along the gradient, on the rounded edge and outside a corner.
+        const QPoint points[] = {{w / 2, h / 2}, {20, 20}, {w - 20, h - 20}, {w / 2, 0}, {2, 2}, {w - 2, h - 2}};
+        for (const QPoint& at : points) {
+            const QColor a = shown.pixelColor(at), b = expected.pixelColor(at);
+            EXPECT_LE(std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()), 3)
+                << step.name << " at " << at.x() << "," << at.y();
+        }
     }
 }
 
