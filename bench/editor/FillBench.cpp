@@ -37,7 +37,7 @@ void BM_FillInsideASquare(benchmark::State& state) {
     auto notebook = std::make_shared<notes::Notebook>(QStringLiteral("ノート"),
                                                       notes::NotebookOptions{.pages = {page}});
     notes::EditorScreenState editor(notes::EditorScreen{.notebook = notebook});
-    editor.penColor = 0xFF7FB3D5;
+    editor.tools().setPenColor(0xFF7FB3D5);
     double cpu = 0;
     double wall = 0;
     for (auto _ : state) {

@@ -41,7 +41,7 @@ public:
     void closeRailForSplit() override { editor_->closeRailForSplit(); }
     bool pageRailOpen() const override { return editor_->pageRailOpen(); }
     std::optional<QRectF> openPageRailBounds() const override { return editor_->openPageRailBounds(); }
-    bool writing() const override { return editor_->editing; }
+    bool writing() const override { return editor_->tools().editing(); }
     QWidget* chrome(QWidget* parent, const series::SeriesMedia& media) override {
         return editor_->chrome(parent, media);
     }

@@ -54,7 +54,7 @@ InkContactView ContactFactory::inkView(EditorScreenState& editor) {
         .shapeHold = editor.shapeHold(),
         .page = [&editor] { return editor.page(); },
         .pen = [&editor] {
-            return InkPen{.kind = editor.penKind, .color = editor.penColor, .width = editor.penWidth,
+            return InkPen{.kind = editor.tools().penKind(), .color = editor.tools().penColor(), .width = editor.tools().penWidth(),
                           .linePattern = editor.tools().linePattern()};
         },
         .laserOn = [&editor] { return editor.tools().laserOn(); },
@@ -76,16 +76,16 @@ InkContactView ContactFactory::inkView(EditorScreenState& editor) {
 EraserContactView ContactFactory::eraserView(EditorScreenState& editor) {
     return EraserContactView{.document = editor.document(),
                              .history = editor.undoHistory(),
-                             .mode = [&editor] { return editor.eraserMode; },
-                             .width = [&editor] { return editor.penWidth; },
+                             .mode = [&editor] { return editor.tools().eraserMode(); },
+                             .width = [&editor] { return editor.tools().penWidth(); },
                              .returnFromEraser = [&editor] { editor.returnFromEraser(); }};
 }
 
-bool ContactFactory::writesInk(Tool tool) {
-    return tool == Tool::pen || tool == Tool::marker || tool == Tool::cover || tool == Tool::line;
-}
+bool ContactFactory::writesInk(Tool tool) { return EditorTools::writesInk(tool); }
 
-bool ContactFactory::crossesPages(Tool tool) { return writesInk(tool) || tool == Tool::eraser || tool == Tool::select; }
+bool ContactFactory::crossesPages(Tool tool) {
+    return EditorTools::writesInk(tool) || EditorTools::erases(tool) || EditorTools::selects(tool);
+}
 
 std::unique_ptr<SelectionTransformContact> ContactFactory::selectionControl(EditorScreenState& editor,
                                                                           SelectionControl control, qint64 pointer) {

@@ -460,14 +460,14 @@ bool EditorScreenState::aidContactActive() const { return aids_->aidContactActiv
 
 InkPtr EditorScreenState::aidStroke(const QList<QPointF>& points) const {
     const NotePagePtr current = page();
-    return std::make_shared<Ink>(points, penColor, penWidth,
+    return std::make_shared<Ink>(points, tools_.penColor(), tools_.penWidth(),
                                  InkOptions{.z = current->nextZ(),
                                             .layerId = current->activeLayerId,
-                                            .penStyle = penKindName(penKind),
+                                            .penStyle = penKindName(tools_.penKind()),
                                             .smooth = false,
                                             .linePattern = lineStyleName(tools_.linePattern()),
-                                            .marker = tool == Tool::marker,
-                                            .cover = tool == Tool::cover});
+                                            .marker = tools_.highlights(),
+                                            .cover = tools_.covers()});
 }
 
 void EditorScreenState::finishCompass(bool cancel) { aids_->finishCompass(cancel); }
@@ -539,7 +539,7 @@ EditorAidsView EditorScreenState::aidsView() {
 
 void EditorScreenState::placeAidControls() {
     const DraftingAid* aid = aids_->activeAid();
-    if (!aid || !editing || !canvas_) {
+    if (!aid || !tools_.editing() || !canvas_) {
         if (chromeState_.aidControls())
             chromeState_.aidControls()->hide();
         return;
@@ -623,7 +623,7 @@ QFuture<void> EditorScreenState::compassOpening() {
 }
 
 bool EditorScreenState::tracesAids() const {
-    return !tools_.laserOn() && !chromeState_.audioReview() && (isPenTool() || tool == Tool::line);
+    return !tools_.laserOn() && !chromeState_.audioReview() && (isPenTool() || tools_.drawsStraightLines());
 }
 
 void EditorScreenState::beginAidTrace(QPointF point) { aids_->beginAidTrace(point); }

@@ -297,12 +297,12 @@ QRect EditorScreenState::canvasRect(double railWidth) const {
 }
 
 bool EditorScreenState::lassoBarShown() const {
-    return editing && selection_.selectionRect() && !router_.contactPointer() &&
+    return tools_.editing() && selection_.selectionRect() && !router_.contactPointer() &&
            (selection_.hasItems() || selection_.lassoPath().size() >= 3);
 }
 
 bool EditorScreenState::pageActionColumnShown() const {
-    if (!editing || !chromeState_.pageActionsShown() || screen_.hostedChrome)
+    if (!tools_.editing() || !chromeState_.pageActionsShown() || screen_.hostedChrome)
         return false;
     const series::SeriesMedia media = editorMedia(this);
     if (std::min(media.size.width(), media.size.height()) >= 600)
@@ -515,7 +515,7 @@ void EditorScreenState::editorPointerDown(std::optional<qint64> pointer, QPointF
         }
     }
     // A stale selection is dropped, unless this pointer draws the lasso or drags it.
-    const bool drawingLasso = tool == Tool::select && pointer && router_.contactPointer() == pointer && !selection_.hasItems();
+    const bool drawingLasso = tools_.selects() && pointer && router_.contactPointer() == pointer && !selection_.hasItems();
     // While a control of the selection holds a pointer (a drag), other pointers leave it.
     if (selection_.selectionRect() && !drawingLasso && !chromeState_.pointerOnControl() && selection_.selectionPointers().isEmpty())
         setState([this] { selection_.clear(); });
@@ -543,12 +543,12 @@ QFuture<std::optional<quint32>> EditorScreenState::samplePageColor() { return co
 bool EditorScreenState::leftWritingHand() const { return NotesAppearance::instance().leftHanded(); }
 
 double EditorScreenState::writingWidthPanelOffset() const {
-    if (!tools_.laserOn() && (tool == Tool::line || chromeState_.widthSelection()))
+    if (!tools_.laserOn() && (tools_.drawsStraightLines() || chromeState_.widthSelection()))
         return 12;
     const double zoom = viewport().viewTransform() ? std::max(std::abs(viewport().viewTransform()->value().m11()),
                                                  std::abs(viewport().viewTransform()->value().m22()))
                                       : 1.0;
-    const double w = viewport().pageScale() * 20 * zoom * (tool == Tool::marker || tool == Tool::cover ? 6 : 1) + 24;
+    const double w = viewport().pageScale() * 20 * zoom * (tools_.writesBroad() ? 6 : 1) + 24;
     return -std::max(w, 52.0) - 12;
 }
 
@@ -578,9 +578,9 @@ QWidget* EditorScreenState::chrome(QWidget* parent, const series::SeriesMedia& m
 EditorScreenState::ContactReach EditorScreenState::contactReach() const {
     return ContactReach{.index = document().index(),
                         .pages = screen_.notebook->pages.size(),
-                        .editing = editing,
+                        .editing = tools_.editing(),
                         .busy = busy,
-                        .tool = tool,
+                        .tool = tools_.tool(),
                         .laserOn = tools_.laserOn(),
                         .editedText = textEdit_.editedText().get(),
                         .textEditing = textEdit_.textEditing()};

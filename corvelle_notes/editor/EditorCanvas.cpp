@@ -172,7 +172,7 @@ void EditorScreenState::buildCanvas() {
                 selection_.clear();
                 textEdit_.setEditedText(object);
                 if (!object->isShape())
-                    tool = Tool::hand;
+                    tools_.setTool(Tool::hand);
             });
         };
         handlers.claimPointer = [this](qint64 pointer) { router_.claimForControl(pointer); };
@@ -194,7 +194,7 @@ void EditorScreenState::buildCanvas() {
                     selection_.clear();
                     textEdit_.setEditedText(object);
                     if (!object->isShape())
-                        tool = Tool::hand;
+                        tools_.setTool(Tool::hand);
                 });
             checkpoint();
         };
@@ -248,14 +248,14 @@ void EditorScreenState::buildCanvas() {
     input.pages = note()->pages;
     input.index = document_->index();
     input.twoColumns = viewport_->twoColumns();
-    input.editing = editing;
+    input.editing = tools_.editing();
     input.laserOn = tools_.laserOn();
-    input.tool = tool;
-    input.penKind = penKind;
+    input.tool = tools_.tool();
+    input.penKind = tools_.penKind();
     input.liveInk = liveInk();
     input.zoomPaneInk = writingZoom().zoomPaneInk();
     input.compassInk = aids_->compassInk();
-    if (writingZoom().zoomPaneOpen() && editing)
+    if (writingZoom().zoomPaneOpen() && tools_.editing())
         input.writingZoomRegion = writingZoom().region();
     input.aidStack = [this] { return aids_->aidStack(); };
     input.aidRevision = &aids_->aidRevision();
@@ -263,15 +263,15 @@ void EditorScreenState::buildCanvas() {
     input.liveCache = liveCache();
     input.committedInk = &committedInk_;
     input.selection = &selection_;
-    input.lassoSolid = [this] { return router_.contactPointer() && tool == Tool::select && !selection_.hasItems(); };
+    input.lassoSolid = [this] { return router_.contactPointer() && tools_.selects() && !selection_.hasItems(); };
     input.textEdited = textEdit_.editedText() != nullptr;
     input.activeObject = textEdit_.editedText();
     input.editingText = textEdit_.textEditing();
-    input.objectsEditable = !tools_.laserOn() && (tool == Tool::hand || tool == Tool::text || tool == Tool::sticky);
-    input.handMode = tool == Tool::hand || stylusOnly();
+    input.objectsEditable = !tools_.laserOn() && tools_.editsObjects();
+    input.handMode = tools_.pans() || stylusOnly();
     input.updated = note()->updated;
     input.pdfDocument = document_->pdfDocument();
-    input.previewsPaused = liveInk() || writingZoom().zoomPaneInk() || (router_.contactPointer() && tool == Tool::eraser);
+    input.previewsPaused = liveInk() || writingZoom().zoomPaneInk() || (router_.contactPointer() && tools_.erases());
     input.comments = commentViewsInput();
     canvas_->build(std::move(input));
 
@@ -290,7 +290,7 @@ void EditorScreenState::buildCanvas() {
 void EditorScreenState::placeSelectionBar() {
     if (!canvas_)
         return;
-    const bool shown = editing && selection_.controlsShown() && !router_.contactPointer();
+    const bool shown = tools_.editing() && selection_.controlsShown() && !router_.contactPointer();
     if (!chromeState_.selectionBar() && !shown)
         return;
     if (!chromeState_.selectionBar()) {
@@ -348,17 +348,17 @@ namespace notes {
 CommentViewsInput EditorScreenState::commentViewsInput() {
     CommentViewsInput input;
     input.comments = comments_.get();
-    input.readingMode = !editing;
+    input.readingMode = !tools_.editing();
     input.roomForCards = screen_.hostedChrome;
     const bool laser = tools_.laserOn();
-    input.drawEnabled = tool == Tool::line || (!laser && (tool == Tool::pen || tool == Tool::marker || tool == Tool::cover));
-    input.eraseEnabled = tool == Tool::eraser;
-    input.markerPen = tool == Tool::marker;
-    input.strokeEraser = eraserMode == EraserMode::stroke;
+    input.drawEnabled = tools_.drawsStraightLines() || (!laser && tools_.writesFreehand());
+    input.eraseEnabled = tools_.erases();
+    input.markerPen = tools_.highlights();
+    input.strokeEraser = tools_.eraserMode() == EraserMode::stroke;
     input.stylusOnly = stylusOnly();
-    input.penColor = penColor;
-    input.penWidth = penWidth;
-    input.penKind = penKind;
+    input.penColor = tools_.penColor();
+    input.penWidth = tools_.penWidth();
+    input.penKind = tools_.penKind();
     input.linePattern = tools_.linePattern();
     input.pressureOf = [this](const series::PointerEvent& event) { return eventPressure(event); };
     input.nibOf = [this](const series::PointerEvent& event) { return eventNib(event); };
@@ -428,7 +428,7 @@ void EditorScreenState::commentPalette(const ObjectCommentPtr& comment) {
 namespace notes {
 
 void EditorScreenState::placeCommentHint() {
-    const bool shown = editing && comments_->placingComment();
+    const bool shown = tools_.editing() && comments_->placingComment();
     if (!shown) {
         if (chromeState_.commentHint()) {
             chromeState_.commentHint()->hide();

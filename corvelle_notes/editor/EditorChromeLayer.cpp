@@ -225,7 +225,7 @@ PenDockPlacement penDockPlacement(const EditorScreenState& editor, const ChromeM
     placement.railMoving = m.railMoving;
     const double w = m.size.width();
     const double h = m.size.height();
-    if (editor.tool == Tool::line || editor.chromeState().widthSelection()) {
+    if (editor.tools().drawsStraightLines() || editor.chromeState().widthSelection()) {
         const double c = editor.chromeState().widthSelection() ? 224 : editor.tools().linePattern().mode == LineMode::wave ? 560 : 420;
         const double top = std::max(m.safe.top() + 90, (h - c) / 2);
         const double height = (m.wide ? 224 : 180) +
@@ -540,7 +540,7 @@ void EditorChromeLayer::refreshContact() {
     if (!editor || refreshing_)
         return;
     // A chrome of the other mode is made again by the full refresh.
-    if (readingBuilt_ != !editor->editing) {
+    if (readingBuilt_ != !editor->tools().editing()) {
         refresh();
         return;
     }
@@ -558,7 +558,7 @@ void EditorChromeLayer::refreshContact() {
         }
     }
     placeTabletBar();
-    if (editor->editing) {
+    if (editor->tools().editing()) {
         placePenDock();
         editor->placeLineDrawingPanel(this, metrics_);
     }
@@ -574,7 +574,7 @@ void EditorChromeLayer::refresh() {
     media_.size = QSizeF(size());
     metrics_ = ChromeMetrics::of(*editor, media_, railWidth_);
     const ChromeMetrics& m = metrics_;
-    const bool reading = !editor->editing;
+    const bool reading = !editor->tools().editing();
     const double w = m.size.width();
     const double h = m.size.height();
     beginBatch();

@@ -83,13 +83,13 @@ void EditorScreenState::setRegionFillerForTesting(RegionFiller filler) { regionF
 
 QFuture<void> EditorScreenState::fillAt(QPointF point) {
     const NotePagePtr current = page();
-    if (busy || !editing || !current->canWrite())
+    if (busy || !tools_.editing() || !current->canWrite())
         return QtFuture::makeReadyFuture();
 
     // What the fill is made for: a result for a page that changed meanwhile is dropped.
     const qint64 revision = pageVisualRevision(*current);
     const QString layerId = current->activeLayerId;
-    const quint32 color = penColor;
+    const quint32 color = tools_.penColor();
     const double fx = point.x() / current->width;
     const double fy = point.y() / current->height;
     setState([this] { busy = true; });

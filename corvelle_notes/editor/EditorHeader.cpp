@@ -334,7 +334,7 @@ ScrollOffsets* EditorScreenState::scrollOffsets() {
 
 QWidget* EditorScreenState::tabletActionBar(QWidget* parent, const series::SeriesMedia& media) {
     TabletEditorActionBar::Values values;
-    values.readingMode = !editing;
+    values.readingMode = !tools_.editing();
     values.width = headerWidth(media);
     QPointer<EditorScreenState> guard(this);
     values.onLeaveReading = [guard] {
@@ -402,7 +402,7 @@ double EditorScreenState::headerWidth(const series::SeriesMedia& media) const {
     double width;
     if (series::notesPhone(screen)) {
         width = 168;
-    } else if (!editing) {
+    } else if (!tools_.editing()) {
         width = 60;
     } else {
         const bool recording = recordingSession() && recordingSession()->recording();
@@ -434,9 +434,7 @@ QList<QRectF> EditorScreenState::toolNoticeObstacles() const {
         obstacles << QRectF(control->mapTo(host, QPoint()), QSizeF(control->size()));
     };
     bounds(kHeaderKey);
-    const bool writingTool =
-        tool == Tool::pen || tool == Tool::marker || tool == Tool::cover || tool == Tool::line || tool == Tool::eraser;
-    if (!textEdit_.editedText() && writingTool)
+    if (!textEdit_.editedText() && tools_.showsPenDock())
         bounds(kPenDockKey);
     return obstacles;
 }
@@ -492,12 +490,12 @@ void EditorScreenState::bookmarkRecording() {
 void EditorScreenState::toggleReadingMode() {
     if (router_.contactPointer() || aidContactActive() || !aids_->aidTouches().isEmpty())
         return;
-    if (editing) {
-        chromeState_.setToolBeforeReading(tool);
+    if (tools_.editing()) {
+        chromeState_.setToolBeforeReading(tools_.tool());
         chooseTool(Tool::hand);
         finishInlineComment(false);
         setState([this] {
-            editing = false;
+            tools_.setEditing(false);
             chromeState_.setRailOpen(false);
             closePageActions();
             closeZoomPane();
@@ -506,7 +504,7 @@ void EditorScreenState::toggleReadingMode() {
         });
         return;
     }
-    setState([this] { editing = true; });
+    setState([this] { tools_.setEditing(true); });
     chooseTool(chromeState_.toolBeforeReading().value_or(Tool::hand));
 }
 

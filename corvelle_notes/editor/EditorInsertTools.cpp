@@ -61,7 +61,7 @@ void EditorScreenState::addShape(const QString& kind) {
         finishText();
         selection_.clear();
         auto shape = std::make_shared<NoteText>(
-            QString(), penColor, (current->width - kShapeSize.width()) / 2, (current->height - kShapeSize.height()) / 2,
+            QString(), tools_.penColor(), (current->width - kShapeSize.width()) / 2, (current->height - kShapeSize.height()) / 2,
             NoteTextOptions{.z = current->nextZ(),
                             .layerId = current->activeLayerId,
                             .shape = kind,
@@ -70,7 +70,7 @@ void EditorScreenState::addShape(const QString& kind) {
         current->texts.append(shape);
         textEdit_.setEditedText(shape);
         textEdit_.setTextEditing(false);
-        tool = Tool::hand;
+        tools_.setTool(Tool::hand);
     });
     persist();
 }
@@ -84,7 +84,7 @@ void EditorScreenState::addSticky() {
         finishText();
         selection_.clear();
         auto sticky = std::make_shared<NoteText>(
-            QString(), penColor, (current->width - kStickySize.width()) / 2,
+            QString(), tools_.penColor(), (current->width - kStickySize.width()) / 2,
             (current->height - kStickySize.height()) / 2,
             NoteTextOptions{.z = current->nextZ(),
                             .layerId = current->activeLayerId,
@@ -94,7 +94,7 @@ void EditorScreenState::addSticky() {
         current->texts.append(sticky);
         textEdit_.setEditedText(sticky);
         textEdit_.setTextEditing(false);
-        tool = Tool::hand;
+        tools_.setTool(Tool::hand);
     });
     persist();
 }

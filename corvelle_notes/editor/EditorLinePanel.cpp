@@ -263,7 +263,7 @@ QWidget* EditorScreenState::linePatterns(QWidget* parent) {
 }
 
 void EditorScreenState::placeLineDrawingPanel(QWidget* layer, const ChromeMetrics& m) {
-    const bool shown = !tools_.laserOn() && editing && !textEdit_.editedText();
+    const bool shown = !tools_.laserOn() && tools_.editing() && !textEdit_.editedText();
     if (!shown) {
         if (chromeState_.lineDrawingPanelView())
             chromeState_.lineDrawingPanelView()->hide();
@@ -277,8 +277,7 @@ void EditorScreenState::placeLineDrawingPanel(QWidget* layer, const ChromeMetric
     auto* panel = static_cast<LineDrawingPanel*>(chromeState_.lineDrawingPanelView());
     // Selected writable strokes show their patterns; selected shapes alone show none.
     const bool showPatterns = !selection_.widthSelectionInk().isEmpty() ||
-                              (!selection_.hasWidthSelection() && (tool == Tool::pen || tool == Tool::marker ||
-                                                                   tool == Tool::cover || tool == Tool::line));
+                              (!selection_.hasWidthSelection() && tools_.writesInk());
     const bool recolor = selection_.hasWidthSelection() || !selection_.selectedObjects().isEmpty();
     const bool wave = showPatterns && selectedLinePattern().mode == LineMode::wave;
     const double trackHeight = m.wide ? 224 : 180;
@@ -294,8 +293,8 @@ void EditorScreenState::placeLineDrawingPanel(QWidget* layer, const ChromeMetric
     // With writable selected strokes or shapes the panel sets their width: one undo step
     // per drag, saved when it ends.
     const bool restyle = selection_.hasWidthSelection();
-    options.width = restyle ? selection_.selectedStrokeWidth() : penWidth;
-    options.maximum = (penKind == PenKind::marker || penKind == PenKind::cover) ? 100 : 20;
+    options.width = restyle ? selection_.selectedStrokeWidth() : tools_.penWidth();
+    options.maximum = (tools_.penKind() == PenKind::marker || tools_.penKind() == PenKind::cover) ? 100 : 20;
     options.trackHeight = trackHeight;
     options.onStart = [self] {
         if (self && self->selection_.hasWidthSelection())
@@ -307,7 +306,7 @@ void EditorScreenState::placeLineDrawingPanel(QWidget* layer, const ChromeMetric
         if (self->selection_.hasWidthSelection())
             self->selection_.setSelectionStrokeWidth(value);
         else
-            self->setState([&] { self->penWidth = value; });
+            self->setState([&] { self->tools().setPenWidth(value); });
     };
     options.onEnd = [self] {
         if (self && self->selection_.hasWidthSelection())

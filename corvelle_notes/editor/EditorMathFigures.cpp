@@ -23,7 +23,7 @@ FigurePen penOf(quint32 color, const LineStyle& pattern, PenKind kind, double wi
 }  // namespace
 
 QFuture<bool> EditorScreenState::drawMath(const QString& expression, const DrawMathOptions& options) {
-    if (!editing || router_.contactPointer() || busy || !mounted_ || !EditorFigures::available())
+    if (!tools_.editing() || router_.contactPointer() || busy || !mounted_ || !EditorFigures::available())
         return engine::readyFuture(false);
     NotePagePtr source = page();
     if (options.sourcePageId) {
@@ -37,14 +37,14 @@ QFuture<bool> EditorScreenState::drawMath(const QString& expression, const DrawM
     request.expression = expression;
     request.existing = options.existing;
     if (isPenTool()) {
-        request.pen = penOf(penColor, tools_.linePattern(), penKind, penWidth, tool == Tool::marker);
+        request.pen = penOf(tools_.penColor(), tools_.linePattern(), tools_.penKind(), tools_.penWidth(), tools_.highlights());
     } else {
         // The pen used before this tool, value by value, else the current pen's.
-        const LastPen before = lastPen.value_or(LastPen{});
-        request.pen = penOf(before.color ? before.color : penColor,
-                            lastPen ? before.linePattern : tools_.linePattern(),
-                            lastPen ? before.kind : penKind, before.width > 0 ? before.width : penWidth,
-                            lastPen && before.tool == Tool::marker);
+        const LastPen before = tools_.lastPen().value_or(LastPen{});
+        request.pen = penOf(before.color ? before.color : tools_.penColor(),
+                            tools_.lastPen() ? before.linePattern : tools_.linePattern(),
+                            tools_.lastPen() ? before.kind : tools_.penKind(), before.width > 0 ? before.width : tools_.penWidth(),
+                            tools_.lastPen() && EditorTools::highlights(before.tool));
     }
     request.source = source;
     if (options.sourceCapture) {
@@ -58,7 +58,7 @@ QFuture<bool> EditorScreenState::drawMath(const QString& expression, const DrawM
     QPointer<EditorScreenState> self(this);
     const QString sourceId = source->id;
     request.insert = [self, sourceId](NotePagePtr added) -> QFuture<void> {
-        if (!self || !self->mounted_ || !self->editing || self->pageIndexOf(sourceId) < 0 || !added)
+        if (!self || !self->mounted_ || !self->tools().editing() || self->pageIndexOf(sourceId) < 0 || !added)
             return engine::failedFuture<void>(std::make_exception_ptr(StateError(QStringLiteral("page unavailable"))));
         const QString id = added->id;
         self->setState([&] {

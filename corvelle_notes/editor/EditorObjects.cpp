@@ -93,7 +93,7 @@ void EditorScreenState::editText(QPointF point) {
     checkpoint();
     setState([&] {
         finishText();
-        const bool sticky = tool == Tool::sticky;
+        const bool sticky = tools_.placesStickyNotes();
         const QSizeF size = sticky ? QSizeF(kStickySize) : QSizeF(kTextBoxSize);
         const double x = std::clamp(point.x(), 0.0, std::max(0.0, current->width - size.width()));
         const double y = std::clamp(point.y(), 0.0, std::max(0.0, current->height - size.height()));
@@ -103,14 +103,14 @@ void EditorScreenState::editText(QPointF point) {
         options.width = size.width();
         options.height = size.height();
         options.sticky = sticky;
-        auto object = std::make_shared<NoteText>(QString(), penColor, x, y, options);
+        auto object = std::make_shared<NoteText>(QString(), tools_.penColor(), x, y, options);
         current->texts.append(object);
         textEdit_.beginNewText(object);
         // The tap that made the box does not end its editing.
         if (canvas_)
             canvas_->setSkipNextTap(true);
         router_.doubleTap().forget();
-        tool = Tool::hand;
+        tools_.setTool(Tool::hand);
     });
 }
 

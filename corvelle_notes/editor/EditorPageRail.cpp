@@ -106,7 +106,7 @@ EditorDocumentView EditorScreenState::documentView() {
     view.context = [self]() -> QWidget* { return self; };
     view.shown = [self] { return self && self->mounted_; };
     view.busy = [self] { return self && self->busy; };
-    view.readingMode = [self] { return self && !self->editing; };
+    view.readingMode = [self] { return self && !self->tools().editing(); };
     view.notebook = [self] { return self ? self->screen_.notebook : NotebookPtr(); };
     view.change = [self](const std::function<void()>& change) {
         if (self)

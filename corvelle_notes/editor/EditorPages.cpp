@@ -171,11 +171,11 @@ CrossPageContactView EditorScreenState::crossPageView() {
     view.currentIndex = [this] { return document_->index(); };
     view.activatePage = [this](int index, bool keepHistory) { activateContinuousPage(index, keepHistory); };
     view.takesNeighbourDown = [this](const series::PointerEvent& event) {
-        return editing && !tools_.laserOn() && !chromeState_.audioReview() && !busy && !router_.contactPointer() &&
-               !zoom_->zoomPanePointer() && !textEdit_.editedText() && ContactFactory::crossesPages(tool) &&
+        return tools_.editing() && !tools_.laserOn() && !chromeState_.audioReview() && !busy && !router_.contactPointer() &&
+               !zoom_->zoomPanePointer() && !textEdit_.editedText() && ContactFactory::crossesPages(tools_.tool()) &&
                !(stylusOnly() && !event.isStylus());
     };
-    view.routes = [this] { return !tools_.laserOn() && !aids_->aidTrace() && ContactFactory::writesInk(tool); };
+    view.routes = [this] { return !tools_.laserOn() && !aids_->aidTrace() && ContactFactory::writesInk(tools_.tool()); };
     view.contactPointer = [this] { return router_.contactPointer(); };
     view.down = [this](series::PointerEvent& event, double width) { down(event, width, false); };
     view.move = [this](series::PointerEvent& event, double width) { move(event, width); };

@@ -7,22 +7,13 @@
 
 namespace notes {
 
-namespace {
-
-bool writingTool(Tool tool) {
-    return tool == Tool::pen || tool == Tool::marker || tool == Tool::cover || tool == Tool::line ||
-           tool == Tool::eraser;
-}
-
-}  // namespace
-
 PenDockFields EditorScreenState::penDockFields(const PenDockPlacement& placement) const {
     PenDockFields fields;
-    fields.penKind = penKind;
-    fields.penColor = penColor;
-    fields.penWidth = penWidth;
+    fields.penKind = tools_.penKind();
+    fields.penColor = tools_.penColor();
+    fields.penWidth = tools_.penWidth();
     fields.linePattern = tools_.linePattern();
-    fields.erasing = tool == Tool::eraser;
+    fields.erasing = tools_.erases();
     fields.laserOn = tools_.laserOn();
     fields.laserColor = tools_.laserColor();
     fields.insets = placement.insets;
@@ -37,10 +28,10 @@ PenDockFields EditorScreenState::penDockFields(const PenDockPlacement& placement
         self->chooseTool(pen.tool());
         self->setState([&] {
             self->leaveCommentPlacement();
-            self->penKind = pen.penKind().value_or(self->penKind);
-            self->penSensitivity = pen.sensitivity;
-            self->penColor = pen.color;
-            self->penWidth = pen.width;
+            self->tools().setPenKind(pen.penKind().value_or(self->tools().penKind()));
+            self->tools().setPenSensitivity(pen.sensitivity);
+            self->tools().setPenColor(pen.color);
+            self->tools().setPenWidth(pen.width);
             self->tools().setLinePattern(pen.lineStyle());
         });
     };
@@ -49,24 +40,24 @@ PenDockFields EditorScreenState::penDockFields(const PenDockPlacement& placement
             return;
         self->chooseTool(Tool::eraser);
         self->setState([&] {
-            self->eraserMode = mode;
-            self->penWidth = NotesAppearance::instance().eraserWidth;
+            self->tools().setEraserMode(mode);
+            self->tools().setPenWidth(NotesAppearance::instance().eraserWidth);
         });
     };
     // The dock's current pen at its start, unless the editor is busy with something else.
     fields.onPenChanged = [self](const SavedPen& pen) {
         if (!self || !self->mounted())
             return;
-        if (self->pointerRouter().contactPointer() || self->textEdit().editedText() || self->tool == Tool::hand || self->tool == Tool::select)
+        if (self->pointerRouter().contactPointer() || self->textEdit().editedText() || self->tools().selectsOrPans())
             return;
         self->setState([&] {
             self->leaveCommentPlacement();
-            self->penKind = pen.penKind().value_or(self->penKind);
-            self->penSensitivity = pen.sensitivity;
-            self->penColor = pen.color;
-            self->penWidth = pen.width;
+            self->tools().setPenKind(pen.penKind().value_or(self->tools().penKind()));
+            self->tools().setPenSensitivity(pen.sensitivity);
+            self->tools().setPenColor(pen.color);
+            self->tools().setPenWidth(pen.width);
             self->tools().setLinePattern(pen.lineStyle());
-            self->tool = pen.tool();
+            self->tools().setTool(pen.tool());
         });
     };
     fields.onLaser = [self] {
@@ -91,7 +82,7 @@ PenDock* EditorScreenState::penDock(QWidget* parent, const PenDockPlacement& pla
     }
     chromeState_.penDockView()->setGeometry(parent ? parent->rect() : QRect());
     // Offstage (state kept) while a text box is edited or no writing tool is chosen.
-    chromeState_.penDockView()->setVisible(!textEdit_.editedText() && writingTool(tool));
+    chromeState_.penDockView()->setVisible(!textEdit_.editedText() && tools_.showsPenDock());
     if (chromeState_.penDockView()->isVisible())
         chromeState_.penDockView()->raise();
     return chromeState_.penDockView();

@@ -203,7 +203,7 @@ QFuture<void> EditorPhotos::photo(std::optional<QByteArray> selectedBytes, std::
                          std::clamp(droppedAt->y() - size.height() / 2, 0.0, current->height - size.height()));
 
         e.checkpoint();
-        auto placed = std::make_shared<NoteText>(QString(), e.penColor, at.x(), at.y(),
+        auto placed = std::make_shared<NoteText>(QString(), e.tools().penColor(), at.x(), at.y(),
                                                  NoteTextOptions{.z = current->nextZ(),
                                                                  .layerId = current->activeLayerId,
                                                                  .width = size.width(),
@@ -216,7 +216,7 @@ QFuture<void> EditorPhotos::photo(std::optional<QByteArray> selectedBytes, std::
             e.selection().select({}, {placed});
             e.selection().setSelectionRect(QRectF(placed->x, placed->y, placed->width, placed->height));
             e.selection().setSelectionAngle(0);
-            e.tool = Tool::hand;
+            e.tools().setTool(Tool::hand);
         });
         engine::whenDone(e.persist(), [finish](QFuture<void> saved) {
             QString message;
@@ -256,7 +256,7 @@ QFuture<void> EditorPhotos::photo(std::optional<QByteArray> selectedBytes, std::
 
 QFuture<void> EditorPhotos::receiveImageDrop(const QCborMap& drop) {
     EditorScreenState& editor = editor_;
-    if (!editor.mounted() || editor.busy || !editor.editing || !routeOnTop(&editor))
+    if (!editor.mounted() || editor.busy || !editor.tools().editing() || !routeOnTop(&editor))
         return engine::readyFuture();
     const QCborValue bytesValue = drop.value(QStringLiteral("bytes"));
     const std::optional<double> x = numberOf(drop.value(QStringLiteral("x")));

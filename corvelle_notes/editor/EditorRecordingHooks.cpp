@@ -327,7 +327,7 @@ void EditorRecordingHooks::closeTranscript() {
 }
 
 void EditorRecordingHooks::placeTranscriptPanel(QWidget* layer, const ChromeMetrics& m) {
-    if (!editor_.chromeState().transcriptOpen() || !editor_.editing) {
+    if (!editor_.chromeState().transcriptOpen() || !editor_.tools().editing()) {
         if (card_)
             card_->hide();
         return;

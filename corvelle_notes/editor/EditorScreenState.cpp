@@ -87,7 +87,7 @@ EditorScreenState::EditorScreenState(EditorScreen screen, QWidget* parent)
     selectionView.checkpointSnapshot = [this](NotePagePtr snapshot) { checkpoint(std::move(snapshot), false); };
     selectionView.beginPaste = [this] {
         finishText();
-        tool = Tool::select;
+        tools_.setTool(Tool::select);
     };
     selectionView.mediaRoom = [this]() -> std::optional<qint64> { return mediaRoom(); };
     selectionView.penLinePattern = [this] { return tools_.linePattern(); };
@@ -101,7 +101,7 @@ EditorScreenState::EditorScreenState(EditorScreen screen, QWidget* parent)
         persist(PersistOptions{.defer = true});
     };
     commentsPort.finishText = [this] { finishText(); };
-    commentsPort.chooseHand = [this] { tool = Tool::hand; };
+    commentsPort.chooseHand = [this] { tools_.setTool(Tool::hand); };
     commentsPort.clearPageSelection = [this] { selection_.clear(); };
     commentsPort.busy = [this] { return busy; };
     commentsPort.contactActive = [this] { return router_.contactActive(); };

@@ -136,17 +136,6 @@ struct EditorScreen {
     bool hostedChrome = false;
 };
 
-// The pen in use when the user last left a pen tool.
-struct LastPen {
-    quint32 color = 0;
-    LineStyle linePattern;
-    double sensitivity = 1.0;
-    PenKind kind = PenKind::ballpoint;
-    Tool tool = Tool::pen;
-    double width = 0;
-    bool operator==(const LastPen&) const = default;
-};
-
 class EditorScreenState : public QWidget {
     Q_OBJECT
 public:
@@ -253,7 +242,8 @@ public:
     // joins the page, or is dropped as a bounce or used as a scratch-out; a lasso selects).
     void commitContact(const series::PointerEvent& event);
 
-    // The tools component (EditorTools.h): the laser pointer's state.
+    // The tools component (EditorTools.h): the chosen tool and pen, reading or editing, the
+    // last pen and the laser pointer.
     EditorTools& tools() { return tools_; }
     const EditorTools& tools() const { return tools_; }
     // The laser slot of the pen dock: switches the laser on, or opens its settings when it
@@ -701,14 +691,6 @@ public:
     // (end of the pen dock)
 
     // Tool and pen ---------------------------------------------------------------------
-    Tool tool = Tool::pen;
-    PenKind penKind = PenKind::ballpoint;
-    quint32 penColor = 0xFF243C37;
-    double penWidth = 3.0;
-    EraserMode eraserMode = EraserMode::stroke;
-    double penSensitivity = 1.0;
-    std::optional<LastPen> lastPen;
-    bool editing = true;
 
     // Page and session -----------------------------------------------------------------
     // The services the editor owns: the recording session (none without an audio service),

@@ -107,7 +107,7 @@ void EditorScreenState::endRecolorPreview() {
 
 QFuture<void> EditorScreenState::longPressPaste(QPointF canvasPoint) {
     const std::optional<SelectionMap>& copied = EditorSelection::copiedSelection();
-    if (!copied || !canvas_ || !mounted_ || !editing || tools_.laserOn() || tool != Tool::hand)
+    if (!copied || !canvas_ || !mounted_ || !tools_.editing() || tools_.laserOn() || !tools_.pans())
         return engine::readyFuture();
     const NotePagePtr current = page();
     if (!current->canWrite() || (router_.contactPointer() && !router_.panning()))
@@ -138,7 +138,7 @@ void EditorScreenState::offerLongPressPaste() {
     if (!canvas_)
         return;
     const bool offered =
-        editing && !tools_.laserOn() && tool == Tool::hand && EditorSelection::copiedSelection().has_value();
+        tools_.editing() && !tools_.laserOn() && tools_.pans() && EditorSelection::copiedSelection().has_value();
     if (offered == bool(canvas_->handlers().longPress))
         return;
     PageCanvasHandlers handlers = canvas_->handlers();

@@ -55,7 +55,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
                 textEdit_.setTextEditing(true);
                 if (canvas_)
                     canvas_->setSkipNextTap(true);
-                tool = Tool::hand;
+                tools_.setTool(Tool::hand);
             });
             syncInkActivity(true);
             if (EditorHandwriting* queue = autoHandwritingQueue())

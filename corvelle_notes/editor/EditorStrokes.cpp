@@ -70,22 +70,22 @@ double EditorScreenState::contactPressure(const series::PointerEvent& event) con
 }
 
 double EditorScreenState::rawEventPressure(const series::PointerEvent& event) const {
-    return penWidthPressure(penKind, pressureReading(event), NotesAppearance::instance().pressureCurve, 1.0);
+    return penWidthPressure(tools_.penKind(), pressureReading(event), NotesAppearance::instance().pressureCurve, 1.0);
 }
 
 double EditorScreenState::baseEventPressure(const series::PointerEvent& event) const {
-    return (rawEventPressure(event) - 1.0) * penSensitivity + 1.0;
+    return (rawEventPressure(event) - 1.0) * tools_.penSensitivity() + 1.0;
 }
 
 double EditorScreenState::eventPressure(const series::PointerEvent& event) {
     const double base = baseEventPressure(event);
-    if (penKind == PenKind::brush)
+    if (tools_.penKind() == PenKind::brush)
         return brushDynamics_.sample(event.screenPosition, PenTime(event.timestamp), base);
     return base;
 }
 
 QPointF EditorScreenState::eventNib(const series::PointerEvent& event) const {
-    return notes::eventNib(penKind, {.stylus = event.isStylus(), .tilt = event.tilt, .orientation = event.orientation});
+    return notes::eventNib(tools_.penKind(), {.stylus = event.isStylus(), .tilt = event.tilt, .orientation = event.orientation});
 }
 
 QPointF EditorScreenState::writingSnap(QPointF point, const QSet<const NoteText*>& excluded,
@@ -188,12 +188,12 @@ void EditorScreenState::resetLiveCache() {
 void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, bool palm) {
     const PenTime time(event.timestamp);
     // Reading mode.
-    if (!editing)
+    if (!tools_.editing())
         return;
     NotePagePtr current = page();
 
     // A tool that acts the moment it touches the page (the fill tool) does nothing else.
-    if (const std::unique_ptr<Contact> immediate = ContactFactory::immediate(*this, tool)) {
+    if (const std::unique_ptr<Contact> immediate = ContactFactory::immediate(*this, tools_.tool())) {
         immediate->begin(ContactStart{.point = point(event.position, laidOutWidth), .page = current, .width = 0, .nib = {}});
         return;
     }
@@ -293,7 +293,7 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
     beginAidTrace(event.position * scale);
     // The contact of the chosen tool, and the page point where it starts (the straight
     // line's ends snap).
-    std::unique_ptr<Contact> made = ContactFactory::make(*this, tool);
+    std::unique_ptr<Contact> made = ContactFactory::make(*this, tools_.tool());
     if (!made)
         return;
     const QPointF start = made->start(point(event.position, laidOutWidth));
@@ -330,7 +330,7 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
     holdContactPage();
     router_.holdContact(event.pointer, start);
     contact_ = std::move(made);
-    if (penKind == PenKind::brush)
+    if (tools_.penKind() == PenKind::brush)
         brushDynamics_.reset(event.screenPosition, time);
     const double contact = contactPressure(event);
     const double width = eventPressure(event);

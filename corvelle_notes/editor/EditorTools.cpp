@@ -34,6 +34,67 @@ void EditorTools::setLaser(quint32 color, double width, double sensitivity) {
 
 LaserTrail* EditorTools::trail() const { return trailSource_ ? trailSource_() : nullptr; }
 
+void EditorTools::rememberPen() {
+    if (isPenTool())
+        lastPen_ = LastPen{.color = penColor_,
+                           .linePattern = linePattern_,
+                           .sensitivity = penSensitivity_,
+                           .kind = penKind_,
+                           .tool = tool_,
+                           .width = penWidth_};
+}
+
+// --- what a tool does ----------------------------------------------------------------------
+
+bool EditorTools::writesFreehand(Tool tool) { return tool == Tool::pen || tool == Tool::marker || tool == Tool::cover; }
+
+bool EditorTools::writesInk(Tool tool) { return writesFreehand(tool) || tool == Tool::line; }
+
+bool EditorTools::drawsStraightLines(Tool tool) { return tool == Tool::line; }
+
+bool EditorTools::highlights(Tool tool) { return tool == Tool::marker; }
+
+bool EditorTools::covers(Tool tool) { return tool == Tool::cover; }
+
+bool EditorTools::writesBroad(Tool tool) { return tool == Tool::marker || tool == Tool::cover; }
+
+bool EditorTools::erases(Tool tool) { return tool == Tool::eraser; }
+
+bool EditorTools::selects(Tool tool) { return tool == Tool::select; }
+
+bool EditorTools::pans(Tool tool) { return tool == Tool::hand; }
+
+bool EditorTools::selectsOrPans(Tool tool) { return tool == Tool::hand || tool == Tool::select; }
+
+bool EditorTools::editsObjects(Tool tool) { return tool == Tool::hand || tool == Tool::text || tool == Tool::sticky; }
+
+bool EditorTools::placesStickyNotes(Tool tool) { return tool == Tool::sticky; }
+
+bool EditorTools::showsPenDock(Tool tool) { return writesInk(tool) || tool == Tool::eraser; }
+
+bool EditorTools::isChosen(Tool tool) const { return tool_ == tool; }
+
+std::optional<int> EditorTools::toolbarCell(Tool tool) {
+    switch (tool) {
+    case Tool::pen:
+    case Tool::marker:
+    case Tool::cover:
+    case Tool::eraser:
+        return 0;
+    case Tool::text:
+        return 1;
+    case Tool::select:
+        return 2;
+    case Tool::hand:
+        return 3;
+    case Tool::line:
+    case Tool::sticky:
+    case Tool::fill:
+        break;
+    }
+    return std::nullopt;
+}
+
 // --- the laser pointer ---------------------------------------------------------------------
 
 QWidget* EditorScreenState::laserButtonKey() const {
@@ -43,19 +104,13 @@ QWidget* EditorScreenState::laserButtonKey() const {
 QFuture<void> EditorScreenState::laserDockTap() {
     if (tools_.laserOn())
         return laserSettings();
-    if (isPenTool())
-        lastPen = LastPen{.color = penColor,
-                          .linePattern = tools_.linePattern(),
-                          .sensitivity = penSensitivity,
-                          .kind = penKind,
-                          .tool = tool,
-                          .width = penWidth};
+    tools_.rememberPen();
     viewport().stopZoom();
     setState([&] {
         finishInlineComment();
         leaveCommentPlacement();
         tools_.setLaserOn(true);
-        tool = Tool::pen;
+        tools_.setTool(Tool::pen);
         router_.resetTouchTracking();
     });
     return QtFuture::makeReadyFuture();
@@ -117,27 +172,23 @@ QFuture<void> EditorScreenState::laserSettings() {
     return result;
 }
 
-bool EditorScreenState::isPenTool() const {
-    if (tools_.laserOn())
-        return false;
-    return tool == Tool::pen || tool == Tool::marker || tool == Tool::cover;
-}
+bool EditorScreenState::isPenTool() const { return tools_.isPenTool(); }
 
-bool EditorScreenState::isHandTool() const { return tool == Tool::hand; }
+bool EditorScreenState::isHandTool() const { return tools_.pans(); }
 
-bool EditorScreenState::isSelectTool() const { return tool == Tool::select; }
+bool EditorScreenState::isSelectTool() const { return tools_.selects(); }
 
 void EditorScreenState::selectUnderHand(QPointF point) {
     const std::optional<QRectF>& rect = selection_.selectionRect();
-    if (tool == Tool::hand && selection_.hasItems() && rect && rect->contains(point))
-        tool = Tool::select;
+    if (tools_.pans() && selection_.hasItems() && rect && rect->contains(point))
+        tools_.setTool(Tool::select);
 }
 
 void EditorScreenState::chooseTool(Tool chosen) {
-    if (!editing)
+    if (!tools_.editing())
         return;
     // Select chosen again (or over a selection) opens the lasso filter instead.
-    if (chosen == Tool::select && (tool == Tool::select || selection_.selectionRect())) {
+    if (EditorTools::selects(chosen) && (tools_.selects() || selection_.selectionRect())) {
         lassoTargetMenu();
         return;
     }
@@ -149,17 +200,11 @@ void EditorScreenState::chooseTool(Tool chosen) {
         return;
     finishInlineComment();
     leaveCommentPlacement();
-    if (isPenTool())
-        lastPen = LastPen{.color = penColor,
-                          .linePattern = tools_.linePattern(),
-                          .sensitivity = penSensitivity,
-                          .kind = penKind,
-                          .tool = tool,
-                          .width = penWidth};
+    tools_.rememberPen();
     const bool wasEditingText = textEdit_.editedText() != nullptr;
     setState([&] {
         finishText();
-        tool = chosen;
+        tools_.setTool(chosen);
         tools_.setLaserOn(false);
         selection_.clear();
     });
@@ -168,23 +213,25 @@ void EditorScreenState::chooseTool(Tool chosen) {
 }
 
 void EditorScreenState::useToolsFrom(const EditorScreenState& other) {
-    if (tool == other.tool && penKind == other.penKind && penWidth == other.penWidth &&
-        penColor == other.penColor && tools_.linePattern() == other.tools_.linePattern() && eraserMode == other.eraserMode &&
-        stylusOnly() == other.stylusOnly() && editing == other.editing)
+    const EditorTools& theirs = other.tools_;
+    if (tools_.tool() == theirs.tool() && tools_.penKind() == theirs.penKind() &&
+        tools_.penWidth() == theirs.penWidth() && tools_.penColor() == theirs.penColor() &&
+        tools_.linePattern() == other.tools_.linePattern() && tools_.eraserMode() == theirs.eraserMode() &&
+        stylusOnly() == other.stylusOnly() && tools_.editing() == theirs.editing())
         return;
     setState([&] {
-        tool = other.tool;
-        penKind = other.penKind;
-        penWidth = other.penWidth;
-        penColor = other.penColor;
+        tools_.setTool(theirs.tool());
+        tools_.setPenKind(theirs.penKind());
+        tools_.setPenWidth(theirs.penWidth());
+        tools_.setPenColor(theirs.penColor());
         tools_.setLinePattern(other.tools_.linePattern());
-        eraserMode = other.eraserMode;
+        tools_.setEraserMode(theirs.eraserMode());
         // Both read the one preference: written only when it differs, so that a palm
         // rejection of "stylus" is not turned into the separate stylus-only switch.
         if (stylusOnly() != other.stylusOnly())
             setStylusOnly(other.stylusOnly());
-        editing = other.editing;
-        if (editing)
+        tools_.setEditing(theirs.editing());
+        if (tools_.editing())
             return;
         // Reading mode: nothing stays open for editing; the edited comment stays as it is.
         comments_->clear();
@@ -200,7 +247,7 @@ void EditorScreenState::useToolsFrom(const EditorScreenState& other) {
 }
 
 void EditorScreenState::pencilShortcut() {
-    if (!editing)
+    if (!tools_.editing())
         return;
     const bool fromPen = isPenTool();
     if (writingZoom().zoomPanePointer())
@@ -217,11 +264,11 @@ void EditorScreenState::pencilShortcut() {
     if (fromPen) {
         chooseTool(Tool::eraser);
         // A refused choice (an aid or a contact holds the tool) leaves the pen as it was.
-        if (tool != Tool::eraser)
+        if (!tools_.erases())
             return;
         setState([&] {
-            eraserMode = erasingMode(appearance.pencilShortcutEraser);
-            penWidth = appearance.eraserWidth;
+            tools_.setEraserMode(erasingMode(appearance.pencilShortcutEraser));
+            tools_.setPenWidth(appearance.eraserWidth);
         });
         return;
     }
@@ -230,36 +277,36 @@ void EditorScreenState::pencilShortcut() {
         appearance.pencilShortcutPen ? findSavedPen(appearance.pens, *appearance.pencilShortcutPen) : std::nullopt;
     if (shortcutPen) {
         chooseTool(shortcutPen->tool());
-        if (tool != shortcutPen->tool())
+        if (!tools_.isChosen(shortcutPen->tool()))
             return;
         setState([&] {
-            penKind = shortcutPen->penKind().value_or(penKind);
-            penColor = shortcutPen->color;
-            penWidth = shortcutPen->width;
+            tools_.setPenKind(shortcutPen->penKind().value_or(tools_.penKind()));
+            tools_.setPenColor(shortcutPen->color);
+            tools_.setPenWidth(shortcutPen->width);
             tools_.setLinePattern(shortcutPen->lineStyle());
-            penSensitivity = shortcutPen->sensitivity;
+            tools_.setPenSensitivity(shortcutPen->sensitivity);
         });
         appearance.selectedPen = shortcutPen->id;
         return;
     }
 
-    const std::optional<LastPen> remembered = lastPen;
+    const std::optional<LastPen> remembered = tools_.lastPen();
     const Tool chosen = remembered ? remembered->tool : Tool::pen;
     chooseTool(chosen);
-    if (!remembered || tool != chosen)
+    if (!remembered || !tools_.isChosen(chosen))
         return;
     setState([&] {
-        penKind = remembered->kind;
-        penColor = remembered->color;
-        penWidth = remembered->width;
+        tools_.setPenKind(remembered->kind);
+        tools_.setPenColor(remembered->color);
+        tools_.setPenWidth(remembered->width);
         tools_.setLinePattern(remembered->linePattern);
-        penSensitivity = remembered->sensitivity;
+        tools_.setPenSensitivity(remembered->sensitivity);
     });
 }
 
 void EditorScreenState::returnFromEraser() {
     NotesAppearance& appearance = NotesAppearance::instance();
-    if (tool != Tool::eraser || !appearance.eraserReturn)
+    if (!tools_.erases() || !appearance.eraserReturn)
         return;
     const std::optional<QString> id = appearance.eraserReturnPen ? appearance.eraserReturnPen : appearance.selectedPen;
     if (!id)
@@ -269,14 +316,14 @@ void EditorScreenState::returnFromEraser() {
         return;
     appearance.selectedPen = pen->id;
     chooseTool(pen->tool());
-    if (tool != pen->tool())
+    if (!tools_.isChosen(pen->tool()))
         return;
     setState([&] {
-        penKind = pen->penKind().value_or(penKind);
-        penColor = pen->color;
-        penWidth = pen->width;
+        tools_.setPenKind(pen->penKind().value_or(tools_.penKind()));
+        tools_.setPenColor(pen->color);
+        tools_.setPenWidth(pen->width);
         tools_.setLinePattern(pen->lineStyle());
-        penSensitivity = pen->sensitivity;
+        tools_.setPenSensitivity(pen->sensitivity);
     });
 }
 

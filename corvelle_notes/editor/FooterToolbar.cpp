@@ -460,7 +460,7 @@ QList<GlassButton*> FooterToolbar::actionButtons() const {
 }
 
 int FooterToolbar::selectedIndexFor(const EditorScreenState& editor) {
-    if (editor.tool == Tool::line || editor.tool == Tool::sticky || editor.tool == Tool::fill)
+    if (!editor.tools().toolbarCell())
         return FooterToolTrack::kToolCells;
     return int(std::trunc((editor.toolbarIndicatorOffset() - 2) / kCell));
 }
@@ -531,7 +531,7 @@ void FooterToolbar::refresh() {
 
     static constexpr Tool kCellTools[] = {Tool::pen, Tool::text, Tool::select, Tool::hand};
     for (int i = 0; i < tools_.size(); ++i)
-        tools_[i]->setSelected(editor_->tool == kCellTools[i]);
+        tools_[i]->setSelected(editor_->tools().isChosen(kCellTools[i]));
 
     const bool recording = editor_->recordingSession() && editor_->recordingSession()->recording();
     recordingDot_->setVisible(recording);

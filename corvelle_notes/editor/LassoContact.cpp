@@ -65,7 +65,7 @@ void LassoContact::afterCommit() {
     selection.expandWritingGroup();
     selection.setSelectionRect(selection.selectedBounds().value_or(polygon.boundingRect()));
     selection.setSelectionAngle(0);
-    editor.tool = Tool::hand;
+    editor.tools().setTool(Tool::hand);
 }
 
 }  // namespace notes

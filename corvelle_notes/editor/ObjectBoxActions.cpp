@@ -345,7 +345,7 @@ void ObjectBoxActions::toggleLock(const NoteTextPtr& object) {
 
 void ObjectBoxActions::applyColor(const NoteTextPtr& object, TextSelection selection, quint32 color) {
     if (!object) {
-        editor_.setState([&] { editor_.penColor = color; });
+        editor_.setState([&] { editor_.tools().setPenColor(color); });
         editor_.persist();
         return;
     }
@@ -370,7 +370,7 @@ void ObjectBoxActions::applyStickyColor(const NoteTextPtr& object, quint32 color
 QFuture<void> ObjectBoxActions::palette() {
     const NoteTextPtr object = editor_.textEdit().editedText();
     const TextSelection selection = object ? object->selection : TextSelection{};
-    const quint32 start = object ? object->color : editor_.penColor;
+    const quint32 start = object ? object->color : editor_.tools().penColor();
     QPointer<EditorScreenState> self(&editor_);
     NotesPaletteDialogOptions options;
     options.onPaletteChanged = [self] {

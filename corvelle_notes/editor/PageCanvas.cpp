@@ -1,4 +1,5 @@
 #include "editor/PageCanvas.h"
+#include "editor/EditorTools.h"
 #include "editor/DraftingAidNodes.h"
 #include "editor/LassoPreviewNode.h"
 #include "editor/SelectionFrameNode.h"
@@ -994,7 +995,7 @@ void PageCanvas::buildPageLayers(const NotePagePtr& page) {
         } else if (ink->cover()) {
             // Made again at every build: revealing a cover changes its look. It takes
             // pointers only with the hand tool while no text box is edited.
-            const bool takesPointers = input_.tool == Tool::hand && !input_.textEdited;
+            const bool takesPointers = EditorTools::pans(input_.tool) && !input_.textEdited;
             made.append({nullptr, [this, page, ink, toPage, takesPointers] {
                              auto node = std::make_unique<CoverNode>(strokesPage(*page, {ink}), ink);
                              node->setRetained(true);
@@ -1210,7 +1211,7 @@ void PageCanvas::buildLiveLayers(const NotePagePtr& page) {
     if (!angle_)
         angle_ = stack_->addChild(std::make_unique<StraightLineAngleNode>(input_.liveRepaint));
     const series::Theme theme = series::SeriesTheme::of(this);
-    angle_->setLine(input_.tool == Tool::line ? live : nullptr, layout_.pageScale, series::SeriesTheme::isDark(this),
+    angle_->setLine(EditorTools::drawsStraightLines(input_.tool) ? live : nullptr, layout_.pageScale, series::SeriesTheme::isDark(this),
                     theme.colorScheme.onSurface);
 
     // The laser's trails above the angle; switching the laser off drops them.
@@ -1589,7 +1590,7 @@ void PageCanvas::buildNeighbourFallback(PagePreview& preview, const NotePagePtr&
 }
 
 void PageCanvas::zoomAt(QPointF point) {
-    if (input_.tool == Tool::marker || input_.penKind == PenKind::permanent)
+    if (EditorTools::highlights(input_.tool) || input_.penKind == PenKind::permanent)
         return;
     doubleTapPoint_ = point;
     skipNextTap_ = false;

@@ -234,7 +234,7 @@ void PointerRouter::trackPanMove(const series::PointerEvent& event) {
 void PointerRouter::beginPan(const series::PointerEvent& event, QPointF pagePoint) {
     EditorScreenState& editor = editor_;
     contactPointer_ = event.pointer;
-    pan_.emplace(Pan{.trace = std::make_shared<Ink>(QList<QPointF>{pagePoint}, editor.penColor, editor.penWidth),
+    pan_.emplace(Pan{.trace = std::make_shared<Ink>(QList<QPointF>{pagePoint}, editor.tools().penColor(), editor.tools().penWidth()),
                      .matrix = editor.viewport().viewTransform() ? editor.viewport().viewTransform()->value() : QTransform(),
                      .start = event.screenPosition,
                      .scale = editor.viewScale()});
@@ -305,7 +305,7 @@ QPointF selectionPagePoint(PageCanvas& canvas, const series::PointerEvent& event
 bool PointerRouter::startSelectionControl(const series::PointerEvent& event, bool palm) {
     EditorScreenState& editor = editor_;
     PageCanvas* canvas = editor.canvas();
-    if (!canvas || !editor.editing || editor.tools().laserOn() || contactPointer_ || palm)
+    if (!canvas || !editor.tools().editing() || editor.tools().laserOn() || contactPointer_ || palm)
         return false;
     const QPointF point = selectionPagePoint(*canvas, event);
     const std::optional<SelectionControl> control = editor.selection().controlAt(point, editor.viewScale());
@@ -340,7 +340,7 @@ void PointerRouter::endSelectionControl(const series::PointerEvent& event) {
 bool PointerRouter::startAidContact(const series::PointerEvent& event) {
     EditorScreenState& editor = editor_;
     PageCanvas* canvas = editor.canvas();
-    if (!canvas || !editor.editing || canvas->layout().pageBox.isEmpty())
+    if (!canvas || !editor.tools().editing() || canvas->layout().pageBox.isEmpty())
         return false;
     const QPointF point = canvas->toPage(event.position);
     if (aidContact_) {
@@ -374,7 +374,7 @@ bool PointerRouter::startAidContact(const series::PointerEvent& event) {
             hitAid = &aid;
     // A touch or a writing tool on a protractor's arc measures an angle.
     if (!editor.isHandTool() && hitAid && AidContact::measuresAt(editor.aids(), *hitAid, point) &&
-        (isTouch(event) || ContactFactory::writesInk(editor.tool))) {
+        (isTouch(event) || ContactFactory::writesInk(editor.tools().tool()))) {
         aidContact_ = std::make_unique<AidContact>(editor.aidContactView(), *hit, false);
         aidContact_->measure(event, point);
         editor.aids().setMeasuringAid(true);
@@ -439,7 +439,7 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
     if (startAidContact(event))
         return;
     // In audio review a touch on the page plays what was recorded there and goes no further.
-    if (editor.editing && editor.chromeState().audioReview()) {
+    if (editor.tools().editing() && editor.chromeState().audioReview()) {
         if (page)
             editor.down(page->event, page->laidOutWidth, false);
         return;
@@ -455,7 +455,7 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
         return;
 
     // Finger taps are counted; with the laser on only fingers go on.
-    if (editor.editing)
+    if (editor.tools().editing())
         historyTaps().down(event);
     if (editor.tools().laserOn() && !isTouch(event))
         return;
@@ -463,7 +463,7 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
     // Pull to add a page: a finger that may only move the view, on the last page.
     PageCanvas* canvas = editor.canvas();
     const bool lastPage = editor.document().index() == int(editor.note()->pages.size()) - 1;
-    if (editor.editing && !editor.tools().laserOn() && isTouch(event) && !editor.textEdit().editedText() && lastPage &&
+    if (editor.tools().editing() && !editor.tools().laserOn() && isTouch(event) && !editor.textEdit().editedText() && lastPage &&
         !editor.selection().selectionRect() && (editor.stylusOnly() || editor.isHandTool()) && canvas &&
         !canvas->layout().pageBox.isEmpty() && canvas->height() > 0) {
         const QTransform view = editor.viewport().viewTransform() ? editor.viewport().viewTransform()->value() : QTransform();
@@ -550,14 +550,14 @@ void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
         return;
 
     // Finger taps follow the pointer; with the laser on only fingers go on.
-    if (editor.editing)
+    if (editor.tools().editing())
         historyTaps().move(event);
     if (editor.tools().laserOn() && !isTouch(event))
         return;
 
     // The pull indicator follows a steep upward drag.
     const bool lastPage = editor.document().index() == int(editor.note()->pages.size()) - 1;
-    if (pullStart_ && isTouch(event) && pointerPositions_.size() == 1 && !editor.textEdit().editedText() && editor.editing &&
+    if (pullStart_ && isTouch(event) && pointerPositions_.size() == 1 && !editor.textEdit().editedText() && editor.tools().editing() &&
         lastPage && !editor.selection().selectionRect()) {
         const QPointF d = event.windowPosition - *pullStart_;
         const double progress =
@@ -576,7 +576,7 @@ void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
 
     // One finger moves the view when it may not write.
     if (pointerPositions_.size() == 1 && !contactPointer_ && !editor.textEdit().editedText() && isTouch(event) &&
-        (editor.stylusOnly() || editor.isHandTool() || !editor.editing || (editor.tools().laserOn() && stylusPointer_))) {
+        (editor.stylusOnly() || editor.isHandTool() || !editor.tools().editing() || (editor.tools().laserOn() && stylusPointer_))) {
         if (QLineF(QPointF(), event.delta).length() > kPanSlop)
             panned_ = true;
         if (flingPointer_ == event.pointer && flingTracker_) {
@@ -641,7 +641,7 @@ void PointerRouter::end(series::PointerEvent& event, PagePointer* page) {
     // Finger taps count outside reading mode only; the recogniser still lets go of
     // fingers that went down before reading mode began.
     std::optional<HistoryTap> tap = historyTaps().end(event);
-    if (!editor.editing)
+    if (!editor.tools().editing())
         tap.reset();
     if (editor.tools().laserOn() && !isTouch(event))
         return;
@@ -653,7 +653,7 @@ void PointerRouter::end(series::PointerEvent& event, PagePointer* page) {
         editor.setState([this] { pullProgress_ = 0; });
 
     // Three fingers swiped upward duplicate the page.
-    if (editor.editing && threeFingerSwipe_ && touchPointers_.size() == 3 && threeFingerStart_ && event.isUp()) {
+    if (editor.tools().editing() && threeFingerSwipe_ && touchPointers_.size() == 3 && threeFingerStart_ && event.isUp()) {
         QPointF mean;
         for (const QPointF& position : std::as_const(pointerPositions_))
             mean += position / double(pointerPositions_.size());

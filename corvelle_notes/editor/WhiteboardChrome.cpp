@@ -383,15 +383,15 @@ void WhiteboardChrome::refresh() {
                                        : std::function<void()>();
         redo_->setOptions(options);
     }
-    const int tool = int(board->boardTool);
-    if (tool != shownTool_) {
-        shownTool_ = tool;
+    const int chosen = int(board->boardTool);
+    if (chosen != shownTool_) {
+        shownTool_ = chosen;
         for (int i = 0; i < tools_.size(); ++i) {
             GlassButton::Options options = tools_[i]->options();
-            options.primaryIcon = i == tool;
+            options.primaryIcon = i == chosen;
             tools_[i]->setOptions(options);
         }
-        static_cast<BoardToolRow*>(bottomRow_)->chosen = tools_.value(tool);
+        static_cast<BoardToolRow*>(bottomRow_)->chosen = tools_.value(chosen);
         bottomRow_->update();
     }
     color_->setColor(board->strokeColor);

@@ -55,7 +55,7 @@ void WritingZoom::down(const series::PointerEvent& event, QPointF point) {
         e.busy || e.chromeState().audioReview() || !page->canWrite() || e.pointerRouter().rejectPalm(event) ||
         (event.kind == series::PointerKind::Touch && e.stylusOnly()))
         return;
-    if (e.tool != Tool::pen && e.tool != Tool::marker && e.tool != Tool::cover) {
+    if (!e.tools().writesFreehand()) {
         e.notice(kPenNotice);
         return;
     }
@@ -70,16 +70,16 @@ void WritingZoom::down(const series::PointerEvent& event, QPointF point) {
     e.setState([&] {
         zoomPanePointer_ = event.pointer;
         zoomPaneInk_ = std::make_shared<Ink>(
-            QList<QPointF>{point}, e.penColor, e.penWidth,
+            QList<QPointF>{point}, e.tools().penColor(), e.tools().penWidth(),
             InkOptions{.z = page->nextZ(),
                        .layerId = page->activeLayerId,
-                       .penStyle = penKindName(e.penKind),
+                       .penStyle = penKindName(e.tools().penKind()),
                        .smooth = true,
                        .linePattern = lineStyleName(e.tools().linePattern()),
                        .pressures = {pressure},
                        .nibs = {e.eventNib(event)},
-                       .marker = e.tool == Tool::marker,
-                       .cover = e.tool == Tool::cover,
+                       .marker = e.tools().highlights(),
+                       .cover = e.tools().covers(),
                        .audioId = recording ? e.recordingSession()->recordingId() : std::nullopt,
                        .audioMs = recording ? e.recordingSession()->elapsedMs() : std::nullopt});
     });
@@ -121,7 +121,7 @@ void WritingZoom::up(const series::PointerEvent& event, bool cancelled) {
 
 void WritingZoom::place() {
     EditorScreenState& e = editor_;
-    if (!e.editing || !isOpen()) {
+    if (!e.tools().editing() || !isOpen()) {
         if (window_)
             window_->hide();
         return;

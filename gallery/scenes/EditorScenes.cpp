@@ -130,29 +130,29 @@ GALLERY_SCENE("editor-stroke-capture") {
         editor->setGeometry(host->rect());
         editor->setState();
         PageHand hand(*editor);
-        editor->penWidth = 4;
+        editor->tools().setPenWidth(4);
         hand.stroke(series::PointerKind::Stylus, wave({80, 120}, 600, 30), ramp(60, 0, 1));
-        editor->penKind = PenKind::fountain;
+        editor->tools().setPenKind(PenKind::fountain);
         hand.stroke(series::PointerKind::Stylus, wave({80, 240}, 600, 30), ramp(60, 0, 1));
-        editor->penKind = PenKind::pencil;
-        editor->penColor = 0xFF3E5D83;
+        editor->tools().setPenKind(PenKind::pencil);
+        editor->tools().setPenColor(0xFF3E5D83);
         hand.stroke(series::PointerKind::Stylus, wave({80, 360}, 600, 30), {}, M_PI / 3, M_PI / 2);
-        editor->penKind = PenKind::ballpoint;
-        editor->penColor = 0xFF243C37;
+        editor->tools().setPenKind(PenKind::ballpoint);
+        editor->tools().setPenColor(0xFF243C37);
         hand.stroke(series::PointerKind::Mouse, wave({80, 480}, 600, 30));
-        editor->tool = Tool::marker;
-        editor->penKind = PenKind::marker;
-        editor->penColor = 0xFFFFD54F;
-        editor->penWidth = 18;
+        editor->tools().setTool(Tool::marker);
+        editor->tools().setPenKind(PenKind::marker);
+        editor->tools().setPenColor(0xFFFFD54F);
+        editor->tools().setPenWidth(18);
         hand.stroke(series::PointerKind::Stylus, wave({80, 600}, 600, 4));
-        editor->tool = Tool::line;
-        editor->penKind = PenKind::ballpoint;
-        editor->penColor = 0xFFC0392B;
-        editor->penWidth = 3;
+        editor->tools().setTool(Tool::line);
+        editor->tools().setPenKind(PenKind::ballpoint);
+        editor->tools().setPenColor(0xFFC0392B);
+        editor->tools().setPenWidth(3);
         hand.stroke(series::PointerKind::Stylus,
                     {QPointF(120, 860), QPointF(250, 790), QPointF(380, 722), QPointF(430, 682)});
-        editor->tool = Tool::pen;
-        editor->penColor = 0xFF243C37;
+        editor->tools().setTool(Tool::pen);
+        editor->tools().setPenColor(0xFF243C37);
         hand.stroke(series::PointerKind::Stylus, wave({520, 760}, 180, 20, 30));
         hand.stroke(series::PointerKind::Stylus, wave({100, 960}, 500, 25, 40), ramp(40, 0.3, 0.9), 0, 0,
                     /*lift=*/false);
@@ -245,8 +245,8 @@ GALLERY_SCENE("line-drawing-panel") {
         if (!editor)
             return;
         editor->setState([&] {
-            editor->tool = Tool::line;
-            editor->penWidth = 6;
+            editor->tools().setTool(Tool::line);
+            editor->tools().setPenWidth(6);
             editor->tools().setLinePattern(LineStyle{.mode = LineMode::wave, .waveLength = 37.5});
         });
         driver->advanceBy(600);

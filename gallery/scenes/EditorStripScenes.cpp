@@ -107,8 +107,8 @@ QWidget* stripScene(gallery::SceneContext& scene, bool twoColumns, bool crossStr
         editor->settleContinuousPage();
         editor->setState();
         if (crossStroke) {
-            editor->penColor = 0xFFC0392B;
-            editor->penWidth = 5;
+            editor->tools().setPenColor(0xFFC0392B);
+            editor->tools().setPenWidth(5);
             QList<QPointF> wave;
             for (int k = 0; k <= 60; ++k)
                 wave << QPointF(200 + k * 7, 980 + k * 6 + 25 * std::sin(k * 0.35));

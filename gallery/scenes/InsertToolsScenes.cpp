@@ -40,7 +40,7 @@ GALLERY_SCENE("editor-insert-tools") {
 // its box under the hand tool.
 GALLERY_SCENE("editor-inserted-shape") {
     return insertScene(scene, [](EditorScreenState& editor) {
-        editor.penColor = 0xFF3E5D83;
+        editor.tools().setPenColor(0xFF3E5D83);
         editor.addShape(QStringLiteral("star"));
     });
 }
@@ -51,7 +51,7 @@ GALLERY_SCENE("editor-fill-result") {
     return insertScene(
         scene,
         [](EditorScreenState& editor) {
-            editor.penColor = 0xFF7FB3D5;
+            editor.tools().setPenColor(0xFF7FB3D5);
             editor.chooseTool(Tool::fill);
             QFuture<void> filling = editor.fillAt({400, 570});
             QElapsedTimer waited;

@@ -99,7 +99,7 @@ void activate(EditorScreenState& editor, int index, bool typing) {
     editor.setState([&] {
         editor.textEdit().setEditedText(object);
         editor.textEdit().setTextEditing(typing);
-        editor.tool = Tool::hand;
+        editor.tools().setTool(Tool::hand);
     });
 }
 

@@ -59,7 +59,7 @@ EditorScreenState* hiddenEditor(QWidget* parent, Tool tool) {
                                                NotebookOptions{.pages = {std::make_shared<NotePage>()}});
     auto* editor = new EditorScreenState(EditorScreen{.notebook = notebook}, parent);
     editor->hide();
-    editor->tool = tool;
+    editor->tools().setTool(tool);
     return editor;
 }
 

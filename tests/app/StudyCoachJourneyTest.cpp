@@ -197,7 +197,7 @@ TEST_F(StudyCoachJourney, ALassoedQuestionRunsThroughHintsAnswerQuizAndASticky) 
     trace({{560, 232}, {600, 212}, {640, 232}, {680, 212}});
     ASSERT_EQ(page->ink.size(), 2);
     clickNamed(editor, QStringLiteral("select-tool"));
-    ASSERT_EQ(editor->tool, Tool::select);
+    ASSERT_EQ(editor->tools().tool(), Tool::select);
     trace({{40, 198}, {720, 196}, {722, 248}, {40, 250}, {40, 198}});
     EXPECT_EQ(editor->selection().selectedInks(), (QSet<int>{0, 1}));
     ASSERT_TRUE(waitUntil([&] { return editor->chromeState().lassoBar() && editor->chromeState().lassoBar()->isVisible(); }));

@@ -113,7 +113,7 @@ TEST_F(WorkspacePanes, ALibraryChangeReloadsOnlyTheUnselectedPaneOfTheSameNotebo
 
     // A finger pans the unselected pane while the change comes: it reloads at the lift.
     giveHistory(same);
-    same.tool = Tool::hand;
+    same.tools().setTool(Tool::hand);
     PageCanvas* canvas = same.canvas();
     ASSERT_NE(canvas, nullptr);
     series::PointerEvent down;

@@ -170,7 +170,7 @@ TEST_F(EditorAidDrawingTest, TheDrawHandleTurnsTheCompassWithThePenAndKeepsItsSi
     EXPECT_NEAR(compass.angle, kPi / 2, 1e-6);
 
     // Reading mode hides the handle.
-    editor().setState([&] { editor().editing = false; });
+    editor().setState([&] { editor().tools().setEditing(false); });
     EXPECT_TRUE(layer->handleNodes().isEmpty());
 }
 

@@ -150,7 +150,7 @@ TEST_F(EditorBuildTest, WithReducedMotionTheRailSettlesAtOnce) {
 TEST_F(EditorBuildTest, TheLassoActionBarNeedsASelectionOrThreeLassoPoints) {
     EditorScreenState& editor = openAt(1000);
     editor.setState([&] {
-        editor.tool = Tool::select;
+        editor.tools().setTool(Tool::select);
         editor.selection().setSelectionRect(QRectF(10, 10, 20, 20));
         editor.selection().setLassoPath({QPointF(10, 10), QPointF(30, 30)});
     });
@@ -161,9 +161,9 @@ TEST_F(EditorBuildTest, TheLassoActionBarNeedsASelectionOrThreeLassoPoints) {
     editor.pointerRouter().holdContact(7);
     EXPECT_FALSE(editor.lassoBarShown());
     editor.pointerRouter().releaseContact();
-    editor.editing = false;
+    editor.tools().setEditing(false);
     EXPECT_FALSE(editor.lassoBarShown());
-    editor.editing = true;
+    editor.tools().setEditing(true);
     // Selected strokes show it with a two-point lasso too.
     editor.selection().setLassoPath({QPointF(10, 10), QPointF(30, 30)});
     editor.selection().addInk(0);
@@ -203,7 +203,7 @@ TEST_F(EditorBuildTest, APressOutsideThePageActionColumnClosesItAndDropsAStaleSe
 
     // The pointer that draws a lasso keeps its rectangle.
     editor.setState([&] {
-        editor.tool = Tool::select;
+        editor.tools().setTool(Tool::select);
         editor.selection().setSelectionRect(QRectF(10, 10, 0, 0));
         editor.pointerRouter().holdContact(5);
     });

@@ -64,7 +64,7 @@ TEST_F(EditorChromeTest, EditingShowsTheEntriesInOrderAndReadingModeOnlyTheWayBa
 
     // Reading mode on a phone: only the leave-reading-mode button, top right.
     EditorScreenState& phone = openSized(QSize(400, 800));
-    phone.setState([&] { phone.editing = false; });
+    phone.setState([&] { phone.tools().setEditing(false); });
     EditorChromeLayer* phoneLayer = layerOf(phone);
     ASSERT_TRUE(phoneLayer);
     EXPECT_EQ(phoneLayer->keys(), QStringList{QStringLiteral("exit-reading-mode")});
@@ -73,7 +73,7 @@ TEST_F(EditorChromeTest, EditingShowsTheEntriesInOrderAndReadingModeOnlyTheWayBa
     EXPECT_EQ(leave->geometry().top(), 1);
     EXPECT_EQ(leave->accessibleName(), QStringLiteral("閲覧モードを終了"));
     // Its tap leaves reading mode (the action the header's own family carries out).
-    phone.setState([&] { phone.editing = true; });
+    phone.setState([&] { phone.tools().setEditing(true); });
     EXPECT_TRUE(phoneLayer->keys().contains(QStringLiteral("editor-header")));
 }
 
@@ -252,13 +252,13 @@ TEST_F(EditorChromeTest, ThePhoneHeadersButtonsSurviveTheRebuildTheirOwnTapCause
     QPointer<QWidget> hide = editor.chromeState().chromeKeys().value(QStringLiteral("phone-tools-toggle"));
     ASSERT_TRUE(hide);
     tap(hide);
-    ASSERT_FALSE(editor.editing);
+    ASSERT_FALSE(editor.tools().editing());
     EXPECT_EQ(layerOf(editor)->keys(), QStringList{QStringLiteral("exit-reading-mode")});
     QWidget* leave = layerOf(editor)->entry(QStringLiteral("exit-reading-mode"));
     ASSERT_TRUE(leave);
     EXPECT_EQ(leave->geometry(), QRect(480 - 1 - 48, 1, 48, 48));
     tap(leave);
-    EXPECT_TRUE(editor.editing);
+    EXPECT_TRUE(editor.tools().editing());
     QCoreApplication::processEvents();
 
     // A button whose tap only rebuilds: the page layout switch, twice.
@@ -292,7 +292,7 @@ TEST_F(EditorChromeTest, TheLineDrawingPanelOffsetShowsItOnlyForTheLineToolOrAWi
         {Tool::pen, false, false, -(52.0) - 12},
     };
     for (const auto& c : cases) {
-        editor.tool = c.tool;
+        editor.tools().setTool(c.tool);
         editor.chromeState().setWidthSelection(c.widthSelection);
         editor.tools().setLaserOn(c.laser);
         EXPECT_DOUBLE_EQ(editor.writingWidthPanelOffset(), c.offset) << int(c.tool);
@@ -340,14 +340,14 @@ TEST_F(EditorChromeTest, ThePenDockAreaKeepsClearOfTheRailAndTheHeader) {
     EXPECT_EQ(open.obstacles[0], QRectF(128 + 10, 8, 144, 48));
     EXPECT_EQ(open.obstacles[1], QRectF(1000 - 10 - 300, 8, 300, 48));
     // The line tool adds the line drawing panel's place first.
-    editor.tool = Tool::line;
+    editor.tools().setTool(Tool::line);
     m.railWidth = 0;
     const PenDockPlacement line = penDockPlacement(editor, m, 300, false);
     EXPECT_DOUBLE_EQ(line.insets.left(), 18);
     ASSERT_EQ(line.obstacles.size(), 3);
     EXPECT_EQ(line.obstacles[0], QRectF(1000 - 64, 140, 52, 224 + 178));
     EXPECT_EQ(line.obstacles[1].width(), 96);
-    editor.tool = Tool::pen;
+    editor.tools().setTool(Tool::pen);
 }
 
 }  // namespace

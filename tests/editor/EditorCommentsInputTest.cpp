@@ -88,7 +88,7 @@ TEST_F(EditorCommentsInputTest, APlacingClickMakesAnEditedCardThatTakesJapaneseA
     EXPECT_EQ(comment->anchor, QPointF(600, 300));
     EXPECT_EQ(comment->color, 0xFF3E5D83u);
     EXPECT_EQ(editor().comments().editingCommentId(), comment->id());
-    EXPECT_EQ(editor().tool, Tool::hand);
+    EXPECT_EQ(editor().tools().tool(), Tool::hand);
     ASSERT_TRUE(cardOf(comment));
     EXPECT_EQ(cardOf(comment)->bodyRect().size(), QSizeF(236, 140));
     const qsizetype undoSteps = editor().undoHistory().undoEntries().size();
@@ -212,7 +212,7 @@ TEST_F(EditorCommentsInputTest, APenWritesOnACardInBodyFractionsAndAFingerTapOpe
     mouseDrag(onCard(comment, {40, 60}), onCard(comment, {400, 80}));
     ASSERT_EQ(comment->drawing.size(), 1);
     const InkPtr stroke = comment->drawing[0];
-    EXPECT_NEAR(stroke->width(), editor().penWidth / 236, 1e-9);
+    EXPECT_NEAR(stroke->width(), editor().tools().penWidth() / 236, 1e-9);
     EXPECT_NEAR(stroke->points.first().x(), 28.0 / 236, 0.02);
     EXPECT_EQ(stroke->points.last().x(), 1.0);
     EXPECT_EQ(page()->ink.size(), pageStrokes) << "the page takes no stroke";
@@ -350,7 +350,7 @@ TEST_F(EditorCommentsInputTest, ErasingOnACardRemovesOrSplitsStrokesInTheirOrder
         const InkPtr top = across(0.2), middle = across(0.5), bottom = across(0.8);
         comment->drawing = {top, middle, bottom};
         editor().comments().completeObjectComment();
-        editor().eraserMode = mode;
+        editor().tools().setEraserMode(mode);
         editor().chooseTool(Tool::eraser);
         const qsizetype undoSteps = editor().undoHistory().undoEntries().size();
         // A short sweep across the middle stroke only (body: 12..248 x 28..168).

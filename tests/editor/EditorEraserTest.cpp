@@ -73,7 +73,7 @@ protected:
     // pointer-down, a sweep from the last point at every sample, the empty record dropped
     // at pointer-up.
     void erase(EditorScreenState& editor, const QList<QPointF>& samples) {
-        editor.tool = Tool::eraser;
+        editor.tools().setTool(Tool::eraser);
         editor.pointerRouter().holdContact(1);
         editor.undoHistory().openInkRecord(editor.page()->id);
         EraserContact contact(ContactFactory::eraserView(editor));
@@ -126,7 +126,7 @@ TEST_F(EditorEraserTest, AHiddenOrLockedActiveLayerIsNotErased) {
     for (const auto& c : cases) {
         for (const QString& mode : {QStringLiteral("stroke"), QStringLiteral("partial")}) {
             EditorScreenState& editor = open();
-            editor.eraserMode = erasingMode(mode);
+            editor.tools().setEraserMode(erasingMode(mode));
             NotePage& page = *editor.page();
             page.drawingLayers[0].visible = c.visible;
             page.drawingLayers[0].locked = c.locked;
@@ -153,8 +153,8 @@ TEST_F(EditorEraserTest, APartialSweepCutsThroughTheMiddleOrAnEndAndOneUndoResto
     };
     for (const auto& c : cases) {
         EditorScreenState& editor = open();
-        editor.eraserMode = EraserMode::partial;
-        editor.penWidth = 12;  // radius 24
+        editor.tools().setEraserMode(EraserMode::partial);
+        editor.tools().setPenWidth(12);  // radius 24
         NotePage& page = *editor.page();
         const InkPtr stroke = line({100, 400}, {500, 400});
         page.ink = {line({100, 800}, {500, 800}), stroke};
@@ -178,8 +178,8 @@ TEST_F(EditorEraserTest, APartialSweepCutsThroughTheMiddleOrAnEndAndOneUndoResto
 
 TEST_F(EditorEraserTest, APartialSweepNearAStrokeButClearOfItLeavesTheStrokeAsItWas) {
     EditorScreenState& editor = open();
-    editor.eraserMode = EraserMode::partial;
-    editor.penWidth = 12;  // radius 24: the widened stroke reaches 29.5, the cut 25.8
+    editor.tools().setEraserMode(EraserMode::partial);
+    editor.tools().setPenWidth(12);  // radius 24: the widened stroke reaches 29.5, the cut 25.8
     NotePage& page = *editor.page();
     const InkPtr stroke = line({100, 400}, {500, 400});
     page.ink = {stroke};
@@ -194,7 +194,7 @@ TEST_F(EditorEraserTest, APartialSweepNearAStrokeButClearOfItLeavesTheStrokeAsIt
 TEST_F(EditorEraserTest, ATapErasesWhatLiesUnderThePoint) {
     for (const QString& mode : {QStringLiteral("stroke"), QStringLiteral("partial")}) {
         EditorScreenState& editor = open();
-        editor.eraserMode = erasingMode(mode);
+        editor.tools().setEraserMode(erasingMode(mode));
         NotePage& page = *editor.page();
         const InkPtr other = line({100, 600}, {500, 600});
         page.ink = {line({100, 400}, {500, 400}), other};
@@ -227,8 +227,8 @@ TEST_F(EditorEraserTest, AFillInsideARectanglePlacesOnePictureOfTheRegion) {
     NotePage& page = *editor.page();
     page.activeLayerId = QStringLiteral("upper");
     drawRectangle(page);
-    editor.tool = Tool::fill;
-    editor.penColor = 0xFF2E7D32;
+    editor.tools().setTool(Tool::fill);
+    editor.tools().setPenColor(0xFF2E7D32);
     const qint64 z = page.nextZ();
 
     QFuture<void> filling = editor.fillAt({400, 400});
@@ -342,7 +342,7 @@ TEST_F(EditorEraserTest, AFillIsRefusedWhileBusyInReadingModeAndOnALockedLayer) 
     });
     const std::function<void(EditorScreenState&)> refusals[] = {
         [](EditorScreenState& editor) { editor.busy = true; },
-        [](EditorScreenState& editor) { editor.editing = false; },
+        [](EditorScreenState& editor) { editor.tools().setEditing(false); },
         [](EditorScreenState& editor) { editor.page()->drawingLayers[0].visible = false; },
     };
     for (const auto& refuse : refusals) {
@@ -399,7 +399,7 @@ TEST_F(EditorEraserContactTest, AnEraserContactIsOneUndoStepAndATapErasesUnderTh
 
 TEST_F(EditorEraserContactTest, AFillToolContactPlacesThePicture) {
     EditorScreenState& editor = open(blankNotebook());
-    editor.penColor = 0xFF1565C0;
+    editor.tools().setPenColor(0xFF1565C0);
     editor.chooseTool(Tool::fill);
     NotePage& page = *editor.page();
     page.ink << std::make_shared<Ink>(QList<QPointF>{{200, 200}, {600, 200}, {600, 600}, {200, 600}, {200, 200}},

@@ -145,7 +145,7 @@ TEST_F(EditorHeaderTest, HeaderWidthFollowsTheScreenTheSplitRecordingAndSaving) 
 
     // Reading mode on a tablet: 60; a phone keeps 168.
     split.toggleReadingMode();
-    ASSERT_FALSE(split.editing);
+    ASSERT_FALSE(split.tools().editing());
     EXPECT_EQ(split.headerWidth(media(1280, 800)), 60);
     EXPECT_EQ(split.headerWidth(media(390, 844)), 168);
 }
@@ -373,27 +373,27 @@ TEST_F(EditorHeaderTest, ReadingModeRestoresTheToolAndIgnoresATapDuringAContact)
     editor.chooseTool(Tool::select);
     editor.writingZoom().toggle();
     editor.chromeState().setAudioReview(true);
-    ASSERT_EQ(editor.tool, Tool::select);
+    ASSERT_EQ(editor.tools().tool(), Tool::select);
 
     editor.toggleReadingMode();
-    EXPECT_FALSE(editor.editing);
-    EXPECT_EQ(editor.tool, Tool::hand);
+    EXPECT_FALSE(editor.tools().editing());
+    EXPECT_EQ(editor.tools().tool(), Tool::hand);
     EXPECT_FALSE(editor.chromeState().railOpen());
     EXPECT_FALSE(editor.chromeState().audioReview());
     EXPECT_FALSE(editor.writingZoom().zoomPaneOpen());
     // Tools cannot be chosen while reading.
     editor.chooseTool(Tool::pen);
-    EXPECT_EQ(editor.tool, Tool::hand);
+    EXPECT_EQ(editor.tools().tool(), Tool::hand);
 
     // A contact at the time of the tap leaves the mode as it is.
     editor.pointerRouter().holdContact(5);
     editor.toggleReadingMode();
-    EXPECT_FALSE(editor.editing);
+    EXPECT_FALSE(editor.tools().editing());
     editor.pointerRouter().releaseContact();
 
     editor.toggleReadingMode();
-    EXPECT_TRUE(editor.editing);
-    EXPECT_EQ(editor.tool, Tool::select);
+    EXPECT_TRUE(editor.tools().editing());
+    EXPECT_EQ(editor.tools().tool(), Tool::select);
     EXPECT_FALSE(editor.chromeState().railOpen());  // the rail stays closed
 }
 
@@ -408,13 +408,13 @@ TEST_F(EditorHeaderTest, ToolNoticesKeepClearOfTheHeaderAndOfThePenDockWhileWrit
     auto* unsized = new QWidget(window.get());
     editor.chromeState().setChromeKey(EditorScreenState::kHeaderKey, header);
     editor.chromeState().setChromeKey(EditorScreenState::kPenDockKey, dock);
-    editor.tool = Tool::pen;
+    editor.tools().setTool(Tool::pen);
     EXPECT_EQ(editor.toolNoticeObstacles(), (QList<QRectF>{QRectF(10, 8, 300, 48), QRectF(400, 60, 200, 60)}));
 
     // Not a writing tool, or a text box being edited: the header only.
-    editor.tool = Tool::hand;
+    editor.tools().setTool(Tool::hand);
     EXPECT_EQ(editor.toolNoticeObstacles(), (QList<QRectF>{QRectF(10, 8, 300, 48)}));
-    editor.tool = Tool::eraser;
+    editor.tools().setTool(Tool::eraser);
     editor.textEdit().setEditedText(std::make_shared<NoteText>(QStringLiteral("a"), 0xFF000000, 10, 10));
     EXPECT_EQ(editor.toolNoticeObstacles(), (QList<QRectF>{QRectF(10, 8, 300, 48)}));
     editor.textEdit().setEditedText(nullptr);
@@ -450,7 +450,7 @@ TEST_F(EditorHeaderTest, TheTabletBarNarrowsToTheExitButtonInReadingMode) {
     EXPECT_EQ(bar->exitButton()->options().label, QStringLiteral("閲覧モードを終了"));
 
     bar->exitButton()->options().onPressed();
-    EXPECT_TRUE(editor.editing);
+    EXPECT_TRUE(editor.tools().editing());
     EXPECT_EQ(editor.tabletActionBar(chrome, screen), bar);
     EXPECT_EQ(bar->geometry(), QRect(1000 - 1 - 400, 1, 400, 52));
     EXPECT_DOUBLE_EQ(bar->exitScale(), 0.8);

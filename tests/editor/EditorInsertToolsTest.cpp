@@ -139,7 +139,7 @@ TEST_F(EditorInsertToolsTest, AShapeOrStickyNoteLiesInTheMiddleOfThePageActiveUn
         page.ink << old;
         editor.selection().select({0}, {});
         ASSERT_TRUE(editor.selection().hasItems());
-        editor.penColor = 0xFF243C37;
+        editor.tools().setPenColor(0xFF243C37);
         editor.chooseTool(Tool::pen);
 
         choose(editor, QString::fromLatin1(c.value));
@@ -161,7 +161,7 @@ TEST_F(EditorInsertToolsTest, AShapeOrStickyNoteLiesInTheMiddleOfThePageActiveUn
         EXPECT_EQ(editor.textEdit().editedText(), page.texts[0]) << "the new object alone is active";
         EXPECT_FALSE(editor.textEdit().textEditing());
         EXPECT_FALSE(editor.selection().hasItems());
-        EXPECT_EQ(editor.tool, Tool::hand);
+        EXPECT_EQ(editor.tools().tool(), Tool::hand);
         ASSERT_TRUE(editor.canvas()->activeBox()) << "its box is shown";
 
         // One undo step; the page written.
@@ -205,7 +205,7 @@ TEST_F(EditorInsertToolsTest, ALockedLayerGetsANoticeForAShapeAndNothingForAStic
         choose(editor, QString::fromLatin1(c.value));
         EXPECT_TRUE(editor.page()->texts.isEmpty());
         EXPECT_TRUE(editor.undoHistory().undoEntries().isEmpty());
-        EXPECT_EQ(editor.tool, Tool::pen);
+        EXPECT_EQ(editor.tools().tool(), Tool::pen);
         EXPECT_EQ(notices(), c.notice ? QStringList{EditorPhotos::kNoWritableLayer} : QStringList{});
         navigator->pop();
         animate();
@@ -225,7 +225,7 @@ TEST_F(EditorInsertToolsTest, TheLineAndFillTilesOnlyChooseTheirTool) {
         EditorScreenState& editor = openOnNavigator(notebook(1));
         editor.chooseTool(Tool::text);
         choose(editor, QString::fromLatin1(c.value));
-        EXPECT_EQ(editor.tool, c.tool);
+        EXPECT_EQ(editor.tools().tool(), c.tool);
         EXPECT_TRUE(editor.page()->texts.isEmpty());
         EXPECT_TRUE(editor.undoHistory().undoEntries().isEmpty());
         EXPECT_FALSE(editor.textEdit().editedText());
@@ -255,7 +255,7 @@ TEST_F(EditorInsertToolsTest, ThePopoverHangsFromTheInsertCellAndADismissalChoos
     popToolBubble(menu);
     animate();
     EXPECT_TRUE(testing_support::waitUntil([&] { return shownMenu() == nullptr; }));
-    EXPECT_EQ(editor.tool, Tool::pen);
+    EXPECT_EQ(editor.tools().tool(), Tool::pen);
     EXPECT_TRUE(editor.page()->texts.isEmpty());
     EXPECT_TRUE(editor.undoHistory().undoEntries().isEmpty());
 }
@@ -266,10 +266,10 @@ TEST_F(EditorInsertToolsTest, TheFillTileThenATapInsideARectanglePlacesOnePictur
     page.ink << std::make_shared<Ink>(QList<QPointF>{{200, 200}, {600, 200}, {600, 600}, {200, 600}, {200, 200}},
                                       0xFF000000u, 4.0);
     choose(editor, InsertToolsMenu::kFill);
-    ASSERT_EQ(editor.tool, Tool::fill);
+    ASSERT_EQ(editor.tools().tool(), Tool::fill);
     // The colour the fill takes, set once the tool is chosen: choosing a tool may bring
     // back the dock's pen.
-    editor.penColor = 0xFF1565C0;
+    editor.tools().setPenColor(0xFF1565C0);
 
     PageCanvas& canvas = *editor.canvas();
     const CanvasLayout& layout = canvas.layout();

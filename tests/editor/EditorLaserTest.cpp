@@ -194,10 +194,10 @@ class EditorLaserTest : public notes::testing::EditorInputFixture {};
 
 TEST_F(EditorLaserTest, TheFirstTapSwitchesItOnAndTheTrailWritesNothing) {
     EditorScreenState& state = open(blankNotebook());
-    state.tool = Tool::marker;
+    state.tools().setTool(Tool::marker);
     state.laserDockTap();
     EXPECT_TRUE(state.tools().laserOn());
-    EXPECT_EQ(state.tool, Tool::pen);
+    EXPECT_EQ(state.tools().tool(), Tool::pen);
     EXPECT_FALSE(state.isPenTool());
     LaserTrail* trail = canvas().laserTrail();
     ASSERT_TRUE(trail);
@@ -226,7 +226,7 @@ TEST_F(EditorLaserTest, TheFirstTapSwitchesItOnAndTheTrailWritesNothing) {
 
 TEST_F(EditorLaserTest, SwitchingOnStopsTheZoomAndForgetsTheFingers) {
     EditorScreenState& state = open(blankNotebook());
-    state.tool = Tool::hand;
+    state.tools().setTool(Tool::hand);
     // Two fingers down, a pinch under way, and a zoom animating.
     send(event(Kind::Touch, Phase::Down, QPointF(200, 200), 1000, 11));
     send(event(Kind::Touch, Phase::Down, QPointF(400, 400), 1010, 12));

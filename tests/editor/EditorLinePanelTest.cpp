@@ -37,7 +37,7 @@ TEST_F(EditorLinePanelTest, TheLineToolPlacesThePanelBesideThePage) {
     } cases[] = {{{.mode = LineMode::solid}, QRect(1216, 170, 52, 450)}, {{.mode = LineMode::wave}, QRect(1216, 90, 52, 610)}};
     for (const Case& c : cases) {
         editor.setState([&] {
-            editor.tool = Tool::line;
+            editor.tools().setTool(Tool::line);
             editor.tools().setLinePattern(c.pattern);
         });
         QWidget* shown = panel(editor);
@@ -73,7 +73,7 @@ TEST_F(EditorLinePanelTest, TheLineToolPlacesThePanelBesideThePage) {
 
 TEST_F(EditorLinePanelTest, WidthAndPatternsActOnThePen) {
     EditorScreenState& editor = openSized(QSize(1280, 800));
-    editor.setState([&] { editor.tool = Tool::line; });
+    editor.setState([&] { editor.tools().setTool(Tool::line); });
     QWidget* shown = panel(editor);
     ASSERT_TRUE(shown);
     auto* width = shown->findChild<PenWidthControl*>();
@@ -83,7 +83,7 @@ TEST_F(EditorLinePanelTest, WidthAndPatternsActOnThePen) {
     width->pointerDown(QPointF(26, width->trackRect().top() + 1));
     width->pointerMove(QPointF(26, -100));
     width->pointerUp();
-    EXPECT_EQ(editor.penWidth, 20);
+    EXPECT_EQ(editor.tools().penWidth(), 20);
     EXPECT_EQ(width->widthText(), QStringLiteral("20.0"));
 
     QStringList labels;
@@ -131,7 +131,7 @@ TEST_F(EditorLinePanelTest, SelectedStrokesShowTheirColourButton) {
 
 TEST_F(EditorLinePanelTest, WithSelectedStrokesWidthAndPatternRestyleThem) {
     EditorScreenState& editor = openSized(QSize(1280, 800));
-    const double pen = editor.penWidth;
+    const double pen = editor.tools().penWidth();
     const LineStyle penPattern = editor.tools().linePattern();
     editor.setState([&] {
         editor.page()->ink.append(std::make_shared<Ink>(QList<QPointF>{{100, 100}, {200, 120}}, 0xFF000000u, 3.0));
@@ -149,7 +149,7 @@ TEST_F(EditorLinePanelTest, WithSelectedStrokesWidthAndPatternRestyleThem) {
     width->pointerMove(QPointF(26, -100));
     width->pointerUp();
     EXPECT_EQ(editor.page()->ink[0]->width(), 20);
-    EXPECT_EQ(editor.penWidth, pen);
+    EXPECT_EQ(editor.tools().penWidth(), pen);
     EXPECT_EQ(editor.undoHistory().undoEntries().size(), undo + 1);
 
     panel(editor)->findChild<QAbstractButton*>(QStringLiteral("line-pattern-coarse"))->click();

@@ -47,7 +47,7 @@ TEST_F(EditorMathFiguresTest, NothingOpensWhenAFigureCannotBeMadeNow) {
         EditorScreenState::DrawMathOptions options{};
     };
     const Case cases[] = {
-        {"reading mode", [&] { editor.editing = false; }, [&] { editor.editing = true; }},
+        {"reading mode", [&] { editor.tools().setEditing(false); }, [&] { editor.tools().setEditing(true); }},
         {"busy", [&] { editor.busy = true; }, [&] { editor.busy = false; }},
         {"a contact", [&] { editor.pointerRouter().holdContact(7); }, [&] { editor.pointerRouter().releaseContact(); }},
         {"no such page", [] {}, [] {}, {.sourcePageId = QStringLiteral("gone")}},
@@ -135,10 +135,10 @@ TEST_F(EditorMathFiguresTest, WithTheEraserTheFigureTakesThePenUsedBefore) {
     const NotebookPtr note = notebook(1);
     EditorScreenState& editor = openOnNavigator(note);
     editor.chooseTool(Tool::marker);
-    editor.penColor = 0xFF3366CC;
-    editor.penWidth = 7;
+    editor.tools().setPenColor(0xFF3366CC);
+    editor.tools().setPenWidth(7);
     editor.chooseTool(Tool::eraser);
-    editor.penColor = 0xFF000000;
+    editor.tools().setPenColor(0xFF000000);
     (void)editor.drawMath(QStringLiteral("y=x^2のグラフを描いて"));
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0].pen.color, 0xFF3366CCu);
@@ -147,7 +147,7 @@ TEST_F(EditorMathFiguresTest, WithTheEraserTheFigureTakesThePenUsedBefore) {
     engine::finishWith(answer, false);
 
     editor.chooseTool(Tool::pen);
-    editor.penColor = 0xFF112233;
+    editor.tools().setPenColor(0xFF112233);
     (void)editor.drawMath(QStringLiteral("y=x^2のグラフを描いて"));
     ASSERT_EQ(requests.size(), 2);
     EXPECT_EQ(requests[1].pen.color, 0xFF112233u);

@@ -62,8 +62,8 @@ TEST_F(EditorPenDockTest, AStrokeAfterChoosingTheFountainPenIsAFountainStroke) {
     showFor();
 
     tapSlot(*dock, QStringLiteral("fountain"));
-    EXPECT_EQ(state.penKind, PenKind::fountain);
-    EXPECT_EQ(state.tool, Tool::pen);
+    EXPECT_EQ(state.tools().penKind(), PenKind::fountain);
+    EXPECT_EQ(state.tools().tool(), Tool::pen);
     // The chrome rebuilds with the editor's new pen: the same dock, now with the fountain
     // pen raised.
     EXPECT_EQ(state.penDock(&state), dock);
@@ -91,12 +91,12 @@ TEST_F(EditorPenDockTest, MarkersErasersAndANewParent) {
     PenDock* dock = state.penDock(&state);
     ASSERT_TRUE(dock);
     dock->select(QStringLiteral("marker"));
-    EXPECT_EQ(state.tool, Tool::marker);
-    EXPECT_EQ(state.penKind, PenKind::marker);
+    EXPECT_EQ(state.tools().tool(), Tool::marker);
+    EXPECT_EQ(state.tools().penKind(), PenKind::marker);
     dock->tapEraser(EraserMode::partial);
-    EXPECT_EQ(state.tool, Tool::eraser);
-    EXPECT_EQ(state.eraserMode, EraserMode::partial);
-    EXPECT_EQ(state.penWidth, 9);
+    EXPECT_EQ(state.tools().tool(), Tool::eraser);
+    EXPECT_EQ(state.tools().eraserMode(), EraserMode::partial);
+    EXPECT_EQ(state.tools().penWidth(), 9);
     // Still shown while erasing; gone (state kept) under another tool.
     EXPECT_TRUE(state.penDock(&state)->isVisible());
     EXPECT_EQ(dock->raisedId(), "@eraser-partial");

@@ -109,8 +109,8 @@ TEST_F(EditorPhotosTest, APickedPhotoIsCentredSelectedAndSaved) {
     EXPECT_DOUBLE_EQ(photo->height, 270);
     EXPECT_DOUBLE_EQ(photo->x, (800 - 360) / 2.0);
     EXPECT_DOUBLE_EQ(photo->y, (1132 - 270) / 2.0);
-    EXPECT_EQ(photo->color, state.penColor);
-    EXPECT_EQ(state.tool, Tool::hand);
+    EXPECT_EQ(photo->color, state.tools().penColor());
+    EXPECT_EQ(state.tools().tool(), Tool::hand);
     EXPECT_TRUE(state.selection().selectedTexts().contains(photo));
     EXPECT_FALSE(state.busy);
     // One undo step takes it away again.

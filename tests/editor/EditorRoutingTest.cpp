@@ -119,11 +119,11 @@ TEST_F(EditorRoutingTest, FingerTapIgnoredWhileBusyOrInReadingMode) {
     // Fingers that lift in reading mode undo nothing, and later taps still work.
     finger(Phase::Down, QPointF(200, 600), 4000, 20);
     finger(Phase::Down, QPointF(300, 600), 4040, 21);
-    editor().editing = false;
+    editor().tools().setEditing(false);
     finger(Phase::Up, QPointF(200, 600), 4100, 20);
     finger(Phase::Up, QPointF(300, 600), 4120, 21);
     EXPECT_EQ(page()->ink.size(), 2);
-    editor().editing = true;
+    editor().tools().setEditing(true);
     fingerTap(2, 5000, 30);
     EXPECT_EQ(page()->ink.size(), 1);
 }
@@ -274,7 +274,7 @@ TEST_F(EditorRoutingTest, OneFingerPansWhenItMayNotWrite) {
     for (const Case& c : cases) {
         editor().viewport().viewTransform()->setValue(QTransform());
         editor().chooseTool(c.tool);
-        editor().editing = c.editing;
+        editor().tools().setEditing(c.editing);
         const QPointF at = c.onPage ? QPointF(400, 500) : QPointF(-20, 500);
         route(event(Kind::Touch, Phase::Down, at, ms, 10), c.onPage);
         series::PointerEvent move = event(Kind::Touch, Phase::Move, at - QPointF(0, 20), ms + 10, 10);
@@ -286,7 +286,7 @@ TEST_F(EditorRoutingTest, OneFingerPansWhenItMayNotWrite) {
         EXPECT_FALSE(router().panned());
         ms += 1000;
     }
-    editor().editing = true;
+    editor().tools().setEditing(true);
     EXPECT_TRUE(page()->ink.isEmpty());
 }
 
@@ -406,7 +406,7 @@ TEST_F(EditorRoutingTest, APointerDownOnTheSelectionsFrameIsJudgedForAPalmOnce) 
     open(blankNotebook());
     EditorScreenState& e = editor();
     page()->ink = {std::make_shared<Ink>(QList<QPointF>{{100, 100}, {300, 250}}, 0xFF000000, 3)};
-    e.setState([&] { e.tool = Tool::select; });
+    e.setState([&] { e.tools().setTool(Tool::select); });
     double ms = stroke(Kind::Stylus, {QPointF(80, 80), QPointF(320, 80), QPointF(320, 280), QPointF(80, 280)}, 1000);
     ASSERT_EQ(e.selection().selectedInks(), QSet<int>{0});
     const struct {

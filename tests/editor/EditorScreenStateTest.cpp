@@ -130,17 +130,17 @@ TEST_F(EditorScreenStateTest, SelectChosenAgainOpensTheLassoTargetMenu) {
     EditorScreenState& editor = open(notebook(1));
 
     editor.chooseTool(Tool::select);
-    EXPECT_EQ(editor.tool, Tool::select);
+    EXPECT_EQ(editor.tools().tool(), Tool::select);
     const int builds = editor.buildCount();
     editor.chooseTool(Tool::select);
-    EXPECT_EQ(editor.tool, Tool::select);
+    EXPECT_EQ(editor.tools().tool(), Tool::select);
     EXPECT_EQ(editor.buildCount(), builds) << "the menu replaces choosing the tool";
 
     // A selection rectangle also turns select into the menu, whatever the tool.
     editor.chooseTool(Tool::pen);
     editor.selection().setSelectionRect(QRectF(0, 0, 10, 10));
     editor.chooseTool(Tool::select);
-    EXPECT_EQ(editor.tool, Tool::pen);
+    EXPECT_EQ(editor.tools().tool(), Tool::pen);
     EXPECT_TRUE(editor.selection().selectionRect()) << "the menu keeps the selection";
 }
 
@@ -150,17 +150,17 @@ TEST_F(EditorScreenStateTest, ChooseToolKeepsThePenClearsTheSelectionAndTakesInp
     EditorScreenState& second = open(note);
     EXPECT_EQ(EditorScreenState::lastActiveEditor(), &first);
 
-    second.penColor = 0xFF112233;
-    second.penWidth = 5;
-    second.penKind = PenKind::fountain;
+    second.tools().setPenColor(0xFF112233);
+    second.tools().setPenWidth(5);
+    second.tools().setPenKind(PenKind::fountain);
     second.tools().setLaserOn(false);
     second.selection().select({0, 1}, {});
     second.selection().setLassoPath({{1, 1}, {2, 2}});
     second.selection().setSelectionRect(QRectF(1, 1, 4, 4));
     second.chooseTool(Tool::eraser);
-    EXPECT_EQ(second.tool, Tool::eraser);
-    ASSERT_TRUE(second.lastPen);
-    EXPECT_EQ(*second.lastPen, (LastPen{.color = 0xFF112233,
+    EXPECT_EQ(second.tools().tool(), Tool::eraser);
+    ASSERT_TRUE(second.tools().lastPen());
+    EXPECT_EQ(*second.tools().lastPen(), (LastPen{.color = 0xFF112233,
                                         .linePattern = LineStyle{.mode = LineMode::solid},
                                         .sensitivity = 1.0,
                                         .kind = PenKind::fountain,
@@ -173,7 +173,7 @@ TEST_F(EditorScreenStateTest, ChooseToolKeepsThePenClearsTheSelectionAndTakesInp
 
     // Leaving a tool that is not a pen keeps the pen remembered before.
     second.chooseTool(Tool::hand);
-    EXPECT_EQ(second.lastPen->tool, Tool::pen);
+    EXPECT_EQ(second.tools().lastPen()->tool, Tool::pen);
 }
 
 TEST_F(EditorScreenStateTest, ChooseToolIsRefusedInReadingModeAndDuringContacts) {
@@ -181,20 +181,20 @@ TEST_F(EditorScreenStateTest, ChooseToolIsRefusedInReadingModeAndDuringContacts)
     EditorScreenState& editor = open(notebook(1));
     ASSERT_EQ(EditorScreenState::lastActiveEditor(), &other);
 
-    editor.editing = false;
+    editor.tools().setEditing(false);
     const int builds = editor.buildCount();
     editor.chooseTool(Tool::marker);
     editor.chooseTool(Tool::select);
     editor.chooseTool(Tool::select);
-    EXPECT_EQ(editor.tool, Tool::pen);
+    EXPECT_EQ(editor.tools().tool(), Tool::pen);
     EXPECT_EQ(editor.buildCount(), builds);
     EXPECT_EQ(EditorScreenState::lastActiveEditor(), &other);
 
     // A pen on the page takes the input, but the tool stays until it lifts.
-    editor.editing = true;
+    editor.tools().setEditing(true);
     editor.pointerRouter().holdContact(7);
     editor.chooseTool(Tool::marker);
-    EXPECT_EQ(editor.tool, Tool::pen);
+    EXPECT_EQ(editor.tools().tool(), Tool::pen);
     EXPECT_EQ(EditorScreenState::lastActiveEditor(), &editor);
     editor.pointerRouter().releaseContact();
 
@@ -202,7 +202,7 @@ TEST_F(EditorScreenStateTest, ChooseToolIsRefusedInReadingModeAndDuringContacts)
     EditorScreenState::setLastActiveEditor(&other);
     editor.aids().touchAid(3, QPointF(5, 5));
     editor.chooseTool(Tool::marker);
-    EXPECT_EQ(editor.tool, Tool::pen);
+    EXPECT_EQ(editor.tools().tool(), Tool::pen);
     EXPECT_EQ(EditorScreenState::lastActiveEditor(), &other);
 }
 
@@ -215,22 +215,22 @@ TEST_F(EditorScreenStateTest, UseToolsFromCopiesToolsOnlyWhenTheyDiffer) {
     editor.useToolsFrom(selected);
     EXPECT_EQ(editor.buildCount(), builds) << "equal settings cause no rebuild";
 
-    selected.tool = Tool::marker;
-    selected.penKind = PenKind::marker;
-    selected.penWidth = 12;
-    selected.penColor = 0x80FFEE00;
+    selected.tools().setTool(Tool::marker);
+    selected.tools().setPenKind(PenKind::marker);
+    selected.tools().setPenWidth(12);
+    selected.tools().setPenColor(0x80FFEE00);
     selected.tools().setLinePattern(LineStyle{.mode = LineMode::dashes});
-    selected.eraserMode = EraserMode::partial;
+    selected.tools().setEraserMode(EraserMode::partial);
     editor.selection().select({2}, {});
     editor.useToolsFrom(selected);
     EXPECT_EQ(editor.buildCount(), builds + 1);
-    EXPECT_EQ(editor.tool, Tool::marker);
-    EXPECT_EQ(editor.penKind, PenKind::marker);
-    EXPECT_EQ(editor.penWidth, 12);
-    EXPECT_EQ(editor.penColor, 0x80FFEE00u);
+    EXPECT_EQ(editor.tools().tool(), Tool::marker);
+    EXPECT_EQ(editor.tools().penKind(), PenKind::marker);
+    EXPECT_EQ(editor.tools().penWidth(), 12);
+    EXPECT_EQ(editor.tools().penColor(), 0x80FFEE00u);
     EXPECT_EQ(editor.tools().linePattern(), LineStyle{.mode = LineMode::dashes});
-    EXPECT_EQ(editor.eraserMode, EraserMode::partial);
-    EXPECT_TRUE(editor.editing);
+    EXPECT_EQ(editor.tools().eraserMode(), EraserMode::partial);
+    EXPECT_TRUE(editor.tools().editing());
     EXPECT_EQ(editor.selection().selectedInks(), QSet<int>{2}) << "an editing pane keeps its selection";
 }
 
@@ -238,7 +238,7 @@ TEST_F(EditorScreenStateTest, UseToolsFromAReadingEditorEndsEditingHere) {
     const NotebookPtr note = notebook(1);
     EditorScreenState& reading = open(note);
     EditorScreenState& editor = open(note);
-    reading.editing = false;
+    reading.tools().setEditing(false);
     editor.writingZoom().toggle();
 
     auto text = std::make_shared<NoteText>(QStringLiteral("メモ"), 0xFF000000u, 10, 10);
@@ -250,7 +250,7 @@ TEST_F(EditorScreenStateTest, UseToolsFromAReadingEditorEndsEditingHere) {
     editor.chromeState().setAudioReview(true);
 
     editor.useToolsFrom(reading);
-    EXPECT_FALSE(editor.editing);
+    EXPECT_FALSE(editor.tools().editing());
     EXPECT_FALSE(editor.textEdit().editedText());
     EXPECT_TRUE(editor.selection().selectedInks().isEmpty());
     EXPECT_TRUE(editor.selection().selectedTexts().isEmpty());
@@ -263,7 +263,7 @@ TEST_F(EditorScreenStateTest, UseToolsFromAReadingEditorEndsEditingHere) {
 
     // Reading mode now: tools cannot be chosen here either.
     editor.chooseTool(Tool::eraser);
-    EXPECT_EQ(editor.tool, Tool::pen);
+    EXPECT_EQ(editor.tools().tool(), Tool::pen);
 }
 
 TEST_F(EditorScreenStateTest, UnreadablePdfBytesAreReportedAndTheNotebookKept) {
@@ -479,7 +479,7 @@ TEST_F(EditorScreenStateTest, HostedChromeIsRefreshedAfterEveryRebuild) {
     auto alone = std::make_unique<EditorScreenState>(screen, window.get());
     lastNote = screen.notebook;
 
-    hosted->setState([&] { hosted->penWidth = 4; });
+    hosted->setState([&] { hosted->tools().setPenWidth(4); });
     alone->setState();
     EXPECT_EQ(refreshes, 0) << "after the next frame, not during the rebuild";
     QTRY_COMPARE(refreshes, 1);
@@ -593,7 +593,7 @@ TEST_F(EditorScreenStateTest, IsPenToolOnlyForWritingToolsWithoutTheLaser) {
     EditorScreenState& editor = open(notebook(1));
     for (Tool tool : {Tool::pen, Tool::marker, Tool::cover, Tool::line, Tool::eraser, Tool::select, Tool::hand,
                       Tool::sticky, Tool::text, Tool::fill}) {
-        editor.tool = tool;
+        editor.tools().setTool(tool);
         editor.tools().setLaserOn(false);
         EXPECT_EQ(editor.isPenTool(), tool == Tool::pen || tool == Tool::marker || tool == Tool::cover)
             << toolName(tool).toStdString();

@@ -26,7 +26,7 @@ protected:
         EditorScreenState& e = editor();
         page()->ink = {std::make_shared<Ink>(QList<QPointF>{{100, 100}, {300, 250}}, 0xFF000000, 3),
                        std::make_shared<Ink>(QList<QPointF>{{400, 400}, {440, 410}}, 0xFF000000, 3)};
-        e.setState([&] { e.tool = Tool::select; });
+        e.setState([&] { e.tools().setTool(Tool::select); });
         ms = stroke(Kind::Stylus, {QPointF(80, 80), QPointF(320, 80), QPointF(320, 280), QPointF(80, 280)}, ms);
         EXPECT_EQ(e.selection().selectedInks(), QSet<int>{0});
         return e;
@@ -68,7 +68,7 @@ TEST_F(EditorSelectionInput, TheFrameDragsTheSelectionAsOneUndoStep) {
     EXPECT_EQ(*e.selection().selectionRect(), before.translated(30, 20));
     EXPECT_EQ(int(e.undoHistory().undoEntries().size()), entries + 1);
     EXPECT_FALSE(e.pointerRouter().contactPointer()) << "the frame's pointer never became a contact";
-    EXPECT_EQ(e.tool, Tool::hand);
+    EXPECT_EQ(e.tools().tool(), Tool::hand);
     EXPECT_TRUE(page()->ink.size() == 2);
 
     e.history(true);
@@ -210,7 +210,7 @@ TEST_F(EditorSelectionInput, AMouseLassoIsSolidWhileDrawnAndDashedAfterTheLift) 
     open(blankNotebook());
     EditorScreenState& e = editor();
     page()->ink = {std::make_shared<Ink>(QList<QPointF>{{100, 100}, {300, 250}}, 0xFF000000, 3)};
-    e.setState([&] { e.tool = Tool::select; });
+    e.setState([&] { e.tools().setTool(Tool::select); });
     series::testing::PointerScript& mouse = script();
     const QList<QPointF> corners{{80, 80}, {320, 80}, {320, 280}, {80, 280}, {80, 90}};
     mouse.mousePress(toCanvas(corners.first()));

@@ -90,7 +90,7 @@ TEST_F(EditorSharedPage, ARefreshDuringAContactRunsWhenTheContactEnds) {
         SCOPED_TRACE(c.name);
         EditorScreenState& writing = openTwo(4, 2);
         const QString pageId = note->pages[2]->id;
-        writing.tool = c.tool;
+        writing.tools().setTool(c.tool);
         ms += 2000;
         begin(c.kind);
         ASSERT_TRUE(writing.pointerRouter().contactPointer());
@@ -158,7 +158,7 @@ TEST_F(EditorSharedPage, AContactOnAPageDeletedMeanwhileIsDropped) {
         EditorScreenState& writing = openTwo(4, 3);
         inkEveryPage();
         const QString gone = note->pages[3]->id;
-        writing.tool = tool;
+        writing.tools().setTool(tool);
         ms += 2000;
         begin(Kind::Stylus);
         ASSERT_TRUE(writing.pointerRouter().contactPointer());
@@ -186,7 +186,7 @@ TEST_F(EditorSharedPage, AContactOnAPageDeletedMeanwhileIsDropped) {
 
         // The editor writes on as before.
         ms += 2000;
-        writing.tool = Tool::pen;
+        writing.tools().setTool(Tool::pen);
         begin(Kind::Stylus);
         end(Kind::Stylus);
         EXPECT_EQ(note->pages[1]->ink.size(), 2);
@@ -246,9 +246,9 @@ TEST_F(EditorSharedPage, TakingOverToolsLeavesTheStylusPreferenceAsItIs) {
     NotesAppearance& appearance = NotesAppearance::instance();
     appearance.stylusOnly = false;
     appearance.palmRejection = QStringLiteral("stylus");
-    other->tool = Tool::marker;
+    other->tools().setTool(Tool::marker);
     writing.useToolsFrom(*other);
-    EXPECT_EQ(writing.tool, Tool::marker);
+    EXPECT_EQ(writing.tools().tool(), Tool::marker);
     EXPECT_TRUE(writing.stylusOnly());
     EXPECT_FALSE(appearance.stylusOnly);
     EXPECT_EQ(appearance.palmRejection, QStringLiteral("stylus"));

@@ -45,7 +45,7 @@ protected:
 
 TEST_F(EditorStrokes, TabletAndMouseStrokesLieOnTheActiveLayerWithOnePressurePerPoint) {
     open();
-    ASSERT_EQ(editor().tool, Tool::pen);
+    ASSERT_EQ(editor().tools().tool(), Tool::pen);
     const qsizetype before = page()->ink.size();
     auto& s = script();
 
@@ -68,7 +68,7 @@ TEST_F(EditorStrokes, TabletAndMouseStrokesLieOnTheActiveLayerWithOnePressurePer
     EXPECT_GT(tablet->points.size(), 10);
     EXPECT_EQ(tablet->pressures.size(), tablet->points.size());
     EXPECT_EQ(tablet->nibs.size(), tablet->points.size());
-    EXPECT_EQ(tablet->penStyle(), penKindName(editor().penKind));
+    EXPECT_EQ(tablet->penStyle(), penKindName(editor().tools().penKind()));
     EXPECT_LT(tablet->pressures.first(), tablet->pressures.last()) << "harder pressure, wider";
     EXPECT_EQ(inkEntries(), 1);
     EXPECT_FALSE(editor().liveInk());
@@ -117,15 +117,15 @@ TEST_F(EditorStrokes, WidthFactorsFollowPenKindCurveAndSensitivity) {
                          Case{"marker", 1.15, 0.85}, Case{"cover", 1.15, 0.85}, Case{"permanent", 1.15, 0.85},
                          Case{"fountain", 2.0, 0.25}, Case{"brush", 2.0, 0.25}}) {
         SCOPED_TRACE(c.kind);
-        e.penKind = penKindFromName(QString::fromLatin1(c.kind)).value();
-        e.penSensitivity = 1.0;
+        e.tools().setPenKind(penKindFromName(QString::fromLatin1(c.kind)).value());
+        e.tools().setPenSensitivity(1.0);
         EXPECT_NEAR(e.baseEventPressure(stylus(1)), c.full, 1e-12);
         EXPECT_NEAR(e.baseEventPressure(stylus(0)), c.zero, 1e-12);
-        e.penSensitivity = 0.0;
+        e.tools().setPenSensitivity(0.0);
         EXPECT_EQ(e.baseEventPressure(stylus(1)), 1.0);
         EXPECT_EQ(e.baseEventPressure(stylus(0)), 1.0);
         // A finger, a mouse and a stylus without a pressure range write at exactly 1.
-        e.penSensitivity = 1.0;
+        e.tools().setPenSensitivity(1.0);
         EXPECT_EQ(e.baseEventPressure(event(Kind::Touch, Phase::Down, {1, 1}, 0)), 1.0);
         EXPECT_EQ(e.baseEventPressure(event(Kind::Mouse, Phase::Down, {1, 1}, 0)), 1.0);
         series::PointerEvent rangeless = stylus(0.3);
@@ -134,11 +134,11 @@ TEST_F(EditorStrokes, WidthFactorsFollowPenKindCurveAndSensitivity) {
         EXPECT_EQ(e.contactPressure(rangeless), 1.0);
     }
     // The pressure curve bends the middle, not the ends; half sensitivity halves the swing.
-    e.penKind = PenKind::ballpoint;
+    e.tools().setPenKind(PenKind::ballpoint);
     NotesAppearance::instance().pressureCurve = 2.0;
     EXPECT_NEAR(e.baseEventPressure(stylus(0.5)), 1 + 0.6 * (2 * 0.25 - 1), 1e-12);
     NotesAppearance::instance().pressureCurve = 1.0;
-    e.penSensitivity = 0.5;
+    e.tools().setPenSensitivity(0.5);
     EXPECT_NEAR(e.baseEventPressure(stylus(1)), 1.3, 1e-12);
     EXPECT_NEAR(e.contactPressure(stylus(0.25)), 0.25, 1e-12);
 }
@@ -146,7 +146,7 @@ TEST_F(EditorStrokes, WidthFactorsFollowPenKindCurveAndSensitivity) {
 TEST_F(EditorStrokes, PencilNibsFollowTheTiltOnly) {
     open(blankNotebook());
     EditorScreenState& e = editor();
-    e.penKind = PenKind::pencil;
+    e.tools().setPenKind(PenKind::pencil);
     series::PointerEvent ev = event(Kind::Stylus, Phase::Down, {10, 10}, 0);
     ev.tilt = 0;
     ev.orientation = 0.7;
@@ -160,12 +160,12 @@ TEST_F(EditorStrokes, PencilNibsFollowTheTiltOnly) {
     }
     ev.tilt = std::nan("");
     EXPECT_EQ(e.eventNib(ev), QPointF(0, 0));
-    e.penKind = PenKind::ballpoint;
+    e.tools().setPenKind(PenKind::ballpoint);
     ev.tilt = M_PI / 2;
     EXPECT_EQ(e.eventNib(ev), QPointF(0, 0)) << "only the pencil records its lean";
 
     // A pencil on a tablet without tilt writes zero nibs.
-    e.penKind = PenKind::pencil;
+    e.tools().setPenKind(PenKind::pencil);
     auto& s = script();
     s.penDown(toCanvas({100, 100}), PenSample(0.5), FakeDevices::penWithoutTilt());
     for (int i = 1; i <= 10; ++i) {
@@ -248,7 +248,7 @@ TEST_F(EditorStrokes, AScribbleSoonAfterThePenLiftsStaysInk) {
 TEST_F(EditorStrokes, TheLineToolKeepsTwoPointsAtTheSnappedAngle) {
     open(blankNotebook());
     EditorScreenState& e = editor();
-    e.tool = Tool::line;
+    e.tools().setTool(Tool::line);
     QList<QPointF> drag;
     for (int i = 0; i <= 30; ++i)
         drag << QPointF(100 + 7 * i, 300 + 3 * std::sin(i * 0.9) + i * 0.07);
@@ -272,11 +272,11 @@ TEST_F(EditorStrokes, TheLineToolKeepsTwoPointsAtTheSnappedAngle) {
     EXPECT_NEAR(page()->ink.last()->points[1].y(), far.y(), 1e-9);
 
     // With object snapping the end lands on the end of a stroke nearby.
-    e.tool = Tool::pen;
+    e.tools().setTool(Tool::pen);
     stroke(Kind::Stylus, line({200, 700}, {300, 650}), 5000);
     const QPointF end = page()->ink.last()->points.last();
     NotesAppearance::instance().snapObjects = true;
-    e.tool = Tool::line;
+    e.tools().setTool(Tool::line);
     stroke(Kind::Stylus, line({100, end.y()}, end + QPointF(-4, 1), 6), 7000);
     ASSERT_EQ(page()->ink.last()->points.size(), 2);
     EXPECT_NEAR(page()->ink.last()->points[1].x(), end.x(), 1e-9);
@@ -288,7 +288,7 @@ TEST_F(EditorStrokes, WithGridSnappingOnALineEndLandsOnTheRuleAndOffItDoesNot) {
     EditorScreenState& e = editor();
     ASSERT_EQ(page()->width, 800);
     ASSERT_EQ(page()->ruleSpacing, 32);
-    e.tool = Tool::line;
+    e.tools().setTool(Tool::line);
     // The rules of an 800-wide page 32 apart lie at 16, 48, 80, ...
     NotesAppearance::instance().snapGrid = true;
     stroke(Kind::Stylus, line({300, 614}, {40, 614}, 12), 1000);
@@ -308,7 +308,7 @@ TEST_F(EditorStrokes, WithGridSnappingOnALineEndLandsOnTheRuleAndOffItDoesNot) {
 TEST_F(EditorStrokes, ASnappedLineLeavesNoTraceOfItsEarlierEnds) {
     open(blankNotebook());
     EditorScreenState& e = editor();
-    e.tool = Tool::line;
+    e.tools().setTool(Tool::line);
     NotesAppearance::instance().snapGrid = true;
     double ms = 1000;
     auto darkPixels = [this] {
@@ -348,7 +348,7 @@ TEST_F(EditorStrokes, AHiddenOrLockedLayerRefusesEveryContactTool) {
         for (const Tool tool : {Tool::pen, Tool::marker, Tool::eraser, Tool::select, Tool::line, Tool::text,
                                 Tool::sticky}) {
             SCOPED_TRACE(qPrintable(toolName(tool) + (hide ? u" hidden"_qs : u" locked"_qs)));
-            e.tool = tool;
+            e.tools().setTool(tool);
             stroke(Kind::Stylus, line({100, 100}, {150, 120}, 3), ms);
             ms += 1000;
             ++expected;
@@ -423,15 +423,15 @@ TEST_F(EditorStrokes, ALassoSelectsWhatItEnclosesAndHandsOverToTheHand) {
     stroke(Kind::Stylus, line({100, 100}, {140, 110}), 1000);
     stroke(Kind::Stylus, line({400, 400}, {440, 410}), 2000);
     ASSERT_EQ(page()->ink.size(), 2);
-    e.tool = Tool::select;
+    e.tools().setTool(Tool::select);
     // A single point selects nothing and keeps the select tool.
     stroke(Kind::Stylus, {QPointF(300, 300)}, 3000);
     EXPECT_TRUE(e.selection().selectedInks().isEmpty());
-    EXPECT_EQ(e.tool, Tool::select);
+    EXPECT_EQ(e.tools().tool(), Tool::select);
     const int entries = int(e.undoHistory().undoEntries().size());
     stroke(Kind::Stylus, {QPointF(80, 80), QPointF(200, 80), QPointF(200, 200), QPointF(80, 200)}, 4000);
     EXPECT_EQ(e.selection().selectedInks(), QSet<int>{0});
-    EXPECT_EQ(e.tool, Tool::hand);
+    EXPECT_EQ(e.tools().tool(), Tool::hand);
     ASSERT_TRUE(e.selection().selectionRect());
     EXPECT_TRUE(e.selection().selectionRect()->contains(QPointF(120, 105)));
     EXPECT_EQ(int(e.undoHistory().undoEntries().size()), entries) << "a lasso records no undo entry";
@@ -481,7 +481,7 @@ TEST_F(EditorStrokes, APenTapOnAStickyNoteOpensItWithoutADot) {
     stroke(Kind::Stylus, {QPointF(250, 250), QPointF(251, 250)}, 3000, 40);
     EXPECT_TRUE(page()->ink.isEmpty());
     EXPECT_EQ(e.textEdit().editedText(), note);
-    EXPECT_EQ(e.tool, Tool::hand);
+    EXPECT_EQ(e.tools().tool(), Tool::hand);
     ASSERT_EQ(e.undoHistory().redoEntries().size(), 1);
     EXPECT_TRUE(std::get<std::shared_ptr<NotePage>>(e.undoHistory().redoEntries()[0]) == std::get<std::shared_ptr<NotePage>>(kept));
     EXPECT_TRUE(e.undoHistory().undoEntries().isEmpty());
@@ -490,7 +490,7 @@ TEST_F(EditorStrokes, APenTapOnAStickyNoteOpensItWithoutADot) {
     // Off the note's rotated box (a quarter turn leaves the square where it is; the
     // half-open edge does not count) nothing is opened.
     e.textEdit().setEditedText(nullptr);
-    e.tool = Tool::pen;
+    e.tools().setTool(Tool::pen);
     note->angle = M_PI / 4;
     stroke(Kind::Stylus, {QPointF(205, 205)}, 5000, 40);
     EXPECT_FALSE(e.textEdit().editedText());
@@ -502,7 +502,7 @@ TEST_F(EditorStrokes, AFingerPanScribblesStrokesOutWhenAllowed) {
     EditorScreenState& e = editor();
     const double end = stroke(Kind::Stylus, line({100, 120}, {160, 120}), 1000);
     ASSERT_EQ(page()->ink.size(), 1);
-    e.tool = Tool::hand;
+    e.tools().setTool(Tool::hand);
     const QTransform start = e.viewport().viewTransform()->value();
     // A pan trace follows the pointer in page units from where it went down.
     auto pan = [&](double ms) {
@@ -547,7 +547,7 @@ TEST_F(EditorStrokes, TheWritingFlagCountsStrokesErasersAndLassosButNotPans) {
                          Case{Tool::select, Kind::Stylus, false, true}, Case{Tool::hand, Kind::Stylus, false, false},
                          Case{Tool::pen, Kind::Touch, true, false}}) {
         SCOPED_TRACE(qPrintable(toolName(c.tool)));
-        e.tool = c.tool;
+        e.tools().setTool(c.tool);
         e.selection().clear();
         NotesAppearance::instance().stylusOnly = c.stylusOnly;
         send(event(c.kind, Phase::Down, {300, 300}, ms += 1000));

@@ -84,49 +84,49 @@ TEST_F(EditorStylusTest, ShortcutFromAPenChoosesTheEraserOfThePreferences) {
     state.chooseTool(Tool::marker);
 
     EXPECT_TRUE(call(QStringLiteral("toggleEraser")).isSuccess());
-    EXPECT_EQ(state.tool, Tool::eraser);
-    EXPECT_EQ(state.eraserMode, EraserMode::partial);
-    EXPECT_EQ(state.penWidth, 7);
+    EXPECT_EQ(state.tools().tool(), Tool::eraser);
+    EXPECT_EQ(state.tools().eraserMode(), EraserMode::partial);
+    EXPECT_EQ(state.tools().penWidth(), 7);
 }
 
 TEST_F(EditorStylusTest, ShortcutFromTheEraserWithoutShortcutPenOrLastPenKeepsThePenSettings) {
     EditorScreenState& state = open(blankNotebook());
     state.setState([&] {
-        state.tool = Tool::eraser;
-        state.penKind = PenKind::fountain;
-        state.penColor = 0xFF112233;
-        state.penWidth = 5;
+        state.tools().setTool(Tool::eraser);
+        state.tools().setPenKind(PenKind::fountain);
+        state.tools().setPenColor(0xFF112233);
+        state.tools().setPenWidth(5);
     });
-    ASSERT_FALSE(state.lastPen);
+    ASSERT_FALSE(state.tools().lastPen());
 
     call(QStringLiteral("toggleEraser"));
-    EXPECT_EQ(state.tool, Tool::pen);
-    EXPECT_EQ(state.penKind, PenKind::fountain);
-    EXPECT_EQ(state.penColor, 0xFF112233u);
-    EXPECT_EQ(state.penWidth, 5);
+    EXPECT_EQ(state.tools().tool(), Tool::pen);
+    EXPECT_EQ(state.tools().penKind(), PenKind::fountain);
+    EXPECT_EQ(state.tools().penColor(), 0xFF112233u);
+    EXPECT_EQ(state.tools().penWidth(), 5);
 }
 
 TEST_F(EditorStylusTest, ShortcutTwiceReturnsToTheRememberedPen) {
     EditorScreenState& state = open(blankNotebook());
     state.chooseTool(Tool::marker);
     state.setState([&] {
-        state.penKind = PenKind::marker;
-        state.penColor = 0x80FFEE00;
-        state.penWidth = 24;
+        state.tools().setPenKind(PenKind::marker);
+        state.tools().setPenColor(0x80FFEE00);
+        state.tools().setPenWidth(24);
         state.tools().setLinePattern(LineStyle{.mode = LineMode::fine});
-        state.penSensitivity = 0.3;
+        state.tools().setPenSensitivity(0.3);
     });
 
     call(QStringLiteral("toggleEraser"));
-    ASSERT_EQ(state.tool, Tool::eraser);
-    EXPECT_EQ(state.penWidth, 12);
+    ASSERT_EQ(state.tools().tool(), Tool::eraser);
+    EXPECT_EQ(state.tools().penWidth(), 12);
     call(QStringLiteral("toggleEraser"));
-    EXPECT_EQ(state.tool, Tool::marker);
-    EXPECT_EQ(state.penKind, PenKind::marker);
-    EXPECT_EQ(state.penColor, 0x80FFEE00u);
-    EXPECT_EQ(state.penWidth, 24);
+    EXPECT_EQ(state.tools().tool(), Tool::marker);
+    EXPECT_EQ(state.tools().penKind(), PenKind::marker);
+    EXPECT_EQ(state.tools().penColor(), 0x80FFEE00u);
+    EXPECT_EQ(state.tools().penWidth(), 24);
     EXPECT_EQ(state.tools().linePattern(), LineStyle{.mode = LineMode::fine});
-    EXPECT_EQ(state.penSensitivity, 0.3);
+    EXPECT_EQ(state.tools().penSensitivity(), 0.3);
 }
 
 // The shortcut pen names the tool by its kind; a stored entry that does not read is passed over.
@@ -150,13 +150,13 @@ TEST_F(EditorStylusTest, ShortcutPenChoosesTheToolOfItsKind) {
         appearance.pencilShortcutPen = QStringLiteral("s");
         appearance.selectedPen.reset();
         EditorScreenState& state = open(blankNotebook());
-        state.setState([&] { state.tool = Tool::hand; });
+        state.setState([&] { state.tools().setTool(Tool::hand); });
 
         call(QStringLiteral("toggleEraser"));
-        EXPECT_EQ(state.tool, c.tool);
-        EXPECT_EQ(penKindName(state.penKind), QString::fromLatin1(c.kind));
-        EXPECT_EQ(state.penColor, 0xFF0000FFu);
-        EXPECT_EQ(state.penSensitivity, 0.5);
+        EXPECT_EQ(state.tools().tool(), c.tool);
+        EXPECT_EQ(penKindName(state.tools().penKind()), QString::fromLatin1(c.kind));
+        EXPECT_EQ(state.tools().penColor(), 0xFF0000FFu);
+        EXPECT_EQ(state.tools().penSensitivity(), 0.5);
         EXPECT_EQ(appearance.selectedPen, QStringLiteral("s"));
         editors.clear();
     }
@@ -164,16 +164,16 @@ TEST_F(EditorStylusTest, ShortcutPenChoosesTheToolOfItsKind) {
 
 TEST_F(EditorStylusTest, ShortcutInReadingModeOrWithTheWritingZoomWindowDoesNothing) {
     EditorScreenState& state = open(blankNotebook());
-    state.setState([&] { state.editing = false; });
+    state.setState([&] { state.tools().setEditing(false); });
     call(QStringLiteral("toggleEraser"));
-    EXPECT_EQ(state.tool, Tool::pen);
+    EXPECT_EQ(state.tools().tool(), Tool::pen);
 
     state.setState([&] {
-        state.editing = true;
+        state.tools().setEditing(true);
         state.writingZoom().setZoomPanePointerForTesting(9);
     });
     call(QStringLiteral("toggleEraser"));
-    EXPECT_EQ(state.tool, Tool::pen);
+    EXPECT_EQ(state.tools().tool(), Tool::pen);
 }
 
 TEST_F(EditorStylusTest, ShortcutActsOnTheLastActiveEditorOnly) {
@@ -183,8 +183,8 @@ TEST_F(EditorStylusTest, ShortcutActsOnTheLastActiveEditorOnly) {
     right.chooseTool(Tool::pen);  // takes input
 
     call(QStringLiteral("toggleEraser"));
-    EXPECT_EQ(left.tool, Tool::pen);
-    EXPECT_EQ(right.tool, Tool::eraser);
+    EXPECT_EQ(left.tools().tool(), Tool::pen);
+    EXPECT_EQ(right.tools().tool(), Tool::eraser);
 }
 
 TEST_F(EditorStylusTest, ShortcutDuringAStrokeKeepsTheStrokeFirst) {
@@ -199,7 +199,7 @@ TEST_F(EditorStylusTest, ShortcutDuringAStrokeKeepsTheStrokeFirst) {
     EXPECT_EQ(page()->ink.size(), before + 1);
     EXPECT_FALSE(state.liveInk());
     EXPECT_FALSE(state.pointerRouter().contactPointer());
-    EXPECT_EQ(state.tool, Tool::eraser);
+    EXPECT_EQ(state.tools().tool(), Tool::eraser);
     EXPECT_EQ(state.undoHistory().undoEntries().size(), 1);
 }
 
@@ -213,7 +213,7 @@ TEST_F(EditorStylusTest, ANativeSideOnTheChannelKeepsTheEditorsCalls) {
     EXPECT_EQ(native.calls(kChannel)[1].method, QStringLiteral("attach"));
 
     EXPECT_TRUE(call(QStringLiteral("toggleEraser")).isSuccess());
-    EXPECT_EQ(first.tool, Tool::eraser);
+    EXPECT_EQ(first.tools().tool(), Tool::eraser);
     EXPECT_EQ(native.calls(kChannel).size(), 2);
 }
 
@@ -241,21 +241,21 @@ TEST_F(EditorStylusTest, EraserReturnsToTheNamedSavedPen) {
         appearance.eraserReturn = c.on;
         appearance.eraserReturnPen = c.returnPen;
         appearance.selectedPen = c.selected;
-        state.setState([&] { state.tool = Tool::eraser; });
+        state.setState([&] { state.tools().setTool(Tool::eraser); });
         state.returnFromEraser();
-        EXPECT_EQ(state.tool, c.tool);
+        EXPECT_EQ(state.tools().tool(), c.tool);
     }
     // The pen taken becomes the selected one, with all its values.
     EXPECT_EQ(appearance.selectedPen, QStringLiteral("m1"));
-    EXPECT_EQ(state.penKind, PenKind::marker);
-    EXPECT_EQ(state.penColor, 2164260608u);
-    EXPECT_EQ(state.penWidth, 30);
+    EXPECT_EQ(state.tools().penKind(), PenKind::marker);
+    EXPECT_EQ(state.tools().penColor(), 2164260608u);
+    EXPECT_EQ(state.tools().penWidth(), 30);
     EXPECT_EQ(state.tools().linePattern(), LineStyle{.mode = LineMode::coarse});
-    EXPECT_EQ(state.penSensitivity, 1);
+    EXPECT_EQ(state.tools().penSensitivity(), 1);
     // Only the eraser returns.
-    state.setState([&] { state.tool = Tool::hand; });
+    state.setState([&] { state.tools().setTool(Tool::hand); });
     state.returnFromEraser();
-    EXPECT_EQ(state.tool, Tool::hand);
+    EXPECT_EQ(state.tools().tool(), Tool::hand);
 }
 
 TEST_F(EditorStylusTest, AnEraserPenUpReturnsToThePenButACancelledSweepDoesNot) {
@@ -267,10 +267,10 @@ TEST_F(EditorStylusTest, AnEraserPenUpReturnsToThePenButACancelledSweepDoesNot) 
     state.chooseTool(Tool::eraser);
 
     stroke(Kind::Stylus, line({100, 100}, {300, 120}), 1000, 8, 1, 0.5, /*cancel=*/true);
-    EXPECT_EQ(state.tool, Tool::eraser);
+    EXPECT_EQ(state.tools().tool(), Tool::eraser);
     stroke(Kind::Stylus, line({100, 100}, {300, 120}), 3000);
-    EXPECT_EQ(state.tool, Tool::marker);
-    EXPECT_EQ(state.penWidth, 30);
+    EXPECT_EQ(state.tools().tool(), Tool::marker);
+    EXPECT_EQ(state.tools().penWidth(), 30);
 }
 
 // Image drops -------------------------------------------------------------------------------
@@ -290,7 +290,7 @@ TEST_F(EditorStylusTest, ADropReachesOnlyTheEditorUnderThePoint) {
     EXPECT_NEAR(photo->x + photo->width / 2, 400, 1e-6);
     EXPECT_NEAR(photo->y + photo->height / 2, 500, 1e-6);
     EXPECT_NEAR(photo->height / photo->width, 0.5, 1e-9);
-    EXPECT_EQ(right.tool, Tool::hand);
+    EXPECT_EQ(right.tools().tool(), Tool::hand);
     EXPECT_EQ(right.undoHistory().undoEntries().size(), 1);
     EXPECT_FALSE(right.busy);
 
@@ -328,7 +328,7 @@ TEST_F(EditorStylusTest, RefusedDropsLeaveThePageAlone) {
         QByteArray bytes;
     } cases[] = {
         {"busy", [](EditorScreenState& s) { s.busy = true; }, bytes},
-        {"reading", [](EditorScreenState& s) { s.editing = false; }, bytes},
+        {"reading", [](EditorScreenState& s) { s.tools().setEditing(false); }, bytes},
         {"locked layer", [](EditorScreenState& s) { s.page()->drawingLayers.first().locked = true; }, bytes},
         {"empty bytes", [](EditorScreenState&) {}, QByteArray()},
         {"not an image", [](EditorScreenState&) {}, QByteArray("not an image")},

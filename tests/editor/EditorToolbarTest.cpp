@@ -191,7 +191,7 @@ TEST_F(EditorToolbarTest, IndicatorOffsetAndSelectedCellPerTool) {
         {Tool::sticky, -46, 4}, {Tool::fill, -46, 4},
     };
     for (const Case& c : cases) {
-        editor().setState([&] { editor().tool = c.tool; });
+        editor().setState([&] { editor().tools().setTool(c.tool); });
         EXPECT_EQ(editor().toolbarIndicatorOffset(), c.offset) << toolName(c.tool).toStdString();
         EXPECT_EQ(track().config().selectedIndex, c.selected) << toolName(c.tool).toStdString();
     }
@@ -200,21 +200,21 @@ TEST_F(EditorToolbarTest, IndicatorOffsetAndSelectedCellPerTool) {
     EXPECT_EQ(track().shownIndex(), 3);
     // From the fill tool a scrub onto any tool cell chooses it, the hand cell included.
     track().scrub(3 * 48 + 10);
-    EXPECT_EQ(editor().tool, Tool::hand);
+    EXPECT_EQ(editor().tools().tool(), Tool::hand);
     track().release();
-    editor().setState([&] { editor().tool = Tool::line; });
+    editor().setState([&] { editor().tools().setTool(Tool::line); });
     track().scrub(10);
-    EXPECT_EQ(editor().tool, Tool::pen);
+    EXPECT_EQ(editor().tools().tool(), Tool::pen);
     track().release();
 }
 
 TEST_F(EditorToolbarTest, DragFromThePenCellToTheHandCellChoosesEachToolOnce) {
     build();
-    ASSERT_EQ(editor().tool, Tool::pen);
+    ASSERT_EQ(editor().tools().tool(), Tool::pen);
     QList<Tool> chosen;
     QObject::connect(&editor(), &EditorScreenState::rebuilt, bar, [&] {
-        if (chosen.isEmpty() || chosen.last() != editor().tool)
-            chosen << editor().tool;
+        if (chosen.isEmpty() || chosen.last() != editor().tools().tool())
+            chosen << editor().tools().tool();
     });
     PointerScript script(track().toolGroup(), PointerScript::Route::Window);
     const double y = 24;
@@ -232,30 +232,30 @@ TEST_F(EditorToolbarTest, DragFromThePenCellToTheHandCellChoosesEachToolOnce) {
 TEST_F(EditorToolbarTest, ThePenCellFollowsThePenKind) {
     FooterToolbar& toolbar = build();
     editor().setState([&] {
-        editor().tool = Tool::hand;
-        editor().penKind = PenKind::marker;
+        editor().tools().setTool(Tool::hand);
+        editor().tools().setPenKind(PenKind::marker);
     });
     PointerScript script(track().toolGroup(), PointerScript::Route::Window);
     script.tap(PointerScript::Kind::Mouse, cellCentre(0));
-    EXPECT_EQ(editor().tool, Tool::marker);
+    EXPECT_EQ(editor().tools().tool(), Tool::marker);
     EXPECT_EQ(track().shownIndex(), 0) << "the disc rests on the pen cell";
     EXPECT_FALSE(toolbar.toolButtons()[0]->selected()) << "the pen cell is marked only for the pen";
 
-    editor().setState([&] { editor().penKind = PenKind::cover; });
+    editor().setState([&] { editor().tools().setPenKind(PenKind::cover); });
     EXPECT_EQ(editor().penCellTool(), Tool::cover);
-    editor().setState([&] { editor().penKind = PenKind::fountain; });
+    editor().setState([&] { editor().tools().setPenKind(PenKind::fountain); });
     script.tap(PointerScript::Kind::Mouse, cellCentre(0));
-    EXPECT_EQ(editor().tool, Tool::pen);
+    EXPECT_EQ(editor().tools().tool(), Tool::pen);
     EXPECT_TRUE(toolbar.toolButtons()[0]->selected());
     EXPECT_TRUE(toolbar.toolButtons()[0]->property(series::SeriesAccessibleButton::checkedProperty).toBool())
         << "announced as the checked cell";
 
     // The other tool cells choose their tools.
     script.tap(PointerScript::Kind::Mouse, cellCentre(1));
-    EXPECT_EQ(editor().tool, Tool::text);
+    EXPECT_EQ(editor().tools().tool(), Tool::text);
     EXPECT_TRUE(toolbar.toolButtons()[1]->selected());
     script.tap(PointerScript::Kind::Mouse, cellCentre(3));
-    EXPECT_EQ(editor().tool, Tool::hand);
+    EXPECT_EQ(editor().tools().tool(), Tool::hand);
 }
 
 TEST_F(EditorToolbarTest, ALeftHandMirrorsCellsDiscAndScroll) {
@@ -274,8 +274,8 @@ TEST_F(EditorToolbarTest, ALeftHandMirrorsCellsDiscAndScroll) {
     // A scrub from the pen cell leftward chooses text, select and hand.
     QList<Tool> chosen;
     QObject::connect(&editor(), &EditorScreenState::rebuilt, bar, [&] {
-        if (chosen.isEmpty() || chosen.last() != editor().tool)
-            chosen << editor().tool;
+        if (chosen.isEmpty() || chosen.last() != editor().tools().tool())
+            chosen << editor().tools().tool();
     });
     PointerScript script(track().toolGroup(), PointerScript::Route::Window);
     script.touchDown(1, QPointF(180, 24));

@@ -132,9 +132,9 @@ TEST_F(TextEditingTest, NewBoxesStayInsideThePage) {
         ASSERT_TRUE(box);
         EXPECT_EQ(QRectF(box->x, box->y, box->width, box->height), c.box);
         EXPECT_EQ(box->sticky, c.sticky);
-        EXPECT_EQ(box->color, editor().penColor);
+        EXPECT_EQ(box->color, editor().tools().penColor());
         EXPECT_EQ(box->z(), page()->nextZ() - 1) << "on top of everything";
-        EXPECT_EQ(editor().tool, Tool::hand);
+        EXPECT_EQ(editor().tools().tool(), Tool::hand);
         EXPECT_EQ(int(editor().undoHistory().undoEntries().size()), undoBefore + 1);
         EXPECT_TRUE(editor().textEdit().textEditing());
         EXPECT_EQ(canvas().textEditor(), canvas().objectTextEditor()) << "the canvas has the keyboard";
