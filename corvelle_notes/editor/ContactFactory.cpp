@@ -15,7 +15,7 @@ namespace notes {
 
 std::unique_ptr<Contact> ContactFactory::immediate(EditorScreenState& editor, Tool tool) {
     if (tool == Tool::fill)
-        return std::make_unique<FillContact>(FillContactView{.busy = [&editor] { return editor.busy; },
+        return std::make_unique<FillContact>(FillContactView{.busy = [&editor] { return editor.busy(); },
                                                              .fillAt = [&editor](QPointF point) { editor.fillAt(point); }});
     return nullptr;
 }

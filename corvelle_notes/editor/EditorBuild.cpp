@@ -435,7 +435,7 @@ void EditorScreenState::buildEditor(double railWidth) {
         }
         for (const QPointer<QWidget>& button : std::as_const(chromeState_.pageActionKeys()))
             if (button)
-                button->setEnabled(!busy);
+                button->setEnabled(!busy());
         chromeState_.pageActionColumn()->show();
         chromeState_.pageActionColumn()->raise();
         chromeState_.setChromeKey(QStringLiteral("page-actions"), chromeState_.pageActionColumn());
@@ -524,7 +524,7 @@ void EditorScreenState::editorPointerDown(std::optional<qint64> pointer, QPointF
 }
 
 void EditorScreenState::pageAction(const QString& value) {
-    if (busy)
+    if (busy())
         return;
     setState([this] { chromeState_.setPageActionsShown(false); });
     (void)settings(value);
@@ -579,7 +579,7 @@ EditorScreenState::ContactReach EditorScreenState::contactReach() const {
     return ContactReach{.index = document().index(),
                         .pages = screen_.notebook->pages.size(),
                         .editing = tools_.editing(),
-                        .busy = busy,
+                        .busy = busy(),
                         .tool = tools_.tool(),
                         .laserOn = tools_.laserOn(),
                         .editedText = textEdit_.editedText().get(),

@@ -112,7 +112,7 @@ void EditorScreenState::buildCanvas() {
             setState([this] { finishText(); });
             persist();
         };
-        handlers.isActive = [this] { return active; };
+        handlers.isActive = [this] { return active_; };
         // A tap beside the page shows the page action column, unless its pointer-down
         // closed the column or went to a control, a comment card is open, or the
         // on-screen keyboard is shown.

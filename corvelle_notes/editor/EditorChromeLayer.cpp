@@ -329,7 +329,7 @@ QWidget* EditorChromeLayer::make(const QString& key) {
     QWidget* widget = nullptr;
     if (key == QLatin1String("page-selection-outside")) {
         widget = new PressLayer(this, Qt::transparent, false, [guard] {
-            if (guard && !guard->busy)
+            if (guard && !guard->busy())
                 guard->setState([&] { guard->chromeState().clearRailSelection(); });
         });
     } else if (key == QLatin1String("page-rail")) {
@@ -457,7 +457,7 @@ void EditorChromeLayer::layoutHeader(QWidget* row) {
         QPointer<EditorScreenState> guard(editor);
         series::SeriesGlassIconButton::Options options;
         options.tooltip = QStringLiteral("戻る");
-        if (!editor->busy)
+        if (!editor->busy())
             options.onPressed = [guard] {
                 if (!guard)
                     return;
@@ -730,12 +730,12 @@ void EditorChromeLayer::refresh() {
     // The PDF progress card, not while busy.
     if (QWidget* card = entry(QStringLiteral("pdf-opening-progress"))) {
         const QSizeF hint = hintOf(card);
-        place(QStringLiteral("pdf-opening-progress"), editor->document().pdfLoading() && !editor->busy,
+        place(QStringLiteral("pdf-opening-progress"), editor->document().pdfLoading() && !editor->busy(),
               QRectF((w - hint.width()) / 2, (h - hint.height()) / 2, hint.width(), hint.height()));
     }
 
     // The busy layer.
-    place(QStringLiteral("busy-layer"), editor->busy, QRectF(0, 0, w, h));
+    place(QStringLiteral("busy-layer"), editor->busy(), QRectF(0, 0, w, h));
 
     endBatch();
     refreshing_ = false;

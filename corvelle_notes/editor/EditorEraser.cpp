@@ -83,7 +83,7 @@ void EditorScreenState::setRegionFillerForTesting(RegionFiller filler) { regionF
 
 QFuture<void> EditorScreenState::fillAt(QPointF point) {
     const NotePagePtr current = page();
-    if (busy || !tools_.editing() || !current->canWrite())
+    if (busy() || !tools_.editing() || !current->canWrite())
         return QtFuture::makeReadyFuture();
 
     // What the fill is made for: a result for a page that changed meanwhile is dropped.
@@ -92,7 +92,7 @@ QFuture<void> EditorScreenState::fillAt(QPointF point) {
     const quint32 color = tools_.penColor();
     const double fx = point.x() / current->width;
     const double fy = point.y() / current->height;
-    setState([this] { busy = true; });
+    setState([this] { setBusy(true); });
 
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
@@ -102,7 +102,7 @@ QFuture<void> EditorScreenState::fillAt(QPointF point) {
         if (guard && guard->mounted_) {
             if (failed)
                 guard->notice(fillFailedText());
-            guard->setState([&] { guard->busy = false; });
+            guard->setState([&] { guard->setBusy(false); });
         }
         promise->finish();
     };

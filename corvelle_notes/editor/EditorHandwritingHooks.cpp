@@ -297,7 +297,7 @@ QFuture<void> EditorHandwritingHooks::reviewConvertedHandwriting(const NoteTextP
 
 QFuture<void> EditorHandwritingHooks::automaticHandwritingMenu() {
     EditorHandwriting* queue = editor_.autoHandwritingQueue();
-    if (!queue || editor_.busy || editor_.pointerRouter().contactPointer())
+    if (!queue || editor_.busy() || editor_.pointerRouter().contactPointer())
         return engine::readyFuture();
     queue->cancel();
     const QPointer<EditorHandwritingHooks> self(this);

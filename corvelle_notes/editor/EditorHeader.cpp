@@ -135,10 +135,10 @@ std::function<void()> EditorScreenState::headerAction(const QString& key) {
         };
     };
     const bool recording = recordingSession() && recordingSession()->recording();
-    const bool switchable = !busy && !router_.contactActive();
+    const bool switchable = !busy() && !router_.contactActive();
     if (key == u"header-undo" || key == u"header-redo") {
         const bool undo = key == u"header-undo";
-        if (busy || !(undo ? history_.canUndo() : history_.canRedo()))
+        if (busy() || !(undo ? history_.canUndo() : history_.canRedo()))
             return {};
         return [guard, undo] {
             if (guard && guard->mounted())
@@ -152,7 +152,7 @@ std::function<void()> EditorScreenState::headerAction(const QString& key) {
     if (key == u"stylus-only-toggle")
         return switchable ? act(&EditorScreenState::toggleStylusOnly) : std::function<void()>();
     if (key == u"header-save") {
-        if (busy || saves_.manualSaving())
+        if (busy() || saves_.manualSaving())
             return {};
         return [guard] {
             if (guard && guard->mounted())
@@ -167,7 +167,7 @@ void EditorScreenState::switchHeaderActions(QWidget* bar) {
         return;
     // The same buttons: only those whose action comes or goes change.
     if (auto* settings = bar->findChild<NoteSettingsMenu*>(kNoteSettingsKey))
-        settings->setMenuEnabled(!busy);
+        settings->setMenuEnabled(!busy());
     for (const QString& key : {QStringLiteral("header-undo"), QStringLiteral("header-redo"),
                               QStringLiteral("scribble-erase-toggle"), QStringLiteral("audio-review-toggle"),
                               QStringLiteral("stylus-only-toggle"), QStringLiteral("header-save")}) {
@@ -242,7 +242,7 @@ QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
     if (EditorHandwriting::installed()) {
         const bool converting = autoHandwriting() && autoHandwriting()->enabled();
         std::function<void()> convert = [guard] {
-            if (guard && guard->mounted() && !guard->busy)
+            if (guard && guard->mounted() && !guard->busy())
                 (void)EditorHandwritingHooks::of(*guard).automaticHandwritingMenu();
         };
         buttons << directInputToggle(converting, new HeaderGlyph(QStringLiteral("handwriting")), kHandwritingKey,
@@ -282,7 +282,7 @@ QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
     if (exporter()) {
         // Disabled while busy.
         std::function<void()> download;
-        if (!busy)
+        if (!busy())
             download = [guard] {
                 if (guard && guard->mounted() && guard->exporter())
                     (void)guard->exporter()->exportMenu();
@@ -304,7 +304,7 @@ QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
             if (guard && guard->mounted())
                 (void)guard->settings(value);
         },
-        !busy);
+        !busy());
     buttons << keyed(this, kNoteSettingsKey, settings);
     return buttons;
 }
@@ -451,7 +451,7 @@ void EditorScreenState::toggleScribbleErase() {
 
 void EditorScreenState::toggleAudioReview() {
     const bool recording = recordingSession() && recordingSession()->recording();
-    if (recording || busy || router_.contactPointer())
+    if (recording || busy() || router_.contactPointer())
         return;
     // Without recordings there is nothing to play: the mode stays off.
     if (!chromeState_.audioReview() && note()->recordings.isEmpty()) {
@@ -471,7 +471,7 @@ void EditorScreenState::toggleStylusOnly() {
 }
 
 void EditorScreenState::togglePageColumns() {
-    if (busy || router_.contactPointer() || crossPage().crossPagePointer() || textEdit_.editedText())
+    if (busy() || router_.contactPointer() || crossPage().crossPagePointer() || textEdit_.editedText())
         return;
     stopScroll();
     setState([this] {

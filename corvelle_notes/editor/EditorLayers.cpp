@@ -127,7 +127,7 @@ private:
 }  // namespace
 
 QFuture<void> EditorScreenState::showLayers(bool keepSelection) {
-    if (!mounted() || router_.contactPointer() || busy)
+    if (!mounted() || router_.contactPointer() || busy())
         return engine::readyFuture();
     if (!keepSelection)
         setState([this] {

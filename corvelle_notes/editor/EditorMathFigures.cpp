@@ -23,7 +23,7 @@ FigurePen penOf(quint32 color, const LineStyle& pattern, PenKind kind, double wi
 }  // namespace
 
 QFuture<bool> EditorScreenState::drawMath(const QString& expression, const DrawMathOptions& options) {
-    if (!tools_.editing() || router_.contactPointer() || busy || !mounted_ || !EditorFigures::available())
+    if (!tools_.editing() || router_.contactPointer() || busy() || !mounted_ || !EditorFigures::available())
         return engine::readyFuture(false);
     NotePagePtr source = page();
     if (options.sourcePageId) {

@@ -105,7 +105,7 @@ EditorDocumentView EditorScreenState::documentView() {
     QPointer<EditorScreenState> self(this);
     view.context = [self]() -> QWidget* { return self; };
     view.shown = [self] { return self && self->mounted_; };
-    view.busy = [self] { return self && self->busy; };
+    view.busy = [self] { return self && self->busy(); };
     view.readingMode = [self] { return self && !self->tools().editing(); };
     view.notebook = [self] { return self ? self->screen_.notebook : NotebookPtr(); };
     view.change = [self](const std::function<void()>& change) {
@@ -114,7 +114,7 @@ EditorDocumentView EditorScreenState::documentView() {
     };
     view.setBusy = [self](bool busy) {
         if (self)
-            self->busy = busy;
+            self->setBusy(busy);
     };
     view.changePage = [self](int index) {
         if (self)
@@ -224,7 +224,7 @@ QStringList EditorScreenState::railListedIds() const {
 }
 
 bool EditorScreenState::reorderRailPages(const QStringList& order) {
-    if (router_.contactPointer() || busy)
+    if (router_.contactPointer() || busy())
         return false;
     const NotebookPtr notebook = screen_.notebook;
     QStringList full;
@@ -261,7 +261,7 @@ bool EditorScreenState::reorderRailPages(const QStringList& order) {
 }
 
 void EditorScreenState::railTileTap(const QString& pageId, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
-    if (busy)
+    if (busy())
         return;
     const int at = pageIndexOf(pageId);
     if (at < 0)
@@ -411,7 +411,7 @@ QFuture<void> EditorScreenState::pageSelectionMenu() {
 }
 
 QFuture<void> EditorScreenState::selectedPageAction(const QString& action) {
-    if (busy || router_.contactPointer())
+    if (busy() || router_.contactPointer())
         return engine::readyFuture();
     finishText();
     const NotebookPtr notebook = screen_.notebook;
@@ -443,12 +443,12 @@ QFuture<void> EditorScreenState::selectedPageAction(const QString& action) {
     if (action != QLatin1String("png") && action != QLatin1String("pdf"))
         return engine::readyFuture();
 
-    setState([this] { busy = true; });
+    setState([this] { setBusy(true); });
     auto end = [self, promise](std::exception_ptr failure) {
         if (self && self->mounted_) {
             if (failure && !isCancelledPdfExport(failure))
                 self->notice(kPagesExportFailed);
-            self->setState([&] { self->busy = false; });
+            self->setState([&] { self->setBusy(false); });
         }
         promise->finish();
     };

@@ -171,7 +171,7 @@ CrossPageContactView EditorScreenState::crossPageView() {
     view.currentIndex = [this] { return document_->index(); };
     view.activatePage = [this](int index, bool keepHistory) { activateContinuousPage(index, keepHistory); };
     view.takesNeighbourDown = [this](const series::PointerEvent& event) {
-        return tools_.editing() && !tools_.laserOn() && !chromeState_.audioReview() && !busy && !router_.contactPointer() &&
+        return tools_.editing() && !tools_.laserOn() && !chromeState_.audioReview() && !busy() && !router_.contactPointer() &&
                !zoom_->zoomPanePointer() && !textEdit_.editedText() && ContactFactory::crossesPages(tools_.tool()) &&
                !(stylusOnly() && !event.isStylus());
     };

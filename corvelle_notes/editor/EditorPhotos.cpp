@@ -149,7 +149,7 @@ std::optional<std::pair<int, QPointF>> EditorPhotos::dropPageAt(QPointF windowPo
 }
 
 QFuture<void> EditorPhotos::photoMenu() {
-    if (!editor_.mounted() || editor_.busy)
+    if (!editor_.mounted() || editor_.busy())
         return engine::readyFuture();
     if (!editor_.page()->canWrite()) {
         editor_.notice(kNoWritableLayer);
@@ -161,13 +161,13 @@ QFuture<void> EditorPhotos::photoMenu() {
 QFuture<void> EditorPhotos::photo(std::optional<QByteArray> selectedBytes, std::optional<QPointF> droppedAt,
                                   std::optional<QSizeF> droppedSize) {
     EditorScreenState& editor = editor_;
-    if (!editor.mounted() || editor.busy)
+    if (!editor.mounted() || editor.busy())
         return engine::readyFuture();
     if (!editor.page()->canWrite()) {
         editor.notice(kNoWritableLayer);
         return engine::readyFuture();
     }
-    editor.setState([&] { editor.busy = true; });
+    editor.setState([&] { editor.setBusy(true); });
 
     auto promise = engine::startedPromise<void>();
     QPointer<EditorScreenState> guard(&editor);
@@ -176,7 +176,7 @@ QFuture<void> EditorPhotos::photo(std::optional<QByteArray> selectedBytes, std::
         if (guard && guard->mounted()) {
             if (!message.isEmpty())
                 guard->notice(message);
-            guard->setState([&] { guard->busy = false; });
+            guard->setState([&] { guard->setBusy(false); });
         }
         promise->finish();
     };
@@ -256,7 +256,7 @@ QFuture<void> EditorPhotos::photo(std::optional<QByteArray> selectedBytes, std::
 
 QFuture<void> EditorPhotos::receiveImageDrop(const QCborMap& drop) {
     EditorScreenState& editor = editor_;
-    if (!editor.mounted() || editor.busy || !editor.tools().editing() || !routeOnTop(&editor))
+    if (!editor.mounted() || editor.busy() || !editor.tools().editing() || !routeOnTop(&editor))
         return engine::readyFuture();
     const QCborValue bytesValue = drop.value(QStringLiteral("bytes"));
     const std::optional<double> x = numberOf(drop.value(QStringLiteral("x")));

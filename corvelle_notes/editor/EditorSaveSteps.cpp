@@ -99,7 +99,7 @@ QFuture<void> EditorScreenState::persist(const PersistOptions& options) { return
 QFuture<void> EditorScreenState::flushSaves() { return saves_.flushSaves(); }
 
 QFuture<void> EditorScreenState::manualSave() {
-    if (saves_.manualSaving() || busy)
+    if (saves_.manualSaving() || busy())
         return engine::readyFuture();
     SaveQueue::ManualSaveSteps steps;
     steps.begin = [this] {
@@ -126,7 +126,7 @@ QFuture<void> EditorScreenState::manualSave() {
 }
 
 QFuture<bool> EditorScreenState::prepareToClose(bool saveWithoutPrompt) {
-    if (busy)
+    if (busy())
         return engine::readyFuture(false);
     auto answer = engine::startedPromise<bool>();
     QPointer<EditorScreenState> guard(this);

@@ -103,7 +103,7 @@ EditorScreenState::EditorScreenState(EditorScreen screen, QWidget* parent)
     commentsPort.finishText = [this] { finishText(); };
     commentsPort.chooseHand = [this] { tools_.setTool(Tool::hand); };
     commentsPort.clearPageSelection = [this] { selection_.clear(); };
-    commentsPort.busy = [this] { return busy; };
+    commentsPort.busy = [this] { return busy(); };
     commentsPort.contactActive = [this] { return router_.contactActive(); };
     commentsPort.clearFocus = [this] {
         if (QWidget* focused = QApplication::focusWidget())
@@ -171,13 +171,13 @@ void EditorScreenState::initState() {
         .context = [guard] { return static_cast<QWidget*>(guard.data()); },
         .anchor = [guard] { return guard ? guard->chromeState().chromeKeys().value(kExportKey).data() : nullptr; },
         .shown = [guard] { return guard && guard->mounted_; },
-        .busy = [guard] { return guard && guard->busy; },
+        .busy = [guard] { return guard && guard->busy(); },
         .setBusy = [guard](bool busy) {
             if (guard)
                 guard->setState([&] {
                     if (busy)
                         guard->finishText();
-                    guard->busy = busy;
+                    guard->setBusy(busy);
                 });
         },
         .notebook = [guard] { return guard ? guard->note() : NotebookPtr(); },
@@ -224,7 +224,7 @@ void EditorScreenState::dispose() {
 
     // No longer writing, at once.
     InkActivity::instance()->setWriting(this, false, true);
-    inkActivityReported = false;
+    inkActivityReported_ = false;
 
     // The eyedropper: a pending sample answers nothing and its capture is released.
     if (colorSampler_->sampling())
@@ -307,9 +307,9 @@ void EditorScreenState::setStylusOnly(bool value) {
         appearance.palmRejection = QStringLiteral("standard");
 }
 
-void EditorScreenState::activate() { active = true; }
+void EditorScreenState::activate() { active_ = true; }
 
-void EditorScreenState::deactivate() { active = false; }
+void EditorScreenState::deactivate() { active_ = false; }
 
 void EditorScreenState::didChangeMetrics() {
     if (mounted_)
@@ -336,7 +336,7 @@ void EditorScreenState::didChangeAppLifecycleState(series::AppLifecycleState sta
         router_.forgetPointers();
         forgetAidPointers();
         comments_->forgetPointers();
-        inkActivityReported = false;
+        inkActivityReported_ = false;
         InkActivity::instance()->setWriting(this, false, true);
     }
     // Changed pages are saved without waiting for the pen.

@@ -702,9 +702,12 @@ public:
     EditorHandwriting* autoHandwritingQueue();
     // Tests: another recording session in place of the service's.
     void setRecordingSessionForTesting(std::unique_ptr<EditorRecording> session);
-    bool busy = false;
-    bool active = true;
-    bool inkActivityReported = false;
+    // Whether a long task (a fill, a page operation, a photo, an export) holds the editor:
+    // no contact starts, and the busy layer covers the page.
+    bool busy() const { return busy_; }
+    void setBusy(bool busy) { busy_ = busy; }
+    // Whether the editor last told InkActivity that it writes (syncInkActivity).
+    bool inkActivityReported() const { return inkActivityReported_; }
 
     // Live stroke and input: the contact on the current page --------------------------------
     // The stroke the ink contact writes now (its own), or none; dropping it leaves the
@@ -799,6 +802,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    bool busy_ = false;
+    // Whether the workspace has this pane active (activate, deactivate).
+    bool active_ = true;
+    bool inkActivityReported_ = false;
     void initState();
     void dispose();
     // The narrow views the viewport and the document are given.

@@ -157,9 +157,9 @@ void EditorScreenState::syncInkActivity(bool immediate) {
         router_.contactPointer() && !router_.panning() && (liveInk() || (contact_ && contact_->writesWithoutInk()));
     const bool writing = resumed && (crossPage().crossPagePointer().has_value() || contactWrites ||
                                      (writingZoom().zoomPanePointer() && writingZoom().zoomPaneInk()) || aids_->compassInk() || !aids_->aidPointers().isEmpty());
-    if (writing == inkActivityReported && !(immediate && !writing))
+    if (writing == inkActivityReported_ && !(immediate && !writing))
         return;
-    inkActivityReported = writing;
+    inkActivityReported_ = writing;
     InkActivity::instance()->setWriting(this, writing, immediate);
 }
 
@@ -248,7 +248,7 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
     router_.dropStickyTap();
 
     // No contact while busy, under several fingers or during a pinch.
-    if (busy || othersDown > 1 || pinching)
+    if (busy() || othersDown > 1 || pinching)
         return;
 
     const QPointF p = point(event.position, laidOutWidth);
@@ -274,7 +274,7 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
     }
 
     // Any other tool starts a contact that writes, erases, lassoes or drags.
-    if (busy || othersDown > 1 || pinching || router_.contactPointer() || (stylusOnly() && !event.isStylus()))
+    if (busy() || othersDown > 1 || pinching || router_.contactPointer() || (stylusOnly() && !event.isStylus()))
         return;
     // Only a visible, unlocked layer takes a contact.
     if (!current->canWrite()) {

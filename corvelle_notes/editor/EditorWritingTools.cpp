@@ -188,7 +188,7 @@ private:
 }  // namespace
 
 QFuture<void> EditorScreenState::writingToolsMenu() {
-    if (!mounted() || router_.contactPointer() || busy)
+    if (!mounted() || router_.contactPointer() || busy())
         return engine::readyFuture();
     auto done = engine::startedPromise<void>();
     QPointer<EditorScreenState> guard(this);
@@ -254,7 +254,7 @@ QFuture<void> EditorScreenState::writingToolsMenu() {
 }
 
 QFuture<void> EditorScreenState::writingAidMenu() {
-    if (!mounted() || router_.contactPointer() || busy || aidContactActive())
+    if (!mounted() || router_.contactPointer() || busy() || aidContactActive())
         return engine::readyFuture();
     auto done = engine::startedPromise<void>();
     QPointer<EditorScreenState> guard(this);

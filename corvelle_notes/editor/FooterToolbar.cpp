@@ -313,10 +313,10 @@ void FooterToolbar::buildCells() {
     // action is only unavailable for the moment stays, disabled.
     auto always = [] { return true; };
     auto addPage = [editor]() -> std::function<void()> {
-        if (!editor || editor->busy || !EditorScreenState::pageCreationSheet)
+        if (!editor || editor->busy() || !EditorScreenState::pageCreationSheet)
             return {};
         return [editor] {
-            if (editor && !editor->busy && EditorScreenState::pageCreationSheet)
+            if (editor && !editor->busy() && EditorScreenState::pageCreationSheet)
                 editor->document().addPage();
         };
     };

@@ -259,11 +259,11 @@ PageRail::PageRail(EditorScreenState* editor, QWidget* parent) : QWidget(parent)
 
     QPointer<EditorScreenState> guard(editor);
     connect(close_, &QPushButton::clicked, this, [guard] {
-        if (guard && !guard->busy)
+        if (guard && !guard->busy())
             guard->setState([&] { guard->chromeState().clearRailSelection(); });
     });
     connect(action_, &QPushButton::clicked, this, [guard] {
-        if (guard && !guard->busy)
+        if (guard && !guard->busy())
             guard->pageSelectionMenu();
     });
     connect(filter_, &QPushButton::clicked, this, [guard, this] {
@@ -291,7 +291,7 @@ QString PageRail::look() const {
     const NotebookPtr notebook = editor->note();
     QString look;
     look.reserve(int(notebook->pages.size()) * 24 + 64);
-    look += QString::number(editor->document().index()) + QLatin1Char('|') + (editor->busy ? u'b' : u'-') +
+    look += QString::number(editor->document().index()) + QLatin1Char('|') + (editor->busy() ? u'b' : u'-') +
             QString::number(editor->chromeState().pageFlagFilter().value_or(-2)) + QLatin1Char('|') +
             QString::number(qsizetype(editor->screen().onPageDragged ? 1 : 0)) + QLatin1Char('|');
     QStringList selection(editor->chromeState().railSelection().begin(), editor->chromeState().railSelection().end());
@@ -328,7 +328,7 @@ void PageRail::refresh() {
     EditorScreenState* editor = editor_;
     if (!editor)
         return;
-    const bool busy = editor->busy;
+    const bool busy = editor->busy();
     const bool selecting = !editor->chromeState().railSelection().isEmpty();
     close_->setEnabled(!busy);
     action_->setEnabled(!busy);
@@ -345,7 +345,7 @@ void PageRail::refresh() {
         QPointer<EditorScreenState> guard(editor);
         if (!busy)
             options.onPressed = [guard] {
-                if (guard && !guard->busy)
+                if (guard && !guard->busy())
                     guard->document().addPage();
             };
         add_->setOptions(options);
@@ -376,7 +376,7 @@ void PageRail::refresh() {
         };
         // A long press peeks at the page alone; a tap on the peek turns to it.
         inputs.peek = [self, guard](const QString& id) -> std::function<void()> {
-            if (!self || !guard || guard->busy || guard->pointerRouter().contactPointer())
+            if (!self || !guard || guard->busy() || guard->pointerRouter().contactPointer())
                 return {};
             const NotebookPtr note = guard->note();
             int index = -1;

@@ -352,7 +352,7 @@ bool PointerRouter::startAidContact(const series::PointerEvent& event) {
         return true;
     }
     const NotePagePtr page = editor.page();
-    if (page->draftingAids.isEmpty() || editor.chromeState().audioReview() || editor.tools().laserOn() || editor.busy ||
+    if (page->draftingAids.isEmpty() || editor.chromeState().audioReview() || editor.tools().laserOn() || editor.busy() ||
         !page->canWrite() || contactPointer_ || stylusPointer_ || !touchPointers_.isEmpty())
         return false;
     // The compass's draw handle turns the compass with any pointer and tool.
@@ -690,7 +690,7 @@ void PointerRouter::end(series::PointerEvent& event, PagePointer* page) {
     }
 
     // A finger tap undoes or redoes one step.
-    if (tap && !editor.busy)
+    if (tap && !editor.busy())
         editor.history(*tap == HistoryTap::undo);
 }
 

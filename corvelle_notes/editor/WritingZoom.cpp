@@ -52,7 +52,7 @@ void WritingZoom::down(const series::PointerEvent& event, QPointF point) {
     EditorScreenState& e = editor_;
     const NotePagePtr page = e.page();
     if (writing() || e.pointerRouter().contactPointer() || e.aidContactActive() || !e.pointerRouter().pointerPositions().isEmpty() ||
-        e.busy || e.chromeState().audioReview() || !page->canWrite() || e.pointerRouter().rejectPalm(event) ||
+        e.busy() || e.chromeState().audioReview() || !page->canWrite() || e.pointerRouter().rejectPalm(event) ||
         (event.kind == series::PointerKind::Touch && e.stylusOnly()))
         return;
     if (!e.tools().writesFreehand()) {

@@ -174,7 +174,7 @@ TEST_F(AppClosing, TheFirstEditorThatRefusesKeepsTheProgramOpen) {
     second->autoSave = false;
     EditorScreenState& refusing = openWorkspace(first);
     EditorScreenState& later = openWorkspace(second);
-    refusing.busy = true;
+    refusing.setBusy(true);
     writeStroke(later);
     const qsizetype routes = navigator.routes().size();
     EXPECT_FALSE(waitFor(prepareApplicationClose()));
@@ -182,7 +182,7 @@ TEST_F(AppClosing, TheFirstEditorThatRefusesKeepsTheProgramOpen) {
     EXPECT_EQ(navigator.routes().size(), routes) << "the editors after it are not asked";
     EXPECT_EQ(store->waiting(), 0);
     EXPECT_FALSE(later.saves().allSaved());
-    refusing.busy = false;
+    refusing.setBusy(false);
 }
 
 TEST_F(AppClosing, TheEnginesCloseRequestsShareOneAnswerOfTheHook) {
@@ -233,14 +233,14 @@ TEST_F(AppClosing, TheProgramClosesAWorkspaceOfSeveralPanesThroughItsClose) {
     writeStroke(*other);
 
     // The second pane refuses: the program stays, and so does every pane.
-    other->busy = true;
+    other->setBusy(true);
     EXPECT_FALSE(waitFor(prepareApplicationClose()));
     drainPostedEvents();
     EXPECT_EQ(navigator.routes().size(), 2);
     EXPECT_EQ(workspace->paneIds().size(), 2);
     EXPECT_TRUE(editor.saves().allSaved()) << "the pane saved before the refusal stays saved";
 
-    other->busy = false;
+    other->setBusy(false);
     EXPECT_TRUE(waitFor(prepareApplicationClose()));
     EXPECT_TRUE(waitUntil([&] { return navigator.routes().size() == 1; })) << "the workspace left";
     for (const NotebookPtr& note : {first, second}) {

@@ -216,14 +216,14 @@ TEST_F(EditorBuildTest, APageActionDoesNothingWhileBusy) {
     EditorScreenState& editor = openAt(1000);
     editor.setState([&] {
         editor.chromeState().setPageActionsShown(true);
-        editor.busy = true;
+        editor.setBusy(true);
     });
     QWidget* duplicate = editor.chromeState().pageActionKeys().value(QStringLiteral("duplicate"));
     ASSERT_TRUE(duplicate);
     EXPECT_FALSE(duplicate->isEnabled());
     editor.pageAction(QStringLiteral("duplicate"));
     EXPECT_TRUE(editor.chromeState().pageActionsShown());
-    editor.setState([&] { editor.busy = false; });
+    editor.setState([&] { editor.setBusy(false); });
     EXPECT_TRUE(duplicate->isEnabled());
     editor.pageAction(QStringLiteral("duplicate"));
     EXPECT_FALSE(editor.chromeState().pageActionsShown());

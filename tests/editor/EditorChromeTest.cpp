@@ -127,9 +127,9 @@ TEST_F(EditorChromeTest, PressesOutsideTheControlsReachTheCanvasBeneath) {
     ASSERT_TRUE(hit);
     EXPECT_TRUE(hit == back || back->isAncestorOf(hit));
     // The busy layer covers everything while busy.
-    editor.setState([&] { editor.busy = true; });
+    editor.setState([&] { editor.setBusy(true); });
     EXPECT_EQ(window->childAt(QPoint(600, 400)), layer->entry(QStringLiteral("busy-layer")));
-    editor.setState([&] { editor.busy = false; });
+    editor.setState([&] { editor.setBusy(false); });
     EXPECT_EQ(window->childAt(QPoint(600, 400)), editor.canvas());
 }
 

@@ -232,10 +232,10 @@ TEST_F(EditorEraserTest, AFillInsideARectanglePlacesOnePictureOfTheRegion) {
     const qint64 z = page.nextZ();
 
     QFuture<void> filling = editor.fillAt({400, 400});
-    EXPECT_TRUE(editor.busy);
+    EXPECT_TRUE(editor.busy());
     EXPECT_TRUE(editor.fillAt({400, 400}).isFinished()) << "a second fill waits for none";
     testing_support::waitFor(filling, 30000);
-    EXPECT_FALSE(editor.busy);
+    EXPECT_FALSE(editor.busy());
     EXPECT_TRUE(notices().isEmpty());
 
     ASSERT_EQ(page.texts.size(), 1);
@@ -291,7 +291,7 @@ TEST_F(EditorEraserTest, AFillWhosePageChangedMeanwhileAddsNothing) {
         EXPECT_TRUE(first->texts.isEmpty()) << c.name;
         EXPECT_TRUE(note_->pages[1]->texts.isEmpty()) << c.name;
         EXPECT_TRUE(editor.undoHistory().undoEntries().isEmpty()) << c.name;
-        EXPECT_FALSE(editor.busy) << c.name;
+        EXPECT_FALSE(editor.busy()) << c.name;
         EXPECT_TRUE(notices().isEmpty()) << c.name << ": dropped silently";
     }
 }
@@ -329,7 +329,7 @@ TEST_F(EditorEraserTest, AFailingRenderOrFillShowsTheFailureAndNoRegionSaysNothi
         testing_support::waitFor(editor.fillAt({400, 400}), 30000);
         EXPECT_TRUE(editor.page()->texts.isEmpty()) << c.name;
         EXPECT_TRUE(editor.undoHistory().undoEntries().isEmpty()) << c.name;
-        EXPECT_FALSE(editor.busy) << c.name;
+        EXPECT_FALSE(editor.busy()) << c.name;
         EXPECT_EQ(notices(), c.fails ? QStringList{kFillFailed} : QStringList{}) << c.name;
     }
 }
@@ -341,16 +341,16 @@ TEST_F(EditorEraserTest, AFillIsRefusedWhileBusyInReadingModeAndOnALockedLayer) 
         return QtFuture::makeReadyFuture(std::optional<RegionFill>());
     });
     const std::function<void(EditorScreenState&)> refusals[] = {
-        [](EditorScreenState& editor) { editor.busy = true; },
+        [](EditorScreenState& editor) { editor.setBusy(true); },
         [](EditorScreenState& editor) { editor.tools().setEditing(false); },
         [](EditorScreenState& editor) { editor.page()->drawingLayers[0].visible = false; },
     };
     for (const auto& refuse : refusals) {
         EditorScreenState& editor = open();
         refuse(editor);
-        const bool busy = editor.busy;
+        const bool busy = editor.busy();
         EXPECT_TRUE(editor.fillAt({400, 400}).isFinished());
-        EXPECT_EQ(editor.busy, busy);
+        EXPECT_EQ(editor.busy(), busy);
     }
     testing_support::drainPostedEvents();
     EXPECT_EQ(fills, 0);
@@ -406,8 +406,8 @@ TEST_F(EditorEraserContactTest, AFillToolContactPlacesThePicture) {
                                       0xFF000000u, 4.0);
 
     stroke(Kind::Touch, {{400, 400}}, 1000);
-    EXPECT_TRUE(editor.busy);
-    QTRY_VERIFY_WITH_TIMEOUT(!editor.busy, 30000);
+    EXPECT_TRUE(editor.busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!editor.busy(), 30000);
     ASSERT_EQ(page.texts.size(), 1);
     EXPECT_EQ(page.texts[0]->color, 0xFF1565C0u);
     EXPECT_NEAR(page.texts[0]->x, 202, 3);
@@ -430,7 +430,7 @@ TEST_F(EditorEraserContactTest, WhileAFillRunsASecondFillAndAPenStrokeAreRefused
 
     double ms = stroke(Kind::Touch, {{400, 400}}, 1000);
     QTRY_VERIFY_WITH_TIMEOUT(fills == 1, 30000);
-    ASSERT_TRUE(editor.busy);
+    ASSERT_TRUE(editor.busy());
     ms = stroke(Kind::Touch, {{300, 300}}, ms + 500);
     editor.chooseTool(Tool::pen);
     ms = stroke(Kind::Stylus, line({100, 800}, {500, 800}), ms + 500);
@@ -440,7 +440,7 @@ TEST_F(EditorEraserContactTest, WhileAFillRunsASecondFillAndAPenStrokeAreRefused
 
     held->addResult(std::optional<RegionFill>());
     held->finish();
-    QTRY_VERIFY_WITH_TIMEOUT(!editor.busy, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!editor.busy(), 10000);
     EXPECT_TRUE(page.texts.isEmpty());
     EXPECT_TRUE(editor.undoHistory().undoEntries().isEmpty());
     EditorScreenState::setRegionFillerForTesting({});

@@ -200,9 +200,9 @@ TEST_F(EditorHeaderTest, TheButtonsFollowTheStateOfTheEditor) {
     ASSERT_FALSE(editor.undoHistory().undoEntries().isEmpty());
     GlassButton* undo = button(editor, QStringLiteral("取り消す"));
     ASSERT_TRUE(undo->options().onPressed);
-    editor.busy = true;
+    editor.setBusy(true);
     EXPECT_FALSE(button(editor, QStringLiteral("取り消す"))->options().onPressed);
-    editor.busy = false;
+    editor.setBusy(false);
     button(editor, QStringLiteral("取り消す"))->options().onPressed();
     EXPECT_TRUE(page()->ink.isEmpty());
     EXPECT_TRUE(button(editor, QStringLiteral("やり直す"))->options().onPressed);
@@ -359,10 +359,10 @@ TEST_F(EditorHeaderTest, AudioReviewNeedsARecordingToTurnOnButAlwaysTurnsOff) {
 
     // Busy or a contact: nothing happens.
     note->recordings << JsonMap();
-    editor.busy = true;
+    editor.setBusy(true);
     editor.toggleAudioReview();
     EXPECT_FALSE(editor.chromeState().audioReview());
-    editor.busy = false;
+    editor.setBusy(false);
     editor.pointerRouter().holdContact(3);
     editor.toggleAudioReview();
     EXPECT_FALSE(editor.chromeState().audioReview());

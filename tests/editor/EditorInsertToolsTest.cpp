@@ -278,7 +278,7 @@ TEST_F(EditorInsertToolsTest, TheFillTileThenATapInsideARectanglePlacesOnePictur
     script.setTime(1000);
     script.mousePress(inside);
     script.mouseRelease(inside);
-    EXPECT_TRUE(testing_support::waitUntil([&] { return !editor.busy && !page.texts.isEmpty(); }, 30000));
+    EXPECT_TRUE(testing_support::waitUntil([&] { return !editor.busy() && !page.texts.isEmpty(); }, 30000));
     ASSERT_EQ(page.texts.size(), 1);
     EXPECT_TRUE(page.texts[0]->isPhoto());
     EXPECT_EQ(page.texts[0]->color, 0xFF1565C0u);

@@ -202,9 +202,9 @@ TEST_F(EditorLayersTest, AHiddenWriteTargetMakesThePageUnwritableAndStaleChanges
     editor.pointerRouter().holdContact(3);
     EXPECT_TRUE(editor.showLayers().isFinished());
     editor.pointerRouter().releaseContact();
-    editor.busy = true;
+    editor.setBusy(true);
     EXPECT_TRUE(editor.showLayers().isFinished());
-    editor.busy = false;
+    editor.setBusy(false);
     animate();
     EXPECT_EQ(shownPanel(), nullptr);
 }

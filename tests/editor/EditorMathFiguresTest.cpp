@@ -48,7 +48,7 @@ TEST_F(EditorMathFiguresTest, NothingOpensWhenAFigureCannotBeMadeNow) {
     };
     const Case cases[] = {
         {"reading mode", [&] { editor.tools().setEditing(false); }, [&] { editor.tools().setEditing(true); }},
-        {"busy", [&] { editor.busy = true; }, [&] { editor.busy = false; }},
+        {"busy", [&] { editor.setBusy(true); }, [&] { editor.setBusy(false); }},
         {"a contact", [&] { editor.pointerRouter().holdContact(7); }, [&] { editor.pointerRouter().releaseContact(); }},
         {"no such page", [] {}, [] {}, {.sourcePageId = QStringLiteral("gone")}},
         {"no figure service", [] { EditorFigures::setOpener({}); }, [] {}},

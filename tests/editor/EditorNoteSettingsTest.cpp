@@ -116,9 +116,9 @@ TEST_F(EditorNoteSettingsTest, TheHeaderButtonOpensThePanelAndTheChoiceRuns) {
     EXPECT_EQ(editor.document().index(), 2) << "the copy is shown";
 
     // Busy: the button is off, in place.
-    editor.setState([&] { editor.busy = true; });
+    editor.setState([&] { editor.setBusy(true); });
     EXPECT_FALSE(menu->options().onPressed);
-    editor.setState([&] { editor.busy = false; });
+    editor.setState([&] { editor.setBusy(false); });
     EXPECT_TRUE(menu->options().onPressed);
 }
 

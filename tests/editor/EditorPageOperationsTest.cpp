@@ -128,7 +128,7 @@ TEST_F(EditorPageOperationsTest, AnAdditionThatCannotCompleteKeepsEveryPage) {
     testing_support::waitFor(editor().document().addPage(), 30000);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(ids(), before);
-    EXPECT_FALSE(editor().busy);
+    EXPECT_FALSE(editor().busy());
     EXPECT_TRUE(notices().contains(EditorDocument::kAddFailed));
 
     // A sheet closed without creating changes nothing.
@@ -137,7 +137,7 @@ TEST_F(EditorPageOperationsTest, AnAdditionThatCannotCompleteKeepsEveryPage) {
     };
     testing_support::waitFor(editor().document().addPage());
     EXPECT_EQ(ids(), before);
-    EXPECT_FALSE(editor().busy);
+    EXPECT_FALSE(editor().busy());
 }
 
 TEST_F(EditorPageOperationsTest, CreatedPagesGoInAfterTheAnchorAndTheFirstBecomesCurrent) {
@@ -152,7 +152,7 @@ TEST_F(EditorPageOperationsTest, CreatedPagesGoInAfterTheAnchorAndTheFirstBecome
     ASSERT_EQ(lastNote->pages.size(), 4);
     EXPECT_EQ(lastNote->pages[1]->id, firstNew);
     EXPECT_EQ(page()->id, firstNew);
-    EXPECT_FALSE(editor().busy);
+    EXPECT_FALSE(editor().busy());
 }
 
 TEST(EditorPageSize, TheSheetAnswersThePickedSizeOrNothing) {

@@ -137,9 +137,9 @@ TEST_F(EditorPageRailTest, ALongPressPeeksAtThePageAloneAndATapOnItTurnsThere) {
     close();
 
     // No peek while busy.
-    editor().setState([&] { editor().busy = true; });
+    editor().setState([&] { editor().setBusy(true); });
     EXPECT_FALSE(r.grid()->inputs().peek(lastNote->pages[0]->id));
-    editor().setState([&] { editor().busy = false; });
+    editor().setState([&] { editor().setBusy(false); });
 }
 
 TEST_F(EditorPageRailTest, DeletingEverySelectedPageIsRefused) {
@@ -155,13 +155,13 @@ TEST_F(EditorPageRailTest, SelectedPagesExportAsAZipOfNumberedImages) {
     const QSet<QString> chosen{lastNote->pages[1]->id, lastNote->pages[9]->id, lastNote->pages[119]->id};
     editor().setState([&] { editor().chromeState().setRailSelection(chosen); });
     QFuture<void> exporting = editor().selectedPageAction(QStringLiteral("png"));
-    EXPECT_TRUE(editor().busy);
+    EXPECT_TRUE(editor().busy());
     rail().refresh();
     EXPECT_FALSE(rail().addButton()->options().onPressed) << "the add button is off while busy";
     EXPECT_FALSE(rail().selectionAction()->isEnabled());
     EXPECT_TRUE(rail().filterButton()->isEnabled());
     testing_support::waitFor(exporting, 60000);
-    EXPECT_FALSE(editor().busy);
+    EXPECT_FALSE(editor().busy());
 
     QFile file(folder.filePath(QStringLiteral("Quillvane-pages.zip")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -180,7 +180,7 @@ TEST_F(EditorPageRailTest, AFailedExportSaysSoAndClearsBusy) {
     saveAnswer = QStringLiteral("!");
     editor().setState([&] { editor().chromeState().setRailSelection({lastNote->pages[0]->id}); });
     testing_support::waitFor(editor().selectedPageAction(QStringLiteral("png")), 30000);
-    EXPECT_FALSE(editor().busy);
+    EXPECT_FALSE(editor().busy());
     EXPECT_TRUE(notices().contains(EditorScreenState::kPagesExportFailed));
 }
 

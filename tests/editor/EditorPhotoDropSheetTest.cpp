@@ -56,7 +56,7 @@ TEST_F(EditorPhotoDropSheetTest, ADropUnderASheetDoesNothingAndLandsOnceItIsGone
     testing_support::waitFor(editor.photos().queueImageDrop(drop));
     EXPECT_EQ(photoCount(editor.page()), 0);
     EXPECT_TRUE(editor.undoHistory().undoEntries().isEmpty());
-    EXPECT_FALSE(editor.busy);
+    EXPECT_FALSE(editor.busy());
 
     navigator->pop();
     ASSERT_TRUE(testing_support::waitUntil([&] { return route->isCurrent(); }));

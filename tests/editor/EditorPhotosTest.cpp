@@ -112,7 +112,7 @@ TEST_F(EditorPhotosTest, APickedPhotoIsCentredSelectedAndSaved) {
     EXPECT_EQ(photo->color, state.tools().penColor());
     EXPECT_EQ(state.tools().tool(), Tool::hand);
     EXPECT_TRUE(state.selection().selectedTexts().contains(photo));
-    EXPECT_FALSE(state.busy);
+    EXPECT_FALSE(state.busy());
     // One undo step takes it away again.
     EXPECT_EQ(state.undoHistory().undoEntries().size(), 1);
 }
@@ -150,7 +150,7 @@ TEST_F(EditorPhotosTest, TheFileSelectorsPictureIsBroughtWithinItsBound) {
     waitFor(state.photos().photoMenu());
     EXPECT_EQ(platform.calls(selector).size(), 2);
     EXPECT_EQ(photoCount(state.page()), 1);
-    EXPECT_FALSE(state.busy);
+    EXPECT_FALSE(state.busy());
 }
 
 TEST_F(EditorPhotosTest, NothingPickedChangesNothing) {
@@ -158,7 +158,7 @@ TEST_F(EditorPhotosTest, NothingPickedChangesNothing) {
     pick(std::nullopt);
     waitFor(state.photos().photoMenu());
     EXPECT_EQ(photoCount(state.page()), 0);
-    EXPECT_FALSE(state.busy);
+    EXPECT_FALSE(state.busy());
     EXPECT_TRUE(notices().isEmpty());
 }
 
@@ -179,7 +179,7 @@ TEST_F(EditorPhotosTest, TheMediaLimitCountsEveryPhotoOfTheNotebook) {
     waitFor(state.photos().photo(QByteArray("x")));
     EXPECT_EQ(photoCount(state.page()), 1) << "one byte more is refused";
     EXPECT_TRUE(notices().contains(EditorPhotos::kMediaLimitReached));
-    EXPECT_FALSE(state.busy);
+    EXPECT_FALSE(state.busy());
 }
 
 TEST_F(EditorPhotosTest, AHugeOrUnreadableHeaderGivesTheFailureSentence) {
@@ -188,7 +188,7 @@ TEST_F(EditorPhotosTest, AHugeOrUnreadableHeaderGivesTheFailureSentence) {
         waitFor(state.photos().photo(bytes));
         EXPECT_EQ(photoCount(state.page()), 0);
         EXPECT_TRUE(notices().contains(EditorPhotos::kImageUnreadable));
-        EXPECT_FALSE(state.busy);
+        EXPECT_FALSE(state.busy());
         EXPECT_TRUE(state.undoHistory().undoEntries().isEmpty());
         editors.clear();
     }

@@ -111,9 +111,9 @@ TEST_F(EditorRoutingTest, FingerTapIgnoredWhileBusyOrInReadingMode) {
     open(blankNotebook());
     writeStroke(1000);
     writeStroke(1200, 400);
-    editor().busy = true;
+    editor().setBusy(true);
     fingerTap(2, 3000);
-    editor().busy = false;
+    editor().setBusy(false);
     EXPECT_EQ(page()->ink.size(), 2);
 
     // Fingers that lift in reading mode undo nothing, and later taps still work.

@@ -553,17 +553,17 @@ TEST_F(EditorStrokes, TheWritingFlagCountsStrokesErasersAndLassosButNotPans) {
         send(event(c.kind, Phase::Down, {300, 300}, ms += 1000));
         send(event(c.kind, Phase::Move, {320, 310}, ms += 8));
         EXPECT_TRUE(e.pointerRouter().contactPointer());
-        EXPECT_EQ(e.inkActivityReported, c.writes);
+        EXPECT_EQ(e.inkActivityReported(), c.writes);
         send(event(c.kind, Phase::Up, {320, 310}, ms += 8));
-        EXPECT_FALSE(e.inkActivityReported);
+        EXPECT_FALSE(e.inkActivityReported());
     }
     // A cross-page contact counts; nothing counts while the application is in the background.
     e.crossPage().setCrossPagePointerForTesting(9);
     e.syncInkActivity();
-    EXPECT_TRUE(e.inkActivityReported);
+    EXPECT_TRUE(e.inkActivityReported());
     series::SeriesAppLifecycle::instance()->simulate(series::AppLifecycleState::paused);
     e.syncInkActivity();
-    EXPECT_FALSE(e.inkActivityReported);
+    EXPECT_FALSE(e.inkActivityReported());
     series::SeriesAppLifecycle::instance()->simulate(series::AppLifecycleState::resumed);
     e.crossPage().setCrossPagePointerForTesting(std::nullopt);
     e.syncInkActivity();

@@ -292,7 +292,7 @@ TEST_F(EditorStylusTest, ADropReachesOnlyTheEditorUnderThePoint) {
     EXPECT_NEAR(photo->height / photo->width, 0.5, 1e-9);
     EXPECT_EQ(right.tools().tool(), Tool::hand);
     EXPECT_EQ(right.undoHistory().undoEntries().size(), 1);
-    EXPECT_FALSE(right.busy);
+    EXPECT_FALSE(right.busy());
 
     // Outside every canvas, and beside the page inside a canvas: nobody takes it.
     EXPECT_TRUE(call(QStringLiteral("imageDrop"), drop({1200, 300}, bytes)).isSuccess());
@@ -327,7 +327,7 @@ TEST_F(EditorStylusTest, RefusedDropsLeaveThePageAlone) {
         std::function<void(EditorScreenState&)> prepare;
         QByteArray bytes;
     } cases[] = {
-        {"busy", [](EditorScreenState& s) { s.busy = true; }, bytes},
+        {"busy", [](EditorScreenState& s) { s.setBusy(true); }, bytes},
         {"reading", [](EditorScreenState& s) { s.tools().setEditing(false); }, bytes},
         {"locked layer", [](EditorScreenState& s) { s.page()->drawingLayers.first().locked = true; }, bytes},
         {"empty bytes", [](EditorScreenState&) {}, QByteArray()},
@@ -353,7 +353,7 @@ TEST_F(EditorStylusTest, ADropOverTheLimitGivesTheLimitMessage) {
     EXPECT_TRUE(call(QStringLiteral("imageDrop"), drop(windowPoint(state, {400, 500}), bytes)).isSuccess());
     EXPECT_EQ(photos(state.page()), 0);
     EXPECT_TRUE(notices().contains(EditorPhotos::kMediaLimitReached));
-    EXPECT_FALSE(state.busy);
+    EXPECT_FALSE(state.busy());
 }
 
 TEST_F(EditorStylusTest, ADroppedImageTakesItsShownWidthAndStaysOnThePage) {

@@ -165,11 +165,11 @@ TEST_F(EditorToolbarTest, EveryShownCellActsAndTheCellsOfMissingFeaturesAreHidde
         EXPECT_EQ(toolbar.sizeHint(), QSize(cells * 48 + 8, 52));
         EXPECT_EQ(track().width(), cells * 48);
         if (c.pageSheet) {
-            editor().setState([&] { editor().busy = true; });
+            editor().setState([&] { editor().setBusy(true); });
             EXPECT_TRUE(track().items()[7]->isVisible()) << "busy disables the add-page cell, it stays";
             EXPECT_FALSE(track().config().itemEnabled[7]);
             EXPECT_EQ(toolbar.shownCellCount(), cells);
-            editor().setState([&] { editor().busy = false; });
+            editor().setState([&] { editor().setBusy(false); });
         }
         editor().setRecordingSessionForTesting(nullptr);
     }
@@ -304,14 +304,14 @@ TEST_F(EditorToolbarTest, TheAddPageCellIsDisabledWhileBusy) {
     EXPECT_TRUE(addPage->options().onPressed);
     EXPECT_TRUE(track().config().itemEnabled[7]);
 
-    editor().setState([&] { editor().busy = true; });
+    editor().setState([&] { editor().setBusy(true); });
     EXPECT_FALSE(addPage->options().onPressed);
     EXPECT_FALSE(track().config().itemEnabled[7]);
     EXPECT_TRUE(track().config().itemEnabled[0]) << "the tool cells stay enabled";
 
     // Not busy again: the tap ends a pending comment placement, then opens the sheet.
     editor().setState([&] {
-        editor().busy = false;
+        editor().setBusy(false);
         editor().comments().setPlacing(true);
     });
     ASSERT_TRUE(addPage->options().onPressed);
@@ -340,7 +340,7 @@ TEST_F(EditorToolbarTest, ThePhotoCellInsertsThePickedPhoto) {
     const qsizetype before = editor().page()->texts.size();
     photo->options().onPressed();
     EXPECT_EQ(picks, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(!editor().busy, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!editor().busy(), 20000);
     ASSERT_EQ(editor().page()->texts.size(), before + 1);
     const NoteTextPtr placed = editor().page()->texts.last();
     EXPECT_TRUE(placed->isPhoto());
