@@ -600,12 +600,7 @@ void EditorScreenState::contactChanged(const std::function<void()>& change) {
     // A written stroke holds the page; once it ends the viewport may settle again.
     scheduleViewportUpdate();
     Q_EMIT contactUpdated();
-    syncInkActivity();
-    if (screen_.hostedChrome)
-        afterNextFrame(this, [this] {
-            if (mounted_ && screen_.onRefreshChrome)
-                screen_.onRefreshChrome();
-        });
+    afterChange();
 }
 
 }  // namespace notes

@@ -43,7 +43,7 @@ namespace notes {
 
 namespace {
 
-constexpr double kRail = EditorScreenState::kRailWidth;
+constexpr double kRail = EditorChromeState::kRailWidth;
 
 // A full-area press target: the tap outside the rail's page selection, the busy layer.
 class PressLayer : public QWidget {
@@ -206,7 +206,7 @@ ChromeMetrics ChromeMetrics::of(const EditorScreenState& editor, const series::S
     m.leftHand = editor.leftWritingHand();
     m.railWidth = std::clamp(railWidth.value_or(editor.chromeRailWidth()), 0.0, kRail);
     m.railOpen = m.railWidth > 0;
-    const double resting = editor.chromeState().railOpen() ? kRail : 0.0;
+    const double resting = editor.chromeState().restingRailWidth();
     m.railMoving = editor.chromeState().railDragging() || m.railWidth != resting;
     m.transcriptWidth = editor.chromeState().transcriptOpen() ? std::min(0.38 * m.size.width(), 270.0) : 0.0;
     return m;

@@ -279,7 +279,8 @@ void EditorScreenState::placeLineDrawingPanel(QWidget* layer, const ChromeMetric
     const bool showPatterns = !selection_.widthSelectionInk().isEmpty() ||
                               (!selection_.hasWidthSelection() && tools_.writesInk());
     const bool recolor = selection_.hasWidthSelection() || !selection_.selectedObjects().isEmpty();
-    const bool wave = showPatterns && selectedLinePattern().mode == LineMode::wave;
+    const LineStyle pattern = showPatterns ? selectedLinePattern() : LineStyle{};
+    const bool wave = showPatterns && pattern.mode == LineMode::wave;
     const double trackHeight = m.wide ? 224 : 180;
     const double patternHeight = !showPatterns ? 0 : wave ? 386 : 226;
     const double available = std::max(m.size.height() - m.safe.top() - m.safe.bottom() - 190, 0.0);
@@ -331,7 +332,7 @@ void EditorScreenState::placeLineDrawingPanel(QWidget* layer, const ChromeMetric
     // so a drag keeps its slider.
     const std::optional<LineStyle> key = !showPatterns ? std::nullopt
                                          : wave        ? std::optional(LineStyle{.mode = LineMode::wave})
-                                                       : std::optional(selectedLinePattern());
+                                                       : std::optional(pattern);
     if (key != panel->patternsKey_ || bool(panel->patterns_) != showPatterns) {
         delete panel->patterns_;
         panel->patterns_ = showPatterns ? linePatterns(panel->content_) : nullptr;
@@ -343,7 +344,7 @@ void EditorScreenState::placeLineDrawingPanel(QWidget* layer, const ChromeMetric
         panel->patterns_->move(0, int(widthHeight + kPatternGap));
     if (panel->patterns_ && wave)
         for (QWidget* child : panel->patterns_->findChildren<QWidget*>(QStringLiteral("line-pattern-wave-spacing")))
-            static_cast<WaveSpacingSlider*>(child)->setValue(selectedLinePattern().waveLength);
+            static_cast<WaveSpacingSlider*>(child)->setValue(pattern.waveLength);
     const double contentHeight =
         widthHeight + (panel->patterns_ ? kPatternGap + panel->patterns_->height() : 0);
     panel->place(QPointF(std::round(x), std::round(top)), h, contentHeight);

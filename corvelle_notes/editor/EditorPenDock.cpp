@@ -28,11 +28,7 @@ PenDockFields EditorScreenState::penDockFields(const PenDockPlacement& placement
         self->chooseTool(pen.tool());
         self->setState([&] {
             self->leaveCommentPlacement();
-            self->tools().setPenKind(pen.penKind().value_or(self->tools().penKind()));
-            self->tools().setPenSensitivity(pen.sensitivity);
-            self->tools().setPenColor(pen.color);
-            self->tools().setPenWidth(pen.width);
-            self->tools().setLinePattern(pen.lineStyle());
+            self->tools().usePen(pen);
         });
     };
     fields.onEraserSelected = [self](EraserMode mode) {
@@ -52,11 +48,7 @@ PenDockFields EditorScreenState::penDockFields(const PenDockPlacement& placement
             return;
         self->setState([&] {
             self->leaveCommentPlacement();
-            self->tools().setPenKind(pen.penKind().value_or(self->tools().penKind()));
-            self->tools().setPenSensitivity(pen.sensitivity);
-            self->tools().setPenColor(pen.color);
-            self->tools().setPenWidth(pen.width);
-            self->tools().setLinePattern(pen.lineStyle());
+            self->tools().usePen(pen);
             self->tools().setTool(pen.tool());
         });
     };

@@ -281,6 +281,10 @@ void EditorScreenState::setState(const std::function<void()>& change) {
     ++buildCount_;
     update();
     Q_EMIT rebuilt();
+    afterChange();
+}
+
+void EditorScreenState::afterChange() {
     syncInkActivity();
     if (screen_.hostedChrome)
         afterNextFrame(this, [this] {

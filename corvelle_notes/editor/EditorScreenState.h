@@ -518,7 +518,6 @@ public:
     // (end of the pane operations)
 
     // Screen build (EditorBuild.cpp) ------------------------------------------------------
-    static constexpr double kRailWidth = EditorChromeState::kRailWidth;
     static constexpr int kRailAnimationMs = 280;
     // The canvas moves aside for an open rail only on screens wider than this.
     static constexpr double kRailInsetMinWidth = 650;
@@ -802,6 +801,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // What every change of the editor's state is followed by: the writing signal, and the
+    // workspace's chrome when it hosts the editor's.
+    void afterChange();
     bool busy_ = false;
     // Whether the workspace has this pane active (activate, deactivate).
     bool active_ = true;

@@ -39,7 +39,8 @@ double distance(QPointF a, QPointF b) { return QLineF(a, b).length(); }
 void EditorScreenState::up(series::PointerEvent& event) {
     // A pen tap on a sticky note opens it for typing and leaves no dot.
     if (const std::optional<StickyTapContact> tap = router_.takeStickyTap(event.pointer)) {
-        if (tap->tappedBy(event, *page())) {
+        // Reading mode or another tool chosen while the pen was down makes it no tap.
+        if (tools_.editing() && isPenTool() && tap->tappedBy(event, *page())) {
             router_.doubleTap().forget();
             aids_->dropAidTrace();
             shapeHold().forgetAnchor();

@@ -34,6 +34,22 @@ void EditorTools::setLaser(quint32 color, double width, double sensitivity) {
 
 LaserTrail* EditorTools::trail() const { return trailSource_ ? trailSource_() : nullptr; }
 
+void EditorTools::usePen(const SavedPen& pen) {
+    penKind_ = pen.penKind().value_or(penKind_);
+    penSensitivity_ = pen.sensitivity;
+    penColor_ = pen.color;
+    penWidth_ = pen.width;
+    linePattern_ = pen.lineStyle();
+}
+
+void EditorTools::useLastPen(const LastPen& pen) {
+    penKind_ = pen.kind;
+    penColor_ = pen.color;
+    penWidth_ = pen.width;
+    linePattern_ = pen.linePattern;
+    penSensitivity_ = pen.sensitivity;
+}
+
 void EditorTools::rememberPen() {
     if (isPenTool())
         lastPen_ = LastPen{.color = penColor_,
@@ -280,11 +296,7 @@ void EditorScreenState::pencilShortcut() {
         if (!tools_.isChosen(shortcutPen->tool()))
             return;
         setState([&] {
-            tools_.setPenKind(shortcutPen->penKind().value_or(tools_.penKind()));
-            tools_.setPenColor(shortcutPen->color);
-            tools_.setPenWidth(shortcutPen->width);
-            tools_.setLinePattern(shortcutPen->lineStyle());
-            tools_.setPenSensitivity(shortcutPen->sensitivity);
+            tools_.usePen(*shortcutPen);
         });
         appearance.selectedPen = shortcutPen->id;
         return;
@@ -296,11 +308,7 @@ void EditorScreenState::pencilShortcut() {
     if (!remembered || !tools_.isChosen(chosen))
         return;
     setState([&] {
-        tools_.setPenKind(remembered->kind);
-        tools_.setPenColor(remembered->color);
-        tools_.setPenWidth(remembered->width);
-        tools_.setLinePattern(remembered->linePattern);
-        tools_.setPenSensitivity(remembered->sensitivity);
+        tools_.useLastPen(*remembered);
     });
 }
 
@@ -319,11 +327,7 @@ void EditorScreenState::returnFromEraser() {
     if (!tools_.isChosen(pen->tool()))
         return;
     setState([&] {
-        tools_.setPenKind(pen->penKind().value_or(tools_.penKind()));
-        tools_.setPenColor(pen->color);
-        tools_.setPenWidth(pen->width);
-        tools_.setLinePattern(pen->lineStyle());
-        tools_.setPenSensitivity(pen->sensitivity);
+        tools_.usePen(*pen);
     });
 }
 

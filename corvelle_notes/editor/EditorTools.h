@@ -24,6 +24,8 @@
 
 namespace notes {
 
+struct SavedPen;
+
 // The pen in use when the user last left a pen tool.
 struct LastPen {
     quint32 color = 0;
@@ -65,6 +67,11 @@ public:
     // While a pen tool is chosen (and the laser is off), keeps the chosen pen with its line
     // pattern as the last pen; otherwise leaves the last pen as it is.
     void rememberPen();
+    // Writes with the dock's pen (its kind, where it has one, colour, width, pattern and
+    // sensitivity); the tool stays as it is.
+    void usePen(const SavedPen& pen);
+    // Writes with the pen kept when a pen tool was last left; the tool stays as it is.
+    void useLastPen(const LastPen& pen);
 
     // What the tool does.
     // A pen tool: the pen, the marker or the cover (a freehand stroke), with the laser off.

@@ -3,6 +3,8 @@
 #include "editor/EditorObservables.h"
 
 #include "corvelle_ui/canvas/CanvasHost.h"
+#include "corvelle_ui/paint/RowBands.h"
+#include "ink/PathContours.h"
 
 #include <QHash>
 #include <QPainter>
@@ -60,11 +62,8 @@ LiveInkLayer::LiveInkLayer(InkPtr ink, QSizeF pageSize, RepaintCounter* repaint)
         connection_ = QObject::connect(repaint, &RepaintCounter::changed, [this] { schedule(); });
 }
 
-LiveInkLayer::~LiveInkLayer() {
-    QObject::disconnect(connection_);
-    // The last layer of the stroke frees the recorded pictures at once.
-    cache_->reset();
-}
+// The last layer of the stroke lets go of the shared cache, which frees its pictures.
+LiveInkLayer::~LiveInkLayer() { QObject::disconnect(connection_); }
 
 void LiveInkLayer::remember() {
     const qsizetype count = cache_->geometry().points().size();
@@ -208,14 +207,10 @@ void LiveInkLayer::paintContent(QPainter& painter, double rasterScale, const QRe
         const QTransform placed = QTransform::fromScale(1 / rasterScale_, 1 / rasterScale_) *
                                   QTransform::fromTranslate(prefixArea_.left(), prefixArea_.top()) *
                                   painter.worldTransform();
-        const bool unscaled = std::abs(placed.m11() - 1) < 1e-9 && std::abs(placed.m22() - 1) < 1e-9 &&
-                              std::abs(placed.m12()) < 1e-9 && std::abs(placed.m21()) < 1e-9;
-        const QPointF offset(placed.dx(), placed.dy());
-        if (unscaled && std::abs(offset.x() - std::round(offset.x())) < 1e-6 &&
-            std::abs(offset.y() - std::round(offset.y())) < 1e-6) {
+        if (series::RowBands::wholePixels(placed)) {
             // The raster is at the device's own scale and on whole pixels: its pixels are
             // copied as they are, which the raster engine does far faster than smoothed.
-            painter.setWorldTransform(QTransform::fromTranslate(std::round(offset.x()), std::round(offset.y())));
+            painter.setWorldTransform(QTransform::fromTranslate(std::round(placed.dx()), std::round(placed.dy())));
             painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         } else {
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -232,20 +227,17 @@ void LiveInkLayer::paintTail(QPainter& painter) {
     // The raster engine works through every pixel of the device that a path covers, not
     // only those in the clip. A repaint much smaller than the tail draws the tail into an
     // image of the repaint alone (the same coverage, on whole pixels) and lays that on.
-    const QPaintDevice* device = painter.device();
-    const int type = device ? device->devType() : 0;
-    if (!painter.hasClipping() || (type != QInternal::Image && type != QInternal::Pixmap && type != QInternal::Widget)) {
+    const std::optional<QSize> pixels = rasterDevicePixels(painter);
+    if (!painter.hasClipping() || !pixels) {
         cache_->paintTail(painter, *ink_);
         return;
     }
-    const qreal ratio = device->devicePixelRatioF();
+    const qreal ratio = painter.device()->devicePixelRatioF();
     const QTransform toDevice = painter.deviceTransform();
-    // A widget measures itself in logical pixels, an image in its own.
-    const QSizeF pixels = type == QInternal::Widget ? QSizeF(device->width(), device->height()) * ratio
-                                                    : QSizeF(device->width(), device->height());
-    const QRect clip = toDevice.mapRect(painter.clipBoundingRect()).toAlignedRect() &
-                       QRect(QPoint(0, 0), pixels.toSize());
-    const QRectF tail = tailArea().isEmpty() ? strokeArea() : tailArea();
+    const QRect clip = toDevice.mapRect(painter.clipBoundingRect()).toAlignedRect() & QRect(QPoint(0, 0), *pixels);
+    QRectF tail = tailArea();
+    if (tail.isEmpty())
+        tail = strokeArea();
     const QRect reach = toDevice.mapRect(tail).toAlignedRect();
     // Setting up the image costs about as much as rasterising a few thousand pixels.
     const qint64 reachPixels = qint64(reach.width()) * reach.height();

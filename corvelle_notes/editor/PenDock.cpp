@@ -165,9 +165,7 @@ void PenDock::syncCurrent() {
                 return;
             pen.color = fields_.penColor;
             pen.width = fields_.penWidth;
-            // The stored pattern stays as it was written unless its style changed.
-            if (pen.lineStyle() != fields_.linePattern)
-                pen.pattern = lineStyleName(fields_.linePattern);
+            pen.setLineStyle(fields_.linePattern);
             return;
         }
 }

@@ -531,7 +531,7 @@ void PenSettingsCard::buildPenCard(const QString& id) {
         layout_->addWidget(waveLabel);
         auto* wave = slider(8, 100, start.lineStyle().waveLength, 1.0,
                             [change](double v) {
-                                change([v](SavedPen& p) { p.pattern = lineStyleName(waveLineStyle(v)); });
+                                change([v](SavedPen& p) { p.setLineStyle(waveLineStyle(v)); });
                             },
                             column_);
         wave->setObjectName(QStringLiteral("pen-wave-slider"));
@@ -555,11 +555,7 @@ void PenSettingsCard::buildPenCard(const QString& id) {
         tileButtons.append(tile);
         connect(tile, &QAbstractButton::clicked, this, [change, tile] {
             const LineStyle pattern = tile->tile().pattern;
-            // The stored pattern stays as it was written while its style is the tile's.
-            change([pattern](SavedPen& p) {
-                if (p.lineStyle() != pattern)
-                    p.pattern = lineStyleName(pattern);
-            });
+            change([pattern](SavedPen& p) { p.setLineStyle(pattern); });
         });
     }
     layout_->addWidget(tiles);

@@ -74,6 +74,12 @@ struct SavedPen {
     std::optional<PenKind> penKind() const { return dockPenKind(kind); }
     // How the pen's stored pattern lays out its line.
     LineStyle lineStyle() const { return lineStyleOf(pattern); }
+    // Draws the pen's line in `style`: the stored pattern stays as it was written while its
+    // style is `style` already.
+    void setLineStyle(const LineStyle& style) {
+        if (lineStyle() != style)
+            pattern = lineStyleName(style);
+    }
     // The editor tool a pen of this kind writes with: marker, cover or pen.
     Tool tool() const { return toolFor(kind); }
     // Takes the red, green and blue of `rgb` and keeps this pen's opacity.

@@ -346,17 +346,13 @@ bool LiveInkCache::localTail() const {
 qsizetype LiveInkCache::firstReachingPoint(const QPainter& canvas, qsizetype from, qsizetype to) const {
     // Only raster devices: their pixels are all a paint can touch.
     const QList<QPointF>& points = geometry_.points();
-    const QPaintDevice* device = canvas.device();
-    if (from < 0 || from >= to || to >= points.size() || !device ||
-        (device->devType() != QInternal::Image && device->devType() != QInternal::Pixmap &&
-         device->devType() != QInternal::Widget))
+    const std::optional<QSize> pixels = rasterDevicePixels(canvas);
+    if (from < 0 || from >= to || to >= points.size() || !pixels)
         return from;
     const QTransform toDevice = canvas.deviceTransform();
     if (!toDevice.isInvertible())
         return from;
-    // The device's pixels (a widget measures itself in logical pixels).
-    const double ratio = device->devType() == QInternal::Widget ? device->devicePixelRatio() : 1.0;
-    QRectF visible = toDevice.inverted().mapRect(QRectF(0, 0, device->width() * ratio, device->height() * ratio));
+    QRectF visible = toDevice.inverted().mapRect(QRectF(QPointF(0, 0), QSizeF(*pixels)));
     if (canvas.hasClipping())
         visible &= canvas.clipBoundingRect();
     if (visible.isEmpty())

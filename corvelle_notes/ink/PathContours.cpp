@@ -17,6 +17,21 @@ double outlineTolerance(const QPainter& canvas) {
     return pixels / scale;
 }
 
+std::optional<QSize> rasterDevicePixels(const QPainter& canvas) {
+    const QPaintDevice* device = canvas.device();
+    if (!device)
+        return std::nullopt;
+    switch (device->devType()) {
+    case QInternal::Image:
+    case QInternal::Pixmap:
+        return QSize(device->width(), device->height());
+    case QInternal::Widget:
+        return (QSizeF(device->width(), device->height()) * device->devicePixelRatioF()).toSize();
+    default:
+        return std::nullopt;
+    }
+}
+
 void addEllipsePolygon(QPainterPath& path, QPointF center, QPointF a, QPointF b, double tolerance) {
     // Corners for the longer semi-axis: each chord departs from the arc by at most
     // radius x (1 - cos(pi / n)).

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QPainterPath>
+#include <QSize>
 #include <QPointF>
 #include <QPolygonF>
 #include <algorithm>
 #include <array>
+#include <optional>
 
 class QPainter;
 
@@ -22,6 +24,11 @@ namespace notes {
 // How far (page units) an outline may stray from its curves on this canvas: a tenth of
 // a device pixel, and finer on a recording that may be replayed enlarged.
 double outlineTolerance(const QPainter& canvas);
+
+// The size in device pixels of the canvas's raster device (an image, a pixmap or a widget,
+// which measures itself in logical pixels), whose pixels are all a paint can touch; none
+// for any other device.
+std::optional<QSize> rasterDevicePixels(const QPainter& canvas);
 
 // The ellipse through center + a, center + b, center - a, center - b, in that order (a
 // to b is clockwise on the page when b is a turned by +90 degrees), as a polygon whose

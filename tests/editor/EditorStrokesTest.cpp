@@ -495,6 +495,13 @@ TEST_F(EditorStrokes, APenTapOnAStickyNoteOpensItWithoutADot) {
     stroke(Kind::Stylus, {QPointF(205, 205)}, 5000, 40);
     EXPECT_FALSE(e.textEdit().editedText());
     EXPECT_EQ(page()->ink.size(), 1);
+
+    // Another tool chosen while the pen is down makes the lift no tap.
+    note->angle = 0;
+    send(event(Kind::Stylus, Phase::Down, {250, 250}, 7000));
+    e.tools().setTool(Tool::select);
+    send(event(Kind::Stylus, Phase::Up, {250, 250}, 7040));
+    EXPECT_FALSE(e.textEdit().editedText());
 }
 
 TEST_F(EditorStrokes, AFingerPanScribblesStrokesOutWhenAllowed) {

@@ -26,6 +26,20 @@ struct Samples {
     QList<QPointF> nibs;
 };
 
+// Figure-of-eight loops drifting right from `origin`, crossing back over themselves, with
+// changing pressure.
+Samples crossingLoops(int count, QPointF origin, QPointF amplitude) {
+    Samples s;
+    for (int i = 0; i < count; ++i) {
+        const double t = i * 0.11;
+        s.points.append(QPointF(origin.x() + amplitude.x() * std::sin(t) + i * 0.6,
+                                origin.y() + amplitude.y() * std::sin(2 * t)));
+        s.pressures.append(0.7 + 0.5 * std::sin(i * 0.3));
+        s.nibs.append(QPointF());
+    }
+    return s;
+}
+
 Samples wanderingSamples(int count) {
     Samples s;
     for (int i = 0; i < count; ++i) {
@@ -530,13 +544,7 @@ TEST(LiveInkCache, ClippedTailMatchesTheWholeTailInsideTheClip) {
         {"pen at 2.5, everything", u"pen"_qs, 2.5, QRect(0, 0, 420, 400)},
     };
     // Loops that cross back over the tail, with changing pressure.
-    Samples s;
-    for (int i = 0; i < 60; ++i) {
-        const double t = i * 0.11;
-        s.points.append(QPointF(110 + 60 * std::sin(t) + i * 0.6, 80 + 45 * std::sin(2 * t)));
-        s.pressures.append(0.7 + 0.5 * std::sin(i * 0.3));
-        s.nibs.append(QPointF());
-    }
+    const Samples s = crossingLoops(60, QPointF(110, 80), QPointF(60, 45));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LiveInkCache cache;
@@ -564,13 +572,7 @@ TEST(LiveInkCache, ClippedTailMatchesTheWholeTailInsideTheClip) {
 // canvas) share the tail's outline, built as finely as the finer one asks; each shows
 // inside its clip what the whole tail shows at its scale.
 TEST(LiveInkCache, PaintersOfTheSamePointsShareTheTailOutline) {
-    Samples s;
-    for (int i = 0; i < 50; ++i) {
-        const double t = i * 0.11;
-        s.points.append(QPointF(60 + 40 * std::sin(t) + i * 0.6, 70 + 30 * std::sin(2 * t)));
-        s.pressures.append(0.7 + 0.5 * std::sin(i * 0.3));
-        s.nibs.append(QPointF());
-    }
+    const Samples s = crossingLoops(50, QPointF(60, 70), QPointF(40, 30));
     LiveInkCache cache;
     auto ink = makeInk({.penStyle = u"ballpoint"_qs, .width = 4});
     writeInto(cache, *ink, s);
