@@ -197,6 +197,10 @@ protected:
 TEST_F(LibraryNoteOperationsTest, AChangeWhileCoveredRebuildsOnceThePageAboveIsGone) {
     seed(QStringLiteral("seen"));
     LibraryScreenState& state = start();
+    // A card whose cover has no stored preview reads its notebook's body, and that read's
+    // notice may come late on a busy machine: every body is read here, before the counts.
+    for (const NotebookPtr& notebook : library->notebooks())
+        testing_support::waitFor(library->ensureLoaded(notebook));
     {
         // What the start still brings (the catalogue's and its activity's late notices, on a
         // busy machine) lands first: the counts below are of the covered change alone.
