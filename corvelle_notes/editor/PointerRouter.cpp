@@ -36,6 +36,19 @@ PenTime timeOf(const series::PointerEvent& event) { return PenTime(event.timesta
 
 }  // namespace
 
+// A member of the router's arena: the page contact or the view gestures. The one that wins
+// a pointer becomes its owner.
+class PointerRouter::OwnerEntry final : public series::ArenaMember {
+public:
+    OwnerEntry(QHash<qint64, PointerOwner>& owners, PointerOwner owner) : owners_(owners), owner_(owner) {}
+    void acceptGesture(qint64 pointer) override { owners_.insert(pointer, owner_); }
+    void rejectGesture(qint64) override {}
+
+private:
+    QHash<qint64, PointerOwner>& owners_;
+    PointerOwner owner_;
+};
+
 PointerRouter::PointerRouter(EditorScreenState& editor)
     : editor_(editor),
       view_(ViewGesturesView{
@@ -54,7 +67,9 @@ PointerRouter::PointerRouter(EditorScreenState& editor)
                                   .height = double(canvas->height()),
                                   .top = double(canvas->mapTo(canvas->window(), QPoint(0, 0)).y())};
           },
-      }) {}
+      }),
+      pageEntry_(std::make_unique<OwnerEntry>(owners_, PointerOwner::pageContact)),
+      viewEntry_(std::make_unique<OwnerEntry>(owners_, PointerOwner::viewGestures)) {}
 
 PointerRouter::~PointerRouter() = default;
 
@@ -130,6 +145,7 @@ void PointerRouter::prioritizeWritingStylus(const series::PointerEvent& event) {
         contactPointer_.reset();
         pointerPositions_.clear();
         touchPointers_.clear();
+        owners_.clear();
         view_.dropFingers();
         editor_.undoHistory().restoreMark(EditorHistory::Mark::firstTouch);
         editor_.undoHistory().clearMark(EditorHistory::Mark::firstTouch);
@@ -137,10 +153,12 @@ void PointerRouter::prioritizeWritingStylus(const series::PointerEvent& event) {
 
     // The stylus is the only pointer that counts from now on.
     for (auto it = pointerPositions_.begin(); it != pointerPositions_.end();) {
-        if (it.key() == event.pointer)
+        if (it.key() == event.pointer) {
             ++it;
-        else
+        } else {
+            owners_.remove(it.key());
             it = pointerPositions_.erase(it);
+        }
     }
     touchPointers_.clear();
     view_.stylusAlone();
@@ -179,6 +197,7 @@ void PointerRouter::finishInterruptedStylus() {
 void PointerRouter::forgetPointers() {
     pointerPositions_.clear();
     touchPointers_.clear();
+    owners_.clear();
     view_.forgetPointers();
     controlPointers_.clear();
     // An aid keeps where it was moved to.
@@ -195,10 +214,55 @@ void PointerRouter::forgetPointers() {
 }
 
 void PointerRouter::resetTouchTracking() {
-    for (const qint64 pointer : std::as_const(touchPointers_))
+    for (const qint64 pointer : std::as_const(touchPointers_)) {
         pointerPositions_.remove(pointer);
+        owners_.remove(pointer);
+    }
     touchPointers_.clear();
     view_.resetTouchTracking();
+}
+
+// --- who owns a pointer ---------------------------------------------------------------------------
+
+std::optional<PointerOwner> PointerRouter::ownerOf(qint64 pointer) const {
+    const auto found = owners_.constFind(pointer);
+    if (found == owners_.cend() || !pointerPositions_.contains(pointer))
+        return std::nullopt;
+    return *found;
+}
+
+void PointerRouter::decideOwner(const series::PointerEvent& event) {
+    const qint64 pointer = event.pointer;
+    owners_.remove(pointer);
+    // A pinch under way takes every pointer that joins it (the router's own decision, as
+    // the pinch's start below).
+    if (view_.pinching()) {
+        owners_.insert(pointer, PointerOwner::viewGestures);
+        return;
+    }
+    arena_.add(pointer, pageEntry_.get());
+    arena_.add(pointer, viewEntry_.get());
+    // The page contact claims the pointer when its down started a contact that holds it:
+    // on the page (the pan contact is the view gestures') or on a neighbouring page.
+    const bool held = contactPointer_ == pointer && !view_.panning();
+    if (held || editor_.crossPage().neighbourPointer() == pointer)
+        arena_.resolve(pointer, pageEntry_.get(), series::GestureDisposition::Accepted);
+    else
+        arena_.resolve(pointer, pageEntry_.get(), series::GestureDisposition::Rejected);
+    // The view gestures take fingers and the pan contact's pointer; a pen or a mouse that
+    // does not pan moves no view.
+    const bool pans = contactPointer_ == pointer && view_.panning();
+    if (!isTouch(event) && !pans)
+        arena_.resolve(pointer, viewEntry_.get(), series::GestureDisposition::Rejected);
+    arena_.close(pointer);
+}
+
+bool PointerRouter::viewOwns(qint64 pointer) const {
+    const std::optional<PointerOwner> owner = ownerOf(pointer);
+    // A pointer that the page contact let go of while it is down falls to the view
+    // gestures, as it did before any owner was kept: the arena has no way back for a
+    // decided pointer, so the router keeps this decision.
+    return owner == PointerOwner::viewGestures || (owner == PointerOwner::pageContact && contactPointer_ != pointer);
 }
 
 // --- the pan contact ---------------------------------------------------------------------------
@@ -430,19 +494,29 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
     pointerPositions_.insert(event.pointer, event.position);
     if (isTouch(event))
         touchPointers_.insert(event.pointer);
+    // Its owner is decided once, here.
+    decideOwner(event);
 
+    // Three fingers and two pointers hand every pointer to the view gestures: an arena
+    // decides a pointer once, at its own down, and has no way to take a decided pointer
+    // from its owner, so the router keeps this decision (and takes back what the page
+    // contact did).
     if (touchPointers_.size() == 3) {
         // Three fingers: a swipe may follow; no contact goes on.
         QPointF centroid;
         for (const QPointF& position : std::as_const(pointerPositions_))
             centroid += position / double(pointerPositions_.size());
         view_.beginSwipe(centroid);
+        for (const qint64 pointer : pointerPositions_.keys())
+            owners_.insert(pointer, PointerOwner::viewGestures);
         editor.dropLiveInk();
         contactPointer_.reset();
         view_.dropPan();
         editor.syncInkActivity(true);
     } else if (pointerPositions_.size() == 2) {
         // Two pointers pinch; what the first one wrote is taken back.
+        for (const qint64 pointer : pointerPositions_.keys())
+            owners_.insert(pointer, PointerOwner::viewGestures);
         editor.shapeHold().forgetAnchor();
         if (canvas)
             canvas->forgetCoverPointer();
@@ -501,7 +575,7 @@ void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
     if (found == pointerPositions_.end())
         return;
     *found = event.position;
-    if (view_.swiping())
+    if (view_.swiping() || !viewOwns(event.pointer))
         return;
 
     // One finger moves the view when it may not write.
@@ -574,6 +648,7 @@ void PointerRouter::end(series::PointerEvent& event, PagePointer* page) {
     // The pointer is no longer accepted.
     touchPointers_.remove(event.pointer);
     pointerPositions_.remove(event.pointer);
+    owners_.remove(event.pointer);
 
     // The last pointer settles or flings the view.
     if (pointerPositions_.isEmpty()) {

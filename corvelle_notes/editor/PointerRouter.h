@@ -9,6 +9,16 @@
 // fling, the three-finger swipe, the pull that adds a page, whether a double tap zooms) to
 // its view gestures, and keeps the finger taps that undo and redo.
 //
+// Who owns an accepted pointer, the page contact or the view gestures, is decided at its
+// pointer-down in a gesture arena of the router's own (apart from the pointer stream's,
+// where the canvas's tap, double-tap and long-press recognisers compete for the same
+// pointer): both join, the page contact claims a pointer it took, the view gestures leave
+// a pen they do not pan with, and a lone member wins at once. The view gestures then follow
+// only the moves of their own pointers. A second pointer (a pinch) or a third finger (a
+// swipe) hands every pointer down to the view gestures and takes back what the page
+// contact did: an arena decides a pointer once and cannot take it from its owner, so that
+// decision stays the router's.
+//
 // Everything runs on the UI thread.
 
 #include "editor/DoubleTapAnchor.h"
@@ -18,6 +28,7 @@
 #include "ink/PenTime.h"
 #include "model/Ink.h"
 
+#include "corvelle_ui/gestures/GestureArena.h"
 #include "corvelle_ui/input/PointerEvent.h"
 
 #include <QHash>
@@ -42,6 +53,9 @@ struct PagePointer {
     series::PointerEvent event;
     double laidOutWidth = 0;
 };
+
+// The owner of an accepted pointer.
+enum class PointerOwner { pageContact, viewGestures };
 
 class PointerRouter {
 public:
@@ -68,6 +82,10 @@ public:
     // What fingers do to the view.
     ViewGestures& viewGestures() { return view_; }
     const ViewGestures& viewGestures() const { return view_; }
+    // The owner of an accepted pointer, as its pointer-down decided (a pinch or a
+    // three-finger swipe hands every pointer to the view gestures); none for a pointer that
+    // is not accepted or that neither took.
+    std::optional<PointerOwner> ownerOf(qint64 pointer) const;
 
     // The pointer of the contact on the page, from its pointer-down until the contact ends:
     // while it is set a contact is on and the rest of the editor waits for it.
@@ -177,6 +195,11 @@ private:
     // one, belongs to the aid contact until it lifts.
     bool startAidContact(const series::PointerEvent& event);
     bool followAidContact(const series::PointerEvent& event);
+    // The arena of an accepted pointer's down decides its owner.
+    void decideOwner(const series::PointerEvent& event);
+    // The pointer's moves go to the view gestures.
+    bool viewOwns(qint64 pointer) const;
+    class OwnerEntry;
 
     EditorScreenState& editor_;
     QHash<qint64, QPointF> pointerPositions_;
@@ -193,6 +216,10 @@ private:
     std::optional<qint64> stylusPointer_;
     std::optional<PenTime> stylusLiftTime_;
     ViewGestures view_;
+    QHash<qint64, PointerOwner> owners_;
+    series::GestureArena arena_;
+    std::unique_ptr<OwnerEntry> pageEntry_;
+    std::unique_ptr<OwnerEntry> viewEntry_;
     std::unique_ptr<HistoryTapTracker> historyTaps_;  // made with the first pointer
     Judgements judgements_;
     QHash<qint64, std::shared_ptr<SelectionTransformContact>> selectionContacts_;

@@ -290,6 +290,55 @@ TEST_F(EditorRoutingTest, OneFingerPansWhenItMayNotWrite) {
     EXPECT_TRUE(page()->ink.isEmpty());
 }
 
+TEST_F(EditorRoutingTest, EachAcceptedPointerGetsItsOwnerAtItsDown) {
+    open(blankNotebook());
+    struct Case {
+        const char* name;
+        Kind kind;
+        Tool tool;
+        bool editing;
+        std::optional<PointerOwner> owner;
+    };
+    const Case cases[] = {
+        {"a pen contact", Kind::Stylus, Tool::pen, true, PointerOwner::pageContact},
+        {"a finger that writes", Kind::Touch, Tool::pen, true, PointerOwner::pageContact},
+        {"a finger pan of the hand tool", Kind::Touch, Tool::hand, true, PointerOwner::viewGestures},
+        {"a stylus pan of the hand tool", Kind::Stylus, Tool::hand, true, PointerOwner::viewGestures},
+        {"a finger in reading mode", Kind::Touch, Tool::pen, false, PointerOwner::viewGestures},
+        {"a stylus in reading mode", Kind::Stylus, Tool::pen, false, std::nullopt},
+    };
+    double ms = 1000;
+    for (const Case& c : cases) {
+        editor().chooseTool(c.tool);
+        editor().tools().setEditing(c.editing);
+        route(event(c.kind, Phase::Down, QPointF(400, 500), ms, 10));
+        EXPECT_EQ(router().ownerOf(10), c.owner) << c.name;
+        route(event(c.kind, Phase::Up, QPointF(400, 500), ms + 50, 10));
+        EXPECT_FALSE(router().ownerOf(10)) << c.name;
+        ms += 1000;
+    }
+    editor().tools().setEditing(true);
+    editor().chooseTool(Tool::pen);
+    const qsizetype strokes = page()->ink.size();
+
+    // A second finger starts a pinch: both fingers are the view gestures' and the first
+    // finger's contact is taken back.
+    finger(Phase::Down, QPointF(300, 500), ms, 20);
+    ASSERT_EQ(router().ownerOf(20), PointerOwner::pageContact);
+    ASSERT_TRUE(editor().pointerRouter().contactPointer());
+    finger(Phase::Down, QPointF(500, 500), ms + 20, 21);
+    EXPECT_EQ(router().ownerOf(20), PointerOwner::viewGestures);
+    EXPECT_EQ(router().ownerOf(21), PointerOwner::viewGestures);
+    EXPECT_FALSE(editor().pointerRouter().contactPointer());
+    EXPECT_FALSE(editor().liveInk());
+    finger(Phase::Move, QPointF(200, 500), ms + 60, 20);
+    finger(Phase::Move, QPointF(600, 500), ms + 80, 21);
+    finger(Phase::Up, QPointF(200, 500), ms + 200, 20);
+    finger(Phase::Up, QPointF(600, 500), ms + 220, 21);
+    EXPECT_EQ(page()->ink.size(), strokes);
+    EXPECT_FALSE(router().ownerOf(20));
+}
+
 TEST_F(EditorRoutingTest, RestoreTapInkTakesBackTheTapsOfADoubleTap) {
     open(blankNotebook());
     writeStroke(1000);
