@@ -264,7 +264,7 @@ TEST_F(EditorZoomWindowTest, StripAndCanvasDrawTheStrokeThroughOneCacheDroppedAt
             repaint(canvas(), onCanvasShown);
         }
         ASSERT_GE(onStrip->cache().pictures().size(), 2);
-        // The strip keeps its stroke in a raster of its own: drawn again whole.
+        // Drawn again whole, each shows what its repaints after every sample left.
         onStrip->markNeedsPaint();
         EXPECT_EQ(differingPixels(onStripShown, shown(*strip)), 0);
         EXPECT_EQ(differingPixels(onCanvasShown, shown(canvas())), 0);
