@@ -208,6 +208,17 @@ void WritingFocusPainter::paint(QPainter& painter, const series::CanvasPaintCont
         const double inset = 4 + 1 + fringe;
         if (region_.adjusted(inset, inset, -inset, -inset).contains(clip)) {
             painter.save();
+            if (painter.hasClipping()) {
+                // Every pixel the painter's clip lets through lies wholly inside the fill: a
+                // plain fill of whole pixels around the clip lays down the colour the
+                // antialiased fill of the region does there, without tracing its edges.
+                const QRect around = painter.worldTransform().mapRect(context.localClip).toAlignedRect();
+                painter.resetTransform();
+                painter.setRenderHint(QPainter::Antialiasing, false);
+                painter.fillRect(around.adjusted(-1, -1, 1, 1), fill);
+                painter.restore();
+                return;
+            }
             painter.setRenderHint(QPainter::Antialiasing, true);
             painter.setTransform(toBox, true);
             painter.fillRect(region_, fill);

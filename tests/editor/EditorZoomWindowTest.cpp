@@ -53,7 +53,8 @@ TEST(WritingFocusPainter, APartialRepaintMatchesTheWholeFrame) {
     const QSizeF box(400, 566);
     WritingFocusPainter frame;
     frame.set(QRectF(40, 100, 232, 64), page, box, QColor(0x3d, 0x6f, 0xe0));
-    const auto paint = [&](const QRect& clip) {
+    // The box may lie on the device at a fraction of a pixel.
+    const auto paint = [&](const QRect& clip, QPointF offset) {
         QImage image(box.toSize(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
         QPainter painter(&image);
@@ -61,18 +62,21 @@ TEST(WritingFocusPainter, APartialRepaintMatchesTheWholeFrame) {
         context.deviceScale = 1;
         if (!clip.isNull()) {
             painter.setClipRect(clip);
-            context.localClip = QRectF(clip);
+            context.localClip = QRectF(clip).translated(-offset);
         }
+        painter.translate(offset);
         frame.paint(painter, context);
         painter.end();
         return image;
     };
-    const QImage whole = paint(QRect());
     const QRect cases[] = {QRect(60, 60, 30, 12), QRect(15, 45, 30, 20), QRect(18, 48, 6, 6),
                            QRect(200, 300, 40, 40), QRect(0, 0, 400, 566)};
-    for (const QRect& clip : cases) {
-        SCOPED_TRACE(clip.x());
-        EXPECT_EQ(paint(clip).copy(clip), whole.copy(clip));
+    for (const QPointF offset : {QPointF(0, 0), QPointF(0.37, 0.61)}) {
+        const QImage whole = paint(QRect(), offset);
+        for (const QRect& clip : cases) {
+            SCOPED_TRACE(clip.x() + offset.x());
+            EXPECT_EQ(paint(clip, offset).copy(clip), whole.copy(clip));
+        }
     }
 }
 
@@ -264,7 +268,7 @@ TEST_F(EditorZoomWindowTest, StripAndCanvasDrawTheStrokeThroughOneCacheDroppedAt
             repaint(canvas(), onCanvasShown);
         }
         ASSERT_GE(onStrip->cache().pictures().size(), 2);
-        // The strip keeps its stroke in a raster of its own: drawn again whole.
+        // Drawn again whole, each shows what its repaints after every sample left.
         onStrip->markNeedsPaint();
         EXPECT_EQ(differingPixels(onStripShown, shown(*strip)), 0);
         EXPECT_EQ(differingPixels(onCanvasShown, shown(canvas())), 0);
