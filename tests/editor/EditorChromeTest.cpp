@@ -260,6 +260,12 @@ TEST_F(EditorChromeTest, PenDownsAndUpsRepaintAndPlaceNoChromeThatShowsNothingOf
     EXPECT_EQ(switched, 40) << "the header's input switches follow every pen-down and pen-up";
     editor.setState();
     EXPECT_EQ(dock->geometry(), dockPlace) << "a rebuild places it";
+
+    // A pen changed without a rebuild shows in the dock from the next pen-down on.
+    editor.tools().setPenWidth(7);
+    send(event(Kind::Stylus, Phase::Down, QPointF(300, 800), 20000));
+    EXPECT_DOUBLE_EQ(qobject_cast<PenDock*>(dock)->fields().penWidth, 7);
+    send(event(Kind::Stylus, Phase::Up, QPointF(400, 800), 20100));
 }
 
 TEST_F(EditorChromeTest, TheRailAndItsHandleSlideWithTheWidthAndMirrorForALeftHand) {
