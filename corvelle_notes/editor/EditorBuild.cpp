@@ -600,7 +600,9 @@ void EditorScreenState::contactChanged(const std::function<void()>& change) {
     // A written stroke holds the page; once it ends the viewport may settle again.
     scheduleViewportUpdate();
     Q_EMIT contactUpdated();
-    afterChange();
+    // The writing signal; a workspace that hosts the chrome has nothing to refresh: the
+    // chrome brings its contact part up to date by itself.
+    syncInkActivity();
 }
 
 }  // namespace notes

@@ -268,6 +268,27 @@ TEST_F(EditorChromeTest, PenDownsAndUpsRepaintAndPlaceNoChromeThatShowsNothingOf
     send(event(Kind::Stylus, Phase::Up, QPointF(400, 800), 20100));
 }
 
+TEST_F(EditorChromeTest, PenDownsAndUpsLeaveAHostingWorkspacesChromeAlone) {
+    int refreshes = 0;
+    EditorScreenState& editor =
+        openSized(QSize(1000, 700), EditorScreen{.onRefreshChrome = [&] { ++refreshes; }, .hostedChrome = true});
+    editor.setState();
+    // The first stroke's unsaved change rebuilds once (the save queue's own mark). Only
+    // posted events run from here on (the next frame among them), no timer.
+    stroke(Kind::Stylus, line(QPointF(300, 200), QPointF(500, 200)), 500);
+    QCoreApplication::sendPostedEvents();
+    refreshes = 0;
+    for (int i = 0; i < 5; ++i) {
+        stroke(Kind::Stylus, line(QPointF(300, 300 + 20 * i), QPointF(500, 300 + 20 * i)), 1000 + 500 * i);
+        QCoreApplication::sendPostedEvents();
+    }
+    ASSERT_EQ(page()->ink.size(), 6);
+    EXPECT_EQ(refreshes, 0);
+    editor.setState();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(refreshes, 1) << "a rebuild refreshes it after the next frame";
+}
+
 TEST_F(EditorChromeTest, TheRailAndItsHandleSlideWithTheWidthAndMirrorForALeftHand) {
     for (const bool left : {false, true}) {
         NotesAppearance::instance().handedness = left ? QStringLiteral("left") : QStringLiteral("right");
