@@ -1,0 +1,45 @@
+#include "editor/EditorViews.h"
+
+#include "editor/EditorScreenState.h"
+#include "editor/PageCanvas.h"
+
+namespace notes {
+
+LaserContactView laserContactView(EditorScreenState& editor) {
+    return LaserContactView{
+        .tools = editor.tools(),
+        .lastContactEvent = [&editor]() -> const std::optional<series::PointerEvent>& {
+            return editor.pointerRouter().lastContactEvent();
+        },
+        .pageScale = [&editor] {
+            const PageCanvas* canvas = editor.canvas();
+            return canvas ? canvas->layout().pageScale : 1.0;
+        }};
+}
+
+WritingZoomView writingZoomView(EditorScreenState& editor) {
+    return WritingZoomView{
+        .host = editor,
+        .document = editor.document(),
+        .tools = editor.tools(),
+        .router = editor.pointerRouter(),
+        .saves = editor.saves(),
+        .liveRepaint = [&editor] { return editor.liveRepaint(); },
+        .change = [&editor](const std::function<void()>& change) { editor.setState(change); },
+        .notice = [&editor](const QString& text) { editor.notice(text); },
+        .aidContactActive = [&editor] { return editor.aidContactActive(); },
+        .busy = [&editor] { return editor.busy(); },
+        .audioReview = [&editor] { return editor.chromeState().audioReview(); },
+        .stylusOnly = [&editor] { return editor.stylusOnly(); },
+        .leftHanded = [&editor] { return editor.leftWritingHand(); },
+        .widthPressure = [&editor](const series::PointerEvent& event) { return editor.eventPressure(event); },
+        .nib = [&editor](const series::PointerEvent& event) { return editor.eventNib(event); },
+        .checkpointInk = [&editor] { editor.checkpointInk(); },
+        .addInk = [&editor](const InkPtr& ink) { editor.addInk(ink); },
+        .finishInkCheckpoint = [&editor](bool cancel) { editor.finishInkCheckpoint(cancel); },
+        .persistLater = [&editor] { editor.persist(EditorScreenState::PersistOptions{.defer = true}); },
+        .recording = [&editor] { return editor.recordingSession(); },
+        .handwriting = [&editor] { return editor.autoHandwritingQueue(); }};
+}
+
+}  // namespace notes
