@@ -22,8 +22,12 @@ WritingZoomView writingZoomView(EditorScreenState& editor) {
         .host = editor,
         .document = editor.document(),
         .tools = editor.tools(),
-        .router = editor.pointerRouter(),
-        .saves = editor.saves(),
+        .pointersDown = [&editor] {
+            const PointerRouter& router = editor.pointerRouter();
+            return router.contactPointer() || !router.pointerPositions().isEmpty();
+        },
+        .rejectPalm = [&editor](const series::PointerEvent& event) { return editor.pointerRouter().rejectPalm(event); },
+        .saveRevision = [&editor] { return editor.saves().saveRevision(); },
         .liveRepaint = [&editor] { return editor.liveRepaint(); },
         .change = [&editor](const std::function<void()>& change) { editor.setState(change); },
         .notice = [&editor](const QString& text) { editor.notice(text); },

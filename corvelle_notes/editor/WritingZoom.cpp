@@ -7,8 +7,6 @@
 #include "editor/EditorRecording.h"
 #include "editor/EditorTools.h"
 #include "editor/PenKind.h"
-#include "editor/PointerRouter.h"
-#include "editor/SaveQueue.h"
 #include "editor/WritingZoomWindow.h"
 
 #include <QPainter>
@@ -54,8 +52,8 @@ void WritingZoom::moveRegion(const QRectF& region) {
 void WritingZoom::down(const series::PointerEvent& event, QPointF point) {
     const WritingZoomView& e = view_;
     const NotePagePtr page = e.document.page();
-    if (writing() || e.router.contactPointer() || e.aidContactActive() || !e.router.pointerPositions().isEmpty() ||
-        e.busy() || e.audioReview() || !page->canWrite() || e.router.rejectPalm(event) ||
+    if (writing() || e.pointersDown() || e.aidContactActive() || e.busy() || e.audioReview() || !page->canWrite() ||
+        e.rejectPalm(event) ||
         (event.kind == series::PointerKind::Touch && e.stylusOnly()))
         return;
     if (!e.tools.writesFreehand()) {
@@ -155,7 +153,7 @@ void WritingZoom::place() {
     }
     WritingZoomWindowContent content;
     content.page = e.document.page();
-    content.revision = e.saves.saveRevision();
+    content.revision = e.saveRevision();
     content.region = region();
     content.live = zoomPaneInk_;
     content.repaint = e.liveRepaint();

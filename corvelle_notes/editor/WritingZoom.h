@@ -32,22 +32,23 @@ class EditorDocument;
 class EditorHandwriting;
 class EditorRecording;
 class EditorTools;
-class PointerRouter;
 class RepaintCounter;
-class SaveQueue;
 
 // What the writing zoom reaches: the widget its window floats over (the window's parent,
 // whose size and safe insets place it), the current page and its background document, the
-// tools it writes with, the router (the page's contact, the pointers down, palm rejection),
-// the saved revision and the live layer the window paints from, and what the editor does
-// for a stroke: its undo record, the ink, the deferred save, the recording and the
-// handwriting conversion.
+// tools it writes with, what the router knows of the other pointers, the saved revision and
+// the live layer the window paints from, and what the editor does for a stroke: its undo
+// record, the ink, the deferred save, the recording and the handwriting conversion.
 struct WritingZoomView {
     QWidget& host;
     const EditorDocument& document;
     const EditorTools& tools;
-    PointerRouter& router;
-    const SaveQueue& saves;
+    // A contact on the page, or any pointer down on the canvas.
+    std::function<bool()> pointersDown;
+    // Whether the router rejects the sample as a palm.
+    std::function<bool(const series::PointerEvent&)> rejectPalm;
+    // The revision of the pages' saves, which the window's picture follows.
+    std::function<qint64()> saveRevision;
     // The live layer's repaint counter; none once the editor is disposed.
     std::function<RepaintCounter*()> liveRepaint;
     // One state change of the editor (an empty one rebuilds).
