@@ -46,4 +46,25 @@ WritingZoomView writingZoomView(EditorScreenState& editor) {
         .handwriting = [&editor] { return editor.autoHandwritingQueue(); }};
 }
 
+EditorPhotosView photosView(EditorScreenState& editor) {
+    return EditorPhotosView{
+        .context = editor,
+        .document = editor.document(),
+        .viewport = editor.viewport(),
+        .selection = editor.selection(),
+        .tools = editor.tools(),
+        .notebook = [&editor] { return editor.note(); },
+        .canvas = [&editor] { return editor.canvas(); },
+        .mounted = [&editor] { return editor.mounted(); },
+        .busy = [&editor] { return editor.busy(); },
+        .setBusy = [&editor](bool busy) { editor.setBusy(busy); },
+        .change = [&editor](const std::function<void()>& change) { editor.setState(change); },
+        .notice = [&editor](const QString& text) { editor.notice(text); },
+        .checkpoint = [&editor] { editor.checkpoint(); },
+        .finishText = [&editor] { editor.finishText(); },
+        .persist = [&editor] { return editor.persist(); },
+        .activateContinuousPage = [&editor](int index) { editor.activateContinuousPage(index); },
+        .becomeLastActive = [&editor] { EditorScreenState::setLastActiveEditor(&editor); }};
+}
+
 }  // namespace notes

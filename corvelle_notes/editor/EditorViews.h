@@ -1,8 +1,10 @@
 #pragma once
 
-// The narrow views the editor fills for the laser's contact and the writing zoom, from its
-// components and its own calls: those two reach the editor only through what is built here.
+// The narrow views the editor fills for the laser's contact, the writing zoom and the
+// photos, from its components and its own calls: those reach the editor only through what
+// is built here.
 
+#include "editor/EditorPhotos.h"
 #include "editor/LaserContact.h"
 #include "editor/WritingZoom.h"
 
@@ -12,5 +14,6 @@ class EditorScreenState;
 
 LaserContactView laserContactView(EditorScreenState& editor);
 WritingZoomView writingZoomView(EditorScreenState& editor);
+EditorPhotosView photosView(EditorScreenState& editor);
 
 }  // namespace notes
