@@ -67,4 +67,25 @@ EditorPhotosView photosView(EditorScreenState& editor) {
         .becomeLastActive = [&editor] { EditorScreenState::setLastActiveEditor(&editor); }};
 }
 
+EditorHandwritingHooksView handwritingHooksView(EditorScreenState& editor) {
+    return EditorHandwritingHooksView{
+        .context = editor,
+        .selection = editor.selection(),
+        .mounted = [&editor] { return editor.mounted(); },
+        .busy = [&editor] { return editor.busy(); },
+        .page = [&editor] { return editor.page(); },
+        .penOnPage = [&editor] { return editor.pointerRouter().contactPointer().has_value(); },
+        .penInZoom = [&editor] { return editor.writingZoom().zoomPanePointer().has_value(); },
+        .autoHandwriting = [&editor] { return editor.autoHandwriting(); },
+        .autoHandwritingQueue = [&editor] { return editor.autoHandwritingQueue(); },
+        .settingsAnchor = [&editor]() -> QWidget* {
+            return editor.chromeState().chromeKeys().value(EditorScreenState::kHandwritingKey);
+        },
+        .change = [&editor](const std::function<void()>& change) { editor.setState(change); },
+        .notice = [&editor](const QString& text) { editor.notice(text); },
+        .checkpoint = [&editor] { editor.checkpoint(); },
+        .finishText = [&editor] { editor.finishText(); },
+        .persist = [&editor] { return editor.persist(); }};
+}
+
 }  // namespace notes

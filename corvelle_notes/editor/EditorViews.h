@@ -1,9 +1,10 @@
 #pragma once
 
-// The narrow views the editor fills for the laser's contact, the writing zoom and the
-// photos, from its components and its own calls: those reach the editor only through what
-// is built here.
+// The narrow views the editor fills for the laser's contact, the writing zoom, the photos
+// and the handwriting conversion's hooks, from its components and its own calls: those
+// reach the editor only through what is built here.
 
+#include "editor/EditorHandwritingHooks.h"
 #include "editor/EditorPhotos.h"
 #include "editor/LaserContact.h"
 #include "editor/WritingZoom.h"
@@ -15,5 +16,6 @@ class EditorScreenState;
 LaserContactView laserContactView(EditorScreenState& editor);
 WritingZoomView writingZoomView(EditorScreenState& editor);
 EditorPhotosView photosView(EditorScreenState& editor);
+EditorHandwritingHooksView handwritingHooksView(EditorScreenState& editor);
 
 }  // namespace notes
