@@ -88,4 +88,16 @@ EditorHandwritingHooksView handwritingHooksView(EditorScreenState& editor) {
         .persist = [&editor] { return editor.persist(); }};
 }
 
+EditorRecordingHooksView recordingHooksView(EditorScreenState& editor) {
+    return EditorRecordingHooksView{
+        .context = editor,
+        .chromeState = editor.chromeState(),
+        .tools = editor.tools(),
+        .mounted = [&editor] { return editor.mounted(); },
+        .recordingSession = [&editor] { return editor.recordingSession(); },
+        .autoHandwritingQueue = [&editor] { return editor.autoHandwritingQueue(); },
+        .note = [&editor] { return editor.note(); },
+        .change = [&editor](const std::function<void()>& change) { editor.setState(change); }};
+}
+
 }  // namespace notes
