@@ -53,8 +53,7 @@ void WritingZoom::down(const series::PointerEvent& event, QPointF point) {
     const WritingZoomView& e = view_;
     const NotePagePtr page = e.document.page();
     if (writing() || e.pointersDown() || e.aidContactActive() || e.busy() || e.audioReview() || !page->canWrite() ||
-        e.rejectPalm(event) ||
-        (event.kind == series::PointerKind::Touch && e.stylusOnly()))
+        e.rejectPalm(event) || (event.kind == series::PointerKind::Touch && e.stylusOnly()))
         return;
     if (!e.tools.writesFreehand()) {
         e.notice(kPenNotice);
