@@ -6,6 +6,7 @@
 #include "editor/InkContact.h"
 #include "editor/LaserContact.h"
 #include "editor/EditorScreenState.h"
+#include "editor/EditorViews.h"
 #include "editor/LassoContact.h"
 #include "editor/SelectionTransformContact.h"
 #include "editor/TextTapContact.h"
@@ -22,7 +23,7 @@ std::unique_ptr<Contact> ContactFactory::immediate(EditorScreenState& editor, To
 
 std::unique_ptr<Contact> ContactFactory::make(EditorScreenState& editor, Tool tool) {
     if (editor.tools().laserOn())
-        return std::make_unique<LaserContact>(editor);
+        return std::make_unique<LaserContact>(laserContactView(editor));
     switch (tool) {
     case Tool::pen:
         return std::make_unique<InkContact>(inkView(editor), InkContact::Style{.pen = true});
@@ -35,7 +36,7 @@ std::unique_ptr<Contact> ContactFactory::make(EditorScreenState& editor, Tool to
     case Tool::eraser:
         return std::make_unique<EraserContact>(eraserView(editor));
     case Tool::select:
-        return std::make_unique<LassoContact>(editor);
+        return std::make_unique<LassoContact>(LassoContactView{editor.document(), editor.selection(), editor.tools()});
     case Tool::text:
         return std::make_unique<TextTapContact>([&editor](QPointF point) { editor.editText(point); });
     case Tool::sticky:
@@ -99,9 +100,10 @@ std::unique_ptr<SelectionTransformContact> ContactFactory::selectionControl(Edit
         if (index >= 0 && index < pageInk.size())
             inks.insert(pageInk[index].get());
     return std::make_unique<SelectionTransformContact>(
-        editor.selection(), control, pointer,
-        [&editor] { return editor.pointerRouter().touchPointers().size() >= 2; },
-        editor.writingSnapper(objects, inks));
+        SelectionTransformContactView{.selection = editor.selection(),
+                                      .twoTouches = [&editor] { return editor.pointerRouter().touchPointers().size() >= 2; },
+                                      .snap = editor.writingSnapper(objects, inks)},
+        control, pointer);
 }
 
 }  // namespace notes

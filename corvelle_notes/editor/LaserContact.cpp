@@ -1,7 +1,7 @@
 #include "editor/LaserContact.h"
 
-#include "editor/EditorScreenState.h"
-#include "editor/PageCanvas.h"
+#include "editor/EditorTools.h"
+#include "editor/LaserTrail.h"
 
 #include <algorithm>
 
@@ -14,30 +14,29 @@ double LaserContact::pressureOf(const series::PointerEvent& event) {
 }
 
 QPointF LaserContact::toArea(QPointF pagePoint) const {
-    const PageCanvas* canvas = editor_.canvas();
-    const double scale = canvas ? canvas->layout().pageScale : 1.0;
-    return pagePoint * scale;
+    return pagePoint * view_.pageScale();
 }
 
 void LaserContact::begin(const ContactStart& start) {
-    LaserTrail* trail = editor_.tools().trail();
+    LaserTrail* trail = view_.tools.trail();
     if (!trail)
         return;
-    trail->setLook(editor_.tools().laserLook());
-    const double pressure = editor_.pointerRouter().lastContactEvent() ? pressureOf(*editor_.pointerRouter().lastContactEvent()) : 0.5;
+    trail->setLook(view_.tools.laserLook());
+    const std::optional<series::PointerEvent>& down = view_.lastContactEvent();
+    const double pressure = down ? pressureOf(*down) : 0.5;
     trail->down(toArea(start.point), pressure);
 }
 
 bool LaserContact::move(QPointF point, const series::PointerEvent& event) {
     (void)event;
-    if (LaserTrail* trail = editor_.tools().trail())
+    if (LaserTrail* trail = view_.tools.trail())
         trail->add(toArea(point));
     return true;
 }
 
 void LaserContact::commit(const series::PointerEvent& event) {
     (void)event;
-    if (LaserTrail* trail = editor_.tools().trail())
+    if (LaserTrail* trail = view_.tools.trail())
         trail->up();
 }
 

@@ -6,13 +6,25 @@
 
 #include "editor/Contact.h"
 
+#include <functional>
+#include <optional>
+
 namespace notes {
 
-class EditorScreenState;
+class EditorTools;
+
+// What the laser's contact reaches: the tools (the trail node and the laser's look), the
+// pointer-down's event as the router last noted it (its pressure starts the trail), and the
+// scale from page units to the laid-out pages' area the trail is drawn in.
+struct LaserContactView {
+    EditorTools& tools;
+    std::function<const std::optional<series::PointerEvent>&()> lastContactEvent;
+    std::function<double()> pageScale;
+};
 
 class LaserContact : public Contact {
 public:
-    explicit LaserContact(EditorScreenState& editor) : editor_(editor) {}
+    explicit LaserContact(LaserContactView view) : view_(std::move(view)) {}
 
     Record record() const override { return Record::none; }
     bool movesLive() const override { return true; }
@@ -27,7 +39,7 @@ public:
 private:
     QPointF toArea(QPointF pagePoint) const;
 
-    EditorScreenState& editor_;
+    LaserContactView view_;
 };
 
 }  // namespace notes

@@ -8,11 +8,21 @@
 
 namespace notes {
 
-class EditorScreenState;
+class EditorDocument;
+class EditorSelection;
+class EditorTools;
+
+// What the lasso reaches: the current page it selects on, the selection it draws and fills,
+// and the tools (the hand is chosen at the lift).
+struct LassoContactView {
+    const EditorDocument& document;
+    EditorSelection& selection;
+    EditorTools& tools;
+};
 
 class LassoContact : public Contact {
 public:
-    explicit LassoContact(EditorScreenState& editor) : editor_(editor) {}
+    explicit LassoContact(LassoContactView view) : view_(view) {}
 
     Record record() const override { return Record::none; }
     bool writesWithoutInk() const override { return true; }
@@ -24,7 +34,7 @@ public:
     void afterCommit() override;
 
 private:
-    EditorScreenState& editor_;
+    LassoContactView view_;
 };
 
 }  // namespace notes

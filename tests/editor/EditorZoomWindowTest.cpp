@@ -1,14 +1,16 @@
 // The writing zoom window: its region and placement, pen strokes written in its strip
 // (one undo step each, saved, rendered once after the save), what it refuses, the left
-// hand and reading mode.
+// hand and reading mode; and the zoom's pen input driven on its view alone.
 
 #include "EditorInputFixture.h"
 
 #include "corvelle_ui/controls/SeriesGlassIconButton.h"
 #include "design/NotesHapticSlider.h"
 #include "editor/EditorAids.h"
+#include "editor/EditorDocument.h"
 #include "editor/EditorHandwriting.h"
 #include "editor/EditorHistory.h"
+#include "editor/EditorTools.h"
 #include "editor/LiveInkLayer.h"
 #include "editor/PageCanvas.h"
 #include "editor/WritingZoom.h"
@@ -48,6 +50,119 @@ TEST(WritingZoomGeometry, TheRegionAndWindowFollowTheScreenAndStayInThePage) {
 
 // A repaint of part of the page box shows the frame exactly as a whole paint does: inside
 // the region, across its outline, at a corner and away from it.
+// The zoom on its view alone: a notebook of one page, the tools, and an editor of switches
+// and counters.
+struct FakeZoomEditor {
+    FakeZoomEditor() {
+        notebook = std::make_shared<Notebook>(QStringLiteral("ノート"),
+                                              NotebookOptions{.pages = {std::make_shared<NotePage>()}});
+        EditorDocumentView documentView;
+        documentView.notebook = [this] { return notebook; };
+        document = std::make_unique<EditorDocument>(std::move(documentView));
+        tools.setTool(Tool::pen);
+        tools.setPenColor(0xFF2040C0);
+        tools.setPenWidth(3);
+        zoom = std::make_unique<WritingZoom>(
+            WritingZoomView{.host = host,
+                            .document = *document,
+                            .tools = tools,
+                            .pointersDown = [this] { return pointersDown; },
+                            .rejectPalm = [this](const series::PointerEvent&) { return palm; },
+                            .saveRevision = [] { return qint64(0); },
+                            .liveRepaint = []() -> RepaintCounter* { return nullptr; },
+                            .change = [](const std::function<void()>& change) {
+                                if (change)
+                                    change();
+                            },
+                            .notice = [this](const QString& text) { notices << text; },
+                            .aidContactActive = [this] { return aidHeld; },
+                            .busy = [this] { return busy; },
+                            .audioReview = [this] { return audioReview; },
+                            .stylusOnly = [this] { return stylusOnly; },
+                            .leftHanded = [] { return false; },
+                            .widthPressure = [](const series::PointerEvent& event) { return event.pressure; },
+                            .nib = [](const series::PointerEvent&) { return QPointF(); },
+                            .checkpointInk = [this] { ++checkpoints; },
+                            .addInk = [this](const InkPtr& ink) { document->page()->ink.append(ink); },
+                            .finishInkCheckpoint = [this](bool cancel) { finishes << cancel; },
+                            .persistLater = [this] { ++persists; },
+                            .recording = []() -> EditorRecording* { return nullptr; },
+                            .handwriting = []() -> EditorHandwriting* { return nullptr; }},
+            nullptr);
+    }
+
+    static series::PointerEvent sample(series::PointerKind kind = series::PointerKind::Stylus, double pressure = 0.5) {
+        series::PointerEvent event;
+        event.pointer = 7;
+        event.kind = kind;
+        event.pressure = pressure;
+        return event;
+    }
+
+    QWidget host;
+    NotebookPtr notebook;
+    std::unique_ptr<EditorDocument> document;
+    EditorTools tools;
+    std::unique_ptr<WritingZoom> zoom;
+    bool pointersDown = false, palm = false, aidHeld = false, busy = false, audioReview = false, stylusOnly = false;
+    QStringList notices;
+    int checkpoints = 0;
+    QList<bool> finishes;
+    int persists = 0;
+};
+
+TEST(WritingZoomTest, AStrokeGoesThroughTheInkRecordAndIsSavedOnceTheWindowLiftsACancelledOneIsTakenBack) {
+    FakeZoomEditor e;
+    e.zoom->down(FakeZoomEditor::sample(series::PointerKind::Stylus, 0.25), QPointF(30, 30));
+    EXPECT_EQ(e.checkpoints, 1);
+    ASSERT_TRUE(e.zoom->zoomPaneInk());
+    EXPECT_EQ(e.zoom->zoomPanePointer(), 7);
+    e.zoom->move(FakeZoomEditor::sample(series::PointerKind::Stylus, 0.75), QPointF(60, 40));
+    const InkPtr stroke = e.zoom->zoomPaneInk();
+    EXPECT_EQ(stroke->points.items(), (QList<QPointF>{{30, 30}, {60, 40}}));
+    EXPECT_EQ(stroke->pressures.items(), (QList<double>{0.25, 0.75}));
+    EXPECT_EQ(stroke->color(), 0xFF2040C0u);
+    EXPECT_EQ(stroke->width(), 3);
+    e.zoom->up(FakeZoomEditor::sample(), false);
+    EXPECT_EQ(e.document->page()->ink, (QList<InkPtr>{stroke}));
+    EXPECT_EQ(e.finishes, (QList<bool>{false}));
+    EXPECT_EQ(e.persists, 1);
+    EXPECT_FALSE(e.zoom->writing());
+
+    e.zoom->down(FakeZoomEditor::sample(), QPointF(30, 30));
+    e.zoom->up(FakeZoomEditor::sample(), true);
+    EXPECT_EQ(e.document->page()->ink.size(), 1) << "the cancelled stroke never joins the page";
+    EXPECT_EQ(e.finishes, (QList<bool>{false, true}));
+    EXPECT_EQ(e.persists, 1);
+}
+
+TEST(WritingZoomTest, APenDownIsRefusedWhileAnythingElseHoldsTheEditorAndAnotherToolOnlyHearsWhy) {
+    struct Case {
+        const char* why;
+        std::function<void(FakeZoomEditor&)> set;
+        series::PointerKind kind = series::PointerKind::Stylus;
+    };
+    const Case cases[] = {
+        {"a pointer on the canvas", [](FakeZoomEditor& e) { e.pointersDown = true; }},
+        {"a held drafting aid", [](FakeZoomEditor& e) { e.aidHeld = true; }},
+        {"busy", [](FakeZoomEditor& e) { e.busy = true; }},
+        {"an audio review", [](FakeZoomEditor& e) { e.audioReview = true; }},
+        {"a palm", [](FakeZoomEditor& e) { e.palm = true; }, series::PointerKind::Touch},
+        {"a finger while only the stylus writes", [](FakeZoomEditor& e) { e.stylusOnly = true; },
+         series::PointerKind::Touch},
+        {"the eraser", [](FakeZoomEditor& e) { e.tools.setTool(Tool::eraser); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        FakeZoomEditor e;
+        c.set(e);
+        e.zoom->down(FakeZoomEditor::sample(c.kind), QPointF(30, 30));
+        EXPECT_FALSE(e.zoom->writing());
+        EXPECT_EQ(e.checkpoints, 0);
+        EXPECT_EQ(e.notices.contains(WritingZoom::kPenNotice), c.why == std::string_view("the eraser"));
+    }
+}
+
 TEST(WritingFocusPainter, APartialRepaintMatchesTheWholeFrame) {
     const QSizeF page(800, 1132);
     const QSizeF box(400, 566);
