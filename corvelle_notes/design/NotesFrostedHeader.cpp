@@ -1,6 +1,7 @@
 #include "design/NotesFrostedHeader.h"
 
 #include "design/NotesFormSheetScope.h"
+#include "design/NotesToolPopover.h"
 
 #include "corvelle_ui/context/HeaderScroll.h"
 #include "corvelle_ui/context/SeriesMedia.h"
@@ -54,7 +55,8 @@ double NotesFrostedHeader::sigmaFor(double fraction) { return kMaxSigma * std::c
 
 QColor NotesFrostedHeader::tint() const {
     QColor color = notesFormSheetColor(this);
-    color.setAlpha(int(std::lround(tintAlphaFor(fraction()) * 255)));
+    // In a tool popover the card beneath, glass or sheet colour, is the header's surface.
+    color.setAlpha(NotesToolPopover::of(this) ? 0 : int(std::lround(tintAlphaFor(fraction()) * 255)));
     return color;
 }
 

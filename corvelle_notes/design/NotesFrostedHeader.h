@@ -18,9 +18,10 @@ namespace notes {
 // The frost fraction f is the header scroll fraction of the sheet around the header
 // (0 at the top, 1 from 24 pixels of scroll on), 0 outside any scroll surface. Behind
 // the child the header draws what lies beneath blurred with sigma 9 f and, over it, the
-// form-sheet colour at alpha 1 - 0.62 f. On a phone inside a form sheet its two top
-// corners are rounded to 32 like the sheet's; elsewhere it is square. The header is the
-// drag handle of its sheet.
+// form-sheet colour at alpha 1 - 0.62 f; inside a tool popover it adds no tint, and the
+// popover's card (its glass, or its sheet colour) shows through. On a phone inside a form
+// sheet its two top corners are rounded to 32 like the sheet's; elsewhere it is square.
+// The header is the drag handle of its sheet.
 //
 // The blur is drawn from the sheet's one sigma-9 backdrop image at opacity f rather
 // than blurred again for every f, and it is captured through the kit's backdrop cache:
@@ -42,7 +43,7 @@ public:
     double fraction() const;
     // The blur sigma the frost stands for: 9 f.
     double blurSigma() const { return kMaxSigma * fraction(); }
-    // notesFormSheetColor at alpha 1 - 0.62 f.
+    // notesFormSheetColor at alpha 1 - 0.62 f; at alpha 0 inside a tool popover.
     QColor tint() const;
     // Whether the two top corners are rounded (form sheet on a phone).
     bool roundedTop() const;

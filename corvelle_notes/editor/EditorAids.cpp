@@ -7,6 +7,7 @@
 #include "editor/PenKind.h"
 #include "editor/AidTrace.h"
 #include "editor/PageCanvas.h"
+#include "editor/PenDock.h"
 #include "editor/WritingAidControls.h"
 #include <QAbstractButton>
 #include "editor/WritingIntent.h"
@@ -580,7 +581,13 @@ void EditorScreenState::placeAidControls() {
         const double scale = canvas_->layout().pageScale;
         anchor = canvas_->mapTo(this, canvas_->fromPageBox(QPointF(bounds.center().x() * scale, bounds.top() * scale)));
     }
-    chromeState_.aidControls()->setGeometry(WritingAidControls::placement(anchor, QSizeF(size()), deviceSafeInsets(this).top()));
+    std::optional<QRectF> dock;
+    if (const PenDock* shown = chromeState_.penDockView(); shown && shown->isVisible() && isAncestorOf(shown)) {
+        const QRectF rect = shown->dockRect();
+        dock = QRectF(shown->mapTo(this, rect.topLeft()), rect.size());
+    }
+    chromeState_.aidControls()->setGeometry(
+        WritingAidControls::placement(anchor, QSizeF(size()), deviceSafeInsets(this).top(), dock));
     chromeState_.aidControls()->show();
     chromeState_.aidControls()->raise();
 }

@@ -34,10 +34,10 @@ struct PatternChoice {
     LineStyle value;
     const char* label;
 };
-constexpr PatternChoice kChoices[] = {{{.mode = LineMode::solid}, "実線"},
-                                      {{.mode = LineMode::fine}, "点線"},
-                                      {{.mode = LineMode::coarse}, "荒い点線"},
-                                      {{.mode = LineMode::wave}, "波線"}};
+const PatternChoice kChoices[] = {{{.mode = LineMode::solid}, "実線"},
+                                  {{.mode = LineMode::fine}, "点線"},
+                                  {{.mode = LineMode::coarse}, "荒い点線"},
+                                  {{.mode = LineMode::wave}, "波線"}};
 
 // One 52 x 52 round choice with the pattern's sample line.
 class PatternTile : public QAbstractButton {

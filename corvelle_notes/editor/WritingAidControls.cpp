@@ -52,11 +52,16 @@ private:
 
 }  // namespace
 
-QRect WritingAidControls::placement(std::optional<QPointF> anchor, QSizeF editorSize, double topInset) {
+QRect WritingAidControls::placement(std::optional<QPointF> anchor, QSizeF editorSize, double topInset,
+                                    std::optional<QRectF> dock) {
     const QPointF at = anchor.value_or(QPointF(editorSize.width() / 2, 160));
     const double left = std::clamp(at.x() - kWidth / 2.0, 8.0, std::max(8.0, editorSize.width() - (kWidth + 8)));
-    const double top =
-        std::clamp(at.y() - 62, topInset + 70, std::max(topInset + 70, editorSize.height() - 170));
+    double top = std::clamp(at.y() - 62, topInset + 70, std::max(topInset + 70, editorSize.height() - 170));
+    if (dock && !dock->isEmpty() && dock->width() > dock->height()) {
+        const QRectF bar(left, top, kWidth, kHeight);
+        if (dock->adjusted(-10, -10, 10, 10).intersects(bar) && dock->center().y() < bar.center().y())
+            top = dock->bottom() + 10;
+    }
     return QRectF(left, top, kWidth, kHeight).toRect();
 }
 

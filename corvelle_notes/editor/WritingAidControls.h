@@ -43,8 +43,11 @@ public:
     static inline const QString kOpening = QStringLiteral("開きを調整");
 
     // The bar's place in the editor: centred above the anchor (the top centre of the
-    // aid's bounds on screen, or none without a laid-out page box), kept on screen.
-    static QRect placement(std::optional<QPointF> anchor, QSizeF editorSize, double topInset);
+    // aid's bounds on screen, or none without a laid-out page box), kept on screen. A pen
+    // dock along the top (`dock`, the editor's coordinates) that the bar would touch within
+    // 10 pixels leaves it room: the bar sits 10 below the dock.
+    static QRect placement(std::optional<QPointF> anchor, QSizeF editorSize, double topInset,
+                           std::optional<QRectF> dock = std::nullopt);
 
     WritingAidControls(std::function<void()> onReset, std::function<void()> onDelete,
                        std::function<void()> onOpening, QWidget* parent = nullptr);

@@ -10,7 +10,7 @@ LineStyle lineStyleOf(QStringView pattern) {
     if (pattern == u"solid")
         return {};
     if (pattern.startsWith(u"outline:"))
-        return {.mode = LineMode::outline};
+        return {.mode = LineMode::outline, .outline = pattern.mid(8).toString()};
     if (pattern.startsWith(u"wave"))
         return {.mode = LineMode::wave, .waveLength = waveLengthOf(pattern)};
     if (pattern == u"fine")
@@ -33,7 +33,7 @@ QString lineStyleName(const LineStyle& style) {
     case LineMode::wave:
         return QStringLiteral("wave:") + QString::number(style.waveLength);
     case LineMode::outline:
-        return QStringLiteral("outline:");
+        return QStringLiteral("outline:") + style.outline;
     }
     return QStringLiteral("solid");
 }

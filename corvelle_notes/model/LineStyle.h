@@ -8,14 +8,18 @@ namespace notes {
 // How a stroke's line is laid out, read once from its stored pattern name: "solid";
 // dashes ("fine" short ones, "coarse" long ones, any other name long ones as well, though
 // such a stroke is never cached in pieces while written); waves ("wave", or "wave:"
-// followed by the wavelength in logical pixels); and "outline:..." for filled regions,
-// painted elsewhere. Names exist only where strokes and pens are read and written.
+// followed by the wavelength in logical pixels); and "outline:" followed by the outline's
+// colour and ratio for filled regions, painted elsewhere. Names exist only where strokes
+// and pens are read and written.
 enum class LineMode { solid, fine, coarse, dashes, wave, outline };
 
 struct LineStyle {
     LineMode mode = LineMode::solid;
     // The wavelength of a wave (see waveLengthOf); 24 for every other mode.
     double waveLength = 24;
+    // What follows "outline:" in an outline's name (its colour and ratio), kept as it was
+    // stored; empty for every other mode.
+    QString outline = {};
     bool operator==(const LineStyle&) const = default;
 };
 
@@ -23,8 +27,8 @@ struct LineStyle {
 LineStyle lineStyleOf(QStringView pattern);
 // The pattern name a style is stored with: "solid", "fine", "coarse", "dash", "wave:"
 // followed by the wavelength in its shortest form ("wave:24", "wave:37.5"), "outline:"
-// (an outline's colour and ratio are not part of the style). lineStyleOf reads it back as
-// the same style.
+// followed by the outline's colour and ratio as they were read ("outline:0xFFC0392B:0.3",
+// or "outline:" when a name carried none). lineStyleOf reads it back as the same style.
 QString lineStyleName(const LineStyle& style);
 
 // The wavelength of a wave pattern: the number after the last ":" (spaces around it

@@ -156,6 +156,9 @@ GALLERY_SCENE("editor-stroke-capture") {
         hand.stroke(series::PointerKind::Stylus, wave({520, 760}, 180, 20, 30));
         hand.stroke(series::PointerKind::Stylus, wave({100, 960}, 500, 25, 40), ramp(40, 0.3, 0.9), 0, 0,
                     /*lift=*/false);
+        // The glass shows the written page beneath it: its capture waits no longer for the
+        // pass timer, which may not have run before the picture is taken.
+        gallery::settleGlass();
     };
     return host;
 }

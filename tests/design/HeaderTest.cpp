@@ -135,6 +135,37 @@ TEST_F(HeaderTest, AFrostedHeaderOutsideAScrollSurfaceIsOpaqueAndUnblurred) {
     EXPECT_EQ(header->tint(), QColor(Qt::black));
 }
 
+// In a tool popover the card beneath is the header's surface, in either theme: the header
+// adds no tint and the card's colour shows through it.
+TEST_F(HeaderTest, AFrostedHeaderInAToolPopoverLetsTheCardShowThrough) {
+    struct Case {
+        series::Brightness brightness;
+        QColor card;
+    } cases[] = {{series::Brightness::Light, QColor(0xF0, 0xF1, 0xF5)},
+                 {series::Brightness::Dark, QColor(0x2C, 0x2C, 0x2E)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.brightness));
+        series::SeriesTheme::install(
+            root, series::Theme::fromScheme(series::ColorScheme::fromSeed(0xFF3E5D83, c.brightness)));
+        auto* card = new QWidget(root);
+        card->setGeometry(root->rect());
+        card->setAutoFillBackground(true);
+        QPalette palette = card->palette();
+        palette.setColor(QPalette::Window, c.card);
+        card->setPalette(palette);
+        auto* content = new QWidget(card);
+        content->setGeometry(card->rect());
+        NotesToolPopover::mark(content);
+        auto* header = new NotesFrostedHeader(new QLabel(QStringLiteral("見出し")), content);
+        header->setGeometry(0, 0, 400, 72);
+        show();
+        EXPECT_EQ(header->tint().alpha(), 0);
+        // Beside the title.
+        EXPECT_EQ(QColor(testing_support::renderToImage(card).pixel(390, 36)), c.card);
+        delete card;
+    }
+}
+
 // Scrolled content shows through the header; at rest the header hides it.
 TEST_F(HeaderTest, ScrolledContentShowsThroughTheHeader) {
     ScrolledSheet sheet(root);

@@ -256,6 +256,27 @@ TEST(WritingAidControls, TheBarFloatsAboveTheAidAndStaysOnScreen) {
         EXPECT_EQ(WritingAidControls::placement(c.anchor, editor, 20), c.expected);
 }
 
+// A pen dock along the top leaves the bar room below it; a dock it does not touch, or one
+// standing along a side, leaves the bar where it floats.
+TEST(WritingAidControls, TheBarSitsBelowAPenDockAlongTheTop) {
+    struct Case {
+        QPointF anchor;
+        QRectF dock;
+        QRect expected;
+    };
+    const QSizeF editor(1000, 700);
+    const QRectF top(250, 57, 500, 48);
+    const QList<Case> cases{
+        {QPointF(500, 30), top, QRect(370, 57 + 48 + 10, 260, 48)},
+        {QPointF(500, 200), top, QRect(370, 138, 260, 48)},
+        {QPointF(900, 30), QRectF(250, 57, 400, 48), QRect(1000 - 268, 90, 260, 48)},
+        {QPointF(100, 30), QRectF(0, 40, 48, 500), QRect(8, 90, 260, 48)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WritingAidControls::placement(c.anchor, editor, 20, c.dock), c.expected)
+            << c.anchor.x() << "," << c.anchor.y();
+}
+
 TEST_F(EditorAidContactTest, TheBarDeletesTheActiveAidOnlyWhileNothingTouchesTheCanvas) {
     placeRuler();
     WritingAidControls* bar = editor().chromeState().aidControls();

@@ -123,6 +123,7 @@ TEST_F(EditorPenDockTest, AStoredPatternIsThePensLineStyleAndStaysAsStoredUntilI
         {"coarse", {.mode = LineMode::coarse}, "coarse"},
         {"wave:100.0", {.mode = LineMode::wave, .waveLength = 100}, "wave:100"},
         {"wave: 37.5", {.mode = LineMode::wave, .waveLength = 37.5}, "wave:37.5"},
+        {"outline:0xFFC0392B:0.4", {.mode = LineMode::outline, .outline = "0xFFC0392B:0.4"}, "outline:0xFFC0392B:0.4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
@@ -152,6 +153,44 @@ TEST_F(EditorPenDockTest, AStoredPatternIsThePensLineStyleAndStaysAsStoredUntilI
         state.changeLinePattern(LineStyle{.mode = LineMode::fine});
         state.penDock(&state);
         EXPECT_EQ(dock->current()->pattern, QStringLiteral("fine"));
+        editors.clear();
+    }
+}
+
+// An outline pen's colour and ratio go from its stored pattern to its strokes, into the saved
+// notebook and back; a pattern that never carried them stays bare.
+TEST_F(EditorPenDockTest, AnOutlinePensColourReachesItsStrokesAndTheSavedNotebook) {
+    for (const char* stored : {"outline:0xFF2E86C1:0.3", "outline:"}) {
+        SCOPED_TRACE(stored);
+        NotesAppearance& appearance = NotesAppearance::instance();
+        appearance.pens = {SavedPen{.id = "o", .kind = DockEntryKind::pen, .pattern = stored}.toJson()};
+        appearance.selectedPen.reset();
+        const NotebookPtr note = blankNotebook();
+        EditorScreenState& state = open(note);
+        PenDock* dock = state.penDock(&state);
+        ASSERT_TRUE(dock);
+        dock->select(QStringLiteral("o"));
+
+        auto& s = script();
+        s.penDown(toCanvas({150, 500}));
+        s.wait(8);
+        s.penMove(toCanvas({260, 560}));
+        s.wait(8);
+        s.penMove(toCanvas({200, 620}));
+        s.wait(8);
+        s.penUp(toCanvas({200, 620}));
+        ASSERT_EQ(page()->ink.size(), 1);
+        EXPECT_EQ(page()->ink[0]->linePattern(), QString::fromLatin1(stored));
+
+        testing_support::waitFor(state.persist(EditorScreenState::PersistOptions{.force = true}));
+        const NotebookPtr reread = testing_support::waitFor(store->readNotebookModel(note->id()));
+        ASSERT_TRUE(reread);
+        ASSERT_EQ(reread->pages[0]->ink.size(), 1);
+        EXPECT_EQ(reread->pages[0]->ink[0]->linePattern(), QString::fromLatin1(stored));
+        EXPECT_EQ(reread->pages[0]->ink[0]->lineStyle(), lineStyleOf(QString::fromLatin1(stored)));
+        // The pen keeps its stored pattern.
+        state.penDock(&state);
+        EXPECT_EQ(dock->current()->pattern, QString::fromLatin1(stored));
         editors.clear();
     }
 }

@@ -123,7 +123,9 @@ TEST(InkJson, ReadsTheLineStyleFromItsPatternName) {
         SCOPED_TRACE(c.name);
         const std::string json = std::string(R"({"p":[],"c":4278190080,"w":2,"linePattern":")") + c.name + "\"}";
         const InkPtr ink = readInk(json.c_str());
-        EXPECT_EQ(ink->lineStyle(), (LineStyle{.mode = c.mode, .waveLength = c.waveLength}));
+        // An outline keeps what follows "outline:" as it was stored.
+        const QString outline = c.mode == LineMode::outline ? QString::fromLatin1(c.name).mid(8) : QString();
+        EXPECT_EQ(ink->lineStyle(), (LineStyle{.mode = c.mode, .waveLength = c.waveLength, .outline = outline}));
         EXPECT_EQ(ink->linePattern(), QString::fromLatin1(c.name));
         EXPECT_EQ(ink->copy()->lineStyle(), ink->lineStyle());
     }

@@ -21,6 +21,8 @@ TEST(LineStyleTest, EveryStyleIsStoredUnderANameThatReadsBackAsIt) {
         {{.mode = LineMode::wave, .waveLength = 37.5}, "wave:37.5"},
         {{.mode = LineMode::wave, .waveLength = 100}, "wave:100"},
         {{.mode = LineMode::outline}, "outline:"},
+        {{.mode = LineMode::outline, .outline = "0xFFC0392B:0.4"}, "outline:0xFFC0392B:0.4"},
+        {{.mode = LineMode::outline, .outline = "12 : x"}, "outline:12 : x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
