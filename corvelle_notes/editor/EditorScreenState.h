@@ -111,6 +111,7 @@ class PageCanvas;
 class WritingIntent;
 class AidTrace;
 class Contact;
+struct PointerSample;
 class InkContact;
 class EditorDocument;
 class EditorPhotos;
@@ -215,6 +216,9 @@ public:
     double baseEventPressure(const series::PointerEvent& event) const;
     double eventPressure(const series::PointerEvent& event);
     QPointF eventNib(const series::PointerEvent& event) const;
+    double sampleContactPressure(const PointerSample& sample) const;
+    double samplePressure(const PointerSample& sample);
+    QPointF sampleNib(const PointerSample& sample) const;
     // The ink undo record of a contact.
     void checkpointInk();
     void addInk(const InkPtr& ink);

@@ -130,12 +130,11 @@ void EditorScreenState::up(series::PointerEvent& event) {
     if (saves)
         persist(PersistOptions{.defer = true});
     if (contact)
-        contact->finished(event);
+        contact->ended(PointerSample::of(event, {}));
 }
 
 // The commit step of a pen-up.
 void EditorScreenState::commitContact(const series::PointerEvent& event) {
-    const PenTime time(event.timestamp);
     // The page the contact started on, by its id: another pane of the same notebook may
     // have moved it meanwhile (the editor stays with it), or deleted it (what the contact
     // wrote goes with it).
@@ -155,11 +154,9 @@ void EditorScreenState::commitContact(const series::PointerEvent& event) {
     // The contact's tool commits what it did; then the contact is over.
     const std::shared_ptr<Contact> contact = contact_;
     if (contact)
-        contact->commit(event);
+        contact->up(PointerSample::of(event, {}));
     dropLiveInk();
     router_.releaseContact();
-    if (contact)
-        contact->afterCommit();
 }
 
 // --- the ink undo record -------------------------------------------------------------------

@@ -55,9 +55,9 @@ struct InkContactView {
     // A page point snapped to the grid and the objects as the preferences ask.
     std::function<QPointF(QPointF)> snap;
     // The width pressure, the contact pressure and the nib of a sample.
-    std::function<double(const series::PointerEvent&)> widthPressure;
-    std::function<double(const series::PointerEvent&)> contactPressure;
-    std::function<QPointF(const series::PointerEvent&)> nib;
+    std::function<double(const PointerSample&)> widthPressure;
+    std::function<double(const PointerSample&)> contactPressure;
+    std::function<QPointF(const PointerSample&)> nib;
     // The drafting aid the stroke follows, if any, and the end of that trace.
     std::function<const AidTrace*()> aidTrace;
     std::function<void()> endAidTrace;
@@ -86,18 +86,17 @@ public:
         bool straight = false;  // one straight segment from the start
     };
 
-    InkContact(InkContactView view, Style style) : view_(std::move(view)), style_(style) {}
+    // The pointer-down at the start point starts the live stroke there.
+    InkContact(InkContactView view, Style style, const ContactStart& start);
 
     InkContact* ink() override { return this; }
-    Record record() const override;
-    QPointF start(QPointF point) override;
-    bool mayBounce() const override { return !style_.marker; }
-    bool convertsHandwriting() const override { return style_.pen; }
-    void press(const series::PointerEvent& event, QPointF start, double contactPressure, double width) override;
-    void begin(const ContactStart& start) override;
     bool movesLive() const override;
-    bool move(QPointF point, const series::PointerEvent& event) override;
-    void commit(const series::PointerEvent& event) override;
+    void move(const PointerSample& sample) override;
+    // The stroke joins the page through the open ink record (or is dropped as a bounce, or
+    // erases what it scribbles over).
+    void up(const PointerSample& sample) override;
+    // The live stroke goes; the page never had it.
+    void cancel() override { liveInk_.reset(); }
 
     // The points under the pointer as they came, before any filtering.
     const QList<QPointF>& rawPoints() const { return rawPoints_; }
@@ -109,7 +108,8 @@ public:
     // The filter starts again from the next sample (the live stroke became a shape).
     void restartFilter() { liveFilter_.reset(); }
     // Whether the stroke goes to the handwriting conversion when it is committed (and so
-    // never becomes a held shape).
+    // never becomes a held shape): a pen stroke while the conversion is on, decided at the
+    // pointer-down.
     bool convertStroke() const { return convertStroke_; }
     void setConvertStroke(bool convert) { convertStroke_ = convert; }
 

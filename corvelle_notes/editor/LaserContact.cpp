@@ -19,7 +19,7 @@ QPointF LaserContact::toArea(QPointF pagePoint) const {
     return pagePoint * scale;
 }
 
-void LaserContact::begin(const ContactStart& start) {
+LaserContact::LaserContact(EditorScreenState& editor, const ContactStart& start) : editor_(editor) {
     LaserTrail* trail = editor_.tools().trail();
     if (!trail)
         return;
@@ -28,15 +28,12 @@ void LaserContact::begin(const ContactStart& start) {
     trail->down(toArea(start.point), pressure);
 }
 
-bool LaserContact::move(QPointF point, const series::PointerEvent& event) {
-    (void)event;
+void LaserContact::move(const PointerSample& sample) {
     if (LaserTrail* trail = editor_.tools().trail())
-        trail->add(toArea(point));
-    return true;
+        trail->add(toArea(sample.point));
 }
 
-void LaserContact::commit(const series::PointerEvent& event) {
-    (void)event;
+void LaserContact::up(const PointerSample&) {
     if (LaserTrail* trail = editor_.tools().trail())
         trail->up();
 }

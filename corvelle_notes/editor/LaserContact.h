@@ -12,14 +12,13 @@ class EditorScreenState;
 
 class LaserContact : public Contact {
 public:
-    explicit LaserContact(EditorScreenState& editor) : editor_(editor) {}
+    LaserContact(EditorScreenState& editor, const ContactStart& start);
 
-    Record record() const override { return Record::none; }
     bool movesLive() const override { return true; }
     bool savesOnUp() const override { return false; }
-    void begin(const ContactStart& start) override;
-    bool move(QPointF point, const series::PointerEvent& event) override;
-    void commit(const series::PointerEvent& event) override;
+    void move(const PointerSample& sample) override;
+    void up(const PointerSample& sample) override;
+    void cancel() override {}
 
     // The pressure a pointer counts with: a pen's over its range, 0.5 for mouse and touch.
     static double pressureOf(const series::PointerEvent& event);

@@ -12,16 +12,15 @@ class EditorScreenState;
 
 class LassoContact : public Contact {
 public:
-    explicit LassoContact(EditorScreenState& editor) : editor_(editor) {}
+    LassoContact(EditorScreenState& editor, const ContactStart& start);
 
-    Record record() const override { return Record::none; }
     bool writesWithoutInk() const override { return true; }
-    void begin(const ContactStart& start) override;
     bool movesLive() const override { return true; }
-    bool move(QPointF point, const series::PointerEvent& event) override;
+    void move(const PointerSample& sample) override;
     // A lasso only selects: the page has not changed.
     bool savesOnUp() const override { return false; }
-    void afterCommit() override;
+    void up(const PointerSample& sample) override;
+    void cancel() override {}
 
 private:
     EditorScreenState& editor_;

@@ -315,14 +315,14 @@ bool PointerRouter::startSelectionControl(const series::PointerEvent& event, boo
         ContactFactory::selectionControl(editor, *control, event.pointer);
     claimForControl(event.pointer);
     selectionContacts_.insert(event.pointer, contact);
-    contact->begin(ContactStart{.point = point, .page = editor.page(), .width = 0, .nib = {}});
+    contact->begin(ContactStart{.point = point, .page = editor.page()});
     return true;
 }
 
 void PointerRouter::moveSelectionControl(const series::PointerEvent& event) {
     const std::shared_ptr<SelectionTransformContact> contact = selectionContacts_.value(event.pointer);
     if (contact && editor_.canvas())
-        contact->move(selectionPagePoint(*editor_.canvas(), event), event);
+        contact->move(PointerSample::of(event, selectionPagePoint(*editor_.canvas(), event)));
 }
 
 void PointerRouter::endSelectionControl(const series::PointerEvent& event) {
@@ -330,7 +330,7 @@ void PointerRouter::endSelectionControl(const series::PointerEvent& event) {
     if (!contact)
         return;
     if (event.isUp())
-        contact->commit(event);
+        contact->up(PointerSample::of(event, {}));
     else
         contact->cancel();
 }

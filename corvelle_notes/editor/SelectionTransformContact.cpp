@@ -23,14 +23,15 @@ void SelectionTransformContact::begin(const ContactStart& start) {
         selection_.beginRotation(start.point);
 }
 
-bool SelectionTransformContact::move(QPointF point, const series::PointerEvent&) {
+void SelectionTransformContact::move(const PointerSample& sample) {
+    const QPointF point = sample.point;
     if (ended_ || !last_)
-        return false;
+        return;
     // Each move carries the pointer's step since the one before, applied or not.
     const QPointF d = point - *last_;
     last_ = point;
     if (twoTouches_ && twoTouches_())
-        return false;
+        return;
     const std::optional<QRectF> rect = selection_.selectionRect();
     switch (control_.kind) {
     case SelectionControl::Kind::move:
@@ -47,7 +48,6 @@ bool SelectionTransformContact::move(QPointF point, const series::PointerEvent&)
         selection_.rotateToward(point);
         break;
     }
-    return true;
 }
 
 QRectF SelectionTransformContact::snapped(const QRectF& frame) const {
@@ -59,7 +59,7 @@ QRectF SelectionTransformContact::snapped(const QRectF& frame) const {
     return frame.translated(leastSnapPull(points, snap_(points)));
 }
 
-void SelectionTransformContact::commit(const series::PointerEvent&) { end(); }
+void SelectionTransformContact::up(const PointerSample&) { end(); }
 
 void SelectionTransformContact::cancel() { end(); }
 

@@ -16,13 +16,11 @@ namespace notes {
 // typing (through `openNote`, the editor's new note at a page point).
 class StickyContact : public Contact {
 public:
-    explicit StickyContact(std::function<void(QPointF)> openNote) : openNote_(std::move(openNote)) {}
-    Record record() const override { return Record::none; }
-    bool endsAtDown() const override { return true; }
-    void begin(const ContactStart& start) override;
-
-private:
-    std::function<void(QPointF)> openNote_;
+    // The box opens at the pointer-down's point; the contact has nothing more to do.
+    StickyContact(const std::function<void(QPointF)>& openNote, const ContactStart& start) { openNote(start.point); }
+    void move(const PointerSample&) override {}
+    void up(const PointerSample&) override {}
+    void cancel() override {}
 };
 
 // A pen-down on a sticky note that may become a tap opening it for typing. It follows its

@@ -155,23 +155,23 @@ TEST(TapContactsTest, FillTextAndStickyContactsActOnceAtTheirPointerDown) {
                  {"on a locked layer", false, locked, false}};
     for (const auto& c : cases) {
         QList<QPointF> filled;
-        FillContact fill(FillContactView{.busy = [&] { return c.busy; }, .fillAt = [&](QPointF p) { filled.append(p); }});
-        EXPECT_TRUE(fill.endsAtDown()) << c.name;
-        EXPECT_EQ(fill.record(), Contact::Record::none) << c.name;
-        fill.begin(ContactStart{.point = {30, 40}, .page = c.page, .width = 0, .nib = {}});
+        FillContact fill(FillContactView{.busy = [&] { return c.busy; }, .fillAt = [&](QPointF p) { filled.append(p); }},
+                         ContactStart{.point = {30, 40}, .page = c.page});
         const QList<QPointF> expected = c.fills ? QList<QPointF>{{30, 40}} : QList<QPointF>{};
         EXPECT_EQ(filled, expected) << c.name;
     }
 
     QList<QPointF> opened;
-    TextTapContact text([&](QPointF p) { opened.append(p); });
-    StickyContact sticky([&](QPointF p) { opened.append(-p); });
-    for (Contact* contact : std::initializer_list<Contact*>{&text, &sticky}) {
-        EXPECT_TRUE(contact->endsAtDown());
-        EXPECT_EQ(contact->record(), Contact::Record::none);
-        contact->begin(ContactStart{.point = {5, 6}, .page = writable, .width = 0, .nib = {}});
-    }
+    const ContactStart start{.point = {5, 6}, .page = writable};
+    TextTapContact text([&](QPointF p) { opened.append(p); }, start);
+    StickyContact sticky([&](QPointF p) { opened.append(-p); }, start);
     EXPECT_EQ(opened, (QList<QPointF>{{5, 6}, {-5, -6}}));
+    // The rest of the contact does nothing more.
+    for (Contact* contact : std::initializer_list<Contact*>{&text, &sticky}) {
+        contact->move(PointerSample{.point = {50, 60}});
+        contact->up(PointerSample{.point = {50, 60}, .phase = series::PointerPhase::Up});
+    }
+    EXPECT_EQ(opened.size(), 2);
 }
 
 // The shape hold's resting point ----------------------------------------------------------------
