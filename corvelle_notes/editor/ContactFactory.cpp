@@ -92,7 +92,10 @@ InkContactView ContactFactory::inkView(EditorScreenState& editor) {
         .nib = [&editor](const PointerSample& sample) { return editor.sampleNib(sample); },
         .aidTrace = [&editor]() -> const AidTrace* { return editor.aids().aidTrace(); },
         .endAidTrace = [&editor] { editor.aids().dropAidTrace(); },
-        .armShapeHold = [&editor](QPointF point) { editor.armShapeHold(point); },
+        .repaint = [&editor] {
+            if (RepaintCounter* repaint = editor.liveRepaint())
+                repaint->bump();
+        },
         .crossingPages = [&editor] { return editor.crossPage().crossPagePointer().has_value(); },
         .recording = [&editor] { return editor.recordingSession(); },
         .addInk = [&editor](const InkPtr& ink) { editor.addInk(ink); },

@@ -287,7 +287,6 @@ public:
     void endVisiblePageContact(const series::PointerEvent& event);
     bool routeAcrossPages(series::PointerEvent& event);
     void finishCrossPageContact();
-    void armShapeHold(QPointF point);
     // The shape hold's timer stops (pen-down, pen-up, page switch).
     void cancelShapeHold();
     // The rested stroke becomes its tidy shape (the hold's timer calls it).

@@ -382,7 +382,8 @@ void EditorScreenState::move(series::PointerEvent& event, double laidOutWidth) {
     if (contact->movesLive()) {
         contact->move(sample);
         syncInkActivity();
-        if (liveRepaint())
+        // The ink contact repaints its live tail itself, and only for a sample it kept.
+        if (!contact->ink() && liveRepaint())
             liveRepaint()->bump();
     } else {
         setState([&] { contact->move(sample); });

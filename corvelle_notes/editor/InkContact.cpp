@@ -82,7 +82,12 @@ InkContact::InkContact(InkContactView view, Style style, const ContactStart& sta
                    .audioId = recording ? session->recordingId() : std::nullopt,
                    .audioMs = recording ? session->elapsedMs() : std::nullopt});
     attachStickyInk(*current, *liveInk_);
-    view_.armShapeHold(start.point);
+    armShapeHold(start.point);
+}
+
+void InkContact::armShapeHold(QPointF point) {
+    if (!convertStroke_ && !view_.aidTrace())
+        view_.shapeHold.arm(point);
 }
 
 bool InkContact::movesLive() const { return liveInk_ && !view_.shapeHold.shapeHeld(); }
@@ -145,7 +150,9 @@ void InkContact::move(const PointerSample& sample) {
             contactPressures_.append(contacts[i]);
         }
     }
-    view_.armShapeHold(p);
+    armShapeHold(p);
+    // Only a sample the stroke kept repaints its tail.
+    view_.repaint();
 }
 
 void InkContact::up(const PointerSample& sample) {

@@ -41,8 +41,9 @@ struct InkPen {
 };
 
 // What an ink contact reaches: the router (the last stroke's end, the contact's pointer,
-// the double tap), the undo record it fills, the shape hold, the page and the pen, how a
-// sample reads, the aid it may trace, and where the committed stroke goes.
+// the double tap), the undo record it fills, the shape hold it arms, the page and the pen,
+// how a sample reads, the aid it may trace, the live layer it repaints, and where the
+// committed stroke goes.
 struct InkContactView {
     PointerRouter& router;
     EditorHistory& history;
@@ -61,8 +62,8 @@ struct InkContactView {
     // The drafting aid the stroke follows, if any, and the end of that trace.
     std::function<const AidTrace*()> aidTrace;
     std::function<void()> endAidTrace;
-    // The pen is at this page point (the shape hold's rest).
-    std::function<void(QPointF)> armShapeHold;
+    // The live layer repaints the live stroke's tail.
+    std::function<void()> repaint;
     // Whether the stroke goes on across the pages.
     std::function<bool()> crossingPages;
     std::function<EditorRecording*()> recording;
@@ -114,6 +115,10 @@ public:
     void setConvertStroke(bool convert) { convertStroke_ = convert; }
 
 private:
+    // The pen rests at this page point: the shape hold waits from there (never for a stroke
+    // the handwriting conversion takes, nor along an aid).
+    void armShapeHold(QPointF point);
+
     InkContactView view_;
     Style style_;
     InkPtr liveInk_;
