@@ -874,8 +874,6 @@ private:
     };
     static ForwardMark forwardMarkOf(const NotePage& page, const NoteText& text);
     std::optional<ForwardMark> forwardMark_;
-    // The behaviour of the contact on the page, made by ContactFactory at its pointer-down.
-    std::shared_ptr<Contact> contact_;
     // The snapper of the object moved by its box, for the length of one move.
     std::function<QList<QPointF>(const QList<QPointF>&)> objectMoveSnapper_;
     const NoteText* objectMoveSnapped_ = nullptr;

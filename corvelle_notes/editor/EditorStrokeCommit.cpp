@@ -91,7 +91,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
         const series::PointerEvent& source =
             router_.lastContactEvent() && router_.lastContactEvent()->pointer == event.pointer ? *router_.lastContactEvent()
                                                                                                 : event;
-        const QList<QPointF> rawPoints = contact_ && contact_->ink() ? contact_->ink()->rawPoints() : QList<QPointF>();
+        const QList<QPointF> rawPoints = inkContact() ? inkContact()->rawPoints() : QList<QPointF>();
         const QPointF first = rawPoints.isEmpty() ? QPointF() : rawPoints.first();
         const bool travelled = rawPoints.size() > 1 && std::any_of(rawPoints.cbegin(), rawPoints.cend(), [&](QPointF p) {
                                    return distance(p, first) * viewport().pageScale() > 1;
@@ -120,7 +120,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
     }
 
     // The contact ends: its stroke is committed, or its lasso selects.
-    const std::shared_ptr<Contact> contact = contact_;
+    const std::shared_ptr<Contact> contact = router_.contact();
     const bool saves = !contact || contact->savesOnUp();
     contactChanged([&] { commitContact(event); });
     aids_->dropAidTrace();
@@ -152,7 +152,7 @@ void EditorScreenState::commitContact(const series::PointerEvent& event) {
         return;
     }
     // The contact's tool commits what it did; then the contact is over.
-    const std::shared_ptr<Contact> contact = contact_;
+    const std::shared_ptr<Contact> contact = router_.contact();
     if (contact)
         contact->up(PointerSample::of(event, {}));
     dropLiveInk();

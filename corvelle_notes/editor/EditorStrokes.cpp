@@ -146,7 +146,10 @@ std::function<QList<QPointF>(const QList<QPointF>&)> EditorScreenState::writingS
     };
 }
 
-InkContact* EditorScreenState::inkContact() const { return contact_ ? contact_->ink() : nullptr; }
+InkContact* EditorScreenState::inkContact() const {
+    const std::shared_ptr<Contact>& contact = router_.contact();
+    return contact ? contact->ink() : nullptr;
+}
 
 const InkPtr& EditorScreenState::liveInk() const {
     static const InkPtr none;
@@ -167,9 +170,7 @@ void EditorScreenState::syncInkActivity(bool immediate) {
     settleAfterContact();
     const series::SeriesAppLifecycle* lifecycle = series::SeriesAppLifecycle::instance();
     const bool resumed = !lifecycle || lifecycle->resumed();
-    const bool contactWrites =
-        router_.contactPointer() && !router_.panning() && (liveInk() || (contact_ && contact_->writesWithoutInk()));
-    const bool writing = resumed && (crossPage().crossPagePointer().has_value() || contactWrites ||
+    const bool writing = resumed && (crossPage().crossPagePointer().has_value() || router_.contactWrites() ||
                                      (writingZoom().zoomPanePointer() && writingZoom().zoomPaneInk()) || aids_->compassInk() || !aids_->aidPointers().isEmpty());
     if (writing == inkActivityReported_ && !(immediate && !writing))
         return;
@@ -345,9 +346,9 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
     // The contact of the chosen tool, made with its first sample.
     const QPointF nib = sampleNib(sample);
     contactChanged([&] {
-        contact_ = ContactFactory::make(
+        router_.setContact(ContactFactory::make(
             *this, tool,
-            ContactStart{.point = start, .page = current, .sample = sample, .width = width, .contactPressure = contact, .nib = nib});
+            ContactStart{.point = start, .page = current, .sample = sample, .width = width, .contactPressure = contact, .nib = nib}));
     });
 }
 
@@ -375,7 +376,7 @@ void EditorScreenState::move(series::PointerEvent& event, double laidOutWidth) {
     const QPointF p = point(event.position, laidOutWidth);
     router_.contactMoved(p, viewScale());
     // A live stroke or a lasso repaints the live layer only; anything else rebuilds.
-    const std::shared_ptr<Contact> contact = contact_;
+    const std::shared_ptr<Contact> contact = router_.contact();
     if (!contact)
         return;
     const PointerSample sample = PointerSample::of(event, p);

@@ -96,6 +96,20 @@ bool PointerRouter::judgePalm(const series::PointerEvent& event) {
     return rejectPalm(event);
 }
 
+bool PointerRouter::contactWrites() const {
+    if (!contactPointer_ || pan_ || !contact_)
+        return false;
+    InkContact* ink = contact_->ink();
+    return (ink && ink->liveInk()) || contact_->writesWithoutInk();
+}
+
+void PointerRouter::cancelContact() {
+    const std::shared_ptr<Contact> contact = std::exchange(contact_, nullptr);
+    contactPointer_.reset();
+    if (contact)
+        contact->cancel();
+}
+
 void PointerRouter::takeBackContactEntry() {
     if (!contactPointer_ || pan_)
         return;
@@ -119,8 +133,7 @@ void PointerRouter::prioritizeWritingStylus(const series::PointerEvent& event) {
     if (!touchPointers_.isEmpty()) {
         if (contactPointer_ && touchPointers_.contains(*contactPointer_))
             takeBackContactEntry();
-        editor_.dropLiveInk();
-        contactPointer_.reset();
+        cancelContact();
         pan_.reset();
         pointerPositions_.clear();
         touchPointers_.clear();
@@ -499,8 +512,7 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
         for (const QPointF& position : std::as_const(pointerPositions_))
             centroid += position / double(pointerPositions_.size());
         threeFingerStart_ = centroid;
-        editor.dropLiveInk();
-        contactPointer_.reset();
+        cancelContact();
         pan_.reset();
         editor.syncInkActivity(true);
     } else if (pointerPositions_.size() == 2) {
@@ -512,9 +524,8 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
         takeBackContactEntry();
         editor.undoHistory().restoreMark(EditorHistory::Mark::firstTouch);
         editor.setState([this, &editor] {
-            editor.dropLiveInk();
+            cancelContact();
             pan_.reset();
-            contactPointer_.reset();
             // A selection whose control holds a pointer stays (its drag waits meanwhile).
             if (editor.selection().selectionPointers().isEmpty())
                 editor.selection().clear();
