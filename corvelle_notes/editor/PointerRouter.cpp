@@ -543,10 +543,10 @@ void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
     EditorScreenState& editor = editor_;
     if (followAidContact(event))
         return;
-    // The contact on the page follows its pointer; a sticky-note tap ends once it travels.
+    // The contact on the page follows its pointer, and so does a sticky-note tap.
     if (page) {
-        if (stickyTap_ && !stickyTap_->move(page->event))
-            stickyTap_.reset();
+        if (stickyTap_)
+            stickyTap_->move(page->event);
         editor.move(page->event, page->laidOutWidth);
     }
     else if (editor.crossPage().neighbourPointer() == event.pointer)

@@ -133,8 +133,8 @@ public:
     const DoubleTapAnchor& doubleTap() const { return doubleTap_; }
 
     // The pen-down on a sticky note that may open it for typing: it starts with the
-    // pointer-down of a pen tool, ends once its pointer travels (the router hands it every
-    // move on the page) and is taken at its pointer's lift.
+    // pointer-down of a pen tool, follows every move on the page (and so learns whether its
+    // pointer travelled) and is taken at its pointer's lift, which it judges.
     const std::optional<StickyTapContact>& stickyTap() const { return stickyTap_; }
     void beginStickyTap(std::optional<StickyTapContact> tap) { stickyTap_ = std::move(tap); }
     void dropStickyTap() { stickyTap_.reset(); }

@@ -128,10 +128,18 @@ TEST(StickyTapContactTest, TheLiftDecidesWhetherItWasATap) {
         {"another pointer", series::PointerPhase::Up, 8, down + QPointF(50, 0), 1100, true, false},
     };
     for (const auto& c : cases) {
-        const series::PointerEvent event = pointerAt(c.phase, c.pointer, c.at, c.ms);
-        EXPECT_EQ(tap->move(pointerAt(series::PointerPhase::Move, c.pointer, c.at, c.ms)), c.keptByMove) << c.name;
-        EXPECT_EQ(tap->tappedBy(event, page), c.tapped) << c.name;
+        StickyTapContact each = *tap;
+        each.move(pointerAt(series::PointerPhase::Move, c.pointer, c.at, c.ms));
+        EXPECT_EQ(!each.travelled(), c.keptByMove) << c.name;
+        EXPECT_EQ(each.tappedBy(pointerAt(c.phase, c.pointer, c.at, c.ms), page), c.tapped) << c.name;
     }
+
+    // A pointer that travelled is no tap, even when it comes back to where it went down.
+    StickyTapContact wandered = *tap;
+    wandered.move(pointerAt(series::PointerPhase::Move, 7, down + QPointF(20, 0), 1050));
+    wandered.move(pointerAt(series::PointerPhase::Move, 7, down, 1080));
+    EXPECT_TRUE(wandered.travelled());
+    EXPECT_FALSE(wandered.tappedBy(pointerAt(series::PointerPhase::Up, 7, down, 1100), page));
 
     // A note the page no longer holds is no tap.
     NotePage other;
