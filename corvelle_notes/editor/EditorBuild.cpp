@@ -447,7 +447,7 @@ void EditorScreenState::buildEditor(double railWidth) {
     }
 
     // The pull-to-add-page indicator.
-    const double pullProgress = router_.pullProgress();
+    const double pullProgress = router_.viewGestures().pullProgress();
     if (pullProgress > 0) {
         if (!chromeState_.pullIndicator())
             chromeState_.setPullIndicator(new PullIndicator(this));

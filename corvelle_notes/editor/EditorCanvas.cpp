@@ -128,7 +128,7 @@ void EditorScreenState::buildCanvas() {
             setState([ink] { ink->setRevealed(!ink->revealed()); });
         };
         handlers.beforeZoom = [this](QPointF) {
-            if (!router_.doubleTapZoom())
+            if (!router_.viewGestures().doubleTapZoom())
                 return false;
             const DoubleTapAnchor& tap = router_.doubleTap();
             if (tap.tapAnchor() && !textEdit_.editedText()) {

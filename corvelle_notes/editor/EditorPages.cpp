@@ -71,7 +71,7 @@ PageStrip EditorScreenState::pageStrip() const { return viewport_->strip(); }
 void EditorScreenState::stopScroll() {
     if (viewport_)
         viewport_->stopScroll();
-    router_.forgetFling();
+    router_.viewGestures().forgetFling();
 }
 
 QPointF EditorScreenState::navigationDelta(QPointF delta) const { return viewport_->navigationDelta(delta); }

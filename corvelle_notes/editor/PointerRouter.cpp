@@ -29,25 +29,47 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr PenTime kStrongPalmDelay = 650ms;
-constexpr PenTime kFlingRestLimit = 120ms;
-constexpr double kPanSlop = 0.5;
-constexpr double kMinZoom = 0.5;
-constexpr double kMaxZoom = 5.0;
-constexpr double kPullLine = 100.0;
-constexpr double kPullLength = 120.0;
 
 bool isTouch(const series::PointerEvent& event) { return event.kind == series::PointerKind::Touch; }
 
 PenTime timeOf(const series::PointerEvent& event) { return PenTime(event.timestamp); }
 
-// The largest axis scale of a view matrix: its zoom.
-double zoomOf(const QTransform& matrix) {
-    return std::max(std::hypot(matrix.m11(), matrix.m12()), std::hypot(matrix.m21(), matrix.m22()));
-}
-
 }  // namespace
 
-PointerRouter::PointerRouter(EditorScreenState& editor) : editor_(editor) {}
+// A member of the router's arena: the page contact or the view gestures. The one that wins
+// a pointer becomes its owner.
+class PointerRouter::OwnerEntry final : public series::ArenaMember {
+public:
+    OwnerEntry(QHash<qint64, PointerOwner>& owners, PointerOwner owner) : owners_(owners), owner_(owner) {}
+    void acceptGesture(qint64 pointer) override { owners_.insert(pointer, owner_); }
+    void rejectGesture(qint64) override {}
+
+private:
+    QHash<qint64, PointerOwner>& owners_;
+    PointerOwner owner_;
+};
+
+PointerRouter::PointerRouter(EditorScreenState& editor)
+    : editor_(editor),
+      view_(ViewGesturesView{
+          .viewTransform = [this] { return editor_.viewport().viewTransform(); },
+          .navigationDelta = [this](QPointF delta) { return editor_.navigationDelta(delta); },
+          .fling = [this](QPointF velocity) { editor_.flingViewport(velocity); },
+          .settle = [this](bool choosePage) { return editor_.settleContinuousPage(choosePage); },
+          .duplicatePage = [this] { editor_.document().duplicateCurrentPage(); },
+          .addPage = [this] { editor_.document().addDefaultPage(); },
+          .change = [this](const std::function<void()>& change) { editor_.setState(change); },
+          .pullGeometry = [this]() -> std::optional<PullGeometry> {
+              PageCanvas* canvas = editor_.canvas();
+              if (!canvas)
+                  return std::nullopt;
+              return PullGeometry{.pageBox = canvas->layout().pageBox,
+                                  .height = double(canvas->height()),
+                                  .top = double(canvas->mapTo(canvas->window(), QPoint(0, 0)).y())};
+          },
+      }),
+      pageEntry_(std::make_unique<OwnerEntry>(owners_, PointerOwner::pageContact)),
+      viewEntry_(std::make_unique<OwnerEntry>(owners_, PointerOwner::viewGestures)) {}
 
 PointerRouter::~PointerRouter() = default;
 
@@ -97,7 +119,7 @@ bool PointerRouter::judgePalm(const series::PointerEvent& event) {
 }
 
 bool PointerRouter::contactWrites() const {
-    if (!contactPointer_ || pan_ || !contact_)
+    if (!contactPointer_ || view_.panning() || !contact_)
         return false;
     InkContact* ink = contact_->ink();
     return (ink && ink->liveInk()) || contact_->writesWithoutInk();
@@ -111,7 +133,7 @@ void PointerRouter::cancelContact() {
 }
 
 void PointerRouter::takeBackContactEntry() {
-    if (!contactPointer_ || pan_)
+    if (!contactPointer_ || view_.panning())
         return;
     const bool lasso = editor_.isSelectTool() && !editor_.selection().lassoPath().isEmpty();
     if (lasso)
@@ -134,33 +156,25 @@ void PointerRouter::prioritizeWritingStylus(const series::PointerEvent& event) {
         if (contactPointer_ && touchPointers_.contains(*contactPointer_))
             takeBackContactEntry();
         cancelContact();
-        pan_.reset();
         pointerPositions_.clear();
         touchPointers_.clear();
-        pinchMatrix_.reset();
-        pinchCenter_.reset();
-        pinched_ = false;
-        threeFingerSwipe_ = false;
-        threeFingerStart_.reset();
-        pullStart_.reset();
-        pullProgress_ = 0;
-        doubleTap_.forget();
+        owners_.clear();
+        view_.dropFingers();
         editor_.undoHistory().restoreMark(EditorHistory::Mark::firstTouch);
         editor_.undoHistory().clearMark(EditorHistory::Mark::firstTouch);
     }
 
     // The stylus is the only pointer that counts from now on.
     for (auto it = pointerPositions_.begin(); it != pointerPositions_.end();) {
-        if (it.key() == event.pointer)
+        if (it.key() == event.pointer) {
             ++it;
-        else
+        } else {
+            owners_.remove(it.key());
             it = pointerPositions_.erase(it);
+        }
     }
     touchPointers_.clear();
-    pinchMatrix_.reset();
-    pinchCenter_.reset();
-    pinched_ = false;
-    panned_ = false;
+    view_.stylusAlone();
 
     // This stylus is the one that writes.
     stylusPointer_ = event.pointer;
@@ -196,8 +210,8 @@ void PointerRouter::finishInterruptedStylus() {
 void PointerRouter::forgetPointers() {
     pointerPositions_.clear();
     touchPointers_.clear();
-    pinchMatrix_.reset();
-    pinchCenter_.reset();
+    owners_.clear();
+    view_.forgetPointers();
     controlPointers_.clear();
     // An aid keeps where it was moved to.
     if (aidContact_) {
@@ -213,33 +227,55 @@ void PointerRouter::forgetPointers() {
 }
 
 void PointerRouter::resetTouchTracking() {
-    for (const qint64 pointer : std::as_const(touchPointers_))
+    for (const qint64 pointer : std::as_const(touchPointers_)) {
         pointerPositions_.remove(pointer);
+        owners_.remove(pointer);
+    }
     touchPointers_.clear();
-    pinchMatrix_.reset();
-    pinchCenter_.reset();
-    pinched_ = false;
-    threeFingerSwipe_ = false;
-    threeFingerStart_.reset();
-    forgetFling();
+    view_.resetTouchTracking();
 }
 
-void PointerRouter::forgetFling() {
-    flingPointer_.reset();
-    flingTracker_.reset();
+// --- who owns a pointer ---------------------------------------------------------------------------
+
+std::optional<PointerOwner> PointerRouter::ownerOf(qint64 pointer) const {
+    const auto found = owners_.constFind(pointer);
+    if (found == owners_.cend() || !pointerPositions_.contains(pointer))
+        return std::nullopt;
+    return *found;
 }
 
-void PointerRouter::forgetPan() {
-    panned_ = false;
-    forgetFling();
-}
-
-void PointerRouter::trackPanMove(const series::PointerEvent& event) {
-    if (event.kind != series::PointerKind::Touch || flingPointer_ != event.pointer || pointerPositions_.size() != 1)
+void PointerRouter::decideOwner(const series::PointerEvent& event) {
+    const qint64 pointer = event.pointer;
+    owners_.remove(pointer);
+    // A pinch under way takes every pointer that joins it (the router's own decision, as
+    // the pinch's start below).
+    if (view_.pinching()) {
+        owners_.insert(pointer, PointerOwner::viewGestures);
         return;
-    if (flingTracker_)
-        flingTracker_->addPosition(event.timestamp, event.screenPosition);
-    lastPanMoveTime_ = timeOf(event);
+    }
+    arena_.add(pointer, pageEntry_.get());
+    arena_.add(pointer, viewEntry_.get());
+    // The page contact claims the pointer when its down started a contact that holds it:
+    // on the page (the pan contact is the view gestures') or on a neighbouring page.
+    const bool held = contactPointer_ == pointer && !view_.panning();
+    if (held || editor_.crossPage().neighbourPointer() == pointer)
+        arena_.resolve(pointer, pageEntry_.get(), series::GestureDisposition::Accepted);
+    else
+        arena_.resolve(pointer, pageEntry_.get(), series::GestureDisposition::Rejected);
+    // The view gestures take fingers and the pan contact's pointer; a pen or a mouse that
+    // does not pan moves no view.
+    const bool pans = contactPointer_ == pointer && view_.panning();
+    if (!isTouch(event) && !pans)
+        arena_.resolve(pointer, viewEntry_.get(), series::GestureDisposition::Rejected);
+    arena_.close(pointer);
+}
+
+bool PointerRouter::viewOwns(qint64 pointer) const {
+    const std::optional<PointerOwner> owner = ownerOf(pointer);
+    // A pointer that the page contact let go of while it is down falls to the view
+    // gestures, as it did before any owner was kept: the arena has no way back for a
+    // decided pointer, so the router keeps this decision.
+    return owner == PointerOwner::viewGestures || (owner == PointerOwner::pageContact && contactPointer_ != pointer);
 }
 
 // --- the pan contact ---------------------------------------------------------------------------
@@ -247,36 +283,20 @@ void PointerRouter::trackPanMove(const series::PointerEvent& event) {
 void PointerRouter::beginPan(const series::PointerEvent& event, QPointF pagePoint) {
     EditorScreenState& editor = editor_;
     contactPointer_ = event.pointer;
-    pan_.emplace(Pan{.trace = std::make_shared<Ink>(QList<QPointF>{pagePoint}, editor.tools().penColor(), editor.tools().penWidth()),
-                     .matrix = editor.viewport().viewTransform() ? editor.viewport().viewTransform()->value() : QTransform(),
-                     .start = event.screenPosition,
-                     .scale = editor.viewScale()});
+    view_.beginPan(event, std::make_shared<Ink>(QList<QPointF>{pagePoint}, editor.tools().penColor(), editor.tools().penWidth()),
+                   editor.viewScale());
 }
 
 void PointerRouter::followPan(const series::PointerEvent& event) {
-    if (!pan_)
-        return;
-    EditorScreenState& editor = editor_;
-    if (!pan_->trace->points.isEmpty())
-        pan_->trace->points.add(pan_->trace->points.first() + (event.screenPosition - pan_->start) / pan_->scale);
-    trackPanMove(event);
-    const QPointF d = editor.navigationDelta(event.screenPosition - pan_->start);
-    if (editor.viewport().viewTransform())
-        editor.viewport().viewTransform()->setValue(pan_->matrix * QTransform::fromTranslate(d.x(), d.y()));
-    if (std::hypot(d.x(), d.y()) > 3)
-        markPanned();
-    if (editor.settleContinuousPage()) {
-        pan_->pageChanged = true;
-        pan_->matrix = editor.viewport().viewTransform() ? editor.viewport().viewTransform()->value() : QTransform();
-        pan_->start = event.screenPosition;
-    }
+    view_.followPan(event, pointerPositions_.size() == 1);
 }
 
 void PointerRouter::endPan(const series::PointerEvent& event) {
-    if (!pan_)
+    const std::optional<PanTrace> trace = view_.panTrace();
+    if (!trace)
         return;
     EditorScreenState& editor = editor_;
-    const Pan pan = *pan_;
+    const PanTrace& pan = *trace;
     // The trace may scribble strokes out, on a page the notebook still has.
     const NotePagePtr current = editor.page();
     const QList<NotePagePtr>& pages = editor.note()->pages;
@@ -287,7 +307,7 @@ void PointerRouter::endPan(const series::PointerEvent& event) {
         NotesAppearance::instance().scribbleErase && onNotebook)
         targets = editableScribbleTargets(*current, *pan.trace);
     if (!targets.isEmpty()) {
-        forgetPan();
+        view_.forgetPan();
         editor.checkpoint();
         editor.setState([&] {
             for (qsizetype i = targets.size() - 1; i >= 0; --i) {
@@ -301,7 +321,7 @@ void PointerRouter::endPan(const series::PointerEvent& event) {
         });
         editor.persist();
     }
-    pan_.reset();
+    view_.dropPan();
     contactPointer_.reset();
     editor.syncInkActivity();
 }
@@ -430,14 +450,7 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
     EditorScreenState& editor = editor_;
     // A running fling stops; a first finger may fling when it lifts.
     editor.stopScroll();
-    if (isTouch(event) && pointerPositions_.isEmpty()) {
-        flingPointer_ = event.pointer;
-        lastPanMoveTime_ = timeOf(event);
-        flingTracker_.emplace();
-        flingTracker_->addPosition(event.timestamp, event.position);
-    } else {
-        forgetFling();
-    }
+    view_.pointerDown(event, pointerPositions_.isEmpty());
 
     // A pointer that a page control holds goes nowhere else.
     if (ownedByControl(event.pointer))
@@ -477,22 +490,12 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
     PageCanvas* canvas = editor.canvas();
     const bool lastPage = editor.document().index() == int(editor.note()->pages.size()) - 1;
     if (editor.tools().editing() && !editor.tools().laserOn() && isTouch(event) && !editor.textEdit().editedText() && lastPage &&
-        !editor.selection().selectionRect() && (editor.stylusOnly() || editor.isHandTool()) && canvas &&
-        !canvas->layout().pageBox.isEmpty() && canvas->height() > 0) {
-        const QTransform view = editor.viewport().viewTransform() ? editor.viewport().viewTransform()->value() : QTransform();
-        const double offset = canvas->mapTo(canvas->window(), QPoint(0, 0)).y();
-        const double pageBottom = view.mapRect(canvas->layout().pageBox).bottom() + offset;
-        const double line = canvas->height() - kPullLine + offset;
-        pullStart_ = event.windowPosition;
-        pullSlack_ = std::max(0.0, pageBottom - line);
-    }
+        !editor.selection().selectionRect() && (editor.stylusOnly() || editor.isHandTool()))
+        view_.beginPull(event);
 
     // A double tap may zoom when the pen has rested long enough.
     const PenTime time = timeOf(event);
-    if (writingIntent_.canGesture(time))
-        doubleTapZoom_ = true;
-    else if (!writingIntent_.inTapSequence(time))
-        doubleTapZoom_ = false;
+    view_.tapStarted(writingIntent_.canGesture(time), writingIntent_.inTapSequence(time));
     writingIntent_.tapStarted(time);
 
     // This editor takes the input; the zoom indicator and zoom animation stop.
@@ -504,20 +507,28 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
     pointerPositions_.insert(event.pointer, event.position);
     if (isTouch(event))
         touchPointers_.insert(event.pointer);
+    // Its owner is decided once, here.
+    decideOwner(event);
 
+    // Three fingers and two pointers hand every pointer to the view gestures: an arena
+    // decides a pointer once, at its own down, and has no way to take a decided pointer
+    // from its owner, so the router keeps this decision (and takes back what the page
+    // contact did).
     if (touchPointers_.size() == 3) {
         // Three fingers: a swipe may follow; no contact goes on.
-        threeFingerSwipe_ = true;
         QPointF centroid;
         for (const QPointF& position : std::as_const(pointerPositions_))
             centroid += position / double(pointerPositions_.size());
-        threeFingerStart_ = centroid;
+        view_.beginSwipe(centroid);
+        for (const qint64 pointer : pointerPositions_.keys())
+            owners_.insert(pointer, PointerOwner::viewGestures);
         cancelContact();
-        pan_.reset();
+        view_.dropPan();
         editor.syncInkActivity(true);
     } else if (pointerPositions_.size() == 2) {
         // Two pointers pinch; what the first one wrote is taken back.
-        pinched_ = true;
+        for (const qint64 pointer : pointerPositions_.keys())
+            owners_.insert(pointer, PointerOwner::viewGestures);
         editor.shapeHold().forgetAnchor();
         if (canvas)
             canvas->forgetCoverPointer();
@@ -525,15 +536,13 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
         editor.undoHistory().restoreMark(EditorHistory::Mark::firstTouch);
         editor.setState([this, &editor] {
             cancelContact();
-            pan_.reset();
+            view_.dropPan();
             // A selection whose control holds a pointer stays (its drag waits meanwhile).
             if (editor.selection().selectionPointers().isEmpty())
                 editor.selection().clear();
         });
         const QList<QPointF> positions = pointerPositions_.values();
-        pinchCenter_ = (positions[0] + positions[1]) / 2.0;
-        pinchDistance_ = std::max(1.0, QLineF(positions[0], positions[1]).length());
-        pinchMatrix_ = editor.viewport().viewTransform() ? editor.viewport().viewTransform()->value() : QTransform();
+        view_.beginPinch(positions[0], positions[1]);
     }
 }
 
@@ -568,50 +577,29 @@ void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
 
     // The pull indicator follows a steep upward drag.
     const bool lastPage = editor.document().index() == int(editor.note()->pages.size()) - 1;
-    if (pullStart_ && isTouch(event) && pointerPositions_.size() == 1 && !editor.textEdit().editedText() && editor.tools().editing() &&
-        lastPage && !editor.selection().selectionRect()) {
-        const QPointF d = event.windowPosition - *pullStart_;
-        const double progress =
-            d.y() < -std::abs(d.x()) ? std::clamp((-d.y() - pullSlack_) / kPullLength, 0.0, 1.0) : 0.0;
-        if (progress != pullProgress_)
-            editor.setState([&] { pullProgress_ = progress; });
-    }
+    if (view_.pullStart() && isTouch(event) && pointerPositions_.size() == 1 && !editor.textEdit().editedText() &&
+        editor.tools().editing() && lastPage && !editor.selection().selectionRect())
+        view_.followPull(event);
 
     // Only accepted pointers move; three fingers wait for their lift.
     const auto found = pointerPositions_.find(event.pointer);
     if (found == pointerPositions_.end())
         return;
     *found = event.position;
-    if (threeFingerSwipe_)
+    if (view_.swiping() || !viewOwns(event.pointer))
         return;
 
     // One finger moves the view when it may not write.
     if (pointerPositions_.size() == 1 && !contactPointer_ && !editor.textEdit().editedText() && isTouch(event) &&
         (editor.stylusOnly() || editor.isHandTool() || !editor.tools().editing() || (editor.tools().laserOn() && stylusPointer_))) {
-        if (QLineF(QPointF(), event.delta).length() > kPanSlop)
-            panned_ = true;
-        if (flingPointer_ == event.pointer && flingTracker_) {
-            flingTracker_->addPosition(event.timestamp, event.position);
-            lastPanMoveTime_ = timeOf(event);
-        }
-        if (editor.viewport().viewTransform()) {
-            const QPointF d = editor.navigationDelta(event.delta);
-            editor.viewport().viewTransform()->setValue(editor.viewport().viewTransform()->value() * QTransform::fromTranslate(d.x(), d.y()));
-        }
+        view_.moveView(event);
         return;
     }
 
-    // Two pointers pinch about their midpoint; the zoom stays within 0.5 and 5.
-    if (pointerPositions_.size() == 2 && pinchMatrix_ && pinchCenter_ && editor.viewport().viewTransform()) {
+    // Two pointers pinch about their midpoint.
+    if (pointerPositions_.size() == 2 && view_.pinching()) {
         const QList<QPointF> positions = pointerPositions_.values();
-        const QPointF middle = (positions[0] + positions[1]) / 2.0;
-        const double z0 = std::max(zoomOf(*pinchMatrix_), 1e-9);
-        const double distance = QLineF(positions[0], positions[1]).length();
-        const double s = std::clamp(distance * z0 / pinchDistance_, kMinZoom, kMaxZoom);
-        const QTransform matrix = *pinchMatrix_ * QTransform::fromTranslate(-pinchCenter_->x(), -pinchCenter_->y()) *
-                                  QTransform::fromScale(s / z0, s / z0) *
-                                  QTransform::fromTranslate(middle.x(), middle.y());
-        editor.viewport().viewTransform()->setValue(matrix);
+        view_.pinchTo(positions[0], positions[1]);
     }
 }
 
@@ -658,46 +646,25 @@ void PointerRouter::end(series::PointerEvent& event, PagePointer* page) {
         return;
 
     // The pull gesture ends; a full pull adds a page once the last pointer lifts.
-    const bool add = pullProgress_ >= 1 && event.isUp() && pointerPositions_.size() == 1;
-    pullStart_.reset();
-    if (pullProgress_ != 0)
-        editor.setState([this] { pullProgress_ = 0; });
+    const bool add = view_.endPull(event.isUp() && pointerPositions_.size() == 1);
 
     // Three fingers swiped upward duplicate the page.
-    if (editor.tools().editing() && threeFingerSwipe_ && touchPointers_.size() == 3 && threeFingerStart_ && event.isUp()) {
+    if (editor.tools().editing() && view_.swiping() && touchPointers_.size() == 3 && event.isUp()) {
         QPointF mean;
         for (const QPointF& position : std::as_const(pointerPositions_))
             mean += position / double(pointerPositions_.size());
-        const QPointF d = mean - *threeFingerStart_;
-        threeFingerStart_.reset();
-        if (d.y() < -65 && std::abs(d.y()) > 1.5 * std::abs(d.x()))
-            editor.document().duplicateCurrentPage();
+        view_.endSwipe(mean);
     }
 
     // The pointer is no longer accepted.
     touchPointers_.remove(event.pointer);
     pointerPositions_.remove(event.pointer);
+    owners_.remove(event.pointer);
 
     // The last pointer settles or flings the view.
     if (pointerPositions_.isEmpty()) {
         editor.undoHistory().clearMark(EditorHistory::Mark::firstTouch);
-        pinchMatrix_.reset();
-        threeFingerSwipe_ = false;
-        if (!pinched_ && panned_ && isTouch(event) && !add && event.isUp() && flingPointer_ == event.pointer) {
-            if (timeOf(event) - lastPanMoveTime_ < kFlingRestLimit)
-                editor.flingViewport(flingTracker_ ? flingTracker_->velocity() : QPointF());
-            else
-                editor.settleContinuousPage();
-        } else {
-            // A lift that moved no view (a pen stroke, a tap) keeps the page it wrote on:
-            // only the strip's bounds are kept.
-            editor.settleContinuousPage(pinched_ || panned_);
-        }
-        forgetFling();
-        panned_ = false;
-        pinched_ = false;
-        if (add)
-            editor.document().addDefaultPage();
+        view_.lastPointerEnded(event, add);
     }
 
     // A finger tap undoes or redoes one step.

@@ -5,19 +5,30 @@
 // The canvas hands every pointer event here once (route), with the part of it that landed
 // on the current page. The router judges the event once: whether a stylus takes over from
 // the fingers and whether a touch is a palm. Then it hands the page part to the contact on
-// the page (the editor's down, move and up) and keeps for itself what fingers do to the
-// view: pan, pinch, fling, the three-finger swipe, the pull that adds a page and the finger
-// taps that undo and redo.
+// the page (the editor's down, move and up), hands what fingers do to the view (pan, pinch,
+// fling, the three-finger swipe, the pull that adds a page, whether a double tap zooms) to
+// its view gestures, and keeps the finger taps that undo and redo.
+//
+// Who owns an accepted pointer, the page contact or the view gestures, is decided at its
+// pointer-down in a gesture arena of the router's own (apart from the pointer stream's,
+// where the canvas's tap, double-tap and long-press recognisers compete for the same
+// pointer): both join, the page contact claims a pointer it took, the view gestures leave
+// a pen they do not pan with, and a lone member wins at once. The view gestures then follow
+// only the moves of their own pointers. A second pointer (a pinch) or a third finger (a
+// swipe) hands every pointer down to the view gestures and takes back what the page
+// contact did: an arena decides a pointer once and cannot take it from its owner, so that
+// decision stays the router's.
 //
 // Everything runs on the UI thread.
 
 #include "editor/DoubleTapAnchor.h"
 #include "editor/StickyContact.h"
+#include "editor/ViewGestures.h"
 #include "editor/WritingIntent.h"
 #include "ink/PenTime.h"
 #include "model/Ink.h"
 
-#include "corvelle_ui/gestures/VelocityTracker.h"
+#include "corvelle_ui/gestures/GestureArena.h"
 #include "corvelle_ui/input/PointerEvent.h"
 
 #include <QHash>
@@ -44,6 +55,9 @@ struct PagePointer {
     double laidOutWidth = 0;
 };
 
+// The owner of an accepted pointer.
+enum class PointerOwner { pageContact, viewGestures };
+
 class PointerRouter {
 public:
     explicit PointerRouter(EditorScreenState& editor);
@@ -65,13 +79,14 @@ public:
     // The fingers are forgotten: their positions, the touch set and any pinch or
     // three-finger swipe under way (the laser was switched on).
     void resetTouchTracking();
-    // A running fling's pointer no longer flings.
-    void forgetFling();
-    // A pan contact that became a scribble erase neither flings nor counts as a pan.
-    void forgetPan();
-    // A pan contact of the page moved: it may fling when it lifts.
-    void trackPanMove(const series::PointerEvent& event);
-    void markPanned() { panned_ = true; }
+
+    // What fingers do to the view.
+    ViewGestures& viewGestures() { return view_; }
+    const ViewGestures& viewGestures() const { return view_; }
+    // The owner of an accepted pointer, as its pointer-down decided (a pinch or a
+    // three-finger swipe hands every pointer to the view gestures); none for a pointer that
+    // is not accepted or that neither took.
+    std::optional<PointerOwner> ownerOf(qint64 pointer) const;
 
     // The pointer of the contact on the page, from its pointer-down until the contact ends:
     // while it is set a contact is on and the rest of the editor waits for it.
@@ -102,20 +117,18 @@ public:
     // The contact's pointer moved to a page point, at a page-to-screen scale.
     void contactMoved(QPointF point, double scale) {
         if (contactStart_ && QLineF(point, *contactStart_).length() * scale > 3)
-            doubleTapZoom_ = false;
+            view_.contactTravelled();
     }
     // The last event of the contact's pointer (its pressure, for a lift the editor makes).
     const std::optional<series::PointerEvent>& lastContactEvent() const { return lastContactEvent_; }
     void noteContactEvent(const series::PointerEvent& event) { lastContactEvent_ = event; }
 
     // What outlives one contact: the writing intent (the pen's last lift and the tap
-    // sequence), whether the contact may be a scribble gesture, whether a double tap may
-    // zoom, and where and when the last stroke ended (a light touch right there may be a
-    // bounce of the pen).
+    // sequence), whether the contact may be a scribble gesture, and where and when the last
+    // stroke ended (a light touch right there may be a bounce of the pen).
     WritingIntent& writingIntent() { return writingIntent_; }
     bool gestureAllowed() const { return gestureAllowed_; }
     void setGestureAllowed(bool allowed) { gestureAllowed_ = allowed; }
-    bool doubleTapZoom() const { return doubleTapZoom_; }
     const std::optional<PenTime>& lastStrokeEndTime() const { return lastStrokeEndTime_; }
     const std::optional<QPointF>& lastStrokeEnd() const { return lastStrokeEnd_; }
     // A stroke joined the page at this time, ending at this point (when it has one).
@@ -128,9 +141,10 @@ public:
     // The next stroke is no bounce of the last one (it continues it on another page).
     void forgetStrokeEndTime() { lastStrokeEndTime_.reset(); }
 
-    // The anchor of a double tap: what the page was when the last tap went down.
-    DoubleTapAnchor& doubleTap() { return doubleTap_; }
-    const DoubleTapAnchor& doubleTap() const { return doubleTap_; }
+    // The anchor of a double tap: what the page was when the last tap went down (the view
+    // gestures' anchor, which the page's contacts set).
+    DoubleTapAnchor& doubleTap() { return view_.doubleTap(); }
+    const DoubleTapAnchor& doubleTap() const { return view_.doubleTap(); }
 
     // The pen-down on a sticky note that may open it for typing: it starts with the
     // pointer-down of a pen tool, follows every move on the page (and so learns whether its
@@ -151,12 +165,13 @@ public:
 
     // The pan contact: the hand tool, or a finger while only the stylus writes, moves the
     // view and traces its path on the page; at the lift the trace may scribble strokes out.
-    bool panning() const { return pan_.has_value(); }
+    // The view gestures own it; the router holds its pointer as the contact's.
+    bool panning() const { return view_.panning(); }
     void beginPan(const series::PointerEvent& event, QPointF pagePoint);
     void followPan(const series::PointerEvent& event);
     void endPan(const series::PointerEvent& event);
     // The pan contact is over without its lift.
-    void dropPan() { pan_.reset(); }
+    void dropPan() { view_.dropPan(); }
 
     // Pointers that a page control holds (a page object's box, a comment card, the
     // selection's handles): the router hands them nowhere until they lift.
@@ -168,16 +183,8 @@ public:
     const QSet<qint64>& touchPointers() const { return touchPointers_; }
     // How many accepted pointers other than this one are down.
     qsizetype othersDown(qint64 pointer) const;
-    bool pinching() const { return pinchMatrix_.has_value(); }
-    std::optional<QPointF> pinchCenter() const { return pinchCenter_; }
-    bool pinched() const { return pinched_; }
-    bool panned() const { return panned_; }
+    bool pinching() const { return view_.pinching(); }
     std::optional<qint64> stylusPointer() const { return stylusPointer_; }
-    // The pull on the last page that adds one: where it started, the room the page's end
-    // leaves above the pull line, and how far it went (0..1).
-    std::optional<QPointF> pullStart() const { return pullStart_; }
-    double pullSlack() const { return pullSlack_; }
-    double pullProgress() const { return pullProgress_; }
 
     // How often each event was judged, for tests: once per event.
     struct Judgements {
@@ -203,6 +210,11 @@ private:
     // one, belongs to the aid contact until it lifts.
     bool startAidContact(const series::PointerEvent& event);
     bool followAidContact(const series::PointerEvent& event);
+    // The arena of an accepted pointer's down decides its owner.
+    void decideOwner(const series::PointerEvent& event);
+    // The pointer's moves go to the view gestures.
+    bool viewOwns(qint64 pointer) const;
+    class OwnerEntry;
 
     EditorScreenState& editor_;
     QHash<qint64, QPointF> pointerPositions_;
@@ -214,34 +226,16 @@ private:
     std::optional<series::PointerEvent> lastContactEvent_;
     WritingIntent writingIntent_;
     bool gestureAllowed_ = true;
-    bool doubleTapZoom_ = true;
     std::optional<PenTime> lastStrokeEndTime_;
     std::optional<QPointF> lastStrokeEnd_;
-    DoubleTapAnchor doubleTap_;
     std::optional<StickyTapContact> stickyTap_;
-    struct Pan {
-        InkPtr trace;             // the path on the page, for a scribble erase
-        QTransform matrix;        // the view when the pan (or its page) started
-        QPointF start;            // the screen position then
-        double scale = 1.0;       // the page-to-screen scale then
-        bool pageChanged = false; // the pan moved onto another page
-    };
-    std::optional<Pan> pan_;
     std::optional<qint64> stylusPointer_;
     std::optional<PenTime> stylusLiftTime_;
-    std::optional<QTransform> pinchMatrix_;
-    std::optional<QPointF> pinchCenter_;
-    double pinchDistance_ = 1.0;
-    bool pinched_ = false;
-    bool panned_ = false;
-    std::optional<qint64> flingPointer_;
-    std::optional<series::VelocityTracker> flingTracker_;
-    PenTime lastPanMoveTime_{0};
-    bool threeFingerSwipe_ = false;
-    std::optional<QPointF> threeFingerStart_;  // the centroid when the third finger landed
-    std::optional<QPointF> pullStart_;
-    double pullSlack_ = 0;
-    double pullProgress_ = 0;
+    ViewGestures view_;
+    QHash<qint64, PointerOwner> owners_;
+    series::GestureArena arena_;
+    std::unique_ptr<OwnerEntry> pageEntry_;
+    std::unique_ptr<OwnerEntry> viewEntry_;
     std::unique_ptr<HistoryTapTracker> historyTaps_;  // made with the first pointer
     Judgements judgements_;
     QHash<qint64, std::shared_ptr<SelectionTransformContact>> selectionContacts_;

@@ -119,7 +119,7 @@ TEST_F(EditorAidContactTest, ASecondFingerMovesTurnsAndScalesTheAid) {
     s.touchUp(1, toCanvas(QPointF(280, 560)));
     EXPECT_FALSE(editor().aidContactActive());
     EXPECT_TRUE(page()->ink.isEmpty());
-    EXPECT_FALSE(editor().pointerRouter().pinched());
+    EXPECT_FALSE(editor().pointerRouter().viewGestures().pinched());
 }
 
 TEST_F(EditorAidContactTest, TwoFingersNeverScaleAnAidBeyondWhatDocumentsAccept) {

@@ -227,7 +227,7 @@ TEST_F(EditorRoutingTest, PinchZoomStaysWithinHalfAndFive) {
     // Spread far apart: the zoom stops at 5.
     fingerAt(Phase::Down, QPointF(490, 350), 1000, 10);
     fingerAt(Phase::Down, QPointF(510, 350), 1020, 11);
-    EXPECT_TRUE(router().pinched());
+    EXPECT_TRUE(router().viewGestures().pinched());
     fingerAt(Phase::Move, QPointF(100, 350), 1040, 10);
     fingerAt(Phase::Move, QPointF(900, 350), 1060, 11);
     EXPECT_DOUBLE_EQ(zoom(), 5.0);
@@ -235,7 +235,7 @@ TEST_F(EditorRoutingTest, PinchZoomStaysWithinHalfAndFive) {
     fingerAt(Phase::Up, QPointF(900, 350), 1090, 11);
     EXPECT_TRUE(page()->ink.isEmpty()) << "a pinch writes nothing";
     EXPECT_TRUE(editor().undoHistory().undoEntries().isEmpty());
-    EXPECT_FALSE(router().pinched());
+    EXPECT_FALSE(router().viewGestures().pinched());
 
     // Pinched together: it stops at 0.5; spread again it follows the fingers.
     editor().viewport().viewTransform()->setValue(QTransform());
@@ -280,14 +280,63 @@ TEST_F(EditorRoutingTest, OneFingerPansWhenItMayNotWrite) {
         series::PointerEvent move = event(Kind::Touch, Phase::Move, at - QPointF(0, 20), ms + 10, 10);
         move.delta = QPointF(0, -30);
         route(move, c.onPage);
-        EXPECT_EQ(router().panned(), c.pans) << c.name;
+        EXPECT_EQ(router().viewGestures().panned(), c.pans) << c.name;
         route(event(Kind::Touch, Phase::Up, at - QPointF(0, 20), ms + 400, 10), c.onPage);
         EXPECT_EQ(editor().viewport().viewTransform()->value(), c.pans ? QTransform::fromTranslate(0, -30) : QTransform()) << c.name;
-        EXPECT_FALSE(router().panned());
+        EXPECT_FALSE(router().viewGestures().panned());
         ms += 1000;
     }
     editor().tools().setEditing(true);
     EXPECT_TRUE(page()->ink.isEmpty());
+}
+
+TEST_F(EditorRoutingTest, EachAcceptedPointerGetsItsOwnerAtItsDown) {
+    open(blankNotebook());
+    struct Case {
+        const char* name;
+        Kind kind;
+        Tool tool;
+        bool editing;
+        std::optional<PointerOwner> owner;
+    };
+    const Case cases[] = {
+        {"a pen contact", Kind::Stylus, Tool::pen, true, PointerOwner::pageContact},
+        {"a finger that writes", Kind::Touch, Tool::pen, true, PointerOwner::pageContact},
+        {"a finger pan of the hand tool", Kind::Touch, Tool::hand, true, PointerOwner::viewGestures},
+        {"a stylus pan of the hand tool", Kind::Stylus, Tool::hand, true, PointerOwner::viewGestures},
+        {"a finger in reading mode", Kind::Touch, Tool::pen, false, PointerOwner::viewGestures},
+        {"a stylus in reading mode", Kind::Stylus, Tool::pen, false, std::nullopt},
+    };
+    double ms = 1000;
+    for (const Case& c : cases) {
+        editor().chooseTool(c.tool);
+        editor().tools().setEditing(c.editing);
+        route(event(c.kind, Phase::Down, QPointF(400, 500), ms, 10));
+        EXPECT_EQ(router().ownerOf(10), c.owner) << c.name;
+        route(event(c.kind, Phase::Up, QPointF(400, 500), ms + 50, 10));
+        EXPECT_FALSE(router().ownerOf(10)) << c.name;
+        ms += 1000;
+    }
+    editor().tools().setEditing(true);
+    editor().chooseTool(Tool::pen);
+    const qsizetype strokes = page()->ink.size();
+
+    // A second finger starts a pinch: both fingers are the view gestures' and the first
+    // finger's contact is taken back.
+    finger(Phase::Down, QPointF(300, 500), ms, 20);
+    ASSERT_EQ(router().ownerOf(20), PointerOwner::pageContact);
+    ASSERT_TRUE(editor().pointerRouter().contactPointer());
+    finger(Phase::Down, QPointF(500, 500), ms + 20, 21);
+    EXPECT_EQ(router().ownerOf(20), PointerOwner::viewGestures);
+    EXPECT_EQ(router().ownerOf(21), PointerOwner::viewGestures);
+    EXPECT_FALSE(editor().pointerRouter().contactPointer());
+    EXPECT_FALSE(editor().liveInk());
+    finger(Phase::Move, QPointF(200, 500), ms + 60, 20);
+    finger(Phase::Move, QPointF(600, 500), ms + 80, 21);
+    finger(Phase::Up, QPointF(200, 500), ms + 200, 20);
+    finger(Phase::Up, QPointF(600, 500), ms + 220, 21);
+    EXPECT_EQ(page()->ink.size(), strokes);
+    EXPECT_FALSE(router().ownerOf(20));
 }
 
 TEST_F(EditorRoutingTest, RestoreTapInkTakesBackTheTapsOfADoubleTap) {
@@ -457,9 +506,9 @@ TEST_F(EditorRoutingTest, DoubleTapZoomWaitsForThePenToRest) {
     editor().chooseTool(Tool::hand);
     route(event(Kind::Touch, Phase::Down, QPointF(-20, 500), 1529, 10), false);
     route(event(Kind::Touch, Phase::Up, QPointF(-20, 500), 1529, 10), false);
-    EXPECT_FALSE(editor().pointerRouter().doubleTapZoom()) << "449 ms after the pen lifted";
+    EXPECT_FALSE(editor().pointerRouter().viewGestures().doubleTapZoom()) << "449 ms after the pen lifted";
     route(event(Kind::Touch, Phase::Down, QPointF(-20, 500), 1530, 11), false);
-    EXPECT_TRUE(editor().pointerRouter().doubleTapZoom()) << "450 ms after the pen lifted";
+    EXPECT_TRUE(editor().pointerRouter().viewGestures().doubleTapZoom()) << "450 ms after the pen lifted";
     route(event(Kind::Touch, Phase::Up, QPointF(-20, 500), 1540, 11), false);
 }
 
@@ -468,26 +517,26 @@ TEST_F(EditorRoutingTest, PullOnTheLastPageShowsProgress) {
     editor().chooseTool(Tool::hand);
     const QPointF start(500, 650);
     fingerAt(Phase::Down, start, 1000, 10);
-    ASSERT_TRUE(router().pullStart());
-    const double slack = router().pullSlack();
+    ASSERT_TRUE(router().viewGestures().pullStart());
+    const double slack = router().viewGestures().pullSlack();
     EXPECT_GE(slack, 0.0);
     fingerAt(Phase::Move, start - QPointF(0, slack + 60), 1020, 10);
-    EXPECT_NEAR(router().pullProgress(), 0.5, 1e-6);
+    EXPECT_NEAR(router().viewGestures().pullProgress(), 0.5, 1e-6);
     // Sideways more than upward: no pull.
     fingerAt(Phase::Move, start + QPointF(slack + 200, -(slack + 60)), 1040, 10);
-    EXPECT_EQ(router().pullProgress(), 0.0);
+    EXPECT_EQ(router().viewGestures().pullProgress(), 0.0);
     fingerAt(Phase::Move, start - QPointF(0, slack + 130), 1060, 10);
-    EXPECT_EQ(router().pullProgress(), 1.0);
+    EXPECT_EQ(router().viewGestures().pullProgress(), 1.0);
     fingerAt(Phase::Up, start - QPointF(0, slack + 130), 1300, 10);
-    EXPECT_EQ(router().pullProgress(), 0.0);
-    EXPECT_FALSE(router().pullStart());
+    EXPECT_EQ(router().viewGestures().pullProgress(), 0.0);
+    EXPECT_FALSE(router().viewGestures().pullStart());
     EXPECT_EQ(lastNote->pages.size(), 2) << "a full pull adds a page";
     EXPECT_EQ(editor().document().index(), 1);
 
     // Not on the pen: a finger that writes pulls nothing.
     editor().chooseTool(Tool::pen);
     fingerAt(Phase::Down, start, 2000, 11);
-    EXPECT_FALSE(router().pullStart());
+    EXPECT_FALSE(router().viewGestures().pullStart());
     fingerAt(Phase::Up, start, 2010, 11);
 }
 

@@ -446,13 +446,13 @@ TEST_F(EditorScreenStateTest, PausingEndsContactsAndSavesChangedPagesWhenAutoSav
             editor.pointerRouter().route(finger, nullptr);
         }
         ASSERT_EQ(editor.pointerRouter().touchPointers().size(), 2);
-        ASSERT_TRUE(editor.pointerRouter().pinchCenter());
+        ASSERT_TRUE(editor.pointerRouter().viewGestures().pinchCenter());
         editor.aids().holdAidPointer(5);
 
         lifecycle->simulate(series::AppLifecycleState::paused);
         EXPECT_TRUE(editor.pointerRouter().pointerPositions().isEmpty());
         EXPECT_TRUE(editor.pointerRouter().touchPointers().isEmpty());
-        EXPECT_FALSE(editor.pointerRouter().pinchCenter());
+        EXPECT_FALSE(editor.pointerRouter().viewGestures().pinchCenter());
         EXPECT_TRUE(editor.aids().aidPointers().isEmpty());
         if (autoSave) {
             QTRY_VERIFY_WITH_TIMEOUT(editor.saves().allSaved(), 5000);

@@ -454,7 +454,7 @@ TEST_F(EditorStrokes, AStylusOnlyFingerPansTheView) {
     send(move);
     // At zoom 1 the view scrolls along the strip only.
     EXPECT_EQ(e.viewport().viewTransform()->value(), start * QTransform::fromTranslate(0, -25));
-    EXPECT_TRUE(e.pointerRouter().panned());
+    EXPECT_TRUE(e.pointerRouter().viewGestures().panned());
     move.phase = Phase::Up;
     send(move);
     EXPECT_FALSE(e.pointerRouter().panning());
