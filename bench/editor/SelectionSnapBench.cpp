@@ -31,8 +31,10 @@ void BM_SelectionDragStepSnapping(benchmark::State& state) {
     appearance.snapObjects = snapping;
     const QSet<const notes::Ink*> excluded{dragged.get()};
     notes::SelectionTransformContact contact(
-        editor.selection(), notes::SelectionControl{}, 1, [] { return false; },
-        editor.writingSnapper({}, excluded));
+        notes::SelectionTransformContactView{.selection = editor.selection(),
+                                             .twoTouches = [] { return false; },
+                                             .snap = editor.writingSnapper({}, excluded)},
+        notes::SelectionControl{}, 1);
     QPointF at = bounds.center();
     contact.begin(notes::ContactStart{.point = at, .page = editor.page()});
     int step = 0;

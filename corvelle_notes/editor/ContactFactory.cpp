@@ -6,6 +6,7 @@
 #include "editor/InkContact.h"
 #include "editor/LaserContact.h"
 #include "editor/EditorScreenState.h"
+#include "editor/EditorViews.h"
 #include "editor/LassoContact.h"
 #include "editor/SelectionTransformContact.h"
 #include "editor/TextTapContact.h"
@@ -49,7 +50,7 @@ std::unique_ptr<Contact> ContactFactory::make(EditorScreenState& editor, Tool to
                                                              .fillAt = [&editor](QPointF point) { editor.fillAt(point); }},
                                              start);
     if (editor.tools().laserOn())
-        return std::make_unique<LaserContact>(editor, start);
+        return std::make_unique<LaserContact>(laserContactView(editor), start);
     switch (tool) {
     case Tool::pen:
         return std::make_unique<InkContact>(inkView(editor), InkContact::Style{.pen = true}, start);
@@ -62,7 +63,7 @@ std::unique_ptr<Contact> ContactFactory::make(EditorScreenState& editor, Tool to
     case Tool::eraser:
         return std::make_unique<EraserContact>(eraserView(editor), start);
     case Tool::select:
-        return std::make_unique<LassoContact>(editor, start);
+        return std::make_unique<LassoContact>(LassoContactView{editor.document(), editor.selection(), editor.tools()}, start);
     case Tool::text:
         return std::make_unique<TextTapContact>([&editor](QPointF point) { editor.editText(point); }, start);
     case Tool::sticky:
@@ -129,9 +130,10 @@ std::unique_ptr<SelectionTransformContact> ContactFactory::selectionControl(Edit
         if (index >= 0 && index < pageInk.size())
             inks.insert(pageInk[index].get());
     return std::make_unique<SelectionTransformContact>(
-        editor.selection(), control, pointer,
-        [&editor] { return editor.pointerRouter().touchPointers().size() >= 2; },
-        editor.writingSnapper(objects, inks));
+        SelectionTransformContactView{.selection = editor.selection(),
+                                      .twoTouches = [&editor] { return editor.pointerRouter().touchPointers().size() >= 2; },
+                                      .snap = editor.writingSnapper(objects, inks)},
+        control, pointer);
 }
 
 }  // namespace notes

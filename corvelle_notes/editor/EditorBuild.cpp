@@ -573,7 +573,8 @@ QWidget* EditorScreenState::chrome(QWidget* parent, const series::SeriesMedia& m
 }
 
 // ---------------------------------------------------------------------------------------
-// A contact's pen-down and pen-up: the canvas and the chrome's contact part, no rebuild.
+// A contact's pen-down and pen-up: the canvas and the chrome's contact part, no rebuild and
+// no repaint of the whole editor (the canvas marks what the contact changed on it).
 
 EditorScreenState::ContactReach EditorScreenState::contactReach() const {
     return ContactReach{.index = document().index(),
@@ -594,13 +595,14 @@ void EditorScreenState::contactChanged(const std::function<void()>& change) {
         setState();
         return;
     }
-    update();
     if (canvas_)
         buildCanvas();
     // A written stroke holds the page; once it ends the viewport may settle again.
     scheduleViewportUpdate();
     Q_EMIT contactUpdated();
-    afterChange();
+    // The writing signal; a workspace that hosts the chrome has nothing to refresh: the
+    // chrome brings its contact part up to date by itself.
+    syncInkActivity();
 }
 
 }  // namespace notes

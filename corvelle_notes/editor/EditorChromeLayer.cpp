@@ -478,21 +478,41 @@ void EditorChromeLayer::layoutHeader(QWidget* row) {
         x += hint.width();
     }
     if (m.phone) {
-        // The phone's action bar, made again with the editor's current buttons.
-        retire(row->findChild<QWidget*>(QStringLiteral("phone-action-bar"), Qt::FindDirectChildrenOnly));
-        series::SeriesMedia media = media_;
-        media.size = m.size;
-        if (QWidget* bar = editor->phoneActionBar(row, media)) {
-            phoneLook_ = editor->headerLook(true);
-            bar->setObjectName(QStringLiteral("phone-action-bar"));
-            const double barWidth = std::min(double(bar->width()), std::max(0.0, width - x));
-            bar->setGeometry(QRectF(width - barWidth, (height - bar->height()) / 2, barWidth, bar->height()).toAlignedRect());
+        if (QWidget* bar = phoneBar(row)) {
+            const QSize size = bar->sizeHint();
+            const double barWidth = std::min(double(size.width()), std::max(0.0, width - x));
+            bar->setGeometry(QRectF(width - barWidth, (height - size.height()) / 2, barWidth, size.height()).toAlignedRect());
             bar->show();
             hit += bar->geometry();
         }
     }
     row->setGeometry(QRectF(left, m.safe.top() + 1, width, height).toAlignedRect());
     row->setMask(hit.isEmpty() ? QRegion(-1, -1, 1, 1) : hit);
+}
+
+QString EditorChromeLayer::phoneBarLook() const {
+    series::SeriesMedia media = media_;
+    media.size = metrics_.size;
+    return editor_->headerLook(true) + u':' + QString::number(editor_->headerWidth(media));
+}
+
+QWidget* EditorChromeLayer::phoneBar(QWidget* row) {
+    EditorScreenState* editor = editor_;
+    QWidget* bar = row->findChild<QWidget*>(QStringLiteral("phone-action-bar"), Qt::FindDirectChildrenOnly);
+    const QString look = phoneBarLook();
+    if (bar && look == phoneLook_) {
+        editor->switchHeaderActions(bar);
+        return bar;
+    }
+    // Made again with the editor's current buttons.
+    retire(bar);
+    series::SeriesMedia media = media_;
+    media.size = metrics_.size;
+    bar = editor->phoneActionBar(row, media);
+    phoneLook_ = bar ? look : QString();
+    if (bar)
+        bar->setObjectName(QStringLiteral("phone-action-bar"));
+    return bar;
 }
 
 void EditorChromeLayer::placeTabletBar() {
@@ -535,6 +555,21 @@ void EditorChromeLayer::placePenDock() {
     }
 }
 
+EditorChromeLayer::ToolsLook EditorChromeLayer::toolsLook() const {
+    const EditorScreenState& editor = *editor_;
+    const EditorTools& tools = editor.tools();
+    return ToolsLook{.penKind = tools.penKind(),
+                     .penColor = tools.penColor(),
+                     .penWidth = tools.penWidth(),
+                     .linePattern = tools.linePattern(),
+                     .tool = tools.tool(),
+                     .laserOn = tools.laserOn(),
+                     .laserColor = tools.laserColor(),
+                     .editing = tools.editing(),
+                     .editedText = editor.textEdit().editedText().get(),
+                     .panelOffset = editor.writingWidthPanelOffset()};
+}
+
 void EditorChromeLayer::refreshContact() {
     EditorScreenState* editor = editor_;
     if (!editor || refreshing_)
@@ -550,17 +585,28 @@ void EditorChromeLayer::refreshContact() {
     // again with the header row.
     if (QWidget* row = entry(QStringLiteral("editor-header")); row && metrics_.phone) {
         QWidget* bar = row->findChild<QWidget*>(QStringLiteral("phone-action-bar"), Qt::FindDirectChildrenOnly);
-        if (bar && !bar->isHidden() && phoneLook_ == editor->headerLook(true)) {
+        if (bar && !bar->isHidden() && phoneLook_ == phoneBarLook()) {
             editor->switchHeaderActions(bar);
         } else {
             layoutHeader(row);
             place(QStringLiteral("editor-header"), true, row->geometry());
         }
     }
-    placeTabletBar();
-    if (editor->tools().editing()) {
+    // The tablet action bar likewise, while it is this chrome's; it keeps its place.
+    auto* wrapper = static_cast<GlassForeground*>(entry(QStringLiteral("tablet-header-wrapper")));
+    if (wrapper && wrapper->child() && wrapper->child() == editor->chromeState().tabletBar()) {
+        if (editor->headerLook(false) == editor->chromeState().tabletBarLook())
+            editor->switchHeaderActions(wrapper->child());
+        else
+            placeTabletBar();
+    }
+    // The pen dock, the line drawing panel, the footer and the page rail show nothing of a
+    // contact: they stay as they are, unless the tools changed since they were placed
+    // without a rebuild to show it.
+    if (editor->tools().editing() && placedTools_ != toolsLook()) {
         placePenDock();
         editor->placeLineDrawingPanel(this, metrics_);
+        placedTools_ = toolsLook();
     }
     endBatch();
     refreshing_ = false;
@@ -724,6 +770,7 @@ void EditorChromeLayer::refresh() {
 
     // The line drawing panel: pen width and line patterns, while the laser is off.
     editor->placeLineDrawingPanel(this, m);
+    placedTools_ = toolsLook();
     // The transcript card "文字起こし".
     EditorRecordingHooks::of(*editor).placeTranscriptPanel(this, m);
 

@@ -2,11 +2,14 @@
 
 // The chrome of one editor as a layer of positioned controls: what EditorScreenState::chrome
 // returns. It reads the editor's state at every rebuild of the editor (and at every frame
-// of the rail's animation) and places its entries again; it keeps no state of its own
-// beyond the widgets of its entries.
+// of the rail's animation) and places its entries again; at a pen-down or pen-up it brings
+// up to date only what shows the contact. It keeps no state of its own beyond the widgets
+// of its entries and what they were last made or placed for.
 
 #include "editor/ChromeLayer.h"
 #include "editor/PenDock.h"
+#include "editor/Tool.h"
+#include "model/LineStyle.h"
 
 #include "corvelle_ui/context/SeriesMedia.h"
 
@@ -75,8 +78,9 @@ public:
     void setRailWidth(std::optional<double> railWidth);
     // Places every entry again from the editor's state.
     void refresh();
-    // Brings up to date only what shows a contact: the header's switched actions, the pen
-    // dock and the line drawing panel (a pen-down or pen-up, see contactChanged).
+    // Brings up to date only what shows a contact: the header's switched actions (a
+    // pen-down or pen-up, see contactChanged). The pen dock, the line drawing panel, the
+    // footer and the page rail depend on no contact and are left as they are.
     void refreshContact();
 
     // The entry with that key ("editor-header", "editor-footer", ...), or null.
@@ -92,11 +96,33 @@ private:
     void place(const QString& key, bool shown, const QRectF& rect);
     void clearEntries();
     void layoutHeader(QWidget* row);
+    // The phone's action bar in the header row: kept while it would show the same buttons
+    // at the same width (only the actions that come and go are switched), else made again.
+    QWidget* phoneBar(QWidget* row);
+    // What the phone's action bar shows: the editor's headerLook and the bar's width.
+    QString phoneBarLook() const;
     // The tablet action bar at the top right, refreshed only while the editor's bar is this
     // chrome's (a fresh chrome made it).
     void placeTabletBar();
     // The pen dock, laid out over the whole screen by itself.
     void placePenDock();
+
+    // What the pen dock and the line drawing panel show of the editor's tools, as they were
+    // last placed for: a pen-down or pen-up places them again only if it changed since.
+    struct ToolsLook {
+        PenKind penKind = PenKind::ballpoint;
+        quint32 penColor = 0;
+        double penWidth = 0;
+        LineStyle linePattern;
+        Tool tool = Tool::pen;
+        bool laserOn = false;
+        quint32 laserColor = 0;
+        bool editing = true;
+        const void* editedText = nullptr;
+        double panelOffset = 0;
+        bool operator==(const ToolsLook&) const = default;
+    };
+    ToolsLook toolsLook() const;
 
     QPointer<EditorScreenState> editor_;
     series::SeriesMedia media_;
@@ -109,8 +135,10 @@ private:
     double zoomTop_ = -60;
     double zoomTarget_ = -60;
     bool refreshing_ = false;
-    // What the phone's action bar showed when it was made (the editor's headerLook).
+    // What the phone's action bar showed when it was made (phoneBarLook).
     QString phoneLook_;
+    // What the pen dock and the line drawing panel were last placed for.
+    std::optional<ToolsLook> placedTools_;
 };
 
 }  // namespace notes

@@ -5,7 +5,8 @@
 #include "design/GlassDialog.h"
 #include "design/TopSnackBar.h"
 #include "editor/EditorScreenState.h"
-#include "editor/WritingZoom.h"
+#include "editor/EditorSelection.h"
+#include "editor/EditorViews.h"
 #include "design/math/MathExpressionLayout.h"
 #include "model/AppClock.h"
 #include "shell/NotesAppearance.h"
@@ -34,12 +35,13 @@ EditorHandwritingHooks& EditorHandwritingHooks::of(EditorScreenState& editor) {
     static const QString kName = QStringLiteral("editor-handwriting-hooks");
     if (auto* hooks = editor.findChild<EditorHandwritingHooks*>(kName, Qt::FindDirectChildrenOnly))
         return *hooks;
-    auto* made = new EditorHandwritingHooks(editor);
+    auto* made = new EditorHandwritingHooks(handwritingHooksView(editor), &editor);
     made->setObjectName(kName);
     return *made;
 }
 
-EditorHandwritingHooks::EditorHandwritingHooks(EditorScreenState& editor) : QObject(&editor), editor_(editor) {}
+EditorHandwritingHooks::EditorHandwritingHooks(EditorHandwritingHooksView view, QObject* parent)
+    : QObject(parent), view_(std::move(view)) {}
 
 EditorHandwriting::Callbacks EditorHandwritingHooks::callbacks() {
     const QPointer<EditorHandwritingHooks> self(this);
@@ -57,10 +59,10 @@ EditorHandwriting::Callbacks EditorHandwritingHooks::callbacks() {
 }
 
 bool EditorHandwritingHooks::pageCheck(const NotePagePtr& page) const {
-    return editor_.mounted() && page && editor_.page() == page && !editor_.pointerRouter().contactPointer() && !editor_.writingZoom().zoomPanePointer();
+    return view_.mounted() && page && view_.page() == page && !view_.penOnPage() && !view_.penInZoom();
 }
 
-void EditorHandwritingHooks::failed() { editor_.notice(kFailed); }
+void EditorHandwritingHooks::failed() { view_.notice(kFailed); }
 
 bool EditorHandwritingHooks::looksLikeMath(const QString& text) {
     static const QRegularExpression pattern(QStringLiteral("[=+^_/\\\\√∑∫≤≥²³×÷πθ]"));
@@ -69,7 +71,7 @@ bool EditorHandwritingHooks::looksLikeMath(const QString& text) {
 
 QFuture<NoteTextPtr> EditorHandwritingHooks::prepareWritingText(const QString& text, const QRectF& bounds, quint32 color,
                                                                 const QString& font, const QString& layerId, qint64 z) {
-    EditorHandwriting* port = editor_.autoHandwritingQueue();
+    EditorHandwriting* port = view_.autoHandwritingQueue();
     if (!port)
         return engine::readyFuture(NoteTextPtr());
     auto done = engine::startedPromise<NoteTextPtr>();
@@ -77,15 +79,15 @@ QFuture<NoteTextPtr> EditorHandwritingHooks::prepareWritingText(const QString& t
     engine::whenDone(port->measured(text, bounds, color, font, layerId, z), [self, done, text, color](QFuture<NoteTextPtr> measured) {
         const NoteTextPtr object = engine::failureOf(measured) ? NoteTextPtr() : measured.result();
         if (!object || !self || !NotesAppearance::instance().mathConversion || !looksLikeMath(text) ||
-            !self->editor_.mounted() || !self->editor_.autoHandwriting()) {
+            !self->view_.mounted() || !self->view_.autoHandwriting()) {
             engine::finishWith(done, object);
             return;
         }
-        engine::whenDone(self->editor_.autoHandwriting()->formula(&self->editor_, text),
+        engine::whenDone(self->view_.autoHandwriting()->formula(&self->view_.context, text),
                          [self, done, object, color](QFuture<std::optional<QString>> chosen) {
                              const std::optional<QString> source =
                                  engine::failureOf(chosen) ? std::nullopt : chosen.result();
-                             const NotePagePtr page = self ? self->editor_.page() : NotePagePtr();
+                             const NotePagePtr page = self ? self->view_.page() : NotePagePtr();
                              if (!source || !page) {
                                  engine::finishWith(done, object);
                                  return;
@@ -144,9 +146,9 @@ bool allEditable(const NotePagePtr& page, const QList<InkPtr>& strokes) {
 
 QFuture<void> EditorHandwritingHooks::replace(const NotePagePtr& page, const QList<InkPtr>& strokes, const QString& text,
                                               const QString& font) {
-    if (strokes.isEmpty() || !page || !editor_.autoHandwriting())
+    if (strokes.isEmpty() || !page || !view_.autoHandwriting())
         return engine::readyFuture();
-    const qint64 generation = editor_.autoHandwriting()->generation();
+    const qint64 generation = view_.autoHandwriting()->generation();
     const InkPtr first = strokes.first();
     auto done = engine::startedPromise<void>();
     const QPointer<EditorHandwritingHooks> self(this);
@@ -157,7 +159,7 @@ QFuture<void> EditorHandwritingHooks::replace(const NotePagePtr& page, const QLi
                              finish();
                              return;
                          }
-                         EditorScreenState& editor = self->editor_;
+                         const EditorHandwritingHooksView& editor = self->view_;
                          if (!editor.mounted() || !editor.autoHandwriting() ||
                              editor.autoHandwriting()->generation() != generation || editor.page() != page ||
                              !allEditable(page, strokes)) {
@@ -168,12 +170,12 @@ QFuture<void> EditorHandwritingHooks::replace(const NotePagePtr& page, const QLi
                          object->audioId = first->audioId();
                          object->audioMs = first->audioMs();
                          editor.checkpoint();
-                         editor.setState([&] {
+                         editor.change([&] {
                              for (const InkPtr& ink : strokes)
                                  page->ink.removeAll(ink);
                              page->texts.append(object);
                              self->converted_.append(Origin{object, page, strokes});
-                             editor.selection().clear();
+                             editor.selection.clear();
                          });
                          (void)editor.persist();
                          self->lastConvertedText_ = object;
@@ -182,7 +184,7 @@ QFuture<void> EditorHandwritingHooks::replace(const NotePagePtr& page, const QLi
                              self->lastConversionNotice_ = now;
                              auto* action = new NotesActionButton(NotesActionButton::Kind::Text, kReviewAction);
                              action->setObjectName(QStringLiteral("handwriting-review-action"));
-                             if (!showTopSnackBar(&editor,
+                             if (!showTopSnackBar(&editor.context,
                                                   TopSnackBar{.message = kConverted, .action = action, .durationMs = kNoticeMs})) {
                                  delete action;
                              } else {
@@ -208,10 +210,10 @@ bool EditorHandwritingHooks::isConverted(const NoteText* text) const { return or
 
 bool EditorHandwritingHooks::reviewable(const NoteTextPtr& text) const {
     const Origin* origin = text ? originOf(text.get()) : nullptr;
-    if (!origin || !editor_.mounted())
+    if (!origin || !view_.mounted())
         return false;
     const NotePagePtr page = origin->page.lock();
-    return page && editor_.page() == page && page->texts.contains(text) && page->canEdit(*text);
+    return page && view_.page() == page && page->texts.contains(text) && page->canEdit(*text);
 }
 
 GlassDialog* EditorHandwritingHooks::makeReviewDialog(const QString& text) {
@@ -242,13 +244,13 @@ GlassDialog* EditorHandwritingHooks::makeReviewDialog(const QString& text) {
 QFuture<void> EditorHandwritingHooks::reviewConvertedHandwriting(const NoteTextPtr& text) {
     if (!reviewable(text))
         return engine::readyFuture();
-    if (editor_.autoHandwriting())
-        editor_.autoHandwriting()->cancel();
+    if (view_.autoHandwriting())
+        view_.autoHandwriting()->cancel();
     const QString body = text->text;
     auto done = engine::startedPromise<void>();
     const QPointer<EditorHandwritingHooks> self(this);
     engine::whenDone(
-        showNotesFormSheet(&editor_, [body] { return makeReviewDialog(body); }),
+        showNotesFormSheet(&view_.context, [body] { return makeReviewDialog(body); }),
         [self, done, text](QFuture<QVariant> asked) {
             const QString choice =
                 asked.isFinished() && !asked.isCanceled() && asked.resultCount() > 0 ? asked.result().toString() : QString();
@@ -256,18 +258,18 @@ QFuture<void> EditorHandwritingHooks::reviewConvertedHandwriting(const NoteTextP
                 done->finish();
                 return;
             }
-            EditorScreenState& editor = self->editor_;
+            const EditorHandwritingHooksView& editor = self->view_;
             if (choice == QLatin1String("restore")) {
                 const Origin origin = *self->originOf(text.get());
                 const NotePagePtr page = origin.page.lock();
                 editor.checkpoint();
-                editor.setState([&] {
+                editor.change([&] {
                     editor.finishText();
                     page->texts.removeAll(text);
                     for (const InkPtr& ink : origin.strokes)
                         if (!page->ink.contains(ink))
                             page->ink.append(ink);
-                    editor.selection().clear();
+                    editor.selection.clear();
                 });
                 (void)editor.persist();
                 done->finish();
@@ -277,13 +279,13 @@ QFuture<void> EditorHandwritingHooks::reviewConvertedHandwriting(const NoteTextP
                 done->finish();
                 return;
             }
-            engine::whenDone(editor.autoHandwriting()->review(&editor, text->text), self,
+            engine::whenDone(editor.autoHandwriting()->review(&editor.context, text->text), self,
                              [self, done, text](QFuture<std::optional<EditorHandwriting::Reviewed>> reviewed) {
                                  if (!engine::failureOf(reviewed) && reviewed.result() && self->reviewable(text)) {
-                                     EditorScreenState& editor = self->editor_;
+                                     const EditorHandwritingHooksView& editor = self->view_;
                                      const EditorHandwriting::Reviewed result = *reviewed.result();
                                      editor.checkpoint();
-                                     editor.setState([&] {
+                                     editor.change([&] {
                                          text->replaceText(result.text);
                                          text->fontFamily = result.font;
                                      });
@@ -296,14 +298,14 @@ QFuture<void> EditorHandwritingHooks::reviewConvertedHandwriting(const NoteTextP
 }
 
 QFuture<void> EditorHandwritingHooks::automaticHandwritingMenu() {
-    EditorHandwriting* queue = editor_.autoHandwritingQueue();
-    if (!queue || editor_.busy() || editor_.pointerRouter().contactPointer())
+    EditorHandwriting* queue = view_.autoHandwritingQueue();
+    if (!queue || view_.busy() || view_.penOnPage())
         return engine::readyFuture();
     queue->cancel();
     const QPointer<EditorHandwritingHooks> self(this);
-    return queue->showSettings(&editor_, editor_.chromeState().chromeKeys().value(EditorScreenState::kHandwritingKey), [self] {
-        if (self && self->editor_.mounted())
-            self->editor_.setState();
+    return queue->showSettings(&view_.context, view_.settingsAnchor(), [self] {
+        if (self && self->view_.mounted())
+            self->view_.change({});
     });
 }
 

@@ -3,7 +3,8 @@
 // The editor's side of handwriting conversion (a component of the editor, made on first
 // use): the queue's callbacks, the step that replaces recognised strokes by a text box in
 // one undo step, the notice after a conversion, the review of a converted text (restore
-// the strokes or correct the text) and the settings entry of the header.
+// the strokes or correct the text) and the settings entry of the header. The hooks reach
+// the editor only through EditorHandwritingHooksView.
 
 #include "editor/EditorHandwriting.h"
 
@@ -11,13 +12,45 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
+
+class QWidget;
 
 namespace notes {
 
 class EditorScreenState;
+class EditorSelection;
 class GlassDialog;
+
+// What the conversion's hooks reach: the editor's widget (the sheets, the snack bar, the
+// formula and review dialogs open over it), the selection a conversion clears, the current
+// page, whether a pen is writing, the conversion service, and the editor's state changes,
+// notices, undo step, text box and save.
+struct EditorHandwritingHooksView {
+    QWidget& context;
+    EditorSelection& selection;
+    std::function<bool()> mounted;
+    std::function<bool()> busy;
+    std::function<NotePagePtr()> page;
+    // A contact holds a pointer on the page; a stroke is being written in the writing zoom.
+    std::function<bool()> penOnPage;
+    std::function<bool()> penInZoom;
+    // The conversion service, none without one; and its queue, made on first use.
+    std::function<EditorHandwriting*()> autoHandwriting;
+    std::function<EditorHandwriting*()> autoHandwritingQueue;
+    // The header's conversion button, the settings card's anchor (none while not shown).
+    std::function<QWidget*()> settingsAnchor;
+    // One state change of the editor (an empty one rebuilds).
+    std::function<void(const std::function<void()>&)> change;
+    std::function<void(const QString&)> notice;
+    // An undo step of the current page.
+    std::function<void()> checkpoint;
+    // The text box being edited ends.
+    std::function<void()> finishText;
+    std::function<QFuture<void>()> persist;
+};
 
 class EditorHandwritingHooks : public QObject {
     Q_OBJECT
@@ -66,7 +99,7 @@ public:
     std::optional<qint64> lastConversionNotice() const { return lastConversionNotice_; }
 
 private:
-    explicit EditorHandwritingHooks(EditorScreenState& editor);
+    EditorHandwritingHooks(EditorHandwritingHooksView view, QObject* parent);
     struct Origin {
         std::weak_ptr<NoteText> text;
         std::weak_ptr<NotePage> page;
@@ -75,7 +108,7 @@ private:
     const Origin* originOf(const NoteText* text) const;
     bool reviewable(const NoteTextPtr& text) const;
 
-    EditorScreenState& editor_;
+    EditorHandwritingHooksView view_;
     QList<Origin> converted_;
     std::weak_ptr<NoteText> lastConvertedText_;
     std::optional<qint64> lastConversionNotice_;

@@ -151,6 +151,15 @@ std::function<void()> EditorScreenState::headerAction(const QString& key) {
         return switchable && !recording ? act(&EditorScreenState::toggleAudioReview) : std::function<void()>();
     if (key == u"stylus-only-toggle")
         return switchable ? act(&EditorScreenState::toggleStylusOnly) : std::function<void()>();
+    if (key == kExportKey) {
+        // Disabled while busy.
+        if (busy() || !exporter())
+            return {};
+        return [guard] {
+            if (guard && guard->mounted() && guard->exporter())
+                (void)guard->exporter()->exportMenu();
+        };
+    }
     if (key == u"header-save") {
         if (busy() || saves_.manualSaving())
             return {};
@@ -170,7 +179,7 @@ void EditorScreenState::switchHeaderActions(QWidget* bar) {
         settings->setMenuEnabled(!busy());
     for (const QString& key : {QStringLiteral("header-undo"), QStringLiteral("header-redo"),
                               QStringLiteral("scribble-erase-toggle"), QStringLiteral("audio-review-toggle"),
-                              QStringLiteral("stylus-only-toggle"), QStringLiteral("header-save")}) {
+                              QStringLiteral("stylus-only-toggle"), QStringLiteral("header-save"), kExportKey}) {
         auto* button = bar->findChild<GlassButton*>(key);
         if (!button)
             continue;
@@ -279,18 +288,10 @@ QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
         buttons << button;
     }
 
-    if (exporter()) {
-        // Disabled while busy.
-        std::function<void()> download;
-        if (!busy())
-            download = [guard] {
-                if (guard && guard->mounted() && guard->exporter())
-                    (void)guard->exporter()->exportMenu();
-            };
+    if (exporter())
         buttons << keyed(this, kExportKey,
                          headerButton(new NotesIcon(QStringLiteral("download-format")), QStringLiteral("ダウンロード"),
-                                      download));
-    }
+                                      headerAction(kExportKey)));
 
     // The note settings menu reads the title and the page when it opens.
     auto* settings = new NoteSettingsMenu(

@@ -3,7 +3,12 @@
 #include "corvelle_ui/routes/SeriesRoute.h"
 #include "documents/PictureFitting.h"
 #include "documents/PictureHeader.h"
+#include "editor/EditorDocument.h"
 #include "editor/EditorScreenState.h"
+#include "editor/EditorSelection.h"
+#include "editor/EditorTools.h"
+#include "editor/EditorViewport.h"
+#include "editor/EditorViews.h"
 #include "editor/PageCanvas.h"
 #include "engine/Async.h"
 #include "engine/Futures.h"
@@ -105,8 +110,8 @@ QFuture<std::optional<QByteArray>> pickOnChannel(QWidget*) {
 
 }  // namespace
 
-EditorPhotos::EditorPhotos(EditorScreenState& editor, QObject* parent)
-    : QObject(parent), editor_(editor), chain_(engine::readyFuture()) {}
+EditorPhotos::EditorPhotos(EditorPhotosView view, QObject* parent)
+    : QObject(parent), view_(std::move(view)), chain_(engine::readyFuture()) {}
 
 void EditorPhotos::setPickerForTesting(Picker picker) { pickerOverride() = std::move(picker); }
 
@@ -138,21 +143,21 @@ QSizeF EditorPhotos::photoSize(QSize pixels, QSizeF page, double screenScale, st
 qint64 EditorPhotos::mediaTotal(const Notebook& notebook) { return notebook.mediaTotal(); }
 
 std::optional<std::pair<int, QPointF>> EditorPhotos::dropPageAt(QPointF windowPosition) const {
-    PageCanvas* canvas = editor_.canvas();
+    PageCanvas* canvas = view_.canvas();
     if (!canvas || !canvas->isVisible() || !canvas->page() || canvas->layout().pageBox.isEmpty() ||
         canvas->size().isEmpty())
         return std::nullopt;
     const QPointF local = canvas->mapFrom(canvas->window(), windowPosition);
     if (!QRectF(canvas->rect()).contains(local))
         return std::nullopt;
-    return editor_.viewport().dropPageAt(canvas->toPageBox(local));
+    return view_.viewport.dropPageAt(canvas->toPageBox(local));
 }
 
 QFuture<void> EditorPhotos::photoMenu() {
-    if (!editor_.mounted() || editor_.busy())
+    if (!view_.mounted() || view_.busy())
         return engine::readyFuture();
-    if (!editor_.page()->canWrite()) {
-        editor_.notice(kNoWritableLayer);
+    if (!view_.document.page()->canWrite()) {
+        view_.notice(kNoWritableLayer);
         return engine::readyFuture();
     }
     return photo();
@@ -160,40 +165,41 @@ QFuture<void> EditorPhotos::photoMenu() {
 
 QFuture<void> EditorPhotos::photo(std::optional<QByteArray> selectedBytes, std::optional<QPointF> droppedAt,
                                   std::optional<QSizeF> droppedSize) {
-    EditorScreenState& editor = editor_;
-    if (!editor.mounted() || editor.busy())
+    const EditorPhotosView& view = view_;
+    if (!view.mounted() || view.busy())
         return engine::readyFuture();
-    if (!editor.page()->canWrite()) {
-        editor.notice(kNoWritableLayer);
+    if (!view.document.page()->canWrite()) {
+        view.notice(kNoWritableLayer);
         return engine::readyFuture();
     }
-    editor.setState([&] { editor.setBusy(true); });
+    view.change([&] { view.setBusy(true); });
 
     auto promise = engine::startedPromise<void>();
-    QPointer<EditorScreenState> guard(&editor);
+    QPointer<EditorPhotos> guard(this);
     // The last step of every outcome; a closed editor is left alone.
     auto finish = [guard, promise](const QString& message) {
-        if (guard && guard->mounted()) {
+        if (guard && guard->view_.mounted()) {
+            const EditorPhotosView& e = guard->view_;
             if (!message.isEmpty())
-                guard->notice(message);
-            guard->setState([&] { guard->setBusy(false); });
+                e.notice(message);
+            e.change([&] { e.setBusy(false); });
         }
         promise->finish();
     };
 
     auto insert = [guard, finish, droppedAt, droppedSize](const QByteArray& bytes) {
-        if (!guard || !guard->mounted())
+        if (!guard || !guard->view_.mounted())
             return finish({});
-        EditorScreenState& e = *guard;
-        if (mediaTotal(*e.note()) + bytes.size() > kMediaLimit)
+        const EditorPhotosView& e = guard->view_;
+        if (mediaTotal(*e.notebook()) + bytes.size() > kMediaLimit)
             return finish(kMediaLimitReached);
         const std::optional<QSize> pixels = headerSize(bytes);
         if (!pixels)
             return finish(kImageUnreadable);
-        const NotePagePtr current = e.page();
+        const NotePagePtr current = e.document.page();
         if (!current->canWrite())
             return finish(kNoWritableLayer);
-        const double screenScale = e.viewport().pageScale() * e.viewport().zoom();
+        const double screenScale = e.viewport.pageScale() * e.viewport.zoom();
         const std::optional<double> droppedWidth =
             droppedSize ? std::optional<double>(droppedSize->width()) : std::nullopt;
         const QSizeF size = photoSize(*pixels, QSizeF(current->width, current->height), screenScale, droppedWidth);
@@ -203,20 +209,20 @@ QFuture<void> EditorPhotos::photo(std::optional<QByteArray> selectedBytes, std::
                          std::clamp(droppedAt->y() - size.height() / 2, 0.0, current->height - size.height()));
 
         e.checkpoint();
-        auto placed = std::make_shared<NoteText>(QString(), e.tools().penColor(), at.x(), at.y(),
+        auto placed = std::make_shared<NoteText>(QString(), e.tools.penColor(), at.x(), at.y(),
                                                  NoteTextOptions{.z = current->nextZ(),
                                                                  .layerId = current->activeLayerId,
                                                                  .width = size.width(),
                                                                  .height = size.height(),
                                                                  .photo = bytes});
-        e.setState([&] {
+        e.change([&] {
             e.finishText();
             current->texts.append(placed);
             // The new photo is the selected object, under the hand tool.
-            e.selection().select({}, {placed});
-            e.selection().setSelectionRect(QRectF(placed->x, placed->y, placed->width, placed->height));
-            e.selection().setSelectionAngle(0);
-            e.tools().setTool(Tool::hand);
+            e.selection.select({}, {placed});
+            e.selection.setSelectionRect(QRectF(placed->x, placed->y, placed->width, placed->height));
+            e.selection.setSelectionAngle(0);
+            e.tools.setTool(Tool::hand);
         });
         engine::whenDone(e.persist(), [finish](QFuture<void> saved) {
             QString message;
@@ -236,7 +242,7 @@ QFuture<void> EditorPhotos::photo(std::optional<QByteArray> selectedBytes, std::
     const Picker& override = pickerOverride();
     QFuture<std::optional<QByteArray>> picking;
     try {
-        picking = override ? override(&editor) : pickOnChannel(&editor);
+        picking = override ? override(&view.context) : pickOnChannel(&view.context);
     } catch (...) {
         picking = engine::failedFuture<std::optional<QByteArray>>(std::current_exception());
     }
@@ -255,8 +261,8 @@ QFuture<void> EditorPhotos::photo(std::optional<QByteArray> selectedBytes, std::
 }
 
 QFuture<void> EditorPhotos::receiveImageDrop(const QCborMap& drop) {
-    EditorScreenState& editor = editor_;
-    if (!editor.mounted() || editor.busy() || !editor.tools().editing() || !routeOnTop(&editor))
+    const EditorPhotosView& view = view_;
+    if (!view.mounted() || view.busy() || !view.tools.editing() || !routeOnTop(&view.context))
         return engine::readyFuture();
     const QCborValue bytesValue = drop.value(QStringLiteral("bytes"));
     const std::optional<double> x = numberOf(drop.value(QStringLiteral("x")));
@@ -264,11 +270,12 @@ QFuture<void> EditorPhotos::receiveImageDrop(const QCborMap& drop) {
     if (!bytesValue.isByteArray() || bytesValue.toByteArray().isEmpty() || !x || !y)
         return engine::readyFuture();
     const auto target = dropPageAt(QPointF(*x, *y));
-    if (!target || target->first >= editor.note()->pages.size() || !editor.note()->pages.at(target->first)->canWrite())
+    const NotebookPtr notebook = view.notebook();
+    if (!target || target->first >= notebook->pages.size() || !notebook->pages.at(target->first)->canWrite())
         return engine::readyFuture();
-    if (target->first != editor.document().index())
-        editor.activateContinuousPage(target->first);
-    EditorScreenState::setLastActiveEditor(&editor);
+    if (target->first != view.document.index())
+        view.activateContinuousPage(target->first);
+    view.becomeLastActive();
     const double width = numberOf(drop.value(QStringLiteral("width"))).value_or(0);
     const double height = numberOf(drop.value(QStringLiteral("height"))).value_or(0);
     return photo(bytesValue.toByteArray(), target->second, QSizeF(width, height));
@@ -280,14 +287,13 @@ QFuture<void> EditorPhotos::queueImageDrop(const QCborMap& drop) {
     const QFuture<void> previous = chain_;
     chain_ = step->future();
     auto answer = engine::startedPromise<void>();
-    QPointer<EditorScreenState> guard(&editor_);
     QPointer<EditorPhotos> self(this);
     auto finish = [step, answer] {
         step->finish();
         answer->finish();
     };
-    engine::whenDone(previous, [guard, self, drop, finish](QFuture<void>) {
-        if (!guard || !guard->mounted() || !self)
+    engine::whenDone(previous, [self, drop, finish](QFuture<void>) {
+        if (!self || !self->view_.mounted())
             return finish();
         engine::whenDone(self->receiveImageDrop(drop), [finish](QFuture<void>) { finish(); });
     });
@@ -299,7 +305,7 @@ QFuture<void> EditorPhotos::queueImageDrop(const QCborMap& drop) {
 
 EditorPhotos& EditorScreenState::photos() {
     if (!photos_)
-        photos_ = std::make_unique<EditorPhotos>(*this);
+        photos_ = std::make_unique<EditorPhotos>(photosView(*this));
     return *photos_;
 }
 

@@ -5,7 +5,8 @@
 // application (the stylus channel's "imageDrop"), and the insertion both end in: the
 // notebook's 25 MB limit on images and PDF, the size on the page from the picture's header
 // alone, the placement, the selection of the new photo and its save. Drops on one editor run
-// one after another on its drop chain. Everything runs on the UI thread.
+// one after another on its drop chain. Everything runs on the UI thread. The photos reach
+// the editor only through EditorPhotosView.
 
 #include "model/Notebook.h"
 
@@ -26,7 +27,41 @@ class QWidget;
 
 namespace notes {
 
-class EditorScreenState;
+class EditorDocument;
+class EditorSelection;
+class EditorTools;
+class EditorViewport;
+class PageCanvas;
+
+// What the photos reach: the editor's widget (the picker's context and the route a drop
+// must be on top of), the current page and its notebook, the viewport's scale and pages
+// under a drop, the canvas a drop lands on, the selection and the tools the new photo is
+// chosen with, and the editor's state changes, undo step, text box and save.
+struct EditorPhotosView {
+    QWidget& context;
+    const EditorDocument& document;
+    const EditorViewport& viewport;
+    EditorSelection& selection;
+    EditorTools& tools;
+    std::function<NotebookPtr()> notebook;
+    std::function<PageCanvas*()> canvas;
+    std::function<bool()> mounted;
+    std::function<bool()> busy;
+    // Inside change.
+    std::function<void(bool)> setBusy;
+    // One state change of the editor (an empty one rebuilds).
+    std::function<void(const std::function<void()>&)> change;
+    std::function<void(const QString&)> notice;
+    // An undo step of the current page.
+    std::function<void()> checkpoint;
+    // The text box being edited ends.
+    std::function<void()> finishText;
+    std::function<QFuture<void>()> persist;
+    // The continuous switch to the page a drop lands on.
+    std::function<void(int index)> activateContinuousPage;
+    // The editor becomes the one that last took input.
+    std::function<void()> becomeLastActive;
+};
 
 class EditorPhotos : public QObject {
     Q_OBJECT
@@ -54,7 +89,7 @@ public:
     // failure shows the failure sentence.
     using Picker = std::function<QFuture<std::optional<QByteArray>>(QWidget* context)>;
 
-    explicit EditorPhotos(EditorScreenState& editor, QObject* parent = nullptr);
+    explicit EditorPhotos(EditorPhotosView view, QObject* parent = nullptr);
 
     // "写真・カメラ": nothing while busy; the notice on a page that cannot be written; else photo().
     QFuture<void> photoMenu();
@@ -86,7 +121,7 @@ public:
     static void setPickerForTesting(Picker picker);
 
 private:
-    EditorScreenState& editor_;
+    EditorPhotosView view_;
     QFuture<void> chain_;
 };
 

@@ -9,6 +9,7 @@
 #include "corvelle_ui/controls/SeriesGlyph.h"
 
 #include "editor/EditorScreenState.h"
+#include "editor/EditorViews.h"
 
 #include "editor/EditorChromeLayer.h"
 #include "editor/EditorHandwriting.h"
@@ -62,7 +63,9 @@ protected:
 // then the transcript of each recording that has one.
 class TranscriptCard : public QWidget {
 public:
-    TranscriptCard(EditorScreenState* editor, QWidget* parent) : QWidget(parent), editor_(editor) {
+    TranscriptCard(EditorRecordingHooks* hooks, std::function<EditorRecording*()> session,
+                   std::function<NotebookPtr()> note, QWidget* parent)
+        : QWidget(parent), hooks_(hooks), session_(std::move(session)), note_(std::move(note)) {
         setObjectName(QStringLiteral("editor-transcript-panel"));
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(14, 10, 8, 12);
@@ -79,8 +82,8 @@ public:
         close->setAccessibleName(QStringLiteral("文字起こしを閉じる"));
         close->setToolTip(QStringLiteral("文字起こしを閉じる"));
         connect(close, &QAbstractButton::clicked, this, [this] {
-            if (editor_)
-                EditorRecordingHooks::of(*editor_).closeTranscript();
+            if (hooks_)
+                hooks_->closeTranscript();
         });
         header->addWidget(close);
         column->addLayout(header);
@@ -119,17 +122,16 @@ public:
     // Shows the current texts; the transcript views are made again only when the
     // recordings with text changed.
     void refresh() {
-        if (!editor_)
+        if (!hooks_)
             return;
-        const std::optional<QString>& demo = EditorRecordingHooks::of(*editor_).liveTranscript();
-        const QString live = demo ? *demo
-                                  : (editor_->recordingSession() ? editor_->recordingSession()->liveText() : QString());
+        const std::optional<QString>& demo = hooks_->liveTranscript();
+        const QString live = demo ? *demo : (session_() ? session_()->liveText() : QString());
         // Only a changed text repaints (the label compares); the tick alone changes nothing.
         live_->setText(live);
         const bool shown = !live.isEmpty() || demo.has_value();
         if (live_->isVisibleTo(this) != shown)
             live_->setVisible(shown);
-        const QList<JsonMap>& records = editor_->note()->recordings;
+        const QList<JsonMap>& records = note_()->recordings;
         QString signature;
         for (const JsonMap& record : records)
             if (!record.textValue(u"text").value_or(QString()).trimmed().isEmpty())
@@ -142,12 +144,12 @@ public:
                 widget->deleteLater();
             delete item;
         }
-        if (!editor_->recordingSession())
+        if (!session_())
             return;
         for (qsizetype i = records.size() - 1; i >= 0; --i) {
             if (records[i].textValue(u"text").value_or(QString()).trimmed().isEmpty())
                 continue;
-            if (QWidget* view = editor_->recordingSession()->transcriptView(i, this))
+            if (QWidget* view = session_()->transcriptView(i, this))
                 recordings_->addWidget(view);
         }
     }
@@ -185,7 +187,9 @@ private:
         viewport_->setPalette(palette);
     }
 
-    QPointer<EditorScreenState> editor_;
+    QPointer<EditorRecordingHooks> hooks_;
+    std::function<EditorRecording*()> session_;
+    std::function<NotebookPtr()> note_;
     QWidget* viewport_ = nullptr;
     QVBoxLayout* body_ = nullptr;
     QLabel* live_ = nullptr;
@@ -199,17 +203,18 @@ EditorRecordingHooks& EditorRecordingHooks::of(EditorScreenState& editor) {
     static const QString kName = QStringLiteral("editor-recording-hooks");
     if (auto* hooks = editor.findChild<EditorRecordingHooks*>(kName, Qt::FindDirectChildrenOnly))
         return *hooks;
-    auto* made = new EditorRecordingHooks(editor);
+    auto* made = new EditorRecordingHooks(recordingHooksView(editor), &editor);
     made->setObjectName(kName);
     return *made;
 }
 
-EditorRecordingHooks::EditorRecordingHooks(EditorScreenState& editor) : QObject(&editor), editor_(editor) {}
+EditorRecordingHooks::EditorRecordingHooks(EditorRecordingHooksView view, QObject* parent)
+    : QObject(parent), view_(std::move(view)) {}
 
 void EditorScreenState::recordingChanged() { EditorRecordingHooks::of(*this).recordingChanged(); }
 
 void EditorRecordingHooks::recordingChanged() {
-    EditorScreenState& editor = editor_;
+    const EditorRecordingHooksView& editor = view_;
     if (!editor.mounted() || !editor.recordingSession())
         return;
     EditorRecording& session = *editor.recordingSession();
@@ -220,18 +225,18 @@ void EditorRecordingHooks::recordingChanged() {
                                   .join(QLatin1Char(':'));
     if (signature == recordingSignature_) {
         // Live text is typed into the open card in place; nothing else of the chrome changes.
-        if (!session.liveText().isEmpty() && !editor.chromeState().transcriptOpen())
-            editor.setState([&] { editor.chromeState().setTranscriptOpen(true); });
-        else if (editor.chromeState().transcriptOpen())
+        if (!session.liveText().isEmpty() && !editor.chromeState.transcriptOpen())
+            editor.change([&] { editor.chromeState.setTranscriptOpen(true); });
+        else if (editor.chromeState.transcriptOpen())
             refreshCard();
         return;
     }
     recordingSignature_ = signature;
-    editor.setState([&] {
+    editor.change([&] {
         if (session.recording())
-            editor.chromeState().setAudioReview(false);
+            editor.chromeState.setAudioReview(false);
         if (!session.liveText().isEmpty())
-            editor.chromeState().setTranscriptOpen(true);
+            editor.chromeState.setTranscriptOpen(true);
     });
 }
 
@@ -241,7 +246,7 @@ void EditorRecordingHooks::refreshCard() {
 }
 
 void EditorRecordingHooks::recordingTap() {
-    EditorScreenState& editor = editor_;
+    const EditorRecordingHooksView& editor = view_;
     if (!editor.recordingSession())
         return;
     if (editor.recordingSession()->recording() || editor.recordingSession()->busy()) {
@@ -266,9 +271,9 @@ void EditorRecordingHooks::recordingTap() {
     tapTimer_.reset();
     ticks_[0].reset();
     ticks_[1].reset();
-    editor.setState([&] {
+    editor.change([&] {
         liveTranscript_ = QString();
-        editor.chromeState().setTranscriptOpen(true);
+        editor.chromeState.setTranscriptOpen(true);
     });
     typed_ = 0;
     typing_ = true;
@@ -281,7 +286,7 @@ void EditorRecordingHooks::scheduleTick() {
     ticks_[tickSlot_] = AppClock::current().startTimer(kDemoTickMs, [self] {
         if (!self || !self->typing_)
             return;
-        if (!self->editor_.mounted() || self->typed_ >= kDemoTranscript.size()) {
+        if (!self->view_.mounted() || self->typed_ >= kDemoTranscript.size()) {
             self->typing_ = false;
             return;
         }
@@ -294,7 +299,7 @@ void EditorRecordingHooks::scheduleTick() {
 }
 
 QFuture<void> EditorRecordingHooks::recordingMenu() {
-    EditorScreenState& editor = editor_;
+    const EditorRecordingHooksView& editor = view_;
     if (!editor.recordingSession())
         return engine::readyFuture();
     if (EditorHandwriting* queue = editor.autoHandwritingQueue())
@@ -302,14 +307,14 @@ QFuture<void> EditorRecordingHooks::recordingMenu() {
     const bool side = editor.recordingSession()->recording() || editor.recordingSession()->busy();
     auto done = engine::startedPromise<void>();
     const QPointer<EditorRecordingHooks> self(this);
-    engine::whenDone(editor.recordingSession()->showRecordings(&editor, editor.chromeState().chromeKeys().value(QStringLiteral("recording")), side),
+    engine::whenDone(editor.recordingSession()->showRecordings(&editor.context, editor.chromeState.chromeKeys().value(QStringLiteral("recording")), side),
                      [self, done](QFuture<void>) {
-                         if (self && self->editor_.mounted() && self->editor_.recordingSession()) {
-                             EditorScreenState& editor = self->editor_;
+                         if (self && self->view_.mounted() && self->view_.recordingSession()) {
+                             const EditorRecordingHooksView& editor = self->view_;
                              const bool open = self->liveTranscript_.has_value() ||
                                                !editor.recordingSession()->liveText().isEmpty();
-                             if (open != editor.chromeState().transcriptOpen())
-                                 editor.setState([&] { editor.chromeState().setTranscriptOpen(open); });
+                             if (open != editor.chromeState.transcriptOpen())
+                                 editor.change([&] { editor.chromeState.setTranscriptOpen(open); });
                          }
                          done->finish();
                      });
@@ -320,22 +325,22 @@ void EditorRecordingHooks::closeTranscript() {
     typing_ = false;
     ticks_[0].reset();
     ticks_[1].reset();
-    editor_.setState([this] {
-        editor_.chromeState().setTranscriptOpen(false);
+    view_.change([this] {
+        view_.chromeState.setTranscriptOpen(false);
         liveTranscript_.reset();
     });
 }
 
 void EditorRecordingHooks::placeTranscriptPanel(QWidget* layer, const ChromeMetrics& m) {
-    if (!editor_.chromeState().transcriptOpen() || !editor_.tools().editing()) {
+    if (!view_.chromeState.transcriptOpen() || !view_.tools.editing()) {
         if (card_)
             card_->hide();
         return;
     }
     if (!card_ || card_->parentWidget() != layer) {
         delete card_.data();
-        card_ = new TranscriptCard(&editor_, layer);
-        editor_.chromeState().setChromeKey(QStringLiteral("editor-transcript-panel"), card_);
+        card_ = new TranscriptCard(this, view_.recordingSession, view_.note, layer);
+        view_.chromeState.setChromeKey(QStringLiteral("editor-transcript-panel"), card_);
     }
     refreshCard();
     const double width = m.transcriptWidth;

@@ -3,7 +3,8 @@
 // The editor's hooks into its recording session (a component of the editor, made on
 // first use): the recording cell "録音・文字起こし" with its single and double tap, the
 // recordings panel, the chrome following the session (recordingChanged), and the
-// transcript card "文字起こし" with the demonstration text the double tap types.
+// transcript card "文字起こし" with the demonstration text the double tap types. The
+// hooks reach the editor only through EditorRecordingHooksView.
 
 #include "model/AppClock.h"
 
@@ -12,6 +13,9 @@
 #include <QPointer>
 #include <QString>
 
+#include "model/Notebook.h"
+
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -19,8 +23,29 @@ class QWidget;
 
 namespace notes {
 
+class EditorChromeState;
+class EditorHandwriting;
+class EditorRecording;
 class EditorScreenState;
+class EditorTools;
 struct ChromeMetrics;
+
+// What the recording hooks reach: the editor's widget (the recordings panel opens over
+// it), the chrome state (the transcript card, the audio review, the chrome's keys), the
+// tools (whether the editor is in writing mode), whether the editor is shown, its
+// recording session, the handwriting queue the panel stops, the notebook whose
+// recordings the card lists, and the editor's state changes.
+struct EditorRecordingHooksView {
+    QWidget& context;
+    EditorChromeState& chromeState;
+    const EditorTools& tools;
+    std::function<bool()> mounted;
+    std::function<EditorRecording*()> recordingSession;
+    std::function<EditorHandwriting*()> autoHandwritingQueue;
+    std::function<NotebookPtr()> note;
+    // One state change of the editor (an empty one rebuilds).
+    std::function<void(const std::function<void()>&)> change;
+};
 
 class EditorRecordingHooks : public QObject {
     Q_OBJECT
@@ -51,11 +76,11 @@ public:
     QWidget* transcriptCard() const { return card_; }
 
 private:
-    explicit EditorRecordingHooks(EditorScreenState& editor);
+    EditorRecordingHooks(EditorRecordingHooksView view, QObject* parent);
     void scheduleTick();
     void refreshCard();
 
-    EditorScreenState& editor_;
+    EditorRecordingHooksView view_;
     std::optional<QString> liveTranscript_;
     QString recordingSignature_;
     std::unique_ptr<AppTimer> tapTimer_;

@@ -15,6 +15,7 @@
 #include "editor/EditorHandwriting.h"
 #include "editor/EditorHandwritingHooks.h"
 #include "editor/EditorRecording.h"
+#include "editor/EditorViews.h"
 #include "editor/WritingIntent.h"
 #include "editor/WritingZoom.h"
 #include "engine/MethodChannel.h"
@@ -77,7 +78,7 @@ EditorScreenState::EditorScreenState(EditorScreen screen, QWidget* parent)
     // that an aid added or moved without a rebuild shows its controls at once.
     connect(&aids_->aidRevision(), &RepaintCounter::changed, this, [this] { placeAidControls(); });
     connect(&aids_->aidReadout(), &ObservableText::changed, this, [this] { placeAidControls(); });
-    zoom_ = new WritingZoom(*this);
+    zoom_ = new WritingZoom(writingZoomView(*this), this);
     crossPage_ = std::make_unique<CrossPageContact>(crossPageView());
     EditorSelectionView selectionView;
     selectionView.page = [this] { return page(); };

@@ -625,7 +625,7 @@ public:
     // made again only when it changes.
     QString headerLook(bool phone) const;
     // The action of a header button that the history, a contact or a busy editor switches on
-    // and off ("header-undo", "header-redo", the three input switches, "header-save"); none
+    // and off ("header-undo", "header-redo", the three input switches, "header-save", "export"); none
     // while it is off or for any other key.
     std::function<void()> headerAction(const QString& key);
     // Switches the actions of the header's buttons under `bar` on and off (headerAction),

@@ -5,7 +5,6 @@ namespace notes {
 void EditorTextEditing::beginNewText(NoteTextPtr text) {
     if (!text)
         return;
-    newTextId_ = text->id();
     editedText_ = std::move(text);
     textEditing_ = true;
 }

@@ -2,8 +2,8 @@
 
 // The editor's text editing: which text box is being edited, whether that box has the
 // keyboard (its text is edited in place rather than the box only being the active
-// object), and the id of the box the last tap on the page made. It keeps no page and no
-// widget: the editor makes and removes boxes and hands them here.
+// object). It keeps no page and no widget: the editor makes and removes boxes and hands
+// them here.
 
 #include "model/NoteText.h"
 
@@ -17,8 +17,6 @@ public:
     const NoteTextPtr& editedText() const { return editedText_; }
     // The edited box has the keyboard.
     bool textEditing() const { return textEditing_; }
-    // The id of the box that the last tap made (kept after its editing ends).
-    const QString& newTextId() const { return newTextId_; }
     // Whether `text` is the box being edited.
     bool edits(const NoteText* text) const { return text && editedText_.get() == text; }
 
@@ -26,7 +24,7 @@ public:
     // as it is.
     void setEditedText(NoteTextPtr text) { editedText_ = std::move(text); }
     void setTextEditing(bool editing) { textEditing_ = editing; }
-    // A box a tap just made: edited with the keyboard, and remembered as the newest.
+    // A box a tap just made: edited with the keyboard.
     void beginNewText(NoteTextPtr text);
     // Ends editing: no box is edited and none has the keyboard.
     void finish();
@@ -34,7 +32,6 @@ public:
 private:
     NoteTextPtr editedText_;
     bool textEditing_ = false;
-    QString newTextId_;
 };
 
 }  // namespace notes

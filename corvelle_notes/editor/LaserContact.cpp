@@ -1,7 +1,7 @@
 #include "editor/LaserContact.h"
 
-#include "editor/EditorScreenState.h"
-#include "editor/PageCanvas.h"
+#include "editor/EditorTools.h"
+#include "editor/LaserTrail.h"
 
 #include <algorithm>
 
@@ -14,27 +14,26 @@ double LaserContact::pressureOf(const series::PointerEvent& event) {
 }
 
 QPointF LaserContact::toArea(QPointF pagePoint) const {
-    const PageCanvas* canvas = editor_.canvas();
-    const double scale = canvas ? canvas->layout().pageScale : 1.0;
-    return pagePoint * scale;
+    return pagePoint * view_.pageScale();
 }
 
-LaserContact::LaserContact(EditorScreenState& editor, const ContactStart& start) : editor_(editor) {
-    LaserTrail* trail = editor_.tools().trail();
+LaserContact::LaserContact(LaserContactView view, const ContactStart& start) : view_(std::move(view)) {
+    LaserTrail* trail = view_.tools.trail();
     if (!trail)
         return;
-    trail->setLook(editor_.tools().laserLook());
-    const double pressure = editor_.pointerRouter().lastContactEvent() ? pressureOf(*editor_.pointerRouter().lastContactEvent()) : 0.5;
+    trail->setLook(view_.tools.laserLook());
+    const std::optional<series::PointerEvent>& down = view_.lastContactEvent();
+    const double pressure = down ? pressureOf(*down) : 0.5;
     trail->down(toArea(start.point), pressure);
 }
 
 void LaserContact::move(const PointerSample& sample) {
-    if (LaserTrail* trail = editor_.tools().trail())
+    if (LaserTrail* trail = view_.tools.trail())
         trail->add(toArea(sample.point));
 }
 
 void LaserContact::up(const PointerSample&) {
-    if (LaserTrail* trail = editor_.tools().trail())
+    if (LaserTrail* trail = view_.tools.trail())
         trail->up();
 }
 

@@ -6,13 +6,25 @@
 
 #include "editor/Contact.h"
 
+#include <functional>
+#include <optional>
+
 namespace notes {
 
-class EditorScreenState;
+class EditorTools;
+
+// What the laser's contact reaches: the tools (the trail node and the laser's look), the
+// pointer-down's event as the router last noted it (its pressure starts the trail), and the
+// scale from page units to the laid-out pages' area the trail is drawn in.
+struct LaserContactView {
+    EditorTools& tools;
+    std::function<const std::optional<series::PointerEvent>&()> lastContactEvent;
+    std::function<double()> pageScale;
+};
 
 class LaserContact : public Contact {
 public:
-    LaserContact(EditorScreenState& editor, const ContactStart& start);
+    LaserContact(LaserContactView view, const ContactStart& start);
 
     bool movesLive() const override { return true; }
     bool savesOnUp() const override { return false; }
@@ -26,7 +38,7 @@ public:
 private:
     QPointF toArea(QPointF pagePoint) const;
 
-    EditorScreenState& editor_;
+    LaserContactView view_;
 };
 
 }  // namespace notes

@@ -1,6 +1,8 @@
 #include "editor/LassoContact.h"
 
-#include "editor/EditorScreenState.h"
+#include "editor/EditorDocument.h"
+#include "editor/EditorSelection.h"
+#include "editor/EditorTools.h"
 #include "ink/InkHitTest.h"
 #include "ink/InkRenderBounds.h"
 #include "model/NoteText.h"
@@ -11,8 +13,8 @@
 
 namespace notes {
 
-LassoContact::LassoContact(EditorScreenState& editor, const ContactStart& start) : editor_(editor) {
-    EditorSelection& selection = editor_.selection();
+LassoContact::LassoContact(LassoContactView view, const ContactStart& start) : view_(view) {
+    EditorSelection& selection = view_.selection;
     selection.clear();
     selection.setLassoPath({start.point});
     selection.setSelectionRect(QRectF(start.point, QSizeF(0, 0)));
@@ -20,7 +22,7 @@ LassoContact::LassoContact(EditorScreenState& editor, const ContactStart& start)
 
 void LassoContact::move(const PointerSample& sample) {
     const QPointF p = sample.point;
-    EditorSelection& selection = editor_.selection();
+    EditorSelection& selection = view_.selection;
     selection.addLassoPoint(p);
     const QRectF rect = selection.selectionRect().value_or(QRectF(p, QSizeF(0, 0)));
     selection.setSelectionRect(QRectF(QPointF(std::min(rect.left(), p.x()), std::min(rect.top(), p.y())),
@@ -28,13 +30,12 @@ void LassoContact::move(const PointerSample& sample) {
 }
 
 void LassoContact::up(const PointerSample&) {
-    EditorScreenState& editor = editor_;
-    EditorSelection& selection = editor.selection();
+    EditorSelection& selection = view_.selection;
     // The lasso selects what it encloses or touches.
     const QList<QPointF> lassoPath = selection.lassoPath();
     if (lassoPath.size() < 2)
         return;
-    const NotePagePtr current = editor.page();
+    const NotePagePtr current = view_.document.page();
     const QPolygonF polygon(lassoPath);
     QList<QPointF> outline = lassoPath;
     outline.append(lassoPath.first());
@@ -65,7 +66,7 @@ void LassoContact::up(const PointerSample&) {
     selection.expandWritingGroup();
     selection.setSelectionRect(selection.selectedBounds().value_or(polygon.boundingRect()));
     selection.setSelectionAngle(0);
-    editor.tools().setTool(Tool::hand);
+    view_.tools.setTool(Tool::hand);
 }
 
 }  // namespace notes

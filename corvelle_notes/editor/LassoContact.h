@@ -8,11 +8,21 @@
 
 namespace notes {
 
-class EditorScreenState;
+class EditorDocument;
+class EditorSelection;
+class EditorTools;
+
+// What the lasso reaches: the current page it selects on, the selection it draws and fills,
+// and the tools (the hand is chosen at the lift).
+struct LassoContactView {
+    const EditorDocument& document;
+    EditorSelection& selection;
+    EditorTools& tools;
+};
 
 class LassoContact : public Contact {
 public:
-    LassoContact(EditorScreenState& editor, const ContactStart& start);
+    LassoContact(LassoContactView view, const ContactStart& start);
 
     bool writesWithoutInk() const override { return true; }
     bool movesLive() const override { return true; }
@@ -23,7 +33,7 @@ public:
     void cancel() override {}
 
 private:
-    EditorScreenState& editor_;
+    LassoContactView view_;
 };
 
 }  // namespace notes

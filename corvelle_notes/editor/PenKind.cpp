@@ -2,13 +2,6 @@
 
 namespace notes {
 
-std::optional<PenKind> penKindFromName(const QString& name) {
-    const PenKind kind = penKindOf(name);
-    if (kind > PenKind::cover)
-        return std::nullopt;
-    return kind;
-}
-
 Tool penKindTool(PenKind kind) {
     switch (kind) {
     case PenKind::marker:

@@ -8,9 +8,6 @@
 
 namespace notes {
 
-// The kind of a stored pen name among the nine the editor writes with; none for anything
-// else.
-std::optional<PenKind> penKindFromName(const QString& name);
 // The editor tool a pen of the kind writes with: marker, cover, else pen.
 Tool penKindTool(PenKind kind);
 

@@ -81,8 +81,7 @@ std::optional<DockEntryKind> dockEntryKindOf(QStringView name) {
 }
 
 LineStyle waveLineStyle(double spacing) {
-    const double length = std::isfinite(spacing) ? std::clamp(std::round(spacing * 10) / 10, 8.0, 100.0) : 24.0;
-    return LineStyle{.mode = LineMode::wave, .waveLength = length};
+    return LineStyle{.mode = LineMode::wave, .waveLength = boundedWaveLength(std::round(spacing * 10) / 10)};
 }
 
 const QList<DockEntryKind>& SavedPen::kinds() {

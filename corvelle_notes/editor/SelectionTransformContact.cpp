@@ -6,21 +6,16 @@
 
 namespace notes {
 
-SelectionTransformContact::SelectionTransformContact(EditorSelection& selection, SelectionControl control,
-                                                     qint64 pointer, std::function<bool()> twoTouches,
-                                                     Snap snap)
-    : selection_(selection),
-      control_(control),
-      pointer_(pointer),
-      twoTouches_(std::move(twoTouches)),
-      snap_(std::move(snap)) {}
+SelectionTransformContact::SelectionTransformContact(SelectionTransformContactView view, SelectionControl control,
+                                                     qint64 pointer)
+    : view_(std::move(view)), control_(control), pointer_(pointer) {}
 
 void SelectionTransformContact::begin(const ContactStart& start) {
-    selection_.beginSelectionDrag(pointer_);
-    selection_.checkpoint();
+    view_.selection.beginSelectionDrag(pointer_);
+    view_.selection.checkpoint();
     last_ = start.point;
     if (control_.kind == SelectionControl::Kind::rotate)
-        selection_.beginRotation(start.point);
+        view_.selection.beginRotation(start.point);
 }
 
 void SelectionTransformContact::move(const PointerSample& sample) {
@@ -30,33 +25,33 @@ void SelectionTransformContact::move(const PointerSample& sample) {
     // Each move carries the pointer's step since the one before, applied or not.
     const QPointF d = point - *last_;
     last_ = point;
-    if (twoTouches_ && twoTouches_())
+    if (view_.twoTouches && view_.twoTouches())
         return;
-    const std::optional<QRectF> rect = selection_.selectionRect();
+    const std::optional<QRectF> rect = view_.selection.selectionRect();
     switch (control_.kind) {
     case SelectionControl::Kind::move:
         if (rect) {
             unsnapped_ = (unsnapped_ ? *unsnapped_ : *rect).translated(d);
-            selection_.transformSelection(snapped(*unsnapped_));
+            view_.selection.transformSelection(snapped(*unsnapped_));
         }
         break;
     case SelectionControl::Kind::resize:
         if (rect)
-            selection_.transformSelection(EditorSelection::resizedRect(*rect, control_.dx, control_.dy, d));
+            view_.selection.transformSelection(EditorSelection::resizedRect(*rect, control_.dx, control_.dy, d));
         break;
     case SelectionControl::Kind::rotate:
-        selection_.rotateToward(point);
+        view_.selection.rotateToward(point);
         break;
     }
 }
 
 QRectF SelectionTransformContact::snapped(const QRectF& frame) const {
-    if (!snap_)
+    if (!view_.snap)
         return frame;
     // The least pull in each direction over the corners and the centre.
     const QList<QPointF> points{frame.topLeft(), frame.topRight(), frame.bottomLeft(), frame.bottomRight(),
                                 frame.center()};
-    return frame.translated(leastSnapPull(points, snap_(points)));
+    return frame.translated(leastSnapPull(points, view_.snap(points)));
 }
 
 void SelectionTransformContact::up(const PointerSample&) { end(); }
@@ -67,8 +62,8 @@ void SelectionTransformContact::end() {
     if (ended_)
         return;
     ended_ = true;
-    selection_.endSelectionDrag(pointer_);
-    selection_.persist();
+    view_.selection.endSelectionDrag(pointer_);
+    view_.selection.persist();
 }
 
 }  // namespace notes

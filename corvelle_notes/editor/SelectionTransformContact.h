@@ -14,13 +14,18 @@
 
 namespace notes {
 
+// What a contact on the selection's controls reaches: the selection it moves, resizes and
+// turns (with its undo step and save), whether two or more touch pointers are down on the
+// canvas now, and where page points are pulled by the writing snaps (none: nowhere).
+struct SelectionTransformContactView {
+    EditorSelection& selection;
+    std::function<bool()> twoTouches;
+    std::function<QList<QPointF>(const QList<QPointF>&)> snap;
+};
+
 class SelectionTransformContact : public Contact {
 public:
-    // `twoTouches`: whether two or more touch pointers are down on the canvas now;
-    // `snap`: where page points are pulled by the writing snaps (none: nowhere).
-    using Snap = std::function<QList<QPointF>(const QList<QPointF>&)>;
-    SelectionTransformContact(EditorSelection& selection, SelectionControl control, qint64 pointer,
-                              std::function<bool()> twoTouches, Snap snap = {});
+    SelectionTransformContact(SelectionTransformContactView view, SelectionControl control, qint64 pointer);
 
     SelectionControl control() const { return control_; }
     qint64 pointer() const { return pointer_; }
@@ -39,11 +44,9 @@ private:
     // The dragged frame pulled so that its nearest corner or centre meets a snap.
     QRectF snapped(const QRectF& frame) const;
 
-    EditorSelection& selection_;
+    SelectionTransformContactView view_;
     SelectionControl control_;
     qint64 pointer_;
-    std::function<bool()> twoTouches_;
-    Snap snap_;
     std::optional<QPointF> last_;
     // Where the frame would be without snapping: the moves applied so far.
     std::optional<QRectF> unsnapped_;

@@ -2,17 +2,18 @@
 
 #include "design/SafeInsets.h"
 #include "editor/EditorHandwriting.h"
+#include "editor/EditorDocument.h"
+#include "editor/EditorObservables.h"
 #include "editor/EditorRecording.h"
-#include "editor/EditorScreenState.h"
+#include "editor/EditorTools.h"
 #include "editor/PenKind.h"
-#include "editor/PointerRouter.h"
 #include "editor/WritingZoomWindow.h"
 
 #include <QPainter>
 
 namespace notes {
 
-WritingZoom::WritingZoom(EditorScreenState& editor) : QObject(&editor), editor_(editor) {}
+WritingZoom::WritingZoom(WritingZoomView view, QObject* parent) : QObject(parent), view_(std::move(view)) {}
 
 bool WritingZoom::writing() const { return zoomPanePointer_.has_value(); }
 
@@ -24,104 +25,102 @@ void WritingZoom::closePane() {
 }
 
 void WritingZoom::toggle() {
-    if (isOpen()) {
+    if (zoomPaneOpen()) {
         close();
         return;
     }
-    editor_.setState([&] { zoomPaneOpen_ = true; });
+    view_.change([&] { zoomPaneOpen_ = true; });
 }
 
 void WritingZoom::close() {
     if (writing())
         return;
-    editor_.setState([&] { zoomPaneOpen_ = false; });
+    view_.change([&] { zoomPaneOpen_ = false; });
 }
 
 QRectF WritingZoom::region() const {
-    const NotePagePtr page = editor_.page();
-    return WritingZoomGeometry::region(zoomPanePosition_, editor_.width(), QSizeF(page->width, page->height));
+    const NotePagePtr page = view_.document.page();
+    return WritingZoomGeometry::region(zoomPanePosition_, view_.host.width(), QSizeF(page->width, page->height));
 }
 
 void WritingZoom::moveRegion(const QRectF& region) {
     if (writing())
         return;
-    editor_.setState([&] { zoomPanePosition_ = region.topLeft(); });
+    view_.change([&] { zoomPanePosition_ = region.topLeft(); });
 }
 
 void WritingZoom::down(const series::PointerEvent& event, QPointF point) {
-    EditorScreenState& e = editor_;
-    const NotePagePtr page = e.page();
-    if (writing() || e.pointerRouter().contactPointer() || e.aidContactActive() || !e.pointerRouter().pointerPositions().isEmpty() ||
-        e.busy() || e.chromeState().audioReview() || !page->canWrite() || e.pointerRouter().rejectPalm(event) ||
-        (event.kind == series::PointerKind::Touch && e.stylusOnly()))
+    const WritingZoomView& e = view_;
+    const NotePagePtr page = e.document.page();
+    if (writing() || e.pointersDown() || e.aidContactActive() || e.busy() || e.audioReview() || !page->canWrite() ||
+        e.rejectPalm(event) || (event.kind == series::PointerKind::Touch && e.stylusOnly()))
         return;
-    if (!e.tools().writesFreehand()) {
+    if (!e.tools.writesFreehand()) {
         e.notice(kPenNotice);
         return;
     }
-    if (EditorHandwriting* queue = e.autoHandwritingQueue())
+    if (EditorHandwriting* queue = e.handwriting())
         queue->pause();
-    const bool recording = e.recordingSession() && e.recordingSession()->recording();
-    if (e.recordingSession())
-        e.recordingSession()->visitPage(page->id);
+    EditorRecording* session = e.recording();
+    const bool recording = session && session->recording();
+    if (session)
+        session->visitPage(page->id);
     e.checkpointInk();
-    series::PointerEvent sample = event;
-    const double pressure = e.eventPressure(sample);
-    e.setState([&] {
+    const double pressure = e.widthPressure(event);
+    e.change([&] {
         zoomPanePointer_ = event.pointer;
         zoomPaneInk_ = std::make_shared<Ink>(
-            QList<QPointF>{point}, e.tools().penColor(), e.tools().penWidth(),
+            QList<QPointF>{point}, e.tools.penColor(), e.tools.penWidth(),
             InkOptions{.z = page->nextZ(),
                        .layerId = page->activeLayerId,
-                       .penStyle = penKindName(e.tools().penKind()),
+                       .penStyle = penKindName(e.tools.penKind()),
                        .smooth = true,
-                       .linePattern = lineStyleName(e.tools().linePattern()),
+                       .linePattern = lineStyleName(e.tools.linePattern()),
                        .pressures = {pressure},
-                       .nibs = {e.eventNib(event)},
-                       .marker = e.tools().highlights(),
-                       .cover = e.tools().covers(),
-                       .audioId = recording ? e.recordingSession()->recordingId() : std::nullopt,
-                       .audioMs = recording ? e.recordingSession()->elapsedMs() : std::nullopt});
+                       .nibs = {e.nib(event)},
+                       .marker = e.tools.highlights(),
+                       .cover = e.tools.covers(),
+                       .audioId = recording ? session->recordingId() : std::nullopt,
+                       .audioMs = recording ? session->elapsedMs() : std::nullopt});
     });
 }
 
 void WritingZoom::move(const series::PointerEvent& event, QPointF point) {
-    EditorScreenState& e = editor_;
+    const WritingZoomView& e = view_;
     if (zoomPanePointer_ != event.pointer || !zoomPaneInk_)
         return;
-    series::PointerEvent sample = event;
     zoomPaneInk_->points.add(point);
-    zoomPaneInk_->pressures.add(e.eventPressure(sample));
-    zoomPaneInk_->nibs.add(e.eventNib(event));
-    if (e.liveRepaint())
-        e.liveRepaint()->bump();
+    zoomPaneInk_->pressures.add(e.widthPressure(event));
+    zoomPaneInk_->nibs.add(e.nib(event));
+    if (RepaintCounter* repaint = e.liveRepaint())
+        repaint->bump();
 }
 
 void WritingZoom::up(const series::PointerEvent& event, bool cancelled) {
-    EditorScreenState& e = editor_;
+    const WritingZoomView& e = view_;
     if (zoomPanePointer_ != event.pointer || !zoomPaneInk_)
         return;
     const InkPtr stroke = zoomPaneInk_;
-    e.setState([&] {
+    e.change([&] {
         if (!cancelled)
             e.addInk(stroke);
         zoomPanePointer_.reset();
         zoomPaneInk_.reset();
     });
     e.finishInkCheckpoint(cancelled);
-    EditorHandwriting* queue = e.autoHandwritingQueue();
+    EditorHandwriting* queue = e.handwriting();
     if (!cancelled) {
         if (queue && queue->enabled() && !stroke->marker() && !stroke->cover())
-            queue->add(e.page(), stroke);
-        e.persist(EditorScreenState::PersistOptions{.defer = true});
+            queue->add(e.document.page(), stroke);
+        e.persistLater();
     }
     if (queue)
         queue->resume();
 }
 
 void WritingZoom::place() {
-    EditorScreenState& e = editor_;
-    if (!e.tools().editing() || !isOpen()) {
+    const WritingZoomView& e = view_;
+    if (!e.tools.editing() || !zoomPaneOpen()) {
         if (window_)
             window_->hide();
         return;
@@ -149,24 +148,24 @@ void WritingZoom::place() {
             if (self)
                 self->up(event, cancelled);
         };
-        window_ = new WritingZoomWindow(std::move(handlers), &e);
+        window_ = new WritingZoomWindow(std::move(handlers), &e.host);
     }
     WritingZoomWindowContent content;
-    content.page = e.page();
-    content.revision = e.saves().saveRevision();
+    content.page = e.document.page();
+    content.revision = e.saveRevision();
     content.region = region();
     content.live = zoomPaneInk_;
     content.repaint = e.liveRepaint();
-    content.document = e.document().pdfDocument();
-    content.leftHanded = e.leftWritingHand();
+    content.document = e.document.pdfDocument();
+    content.leftHanded = e.leftHanded();
     content.writing = writing();
-    const QSizeF editor(e.size());
+    const QSizeF editor(e.host.size());
     const double width = WritingZoomGeometry::windowWidth(editor.width());
     window_->setFixedWidth(int(std::lround(width)));
     window_->setContent(content);
     const double height = window_->sizeHint().height();
     const QRectF pane =
-        WritingZoomGeometry::pane(editor, deviceSafeInsets(&e).bottom(), content.leftHanded, height);
+        WritingZoomGeometry::pane(editor, deviceSafeInsets(&e.host).bottom(), content.leftHanded, height);
     window_->setGeometry(pane.toRect());
     window_->show();
     window_->raise();
@@ -208,6 +207,17 @@ void WritingFocusPainter::paint(QPainter& painter, const series::CanvasPaintCont
         const double inset = 4 + 1 + fringe;
         if (region_.adjusted(inset, inset, -inset, -inset).contains(clip)) {
             painter.save();
+            if (painter.hasClipping()) {
+                // Every pixel the painter's clip lets through lies wholly inside the fill: a
+                // plain fill of whole pixels around the clip lays down the colour the
+                // antialiased fill of the region does there, without tracing its edges.
+                const QRect around = painter.worldTransform().mapRect(context.localClip).toAlignedRect();
+                painter.resetTransform();
+                painter.setRenderHint(QPainter::Antialiasing, false);
+                painter.fillRect(around.adjusted(-1, -1, 1, 1), fill);
+                painter.restore();
+                return;
+            }
             painter.setRenderHint(QPainter::Antialiasing, true);
             painter.setTransform(toBox, true);
             painter.fillRect(region_, fill);

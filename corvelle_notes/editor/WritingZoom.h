@@ -8,7 +8,8 @@
 // (never a marker or cover stroke).
 //
 // The window itself (WritingZoomWindow) is placed over the editor near the bottom, on the
-// writing hand's side; the page canvas marks the region with a WritingFocusPainter.
+// writing hand's side; the page canvas marks the region with a WritingFocusPainter. The
+// zoom reaches the editor only through WritingZoomView.
 
 #include "corvelle_ui/canvas/CanvasNode.h"
 #include "corvelle_ui/input/PointerEvent.h"
@@ -23,19 +24,66 @@
 
 #include <optional>
 
+#include <functional>
+
 namespace notes {
 
-class EditorScreenState;
+class EditorDocument;
+class EditorHandwriting;
+class EditorRecording;
+class EditorTools;
+class RepaintCounter;
 
+// What the writing zoom reaches: the widget its window floats over (the window's parent,
+// whose size and safe insets place it), the current page and its background document, the
+// tools it writes with, what the router knows of the other pointers, the saved revision and
+// the live layer the window paints from, and what the editor does for a stroke: its undo
+// record, the ink, the deferred save, the recording and the handwriting conversion.
+struct WritingZoomView {
+    QWidget& host;
+    const EditorDocument& document;
+    const EditorTools& tools;
+    // A contact on the page, or any pointer down on the canvas.
+    std::function<bool()> pointersDown;
+    // Whether the router rejects the sample as a palm.
+    std::function<bool(const series::PointerEvent&)> rejectPalm;
+    // The revision of the pages' saves, which the window's picture follows.
+    std::function<qint64()> saveRevision;
+    // The live layer's repaint counter; none once the editor is disposed.
+    std::function<RepaintCounter*()> liveRepaint;
+    // One state change of the editor (an empty one rebuilds).
+    std::function<void(const std::function<void()>&)> change;
+    std::function<void(const QString&)> notice;
+    // What keeps a pen-down out of the window: a drafting aid held, the editor busy, an
+    // audio review, and a finger while only the stylus writes.
+    std::function<bool()> aidContactActive;
+    std::function<bool()> busy;
+    std::function<bool()> audioReview;
+    std::function<bool()> stylusOnly;
+    // The window sits on the left for a left writing hand.
+    std::function<bool()> leftHanded;
+    // The width pressure and the nib of a sample.
+    std::function<double(const series::PointerEvent&)> widthPressure;
+    std::function<QPointF(const series::PointerEvent&)> nib;
+    // The ink undo record of the current page: opened at the pen-down, the stroke added
+    // through it, closed at the lift (taken back when the stroke is cancelled).
+    std::function<void()> checkpointInk;
+    std::function<void(const InkPtr&)> addInk;
+    std::function<void(bool cancel)> finishInkCheckpoint;
+    // The page is saved after the pen rests.
+    std::function<void()> persistLater;
+    std::function<EditorRecording*()> recording;
+    // The handwriting conversion, when the editor has one.
+    std::function<EditorHandwriting*()> handwriting;
+};
 
 class WritingZoom : public QObject {
     Q_OBJECT
 public:
     static inline const QString kPenNotice = QStringLiteral("ペンを選ぶと、拡大筆記窓で書けます。");
 
-    explicit WritingZoom(EditorScreenState& editor);
+    WritingZoom(WritingZoomView view, QObject* parent);
 
-    bool isOpen() const { return zoomPaneOpen_; }
     bool zoomPaneOpen() const { return zoomPaneOpen_; }
     // The pointer writing in the window and its stroke, or none.
     std::optional<qint64> zoomPanePointer() const { return zoomPanePointer_; }
@@ -68,7 +116,7 @@ public:
     WritingZoomWindow* window() const { return window_; }
 
 private:
-    EditorScreenState& editor_;
+    WritingZoomView view_;
     QPointer<WritingZoomWindow> window_;
     bool zoomPaneOpen_ = false;
     std::optional<qint64> zoomPanePointer_;

@@ -124,43 +124,44 @@ void WritingZoomStrip::setContent(const WritingZoomWindowContent& content, const
         if (live_)
             root()->takeChild(live_);
         live_ = nullptr;
-        if (liveInk_) {
+        liveLayer_ = nullptr;
+        if (liveInk_ && LiveInkCache::supportsSplit(*liveInk_)) {
+            // Drawn straight onto the strip over the page's rendering, as the page canvas
+            // draws its own: a sample repaints only around the stroke's end, with no
+            // raster of the layer's own to clear, draw into and copy again.
+            auto layer = std::make_unique<LiveInkLayer>(liveInk_, pageSize, content_.repaint);
+            liveLayer_ = layer.get();
+            live_ = root()->addChild(std::move(layer));
+        } else if (liveInk_) {
             auto boundary = std::make_unique<InkRepaintBoundary>(liveInk_);
             boundary->setPointerPolicy(series::PointerPolicy::Ignore);
-            if (LiveInkCache::supportsSplit(*liveInk_)) {
-                boundary->addChild(std::make_unique<LiveInkLayer>(liveInk_, pageSize, content_.repaint));
-            } else {
-                std::shared_ptr<NotePage> only = content_.page->copyWithoutInk();
-                only->texts.clear();
-                only->comments.clear();
-                only->image.reset();
-                only->pdfPage.reset();
-                only->ink = {liveInk_};
-                InkPainterOptions options;
-                options.drawPaper = false;
-                options.showTexts = false;
-                options.layered = false;
-                auto node = std::make_unique<InkPainterNode>(only, options, content_.repaint);
-                node->setLive(true);
-                boundary->addChild(std::move(node));
-            }
+            std::shared_ptr<NotePage> only = content_.page->copyWithoutInk();
+            only->texts.clear();
+            only->comments.clear();
+            only->image.reset();
+            only->pdfPage.reset();
+            only->ink = {liveInk_};
+            InkPainterOptions options;
+            options.drawPaper = false;
+            options.showTexts = false;
+            options.layered = false;
+            auto node = std::make_unique<InkPainterNode>(only, options, content_.repaint);
+            node->setLive(true);
+            boundary->addChild(std::move(node));
             live_ = root()->addChild(std::move(boundary));
         }
     }
-    if (live_)
+    if (liveLayer_) {
+        liveLayer_->setPageSize(pageSize);
+        liveLayer_->setTransform(toStrip);
+    } else if (live_) {
         for (const auto& child : live_->children())
             child->setTransform(toStrip);
+    }
     update();
 }
 
-LiveInkLayer* WritingZoomStrip::liveLayer() const {
-    if (!live_)
-        return nullptr;
-    for (const auto& child : live_->children())
-        if (auto* layer = dynamic_cast<LiveInkLayer*>(child.get()))
-            return layer;
-    return nullptr;
-}
+LiveInkLayer* WritingZoomStrip::liveLayer() const { return liveLayer_; }
 
 // --- the window -----------------------------------------------------------------------------
 

@@ -92,7 +92,10 @@ private:
     class BackgroundNode;
     WritingZoomWindowContent content_;
     BackgroundNode* background_ = nullptr;
-    InkRepaintBoundary* live_ = nullptr;
+    // The live stroke's node: the live ink layer itself, or a repaint boundary holding the
+    // ink painter of a stroke the live cache does not split.
+    series::CanvasNode* live_ = nullptr;
+    LiveInkLayer* liveLayer_ = nullptr;
     InkPtr liveInk_;
 };
 

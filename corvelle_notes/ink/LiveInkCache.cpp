@@ -23,6 +23,9 @@ bool samePoint(const std::optional<QPointF>& kept, const QPointF& point) {
     return kept && kept->x() == point.x() && kept->y() == point.y();
 }
 
+// The outline tolerance of a recording at the page's own scale (outlineTolerance).
+constexpr double kRecordedTolerance = 0.025;
+
 template <typename T>
 std::span<const T> spanOf(const QList<T>& list) {
     return {list.constData(), size_t(list.size())};
@@ -184,6 +187,22 @@ void LiveInkCache::prepare(const Ink& ink) {
 void LiveInkCache::recordChunk(const Ink& ink) {
     const qsizetype from = stableEnd_;
     const qsizetype to = stableEnd_ + kChunkSegments;
+    if (localTail()) {
+        // The outline the pen painter fills for these points when it records them at the
+        // page's own scale (every point up to `to` is there: the chunk lies before the end).
+        const QList<QPointF>& points = geometry_.points();
+        std::optional<double> initialDirection;
+        if (from >= 1) {
+            const QPointF step = points[from] - points[from - 1];
+            initialDirection = std::atan2(step.y(), step.x());
+        }
+        QPainterPath outline;
+        if (width_ > 0 && std::isfinite(width_))
+            outline = roundPenPath(rangeOf(points, from, to), rangeOf(geometry_.pressures(), from, to), width_,
+                                   ink.penKind(), initialDirection, kRecordedTolerance);
+        pictures_.append(LiveInkPicture(std::move(outline), strokePaint(ink)));
+        return;
+    }
     if (!grainPen_) {
         QPicture picture;
         {
@@ -235,6 +254,16 @@ void LiveInkCache::recordChunk(const Ink& ink) {
 }
 
 void LiveInkPicture::play(QPainter& canvas) const {
+    if (color_.isValid()) {
+        // As the pen painter fills a round pen's outline.
+        canvas.save();
+        canvas.setRenderHint(QPainter::Antialiasing, true);
+        canvas.setPen(Qt::NoPen);
+        canvas.setBrush(color_);
+        canvas.drawPath(outline_);
+        canvas.restore();
+        return;
+    }
     if (replay_) {
         canvas.save();
         canvas.setRenderHint(QPainter::Antialiasing);

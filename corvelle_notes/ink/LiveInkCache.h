@@ -21,21 +21,28 @@ namespace notes {
 
 class Ink;
 
-// One recorded piece of a live stroke. Vector drawing is kept as a QPicture. Pieces of
-// the pencil and crayon keep the arguments they were drawn with instead and are drawn
+// One recorded piece of a live stroke. Vector drawing is kept as a QPicture. A round
+// pen's piece is one filled outline and keeps that outline and its colour instead: a
+// replay fills it as the picture would, without decoding the picture's stream first.
+// Pieces of the pencil and crayon keep the arguments they were drawn with and are drawn
 // again on replay (they draw the same every time): a QPicture would encode every
 // graphite stamp it is given as a PNG image.
 class LiveInkPicture {
 public:
     explicit LiveInkPicture(QPicture picture) : picture_(std::move(picture)) {}
+    LiveInkPicture(QPainterPath outline, QColor color) : outline_(std::move(outline)), color_(color) {}
     explicit LiveInkPicture(std::function<void(QPainter&)> replay) : replay_(std::move(replay)) {}
 
     void play(QPainter& canvas) const;
     // Whether the piece is held as a QPicture.
-    bool isPicture() const { return !replay_; }
+    bool isPicture() const { return !replay_ && !color_.isValid(); }
+    // Whether the piece is held as a filled outline.
+    bool isOutline() const { return color_.isValid(); }
 
 private:
     QPicture picture_;
+    QPainterPath outline_;
+    QColor color_;
     std::function<void(QPainter&)> replay_;
 };
 

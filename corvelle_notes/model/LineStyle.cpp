@@ -44,10 +44,12 @@ double waveLengthOf(QStringView pattern) {
     if (colon >= 0) {
         bool ok = false;
         const double parsed = pattern.mid(colon + 1).toString().trimmed().toDouble(&ok);
-        if (ok && std::isfinite(parsed))
+        if (ok)
             wavelength = parsed;
     }
-    return std::clamp(wavelength, 8.0, 100.0);
+    return boundedWaveLength(wavelength);
 }
+
+double boundedWaveLength(double length) { return std::isfinite(length) ? std::clamp(length, 8.0, 100.0) : 24.0; }
 
 }  // namespace notes

@@ -33,5 +33,8 @@ QString lineStyleName(const LineStyle& style);
 // stroke, its render bounds and the page painter's cull must agree, or the live stroke
 // differs from the committed one and the bounds clip it.
 double waveLengthOf(QStringView pattern);
+// The wavelength a wave keeps of a length: within 8..100, 24 for a length that is not
+// finite.
+double boundedWaveLength(double length);
 
 }  // namespace notes

@@ -9,11 +9,15 @@
 #include "editor/ChromeLayer.h"
 #include "editor/CollapsibleActionBar.h"
 #include "editor/EditorChromeLayer.h"
+#include "editor/TabletEditorActionBar.h"
+#include "design/GlassButton.h"
 #include "model/NoteText.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+
+#include <map>
 
 using namespace notes;
 
@@ -192,6 +196,99 @@ TEST_F(EditorChromeTest, APenSampleAwayFromTheControlsLeavesTheChromeUnpainted) 
     EXPECT_EQ(passive.paints, 1);
 }
 
+TEST_F(EditorChromeTest, PenDownsAndUpsRepaintAndPlaceNoChromeThatShowsNothingOfThem) {
+    EditorScreenState& editor = openSized(QSize(1280, 800));
+    EditorChromeLayer* layer = layerOf(editor);
+    ASSERT_TRUE(layer);
+    // Saved; then a first stroke, whose unsaved change rebuilds once (the save queue's own
+    // mark). Only posted events run from here on (the frames), no timer: no save starts.
+    testing_support::waitFor(editor.persist());
+    stroke(Kind::Stylus, line(QPointF(300, 200), QPointF(500, 200)), 500);
+    QCoreApplication::sendPostedEvents();
+    const int builds = editor.buildCount();
+    // The paints of the chrome's entries that depend on no contact, by entry.
+    struct Counter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    };
+    std::map<QString, Counter> counters;
+    for (const QString& key : {QStringLiteral("editor-footer"), QStringLiteral("page-rail"),
+                               QStringLiteral("page-rail-handle-layer"), QStringLiteral("editor-header")}) {
+        QWidget* entry = layer->entry(key);
+        ASSERT_TRUE(entry && entry->isVisible()) << key.toStdString();
+        entry->installEventFilter(&counters[key]);
+        for (QWidget* child : entry->findChildren<QWidget*>())
+            child->installEventFilter(&counters[key]);
+    }
+    const auto paints = [&] {
+        QMap<QString, int> all;
+        for (const auto& [key, counter] : counters)
+            all[key] = counter.paints;
+        return all;
+    };
+    const QMap<QString, int> none = paints();
+    // The pen dock, moved aside: a placement would put it back.
+    QWidget* dock = layer->entry(QStringLiteral("editor-pen-dock"));
+    ASSERT_TRUE(dock);
+    const QRect dockPlace = dock->geometry();
+    dock->setGeometry(dockPlace.adjusted(0, 0, -1, -1));
+    int switched = 0;
+    const QPointer<TabletEditorActionBar> bar = editor.chromeState().tabletBar();
+    ASSERT_TRUE(bar);
+    auto* stylusOnly = bar->findChild<GlassButton*>(QStringLiteral("stylus-only-toggle"));
+    ASSERT_TRUE(stylusOnly);
+
+    for (int i = 0; i < 20; ++i) {
+        const double start = 1000 + 500 * i;
+        const QList<QPointF> points = line(QPointF(300, 300 + 20 * i), QPointF(500, 300 + 20 * i));
+        send(event(Kind::Stylus, Phase::Down, points.first(), start));
+        switched += stylusOnly->options().onPressed ? 0 : 1;
+        QCoreApplication::sendPostedEvents();
+        for (qsizetype j = 1; j < points.size(); ++j)
+            send(event(Kind::Stylus, Phase::Move, points[j], start + 8 * j));
+        send(event(Kind::Stylus, Phase::Up, points.last(), start + 8 * points.size()));
+        switched += stylusOnly->options().onPressed ? 1 : 0;
+        QCoreApplication::sendPostedEvents();
+    }
+    ASSERT_EQ(page()->ink.size(), 21);
+    EXPECT_EQ(editor.buildCount(), builds) << "pen-down and pen-up rebuild nothing";
+    EXPECT_EQ(paints(), none) << "the footer, the page rail and the back button are not painted again";
+    EXPECT_EQ(dock->geometry(), dockPlace.adjusted(0, 0, -1, -1)) << "the pen dock is not placed again";
+    EXPECT_EQ(switched, 40) << "the header's input switches follow every pen-down and pen-up";
+    editor.setState();
+    EXPECT_EQ(dock->geometry(), dockPlace) << "a rebuild places it";
+
+    // A pen changed without a rebuild shows in the dock from the next pen-down on.
+    editor.tools().setPenWidth(7);
+    send(event(Kind::Stylus, Phase::Down, QPointF(300, 800), 20000));
+    EXPECT_DOUBLE_EQ(qobject_cast<PenDock*>(dock)->fields().penWidth, 7);
+    send(event(Kind::Stylus, Phase::Up, QPointF(400, 800), 20100));
+}
+
+TEST_F(EditorChromeTest, PenDownsAndUpsLeaveAHostingWorkspacesChromeAlone) {
+    int refreshes = 0;
+    EditorScreenState& editor =
+        openSized(QSize(1000, 700), EditorScreen{.onRefreshChrome = [&] { ++refreshes; }, .hostedChrome = true});
+    editor.setState();
+    // The first stroke's unsaved change rebuilds once (the save queue's own mark). Only
+    // posted events run from here on (the next frame among them), no timer.
+    stroke(Kind::Stylus, line(QPointF(300, 200), QPointF(500, 200)), 500);
+    QCoreApplication::sendPostedEvents();
+    refreshes = 0;
+    for (int i = 0; i < 5; ++i) {
+        stroke(Kind::Stylus, line(QPointF(300, 300 + 20 * i), QPointF(500, 300 + 20 * i)), 1000 + 500 * i);
+        QCoreApplication::sendPostedEvents();
+    }
+    ASSERT_EQ(page()->ink.size(), 6);
+    EXPECT_EQ(refreshes, 0);
+    editor.setState();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(refreshes, 1) << "a rebuild refreshes it after the next frame";
+}
+
 TEST_F(EditorChromeTest, TheRailAndItsHandleSlideWithTheWidthAndMirrorForALeftHand) {
     for (const bool left : {false, true}) {
         NotesAppearance::instance().handedness = left ? QStringLiteral("left") : QStringLiteral("right");
@@ -236,8 +333,8 @@ TEST_F(EditorChromeTest, AClosedRailsHandleTakesPressesOnItsTouchAreaFromTheFirs
 }
 
 TEST_F(EditorChromeTest, ThePhoneHeadersButtonsSurviveTheRebuildTheirOwnTapCauses) {
-    // The phone's header bar is made again at every rebuild; a tap on one of its buttons
-    // rebuilds the chrome while the tap is still being handled.
+    // The phone's header bar is made again at a rebuild that changes what it shows; a tap
+    // on one of its buttons rebuilds the chrome while the tap is still being handled.
     using series::testing::PointerScript;
     EditorScreenState& editor = openSized(QSize(480, 900));
     const auto tap = [](QWidget* button) {

@@ -506,6 +506,14 @@ TEST_F(EditorHeaderTest, StrokesMakeNoHeaderButtonsAndOnlySwitchTheirActions) {
     EXPECT_EQ(page()->ink.size(), 19);
     EXPECT_TRUE(action("header-redo")) << "an undo offers the redo";
 
+    // Busy: the same buttons, without the actions a busy editor refuses.
+    editor.setState([&] { editor.setBusy(true); });
+    for (const char* key : {"header-undo", "header-redo", "stylus-only-toggle", "export"})
+        EXPECT_FALSE(action(key)) << key;
+    editor.setState([&] { editor.setBusy(false); });
+    EXPECT_TRUE(action("export"));
+    EXPECT_TRUE(before.contains(bar->findChild<GlassButton*>(QStringLiteral("export"))));
+
     // A change of what a button shows makes them again.
     editor.setStylusOnly(true);
     editor.setState();
@@ -541,6 +549,25 @@ TEST_F(EditorHeaderTest, StrokesKeepThePhoneBarsButtonsAndOnlySwitchTheirActions
     ASSERT_EQ(page()->ink.size(), 20);
     EXPECT_EQ(bar->findChildren<GlassButton*>(), before) << "no header button is made during the strokes";
     EXPECT_TRUE(action("header-undo"));
+
+    // A rebuild that changes nothing the bar shows (a save's, an undo's) keeps it too, and
+    // switches its actions.
+    editor.history(true);
+    editor.setState();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(bar) << "the rebuild keeps the bar";
+    EXPECT_EQ(bar->findChildren<GlassButton*>(), before);
+    EXPECT_TRUE(action("header-redo")) << "an undo offers the redo";
+    EXPECT_EQ(layer->findChildren<QWidget*>(QStringLiteral("phone-action-bar")).size(), 1);
+
+    // A change of what a button shows makes them again.
+    editor.setStylusOnly(true);
+    editor.setState();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(bar) << "the bar is made again";
+    const QList<QWidget*> bars = layer->findChildren<QWidget*>(QStringLiteral("phone-action-bar"));
+    ASSERT_EQ(bars.size(), 1);
+    EXPECT_FALSE(before.contains(bars.first()->findChild<GlassButton*>(QStringLiteral("stylus-only-toggle"))));
 }
 
 TEST_F(EditorHeaderTest, TheBarsWidthAnimatesOver280Ms) {

@@ -3,6 +3,8 @@
 
 #include "EditorInputFixture.h"
 
+#include "editor/EditorTools.h"
+#include "editor/LaserContact.h"
 #include "editor/LaserTrail.h"
 #include "editor/PenDockCards.h"
 
@@ -158,6 +160,54 @@ TEST(LaserTrailTest, TheGlowIsBlurredAndOnlyNearTheNewSegment) {
     m.trail.up();
     m.now += 150;
     EXPECT_LT(alphaAt(QPoint(100, 104)), beside);
+}
+
+TEST(LaserContactTest, TheTrailFollowsThePointerInTheAreaWithTheToolsLookAndTheDownsPressure) {
+    struct Case {
+        std::optional<double> pressure;  // of a stylus down; none: no pointer-down noted
+        double width;
+    } cases[] = {{1.0, 7}, {0.0, 1}, {std::nullopt, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        ManualTrail m;
+        EditorTools tools;
+        tools.setTrailSource([&m] { return &m.trail; });
+        tools.setLaser(0xFF00C853, 4, 1.0);
+        std::optional<series::PointerEvent> down;
+        if (c.pressure) {
+            down.emplace();
+            down->kind = series::PointerKind::Stylus;
+            down->pressureMin = 0;
+            down->pressureMax = 1;
+            down->pressure = *c.pressure;
+        }
+        LaserContact laser(LaserContactView{
+            .tools = tools,
+            .lastContactEvent = [&down]() -> const std::optional<series::PointerEvent>& { return down; },
+            .pageScale = [] { return 2.0; }},
+                           ContactStart{.point = QPointF(10, 20)});
+        laser.move(PointerSample{.point = QPointF(30, 20)});
+        EXPECT_TRUE(m.trail.drawing());
+        laser.up(PointerSample{.point = QPointF(30, 20), .phase = series::PointerPhase::Up});
+        EXPECT_FALSE(m.trail.drawing()) << "the lift lets the trail fade";
+        ASSERT_EQ(m.trail.strokes().size(), 1);
+        const LaserTrail::Stroke& trail = m.trail.strokes().first();
+        EXPECT_EQ(trail.first, QPointF(20, 40)) << "page points scaled into the pages' area";
+        EXPECT_EQ(trail.count, 2);
+        EXPECT_DOUBLE_EQ(trail.width, c.width);
+        EXPECT_EQ(m.trail.look().color, 0xFF00C853u);
+    }
+
+    // Without a trail node the contact does nothing.
+    EditorTools bare;
+    const std::optional<series::PointerEvent> none;
+    LaserContact laser(LaserContactView{
+        .tools = bare,
+        .lastContactEvent = [&none]() -> const std::optional<series::PointerEvent>& { return none; },
+        .pageScale = [] { return 1.0; }},
+                       ContactStart{.point = QPointF(1, 1)});
+    laser.move(PointerSample{.point = QPointF(2, 2)});
+    laser.up(PointerSample{.point = QPointF(2, 2), .phase = series::PointerPhase::Up});
 }
 
 TEST(LaserSettingsCardTest, WidthButtonsStopAtTheirEndsAndSavedColoursAreOpaque) {

@@ -1,9 +1,13 @@
 // Photos inserted from the picker and from image drops: sizes, the notebook's media limit,
-// pictures whose header is refused, and drops on other pages of the continuous view.
+// pictures whose header is refused, and drops on other pages of the continuous view; and
+// the insertion driven on the photos' view alone.
 
 #include "EditorInputFixture.h"
 
+#include "editor/EditorDocument.h"
 #include "editor/EditorPhotos.h"
+#include "editor/EditorSelection.h"
+#include "editor/EditorTools.h"
 #include "editor/EditorViewport.h"
 #include "engine/Futures.h"
 #include "engine/MethodChannel.h"
@@ -96,6 +100,94 @@ TEST(EditorPhotosSize, SizesComeFromTheHeaderAloneAndImplausibleOnesAreRefused) 
     EXPECT_EQ(EditorPhotos::headerSize(pngClaiming(100000, 100000)), std::nullopt);
     EXPECT_EQ(EditorPhotos::headerSize(pngClaiming(0, 20)), std::nullopt);
     EXPECT_EQ(EditorPhotos::headerSize(QByteArray("not a picture")), std::nullopt);
+}
+
+// The photos on their view alone: a notebook of one page, the viewport, the selection and
+// the tools, and an editor of counters.
+struct FakePhotosEditor {
+    FakePhotosEditor() {
+        notebook = std::make_shared<Notebook>(QStringLiteral("ノート"),
+                                              NotebookOptions{.pages = {std::make_shared<NotePage>()}});
+        EditorDocumentView documentView;
+        documentView.notebook = [this] { return notebook; };
+        document = std::make_unique<EditorDocument>(std::move(documentView));
+        EditorSelectionView selectionView;
+        selectionView.page = [this] { return document->page(); };
+        selection.setView(std::move(selectionView));
+        tools.setTool(Tool::pen);
+        photos = std::make_unique<EditorPhotos>(EditorPhotosView{
+            .context = context,
+            .document = *document,
+            .viewport = viewport,
+            .selection = selection,
+            .tools = tools,
+            .notebook = [this] { return notebook; },
+            .canvas = []() -> PageCanvas* { return nullptr; },
+            .mounted = [] { return true; },
+            .busy = [this] { return busy; },
+            .setBusy = [this](bool on) { busy = on; },
+            .change = [this](const std::function<void()>& change) {
+                ++changes;
+                if (change)
+                    change();
+            },
+            .notice = [this](const QString& text) { notices << text; },
+            .checkpoint = [this] { ++checkpoints; },
+            .finishText = [] {},
+            .persist = [this] {
+                ++persists;
+                return engine::readyFuture();
+            },
+            .activateContinuousPage = [](int) {},
+            .becomeLastActive = [] {}});
+    }
+
+    QWidget context;
+    NotebookPtr notebook;
+    std::unique_ptr<EditorDocument> document;
+    EditorViewport viewport{EditorViewportView{}};
+    EditorSelection selection;
+    EditorTools tools;
+    std::unique_ptr<EditorPhotos> photos;
+    bool busy = false;
+    int changes = 0, checkpoints = 0, persists = 0;
+    QStringList notices;
+};
+
+TEST(EditorPhotosViewTest, APhotoIsPlacedSelectedAndSavedThroughTheViewAndRefusedOnesChangeNothing) {
+    FakePhotosEditor e;
+    testing_support::waitFor(e.photos->photo(encoded(400, 300)));
+    const NotePagePtr page = e.document->page();
+    ASSERT_EQ(photoCount(page), 1);
+    const NoteTextPtr photo = page->texts.first();
+    EXPECT_EQ(QRectF(photo->x, photo->y, photo->width, photo->height),
+              QRectF((page->width - 360) / 2, (page->height - 270) / 2, 360, 270));
+    EXPECT_EQ(e.selection.selectedTexts(), (QSet<NoteTextPtr>{photo}));
+    EXPECT_EQ(e.tools.tool(), Tool::hand);
+    EXPECT_EQ(e.checkpoints, 1);
+    EXPECT_EQ(e.persists, 1);
+    EXPECT_FALSE(e.busy);
+    EXPECT_TRUE(e.notices.isEmpty());
+
+    struct Case {
+        const char* why;
+        QByteArray bytes;
+        QString notice;
+    };
+    const Case cases[] = {
+        {"over the media limit", QByteArray(int(EditorPhotos::kMediaLimit) + 1, '\0'), EditorPhotos::kMediaLimitReached},
+        {"no picture", QByteArrayLiteral("not a picture"), EditorPhotos::kImageUnreadable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        FakePhotosEditor refused;
+        testing_support::waitFor(refused.photos->photo(c.bytes));
+        EXPECT_EQ(photoCount(refused.document->page()), 0);
+        EXPECT_EQ(refused.notices, QStringList{c.notice});
+        EXPECT_EQ(refused.checkpoints, 0);
+        EXPECT_EQ(refused.persists, 0);
+        EXPECT_FALSE(refused.busy);
+    }
 }
 
 TEST_F(EditorPhotosTest, APickedPhotoIsCentredSelectedAndSaved) {

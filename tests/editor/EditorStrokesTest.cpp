@@ -111,14 +111,15 @@ TEST_F(EditorStrokes, WidthFactorsFollowPenKindCurveAndSensitivity) {
         return ev;
     };
     struct Case {
-        const char* kind;
+        PenKind kind;
         double full, zero;
     };
-    for (const Case c : {Case{"ballpoint", 1.6, 0.4}, Case{"pen", 1.6, 0.4}, Case{"pencil", 1.6, 0.4},
-                         Case{"marker", 1.15, 0.85}, Case{"cover", 1.15, 0.85}, Case{"permanent", 1.15, 0.85},
-                         Case{"fountain", 2.0, 0.25}, Case{"brush", 2.0, 0.25}}) {
-        SCOPED_TRACE(c.kind);
-        e.tools().setPenKind(penKindFromName(QString::fromLatin1(c.kind)).value());
+    for (const Case c : {Case{PenKind::ballpoint, 1.6, 0.4}, Case{PenKind::pen, 1.6, 0.4}, Case{PenKind::pencil, 1.6, 0.4},
+                         Case{PenKind::marker, 1.15, 0.85}, Case{PenKind::cover, 1.15, 0.85},
+                         Case{PenKind::permanent, 1.15, 0.85}, Case{PenKind::fountain, 2.0, 0.25},
+                         Case{PenKind::brush, 2.0, 0.25}}) {
+        SCOPED_TRACE(penKindName(c.kind).toStdString());
+        e.tools().setPenKind(c.kind);
         e.tools().setPenSensitivity(1.0);
         EXPECT_NEAR(e.baseEventPressure(stylus(1)), c.full, 1e-12);
         EXPECT_NEAR(e.baseEventPressure(stylus(0)), c.zero, 1e-12);

@@ -1,5 +1,5 @@
-// The editor's text editing component: a box a tap makes is edited with the keyboard and
-// remembered as the newest; activating another box or ending the editing keeps that id.
+// The editor's text editing component: a box a tap makes is edited with the keyboard;
+// activating another box keeps the keyboard as it is, ending the editing lets both go.
 
 #include "editor/EditorTextEditing.h"
 
@@ -11,20 +11,18 @@ namespace {
 
 NoteTextPtr box() { return std::make_shared<NoteText>(QStringLiteral("a"), 0xFF000000u, 10, 10); }
 
-TEST(EditorTextEditingTest, ANewBoxIsEditedWithTheKeyboardAndStaysTheNewest) {
+TEST(EditorTextEditingTest, ANewBoxIsEditedWithTheKeyboardUntilTheEditingEnds) {
     EditorTextEditing editing;
     EXPECT_FALSE(editing.editedText());
     EXPECT_FALSE(editing.textEditing());
-    EXPECT_TRUE(editing.newTextId().isEmpty());
 
     const NoteTextPtr made = box();
     editing.beginNewText(made);
     EXPECT_EQ(editing.editedText(), made);
     EXPECT_TRUE(editing.textEditing());
-    EXPECT_EQ(editing.newTextId(), made->id());
     EXPECT_TRUE(editing.edits(made.get()));
 
-    // Another box made active: the keyboard is left as it is, the newest box stays.
+    // Another box made active: the keyboard is left as it is.
     const NoteTextPtr other = box();
     editing.setEditedText(other);
     EXPECT_TRUE(editing.textEditing());
@@ -38,12 +36,11 @@ TEST(EditorTextEditingTest, ANewBoxIsEditedWithTheKeyboardAndStaysTheNewest) {
     EXPECT_FALSE(editing.textEditing());
     EXPECT_FALSE(editing.edits(other.get()));
     EXPECT_FALSE(editing.edits(nullptr));
-    EXPECT_EQ(editing.newTextId(), made->id()) << "the newest box is never forgotten";
 
     // No box is no new box.
     editing.beginNewText(nullptr);
     EXPECT_FALSE(editing.textEditing());
-    EXPECT_EQ(editing.newTextId(), made->id());
+    EXPECT_FALSE(editing.editedText());
 }
 
 }  // namespace

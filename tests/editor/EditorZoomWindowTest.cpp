@@ -1,14 +1,16 @@
 // The writing zoom window: its region and placement, pen strokes written in its strip
 // (one undo step each, saved, rendered once after the save), what it refuses, the left
-// hand and reading mode.
+// hand and reading mode; and the zoom's pen input driven on its view alone.
 
 #include "EditorInputFixture.h"
 
 #include "corvelle_ui/controls/SeriesGlassIconButton.h"
 #include "design/NotesHapticSlider.h"
 #include "editor/EditorAids.h"
+#include "editor/EditorDocument.h"
 #include "editor/EditorHandwriting.h"
 #include "editor/EditorHistory.h"
+#include "editor/EditorTools.h"
 #include "editor/LiveInkLayer.h"
 #include "editor/PageCanvas.h"
 #include "editor/WritingZoom.h"
@@ -48,12 +50,126 @@ TEST(WritingZoomGeometry, TheRegionAndWindowFollowTheScreenAndStayInThePage) {
 
 // A repaint of part of the page box shows the frame exactly as a whole paint does: inside
 // the region, across its outline, at a corner and away from it.
+// The zoom on its view alone: a notebook of one page, the tools, and an editor of switches
+// and counters.
+struct FakeZoomEditor {
+    FakeZoomEditor() {
+        notebook = std::make_shared<Notebook>(QStringLiteral("ノート"),
+                                              NotebookOptions{.pages = {std::make_shared<NotePage>()}});
+        EditorDocumentView documentView;
+        documentView.notebook = [this] { return notebook; };
+        document = std::make_unique<EditorDocument>(std::move(documentView));
+        tools.setTool(Tool::pen);
+        tools.setPenColor(0xFF2040C0);
+        tools.setPenWidth(3);
+        zoom = std::make_unique<WritingZoom>(
+            WritingZoomView{.host = host,
+                            .document = *document,
+                            .tools = tools,
+                            .pointersDown = [this] { return pointersDown; },
+                            .rejectPalm = [this](const series::PointerEvent&) { return palm; },
+                            .saveRevision = [] { return qint64(0); },
+                            .liveRepaint = []() -> RepaintCounter* { return nullptr; },
+                            .change = [](const std::function<void()>& change) {
+                                if (change)
+                                    change();
+                            },
+                            .notice = [this](const QString& text) { notices << text; },
+                            .aidContactActive = [this] { return aidHeld; },
+                            .busy = [this] { return busy; },
+                            .audioReview = [this] { return audioReview; },
+                            .stylusOnly = [this] { return stylusOnly; },
+                            .leftHanded = [] { return false; },
+                            .widthPressure = [](const series::PointerEvent& event) { return event.pressure; },
+                            .nib = [](const series::PointerEvent&) { return QPointF(); },
+                            .checkpointInk = [this] { ++checkpoints; },
+                            .addInk = [this](const InkPtr& ink) { document->page()->ink.append(ink); },
+                            .finishInkCheckpoint = [this](bool cancel) { finishes << cancel; },
+                            .persistLater = [this] { ++persists; },
+                            .recording = []() -> EditorRecording* { return nullptr; },
+                            .handwriting = []() -> EditorHandwriting* { return nullptr; }},
+            nullptr);
+    }
+
+    static series::PointerEvent sample(series::PointerKind kind = series::PointerKind::Stylus, double pressure = 0.5) {
+        series::PointerEvent event;
+        event.pointer = 7;
+        event.kind = kind;
+        event.pressure = pressure;
+        return event;
+    }
+
+    QWidget host;
+    NotebookPtr notebook;
+    std::unique_ptr<EditorDocument> document;
+    EditorTools tools;
+    std::unique_ptr<WritingZoom> zoom;
+    bool pointersDown = false, palm = false, aidHeld = false, busy = false, audioReview = false, stylusOnly = false;
+    QStringList notices;
+    int checkpoints = 0;
+    QList<bool> finishes;
+    int persists = 0;
+};
+
+TEST(WritingZoomTest, AStrokeGoesThroughTheInkRecordAndIsSavedOnceTheWindowLiftsACancelledOneIsTakenBack) {
+    FakeZoomEditor e;
+    e.zoom->down(FakeZoomEditor::sample(series::PointerKind::Stylus, 0.25), QPointF(30, 30));
+    EXPECT_EQ(e.checkpoints, 1);
+    ASSERT_TRUE(e.zoom->zoomPaneInk());
+    EXPECT_EQ(e.zoom->zoomPanePointer(), 7);
+    e.zoom->move(FakeZoomEditor::sample(series::PointerKind::Stylus, 0.75), QPointF(60, 40));
+    const InkPtr stroke = e.zoom->zoomPaneInk();
+    EXPECT_EQ(stroke->points.items(), (QList<QPointF>{{30, 30}, {60, 40}}));
+    EXPECT_EQ(stroke->pressures.items(), (QList<double>{0.25, 0.75}));
+    EXPECT_EQ(stroke->color(), 0xFF2040C0u);
+    EXPECT_EQ(stroke->width(), 3);
+    e.zoom->up(FakeZoomEditor::sample(), false);
+    EXPECT_EQ(e.document->page()->ink, (QList<InkPtr>{stroke}));
+    EXPECT_EQ(e.finishes, (QList<bool>{false}));
+    EXPECT_EQ(e.persists, 1);
+    EXPECT_FALSE(e.zoom->writing());
+
+    e.zoom->down(FakeZoomEditor::sample(), QPointF(30, 30));
+    e.zoom->up(FakeZoomEditor::sample(), true);
+    EXPECT_EQ(e.document->page()->ink.size(), 1) << "the cancelled stroke never joins the page";
+    EXPECT_EQ(e.finishes, (QList<bool>{false, true}));
+    EXPECT_EQ(e.persists, 1);
+}
+
+TEST(WritingZoomTest, APenDownIsRefusedWhileAnythingElseHoldsTheEditorAndAnotherToolOnlyHearsWhy) {
+    struct Case {
+        const char* why;
+        std::function<void(FakeZoomEditor&)> set;
+        series::PointerKind kind = series::PointerKind::Stylus;
+    };
+    const Case cases[] = {
+        {"a pointer on the canvas", [](FakeZoomEditor& e) { e.pointersDown = true; }},
+        {"a held drafting aid", [](FakeZoomEditor& e) { e.aidHeld = true; }},
+        {"busy", [](FakeZoomEditor& e) { e.busy = true; }},
+        {"an audio review", [](FakeZoomEditor& e) { e.audioReview = true; }},
+        {"a palm", [](FakeZoomEditor& e) { e.palm = true; }, series::PointerKind::Touch},
+        {"a finger while only the stylus writes", [](FakeZoomEditor& e) { e.stylusOnly = true; },
+         series::PointerKind::Touch},
+        {"the eraser", [](FakeZoomEditor& e) { e.tools.setTool(Tool::eraser); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        FakeZoomEditor e;
+        c.set(e);
+        e.zoom->down(FakeZoomEditor::sample(c.kind), QPointF(30, 30));
+        EXPECT_FALSE(e.zoom->writing());
+        EXPECT_EQ(e.checkpoints, 0);
+        EXPECT_EQ(e.notices.contains(WritingZoom::kPenNotice), c.why == std::string_view("the eraser"));
+    }
+}
+
 TEST(WritingFocusPainter, APartialRepaintMatchesTheWholeFrame) {
     const QSizeF page(800, 1132);
     const QSizeF box(400, 566);
     WritingFocusPainter frame;
     frame.set(QRectF(40, 100, 232, 64), page, box, QColor(0x3d, 0x6f, 0xe0));
-    const auto paint = [&](const QRect& clip) {
+    // The box may lie on the device at a fraction of a pixel.
+    const auto paint = [&](const QRect& clip, QPointF offset) {
         QImage image(box.toSize(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
         QPainter painter(&image);
@@ -61,18 +177,21 @@ TEST(WritingFocusPainter, APartialRepaintMatchesTheWholeFrame) {
         context.deviceScale = 1;
         if (!clip.isNull()) {
             painter.setClipRect(clip);
-            context.localClip = QRectF(clip);
+            context.localClip = QRectF(clip).translated(-offset);
         }
+        painter.translate(offset);
         frame.paint(painter, context);
         painter.end();
         return image;
     };
-    const QImage whole = paint(QRect());
     const QRect cases[] = {QRect(60, 60, 30, 12), QRect(15, 45, 30, 20), QRect(18, 48, 6, 6),
                            QRect(200, 300, 40, 40), QRect(0, 0, 400, 566)};
-    for (const QRect& clip : cases) {
-        SCOPED_TRACE(clip.x());
-        EXPECT_EQ(paint(clip).copy(clip), whole.copy(clip));
+    for (const QPointF offset : {QPointF(0, 0), QPointF(0.37, 0.61)}) {
+        const QImage whole = paint(QRect(), offset);
+        for (const QRect& clip : cases) {
+            SCOPED_TRACE(clip.x() + offset.x());
+            EXPECT_EQ(paint(clip, offset).copy(clip), whole.copy(clip));
+        }
     }
 }
 
@@ -264,7 +383,7 @@ TEST_F(EditorZoomWindowTest, StripAndCanvasDrawTheStrokeThroughOneCacheDroppedAt
             repaint(canvas(), onCanvasShown);
         }
         ASSERT_GE(onStrip->cache().pictures().size(), 2);
-        // The strip keeps its stroke in a raster of its own: drawn again whole.
+        // Drawn again whole, each shows what its repaints after every sample left.
         onStrip->markNeedsPaint();
         EXPECT_EQ(differingPixels(onStripShown, shown(*strip)), 0);
         EXPECT_EQ(differingPixels(onCanvasShown, shown(canvas())), 0);

@@ -152,6 +152,58 @@ TEST(LiveInkCache, SolidStrokeIsRecordedIn64SegmentPictures) {
     EXPECT_EQ(cache.generation(), 1 + 3);  // the first sight of the stroke, then three pictures
 }
 
+// A round pen's pieces keep the outline the pen painter fills; replayed at any scale they
+// lay down exactly the pixels of the pictures the painter records for the same points.
+TEST(LiveInkCache, RoundPenPiecesPlayAsTheirRecordedPictures) {
+    const QSize size(1100, 620);
+    const Samples s = wanderingSamples(300);
+    for (const Look& look : {Look{}, Look{.penStyle = u"ballpoint"_qs, .width = 5}, Look{.color = 0x80203080}}) {
+        SCOPED_TRACE(look.penStyle.toStdString() + " " + std::to_string(look.color));
+        LiveInkCache cache;
+        auto ink = makeInk(look);
+        writeInto(cache, *ink, s);
+        ASSERT_GE(cache.pictures().size(), 3);
+        QList<QPicture> recorded;
+        const QList<QPointF>& points = cache.geometry().points();
+        QColor color = QColor::fromRgba(ink->color());
+        if (cache.groupedOpacity())
+            color.setAlpha(255);
+        for (qsizetype i = 0; i < cache.pictures().size(); ++i) {
+            EXPECT_TRUE(cache.pictures()[i].isOutline());
+            const qsizetype from = i * LiveInkCache::kChunkSegments, to = from + LiveInkCache::kChunkSegments;
+            PenStrokeOptions options;
+            if (from >= 1) {
+                const QPointF step = points[from] - points[from - 1];
+                options.initialDirection = std::atan2(step.y(), step.x());
+            }
+            options.pressures = spanOf(cache.geometry().pressures()).subspan(from, to - from + 1);
+            options.nibs = spanOf(cache.geometry().nibs()).subspan(from, to - from + 1);
+            options.wetInk = true;
+            QPicture picture;
+            QPainter recorder(&picture);
+            recorder.setRenderHint(QPainter::Antialiasing);
+            paintPenStroke(recorder, spanOf(points).subspan(from, to - from + 1), color, ink->width(),
+                           ink->penKind(), options);
+            recorder.end();
+            recorded << picture;
+        }
+        const auto atScale = [&](const std::function<void(QPainter&)>& play) {
+            return paintOnSheet(size, [&](QPainter& p) {
+                p.setRenderHint(QPainter::Antialiasing);
+                p.scale(2.5, 2.5);
+                play(p);
+            });
+        };
+        const QImage played = atScale([&](QPainter& p) { cache.paintStable(p); });
+        const QImage pictures = atScale([&](QPainter& p) {
+            for (const QPicture& picture : recorded)
+                p.drawPicture(0, 0, picture);
+        });
+        EXPECT_EQ(pixelDifference(played, pictures).count, 0);
+        EXPECT_FALSE(inkedPixels(played).isEmpty());
+    }
+}
+
 TEST(LiveInkCache, MarkerKeepsOneMoreSegmentOpen) {
     LiveInkCache cache;
     auto ink = makeInk({.penStyle = u"marker"_qs, .marker = true});
