@@ -37,7 +37,6 @@ void BM_SelectionDragStepSnapping(benchmark::State& state) {
         notes::SelectionControl{}, 1);
     QPointF at = bounds.center();
     contact.begin(notes::ContactStart{.point = at, .page = editor.page()});
-    const series::PointerEvent event;
     int step = 0;
     if (state.range(0) == 2) {
         const QList<QPointF> corners{bounds.topLeft(), bounds.topRight(), bounds.bottomLeft(), bounds.bottomRight(),
@@ -48,7 +47,8 @@ void BM_SelectionDragStepSnapping(benchmark::State& state) {
         for (auto _ : state) {
             // Back and forth, so the stroke stays on the page.
             at += QPointF((step++ / 50) % 2 ? -1.5 : 1.5, 0.5 * (step % 2 ? 1 : -1));
-            benchmark::DoNotOptimize(contact.move(at, event));
+            contact.move(notes::PointerSample{.point = at});
+            benchmark::ClobberMemory();
         }
     }
     contact.cancel();

@@ -1,10 +1,12 @@
 #pragma once
 
 // One pen, finger or mouse contact on the current page, from its pointer-down to its
-// pointer-up: the behaviour of the tool that was chosen when it went down. The editor
-// keeps what every contact shares (the pointer, the page it started on, the tap anchor,
-// the undo record it opened); the contact does what its tool does with each step.
+// pointer-up or cancel: the behaviour of the tool that was chosen when it went down. The
+// contact is made at the pointer-down with what it needs to start (ContactFactory); it
+// then takes the samples of its own pointer alone. The editor keeps what every contact
+// shares (the pointer, the page it started on, the tap anchor, the undo record it opened).
 
+#include "ink/PenTime.h"
 #include "model/NotePage.h"
 
 #include "corvelle_ui/input/PointerEvent.h"
@@ -15,63 +17,82 @@ namespace notes {
 
 class InkContact;
 
-// Where a contact starts: the start point on the page it went down on, with the width
-// pressure and nib of its first sample.
+// One sample of a contact's pointer, made once per event: the point on the page and what
+// a sample needs of the event.
+struct PointerSample {
+    QPointF point;
+    qint64 pointer = 0;
+    series::PointerKind kind = series::PointerKind::Mouse;
+    series::PointerPhase phase = series::PointerPhase::Move;
+    QPointF screenPosition;
+    PenTime time{0};
+    double pressure = 0;
+    double pressureMin = 1;
+    double pressureMax = 1;
+    double tilt = 0;
+    double orientation = 0;
+
+    static PointerSample of(const series::PointerEvent& event, QPointF point) {
+        return PointerSample{.point = point,
+                             .pointer = event.pointer,
+                             .kind = event.kind,
+                             .phase = event.phase,
+                             .screenPosition = event.screenPosition,
+                             .time = PenTime(event.timestamp),
+                             .pressure = event.pressure,
+                             .pressureMin = event.pressureMin,
+                             .pressureMax = event.pressureMax,
+                             .tilt = event.tilt,
+                             .orientation = event.orientation};
+    }
+    bool isStylus() const {
+        return kind == series::PointerKind::Stylus || kind == series::PointerKind::InvertedStylus;
+    }
+    bool isUp() const { return phase == series::PointerPhase::Up; }
+    // Where the pressure lies in the device's range (0..1); none without a usable range.
+    std::optional<double> pressureInRange(double pressureValue) const {
+        if (pressureMax <= pressureMin)
+            return std::nullopt;
+        return (pressureValue - pressureMin) / (pressureMax - pressureMin);
+    }
+};
+
+// Where a contact starts: its pointer-down's sample on the page it went down on, with the
+// width pressure, contact pressure and nib of that sample.
 struct ContactStart {
     QPointF point;
     NotePagePtr page;
+    PointerSample sample;
     double width = 0;
+    double contactPressure = 0;
     QPointF nib;
 };
 
 class Contact {
 public:
-    // What the pointer-down records for undo: an ink record that collects the strokes
-    // the contact adds and removes, a copy of the page, or nothing.
-    enum class Record { ink, pageCopy, none };
-
     virtual ~Contact() = default;
 
-    virtual Record record() const = 0;
-    // The page point where the contact starts, from the point under the pointer.
-    virtual QPointF start(QPointF point) { return point; }
-    // Whether a light stylus touch right after a stroke may be a bounce of the pen.
-    virtual bool mayBounce() const { return false; }
-    // Whether the handwriting of this contact may be converted to text.
-    virtual bool convertsHandwriting() const { return false; }
-    // Whether the contact writes to the page without a live stroke (erasing, selecting).
+    // One sample of the contact's pointer.
+    virtual void move(const PointerSample& sample) = 0;
+    // The lift (or a cancel the contact keeps what it did for): commits what the contact
+    // did through the history. A lift adds no point: its sample carries the time, the
+    // pressure and the phase.
+    virtual void up(const PointerSample& sample) = 0;
+    // The contact is over without its lift: the page is left as it was.
+    virtual void cancel() = 0;
+    // After the editor has closed the contact's record and queued its save, with its
+    // pointer free again: what follows from the contact (the eraser's return to the pen,
+    // which the tools refuse while a pointer is held).
+    virtual void ended(const PointerSample& sample) { (void)sample; }
+
+    // What the editor asks of the contact while it is on: whether it writes to the page
+    // without a live stroke (erasing, selecting), whether a move repaints only the live
+    // layer instead of rebuilding the editor, whether its lift saves the page, and the ink
+    // contact it is, if any.
     virtual bool writesWithoutInk() const { return false; }
-    // Whether the contact does all it does at its pointer-down (a tap that opens a text
-    // box, a fill): the editor then keeps no contact for the pointer.
-    virtual bool endsAtDown() const { return false; }
-    // The ink contact this is, or none.
-    virtual InkContact* ink() { return nullptr; }
-    // The pointer-down at the start point, before the first step, with the contact and
-    // width pressure of its sample.
-    virtual void press(const series::PointerEvent& event, QPointF start, double contactPressure, double width) {
-        (void)event;
-        (void)start;
-        (void)contactPressure;
-        (void)width;
-    }
-    // The first step, inside the editor's rebuild (at once for a contact that ends there).
-    virtual void begin(const ContactStart& start) = 0;
-    // Whether a move repaints only the live layer instead of rebuilding the editor.
     virtual bool movesLive() const { return false; }
-    // One sample at a page point; false when the sample was dropped.
-    virtual bool move(QPointF point, const series::PointerEvent& event) {
-        (void)point;
-        (void)event;
-        return true;
-    }
-    // Whether the pen-up saves the page (after the pen rests).
     virtual bool savesOnUp() const { return true; }
-    // The commit at pen-up, while the contact's live stroke still exists; then, once the
-    // contact has ended, what follows from it.
-    virtual void commit(const series::PointerEvent& event) { (void)event; }
-    virtual void afterCommit() {}
-    // After the pen-up has been committed and saved.
-    virtual void finished(const series::PointerEvent& event) { (void)event; }
+    virtual InkContact* ink() { return nullptr; }
 };
 
 }  // namespace notes

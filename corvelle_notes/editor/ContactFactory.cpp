@@ -14,33 +14,60 @@
 
 namespace notes {
 
-std::unique_ptr<Contact> ContactFactory::immediate(EditorScreenState& editor, Tool tool) {
-    if (tool == Tool::fill)
-        return std::make_unique<FillContact>(FillContactView{.busy = [&editor] { return editor.busy(); },
-                                                             .fillAt = [&editor](QPointF point) { editor.fillAt(point); }});
-    return nullptr;
-}
+bool ContactFactory::actsImmediately(Tool tool) { return tool == Tool::fill; }
 
-std::unique_ptr<Contact> ContactFactory::make(EditorScreenState& editor, Tool tool) {
+std::optional<ContactFactory::Plan> ContactFactory::plan(EditorScreenState& editor, Tool tool) {
     if (editor.tools().laserOn())
-        return std::make_unique<LaserContact>(laserContactView(editor));
+        return Plan{};
     switch (tool) {
     case Tool::pen:
-        return std::make_unique<InkContact>(inkView(editor), InkContact::Style{.pen = true});
     case Tool::marker:
-        return std::make_unique<InkContact>(inkView(editor), InkContact::Style{.marker = true});
     case Tool::cover:
-        return std::make_unique<InkContact>(inkView(editor), InkContact::Style{.cover = true});
     case Tool::line:
-        return std::make_unique<InkContact>(inkView(editor), InkContact::Style{.straight = true});
     case Tool::eraser:
-        return std::make_unique<EraserContact>(eraserView(editor));
+        return Plan{.inkRecord = true};
     case Tool::select:
-        return std::make_unique<LassoContact>(LassoContactView{editor.document(), editor.selection(), editor.tools()});
+        return Plan{};
     case Tool::text:
-        return std::make_unique<TextTapContact>([&editor](QPointF point) { editor.editText(point); });
     case Tool::sticky:
-        return std::make_unique<StickyContact>([&editor](QPointF point) { editor.editText(point); });
+        return Plan{.endsAtDown = true};
+    case Tool::hand:
+    case Tool::fill:
+        break;
+    }
+    return std::nullopt;
+}
+
+QPointF ContactFactory::startPoint(EditorScreenState& editor, Tool tool, QPointF point) {
+    if (editor.tools().laserOn() || tool != Tool::line)
+        return point;
+    return editor.writingSnap(point);
+}
+
+std::unique_ptr<Contact> ContactFactory::make(EditorScreenState& editor, Tool tool, const ContactStart& start) {
+    if (tool == Tool::fill)
+        return std::make_unique<FillContact>(FillContactView{.busy = [&editor] { return editor.busy(); },
+                                                             .fillAt = [&editor](QPointF point) { editor.fillAt(point); }},
+                                             start);
+    if (editor.tools().laserOn())
+        return std::make_unique<LaserContact>(laserContactView(editor), start);
+    switch (tool) {
+    case Tool::pen:
+        return std::make_unique<InkContact>(inkView(editor), InkContact::Style{.pen = true}, start);
+    case Tool::marker:
+        return std::make_unique<InkContact>(inkView(editor), InkContact::Style{.marker = true}, start);
+    case Tool::cover:
+        return std::make_unique<InkContact>(inkView(editor), InkContact::Style{.cover = true}, start);
+    case Tool::line:
+        return std::make_unique<InkContact>(inkView(editor), InkContact::Style{.straight = true}, start);
+    case Tool::eraser:
+        return std::make_unique<EraserContact>(eraserView(editor), start);
+    case Tool::select:
+        return std::make_unique<LassoContact>(LassoContactView{editor.document(), editor.selection(), editor.tools()}, start);
+    case Tool::text:
+        return std::make_unique<TextTapContact>([&editor](QPointF point) { editor.editText(point); }, start);
+    case Tool::sticky:
+        return std::make_unique<StickyContact>([&editor](QPointF point) { editor.editText(point); }, start);
     case Tool::hand:
     case Tool::fill:
         break;
@@ -61,12 +88,15 @@ InkContactView ContactFactory::inkView(EditorScreenState& editor) {
         .laserOn = [&editor] { return editor.tools().laserOn(); },
         .viewScale = [&editor] { return editor.viewScale(); },
         .snap = [&editor](QPointF point) { return editor.writingSnap(point); },
-        .widthPressure = [&editor](const series::PointerEvent& event) { return editor.eventPressure(event); },
-        .contactPressure = [&editor](const series::PointerEvent& event) { return editor.contactPressure(event); },
-        .nib = [&editor](const series::PointerEvent& event) { return editor.eventNib(event); },
+        .widthPressure = [&editor](const PointerSample& sample) { return editor.samplePressure(sample); },
+        .contactPressure = [&editor](const PointerSample& sample) { return editor.sampleContactPressure(sample); },
+        .nib = [&editor](const PointerSample& sample) { return editor.sampleNib(sample); },
         .aidTrace = [&editor]() -> const AidTrace* { return editor.aids().aidTrace(); },
         .endAidTrace = [&editor] { editor.aids().dropAidTrace(); },
-        .armShapeHold = [&editor](QPointF point) { editor.armShapeHold(point); },
+        .repaint = [&editor] {
+            if (RepaintCounter* repaint = editor.liveRepaint())
+                repaint->bump();
+        },
         .crossingPages = [&editor] { return editor.crossPage().crossPagePointer().has_value(); },
         .recording = [&editor] { return editor.recordingSession(); },
         .addInk = [&editor](const InkPtr& ink) { editor.addInk(ink); },

@@ -9,6 +9,7 @@
 #include "editor/Tool.h"
 
 #include <memory>
+#include <optional>
 
 namespace notes {
 
@@ -19,12 +20,27 @@ struct InkContactView;
 
 class ContactFactory {
 public:
-    // The contact of a tool that acts the moment its pointer goes down, before anything
-    // else the pointer-down does (the fill tool); none for every other tool.
-    static std::unique_ptr<Contact> immediate(EditorScreenState& editor, Tool tool);
-    // The contact of a tool that writes, erases, selects or places on the page; none for
-    // a tool that only moves the view.
-    static std::unique_ptr<Contact> make(EditorScreenState& editor, Tool tool);
+    // What a tool's pointer-down does before its contact is made: whether it opens an ink
+    // record that collects the strokes the contact adds and removes (and anchors a double
+    // tap there), and whether its contact does all it does at the pointer-down (a tap that
+    // opens a text box or a sticky note): the editor then keeps no contact for the pointer.
+    struct Plan {
+        bool inkRecord = false;
+        bool endsAtDown = false;
+    };
+
+    // Whether the tool acts the moment its pointer goes down, before anything else the
+    // pointer-down does (the fill tool).
+    static bool actsImmediately(Tool tool);
+    // The plan of a tool that writes, erases, selects or places on the page; none for a
+    // tool that only moves the view.
+    static std::optional<Plan> plan(EditorScreenState& editor, Tool tool);
+    // The page point where the tool's contact starts, from the point under the pointer (the
+    // straight line's ends snap).
+    static QPointF startPoint(EditorScreenState& editor, Tool tool, QPointF point);
+    // The contact of the tool, made at its pointer-down with where it starts: it does its
+    // first step there (a fill fills, a tap opens its box, a stroke starts its live ink).
+    static std::unique_ptr<Contact> make(EditorScreenState& editor, Tool tool, const ContactStart& start);
     // What the ink contact reaches of this editor.
     static InkContactView inkView(EditorScreenState& editor);
     // What the eraser's contact reaches of this editor.

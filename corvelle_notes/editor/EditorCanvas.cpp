@@ -303,11 +303,11 @@ void EditorScreenState::placeSelectionBar() {
                 return;
             *drag = ContactFactory::selectionControl(*this, {SelectionControl::Kind::rotate},
                                                      SelectionRotateButton::kPointer);
-            (*drag)->begin(ContactStart{.point = pagePoint(global), .page = page(), .width = 0, .nib = {}});
+            (*drag)->begin(ContactStart{.point = pagePoint(global), .page = page()});
         };
         handlers.move = [this, self, drag, pagePoint](QPointF global) {
             if (self && mounted() && *drag)
-                (*drag)->move(pagePoint(global), series::PointerEvent());
+                (*drag)->move(PointerSample{.point = pagePoint(global)});
         };
         handlers.release = [this, self, drag](bool cancelled) {
             const std::shared_ptr<SelectionTransformContact> contact = std::exchange(*drag, nullptr);
@@ -316,7 +316,7 @@ void EditorScreenState::placeSelectionBar() {
             if (cancelled)
                 contact->cancel();
             else
-                contact->commit(series::PointerEvent());
+                contact->up(PointerSample{});
         };
         auto* button = new SelectionRotateButton(std::move(handlers));
         auto* bar = new SelectionToolbar(button, std::nullopt, canvas_);

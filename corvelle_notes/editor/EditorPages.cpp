@@ -237,12 +237,6 @@ ShapeHold& EditorScreenState::shapeHold() {
     return *shapeHold_;
 }
 
-void EditorScreenState::armShapeHold(QPointF point) {
-    if (!liveInk() || aids_->aidTrace() || (inkContact() && inkContact()->convertStroke()))
-        return;
-    shapeHold().arm(point);
-}
-
 void EditorScreenState::cancelShapeHold() {
     if (shapeHold_)
         shapeHold_->cancel();

@@ -111,6 +111,7 @@ class PageCanvas;
 class WritingIntent;
 class AidTrace;
 class Contact;
+struct PointerSample;
 class InkContact;
 class EditorDocument;
 class EditorPhotos;
@@ -215,6 +216,9 @@ public:
     double baseEventPressure(const series::PointerEvent& event) const;
     double eventPressure(const series::PointerEvent& event);
     QPointF eventNib(const series::PointerEvent& event) const;
+    double sampleContactPressure(const PointerSample& sample) const;
+    double samplePressure(const PointerSample& sample);
+    QPointF sampleNib(const PointerSample& sample) const;
     // The ink undo record of a contact.
     void checkpointInk();
     void addInk(const InkPtr& ink);
@@ -283,7 +287,6 @@ public:
     void endVisiblePageContact(const series::PointerEvent& event);
     bool routeAcrossPages(series::PointerEvent& event);
     void finishCrossPageContact();
-    void armShapeHold(QPointF point);
     // The shape hold's timer stops (pen-down, pen-up, page switch).
     void cancelShapeHold();
     // The rested stroke becomes its tidy shape (the hold's timer calls it).
@@ -871,8 +874,6 @@ private:
     };
     static ForwardMark forwardMarkOf(const NotePage& page, const NoteText& text);
     std::optional<ForwardMark> forwardMark_;
-    // The behaviour of the contact on the page, made by ContactFactory at its pointer-down.
-    std::shared_ptr<Contact> contact_;
     // The snapper of the object moved by its box, for the length of one move.
     std::function<QList<QPointF>(const QList<QPointF>&)> objectMoveSnapper_;
     const NoteText* objectMoveSnapped_ = nullptr;

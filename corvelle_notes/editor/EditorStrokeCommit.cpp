@@ -91,7 +91,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
         const series::PointerEvent& source =
             router_.lastContactEvent() && router_.lastContactEvent()->pointer == event.pointer ? *router_.lastContactEvent()
                                                                                                 : event;
-        const QList<QPointF> rawPoints = contact_ && contact_->ink() ? contact_->ink()->rawPoints() : QList<QPointF>();
+        const QList<QPointF> rawPoints = inkContact() ? inkContact()->rawPoints() : QList<QPointF>();
         const QPointF first = rawPoints.isEmpty() ? QPointF() : rawPoints.first();
         const bool travelled = rawPoints.size() > 1 && std::any_of(rawPoints.cbegin(), rawPoints.cend(), [&](QPointF p) {
                                    return distance(p, first) * viewport().pageScale() > 1;
@@ -120,7 +120,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
     }
 
     // The contact ends: its stroke is committed, or its lasso selects.
-    const std::shared_ptr<Contact> contact = contact_;
+    const std::shared_ptr<Contact> contact = router_.contact();
     const bool saves = !contact || contact->savesOnUp();
     contactChanged([&] { commitContact(event); });
     aids_->dropAidTrace();
@@ -130,12 +130,11 @@ void EditorScreenState::up(series::PointerEvent& event) {
     if (saves)
         persist(PersistOptions{.defer = true});
     if (contact)
-        contact->finished(event);
+        contact->ended(PointerSample::of(event, {}));
 }
 
 // The commit step of a pen-up.
 void EditorScreenState::commitContact(const series::PointerEvent& event) {
-    const PenTime time(event.timestamp);
     // The page the contact started on, by its id: another pane of the same notebook may
     // have moved it meanwhile (the editor stays with it), or deleted it (what the contact
     // wrote goes with it).
@@ -153,13 +152,11 @@ void EditorScreenState::commitContact(const series::PointerEvent& event) {
         return;
     }
     // The contact's tool commits what it did; then the contact is over.
-    const std::shared_ptr<Contact> contact = contact_;
+    const std::shared_ptr<Contact> contact = router_.contact();
     if (contact)
-        contact->commit(event);
+        contact->up(PointerSample::of(event, {}));
     dropLiveInk();
     router_.releaseContact();
-    if (contact)
-        contact->afterCommit();
 }
 
 // --- the ink undo record -------------------------------------------------------------------

@@ -35,11 +35,11 @@ namespace {
 
 constexpr double kSnapScreenRadius = 9;
 
-PenPressureReading pressureReading(const series::PointerEvent& event) {
-    return {.pressure = event.pressure,
-            .minimum = event.pressureMin,
-            .maximum = event.pressureMax,
-            .stylus = event.isStylus()};
+PenPressureReading pressureReading(const PointerSample& sample) {
+    return {.pressure = sample.pressure,
+            .minimum = sample.pressureMin,
+            .maximum = sample.pressureMax,
+            .stylus = sample.isStylus()};
 }
 
 
@@ -66,11 +66,16 @@ QPointF EditorScreenState::point(QPointF local, double laidOutWidth) {
 }
 
 double EditorScreenState::contactPressure(const series::PointerEvent& event) const {
-    return notes::contactPressure(pressureReading(event));
+    return sampleContactPressure(PointerSample::of(event, {}));
+}
+
+double EditorScreenState::sampleContactPressure(const PointerSample& sample) const {
+    return notes::contactPressure(pressureReading(sample));
 }
 
 double EditorScreenState::rawEventPressure(const series::PointerEvent& event) const {
-    return penWidthPressure(tools_.penKind(), pressureReading(event), NotesAppearance::instance().pressureCurve, 1.0);
+    return penWidthPressure(tools_.penKind(), pressureReading(PointerSample::of(event, {})),
+                            NotesAppearance::instance().pressureCurve, 1.0);
 }
 
 double EditorScreenState::baseEventPressure(const series::PointerEvent& event) const {
@@ -78,14 +83,23 @@ double EditorScreenState::baseEventPressure(const series::PointerEvent& event) c
 }
 
 double EditorScreenState::eventPressure(const series::PointerEvent& event) {
-    const double base = baseEventPressure(event);
+    return samplePressure(PointerSample::of(event, {}));
+}
+
+double EditorScreenState::samplePressure(const PointerSample& sample) {
+    const double base = (penWidthPressure(tools_.penKind(), pressureReading(sample), NotesAppearance::instance().pressureCurve,
+                                          1.0) - 1.0) * tools_.penSensitivity() + 1.0;
     if (tools_.penKind() == PenKind::brush)
-        return brushDynamics_.sample(event.screenPosition, PenTime(event.timestamp), base);
+        return brushDynamics_.sample(sample.screenPosition, sample.time, base);
     return base;
 }
 
 QPointF EditorScreenState::eventNib(const series::PointerEvent& event) const {
-    return notes::eventNib(tools_.penKind(), {.stylus = event.isStylus(), .tilt = event.tilt, .orientation = event.orientation});
+    return sampleNib(PointerSample::of(event, {}));
+}
+
+QPointF EditorScreenState::sampleNib(const PointerSample& sample) const {
+    return notes::eventNib(tools_.penKind(), {.stylus = sample.isStylus(), .tilt = sample.tilt, .orientation = sample.orientation});
 }
 
 QPointF EditorScreenState::writingSnap(QPointF point, const QSet<const NoteText*>& excluded,
@@ -132,7 +146,10 @@ std::function<QList<QPointF>(const QList<QPointF>&)> EditorScreenState::writingS
     };
 }
 
-InkContact* EditorScreenState::inkContact() const { return contact_ ? contact_->ink() : nullptr; }
+InkContact* EditorScreenState::inkContact() const {
+    const std::shared_ptr<Contact>& contact = router_.contact();
+    return contact ? contact->ink() : nullptr;
+}
 
 const InkPtr& EditorScreenState::liveInk() const {
     static const InkPtr none;
@@ -153,9 +170,7 @@ void EditorScreenState::syncInkActivity(bool immediate) {
     settleAfterContact();
     const series::SeriesAppLifecycle* lifecycle = series::SeriesAppLifecycle::instance();
     const bool resumed = !lifecycle || lifecycle->resumed();
-    const bool contactWrites =
-        router_.contactPointer() && !router_.panning() && (liveInk() || (contact_ && contact_->writesWithoutInk()));
-    const bool writing = resumed && (crossPage().crossPagePointer().has_value() || contactWrites ||
+    const bool writing = resumed && (crossPage().crossPagePointer().has_value() || router_.contactWrites() ||
                                      (writingZoom().zoomPanePointer() && writingZoom().zoomPaneInk()) || aids_->compassInk() || !aids_->aidPointers().isEmpty());
     if (writing == inkActivityReported_ && !(immediate && !writing))
         return;
@@ -193,8 +208,10 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
     NotePagePtr current = page();
 
     // A tool that acts the moment it touches the page (the fill tool) does nothing else.
-    if (const std::unique_ptr<Contact> immediate = ContactFactory::immediate(*this, tools_.tool())) {
-        immediate->begin(ContactStart{.point = point(event.position, laidOutWidth), .page = current, .width = 0, .nib = {}});
+    if (ContactFactory::actsImmediately(tools_.tool())) {
+        const QPointF p = point(event.position, laidOutWidth);
+        (void)ContactFactory::make(*this, tools_.tool(),
+                                   ContactStart{.point = p, .page = current, .sample = PointerSample::of(event, p)});
         return;
     }
 
@@ -291,32 +308,23 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
     // The unclamped point may start an aid trace.
     const double scale = laidOutWidth > 0 ? current->width / laidOutWidth : 1.0;
     beginAidTrace(event.position * scale);
-    // The contact of the chosen tool, and the page point where it starts (the straight
-    // line's ends snap).
-    std::unique_ptr<Contact> made = ContactFactory::make(*this, tools_.tool());
-    if (!made)
+    // What the chosen tool's contact records, and the page point where it starts.
+    const Tool tool = tools_.tool();
+    const std::optional<ContactFactory::Plan> plan = ContactFactory::plan(*this, tool);
+    if (!plan)
         return;
-    const QPointF start = made->start(point(event.position, laidOutWidth));
+    const QPointF start = ContactFactory::startPoint(*this, tool, point(event.position, laidOutWidth));
     // The cross-page contact's last position, the time and the first pressure.
     if (!crossPage().crossRouting())
         crossPage().setCrossPageLastPosition(event.screenPosition);
-    // What the contact records: an ink record, a page copy, or nothing (a lasso).
-    const Contact::Record record = made->record();
     // The tap anchor, for the dot a double tap leaves.
-    NotePagePtr snapshot;
-    if (!router_.doubleTap().tapAnchor() && record != Contact::Record::none) {
-        const int undoLength = int(history_.undoEntries().size());
-        if (record == Contact::Record::ink) {
-            history_.setMark(EditorHistory::Mark::tap);
-            router_.doubleTap().anchorInk(current->id, undoLength);
-        } else {
-            snapshot = current->copy();
-            router_.doubleTap().anchorCopy(snapshot, current->copy()->texts, undoLength);
-        }
+    if (!router_.doubleTap().tapAnchor() && plan->inkRecord) {
+        history_.setMark(EditorHistory::Mark::tap);
+        router_.doubleTap().anchorInk(current->id, int(history_.undoEntries().size()));
     }
     // Text boxes and sticky notes open at the pointer-down.
-    if (made->endsAtDown()) {
-        made->begin(ContactStart{.point = start, .page = current, .width = 0, .nib = {}});
+    if (plan->endsAtDown) {
+        (void)ContactFactory::make(*this, tool, ContactStart{.point = start, .page = current, .sample = PointerSample::of(event, start)});
         return;
     }
     // The shape hold starts again; handwriting conversion waits for the pen.
@@ -324,25 +332,24 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
     EditorHandwriting* queue = autoHandwritingQueue();
     if (queue)
         queue->pause();
-    if (InkContact* ink = made->ink())
-        ink->setConvertStroke(queue && queue->enabled() && made->convertsHandwriting() && !tools_.laserOn() && !aids_->aidTrace());
     // The contact begins.
     holdContactPage();
     router_.holdContact(event.pointer, start);
-    contact_ = std::move(made);
     if (tools_.penKind() == PenKind::brush)
         brushDynamics_.reset(event.screenPosition, time);
-    const double contact = contactPressure(event);
-    const double width = eventPressure(event);
-    contact_->press(event, start, contact, width);
+    const PointerSample sample = PointerSample::of(event, start);
+    const double contact = sampleContactPressure(sample);
+    const double width = samplePressure(sample);
     // The undo record.
-    if (record == Contact::Record::ink)
+    if (plan->inkRecord)
         checkpointInk();
-    else if (record == Contact::Record::pageCopy)
-        checkpoint(snapshot ? snapshot : current->copy());
-    // The tool's first step.
-    const QPointF nib = eventNib(event);
-    contactChanged([&] { contact_->begin(ContactStart{.point = start, .page = current, .width = width, .nib = nib}); });
+    // The contact of the chosen tool, made with its first sample.
+    const QPointF nib = sampleNib(sample);
+    contactChanged([&] {
+        router_.setContact(ContactFactory::make(
+            *this, tool,
+            ContactStart{.point = start, .page = current, .sample = sample, .width = width, .contactPressure = contact, .nib = nib}));
+    });
 }
 
 // --- pen-move ------------------------------------------------------------------------------
@@ -369,16 +376,18 @@ void EditorScreenState::move(series::PointerEvent& event, double laidOutWidth) {
     const QPointF p = point(event.position, laidOutWidth);
     router_.contactMoved(p, viewScale());
     // A live stroke or a lasso repaints the live layer only; anything else rebuilds.
-    const std::shared_ptr<Contact> contact = contact_;
+    const std::shared_ptr<Contact> contact = router_.contact();
     if (!contact)
         return;
+    const PointerSample sample = PointerSample::of(event, p);
     if (contact->movesLive()) {
-        (void)contact->move(p, event);
+        contact->move(sample);
         syncInkActivity();
-        if (liveRepaint())
+        // The ink contact repaints its live tail itself, and only for a sample it kept.
+        if (!contact->ink() && liveRepaint())
             liveRepaint()->bump();
     } else {
-        setState([&] { (void)contact->move(p, event); });
+        setState([&] { contact->move(sample); });
     }
 }
 

@@ -23,21 +23,20 @@ bool leftWhole(const Ink& ink, const QList<InkPtr>& pieces) {
 
 }  // namespace
 
-void EraserContact::begin(const ContactStart& start) {
+EraserContact::EraserContact(EraserContactView view, const ContactStart& start)
+    : view_(std::move(view)), last_(start.point) {
     // The first sweep is the point itself.
-    last_ = start.point;
     sweep(start.point, start.point);
 }
 
-bool EraserContact::move(QPointF point, const series::PointerEvent&) {
-    sweep(last_, point);
-    last_ = point;
-    return true;
+void EraserContact::move(const PointerSample& sample) {
+    sweep(last_, sample.point);
+    last_ = sample.point;
 }
 
-void EraserContact::finished(const series::PointerEvent& event) {
+void EraserContact::ended(const PointerSample& sample) {
     // After the eraser, back to the saved pen when the preferences ask for it.
-    if (event.isUp())
+    if (sample.isUp())
         view_.returnFromEraser();
 }
 

@@ -21,17 +21,20 @@ struct EraserContactView {
     std::function<void()> returnFromEraser;
 };
 
-// The eraser, whole strokes or parts of them as its mode says: every sample sweeps from
-// the last one (the contact keeps it); the ink record of the contact collects what it
-// takes away. After the lift the editor may return to the saved pen.
+// The eraser, whole strokes or parts of them as its mode says: the pointer-down sweeps its
+// point, every sample sweeps from the last one (the contact keeps it); the ink record of
+// the contact collects what it takes away. After the lift the editor may return to the
+// saved pen.
 class EraserContact : public Contact {
 public:
-    explicit EraserContact(EraserContactView view) : view_(std::move(view)) {}
-    Record record() const override { return Record::ink; }
+    EraserContact(EraserContactView view, const ContactStart& start);
     bool writesWithoutInk() const override { return true; }
-    void begin(const ContactStart& start) override;
-    bool move(QPointF point, const series::PointerEvent& event) override;
-    void finished(const series::PointerEvent& event) override;
+    void move(const PointerSample& sample) override;
+    // What the sweeps took away stays: the ink record holds it.
+    void up(const PointerSample&) override {}
+    // The strokes the sweeps took away are the record's to put back.
+    void cancel() override {}
+    void ended(const PointerSample& sample) override;
 
     // Removes the strokes the sweep from one page point to another touches, or cuts the
     // touched part out of them.

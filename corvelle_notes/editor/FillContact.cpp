@@ -2,9 +2,9 @@
 
 namespace notes {
 
-void FillContact::begin(const ContactStart& start) {
-    if (!view_.busy() && start.page->canWrite())
-        view_.fillAt(start.point);
+FillContact::FillContact(const FillContactView& view, const ContactStart& start) {
+    if (!view.busy() && start.page->canWrite())
+        view.fillAt(start.point);
 }
 
 }  // namespace notes

@@ -13,16 +13,14 @@ struct FillContactView {
     std::function<void(QPointF)> fillAt;
 };
 
-// The fill tool: a pointer-down fills the closed region under it with the pen colour.
+// The fill tool: a pointer-down fills the closed region under it with the pen colour; the
+// contact has nothing more to do.
 class FillContact : public Contact {
 public:
-    explicit FillContact(FillContactView view) : view_(std::move(view)) {}
-    Record record() const override { return Record::none; }
-    bool endsAtDown() const override { return true; }
-    void begin(const ContactStart& start) override;
-
-private:
-    FillContactView view_;
+    FillContact(const FillContactView& view, const ContactStart& start);
+    void move(const PointerSample&) override {}
+    void up(const PointerSample&) override {}
+    void cancel() override {}
 };
 
 }  // namespace notes

@@ -40,35 +40,30 @@ QList<qsizetype> editableScribbleTargets(const NotePage& page, const Ink& scribb
     return kept;
 }
 
-Contact::Record InkContact::record() const {
-    // With the laser on a pen contact is recorded as a copy of the page.
-    return style_.straight || !view_.laserOn() ? Record::ink : Record::pageCopy;
-}
-
-QPointF InkContact::start(QPointF point) {
-    // The straight line's ends snap.
-    return style_.straight ? view_.snap(point) : point;
-}
-
-void InkContact::press(const series::PointerEvent& event, QPointF start, double contactPressure, double width) {
+InkContact::InkContact(InkContactView view, Style style, const ContactStart& start)
+    : view_(std::move(view)), style_(style) {
+    const PointerSample& sample = start.sample;
     const PointerRouter& router = view_.router;
-    const PenTime time(event.timestamp);
+    const PenTime time = sample.time;
     downTime_ = time;
-    peakPressure_ = event.pressure;
-    // A light stylus touch right at the end of the previous stroke may be a bounce.
-    const bool usableRange = event.pressureMax > event.pressureMin;
-    bounceCandidate_ = event.isStylus() && mayBounce() && view_.pen().kind != PenKind::permanent &&
+    peakPressure_ = sample.pressure;
+    // A light stylus touch right at the end of the previous stroke may be a bounce (never
+    // with the marker).
+    const std::optional<double> inRange = sample.pressureInRange(sample.pressure);
+    bounceCandidate_ = sample.isStylus() && !style_.marker && view_.pen().kind != PenKind::permanent &&
                        router.lastStrokeEndTime() && time - *router.lastStrokeEndTime() < std::chrono::milliseconds(35) &&
-                       router.lastStrokeEnd() && distance(start, *router.lastStrokeEnd()) * view_.viewScale() < 7 &&
-                       usableRange && (event.pressure - event.pressureMin) / (event.pressureMax - event.pressureMin) < 0.12;
+                       router.lastStrokeEnd() && distance(start.point, *router.lastStrokeEnd()) * view_.viewScale() < 7 &&
+                       inRange && *inRange < 0.12;
     liveFilter_.reset();
-    liveFilter_.add(start, time, contactPressure, width, view_.viewScale());
-    contactPressures_ = {contactPressure};
-    rawPoints_ = {start};
+    liveFilter_.add(start.point, time, start.contactPressure, start.width, view_.viewScale());
+    contactPressures_ = {start.contactPressure};
+    rawPoints_ = {start.point};
     sampleTimes_ = {time};
-}
 
-void InkContact::begin(const ContactStart& start) {
+    // A pen stroke goes to the handwriting conversion when it is on (never a traced one).
+    EditorHandwriting* queue = view_.handwriting();
+    convertStroke_ = style_.pen && queue && queue->enabled() && !view_.laserOn() && !view_.aidTrace();
+
     const NotePagePtr& current = start.page;
     EditorRecording* session = view_.recording();
     const bool recording = session && session->recording();
@@ -87,31 +82,37 @@ void InkContact::begin(const ContactStart& start) {
                    .audioId = recording ? session->recordingId() : std::nullopt,
                    .audioMs = recording ? session->elapsedMs() : std::nullopt});
     attachStickyInk(*current, *liveInk_);
-    view_.armShapeHold(start.point);
+    armShapeHold(start.point);
+}
+
+void InkContact::armShapeHold(QPointF point) {
+    if (!convertStroke_ && !view_.aidTrace())
+        view_.shapeHold.arm(point);
 }
 
 bool InkContact::movesLive() const { return liveInk_ && !view_.shapeHold.shapeHeld(); }
 
-bool InkContact::move(QPointF p, const series::PointerEvent& event) {
-    peakPressure_ = std::max(peakPressure_, double(event.pressure));
+void InkContact::move(const PointerSample& sample) {
+    const QPointF p = sample.point;
+    peakPressure_ = std::max(peakPressure_, sample.pressure);
     // The live stroke gains the filtered samples.
     const InkPtr& liveInk = liveInk_;
     if (!liveInk)
-        return true;
+        return;
     if (view_.shapeHold.shapeHeld())
-        return true;
+        return;
     const double scale = view_.viewScale();
     if (!liveInk->points.isEmpty() && distance(p, liveInk->points.last()) * scale < kMinSampleDistance)
-        return false;
+        return;
     rawPoints_.append(p);
-    const PenTime time(event.timestamp);
+    const PenTime time = sample.time;
     if (style_.straight) {
         const QPointF first = liveInk->points.first();
         const QPointF v = p - first;
         const double angle = snapNoteAngle(std::atan2(v.y(), v.x()));
         const double length = std::hypot(v.x(), v.y());
         const QPointF target = view_.snap(first + length * QPointF(std::cos(angle), std::sin(angle)));
-        const double width = view_.widthPressure(event);
+        const double width = view_.widthPressure(sample);
         if (liveInk->points.size() == 1)
             liveInk->points.add(target);
         else
@@ -123,9 +124,9 @@ bool InkContact::move(QPointF p, const series::PointerEvent& event) {
     } else if (const AidTrace* trace = view_.aidTrace()) {
         // A traced stroke takes the points along the edge as they come.
         liveInk->setSmooth(false);
-        const QPointF nib = view_.nib(event);
-        const double width = view_.widthPressure(event);
-        const double contact = view_.contactPressure(event);
+        const QPointF nib = view_.nib(sample);
+        const double width = view_.widthPressure(sample);
+        const double contact = view_.contactPressure(sample);
         const QPointF from = liveInk->points.isEmpty() ? p : liveInk->points.last();
         for (const QPointF& sample : trace->samples(from, p)) {
             liveInk->points.add(sample);
@@ -136,8 +137,8 @@ bool InkContact::move(QPointF p, const series::PointerEvent& event) {
         }
     } else {
         const std::span<const QPointF> accepted =
-            liveFilter_.add(p, time, view_.contactPressure(event), view_.widthPressure(event), scale);
-        const QPointF nib = view_.nib(event);
+            liveFilter_.add(p, time, view_.contactPressure(sample), view_.widthPressure(sample), scale);
+        const QPointF nib = view_.nib(sample);
         const auto widths = liveFilter_.widthPressures();
         const auto times = liveFilter_.times();
         const auto contacts = liveFilter_.contactPressures();
@@ -149,21 +150,21 @@ bool InkContact::move(QPointF p, const series::PointerEvent& event) {
             contactPressures_.append(contacts[i]);
         }
     }
-    view_.armShapeHold(p);
-    return true;
+    armShapeHold(p);
+    // Only a sample the stroke kept repaints its tail.
+    view_.repaint();
 }
 
-void InkContact::commit(const series::PointerEvent& event) {
+void InkContact::up(const PointerSample& sample) {
     if (!liveInk_)
         return;
-    const PenTime time(event.timestamp);
+    const PenTime time = sample.time;
     const NotePagePtr current = view_.page();
     const double scale = view_.viewScale();
     Ink& stroke = *liveInk_;
     // A bounce of the pen right after a stroke leaves nothing.
-    const bool usableRange = event.pressureMax > event.pressureMin;
-    if (bounceCandidate_ && downTime_ && time - *downTime_ < std::chrono::milliseconds(12) &&
-        usableRange && (peakPressure_ - event.pressureMin) / (event.pressureMax - event.pressureMin) < 0.02 &&
+    const std::optional<double> peak = sample.pressureInRange(peakPressure_);
+    if (bounceCandidate_ && downTime_ && time - *downTime_ < std::chrono::milliseconds(12) && peak && *peak < 0.02 &&
         std::all_of(stroke.points.begin(), stroke.points.end(),
                     [&](QPointF p) { return distance(p, stroke.points.first()) * scale <= 0.8; })) {
         view_.endAidTrace();

@@ -41,8 +41,9 @@ struct InkPen {
 };
 
 // What an ink contact reaches: the router (the last stroke's end, the contact's pointer,
-// the double tap), the undo record it fills, the shape hold, the page and the pen, how a
-// sample reads, the aid it may trace, and where the committed stroke goes.
+// the double tap), the undo record it fills, the shape hold it arms, the page and the pen,
+// how a sample reads, the aid it may trace, the live layer it repaints, and where the
+// committed stroke goes.
 struct InkContactView {
     PointerRouter& router;
     EditorHistory& history;
@@ -55,14 +56,14 @@ struct InkContactView {
     // A page point snapped to the grid and the objects as the preferences ask.
     std::function<QPointF(QPointF)> snap;
     // The width pressure, the contact pressure and the nib of a sample.
-    std::function<double(const series::PointerEvent&)> widthPressure;
-    std::function<double(const series::PointerEvent&)> contactPressure;
-    std::function<QPointF(const series::PointerEvent&)> nib;
+    std::function<double(const PointerSample&)> widthPressure;
+    std::function<double(const PointerSample&)> contactPressure;
+    std::function<QPointF(const PointerSample&)> nib;
     // The drafting aid the stroke follows, if any, and the end of that trace.
     std::function<const AidTrace*()> aidTrace;
     std::function<void()> endAidTrace;
-    // The pen is at this page point (the shape hold's rest).
-    std::function<void(QPointF)> armShapeHold;
+    // The live layer repaints the live stroke's tail.
+    std::function<void()> repaint;
     // Whether the stroke goes on across the pages.
     std::function<bool()> crossingPages;
     std::function<EditorRecording*()> recording;
@@ -86,18 +87,17 @@ public:
         bool straight = false;  // one straight segment from the start
     };
 
-    InkContact(InkContactView view, Style style) : view_(std::move(view)), style_(style) {}
+    // The pointer-down at the start point starts the live stroke there.
+    InkContact(InkContactView view, Style style, const ContactStart& start);
 
     InkContact* ink() override { return this; }
-    Record record() const override;
-    QPointF start(QPointF point) override;
-    bool mayBounce() const override { return !style_.marker; }
-    bool convertsHandwriting() const override { return style_.pen; }
-    void press(const series::PointerEvent& event, QPointF start, double contactPressure, double width) override;
-    void begin(const ContactStart& start) override;
     bool movesLive() const override;
-    bool move(QPointF point, const series::PointerEvent& event) override;
-    void commit(const series::PointerEvent& event) override;
+    void move(const PointerSample& sample) override;
+    // The stroke joins the page through the open ink record (or is dropped as a bounce, or
+    // erases what it scribbles over).
+    void up(const PointerSample& sample) override;
+    // The live stroke goes; the page never had it.
+    void cancel() override { liveInk_.reset(); }
 
     // The points under the pointer as they came, before any filtering.
     const QList<QPointF>& rawPoints() const { return rawPoints_; }
@@ -109,11 +109,16 @@ public:
     // The filter starts again from the next sample (the live stroke became a shape).
     void restartFilter() { liveFilter_.reset(); }
     // Whether the stroke goes to the handwriting conversion when it is committed (and so
-    // never becomes a held shape).
+    // never becomes a held shape): a pen stroke while the conversion is on, decided at the
+    // pointer-down.
     bool convertStroke() const { return convertStroke_; }
     void setConvertStroke(bool convert) { convertStroke_ = convert; }
 
 private:
+    // The pen rests at this page point: the shape hold waits from there (never for a stroke
+    // the handwriting conversion takes, nor along an aid).
+    void armShapeHold(QPointF point);
+
     InkContactView view_;
     Style style_;
     InkPtr liveInk_;

@@ -17,7 +17,7 @@ QPointF LaserContact::toArea(QPointF pagePoint) const {
     return pagePoint * view_.pageScale();
 }
 
-void LaserContact::begin(const ContactStart& start) {
+LaserContact::LaserContact(LaserContactView view, const ContactStart& start) : view_(std::move(view)) {
     LaserTrail* trail = view_.tools.trail();
     if (!trail)
         return;
@@ -27,15 +27,12 @@ void LaserContact::begin(const ContactStart& start) {
     trail->down(toArea(start.point), pressure);
 }
 
-bool LaserContact::move(QPointF point, const series::PointerEvent& event) {
-    (void)event;
+void LaserContact::move(const PointerSample& sample) {
     if (LaserTrail* trail = view_.tools.trail())
-        trail->add(toArea(point));
-    return true;
+        trail->add(toArea(sample.point));
 }
 
-void LaserContact::commit(const series::PointerEvent& event) {
-    (void)event;
+void LaserContact::up(const PointerSample&) {
     if (LaserTrail* trail = view_.tools.trail())
         trail->up();
 }

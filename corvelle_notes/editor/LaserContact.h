@@ -24,14 +24,13 @@ struct LaserContactView {
 
 class LaserContact : public Contact {
 public:
-    explicit LaserContact(LaserContactView view) : view_(std::move(view)) {}
+    LaserContact(LaserContactView view, const ContactStart& start);
 
-    Record record() const override { return Record::none; }
     bool movesLive() const override { return true; }
     bool savesOnUp() const override { return false; }
-    void begin(const ContactStart& start) override;
-    bool move(QPointF point, const series::PointerEvent& event) override;
-    void commit(const series::PointerEvent& event) override;
+    void move(const PointerSample& sample) override;
+    void up(const PointerSample& sample) override;
+    void cancel() override {}
 
     // The pressure a pointer counts with: a pen's over its range, 0.5 for mouse and touch.
     static double pressureOf(const series::PointerEvent& event);

@@ -13,23 +13,23 @@
 
 namespace notes {
 
-void LassoContact::begin(const ContactStart& start) {
+LassoContact::LassoContact(LassoContactView view, const ContactStart& start) : view_(view) {
     EditorSelection& selection = view_.selection;
     selection.clear();
     selection.setLassoPath({start.point});
     selection.setSelectionRect(QRectF(start.point, QSizeF(0, 0)));
 }
 
-bool LassoContact::move(QPointF p, const series::PointerEvent&) {
+void LassoContact::move(const PointerSample& sample) {
+    const QPointF p = sample.point;
     EditorSelection& selection = view_.selection;
     selection.addLassoPoint(p);
     const QRectF rect = selection.selectionRect().value_or(QRectF(p, QSizeF(0, 0)));
     selection.setSelectionRect(QRectF(QPointF(std::min(rect.left(), p.x()), std::min(rect.top(), p.y())),
                                       QPointF(std::max(rect.right(), p.x()), std::max(rect.bottom(), p.y()))));
-    return true;
 }
 
-void LassoContact::afterCommit() {
+void LassoContact::up(const PointerSample&) {
     EditorSelection& selection = view_.selection;
     // The lasso selects what it encloses or touches.
     const QList<QPointF> lassoPath = selection.lassoPath();

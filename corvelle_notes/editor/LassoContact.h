@@ -22,16 +22,15 @@ struct LassoContactView {
 
 class LassoContact : public Contact {
 public:
-    explicit LassoContact(LassoContactView view) : view_(view) {}
+    LassoContact(LassoContactView view, const ContactStart& start);
 
-    Record record() const override { return Record::none; }
     bool writesWithoutInk() const override { return true; }
-    void begin(const ContactStart& start) override;
     bool movesLive() const override { return true; }
-    bool move(QPointF point, const series::PointerEvent& event) override;
+    void move(const PointerSample& sample) override;
     // A lasso only selects: the page has not changed.
     bool savesOnUp() const override { return false; }
-    void afterCommit() override;
+    void up(const PointerSample& sample) override;
+    void cancel() override {}
 
 private:
     LassoContactView view_;

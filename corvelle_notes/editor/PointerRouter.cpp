@@ -118,6 +118,20 @@ bool PointerRouter::judgePalm(const series::PointerEvent& event) {
     return rejectPalm(event);
 }
 
+bool PointerRouter::contactWrites() const {
+    if (!contactPointer_ || view_.panning() || !contact_)
+        return false;
+    InkContact* ink = contact_->ink();
+    return (ink && ink->liveInk()) || contact_->writesWithoutInk();
+}
+
+void PointerRouter::cancelContact() {
+    const std::shared_ptr<Contact> contact = std::exchange(contact_, nullptr);
+    contactPointer_.reset();
+    if (contact)
+        contact->cancel();
+}
+
 void PointerRouter::takeBackContactEntry() {
     if (!contactPointer_ || view_.panning())
         return;
@@ -141,8 +155,7 @@ void PointerRouter::prioritizeWritingStylus(const series::PointerEvent& event) {
     if (!touchPointers_.isEmpty()) {
         if (contactPointer_ && touchPointers_.contains(*contactPointer_))
             takeBackContactEntry();
-        editor_.dropLiveInk();
-        contactPointer_.reset();
+        cancelContact();
         pointerPositions_.clear();
         touchPointers_.clear();
         owners_.clear();
@@ -335,14 +348,14 @@ bool PointerRouter::startSelectionControl(const series::PointerEvent& event, boo
         ContactFactory::selectionControl(editor, *control, event.pointer);
     claimForControl(event.pointer);
     selectionContacts_.insert(event.pointer, contact);
-    contact->begin(ContactStart{.point = point, .page = editor.page(), .width = 0, .nib = {}});
+    contact->begin(ContactStart{.point = point, .page = editor.page()});
     return true;
 }
 
 void PointerRouter::moveSelectionControl(const series::PointerEvent& event) {
     const std::shared_ptr<SelectionTransformContact> contact = selectionContacts_.value(event.pointer);
     if (contact && editor_.canvas())
-        contact->move(selectionPagePoint(*editor_.canvas(), event), event);
+        contact->move(PointerSample::of(event, selectionPagePoint(*editor_.canvas(), event)));
 }
 
 void PointerRouter::endSelectionControl(const series::PointerEvent& event) {
@@ -350,7 +363,7 @@ void PointerRouter::endSelectionControl(const series::PointerEvent& event) {
     if (!contact)
         return;
     if (event.isUp())
-        contact->commit(event);
+        contact->up(PointerSample::of(event, {}));
     else
         contact->cancel();
 }
@@ -509,8 +522,7 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
         view_.beginSwipe(centroid);
         for (const qint64 pointer : pointerPositions_.keys())
             owners_.insert(pointer, PointerOwner::viewGestures);
-        editor.dropLiveInk();
-        contactPointer_.reset();
+        cancelContact();
         view_.dropPan();
         editor.syncInkActivity(true);
     } else if (pointerPositions_.size() == 2) {
@@ -523,9 +535,8 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
         takeBackContactEntry();
         editor.undoHistory().restoreMark(EditorHistory::Mark::firstTouch);
         editor.setState([this, &editor] {
-            editor.dropLiveInk();
+            cancelContact();
             view_.dropPan();
-            contactPointer_.reset();
             // A selection whose control holds a pointer stays (its drag waits meanwhile).
             if (editor.selection().selectionPointers().isEmpty())
                 editor.selection().clear();
@@ -541,10 +552,10 @@ void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
     EditorScreenState& editor = editor_;
     if (followAidContact(event))
         return;
-    // The contact on the page follows its pointer; a sticky-note tap ends once it travels.
+    // The contact on the page follows its pointer, and so does a sticky-note tap.
     if (page) {
-        if (stickyTap_ && !stickyTap_->move(page->event))
-            stickyTap_.reset();
+        if (stickyTap_)
+            stickyTap_->move(page->event);
         editor.move(page->event, page->laidOutWidth);
     }
     else if (editor.crossPage().neighbourPointer() == event.pointer)

@@ -42,6 +42,7 @@
 
 namespace notes {
 
+class Contact;
 class EditorScreenState;
 class HistoryTapTracker;
 class SelectionTransformContact;
@@ -98,7 +99,21 @@ public:
         if (start)
             contactStart_ = start;
     }
-    void releaseContact() { contactPointer_.reset(); }
+    // The contact that the held pointer's samples go to (made by ContactFactory at its
+    // pointer-down); none for a pan or a contact that ended.
+    void setContact(std::shared_ptr<Contact> contact) { contact_ = std::move(contact); }
+    const std::shared_ptr<Contact>& contact() const { return contact_; }
+    // Whether the contact writes to the page: a live stroke, or a tool that writes
+    // without one (erasing, selecting); never a pan.
+    bool contactWrites() const;
+    // The contact is over: its pointer is let go (the contact did what it did).
+    void releaseContact() {
+        contactPointer_.reset();
+        contact_.reset();
+    }
+    // The contact is over without its lift (a second pointer, a pinch, three fingers):
+    // it leaves the page as it was and its pointer is let go.
+    void cancelContact();
     // The contact's pointer moved to a page point, at a page-to-screen scale.
     void contactMoved(QPointF point, double scale) {
         if (contactStart_ && QLineF(point, *contactStart_).length() * scale > 3)
@@ -132,8 +147,8 @@ public:
     const DoubleTapAnchor& doubleTap() const { return view_.doubleTap(); }
 
     // The pen-down on a sticky note that may open it for typing: it starts with the
-    // pointer-down of a pen tool, ends once its pointer travels (the router hands it every
-    // move on the page) and is taken at its pointer's lift.
+    // pointer-down of a pen tool, follows every move on the page (and so learns whether its
+    // pointer travelled) and is taken at its pointer's lift, which it judges.
     const std::optional<StickyTapContact>& stickyTap() const { return stickyTap_; }
     void beginStickyTap(std::optional<StickyTapContact> tap) { stickyTap_ = std::move(tap); }
     void dropStickyTap() { stickyTap_.reset(); }
@@ -206,6 +221,7 @@ private:
     QSet<qint64> touchPointers_;
     QSet<qint64> controlPointers_;
     std::optional<qint64> contactPointer_;
+    std::shared_ptr<Contact> contact_;
     std::optional<QPointF> contactStart_;
     std::optional<series::PointerEvent> lastContactEvent_;
     WritingIntent writingIntent_;

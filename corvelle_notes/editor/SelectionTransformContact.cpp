@@ -18,14 +18,15 @@ void SelectionTransformContact::begin(const ContactStart& start) {
         view_.selection.beginRotation(start.point);
 }
 
-bool SelectionTransformContact::move(QPointF point, const series::PointerEvent&) {
+void SelectionTransformContact::move(const PointerSample& sample) {
+    const QPointF point = sample.point;
     if (ended_ || !last_)
-        return false;
+        return;
     // Each move carries the pointer's step since the one before, applied or not.
     const QPointF d = point - *last_;
     last_ = point;
     if (view_.twoTouches && view_.twoTouches())
-        return false;
+        return;
     const std::optional<QRectF> rect = view_.selection.selectionRect();
     switch (control_.kind) {
     case SelectionControl::Kind::move:
@@ -42,7 +43,6 @@ bool SelectionTransformContact::move(QPointF point, const series::PointerEvent&)
         view_.selection.rotateToward(point);
         break;
     }
-    return true;
 }
 
 QRectF SelectionTransformContact::snapped(const QRectF& frame) const {
@@ -54,7 +54,7 @@ QRectF SelectionTransformContact::snapped(const QRectF& frame) const {
     return frame.translated(leastSnapPull(points, view_.snap(points)));
 }
 
-void SelectionTransformContact::commit(const series::PointerEvent&) { end(); }
+void SelectionTransformContact::up(const PointerSample&) { end(); }
 
 void SelectionTransformContact::cancel() { end(); }
 

@@ -30,15 +30,14 @@ public:
     SelectionControl control() const { return control_; }
     qint64 pointer() const { return pointer_; }
 
-    Record record() const override { return Record::pageCopy; }
     bool writesWithoutInk() const override { return true; }
     // The press at a page point.
-    void begin(const ContactStart& start) override;
+    void begin(const ContactStart& start);
     // The pointer at a new page point.
-    bool move(QPointF point, const series::PointerEvent& event) override;
+    void move(const PointerSample& sample) override;
     // The lift and the cancel both keep what the drag did and queue it for saving.
-    void commit(const series::PointerEvent& event) override;
-    void cancel();
+    void up(const PointerSample& sample) override;
+    void cancel() override;
 
 private:
     void end();

@@ -22,7 +22,6 @@ bool rotatedBoxContains(const NoteText& object, QPointF point) {
 
 }  // namespace
 
-void StickyContact::begin(const ContactStart& start) { openNote_(start.point); }
 
 std::optional<StickyTapContact> StickyTapContact::at(const NotePage& page, QPointF point,
                                                      const series::PointerEvent& event) {
@@ -35,12 +34,13 @@ std::optional<StickyTapContact> StickyTapContact::at(const NotePage& page, QPoin
     return StickyTapContact(top, event.pointer, event.screenPosition, PenTime(event.timestamp));
 }
 
-bool StickyTapContact::move(const series::PointerEvent& event) const {
-    return event.pointer != pointer_ || QLineF(event.screenPosition, globalPosition_).length() <= kSlop;
+void StickyTapContact::move(const series::PointerEvent& event) {
+    if (event.pointer == pointer_ && QLineF(event.screenPosition, globalPosition_).length() > kSlop)
+        travelled_ = true;
 }
 
 bool StickyTapContact::tappedBy(const series::PointerEvent& event, const NotePage& page) const {
-    return event.isUp() && event.pointer == pointer_ && QLineF(event.screenPosition, globalPosition_).length() <= kSlop &&
+    return !travelled_ && event.isUp() && event.pointer == pointer_ && QLineF(event.screenPosition, globalPosition_).length() <= kSlop &&
            PenTime(event.timestamp) - time_ < std::chrono::milliseconds(kTapMs) && page.texts.contains(note_) &&
            page.canEdit(*note_);
 }

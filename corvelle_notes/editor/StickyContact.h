@@ -16,19 +16,17 @@ namespace notes {
 // typing (through `openNote`, the editor's new note at a page point).
 class StickyContact : public Contact {
 public:
-    explicit StickyContact(std::function<void(QPointF)> openNote) : openNote_(std::move(openNote)) {}
-    Record record() const override { return Record::none; }
-    bool endsAtDown() const override { return true; }
-    void begin(const ContactStart& start) override;
-
-private:
-    std::function<void(QPointF)> openNote_;
+    // The box opens at the pointer-down's point; the contact has nothing more to do.
+    StickyContact(const std::function<void(QPointF)>& openNote, const ContactStart& start) { openNote(start.point); }
+    void move(const PointerSample&) override {}
+    void up(const PointerSample&) override {}
+    void cancel() override {}
 };
 
 // A pen-down on a sticky note that may become a tap opening it for typing. It follows its
-// pointer from the pointer-down to the lift: it ends once the pointer travels more than 6
-// pixels, and its lift is a tap within 6 pixels and 300 ms of the pointer-down, while the
-// page still holds the note and lets the user edit it. (The redo list of its pointer-down
+// pointer from the pointer-down to the lift and decides itself: once the pointer travels
+// more than 6 pixels it is no tap, and its lift is a tap within 6 pixels and 300 ms of the
+// pointer-down, while the page still holds the note and lets the user edit it. (The redo list of its pointer-down
 // is the history's sticky-tap mark.)
 class StickyTapContact {
 public:
@@ -41,8 +39,9 @@ public:
 
     qint64 pointer() const { return pointer_; }
     const std::shared_ptr<NoteText>& note() const { return note_; }
-    // Whether a move of its pointer keeps it a tap (false once the pointer travelled).
-    bool move(const series::PointerEvent& event) const;
+    // A move of any pointer: its own pointer travelling more than 6 pixels makes it no tap.
+    void move(const series::PointerEvent& event);
+    bool travelled() const { return travelled_; }
     // Whether the lift of its pointer on the page makes it a tap.
     bool tappedBy(const series::PointerEvent& event, const NotePage& page) const;
 
@@ -54,6 +53,7 @@ private:
     qint64 pointer_ = 0;
     QPointF globalPosition_;
     PenTime time_{0};
+    bool travelled_ = false;
 };
 
 }  // namespace notes

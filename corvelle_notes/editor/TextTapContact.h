@@ -10,13 +10,11 @@ namespace notes {
 // `openText`, the editor's new box at a page point).
 class TextTapContact : public Contact {
 public:
-    explicit TextTapContact(std::function<void(QPointF)> openText) : openText_(std::move(openText)) {}
-    Record record() const override { return Record::none; }
-    bool endsAtDown() const override { return true; }
-    void begin(const ContactStart& start) override;
-
-private:
-    std::function<void(QPointF)> openText_;
+    // The box opens at the pointer-down's point; the contact has nothing more to do.
+    TextTapContact(const std::function<void(QPointF)>& openText, const ContactStart& start) { openText(start.point); }
+    void move(const PointerSample&) override {}
+    void up(const PointerSample&) override {}
+    void cancel() override {}
 };
 
 }  // namespace notes

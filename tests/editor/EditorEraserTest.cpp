@@ -76,10 +76,9 @@ protected:
         editor.tools().setTool(Tool::eraser);
         editor.pointerRouter().holdContact(1);
         editor.undoHistory().openInkRecord(editor.page()->id);
-        EraserContact contact(ContactFactory::eraserView(editor));
-        contact.begin(ContactStart{.point = samples.front(), .page = editor.page(), .width = 0, .nib = {}});
+        EraserContact contact(ContactFactory::eraserView(editor), ContactStart{.point = samples.front(), .page = editor.page()});
         for (const QPointF& p : samples.mid(1))
-            contact.move(p, {});
+            contact.move(PointerSample{.point = p});
         const std::shared_ptr<InkHistory> record = editor.undoHistory().closeInkRecord();
         if (record->isEmpty())
             editor.undoHistory().removeIfNewest(record);
@@ -205,7 +204,7 @@ TEST_F(EditorEraserTest, ATapErasesWhatLiesUnderThePoint) {
 
         // Without a last point the sweep is the point itself.
         editor.undoHistory().openInkRecord(page.id);
-        EraserContact(ContactFactory::eraserView(editor)).begin(ContactStart{.point = {300, 401}, .page = editor.page(), .width = 0, .nib = {}});
+        EraserContact(ContactFactory::eraserView(editor), ContactStart{.point = {300, 401}, .page = editor.page()});
         if (mode == QLatin1String("stroke")) {
             EXPECT_EQ(page.ink, QList<InkPtr>{other});
         } else {

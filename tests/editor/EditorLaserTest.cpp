@@ -184,11 +184,11 @@ TEST(LaserContactTest, TheTrailFollowsThePointerInTheAreaWithTheToolsLookAndTheD
         LaserContact laser(LaserContactView{
             .tools = tools,
             .lastContactEvent = [&down]() -> const std::optional<series::PointerEvent>& { return down; },
-            .pageScale = [] { return 2.0; }});
-        laser.begin(ContactStart{.point = QPointF(10, 20), .page = {}, .width = 0, .nib = {}});
-        EXPECT_TRUE(laser.move(QPointF(30, 20), series::PointerEvent{}));
+            .pageScale = [] { return 2.0; }},
+                           ContactStart{.point = QPointF(10, 20)});
+        laser.move(PointerSample{.point = QPointF(30, 20)});
         EXPECT_TRUE(m.trail.drawing());
-        laser.commit(series::PointerEvent{});
+        laser.up(PointerSample{.point = QPointF(30, 20), .phase = series::PointerPhase::Up});
         EXPECT_FALSE(m.trail.drawing()) << "the lift lets the trail fade";
         ASSERT_EQ(m.trail.strokes().size(), 1);
         const LaserTrail::Stroke& trail = m.trail.strokes().first();
@@ -204,10 +204,10 @@ TEST(LaserContactTest, TheTrailFollowsThePointerInTheAreaWithTheToolsLookAndTheD
     LaserContact laser(LaserContactView{
         .tools = bare,
         .lastContactEvent = [&none]() -> const std::optional<series::PointerEvent>& { return none; },
-        .pageScale = [] { return 1.0; }});
-    laser.begin(ContactStart{.point = QPointF(1, 1), .page = {}, .width = 0, .nib = {}});
-    EXPECT_TRUE(laser.move(QPointF(2, 2), series::PointerEvent{}));
-    laser.commit(series::PointerEvent{});
+        .pageScale = [] { return 1.0; }},
+                       ContactStart{.point = QPointF(1, 1)});
+    laser.move(PointerSample{.point = QPointF(2, 2)});
+    laser.up(PointerSample{.point = QPointF(2, 2), .phase = series::PointerPhase::Up});
 }
 
 TEST(LaserSettingsCardTest, WidthButtonsStopAtTheirEndsAndSavedColoursAreOpaque) {

@@ -622,3 +622,58 @@ TEST_F(EditorRoutingTest, UndoAfterADoubleTapZoomStepsBackTheStrokeBeforeIt) {
 }
 
 }  // namespace
+
+TEST_F(EditorRoutingTest, AnotherPointerNeverReachesTheContactAndASecondFingerCancelsIt) {
+    const struct {
+        const char* name;
+        Tool tool;
+        bool erases;
+    } cases[] = {{"a pen", Tool::pen, false}, {"the marker", Tool::marker, false}, {"the eraser", Tool::eraser, true}};
+    // The page's strokes by what they are (a stroke the eraser cut and the record put
+    // back may be another object with the same points).
+    auto strokes = [&] {
+        QList<QList<QPointF>> points;
+        for (const InkPtr& ink : page()->ink)
+            points.append(ink->points.items());
+        return points;
+    };
+    for (const auto& c : cases) {
+        open(blankNotebook());
+        writeStroke(1000, 300);
+        writeStroke(1200, 400);
+        editor().tools().setTool(c.tool);
+        editor().undoHistory().setEntriesForTesting(editor().undoHistory().undoEntries(), {page()->copy()});
+        const QList<QList<QPointF>> inkBefore = strokes();
+        const QList<EditorUndoEntry> undoBefore = editor().undoHistory().undoEntries();
+        const QList<EditorUndoEntry> redoBefore = editor().undoHistory().redoEntries();
+
+        // A finger writes (or erases) across the first stroke.
+        finger(Phase::Down, QPointF(120, 280), 3000, 10);
+        for (int i = 1; i <= 4; ++i)
+            finger(Phase::Move, QPointF(120 + 5 * i, 280 + 10 * i), 3000 + 10 * i, 10);
+        ASSERT_EQ(router().contactPointer(), 10) << c.name;
+        const QList<QList<QPointF>> inkDuring = strokes();
+        EXPECT_EQ(inkDuring != inkBefore, c.erases) << c.name;
+        const qsizetype livePoints = editor().liveInk() ? editor().liveInk()->points.size() : -1;
+
+        // A pointer that never went down moves across the second stroke: the contact never
+        // sees it.
+        for (int i = 0; i <= 4; ++i)
+            route(event(Kind::Mouse, Phase::Move, QPointF(200, 380 + 10 * i), 3050 + 5 * i, 77));
+        EXPECT_EQ(strokes(), inkDuring) << c.name;
+        EXPECT_EQ(editor().liveInk() ? editor().liveInk()->points.size() : -1, livePoints) << c.name;
+        EXPECT_EQ(router().contactPointer(), 10) << c.name;
+
+        // A second finger cancels the contact: the page and both undo lists are as they were.
+        finger(Phase::Down, QPointF(600, 600), 3100, 11);
+        EXPECT_FALSE(router().contactPointer()) << c.name;
+        EXPECT_FALSE(router().contact()) << c.name;
+        EXPECT_FALSE(editor().liveInk()) << c.name;
+        EXPECT_EQ(strokes(), inkBefore) << c.name;
+        EXPECT_EQ(editor().undoHistory().undoEntries(), undoBefore) << c.name;
+        EXPECT_EQ(editor().undoHistory().redoEntries(), redoBefore) << c.name;
+        finger(Phase::Up, QPointF(600, 600), 3200, 11);
+        finger(Phase::Up, QPointF(140, 320), 3210, 10);
+        EXPECT_EQ(strokes(), inkBefore) << c.name << ": the lifts add nothing";
+    }
+}

@@ -6,6 +6,7 @@
 #include "corvelle_ui/context/SeriesAppLifecycle.h"
 #include "editor/EditorRecording.h"
 #include "editor/InkContact.h"
+#include "editor/ShapeHold.h"
 #include "editor/NoteDegrees.h"
 #include "corvelle_ui/support/KitTestSupport.h"
 #include "model/NoteText.h"
@@ -389,6 +390,7 @@ TEST_F(EditorStrokes, PenMovesGrowTheLiveStrokeInPlaceAndDropTinySteps) {
     EditorScreenState& e = editor();
     send(event(Kind::Stylus, Phase::Down, {100, 100}, 1000));
     ASSERT_TRUE(e.liveInk());
+    EXPECT_EQ(e.shapeHold().holdAnchor(), e.inkContact()->rawPoints().first()) << "the shape hold waits from the pen-down";
     const InkPtr live = e.liveInk();
     LiveInkCache* cache = e.liveCache();
     ASSERT_NE(cache, nullptr);
@@ -407,6 +409,7 @@ TEST_F(EditorStrokes, PenMovesGrowTheLiveStrokeInPlaceAndDropTinySteps) {
     send(event(Kind::Stylus, Phase::Move, last + QPointF(0.04 / e.viewScale(), 0), ms += 8));
     EXPECT_EQ(live->points.size(), points);
     EXPECT_EQ(e.inkContact()->rawPoints().size(), raw) << "a sample under 0.05 screen pixels is dropped before filtering";
+    EXPECT_EQ(e.liveRepaint()->value(), repaints + 12) << "a dropped sample repaints nothing";
     EXPECT_EQ(live->points.size(), live->pressures.size());
     EXPECT_TRUE(InkActivity::instance()->busy()) << "the editor writes";
     send(event(Kind::Stylus, Phase::Up, {160, 100}, ms += 8));

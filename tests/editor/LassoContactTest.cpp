@@ -45,11 +45,11 @@ protected:
 
     // A lasso drawn through the points, from its pointer-down to its lift.
     void drawLasso(const QList<QPointF>& path) {
-        LassoContact lasso(LassoContactView{*document, selection, tools});
-        lasso.begin(ContactStart{.point = path.first(), .page = document->page(), .width = 3, .nib = {}});
+        LassoContact lasso(LassoContactView{*document, selection, tools},
+                           ContactStart{.point = path.first(), .page = document->page(), .width = 3});
         for (qsizetype i = 1; i < path.size(); ++i)
-            lasso.move(path[i], series::PointerEvent{});
-        lasso.afterCommit();
+            lasso.move(PointerSample{.point = path[i]});
+        lasso.up(PointerSample{.point = path.last(), .phase = series::PointerPhase::Up});
     }
 
     NotebookPtr notebook;

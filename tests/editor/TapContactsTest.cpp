@@ -128,10 +128,18 @@ TEST(StickyTapContactTest, TheLiftDecidesWhetherItWasATap) {
         {"another pointer", series::PointerPhase::Up, 8, down + QPointF(50, 0), 1100, true, false},
     };
     for (const auto& c : cases) {
-        const series::PointerEvent event = pointerAt(c.phase, c.pointer, c.at, c.ms);
-        EXPECT_EQ(tap->move(pointerAt(series::PointerPhase::Move, c.pointer, c.at, c.ms)), c.keptByMove) << c.name;
-        EXPECT_EQ(tap->tappedBy(event, page), c.tapped) << c.name;
+        StickyTapContact each = *tap;
+        each.move(pointerAt(series::PointerPhase::Move, c.pointer, c.at, c.ms));
+        EXPECT_EQ(!each.travelled(), c.keptByMove) << c.name;
+        EXPECT_EQ(each.tappedBy(pointerAt(c.phase, c.pointer, c.at, c.ms), page), c.tapped) << c.name;
     }
+
+    // A pointer that travelled is no tap, even when it comes back to where it went down.
+    StickyTapContact wandered = *tap;
+    wandered.move(pointerAt(series::PointerPhase::Move, 7, down + QPointF(20, 0), 1050));
+    wandered.move(pointerAt(series::PointerPhase::Move, 7, down, 1080));
+    EXPECT_TRUE(wandered.travelled());
+    EXPECT_FALSE(wandered.tappedBy(pointerAt(series::PointerPhase::Up, 7, down, 1100), page));
 
     // A note the page no longer holds is no tap.
     NotePage other;
@@ -155,23 +163,23 @@ TEST(TapContactsTest, FillTextAndStickyContactsActOnceAtTheirPointerDown) {
                  {"on a locked layer", false, locked, false}};
     for (const auto& c : cases) {
         QList<QPointF> filled;
-        FillContact fill(FillContactView{.busy = [&] { return c.busy; }, .fillAt = [&](QPointF p) { filled.append(p); }});
-        EXPECT_TRUE(fill.endsAtDown()) << c.name;
-        EXPECT_EQ(fill.record(), Contact::Record::none) << c.name;
-        fill.begin(ContactStart{.point = {30, 40}, .page = c.page, .width = 0, .nib = {}});
+        FillContact fill(FillContactView{.busy = [&] { return c.busy; }, .fillAt = [&](QPointF p) { filled.append(p); }},
+                         ContactStart{.point = {30, 40}, .page = c.page});
         const QList<QPointF> expected = c.fills ? QList<QPointF>{{30, 40}} : QList<QPointF>{};
         EXPECT_EQ(filled, expected) << c.name;
     }
 
     QList<QPointF> opened;
-    TextTapContact text([&](QPointF p) { opened.append(p); });
-    StickyContact sticky([&](QPointF p) { opened.append(-p); });
-    for (Contact* contact : std::initializer_list<Contact*>{&text, &sticky}) {
-        EXPECT_TRUE(contact->endsAtDown());
-        EXPECT_EQ(contact->record(), Contact::Record::none);
-        contact->begin(ContactStart{.point = {5, 6}, .page = writable, .width = 0, .nib = {}});
-    }
+    const ContactStart start{.point = {5, 6}, .page = writable};
+    TextTapContact text([&](QPointF p) { opened.append(p); }, start);
+    StickyContact sticky([&](QPointF p) { opened.append(-p); }, start);
     EXPECT_EQ(opened, (QList<QPointF>{{5, 6}, {-5, -6}}));
+    // The rest of the contact does nothing more.
+    for (Contact* contact : std::initializer_list<Contact*>{&text, &sticky}) {
+        contact->move(PointerSample{.point = {50, 60}});
+        contact->up(PointerSample{.point = {50, 60}, .phase = series::PointerPhase::Up});
+    }
+    EXPECT_EQ(opened.size(), 2);
 }
 
 // The shape hold's resting point ----------------------------------------------------------------
