@@ -29,9 +29,14 @@ public:
 
     explicit MobileKeyboardBehavior(QWidget* child, QWidget* parent = nullptr) : ChildWrapper(child, parent) {
         qApp->installEventFilter(this);
-        connect(qApp, &QApplication::focusChanged, this, [this] { reveal(); });
+        focusConnection_ = connect(qApp, &QApplication::focusChanged, this, [this] { reveal(); });
     }
-    ~MobileKeyboardBehavior() override { qApp->removeEventFilter(this); }
+    // The focus moves while the base class deletes the child: by then this object is gone
+    // as a MobileKeyboardBehavior, so it stops listening first.
+    ~MobileKeyboardBehavior() override {
+        disconnect(focusConnection_);
+        qApp->removeEventFilter(this);
+    }
 
     bool phoneLayout() const {
         const QWidget* top = window();
@@ -56,6 +61,7 @@ protected:
     }
 
 private:
+    QMetaObject::Connection focusConnection_;
     static bool isTextField(const QWidget* widget) {
         return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
                qobject_cast<const QPlainTextEdit*>(widget);

@@ -94,5 +94,19 @@ TEST(MobileKeyboardBehavior, AFocusedFieldInAScrollAreaIsScrolledIntoViewOnPhone
     EXPECT_NEAR(shown.bottom(), scroll->viewport()->rect().bottom(), 1);
 }
 
+// Deleting the behaviour while its field has the focus moves the focus as the field goes;
+// the behaviour, already half gone by then, hears nothing of it (the sanitizer build
+// reports a call into it otherwise).
+TEST(MobileKeyboardBehavior, DeletingItWhileItsFieldHasTheFocusReachesNothingOfIt) {
+    for (const QSize size : {QSize(390, 700), QSize(1000, 700)}) {
+        KeyboardWindow w(size);
+        w.field->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return w.field->hasFocus(); }, 2000));
+        delete w.behavior;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.window.findChild<QLineEdit*>(), nullptr);
+    }
+}
+
 }  // namespace
 }  // namespace notes
