@@ -131,7 +131,8 @@ void NotesFrostedHeader::paintEvent(QPaintEvent*) {
     // One sigma-9 image shown at opacity f stands for a blur of sigma 9 f.
     if (f > 0)
         backdrop_->paint(painter, f);
-    painter.fillPath(path, tint());
+    if (const QColor t = tint(); t.alpha() > 0)
+        painter.fillPath(path, t);
 }
 
 }  // namespace notes

@@ -565,7 +565,6 @@ EditorChromeLayer::ToolsLook EditorChromeLayer::toolsLook() const {
                      .tool = tools.tool(),
                      .laserOn = tools.laserOn(),
                      .laserColor = tools.laserColor(),
-                     .editing = tools.editing(),
                      .editedText = editor.textEdit().editedText().get(),
                      .panelOffset = editor.writingWidthPanelOffset()};
 }

@@ -117,7 +117,6 @@ private:
         Tool tool = Tool::pen;
         bool laserOn = false;
         quint32 laserColor = 0;
-        bool editing = true;
         const void* editedText = nullptr;
         double panelOffset = 0;
         bool operator==(const ToolsLook&) const = default;

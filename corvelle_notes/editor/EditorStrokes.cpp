@@ -65,10 +65,6 @@ QPointF EditorScreenState::point(QPointF local, double laidOutWidth) {
     return traceAid(p);
 }
 
-double EditorScreenState::contactPressure(const series::PointerEvent& event) const {
-    return sampleContactPressure(PointerSample::of(event, {}));
-}
-
 double EditorScreenState::sampleContactPressure(const PointerSample& sample) const {
     return notes::contactPressure(pressureReading(sample));
 }

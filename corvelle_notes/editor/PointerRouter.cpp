@@ -15,12 +15,7 @@
 #include "editor/WritingIntent.h"
 #include "shell/NotesAppearance.h"
 
-#include <QLineF>
-#include <QTimer>
-#include <QVariantAnimation>
-
 #include <algorithm>
-#include <cmath>
 
 namespace notes {
 
@@ -160,6 +155,7 @@ void PointerRouter::prioritizeWritingStylus(const series::PointerEvent& event) {
         touchPointers_.clear();
         owners_.clear();
         view_.dropFingers();
+        doubleTap_.forget();  // the anchor of the fingers' tap goes with them
         editor_.undoHistory().restoreMark(EditorHistory::Mark::firstTouch);
         editor_.undoHistory().clearMark(EditorHistory::Mark::firstTouch);
     }

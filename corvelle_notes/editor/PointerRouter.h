@@ -35,7 +35,6 @@
 #include <QLineF>
 #include <QPointF>
 #include <QSet>
-#include <QTransform>
 
 #include <memory>
 #include <optional>
@@ -141,10 +140,10 @@ public:
     // The next stroke is no bounce of the last one (it continues it on another page).
     void forgetStrokeEndTime() { lastStrokeEndTime_.reset(); }
 
-    // The anchor of a double tap: what the page was when the last tap went down (the view
-    // gestures' anchor, which the page's contacts set).
-    DoubleTapAnchor& doubleTap() { return view_.doubleTap(); }
-    const DoubleTapAnchor& doubleTap() const { return view_.doubleTap(); }
+    // The anchor of a double tap: what the page was when the last tap went down (the page's
+    // contacts set it).
+    DoubleTapAnchor& doubleTap() { return doubleTap_; }
+    const DoubleTapAnchor& doubleTap() const { return doubleTap_; }
 
     // The pen-down on a sticky note that may open it for typing: it starts with the
     // pointer-down of a pen tool, follows every move on the page (and so learns whether its
@@ -232,6 +231,7 @@ private:
     std::optional<qint64> stylusPointer_;
     std::optional<PenTime> stylusLiftTime_;
     ViewGestures view_;
+    DoubleTapAnchor doubleTap_;
     QHash<qint64, PointerOwner> owners_;
     series::GestureArena arena_;
     std::unique_ptr<OwnerEntry> pageEntry_;

@@ -204,7 +204,6 @@ void ViewGestures::dropFingers() {
     swipeStart_.reset();
     pullStart_.reset();
     pullProgress_ = 0;
-    doubleTap_.forget();
 }
 
 void ViewGestures::stylusAlone() {

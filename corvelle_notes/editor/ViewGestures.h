@@ -9,14 +9,13 @@
 // - the fling when the last finger of a pan lifts while it still moves (a settle otherwise);
 // - the three-finger swipe upward that duplicates the page;
 // - the pull on the last page that adds one, and its progress for the indicator;
-// - whether a double tap may zoom, and the anchor of the tap that may be its first.
+// - whether a double tap may zoom.
 //
 // The pointer router keeps the table of pointers and judges every event; it hands the view
 // gestures the pointers that are theirs, with what they need of the table (positions, how
 // many are down). The component reaches the editor only through the narrow view it is
 // given. Everything runs on the UI thread.
 
-#include "editor/DoubleTapAnchor.h"
 #include "editor/EditorObservables.h"
 #include "ink/PenTime.h"
 #include "model/Ink.h"
@@ -152,11 +151,8 @@ public:
     void tapStarted(bool penRested, bool inTapSequence);
     void contactTravelled() { doubleTapZoom_ = false; }
     bool doubleTapZoom() const { return doubleTapZoom_; }
-    DoubleTapAnchor& doubleTap() { return doubleTap_; }
-    const DoubleTapAnchor& doubleTap() const { return doubleTap_; }
 
-    // A stylus took over: what the fingers did to the view is dropped (without a rebuild),
-    // and the anchor of their tap with it.
+    // A stylus took over: what the fingers did to the view is dropped (without a rebuild).
     void dropFingers();
     // The stylus is the only pointer that counts: no pinch, no pan.
     void stylusAlone();
@@ -191,7 +187,6 @@ private:
     double pullSlack_ = 0;
     double pullProgress_ = 0;
     bool doubleTapZoom_ = true;
-    DoubleTapAnchor doubleTap_;
 };
 
 }  // namespace notes

@@ -23,9 +23,6 @@ bool samePoint(const std::optional<QPointF>& kept, const QPointF& point) {
     return kept && kept->x() == point.x() && kept->y() == point.y();
 }
 
-// The outline tolerance of a recording at the page's own scale (outlineTolerance).
-constexpr double kRecordedTolerance = 0.025;
-
 template <typename T>
 std::span<const T> spanOf(const QList<T>& list) {
     return {list.constData(), size_t(list.size())};
@@ -38,6 +35,32 @@ std::span<const T> rangeOf(const QList<T>& list, qsizetype from, qsizetype to) {
         return {};
     const qsizetype end = std::min(to + 1, list.size());
     return {list.constData() + from, size_t(end - from)};
+}
+
+// The round pen's outline of the points from..to (inclusive), going on in the direction of
+// travel before `from` when the stroke was already painted up to there; at the pen's own
+// tolerance unless one is given.
+QPainterPath roundOutline(const QList<QPointF>& points, const QList<double>& pressures, qsizetype from,
+                          qsizetype to, double width, PenKind kind, std::optional<double> tolerance = {}) {
+    std::optional<double> initialDirection;
+    if (from >= 1) {
+        const QPointF step = points[from] - points[from - 1];
+        initialDirection = std::atan2(step.y(), step.x());
+    }
+    const auto pointRange = rangeOf(points, from, to);
+    const auto pressureRange = rangeOf(pressures, from, to);
+    return tolerance ? roundPenPath(pointRange, pressureRange, width, kind, initialDirection, *tolerance)
+                     : roundPenPath(pointRange, pressureRange, width, kind, initialDirection);
+}
+
+// As the pen painter fills a round pen's outline.
+void fillRoundOutline(QPainter& canvas, const QPainterPath& outline, const QColor& color) {
+    canvas.save();
+    canvas.setRenderHint(QPainter::Antialiasing, true);
+    canvas.setPen(Qt::NoPen);
+    canvas.setBrush(color);
+    canvas.drawPath(outline);
+    canvas.restore();
 }
 
 }  // namespace
@@ -190,16 +213,9 @@ void LiveInkCache::recordChunk(const Ink& ink) {
     if (localTail()) {
         // The outline the pen painter fills for these points when it records them at the
         // page's own scale (every point up to `to` is there: the chunk lies before the end).
-        const QList<QPointF>& points = geometry_.points();
-        std::optional<double> initialDirection;
-        if (from >= 1) {
-            const QPointF step = points[from] - points[from - 1];
-            initialDirection = std::atan2(step.y(), step.x());
-        }
         QPainterPath outline;
         if (width_ > 0 && std::isfinite(width_))
-            outline = roundPenPath(rangeOf(points, from, to), rangeOf(geometry_.pressures(), from, to), width_,
-                                   ink.penKind(), initialDirection, kRecordedTolerance);
+            outline = roundOutline(geometry_.points(), geometry_.pressures(), from, to, width_, ink.penKind());
         pictures_.append(LiveInkPicture(std::move(outline), strokePaint(ink)));
         return;
     }
@@ -255,13 +271,7 @@ void LiveInkCache::recordChunk(const Ink& ink) {
 
 void LiveInkPicture::play(QPainter& canvas) const {
     if (color_.isValid()) {
-        // As the pen painter fills a round pen's outline.
-        canvas.save();
-        canvas.setRenderHint(QPainter::Antialiasing, true);
-        canvas.setPen(Qt::NoPen);
-        canvas.setBrush(color_);
-        canvas.drawPath(outline_);
-        canvas.restore();
+        fillRoundOutline(canvas, outline_, color_);
         return;
     }
     if (replay_) {
@@ -349,23 +359,12 @@ void LiveInkCache::drawLocalTail(QPainter& canvas, const Ink& ink, qsizetype fro
     // before `from` cannot reach it), so the last one is kept while it covers this one.
     if (!tailOutline_ || tailOutline_->generation != generation_ || tailOutline_->sourceCount != sourceCount_ ||
         tailOutline_->to != to || tailOutline_->from > from || tailOutline_->tolerance > finestTolerance_) {
-        std::optional<double> initialDirection;
-        if (from >= 1) {
-            const QPointF step = points[from] - points[from - 1];
-            initialDirection = std::atan2(step.y(), step.x());
-        }
         ++tailOutlinesBuilt_;
         tailOutline_ = TailOutline{generation_, sourceCount_, from, to, finestTolerance_,
-                                   roundPenPath(rangeOf(points, from, to), rangeOf(geometry_.pressures(), from, to),
-                                                width_, ink.penKind(), initialDirection, finestTolerance_)};
+                                   roundOutline(points, geometry_.pressures(), from, to, width_, ink.penKind(),
+                                                finestTolerance_)};
     }
-    // As the pen painter fills a round pen's outline.
-    canvas.save();
-    canvas.setRenderHint(QPainter::Antialiasing, true);
-    canvas.setPen(Qt::NoPen);
-    canvas.setBrush(strokePaint(ink));
-    canvas.drawPath(tailOutline_->path);
-    canvas.restore();
+    fillRoundOutline(canvas, tailOutline_->path, strokePaint(ink));
 }
 
 bool LiveInkCache::localTail() const {

@@ -34,8 +34,6 @@ public:
     explicit LiveInkPicture(std::function<void(QPainter&)> replay) : replay_(std::move(replay)) {}
 
     void play(QPainter& canvas) const;
-    // Whether the piece is held as a QPicture.
-    bool isPicture() const { return !replay_ && !color_.isValid(); }
     // Whether the piece is held as a filled outline.
     bool isOutline() const { return color_.isValid(); }
 

@@ -133,7 +133,7 @@ TEST_F(EditorStrokes, WidthFactorsFollowPenKindCurveAndSensitivity) {
         series::PointerEvent rangeless = stylus(0.3);
         rangeless.pressureMin = rangeless.pressureMax = 1;
         EXPECT_EQ(e.baseEventPressure(rangeless), 1.0);
-        EXPECT_EQ(e.contactPressure(rangeless), 1.0);
+        EXPECT_EQ(e.sampleContactPressure(PointerSample::of(rangeless, {})), 1.0);
     }
     // The pressure curve bends the middle, not the ends; half sensitivity halves the swing.
     e.tools().setPenKind(PenKind::ballpoint);
@@ -142,7 +142,7 @@ TEST_F(EditorStrokes, WidthFactorsFollowPenKindCurveAndSensitivity) {
     NotesAppearance::instance().pressureCurve = 1.0;
     e.tools().setPenSensitivity(0.5);
     EXPECT_NEAR(e.baseEventPressure(stylus(1)), 1.3, 1e-12);
-    EXPECT_NEAR(e.contactPressure(stylus(0.25)), 0.25, 1e-12);
+    EXPECT_NEAR(e.sampleContactPressure(PointerSample::of(stylus(0.25), {})), 0.25, 1e-12);
 }
 
 TEST_F(EditorStrokes, PencilNibsFollowTheTiltOnly) {

@@ -48,8 +48,6 @@ TEST(WritingZoomGeometry, TheRegionAndWindowFollowTheScreenAndStayInThePage) {
     EXPECT_EQ(WritingZoomGeometry::pane(QSizeF(1280, 800), 0, true, 200).left(), 12);
 }
 
-// A repaint of part of the page box shows the frame exactly as a whole paint does: inside
-// the region, across its outline, at a corner and away from it.
 // The zoom on its view alone: a notebook of one page, the tools, and an editor of switches
 // and counters.
 struct FakeZoomEditor {
@@ -163,6 +161,8 @@ TEST(WritingZoomTest, APenDownIsRefusedWhileAnythingElseHoldsTheEditorAndAnother
     }
 }
 
+// A repaint of part of the page box shows the frame exactly as a whole paint does: inside
+// the region, across its outline, at a corner and away from it.
 TEST(WritingFocusPainter, APartialRepaintMatchesTheWholeFrame) {
     const QSizeF page(800, 1132);
     const QSizeF box(400, 566);
