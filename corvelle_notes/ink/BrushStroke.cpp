@@ -95,13 +95,8 @@ void paintBrushStroke(QPainter& canvas, std::span<const QPointF> points, const Q
                       std::span<const double> pressures, bool startTaper, double width) {
     if (points.empty() || !(width > 0) || color.alpha() <= 0)
         return;
-    const QPainterPath path = brushStrokePath(points, pressures, width, endCap, startTaper, outlineTolerance(canvas));
-    canvas.save();
-    canvas.setRenderHint(QPainter::Antialiasing, true);
-    canvas.setPen(Qt::NoPen);
-    canvas.setBrush(color);
-    canvas.drawPath(path);
-    canvas.restore();
+    fillStrokePath(canvas, brushStrokePath(points, pressures, width, endCap, startTaper, outlineTolerance(canvas)),
+                   color);
 }
 
 }  // namespace notes

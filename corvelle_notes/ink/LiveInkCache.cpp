@@ -53,16 +53,6 @@ QPainterPath roundOutline(const QList<QPointF>& points, const QList<double>& pre
                      : roundPenPath(pointRange, pressureRange, width, kind, initialDirection);
 }
 
-// As the pen painter fills a round pen's outline.
-void fillRoundOutline(QPainter& canvas, const QPainterPath& outline, const QColor& color) {
-    canvas.save();
-    canvas.setRenderHint(QPainter::Antialiasing, true);
-    canvas.setPen(Qt::NoPen);
-    canvas.setBrush(color);
-    canvas.drawPath(outline);
-    canvas.restore();
-}
-
 }  // namespace
 
 bool LiveInkCache::supportsSplit(const Ink& ink) {
@@ -271,7 +261,7 @@ void LiveInkCache::recordChunk(const Ink& ink) {
 
 void LiveInkPicture::play(QPainter& canvas) const {
     if (color_.isValid()) {
-        fillRoundOutline(canvas, outline_, color_);
+        fillStrokePath(canvas, outline_, color_);
         return;
     }
     if (replay_) {
@@ -364,7 +354,7 @@ void LiveInkCache::drawLocalTail(QPainter& canvas, const Ink& ink, qsizetype fro
                                    roundOutline(points, geometry_.pressures(), from, to, width_, ink.penKind(),
                                                 finestTolerance_)};
     }
-    fillRoundOutline(canvas, tailOutline_->path, strokePaint(ink));
+    fillStrokePath(canvas, tailOutline_->path, strokePaint(ink));
 }
 
 bool LiveInkCache::localTail() const {

@@ -38,8 +38,6 @@ double penWidthFactor(PenKind kind, double pressure, double angle) {
     }
 }
 
-namespace {
-
 void fillStrokePath(QPainter& canvas, const QPainterPath& path, const QColor& color) {
     canvas.save();
     canvas.setRenderHint(QPainter::Antialiasing, true);
@@ -48,6 +46,8 @@ void fillStrokePath(QPainter& canvas, const QPainterPath& path, const QColor& co
     canvas.drawPath(path);
     canvas.restore();
 }
+
+namespace {
 
 bool isFountainWithInkLoad(std::span<const QPointF> points, std::span<const QPointF> nibs) {
     if (nibs.size() != points.size())

@@ -57,4 +57,8 @@ struct PenStrokeOptions {
 void paintPenStroke(QPainter& canvas, std::span<const QPointF> points, const QColor& paint, double width,
                     PenKind kind, const PenStrokeOptions& options = {});
 
+// Fills a stroke's outline as every painter of an outlined stroke does: antialiased, no
+// pen, in the colour given.
+void fillStrokePath(QPainter& canvas, const QPainterPath& path, const QColor& color);
+
 }  // namespace notes
