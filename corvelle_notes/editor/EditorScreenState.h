@@ -211,7 +211,6 @@ public:
     void move(series::PointerEvent& event, double laidOutWidth);
     void up(series::PointerEvent& event);
     // Pressure and nib of one sample.
-    double rawEventPressure(const series::PointerEvent& event) const;
     double baseEventPressure(const series::PointerEvent& event) const;
     double eventPressure(const series::PointerEvent& event);
     QPointF eventNib(const series::PointerEvent& event) const;

@@ -42,6 +42,14 @@ PenPressureReading pressureReading(const PointerSample& sample) {
             .stylus = sample.isStylus()};
 }
 
+// The width pressure of a sample for the chosen pen, through the pressure curve and the
+// pen's sensitivity (without the brush's dynamics).
+double basePressure(const EditorTools& tools, const PointerSample& sample) {
+    const double raw =
+        penWidthPressure(tools.penKind(), pressureReading(sample), NotesAppearance::instance().pressureCurve, 1.0);
+    return (raw - 1.0) * tools.penSensitivity() + 1.0;
+}
+
 
 }  // namespace
 
@@ -69,13 +77,8 @@ double EditorScreenState::sampleContactPressure(const PointerSample& sample) con
     return notes::contactPressure(pressureReading(sample));
 }
 
-double EditorScreenState::rawEventPressure(const series::PointerEvent& event) const {
-    return penWidthPressure(tools_.penKind(), pressureReading(PointerSample::of(event, {})),
-                            NotesAppearance::instance().pressureCurve, 1.0);
-}
-
 double EditorScreenState::baseEventPressure(const series::PointerEvent& event) const {
-    return (rawEventPressure(event) - 1.0) * tools_.penSensitivity() + 1.0;
+    return basePressure(tools_, PointerSample::of(event, {}));
 }
 
 double EditorScreenState::eventPressure(const series::PointerEvent& event) {
@@ -83,8 +86,7 @@ double EditorScreenState::eventPressure(const series::PointerEvent& event) {
 }
 
 double EditorScreenState::samplePressure(const PointerSample& sample) {
-    const double base = (penWidthPressure(tools_.penKind(), pressureReading(sample), NotesAppearance::instance().pressureCurve,
-                                          1.0) - 1.0) * tools_.penSensitivity() + 1.0;
+    const double base = basePressure(tools_, sample);
     if (tools_.penKind() == PenKind::brush)
         return brushDynamics_.sample(sample.screenPosition, sample.time, base);
     return base;

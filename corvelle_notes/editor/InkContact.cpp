@@ -128,8 +128,8 @@ void InkContact::move(const PointerSample& sample) {
         const double width = view_.widthPressure(sample);
         const double contact = view_.contactPressure(sample);
         const QPointF from = liveInk->points.isEmpty() ? p : liveInk->points.last();
-        for (const QPointF& sample : trace->samples(from, p)) {
-            liveInk->points.add(sample);
+        for (const QPointF& point : trace->samples(from, p)) {
+            liveInk->points.add(point);
             liveInk->pressures.add(width);
             liveInk->nibs.add(nib);
             sampleTimes_.append(time);

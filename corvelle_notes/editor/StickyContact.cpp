@@ -22,7 +22,6 @@ bool rotatedBoxContains(const NoteText& object, QPointF point) {
 
 }  // namespace
 
-
 std::optional<StickyTapContact> StickyTapContact::at(const NotePage& page, QPointF point,
                                                      const series::PointerEvent& event) {
     NoteTextPtr top;

@@ -26,8 +26,8 @@ public:
 // A pen-down on a sticky note that may become a tap opening it for typing. It follows its
 // pointer from the pointer-down to the lift and decides itself: once the pointer travels
 // more than 6 pixels it is no tap, and its lift is a tap within 6 pixels and 300 ms of the
-// pointer-down, while the page still holds the note and lets the user edit it. (The redo list of its pointer-down
-// is the history's sticky-tap mark.)
+// pointer-down, while the page still holds the note and lets the user edit it. (The redo
+// list of its pointer-down is the history's sticky-tap mark.)
 class StickyTapContact {
 public:
     static constexpr double kSlop = 6;

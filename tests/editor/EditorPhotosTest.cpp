@@ -5,6 +5,7 @@
 #include "EditorInputFixture.h"
 
 #include "editor/EditorDocument.h"
+#include "OnePageDocument.h"
 #include "editor/EditorPhotos.h"
 #include "editor/EditorSelection.h"
 #include "editor/EditorTools.h"
@@ -106,11 +107,7 @@ TEST(EditorPhotosSize, SizesComeFromTheHeaderAloneAndImplausibleOnesAreRefused) 
 // the tools, and an editor of counters.
 struct FakePhotosEditor {
     FakePhotosEditor() {
-        notebook = std::make_shared<Notebook>(QStringLiteral("ノート"),
-                                              NotebookOptions{.pages = {std::make_shared<NotePage>()}});
-        EditorDocumentView documentView;
-        documentView.notebook = [this] { return notebook; };
-        document = std::make_unique<EditorDocument>(std::move(documentView));
+        document = notes::testing::onePageDocument(notebook);
         EditorSelectionView selectionView;
         selectionView.page = [this] { return document->page(); };
         selection.setView(std::move(selectionView));

@@ -8,6 +8,7 @@
 #include "design/NotesHapticSlider.h"
 #include "editor/EditorAids.h"
 #include "editor/EditorDocument.h"
+#include "OnePageDocument.h"
 #include "editor/EditorHandwriting.h"
 #include "editor/EditorHistory.h"
 #include "editor/EditorTools.h"
@@ -52,11 +53,7 @@ TEST(WritingZoomGeometry, TheRegionAndWindowFollowTheScreenAndStayInThePage) {
 // and counters.
 struct FakeZoomEditor {
     FakeZoomEditor() {
-        notebook = std::make_shared<Notebook>(QStringLiteral("ノート"),
-                                              NotebookOptions{.pages = {std::make_shared<NotePage>()}});
-        EditorDocumentView documentView;
-        documentView.notebook = [this] { return notebook; };
-        document = std::make_unique<EditorDocument>(std::move(documentView));
+        document = notes::testing::onePageDocument(notebook);
         tools.setTool(Tool::pen);
         tools.setPenColor(0xFF2040C0);
         tools.setPenWidth(3);

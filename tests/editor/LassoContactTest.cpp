@@ -2,6 +2,7 @@
 // editor behind them.
 
 #include "editor/EditorDocument.h"
+#include "OnePageDocument.h"
 #include "editor/EditorSelection.h"
 #include "editor/EditorTools.h"
 #include "editor/LassoContact.h"
@@ -20,11 +21,7 @@ InkPtr stroke(QList<QPointF> points) {
 class LassoContactTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        notebook = std::make_shared<Notebook>(QStringLiteral("ノート"),
-                                              NotebookOptions{.pages = {std::make_shared<NotePage>()}});
-        EditorDocumentView documentView;
-        documentView.notebook = [this] { return notebook; };
-        document = std::make_unique<EditorDocument>(std::move(documentView));
+        document = notes::testing::onePageDocument(notebook);
         EditorSelectionView selectionView;
         selectionView.page = [this] { return document->page(); };
         selectionView.change = [](const std::function<void()>& change) {
