@@ -1,0 +1,52 @@
+// One stroke's way through the editor: a second stroke on a page, sent as real pen events
+// through the canvas, becomes one committed stroke and one undo step. The stroke is written
+// in a function of its own, so that a profiler can collect exactly what it runs
+// (valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*writeMeasuredStroke*').
+
+#include "EditorInputFixture.h"
+
+using namespace notes;
+using namespace notes::testing;
+
+namespace {
+
+class StrokePathTest : public EditorInputFixture {};
+
+// A pen stroke of a down, five moves and the lift, 8 ms apart, from `from` to the right.
+[[gnu::noinline]] void writeStroke(series::testing::PointerScript& input, QPointF from,
+                                           const std::function<QPointF(QPointF)>& toCanvas) {
+    input.penDown(toCanvas(from), series::testing::PenSample(0.5));
+    for (int i = 1; i <= 5; ++i) {
+        input.wait(8);
+        input.penMove(toCanvas(from + QPointF(20 * i, 2 * i)), series::testing::PenSample(0.5));
+    }
+    input.wait(8);
+    input.penUp(toCanvas(from + QPointF(100, 10)), series::testing::PenSample(0));
+}
+
+// The stroke a profiler collects.
+[[gnu::noinline]] void writeMeasuredStroke(series::testing::PointerScript& input, QPointF from,
+                                           const std::function<QPointF(QPointF)>& toCanvas) {
+    writeStroke(input, from, toCanvas);
+}
+
+TEST_F(StrokePathTest, ASecondStrokeThroughTheCanvasIsCommittedAsOneUndoStep) {
+    open(blankNotebook());
+    series::testing::PointerScript& input = script();
+    input.setTime(1000);
+    auto canvasPoint = [this](QPointF page) { return toCanvas(page); };
+    // The first stroke makes what a stroke makes once (the chrome's first placing, the caches).
+    writeStroke(input, QPointF(100, 200), canvasPoint);
+    input.wait(400);
+    ASSERT_EQ(page()->ink.size(), 1);
+    const qsizetype undoBefore = editor().undoHistory().undoEntries().size();
+
+    writeMeasuredStroke(input, QPointF(100, 320), canvasPoint);
+
+    ASSERT_EQ(page()->ink.size(), 2) << "the second stroke joined the page";
+    EXPECT_EQ(page()->ink.last()->points.first(), QPointF(100, 320));
+    EXPECT_EQ(editor().undoHistory().undoEntries().size(), undoBefore + 1) << "as one undo step";
+    EXPECT_TRUE(editor().undoHistory().redoEntries().isEmpty());
+}
+
+}  // namespace
