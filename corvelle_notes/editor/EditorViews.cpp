@@ -8,9 +8,6 @@ namespace notes {
 LaserContactView laserContactView(EditorScreenState& editor) {
     return LaserContactView{
         .tools = editor.tools(),
-        .lastContactEvent = [&editor]() -> const std::optional<series::PointerEvent>& {
-            return editor.pointerRouter().lastContactEvent();
-        },
         .pageScale = [&editor] {
             const PageCanvas* canvas = editor.canvas();
             return canvas ? canvas->layout().pageScale : 1.0;
