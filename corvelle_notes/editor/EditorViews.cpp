@@ -60,7 +60,6 @@ EditorPhotosView photosView(EditorScreenState& editor) {
         .checkpoint = [&editor] { editor.checkpoint(); },
         .finishText = [&editor] { editor.finishText(); },
         .persist = [&editor] { return editor.persist(); },
-        .activateContinuousPage = [&editor](int index) { editor.activateContinuousPage(index); },
         .becomeLastActive = [&editor] { EditorScreenState::setLastActiveEditor(&editor); }};
 }
 
