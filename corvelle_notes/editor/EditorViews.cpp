@@ -50,6 +50,29 @@ LaserContactView laserContactView(EditorScreenState& editor) {
         }};
 }
 
+ObjectBoxActionsView objectBoxActionsView(EditorScreenState& editor) {
+    return ObjectBoxActionsView{
+        .context = editor,
+        .textEdit = editor.textEdit(),
+        .selection = editor.selection(),
+        .tools = editor.tools(),
+        .note = noteOf(editor),
+        .page = [&editor] { return editor.page(); },
+        .mounted = mountedOf(editor),
+        .change = changeOf(editor),
+        .checkpoint = checkpointOf(editor),
+        .persist = persistOf(editor),
+        .finishText = finishTextOf(editor),
+        .changePage = [&editor](int index) { editor.changePage(index); },
+        .organise = [&editor](const NoteTextPtr& object) { (void)editor.writingObjectMenu(object); },
+        .showLayers = [&editor] { (void)editor.showLayers(true); },
+        .recolor = [&editor](const NoteTextPtr& object) { (void)editor.recolorSelection(object); },
+        .isConverted = [&editor](const NoteText* text) { return EditorHandwritingHooks::of(editor).isConverted(text); },
+        .reviewConverted = [&editor](const NoteTextPtr& text) {
+            (void)EditorHandwritingHooks::of(editor).reviewConvertedHandwriting(text);
+        }};
+}
+
 WritingZoomView writingZoomView(EditorScreenState& editor) {
     return WritingZoomView{
         .host = editor,
