@@ -32,6 +32,9 @@ auto persistOf(EditorScreenState& editor) {
 auto noteOf(EditorScreenState& editor) {
     return [&editor] { return editor.note(); };
 }
+auto pageOf(EditorScreenState& editor) {
+    return [&editor] { return editor.page(); };
+}
 auto recordingSessionOf(EditorScreenState& editor) {
     return [&editor] { return editor.recordingSession(); };
 }
@@ -57,7 +60,7 @@ ObjectBoxActionsView objectBoxActionsView(EditorScreenState& editor) {
         .selection = editor.selection(),
         .tools = editor.tools(),
         .note = noteOf(editor),
-        .page = [&editor] { return editor.page(); },
+        .page = pageOf(editor),
         .mounted = mountedOf(editor),
         .change = changeOf(editor),
         .checkpoint = checkpointOf(editor),
@@ -128,7 +131,7 @@ EditorHandwritingHooksView handwritingHooksView(EditorScreenState& editor) {
         .selection = editor.selection(),
         .mounted = mountedOf(editor),
         .busy = busyOf(editor),
-        .page = [&editor] { return editor.page(); },
+        .page = pageOf(editor),
         .penOnPage = [&editor] { return editor.pointerRouter().contactPointer().has_value(); },
         .penInZoom = [&editor] { return editor.writingZoom().zoomPanePointer().has_value(); },
         .autoHandwriting = [&editor] { return editor.autoHandwriting(); },
