@@ -171,9 +171,9 @@ std::function<void()> EditorScreenState::headerAction(const QString& key) {
     return {};
 }
 
-void EditorScreenState::switchHeaderActions(QWidget* bar) {
-    if (!bar)
-        return;
+bool EditorScreenState::keepHeaderBar(QWidget* bar, const QString& madeLook, const QString& look) {
+    if (!bar || look != madeLook)
+        return false;
     // The same buttons: only those whose action comes or goes change.
     if (auto* settings = bar->findChild<NoteSettingsMenu*>(kNoteSettingsKey))
         settings->setMenuEnabled(!busy());
@@ -190,6 +190,7 @@ void EditorScreenState::switchHeaderActions(QWidget* bar) {
         options.onPressed = std::move(action);
         button->setOptions(std::move(options));
     }
+    return true;
 }
 
 QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
@@ -344,8 +345,7 @@ QWidget* EditorScreenState::tabletActionBar(QWidget* parent, const series::Serie
     };
     TabletEditorActionBar* bar = chromeState_.tabletBar();
     const QString look = headerLook(false);
-    if (bar && bar->parentWidget() == parent && look == chromeState_.tabletBarLook()) {
-        switchHeaderActions(bar);
+    if (bar && bar->parentWidget() == parent && keepHeaderBar(bar, chromeState_.tabletBarLook(), look)) {
         values.keepActions = true;
         bar->setValues(std::move(values));
         return bar;

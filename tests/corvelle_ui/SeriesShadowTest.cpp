@@ -47,15 +47,15 @@ TEST_F(SeriesShadowTest, NineSliceMatchesTheDirectShadow) {
         {QRectF(100, 100, 90, 60), 0, 6, 0, QPointF(2, 2), QColor(200, 30, 30, 255)},
     };
     for (const auto& c : cases) {
-        const ShadowSpec spec = ShadowSpec::roundedRect(c.rect, c.radius, c.color, c.offset, c.blur, c.spread);
+        const ShadowStyle style = ShadowStyle::roundedRect(c.rect, c.radius, c.color, c.offset, c.blur, c.spread);
         QImage cached = canvas(), direct = canvas();
         {
             QPainter painter(&cached);
-            SeriesShadow::paint(painter, spec);
+            SeriesShadow::paint(painter, style);
         }
         {
             QPainter painter(&direct);
-            SeriesShadow::paintDirect(painter, spec);
+            SeriesShadow::paintDirect(painter, style);
         }
         EXPECT_TRUE(testing_support::imagesAgree(cached, direct, {.channel = 3})) << "radius " << c.radius << " blur " << c.blur;
         // Something was drawn outside the shape, where only the blur reaches.
@@ -67,12 +67,12 @@ TEST_F(SeriesShadowTest, ResizingReusesTheSlicedMask) {
     const QColor color(0, 0, 0, 60);
     QImage image = canvas(QSize(800, 600));
     QPainter painter(&image);
-    SeriesShadow::paint(painter, ShadowSpec::roundedRect(QRectF(50, 50, 300, 200), 16, color, {}, 28));
+    SeriesShadow::paint(painter, ShadowStyle::roundedRect(QRectF(50, 50, 300, 200), 16, color, {}, 28));
     const quint64 misses = SeriesShadow::cacheMisses();
     for (int w = 301; w < 400; w += 7)
-        SeriesShadow::paint(painter, ShadowSpec::roundedRect(QRectF(50, 50, w, 200 + w / 3), 16, color, {}, 28));
+        SeriesShadow::paint(painter, ShadowStyle::roundedRect(QRectF(50, 50, w, 200 + w / 3), 16, color, {}, 28));
     EXPECT_EQ(SeriesShadow::cacheMisses(), misses);
-    SeriesShadow::paint(painter, ShadowSpec::roundedRect(QRectF(50, 50, 300, 200), 12, color, {}, 28));
+    SeriesShadow::paint(painter, ShadowStyle::roundedRect(QRectF(50, 50, 300, 200), 12, color, {}, 28));
     EXPECT_EQ(SeriesShadow::cacheMisses(), misses + 1);
 }
 
@@ -86,7 +86,7 @@ TEST_F(SeriesShadowTest, AnimatedRadiusBlursOneMaskPerWholePixel) {
         QPainter painter(&image);
         const quint64 misses = SeriesShadow::cacheMisses();
         for (int i = 0; i <= 66; ++i)
-            SeriesShadow::paint(painter, ShadowSpec::roundedRect(rect, 11 + 0.04 * i, color, QPointF(0, 2), 6));
+            SeriesShadow::paint(painter, ShadowStyle::roundedRect(rect, 11 + 0.04 * i, color, QPointF(0, 2), 6));
         // Radii 11, 12, 13 and 14.
         EXPECT_LE(SeriesShadow::cacheMisses() - misses, 4u) << rect.width();
     }
@@ -96,19 +96,19 @@ TEST_F(SeriesShadowTest, PathShadowsAreCachedByKeyAndSize) {
     const QSizeF box(300, 200);
     const QPainterPath outline = BubbleOutline::path(BubbleOutline::Side::Top, QPointF(120, 0), box);
     const quint64 key = BubbleOutline::key(BubbleOutline::Side::Top, QPointF(120, 0), box);
-    const ShadowSpec spec = ShadowSpec::forPath(outline, key, QColor(0, 0, 0, 0x61), QPointF(0, 4), 8);
+    const ShadowStyle style = ShadowStyle::forPath(outline, key, QColor(0, 0, 0, 0x61), QPointF(0, 4), 8);
     QImage cached = canvas(), direct = canvas();
     {
         QPainter painter(&cached);
-        SeriesShadow::paint(painter, spec);
+        SeriesShadow::paint(painter, style);
         const quint64 misses = SeriesShadow::cacheMisses();
-        SeriesShadow::paint(painter, spec);
+        SeriesShadow::paint(painter, style);
         EXPECT_EQ(SeriesShadow::cacheMisses(), misses);
     }
     {
         QPainter painter(&direct);
-        SeriesShadow::paintDirect(painter, spec);
-        SeriesShadow::paintDirect(painter, spec);
+        SeriesShadow::paintDirect(painter, style);
+        SeriesShadow::paintDirect(painter, style);
     }
     EXPECT_TRUE(testing_support::imagesAgree(cached, direct, {.channel = 1}));
 }
@@ -118,8 +118,8 @@ TEST_F(SeriesShadowTest, CacheStaysWithinItsLimit) {
     QImage image = canvas(QSize(400, 400));
     QPainter painter(&image);
     auto paint = [&](int i) {
-        SeriesShadow::paint(painter, ShadowSpec::roundedRect(QRectF(10, 10, 300, 300), 4 + i % 5,
-                                                             QColor(0, 0, 0, 50), {}, 6 + i));
+        SeriesShadow::paint(painter, ShadowStyle::roundedRect(QRectF(10, 10, 300, 300), 4 + i % 5,
+                                                              QColor(0, 0, 0, 50), {}, 6 + i));
     };
     for (int i = 0; i < 40; ++i) {
         paint(i);
@@ -137,7 +137,7 @@ TEST_F(SeriesShadowTest, CacheStaysWithinItsLimit) {
     EXPECT_LE(SeriesShadow::cacheBytes(), 16 * 1024);
     QImage big = canvas(QSize(400, 400));
     QPainter bigPainter(&big);
-    SeriesShadow::paint(bigPainter, ShadowSpec::roundedRect(QRectF(40, 40, 300, 300), 40, Qt::black, {}, 60));
+    SeriesShadow::paint(bigPainter, ShadowStyle::roundedRect(QRectF(40, 40, 300, 300), 40, Qt::black, {}, 60));
     EXPECT_LE(SeriesShadow::cacheBytes(), 16 * 1024);
     EXPECT_GT(qAlpha(big.pixel(190, 345)), 0);
 }
@@ -162,7 +162,7 @@ TEST_F(SeriesShadowTest, HostPaintsRegisteredShadowsBeneathItsChildren) {
     auto* card = new Box(&host, Qt::blue);
     card->setGeometry(100, 100, 100, 60);
     auto* registration = new ShadowRegistration(
-        card, ShadowSpec::roundedRect(QRectF(card->rect()), 8, QColor(0, 0, 0, 160), QPointF(0, 6), 16));
+        card, ShadowStyle::roundedRect(QRectF(card->rect()), 8, QColor(0, 0, 0, 160), QPointF(0, 6), 16));
     EXPECT_TRUE(registration->hosted());
     EXPECT_EQ(registration->host(), &host);
     host.show();
@@ -200,7 +200,7 @@ TEST_F(SeriesShadowTest, ADecorationLayerBeneathTheOwnerHostsItsShadow) {
     auto* entry = new Box(&root, Qt::blue);
     entry->setGeometry(100, 100, 100, 60);
     ShadowRegistration registration(
-        entry, ShadowSpec::roundedRect(QRectF(entry->rect()), 8, QColor(0, 0, 0, 160), QPointF(0, 6), 16));
+        entry, ShadowStyle::roundedRect(QRectF(entry->rect()), 8, QColor(0, 0, 0, 160), QPointF(0, 6), 16));
     EXPECT_EQ(registration.host(), decoration);
     root.show();
     QApplication::processEvents();
@@ -237,12 +237,12 @@ struct LayeredScene {
         card = new Box(&root, Qt::blue);
         card->setGeometry(40, 40, 100, 60);
         shadow = new ShadowRegistration(
-            card, ShadowSpec::roundedRect(QRectF(card->rect()), 8, QColor(0, 0, 0, 160), QPointF(0, 6), 16));
+            card, ShadowStyle::roundedRect(QRectF(card->rect()), 8, QColor(0, 0, 0, 160), QPointF(0, 6), 16));
         root.show();
         QApplication::processEvents();
     }
 
-    QRect shadowBounds() const { return shadow->spec().paintedBounds().translated(card->pos()).toAlignedRect(); }
+    QRect shadowBounds() const { return shadow->style().paintedBounds().translated(card->pos()).toAlignedRect(); }
 };
 
 // Counts the paint events of one widget.
@@ -287,8 +287,8 @@ TEST_F(SeriesShadowTest, AClippedHostKeepsToItsShadowsAndChildren) {
     ShadowRegistration::releaseClippedHost(layer);
     EXPECT_EQ(layer->mask(), QRegion(scene.shadowBounds()) + late->geometry());
 
-    // A spec that grows the shadow grows the area before it is painted.
-    scene.shadow->setSpec(ShadowSpec::roundedRect(QRectF(-20, -20, 140, 100), 8, QColor(0, 0, 0, 160), {}, 30));
+    // A style that grows the shadow grows the area before it is painted.
+    scene.shadow->setStyle(ShadowStyle::roundedRect(QRectF(-20, -20, 140, 100), 8, QColor(0, 0, 0, 160), {}, 30));
     EXPECT_TRUE(layer->mask().contains(scene.shadowBounds()));
 }
 
@@ -314,7 +314,7 @@ TEST_F(SeriesShadowTest, WithoutHostTheOwnerPaintsTheFallback) {
     QWidget parent;
     auto* card = new QWidget(&parent);
     card->resize(120, 120);
-    ShadowRegistration registration(card, ShadowSpec::roundedRect(QRectF(20, 20, 80, 80), 8, Qt::black, {}, 10));
+    ShadowRegistration registration(card, ShadowStyle::roundedRect(QRectF(20, 20, 80, 80), 8, Qt::black, {}, 10));
     EXPECT_FALSE(registration.hosted());
     QImage image = canvas(QSize(120, 120));
     {
@@ -325,9 +325,9 @@ TEST_F(SeriesShadowTest, WithoutHostTheOwnerPaintsTheFallback) {
 }
 
 TEST_F(SeriesShadowTest, ElevationIsOneShadowHalfItsHeightDown) {
-    const ShadowSpec spec = ShadowSpec::elevation(QRectF(0, 0, 100, 50), 16, 8, QColor(0, 0, 0, 0x61));
-    EXPECT_EQ(spec.offset, QPointF(0, 4));
-    EXPECT_EQ(spec.blur, 8);
+    const ShadowStyle style = ShadowStyle::elevation(QRectF(0, 0, 100, 50), 16, 8, QColor(0, 0, 0, 0x61));
+    EXPECT_EQ(style.offset, QPointF(0, 4));
+    EXPECT_EQ(style.blur, 8);
 }
 
 TEST(BubbleOutlineTest, AnchorClampsWithGuardedBounds) {
