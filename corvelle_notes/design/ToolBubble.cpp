@@ -140,6 +140,14 @@ ToolBubblePlacement ToolBubblePlacement::place(const Input& in) {
         const double from = S.left() + 12;
         const double to = W - S.right() - 12;
         left = o.side ? to - width : from + (to - from - width) / 2;
+        const std::optional<QRectF>& bar = o.clearOf;
+        if (bar && !bar->isEmpty() && bar->width() > bar->height() && bar->center().y() < top + height / 2 &&
+            bar->adjusted(-10, -10, 10, 10).intersects(QRectF(left, top, width, height))) {
+            const double bottom = top + height;
+            top = std::min(bar->bottom() + 10, bottom);
+            height = bottom - top;
+            out.maxHeight = std::min(out.maxHeight, height);
+        }
     }
     out.rect = QRectF(left, top, width, height);
     return out;

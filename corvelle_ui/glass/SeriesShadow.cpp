@@ -537,8 +537,51 @@ private:
         // An empty mask would be no mask at all: one pixel outside instead.
         if (clip.isEmpty())
             clip = QRegion(-1, -1, 1, 1);
-        if (clip != host_->mask())
-            host_->setMask(clip);
+        if (clip == host_->mask())
+            return;
+        const QRegion givenUp = host_->mask() - clip;
+        host_->setMask(clip);
+        if (!givenUp.isEmpty())
+            updateBeneath(givenUp);
+    }
+
+    // A shadow painted where the mask no longer reaches stays on the screen unless what
+    // lies beneath paints there again: the host's own updates stop at its mask, and its
+    // parent's leave out opaque children (the canvas under an editor's chrome). So every
+    // widget painted before the host is marked dirty there (`area`, host coordinates).
+    void updateBeneath(const QRegion& area) {
+        if (!host_->isVisible())
+            return;
+        QWidget* window = host_->window();
+        const QPoint hostOrigin = host_->mapTo(window, QPoint());
+        const QWidget* above = host_;
+        for (QWidget* parent = host_->parentWidget(); parent; above = parent, parent = parent->parentWidget()) {
+            for (QObject* object : parent->children()) {
+                if (object == above)
+                    break;  // the rest lie above the host
+                if (!object->isWidgetType())
+                    continue;
+                auto* widget = static_cast<QWidget*>(object);
+                if (widget->isVisible() && !widget->isWindow())
+                    updateWithin(widget, area.translated(hostOrigin - widget->mapTo(window, QPoint())));
+            }
+            if (parent == window)
+                break;
+        }
+    }
+
+    static void updateWithin(QWidget* widget, const QRegion& area) {
+        const QRegion inside = area & widget->rect();
+        if (inside.isEmpty())
+            return;
+        widget->update(inside);
+        for (QObject* object : widget->children()) {
+            if (!object->isWidgetType())
+                continue;
+            auto* child = static_cast<QWidget*>(object);
+            if (child->isVisible() && !child->isWindow())
+                updateWithin(child, inside.translated(-child->pos()));
+        }
     }
 
     QWidget* host_;

@@ -5,9 +5,11 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 using namespace series;
@@ -308,6 +310,55 @@ TEST_F(SeriesShadowTest, AClippedHostLooksTheSameAndStaysOutOfRepaintsElsewhere)
     clipped.content->repaint(QRect(60, 100, 20, 20));
     EXPECT_EQ(layerPaints.paints, 1);
     EXPECT_EQ(clipped.root.grab().toImage(), plain.root.grab().toImage());
+}
+
+// Gathers the regions one widget is asked to paint.
+class PaintedRegion : public QObject {
+public:
+    explicit PaintedRegion(QWidget* widget) { widget->installEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+TEST_F(SeriesShadowTest, WhereAShadowOfAClippedHostWasTheContentBeneathIsPaintedAgain) {
+    // The content is opaque and painted on its own: the only repaint that clears a shadow
+    // the control took away is one of the content where the shadow lay.
+    const struct {
+        const char* name;
+        std::function<void(LayeredScene&)> act;
+    } cases[] = {
+        {"moved", [](LayeredScene& s) { s.card->move(220, 150); }},
+        {"hidden", [](LayeredScene& s) { s.card->hide(); }},
+        {"moved while held",
+         [](LayeredScene& s) {
+             ShadowRegistration::holdClippedHost(s.layer);
+             s.card->move(220, 150);
+             ShadowRegistration::releaseClippedHost(s.layer);
+         }},
+        {"shrunk",
+         [](LayeredScene& s) {
+             s.shadow->setSpec(ShadowSpec::roundedRect(QRectF(30, 20, 40, 20), 8, QColor(0, 0, 0, 160), {}, 4));
+         }},
+        {"gone", [](LayeredScene& s) { delete s.shadow; }},
+    };
+    for (const auto& c : cases) {
+        LayeredScene scene(true);
+        const QRect before = scene.shadowBounds();
+        PaintedRegion content(scene.content);
+        c.act(scene);
+        // A registration that goes narrows the layer on a later turn, then it repaints.
+        QApplication::processEvents();
+        QApplication::processEvents();
+        const QRegion left = QRegion(before) - scene.layer->mask();
+        EXPECT_FALSE(left.isEmpty()) << c.name;
+        EXPECT_EQ(content.painted.intersected(left), left) << c.name;
+    }
 }
 
 TEST_F(SeriesShadowTest, WithoutHostTheOwnerPaintsTheFallback) {
