@@ -4,6 +4,7 @@
 #include "ink/LiveDashCursor.h"
 #include "ink/LivePatternGeometry.h"
 #include "ink/LiveStrokeGeometry.h"
+#include "model/PenKind.h"
 
 #include <QColor>
 #include <QList>
@@ -89,6 +90,12 @@ public:
     // How far the paint of a local tail reaches beyond its points, in page units: the
     // pen's largest radius (at the highest pressure) and one unit to spare.
     double localReach() const { return reachFactor_ * width_ + 1; }
+    // For a local tail: the outline the pen fills for the smoothed points from..to (in
+    // range), going on from the point before `from`, within the tolerance; and its paint.
+    // Every point but the last stays as it is while points are appended, so the outline of
+    // points before the last one never changes for the stroke.
+    QPainterPath localOutline(qsizetype from, qsizetype to, double tolerance) const;
+    QColor localPaint() const;
 
     // Whether the stroke is drawn opaque and its alpha applied once to the whole stroke.
     bool groupedOpacity() const;
@@ -104,6 +111,8 @@ public:
 
     // Increased by every reset and every recorded picture.
     qint64 generation() const { return generation_; }
+    // Increased by every reset only.
+    qint64 resets() const { return resets_; }
     const QList<LiveInkPicture>& pictures() const { return pictures_; }
     // The first geometry point not covered by the pictures.
     qsizetype stableEnd() const { return stableEnd_; }
@@ -143,6 +152,7 @@ private:
     std::optional<QPointF> sourceLast_;
     std::optional<QPointF> sourceSecondLast_;
     qint64 generation_ = 0;
+    qint64 resets_ = 0;
     const Ink* ink_ = nullptr;
     // The look of the cached stroke, read once when the stroke is first seen.
     bool split_ = false;
@@ -152,6 +162,7 @@ private:
     bool roundPen_ = false;
     double reachFactor_ = 0;
     double width_ = 1.0;
+    PenKind kind_ = PenKind::pen;
     QColor color_;
     std::optional<LiveWaveGeometry> wave_;
     std::optional<LiveDashCursor> dashCursor_;
