@@ -289,16 +289,14 @@ TEST(LiveInkLayer, LayersOfOneStrokeShareOneCacheAndEachShowsTheWholeStroke) {
     EXPECT_EQ(again.cache().sourceCount(), ink->points.size());
 }
 
-// A layer shown enlarged with pieces of its own: repainted only where it asks after every
-// sample, it shows what a whole repaint shows, and the stroke as the cache paints it but
-// for antialiasing at the seams, while each paint draws only the few points after its last
-// piece. The pieces go when the stroke changes other than by appended points (also before
-// the next schedule), and the prefix is drawn again from them when the view moves on.
-TEST(LiveInkLayer, OwnPiecesShowTheStrokeAndGoWhenItChanges) {
+namespace {
+
+// One pen of OwnPiecesShowTheStrokeAndGoWhenItChanges.
+void ownPiecesCase(const QString& penStyle, quint32 color) {
     const QSizeF page(400, 600);
     // A strip of 232 x 64 units from (30, 40) at two and a half times.
     QTransform toStrip = QTransform::fromTranslate(-30 * 2.5, -40 * 2.5).scale(2.5, 2.5);
-    auto ink = liveInk(0xff203080);
+    auto ink = liveInk(color, penStyle);
     series::CanvasHost host;
     host.resize(580, 160);
     host.setBackground(Qt::white);
@@ -381,4 +379,20 @@ TEST(LiveInkLayer, OwnPiecesShowTheStrokeAndGoWhenItChanges) {
     window = whole();
     write(260, 330);
     expectStroke("the strip moved");
+}
+
+}  // namespace
+
+// A layer shown enlarged with pieces of its own: repainted only where it asks after every
+// sample, it shows what a whole repaint shows, and the stroke as the cache paints it but
+// for antialiasing at the seams, while each paint draws only the few points after its last
+// piece. The pieces go when the stroke changes other than by appended points (also before
+// the next schedule), and the prefix is drawn again from them when the view moves on.
+TEST(LiveInkLayer, OwnPiecesShowTheStrokeAndGoWhenItChanges) {
+    // An opaque pen, and a translucent ballpoint drawn opaque in its group.
+    const std::pair<QString, quint32> pens[] = {{u"pen"_qs, 0xff203080}, {u"ballpoint"_qs, 0x80203080}};
+    for (const auto& [penStyle, color] : pens) {
+        SCOPED_TRACE(penStyle.toStdString());
+        ownPiecesCase(penStyle, color);
+    }
 }
