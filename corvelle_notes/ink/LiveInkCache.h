@@ -78,9 +78,8 @@ public:
     // Draws the part not covered by the pictures (as of the last prepare). For a local
     // tail only the points whose paint can reach the painter's clip (or device) are drawn;
     // the pixels there come out the same as from the whole tail. A local tail's outline is
-    // kept for the next painter of the same points (the strip of the writing zoom window
-    // and the page canvas draw one stroke), built as finely as the finest painter since
-    // the stroke began asked for.
+    // kept for the next painter of the same points (two layers may draw one stroke at two
+    // scales), built as finely as the finest painter since the stroke began asked for.
     void paintTail(QPainter& canvas, const Ink& ink);
 
     // Whether each piece of the tail depends only on its neighbouring points: a solid,
