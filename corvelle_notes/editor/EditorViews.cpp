@@ -95,8 +95,11 @@ WritingZoomView writingZoomView(EditorScreenState& editor) {
         .audioReview = [&editor] { return editor.chromeState().audioReview(); },
         .stylusOnly = [&editor] { return editor.stylusOnly(); },
         .leftHanded = [&editor] { return editor.leftWritingHand(); },
-        .widthPressure = [&editor](const series::PointerEvent& event) { return editor.eventPressure(event); },
-        .nib = [&editor](const series::PointerEvent& event) { return editor.eventNib(event); },
+        .sample =
+            [&editor](const series::PointerEvent& event) {
+                const PointerSample sample = PointerSample::of(event, {});
+                return WritingZoomSample{.widthPressure = editor.samplePressure(sample), .nib = editor.sampleNib(sample)};
+            },
         .checkpointInk = [&editor] { editor.checkpointInk(); },
         .addInk = [&editor](const InkPtr& ink) { editor.addInk(ink); },
         .finishInkCheckpoint = [&editor](bool cancel) { editor.finishInkCheckpoint(cancel); },
