@@ -343,7 +343,7 @@ TEST_F(SeriesShadowTest, WhereAShadowOfAClippedHostWasTheContentBeneathIsPainted
          }},
         {"shrunk",
          [](LayeredScene& s) {
-             s.shadow->setSpec(ShadowSpec::roundedRect(QRectF(30, 20, 40, 20), 8, QColor(0, 0, 0, 160), {}, 4));
+             s.shadow->setStyle(ShadowStyle::roundedRect(QRectF(30, 20, 40, 20), 8, QColor(0, 0, 0, 160), {}, 4));
          }},
         {"gone", [](LayeredScene& s) { delete s.shadow; }},
     };
