@@ -88,9 +88,9 @@ InkContactView ContactFactory::inkView(EditorScreenState& editor) {
         .laserOn = [&editor] { return editor.tools().laserOn(); },
         .viewScale = [&editor] { return editor.viewScale(); },
         .snap = [&editor](QPointF point) { return editor.writingSnap(point); },
-        .widthPressure = [&editor](const PointerSample& sample) { return editor.samplePressure(sample); },
-        .contactPressure = [&editor](const PointerSample& sample) { return editor.sampleContactPressure(sample); },
-        .nib = [&editor](const PointerSample& sample) { return editor.sampleNib(sample); },
+        .widthPressure = [&editor](const PointerSample& sample) { return editor.penSamples().widthPressure(sample); },
+        .contactPressure = [&editor](const PointerSample& sample) { return editor.penSamples().contactPressure(sample); },
+        .nib = [&editor](const PointerSample& sample) { return editor.penSamples().nib(sample); },
         .aidTrace = [&editor]() -> const AidTrace* { return editor.aids().aidTrace(); },
         .endAidTrace = [&editor] { editor.aids().dropAidTrace(); },
         .repaint = [&editor] {

@@ -36,11 +36,11 @@ double distance(QPointF a, QPointF b) { return QLineF(a, b).length(); }
 
 // --- pen-up --------------------------------------------------------------------------------
 
-void EditorScreenState::up(series::PointerEvent& event) {
+void EditorScreenState::up(const PointerSample& sample, series::PointerEvent& event) {
     // A pen tap on a sticky note opens it for typing and leaves no dot.
-    if (const std::optional<StickyTapContact> tap = router_.takeStickyTap(event.pointer)) {
+    if (const std::optional<StickyTapContact> tap = router_.takeStickyTap(sample.pointer)) {
         // Reading mode or another tool chosen while the pen was down makes it no tap.
-        if (tools_.editing() && isPenTool() && tap->tappedBy(event, *page())) {
+        if (tools_.editing() && isPenTool() && tap->tappedBy(sample, *page())) {
             router_.doubleTap().forget();
             aids_->dropAidTrace();
             shapeHold().forgetAnchor();
@@ -104,7 +104,13 @@ void EditorScreenState::up(series::PointerEvent& event) {
             lifted.pressure = source.pressure;
             lifted.pressureMin = source.pressureMin;
             lifted.pressureMax = source.pressureMax;
-            up(lifted);
+            PointerSample liftedSample = sample;
+            liftedSample.phase = lifted.phase;
+            liftedSample.kind = lifted.kind;
+            liftedSample.pressure = lifted.pressure;
+            liftedSample.pressureMin = lifted.pressureMin;
+            liftedSample.pressureMax = lifted.pressureMax;
+            up(liftedSample, lifted);
             return;
         }
         setState([&] {
@@ -122,7 +128,7 @@ void EditorScreenState::up(series::PointerEvent& event) {
     // The contact ends: its stroke is committed, or its lasso selects.
     const std::shared_ptr<Contact> contact = router_.contact();
     const bool saves = !contact || contact->savesOnUp();
-    contactChanged([&] { commitContact(event); });
+    contactChanged([&] { commitContact(sample); });
     aids_->dropAidTrace();
     finishInkCheckpoint();
     if (EditorHandwriting* queue = autoHandwritingQueue())
@@ -130,11 +136,11 @@ void EditorScreenState::up(series::PointerEvent& event) {
     if (saves)
         persist(PersistOptions{.defer = true});
     if (contact)
-        contact->ended(PointerSample::of(event, {}));
+        contact->ended(sample);
 }
 
 // The commit step of a pen-up.
-void EditorScreenState::commitContact(const series::PointerEvent& event) {
+void EditorScreenState::commitContact(const PointerSample& sample) {
     // The page the contact started on, by its id: another pane of the same notebook may
     // have moved it meanwhile (the editor stays with it), or deleted it (what the contact
     // wrote goes with it).
@@ -154,7 +160,7 @@ void EditorScreenState::commitContact(const series::PointerEvent& event) {
     // The contact's tool commits what it did; then the contact is over.
     const std::shared_ptr<Contact> contact = router_.contact();
     if (contact)
-        contact->up(PointerSample::of(event, {}));
+        contact->up(sample);
     dropLiveInk();
     router_.releaseContact();
 }

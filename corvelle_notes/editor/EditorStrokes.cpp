@@ -35,22 +35,6 @@ namespace {
 
 constexpr double kSnapScreenRadius = 9;
 
-PenPressureReading pressureReading(const PointerSample& sample) {
-    return {.pressure = sample.pressure,
-            .minimum = sample.pressureMin,
-            .maximum = sample.pressureMax,
-            .stylus = sample.isStylus()};
-}
-
-// The width pressure of a sample for the chosen pen, through the pressure curve and the
-// pen's sensitivity (without the brush's dynamics).
-double basePressure(const EditorTools& tools, const PointerSample& sample) {
-    const double raw =
-        penWidthPressure(tools.penKind(), pressureReading(sample), NotesAppearance::instance().pressureCurve, 1.0);
-    return (raw - 1.0) * tools.penSensitivity() + 1.0;
-}
-
-
 }  // namespace
 
 // --- page points, pressure and nib ------------------------------------------------------
@@ -71,33 +55,6 @@ QPointF EditorScreenState::point(QPointF local, double laidOutWidth) {
         captureAidDuringStroke(p);
     aids_->setPreviousStrokePoint(p);
     return traceAid(p);
-}
-
-double EditorScreenState::sampleContactPressure(const PointerSample& sample) const {
-    return notes::contactPressure(pressureReading(sample));
-}
-
-double EditorScreenState::baseEventPressure(const series::PointerEvent& event) const {
-    return basePressure(tools_, PointerSample::of(event, {}));
-}
-
-double EditorScreenState::eventPressure(const series::PointerEvent& event) {
-    return samplePressure(PointerSample::of(event, {}));
-}
-
-double EditorScreenState::samplePressure(const PointerSample& sample) {
-    const double base = basePressure(tools_, sample);
-    if (tools_.penKind() == PenKind::brush)
-        return brushDynamics_.sample(sample.screenPosition, sample.time, base);
-    return base;
-}
-
-QPointF EditorScreenState::eventNib(const series::PointerEvent& event) const {
-    return sampleNib(PointerSample::of(event, {}));
-}
-
-QPointF EditorScreenState::sampleNib(const PointerSample& sample) const {
-    return notes::eventNib(tools_.penKind(), {.stylus = sample.isStylus(), .tilt = sample.tilt, .orientation = sample.orientation});
 }
 
 QPointF EditorScreenState::writingSnap(QPointF point, const QSet<const NoteText*>& excluded,
@@ -198,8 +155,14 @@ void EditorScreenState::resetLiveCache() {
 
 // --- pen-down ------------------------------------------------------------------------------
 
-void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, bool palm) {
-    const PenTime time(event.timestamp);
+void EditorScreenState::down(const PointerSample& sample, series::PointerEvent& event, double laidOutWidth, bool palm) {
+    const PenTime time = sample.time;
+    // The sample at a page point.
+    auto at = [&sample](QPointF point) {
+        PointerSample located = sample;
+        located.point = point;
+        return located;
+    };
     // Reading mode.
     if (!tools_.editing())
         return;
@@ -207,15 +170,14 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
 
     // A tool that acts the moment it touches the page (the fill tool) does nothing else.
     if (ContactFactory::actsImmediately(tools_.tool())) {
-        const QPointF p = point(event.position, laidOutWidth);
-        (void)ContactFactory::make(*this, tools_.tool(),
-                                   ContactStart{.point = p, .page = current, .sample = PointerSample::of(event, p)});
+        const QPointF p = point(sample.point, laidOutWidth);
+        (void)ContactFactory::make(*this, tools_.tool(), ContactStart{.point = p, .page = current, .sample = at(p)});
         return;
     }
 
     // Audio review: a touch or the stylus tip plays what was recorded there.
-    if (chromeState_.audioReview() && (event.kind == series::PointerKind::Touch || event.kind == series::PointerKind::Stylus)) {
-        const QPointF p = point(event.position, laidOutWidth);
+    if (chromeState_.audioReview() && (sample.kind == series::PointerKind::Touch || sample.kind == series::PointerKind::Stylus)) {
+        const QPointF p = point(sample.point, laidOutWidth);
         if (!recordingSession())
             return;
         const QList<QPointF> probe{p - QPointF(3, 0), p + QPointF(3, 0)};
@@ -244,8 +206,8 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
     if (writingZoom().zoomPanePointer())
         return;
 
-    const bool touch = event.kind == series::PointerKind::Touch;
-    const qsizetype othersDown = router_.othersDown(event.pointer);
+    const bool touch = sample.kind == series::PointerKind::Touch;
+    const qsizetype othersDown = router_.othersDown(sample.pointer);
     const bool pinching = router_.pinching();
 
     // A first finger marks the undo lists for a two-finger tap.
@@ -266,11 +228,11 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
     if (busy() || othersDown > 1 || pinching)
         return;
 
-    const QPointF p = point(event.position, laidOutWidth);
+    const QPointF p = point(sample.point, laidOutWidth);
 
     // A pen-down on a sticky note may be a tap that opens it for typing.
     if (isPenTool() && !router_.contactPointer() && current->canWrite()) {
-        if (std::optional<StickyTapContact> tap = StickyTapContact::at(*current, p, event)) {
+        if (std::optional<StickyTapContact> tap = StickyTapContact::at(*current, at(p))) {
             router_.beginStickyTap(std::move(tap));
             history_.setMark(EditorHistory::Mark::stickyTap);
         }
@@ -289,7 +251,7 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
     }
 
     // Any other tool starts a contact that writes, erases, lassoes or drags.
-    if (busy() || othersDown > 1 || pinching || router_.contactPointer() || (stylusOnly() && !event.isStylus()))
+    if (busy() || othersDown > 1 || pinching || router_.contactPointer() || (stylusOnly() && !sample.isStylus()))
         return;
     // Only a visible, unlocked layer takes a contact.
     if (!current->canWrite()) {
@@ -305,16 +267,16 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
         recordingSession()->visitPage(current->id);
     // The unclamped point may start an aid trace.
     const double scale = laidOutWidth > 0 ? current->width / laidOutWidth : 1.0;
-    beginAidTrace(event.position * scale);
+    beginAidTrace(sample.point * scale);
     // What the chosen tool's contact records, and the page point where it starts.
     const Tool tool = tools_.tool();
     const std::optional<ContactFactory::Plan> plan = ContactFactory::plan(*this, tool);
     if (!plan)
         return;
-    const QPointF start = ContactFactory::startPoint(*this, tool, point(event.position, laidOutWidth));
+    const QPointF start = ContactFactory::startPoint(*this, tool, point(sample.point, laidOutWidth));
     // The cross-page contact's last position, the time and the first pressure.
     if (!crossPage().crossRouting())
-        crossPage().setCrossPageLastPosition(event.screenPosition);
+        crossPage().setCrossPageLastPosition(sample.screenPosition);
     // The tap anchor, for the dot a double tap leaves.
     if (!router_.doubleTap().tapAnchor() && plan->inkRecord) {
         history_.setMark(EditorHistory::Mark::tap);
@@ -322,7 +284,7 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
     }
     // Text boxes and sticky notes open at the pointer-down.
     if (plan->endsAtDown) {
-        (void)ContactFactory::make(*this, tool, ContactStart{.point = start, .page = current, .sample = PointerSample::of(event, start)});
+        (void)ContactFactory::make(*this, tool, ContactStart{.point = start, .page = current, .sample = at(start)});
         return;
     }
     // The shape hold starts again; handwriting conversion waits for the pen.
@@ -332,27 +294,26 @@ void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, b
         queue->pause();
     // The contact begins.
     holdContactPage();
-    router_.holdContact(event.pointer, start);
-    if (tools_.penKind() == PenKind::brush)
-        brushDynamics_.reset(event.screenPosition, time);
-    const PointerSample sample = PointerSample::of(event, start);
-    const double contact = sampleContactPressure(sample);
-    const double width = samplePressure(sample);
+    router_.holdContact(sample.pointer, start);
+    const PointerSample first = at(start);
+    penSamples_.startBrush(first);
+    const double contact = penSamples_.contactPressure(first);
+    const double width = penSamples_.widthPressure(first);
     // The undo record.
     if (plan->inkRecord)
         checkpointInk();
     // The contact of the chosen tool, made with its first sample.
-    const QPointF nib = sampleNib(sample);
+    const QPointF nib = penSamples_.nib(first);
     contactChanged([&] {
         router_.setContact(ContactFactory::make(
             *this, tool,
-            ContactStart{.point = start, .page = current, .sample = sample, .width = width, .contactPressure = contact, .nib = nib}));
+            ContactStart{.point = start, .page = current, .sample = first, .width = width, .contactPressure = contact, .nib = nib}));
     });
 }
 
 // --- pen-move ------------------------------------------------------------------------------
 
-void EditorScreenState::move(series::PointerEvent& event, double laidOutWidth) {
+void EditorScreenState::move(const PointerSample& sample, series::PointerEvent& event, double laidOutWidth) {
     // A held shape ignores further moves.
     if (router_.contactPointer() == event.pointer && shapeHold().shapeHeld() && liveInk())
         return;
@@ -371,21 +332,22 @@ void EditorScreenState::move(series::PointerEvent& event, double laidOutWidth) {
     }
 
     // Every other contact.
-    const QPointF p = point(event.position, laidOutWidth);
+    const QPointF p = point(sample.point, laidOutWidth);
     router_.contactMoved(p, viewScale());
     // A live stroke or a lasso repaints the live layer only; anything else rebuilds.
     const std::shared_ptr<Contact> contact = router_.contact();
     if (!contact)
         return;
-    const PointerSample sample = PointerSample::of(event, p);
+    PointerSample located = sample;
+    located.point = p;
     if (contact->movesLive()) {
-        contact->move(sample);
+        contact->move(located);
         syncInkActivity();
         // The ink contact repaints its live tail itself, and only for a sample it kept.
         if (!contact->ink() && liveRepaint())
             liveRepaint()->bump();
     } else {
-        setState([&] { contact->move(sample); });
+        setState([&] { contact->move(located); });
     }
 }
 

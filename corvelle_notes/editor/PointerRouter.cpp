@@ -197,7 +197,7 @@ void PointerRouter::finishInterruptedStylus() {
     lift.buttons = Qt::NoButton;
     // An interrupted stroke is writing, never a scratch-out.
     gestureAllowed_ = false;
-    editor_.up(lift);
+    pageUp(lift);
     pointerPositions_.remove(pointer);
     if (stylusPointer_ == pointer)
         stylusPointer_.reset();
@@ -440,6 +440,23 @@ bool PointerRouter::followAidContact(const series::PointerEvent& event) {
     return true;
 }
 
+// --- the page's contact ------------------------------------------------------------------------
+
+namespace {
+// The sample of the page part of an event, at its position in the page box.
+PointerSample pageSample(const series::PointerEvent& event) { return PointerSample::of(event, event.position); }
+}  // namespace
+
+void PointerRouter::pageDown(series::PointerEvent& event, double laidOutWidth, bool palm) {
+    editor_.down(pageSample(event), event, laidOutWidth, palm);
+}
+
+void PointerRouter::pageMove(series::PointerEvent& event, double laidOutWidth) {
+    editor_.move(pageSample(event), event, laidOutWidth);
+}
+
+void PointerRouter::pageUp(series::PointerEvent& event) { editor_.up(pageSample(event), event); }
+
 // --- down -----------------------------------------------------------------------------------
 
 void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
@@ -463,14 +480,14 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
     // In audio review a touch on the page plays what was recorded there and goes no further.
     if (editor.tools().editing() && editor.chromeState().audioReview()) {
         if (page)
-            editor.down(page->event, page->laidOutWidth, false);
+            pageDown(page->event, page->laidOutWidth);
         return;
     }
 
     // The stylus judgement of this pointer: a stylus takes over from the fingers.
     prioritizeWritingStylus(event);
     if (page)
-        editor.down(page->event, page->laidOutWidth, palm);
+        pageDown(page->event, page->laidOutWidth, palm);
     else if (!palm)
         editor.beginVisiblePageContact(event);  // a pen on a neighbouring page
     if (palm)
@@ -550,9 +567,10 @@ void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
         return;
     // The contact on the page follows its pointer, and so does a sticky-note tap.
     if (page) {
+        const PointerSample sample = pageSample(page->event);
         if (stickyTap_)
-            stickyTap_->move(page->event);
-        editor.move(page->event, page->laidOutWidth);
+            stickyTap_->move(sample);
+        editor.move(sample, page->event, page->laidOutWidth);
     }
     else if (editor.crossPage().neighbourPointer() == event.pointer)
         editor.moveVisiblePageContact(event);
@@ -607,7 +625,7 @@ void PointerRouter::end(series::PointerEvent& event, PagePointer* page) {
         return;
     // The contact on the page ends with its pointer.
     if (page)
-        editor.up(page->event);
+        pageUp(page->event);
     else if (editor.crossPage().neighbourPointer() == event.pointer)
         editor.endVisiblePageContact(event);
 

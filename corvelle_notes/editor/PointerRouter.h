@@ -68,6 +68,13 @@ public:
     // landed on the page.
     void route(series::PointerEvent& event, PagePointer* page);
 
+    // The page-level steps of the contact on the current page, with the part of one event
+    // that landed on the page (the cross-page routing hands its pieces of a stroke here
+    // too): each makes the event's sample once and hands it on.
+    void pageDown(series::PointerEvent& event, double laidOutWidth, bool palm = false);
+    void pageMove(series::PointerEvent& event, double laidOutWidth);
+    void pageUp(series::PointerEvent& event);
+
     // Whether a touch is a palm: any touch while a stylus is down, and with strong palm
     // rejection a touch soon after the stylus lifted. Never with the laser on.
     bool rejectPalm(const series::PointerEvent& event) const;
