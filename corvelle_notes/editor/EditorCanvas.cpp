@@ -301,7 +301,7 @@ void EditorScreenState::placeSelectionBar() {
         handlers.press = [this, self, drag, pagePoint](QPointF global) {
             if (!self || !mounted() || *drag || !selection_.controlsShown())
                 return;
-            *drag = ContactFactory::selectionControl(*this, {SelectionControl::Kind::rotate},
+            *drag = router_.contacts().selectionControl({SelectionControl::Kind::rotate},
                                                      SelectionRotateButton::kPointer);
             (*drag)->begin(ContactStart{.point = pagePoint(global), .page = page()});
         };

@@ -206,12 +206,6 @@ public:
     // Stroke capture (EditorStrokes.cpp) -----------------------------------------------------
     // The page point of a local position on the page surface laid out laidOutWidth wide.
     QPointF point(QPointF local, double laidOutWidth);
-    // The page-level steps of one contact on the current page; the pointer router calls
-    // them with the page part of each event and the sample it made of it (its point in the
-    // page box's coordinates; palm: the router judged the pointer a palm).
-    void down(const PointerSample& sample, series::PointerEvent& event, double laidOutWidth, bool palm);
-    void move(const PointerSample& sample, series::PointerEvent& event, double laidOutWidth);
-    void up(const PointerSample& sample, series::PointerEvent& event);
     // How the chosen pen reads a sample: pressure and nib (PenSampleReader.h).
     PenSampleReader& penSamples() { return penSamples_; }
     // The ink undo record of a contact.
@@ -237,9 +231,6 @@ public:
                                                                         QSet<const Ink*> excludedInks);
     // pageScale times the zoom of the view matrix: page units to screen pixels.
     double viewScale() const;
-    // The commit step of a pen-up: the contact's tool commits what it did (the live stroke
-    // joins the page, or is dropped as a bounce or used as a scratch-out; a lasso selects).
-    void commitContact(const PointerSample& sample);
 
     // The tools component (EditorTools.h): the chosen tool and pen, reading or editing, the
     // last pen and the laser pointer.
@@ -840,7 +831,7 @@ private:
     EditorScreen screen_;
     SaveQueue saves_{saveQueueView()};
     EditorHistory history_;
-    PointerRouter router_{*this};
+    PointerRouter router_{*this, pageContactPort(*this)};
     EditorTools tools_;
     EditorSelection selection_;
     std::unique_ptr<ColorSampler> colorSampler_;

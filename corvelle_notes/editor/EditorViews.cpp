@@ -2,6 +2,7 @@
 
 #include "editor/EditorScreenState.h"
 #include "editor/PageCanvas.h"
+#include "editor/ShapeHold.h"
 
 namespace notes {
 
@@ -15,6 +16,67 @@ LaserContactView laserContactView(EditorScreenState& editor) {
             const PageCanvas* canvas = editor.canvas();
             return canvas ? canvas->layout().pageScale : 1.0;
         }};
+}
+
+PageContactPort pageContactPort(EditorScreenState& editor) {
+    return PageContactPort{
+        .history = editor.undoHistory(),
+        .saves = editor.saves(),
+        .tools = editor.tools(),
+        .selection = editor.selection(),
+        .textEdit = editor.textEdit(),
+        .chromeState = editor.chromeState(),
+        .penSamples = editor.penSamples(),
+        .document = [&editor]() -> EditorDocument& { return editor.document(); },
+        .aids = [&editor]() -> EditorAids& { return editor.aids(); },
+        .crossPage = [&editor]() -> CrossPageContact& { return editor.crossPage(); },
+        .shapeHold = [&editor]() -> ShapeHold& { return editor.shapeHold(); },
+        .notebook = [&editor] { return editor.note(); },
+        .page = [&editor] { return editor.page(); },
+        .pagePoint = [&editor](QPointF local, double laidOutWidth) { return editor.point(local, laidOutWidth); },
+        .viewScale = [&editor] { return editor.viewScale(); },
+        .pageScale = [&editor] { return editor.viewport().pageScale(); },
+        .snap = [&editor](QPointF point) { return editor.writingSnap(point); },
+        .snapper = [&editor](QSet<const NoteText*> objects, QSet<const Ink*> inks) {
+            return editor.writingSnapper(std::move(objects), std::move(inks));
+        },
+        .busy = [&editor] { return editor.busy(); },
+        .stylusOnly = [&editor] { return editor.stylusOnly(); },
+        .zoomPanePointer = [&editor] { return editor.writingZoom().zoomPanePointer(); },
+        .recording = [&editor] { return editor.recordingSession(); },
+        .handwriting = [&editor] { return editor.autoHandwritingQueue(); },
+        .change = [&editor](const std::function<void()>& change) { editor.setState(change); },
+        .contactChanged = [&editor](const std::function<void()>& change) { editor.contactChanged(change); },
+        .notice = [&editor](const QString& text) { editor.notice(text); },
+        .finishText = [&editor] { editor.finishText(); },
+        .editNote = [&editor](const NoteTextPtr& note) {
+            editor.finishText();
+            editor.selection().clear();
+            editor.textEdit().setEditedText(note);
+            editor.textEdit().setTextEditing(true);
+            if (PageCanvas* canvas = editor.canvas())
+                canvas->setSkipNextTap(true);
+            editor.tools().setTool(Tool::hand);
+        },
+        .selectUnderHand = [&editor](QPointF point) { editor.selectUnderHand(point); },
+        .holdContactPage = [&editor] { editor.holdContactPage(); },
+        .syncInkActivity = [&editor](bool immediate) { editor.syncInkActivity(immediate); },
+        .repaint = [&editor] {
+            if (RepaintCounter* repaint = editor.liveRepaint())
+                repaint->bump();
+        },
+        .checkpointInk = [&editor] { editor.checkpointInk(); },
+        .addInk = [&editor](const InkPtr& ink) { editor.addInk(ink); },
+        .finishInkCheckpoint = [&editor](bool cancel) { editor.finishInkCheckpoint(cancel); },
+        .persistLater = [&editor] { editor.persist(EditorScreenState::PersistOptions{.defer = true}); },
+        .routeAcrossPages = [&editor](series::PointerEvent& event) { return editor.routeAcrossPages(event); },
+        .finishCrossPageContact = [&editor] { editor.finishCrossPageContact(); },
+        .cancelShapeHold = [&editor] { editor.cancelShapeHold(); },
+        .beginAidTrace = [&editor](QPointF point) { editor.beginAidTrace(point); },
+        .fillAt = [&editor](QPointF point) { editor.fillAt(point); },
+        .editText = [&editor](QPointF point) { editor.editText(point); },
+        .laserView = [&editor] { return laserContactView(editor); },
+        .returnFromEraser = [&editor] { editor.returnFromEraser(); }};
 }
 
 WritingZoomView writingZoomView(EditorScreenState& editor) {

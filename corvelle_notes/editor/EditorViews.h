@@ -1,6 +1,6 @@
 #pragma once
 
-// The narrow views the editor fills for the laser's contact, the writing zoom, the photos
+// The narrow views the editor fills for the pointer router's page contacts, the laser's contact, the writing zoom, the photos
 // and the hooks of the handwriting conversion and of the recording session, from its
 // components and its own calls: those reach the editor only through what is built here.
 
@@ -8,6 +8,7 @@
 #include "editor/EditorPhotos.h"
 #include "editor/EditorRecordingHooks.h"
 #include "editor/LaserContact.h"
+#include "editor/PageContactPort.h"
 #include "editor/WritingZoom.h"
 
 namespace notes {

@@ -3,8 +3,21 @@
 #include "editor/AidContact.h"
 #include "editor/DraftingAidNodes.h"
 #include "editor/ContactFactory.h"
+#include "editor/CrossPageContact.h"
 #include "editor/EditorAids.h"
+#include "editor/EditorChromeState.h"
 #include "editor/EditorDocument.h"
+#include "editor/EditorHandwriting.h"
+#include "editor/EditorHistory.h"
+#include "editor/EditorRecording.h"
+#include "editor/EditorSelection.h"
+#include "editor/EditorTextEditing.h"
+#include "editor/EditorTools.h"
+#include "editor/PenSampleReader.h"
+#include "editor/SaveQueue.h"
+#include "editor/StickyContact.h"
+#include "ink/InkHitTest.h"
+#include "model/NoteText.h"
 
 #include "editor/EditorScreenState.h"
 #include "editor/HistoryTapTracker.h"
@@ -14,6 +27,8 @@
 #include "editor/ShapeHold.h"
 #include "editor/WritingIntent.h"
 #include "shell/NotesAppearance.h"
+
+#include <QLineF>
 
 #include <algorithm>
 
@@ -44,8 +59,10 @@ private:
     PointerOwner owner_;
 };
 
-PointerRouter::PointerRouter(EditorScreenState& editor)
+PointerRouter::PointerRouter(EditorScreenState& editor, PageContactPort port)
     : editor_(editor),
+      port_(std::move(port)),
+      contacts_(port_, *this),
       view_(ViewGesturesView{
           .viewTransform = [this] { return editor_.viewport().viewTransform(); },
           .navigationDelta = [this](QPointF delta) { return editor_.navigationDelta(delta); },
@@ -341,7 +358,7 @@ bool PointerRouter::startSelectionControl(const series::PointerEvent& event, boo
     if (!control)
         return false;
     std::shared_ptr<SelectionTransformContact> contact =
-        ContactFactory::selectionControl(editor, *control, event.pointer);
+        contacts_.selectionControl(*control, event.pointer);
     claimForControl(event.pointer);
     selectionContacts_.insert(event.pointer, contact);
     contact->begin(ContactStart{.point = point, .page = editor.page()});
@@ -443,19 +460,368 @@ bool PointerRouter::followAidContact(const series::PointerEvent& event) {
 // --- the page's contact ------------------------------------------------------------------------
 
 namespace {
+
 // The sample of the page part of an event, at its position in the page box.
 PointerSample pageSample(const series::PointerEvent& event) { return PointerSample::of(event, event.position); }
+
+// The sample at another page point.
+PointerSample sampleAt(const PointerSample& sample, QPointF point) {
+    PointerSample located = sample;
+    located.point = point;
+    return located;
+}
+
+double distance(QPointF a, QPointF b) { return QLineF(a, b).length(); }
+
 }  // namespace
 
 void PointerRouter::pageDown(series::PointerEvent& event, double laidOutWidth, bool palm) {
-    editor_.down(pageSample(event), event, laidOutWidth, palm);
+    contactDown(pageSample(event), event, laidOutWidth, palm);
 }
 
 void PointerRouter::pageMove(series::PointerEvent& event, double laidOutWidth) {
-    editor_.move(pageSample(event), event, laidOutWidth);
+    contactMove(pageSample(event), event, laidOutWidth);
 }
 
-void PointerRouter::pageUp(series::PointerEvent& event) { editor_.up(pageSample(event), event); }
+void PointerRouter::pageUp(series::PointerEvent& event) { contactUp(pageSample(event), event); }
+
+InkContact* PointerRouter::inkContact() const { return contact_ ? contact_->ink() : nullptr; }
+
+const InkPtr& PointerRouter::liveInk() const {
+    static const InkPtr none;
+    const InkContact* ink = inkContact();
+    return ink ? ink->liveInk() : none;
+}
+
+void PointerRouter::dropLiveInk() {
+    if (InkContact* ink = inkContact())
+        ink->dropLiveInk();
+}
+
+void PointerRouter::contactDown(const PointerSample& sample, series::PointerEvent& event, double laidOutWidth,
+                                bool palm) {
+    const PageContactPort& port = port_;
+    EditorTools& tools = port.tools;
+    EditorHistory& history = port.history;
+    const PenTime time = sample.time;
+    // Reading mode.
+    if (!tools.editing())
+        return;
+    NotePagePtr current = port.page();
+
+    // A tool that acts the moment it touches the page (the fill tool) does nothing else.
+    if (ContactFactory::actsImmediately(tools.tool())) {
+        const QPointF p = port.pagePoint(sample.point, laidOutWidth);
+        (void)contacts_.make(tools.tool(), ContactStart{.point = p, .page = current, .sample = sampleAt(sample, p)});
+        return;
+    }
+
+    // Audio review: a touch or the stylus tip plays what was recorded there.
+    if (port.chromeState.audioReview() &&
+        (sample.kind == series::PointerKind::Touch || sample.kind == series::PointerKind::Stylus)) {
+        const QPointF p = port.pagePoint(sample.point, laidOutWidth);
+        EditorRecording* session = port.recording();
+        if (!session)
+            return;
+        const QList<QPointF> probe{p - QPointF(3, 0), p + QPointF(3, 0)};
+        for (qsizetype i = current->ink.size() - 1; i >= 0; --i) {
+            const InkPtr& ink = current->ink[i];
+            if (current->isVisible(*ink) && ink->audioId() && lassoTouchesInk(probe, ink)) {
+                session->playInk(*ink);
+                return;
+            }
+        }
+        for (qsizetype i = current->texts.size() - 1; i >= 0; --i) {
+            const NoteText& object = *current->texts[i];
+            if (current->isVisible(object) && object.audioId &&
+                QRectF(object.x, object.y, object.width, object.height).contains(p)) {
+                session->playReference(*object.audioId, object.audioMs.value_or(0));
+                return;
+            }
+        }
+        return;
+    }
+
+    // A palm (as judged once for this event) writes nothing; the writing zoom window holds
+    // its own contact.
+    if (palm)
+        return;
+    if (port.zoomPanePointer())
+        return;
+
+    const bool touch = sample.kind == series::PointerKind::Touch;
+    const qsizetype others = othersDown(sample.pointer);
+    const bool pinch = pinching();
+
+    // A first finger marks the undo lists for a two-finger tap.
+    if (touch && others == 0 && !contactPointer_)
+        history.setMark(EditorHistory::Mark::firstTouch);
+
+    // The contact's event and whether it may be a scribble gesture.
+    noteContactEvent(event);
+    setGestureAllowed(writingIntent_.canGesture(time));
+
+    // Text editing ends for a shape's text, and for any text under a finger while only
+    // the stylus writes.
+    EditorTextEditing& textEdit = port.textEdit;
+    const bool hand = tools.pans();
+    if (textEdit.editedText() && ((textEdit.editedText()->isShape() && !hand) || (port.stylusOnly() && touch)))
+        port.change([&port] { port.finishText(); });
+    dropStickyTap();
+
+    // No contact while busy, under several fingers or during a pinch.
+    if (port.busy() || others > 1 || pinch)
+        return;
+
+    const QPointF p = port.pagePoint(sample.point, laidOutWidth);
+
+    // A pen-down on a sticky note may be a tap that opens it for typing.
+    if (tools.isPenTool() && !contactPointer_ && current->canWrite()) {
+        if (std::optional<StickyTapContact> tap = StickyTapContact::at(*current, sampleAt(sample, p))) {
+            beginStickyTap(std::move(tap));
+            history.setMark(EditorHistory::Mark::stickyTap);
+        }
+    }
+
+    // The hand tool over the selection drags it.
+    port.selectUnderHand(p);
+
+    // Pan: the hand tool, or a finger while only the stylus writes.
+    if (tools.pans() || (port.stylusOnly() && touch)) {
+        if (!textEdit.editedText() && !contactPointer_) {
+            port.holdContactPage();
+            beginPan(event, p);
+        }
+        return;
+    }
+
+    // Any other tool starts a contact that writes, erases, lassoes or drags.
+    if (port.busy() || others > 1 || pinch || contactPointer_ || (port.stylusOnly() && !sample.isStylus()))
+        return;
+    // Only a visible, unlocked layer takes a contact.
+    if (!current->canWrite()) {
+        port.notice(QStringLiteral("表示中でロックされていないレイヤーを選んでください。"));
+        return;
+    }
+    // A cross-page contact left open by an earlier pointer is closed.
+    CrossPageContact& crossPage = port.crossPage();
+    if (crossPage.crossPagePointer() && !crossPage.crossRouting())
+        port.finishCrossPageContact();
+    current = port.page();
+    // The page visit, for the recording's page marks.
+    if (EditorRecording* session = port.recording())
+        session->visitPage(current->id);
+    // The unclamped point may start an aid trace.
+    const double scale = laidOutWidth > 0 ? current->width / laidOutWidth : 1.0;
+    port.beginAidTrace(sample.point * scale);
+    // What the chosen tool's contact records, and the page point where it starts.
+    const Tool tool = tools.tool();
+    const std::optional<ContactFactory::Plan> plan = contacts_.plan(tool);
+    if (!plan)
+        return;
+    const QPointF start = contacts_.startPoint(tool, port.pagePoint(sample.point, laidOutWidth));
+    // The cross-page contact's last position, the time and the first pressure.
+    if (!crossPage.crossRouting())
+        crossPage.setCrossPageLastPosition(sample.screenPosition);
+    // The tap anchor, for the dot a double tap leaves.
+    if (!doubleTap_.tapAnchor() && plan->inkRecord) {
+        history.setMark(EditorHistory::Mark::tap);
+        doubleTap_.anchorInk(current->id, int(history.undoEntries().size()));
+    }
+    // Text boxes and sticky notes open at the pointer-down.
+    if (plan->endsAtDown) {
+        (void)contacts_.make(tool, ContactStart{.point = start, .page = current, .sample = sampleAt(sample, start)});
+        return;
+    }
+    // The shape hold starts again; handwriting conversion waits for the pen.
+    port.shapeHold().restart();
+    if (EditorHandwriting* queue = port.handwriting())
+        queue->pause();
+    // The contact begins.
+    port.holdContactPage();
+    holdContact(sample.pointer, start);
+    const PointerSample first = sampleAt(sample, start);
+    PenSampleReader& samples = port.penSamples;
+    samples.startBrush(first);
+    const double contact = samples.contactPressure(first);
+    const double width = samples.widthPressure(first);
+    // The undo record.
+    if (plan->inkRecord)
+        port.checkpointInk();
+    // The contact of the chosen tool, made with its first sample.
+    const QPointF nib = samples.nib(first);
+    port.contactChanged([&] {
+        setContact(contacts_.make(tool, ContactStart{.point = start,
+                                                     .page = current,
+                                                     .sample = first,
+                                                     .width = width,
+                                                     .contactPressure = contact,
+                                                     .nib = nib}));
+    });
+}
+
+void PointerRouter::contactMove(const PointerSample& sample, series::PointerEvent& event, double laidOutWidth) {
+    const PageContactPort& port = port_;
+    // A held shape ignores further moves.
+    if (contactPointer_ == sample.pointer && port.shapeHold().shapeHeld() && liveInk())
+        return;
+    // Contacts that reach another page.
+    if (port.routeAcrossPages(event))
+        return;
+    // Only the contact's pointer goes on.
+    if (port.aids().aidPointers().contains(sample.pointer) || contactPointer_ != sample.pointer)
+        return;
+    noteContactEvent(event);
+
+    // A pan contact moves the view and traces its path for a scribble erase.
+    if (panning()) {
+        followPan(event);
+        return;
+    }
+
+    // Every other contact.
+    const QPointF p = port.pagePoint(sample.point, laidOutWidth);
+    contactMoved(p, port.viewScale());
+    // A live stroke or a lasso repaints the live layer only; anything else rebuilds.
+    const std::shared_ptr<Contact> contact = contact_;
+    if (!contact)
+        return;
+    const PointerSample located = sampleAt(sample, p);
+    if (contact->movesLive()) {
+        contact->move(located);
+        port.syncInkActivity(false);
+        // The ink contact repaints its live tail itself, and only for a sample it kept.
+        if (!contact->ink())
+            port.repaint();
+    } else {
+        port.change([&] { contact->move(located); });
+    }
+}
+
+void PointerRouter::contactUp(const PointerSample& sample, series::PointerEvent& event) {
+    const PageContactPort& port = port_;
+    EditorTools& tools = port.tools;
+    // A pen tap on a sticky note opens it for typing and leaves no dot.
+    if (const std::optional<StickyTapContact> tap = takeStickyTap(sample.pointer)) {
+        // Reading mode or another tool chosen while the pen was down makes it no tap.
+        if (tools.editing() && tools.isPenTool() && tap->tappedBy(sample, *port.page())) {
+            doubleTap_.forget();
+            port.aids().dropAidTrace();
+            port.shapeHold().forgetAnchor();
+            dropLiveInk();
+            dropPan();
+            releaseContact();
+            port.finishInkCheckpoint(true);
+            port.history.restoreRedo(EditorHistory::Mark::stickyTap);
+            port.change([&] { port.editNote(tap->note()); });
+            port.syncInkActivity(true);
+            if (EditorHandwriting* queue = port.handwriting())
+                queue->resume();
+            return;
+        }
+    }
+
+    // A cross-page contact whose pointer lifts off the page.
+    CrossPageContact& crossPage = port.crossPage();
+    if (crossPage.crossPagePointer() == sample.pointer && !contactPointer_ && !crossPage.crossRouting()) {
+        port.finishCrossPageContact();
+        port.persistLater();
+        return;
+    }
+
+    // Only the contact's own pointer ends it.
+    if (port.aids().aidPointers().contains(sample.pointer) || contactPointer_ != sample.pointer)
+        return;
+
+    // The shape hold ends.
+    port.shapeHold().forgetAnchor();
+    port.cancelShapeHold();
+
+    // Pan: the trace may scribble strokes out.
+    if (panning()) {
+        endPan(event);
+        return;
+    }
+
+    // A cancelled stroke: a stylus stroke that travelled stays, anything else goes.
+    if (event.isCancel() && liveInk()) {
+        const series::PointerEvent& source =
+            lastContactEvent_ && lastContactEvent_->pointer == event.pointer ? *lastContactEvent_ : event;
+        const QList<QPointF> rawPoints = inkContact() ? inkContact()->rawPoints() : QList<QPointF>();
+        const QPointF first = rawPoints.isEmpty() ? QPointF() : rawPoints.first();
+        const double pageScale = port.pageScale();
+        const bool travelled = rawPoints.size() > 1 && std::any_of(rawPoints.cbegin(), rawPoints.cend(), [&](QPointF p) {
+                                   return distance(p, first) * pageScale > 1;
+                               });
+        if (source.isStylus() && travelled) {
+            setGestureAllowed(false);
+            series::PointerEvent lifted = event;
+            lifted.phase = series::PointerPhase::Up;
+            lifted.kind = source.kind;
+            lifted.pressure = source.pressure;
+            lifted.pressureMin = source.pressureMin;
+            lifted.pressureMax = source.pressureMax;
+            PointerSample liftedSample = sample;
+            liftedSample.phase = lifted.phase;
+            liftedSample.kind = lifted.kind;
+            liftedSample.pressure = lifted.pressure;
+            liftedSample.pressureMin = lifted.pressureMin;
+            liftedSample.pressureMax = lifted.pressureMax;
+            contactUp(liftedSample, lifted);
+            return;
+        }
+        port.change([&] {
+            port.aids().dropAidTrace();
+            port.finishInkCheckpoint(true);
+            dropLiveInk();
+            releaseContact();
+        });
+        port.syncInkActivity(true);
+        if (EditorHandwriting* queue = port.handwriting())
+            queue->resume();
+        return;
+    }
+
+    // The contact ends: its stroke is committed, or its lasso selects.
+    const std::shared_ptr<Contact> contact = contact_;
+    const bool saves = !contact || contact->savesOnUp();
+    port.contactChanged([&] { commitContact(sample); });
+    port.aids().dropAidTrace();
+    port.finishInkCheckpoint(false);
+    if (EditorHandwriting* queue = port.handwriting())
+        queue->resume();
+    if (saves)
+        port.persistLater();
+    if (contact)
+        contact->ended(sample);
+}
+
+void PointerRouter::commitContact(const PointerSample& sample) {
+    const PageContactPort& port = port_;
+    EditorDocument& document = port.document();
+    // The page the contact started on, by its id: another pane of the same notebook may
+    // have moved it meanwhile (the editor stays with it), or deleted it (what the contact
+    // wrote goes with it).
+    const NotePagePtr current = port.page();
+    if (const int found = document.pageIndexOf(current->id); found >= 0) {
+        document.setIndex(found);
+    } else {
+        port.aids().dropAidTrace();
+        dropLiveInk();
+        releaseContact();
+        port.finishInkCheckpoint(true);
+        port.saves.unmarkDirty(current->id);
+        port.selection.clear();
+        document.setIndex(std::clamp(document.index(), 0, int(port.notebook()->pages.size()) - 1));
+        return;
+    }
+    // The contact's tool commits what it did; then the contact is over.
+    const std::shared_ptr<Contact> contact = contact_;
+    if (contact)
+        contact->up(sample);
+    dropLiveInk();
+    releaseContact();
+}
 
 // --- down -----------------------------------------------------------------------------------
 
@@ -570,7 +936,7 @@ void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
         const PointerSample sample = pageSample(page->event);
         if (stickyTap_)
             stickyTap_->move(sample);
-        editor.move(sample, page->event, page->laidOutWidth);
+        contactMove(sample, page->event, page->laidOutWidth);
     }
     else if (editor.crossPage().neighbourPointer() == event.pointer)
         editor.moveVisiblePageContact(event);

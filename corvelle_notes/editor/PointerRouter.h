@@ -4,10 +4,14 @@
 //
 // The canvas hands every pointer event here once (route), with the part of it that landed
 // on the current page. The router judges the event once: whether a stylus takes over from
-// the fingers and whether a touch is a palm. Then it hands the page part to the contact on
-// the page (the editor's down, move and up), hands what fingers do to the view (pan, pinch,
-// fling, the three-finger swipe, the pull that adds a page, whether a double tap zooms) to
-// its view gestures, and keeps the finger taps that undo and redo.
+// the fingers and whether a touch is a palm. Then it makes the page part's sample once and
+// runs the contact on the page itself: the pointer-down's preparation, the contact that
+// ContactFactory makes for the chosen tool, the moves of its own pointer and the lift that
+// commits it. It hands what fingers do to the view (pan, pinch, fling, the three-finger
+// swipe, the pull that adds a page, whether a double tap zooms) to its view gestures, and
+// keeps the finger taps that undo and redo. The page contact reaches the editor only
+// through the PageContactPort it is given; the editor reference serves the view gestures
+// and the chrome's calls.
 //
 // Who owns an accepted pointer, the page contact or the view gestures, is decided at its
 // pointer-down in a gesture arena of the router's own (apart from the pointer stream's,
@@ -21,7 +25,9 @@
 //
 // Everything runs on the UI thread.
 
+#include "editor/ContactFactory.h"
 #include "editor/DoubleTapAnchor.h"
+#include "editor/PageContactPort.h"
 #include "editor/StickyContact.h"
 #include "editor/ViewGestures.h"
 #include "editor/WritingIntent.h"
@@ -59,7 +65,9 @@ enum class PointerOwner { pageContact, viewGestures };
 
 class PointerRouter {
 public:
-    explicit PointerRouter(EditorScreenState& editor);
+    // The editor for the view gestures and the chrome's calls; the port for the contact on
+    // the page and the contacts it makes.
+    PointerRouter(EditorScreenState& editor, PageContactPort port);
     ~PointerRouter();
     PointerRouter(const PointerRouter&) = delete;
     PointerRouter& operator=(const PointerRouter&) = delete;
@@ -125,6 +133,15 @@ public:
         if (contactStart_ && QLineF(point, *contactStart_).length() * scale > 3)
             view_.contactTravelled();
     }
+    // The ink contact on the page (pen, marker, cover, straight line), or none, and the
+    // stroke it writes.
+    InkContact* inkContact() const;
+    const InkPtr& liveInk() const;
+    // The contact's live stroke goes (the contact stays, without it).
+    void dropLiveInk();
+    // The maker of the page's contacts.
+    const ContactFactory& contacts() const { return contacts_; }
+
     // The last event of the contact's pointer (its pressure, for a lift the editor makes).
     const std::optional<series::PointerEvent>& lastContactEvent() const { return lastContactEvent_; }
     void noteContactEvent(const series::PointerEvent& event) { lastContactEvent_ = event; }
@@ -200,6 +217,14 @@ public:
     const Judgements& judgements() const { return judgements_; }
 
 private:
+    // The steps of the contact on the page: what a pointer-down prepares and which contact
+    // it makes, the moves of its own pointer, and the lift (or cancel) that commits it.
+    void contactDown(const PointerSample& sample, series::PointerEvent& event, double laidOutWidth, bool palm);
+    void contactMove(const PointerSample& sample, series::PointerEvent& event, double laidOutWidth);
+    void contactUp(const PointerSample& sample, series::PointerEvent& event);
+    // The commit step of a lift: the page the contact started on, found again by its id,
+    // takes what the contact did (or, when the page is gone, the contact's work goes).
+    void commitContact(const PointerSample& sample);
     void down(series::PointerEvent& event, PagePointer* page);
     void move(series::PointerEvent& event, PagePointer* page);
     void end(series::PointerEvent& event, PagePointer* page);
@@ -223,6 +248,8 @@ private:
     class OwnerEntry;
 
     EditorScreenState& editor_;
+    PageContactPort port_;
+    ContactFactory contacts_;
     QHash<qint64, QPointF> pointerPositions_;
     QSet<qint64> touchPointers_;
     QSet<qint64> controlPointers_;
