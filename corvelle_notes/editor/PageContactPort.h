@@ -8,6 +8,7 @@
 // the editor makes them after its router.
 
 #include "editor/Contact.h"
+#include "editor/EditorHistory.h"
 #include "model/Ink.h"
 #include "model/NotePage.h"
 #include "model/NoteText.h"
@@ -100,6 +101,11 @@ struct PageContactPort {
     std::function<void(const InkPtr&)> addInk;
     std::function<void(bool cancel)> finishInkCheckpoint;
     std::function<void()> persistLater;
+    // A copy of the page as an undo entry, a save now, and an undo entry taken back on the
+    // page (a contact that a second pointer turned into a pinch).
+    std::function<void()> checkpoint;
+    std::function<void()> persist;
+    std::function<void(const EditorUndoEntry&)> restoreInkHistory;
     // A stroke that runs over a page border, and the close of a cross-page contact.
     std::function<bool(series::PointerEvent&)> routeAcrossPages;
     std::function<void()> finishCrossPageContact;

@@ -115,7 +115,7 @@ void PointerRouter::route(series::PointerEvent& event, PagePointer* page) {
 // --- judgements -----------------------------------------------------------------------------
 
 bool PointerRouter::rejectPalm(const series::PointerEvent& event) const {
-    if (!isTouch(event) || editor_.tools().laserOn())
+    if (!isTouch(event) || port_.tools.laserOn())
         return false;
     if (stylusPointer_)
         return true;
@@ -147,11 +147,11 @@ void PointerRouter::cancelContact() {
 void PointerRouter::takeBackContactEntry() {
     if (!contactPointer_ || view_.panning())
         return;
-    const bool lasso = editor_.isSelectTool() && !editor_.selection().lassoPath().isEmpty();
+    const bool lasso = port_.tools.selects() && !port_.selection.lassoPath().isEmpty();
     if (lasso)
         return;
-    if (std::optional<EditorUndoEntry> entry = editor_.undoHistory().takeNewest())
-        editor_.restoreInkHistory(*entry);
+    if (std::optional<EditorUndoEntry> entry = port_.history.takeNewest())
+        port_.restoreInkHistory(*entry);
 }
 
 void PointerRouter::prioritizeWritingStylus(const series::PointerEvent& event) {
@@ -173,8 +173,8 @@ void PointerRouter::prioritizeWritingStylus(const series::PointerEvent& event) {
         owners_.clear();
         view_.dropFingers();
         doubleTap_.forget();  // the anchor of the fingers' tap goes with them
-        editor_.undoHistory().restoreMark(EditorHistory::Mark::firstTouch);
-        editor_.undoHistory().clearMark(EditorHistory::Mark::firstTouch);
+        port_.history.restoreMark(EditorHistory::Mark::firstTouch);
+        port_.history.clearMark(EditorHistory::Mark::firstTouch);
     }
 
     // The stylus is the only pointer that counts from now on.
@@ -191,7 +191,7 @@ void PointerRouter::prioritizeWritingStylus(const series::PointerEvent& event) {
 
     // This stylus is the one that writes.
     stylusPointer_ = event.pointer;
-    editor_.syncInkActivity();
+    port_.syncInkActivity(false);
 }
 
 void PointerRouter::finishInterruptedStylus() {
@@ -220,6 +220,30 @@ void PointerRouter::finishInterruptedStylus() {
         stylusPointer_.reset();
 }
 
+void PointerRouter::endHeldContact() {
+    finishInterruptedStylus();
+    if (!contactPointer_)
+        return;
+    dropStickyTap();
+    if (panning()) {
+        // A pan keeps where it moved the view and scribbles nothing out.
+        dropPan();
+        contactPointer_.reset();
+        port_.syncInkActivity(true);
+        return;
+    }
+    port_.shapeHold().forgetAnchor();
+    port_.cancelShapeHold();
+    port_.change([this] {
+        port_.aids().dropAidTrace();
+        cancelContact();
+        takeBackContact();
+    });
+    port_.syncInkActivity(true);
+    if (EditorHandwriting* queue = port_.handwriting())
+        queue->resume();
+}
+
 void PointerRouter::forgetPointers() {
     pointerPositions_.clear();
     touchPointers_.clear();
@@ -230,9 +254,9 @@ void PointerRouter::forgetPointers() {
     if (aidContact_) {
         editor_.finishCompass();
         aidContact_.reset();
-        editor_.aids().clearAidPointers();
-        editor_.aids().setMeasuringAid(false);
-        editor_.aids().persistWritingAids();
+        port_.aids().clearAidPointers();
+        port_.aids().setMeasuringAid(false);
+        port_.aids().persistWritingAids();
     }
     // A selection drag that loses its pointer keeps what it did.
     for (const std::shared_ptr<SelectionTransformContact>& contact : std::exchange(selectionContacts_, {}))
@@ -271,7 +295,7 @@ void PointerRouter::decideOwner(const series::PointerEvent& event) {
     // The page contact claims the pointer when its down started a contact that holds it:
     // on the page (the pan contact is the view gestures') or on a neighbouring page.
     const bool held = contactPointer_ == pointer && !view_.panning();
-    if (held || editor_.crossPage().neighbourPointer() == pointer)
+    if (held || port_.crossPage().neighbourPointer() == pointer)
         arena_.resolve(pointer, pageEntry_.get(), series::GestureDisposition::Accepted);
     else
         arena_.resolve(pointer, pageEntry_.get(), series::GestureDisposition::Rejected);
@@ -294,10 +318,9 @@ bool PointerRouter::viewOwns(qint64 pointer) const {
 // --- the pan contact ---------------------------------------------------------------------------
 
 void PointerRouter::beginPan(const series::PointerEvent& event, QPointF pagePoint) {
-    EditorScreenState& editor = editor_;
     contactPointer_ = event.pointer;
-    view_.beginPan(event, std::make_shared<Ink>(QList<QPointF>{pagePoint}, editor.tools().penColor(), editor.tools().penWidth()),
-                   editor.viewScale());
+    view_.beginPan(event, std::make_shared<Ink>(QList<QPointF>{pagePoint}, port_.tools.penColor(), port_.tools.penWidth()),
+                   port_.viewScale());
 }
 
 void PointerRouter::followPan(const series::PointerEvent& event) {
@@ -311,8 +334,8 @@ void PointerRouter::endPan(const series::PointerEvent& event) {
     EditorScreenState& editor = editor_;
     const PanTrace& pan = *trace;
     // The trace may scribble strokes out, on a page the notebook still has.
-    const NotePagePtr current = editor.page();
-    const QList<NotePagePtr>& pages = editor.note()->pages;
+    const NotePagePtr current = port_.page();
+    const QList<NotePagePtr>& pages = port_.notebook()->pages;
     const bool onNotebook = std::any_of(pages.begin(), pages.end(),
                                         [&](const NotePagePtr& each) { return each->id == current->id; });
     QList<qsizetype> targets;
@@ -321,22 +344,22 @@ void PointerRouter::endPan(const series::PointerEvent& event) {
         targets = editableScribbleTargets(*current, *pan.trace);
     if (!targets.isEmpty()) {
         view_.forgetPan();
-        editor.checkpoint();
-        editor.setState([&] {
+        port_.checkpoint();
+        port_.change([&] {
             for (qsizetype i = targets.size() - 1; i >= 0; --i) {
                 const qsizetype at = targets[i];
-                if (const std::shared_ptr<InkHistory>& record = editor.undoHistory().inkRecord())
+                if (const std::shared_ptr<InkHistory>& record = port_.history.inkRecord())
                     record->record(at, {current->ink[at]}, {});
                 current->ink.removeAt(at);
             }
             if (editor.viewport().viewTransform())
                 editor.viewport().viewTransform()->setValue(pan.matrix);
         });
-        editor.persist();
+        port_.persist();
     }
     view_.dropPan();
     contactPointer_.reset();
-    editor.syncInkActivity();
+    port_.syncInkActivity(false);
 }
 
 // --- the selection's controls -------------------------------------------------------------------
@@ -351,17 +374,17 @@ QPointF selectionPagePoint(PageCanvas& canvas, const series::PointerEvent& event
 bool PointerRouter::startSelectionControl(const series::PointerEvent& event, bool palm) {
     EditorScreenState& editor = editor_;
     PageCanvas* canvas = editor.canvas();
-    if (!canvas || !editor.tools().editing() || editor.tools().laserOn() || contactPointer_ || palm)
+    if (!canvas || !port_.tools.editing() || port_.tools.laserOn() || contactPointer_ || palm)
         return false;
     const QPointF point = selectionPagePoint(*canvas, event);
-    const std::optional<SelectionControl> control = editor.selection().controlAt(point, editor.viewScale());
+    const std::optional<SelectionControl> control = port_.selection.controlAt(point, port_.viewScale());
     if (!control)
         return false;
     std::shared_ptr<SelectionTransformContact> contact =
         contacts_.selectionControl(*control, event.pointer);
     claimForControl(event.pointer);
     selectionContacts_.insert(event.pointer, contact);
-    contact->begin(ContactStart{.point = point, .page = editor.page()});
+    contact->begin(ContactStart{.point = point, .page = port_.page()});
     return true;
 }
 
@@ -386,32 +409,32 @@ void PointerRouter::endSelectionControl(const series::PointerEvent& event) {
 bool PointerRouter::startAidContact(const series::PointerEvent& event) {
     EditorScreenState& editor = editor_;
     PageCanvas* canvas = editor.canvas();
-    if (!canvas || !editor.tools().editing() || canvas->layout().pageBox.isEmpty())
+    if (!canvas || !port_.tools.editing() || canvas->layout().pageBox.isEmpty())
         return false;
     const QPointF point = canvas->toPage(event.position);
     if (aidContact_) {
         if (!aidContact_->down(event, point))
             return false;
         for (const qint64 held : aidContact_->pointers())
-            editor.aids().holdAidPointer(held);
-        editor.aids().setMeasuringAid(aidContact_->measuring());
+            port_.aids().holdAidPointer(held);
+        port_.aids().setMeasuringAid(aidContact_->measuring());
         return true;
     }
-    const NotePagePtr page = editor.page();
-    if (page->draftingAids.isEmpty() || editor.chromeState().audioReview() || editor.tools().laserOn() || editor.busy() ||
+    const NotePagePtr page = port_.page();
+    if (page->draftingAids.isEmpty() || port_.chromeState.audioReview() || port_.tools.laserOn() || port_.busy() ||
         !page->canWrite() || contactPointer_ || stylusPointer_ || !touchPointers_.isEmpty())
         return false;
     // The compass's draw handle turns the compass with any pointer and tool.
-    if (const std::optional<qint64> handle = DraftingAidLayer::handleAt(editor.aids().aidStack(), point,
-                                                                         editor.aids().aidScreenScale())) {
-        aidContact_ = std::make_unique<AidContact>(editor.aidContactView(), *handle, editor.isHandTool());
+    if (const std::optional<qint64> handle = DraftingAidLayer::handleAt(port_.aids().aidStack(), point,
+                                                                         port_.aids().aidScreenScale())) {
+        aidContact_ = std::make_unique<AidContact>(editor.aidContactView(), *handle, port_.tools.pans());
         aidContact_->grip(event, point);
-        editor.aids().holdAidPointer(event.pointer);
+        port_.aids().holdAidPointer(event.pointer);
         EditorScreenState::setLastActiveEditor(&editor);
-        editor.setState();
+        port_.change({});
         return true;
     }
-    const std::optional<qint64> hit = AidContact::aidAt(editor.aids(), point);
+    const std::optional<qint64> hit = AidContact::aidAt(port_.aids(), point);
     if (!hit)
         return false;
     const DraftingAid* hitAid = nullptr;
@@ -419,23 +442,23 @@ bool PointerRouter::startAidContact(const series::PointerEvent& event) {
         if (aid.id == *hit && !hitAid)
             hitAid = &aid;
     // A touch or a writing tool on a protractor's arc measures an angle.
-    if (!editor.isHandTool() && hitAid && AidContact::measuresAt(editor.aids(), *hitAid, point) &&
-        (isTouch(event) || ContactFactory::writesInk(editor.tools().tool()))) {
+    if (!port_.tools.pans() && hitAid && AidContact::measuresAt(port_.aids(), *hitAid, point) &&
+        (isTouch(event) || ContactFactory::writesInk(port_.tools.tool()))) {
         aidContact_ = std::make_unique<AidContact>(editor.aidContactView(), *hit, false);
         aidContact_->measure(event, point);
-        editor.aids().setMeasuringAid(true);
+        port_.aids().setMeasuringAid(true);
         EditorScreenState::setLastActiveEditor(&editor);
-        editor.setState();
+        port_.change({});
         return true;
     }
     // A pen over an aid draws (and may follow its edge); only fingers and the hand hold it.
-    if (!isTouch(event) && !editor.isHandTool())
+    if (!isTouch(event) && !port_.tools.pans())
         return false;
-    aidContact_ = std::make_unique<AidContact>(editor.aidContactView(), *hit, editor.isHandTool());
+    aidContact_ = std::make_unique<AidContact>(editor.aidContactView(), *hit, port_.tools.pans());
     aidContact_->down(event, point);
-    editor.aids().holdAidPointer(event.pointer);
+    port_.aids().holdAidPointer(event.pointer);
     EditorScreenState::setLastActiveEditor(&editor);
-    editor.setState();
+    port_.change({});
     return true;
 }
 
@@ -449,11 +472,11 @@ bool PointerRouter::followAidContact(const series::PointerEvent& event) {
         return true;
     }
     aidContact_->end(event);
-    editor.aids().releaseAidPointer(event.pointer);
-    editor.aids().setMeasuringAid(aidContact_->measuring());
+    port_.aids().releaseAidPointer(event.pointer);
+    port_.aids().setMeasuringAid(aidContact_->measuring());
     if (aidContact_->empty())
         aidContact_.reset();
-    editor.setState();
+    port_.change({});
     return true;
 }
 
@@ -645,7 +668,8 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
     samples.startBrush(first);
     const double contact = samples.contactPressure(first);
     const double width = samples.widthPressure(first);
-    // The undo record.
+    // The undo record; a cancel gives both lists back as they are now.
+    history.setMark(EditorHistory::Mark::contact);
     if (plan->inkRecord)
         port.checkpointInk();
     // The contact of the chosen tool, made with its first sample.
@@ -772,7 +796,7 @@ void PointerRouter::contactUp(const PointerSample& sample, series::PointerEvent&
         }
         port.change([&] {
             port.aids().dropAidTrace();
-            port.finishInkCheckpoint(true);
+            takeBackContact();
             dropLiveInk();
             releaseContact();
         });
@@ -783,6 +807,7 @@ void PointerRouter::contactUp(const PointerSample& sample, series::PointerEvent&
     }
 
     // The contact ends: its stroke is committed, or its lasso selects.
+    port.history.clearMark(EditorHistory::Mark::contact);
     const std::shared_ptr<Contact> contact = contact_;
     const bool saves = !contact || contact->savesOnUp();
     port.contactChanged([&] { commitContact(sample); });
@@ -794,6 +819,16 @@ void PointerRouter::contactUp(const PointerSample& sample, series::PointerEvent&
         port.persistLater();
     if (contact)
         contact->ended(sample);
+}
+
+void PointerRouter::takeBackContact() {
+    // What the contact recorded is taken back; unless it went on across pages (whose
+    // pieces the cross-page close files), both lists are as they were at its pointer-down.
+    const bool crossed = port_.crossPage().open();
+    port_.finishInkCheckpoint(true);
+    if (!crossed)
+        port_.history.restoreMark(EditorHistory::Mark::contact);
+    port_.history.clearMark(EditorHistory::Mark::contact);
 }
 
 void PointerRouter::commitContact(const PointerSample& sample) {
@@ -844,7 +879,7 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
     if (startAidContact(event))
         return;
     // In audio review a touch on the page plays what was recorded there and goes no further.
-    if (editor.tools().editing() && editor.chromeState().audioReview()) {
+    if (port_.tools.editing() && port_.chromeState.audioReview()) {
         if (page)
             pageDown(page->event, page->laidOutWidth);
         return;
@@ -855,21 +890,21 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
     if (page)
         pageDown(page->event, page->laidOutWidth, palm);
     else if (!palm)
-        editor.beginVisiblePageContact(event);  // a pen on a neighbouring page
+        port_.crossPage().beginVisiblePageContact(event);  // a pen on a neighbouring page
     if (palm)
         return;
 
     // Finger taps are counted; with the laser on only fingers go on.
-    if (editor.tools().editing())
+    if (port_.tools.editing())
         historyTaps().down(event);
-    if (editor.tools().laserOn() && !isTouch(event))
+    if (port_.tools.laserOn() && !isTouch(event))
         return;
 
     // Pull to add a page: a finger that may only move the view, on the last page.
     PageCanvas* canvas = editor.canvas();
-    const bool lastPage = editor.document().index() == int(editor.note()->pages.size()) - 1;
-    if (editor.tools().editing() && !editor.tools().laserOn() && isTouch(event) && !editor.textEdit().editedText() && lastPage &&
-        !editor.selection().selectionRect() && (editor.stylusOnly() || editor.isHandTool()))
+    const bool lastPage = port_.document().index() == int(port_.notebook()->pages.size()) - 1;
+    if (port_.tools.editing() && !port_.tools.laserOn() && isTouch(event) && !port_.textEdit.editedText() && lastPage &&
+        !port_.selection.selectionRect() && (port_.stylusOnly() || port_.tools.pans()))
         view_.beginPull(event);
 
     // A double tap may zoom when the pen has rested long enough.
@@ -903,22 +938,22 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
             owners_.insert(pointer, PointerOwner::viewGestures);
         cancelContact();
         view_.dropPan();
-        editor.syncInkActivity(true);
+        port_.syncInkActivity(true);
     } else if (pointerPositions_.size() == 2) {
         // Two pointers pinch; what the first one wrote is taken back.
         for (const qint64 pointer : pointerPositions_.keys())
             owners_.insert(pointer, PointerOwner::viewGestures);
-        editor.shapeHold().forgetAnchor();
+        port_.shapeHold().forgetAnchor();
         if (canvas)
             canvas->forgetCoverPointer();
         takeBackContactEntry();
-        editor.undoHistory().restoreMark(EditorHistory::Mark::firstTouch);
-        editor.setState([this, &editor] {
+        port_.history.restoreMark(EditorHistory::Mark::firstTouch);
+        port_.change([this, &editor] {
             cancelContact();
             view_.dropPan();
             // A selection whose control holds a pointer stays (its drag waits meanwhile).
-            if (editor.selection().selectionPointers().isEmpty())
-                editor.selection().clear();
+            if (port_.selection.selectionPointers().isEmpty())
+                port_.selection.clear();
         });
         const QList<QPointF> positions = pointerPositions_.values();
         view_.beginPinch(positions[0], positions[1]);
@@ -928,7 +963,6 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
 // --- move -----------------------------------------------------------------------------------
 
 void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
-    EditorScreenState& editor = editor_;
     if (followAidContact(event))
         return;
     // The contact on the page follows its pointer, and so does a sticky-note tap.
@@ -938,8 +972,8 @@ void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
             stickyTap_->move(sample);
         contactMove(sample, page->event, page->laidOutWidth);
     }
-    else if (editor.crossPage().neighbourPointer() == event.pointer)
-        editor.moveVisiblePageContact(event);
+    else if (port_.crossPage().neighbourPointer() == event.pointer)
+        port_.crossPage().moveVisiblePageContact(event);
 
     // Pointers that page controls hold and palms that were never accepted are left alone.
     if (ownedByControl(event.pointer)) {
@@ -950,15 +984,15 @@ void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
         return;
 
     // Finger taps follow the pointer; with the laser on only fingers go on.
-    if (editor.tools().editing())
+    if (port_.tools.editing())
         historyTaps().move(event);
-    if (editor.tools().laserOn() && !isTouch(event))
+    if (port_.tools.laserOn() && !isTouch(event))
         return;
 
     // The pull indicator follows a steep upward drag.
-    const bool lastPage = editor.document().index() == int(editor.note()->pages.size()) - 1;
-    if (view_.pullStart() && isTouch(event) && pointerPositions_.size() == 1 && !editor.textEdit().editedText() &&
-        editor.tools().editing() && lastPage && !editor.selection().selectionRect())
+    const bool lastPage = port_.document().index() == int(port_.notebook()->pages.size()) - 1;
+    if (view_.pullStart() && isTouch(event) && pointerPositions_.size() == 1 && !port_.textEdit.editedText() &&
+        port_.tools.editing() && lastPage && !port_.selection.selectionRect())
         view_.followPull(event);
 
     // Only accepted pointers move; three fingers wait for their lift.
@@ -970,8 +1004,8 @@ void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
         return;
 
     // One finger moves the view when it may not write.
-    if (pointerPositions_.size() == 1 && !contactPointer_ && !editor.textEdit().editedText() && isTouch(event) &&
-        (editor.stylusOnly() || editor.isHandTool() || !editor.tools().editing() || (editor.tools().laserOn() && stylusPointer_))) {
+    if (pointerPositions_.size() == 1 && !contactPointer_ && !port_.textEdit.editedText() && isTouch(event) &&
+        (port_.stylusOnly() || port_.tools.pans() || !port_.tools.editing() || (port_.tools.laserOn() && stylusPointer_))) {
         view_.moveView(event);
         return;
     }
@@ -992,14 +1026,13 @@ void PointerRouter::end(series::PointerEvent& event, PagePointer* page) {
     // The contact on the page ends with its pointer.
     if (page)
         pageUp(page->event);
-    else if (editor.crossPage().neighbourPointer() == event.pointer)
-        editor.endVisiblePageContact(event);
+    else if (port_.crossPage().neighbourPointer() == event.pointer)
+        port_.crossPage().endVisiblePageContact(event);
 
     // A pointer that a page control held is released and goes no further.
     if (controlPointers_.remove(event.pointer)) {
         endSelectionControl(event);
-        if (editor.liveRepaint())
-            editor.liveRepaint()->bump();
+        port_.repaint();
         return;
     }
 
@@ -1020,16 +1053,16 @@ void PointerRouter::end(series::PointerEvent& event, PagePointer* page) {
     // Finger taps count outside reading mode only; the recogniser still lets go of
     // fingers that went down before reading mode began.
     std::optional<HistoryTap> tap = historyTaps().end(event);
-    if (!editor.tools().editing())
+    if (!port_.tools.editing())
         tap.reset();
-    if (editor.tools().laserOn() && !isTouch(event))
+    if (port_.tools.laserOn() && !isTouch(event))
         return;
 
     // The pull gesture ends; a full pull adds a page once the last pointer lifts.
     const bool add = view_.endPull(event.isUp() && pointerPositions_.size() == 1);
 
     // Three fingers swiped upward duplicate the page.
-    if (editor.tools().editing() && view_.swiping() && touchPointers_.size() == 3 && event.isUp()) {
+    if (port_.tools.editing() && view_.swiping() && touchPointers_.size() == 3 && event.isUp()) {
         QPointF mean;
         for (const QPointF& position : std::as_const(pointerPositions_))
             mean += position / double(pointerPositions_.size());
@@ -1043,12 +1076,12 @@ void PointerRouter::end(series::PointerEvent& event, PagePointer* page) {
 
     // The last pointer settles or flings the view.
     if (pointerPositions_.isEmpty()) {
-        editor.undoHistory().clearMark(EditorHistory::Mark::firstTouch);
+        port_.history.clearMark(EditorHistory::Mark::firstTouch);
         view_.lastPointerEnded(event, add);
     }
 
     // A finger tap undoes or redoes one step.
-    if (tap && !editor.busy())
+    if (tap && !port_.busy())
         editor.history(*tap == HistoryTap::undo);
 }
 

@@ -88,6 +88,10 @@ public:
     bool rejectPalm(const series::PointerEvent& event) const;
     // Commits a stylus stroke that another pointer or the application interrupted.
     void finishInterruptedStylus();
+    // The application leaves the front or the editor closes while a contact is held: an
+    // interrupted stylus contact is finished as if its pen were lifted; any other contact is
+    // cancelled (the page and both undo lists as they were before it went down).
+    void endHeldContact();
     // The application left the front: every pointer is let go.
     void forgetPointers();
     // The fingers are forgotten: their positions, the touch set and any pinch or
@@ -225,6 +229,8 @@ private:
     // The commit step of a lift: the page the contact started on, found again by its id,
     // takes what the contact did (or, when the page is gone, the contact's work goes).
     void commitContact(const PointerSample& sample);
+    // A cancelled contact's record is taken back, with both undo lists as they were.
+    void takeBackContact();
     void down(series::PointerEvent& event, PagePointer* page);
     void move(series::PointerEvent& event, PagePointer* page);
     void end(series::PointerEvent& event, PagePointer* page);
