@@ -3,35 +3,9 @@
 
 #include "editor/EditorScreenState.h"
 
-#include "editor/EditorHandwriting.h"
-#include "editor/InkContact.h"
-#include "editor/PageCanvas.h"
-#include "editor/ShapeHold.h"
-#include "editor/WritingIntent.h"
-#include "ink/HandwrittenLoop.h"
-#include "ink/InkHitTest.h"
 #include "ink/InkRenderBounds.h"
-#include "ink/ScratchOut.h"
-#include "ink/StickyInk.h"
-#include "ink/StrokeEnd.h"
-#include "model/NoteText.h"
-#include "shell/NotesAppearance.h"
-
-#include <QLineF>
-#include <QPolygonF>
-#include <QTimer>
-
-#include <algorithm>
-#include <cmath>
-#include <span>
 
 namespace notes {
-
-namespace {
-
-double distance(QPointF a, QPointF b) { return QLineF(a, b).length(); }
-
-}  // namespace
 
 // --- the ink undo record -------------------------------------------------------------------
 

@@ -6,24 +6,12 @@
 #include "editor/EditorScreenState.h"
 #include "editor/WritingZoom.h"
 
-#include "editor/ContactFactory.h"
 #include "editor/InkContact.h"
-#include "editor/EditorHandwriting.h"
-#include "editor/EditorRecording.h"
-#include "editor/NoteDegrees.h"
-#include "editor/ShapeHold.h"
-#include "editor/WritingIntent.h"
-#include "ink/EventNib.h"
 #include "ink/InkActivity.h"
-#include "ink/InkHitTest.h"
-#include "ink/PenPressure.h"
-#include "ink/StickyInk.h"
 #include "ink/WritingGeometry.h"
 #include "model/NoteText.h"
 #include "shell/NotesAppearance.h"
 
-#include <QLineF>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -36,7 +24,7 @@ constexpr double kSnapScreenRadius = 9;
 
 }  // namespace
 
-// --- page points, pressure and nib ------------------------------------------------------
+// --- page points and snapping ------------------------------------------------------
 
 double EditorScreenState::viewScale() const {
     const QTransform view = viewport().viewTransform() ? viewport().viewTransform()->value() : QTransform();

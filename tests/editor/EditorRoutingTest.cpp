@@ -2,6 +2,7 @@
 // rejection, pinches and the tap anchor.
 
 #include "EditorInputFixture.h"
+#include "model/NoteText.h"
 
 #include <QLineF>
 
@@ -795,5 +796,38 @@ TEST_F(EditorRoutingTest, ClosingTheEditorEndsAHeldContactBeforeItSaves) {
         EXPECT_FALSE(router().contactPointer()) << c.name;
         EXPECT_EQ(page()->ink.size(), c.strokes) << c.name;
         EXPECT_TRUE(editor().saves().allSaved()) << c.name << ": what the contact left is saved";
+    }
+}
+
+TEST_F(EditorRoutingTest, APenTapOnAStickyNoteOpensItAndADragOverItWrites) {
+    const struct {
+        const char* name;
+        QList<QPointF> path;
+        double stepMs;
+        bool opens;
+    } cases[] = {
+        {"a tap", {{250, 250}, {251, 250}}, 20, true},
+        {"a drag across the note", {{220, 250}, {260, 260}, {300, 270}, {330, 280}}, 20, false},
+        {"a tap held too long", {{250, 250}, {251, 250}}, 200, false},
+    };
+    for (const auto& c : cases) {
+        open(blankNotebook());
+        EditorScreenState& e = editor();
+        auto note = std::make_shared<NoteText>(QString(), 0xFF000000, 200, 200,
+                                               NoteTextOptions{.z = 5, .width = 160, .height = 160, .sticky = true});
+        page()->texts.append(note);
+        double ms = 2000;
+        route(event(Kind::Stylus, Phase::Down, c.path.first(), ms, 7));
+        for (const QPointF& p : c.path.mid(1))
+            route(event(Kind::Stylus, Phase::Move, p, ms += c.stepMs, 7));
+        route(event(Kind::Stylus, Phase::Up, c.path.last(), ms += c.stepMs, 7));
+        EXPECT_FALSE(router().contactPointer()) << c.name;
+        EXPECT_FALSE(router().stickyTap()) << c.name;
+        EXPECT_EQ(e.textEdit().editedText() == note, c.opens) << c.name;
+        EXPECT_EQ(e.tools().tool(), c.opens ? Tool::hand : Tool::pen) << c.name;
+        ASSERT_EQ(page()->ink.size(), c.opens ? 0 : 1) << c.name << ": a tap leaves no dot, a drag its stroke";
+        EXPECT_EQ(e.undoHistory().undoEntries().size(), c.opens ? 0 : 1) << c.name;
+        if (!c.opens)
+            EXPECT_EQ(page()->ink.first()->points.first(), c.path.first()) << c.name;
     }
 }
