@@ -1,23 +1,27 @@
 #include "editor/ContactFactory.h"
 
 #include "editor/AidTrace.h"
+#include "editor/CrossPageContact.h"
+#include "editor/EditorAids.h"
+#include "editor/EditorTools.h"
 #include "editor/EraserContact.h"
 #include "editor/FillContact.h"
 #include "editor/InkContact.h"
 #include "editor/LaserContact.h"
-#include "editor/EditorScreenState.h"
-#include "editor/EditorViews.h"
 #include "editor/LassoContact.h"
+#include "editor/PageContactPort.h"
+#include "editor/PenSampleReader.h"
+#include "editor/PointerRouter.h"
 #include "editor/SelectionTransformContact.h"
-#include "editor/TextTapContact.h"
 #include "editor/StickyContact.h"
+#include "editor/TextTapContact.h"
 
 namespace notes {
 
 bool ContactFactory::actsImmediately(Tool tool) { return tool == Tool::fill; }
 
-std::optional<ContactFactory::Plan> ContactFactory::plan(EditorScreenState& editor, Tool tool) {
-    if (editor.tools().laserOn())
+std::optional<ContactFactory::Plan> ContactFactory::plan(Tool tool) const {
+    if (port_.tools.laserOn())
         return Plan{};
     switch (tool) {
     case Tool::pen:
@@ -38,36 +42,35 @@ std::optional<ContactFactory::Plan> ContactFactory::plan(EditorScreenState& edit
     return std::nullopt;
 }
 
-QPointF ContactFactory::startPoint(EditorScreenState& editor, Tool tool, QPointF point) {
-    if (editor.tools().laserOn() || tool != Tool::line)
+QPointF ContactFactory::startPoint(Tool tool, QPointF point) const {
+    if (port_.tools.laserOn() || tool != Tool::line)
         return point;
-    return editor.writingSnap(point);
+    return port_.snap(point);
 }
 
-std::unique_ptr<Contact> ContactFactory::make(EditorScreenState& editor, Tool tool, const ContactStart& start) {
+std::unique_ptr<Contact> ContactFactory::make(Tool tool, const ContactStart& start) const {
+    const PageContactPort& port = port_;
     if (tool == Tool::fill)
-        return std::make_unique<FillContact>(FillContactView{.busy = [&editor] { return editor.busy(); },
-                                                             .fillAt = [&editor](QPointF point) { editor.fillAt(point); }},
-                                             start);
-    if (editor.tools().laserOn())
-        return std::make_unique<LaserContact>(laserContactView(editor), start);
+        return std::make_unique<FillContact>(FillContactView{.busy = port.busy, .fillAt = port.fillAt}, start);
+    if (port.tools.laserOn())
+        return std::make_unique<LaserContact>(port.laserView(), start);
     switch (tool) {
     case Tool::pen:
-        return std::make_unique<InkContact>(inkView(editor), InkContact::Style{.pen = true}, start);
+        return std::make_unique<InkContact>(inkView(), InkContact::Style{.pen = true}, start);
     case Tool::marker:
-        return std::make_unique<InkContact>(inkView(editor), InkContact::Style{.marker = true}, start);
+        return std::make_unique<InkContact>(inkView(), InkContact::Style{.marker = true}, start);
     case Tool::cover:
-        return std::make_unique<InkContact>(inkView(editor), InkContact::Style{.cover = true}, start);
+        return std::make_unique<InkContact>(inkView(), InkContact::Style{.cover = true}, start);
     case Tool::line:
-        return std::make_unique<InkContact>(inkView(editor), InkContact::Style{.straight = true}, start);
+        return std::make_unique<InkContact>(inkView(), InkContact::Style{.straight = true}, start);
     case Tool::eraser:
-        return std::make_unique<EraserContact>(eraserView(editor), start);
+        return std::make_unique<EraserContact>(eraserView(), start);
     case Tool::select:
-        return std::make_unique<LassoContact>(LassoContactView{editor.document(), editor.selection(), editor.tools()}, start);
+        return std::make_unique<LassoContact>(LassoContactView{port.document(), port.selection, port.tools}, start);
     case Tool::text:
-        return std::make_unique<TextTapContact>([&editor](QPointF point) { editor.editText(point); }, start);
+        return std::make_unique<TextTapContact>(port.editText, start);
     case Tool::sticky:
-        return std::make_unique<StickyContact>([&editor](QPointF point) { editor.editText(point); }, start);
+        return std::make_unique<StickyContact>(port.editText, start);
     case Tool::hand:
     case Tool::fill:
         break;
@@ -75,41 +78,43 @@ std::unique_ptr<Contact> ContactFactory::make(EditorScreenState& editor, Tool to
     return nullptr;
 }
 
-InkContactView ContactFactory::inkView(EditorScreenState& editor) {
+InkContactView ContactFactory::inkView() const {
+    const PageContactPort& port = port_;
+    EditorTools& tools = port.tools;
+    PenSampleReader& samples = port.penSamples;
     return InkContactView{
-        .router = editor.pointerRouter(),
-        .history = editor.undoHistory(),
-        .shapeHold = editor.shapeHold(),
-        .page = [&editor] { return editor.page(); },
-        .pen = [&editor] {
-            return InkPen{.kind = editor.tools().penKind(), .color = editor.tools().penColor(), .width = editor.tools().penWidth(),
-                          .linePattern = editor.tools().linePattern()};
+        .router = router_,
+        .history = port.history,
+        .shapeHold = port.shapeHold(),
+        .page = port.page,
+        .pen = [&tools] {
+            return InkPen{.kind = tools.penKind(), .color = tools.penColor(), .width = tools.penWidth(),
+                          .linePattern = tools.linePattern()};
         },
-        .laserOn = [&editor] { return editor.tools().laserOn(); },
-        .viewScale = [&editor] { return editor.viewScale(); },
-        .snap = [&editor](QPointF point) { return editor.writingSnap(point); },
-        .widthPressure = [&editor](const PointerSample& sample) { return editor.samplePressure(sample); },
-        .contactPressure = [&editor](const PointerSample& sample) { return editor.sampleContactPressure(sample); },
-        .nib = [&editor](const PointerSample& sample) { return editor.sampleNib(sample); },
-        .aidTrace = [&editor]() -> const AidTrace* { return editor.aids().aidTrace(); },
-        .endAidTrace = [&editor] { editor.aids().dropAidTrace(); },
-        .repaint = [&editor] {
-            if (RepaintCounter* repaint = editor.liveRepaint())
-                repaint->bump();
-        },
-        .crossingPages = [&editor] { return editor.crossPage().crossPagePointer().has_value(); },
-        .recording = [&editor] { return editor.recordingSession(); },
-        .addInk = [&editor](const InkPtr& ink) { editor.addInk(ink); },
-        .dropRecord = [&editor] { editor.finishInkCheckpoint(true); },
-        .handwriting = [&editor] { return editor.autoHandwritingQueue(); }};
+        .laserOn = [&tools] { return tools.laserOn(); },
+        .viewScale = port.viewScale,
+        .snap = port.snap,
+        .widthPressure = [&samples](const PointerSample& sample) { return samples.widthPressure(sample); },
+        .contactPressure = [&samples](const PointerSample& sample) { return samples.contactPressure(sample); },
+        .nib = [&samples](const PointerSample& sample) { return samples.nib(sample); },
+        .aidTrace = [&port]() -> const AidTrace* { return port.aids().aidTrace(); },
+        .endAidTrace = [&port] { port.aids().dropAidTrace(); },
+        .repaint = port.repaint,
+        .crossingPages = [&port] { return port.crossPage().crossPagePointer().has_value(); },
+        .recording = port.recording,
+        .addInk = port.addInk,
+        .dropRecord = [&port] { port.finishInkCheckpoint(true); },
+        .handwriting = port.handwriting};
 }
 
-EraserContactView ContactFactory::eraserView(EditorScreenState& editor) {
-    return EraserContactView{.document = editor.document(),
-                             .history = editor.undoHistory(),
-                             .mode = [&editor] { return editor.tools().eraserMode(); },
-                             .width = [&editor] { return editor.tools().penWidth(); },
-                             .returnFromEraser = [&editor] { editor.returnFromEraser(); }};
+EraserContactView ContactFactory::eraserView() const {
+    const PageContactPort& port = port_;
+    EditorTools& tools = port.tools;
+    return EraserContactView{.document = port.document(),
+                             .history = port.history,
+                             .mode = [&tools] { return tools.eraserMode(); },
+                             .width = [&tools] { return tools.penWidth(); },
+                             .returnFromEraser = port.returnFromEraser};
 }
 
 bool ContactFactory::writesInk(Tool tool) { return EditorTools::writesInk(tool); }
@@ -118,21 +123,24 @@ bool ContactFactory::crossesPages(Tool tool) {
     return EditorTools::writesInk(tool) || EditorTools::erases(tool) || EditorTools::selects(tool);
 }
 
-std::unique_ptr<SelectionTransformContact> ContactFactory::selectionControl(EditorScreenState& editor,
-                                                                          SelectionControl control, qint64 pointer) {
+std::unique_ptr<SelectionTransformContact> ContactFactory::selectionControl(SelectionControl control,
+                                                                          qint64 pointer) const {
+    const PageContactPort& port = port_;
     // What is dragged never snaps to itself.
     QSet<const NoteText*> objects;
-    for (const NoteTextPtr& object : editor.selection().selectedObjects())
+    for (const NoteTextPtr& object : port.selection.selectedObjects())
         objects.insert(object.get());
     QSet<const Ink*> inks;
-    const QList<InkPtr>& pageInk = editor.page()->ink;
-    for (const int index : editor.selection().selectedInks())
+    const NotePagePtr current = port.page();
+    const QList<InkPtr>& pageInk = current->ink;
+    for (const int index : port.selection.selectedInks())
         if (index >= 0 && index < pageInk.size())
             inks.insert(pageInk[index].get());
+    PointerRouter& router = router_;
     return std::make_unique<SelectionTransformContact>(
-        SelectionTransformContactView{.selection = editor.selection(),
-                                      .twoTouches = [&editor] { return editor.pointerRouter().touchPointers().size() >= 2; },
-                                      .snap = editor.writingSnapper(objects, inks)},
+        SelectionTransformContactView{.selection = port.selection,
+                                      .twoTouches = [&router] { return router.touchPointers().size() >= 2; },
+                                      .snap = port.snapper(objects, inks)},
         control, pointer);
 }
 

@@ -2,7 +2,7 @@
 
 // Makes the contact of a pointer-down on the page from the chosen tool: the only place
 // that turns a tool into behaviour on the page. A new tool is a new contact and a line
-// here.
+// here. The router owns it; it builds every contact's view from the router's port.
 
 #include "editor/Contact.h"
 #include "editor/EditorSelection.h"
@@ -13,10 +13,11 @@
 
 namespace notes {
 
-class EditorScreenState;
+class PointerRouter;
 class SelectionTransformContact;
 struct EraserContactView;
 struct InkContactView;
+struct PageContactPort;
 
 class ContactFactory {
 public:
@@ -29,22 +30,24 @@ public:
         bool endsAtDown = false;
     };
 
+    ContactFactory(const PageContactPort& port, PointerRouter& router) : port_(port), router_(router) {}
+
     // Whether the tool acts the moment its pointer goes down, before anything else the
     // pointer-down does (the fill tool).
     static bool actsImmediately(Tool tool);
     // The plan of a tool that writes, erases, selects or places on the page; none for a
     // tool that only moves the view.
-    static std::optional<Plan> plan(EditorScreenState& editor, Tool tool);
+    std::optional<Plan> plan(Tool tool) const;
     // The page point where the tool's contact starts, from the point under the pointer (the
     // straight line's ends snap).
-    static QPointF startPoint(EditorScreenState& editor, Tool tool, QPointF point);
+    QPointF startPoint(Tool tool, QPointF point) const;
     // The contact of the tool, made at its pointer-down with where it starts: it does its
     // first step there (a fill fills, a tap opens its box, a stroke starts its live ink).
-    static std::unique_ptr<Contact> make(EditorScreenState& editor, Tool tool, const ContactStart& start);
-    // What the ink contact reaches of this editor.
-    static InkContactView inkView(EditorScreenState& editor);
-    // What the eraser's contact reaches of this editor.
-    static EraserContactView eraserView(EditorScreenState& editor);
+    std::unique_ptr<Contact> make(Tool tool, const ContactStart& start) const;
+    // What the ink contact reaches.
+    InkContactView inkView() const;
+    // What the eraser's contact reaches.
+    EraserContactView eraserView() const;
     // Whether the tool's contact writes a stroke: a pen, the marker, the cover or the
     // straight line.
     static bool writesInk(Tool tool);
@@ -52,8 +55,11 @@ public:
     // lasso.
     static bool crossesPages(Tool tool);
     // The contact of a pointer on a control of the selection (frame, handle, rotate button).
-    static std::unique_ptr<SelectionTransformContact> selectionControl(EditorScreenState& editor,
-                                                                       SelectionControl control, qint64 pointer);
+    std::unique_ptr<SelectionTransformContact> selectionControl(SelectionControl control, qint64 pointer) const;
+
+private:
+    const PageContactPort& port_;
+    PointerRouter& router_;
 };
 
 }  // namespace notes

@@ -301,7 +301,7 @@ void EditorScreenState::placeSelectionBar() {
         handlers.press = [this, self, drag, pagePoint](QPointF global) {
             if (!self || !mounted() || *drag || !selection_.controlsShown())
                 return;
-            *drag = ContactFactory::selectionControl(*this, {SelectionControl::Kind::rotate},
+            *drag = router_.contacts().selectionControl({SelectionControl::Kind::rotate},
                                                      SelectionRotateButton::kPointer);
             (*drag)->begin(ContactStart{.point = pagePoint(global), .page = page()});
         };
@@ -360,8 +360,8 @@ CommentViewsInput EditorScreenState::commentViewsInput() {
     input.penWidth = tools_.penWidth();
     input.penKind = tools_.penKind();
     input.linePattern = tools_.linePattern();
-    input.pressureOf = [this](const series::PointerEvent& event) { return eventPressure(event); };
-    input.nibOf = [this](const series::PointerEvent& event) { return eventNib(event); };
+    input.pressureOf = [this](const series::PointerEvent& event) { return penSamples_.widthPressure(event); };
+    input.nibOf = [this](const series::PointerEvent& event) { return penSamples_.nib(event); };
     input.visibleRect = [this] { return commentVisibleRect(); };
     input.palette = [this](const ObjectCommentPtr& comment) { commentPalette(comment); };
     input.openImage = [this](const ObjectCommentPtr& comment, int index) {

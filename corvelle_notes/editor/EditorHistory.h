@@ -35,6 +35,7 @@ public:
         tap,         // the first tap of a possible double tap
         stickyTap,   // a pen-down on a sticky note that may open it for typing
         firstTouch,  // the first finger of a gesture that may become a pinch
+        contact,     // the pointer-down of a contact on the page, which a cancel gives back
     };
 
     const QList<EditorUndoEntry>& undoEntries() const { return undo_; }
@@ -109,7 +110,7 @@ private:
     QList<EditorUndoEntry> redo_;
     std::shared_ptr<InkHistory> inkRecord_;
     QList<LinkedSnapshots> linkedSnapshots_;
-    std::array<std::optional<Lists>, 3> marks_;
+    std::array<std::optional<Lists>, 4> marks_;
 };
 
 }  // namespace notes

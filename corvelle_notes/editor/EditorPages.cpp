@@ -177,9 +177,9 @@ CrossPageContactView EditorScreenState::crossPageView() {
     };
     view.routes = [this] { return !tools_.laserOn() && !aids_->aidTrace() && ContactFactory::writesInk(tools_.tool()); };
     view.contactPointer = [this] { return router_.contactPointer(); };
-    view.down = [this](series::PointerEvent& event, double width) { down(event, width, false); };
-    view.move = [this](series::PointerEvent& event, double width) { move(event, width); };
-    view.up = [this](series::PointerEvent& event) { up(event); };
+    view.down = [this](series::PointerEvent& event, double width) { router_.pageDown(event, width); };
+    view.move = [this](series::PointerEvent& event, double width) { router_.pageMove(event, width); };
+    view.up = [this](series::PointerEvent& event) { router_.pageUp(event); };
     view.forgetStrokeEndTime = [this] { router_.forgetStrokeEndTime(); };
     view.holdStroke = [this] {
         router_.setGestureAllowed(false);

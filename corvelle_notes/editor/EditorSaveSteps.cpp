@@ -138,6 +138,7 @@ QFuture<bool> EditorScreenState::prepareToClose(bool saveWithoutPrompt) {
         EditorScreenState* self = guard.data();
         // A colour preview still open: the page goes back to its colours and saves run.
         self->endRecolorPreview();
+        self->router_.endHeldContact();
         const NotePagePtr current = self->page();
         const qsizetype objects = current->texts.size();
         self->finishText();

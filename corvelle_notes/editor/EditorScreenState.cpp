@@ -336,7 +336,7 @@ void EditorScreenState::didChangeAppLifecycleState(series::AppLifecycleState sta
     // Every contact and gesture in progress ends; the editor no longer writes.
     if (leaving) {
         stopScroll();
-        router_.finishInterruptedStylus();
+        router_.endHeldContact();
         finishCompass();
         router_.forgetPointers();
         forgetAidPointers();

@@ -48,6 +48,7 @@
 #include "editor/EditorTextEditing.h"
 #include "editor/PenDock.h"
 #include "editor/PenKind.h"
+#include "editor/PenSampleReader.h"
 #include "editor/PointerRouter.h"
 #include "editor/SaveQueue.h"
 #include "editor/SaveTimer.h"
@@ -205,18 +206,8 @@ public:
     // Stroke capture (EditorStrokes.cpp) -----------------------------------------------------
     // The page point of a local position on the page surface laid out laidOutWidth wide.
     QPointF point(QPointF local, double laidOutWidth);
-    // The page-level steps of one contact on the current page; the pointer router calls
-    // them with the page part of each event (palm: the router judged the pointer a palm).
-    void down(series::PointerEvent& event, double laidOutWidth, bool palm);
-    void move(series::PointerEvent& event, double laidOutWidth);
-    void up(series::PointerEvent& event);
-    // Pressure and nib of one sample.
-    double baseEventPressure(const series::PointerEvent& event) const;
-    double eventPressure(const series::PointerEvent& event);
-    QPointF eventNib(const series::PointerEvent& event) const;
-    double sampleContactPressure(const PointerSample& sample) const;
-    double samplePressure(const PointerSample& sample);
-    QPointF sampleNib(const PointerSample& sample) const;
+    // How the chosen pen reads a sample: pressure and nib (PenSampleReader.h).
+    PenSampleReader& penSamples() { return penSamples_; }
     // The ink undo record of a contact.
     void checkpointInk();
     void addInk(const InkPtr& ink);
@@ -240,9 +231,6 @@ public:
                                                                         QSet<const Ink*> excludedInks);
     // pageScale times the zoom of the view matrix: page units to screen pixels.
     double viewScale() const;
-    // The commit step of a pen-up: the contact's tool commits what it did (the live stroke
-    // joins the page, or is dropped as a bounce or used as a scratch-out; a lasso selects).
-    void commitContact(const series::PointerEvent& event);
 
     // The tools component (EditorTools.h): the chosen tool and pen, reading or editing, the
     // last pen and the laser pointer.
@@ -845,7 +833,7 @@ private:
     EditorScreen screen_;
     SaveQueue saves_{saveQueueView()};
     EditorHistory history_;
-    PointerRouter router_{*this};
+    PointerRouter router_{*this, pageContactPort(*this)};
     EditorTools tools_;
     EditorSelection selection_;
     std::unique_ptr<ColorSampler> colorSampler_;
@@ -854,9 +842,8 @@ private:
     int buildCount_ = 0;
     std::unique_ptr<LiveInkCache> liveCache_;
     std::weak_ptr<Ink> liveCacheStroke_;  // the stroke liveCache_ was made for
-    // The brush pen's pressure over time: the page's contact and the writing zoom window
-    // both sample it.
-    BrushDynamics brushDynamics_;
+    // How the chosen pen reads a sample, with the brush pen's pressure over time.
+    PenSampleReader penSamples_{tools_};
     RepaintCounter* liveRepaint_ = nullptr;
     // The page's committed strokes as the canvas keeps them drawn.
     CommittedInkRetainer committedInk_;

@@ -1,30 +1,17 @@
-// The stroke-capture family of the editor state: one pointer contact on the current page
-// becomes a stroke, an eraser sweep, a lasso, a selection drag or a pan. This file holds
-// the pen-down and pen-move side, the pressure and nib of a sample, the writing flag, the
-// live stroke's cache and the snapping of pen points; EditorStrokeCommit.cpp holds the
-// pen-up and the ink undo record.
+// The stroke-capture family of the editor state: what the pointer router's page contact
+// asks of the editor (PointerRouter.cpp runs the contact itself). This file holds the page
+// point of a position, the writing flag, the live stroke's cache and the snapping of pen
+// points; EditorStrokeCommit.cpp holds the ink undo record.
 
 #include "editor/EditorScreenState.h"
 #include "editor/WritingZoom.h"
 
-#include "editor/ContactFactory.h"
 #include "editor/InkContact.h"
-#include "editor/EditorHandwriting.h"
-#include "editor/EditorRecording.h"
-#include "editor/NoteDegrees.h"
-#include "editor/ShapeHold.h"
-#include "editor/WritingIntent.h"
-#include "ink/EventNib.h"
 #include "ink/InkActivity.h"
-#include "ink/InkHitTest.h"
-#include "ink/PenPressure.h"
-#include "ink/StickyInk.h"
 #include "ink/WritingGeometry.h"
 #include "model/NoteText.h"
 #include "shell/NotesAppearance.h"
 
-#include <QLineF>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -35,25 +22,9 @@ namespace {
 
 constexpr double kSnapScreenRadius = 9;
 
-PenPressureReading pressureReading(const PointerSample& sample) {
-    return {.pressure = sample.pressure,
-            .minimum = sample.pressureMin,
-            .maximum = sample.pressureMax,
-            .stylus = sample.isStylus()};
-}
-
-// The width pressure of a sample for the chosen pen, through the pressure curve and the
-// pen's sensitivity (without the brush's dynamics).
-double basePressure(const EditorTools& tools, const PointerSample& sample) {
-    const double raw =
-        penWidthPressure(tools.penKind(), pressureReading(sample), NotesAppearance::instance().pressureCurve, 1.0);
-    return (raw - 1.0) * tools.penSensitivity() + 1.0;
-}
-
-
 }  // namespace
 
-// --- page points, pressure and nib ------------------------------------------------------
+// --- page points and snapping ------------------------------------------------------
 
 double EditorScreenState::viewScale() const {
     const QTransform view = viewport().viewTransform() ? viewport().viewTransform()->value() : QTransform();
@@ -71,33 +42,6 @@ QPointF EditorScreenState::point(QPointF local, double laidOutWidth) {
         captureAidDuringStroke(p);
     aids_->setPreviousStrokePoint(p);
     return traceAid(p);
-}
-
-double EditorScreenState::sampleContactPressure(const PointerSample& sample) const {
-    return notes::contactPressure(pressureReading(sample));
-}
-
-double EditorScreenState::baseEventPressure(const series::PointerEvent& event) const {
-    return basePressure(tools_, PointerSample::of(event, {}));
-}
-
-double EditorScreenState::eventPressure(const series::PointerEvent& event) {
-    return samplePressure(PointerSample::of(event, {}));
-}
-
-double EditorScreenState::samplePressure(const PointerSample& sample) {
-    const double base = basePressure(tools_, sample);
-    if (tools_.penKind() == PenKind::brush)
-        return brushDynamics_.sample(sample.screenPosition, sample.time, base);
-    return base;
-}
-
-QPointF EditorScreenState::eventNib(const series::PointerEvent& event) const {
-    return sampleNib(PointerSample::of(event, {}));
-}
-
-QPointF EditorScreenState::sampleNib(const PointerSample& sample) const {
-    return notes::eventNib(tools_.penKind(), {.stylus = sample.isStylus(), .tilt = sample.tilt, .orientation = sample.orientation});
 }
 
 QPointF EditorScreenState::writingSnap(QPointF point, const QSet<const NoteText*>& excluded,
@@ -144,21 +88,11 @@ std::function<QList<QPointF>(const QList<QPointF>&)> EditorScreenState::writingS
     };
 }
 
-InkContact* EditorScreenState::inkContact() const {
-    const std::shared_ptr<Contact>& contact = router_.contact();
-    return contact ? contact->ink() : nullptr;
-}
+InkContact* EditorScreenState::inkContact() const { return router_.inkContact(); }
 
-const InkPtr& EditorScreenState::liveInk() const {
-    static const InkPtr none;
-    const InkContact* ink = inkContact();
-    return ink ? ink->liveInk() : none;
-}
+const InkPtr& EditorScreenState::liveInk() const { return router_.liveInk(); }
 
-void EditorScreenState::dropLiveInk() {
-    if (InkContact* ink = inkContact())
-        ink->dropLiveInk();
-}
+void EditorScreenState::dropLiveInk() { router_.dropLiveInk(); }
 
 // --- writing flag and live cache ----------------------------------------------------------
 
@@ -194,199 +128,6 @@ void EditorScreenState::resetLiveCache() {
         liveCache_->reset();
     liveCache_.reset();
     liveCacheStroke_.reset();
-}
-
-// --- pen-down ------------------------------------------------------------------------------
-
-void EditorScreenState::down(series::PointerEvent& event, double laidOutWidth, bool palm) {
-    const PenTime time(event.timestamp);
-    // Reading mode.
-    if (!tools_.editing())
-        return;
-    NotePagePtr current = page();
-
-    // A tool that acts the moment it touches the page (the fill tool) does nothing else.
-    if (ContactFactory::actsImmediately(tools_.tool())) {
-        const QPointF p = point(event.position, laidOutWidth);
-        (void)ContactFactory::make(*this, tools_.tool(),
-                                   ContactStart{.point = p, .page = current, .sample = PointerSample::of(event, p)});
-        return;
-    }
-
-    // Audio review: a touch or the stylus tip plays what was recorded there.
-    if (chromeState_.audioReview() && (event.kind == series::PointerKind::Touch || event.kind == series::PointerKind::Stylus)) {
-        const QPointF p = point(event.position, laidOutWidth);
-        if (!recordingSession())
-            return;
-        const QList<QPointF> probe{p - QPointF(3, 0), p + QPointF(3, 0)};
-        for (qsizetype i = current->ink.size() - 1; i >= 0; --i) {
-            const InkPtr& ink = current->ink[i];
-            if (current->isVisible(*ink) && ink->audioId() && lassoTouchesInk(probe, ink)) {
-                recordingSession()->playInk(*ink);
-                return;
-            }
-        }
-        for (qsizetype i = current->texts.size() - 1; i >= 0; --i) {
-            const NoteText& object = *current->texts[i];
-            if (current->isVisible(object) && object.audioId &&
-                QRectF(object.x, object.y, object.width, object.height).contains(p)) {
-                recordingSession()->playReference(*object.audioId, object.audioMs.value_or(0));
-                return;
-            }
-        }
-        return;
-    }
-
-    // A palm (as the pointer router judged it) writes nothing; the writing zoom window
-    // holds its own contact.
-    if (palm)
-        return;
-    if (writingZoom().zoomPanePointer())
-        return;
-
-    const bool touch = event.kind == series::PointerKind::Touch;
-    const qsizetype othersDown = router_.othersDown(event.pointer);
-    const bool pinching = router_.pinching();
-
-    // A first finger marks the undo lists for a two-finger tap.
-    if (touch && othersDown == 0 && !router_.contactPointer())
-        history_.setMark(EditorHistory::Mark::firstTouch);
-
-    // The contact's event and whether it may be a scribble gesture.
-    router_.noteContactEvent(event);
-    router_.setGestureAllowed(router_.writingIntent().canGesture(time));
-
-    // Text editing ends for a shape's text, and for any text under a finger while only
-    // the stylus writes.
-    if (textEdit_.editedText() && ((textEdit_.editedText()->isShape() && !isHandTool()) || (stylusOnly() && touch)))
-        setState([this] { finishText(); });
-    router_.dropStickyTap();
-
-    // No contact while busy, under several fingers or during a pinch.
-    if (busy() || othersDown > 1 || pinching)
-        return;
-
-    const QPointF p = point(event.position, laidOutWidth);
-
-    // A pen-down on a sticky note may be a tap that opens it for typing.
-    if (isPenTool() && !router_.contactPointer() && current->canWrite()) {
-        if (std::optional<StickyTapContact> tap = StickyTapContact::at(*current, p, event)) {
-            router_.beginStickyTap(std::move(tap));
-            history_.setMark(EditorHistory::Mark::stickyTap);
-        }
-    }
-
-    // The hand tool over the selection drags it.
-    selectUnderHand(p);
-
-    // Pan: the hand tool, or a finger while only the stylus writes.
-    if (isHandTool() || (stylusOnly() && touch)) {
-        if (!textEdit_.editedText() && !router_.contactPointer()) {
-            holdContactPage();
-            router_.beginPan(event, p);
-        }
-        return;
-    }
-
-    // Any other tool starts a contact that writes, erases, lassoes or drags.
-    if (busy() || othersDown > 1 || pinching || router_.contactPointer() || (stylusOnly() && !event.isStylus()))
-        return;
-    // Only a visible, unlocked layer takes a contact.
-    if (!current->canWrite()) {
-        notice(QStringLiteral("表示中でロックされていないレイヤーを選んでください。"));
-        return;
-    }
-    // A cross-page contact left open by an earlier pointer is closed.
-    if (crossPage().crossPagePointer() && !crossPage().crossRouting())
-        finishCrossPageContact();
-    current = page();
-    // The page visit, for the recording's page marks.
-    if (recordingSession())
-        recordingSession()->visitPage(current->id);
-    // The unclamped point may start an aid trace.
-    const double scale = laidOutWidth > 0 ? current->width / laidOutWidth : 1.0;
-    beginAidTrace(event.position * scale);
-    // What the chosen tool's contact records, and the page point where it starts.
-    const Tool tool = tools_.tool();
-    const std::optional<ContactFactory::Plan> plan = ContactFactory::plan(*this, tool);
-    if (!plan)
-        return;
-    const QPointF start = ContactFactory::startPoint(*this, tool, point(event.position, laidOutWidth));
-    // The cross-page contact's last position, the time and the first pressure.
-    if (!crossPage().crossRouting())
-        crossPage().setCrossPageLastPosition(event.screenPosition);
-    // The tap anchor, for the dot a double tap leaves.
-    if (!router_.doubleTap().tapAnchor() && plan->inkRecord) {
-        history_.setMark(EditorHistory::Mark::tap);
-        router_.doubleTap().anchorInk(current->id, int(history_.undoEntries().size()));
-    }
-    // Text boxes and sticky notes open at the pointer-down.
-    if (plan->endsAtDown) {
-        (void)ContactFactory::make(*this, tool, ContactStart{.point = start, .page = current, .sample = PointerSample::of(event, start)});
-        return;
-    }
-    // The shape hold starts again; handwriting conversion waits for the pen.
-    shapeHold().restart();
-    EditorHandwriting* queue = autoHandwritingQueue();
-    if (queue)
-        queue->pause();
-    // The contact begins.
-    holdContactPage();
-    router_.holdContact(event.pointer, start);
-    if (tools_.penKind() == PenKind::brush)
-        brushDynamics_.reset(event.screenPosition, time);
-    const PointerSample sample = PointerSample::of(event, start);
-    const double contact = sampleContactPressure(sample);
-    const double width = samplePressure(sample);
-    // The undo record.
-    if (plan->inkRecord)
-        checkpointInk();
-    // The contact of the chosen tool, made with its first sample.
-    const QPointF nib = sampleNib(sample);
-    contactChanged([&] {
-        router_.setContact(ContactFactory::make(
-            *this, tool,
-            ContactStart{.point = start, .page = current, .sample = sample, .width = width, .contactPressure = contact, .nib = nib}));
-    });
-}
-
-// --- pen-move ------------------------------------------------------------------------------
-
-void EditorScreenState::move(series::PointerEvent& event, double laidOutWidth) {
-    // A held shape ignores further moves.
-    if (router_.contactPointer() == event.pointer && shapeHold().shapeHeld() && liveInk())
-        return;
-    // Contacts that reach another page.
-    if (routeAcrossPages(event))
-        return;
-    // Only the contact's pointer goes on.
-    if (aids_->aidPointers().contains(event.pointer) || router_.contactPointer() != event.pointer)
-        return;
-    router_.noteContactEvent(event);
-
-    // A pan contact moves the view and traces its path for a scribble erase.
-    if (router_.panning()) {
-        router_.followPan(event);
-        return;
-    }
-
-    // Every other contact.
-    const QPointF p = point(event.position, laidOutWidth);
-    router_.contactMoved(p, viewScale());
-    // A live stroke or a lasso repaints the live layer only; anything else rebuilds.
-    const std::shared_ptr<Contact> contact = router_.contact();
-    if (!contact)
-        return;
-    const PointerSample sample = PointerSample::of(event, p);
-    if (contact->movesLive()) {
-        contact->move(sample);
-        syncInkActivity();
-        // The ink contact repaints its live tail itself, and only for a sample it kept.
-        if (!contact->ink() && liveRepaint())
-            liveRepaint()->bump();
-    } else {
-        setState([&] { contact->move(sample); });
-    }
 }
 
 }  // namespace notes

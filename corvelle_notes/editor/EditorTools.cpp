@@ -273,7 +273,7 @@ void EditorScreenState::pencilShortcut() {
         series::PointerEvent lift = *router_.lastContactEvent();
         lift.phase = series::PointerPhase::Up;
         lift.delta = QPointF();
-        up(lift);
+        router_.pageUp(lift);
     }
 
     NotesAppearance& appearance = NotesAppearance::instance();

@@ -2,6 +2,7 @@
 
 #include "editor/EditorScreenState.h"
 #include "editor/PageCanvas.h"
+#include "editor/ShapeHold.h"
 
 namespace notes {
 
@@ -76,6 +77,70 @@ ObjectBoxActionsView objectBoxActionsView(EditorScreenState& editor) {
         }};
 }
 
+PageContactPort pageContactPort(EditorScreenState& editor) {
+    return PageContactPort{
+        .history = editor.undoHistory(),
+        .saves = editor.saves(),
+        .tools = editor.tools(),
+        .selection = editor.selection(),
+        .textEdit = editor.textEdit(),
+        .chromeState = editor.chromeState(),
+        .penSamples = editor.penSamples(),
+        .document = [&editor]() -> EditorDocument& { return editor.document(); },
+        .aids = [&editor]() -> EditorAids& { return editor.aids(); },
+        .crossPage = [&editor]() -> CrossPageContact& { return editor.crossPage(); },
+        .shapeHold = [&editor]() -> ShapeHold& { return editor.shapeHold(); },
+        .notebook = noteOf(editor),
+        .page = pageOf(editor),
+        .pagePoint = [&editor](QPointF local, double laidOutWidth) { return editor.point(local, laidOutWidth); },
+        .viewScale = [&editor] { return editor.viewScale(); },
+        .pageScale = [&editor] { return editor.viewport().pageScale(); },
+        .snap = [&editor](QPointF point) { return editor.writingSnap(point); },
+        .snapper = [&editor](QSet<const NoteText*> objects, QSet<const Ink*> inks) {
+            return editor.writingSnapper(std::move(objects), std::move(inks));
+        },
+        .busy = busyOf(editor),
+        .stylusOnly = [&editor] { return editor.stylusOnly(); },
+        .zoomPanePointer = [&editor] { return editor.writingZoom().zoomPanePointer(); },
+        .recording = recordingSessionOf(editor),
+        .handwriting = handwritingQueueOf(editor),
+        .change = changeOf(editor),
+        .contactChanged = [&editor](const std::function<void()>& change) { editor.contactChanged(change); },
+        .notice = noticeOf(editor),
+        .finishText = finishTextOf(editor),
+        .editNote = [&editor](const NoteTextPtr& note) {
+            editor.finishText();
+            editor.selection().clear();
+            editor.textEdit().setEditedText(note);
+            editor.textEdit().setTextEditing(true);
+            if (PageCanvas* canvas = editor.canvas())
+                canvas->setSkipNextTap(true);
+            editor.tools().setTool(Tool::hand);
+        },
+        .selectUnderHand = [&editor](QPointF point) { editor.selectUnderHand(point); },
+        .holdContactPage = [&editor] { editor.holdContactPage(); },
+        .syncInkActivity = [&editor](bool immediate) { editor.syncInkActivity(immediate); },
+        .repaint = [&editor] {
+            if (RepaintCounter* repaint = editor.liveRepaint())
+                repaint->bump();
+        },
+        .checkpointInk = [&editor] { editor.checkpointInk(); },
+        .addInk = [&editor](const InkPtr& ink) { editor.addInk(ink); },
+        .finishInkCheckpoint = [&editor](bool cancel) { editor.finishInkCheckpoint(cancel); },
+        .persistLater = [&editor] { editor.persist(EditorScreenState::PersistOptions{.defer = true}); },
+        .checkpoint = checkpointOf(editor),
+        .persist = persistOf(editor),
+        .restoreInkHistory = [&editor](const EditorUndoEntry& entry) { editor.restoreInkHistory(entry); },
+        .routeAcrossPages = [&editor](series::PointerEvent& event) { return editor.routeAcrossPages(event); },
+        .finishCrossPageContact = [&editor] { editor.finishCrossPageContact(); },
+        .cancelShapeHold = [&editor] { editor.cancelShapeHold(); },
+        .beginAidTrace = [&editor](QPointF point) { editor.beginAidTrace(point); },
+        .fillAt = [&editor](QPointF point) { editor.fillAt(point); },
+        .editText = [&editor](QPointF point) { editor.editText(point); },
+        .laserView = [&editor] { return laserContactView(editor); },
+        .returnFromEraser = [&editor] { editor.returnFromEraser(); }};
+}
+
 WritingZoomView writingZoomView(EditorScreenState& editor) {
     return WritingZoomView{
         .host = editor,
@@ -98,7 +163,8 @@ WritingZoomView writingZoomView(EditorScreenState& editor) {
         .sample =
             [&editor](const series::PointerEvent& event) {
                 const PointerSample sample = PointerSample::of(event, {});
-                return WritingZoomSample{.widthPressure = editor.samplePressure(sample), .nib = editor.sampleNib(sample)};
+                return WritingZoomSample{.widthPressure = editor.penSamples().widthPressure(sample),
+                                         .nib = editor.penSamples().nib(sample)};
             },
         .checkpointInk = [&editor] { editor.checkpointInk(); },
         .addInk = [&editor](const InkPtr& ink) { editor.addInk(ink); },

@@ -3,8 +3,21 @@
 #include "editor/AidContact.h"
 #include "editor/DraftingAidNodes.h"
 #include "editor/ContactFactory.h"
+#include "editor/CrossPageContact.h"
 #include "editor/EditorAids.h"
+#include "editor/EditorChromeState.h"
 #include "editor/EditorDocument.h"
+#include "editor/EditorHandwriting.h"
+#include "editor/EditorHistory.h"
+#include "editor/EditorRecording.h"
+#include "editor/EditorSelection.h"
+#include "editor/EditorTextEditing.h"
+#include "editor/EditorTools.h"
+#include "editor/PenSampleReader.h"
+#include "editor/SaveQueue.h"
+#include "editor/StickyContact.h"
+#include "ink/InkHitTest.h"
+#include "model/NoteText.h"
 
 #include "editor/EditorScreenState.h"
 #include "editor/HistoryTapTracker.h"
@@ -14,6 +27,8 @@
 #include "editor/ShapeHold.h"
 #include "editor/WritingIntent.h"
 #include "shell/NotesAppearance.h"
+
+#include <QLineF>
 
 #include <algorithm>
 
@@ -44,8 +59,10 @@ private:
     PointerOwner owner_;
 };
 
-PointerRouter::PointerRouter(EditorScreenState& editor)
+PointerRouter::PointerRouter(EditorScreenState& editor, PageContactPort port)
     : editor_(editor),
+      port_(std::move(port)),
+      contacts_(port_, *this),
       view_(ViewGesturesView{
           .viewTransform = [this] { return editor_.viewport().viewTransform(); },
           .navigationDelta = [this](QPointF delta) { return editor_.navigationDelta(delta); },
@@ -98,7 +115,7 @@ void PointerRouter::route(series::PointerEvent& event, PagePointer* page) {
 // --- judgements -----------------------------------------------------------------------------
 
 bool PointerRouter::rejectPalm(const series::PointerEvent& event) const {
-    if (!isTouch(event) || editor_.tools().laserOn())
+    if (!isTouch(event) || port_.tools.laserOn())
         return false;
     if (stylusPointer_)
         return true;
@@ -130,11 +147,11 @@ void PointerRouter::cancelContact() {
 void PointerRouter::takeBackContactEntry() {
     if (!contactPointer_ || view_.panning())
         return;
-    const bool lasso = editor_.isSelectTool() && !editor_.selection().lassoPath().isEmpty();
+    const bool lasso = port_.tools.selects() && !port_.selection.lassoPath().isEmpty();
     if (lasso)
         return;
-    if (std::optional<EditorUndoEntry> entry = editor_.undoHistory().takeNewest())
-        editor_.restoreInkHistory(*entry);
+    if (std::optional<EditorUndoEntry> entry = port_.history.takeNewest())
+        port_.restoreInkHistory(*entry);
 }
 
 void PointerRouter::prioritizeWritingStylus(const series::PointerEvent& event) {
@@ -156,8 +173,8 @@ void PointerRouter::prioritizeWritingStylus(const series::PointerEvent& event) {
         owners_.clear();
         view_.dropFingers();
         doubleTap_.forget();  // the anchor of the fingers' tap goes with them
-        editor_.undoHistory().restoreMark(EditorHistory::Mark::firstTouch);
-        editor_.undoHistory().clearMark(EditorHistory::Mark::firstTouch);
+        port_.history.restoreMark(EditorHistory::Mark::firstTouch);
+        port_.history.clearMark(EditorHistory::Mark::firstTouch);
     }
 
     // The stylus is the only pointer that counts from now on.
@@ -174,7 +191,7 @@ void PointerRouter::prioritizeWritingStylus(const series::PointerEvent& event) {
 
     // This stylus is the one that writes.
     stylusPointer_ = event.pointer;
-    editor_.syncInkActivity();
+    port_.syncInkActivity(false);
 }
 
 void PointerRouter::finishInterruptedStylus() {
@@ -197,10 +214,34 @@ void PointerRouter::finishInterruptedStylus() {
     lift.buttons = Qt::NoButton;
     // An interrupted stroke is writing, never a scratch-out.
     gestureAllowed_ = false;
-    editor_.up(lift);
+    pageUp(lift);
     pointerPositions_.remove(pointer);
     if (stylusPointer_ == pointer)
         stylusPointer_.reset();
+}
+
+void PointerRouter::endHeldContact() {
+    finishInterruptedStylus();
+    if (!contactPointer_)
+        return;
+    dropStickyTap();
+    if (panning()) {
+        // A pan keeps where it moved the view and scribbles nothing out.
+        dropPan();
+        contactPointer_.reset();
+        port_.syncInkActivity(true);
+        return;
+    }
+    port_.shapeHold().forgetAnchor();
+    port_.cancelShapeHold();
+    port_.change([this] {
+        port_.aids().dropAidTrace();
+        cancelContact();
+        takeBackContact();
+    });
+    port_.syncInkActivity(true);
+    if (EditorHandwriting* queue = port_.handwriting())
+        queue->resume();
 }
 
 void PointerRouter::forgetPointers() {
@@ -213,9 +254,9 @@ void PointerRouter::forgetPointers() {
     if (aidContact_) {
         editor_.finishCompass();
         aidContact_.reset();
-        editor_.aids().clearAidPointers();
-        editor_.aids().setMeasuringAid(false);
-        editor_.aids().persistWritingAids();
+        port_.aids().clearAidPointers();
+        port_.aids().setMeasuringAid(false);
+        port_.aids().persistWritingAids();
     }
     // A selection drag that loses its pointer keeps what it did.
     for (const std::shared_ptr<SelectionTransformContact>& contact : std::exchange(selectionContacts_, {}))
@@ -254,7 +295,7 @@ void PointerRouter::decideOwner(const series::PointerEvent& event) {
     // The page contact claims the pointer when its down started a contact that holds it:
     // on the page (the pan contact is the view gestures') or on a neighbouring page.
     const bool held = contactPointer_ == pointer && !view_.panning();
-    if (held || editor_.crossPage().neighbourPointer() == pointer)
+    if (held || port_.crossPage().neighbourPointer() == pointer)
         arena_.resolve(pointer, pageEntry_.get(), series::GestureDisposition::Accepted);
     else
         arena_.resolve(pointer, pageEntry_.get(), series::GestureDisposition::Rejected);
@@ -277,10 +318,9 @@ bool PointerRouter::viewOwns(qint64 pointer) const {
 // --- the pan contact ---------------------------------------------------------------------------
 
 void PointerRouter::beginPan(const series::PointerEvent& event, QPointF pagePoint) {
-    EditorScreenState& editor = editor_;
     contactPointer_ = event.pointer;
-    view_.beginPan(event, std::make_shared<Ink>(QList<QPointF>{pagePoint}, editor.tools().penColor(), editor.tools().penWidth()),
-                   editor.viewScale());
+    view_.beginPan(event, std::make_shared<Ink>(QList<QPointF>{pagePoint}, port_.tools.penColor(), port_.tools.penWidth()),
+                   port_.viewScale());
 }
 
 void PointerRouter::followPan(const series::PointerEvent& event) {
@@ -294,8 +334,8 @@ void PointerRouter::endPan(const series::PointerEvent& event) {
     EditorScreenState& editor = editor_;
     const PanTrace& pan = *trace;
     // The trace may scribble strokes out, on a page the notebook still has.
-    const NotePagePtr current = editor.page();
-    const QList<NotePagePtr>& pages = editor.note()->pages;
+    const NotePagePtr current = port_.page();
+    const QList<NotePagePtr>& pages = port_.notebook()->pages;
     const bool onNotebook = std::any_of(pages.begin(), pages.end(),
                                         [&](const NotePagePtr& each) { return each->id == current->id; });
     QList<qsizetype> targets;
@@ -304,22 +344,22 @@ void PointerRouter::endPan(const series::PointerEvent& event) {
         targets = editableScribbleTargets(*current, *pan.trace);
     if (!targets.isEmpty()) {
         view_.forgetPan();
-        editor.checkpoint();
-        editor.setState([&] {
+        port_.checkpoint();
+        port_.change([&] {
             for (qsizetype i = targets.size() - 1; i >= 0; --i) {
                 const qsizetype at = targets[i];
-                if (const std::shared_ptr<InkHistory>& record = editor.undoHistory().inkRecord())
+                if (const std::shared_ptr<InkHistory>& record = port_.history.inkRecord())
                     record->record(at, {current->ink[at]}, {});
                 current->ink.removeAt(at);
             }
             if (editor.viewport().viewTransform())
                 editor.viewport().viewTransform()->setValue(pan.matrix);
         });
-        editor.persist();
+        port_.persist();
     }
     view_.dropPan();
     contactPointer_.reset();
-    editor.syncInkActivity();
+    port_.syncInkActivity(false);
 }
 
 // --- the selection's controls -------------------------------------------------------------------
@@ -334,17 +374,17 @@ QPointF selectionPagePoint(PageCanvas& canvas, const series::PointerEvent& event
 bool PointerRouter::startSelectionControl(const series::PointerEvent& event, bool palm) {
     EditorScreenState& editor = editor_;
     PageCanvas* canvas = editor.canvas();
-    if (!canvas || !editor.tools().editing() || editor.tools().laserOn() || contactPointer_ || palm)
+    if (!canvas || !port_.tools.editing() || port_.tools.laserOn() || contactPointer_ || palm)
         return false;
     const QPointF point = selectionPagePoint(*canvas, event);
-    const std::optional<SelectionControl> control = editor.selection().controlAt(point, editor.viewScale());
+    const std::optional<SelectionControl> control = port_.selection.controlAt(point, port_.viewScale());
     if (!control)
         return false;
     std::shared_ptr<SelectionTransformContact> contact =
-        ContactFactory::selectionControl(editor, *control, event.pointer);
+        contacts_.selectionControl(*control, event.pointer);
     claimForControl(event.pointer);
     selectionContacts_.insert(event.pointer, contact);
-    contact->begin(ContactStart{.point = point, .page = editor.page()});
+    contact->begin(ContactStart{.point = point, .page = port_.page()});
     return true;
 }
 
@@ -369,32 +409,32 @@ void PointerRouter::endSelectionControl(const series::PointerEvent& event) {
 bool PointerRouter::startAidContact(const series::PointerEvent& event) {
     EditorScreenState& editor = editor_;
     PageCanvas* canvas = editor.canvas();
-    if (!canvas || !editor.tools().editing() || canvas->layout().pageBox.isEmpty())
+    if (!canvas || !port_.tools.editing() || canvas->layout().pageBox.isEmpty())
         return false;
     const QPointF point = canvas->toPage(event.position);
     if (aidContact_) {
         if (!aidContact_->down(event, point))
             return false;
         for (const qint64 held : aidContact_->pointers())
-            editor.aids().holdAidPointer(held);
-        editor.aids().setMeasuringAid(aidContact_->measuring());
+            port_.aids().holdAidPointer(held);
+        port_.aids().setMeasuringAid(aidContact_->measuring());
         return true;
     }
-    const NotePagePtr page = editor.page();
-    if (page->draftingAids.isEmpty() || editor.chromeState().audioReview() || editor.tools().laserOn() || editor.busy() ||
+    const NotePagePtr page = port_.page();
+    if (page->draftingAids.isEmpty() || port_.chromeState.audioReview() || port_.tools.laserOn() || port_.busy() ||
         !page->canWrite() || contactPointer_ || stylusPointer_ || !touchPointers_.isEmpty())
         return false;
     // The compass's draw handle turns the compass with any pointer and tool.
-    if (const std::optional<qint64> handle = DraftingAidLayer::handleAt(editor.aids().aidStack(), point,
-                                                                         editor.aids().aidScreenScale())) {
-        aidContact_ = std::make_unique<AidContact>(editor.aidContactView(), *handle, editor.isHandTool());
+    if (const std::optional<qint64> handle = DraftingAidLayer::handleAt(port_.aids().aidStack(), point,
+                                                                         port_.aids().aidScreenScale())) {
+        aidContact_ = std::make_unique<AidContact>(editor.aidContactView(), *handle, port_.tools.pans());
         aidContact_->grip(event, point);
-        editor.aids().holdAidPointer(event.pointer);
+        port_.aids().holdAidPointer(event.pointer);
         EditorScreenState::setLastActiveEditor(&editor);
-        editor.setState();
+        port_.change({});
         return true;
     }
-    const std::optional<qint64> hit = AidContact::aidAt(editor.aids(), point);
+    const std::optional<qint64> hit = AidContact::aidAt(port_.aids(), point);
     if (!hit)
         return false;
     const DraftingAid* hitAid = nullptr;
@@ -402,23 +442,23 @@ bool PointerRouter::startAidContact(const series::PointerEvent& event) {
         if (aid.id == *hit && !hitAid)
             hitAid = &aid;
     // A touch or a writing tool on a protractor's arc measures an angle.
-    if (!editor.isHandTool() && hitAid && AidContact::measuresAt(editor.aids(), *hitAid, point) &&
-        (isTouch(event) || ContactFactory::writesInk(editor.tools().tool()))) {
+    if (!port_.tools.pans() && hitAid && AidContact::measuresAt(port_.aids(), *hitAid, point) &&
+        (isTouch(event) || ContactFactory::writesInk(port_.tools.tool()))) {
         aidContact_ = std::make_unique<AidContact>(editor.aidContactView(), *hit, false);
         aidContact_->measure(event, point);
-        editor.aids().setMeasuringAid(true);
+        port_.aids().setMeasuringAid(true);
         EditorScreenState::setLastActiveEditor(&editor);
-        editor.setState();
+        port_.change({});
         return true;
     }
     // A pen over an aid draws (and may follow its edge); only fingers and the hand hold it.
-    if (!isTouch(event) && !editor.isHandTool())
+    if (!isTouch(event) && !port_.tools.pans())
         return false;
-    aidContact_ = std::make_unique<AidContact>(editor.aidContactView(), *hit, editor.isHandTool());
+    aidContact_ = std::make_unique<AidContact>(editor.aidContactView(), *hit, port_.tools.pans());
     aidContact_->down(event, point);
-    editor.aids().holdAidPointer(event.pointer);
+    port_.aids().holdAidPointer(event.pointer);
     EditorScreenState::setLastActiveEditor(&editor);
-    editor.setState();
+    port_.change({});
     return true;
 }
 
@@ -432,12 +472,390 @@ bool PointerRouter::followAidContact(const series::PointerEvent& event) {
         return true;
     }
     aidContact_->end(event);
-    editor.aids().releaseAidPointer(event.pointer);
-    editor.aids().setMeasuringAid(aidContact_->measuring());
+    port_.aids().releaseAidPointer(event.pointer);
+    port_.aids().setMeasuringAid(aidContact_->measuring());
     if (aidContact_->empty())
         aidContact_.reset();
-    editor.setState();
+    port_.change({});
     return true;
+}
+
+// --- the page's contact ------------------------------------------------------------------------
+
+namespace {
+
+// The sample of the page part of an event, at its position in the page box.
+PointerSample pageSample(const series::PointerEvent& event) { return PointerSample::of(event, event.position); }
+
+// The sample at another page point.
+PointerSample sampleAt(const PointerSample& sample, QPointF point) {
+    PointerSample located = sample;
+    located.point = point;
+    return located;
+}
+
+double distance(QPointF a, QPointF b) { return QLineF(a, b).length(); }
+
+}  // namespace
+
+void PointerRouter::pageDown(series::PointerEvent& event, double laidOutWidth, bool palm) {
+    contactDown(pageSample(event), event, laidOutWidth, palm);
+}
+
+void PointerRouter::pageMove(series::PointerEvent& event, double laidOutWidth) {
+    contactMove(pageSample(event), event, laidOutWidth);
+}
+
+void PointerRouter::pageUp(series::PointerEvent& event) { contactUp(pageSample(event), event); }
+
+InkContact* PointerRouter::inkContact() const { return contact_ ? contact_->ink() : nullptr; }
+
+const InkPtr& PointerRouter::liveInk() const {
+    static const InkPtr none;
+    const InkContact* ink = inkContact();
+    return ink ? ink->liveInk() : none;
+}
+
+void PointerRouter::dropLiveInk() {
+    if (InkContact* ink = inkContact())
+        ink->dropLiveInk();
+}
+
+void PointerRouter::contactDown(const PointerSample& sample, series::PointerEvent& event, double laidOutWidth,
+                                bool palm) {
+    const PageContactPort& port = port_;
+    EditorTools& tools = port.tools;
+    EditorHistory& history = port.history;
+    const PenTime time = sample.time;
+    // Reading mode.
+    if (!tools.editing())
+        return;
+    NotePagePtr current = port.page();
+
+    // A tool that acts the moment it touches the page (the fill tool) does nothing else.
+    if (ContactFactory::actsImmediately(tools.tool())) {
+        const QPointF p = port.pagePoint(sample.point, laidOutWidth);
+        (void)contacts_.make(tools.tool(), ContactStart{.point = p, .page = current, .sample = sampleAt(sample, p)});
+        return;
+    }
+
+    // Audio review: a touch or the stylus tip plays what was recorded there.
+    if (port.chromeState.audioReview() &&
+        (sample.kind == series::PointerKind::Touch || sample.kind == series::PointerKind::Stylus)) {
+        const QPointF p = port.pagePoint(sample.point, laidOutWidth);
+        EditorRecording* session = port.recording();
+        if (!session)
+            return;
+        const QList<QPointF> probe{p - QPointF(3, 0), p + QPointF(3, 0)};
+        for (qsizetype i = current->ink.size() - 1; i >= 0; --i) {
+            const InkPtr& ink = current->ink[i];
+            if (current->isVisible(*ink) && ink->audioId() && lassoTouchesInk(probe, ink)) {
+                session->playInk(*ink);
+                return;
+            }
+        }
+        for (qsizetype i = current->texts.size() - 1; i >= 0; --i) {
+            const NoteText& object = *current->texts[i];
+            if (current->isVisible(object) && object.audioId &&
+                QRectF(object.x, object.y, object.width, object.height).contains(p)) {
+                session->playReference(*object.audioId, object.audioMs.value_or(0));
+                return;
+            }
+        }
+        return;
+    }
+
+    // A palm (as judged once for this event) writes nothing; the writing zoom window holds
+    // its own contact.
+    if (palm)
+        return;
+    if (port.zoomPanePointer())
+        return;
+
+    const bool touch = sample.kind == series::PointerKind::Touch;
+    const qsizetype others = othersDown(sample.pointer);
+    const bool pinch = pinching();
+
+    // A first finger marks the undo lists for a two-finger tap.
+    if (touch && others == 0 && !contactPointer_)
+        history.setMark(EditorHistory::Mark::firstTouch);
+
+    // The contact's event and whether it may be a scribble gesture.
+    noteContactEvent(event);
+    setGestureAllowed(writingIntent_.canGesture(time));
+
+    // Text editing ends for a shape's text, and for any text under a finger while only
+    // the stylus writes.
+    EditorTextEditing& textEdit = port.textEdit;
+    const bool hand = tools.pans();
+    if (textEdit.editedText() && ((textEdit.editedText()->isShape() && !hand) || (port.stylusOnly() && touch)))
+        port.change([&port] { port.finishText(); });
+    dropStickyTap();
+
+    // No contact while busy, under several fingers or during a pinch.
+    if (port.busy() || others > 1 || pinch)
+        return;
+
+    const QPointF p = port.pagePoint(sample.point, laidOutWidth);
+
+    // A pen-down on a sticky note may be a tap that opens it for typing.
+    if (tools.isPenTool() && !contactPointer_ && current->canWrite()) {
+        if (std::optional<StickyTapContact> tap = StickyTapContact::at(*current, sampleAt(sample, p))) {
+            beginStickyTap(std::move(tap));
+            history.setMark(EditorHistory::Mark::stickyTap);
+        }
+    }
+
+    // The hand tool over the selection drags it.
+    port.selectUnderHand(p);
+
+    // Pan: the hand tool, or a finger while only the stylus writes.
+    if (tools.pans() || (port.stylusOnly() && touch)) {
+        if (!textEdit.editedText() && !contactPointer_) {
+            port.holdContactPage();
+            beginPan(event, p);
+        }
+        return;
+    }
+
+    // Any other tool starts a contact that writes, erases, lassoes or drags.
+    if (port.busy() || others > 1 || pinch || contactPointer_ || (port.stylusOnly() && !sample.isStylus()))
+        return;
+    // Only a visible, unlocked layer takes a contact.
+    if (!current->canWrite()) {
+        port.notice(QStringLiteral("表示中でロックされていないレイヤーを選んでください。"));
+        return;
+    }
+    // A cross-page contact left open by an earlier pointer is closed.
+    CrossPageContact& crossPage = port.crossPage();
+    if (crossPage.crossPagePointer() && !crossPage.crossRouting())
+        port.finishCrossPageContact();
+    current = port.page();
+    // The page visit, for the recording's page marks.
+    if (EditorRecording* session = port.recording())
+        session->visitPage(current->id);
+    // The unclamped point may start an aid trace.
+    const double scale = laidOutWidth > 0 ? current->width / laidOutWidth : 1.0;
+    port.beginAidTrace(sample.point * scale);
+    // What the chosen tool's contact records, and the page point where it starts.
+    const Tool tool = tools.tool();
+    const std::optional<ContactFactory::Plan> plan = contacts_.plan(tool);
+    if (!plan)
+        return;
+    const QPointF start = contacts_.startPoint(tool, port.pagePoint(sample.point, laidOutWidth));
+    // The cross-page contact's last position, the time and the first pressure.
+    if (!crossPage.crossRouting())
+        crossPage.setCrossPageLastPosition(sample.screenPosition);
+    // The tap anchor, for the dot a double tap leaves.
+    if (!doubleTap_.tapAnchor() && plan->inkRecord) {
+        history.setMark(EditorHistory::Mark::tap);
+        doubleTap_.anchorInk(current->id, int(history.undoEntries().size()));
+    }
+    // Text boxes and sticky notes open at the pointer-down.
+    if (plan->endsAtDown) {
+        (void)contacts_.make(tool, ContactStart{.point = start, .page = current, .sample = sampleAt(sample, start)});
+        return;
+    }
+    // The shape hold starts again; handwriting conversion waits for the pen.
+    port.shapeHold().restart();
+    if (EditorHandwriting* queue = port.handwriting())
+        queue->pause();
+    // The contact begins.
+    port.holdContactPage();
+    holdContact(sample.pointer, start);
+    const PointerSample first = sampleAt(sample, start);
+    PenSampleReader& samples = port.penSamples;
+    samples.startBrush(first);
+    const double contact = samples.contactPressure(first);
+    const double width = samples.widthPressure(first);
+    // The undo record; a cancel gives both lists back as they are now.
+    history.setMark(EditorHistory::Mark::contact);
+    if (plan->inkRecord)
+        port.checkpointInk();
+    // The contact of the chosen tool, made with its first sample.
+    const QPointF nib = samples.nib(first);
+    port.contactChanged([&] {
+        setContact(contacts_.make(tool, ContactStart{.point = start,
+                                                     .page = current,
+                                                     .sample = first,
+                                                     .width = width,
+                                                     .contactPressure = contact,
+                                                     .nib = nib}));
+    });
+}
+
+void PointerRouter::contactMove(const PointerSample& sample, series::PointerEvent& event, double laidOutWidth) {
+    const PageContactPort& port = port_;
+    // A held shape ignores further moves.
+    if (contactPointer_ == sample.pointer && port.shapeHold().shapeHeld() && liveInk())
+        return;
+    // Contacts that reach another page.
+    if (port.routeAcrossPages(event))
+        return;
+    // Only the contact's pointer goes on.
+    if (port.aids().aidPointers().contains(sample.pointer) || contactPointer_ != sample.pointer)
+        return;
+    noteContactEvent(event);
+
+    // A pan contact moves the view and traces its path for a scribble erase.
+    if (panning()) {
+        followPan(event);
+        return;
+    }
+
+    // Every other contact.
+    const QPointF p = port.pagePoint(sample.point, laidOutWidth);
+    contactMoved(p, port.viewScale());
+    // A live stroke or a lasso repaints the live layer only; anything else rebuilds.
+    const std::shared_ptr<Contact> contact = contact_;
+    if (!contact)
+        return;
+    const PointerSample located = sampleAt(sample, p);
+    if (contact->movesLive()) {
+        contact->move(located);
+        port.syncInkActivity(false);
+        // The ink contact repaints its live tail itself, and only for a sample it kept.
+        if (!contact->ink())
+            port.repaint();
+    } else {
+        port.change([&] { contact->move(located); });
+    }
+}
+
+void PointerRouter::contactUp(const PointerSample& sample, series::PointerEvent& event) {
+    const PageContactPort& port = port_;
+    EditorTools& tools = port.tools;
+    // A pen tap on a sticky note opens it for typing and leaves no dot.
+    if (const std::optional<StickyTapContact> tap = takeStickyTap(sample.pointer)) {
+        // Reading mode or another tool chosen while the pen was down makes it no tap.
+        if (tools.editing() && tools.isPenTool() && tap->tappedBy(sample, *port.page())) {
+            doubleTap_.forget();
+            port.aids().dropAidTrace();
+            port.shapeHold().forgetAnchor();
+            dropLiveInk();
+            dropPan();
+            releaseContact();
+            port.finishInkCheckpoint(true);
+            port.history.restoreRedo(EditorHistory::Mark::stickyTap);
+            port.change([&] { port.editNote(tap->note()); });
+            port.syncInkActivity(true);
+            if (EditorHandwriting* queue = port.handwriting())
+                queue->resume();
+            return;
+        }
+    }
+
+    // A cross-page contact whose pointer lifts off the page.
+    CrossPageContact& crossPage = port.crossPage();
+    if (crossPage.crossPagePointer() == sample.pointer && !contactPointer_ && !crossPage.crossRouting()) {
+        port.finishCrossPageContact();
+        port.persistLater();
+        return;
+    }
+
+    // Only the contact's own pointer ends it.
+    if (port.aids().aidPointers().contains(sample.pointer) || contactPointer_ != sample.pointer)
+        return;
+
+    // The shape hold ends.
+    port.shapeHold().forgetAnchor();
+    port.cancelShapeHold();
+
+    // Pan: the trace may scribble strokes out.
+    if (panning()) {
+        endPan(event);
+        return;
+    }
+
+    // A cancelled stroke: a stylus stroke that travelled stays, anything else goes.
+    if (event.isCancel() && liveInk()) {
+        const series::PointerEvent& source =
+            lastContactEvent_ && lastContactEvent_->pointer == event.pointer ? *lastContactEvent_ : event;
+        const QList<QPointF> rawPoints = inkContact() ? inkContact()->rawPoints() : QList<QPointF>();
+        const QPointF first = rawPoints.isEmpty() ? QPointF() : rawPoints.first();
+        const double pageScale = port.pageScale();
+        const bool travelled = rawPoints.size() > 1 && std::any_of(rawPoints.cbegin(), rawPoints.cend(), [&](QPointF p) {
+                                   return distance(p, first) * pageScale > 1;
+                               });
+        if (source.isStylus() && travelled) {
+            setGestureAllowed(false);
+            series::PointerEvent lifted = event;
+            lifted.phase = series::PointerPhase::Up;
+            lifted.kind = source.kind;
+            lifted.pressure = source.pressure;
+            lifted.pressureMin = source.pressureMin;
+            lifted.pressureMax = source.pressureMax;
+            PointerSample liftedSample = sample;
+            liftedSample.phase = lifted.phase;
+            liftedSample.kind = lifted.kind;
+            liftedSample.pressure = lifted.pressure;
+            liftedSample.pressureMin = lifted.pressureMin;
+            liftedSample.pressureMax = lifted.pressureMax;
+            contactUp(liftedSample, lifted);
+            return;
+        }
+        port.change([&] {
+            port.aids().dropAidTrace();
+            takeBackContact();
+            dropLiveInk();
+            releaseContact();
+        });
+        port.syncInkActivity(true);
+        if (EditorHandwriting* queue = port.handwriting())
+            queue->resume();
+        return;
+    }
+
+    // The contact ends: its stroke is committed, or its lasso selects.
+    port.history.clearMark(EditorHistory::Mark::contact);
+    const std::shared_ptr<Contact> contact = contact_;
+    const bool saves = !contact || contact->savesOnUp();
+    port.contactChanged([&] { commitContact(sample); });
+    port.aids().dropAidTrace();
+    port.finishInkCheckpoint(false);
+    if (EditorHandwriting* queue = port.handwriting())
+        queue->resume();
+    if (saves)
+        port.persistLater();
+    if (contact)
+        contact->ended(sample);
+}
+
+void PointerRouter::takeBackContact() {
+    // What the contact recorded is taken back; unless it went on across pages (whose
+    // pieces the cross-page close files), both lists are as they were at its pointer-down.
+    const bool crossed = port_.crossPage().open();
+    port_.finishInkCheckpoint(true);
+    if (!crossed)
+        port_.history.restoreMark(EditorHistory::Mark::contact);
+    port_.history.clearMark(EditorHistory::Mark::contact);
+}
+
+void PointerRouter::commitContact(const PointerSample& sample) {
+    const PageContactPort& port = port_;
+    EditorDocument& document = port.document();
+    // The page the contact started on, by its id: another pane of the same notebook may
+    // have moved it meanwhile (the editor stays with it), or deleted it (what the contact
+    // wrote goes with it).
+    const NotePagePtr current = port.page();
+    if (const int found = document.pageIndexOf(current->id); found >= 0) {
+        document.setIndex(found);
+    } else {
+        port.aids().dropAidTrace();
+        dropLiveInk();
+        releaseContact();
+        port.finishInkCheckpoint(true);
+        port.saves.unmarkDirty(current->id);
+        port.selection.clear();
+        document.setIndex(std::clamp(document.index(), 0, int(port.notebook()->pages.size()) - 1));
+        return;
+    }
+    // The contact's tool commits what it did; then the contact is over.
+    const std::shared_ptr<Contact> contact = contact_;
+    if (contact)
+        contact->up(sample);
+    dropLiveInk();
+    releaseContact();
 }
 
 // --- down -----------------------------------------------------------------------------------
@@ -461,32 +879,32 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
     if (startAidContact(event))
         return;
     // In audio review a touch on the page plays what was recorded there and goes no further.
-    if (editor.tools().editing() && editor.chromeState().audioReview()) {
+    if (port_.tools.editing() && port_.chromeState.audioReview()) {
         if (page)
-            editor.down(page->event, page->laidOutWidth, false);
+            pageDown(page->event, page->laidOutWidth);
         return;
     }
 
     // The stylus judgement of this pointer: a stylus takes over from the fingers.
     prioritizeWritingStylus(event);
     if (page)
-        editor.down(page->event, page->laidOutWidth, palm);
+        pageDown(page->event, page->laidOutWidth, palm);
     else if (!palm)
-        editor.beginVisiblePageContact(event);  // a pen on a neighbouring page
+        port_.crossPage().beginVisiblePageContact(event);  // a pen on a neighbouring page
     if (palm)
         return;
 
     // Finger taps are counted; with the laser on only fingers go on.
-    if (editor.tools().editing())
+    if (port_.tools.editing())
         historyTaps().down(event);
-    if (editor.tools().laserOn() && !isTouch(event))
+    if (port_.tools.laserOn() && !isTouch(event))
         return;
 
     // Pull to add a page: a finger that may only move the view, on the last page.
     PageCanvas* canvas = editor.canvas();
-    const bool lastPage = editor.document().index() == int(editor.note()->pages.size()) - 1;
-    if (editor.tools().editing() && !editor.tools().laserOn() && isTouch(event) && !editor.textEdit().editedText() && lastPage &&
-        !editor.selection().selectionRect() && (editor.stylusOnly() || editor.isHandTool()))
+    const bool lastPage = port_.document().index() == int(port_.notebook()->pages.size()) - 1;
+    if (port_.tools.editing() && !port_.tools.laserOn() && isTouch(event) && !port_.textEdit.editedText() && lastPage &&
+        !port_.selection.selectionRect() && (port_.stylusOnly() || port_.tools.pans()))
         view_.beginPull(event);
 
     // A double tap may zoom when the pen has rested long enough.
@@ -520,22 +938,22 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
             owners_.insert(pointer, PointerOwner::viewGestures);
         cancelContact();
         view_.dropPan();
-        editor.syncInkActivity(true);
+        port_.syncInkActivity(true);
     } else if (pointerPositions_.size() == 2) {
         // Two pointers pinch; what the first one wrote is taken back.
         for (const qint64 pointer : pointerPositions_.keys())
             owners_.insert(pointer, PointerOwner::viewGestures);
-        editor.shapeHold().forgetAnchor();
+        port_.shapeHold().forgetAnchor();
         if (canvas)
             canvas->forgetCoverPointer();
         takeBackContactEntry();
-        editor.undoHistory().restoreMark(EditorHistory::Mark::firstTouch);
-        editor.setState([this, &editor] {
+        port_.history.restoreMark(EditorHistory::Mark::firstTouch);
+        port_.change([this, &editor] {
             cancelContact();
             view_.dropPan();
             // A selection whose control holds a pointer stays (its drag waits meanwhile).
-            if (editor.selection().selectionPointers().isEmpty())
-                editor.selection().clear();
+            if (port_.selection.selectionPointers().isEmpty())
+                port_.selection.clear();
         });
         const QList<QPointF> positions = pointerPositions_.values();
         view_.beginPinch(positions[0], positions[1]);
@@ -545,17 +963,17 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
 // --- move -----------------------------------------------------------------------------------
 
 void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
-    EditorScreenState& editor = editor_;
     if (followAidContact(event))
         return;
     // The contact on the page follows its pointer, and so does a sticky-note tap.
     if (page) {
+        const PointerSample sample = pageSample(page->event);
         if (stickyTap_)
-            stickyTap_->move(page->event);
-        editor.move(page->event, page->laidOutWidth);
+            stickyTap_->move(sample);
+        contactMove(sample, page->event, page->laidOutWidth);
     }
-    else if (editor.crossPage().neighbourPointer() == event.pointer)
-        editor.moveVisiblePageContact(event);
+    else if (port_.crossPage().neighbourPointer() == event.pointer)
+        port_.crossPage().moveVisiblePageContact(event);
 
     // Pointers that page controls hold and palms that were never accepted are left alone.
     if (ownedByControl(event.pointer)) {
@@ -566,15 +984,15 @@ void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
         return;
 
     // Finger taps follow the pointer; with the laser on only fingers go on.
-    if (editor.tools().editing())
+    if (port_.tools.editing())
         historyTaps().move(event);
-    if (editor.tools().laserOn() && !isTouch(event))
+    if (port_.tools.laserOn() && !isTouch(event))
         return;
 
     // The pull indicator follows a steep upward drag.
-    const bool lastPage = editor.document().index() == int(editor.note()->pages.size()) - 1;
-    if (view_.pullStart() && isTouch(event) && pointerPositions_.size() == 1 && !editor.textEdit().editedText() &&
-        editor.tools().editing() && lastPage && !editor.selection().selectionRect())
+    const bool lastPage = port_.document().index() == int(port_.notebook()->pages.size()) - 1;
+    if (view_.pullStart() && isTouch(event) && pointerPositions_.size() == 1 && !port_.textEdit.editedText() &&
+        port_.tools.editing() && lastPage && !port_.selection.selectionRect())
         view_.followPull(event);
 
     // Only accepted pointers move; three fingers wait for their lift.
@@ -586,8 +1004,8 @@ void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
         return;
 
     // One finger moves the view when it may not write.
-    if (pointerPositions_.size() == 1 && !contactPointer_ && !editor.textEdit().editedText() && isTouch(event) &&
-        (editor.stylusOnly() || editor.isHandTool() || !editor.tools().editing() || (editor.tools().laserOn() && stylusPointer_))) {
+    if (pointerPositions_.size() == 1 && !contactPointer_ && !port_.textEdit.editedText() && isTouch(event) &&
+        (port_.stylusOnly() || port_.tools.pans() || !port_.tools.editing() || (port_.tools.laserOn() && stylusPointer_))) {
         view_.moveView(event);
         return;
     }
@@ -607,15 +1025,14 @@ void PointerRouter::end(series::PointerEvent& event, PagePointer* page) {
         return;
     // The contact on the page ends with its pointer.
     if (page)
-        editor.up(page->event);
-    else if (editor.crossPage().neighbourPointer() == event.pointer)
-        editor.endVisiblePageContact(event);
+        pageUp(page->event);
+    else if (port_.crossPage().neighbourPointer() == event.pointer)
+        port_.crossPage().endVisiblePageContact(event);
 
     // A pointer that a page control held is released and goes no further.
     if (controlPointers_.remove(event.pointer)) {
         endSelectionControl(event);
-        if (editor.liveRepaint())
-            editor.liveRepaint()->bump();
+        port_.repaint();
         return;
     }
 
@@ -636,16 +1053,16 @@ void PointerRouter::end(series::PointerEvent& event, PagePointer* page) {
     // Finger taps count outside reading mode only; the recogniser still lets go of
     // fingers that went down before reading mode began.
     std::optional<HistoryTap> tap = historyTaps().end(event);
-    if (!editor.tools().editing())
+    if (!port_.tools.editing())
         tap.reset();
-    if (editor.tools().laserOn() && !isTouch(event))
+    if (port_.tools.laserOn() && !isTouch(event))
         return;
 
     // The pull gesture ends; a full pull adds a page once the last pointer lifts.
     const bool add = view_.endPull(event.isUp() && pointerPositions_.size() == 1);
 
     // Three fingers swiped upward duplicate the page.
-    if (editor.tools().editing() && view_.swiping() && touchPointers_.size() == 3 && event.isUp()) {
+    if (port_.tools.editing() && view_.swiping() && touchPointers_.size() == 3 && event.isUp()) {
         QPointF mean;
         for (const QPointF& position : std::as_const(pointerPositions_))
             mean += position / double(pointerPositions_.size());
@@ -659,12 +1076,12 @@ void PointerRouter::end(series::PointerEvent& event, PagePointer* page) {
 
     // The last pointer settles or flings the view.
     if (pointerPositions_.isEmpty()) {
-        editor.undoHistory().clearMark(EditorHistory::Mark::firstTouch);
+        port_.history.clearMark(EditorHistory::Mark::firstTouch);
         view_.lastPointerEnded(event, add);
     }
 
     // A finger tap undoes or redoes one step.
-    if (tap && !editor.busy())
+    if (tap && !port_.busy())
         editor.history(*tap == HistoryTap::undo);
 }
 

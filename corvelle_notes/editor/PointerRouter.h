@@ -4,10 +4,14 @@
 //
 // The canvas hands every pointer event here once (route), with the part of it that landed
 // on the current page. The router judges the event once: whether a stylus takes over from
-// the fingers and whether a touch is a palm. Then it hands the page part to the contact on
-// the page (the editor's down, move and up), hands what fingers do to the view (pan, pinch,
-// fling, the three-finger swipe, the pull that adds a page, whether a double tap zooms) to
-// its view gestures, and keeps the finger taps that undo and redo.
+// the fingers and whether a touch is a palm. Then it makes the page part's sample once and
+// runs the contact on the page itself: the pointer-down's preparation, the contact that
+// ContactFactory makes for the chosen tool, the moves of its own pointer and the lift that
+// commits it. It hands what fingers do to the view (pan, pinch, fling, the three-finger
+// swipe, the pull that adds a page, whether a double tap zooms) to its view gestures, and
+// keeps the finger taps that undo and redo. The page contact reaches the editor only
+// through the PageContactPort it is given; the editor reference serves the view gestures
+// and the chrome's calls.
 //
 // Who owns an accepted pointer, the page contact or the view gestures, is decided at its
 // pointer-down in a gesture arena of the router's own (apart from the pointer stream's,
@@ -21,7 +25,9 @@
 //
 // Everything runs on the UI thread.
 
+#include "editor/ContactFactory.h"
 #include "editor/DoubleTapAnchor.h"
+#include "editor/PageContactPort.h"
 #include "editor/StickyContact.h"
 #include "editor/ViewGestures.h"
 #include "editor/WritingIntent.h"
@@ -59,7 +65,9 @@ enum class PointerOwner { pageContact, viewGestures };
 
 class PointerRouter {
 public:
-    explicit PointerRouter(EditorScreenState& editor);
+    // The editor for the view gestures and the chrome's calls; the port for the contact on
+    // the page and the contacts it makes.
+    PointerRouter(EditorScreenState& editor, PageContactPort port);
     ~PointerRouter();
     PointerRouter(const PointerRouter&) = delete;
     PointerRouter& operator=(const PointerRouter&) = delete;
@@ -68,11 +76,22 @@ public:
     // landed on the page.
     void route(series::PointerEvent& event, PagePointer* page);
 
+    // The page-level steps of the contact on the current page, with the part of one event
+    // that landed on the page (the cross-page routing hands its pieces of a stroke here
+    // too): each makes the event's sample once and hands it on.
+    void pageDown(series::PointerEvent& event, double laidOutWidth, bool palm = false);
+    void pageMove(series::PointerEvent& event, double laidOutWidth);
+    void pageUp(series::PointerEvent& event);
+
     // Whether a touch is a palm: any touch while a stylus is down, and with strong palm
     // rejection a touch soon after the stylus lifted. Never with the laser on.
     bool rejectPalm(const series::PointerEvent& event) const;
     // Commits a stylus stroke that another pointer or the application interrupted.
     void finishInterruptedStylus();
+    // The application leaves the front or the editor closes while a contact is held: an
+    // interrupted stylus contact is finished as if its pen were lifted; any other contact is
+    // cancelled (the page and both undo lists as they were before it went down).
+    void endHeldContact();
     // The application left the front: every pointer is let go.
     void forgetPointers();
     // The fingers are forgotten: their positions, the touch set and any pinch or
@@ -118,6 +137,15 @@ public:
         if (contactStart_ && QLineF(point, *contactStart_).length() * scale > 3)
             view_.contactTravelled();
     }
+    // The ink contact on the page (pen, marker, cover, straight line), or none, and the
+    // stroke it writes.
+    InkContact* inkContact() const;
+    const InkPtr& liveInk() const;
+    // The contact's live stroke goes (the contact stays, without it).
+    void dropLiveInk();
+    // The maker of the page's contacts.
+    const ContactFactory& contacts() const { return contacts_; }
+
     // The last event of the contact's pointer (its pressure, for a lift the editor makes).
     const std::optional<series::PointerEvent>& lastContactEvent() const { return lastContactEvent_; }
     void noteContactEvent(const series::PointerEvent& event) { lastContactEvent_ = event; }
@@ -193,6 +221,16 @@ public:
     const Judgements& judgements() const { return judgements_; }
 
 private:
+    // The steps of the contact on the page: what a pointer-down prepares and which contact
+    // it makes, the moves of its own pointer, and the lift (or cancel) that commits it.
+    void contactDown(const PointerSample& sample, series::PointerEvent& event, double laidOutWidth, bool palm);
+    void contactMove(const PointerSample& sample, series::PointerEvent& event, double laidOutWidth);
+    void contactUp(const PointerSample& sample, series::PointerEvent& event);
+    // The commit step of a lift: the page the contact started on, found again by its id,
+    // takes what the contact did (or, when the page is gone, the contact's work goes).
+    void commitContact(const PointerSample& sample);
+    // A cancelled contact's record is taken back, with both undo lists as they were.
+    void takeBackContact();
     void down(series::PointerEvent& event, PagePointer* page);
     void move(series::PointerEvent& event, PagePointer* page);
     void end(series::PointerEvent& event, PagePointer* page);
@@ -216,6 +254,8 @@ private:
     class OwnerEntry;
 
     EditorScreenState& editor_;
+    PageContactPort port_;
+    ContactFactory contacts_;
     QHash<qint64, QPointF> pointerPositions_;
     QSet<qint64> touchPointers_;
     QSet<qint64> controlPointers_;

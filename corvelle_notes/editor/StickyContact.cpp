@@ -22,25 +22,26 @@ bool rotatedBoxContains(const NoteText& object, QPointF point) {
 
 }  // namespace
 
-std::optional<StickyTapContact> StickyTapContact::at(const NotePage& page, QPointF point,
-                                                     const series::PointerEvent& event) {
+std::optional<StickyTapContact> StickyTapContact::at(const NotePage& page, const PointerSample& sample) {
+    const QPointF point = sample.point;
     NoteTextPtr top;
     for (const NoteTextPtr& object : page.texts)
         if (page.isVisible(*object) && rotatedBoxContains(*object, point) && (!top || object->z() >= top->z()))
             top = object;
     if (!top || !top->isStickyNote() || !page.canEdit(*top))
         return std::nullopt;
-    return StickyTapContact(top, event.pointer, event.screenPosition, PenTime(event.timestamp));
+    return StickyTapContact(top, sample.pointer, sample.screenPosition, sample.time);
 }
 
-void StickyTapContact::move(const series::PointerEvent& event) {
-    if (event.pointer == pointer_ && QLineF(event.screenPosition, globalPosition_).length() > kSlop)
+void StickyTapContact::move(const PointerSample& sample) {
+    if (sample.pointer == pointer_ && QLineF(sample.screenPosition, globalPosition_).length() > kSlop)
         travelled_ = true;
 }
 
-bool StickyTapContact::tappedBy(const series::PointerEvent& event, const NotePage& page) const {
-    return !travelled_ && event.isUp() && event.pointer == pointer_ && QLineF(event.screenPosition, globalPosition_).length() <= kSlop &&
-           PenTime(event.timestamp) - time_ < std::chrono::milliseconds(kTapMs) && page.texts.contains(note_) &&
+bool StickyTapContact::tappedBy(const PointerSample& sample, const NotePage& page) const {
+    return !travelled_ && sample.isUp() && sample.pointer == pointer_ &&
+           QLineF(sample.screenPosition, globalPosition_).length() <= kSlop &&
+           sample.time - time_ < std::chrono::milliseconds(kTapMs) && page.texts.contains(note_) &&
            page.canEdit(*note_);
 }
 

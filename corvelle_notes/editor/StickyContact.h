@@ -33,17 +33,17 @@ public:
     static constexpr double kSlop = 6;
     static constexpr int kTapMs = 300;
 
-    // The tap of a pointer-down at the page point: when the topmost visible object there
+    // The tap of a pointer-down at its sample's page point: when the topmost visible object there
     // is a sticky note that the page lets the user edit; none otherwise.
-    static std::optional<StickyTapContact> at(const NotePage& page, QPointF point, const series::PointerEvent& event);
+    static std::optional<StickyTapContact> at(const NotePage& page, const PointerSample& sample);
 
     qint64 pointer() const { return pointer_; }
     const std::shared_ptr<NoteText>& note() const { return note_; }
     // A move of any pointer: its own pointer travelling more than 6 pixels makes it no tap.
-    void move(const series::PointerEvent& event);
+    void move(const PointerSample& sample);
     bool travelled() const { return travelled_; }
     // Whether the lift of its pointer on the page makes it a tap.
-    bool tappedBy(const series::PointerEvent& event, const NotePage& page) const;
+    bool tappedBy(const PointerSample& sample, const NotePage& page) const;
 
 private:
     StickyTapContact(std::shared_ptr<NoteText> note, qint64 pointer, QPointF globalPosition, PenTime time)

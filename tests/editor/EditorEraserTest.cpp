@@ -76,7 +76,7 @@ protected:
         editor.tools().setTool(Tool::eraser);
         editor.pointerRouter().holdContact(1);
         editor.undoHistory().openInkRecord(editor.page()->id);
-        EraserContact contact(ContactFactory::eraserView(editor), ContactStart{.point = samples.front(), .page = editor.page()});
+        EraserContact contact(editor.pointerRouter().contacts().eraserView(), ContactStart{.point = samples.front(), .page = editor.page()});
         for (const QPointF& p : samples.mid(1))
             contact.move(PointerSample{.point = p});
         const std::shared_ptr<InkHistory> record = editor.undoHistory().closeInkRecord();
@@ -204,7 +204,7 @@ TEST_F(EditorEraserTest, ATapErasesWhatLiesUnderThePoint) {
 
         // Without a last point the sweep is the point itself.
         editor.undoHistory().openInkRecord(page.id);
-        EraserContact(ContactFactory::eraserView(editor), ContactStart{.point = {300, 401}, .page = editor.page()});
+        EraserContact(editor.pointerRouter().contacts().eraserView(), ContactStart{.point = {300, 401}, .page = editor.page()});
         if (mode == QLatin1String("stroke")) {
             EXPECT_EQ(page.ink, QList<InkPtr>{other});
         } else {

@@ -2,6 +2,7 @@
 // rejection, pinches and the tap anchor.
 
 #include "EditorInputFixture.h"
+#include "model/NoteText.h"
 
 #include <QLineF>
 
@@ -675,5 +676,158 @@ TEST_F(EditorRoutingTest, AnotherPointerNeverReachesTheContactAndASecondFingerCa
         finger(Phase::Up, QPointF(600, 600), 3200, 11);
         finger(Phase::Up, QPointF(140, 320), 3210, 10);
         EXPECT_EQ(strokes(), inkBefore) << c.name << ": the lifts add nothing";
+    }
+}
+
+namespace {
+
+// The page's strokes by their points, and the undo lists, before and after a contact.
+struct PageState {
+    QList<QList<QPointF>> strokes;
+    QList<EditorUndoEntry> undo;
+    QList<EditorUndoEntry> redo;
+    bool operator==(const PageState&) const = default;
+};
+
+PageState pageState(EditorScreenState& editor) {
+    PageState state{.undo = editor.undoHistory().undoEntries(), .redo = editor.undoHistory().redoEntries()};
+    for (const InkPtr& ink : editor.page()->ink)
+        state.strokes.append(ink->points.items());
+    return state;
+}
+
+}  // namespace
+
+TEST_F(EditorRoutingTest, ACancelKeepsOnlyAStylusStrokeThatTravelledAndOtherwiseLeavesThePageAsItWas) {
+    const struct {
+        const char* name;
+        Kind kind;
+        Tool tool;
+        QList<QPointF> path;
+        bool kept;
+    } cases[] = {
+        {"a stylus stroke that travelled", Kind::Stylus, Tool::pen, {{100, 500}, {140, 500}, {180, 520}}, true},
+        {"a stylus dot", Kind::Stylus, Tool::pen, {{100, 500}}, false},
+        {"a finger stroke", Kind::Touch, Tool::pen, {{100, 500}, {140, 500}, {180, 520}}, false},
+        {"a mouse stroke of the marker", Kind::Mouse, Tool::marker, {{100, 500}, {140, 500}, {180, 520}}, false},
+    };
+    for (const auto& c : cases) {
+        open(blankNotebook());
+        writeStroke(1000, 300);
+        editor().undoHistory().setEntriesForTesting(editor().undoHistory().undoEntries(), {page()->copy()});
+        editor().tools().setTool(c.tool);
+        const PageState before = pageState(editor());
+
+        stroke(c.kind, c.path, 3000, 8, 7, 0.5, /*cancel=*/true);
+        EXPECT_FALSE(router().contactPointer()) << c.name;
+        EXPECT_FALSE(router().contact()) << c.name;
+        EXPECT_FALSE(editor().liveInk()) << c.name;
+        EXPECT_FALSE(editor().undoHistory().inkRecord()) << c.name;
+        const PageState after = pageState(editor());
+        if (c.kept) {
+            ASSERT_EQ(after.strokes.size(), before.strokes.size() + 1) << c.name;
+            EXPECT_EQ(after.strokes.last().first(), c.path.first()) << c.name;
+            EXPECT_EQ(after.undo.size(), before.undo.size() + 1) << c.name;
+        } else {
+            EXPECT_TRUE(after == before) << c.name << ": the page and both undo lists as they were";
+        }
+    }
+}
+
+TEST_F(EditorRoutingTest, AContactHeldWhenTheApplicationLeavesIsFinishedOrCancelled) {
+    const struct {
+        const char* name;
+        Kind kind;
+        Tool tool;
+        bool kept;
+    } cases[] = {
+        {"a stylus stroke is finished as if lifted", Kind::Stylus, Tool::pen, true},
+        {"a finger stroke is cancelled", Kind::Touch, Tool::pen, false},
+        {"a mouse stroke is cancelled", Kind::Mouse, Tool::cover, false},
+        {"a finger's eraser puts back what it took", Kind::Touch, Tool::eraser, false},
+    };
+    for (const auto& c : cases) {
+        open(blankNotebook());
+        writeStroke(1000, 300);
+        editor().undoHistory().setEntriesForTesting(editor().undoHistory().undoEntries(), {page()->copy()});
+        editor().tools().setTool(c.tool);
+        const PageState before = pageState(editor());
+
+        // Down and moves across the stroke, then the application leaves the front.
+        route(event(c.kind, Phase::Down, QPointF(150, 250), 3000, 7));
+        for (int i = 1; i <= 6; ++i)
+            route(event(c.kind, Phase::Move, QPointF(150, 250 + 20 * i), 3000 + 8 * i, 7));
+        ASSERT_EQ(router().contactPointer(), 7) << c.name;
+        if (c.tool == Tool::eraser)
+            ASSERT_NE(pageState(editor()).strokes, before.strokes) << c.name << ": the eraser took the stroke";
+        editor().didChangeAppLifecycleState(series::AppLifecycleState::inactive);
+        EXPECT_FALSE(router().contactPointer()) << c.name << ": no contact is left held";
+        EXPECT_FALSE(router().contact()) << c.name;
+        EXPECT_FALSE(editor().liveInk()) << c.name;
+        EXPECT_FALSE(editor().undoHistory().inkRecord()) << c.name;
+        const PageState after = pageState(editor());
+        if (c.kept) {
+            EXPECT_EQ(after.strokes.size(), before.strokes.size() + 1) << c.name;
+            EXPECT_EQ(after.undo.size(), before.undo.size() + 1) << c.name;
+        } else {
+            EXPECT_TRUE(after == before) << c.name << ": the page and both undo lists as they were";
+        }
+        // The lift that may still come adds nothing.
+        route(event(c.kind, Phase::Up, QPointF(150, 370), 3100, 7));
+        EXPECT_TRUE(pageState(editor()) == after) << c.name;
+    }
+}
+
+TEST_F(EditorRoutingTest, ClosingTheEditorEndsAHeldContactBeforeItSaves) {
+    const struct {
+        const char* name;
+        Kind kind;
+        qsizetype strokes;
+    } cases[] = {{"a stylus stroke is kept", Kind::Stylus, 2}, {"a finger stroke goes", Kind::Touch, 1}};
+    for (const auto& c : cases) {
+        open(blankNotebook());
+        writeStroke(1000, 300);
+        route(event(c.kind, Phase::Down, QPointF(100, 500), 3000, 7));
+        for (int i = 1; i <= 5; ++i)
+            route(event(c.kind, Phase::Move, QPointF(100 + 20 * i, 500), 3000 + 8 * i, 7));
+        const QFuture<bool> closed = editor().prepareToClose(true);
+        ASSERT_TRUE(testing_support::waitFor(closed)) << c.name;
+        EXPECT_TRUE(closed.result()) << c.name;
+        EXPECT_FALSE(router().contactPointer()) << c.name;
+        EXPECT_EQ(page()->ink.size(), c.strokes) << c.name;
+        EXPECT_TRUE(editor().saves().allSaved()) << c.name << ": what the contact left is saved";
+    }
+}
+
+TEST_F(EditorRoutingTest, APenTapOnAStickyNoteOpensItAndADragOverItWrites) {
+    const struct {
+        const char* name;
+        QList<QPointF> path;
+        double stepMs;
+        bool opens;
+    } cases[] = {
+        {"a tap", {{250, 250}, {251, 250}}, 20, true},
+        {"a drag across the note", {{220, 250}, {260, 260}, {300, 270}, {330, 280}}, 20, false},
+        {"a tap held too long", {{250, 250}, {251, 250}}, 200, false},
+    };
+    for (const auto& c : cases) {
+        open(blankNotebook());
+        EditorScreenState& e = editor();
+        auto note = std::make_shared<NoteText>(QString(), 0xFF000000, 200, 200,
+                                               NoteTextOptions{.z = 5, .width = 160, .height = 160, .sticky = true});
+        page()->texts.append(note);
+        double ms = 2000;
+        route(event(Kind::Stylus, Phase::Down, c.path.first(), ms, 7));
+        for (const QPointF& p : c.path.mid(1))
+            route(event(Kind::Stylus, Phase::Move, p, ms += c.stepMs, 7));
+        route(event(Kind::Stylus, Phase::Up, c.path.last(), ms += c.stepMs, 7));
+        EXPECT_FALSE(router().contactPointer()) << c.name;
+        EXPECT_FALSE(router().stickyTap()) << c.name;
+        EXPECT_EQ(e.textEdit().editedText() == note, c.opens) << c.name;
+        EXPECT_EQ(e.tools().tool(), c.opens ? Tool::hand : Tool::pen) << c.name;
+        ASSERT_EQ(page()->ink.size(), c.opens ? 0 : 1) << c.name << ": a tap leaves no dot, a drag its stroke";
+        EXPECT_EQ(e.undoHistory().undoEntries().size(), c.opens ? 0 : 1) << c.name;
+        if (!c.opens)
+            EXPECT_EQ(page()->ink.first()->points.first(), c.path.first()) << c.name;
     }
 }

@@ -29,6 +29,11 @@ series::PointerEvent pointerAt(series::PointerPhase phase, qint64 pointer, QPoin
     return event;
 }
 
+// The sample of such an event at a page point.
+PointerSample sampleAt(series::PointerPhase phase, qint64 pointer, QPointF screen, double ms, QPointF point = {}) {
+    return PointerSample::of(pointerAt(phase, pointer, screen, ms), point);
+}
+
 std::shared_ptr<NoteText> object(double x, double y, bool sticky, qint64 z = 0, double angle = 0) {
     return std::make_shared<NoteText>(QStringLiteral("memo"), 0xFF000000, x, y,
                                       NoteTextOptions{.z = z, .width = 100, .height = 80, .angle = angle, .sticky = sticky});
@@ -87,7 +92,7 @@ TEST(StickyTapContactTest, OnlyTheTopmostEditableStickyNoteUnderThePenIsTapped) 
         NotePage page;
         page.texts = c.objects;
         const std::optional<StickyTapContact> tap =
-            StickyTapContact::at(page, c.at, pointerAt(series::PointerPhase::Down, 7, {10, 10}, 1000));
+            StickyTapContact::at(page, sampleAt(series::PointerPhase::Down, 7, {10, 10}, 1000, c.at));
         ASSERT_EQ(tap.has_value(), c.tapped >= 0) << c.name;
         if (tap) {
             EXPECT_EQ(tap->note(), c.objects[c.tapped]) << c.name;
@@ -100,7 +105,7 @@ TEST(StickyTapContactTest, OnlyTheTopmostEditableStickyNoteUnderThePenIsTapped) 
     auto locked = std::make_shared<NoteText>(QStringLiteral("memo"), 0xFF000000, 100, 100,
                                              NoteTextOptions{.locked = true, .sticky = true});
     page.texts = {locked};
-    EXPECT_FALSE(StickyTapContact::at(page, {150, 140}, pointerAt(series::PointerPhase::Down, 7, {}, 0)));
+    EXPECT_FALSE(StickyTapContact::at(page, sampleAt(series::PointerPhase::Down, 7, {}, 0, {150, 140})));
 }
 
 TEST(StickyTapContactTest, TheLiftDecidesWhetherItWasATap) {
@@ -108,7 +113,7 @@ TEST(StickyTapContactTest, TheLiftDecidesWhetherItWasATap) {
     page.texts = {object(100, 100, true)};
     const QPointF down(400, 300);
     const std::optional<StickyTapContact> tap =
-        StickyTapContact::at(page, {150, 140}, pointerAt(series::PointerPhase::Down, 7, down, 1000));
+        StickyTapContact::at(page, sampleAt(series::PointerPhase::Down, 7, down, 1000, {150, 140}));
     ASSERT_TRUE(tap);
     const struct {
         const char* name;
@@ -129,21 +134,21 @@ TEST(StickyTapContactTest, TheLiftDecidesWhetherItWasATap) {
     };
     for (const auto& c : cases) {
         StickyTapContact each = *tap;
-        each.move(pointerAt(series::PointerPhase::Move, c.pointer, c.at, c.ms));
+        each.move(sampleAt(series::PointerPhase::Move, c.pointer, c.at, c.ms));
         EXPECT_EQ(!each.travelled(), c.keptByMove) << c.name;
-        EXPECT_EQ(each.tappedBy(pointerAt(c.phase, c.pointer, c.at, c.ms), page), c.tapped) << c.name;
+        EXPECT_EQ(each.tappedBy(sampleAt(c.phase, c.pointer, c.at, c.ms), page), c.tapped) << c.name;
     }
 
     // A pointer that travelled is no tap, even when it comes back to where it went down.
     StickyTapContact wandered = *tap;
-    wandered.move(pointerAt(series::PointerPhase::Move, 7, down + QPointF(20, 0), 1050));
-    wandered.move(pointerAt(series::PointerPhase::Move, 7, down, 1080));
+    wandered.move(sampleAt(series::PointerPhase::Move, 7, down + QPointF(20, 0), 1050));
+    wandered.move(sampleAt(series::PointerPhase::Move, 7, down, 1080));
     EXPECT_TRUE(wandered.travelled());
-    EXPECT_FALSE(wandered.tappedBy(pointerAt(series::PointerPhase::Up, 7, down, 1100), page));
+    EXPECT_FALSE(wandered.tappedBy(sampleAt(series::PointerPhase::Up, 7, down, 1100), page));
 
     // A note the page no longer holds is no tap.
     NotePage other;
-    EXPECT_FALSE(tap->tappedBy(pointerAt(series::PointerPhase::Up, 7, down, 1100), other));
+    EXPECT_FALSE(tap->tappedBy(sampleAt(series::PointerPhase::Up, 7, down, 1100), other));
 }
 
 // The contacts that do all they do at their pointer-down ----------------------------------------

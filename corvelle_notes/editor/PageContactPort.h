@@ -1,0 +1,128 @@
+#pragma once
+
+// What the pointer router and the contacts it makes reach of the editor for a contact on
+// the current page: the components a contact reads and changes, and the few steps of the
+// editor around a contact (a change, a save, the writing flag). The editor builds it once
+// (EditorViews.cpp) and gives it to its router at construction. The components held by
+// reference are the editor's own members; the others are reached through a call, since
+// the editor makes them after its router.
+
+#include "editor/Contact.h"
+#include "editor/EditorHistory.h"
+#include "model/Ink.h"
+#include "model/NotePage.h"
+#include "model/NoteText.h"
+#include "model/Notebook.h"
+
+#include "corvelle_ui/input/PointerEvent.h"
+
+#include <QList>
+#include <QPointF>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace notes {
+
+class CrossPageContact;
+class EditorScreenState;
+class EditorAids;
+class EditorChromeState;
+class EditorDocument;
+class EditorHandwriting;
+class EditorHistory;
+class EditorRecording;
+class EditorSelection;
+class EditorTextEditing;
+class EditorTools;
+class PenSampleReader;
+class SaveQueue;
+class ShapeHold;
+struct LaserContactView;
+
+struct PageContactPort {
+    // The editor's own components.
+    EditorHistory& history;
+    SaveQueue& saves;
+    EditorTools& tools;
+    EditorSelection& selection;
+    EditorTextEditing& textEdit;
+    const EditorChromeState& chromeState;
+    PenSampleReader& penSamples;
+    // The components the editor makes after its router.
+    std::function<EditorDocument&()> document;
+    std::function<EditorAids&()> aids;
+    std::function<CrossPageContact&()> crossPage;
+    std::function<ShapeHold&()> shapeHold;
+    // The open notebook and its current page (the contact's page while one is held).
+    std::function<NotebookPtr()> notebook;
+    std::function<NotePagePtr()> page;
+    // The page point of a position in the page box laid out at a width (clamped to the
+    // page; the drafting aids may take it up or trace it).
+    std::function<QPointF(QPointF local, double laidOutWidth)> pagePoint;
+    // Page units to screen pixels, and the page's own scale.
+    std::function<double()> viewScale;
+    std::function<double()> pageScale;
+    // A pen point snapped to the grid and the objects, and a snapper for the steps of one
+    // drag that leaves these objects and strokes out.
+    std::function<QPointF(QPointF)> snap;
+    std::function<std::function<QList<QPointF>(const QList<QPointF>&)>(QSet<const NoteText*>, QSet<const Ink*>)>
+        snapper;
+    // Whether a long task holds the editor, and whether only the stylus writes.
+    std::function<bool()> busy;
+    std::function<bool()> stylusOnly;
+    // The writing zoom window's own contact, the recording session and the handwriting
+    // conversion (none without them).
+    std::function<std::optional<qint64>()> zoomPanePointer;
+    std::function<EditorRecording*()> recording;
+    std::function<EditorHandwriting*()> handwriting;
+    // A change of the editor (rebuilds), a contact's own change (brings up to date only
+    // what shows the contact), a notice, and the end of the edited text.
+    std::function<void(const std::function<void()>&)> change;
+    std::function<void(const std::function<void()>&)> contactChanged;
+    std::function<void(const QString&)> notice;
+    std::function<void()> finishText;
+    // A tap on a sticky note opens it for typing (inside a change).
+    std::function<void(const NoteTextPtr&)> editNote;
+    // The hand tool over the selection at a page point drags it.
+    std::function<void(QPointF)> selectUnderHand;
+    // The contact keeps its page until it ends.
+    std::function<void()> holdContactPage;
+    // The writing flag is published again (immediate: at once when it ends).
+    std::function<void(bool immediate)> syncInkActivity;
+    // The live layer repaints.
+    std::function<void()> repaint;
+    // The contact's ink record: opened on its page, a stroke added through it, closed (or
+    // taken back), and the changed pages queued for a save after the pen.
+    std::function<void()> checkpointInk;
+    std::function<void(const InkPtr&)> addInk;
+    std::function<void(bool cancel)> finishInkCheckpoint;
+    std::function<void()> persistLater;
+    // A copy of the page as an undo entry, a save now, and an undo entry taken back on the
+    // page (a contact that a second pointer turned into a pinch).
+    std::function<void()> checkpoint;
+    std::function<void()> persist;
+    std::function<void(const EditorUndoEntry&)> restoreInkHistory;
+    // A stroke that runs over a page border, and the close of a cross-page contact.
+    std::function<bool(series::PointerEvent&)> routeAcrossPages;
+    std::function<void()> finishCrossPageContact;
+    // The shape hold's timer stops.
+    std::function<void()> cancelShapeHold;
+    // The unclamped page point may start a trace along a drafting aid.
+    std::function<void(QPointF)> beginAidTrace;
+    // The tools that act on the page at once: the fill at a page point, a new text box or
+    // sticky note there; the laser's view; the return from the eraser to the saved pen.
+    std::function<void(QPointF)> fillAt;
+    std::function<void(QPointF)> editText;
+    std::function<LaserContactView()> laserView;
+    std::function<void()> returnFromEraser;
+};
+
+// The editor's port (EditorViews.cpp), built while the editor constructs its router: it
+// binds the editor's members and calls the rest, reading nothing yet.
+PageContactPort pageContactPort(EditorScreenState& editor);
+
+}  // namespace notes
