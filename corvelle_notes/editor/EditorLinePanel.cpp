@@ -176,23 +176,27 @@ public:
         width_ = new PenWidthControl(options, content_);
         QObject::connect(place_, &series::AnimatedValueBase::changed, this, [this] { move(place_->value().toPoint()); });
     }
-    // Places the panel: the first placement (and a return after hiding) at once, then
-    // every change of place animated.
-    void place(QPointF topLeft, double height, double contentHeight) {
+    // Places the panel on a screen of the given size: the first placement, a return after
+    // hiding and a placement on a screen of another size at once (an editor is laid out at
+    // a widget's first size before its own, and a resized window moves the far edge), every
+    // other change of place animated.
+    void place(QPointF topLeft, double height, double contentHeight, QSizeF screen) {
         resize(int(kPanelWidth), int(std::round(height)));
         scroll_->setGeometry(rect());
         content_->resize(int(kPanelWidth), int(std::ceil(std::max(contentHeight, height))));
-        if (!placed_ || isHidden())
+        if (!placed_ || isHidden() || screen != placedScreen_)
             place_->jumpTo(topLeft);
         else
             place_->animateTo(topLeft, kMoveMs, series::SeriesCurves::easeInOutCubic());
         move(place_->value().toPoint());
         placed_ = true;
+        placedScreen_ = screen;
     }
     QScrollArea* scroll_ = nullptr;
     QWidget* content_ = nullptr;
     series::AnimatedValue<QPointF>* place_;
     bool placed_ = false;
+    QSizeF placedScreen_;
     PenWidthControl* width_ = nullptr;
     // The colour button of the selected strokes and text, while a selection offers it.
     QPointer<QWidget> recolor_;
@@ -347,7 +351,7 @@ void EditorScreenState::placeLineDrawingPanel(QWidget* layer, const ChromeMetric
             static_cast<WaveSpacingSlider*>(child)->setValue(pattern.waveLength);
     const double contentHeight =
         widthHeight + (panel->patterns_ ? kPatternGap + panel->patterns_->height() : 0);
-    panel->place(QPointF(std::round(x), std::round(top)), h, contentHeight);
+    panel->place(QPointF(std::round(x), std::round(top)), h, contentHeight, m.size);
     panel->show();
     panel->raise();
 }

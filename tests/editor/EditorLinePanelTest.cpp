@@ -71,6 +71,64 @@ TEST_F(EditorLinePanelTest, TheLineToolPlacesThePanelBesideThePage) {
     editor.setState([&] { editor.tools().setLaserOn(false); });
 }
 
+TEST_F(EditorLinePanelTest, ThePanelStartsAtItsPlaceAndSlidesOnlyWhenItsOffsetChanges) {
+    testing_support::ManualAnimationDriver driver;
+    // Laid out at once at the window's size, and (as a picture of the editor is made) first
+    // shown and built at a widget's first size, then laid out at the window's.
+    for (const bool firstSize : {false, true}) {
+        SCOPED_TRACE(firstSize ? "built at a widget's first size" : "laid out at once");
+        EditorScreenState* made = nullptr;
+        if (!firstSize) {
+            made = &openSized(QSize(1280, 800));
+        } else {
+            window->resize(1280, 800);
+            editors.push_back(std::make_unique<EditorScreenState>(
+                EditorScreen{.notebook = blankNotebook(), .library = library.get()}, window.get()));
+            made = editors.back().get();
+            made->show();
+            made->setState();
+            testing_support::drainPostedEvents();
+            ASSERT_LT(made->width(), 1280);
+            made->setGeometry(window->rect());
+            made->setState();
+        }
+        EditorScreenState& editor = *made;
+        const auto geometry = [&] { return QRect(panel(editor)->mapTo(&editor, QPoint()), panel(editor)->size()); };
+        const auto target = [&] {
+            return QRect(int(std::round(editor.width() - editor.writingWidthPanelOffset() - 52)), 170, 52, 450);
+        };
+        ASSERT_TRUE(panel(editor));
+        // The pen: parked wholly beyond the right edge from the first frame, without a slide.
+        EXPECT_EQ(geometry(), target());
+        EXPECT_GE(geometry().left(), 1280);
+        driver.advanceBy(300);
+        EXPECT_EQ(geometry(), target());
+        // The line tool slides it in, the pen out again, each over 280 ms.
+        struct Case {
+            Tool tool;
+            bool shown;
+        } cases[] = {{Tool::line, true}, {Tool::pen, false}};
+        for (const Case& c : cases) {
+            const QRect before = geometry();
+            editor.setState([&] { editor.tools().setTool(c.tool); });
+            EXPECT_EQ(geometry(), before) << int(c.tool) << ": it leaves from where it was";
+            driver.advanceBy(140);
+            EXPECT_GT(geometry().left(), std::min(before.left(), target().left())) << int(c.tool);
+            EXPECT_LT(geometry().left(), std::max(before.left(), target().left())) << int(c.tool);
+            driver.advanceBy(140);
+            EXPECT_EQ(geometry(), target()) << int(c.tool);
+            EXPECT_EQ(geometry().left() < 1280, c.shown) << int(c.tool);
+            if (c.shown) {
+                EXPECT_EQ(geometry().left(), 1280 - 12 - 52);
+            }
+        }
+        // A wider screen keeps the parked panel beyond its new edge: it does not cross it.
+        editor.setGeometry(QRect(0, 0, 1400, 800));
+        EXPECT_EQ(geometry(), target());
+        EXPECT_GE(geometry().left(), 1400);
+    }
+}
+
 TEST_F(EditorLinePanelTest, WidthAndPatternsActOnThePen) {
     EditorScreenState& editor = openSized(QSize(1280, 800));
     editor.setState([&] { editor.tools().setTool(Tool::line); });
