@@ -345,7 +345,6 @@ void EditorAids::updateAidVisuals(const std::function<void()>& change) {
 
 void EditorAids::forgetAidPointers() {
     aidPointers_.clear();
-    aidTouches_.clear();
     aidTrace_.reset();
 }
 

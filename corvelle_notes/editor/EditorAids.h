@@ -180,9 +180,6 @@ public:
     void releaseAidPointer(qint64 pointer) { aidPointers_.remove(pointer); }
     bool measuringAid() const { return measuringAid_; }
     void setMeasuringAid(bool measuring) { measuringAid_ = measuring; }
-    // The fingers resting on an aid, by pointer.
-    const QHash<qint64, QPointF>& aidTouches() const { return aidTouches_; }
-    void touchAid(qint64 pointer, QPointF point) { aidTouches_.insert(pointer, point); }
     // A pointer holds or measures on an aid.
     bool aidContactActive() const { return !aidPointers_.isEmpty() || measuringAid_; }
     // Lets go of every aid pointer and touch (the measuring flag stays) and drops the
@@ -224,7 +221,6 @@ private:
     EditorAidsView view_;
     QSet<qint64> aidPointers_;
     bool measuringAid_ = false;
-    QHash<qint64, QPointF> aidTouches_;
     std::shared_ptr<AidTrace> aidTrace_;
     std::optional<QPointF> previousStrokePoint_;
     std::shared_ptr<CompassArc> compassArc_;

@@ -489,7 +489,7 @@ void EditorScreenState::bookmarkRecording() {
 // Reading mode -----------------------------------------------------------------------------
 
 void EditorScreenState::toggleReadingMode() {
-    if (router_.contactPointer() || aidContactActive() || !aids_->aidTouches().isEmpty())
+    if (router_.contactPointer() || aidContactActive())
         return;
     if (tools_.editing()) {
         chromeState_.setToolBeforeReading(tools_.tool());

@@ -208,7 +208,7 @@ void EditorScreenState::chooseTool(Tool chosen) {
         lassoTargetMenu();
         return;
     }
-    if (writingZoom().zoomPanePointer() || aidContactActive() || !aids_->aidTouches().isEmpty())
+    if (writingZoom().zoomPanePointer() || aidContactActive())
         return;
     aids_->dropAidTrace();
     setLastActiveEditor(this);

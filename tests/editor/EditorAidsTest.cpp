@@ -268,10 +268,9 @@ TEST(EditorAids, PointersOnAnAidMakeAContactUntilTheyAreForgotten) {
     AidsFixture f;
     EXPECT_FALSE(f.aids.aidContactActive());
     f.aids.holdAidPointer(4);
-    f.aids.touchAid(6, QPointF(1, 2));
     EXPECT_TRUE(f.aids.aidContactActive());
     f.aids.releaseAidPointer(4);
-    EXPECT_FALSE(f.aids.aidContactActive()) << "a resting finger alone is no contact";
+    EXPECT_FALSE(f.aids.aidContactActive()) << "no pointer holds an aid any more";
     f.aids.setMeasuringAid(true);
     EXPECT_TRUE(f.aids.aidContactActive());
     f.aids.setMeasuringAid(false);
@@ -283,7 +282,6 @@ TEST(EditorAids, PointersOnAnAidMakeAContactUntilTheyAreForgotten) {
     ASSERT_TRUE(f.aids.aidTrace());
     f.aids.forgetAidPointers();
     EXPECT_TRUE(f.aids.aidPointers().isEmpty());
-    EXPECT_TRUE(f.aids.aidTouches().isEmpty());
     EXPECT_FALSE(f.aids.aidTrace());
 }
 

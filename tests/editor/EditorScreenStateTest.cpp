@@ -200,7 +200,7 @@ TEST_F(EditorScreenStateTest, ChooseToolIsRefusedInReadingModeAndDuringContacts)
 
     // A finger on a drafting aid refuses the tool altogether.
     EditorScreenState::setLastActiveEditor(&other);
-    editor.aids().touchAid(3, QPointF(5, 5));
+    editor.aids().holdAidPointer(3);
     editor.chooseTool(Tool::marker);
     EXPECT_EQ(editor.tools().tool(), Tool::pen);
     EXPECT_EQ(EditorScreenState::lastActiveEditor(), &other);
