@@ -543,7 +543,7 @@ QFuture<std::optional<quint32>> EditorScreenState::samplePageColor() { return co
 bool EditorScreenState::leftWritingHand() const { return NotesAppearance::instance().leftHanded(); }
 
 double EditorScreenState::writingWidthPanelOffset() const {
-    if (!tools_.laserOn() && (tools_.drawsStraightLines() || chromeState_.widthSelection()))
+    if (!tools_.laserOn() && (tools_.drawsStraightLines() || selection_.hasWidthSelection()))
         return 12;
     const double zoom = viewport().viewTransform() ? std::max(std::abs(viewport().viewTransform()->value().m11()),
                                                  std::abs(viewport().viewTransform()->value().m22()))

@@ -225,11 +225,12 @@ PenDockPlacement penDockPlacement(const EditorScreenState& editor, const ChromeM
     placement.railMoving = m.railMoving;
     const double w = m.size.width();
     const double h = m.size.height();
-    if (editor.tools().drawsStraightLines() || editor.chromeState().widthSelection()) {
-        const double c = editor.chromeState().widthSelection() ? 224 : editor.tools().linePattern().mode == LineMode::wave ? 560 : 420;
+    const bool widthSelection = editor.selection().hasWidthSelection();
+    if (editor.tools().drawsStraightLines() || widthSelection) {
+        const double c = widthSelection ? 224 : editor.tools().linePattern().mode == LineMode::wave ? 560 : 420;
         const double top = std::max(m.safe.top() + 90, (h - c) / 2);
         const double height = (m.wide ? 224 : 180) +
-                              (editor.chromeState().widthSelection() ? 0
+                              (widthSelection ? 0
                                : editor.tools().linePattern().mode == LineMode::wave ? 358
                                                                                       : 178);
         placement.obstacles << QRectF(m.leftHand ? 12 : w - 64, top, 52, height);

@@ -117,12 +117,9 @@ public:
     void setEyedropperOverlay(QWidget* overlay) { eyedropperOverlay_ = overlay; }
 
     // Panels ---------------------------------------------------------------------------
-    // The transcript panel and the width choice of the line drawing panel are shown (set
-    // by their tools).
+    // The transcript panel is shown (set by its tool).
     bool transcriptOpen() const { return transcriptOpen_; }
     void setTranscriptOpen(bool open) { transcriptOpen_ = open; }
-    bool widthSelection() const { return widthSelection_; }
-    void setWidthSelection(bool shown) { widthSelection_ = shown; }
     QWidget* lineDrawingPanelView() const { return lineDrawingPanelView_; }
     void setLineDrawingPanelView(QWidget* panel) { lineDrawingPanelView_ = panel; }
     PenDock* penDockView() const;
@@ -195,7 +192,6 @@ private:
     QPointer<QWidget> eyedropperOverlay_;
 
     bool transcriptOpen_ = false;
-    bool widthSelection_ = false;
     QPointer<QWidget> lineDrawingPanelView_;
     QPointer<PenDock> penDockView_;
 

@@ -388,9 +388,12 @@ TEST_F(EditorChromeTest, TheLineDrawingPanelOffsetShowsItOnlyForTheLineToolOrAWi
         {Tool::marker, false, false, -(0.5 * 20 * 6 + 24) - 12},
         {Tool::pen, false, false, -(52.0) - 12},
     };
+    // A width selection is a selected stroke of the layer being written.
+    editor.page()->ink = {std::make_shared<Ink>(QList<QPointF>{{100, 100}, {300, 250}}, 0xFF000000, 3,
+                                                InkOptions{.layerId = editor.page()->activeLayerId})};
     for (const auto& c : cases) {
         editor.tools().setTool(c.tool);
-        editor.chromeState().setWidthSelection(c.widthSelection);
+        editor.selection().select(c.widthSelection ? QSet<int>{0} : QSet<int>{}, {});
         editor.tools().setLaserOn(c.laser);
         EXPECT_DOUBLE_EQ(editor.writingWidthPanelOffset(), c.offset) << int(c.tool);
     }

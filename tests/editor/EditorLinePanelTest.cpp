@@ -28,6 +28,29 @@ protected:
     QWidget* panel(EditorScreenState& editor) { return editor.chromeState().chromeKeys().value(QStringLiteral("line-drawing-settings")); }
 };
 
+TEST_F(EditorLinePanelTest, SelectedStrokesBringThePanelInAndLettingThemGoParksItAgain) {
+    testing_support::ManualAnimationDriver driver;
+    EditorScreenState& editor = openSized(QSize(1280, 800));
+    editor.page()->ink = {std::make_shared<Ink>(QList<QPointF>{{100, 100}, {300, 250}}, 0xFF000000, 3,
+                                                InkOptions{.layerId = editor.page()->activeLayerId})};
+    const struct {
+        const char* name;
+        QSet<int> selected;
+        bool onScreen;
+    } steps[] = {{"a stroke selected with the pen tool", {0}, true}, {"the selection let go", {}, false}};
+    for (const auto& step : steps) {
+        editor.setState([&] { editor.selection().select(step.selected, {}); });
+        driver.advanceBy(300);
+        QWidget* shown = panel(editor);
+        ASSERT_TRUE(shown) << step.name;
+        const int left = shown->mapTo(&editor, QPoint()).x();
+        if (step.onScreen)
+            EXPECT_EQ(left, 1280 - 64) << step.name;
+        else
+            EXPECT_GE(left, 1280) << step.name;
+    }
+}
+
 TEST_F(EditorLinePanelTest, TheLineToolPlacesThePanelBesideThePage) {
     testing_support::ManualAnimationDriver driver;
     EditorScreenState& editor = openSized(QSize(1280, 800));
