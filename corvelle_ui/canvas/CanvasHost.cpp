@@ -78,22 +78,30 @@ void CanvasHost::setBackground(const QColor& color) {
     scheduleBackdropChange();
 }
 
-void CanvasHost::bumpBackdrop() {
+void CanvasHost::bumpBackdrop(const QRegion& changed) {
     ++backdropGeneration_;
-    BackdropProvider::notifyChanged(this);
+    BackdropProvider::notifyChanged(this, changed);
     Q_EMIT backdropChanged();
 }
 
-void CanvasHost::scheduleBackdropChange() {
+void CanvasHost::scheduleBackdropChange(const QRect& changed) {
+    if (changed.isNull())
+        backdropEverywhere_ = true;
+    else
+        backdropChanges_ += changed;
     if (backdropPending_)
         return;
-    // Coalesced: at most one new generation per turn of the event loop.
+    // Coalesced: at most one new generation per turn of the event loop, with the region
+    // of every change of that turn.
     backdropPending_ = true;
     QMetaObject::invokeMethod(
         this,
         [this] {
             backdropPending_ = false;
-            bumpBackdrop();
+            const QRegion changed = backdropEverywhere_ ? QRegion(rect()) : backdropChanges_;
+            backdropEverywhere_ = false;
+            backdropChanges_ = QRegion();
+            bumpBackdrop(changed);
         },
         Qt::QueuedConnection);
 }
@@ -113,7 +121,7 @@ void CanvasHost::requestPaint(const QRectF& hostRect, bool backdropChange) {
         heldStale_ += rect;
     update(rect);
     if (backdropChange)
-        scheduleBackdropChange();
+        scheduleBackdropChange(rect);
 }
 
 void CanvasHost::paintEvent(QPaintEvent* event) {

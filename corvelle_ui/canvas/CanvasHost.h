@@ -150,7 +150,8 @@ private:
     void paintContent(QPainter& painter, const QRegion& region);
     void paintTree(const PaintPass& pass, CanvasNode* node, const QTransform& toPainter, const QTransform& toHost);
     void requestPaint(const QRectF& hostRect, bool backdropChange);
-    void scheduleBackdropChange();
+    // A change of what the backdrop shows, within `changed` (none: anywhere).
+    void scheduleBackdropChange(const QRect& changed = QRect());
     void nodeDetached(CanvasNode* node);
     void nodeGeometryChanged();
     void setupPointers();
@@ -158,7 +159,7 @@ private:
     bool hitTestNode(CanvasNode* node, const QPointF& inParent, QList<CanvasNode*>& path) const;
     void anchoredAdded(CanvasAnchoredWidget* anchored);
     void anchoredRemoved(CanvasAnchoredWidget* anchored);
-    void bumpBackdrop();
+    void bumpBackdrop(const QRegion& changed);
 
     RetainedBudget budget_;
     // Everything below the first live node, composed once: a pen sample repaints the
@@ -191,6 +192,9 @@ private:
     QList<QRect> recordedUpdates_;
     bool painting_ = false;
     bool backdropPending_ = false;
+    // What changed beneath glass since the last generation (or everything).
+    QRegion backdropChanges_;
+    bool backdropEverywhere_ = false;
 };
 
 }  // namespace series

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QRegion>
 #include <QSet>
 
 class QAbstractScrollArea;
@@ -24,7 +25,8 @@ class SeriesBackdrop;
 //    glass surface, or notifyThemeChange());
 //  - notifyRouteChange() from the route stack (push, pop, transition end);
 //  - valueChanged of every scroll area rendered into a capture;
-//  - a provider's generation moving on (BackdropProvider::notifyChanged);
+//  - a provider's generation moving on (BackdropProvider::notifyChanged) where the
+//    change reaches the capture of some glass;
 //  - SeriesBackdrop::invalidate() from screens whose content changes in place;
 //  - a glass surface shown, reparented, or moved out of its in-page capture;
 //  - an idle check twice a second while glass is visible.
@@ -55,7 +57,9 @@ public:
     void requestRefresh(QWidget* context);
     void notifyRouteChange(QWidget* routeWidget);
     void notifyThemeChange();
-    void notifyProviderChanged(QWidget* provider);
+    // A provider's generation moved on; `changed` is where, in the provider's own
+    // coordinates (none: anywhere).
+    void notifyProviderChanged(QWidget* provider, const QRegion& changed = QRegion());
 
     // Reference-counted: every true needs one false.
     void setPaused(bool paused);
