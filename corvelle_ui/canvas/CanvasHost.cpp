@@ -78,30 +78,22 @@ void CanvasHost::setBackground(const QColor& color) {
     scheduleBackdropChange();
 }
 
-void CanvasHost::bumpBackdrop(const QRegion& changed) {
+void CanvasHost::bumpBackdrop() {
     ++backdropGeneration_;
-    BackdropProvider::notifyChanged(this, changed);
+    BackdropProvider::notifyChanged(this);
     Q_EMIT backdropChanged();
 }
 
-void CanvasHost::scheduleBackdropChange(const QRect& changed) {
-    if (changed.isNull())
-        backdropEverywhere_ = true;
-    else
-        backdropChanges_ += changed;
+void CanvasHost::scheduleBackdropChange() {
     if (backdropPending_)
         return;
-    // Coalesced: at most one new generation per turn of the event loop, with the region
-    // of every change of that turn.
+    // Coalesced: at most one new generation per turn of the event loop.
     backdropPending_ = true;
     QMetaObject::invokeMethod(
         this,
         [this] {
             backdropPending_ = false;
-            const QRegion changed = backdropEverywhere_ ? QRegion(rect()) : backdropChanges_;
-            backdropEverywhere_ = false;
-            backdropChanges_ = QRegion();
-            bumpBackdrop(changed);
+            bumpBackdrop();
         },
         Qt::QueuedConnection);
 }
@@ -121,7 +113,7 @@ void CanvasHost::requestPaint(const QRectF& hostRect, bool backdropChange) {
         heldStale_ += rect;
     update(rect);
     if (backdropChange)
-        scheduleBackdropChange(rect);
+        scheduleBackdropChange();
 }
 
 void CanvasHost::paintEvent(QPaintEvent* event) {

@@ -150,8 +150,7 @@ private:
     void paintContent(QPainter& painter, const QRegion& region);
     void paintTree(const PaintPass& pass, CanvasNode* node, const QTransform& toPainter, const QTransform& toHost);
     void requestPaint(const QRectF& hostRect, bool backdropChange);
-    // A change of what the backdrop shows, within `changed` (none: anywhere).
-    void scheduleBackdropChange(const QRect& changed = QRect());
+    void scheduleBackdropChange();
     void nodeDetached(CanvasNode* node);
     void nodeGeometryChanged();
     void setupPointers();
@@ -159,7 +158,7 @@ private:
     bool hitTestNode(CanvasNode* node, const QPointF& inParent, QList<CanvasNode*>& path) const;
     void anchoredAdded(CanvasAnchoredWidget* anchored);
     void anchoredRemoved(CanvasAnchoredWidget* anchored);
-    void bumpBackdrop(const QRegion& changed);
+    void bumpBackdrop();
 
     RetainedBudget budget_;
     // Everything below the first live node, composed once: a pen sample repaints the
@@ -192,9 +191,6 @@ private:
     QList<QRect> recordedUpdates_;
     bool painting_ = false;
     bool backdropPending_ = false;
-    // What changed beneath glass since the last generation (or everything).
-    QRegion backdropChanges_;
-    bool backdropEverywhere_ = false;
 };
 
 }  // namespace series

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QRectF>
-#include <QRegion>
 #include <QtGlobal>
 
 class QPainter;
@@ -24,10 +23,8 @@ public:
     // objects), never for live pen samples.
     virtual quint64 backdropGeneration() const = 0;
 
-    // Tells the backdrop scheduler that the generation of `providerWidget` moved on;
-    // `changed` is where, in the provider's own coordinates (none: anywhere). A change
-    // that lies under no glass asks for no capture.
-    static void notifyChanged(QWidget* providerWidget, const QRegion& changed = QRegion());
+    // Tells the backdrop scheduler that the generation of `providerWidget` moved on.
+    static void notifyChanged(QWidget* providerWidget);
 };
 
 }  // namespace series

@@ -49,8 +49,8 @@ quint64 hashImage(const QImage& image, const QRect& rect, qreal scale) {
 
 }  // namespace
 
-void BackdropProvider::notifyChanged(QWidget* providerWidget, const QRegion& changed) {
-    BackdropScheduler::instance().notifyProviderChanged(providerWidget, changed);
+void BackdropProvider::notifyChanged(QWidget* providerWidget) {
+    BackdropScheduler::instance().notifyProviderChanged(providerWidget);
 }
 
 namespace {
@@ -123,7 +123,7 @@ void BackdropScheduler::notifyThemeChange() {
         requestRefresh(window);
 }
 
-void BackdropScheduler::notifyProviderChanged(QWidget* provider, const QRegion& changed) {
+void BackdropScheduler::notifyProviderChanged(QWidget* provider) {
     if (!provider)
         return;
     auto* source = dynamic_cast<BackdropProvider*>(provider);
@@ -131,21 +131,8 @@ void BackdropScheduler::notifyProviderChanged(QWidget* provider, const QRegion& 
     if (!source || it == windows_.end())
         return;
     auto known = it->providerGenerations.find(provider);
-    if (known == it->providerGenerations.end() || *known == source->backdropGeneration())
-        return;
-    if (!changed.isEmpty()) {
-        // Only glass whose capture reaches the change needs a new one; the generation
-        // kept for the provider stays behind, so the next change is compared again.
-        QWidget* window = provider->window();
-        const QRegion inWindow = changed.translated(provider->mapTo(window, QPoint()));
-        const bool underGlass = std::any_of(consumers_.cbegin(), consumers_.cend(), [&](SeriesBackdrop* consumer) {
-            QWidget* host = consumer->host();
-            return host && host->isVisible() && host->window() == window && inWindow.intersects(consumer->neededRect());
-        });
-        if (!underGlass)
-            return;
-    }
-    requestRefresh(provider);
+    if (known != it->providerGenerations.end() && *known != source->backdropGeneration())
+        requestRefresh(provider);
 }
 
 void BackdropScheduler::setPaused(bool pause) {

@@ -7,7 +7,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
-#include <QRegion>
 #include <QSet>
 
 class QAbstractScrollArea;
@@ -25,8 +24,7 @@ class SeriesBackdrop;
 //    glass surface, or notifyThemeChange());
 //  - notifyRouteChange() from the route stack (push, pop, transition end);
 //  - valueChanged of every scroll area rendered into a capture;
-//  - a provider's generation moving on (BackdropProvider::notifyChanged) where the
-//    change reaches the capture of some glass;
+//  - a provider's generation moving on (BackdropProvider::notifyChanged);
 //  - SeriesBackdrop::invalidate() from screens whose content changes in place;
 //  - a glass surface shown, reparented, or moved out of its in-page capture;
 //  - an idle check twice a second while glass is visible.
@@ -57,9 +55,7 @@ public:
     void requestRefresh(QWidget* context);
     void notifyRouteChange(QWidget* routeWidget);
     void notifyThemeChange();
-    // A provider's generation moved on; `changed` is where, in the provider's own
-    // coordinates (none: anywhere).
-    void notifyProviderChanged(QWidget* provider, const QRegion& changed = QRegion());
+    void notifyProviderChanged(QWidget* provider);
 
     // Reference-counted: every true needs one false.
     void setPaused(bool paused);

@@ -239,40 +239,6 @@ TEST_F(BackdropTest, ProviderGenerationDecidesWhetherToRefresh) {
     scheduler.flush();
 }
 
-// Over a page stratum the glass captures only its surroundings: a change of the provider
-// elsewhere asks for no refresh (and is compared again at the next change), one that
-// reaches them or one without a place does.
-TEST_F(BackdropTest, AProviderChangeAsksForARefreshOnlyWhereItReachesTheGlass) {
-    struct Case {
-        const char* name;
-        QRegion changed;
-        bool refresh;
-    };
-    // The pane at (50, 100, 300, 80) with sigma 30 captures y 10 to 270 of the window.
-    const QList<Case> cases{
-        {"below the glass's reach", QRegion(0, 280, 60, 20), false},
-        {"partly within its reach", QRegion(QRect(0, 250, 60, 40)) + QRect(300, 285, 20, 10), true},
-        {"beneath the pane", QRegion(120, 130, 10, 10), true},
-        {"anywhere", QRegion(), true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        FakeCanvas* canvas = nullptr;
-        Scene scene([&](QWidget* window) { return canvas = new FakeCanvas(window); }, false);
-        SeriesBackdrop::markStratum(scene.route, SeriesBackdrop::StratumKind::Page);
-        BackdropScheduler& scheduler = BackdropScheduler::instance();
-        scheduler.requestRefresh(scene.window.get());
-        scheduler.flush();
-        ASSERT_FALSE(scheduler.pending(scene.window.get()));
-        canvas->generation += 1;
-        BackdropProvider::notifyChanged(canvas, c.changed);
-        EXPECT_EQ(scheduler.pending(scene.window.get()), c.refresh);
-        BackdropProvider::notifyChanged(canvas, QRegion(120, 130, 10, 10));
-        EXPECT_TRUE(scheduler.pending(scene.window.get())) << "a later change beneath the pane";
-        scheduler.flush();
-    }
-}
-
 TEST_F(BackdropTest, PausedUpdatesCaptureOnceOnUnpause) {
     Scene scene;
     auto* block = new Fill(scene.below, Qt::darkCyan);

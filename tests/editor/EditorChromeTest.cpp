@@ -4,7 +4,6 @@
 
 #include "EditorInputFixture.h"
 
-#include "corvelle_ui/glass/BackdropScheduler.h"
 #include "corvelle_ui/glass/SeriesShadow.h"
 #include "corvelle_ui/support/PointerScript.h"
 #include "editor/ChromeLayer.h"
@@ -288,41 +287,6 @@ TEST_F(EditorChromeTest, PenDownsAndUpsLeaveAHostingWorkspacesChromeAlone) {
     editor.setState();
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(refreshes, 1) << "a rebuild refreshes it after the next frame";
-}
-
-// The glass of the header captures the page around it alone: a stroke written in the
-// middle of the page asks it for no new capture, one written just beneath it does.
-TEST_F(EditorChromeTest, OnlyAStrokeNearTheGlassAsksItForANewCapture) {
-    EditorScreenState& editor = openSized(QSize(1000, 700));
-    editor.setState();
-    series::BackdropScheduler& glass = series::BackdropScheduler::instance();
-    const int idle = glass.idleInterval();
-    glass.setIdleInterval(0);
-    QWidget* header = layerOf(editor)->entry(QStringLiteral("editor-header"));
-    ASSERT_TRUE(header);
-    const QRect below = QRect(header->mapTo(window.get(), QPoint()), header->size());
-    struct Case {
-        const char* name;
-        QPointF canvasPoint;
-        bool capture;
-    };
-    const QList<Case> cases{
-        {"the middle of the page", QPointF(500, 520), false},
-        {"just beneath the header", QPointF(500, below.bottom() + 30), true},
-    };
-    double ms = 1000;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QPointF at = canvas().toPage(canvas().mapFrom(window.get(), c.canvasPoint.toPoint()));
-        ASSERT_GT(at.y(), 0) << "on the page";
-        QCoreApplication::sendPostedEvents();
-        glass.flush();
-        ASSERT_FALSE(glass.pending(window.get()));
-        ms = stroke(Kind::Stylus, line(at, at + QPointF(60, 0)), ms) + 1000;
-        QCoreApplication::sendPostedEvents();
-        EXPECT_EQ(glass.pending(window.get()), c.capture);
-    }
-    glass.setIdleInterval(idle);
 }
 
 TEST_F(EditorChromeTest, TheRailAndItsHandleSlideWithTheWidthAndMirrorForALeftHand) {
