@@ -896,6 +896,59 @@ QList<series::CanvasNode*> PageCanvas::pageLayerNodes() const {
     return nodes;
 }
 
+namespace {
+
+// The page's strokes and objects (and the stroke being written, when it joins the paint
+// order) in paint order, as the handles that keep them. The paint order mostly follows
+// the page's own lists, so each item is first looked for right after the last one found
+// there; only an item out of that order is looked up by identity (which then moves the
+// cursor of its list), so a build never hashes every stroke of the page again.
+QList<std::shared_ptr<NoteLayer>> orderedItems(const NotePage& page, const InkPtr& inOrder) {
+    const QList<NoteLayer*> order = page.orderedLayers(inOrder.get());
+    QList<std::shared_ptr<NoteLayer>> items;
+    items.reserve(order.size());
+    qsizetype nextInk = 0;
+    qsizetype nextText = 0;
+    // Item to (is a text, index in its list), made at the first item out of order.
+    std::optional<QHash<const NoteLayer*, std::pair<bool, qsizetype>>> index;
+    for (NoteLayer* item : order) {
+        if (nextInk < page.ink.size() && page.ink[nextInk].get() == item) {
+            items.append(page.ink[nextInk++]);
+            continue;
+        }
+        if (nextText < page.texts.size() && page.texts[nextText].get() == item) {
+            items.append(page.texts[nextText++]);
+            continue;
+        }
+        if (inOrder && inOrder.get() == item) {
+            items.append(inOrder);
+            continue;
+        }
+        if (!index) {
+            index.emplace();
+            index->reserve(page.ink.size() + page.texts.size());
+            for (qsizetype i = 0; i < page.ink.size(); ++i)
+                index->insert(page.ink[i].get(), {false, i});
+            for (qsizetype i = 0; i < page.texts.size(); ++i)
+                index->insert(page.texts[i].get(), {true, i});
+        }
+        const auto found = index->constFind(item);
+        if (found == index->cend())
+            continue;
+        const auto [text, at] = *found;
+        if (text) {
+            items.append(page.texts[at]);
+            nextText = at + 1;
+        } else {
+            items.append(page.ink[at]);
+            nextInk = at + 1;
+        }
+    }
+    return items;
+}
+
+}  // namespace
+
 void PageCanvas::buildPageLayers(const NotePagePtr& page) {
     const InkPtr& live = input_.liveInk;
     const InkPtr& pane = input_.zoomPaneInk;
@@ -908,18 +961,7 @@ void PageCanvas::buildPageLayers(const NotePagePtr& page) {
     else if (pane && pane->marker())
         inOrder = pane;
 
-    QHash<const NoteLayer*, std::shared_ptr<NoteLayer>> handles;
-    for (const InkPtr& ink : page->ink)
-        handles.insert(ink.get(), ink);
-    for (const NoteTextPtr& text : page->texts)
-        handles.insert(text.get(), text);
-    if (inOrder)
-        handles.insert(inOrder.get(), inOrder);
-    QList<std::shared_ptr<NoteLayer>> items;
-    for (NoteLayer* item : page->orderedLayers(inOrder.get())) {
-        if (const auto found = handles.constFind(item); found != handles.cend())
-            items.append(*found);
-    }
+    const QList<std::shared_ptr<NoteLayer>> items = orderedItems(*page, inOrder);
 
     CommittedInkRetainer& retainer = input_.committedInk ? *input_.committedInk : fallbackRetainer();
     const QSizeF pageSize(page->width, page->height);

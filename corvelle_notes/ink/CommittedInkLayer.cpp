@@ -141,18 +141,29 @@ void CommittedPicturePainter::paint(QPainter& canvas, QSizeF size) const {
     canvas.restore();
 }
 
+namespace {
+
+// Whether the entry's stroke is this one, told by their owner without taking a
+// reference: the owner outlives its stroke while the entry watches it, so no other
+// stroke can have it.
+bool isSame(const std::weak_ptr<Ink>& kept, const InkPtr& ink) {
+    return !kept.owner_before(ink) && !ink.owner_before(kept);
+}
+
+}  // namespace
+
 std::shared_ptr<CommittedInkLayer> CommittedInkRetainer::retain(
     const InkLayerBatch& batch, QSizeF size, const std::shared_ptr<const InkVisibleRegion>& visibleRegion,
     double scale) {
     const InkPtr first = batch.inks.value(0);
     const quint64 revision = batch.paintRevision();
     auto found = entries_.find(first.get());
-    if (found != entries_.end() && found->first.lock() == first && found->revision == revision &&
+    if (found != entries_.end() && isSame(found->first, first) && found->revision == revision &&
         found->size == size && found->scale == scale && found->visibleRegion == visibleRegion &&
         found->inks.size() == batch.inks.size()) {
         bool same = true;
         for (qsizetype i = 0; i < batch.inks.size() && same; ++i)
-            same = found->inks[i].lock() == batch.inks[i];
+            same = isSame(found->inks[i], batch.inks[i]);
         if (same)
             return found->layer;
     }

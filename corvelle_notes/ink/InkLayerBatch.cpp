@@ -41,15 +41,17 @@ QList<InkLayerElement> batchInkLayers(const QList<std::shared_ptr<NoteLayer>>& i
         run = InkLayerBatch{};
     };
     for (const std::shared_ptr<NoteLayer>& item : items) {
-        const InkPtr ink = std::dynamic_pointer_cast<Ink>(item);
-        const bool alone = !ink || ink->cover() || (live && ink == live && !isOutline(*ink));
+        // Looked at through the item's own handle: a stroke's handle is copied once, into
+        // its run.
+        const Ink* ink = dynamic_cast<const Ink*>(item.get());
+        const bool alone = !ink || ink->cover() || (live && ink == live.get() && !isOutline(*ink));
         if (alone) {
             flush();
             result.append(item);
             continue;
         }
         if (!run.inks.isEmpty() && breaksRun(*run.inks.last(), *ink)) flush();
-        run.inks.append(ink);
+        run.inks.append(std::static_pointer_cast<Ink>(item));
         if (run.inks.size() == kRunLimit && !isOutline(*ink)) flush();
     }
     flush();

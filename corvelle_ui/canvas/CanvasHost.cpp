@@ -190,6 +190,8 @@ void CanvasHost::holdFrame(bool hold) {
 }
 
 const CanvasNode* CanvasHost::liveBoundary() const {
+    if (liveBoundaryKnown_)
+        return liveBoundary_;
     // Pre-order, as the nodes are painted. A retained node's subtree is drawn as one
     // raster, so a retained node that holds a live node is the boundary itself.
     const auto find = [](const auto& self, const CanvasNode* node, bool insideRetained) -> const CanvasNode* {
@@ -202,7 +204,9 @@ const CanvasNode* CanvasHost::liveBoundary() const {
                 return insideRetained || !node->retained_ ? found : node;
         return nullptr;
     };
-    return find(find, root_.get(), false);
+    liveBoundary_ = find(find, root_.get(), false);
+    liveBoundaryKnown_ = true;
+    return liveBoundary_;
 }
 
 void CanvasHost::invalidateUnderlay() {
@@ -371,6 +375,7 @@ void CanvasHost::resizeEvent(QResizeEvent* event) {
 // --- nodes ---
 
 void CanvasHost::nodeDetached(CanvasNode* node) {
+    splitChanged();
     if (node == underlayBoundary_) {
         underlayBoundary_ = nullptr;
         invalidateUnderlay();

@@ -138,7 +138,10 @@ private:
         bool* crossed = nullptr;  // the pass reached the boundary
     };
     // The first visible live node in paint order that no retained node holds, or null.
+    // Kept until a node joins or leaves the tree or turns live, visible or retained, so
+    // that a pen sample does not walk every node of the page to find it.
     const CanvasNode* liveBoundary() const;
+    void splitChanged() { liveBoundaryKnown_ = false; }
     // Draws the stale part of the underlay within the region; false when there is no
     // live node to split the tree at.
     bool refreshUnderlay(const QRegion& region, const CanvasNode* boundary);
@@ -163,6 +166,8 @@ private:
     QPixmap underlay_;
     QRegion underlayStale_;
     const CanvasNode* underlayBoundary_ = nullptr;
+    mutable const CanvasNode* liveBoundary_ = nullptr;
+    mutable bool liveBoundaryKnown_ = false;
     // What was painted while the frame is held, and where it no longer holds.
     bool held_ = false;
     QPixmap heldFrame_;

@@ -74,6 +74,8 @@ void CanvasNode::setHost(CanvasHost* host) {
     if (host_)
         host_->nodeDetached(this);
     host_ = host;
+    if (host)
+        host->splitChanged();
     if (layer_)
         layer_->setBudget(host ? &host->retainedBudget() : nullptr);
     for (const auto& child : children_)
@@ -131,8 +133,18 @@ void CanvasNode::setVisible(bool visible) {
     if (!visible)
         markNeedsPaint();
     visible_ = visible;
+    if (host_)
+        host_->splitChanged();
     if (visible)
         markNeedsPaint();
+}
+
+void CanvasNode::setLive(bool live) {
+    if (live == live_)
+        return;
+    live_ = live;
+    if (host_)
+        host_->splitChanged();
 }
 
 void CanvasNode::paint(QPainter&, const CanvasPaintContext&) {}
@@ -164,6 +176,8 @@ void CanvasNode::setRetained(bool retained) {
     if (retained == retained_)
         return;
     retained_ = retained;
+    if (host_)
+        host_->splitChanged();
     if (retained)
         layer_ = std::make_unique<RetainedLayer>(host_ ? &host_->retainedBudget() : nullptr);
     else

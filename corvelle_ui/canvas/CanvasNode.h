@@ -83,7 +83,7 @@ public:
     void setPaintRevision(quint64 revision);
     quint64 paintRevision() const { return revision_; }
     // Live content (the stroke being written) is left out of backdrops for glass.
-    void setLive(bool live) { live_ = live; }
+    void setLive(bool live);
     bool isLive() const { return live_; }
     // How often paint ran (on screen or into a raster).
     int paintCount() const { return paintCount_; }

@@ -128,6 +128,76 @@ TEST(CanvasHost, LiveSamplesDrawOverTheComposedNodesBelowThemAndKeepTheOrder) {
     EXPECT_EQ(expected.pixel(170, 120), QColor(Qt::darkGreen).rgb()) << "the node above stays above the stroke";
 }
 
+// The split between the composed nodes and the live ones follows the tree: a node that
+// joins or leaves it, turns live or is hidden after the first frame is drawn where a
+// canvas painted from scratch draws it.
+TEST(CanvasHost, TheLiveSplitFollowsNodesThatJoinLeaveTurnLiveOrHide) {
+    struct Scene {
+        CanvasHost host;
+        QList<BoxNode*> boxes;
+        LiveNode* live = nullptr;
+        LiveNode* second = nullptr;
+        std::unique_ptr<CanvasNode> taken;
+        Scene() {
+            host.resize(400, 300);
+            host.setBackground(QColor(230, 230, 230));
+            for (int i = 0; i < 20; ++i)
+                boxes.append(host.root()->addChild(std::make_unique<BoxNode>(
+                    QRectF(10 + (i % 10) * 38, 20 + (i / 10) * 60, 30, 50), QColor::fromHsv(i * 17, 120, 230))));
+            live = host.root()->addChild(std::make_unique<LiveNode>(QRectF(0, 0, 400, 300), 4));
+            host.root()->addChild(std::make_unique<BoxNode>(QRectF(150, 100, 40, 40), Qt::darkGreen));
+        }
+        void write(LiveNode* node, int from, int to) {
+            for (int i = from; i < to; ++i) {
+                node->addPoint(QPointF(5 + i * 4, 150 + 60 * std::sin(i / 7.0)));
+                testing_support::drainPostedEvents();
+            }
+        }
+    };
+    const QList<std::pair<const char*, std::function<void(Scene&)>>> changes{
+        {"a second stroke begins below the first",
+         [](Scene& s) {
+             s.second = s.host.root()->addChild(std::make_unique<LiveNode>(QRectF(0, 0, 400, 300), 6), 5);
+             s.write(s.second, 10, 50);
+         }},
+        {"a node below the stroke turns live and moves",
+         [](Scene& s) {
+             s.boxes[3]->setLive(true);
+             s.boxes[3]->setBounds(QRectF(200, 150, 60, 60));
+         }},
+        {"the stroke leaves the canvas",
+         [](Scene& s) {
+             s.taken = s.host.root()->takeChild(s.live);
+             s.boxes[12]->setBounds(QRectF(90, 70, 60, 60));
+         }},
+        {"the stroke is hidden and a node below it moves",
+         [](Scene& s) {
+             s.live->setVisible(false);
+             s.boxes[12]->setBounds(QRectF(90, 70, 60, 60));
+         }},
+        {"the stroke stops being live and goes on",
+         [](Scene& s) {
+             s.live->setLive(false);
+             s.write(s.live, 30, 60);
+         }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        Scene shown;
+        shown.host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.host));
+        testing_support::drainPostedEvents();
+        shown.write(shown.live, 0, 30);
+        change(shown);
+        testing_support::drainPostedEvents();
+
+        Scene fresh;
+        fresh.write(fresh.live, 0, 30);
+        change(fresh);
+        EXPECT_EQ(shown.host.grab().toImage(), fresh.host.grab().toImage());
+    }
+}
+
 TEST(CanvasHost, PanningBlitsRetainedNodesAndANewRevisionDrawsThemAgain) {
     PageFixture page;
     page.showAndSettle();
