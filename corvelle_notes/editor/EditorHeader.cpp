@@ -38,6 +38,9 @@ namespace notes {
 namespace {
 
 constexpr double kButtonSize = 42;
+// The property of a bar that holds what its switched buttons were last switched for.
+constexpr const char* kSwitchedLook = "header.switchedLook";
+int switchedHeaderButtons = 0;
 constexpr int kButtonBox = 48;  // the button with its 3-px margin
 
 // A header button: a glass button of size 42 without a disc of its own, with press
@@ -171,24 +174,42 @@ std::function<void()> EditorScreenState::headerAction(const QString& key) {
     return {};
 }
 
+int EditorScreenState::headerActionSwitches() { return switchedHeaderButtons; }
+
 void EditorScreenState::switchHeaderActions(QWidget* bar) {
     if (!bar)
         return;
+    // What the switched buttons show, one bit each (the settings menu's first): a bar
+    // switched for the same leaves its buttons alone.
+    const QString keys[] = {QStringLiteral("header-undo"),          QStringLiteral("header-redo"),
+                            QStringLiteral("scribble-erase-toggle"), QStringLiteral("audio-review-toggle"),
+                            QStringLiteral("stylus-only-toggle"),    QStringLiteral("header-save"),
+                            kExportKey};
+    std::function<void()> actions[std::size(keys)];
+    uint look = busy() ? 0 : 1;
+    for (std::size_t i = 0; i < std::size(keys); ++i) {
+        actions[i] = headerAction(keys[i]);
+        look |= uint(bool(actions[i])) << (i + 1);
+    }
+    if (const QVariant last = bar->property(kSwitchedLook); last.isValid() && last.toUInt() == look)
+        return;
+    bar->setProperty(kSwitchedLook, look);
+    // The buttons are the chrome's keyed ones when they lie under the bar.
+    auto find = [this, bar]<typename Widget>(const QString& key) -> Widget* {
+        auto* keyed = qobject_cast<Widget*>(chromeState_.chromeKeys().value(key).data());
+        return keyed && bar->isAncestorOf(keyed) ? keyed : bar->findChild<Widget*>(key);
+    };
     // The same buttons: only those whose action comes or goes change.
-    if (auto* settings = bar->findChild<NoteSettingsMenu*>(kNoteSettingsKey))
+    if (auto* settings = find.operator()<NoteSettingsMenu>(kNoteSettingsKey))
         settings->setMenuEnabled(!busy());
-    for (const QString& key : {QStringLiteral("header-undo"), QStringLiteral("header-redo"),
-                              QStringLiteral("scribble-erase-toggle"), QStringLiteral("audio-review-toggle"),
-                              QStringLiteral("stylus-only-toggle"), QStringLiteral("header-save"), kExportKey}) {
-        auto* button = bar->findChild<GlassButton*>(key);
-        if (!button)
-            continue;
-        std::function<void()> action = headerAction(key);
-        if (bool(action) == bool(button->options().onPressed))
+    for (std::size_t i = 0; i < std::size(keys); ++i) {
+        auto* button = find.operator()<GlassButton>(keys[i]);
+        if (!button || bool(actions[i]) == bool(button->options().onPressed))
             continue;
         GlassButton::Options options = button->options();
-        options.onPressed = std::move(action);
+        options.onPressed = std::move(actions[i]);
         button->setOptions(std::move(options));
+        ++switchedHeaderButtons;
     }
 }
 
@@ -352,6 +373,9 @@ QWidget* EditorScreenState::tabletActionBar(QWidget* parent, const series::Serie
     }
     values.actions = editorActionButtons(false);
     chromeState_.setTabletBarLook(look);
+    // New buttons: the next switch looks at each of them.
+    if (bar)
+        bar->setProperty(kSwitchedLook, QVariant());
     if (bar && bar->parentWidget() == parent) {
         bar->setValues(std::move(values));
     } else {

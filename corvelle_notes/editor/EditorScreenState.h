@@ -627,8 +627,11 @@ public:
     // while it is off or for any other key.
     std::function<void()> headerAction(const QString& key);
     // Switches the actions of the header's buttons under `bar` on and off (headerAction),
-    // keeping the buttons.
+    // keeping the buttons; touches only the buttons whose action came or went since the
+    // bar was last switched.
     void switchHeaderActions(QWidget* bar);
+    // The header buttons switched on or off so far in this process (tests count them).
+    static int headerActionSwitches();
     // The save button's 28 x 28 icon: a spinner while saving, else a save icon, with the
     // check badge while the last manual save is confirmed.
     QWidget* manualSaveIcon();
@@ -835,6 +838,10 @@ private:
         bool operator==(const ContactReach&) const = default;
     };
     ContactReach contactReach() const;
+    // The canvas at a contact's pen-down or pen-up: what the contact changed on it (its
+    // contact build) and the controls that follow the contact; a whole build when more
+    // than the contact changed.
+    void buildContactCanvas();
     // The index of the notebook's page with this id, or -1.
     int pageIndexOf(const QString& pageId) const;
     // The narrow view the save queue is given.
