@@ -29,18 +29,47 @@
 #include "shell/NotesAppearance.h"
 
 #include <QHBoxLayout>
+#include <QHash>
+#include <QPointer>
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <optional>
 
 namespace notes {
 
 namespace {
 
 constexpr double kButtonSize = 42;
-// The property of a bar that holds what its switched buttons were last switched for.
-constexpr const char* kSwitchedLook = "header.switchedLook";
 int switchedHeaderButtons = 0;
+
+// What the switched buttons of each bar were last switched for (switchHeaderActions), by
+// bar; an entry whose bar is gone counts for nothing.
+struct SwitchedLook {
+    QPointer<QWidget> bar;
+    uint look = 0;
+};
+QHash<const QWidget*, SwitchedLook>& switchedLooks() {
+    static QHash<const QWidget*, SwitchedLook> looks;
+    return looks;
+}
+std::optional<uint> switchedLook(const QWidget* bar) {
+    const auto found = switchedLooks().constFind(bar);
+    if (found == switchedLooks().cend() || found->bar != bar)
+        return std::nullopt;
+    return found->look;
+}
+void setSwitchedLook(QWidget* bar, std::optional<uint> look) {
+    QHash<const QWidget*, SwitchedLook>& looks = switchedLooks();
+    if (!look) {
+        looks.remove(bar);
+        return;
+    }
+    // The bars gone are forgotten before the table grows.
+    if (looks.size() >= 16)
+        looks.removeIf([](const auto& entry) { return !entry.value().bar; });
+    looks.insert(bar, SwitchedLook{bar, *look});
+}
 constexpr int kButtonBox = 48;  // the button with its 3-px margin
 
 // A header button: a glass button of size 42 without a disc of its own, with press
@@ -191,18 +220,24 @@ void EditorScreenState::switchHeaderActions(QWidget* bar) {
         actions[i] = headerAction(keys[i]);
         look |= uint(bool(actions[i])) << (i + 1);
     }
-    if (const QVariant last = bar->property(kSwitchedLook); last.isValid() && last.toUInt() == look)
+    const std::optional<uint> last = switchedLook(bar);
+    if (last == look)
         return;
-    bar->setProperty(kSwitchedLook, look);
+    setSwitchedLook(bar, look);
+    // Only what changed since the last switch is looked at (all of it after new buttons).
+    const uint changed = last ? *last ^ look : ~0u;
     // The buttons are the chrome's keyed ones when they lie under the bar.
     auto find = [this, bar]<typename Widget>(const QString& key) -> Widget* {
         auto* keyed = qobject_cast<Widget*>(chromeState_.chromeKeys().value(key).data());
         return keyed && bar->isAncestorOf(keyed) ? keyed : bar->findChild<Widget*>(key);
     };
     // The same buttons: only those whose action comes or goes change.
-    if (auto* settings = find.operator()<NoteSettingsMenu>(kNoteSettingsKey))
-        settings->setMenuEnabled(!busy());
+    if (changed & 1u)
+        if (auto* settings = find.operator()<NoteSettingsMenu>(kNoteSettingsKey))
+            settings->setMenuEnabled(!busy());
     for (std::size_t i = 0; i < std::size(keys); ++i) {
+        if (!(changed & (1u << (i + 1))))
+            continue;
         auto* button = find.operator()<GlassButton>(keys[i]);
         if (!button || bool(actions[i]) == bool(button->options().onPressed))
             continue;
@@ -375,7 +410,7 @@ QWidget* EditorScreenState::tabletActionBar(QWidget* parent, const series::Serie
     chromeState_.setTabletBarLook(look);
     // New buttons: the next switch looks at each of them.
     if (bar)
-        bar->setProperty(kSwitchedLook, QVariant());
+        setSwitchedLook(bar, std::nullopt);
     if (bar && bar->parentWidget() == parent) {
         bar->setValues(std::move(values));
     } else {

@@ -234,15 +234,27 @@ bool PageCanvas::buildContact(const PageCanvasContact& contact) {
 }
 
 PageCanvas::PageLayersLook PageCanvas::pageLayersLook(const NotePage& page) const {
+    const InkPtr& live = input_.liveInk;
+    const InkPtr& pane = input_.zoomPaneInk;
+    // As buildPageLayers puts a stroke being written into the paint order.
+    const Ink* inOrder = nullptr;
+    if (isOutline(live) || (live && live->marker()))
+        inOrder = live.get();
+    else if (pane && pane->marker())
+        inOrder = pane.get();
     PageLayersLook look{.page = &page,
                         .scale = layout_.pageScale,
-                        .live = input_.liveInk.get(),
-                        .pane = input_.zoomPaneInk.get(),
+                        .inOrder = inOrder,
                         .coversTakePointers = EditorTools::pans(input_.tool) && !input_.textEdited,
                         .objects = !page.texts.isEmpty()};
     look.strokes.reserve(page.ink.size());
-    for (const InkPtr& ink : page.ink)
+    for (const InkPtr& ink : page.ink) {
         look.strokes.append({ink->serial(), ink->revision()});
+        if (live && ink == live)
+            look.liveOnPage = live.get();
+        if (pane && ink == pane)
+            look.paneOnPage = pane.get();
+    }
     return look;
 }
 
@@ -1236,10 +1248,13 @@ void PageCanvas::buildLiveLayers(const NotePagePtr& page) {
     }
     if (!aidLayer_)
         aidLayer_ = stack_->addChild(std::make_unique<DraftingAidLayer>());
+    // A contact build leaves a page without aids as it is (the aids tick their own revision).
     if (!contactBuild_) {
         QObject::disconnect(aidWatch_);
         if (input_.aidRevision)
             aidWatch_ = connect(input_.aidRevision, &RepaintCounter::changed, this, [this] { buildAids(); });
+        buildAids();
+    } else if (input_.aidStack && !input_.aidStack().isEmpty()) {
         buildAids();
     }
 

@@ -349,20 +349,23 @@ private:
     QPointF pageOriginOnHost() const;
     double pixelsPerPageUnit() const;
 
-    // What the page's layers were last built from: the page, the scale, the strokes being
-    // written, whether covers take pointers, and each stroke's serial and revision (page
-    // objects: never the same, they are always built again).
+    // What the page's layers were last built from: the page, the scale, the stroke being
+    // written where it joins the paint order (an outline or a marker stroke, or one already
+    // on the page), whether covers take pointers, and each stroke's serial and revision
+    // (page objects: never the same, they are always built again).
     struct PageLayersLook {
         const NotePage* page = nullptr;
         double scale = 0;
-        const Ink* live = nullptr;
-        const Ink* pane = nullptr;
+        const Ink* inOrder = nullptr;
+        const Ink* liveOnPage = nullptr;
+        const Ink* paneOnPage = nullptr;
         bool coversTakePointers = false;
         bool objects = false;
         QList<std::pair<quint64, qint64>> strokes;
         bool operator==(const PageLayersLook& other) const {
-            return !objects && !other.objects && page == other.page && scale == other.scale && live == other.live &&
-                   pane == other.pane && coversTakePointers == other.coversTakePointers && strokes == other.strokes;
+            return !objects && !other.objects && page == other.page && scale == other.scale &&
+                   inOrder == other.inOrder && liveOnPage == other.liveOnPage && paneOnPage == other.paneOnPage &&
+                   coversTakePointers == other.coversTakePointers && strokes == other.strokes;
         }
     };
     PageLayersLook pageLayersLook(const NotePage& page) const;
