@@ -1,17 +1,25 @@
 #include "corvelle_ui/Theme.h"
 
 #include "corvelle_ui/SeriesColors.h"
+#include "corvelle_ui/ThemeLookup.h"
 
-#include <QVariant>
+#include <QHash>
+#include <QObject>
 #include <QWidget>
 
-Q_DECLARE_METATYPE(std::shared_ptr<const series::Theme>)
+#include <memory>
 
 namespace series {
 
 namespace {
 
-constexpr char kThemeProperty[] = "series.theme";
+// The themes installed on widgets, by widget: a lookup costs one hash probe per
+// ancestor, with no property name to match, since views look their theme up while they
+// paint. UI thread only, like the widgets.
+QHash<const QWidget*, std::shared_ptr<const Theme>>& installed() {
+    static QHash<const QWidget*, std::shared_ptr<const Theme>> themes;
+    return themes;
+}
 
 TextStyle sized(double size, int weight, QRgb color) {
     TextStyle style;
@@ -83,12 +91,15 @@ Theme Theme::fromScheme(const ColorScheme& scheme) {
     return theme;
 }
 
-Theme Theme::of(const QWidget* widget) {
-    for (const QWidget* w = widget; w; w = w->parentWidget()) {
-        const QVariant value = w->property(kThemeProperty);
-        if (value.isValid()) {
-            if (auto theme = value.value<std::shared_ptr<const Theme>>())
-                return *theme;
+Theme Theme::of(const QWidget* widget) { return themeRef(widget); }
+
+const Theme& themeRef(const QWidget* widget) {
+    const auto& themes = installed();
+    if (!themes.isEmpty()) {
+        for (const QWidget* w = widget; w; w = w->parentWidget()) {
+            const auto it = themes.constFind(w);
+            if (it != themes.constEnd() && *it)
+                return **it;
         }
     }
     return applicationTheme();
@@ -97,11 +108,11 @@ Theme Theme::of(const QWidget* widget) {
 void Theme::install(QWidget* widget, std::optional<Theme> theme) {
     if (!widget)
         return;
-    if (theme)
-        widget->setProperty(kThemeProperty,
-                            QVariant::fromValue(std::shared_ptr<const Theme>(std::make_shared<Theme>(*theme))));
-    else
-        widget->setProperty(kThemeProperty, QVariant());
+    auto& themes = installed();
+    // A removed theme leaves an empty entry, so that a widget connects to its end once.
+    if (!themes.contains(widget))
+        QObject::connect(widget, &QObject::destroyed, [widget] { installed().remove(widget); });
+    themes.insert(widget, theme ? std::make_shared<const Theme>(std::move(*theme)) : nullptr);
     widget->update();
 }
 

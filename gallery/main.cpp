@@ -12,15 +12,20 @@
 #include "corvelle_ui/context/SeriesMedia.h"
 #include "corvelle_ui/context/SeriesTheme.h"
 #include "corvelle_ui/controls/SeriesScrollStyle.h"
+#include "corvelle_ui/glass/BackdropScheduler.h"
 #include "corvelle_ui/support/KitTestSupport.h"
 #include "design/NotesIcon.h"
+#include "shell/NotesAppearance.h"
 #include "shell/NotesFonts.h"
 #include "support/ScratchFolders.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QPainter>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -65,8 +70,51 @@ private:
     QColor m_background;
 };
 
+// Every picture starts from the preferences of a new process: what an earlier scene
+// chose (a pen's colour, a list it filled) never shows in a later one.
+void freshPreferences() {
+    notes::NotesAppearance& preferences = notes::NotesAppearance::instance();
+    preferences.resetForTesting();
+    QFile::remove(preferences.filePath());
+}
+
+// Lets the work a scene started on the worker threads (decoded photos, rendered previews,
+// the preferences' reads and writes) end and hands its results to the widgets, up to a
+// bound: a picture never depends on how fast the machine ran it.
+void finishBackgroundWork() {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    QDeadlineTimer deadline(10000);
+    int quiet = 0;
+    while (quiet < 2 && !deadline.hasExpired()) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        // File work, over in moments; what it hands back comes with the next turn.
+        notes::NotesAppearance::instance().whenIdle().waitForFinished();
+        if (pool->activeThreadCount() == 0) {
+            ++quiet;
+            continue;
+        }
+        quiet = 0;
+        pool->waitForDone(20);
+    }
+    if (deadline.hasExpired())
+        std::fprintf(stderr, "gallery: background work still running after 10 s\n");
+}
+
+// Captures the glass of the whole window anew from what lies beneath it now and paints it
+// over that capture: whether the scene asked for it or not, and whatever the pass timer
+// or the idle check caught earlier.
+void settleGlassOf(QWidget* window) {
+    QCoreApplication::processEvents();
+    series::BackdropScheduler& scheduler = series::BackdropScheduler::instance();
+    scheduler.requestRefresh(window);
+    scheduler.flush();
+    QCoreApplication::processEvents();
+}
+
 QImage renderHost(const gallery::Scene& scene, series::Brightness brightness,
                   testing_support::ManualAnimationDriver& driver) {
+    freshPreferences();
     gallery::SceneContext context{brightness, kSceneSize, &driver, {}};
     SceneHost host(brightness);
     QWidget* content = scene.build(context);
@@ -78,6 +126,8 @@ QImage renderHost(const gallery::Scene& scene, series::Brightness brightness,
     if (context.settle)
         context.settle();
     QCoreApplication::processEvents();
+    finishBackgroundWork();
+    settleGlassOf(&host);
     if (showSeconds > 0) {
         QEventLoop shown;
         QTimer::singleShot(showSeconds * 1000, &shown, &QEventLoop::quit);

@@ -69,7 +69,7 @@ BENCHMARK(BM_SearchPages)->ArgsProduct({{10, 1000}, {0, 1}})->Unit(benchmark::kM
 void BM_SearchKeystroke(benchmark::State& state) {
     const bool many = state.range(0) > 20;
     static const QList<NotebookPtr> notebooks = searchedNotebooks(1000, true);
-    PageSearchCardSpec inputs;
+    PageSearchCardOptions inputs;
     inputs.notebooks = notebooks;
     inputs.open = [](const PageSearchHit&) {};
     auto card = std::make_unique<PageSearchCard>(std::move(inputs));

@@ -16,6 +16,16 @@ namespace notes {
 
 HttpFailure::HttpFailure(Kind kind, const QString& message) : std::runtime_error(message.toStdString()), kind_(kind) {}
 
+namespace {
+
+// The requests of every client that have neither been answered nor failed yet; clients
+// live on the UI thread.
+int underWay = 0;
+
+}  // namespace
+
+int ServiceHttpClient::requestsUnderWay() { return underWay; }
+
 struct ServiceHttpClient::Running {
     QPromise<HttpReply> promise;
     std::unique_ptr<ServiceDeadline> deadline;
@@ -75,6 +85,7 @@ QFuture<HttpReply> ServiceHttpClient::send(const QByteArray& verb, const QUrl& u
     running->maxBodyBytes = maxBodyBytes;
     QFuture<HttpReply> future = running->promise.future();
     running_.insert(reply, running);
+    ++underWay;
     if (maxBodyBytes >= 0) {
         // The announced length is known with the headers; a body without one is counted
         // as it arrives. Either way the reply is aborted before it buffers more.
@@ -118,6 +129,7 @@ void ServiceHttpClient::onFinished(QNetworkReply* reply) {
     reply->deleteLater();
     if (!running)
         return;
+    --underWay;
     // The deadline may be the caller of this step (a test clock aborts at once); it is
     // released from the event loop.
     if (running->deadline)
@@ -146,6 +158,7 @@ void ServiceHttpClient::onFinished(QNetworkReply* reply) {
 void ServiceHttpClient::close() {
     closed_ = true;
     const auto running = std::exchange(running_, {});
+    underWay -= int(running.size());
     for (auto it = running.begin(); it != running.end(); ++it) {
         QNetworkReply* reply = it.key();
         reply->disconnect(this);

@@ -61,6 +61,10 @@ public:
     void close();
     bool isClosed() const { return closed_; }
     int runningCount() const { return int(running_.size()); }
+    // The requests under way in all clients of the process, answered or failed by none
+    // yet. Tests end only when it is zero: a request left running past its test is
+    // answered after the test's server is gone, or while the process ends.
+    static int requestsUnderWay();
 
 private:
     struct Running;

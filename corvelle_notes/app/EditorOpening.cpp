@@ -94,31 +94,31 @@ EditorScreenState* paneEditor(WorkspacePane* pane) {
 }
 
 void installEditorPanes() {
-    EditorWorkspace::setPaneFactory([](QWidget* parent, const WorkspacePaneSpec& spec) -> WorkspacePane* {
-        if (opensOnBoard(spec.notebook)) {
+    EditorWorkspace::setPaneFactory([](QWidget* parent, const WorkspacePaneOptions& options) -> WorkspacePane* {
+        if (opensOnBoard(options.notebook)) {
             WhiteboardScreen board;
-            board.notebook = spec.notebook;
-            board.library = spec.library;
-            board.onCloseAll = spec.onCloseAll;
-            board.onChooseSplit = spec.onChooseSplit;
-            board.onRefreshChrome = spec.onRefreshChrome;
-            board.onTogglePageSearch = spec.onTogglePageSearch;
-            board.onPageSearchAnchor = spec.onPageSearchAnchor;
-            board.hostedChrome = spec.hostedChrome;
+            board.notebook = options.notebook;
+            board.library = options.library;
+            board.onCloseAll = options.onCloseAll;
+            board.onChooseSplit = options.onChooseSplit;
+            board.onRefreshChrome = options.onRefreshChrome;
+            board.onTogglePageSearch = options.onTogglePageSearch;
+            board.onPageSearchAnchor = options.onPageSearchAnchor;
+            board.hostedChrome = options.hostedChrome;
             return new WhiteboardPane(new WhiteboardScreenState(std::move(board), parent));
         }
         EditorScreen screen;
-        screen.notebook = spec.notebook;
-        screen.library = spec.library;
-        screen.initialPage = spec.initialPage;
-        screen.onChooseSplit = spec.onChooseSplit;
-        screen.onCloseAll = spec.onCloseAll;
-        screen.onTogglePageSearch = spec.onTogglePageSearch;
-        screen.onPageSearchAnchor = spec.onPageSearchAnchor;
-        screen.onRefreshChrome = spec.onRefreshChrome;
-        screen.onPageDragged = spec.onPageDragged;
-        screen.onPageDropped = spec.onPageDropped;
-        screen.hostedChrome = spec.hostedChrome;
+        screen.notebook = options.notebook;
+        screen.library = options.library;
+        screen.initialPage = options.initialPage;
+        screen.onChooseSplit = options.onChooseSplit;
+        screen.onCloseAll = options.onCloseAll;
+        screen.onTogglePageSearch = options.onTogglePageSearch;
+        screen.onPageSearchAnchor = options.onPageSearchAnchor;
+        screen.onRefreshChrome = options.onRefreshChrome;
+        screen.onPageDragged = options.onPageDragged;
+        screen.onPageDropped = options.onPageDropped;
+        screen.hostedChrome = options.hostedChrome;
         return new EditorPane(new EditorScreenState(std::move(screen), parent));
     });
     // The split picker's create tile opens the library's create card for a notebook.

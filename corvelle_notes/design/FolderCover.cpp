@@ -96,7 +96,7 @@ void FolderCover::paint(QPainter& painter, const QRectF& box, QColor color, cons
         painter.rotate(paper.rotation * 180 / std::numbers::pi);
         painter.translate(-centre);
         series::SeriesShadow::paint(
-            painter, series::ShadowSpec::roundedRect(paper.rect, kPaperRadius, kPaperShadow, QPointF(), 3));
+            painter, series::ShadowStyle::roundedRect(paper.rect, kPaperRadius, kPaperShadow, QPointF(), 3));
         painter.fillPath(rounded(paper.rect, kPaperRadius), paper.color);
         painter.restore();
     }
@@ -105,8 +105,8 @@ void FolderCover::paint(QPainter& painter, const QRectF& box, QColor color, cons
     painter.setTransform(layout.flapTransform, true);
     QColor shadow(Qt::black);
     shadow.setAlphaF(float(layout.shadowOpacity));
-    series::SeriesShadow::paint(painter, series::ShadowSpec::roundedRect(layout.flap, layout.flapRadius, shadow,
-                                                                         layout.shadowOffset, layout.shadowBlur));
+    series::SeriesShadow::paint(painter, series::ShadowStyle::roundedRect(layout.flap, layout.flapRadius, shadow,
+                                                                          layout.shadowOffset, layout.shadowBlur));
     const QPainterPath flap = rounded(layout.flap, layout.flapRadius);
     QLinearGradient gradient(layout.flap.topLeft(), layout.flap.bottomRight());
     gradient.setColorAt(0, layout.flapLight);

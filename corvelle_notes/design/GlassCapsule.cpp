@@ -86,7 +86,7 @@ void GlassCapsule::refresh() {
         backdrop_->setShape(path);
     backdrop_->setTint(l.solid ? QBrush(l.solidFill) : QBrush(l.gradient.over(r)));
     const QColor shadowColor = shadowShown_ ? l.shadowColor : QColor(Qt::transparent);
-    updateShadowSpec(shadow_, series::ShadowSpec::roundedRect(r, radius, shadowColor, l.shadowOffset, l.shadowBlur));
+    updateShadowStyle(shadow_, series::ShadowStyle::roundedRect(r, radius, shadowColor, l.shadowOffset, l.shadowBlur));
     update();
 }
 
@@ -101,7 +101,7 @@ void GlassCapsule::resizeEvent(QResizeEvent*) { refresh(); }
 
 void GlassCapsule::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (!shadow_->hosted() && shadow_->spec().color.alpha() > 0) {
+    if (!shadow_->hosted() && shadow_->style().color.alpha() > 0) {
         // Without a shadow host the shadow shows only around the glass, never through it.
         const QPainterPath shape = backdrop_->shape();
         if (outsideRect_ != rect() || outsideOf_ != shape) {

@@ -552,7 +552,7 @@ void GlassDialog::paintEvent(QPaintEvent*) {
         painter.fillRect(rect(), notesFormSheetColor(stage));
     const QRectF card = card_->geometry();
     series::SeriesShadow::paint(painter,
-                                series::ShadowSpec::elevation(card, kRadius, kElevation, QColor(0, 0, 0, 82)));
+                                series::ShadowStyle::elevation(card, kRadius, kElevation, QColor(0, 0, 0, 82)));
     if (options_.plainBackground || placement_.inSheet) {
         QPainterPath shape;
         shape.addRoundedRect(card, kRadius, kRadius);
@@ -630,8 +630,8 @@ protected:
         case Mode::SheetWide: {
             const QRectF box = frameRect();
             if (options_.elevation > 0)
-                series::SeriesShadow::paint(painter, series::ShadowSpec::elevation(box, radius(), options_.elevation,
-                                                                                   QColor(0, 0, 0, 82)));
+                series::SeriesShadow::paint(painter, series::ShadowStyle::elevation(box, radius(), options_.elevation,
+                                                                                    QColor(0, 0, 0, 82)));
             QPainterPath shape;
             shape.addRoundedRect(box, radius(), radius());
             painter.fillPath(shape, notesFormSheetColor(this));
@@ -642,8 +642,8 @@ protected:
             break;
         case Mode::Floating:
             if (options_.elevation > 0)
-                series::SeriesShadow::paint(painter, series::ShadowSpec::elevation(frameRect(), radius(),
-                                                                                   options_.elevation, QColor(0, 0, 0, 82)));
+                series::SeriesShadow::paint(painter, series::ShadowStyle::elevation(frameRect(), radius(),
+                                                                                    options_.elevation, QColor(0, 0, 0, 82)));
             break;
         }
     }

@@ -41,16 +41,16 @@ void setSurfaceChild(QWidget* surface, QWidget* child) {
         layout->addWidget(child);
 }
 
-void updateShadowSpec(series::ShadowRegistration* shadow, const series::ShadowSpec& spec) {
+void updateShadowStyle(series::ShadowRegistration* shadow, const series::ShadowStyle& style) {
     if (!shadow)
         return;
-    const series::ShadowSpec& old = shadow->spec();
-    const bool same = old.shape == spec.shape && old.rect == spec.rect && old.radius == spec.radius &&
-                      old.pathKey == spec.pathKey && old.color == spec.color && old.offset == spec.offset &&
-                      old.blur == spec.blur && old.spread == spec.spread &&
-                      (spec.shape == series::ShadowSpec::Shape::RoundedRect || old.path == spec.path);
+    const series::ShadowStyle& old = shadow->style();
+    const bool same = old.shape == style.shape && old.rect == style.rect && old.radius == style.radius &&
+                      old.pathKey == style.pathKey && old.color == style.color && old.offset == style.offset &&
+                      old.blur == style.blur && old.spread == style.spread &&
+                      (style.shape == series::ShadowStyle::Shape::RoundedRect || old.path == style.path);
     if (!same)
-        shadow->setSpec(spec);
+        shadow->setStyle(style);
 }
 
 GlassContextWatch::GlassContextWatch(QWidget* watched) : QObject(watched), watched_(watched) {

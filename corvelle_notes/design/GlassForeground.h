@@ -11,7 +11,7 @@
 
 namespace series {
 class ShadowRegistration;
-struct ShadowSpec;
+struct ShadowStyle;
 }
 
 namespace notes {
@@ -21,8 +21,8 @@ QWidget* surfaceChild(const QWidget* surface);
 // Replaces a surface's child (the old one is deleted).
 void setSurfaceChild(QWidget* surface, QWidget* child);
 
-// Sets a shadow registration's spec only when it differs (each set repaints the host).
-void updateShadowSpec(series::ShadowRegistration* shadow, const series::ShadowSpec& spec);
+// Sets a shadow registration's style only when it differs (each set repaints the host).
+void updateShadowStyle(series::ShadowRegistration* shadow, const series::ShadowStyle& style);
 
 // Tells a widget when what it reads from its surroundings may have changed: its parent
 // chain, or any inherited value (theme, glass darkness, sheet scopes) carried on the

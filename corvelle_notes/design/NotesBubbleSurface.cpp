@@ -30,8 +30,8 @@ void NotesBubbleShadow::paint(QPainter& painter, QSizeF box) const {
     const BubbleOutline::Side s = BubbleOutline::sideFrom(side);
     const QPainterPath path = BubbleOutline::path(s, anchor, box);
     // Elevation 8: one shadow 4 px down with blur 8, cached by the outline's form.
-    series::SeriesShadow::paint(painter, series::ShadowSpec::forPath(path, BubbleOutline::key(s, anchor, box),
-                                                                     QColor::fromRgba(0x61000000), QPointF(0, 4), 8));
+    series::SeriesShadow::paint(painter, series::ShadowStyle::forPath(path, BubbleOutline::key(s, anchor, box),
+                                                                      QColor::fromRgba(0x61000000), QPointF(0, 4), 8));
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     if (fill) {

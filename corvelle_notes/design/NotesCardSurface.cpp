@@ -91,12 +91,12 @@ void NotesCardSurface::refresh() {
         backdrop_->setTint(QBrush(l.gradient.over(r)));
     }
     if (l.shadow) {
-        const series::ShadowSpec spec =
-            series::ShadowSpec::roundedRect(r, radius, l.shadowColor, l.shadowOffset, l.shadowBlur);
+        const series::ShadowStyle style =
+            series::ShadowStyle::roundedRect(r, radius, l.shadowColor, l.shadowOffset, l.shadowBlur);
         if (!shadow_)
-            shadow_ = new series::ShadowRegistration(this, spec);
+            shadow_ = new series::ShadowRegistration(this, style);
         else
-            updateShadowSpec(shadow_, spec);
+            updateShadowStyle(shadow_, style);
     } else if (shadow_) {
         delete shadow_;
         shadow_ = nullptr;

@@ -118,17 +118,17 @@ void NotesGlassChoices::buildLevel(bool animate) {
         if (options_.rowBuilder) {
             row = options_.rowBuilder(option, selected, tap);
         } else {
-            NoteActionRow::Options spec;
-            spec.title = titleFor(option);
+            NoteActionRow::Options rowOptions;
+            rowOptions.title = titleFor(option);
             if (!options_.textOnly) {
-                spec.icon = option.icon.isEmpty() ? new series::SeriesGlyph(QStringLiteral("more_horiz_rounded"))
+                rowOptions.icon = option.icon.isEmpty() ? new series::SeriesGlyph(QStringLiteral("more_horiz_rounded"))
                                                   : option.icon.build();
             }
-            spec.destructive = contains(options_.destructive, option.value);
-            spec.subtitle = option.description;
-            spec.selected = selected;
-            spec.onTap = tap;
-            row = new NoteActionRow(std::move(spec));
+            rowOptions.destructive = contains(options_.destructive, option.value);
+            rowOptions.subtitle = option.description;
+            rowOptions.selected = selected;
+            rowOptions.onTap = tap;
+            row = new NoteActionRow(std::move(rowOptions));
         }
         rows.append(Row{row, option.enabled, true, option.key});
     }

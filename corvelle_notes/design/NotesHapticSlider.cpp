@@ -70,7 +70,7 @@ void NotesSliderThumb::paint(QPainter& painter, QPointF centre, double activatio
     const QRectF shape = shapeRect(centre, activation);
     const double radius = cornerRadius(activation);
     series::SeriesShadow::paint(painter,
-                                series::ShadowSpec::elevation(shape, radius, kThumbElevation, QColor::fromRgba(kThumbShadow)));
+                                series::ShadowStyle::elevation(shape, radius, kThumbElevation, QColor::fromRgba(kThumbShadow)));
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);

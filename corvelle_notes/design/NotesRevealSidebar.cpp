@@ -64,10 +64,10 @@ protected:
         QPainter painter(this);
         const QColor color(0, 0, 0, int(std::lround(NotesRevealSidebar::kShadowOpacity * 255)));
         series::SeriesShadow::paint(
-            painter, series::ShadowSpec::roundedRect(QRectF(view_->surface()->geometry()),
-                                                     NotesRevealSidebar::kCornerRadius * r, color,
-                                                     QPointF(NotesRevealSidebar::kShadowOffsetX, 0),
-                                                     NotesRevealSidebar::kShadowBlur));
+            painter, series::ShadowStyle::roundedRect(QRectF(view_->surface()->geometry()),
+                                                      NotesRevealSidebar::kCornerRadius * r, color,
+                                                      QPointF(NotesRevealSidebar::kShadowOffsetX, 0),
+                                                      NotesRevealSidebar::kShadowBlur));
     }
 
 private:

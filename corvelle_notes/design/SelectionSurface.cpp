@@ -108,12 +108,12 @@ void SelectionSurface::refresh() {
     series::SeriesTheme::install(this, theme);
     installed_ = true;
     GlassForeground::applyForeground(this, l.foreground.rgba());
-    const series::ShadowSpec spec =
-        series::ShadowSpec::roundedRect(shapeRect(), cornerRadius(), l.shadowColor, l.shadowOffset, l.shadowBlur);
+    const series::ShadowStyle style =
+        series::ShadowStyle::roundedRect(shapeRect(), cornerRadius(), l.shadowColor, l.shadowOffset, l.shadowBlur);
     if (!shadow_)
-        shadow_ = new series::ShadowRegistration(this, spec);
+        shadow_ = new series::ShadowRegistration(this, style);
     else
-        updateShadowSpec(shadow_, spec);
+        updateShadowStyle(shadow_, style);
     update();
 }
 

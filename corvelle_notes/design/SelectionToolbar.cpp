@@ -39,12 +39,12 @@ QColor SelectionCapsule::borderColor() {
 
 void SelectionCapsule::refreshShadow() {
     const QRectF r(rect());
-    const series::ShadowSpec spec = series::ShadowSpec::roundedRect(r, std::min(r.width(), r.height()) / 2,
-                                                                    QColor::fromRgba(kShadow), QPointF(0, 3), 10);
+    const series::ShadowStyle style = series::ShadowStyle::roundedRect(r, std::min(r.width(), r.height()) / 2,
+                                                                       QColor::fromRgba(kShadow), QPointF(0, 3), 10);
     if (!shadow_)
-        shadow_ = new series::ShadowRegistration(this, spec);
+        shadow_ = new series::ShadowRegistration(this, style);
     else
-        updateShadowSpec(shadow_, spec);
+        updateShadowStyle(shadow_, style);
 }
 
 void SelectionCapsule::resizeEvent(QResizeEvent*) { refreshShadow(); }

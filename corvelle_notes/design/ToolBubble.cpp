@@ -140,6 +140,14 @@ ToolBubblePlacement ToolBubblePlacement::place(const Input& in) {
         const double from = S.left() + 12;
         const double to = W - S.right() - 12;
         left = o.side ? to - width : from + (to - from - width) / 2;
+        const std::optional<QRectF>& bar = o.clearOf;
+        if (bar && !bar->isEmpty() && bar->width() > bar->height() && bar->center().y() < top + height / 2 &&
+            bar->adjusted(-10, -10, 10, 10).intersects(QRectF(left, top, width, height))) {
+            const double bottom = top + height;
+            top = std::min(bar->bottom() + 10, bottom);
+            height = bottom - top;
+            out.maxHeight = std::min(out.maxHeight, height);
+        }
     }
     out.rect = QRectF(left, top, width, height);
     return out;
@@ -214,7 +222,7 @@ public:
         series::SeriesTheme::setDarkBackdrop(this, dark);
         if (!solid_)
             backdrop_ = new series::SeriesBackdrop(this, 30);
-        shadow_ = new series::ShadowRegistration(this, shadowSpec());
+        shadow_ = new series::ShadowRegistration(this, shadowStyle());
         layout_ = new QVBoxLayout(this);
         layout_->setSpacing(0);
         const BuiltContent built = buildContent(this, builder, darkOverride);
@@ -249,8 +257,8 @@ protected:
     }
 
 private:
-    series::ShadowSpec shadowSpec() const {
-        return series::ShadowSpec::forPath(outline_, pathKey(), QColor::fromRgba(0x6B000000), QPointF(0, 6), 12);
+    series::ShadowStyle shadowStyle() const {
+        return series::ShadowStyle::forPath(outline_, pathKey(), QColor::fromRgba(0x6B000000), QPointF(0, 6), 12);
     }
 
     quint64 pathKey() const {
@@ -271,7 +279,7 @@ private:
             backdrop_->setShape(outline_);
             backdrop_->setTint(QBrush(series::seriesNotesGlassGradient(dark_, true).over(QRectF(rect()))));
         }
-        updateShadowSpec(shadow_, shadowSpec());
+        updateShadowStyle(shadow_, shadowStyle());
         update();
     }
 
@@ -388,15 +396,15 @@ public:
         for (series::ShadowRegistration* shadow : found) {
             auto entry = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.shadow == shadow; });
             if (entry == entries_.end()) {
-                entries_.push_back({shadow, shadow->spec(), shadow->spec()});
+                entries_.push_back({shadow, shadow->style(), shadow->style()});
                 entry = entries_.end() - 1;
-            } else if (!(shadow->spec() == entry->shown)) {
-                entry->rest = shadow->spec();  // its owner changed it meanwhile
+            } else if (!(shadow->style() == entry->shown)) {
+                entry->rest = shadow->style();  // its owner changed it meanwhile
             }
-            series::ShadowSpec shown = entry->rest;
+            series::ShadowStyle shown = entry->rest;
             if (!atRest)
                 shown.color.setAlphaF(entry->rest.color.alphaF() * std::clamp(opacity, 0.0, 1.0));
-            updateShadowSpec(shadow, shown);
+            updateShadowStyle(shadow, shown);
             entry->shown = shown;
         }
         if (atRest)
@@ -406,8 +414,8 @@ public:
 private:
     struct Entry {
         QPointer<series::ShadowRegistration> shadow;
-        series::ShadowSpec rest;
-        series::ShadowSpec shown;
+        series::ShadowStyle rest;
+        series::ShadowStyle shown;
     };
     std::vector<Entry> entries_;
 };

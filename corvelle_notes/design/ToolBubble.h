@@ -44,6 +44,10 @@ struct ToolBubbleOptions {
     QPointer<QWidget> anchorKey{};
     // Centred vertically between the safe margins, over a scrim.
     bool centered = false;
+    // A bar along the top (the pen dock, in the root navigator's coordinates) that a card
+    // without an anchor would come within 10 of: the card's top goes 10 below it, its
+    // bottom stays.
+    std::optional<QRectF> clearOf{};
     // The card takes its content's height (up to the maximum); otherwise the maximum.
     bool compact = false;
     double maxHeight = 660;

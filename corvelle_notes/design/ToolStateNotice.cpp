@@ -149,8 +149,8 @@ void ToolStateNotice::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF capsule = capsuleRect();
     const double radius = std::min(999.0, capsule.height() / 2);
-    series::SeriesShadow::paint(painter, series::ShadowSpec::roundedRect(capsule, radius, QColor::fromRgba(kShadowColor),
-                                                                         QPointF(0, kShadowOffset), kShadowBlur));
+    series::SeriesShadow::paint(painter, series::ShadowStyle::roundedRect(capsule, radius, QColor::fromRgba(kShadowColor),
+                                                                          QPointF(0, kShadowOffset), kShadowBlur));
     QPainterPath path;
     path.addRoundedRect(capsule, radius, radius);
     painter.fillPath(path, QColor(255, 255, 255, int(std::lround(0.9 * 255))));

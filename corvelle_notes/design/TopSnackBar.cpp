@@ -213,9 +213,9 @@ series::SeriesOverlayEntry* showTopSnackBar(QWidget* context, const TopSnackBar&
     *entryPointer = entry;
     entry->setDecoration([](QPainter& painter, const QRect& geometry) {
         series::SeriesShadow::paint(painter,
-                                    series::ShadowSpec::roundedRect(QRectF(geometry), TopSnackBarView::kRadius,
-                                                                    QColor::fromRgba(kShadowColor),
-                                                                    QPointF(0, kShadowOffset), kShadowBlur));
+                                    series::ShadowStyle::roundedRect(QRectF(geometry), TopSnackBarView::kRadius,
+                                                                     QColor::fromRgba(kShadowColor),
+                                                                     QPointF(0, kShadowOffset), kShadowBlur));
     });
     return entry;
 }

@@ -28,7 +28,7 @@
 #include "model/NoteText.h"
 
 #include "corvelle_ui/canvas/CanvasAnchoredWidget.h"
-#include "editor/ObjectBoxActions.h"
+#include "editor/EditorViews.h"
 #include "ink/PictureAllocation.h"
 #include "ink/WritingGeometry.h"
 
@@ -218,7 +218,7 @@ void EditorScreenState::buildCanvas() {
         handlers.makeObjectToolbar = [this](const NoteTextPtr& object, QWidget* parent) -> QWidget* {
             if (selection_.hasItems())
                 return nullptr;
-            return ObjectBoxActions(*this).makeToolbar(object, parent);
+            return ObjectBoxActions(objectBoxActionsView(*this)).makeToolbar(object, parent);
         };
         canvas_->setHandlers(std::move(handlers));
         // What keeps the selection when pressed: the select tool button, the frame with its

@@ -500,10 +500,8 @@ QWidget* EditorChromeLayer::phoneBar(QWidget* row) {
     EditorScreenState* editor = editor_;
     QWidget* bar = row->findChild<QWidget*>(QStringLiteral("phone-action-bar"), Qt::FindDirectChildrenOnly);
     const QString look = phoneBarLook();
-    if (bar && look == phoneLook_) {
-        editor->switchHeaderActions(bar);
+    if (editor->keepHeaderBar(bar, phoneLook_, look))
         return bar;
-    }
     // Made again with the editor's current buttons.
     retire(bar);
     series::SeriesMedia media = media_;
@@ -580,25 +578,20 @@ void EditorChromeLayer::refreshContact() {
     }
     refreshing_ = true;
     beginBatch();
-    // The phone's action bar keeps its buttons while they show the same; else it is made
-    // again with the header row.
+    // The phone's action bar keeps its buttons while they show the same (keepHeaderBar);
+    // else it is made again with the header row.
     if (QWidget* row = entry(QStringLiteral("editor-header")); row && metrics_.phone) {
         QWidget* bar = row->findChild<QWidget*>(QStringLiteral("phone-action-bar"), Qt::FindDirectChildrenOnly);
-        if (bar && !bar->isHidden() && phoneLook_ == phoneBarLook()) {
-            editor->switchHeaderActions(bar);
-        } else {
+        if (!bar || bar->isHidden() || !editor->keepHeaderBar(bar, phoneLook_, phoneBarLook())) {
             layoutHeader(row);
             place(QStringLiteral("editor-header"), true, row->geometry());
         }
     }
     // The tablet action bar likewise, while it is this chrome's; it keeps its place.
     auto* wrapper = static_cast<GlassForeground*>(entry(QStringLiteral("tablet-header-wrapper")));
-    if (wrapper && wrapper->child() && wrapper->child() == editor->chromeState().tabletBar()) {
-        if (editor->headerLook(false) == editor->chromeState().tabletBarLook())
-            editor->switchHeaderActions(wrapper->child());
-        else
-            placeTabletBar();
-    }
+    if (wrapper && wrapper->child() && wrapper->child() == editor->chromeState().tabletBar() &&
+        !editor->keepHeaderBar(wrapper->child(), editor->chromeState().tabletBarLook(), editor->headerLook(false)))
+        placeTabletBar();
     // The pen dock, the line drawing panel, the footer and the page rail show nothing of a
     // contact: they stay as they are, unless the tools changed since they were placed
     // without a rebuild to show it.

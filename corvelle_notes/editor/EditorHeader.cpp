@@ -43,7 +43,7 @@ namespace {
 constexpr double kButtonSize = 42;
 int switchedHeaderButtons = 0;
 
-// What the switched buttons of each bar were last switched for (switchHeaderActions), by
+// What the switched buttons of each kept bar were last switched for (keepHeaderBar), by
 // bar; an entry whose bar is gone counts for nothing.
 struct SwitchedLook {
     QPointer<QWidget> bar;
@@ -205,9 +205,9 @@ std::function<void()> EditorScreenState::headerAction(const QString& key) {
 
 int EditorScreenState::headerActionSwitches() { return switchedHeaderButtons; }
 
-void EditorScreenState::switchHeaderActions(QWidget* bar) {
-    if (!bar)
-        return;
+bool EditorScreenState::keepHeaderBar(QWidget* bar, const QString& madeLook, const QString& look) {
+    if (!bar || look != madeLook)
+        return false;
     // What the switched buttons show, one bit each (the settings menu's first): a bar
     // switched for the same leaves its buttons alone.
     const QString keys[] = {QStringLiteral("header-undo"),          QStringLiteral("header-redo"),
@@ -215,17 +215,17 @@ void EditorScreenState::switchHeaderActions(QWidget* bar) {
                             QStringLiteral("stylus-only-toggle"),    QStringLiteral("header-save"),
                             kExportKey};
     std::function<void()> actions[std::size(keys)];
-    uint look = busy() ? 0 : 1;
+    uint shown = busy() ? 0 : 1;
     for (std::size_t i = 0; i < std::size(keys); ++i) {
         actions[i] = headerAction(keys[i]);
-        look |= uint(bool(actions[i])) << (i + 1);
+        shown |= uint(bool(actions[i])) << (i + 1);
     }
     const std::optional<uint> last = switchedLook(bar);
-    if (last == look)
-        return;
-    setSwitchedLook(bar, look);
+    if (last == shown)
+        return true;
+    setSwitchedLook(bar, shown);
     // Only what changed since the last switch is looked at (all of it after new buttons).
-    const uint changed = last ? *last ^ look : ~0u;
+    const uint changed = last ? *last ^ shown : ~0u;
     // The buttons are the chrome's keyed ones when they lie under the bar.
     auto find = [this, bar]<typename Widget>(const QString& key) -> Widget* {
         auto* keyed = qobject_cast<Widget*>(chromeState_.chromeKeys().value(key).data());
@@ -246,6 +246,7 @@ void EditorScreenState::switchHeaderActions(QWidget* bar) {
         button->setOptions(std::move(options));
         ++switchedHeaderButtons;
     }
+    return true;
 }
 
 QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
@@ -400,8 +401,7 @@ QWidget* EditorScreenState::tabletActionBar(QWidget* parent, const series::Serie
     };
     TabletEditorActionBar* bar = chromeState_.tabletBar();
     const QString look = headerLook(false);
-    if (bar && bar->parentWidget() == parent && look == chromeState_.tabletBarLook()) {
-        switchHeaderActions(bar);
+    if (bar && bar->parentWidget() == parent && keepHeaderBar(bar, chromeState_.tabletBarLook(), look)) {
         values.keepActions = true;
         bar->setValues(std::move(values));
         return bar;

@@ -274,7 +274,7 @@ QFuture<void> EditorPhotos::receiveImageDrop(const QCborMap& drop) {
     if (!target || target->first >= notebook->pages.size() || !notebook->pages.at(target->first)->canWrite())
         return engine::readyFuture();
     if (target->first != view.document.index())
-        view.activateContinuousPage(target->first);
+        view.document.activateContinuousPage(target->first);
     view.becomeLastActive();
     const double width = numberOf(drop.value(QStringLiteral("width"))).value_or(0);
     const double height = numberOf(drop.value(QStringLiteral("height"))).value_or(0);

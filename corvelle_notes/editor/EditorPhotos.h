@@ -34,12 +34,13 @@ class EditorViewport;
 class PageCanvas;
 
 // What the photos reach: the editor's widget (the picker's context and the route a drop
-// must be on top of), the current page and its notebook, the viewport's scale and pages
-// under a drop, the canvas a drop lands on, the selection and the tools the new photo is
-// chosen with, and the editor's state changes, undo step, text box and save.
+// must be on top of), the document (the current page, and the continuous switch to the page
+// a drop lands on) and its notebook, the viewport's scale and pages under a drop, the canvas
+// a drop lands on, the selection and the tools the new photo is chosen with, and the
+// editor's state changes, undo step, text box and save.
 struct EditorPhotosView {
     QWidget& context;
-    const EditorDocument& document;
+    EditorDocument& document;
     const EditorViewport& viewport;
     EditorSelection& selection;
     EditorTools& tools;
@@ -57,8 +58,6 @@ struct EditorPhotosView {
     // The text box being edited ends.
     std::function<void()> finishText;
     std::function<QFuture<void>()> persist;
-    // The continuous switch to the page a drop lands on.
-    std::function<void(int index)> activateContinuousPage;
     // The editor becomes the one that last took input.
     std::function<void()> becomeLastActive;
 };

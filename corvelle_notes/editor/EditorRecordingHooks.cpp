@@ -60,12 +60,11 @@ protected:
 };
 
 // The transcript card: a title row with a close button, the demonstration or live text,
-// then the transcript of each recording that has one.
+// then the transcript of each recording that has one. Its close button reaches the hooks;
+// what it shows the hooks hand it (refresh).
 class TranscriptCard : public QWidget {
 public:
-    TranscriptCard(EditorRecordingHooks* hooks, std::function<EditorRecording*()> session,
-                   std::function<NotebookPtr()> note, QWidget* parent)
-        : QWidget(parent), hooks_(hooks), session_(std::move(session)), note_(std::move(note)) {
+    TranscriptCard(EditorRecordingHooks* hooks, QWidget* parent) : QWidget(parent), hooks_(hooks) {
         setObjectName(QStringLiteral("editor-transcript-panel"));
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(14, 10, 8, 12);
@@ -119,19 +118,17 @@ public:
         applyFill();  // the viewport's palette passes on to the body and the text
     }
 
-    // Shows the current texts; the transcript views are made again only when the
-    // recordings with text changed.
-    void refresh() {
-        if (!hooks_)
-            return;
-        const std::optional<QString>& demo = hooks_->liveTranscript();
-        const QString live = demo ? *demo : (session_() ? session_()->liveText() : QString());
+    // Shows the current texts: the demonstration text, else the session's live text, and
+    // the transcripts of the notebook's recordings; the transcript views are made again
+    // only when the recordings with text changed.
+    void refresh(const std::optional<QString>& demo, EditorRecording* session, const Notebook& note) {
+        const QString live = demo ? *demo : (session ? session->liveText() : QString());
         // Only a changed text repaints (the label compares); the tick alone changes nothing.
         live_->setText(live);
         const bool shown = !live.isEmpty() || demo.has_value();
         if (live_->isVisibleTo(this) != shown)
             live_->setVisible(shown);
-        const QList<JsonMap>& records = note_()->recordings;
+        const QList<JsonMap>& records = note.recordings;
         QString signature;
         for (const JsonMap& record : records)
             if (!record.textValue(u"text").value_or(QString()).trimmed().isEmpty())
@@ -144,12 +141,12 @@ public:
                 widget->deleteLater();
             delete item;
         }
-        if (!session_())
+        if (!session)
             return;
         for (qsizetype i = records.size() - 1; i >= 0; --i) {
             if (records[i].textValue(u"text").value_or(QString()).trimmed().isEmpty())
                 continue;
-            if (QWidget* view = session_()->transcriptView(i, this))
+            if (QWidget* view = session->transcriptView(i, this))
                 recordings_->addWidget(view);
         }
     }
@@ -188,8 +185,6 @@ private:
     }
 
     QPointer<EditorRecordingHooks> hooks_;
-    std::function<EditorRecording*()> session_;
-    std::function<NotebookPtr()> note_;
     QWidget* viewport_ = nullptr;
     QVBoxLayout* body_ = nullptr;
     QLabel* live_ = nullptr;
@@ -242,7 +237,7 @@ void EditorRecordingHooks::recordingChanged() {
 
 void EditorRecordingHooks::refreshCard() {
     if (card_)
-        static_cast<TranscriptCard*>(card_.data())->refresh();
+        static_cast<TranscriptCard*>(card_.data())->refresh(liveTranscript_, view_.recordingSession(), *view_.note());
 }
 
 void EditorRecordingHooks::recordingTap() {
@@ -339,7 +334,7 @@ void EditorRecordingHooks::placeTranscriptPanel(QWidget* layer, const ChromeMetr
     }
     if (!card_ || card_->parentWidget() != layer) {
         delete card_.data();
-        card_ = new TranscriptCard(this, view_.recordingSession, view_.note, layer);
+        card_ = new TranscriptCard(this, layer);
         view_.chromeState.setChromeKey(QStringLiteral("editor-transcript-panel"), card_);
     }
     refreshCard();

@@ -626,10 +626,12 @@ public:
     // and off ("header-undo", "header-redo", the three input switches, "header-save", "export"); none
     // while it is off or for any other key.
     std::function<void()> headerAction(const QString& key);
-    // Switches the actions of the header's buttons under `bar` on and off (headerAction),
-    // keeping the buttons; touches only the buttons whose action came or went since the
-    // bar was last switched.
-    void switchHeaderActions(QWidget* bar);
+    // The one keep-or-remake rule of the phone's and the tablet's action bar: a bar that
+    // shows the look it was made with (`madeLook` is `look`) keeps its buttons and only
+    // switches their actions on and off (headerAction), touching only the buttons whose
+    // action came or went since the bar was last switched: true. False, with nothing done,
+    // when the bar is to be made again.
+    bool keepHeaderBar(QWidget* bar, const QString& madeLook, const QString& look);
     // The header buttons switched on or off so far in this process (tests count them).
     static int headerActionSwitches();
     // The save button's 28 x 28 icon: a spinner while saving, else a save icon, with the

@@ -5,15 +5,74 @@
 
 namespace notes {
 
+namespace {
+
+// The calls that several views reach the editor through, each made one way.
+auto changeOf(EditorScreenState& editor) {
+    return [&editor](const std::function<void()>& change) { editor.setState(change); };
+}
+auto noticeOf(EditorScreenState& editor) {
+    return [&editor](const QString& text) { editor.notice(text); };
+}
+auto mountedOf(EditorScreenState& editor) {
+    return [&editor] { return editor.mounted(); };
+}
+auto busyOf(EditorScreenState& editor) {
+    return [&editor] { return editor.busy(); };
+}
+auto checkpointOf(EditorScreenState& editor) {
+    return [&editor] { editor.checkpoint(); };
+}
+auto finishTextOf(EditorScreenState& editor) {
+    return [&editor] { editor.finishText(); };
+}
+auto persistOf(EditorScreenState& editor) {
+    return [&editor] { return editor.persist(); };
+}
+auto noteOf(EditorScreenState& editor) {
+    return [&editor] { return editor.note(); };
+}
+auto pageOf(EditorScreenState& editor) {
+    return [&editor] { return editor.page(); };
+}
+auto recordingSessionOf(EditorScreenState& editor) {
+    return [&editor] { return editor.recordingSession(); };
+}
+auto handwritingQueueOf(EditorScreenState& editor) {
+    return [&editor] { return editor.autoHandwritingQueue(); };
+}
+
+}  // namespace
+
 LaserContactView laserContactView(EditorScreenState& editor) {
     return LaserContactView{
         .tools = editor.tools(),
-        .lastContactEvent = [&editor]() -> const std::optional<series::PointerEvent>& {
-            return editor.pointerRouter().lastContactEvent();
-        },
         .pageScale = [&editor] {
             const PageCanvas* canvas = editor.canvas();
             return canvas ? canvas->layout().pageScale : 1.0;
+        }};
+}
+
+ObjectBoxActionsView objectBoxActionsView(EditorScreenState& editor) {
+    return ObjectBoxActionsView{
+        .context = editor,
+        .textEdit = editor.textEdit(),
+        .selection = editor.selection(),
+        .tools = editor.tools(),
+        .note = noteOf(editor),
+        .page = pageOf(editor),
+        .mounted = mountedOf(editor),
+        .change = changeOf(editor),
+        .checkpoint = checkpointOf(editor),
+        .persist = persistOf(editor),
+        .finishText = finishTextOf(editor),
+        .changePage = [&editor](int index) { editor.changePage(index); },
+        .organise = [&editor](const NoteTextPtr& object) { (void)editor.writingObjectMenu(object); },
+        .showLayers = [&editor] { (void)editor.showLayers(true); },
+        .recolor = [&editor](const NoteTextPtr& object) { (void)editor.recolorSelection(object); },
+        .isConverted = [&editor](const NoteText* text) { return EditorHandwritingHooks::of(editor).isConverted(text); },
+        .reviewConverted = [&editor](const NoteTextPtr& text) {
+            (void)EditorHandwritingHooks::of(editor).reviewConvertedHandwriting(text);
         }};
 }
 
@@ -29,21 +88,24 @@ WritingZoomView writingZoomView(EditorScreenState& editor) {
         .rejectPalm = [&editor](const series::PointerEvent& event) { return editor.pointerRouter().rejectPalm(event); },
         .saveRevision = [&editor] { return editor.saves().saveRevision(); },
         .liveRepaint = [&editor] { return editor.liveRepaint(); },
-        .change = [&editor](const std::function<void()>& change) { editor.setState(change); },
-        .notice = [&editor](const QString& text) { editor.notice(text); },
+        .change = changeOf(editor),
+        .notice = noticeOf(editor),
         .aidContactActive = [&editor] { return editor.aidContactActive(); },
-        .busy = [&editor] { return editor.busy(); },
+        .busy = busyOf(editor),
         .audioReview = [&editor] { return editor.chromeState().audioReview(); },
         .stylusOnly = [&editor] { return editor.stylusOnly(); },
         .leftHanded = [&editor] { return editor.leftWritingHand(); },
-        .widthPressure = [&editor](const series::PointerEvent& event) { return editor.eventPressure(event); },
-        .nib = [&editor](const series::PointerEvent& event) { return editor.eventNib(event); },
+        .sample =
+            [&editor](const series::PointerEvent& event) {
+                const PointerSample sample = PointerSample::of(event, {});
+                return WritingZoomSample{.widthPressure = editor.samplePressure(sample), .nib = editor.sampleNib(sample)};
+            },
         .checkpointInk = [&editor] { editor.checkpointInk(); },
         .addInk = [&editor](const InkPtr& ink) { editor.addInk(ink); },
         .finishInkCheckpoint = [&editor](bool cancel) { editor.finishInkCheckpoint(cancel); },
         .persistLater = [&editor] { editor.persist(EditorScreenState::PersistOptions{.defer = true}); },
-        .recording = [&editor] { return editor.recordingSession(); },
-        .handwriting = [&editor] { return editor.autoHandwritingQueue(); }};
+        .recording = recordingSessionOf(editor),
+        .handwriting = handwritingQueueOf(editor)};
 }
 
 EditorPhotosView photosView(EditorScreenState& editor) {
@@ -53,17 +115,16 @@ EditorPhotosView photosView(EditorScreenState& editor) {
         .viewport = editor.viewport(),
         .selection = editor.selection(),
         .tools = editor.tools(),
-        .notebook = [&editor] { return editor.note(); },
+        .notebook = noteOf(editor),
         .canvas = [&editor] { return editor.canvas(); },
-        .mounted = [&editor] { return editor.mounted(); },
-        .busy = [&editor] { return editor.busy(); },
+        .mounted = mountedOf(editor),
+        .busy = busyOf(editor),
         .setBusy = [&editor](bool busy) { editor.setBusy(busy); },
-        .change = [&editor](const std::function<void()>& change) { editor.setState(change); },
-        .notice = [&editor](const QString& text) { editor.notice(text); },
-        .checkpoint = [&editor] { editor.checkpoint(); },
-        .finishText = [&editor] { editor.finishText(); },
-        .persist = [&editor] { return editor.persist(); },
-        .activateContinuousPage = [&editor](int index) { editor.activateContinuousPage(index); },
+        .change = changeOf(editor),
+        .notice = noticeOf(editor),
+        .checkpoint = checkpointOf(editor),
+        .finishText = finishTextOf(editor),
+        .persist = persistOf(editor),
         .becomeLastActive = [&editor] { EditorScreenState::setLastActiveEditor(&editor); }};
 }
 
@@ -71,21 +132,21 @@ EditorHandwritingHooksView handwritingHooksView(EditorScreenState& editor) {
     return EditorHandwritingHooksView{
         .context = editor,
         .selection = editor.selection(),
-        .mounted = [&editor] { return editor.mounted(); },
-        .busy = [&editor] { return editor.busy(); },
-        .page = [&editor] { return editor.page(); },
+        .mounted = mountedOf(editor),
+        .busy = busyOf(editor),
+        .page = pageOf(editor),
         .penOnPage = [&editor] { return editor.pointerRouter().contactPointer().has_value(); },
         .penInZoom = [&editor] { return editor.writingZoom().zoomPanePointer().has_value(); },
         .autoHandwriting = [&editor] { return editor.autoHandwriting(); },
-        .autoHandwritingQueue = [&editor] { return editor.autoHandwritingQueue(); },
+        .autoHandwritingQueue = handwritingQueueOf(editor),
         .settingsAnchor = [&editor]() -> QWidget* {
             return editor.chromeState().chromeKeys().value(EditorScreenState::kHandwritingKey);
         },
-        .change = [&editor](const std::function<void()>& change) { editor.setState(change); },
-        .notice = [&editor](const QString& text) { editor.notice(text); },
-        .checkpoint = [&editor] { editor.checkpoint(); },
-        .finishText = [&editor] { editor.finishText(); },
-        .persist = [&editor] { return editor.persist(); }};
+        .change = changeOf(editor),
+        .notice = noticeOf(editor),
+        .checkpoint = checkpointOf(editor),
+        .finishText = finishTextOf(editor),
+        .persist = persistOf(editor)};
 }
 
 EditorRecordingHooksView recordingHooksView(EditorScreenState& editor) {
@@ -93,11 +154,11 @@ EditorRecordingHooksView recordingHooksView(EditorScreenState& editor) {
         .context = editor,
         .chromeState = editor.chromeState(),
         .tools = editor.tools(),
-        .mounted = [&editor] { return editor.mounted(); },
-        .recordingSession = [&editor] { return editor.recordingSession(); },
-        .autoHandwritingQueue = [&editor] { return editor.autoHandwritingQueue(); },
-        .note = [&editor] { return editor.note(); },
-        .change = [&editor](const std::function<void()>& change) { editor.setState(change); }};
+        .mounted = mountedOf(editor),
+        .recordingSession = recordingSessionOf(editor),
+        .autoHandwritingQueue = handwritingQueueOf(editor),
+        .note = noteOf(editor),
+        .change = changeOf(editor)};
 }
 
 }  // namespace notes

@@ -1,13 +1,15 @@
 #pragma once
 
-// The narrow views the editor fills for the laser's contact, the writing zoom, the photos
-// and the hooks of the handwriting conversion and of the recording session, from its
-// components and its own calls: those reach the editor only through what is built here.
+// The narrow views the editor fills for the laser's contact, the object box's actions, the
+// writing zoom, the photos and the hooks of the handwriting conversion and of the recording
+// session, from its components and its own calls: those reach the editor only through what
+// is built here.
 
 #include "editor/EditorHandwritingHooks.h"
 #include "editor/EditorPhotos.h"
 #include "editor/EditorRecordingHooks.h"
 #include "editor/LaserContact.h"
+#include "editor/ObjectBoxActions.h"
 #include "editor/WritingZoom.h"
 
 namespace notes {
@@ -15,6 +17,7 @@ namespace notes {
 class EditorScreenState;
 
 LaserContactView laserContactView(EditorScreenState& editor);
+ObjectBoxActionsView objectBoxActionsView(EditorScreenState& editor);
 WritingZoomView writingZoomView(EditorScreenState& editor);
 EditorPhotosView photosView(EditorScreenState& editor);
 EditorHandwritingHooksView handwritingHooksView(EditorScreenState& editor);

@@ -8,9 +8,11 @@
 
 #include "editor/EditorScreenState.h"
 
+#include "corvelle_ui/controls/SeriesAnchoredPanel.h"
 #include "design/ToolBubble.h"
 #include "editor/EditorAids.h"
 #include "editor/EditorPhotos.h"
+#include "editor/PenDock.h"
 #include "editor/SavedPen.h"
 #include "editor/WritingAidMenu.h"
 #include "editor/WritingToolsMenu.h"
@@ -198,6 +200,10 @@ QFuture<void> EditorScreenState::writingToolsMenu() {
     options.tail = false;
     options.maxWidth = WritingToolsMenu::kMaxWidth;
     options.maxHeight = WritingToolsMenu::kMaxHeight;
+    // The card rises from the bottom: a pen dock along the top keeps it below, as it keeps
+    // the aid bar.
+    if (const PenDock* dock = chromeState_.penDockView(); dock && dock->isVisible() && isAncestorOf(dock))
+        options.clearOf = dock->dockRect().translated(series::seriesAnchorRect(dock).topLeft());
     static const QString kMemo = QStringLiteral("memo");
     static const QString kSettings = QStringLiteral("settings");
     static const QString kAidPrefix = QStringLiteral("aid:");

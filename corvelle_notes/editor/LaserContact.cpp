@@ -7,9 +7,10 @@
 
 namespace notes {
 
-double LaserContact::pressureOf(const series::PointerEvent& event) {
-    if (event.isStylus() && event.pressureMax > event.pressureMin)
-        return std::clamp((event.pressure - event.pressureMin) / (event.pressureMax - event.pressureMin), 0.0, 1.0);
+double LaserContact::pressureOf(const PointerSample& sample) {
+    if (sample.isStylus())
+        if (const std::optional<double> pressure = sample.pressureInRange(sample.pressure))
+            return std::clamp(*pressure, 0.0, 1.0);
     return 0.5;
 }
 
@@ -22,9 +23,7 @@ LaserContact::LaserContact(LaserContactView view, const ContactStart& start) : v
     if (!trail)
         return;
     trail->setLook(view_.tools.laserLook());
-    const std::optional<series::PointerEvent>& down = view_.lastContactEvent();
-    const double pressure = down ? pressureOf(*down) : 0.5;
-    trail->down(toArea(start.point), pressure);
+    trail->down(toArea(start.point), pressureOf(start.sample));
 }
 
 void LaserContact::move(const PointerSample& sample) {

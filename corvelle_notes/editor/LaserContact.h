@@ -7,18 +7,16 @@
 #include "editor/Contact.h"
 
 #include <functional>
-#include <optional>
 
 namespace notes {
 
 class EditorTools;
 
-// What the laser's contact reaches: the tools (the trail node and the laser's look), the
-// pointer-down's event as the router last noted it (its pressure starts the trail), and the
-// scale from page units to the laid-out pages' area the trail is drawn in.
+// What the laser's contact reaches: the tools (the trail node and the laser's look) and the
+// scale from page units to the laid-out pages' area the trail is drawn in. The pressure that
+// starts the trail is the pointer-down's, from the contact's start sample.
 struct LaserContactView {
     EditorTools& tools;
-    std::function<const std::optional<series::PointerEvent>&()> lastContactEvent;
     std::function<double()> pageScale;
 };
 
@@ -32,8 +30,8 @@ public:
     void up(const PointerSample& sample) override;
     void cancel() override {}
 
-    // The pressure a pointer counts with: a pen's over its range, 0.5 for mouse and touch.
-    static double pressureOf(const series::PointerEvent& event);
+    // The pressure a sample counts with: a pen's over its range, 0.5 for mouse and touch.
+    static double pressureOf(const PointerSample& sample);
 
 private:
     QPointF toArea(QPointF pagePoint) const;

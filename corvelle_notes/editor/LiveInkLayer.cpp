@@ -5,6 +5,7 @@
 #include "corvelle_ui/canvas/CanvasHost.h"
 #include "corvelle_ui/paint/RowBands.h"
 #include "ink/PathContours.h"
+#include "ink/PenStroke.h"
 
 #include <QHash>
 #include <QPainter>
@@ -56,6 +57,7 @@ LiveInkLayer::LiveInkLayer(InkPtr ink, QSizeF pageSize, RepaintCounter* repaint)
     setBounds(QRectF(QPointF(0, 0), pageSize_));
     if (ink_)
         cache_->prepare(*ink_);
+    piecesResets_ = cache_->resets();
     shownArea_ = strokeArea();
     remember();
     if (repaint)
@@ -70,6 +72,7 @@ void LiveInkLayer::remember() {
     seenGeneration_ = cache_->generation();
     seenPictures_ = cache_->pictures().size();
     seenPoints_ = count;
+    seenResets_ = cache_->resets();
     shownEnd_ = count >= kEndPoints && cache_->localTail() ? pointsArea(count - kEndPoints) : QRectF();
 }
 
@@ -82,6 +85,42 @@ void LiveInkLayer::setPageSize(QSizeF pageSize) {
     if (ink_)
         cache_->prepare(*ink_);
     markNeedsPaint();
+}
+
+void LiveInkLayer::setOwnPieces(bool own) {
+    if (own == ownPieces_)
+        return;
+    ownPieces_ = own;
+    piecesEnd_ = 0;
+    piecesResets_ = cache_->resets();
+    ++pieceGeneration_;
+    prefix_ = QImage();
+    if (piecewise())
+        takePieces();
+    shownTail_ = tailArea();
+    markNeedsPaint();
+}
+
+bool LiveInkLayer::piecewise() const { return ownPieces_ && ink_ && cache_->localTail(); }
+
+bool LiveInkLayer::dropStalePieces() {
+    if (cache_->resets() == piecesResets_)
+        return false;
+    piecesResets_ = cache_->resets();
+    piecesEnd_ = 0;
+    ++pieceGeneration_;
+    return true;
+}
+
+QRectF LiveInkLayer::takePieces() {
+    // Every smoothed point but the last stays as it is while points are appended.
+    const qsizetype finished = cache_->geometry().points().size() - 2;
+    const qsizetype from = piecesEnd_;
+    while (finished - piecesEnd_ >= kPiecePoints) {
+        piecesEnd_ += kPiecePoints;
+        ++pieceGeneration_;
+    }
+    return piecesEnd_ > from ? pointsArea(from) : QRectF();
 }
 
 QRectF LiveInkLayer::strokeArea() const {
@@ -104,7 +143,8 @@ QRectF LiveInkLayer::tailArea() const {
     // From the last point the pictures hold (the join into the tail) to the end, with the
     // margin of the stroke's own bounds (widths up to the pressure's largest, caps) and the
     // two units the stroke's area adds.
-    const qsizetype from = std::clamp<qsizetype>(cache_->stableEnd() - 1, 0, points.size() - 1);
+    const qsizetype drawnFrom = piecewise() ? piecesEnd_ : cache_->stableEnd();
+    const qsizetype from = std::clamp<qsizetype>(drawnFrom - 1, 0, points.size() - 1);
     return boundsFrom(from, 5 * ink_->width() + 4);
 }
 
@@ -140,22 +180,37 @@ void LiveInkLayer::schedule() {
     const qsizetype endFrom = seenPoints_ - kEndPoints;
     const QRectF endBefore = endFrom >= 0 ? shownEnd_ : QRectF();
     cache_->prepare(*ink_);
+    const bool restarted = cache_->resets() != seenResets_;
     if (cache_->generation() != generation)
         ++prefixTick_;
     ++tailTick_;
+    // The layer's own pieces take the points finished since the last; where they lie, the
+    // seams of the new pieces may change the drawing.
+    QRectF taken;
+    const bool piecewise = this->piecewise();
+    if (piecewise) {
+        const qint64 pieces = pieceGeneration_;
+        dropStalePieces();
+        taken = takePieces();
+        if (pieceGeneration_ != pieces)
+            ++prefixTick_;
+    }
     const QRectF area = strokeArea();
     const QRectF tail = tailArea();
     // Points appended: the recorded pictures stay, so only the tail changed, and the tail
     // shown before (a new picture holds part of it now). Anything else repaints the whole
-    // stroke as it is and as it was.
+    // stroke as it is and as it was. The layer's own pieces follow the points alone: the
+    // cache's recorded pictures change nothing it draws.
     const qsizetype recorded = cache_->pictures().size() - pictures;
-    const bool appended = !tail.isEmpty() && !shownTail_.isEmpty() && recorded >= 0 &&
-                          cache_->generation() - generation == recorded;
+    const bool appended = !tail.isEmpty() && !shownTail_.isEmpty() &&
+                          (piecewise ? !restarted
+                                     : recorded >= 0 && cache_->generation() - generation == recorded);
+    const bool sameRecording = piecewise || cache_->generation() == generation;
     QRectF dirty;
-    if (appended && !endBefore.isEmpty() && cache_->generation() == generation && cache_->localTail())
-        dirty = pointsArea(endFrom).united(endBefore);
+    if (appended && !endBefore.isEmpty() && sameRecording && cache_->localTail())
+        dirty = pointsArea(endFrom).united(endBefore).united(taken);
     else if (appended)
-        dirty = tail.united(shownTail_);
+        dirty = tail.united(shownTail_).united(taken);
     else
         dirty = shownArea_.isEmpty() ? area : (area.isEmpty() ? shownArea_ : area.united(shownArea_));
     shownArea_ = area;
@@ -166,8 +221,10 @@ void LiveInkLayer::schedule() {
 }
 
 void LiveInkLayer::ensurePrefix(double rasterScale, const QRectF& wanted, const QRectF& cover) {
-    const qint64 generation = cache_->generation();
-    const qsizetype count = cache_->pictures().size();
+    // The cache's recorded pictures, or the layer's own pieces.
+    const bool piecewise = this->piecewise();
+    const qint64 generation = piecewise ? pieceGeneration_ : cache_->generation();
+    const qsizetype count = piecewise ? piecesEnd_ / kPiecePoints : cache_->pictures().size();
     const bool sameSetting = !prefix_.isNull() && rasterScale == rasterScale_ && prefixArea_.contains(wanted);
     if (sameSetting && generation == generation_)
         return;
@@ -192,8 +249,16 @@ void LiveInkLayer::ensurePrefix(double rasterScale, const QRectF& wanted, const 
         painter.setRenderHint(QPainter::Antialiasing);
         painter.scale(rasterScale_, rasterScale_);
         painter.translate(-prefixArea_.topLeft());
-        for (qsizetype i = from; i < count; ++i)
-            cache_->pictures()[i].play(painter);
+        if (piecewise) {
+            const double tolerance = outlineTolerance(painter);
+            const QColor paint = cache_->localPaint();
+            for (qsizetype i = from; i < count; ++i)
+                fillStrokePath(painter, cache_->localOutline(i * kPiecePoints, (i + 1) * kPiecePoints, tolerance),
+                               paint);
+        } else {
+            for (qsizetype i = from; i < count; ++i)
+                cache_->pictures()[i].play(painter);
+        }
     }
     ++rasterisations_;
     generation_ = generation;
@@ -220,7 +285,18 @@ void LiveInkLayer::paintContent(QPainter& painter, double rasterScale, const QRe
         painter.restore();
     }
     painter.setRenderHint(QPainter::Antialiasing);
-    paintTail(painter);
+    if (piecewise())
+        paintOwnTail(painter);
+    else
+        paintTail(painter);
+}
+
+void LiveInkLayer::paintOwnTail(QPainter& painter) {
+    // A few points: drawn whole, the rasteriser's work stays small at any clip.
+    const qsizetype last = cache_->geometry().points().size() - 1;
+    if (last < 0)
+        return;
+    fillStrokePath(painter, cache_->localOutline(piecesEnd_, last, outlineTolerance(painter)), cache_->localPaint());
 }
 
 void LiveInkLayer::paintTail(QPainter& painter) {
@@ -278,6 +354,9 @@ void LiveInkLayer::paint(QPainter& painter, const series::CanvasPaintContext& co
         return;
     }
     cache_->prepare(*ink_);
+    // Points changed other than by an append without a schedule yet: the pieces are stale.
+    if (piecewise())
+        dropStalePieces();
     // The prefix raster covers the part of the page in view, and half as much again on
     // each side so that a small move of the view keeps it.
     QRectF wanted = page;

@@ -30,13 +30,31 @@ class RepaintCounter;
 // one cache: the stroke is smoothed and its pieces recorded once, whichever layer asks
 // first, and each layer keeps its own prefix raster at its own scale. The cache goes with
 // the last layer of its stroke.
+//
+// A layer shown enlarged (the strip, at two and a half times) may keep pieces of its own
+// instead: the written part of a round pen's stroke (a local tail) goes into its prefix
+// raster kPiecePoints points at a time, and each paint draws only the points after the
+// last piece, where the cache's tail would be up to 64 segments long, every one of them
+// costing the rasteriser many device pixels at that size. The pieces meet like the
+// cache's recorded pictures do: their seams differ from one outline by antialiasing only.
 class LiveInkLayer : public series::CanvasNode {
 public:
+    // The smoothed points of one piece kept by a layer with pieces of its own.
+    static constexpr qsizetype kPiecePoints = 8;
+
     LiveInkLayer(InkPtr ink, QSizeF pageSize, RepaintCounter* repaint = nullptr);
     ~LiveInkLayer() override;
 
     // A new configuration of the layer: another page size.
     void setPageSize(QSizeF pageSize);
+    // Whether the layer keeps pieces of its own (for a local tail; otherwise it draws the
+    // cache's pictures and tail either way).
+    void setOwnPieces(bool own);
+    bool ownPieces() const { return ownPieces_; }
+    // The smoothed point the layer's own pieces end at (0 before the first); the points
+    // from there on are drawn on every paint. Dropped when the stroke changes other than
+    // by appended points.
+    qsizetype piecesEnd() const { return piecesEnd_; }
     const InkPtr& ink() const { return ink_; }
     QSizeF pageSize() const { return pageSize_; }
 
@@ -67,6 +85,15 @@ private:
     void remember();
     // The cache's tail, drawn apart when the painter's clip is far smaller than it.
     void paintTail(QPainter& painter);
+    // Whether the layer draws pieces of its own now (set, and the stroke a local tail).
+    bool piecewise() const;
+    // Forgets the pieces when the cache started the stroke again; true when it did.
+    bool dropStalePieces();
+    // Takes the finished points since the last piece into new pieces; returns the part of
+    // the page they cover (where their seams may change the drawing).
+    QRectF takePieces();
+    // The points after the last piece, drawn on every paint.
+    void paintOwnTail(QPainter& painter);
     QRectF strokeArea() const;
     // Where the part of the stroke that is drawn again on every paint may lie; empty when
     // every paint draws the whole stroke anew.
@@ -108,6 +135,15 @@ private:
     qint64 generation_ = -1;
     qsizetype drawn_ = 0;
     qint64 rasterisations_ = 0;
+    // The layer's own pieces: the smoothed points 0..piecesEnd_ in pieces of kPiecePoints,
+    // for the cache's start counted in piecesResets_; pieceGeneration_ is raised by every
+    // piece and every drop.
+    bool ownPieces_ = false;
+    qsizetype piecesEnd_ = 0;
+    qint64 piecesResets_ = 0;
+    qint64 pieceGeneration_ = 0;
+    // The cache's starts as of the last schedule.
+    qint64 seenResets_ = 0;
 };
 
 }  // namespace notes

@@ -1,9 +1,9 @@
 #include "editor/ObjectBoxActions.h"
 
 #include "editor/EditorCharts.h"
-#include "editor/EditorHandwritingHooks.h"
-#include "editor/EditorScreenState.h"
 #include "editor/EditorSelection.h"
+#include "editor/EditorTextEditing.h"
+#include "editor/EditorTools.h"
 #include "editor/LassoActionBar.h"
 #include "editor/NoteDegrees.h"
 
@@ -110,65 +110,67 @@ bool textLike(const NoteText& object) { return !object.isPhoto() && !object.isSh
 
 }  // namespace
 
-QList<ObjectBoxAction> ObjectBoxActions::toolbar(const NoteTextPtr& object) {
-    EditorScreenState& editor = editor_;
-    QPointer<EditorScreenState> self(&editor);
+QList<ObjectBoxAction> ObjectBoxActions::toolbar(const NoteTextPtr& object) const {
+    const ObjectBoxActionsView& view = *view_;
+    const QPointer<QWidget> self(&view.context);
+    const ObjectBoxActions actions = *this;
     QList<ObjectBoxAction> row;
-    row.append({kCopy, {}, [self, object] {
+    row.append({kCopy, {}, [self, actions, object] {
                     if (self)
-                        self->selection().duplicateObject(object);
+                        actions.view_->selection.duplicateObject(object);
                 }});
     std::function<void()> remove;
     if (!object->locked)
-        remove = [self, object] {
+        remove = [self, actions, object] {
             if (self)
-                ObjectBoxActions(*self).deleteObject(object);
+                actions.deleteObject(object);
         };
     row.append({kDelete, {}, remove});
     // The organise button wears the lasso bar's organise icon.
     row.append({LassoActionBar::kOrganise, [] { return new series::SeriesGlyph(QStringLiteral("tune_outlined"), 20); },
-                [self, object] {
+                [self, actions, object] {
                     if (self)
-                        (void)self->writingObjectMenu(object);
+                        actions.view_->organise(object);
                 }});
     // A text converted from handwriting can be checked, corrected or turned back.
-    if (EditorHandwritingHooks::of(editor).isConverted(object.get()))
+    if (view.isConverted(object.get()))
         row.append({kReviewConverted, [] { return new series::SeriesGlyph(QStringLiteral("spellcheck"), 20); },
-                    [self, object] {
+                    [self, actions, object] {
                         if (self)
-                            (void)EditorHandwritingHooks::of(*self).reviewConvertedHandwriting(object);
+                            actions.view_->reviewConverted(object);
                     }});
-    if (object == editor.textEdit().editedText())
+    if (object == view.textEdit.editedText())
         row.append(textStyleActions());
     row.append({object->locked ? kUnlock : kLock, glyph(object->locked ? BoxGlyph::Kind::lock : BoxGlyph::Kind::unlock),
-                [self, object] {
+                [self, actions, object] {
                     if (self)
-                        ObjectBoxActions(*self).toggleLock(object);
+                        actions.toggleLock(object);
                 }});
-    row.append({kLayers, {}, [self] {
+    row.append({kLayers, {}, [self, actions] {
                     if (self)
-                        (void)self->showLayers(true);
+                        actions.view_->showLayers();
                 }});
     // A locked shape keeps its colour, as it keeps its place: the button is shown disabled.
     if (object->isShape()) {
         std::function<void()> recolor;
         if (!object->locked)
-            recolor = [self, object] {
+            recolor = [self, actions, object] {
                 if (self)
-                    self->recolorSelection(object);
+                    actions.view_->recolor(object);
             };
         row.append({kRecolor, {}, recolor});
     }
     return row;
 }
 
-QWidget* ObjectBoxActions::makeToolbar(const NoteTextPtr& object, QWidget* parent) {
+QWidget* ObjectBoxActions::makeToolbar(const NoteTextPtr& object, QWidget* parent) const {
     const QList<ObjectBoxAction> actions = toolbar(object);
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    QPointer<EditorScreenState> self(&editor_);
+    const QPointer<QWidget> self(&view_->context);
+    const ObjectBoxActions sizes = *this;
     for (const ObjectBoxAction& action : actions) {
         QWidget* button = nullptr;
         if (action.sizeMenu) {
@@ -176,9 +178,9 @@ QWidget* ObjectBoxActions::makeToolbar(const NoteTextPtr& object, QWidget* paren
             options.label = action.label;
             options.textOnly = true;
             options.size = SelectionButton::kBarSize;
-            options.onSelected = [self](const QVariant& value) {
+            options.onSelected = [self, sizes](const QVariant& value) {
                 if (self)
-                    ObjectBoxActions(*self).setTextSize(value.toDouble());
+                    sizes.setTextSize(value.toDouble());
             };
             options.itemBuilder = [](QWidget*) {
                 QList<series::SeriesPopupMenuEntry> entries;
@@ -201,47 +203,46 @@ QWidget* ObjectBoxActions::makeToolbar(const NoteTextPtr& object, QWidget* paren
     return bar;
 }
 
-QList<ObjectBoxAction> ObjectBoxActions::textStyleActions() {
+QList<ObjectBoxAction> ObjectBoxActions::textStyleActions() const {
     QList<ObjectBoxAction> row;
-    const NoteTextPtr object = editor_.textEdit().editedText();
+    const NoteTextPtr object = view_->textEdit.editedText();
     if (!object || object->locked)
         return row;
-    QPointer<EditorScreenState> self(&editor_);
-    auto act = [self](void (ObjectBoxActions::*action)()) {
-        return [self, action] {
-            if (self) {
-                ObjectBoxActions actions(*self);
+    const QPointer<QWidget> self(&view_->context);
+    const ObjectBoxActions actions = *this;
+    auto act = [self, actions](void (ObjectBoxActions::*action)() const) {
+        return [self, actions, action] {
+            if (self)
                 (actions.*action)();
-            }
         };
     };
     if (object->coachReferenceValue(u"pageId")) {
         // Only where the page it names is still in the notebook.
         const QString pageId = *object->coachReferenceValue(u"pageId");
         bool found = false;
-        for (const NotePagePtr& page : editor_.note()->pages)
+        for (const NotePagePtr& page : view_->note()->pages)
             found = found || page->id == pageId;
         if (found)
-            row.append({kCoachSource, glyph(BoxGlyph::Kind::book), [self, object] {
+            row.append({kCoachSource, glyph(BoxGlyph::Kind::book), [self, actions, object] {
                             if (self)
-                                ObjectBoxActions(*self).openCoachSource(object);
+                                actions.openCoachSource(object);
                         }});
     }
     if (object->isStickyNote())
         row.append({kStickyColor, glyph(BoxGlyph::Kind::sticky, QColor::fromRgba(object->paperColor)),
-                    [self] {
+                    [self, actions] {
                         if (self)
-                            ObjectBoxActions(*self).stickyPalette();
+                            actions.stickyPalette();
                     }});
     if (object->isChart() && EditorCharts::available())
-        row.append({kChart, glyph(BoxGlyph::Kind::chart), [self] {
+        row.append({kChart, glyph(BoxGlyph::Kind::chart), [self, actions] {
                         if (self)
-                            ObjectBoxActions(*self).editChart();
+                            actions.editChart();
                     }});
     if (object->isShape()) {
-        row.append({kShapeColor, {}, [self] {
+        row.append({kShapeColor, {}, [self, actions] {
                         if (self)
-                            ObjectBoxActions(*self).palette();
+                            actions.palette();
                     }});
         row.append({object->filled ? kUnfill : kFill, glyph(object->filled ? BoxGlyph::Kind::fill : BoxGlyph::Kind::noFill),
                     act(&ObjectBoxActions::toggleFill)});
@@ -251,9 +252,9 @@ QList<ObjectBoxAction> ObjectBoxActions::textStyleActions() {
         row.append({kBold, glyph(BoxGlyph::Kind::bold, boldTint), act(&ObjectBoxActions::toggleBold)});
         ObjectBoxAction size{kSize, glyph(BoxGlyph::Kind::size), {}, true};
         row.append(size);
-        row.append({kTextColor, {}, [self] {
+        row.append({kTextColor, {}, [self, actions] {
                         if (self)
-                            ObjectBoxActions(*self).palette();
+                            actions.palette();
                     }});
         row.append({kUnderline, glyph(BoxGlyph::Kind::underline), act(&ObjectBoxActions::toggleUnderline)});
     }
@@ -267,188 +268,204 @@ qsizetype ObjectBoxActions::styleStart(const NoteText& object) const {
     return std::min(object.selection.start, object.selection.end);
 }
 
-void ObjectBoxActions::toggleBold() {
-    const NoteTextPtr object = editor_.textEdit().editedText();
+void ObjectBoxActions::toggleBold() const {
+    const ObjectBoxActionsView& view = *view_;
+    const NoteTextPtr object = view.textEdit.editedText();
     if (!object || object->locked)
         return;
-    editor_.checkpoint();
-    editor_.setState([&] {
+    view.checkpoint();
+    view.change([&] {
         const JsonMap* style = object->styles.find(styleStart(*object));
         const bool bold = style && style->boolValue(u"bold") ? *style->boolValue(u"bold") : object->bold;
         object->decorate(QStringLiteral("bold"), !bold);
     });
-    editor_.persist();
+    view.persist();
 }
 
-void ObjectBoxActions::toggleUnderline() {
-    const NoteTextPtr object = editor_.textEdit().editedText();
+void ObjectBoxActions::toggleUnderline() const {
+    const ObjectBoxActionsView& view = *view_;
+    const NoteTextPtr object = view.textEdit.editedText();
     if (!object || object->locked)
         return;
-    editor_.checkpoint();
-    editor_.setState([&] {
+    view.checkpoint();
+    view.change([&] {
         const JsonMap* style = object->styles.find(styleStart(*object));
         const bool underline = style && style->boolValue(u"underline").value_or(false);
         object->decorate(QStringLiteral("underline"), !underline);
     });
-    editor_.persist();
+    view.persist();
 }
 
-void ObjectBoxActions::setTextSize(double size) {
-    const NoteTextPtr object = editor_.textEdit().editedText();
+void ObjectBoxActions::setTextSize(double size) const {
+    const ObjectBoxActionsView& view = *view_;
+    const NoteTextPtr object = view.textEdit.editedText();
     if (!object || object->locked)
         return;
-    editor_.checkpoint();
-    editor_.setState([&] { object->decorate(QStringLiteral("size"), size); });
-    editor_.persist();
+    view.checkpoint();
+    view.change([&] { object->decorate(QStringLiteral("size"), size); });
+    view.persist();
 }
 
-void ObjectBoxActions::toggleFill() {
-    const NoteTextPtr object = editor_.textEdit().editedText();
+void ObjectBoxActions::toggleFill() const {
+    const ObjectBoxActionsView& view = *view_;
+    const NoteTextPtr object = view.textEdit.editedText();
     if (!object || object->locked)
         return;
-    editor_.checkpoint();
-    editor_.setState([&] { object->filled = !object->filled; });
-    editor_.persist();
+    view.checkpoint();
+    view.change([&] { object->filled = !object->filled; });
+    view.persist();
 }
 
-void ObjectBoxActions::finishEditing() {
-    editor_.setState([this] { editor_.finishText(); });
-    editor_.persist();
+void ObjectBoxActions::finishEditing() const {
+    const ObjectBoxActionsView& view = *view_;
+    view.change([&view] { view.finishText(); });
+    view.persist();
 }
 
-void ObjectBoxActions::deleteObject(const NoteTextPtr& object) {
+void ObjectBoxActions::deleteObject(const NoteTextPtr& object) const {
     if (object->locked)
         return;
-    editor_.checkpoint();
-    editor_.setState([&] {
-        if (editor_.textEdit().editedText() == object) {
+    const ObjectBoxActionsView& view = *view_;
+    view.checkpoint();
+    view.change([&] {
+        if (view.textEdit.editedText() == object) {
             // Whatever is composed goes with the object.
-            editor_.finishText();
+            view.finishText();
         }
-        editor_.page()->texts.removeAll(object);
-        editor_.textEdit().setEditedText(nullptr);
-        editor_.textEdit().setTextEditing(false);
+        view.page()->texts.removeAll(object);
+        view.textEdit.setEditedText(nullptr);
+        view.textEdit.setTextEditing(false);
     });
-    editor_.persist();
+    view.persist();
 }
 
-void ObjectBoxActions::toggleLock(const NoteTextPtr& object) {
-    editor_.checkpoint();
-    editor_.setState([&] {
+void ObjectBoxActions::toggleLock(const NoteTextPtr& object) const {
+    const ObjectBoxActionsView& view = *view_;
+    view.checkpoint();
+    view.change([&] {
         object->locked = !object->locked;
         // A locked text is no longer typed into.
-        if (object->locked && editor_.textEdit().editedText() == object)
-            editor_.textEdit().setTextEditing(false);
+        if (object->locked && view.textEdit.editedText() == object)
+            view.textEdit.setTextEditing(false);
     });
-    editor_.persist();
+    view.persist();
 }
 
-void ObjectBoxActions::applyColor(const NoteTextPtr& object, TextSelection selection, quint32 color) {
+void ObjectBoxActions::applyColor(const NoteTextPtr& object, TextSelection selection, quint32 color) const {
+    const ObjectBoxActionsView& view = *view_;
     if (!object) {
-        editor_.setState([&] { editor_.tools().setPenColor(color); });
-        editor_.persist();
+        view.change([&] { view.tools.setPenColor(color); });
+        view.persist();
         return;
     }
     if (object->locked)
         return;
-    editor_.checkpoint();
-    editor_.setState([&] {
+    view.checkpoint();
+    view.change([&] {
         object->selection = selection;
         object->decorate(QStringLiteral("color"), qint64(color));
     });
-    editor_.persist();
+    view.persist();
 }
 
-void ObjectBoxActions::applyStickyColor(const NoteTextPtr& object, quint32 color) {
+void ObjectBoxActions::applyStickyColor(const NoteTextPtr& object, quint32 color) const {
     if (!object || object->locked)
         return;
-    editor_.checkpoint();
-    editor_.setState([&] { object->paperColor = color; });
-    editor_.persist();
+    const ObjectBoxActionsView& view = *view_;
+    view.checkpoint();
+    view.change([&] { object->paperColor = color; });
+    view.persist();
 }
 
-QFuture<void> ObjectBoxActions::palette() {
-    const NoteTextPtr object = editor_.textEdit().editedText();
+QFuture<void> ObjectBoxActions::palette() const {
+    const ObjectBoxActionsView& view = *view_;
+    const NoteTextPtr object = view.textEdit.editedText();
     const TextSelection selection = object ? object->selection : TextSelection{};
-    const quint32 start = object ? object->color : editor_.tools().penColor();
-    QPointer<EditorScreenState> self(&editor_);
+    const quint32 start = object ? object->color : view.tools.penColor();
+    const QPointer<QWidget> self(&view.context);
+    const ObjectBoxActions actions = *this;
     NotesPaletteDialogOptions options;
-    options.onPaletteChanged = [self] {
+    options.onPaletteChanged = [self, actions] {
         if (self) {
-            self->setState();
-            self->persist();
+            actions.view_->change({});
+            actions.view_->persist();
         }
     };
     QFuture<std::optional<quint32>> chosen =
-        showNotesPalette(&editor_, start, editor_.note()->favoriteColors, std::move(options));
+        showNotesPalette(&view.context, start, view.note()->favoriteColors, std::move(options));
     auto done = std::make_shared<QPromise<void>>();
     done->start();
     QFuture<void> result = done->future();
-    engine::whenDone(chosen, self, [self, object, selection, done](QFuture<std::optional<quint32>> future) {
+    engine::whenDone(chosen, self, [self, actions, object, selection, done](QFuture<std::optional<quint32>> future) {
         const std::optional<quint32> color = future.isValid() && future.resultCount() ? future.result() : std::nullopt;
-        if (color && self && self->mounted())
-            ObjectBoxActions(*self).applyColor(object, selection, *color);
+        if (color && self && actions.view_->mounted())
+            actions.applyColor(object, selection, *color);
         done->finish();
     });
     return result;
 }
 
-QFuture<void> ObjectBoxActions::stickyPalette() {
-    const NoteTextPtr object = editor_.textEdit().editedText();
+QFuture<void> ObjectBoxActions::stickyPalette() const {
+    const ObjectBoxActionsView& view = *view_;
+    const NoteTextPtr object = view.textEdit.editedText();
     auto done = std::make_shared<QPromise<void>>();
     done->start();
     QFuture<void> result = done->future();
     if (!object)
         return (done->finish(), result);
-    QPointer<EditorScreenState> self(&editor_);
+    const QPointer<QWidget> self(&view.context);
+    const ObjectBoxActions actions = *this;
     NotesPaletteDialogOptions options;
     options.onPaletteChanged = [] {};
     QFuture<std::optional<quint32>> chosen =
-        showNotesPalette(&editor_, object->paperColor, editor_.note()->favoriteColors, std::move(options));
-    engine::whenDone(chosen, self, [self, object, done](QFuture<std::optional<quint32>> future) {
+        showNotesPalette(&view.context, object->paperColor, view.note()->favoriteColors, std::move(options));
+    engine::whenDone(chosen, self, [self, actions, object, done](QFuture<std::optional<quint32>> future) {
         const std::optional<quint32> color = future.isValid() && future.resultCount() ? future.result() : std::nullopt;
-        if (color && self && self->mounted())
-            ObjectBoxActions(*self).applyStickyColor(object, *color);
+        if (color && self && actions.view_->mounted())
+            actions.applyStickyColor(object, *color);
         done->finish();
     });
     return result;
 }
 
-QFuture<void> ObjectBoxActions::editChart() {
-    const NoteTextPtr object = editor_.textEdit().editedText();
+QFuture<void> ObjectBoxActions::editChart() const {
+    const ObjectBoxActionsView& view = *view_;
+    const NoteTextPtr object = view.textEdit.editedText();
     auto done = std::make_shared<QPromise<void>>();
     done->start();
     QFuture<void> result = done->future();
     if (!object || !object->chart || !EditorCharts::available())
         return (done->finish(), result);
-    QPointer<EditorScreenState> self(&editor_);
-    engine::whenDone(EditorCharts::open(&editor_, *object->chart), self,
-                     [self, object, done](QFuture<std::optional<JsonMap>> future) {
+    const QPointer<QWidget> self(&view.context);
+    const ObjectBoxActions actions = *this;
+    engine::whenDone(EditorCharts::open(&view.context, *object->chart), self,
+                     [self, actions, object, done](QFuture<std::optional<JsonMap>> future) {
                          const std::optional<JsonMap> chart =
                              future.isValid() && future.resultCount() ? future.result() : std::nullopt;
-                         if (chart && self && self->mounted())
-                             ObjectBoxActions(*self).applyChart(object, *chart);
+                         if (chart && self && actions.view_->mounted())
+                             actions.applyChart(object, *chart);
                          done->finish();
                      });
     return result;
 }
 
-void ObjectBoxActions::applyChart(const NoteTextPtr& object, const JsonMap& chart) {
+void ObjectBoxActions::applyChart(const NoteTextPtr& object, const JsonMap& chart) const {
     if (!object || !object->chart)
         return;
-    editor_.checkpoint();
-    editor_.setState([&] { object->chart = chart; });
-    editor_.persist();
+    const ObjectBoxActionsView& view = *view_;
+    view.checkpoint();
+    view.change([&] { object->chart = chart; });
+    view.persist();
 }
 
-void ObjectBoxActions::openCoachSource(const NoteTextPtr& object) {
+void ObjectBoxActions::openCoachSource(const NoteTextPtr& object) const {
     const std::optional<QString> pageId = object->coachReferenceValue(u"pageId");
     if (!pageId)
         return;
-    const QList<NotePagePtr>& pages = editor_.note()->pages;
+    const QList<NotePagePtr>& pages = view_->note()->pages;
     for (qsizetype i = 0; i < pages.size(); ++i) {
         if (pages[i]->id == *pageId) {
-            editor_.changePage(int(i));
+            view_->changePage(int(i));
             return;
         }
     }

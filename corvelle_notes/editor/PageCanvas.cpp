@@ -242,11 +242,12 @@ PageCanvas::PageLayersLook PageCanvas::pageLayersLook(const NotePage& page) cons
         inOrder = live.get();
     else if (pane && pane->marker())
         inOrder = pane.get();
-    PageLayersLook look{.page = &page,
-                        .scale = layout_.pageScale,
-                        .inOrder = inOrder,
-                        .coversTakePointers = EditorTools::pans(input_.tool) && !input_.textEdited,
-                        .objects = !page.texts.isEmpty()};
+    PageLayersLook look;
+    look.page = &page;
+    look.scale = layout_.pageScale;
+    look.inOrder = inOrder;
+    look.coversTakePointers = EditorTools::pans(input_.tool) && !input_.textEdited;
+    look.objects = !page.texts.isEmpty();
     look.strokes.reserve(page.ink.size());
     for (const InkPtr& ink : page.ink) {
         look.strokes.append({ink->serial(), ink->revision()});

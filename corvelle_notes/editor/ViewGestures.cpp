@@ -46,7 +46,7 @@ void ViewGestures::forgetFling() {
 }
 
 void ViewGestures::lastPointerEnded(const series::PointerEvent& event, bool addPage) {
-    pinchMatrix_.reset();
+    pinch_.reset();
     swipe_ = false;
     if (!pinched_ && panned_ && isTouch(event) && !addPage && event.isUp() && flingPointer_ == event.pointer) {
         if (timeOf(event) - lastPanMoveTime_ < kFlingRestLimit)
@@ -121,20 +121,20 @@ void ViewGestures::moveView(const series::PointerEvent& event) {
 
 void ViewGestures::beginPinch(QPointF first, QPointF second) {
     pinched_ = true;
-    pinchCenter_ = (first + second) / 2.0;
-    pinchDistance_ = std::max(1.0, QLineF(first, second).length());
-    pinchMatrix_ = currentView();
+    pinch_.emplace(Pinch{.matrix = currentView(),
+                         .center = (first + second) / 2.0,
+                         .distance = std::max(1.0, QLineF(first, second).length())});
 }
 
 void ViewGestures::pinchTo(QPointF first, QPointF second) {
     ObservableTransform* transform = view_.viewTransform();
-    if (!pinchMatrix_ || !pinchCenter_ || !transform)
+    if (!pinch_ || !transform)
         return;
     const QPointF middle = (first + second) / 2.0;
-    const double z0 = std::max(zoomOf(*pinchMatrix_), 1e-9);
+    const double z0 = std::max(zoomOf(pinch_->matrix), 1e-9);
     const double distance = QLineF(first, second).length();
-    const double s = std::clamp(distance * z0 / pinchDistance_, kMinZoom, kMaxZoom);
-    const QTransform matrix = *pinchMatrix_ * QTransform::fromTranslate(-pinchCenter_->x(), -pinchCenter_->y()) *
+    const double s = std::clamp(distance * z0 / pinch_->distance, kMinZoom, kMaxZoom);
+    const QTransform matrix = pinch_->matrix * QTransform::fromTranslate(-pinch_->center.x(), -pinch_->center.y()) *
                               QTransform::fromScale(s / z0, s / z0) * QTransform::fromTranslate(middle.x(), middle.y());
     transform->setValue(matrix);
 }
@@ -197,8 +197,7 @@ void ViewGestures::tapStarted(bool penRested, bool inTapSequence) {
 
 void ViewGestures::dropFingers() {
     pan_.reset();
-    pinchMatrix_.reset();
-    pinchCenter_.reset();
+    pinch_.reset();
     pinched_ = false;
     swipe_ = false;
     swipeStart_.reset();
@@ -207,20 +206,17 @@ void ViewGestures::dropFingers() {
 }
 
 void ViewGestures::stylusAlone() {
-    pinchMatrix_.reset();
-    pinchCenter_.reset();
+    pinch_.reset();
     pinched_ = false;
     panned_ = false;
 }
 
 void ViewGestures::forgetPointers() {
-    pinchMatrix_.reset();
-    pinchCenter_.reset();
+    pinch_.reset();
 }
 
 void ViewGestures::resetTouchTracking() {
-    pinchMatrix_.reset();
-    pinchCenter_.reset();
+    pinch_.reset();
     pinched_ = false;
     swipe_ = false;
     swipeStart_.reset();

@@ -116,8 +116,9 @@ public:
     // Two pointers at these positions start a pinch; their moves pinch about the midpoint.
     void beginPinch(QPointF first, QPointF second);
     void pinchTo(QPointF first, QPointF second);
-    bool pinching() const { return pinchMatrix_.has_value(); }
-    std::optional<QPointF> pinchCenter() const { return pinchCenter_; }
+    bool pinching() const { return pinch_.has_value(); }
+    // The running pinch's midpoint at its start; none without a pinch.
+    std::optional<QPointF> pinchCenter() const { return pinch_ ? std::optional<QPointF>(pinch_->center) : std::nullopt; }
     // Whether a pinch happened since the first pointer of the gesture went down.
     bool pinched() const { return pinched_; }
     // Whether the view moved with one pointer since the first pointer went down.
@@ -173,9 +174,12 @@ private:
         bool pageChanged = false; // the pan moved onto another page
     };
     std::optional<Pan> pan_;
-    std::optional<QTransform> pinchMatrix_;
-    std::optional<QPointF> pinchCenter_;
-    double pinchDistance_ = 1.0;
+    struct Pinch {
+        QTransform matrix;      // the view when the pinch started
+        QPointF center;         // the pointers' midpoint then
+        double distance = 1.0;  // their distance then, at least 1
+    };
+    std::optional<Pinch> pinch_;
     bool pinched_ = false;
     bool panned_ = false;
     std::optional<qint64> flingPointer_;

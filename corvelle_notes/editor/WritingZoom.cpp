@@ -66,7 +66,7 @@ void WritingZoom::down(const series::PointerEvent& event, QPointF point) {
     if (session)
         session->visitPage(page->id);
     e.checkpointInk();
-    const double pressure = e.widthPressure(event);
+    const WritingZoomSample sample = e.sample(event);
     e.change([&] {
         zoomPanePointer_ = event.pointer;
         zoomPaneInk_ = std::make_shared<Ink>(
@@ -76,8 +76,8 @@ void WritingZoom::down(const series::PointerEvent& event, QPointF point) {
                        .penStyle = penKindName(e.tools.penKind()),
                        .smooth = true,
                        .linePattern = lineStyleName(e.tools.linePattern()),
-                       .pressures = {pressure},
-                       .nibs = {e.nib(event)},
+                       .pressures = {sample.widthPressure},
+                       .nibs = {sample.nib},
                        .marker = e.tools.highlights(),
                        .cover = e.tools.covers(),
                        .audioId = recording ? session->recordingId() : std::nullopt,
@@ -89,9 +89,10 @@ void WritingZoom::move(const series::PointerEvent& event, QPointF point) {
     const WritingZoomView& e = view_;
     if (zoomPanePointer_ != event.pointer || !zoomPaneInk_)
         return;
+    const WritingZoomSample sample = e.sample(event);
     zoomPaneInk_->points.add(point);
-    zoomPaneInk_->pressures.add(e.widthPressure(event));
-    zoomPaneInk_->nibs.add(e.nib(event));
+    zoomPaneInk_->pressures.add(sample.widthPressure);
+    zoomPaneInk_->nibs.add(sample.nib);
     if (RepaintCounter* repaint = e.liveRepaint())
         repaint->bump();
 }

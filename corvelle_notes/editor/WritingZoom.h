@@ -34,6 +34,12 @@ class EditorRecording;
 class EditorTools;
 class RepaintCounter;
 
+// The width pressure and the nib the editor reads from one pen sample.
+struct WritingZoomSample {
+    double widthPressure = 1;
+    QPointF nib;
+};
+
 // What the writing zoom reaches: the widget its window floats over (the window's parent,
 // whose size and safe insets place it), the current page and its background document, the
 // tools it writes with, what the router knows of the other pointers, the saved revision and
@@ -62,9 +68,8 @@ struct WritingZoomView {
     std::function<bool()> stylusOnly;
     // The window sits on the left for a left writing hand.
     std::function<bool()> leftHanded;
-    // The width pressure and the nib of a sample.
-    std::function<double(const series::PointerEvent&)> widthPressure;
-    std::function<QPointF(const series::PointerEvent&)> nib;
+    // The width pressure and the nib of a sample, read together.
+    std::function<WritingZoomSample(const series::PointerEvent&)> sample;
     // The ink undo record of the current page: opened at the pen-down, the stroke added
     // through it, closed at the lift (taken back when the stroke is cancelled).
     std::function<void()> checkpointInk;

@@ -84,6 +84,7 @@ bool LiveInkCache::supportsSplit(const Ink& ink) {
 
 void LiveInkCache::reset() {
     ++generation_;
+    ++resets_;
     pictures_.clear();
     tailRuns_.clear();
     wave_.reset();
@@ -112,6 +113,7 @@ void LiveInkCache::readLook(const Ink& ink) {
     // The radius at the highest pressure over the width (roundPenRadius).
     reachFactor_ = roundPen_ ? penWidthFactor(ink.penKind(), std::numeric_limits<double>::max()) / 2 : 0;
     width_ = ink.width();
+    kind_ = ink.penKind();
     color_ = QColor::fromRgba(ink.color());
 }
 
@@ -357,6 +359,22 @@ void LiveInkCache::drawLocalTail(QPainter& canvas, const Ink& ink, qsizetype fro
     fillStrokePath(canvas, tailOutline_->path, strokePaint(ink));
 }
 
+QPainterPath LiveInkCache::localOutline(qsizetype from, qsizetype to, double tolerance) const {
+    const QList<QPointF>& points = geometry_.points();
+    from = std::max<qsizetype>(0, from);
+    to = std::min(to, points.size() - 1);
+    if (from > to || !(width_ > 0) || !std::isfinite(width_))
+        return {};
+    return roundOutline(points, geometry_.pressures(), from, to, width_, kind_, tolerance);
+}
+
+QColor LiveInkCache::localPaint() const {
+    QColor paint = color_;
+    if (marker_ || groupedOpacity())
+        paint.setAlpha(255);
+    return paint;
+}
+
 bool LiveInkCache::localTail() const {
     return ink_ && split_ && roundPen_ && !marker_ && !blendsWithPaper_ && !wave_ && !dashCursor_;
 }
@@ -402,12 +420,7 @@ qsizetype LiveInkCache::firstReachingPoint(const QPainter& canvas, qsizetype fro
     return start;
 }
 
-QColor LiveInkCache::strokePaint(const Ink&) const {
-    QColor paint = color_;
-    if (marker_ || groupedOpacity())
-        paint.setAlpha(255);
-    return paint;
-}
+QColor LiveInkCache::strokePaint(const Ink&) const { return localPaint(); }
 
 void LiveInkCache::draw(QPainter& canvas, const Ink& ink, qsizetype from, qsizetype to, PigmentCursor* pigment,
                         bool endCap) const {

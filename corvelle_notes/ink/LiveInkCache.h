@@ -4,6 +4,7 @@
 #include "ink/LiveDashCursor.h"
 #include "ink/LivePatternGeometry.h"
 #include "ink/LiveStrokeGeometry.h"
+#include "model/PenKind.h"
 
 #include <QColor>
 #include <QList>
@@ -77,9 +78,8 @@ public:
     // Draws the part not covered by the pictures (as of the last prepare). For a local
     // tail only the points whose paint can reach the painter's clip (or device) are drawn;
     // the pixels there come out the same as from the whole tail. A local tail's outline is
-    // kept for the next painter of the same points (the strip of the writing zoom window
-    // and the page canvas draw one stroke), built as finely as the finest painter since
-    // the stroke began asked for.
+    // kept for the next painter of the same points (two layers may draw one stroke at two
+    // scales), built as finely as the finest painter since the stroke began asked for.
     void paintTail(QPainter& canvas, const Ink& ink);
 
     // Whether each piece of the tail depends only on its neighbouring points: a solid,
@@ -89,6 +89,12 @@ public:
     // How far the paint of a local tail reaches beyond its points, in page units: the
     // pen's largest radius (at the highest pressure) and one unit to spare.
     double localReach() const { return reachFactor_ * width_ + 1; }
+    // For a local tail: the outline the pen fills for the smoothed points from..to (in
+    // range), going on from the point before `from`, within the tolerance; and its paint.
+    // Every point but the last stays as it is while points are appended, so the outline of
+    // points before the last one never changes for the stroke.
+    QPainterPath localOutline(qsizetype from, qsizetype to, double tolerance) const;
+    QColor localPaint() const;
 
     // Whether the stroke is drawn opaque and its alpha applied once to the whole stroke.
     bool groupedOpacity() const;
@@ -104,6 +110,8 @@ public:
 
     // Increased by every reset and every recorded picture.
     qint64 generation() const { return generation_; }
+    // Increased by every reset only.
+    qint64 resets() const { return resets_; }
     const QList<LiveInkPicture>& pictures() const { return pictures_; }
     // The first geometry point not covered by the pictures.
     qsizetype stableEnd() const { return stableEnd_; }
@@ -143,6 +151,7 @@ private:
     std::optional<QPointF> sourceLast_;
     std::optional<QPointF> sourceSecondLast_;
     qint64 generation_ = 0;
+    qint64 resets_ = 0;
     const Ink* ink_ = nullptr;
     // The look of the cached stroke, read once when the stroke is first seen.
     bool split_ = false;
@@ -152,6 +161,7 @@ private:
     bool roundPen_ = false;
     double reachFactor_ = 0;
     double width_ = 1.0;
+    PenKind kind_ = PenKind::pen;
     QColor color_;
     std::optional<LiveWaveGeometry> wave_;
     std::optional<LiveDashCursor> dashCursor_;

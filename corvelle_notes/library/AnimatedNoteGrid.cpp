@@ -175,7 +175,7 @@ private:
             const QRectF card = QRectF(rect()).adjusted(kMargin, kMargin, -kMargin, -kMargin);
             const QRectF circle(card.right() + 6 - 30, card.top() - 6, 30, 30);
             series::SeriesShadow::paintDirect(
-                p, series::ShadowSpec::roundedRect(circle, 15, QColor::fromRgba(0x22000000), QPointF(0, 2), 6));
+                p, series::ShadowStyle::roundedRect(circle, 15, QColor::fromRgba(0x22000000), QPointF(0, 2), 6));
             p.setBrush(QColor::fromRgba(0xFF2EB872));
             p.setPen(QPen(Qt::white, 2));
             p.drawEllipse(circle.adjusted(1, 1, -1, -1));

@@ -420,7 +420,7 @@ void LibraryNoteCard::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRect cover = preview_->cover()->geometry().translated(preview_->pos());
     if (!cover.isEmpty()) {
-        series::SeriesShadow::paint(painter, series::ShadowSpec::roundedRect(QRectF(cover), kCoverRadius,
+        series::SeriesShadow::paint(painter, series::ShadowStyle::roundedRect(QRectF(cover), kCoverRadius,
                                                                               QColor(0, 0, 0, 40), QPointF(0, 4), 12));
     }
     if (pressed_) {

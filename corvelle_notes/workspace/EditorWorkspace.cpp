@@ -37,7 +37,9 @@ WorkspacePaneFactory& paneFactory() {
 // The page search card the workspace shows unless another is installed (tests put a
 // stand-in there).
 PageSearchCardFactory pageSearchCard() {
-    return [](QWidget* parent, const PageSearchCardSpec& spec) -> QWidget* { return new PageSearchCard(spec, parent); };
+    return [](QWidget* parent, const PageSearchCardOptions& options) -> QWidget* {
+        return new PageSearchCard(options, parent);
+    };
 }
 
 PageSearchCardFactory& searchCardFactory() {
@@ -302,47 +304,47 @@ void EditorWorkspace::buildPane(const QString& id) {
     note->frame = frame;
     if (paneFactory()) {
         QPointer<EditorWorkspace> self(this);
-        WorkspacePaneSpec spec;
-        spec.id = id;
-        spec.notebook = note->notebook;
-        spec.library = library_.get();
-        spec.initialPage = note->initialPage;
-        spec.hostedChrome = hosted();
-        spec.onCloseAll = [self] {
+        WorkspacePaneOptions options;
+        options.id = id;
+        options.notebook = note->notebook;
+        options.library = library_.get();
+        options.initialPage = note->initialPage;
+        options.hostedChrome = hosted();
+        options.onCloseAll = [self] {
             if (self)
                 self->closeAll();
         };
-        spec.onRefreshChrome = [self] {
+        options.onRefreshChrome = [self] {
             if (self)
                 self->refreshChrome();
         };
-        spec.onTogglePageSearch = [self] {
+        options.onTogglePageSearch = [self] {
             if (self)
                 self->toggleSearch();
         };
-        spec.onPageSearchAnchor = [self](QRectF rect) {
+        options.onPageSearchAnchor = [self](QRectF rect) {
             if (self)
                 self->setSearchAnchor(rect);
         };
         // The pane can split and hand pages out of its rail; in phone mode (a screen the
         // editor lays out as a phone, without the split button) the handlers do nothing.
         {
-            spec.onChooseSplit = [self] {
+            options.onChooseSplit = [self] {
                 if (self)
                     self->chooseSplit();
             };
-            spec.onPageDragged = [self, id](const QString& pageId, std::optional<QPointF> global) {
+            options.onPageDragged = [self, id](const QString& pageId, std::optional<QPointF> global) {
                 if (self)
                     self->pageDragged(id, pageId, global);
             };
-            spec.onPageDropped = [self, id](const QString& pageId) {
+            options.onPageDropped = [self, id](const QString& pageId) {
                 if (self)
                     self->pageDropped(id, pageId);
             };
         }
-        note->editor = paneFactory()(frame, spec);
+        note->editor = paneFactory()(frame, options);
         note->widget = note->editor ? note->editor->widget() : nullptr;
-        note->hosted = spec.hostedChrome;
+        note->hosted = options.hostedChrome;
     }
     if (note->widget) {
         note->widget->setParent(frame);

@@ -143,7 +143,7 @@ public:
     void setSearchAnchor(QRectF globalRect);
     WorkspaceSearchChrome* searchChrome() const { return searchChrome_; }
     // What the page search card is given.
-    PageSearchCardSpec searchCardSpec();
+    PageSearchCardOptions searchCardOptions();
 
     void selectPane(const QString& id);
     void refreshChrome();

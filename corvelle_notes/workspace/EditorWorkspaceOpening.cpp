@@ -304,20 +304,20 @@ void EditorWorkspace::toggleSearch() {
 
 void EditorWorkspace::setSearchAnchor(QRectF globalRect) { searchAnchor_ = globalRect; }
 
-PageSearchCardSpec EditorWorkspace::searchCardSpec() {
-    PageSearchCardSpec spec;
-    spec.notebooks = searchedNotebooks(notebook_, library_.get());
-    spec.library = library_.get();
+PageSearchCardOptions EditorWorkspace::searchCardOptions() {
+    PageSearchCardOptions options;
+    options.notebooks = searchedNotebooks(notebook_, library_.get());
+    options.library = library_.get();
     QPointer<EditorWorkspace> self(this);
-    spec.open = [self](const PageSearchHit& hit) {
+    options.open = [self](const PageSearchHit& hit) {
         if (self)
             self->openSearchHit(hit);
     };
-    spec.close = [self] {
+    options.close = [self] {
         if (self)
             self->setState([&] { self->searchOpen_ = false; });
     };
-    spec.dragging = [self](bool dragging) {
+    options.dragging = [self](bool dragging) {
         if (!self)
             return;
         if (dragging) {
@@ -327,19 +327,19 @@ PageSearchCardSpec EditorWorkspace::searchCardSpec() {
             self->setState([&] { self->searchDragging_ = false; });
         }
     };
-    spec.dragPosition = [self](QPointF point) {
+    options.dragPosition = [self](QPointF point) {
         if (self && self->docking())
             self->dock_->drag(QStringLiteral("search"), point);
     };
-    spec.drop = [self](const PageSearchHit& hit) {
+    options.drop = [self](const PageSearchHit& hit) {
         if (!self || !self->searchDragging_)
             return;
         if (const std::optional<DockProposal> place = self->dock_->proposal())
             self->openSearchHit(hit, *place);
     };
     if (docking())
-        spec.splitAxis = height() > width() ? DockAxis::Vertical : DockAxis::Horizontal;
-    return spec;
+        options.splitAxis = height() > width() ? DockAxis::Vertical : DockAxis::Horizontal;
+    return options;
 }
 
 void EditorWorkspace::buildSearchChrome() {
@@ -348,7 +348,7 @@ void EditorWorkspace::buildSearchChrome() {
     if (!searchChrome_) {
         QPointer<EditorWorkspace> self(this);
         searchChrome_ = new WorkspaceSearchChrome(dock_, pageSearchCardFactory(), [self] {
-            return self ? self->searchCardSpec() : PageSearchCardSpec{};
+            return self ? self->searchCardOptions() : PageSearchCardOptions{};
         }, chromeLayer_->passiveLayer());
         chromeLayer_->setSearchChrome(searchChrome_);
     }

@@ -136,8 +136,8 @@ void FloatingNotesCard::open(series::SeriesOverlay* overlay, QWidget* context, c
         entry_ = overlay->insert(this, {.layout = layout});
     }
     const auto shadow = [](const QRect& geometry) {
-        return series::ShadowSpec::elevation(QRectF(geometry), kRadius, kElevation,
-                                             QColor::fromRgbF(0, 0, 0, kShadowAlpha));
+        return series::ShadowStyle::elevation(QRectF(geometry), kRadius, kElevation,
+                                              QColor::fromRgbF(0, 0, 0, kShadowAlpha));
     };
     entry_->setDecoration(
         [self, shadow](QPainter& painter, const QRect& geometry) {

@@ -190,7 +190,7 @@ PageSearchTile::PageSearchTile(PageSearchCard* card, QString folder, QWidget* pa
     : QWidget(parent), card_(card), folder_(std::move(folder)) {
     setObjectName(QStringLiteral("search-folder-") + folder_);
     setCursor(Qt::PointingHandCursor);
-    const PageSearchCardSpec& inputs = card->inputs();
+    const PageSearchCardOptions& inputs = card->inputs();
     folderHolds_ = inputs.library && pageSearchFolderHoldsItems(inputs.notebooks, *inputs.library, folder_);
     setAccessibleName(title());
 }
@@ -401,7 +401,7 @@ void PageSearchGrid::buildVisible() {
 
 // Card -----------------------------------------------------------------------------------
 
-PageSearchCard::PageSearchCard(PageSearchCardSpec inputs, QWidget* parent)
+PageSearchCard::PageSearchCard(PageSearchCardOptions inputs, QWidget* parent)
     : QWidget(parent), inputs_(std::move(inputs)) {
     setObjectName(QStringLiteral("page-search-card"));
     content_ = new QWidget(this);

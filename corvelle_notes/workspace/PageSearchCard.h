@@ -114,10 +114,10 @@ public:
     static const QString kNoHits;
     static const QString kEnterText;
 
-    explicit PageSearchCard(PageSearchCardSpec inputs, QWidget* parent = nullptr);
+    explicit PageSearchCard(PageSearchCardOptions inputs, QWidget* parent = nullptr);
     ~PageSearchCard() override;
 
-    const PageSearchCardSpec& inputs() const { return inputs_; }
+    const PageSearchCardOptions& inputs() const { return inputs_; }
     QString query() const;
     const std::optional<QString>& openFolder() const { return openFolder_; }
     const PageSearchResults& results() const { return results_; }
@@ -150,7 +150,7 @@ private:
     void refresh();
     void layOutParts();
 
-    PageSearchCardSpec inputs_;
+    PageSearchCardOptions inputs_;
     std::optional<QString> openFolder_;
     PageSearchResults results_;
     bool dragging_ = false;

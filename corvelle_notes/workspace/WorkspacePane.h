@@ -22,7 +22,7 @@ namespace notes {
 class Library;
 
 // What a pane's editor is given.
-struct WorkspacePaneSpec {
+struct WorkspacePaneOptions {
     QString id;
     NotebookPtr notebook;
     Library* library = nullptr;
@@ -78,6 +78,6 @@ public:
 };
 
 // Builds the editor of a pane as a child of `parent`.
-using WorkspacePaneFactory = std::function<WorkspacePane*(QWidget* parent, const WorkspacePaneSpec& spec)>;
+using WorkspacePaneFactory = std::function<WorkspacePane*(QWidget* parent, const WorkspacePaneOptions& options)>;
 
 }  // namespace notes

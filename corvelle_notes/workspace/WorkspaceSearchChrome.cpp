@@ -41,9 +41,9 @@ SearchCardPlacement SearchCardPlacement::place(QSizeF size, QPointF origin, doub
 }
 
 WorkspaceSearchChrome::WorkspaceSearchChrome(WorkspaceDock* dock, PageSearchCardFactory factory,
-                                             std::function<PageSearchCardSpec()> makeSpec, QWidget* passiveLayer,
+                                             std::function<PageSearchCardOptions()> makeOptions, QWidget* passiveLayer,
                                              QWidget* parent)
-    : QWidget(parent), dock_(dock), factory_(std::move(factory)), makeSpec_(std::move(makeSpec)) {
+    : QWidget(parent), dock_(dock), factory_(std::move(factory)), makeOptions_(std::move(makeOptions)) {
     setObjectName(QStringLiteral("workspace-search-chrome"));
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -86,7 +86,7 @@ void WorkspaceSearchChrome::setState(const SearchChromeState& state) {
     placement_ = SearchCardPlacement::place(state.size, state.origin, state.keyboard, state.safeTop, state.anchor);
     if (!bubble_) {
         bubble_ = new NotesBubbleSurface(QStringLiteral("top"), {}, std::nullopt, nullptr, this);
-        card_ = factory_(bubble_, makeSpec_ ? makeSpec_() : PageSearchCardSpec{});
+        card_ = factory_(bubble_, makeOptions_ ? makeOptions_() : PageSearchCardOptions{});
         if (card_) {
             card_->setObjectName(QString::fromLatin1(kCardKey));
             card_->setParent(bubble_);

@@ -5,7 +5,7 @@
 // result, and the page search card in a bubble under the editor's search button.
 //
 // The card itself is not the workspace's: the application installs a factory that makes
-// it from a PageSearchCardSpec (EditorWorkspace::setPageSearchCardFactory). The chrome
+// it from a PageSearchCardOptions (EditorWorkspace::setPageSearchCardFactory). The chrome
 // keeps the card it made while the search stays open, so the card's query survives
 // every rebuild of the layer.
 
@@ -28,7 +28,7 @@ namespace notes {
 class Library;
 
 // What the page search card is given by the workspace, fixed for the card's life.
-struct PageSearchCardSpec {
+struct PageSearchCardOptions {
     // The notebooks to search, in result order: the workspace's own notebook first.
     QList<NotebookPtr> notebooks;
     Library* library = nullptr;
@@ -46,7 +46,7 @@ struct PageSearchCardSpec {
     std::optional<DockAxis> splitAxis;
 };
 
-using PageSearchCardFactory = std::function<QWidget*(QWidget* parent, const PageSearchCardSpec& spec)>;
+using PageSearchCardFactory = std::function<QWidget*(QWidget* parent, const PageSearchCardOptions& options)>;
 
 // Where the card goes in a chrome layer of `size` whose global top-left corner is
 // `origin`: 460 wide (less where margins of 16 leave less room), centred,
@@ -85,11 +85,11 @@ public:
     static constexpr const char* kCardKey = "workspace-search-card";
     static constexpr const char* kDropTargetKey = "workspace-search-drop-target";
 
-    // `makeSpec` is asked for the card's spec when a card is made. The preview of a page
+    // `makeOptions` is asked for the card's options when a card is made. The preview of a page
     // drag takes no pointers and goes into `passiveLayer` (the chrome layer's companion
     // beneath, which its mask does not clip), when one is given.
     WorkspaceSearchChrome(WorkspaceDock* dock, PageSearchCardFactory factory,
-                          std::function<PageSearchCardSpec()> makeSpec, QWidget* passiveLayer = nullptr,
+                          std::function<PageSearchCardOptions()> makeOptions, QWidget* passiveLayer = nullptr,
                           QWidget* parent = nullptr);
     ~WorkspaceSearchChrome() override;
 
@@ -110,7 +110,7 @@ private:
 
     QPointer<WorkspaceDock> dock_;
     PageSearchCardFactory factory_;
-    std::function<PageSearchCardSpec()> makeSpec_;
+    std::function<PageSearchCardOptions()> makeOptions_;
     SearchChromeState state_;
     SearchCardPlacement placement_;
     QPointer<DockPreview> pagePreview_;

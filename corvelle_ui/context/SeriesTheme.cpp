@@ -1,5 +1,7 @@
 #include "corvelle_ui/context/SeriesTheme.h"
 
+#include "corvelle_ui/ThemeLookup.h"
+
 #include <set>
 
 namespace series {
@@ -45,17 +47,17 @@ void ThemeSnapshot::applyTo(QWidget* host) const {
 
 Theme SeriesTheme::of(const QWidget* widget) { return Theme::of(widget); }
 
-bool SeriesTheme::isDark(const QWidget* widget) { return of(widget).isDark(); }
+bool SeriesTheme::isDark(const QWidget* widget) { return themeRef(widget).isDark(); }
 
 bool SeriesTheme::darkBackdropOf(const QWidget* widget) {
     if (auto scope = SeriesScope<GlassBackdropScope>::of(widget))
         return scope->dark;
-    return of(widget).colorScheme.isDark();
+    return themeRef(widget).colorScheme.isDark();
 }
 
 bool SeriesTheme::navigationDarkOf(const QWidget* widget) { return SeriesNavigationAppearance::darkOf(widget); }
 
-CardTheme SeriesTheme::cardThemeOf(const QWidget* widget) { return of(widget).cardTheme; }
+CardTheme SeriesTheme::cardThemeOf(const QWidget* widget) { return themeRef(widget).cardTheme; }
 
 void SeriesTheme::install(QWidget* widget, const Theme& theme) {
     if (!widget)

@@ -136,13 +136,13 @@ public:
         for (ShadowRegistration* shadow : found) {
             auto entry = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.shadow == shadow; });
             if (entry == entries_.end()) {
-                entries_.push_back({shadow, shadow->spec(), shadow->spec()});
+                entries_.push_back({shadow, shadow->style(), shadow->style()});
                 entry = entries_.end() - 1;
-            } else if (shadow->spec() != entry->shown) {
-                entry->rest = shadow->spec();
+            } else if (shadow->style() != entry->shown) {
+                entry->rest = shadow->style();
             }
-            if (atRest || entry->rest.shape != ShadowSpec::Shape::RoundedRect) {
-                shadow->setSpec(entry->rest);
+            if (atRest || entry->rest.shape != ShadowStyle::Shape::RoundedRect) {
+                shadow->setStyle(entry->rest);
                 entry->shown = entry->rest;
                 continue;
             }
@@ -151,12 +151,12 @@ public:
             const QTransform grow = QTransform::fromTranslate(-frame.origin.x(), -frame.origin.y()) *
                                     QTransform::fromScale(frame.scaleX, frame.scaleY) *
                                     QTransform::fromTranslate(frame.origin.x(), frame.origin.y());
-            ShadowSpec shown = entry->rest;
+            ShadowStyle shown = entry->rest;
             shown.rect = grow.mapRect(entry->rest.rect.translated(at)).translated(-at);
             shown.radius = entry->rest.radius * std::min(frame.scaleX, frame.scaleY);
             shown.offset = QPointF(entry->rest.offset.x() * frame.scaleX, entry->rest.offset.y() * frame.scaleY);
             shown.color.setAlphaF(entry->rest.color.alphaF() * std::clamp(frame.opacity, 0.0, 1.0));
-            shadow->setSpec(shown);
+            shadow->setStyle(shown);
             entry->shown = shown;
         }
         if (atRest)
@@ -166,8 +166,8 @@ public:
 private:
     struct Entry {
         QPointer<ShadowRegistration> shadow;
-        ShadowSpec rest;
-        ShadowSpec shown;
+        ShadowStyle rest;
+        ShadowStyle shown;
     };
     std::vector<Entry> entries_;
 };

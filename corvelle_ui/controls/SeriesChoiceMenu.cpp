@@ -412,14 +412,14 @@ void SeriesChoiceMenuPanel::updateShadow() {
     const auto* reveal = qobject_cast<const SeriesPaperReveal*>(parentWidget());
     const double shown = !reveal || reveal->whole() ? 1.0 : 0.0;
     const QRectF box(rect());
-    shadow_->setSpec(ShadowSpec::roundedRect(box, kRadius, QColor(0, 0, 0, qRound(0.12 * 255 * shown)),
-                                             QPointF(0, 8), 28));
-    nearShadow_->setSpec(ShadowSpec::roundedRect(box, kRadius, QColor(0, 0, 0, qRound(0.04 * 255 * shown)),
-                                                 QPointF(0, 1), 4));
+    shadow_->setStyle(ShadowStyle::roundedRect(box, kRadius, QColor(0, 0, 0, qRound(0.12 * 255 * shown)),
+                                               QPointF(0, 8), 28));
+    nearShadow_->setStyle(ShadowStyle::roundedRect(box, kRadius, QColor(0, 0, 0, qRound(0.04 * 255 * shown)),
+                                                   QPointF(0, 1), 4));
 }
 
 bool SeriesChoiceMenuPanel::showsShadow() const {
-    return shadow_ && shadow_->spec().color.alpha() > 0;
+    return shadow_ && shadow_->style().color.alpha() > 0;
 }
 
 void SeriesChoiceMenuPanel::scrollCurrentToMiddle() {

@@ -270,10 +270,10 @@ const QImage& SeriesGlassIconButton::shadowLayer(const QRectF& disc, qreal ratio
         inside.addEllipse(disc);
         shadow.setClipPath(outside.subtracted(inside));
         SeriesShadow::paint(shadow,
-                            ShadowSpec::roundedRect(disc, disc.width() / 2,
-                                                    QColor::fromRgba(SeriesStableGlassCircle::shadowColor(dark)),
-                                                    QPointF(0, SeriesStableGlassCircle::kShadowOffset),
-                                                    SeriesStableGlassCircle::kShadowBlur));
+                            ShadowStyle::roundedRect(disc, disc.width() / 2,
+                                                     QColor::fromRgba(SeriesStableGlassCircle::shadowColor(dark)),
+                                                     QPointF(0, SeriesStableGlassCircle::kShadowOffset),
+                                                     SeriesStableGlassCircle::kShadowBlur));
         shadow.setClipping(false);
         const QPointF centre = QRectF(rect()).center();
         const qreal reach = std::min(width(), height()) / 2.0;

@@ -545,11 +545,11 @@ void SeriesChoiceList::updateShadow() {
     const SeriesNotesSurface::Look look = SeriesNotesSurface::lookFor(SeriesTheme::of(this).isDark());
     // The shadow follows the stretched panel (the shadow host paints it untransformed).
     const QRectF painted = stretch().transform().mapRect(QRectF(rect()));
-    const ShadowSpec spec = ShadowSpec::roundedRect(
+    const ShadowStyle style = ShadowStyle::roundedRect(
         painted, std::min(SeriesChoiceStretch::kRadius, std::min(painted.width(), painted.height()) / 2),
         look.shadowColor, look.shadowOffset, look.shadowBlur);
-    if (shadow_->spec() != spec)
-        shadow_->setSpec(spec);
+    if (shadow_->style() != style)
+        shadow_->setStyle(style);
 }
 
 void SeriesChoiceList::refreshGlass() {

@@ -113,18 +113,18 @@ void SeriesNotesSurface::refresh() {
     if (backdrop_->shape() != path)
         backdrop_->setShape(path);
     backdrop_->setTint(QBrush(l.gradient.over(r)));
-    ShadowSpec spec;
+    ShadowStyle style;
     if (radii_.isUniform()) {
         const qreal radius = std::clamp<qreal>(radii_.topLeft, 0, std::min(r.width(), r.height()) / 2);
-        spec = ShadowSpec::roundedRect(r, radius, l.shadowColor, l.shadowOffset, l.shadowBlur);
+        style = ShadowStyle::roundedRect(r, radius, l.shadowColor, l.shadowOffset, l.shadowBlur);
     } else {
-        spec = ShadowSpec::forPath(path, radiiKey(radii_, r.size()), l.shadowColor, l.shadowOffset, l.shadowBlur);
+        style = ShadowStyle::forPath(path, radiiKey(radii_, r.size()), l.shadowColor, l.shadowOffset, l.shadowBlur);
     }
-    const ShadowSpec& old = shadow_->spec();
-    if (!(old.shape == spec.shape && old.rect == spec.rect && old.radius == spec.radius &&
-          old.pathKey == spec.pathKey && old.color == spec.color && old.offset == spec.offset &&
-          old.blur == spec.blur && (spec.shape == ShadowSpec::Shape::RoundedRect || old.path == spec.path)))
-        shadow_->setSpec(spec);
+    const ShadowStyle& old = shadow_->style();
+    if (!(old.shape == style.shape && old.rect == style.rect && old.radius == style.radius &&
+          old.pathKey == style.pathKey && old.color == style.color && old.offset == style.offset &&
+          old.blur == style.blur && (style.shape == ShadowStyle::Shape::RoundedRect || old.path == style.path)))
+        shadow_->setStyle(style);
     appliedDark_ = isDark;
     applied_ = true;
     update();

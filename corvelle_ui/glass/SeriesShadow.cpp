@@ -19,57 +19,57 @@
 namespace series {
 
 // ---------------------------------------------------------------------------------------
-// Spec
+// Style
 
-ShadowSpec ShadowSpec::roundedRect(const QRectF& rect, qreal radius, const QColor& color, QPointF offset,
-                                   qreal blur, qreal spread) {
-    ShadowSpec spec;
-    spec.rect = rect;
-    spec.radius = std::max<qreal>(0, radius);
-    spec.color = color;
-    spec.offset = offset;
-    spec.blur = std::max<qreal>(0, blur);
-    spec.spread = spread;
-    return spec;
+ShadowStyle ShadowStyle::roundedRect(const QRectF& rect, qreal radius, const QColor& color, QPointF offset,
+                                     qreal blur, qreal spread) {
+    ShadowStyle style;
+    style.rect = rect;
+    style.radius = std::max<qreal>(0, radius);
+    style.color = color;
+    style.offset = offset;
+    style.blur = std::max<qreal>(0, blur);
+    style.spread = spread;
+    return style;
 }
 
-ShadowSpec ShadowSpec::elevation(const QRectF& rect, qreal radius, qreal e, const QColor& color) {
+ShadowStyle ShadowStyle::elevation(const QRectF& rect, qreal radius, qreal e, const QColor& color) {
     return roundedRect(rect, radius, color, QPointF(0, e / 2), e);
 }
 
-ShadowSpec ShadowSpec::forPath(const QPainterPath& path, quint64 key, const QColor& color, QPointF offset,
-                               qreal blur) {
-    ShadowSpec spec;
-    spec.shape = Shape::Path;
-    spec.path = path;
-    spec.pathKey = key;
-    spec.rect = path.boundingRect();
-    spec.color = color;
-    spec.offset = offset;
-    spec.blur = std::max<qreal>(0, blur);
-    return spec;
+ShadowStyle ShadowStyle::forPath(const QPainterPath& path, quint64 key, const QColor& color, QPointF offset,
+                                 qreal blur) {
+    ShadowStyle style;
+    style.shape = Shape::Path;
+    style.path = path;
+    style.pathKey = key;
+    style.rect = path.boundingRect();
+    style.color = color;
+    style.offset = offset;
+    style.blur = std::max<qreal>(0, blur);
+    return style;
 }
 
-qreal ShadowSpec::sigma() const { return BoxBlur::sigmaForRadius(blur); }
+qreal ShadowStyle::sigma() const { return BoxBlur::sigmaForRadius(blur); }
 
 namespace {
 
 int padFor(qreal sigma) { return sigma > 0 ? int(std::ceil(3 * sigma)) + 1 : 0; }
 
-QRectF shapeRect(const ShadowSpec& spec) {
-    if (spec.shape == ShadowSpec::Shape::Path)
-        return spec.path.boundingRect().translated(spec.offset);
-    return spec.rect.adjusted(-spec.spread, -spec.spread, spec.spread, spec.spread).translated(spec.offset);
+QRectF shapeRect(const ShadowStyle& style) {
+    if (style.shape == ShadowStyle::Shape::Path)
+        return style.path.boundingRect().translated(style.offset);
+    return style.rect.adjusted(-style.spread, -style.spread, style.spread, style.spread).translated(style.offset);
 }
 
 // The corner radius after the spread, in whole pixels: a radius that animates (a panel
 // that rounds its corners as it moves, a thumb that grows) then blurs one mask per pixel
 // of radius, not one per frame.
-qreal spreadRadius(const ShadowSpec& spec) { return std::round(std::max<qreal>(0, spec.radius + spec.spread)); }
+qreal spreadRadius(const ShadowStyle& style) { return std::round(std::max<qreal>(0, style.radius + style.spread)); }
 
 }  // namespace
 
-QRectF ShadowSpec::paintedBounds() const {
+QRectF ShadowStyle::paintedBounds() const {
     const int pad = padFor(sigma());
     return shapeRect(*this).adjusted(-pad, -pad, pad, pad);
 }
@@ -220,30 +220,30 @@ void paintSlices(QPainter& painter, const QImage& image, const QRect& outer, int
     }
 }
 
-void paintPathImage(QPainter& painter, const ShadowSpec& spec, bool cached) {
-    const qreal sigma = spec.sigma();
+void paintPathImage(QPainter& painter, const ShadowStyle& style, bool cached) {
+    const qreal sigma = style.sigma();
     const int pad = padFor(sigma);
-    const QRectF bounds = spec.path.boundingRect();
+    const QRectF bounds = style.path.boundingRect();
     const QPointF origin(std::floor(bounds.left()) - pad, std::floor(bounds.top()) - pad);
     const QSize size(int(std::ceil(bounds.right())) - int(std::floor(bounds.left())) + 2 * pad,
                      int(std::ceil(bounds.bottom())) - int(std::floor(bounds.top())) + 2 * pad);
     if (size.isEmpty())
         return;
-    auto make = [&] { return blurredMask(spec.path.translated(-origin), size, sigma); };
-    const QPointF at = origin + spec.offset;
+    auto make = [&] { return blurredMask(style.path.translated(-origin), size, sigma); };
+    const QPointF at = origin + style.offset;
     if (!cached) {
-        painter.drawImage(at, colourised(make(), spec.color));
+        painter.drawImage(at, colourised(make(), style.color));
         return;
     }
-    const QByteArray maskKey = keyOf({qint64(spec.pathKey), size.width(), size.height(), q(spec.blur)}, 'p');
-    const QImage& image = *colourisedCached(maskKey, spec.color, make);
+    const QByteArray maskKey = keyOf({qint64(style.pathKey), size.width(), size.height(), q(style.blur)}, 'p');
+    const QImage& image = *colourisedCached(maskKey, style.color, make);
     RowBands::paint(painter, RowBands::area(painter, QRectF(at, image.size())), [&] { painter.drawImage(at, image); });
 }
 
-QPainterPath roundedPath(const ShadowSpec& spec) {
+QPainterPath roundedPath(const ShadowStyle& style) {
     QPainterPath path;
-    const qreal r = spreadRadius(spec);
-    path.addRoundedRect(spec.rect.adjusted(-spec.spread, -spec.spread, spec.spread, spec.spread), r, r);
+    const qreal r = spreadRadius(style);
+    path.addRoundedRect(style.rect.adjusted(-style.spread, -style.spread, style.spread, style.spread), r, r);
     return path;
 }
 
@@ -252,45 +252,46 @@ QPainterPath roundedPath(const ShadowSpec& spec) {
 // ---------------------------------------------------------------------------------------
 // Painting
 
-void SeriesShadow::paint(QPainter& painter, const ShadowSpec& spec) {
-    if (spec.color.alpha() == 0)
+void SeriesShadow::paint(QPainter& painter, const ShadowStyle& style) {
+    if (style.color.alpha() == 0)
         return;
-    if (spec.shape == ShadowSpec::Shape::Path) {
-        paintPathImage(painter, spec, true);
+    if (style.shape == ShadowStyle::Shape::Path) {
+        paintPathImage(painter, style, true);
         return;
     }
-    const qreal sigma = spec.sigma();
-    const qreal radius = spreadRadius(spec);
+    const qreal sigma = style.sigma();
+    const qreal radius = spreadRadius(style);
     const Slice slice = sliceFor(radius, sigma);
     // Whole pixels: the slices then meet without seams.
-    const QRect outer = shapeRect(spec).adjusted(-slice.pad, -slice.pad, slice.pad, slice.pad).toAlignedRect();
+    const QRect outer = shapeRect(style).adjusted(-slice.pad, -slice.pad, slice.pad, slice.pad).toAlignedRect();
     if (outer.width() < 2 * slice.tile + 1 || outer.height() < 2 * slice.tile + 1) {
         // Too small to slice: cache the whole shadow by its size.
-        ShadowSpec whole = spec;
-        whole.shape = ShadowSpec::Shape::Path;
-        whole.path = roundedPath(spec);
-        whole.pathKey = quint64(q(radius)) << 32 | quint64(q(spec.spread) & 0xffffffff);
-        const QByteArray maskKey = keyOf({q(radius), q(spec.spread), outer.width(), outer.height(), q(spec.blur)}, 'w');
+        ShadowStyle whole = style;
+        whole.shape = ShadowStyle::Shape::Path;
+        whole.path = roundedPath(style);
+        whole.pathKey = quint64(q(radius)) << 32 | quint64(q(style.spread) & 0xffffffff);
+        const QByteArray maskKey =
+            keyOf({q(radius), q(style.spread), outer.width(), outer.height(), q(style.blur)}, 'w');
         const qreal pad = padFor(sigma);
         const QRectF bounds = whole.path.boundingRect();
         const QPointF origin(std::floor(bounds.left()) - pad, std::floor(bounds.top()) - pad);
         const QSize size(int(std::ceil(bounds.right())) - int(std::floor(bounds.left())) + 2 * int(pad),
                          int(std::ceil(bounds.bottom())) - int(std::floor(bounds.top())) + 2 * int(pad));
         auto make = [&] { return blurredMask(whole.path.translated(-origin), size, sigma); };
-        const QImage& image = *colourisedCached(maskKey, spec.color, make);
-        const QPointF at = origin + spec.offset;
+        const QImage& image = *colourisedCached(maskKey, style.color, make);
+        const QPointF at = origin + style.offset;
         RowBands::paint(painter, RowBands::area(painter, QRectF(at, image.size())), [&] { painter.drawImage(at, image); });
         return;
     }
     const int t = slice.tile;
     const int side = 2 * t + 1;
-    const QByteArray maskKey = keyOf({q(radius), q(spec.blur)}, 's');
+    const QByteArray maskKey = keyOf({q(radius), q(style.blur)}, 's');
     auto make = [&] {
         QPainterPath shape;
         shape.addRoundedRect(QRectF(slice.pad, slice.pad, side - 2 * slice.pad, side - 2 * slice.pad), radius, radius);
         return blurredMask(shape, QSize(side, side), sigma);
     };
-    const QImage& image = *colourisedCached(maskKey, spec.color, make);
+    const QImage& image = *colourisedCached(maskKey, style.color, make);
     if (!RowBands::wholePixels(painter.combinedTransform())) {
         paintSlices(painter, image, outer, t);
         return;
@@ -300,7 +301,7 @@ void SeriesShadow::paint(QPainter& painter, const ShadowSpec& spec) {
     ShadowCache& c = cache();
     QByteArray key = maskKey;
     key.append('f');
-    const QRgb rgba = spec.color.rgba();
+    const QRgb rgba = style.color.rgba();
     key.append(reinterpret_cast<const char*>(&rgba), sizeof rgba);
     const qint64 size[2] = {outer.width(), outer.height()};
     key.append(reinterpret_cast<const char*>(size), sizeof size);
@@ -317,16 +318,16 @@ void SeriesShadow::paint(QPainter& painter, const ShadowSpec& spec) {
     RowBands::paint(painter, RowBands::area(painter, QRectF(outer)), [&] { painter.drawImage(outer.topLeft(), *whole); });
 }
 
-void SeriesShadow::paintDirect(QPainter& painter, const ShadowSpec& spec) {
-    if (spec.color.alpha() == 0)
+void SeriesShadow::paintDirect(QPainter& painter, const ShadowStyle& style) {
+    if (style.color.alpha() == 0)
         return;
-    if (spec.shape == ShadowSpec::Shape::Path) {
-        paintPathImage(painter, spec, false);
+    if (style.shape == ShadowStyle::Shape::Path) {
+        paintPathImage(painter, style, false);
         return;
     }
-    ShadowSpec whole = spec;
-    whole.shape = ShadowSpec::Shape::Path;
-    whole.path = roundedPath(spec);
+    ShadowStyle whole = style;
+    whole.shape = ShadowStyle::Shape::Path;
+    whole.path = roundedPath(style);
     paintPathImage(painter, whole, false);
 }
 
@@ -381,7 +382,7 @@ QRect shadowRectIn(const ShadowRegistration& r, const QWidget* host) {
     const QWidget* owner = r.owner();
     if (!owner || !owner->isVisible())
         return {};
-    return r.spec().paintedBounds().translated(originIn(owner, host)).toAlignedRect();
+    return r.style().paintedBounds().translated(originIn(owner, host)).toAlignedRect();
 }
 
 // Paints the shadows registered with one host after the host's own painting, and keeps a
@@ -507,13 +508,13 @@ protected:
             if (!owner || !owner->isVisible())
                 continue;
             const QPoint origin = originIn(owner, host_);
-            if (!region.intersects(r->spec().paintedBounds().translated(origin).toAlignedRect()))
+            if (!region.intersects(r->style().paintedBounds().translated(origin).toAlignedRect()))
                 continue;
             if (!painter)
                 painter.emplace(host_);
             painter->save();
             painter->translate(origin);
-            SeriesShadow::paint(*painter, r->spec());
+            SeriesShadow::paint(*painter, r->style());
             painter->restore();
         }
         return true;
@@ -536,8 +537,51 @@ private:
         // An empty mask would be no mask at all: one pixel outside instead.
         if (clip.isEmpty())
             clip = QRegion(-1, -1, 1, 1);
-        if (clip != host_->mask())
-            host_->setMask(clip);
+        if (clip == host_->mask())
+            return;
+        const QRegion givenUp = host_->mask() - clip;
+        host_->setMask(clip);
+        if (!givenUp.isEmpty())
+            updateBeneath(givenUp);
+    }
+
+    // A shadow painted where the mask no longer reaches stays on the screen unless what
+    // lies beneath paints there again: the host's own updates stop at its mask, and its
+    // parent's leave out opaque children (the canvas under an editor's chrome). So every
+    // widget painted before the host is marked dirty there (`area`, host coordinates).
+    void updateBeneath(const QRegion& area) {
+        if (!host_->isVisible())
+            return;
+        QWidget* window = host_->window();
+        const QPoint hostOrigin = host_->mapTo(window, QPoint());
+        const QWidget* above = host_;
+        for (QWidget* parent = host_->parentWidget(); parent; above = parent, parent = parent->parentWidget()) {
+            for (QObject* object : parent->children()) {
+                if (object == above)
+                    break;  // the rest lie above the host
+                if (!object->isWidgetType())
+                    continue;
+                auto* widget = static_cast<QWidget*>(object);
+                if (widget->isVisible() && !widget->isWindow())
+                    updateWithin(widget, area.translated(hostOrigin - widget->mapTo(window, QPoint())));
+            }
+            if (parent == window)
+                break;
+        }
+    }
+
+    static void updateWithin(QWidget* widget, const QRegion& area) {
+        const QRegion inside = area & widget->rect();
+        if (inside.isEmpty())
+            return;
+        widget->update(inside);
+        for (QObject* object : widget->children()) {
+            if (!object->isWidgetType())
+                continue;
+            auto* child = static_cast<QWidget*>(object);
+            if (child->isVisible() && !child->isWindow())
+                updateWithin(child, inside.translated(-child->pos()));
+        }
     }
 
     QWidget* host_;
@@ -550,8 +594,8 @@ private:
 
 }  // namespace
 
-ShadowRegistration::ShadowRegistration(QWidget* owner, const ShadowSpec& spec)
-    : QObject(owner), owner_(owner), spec_(spec) {
+ShadowRegistration::ShadowRegistration(QWidget* owner, const ShadowStyle& style)
+    : QObject(owner), owner_(owner), style_(style) {
     owner->installEventFilter(this);
     attach();
 }
@@ -637,8 +681,8 @@ void ShadowRegistration::updateHost() {
     lastBounds_ = bounds;
 }
 
-void ShadowRegistration::setSpec(const ShadowSpec& spec) {
-    spec_ = spec;
+void ShadowRegistration::setStyle(const ShadowStyle& style) {
+    style_ = style;
     if (host_)
         updateHost();
     else if (owner_)
@@ -647,7 +691,7 @@ void ShadowRegistration::setSpec(const ShadowSpec& spec) {
 
 void ShadowRegistration::paintFallback(QPainter& painter) const {
     if (!host_)
-        SeriesShadow::paint(painter, spec_);
+        SeriesShadow::paint(painter, style_);
 }
 
 bool ShadowRegistration::eventFilter(QObject* watched, QEvent* event) {

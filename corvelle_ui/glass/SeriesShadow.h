@@ -16,7 +16,7 @@ namespace series {
 // One soft shadow: a rounded rect (cached as a blurred nine-slice, so resizing never
 // blurs again) or an arbitrary path (cached by the caller's key for its form, its size
 // and the blur).
-struct ShadowSpec {
+struct ShadowStyle {
     enum class Shape { RoundedRect, Path };
     Shape shape = Shape::RoundedRect;
     QRectF rect;             // the shape's rect (rounded rect) in the owner's coordinates
@@ -28,14 +28,14 @@ struct ShadowSpec {
     qreal blur = 0;          // the design tools' blur radius; sigma = 0.57735 blur + 0.5
     qreal spread = 0;        // grows the rounded rect (and its radius) before blurring
 
-    static ShadowSpec roundedRect(const QRectF& rect, qreal radius, const QColor& color, QPointF offset,
-                                  qreal blur, qreal spread = 0);
+    static ShadowStyle roundedRect(const QRectF& rect, qreal radius, const QColor& color, QPointF offset,
+                                   qreal blur, qreal spread = 0);
     // An elevation e: one shadow offset (0, e/2) with blur e.
-    static ShadowSpec elevation(const QRectF& rect, qreal radius, qreal e, const QColor& color);
-    static ShadowSpec forPath(const QPainterPath& path, quint64 key, const QColor& color, QPointF offset,
-                              qreal blur);
+    static ShadowStyle elevation(const QRectF& rect, qreal radius, qreal e, const QColor& color);
+    static ShadowStyle forPath(const QPainterPath& path, quint64 key, const QColor& color, QPointF offset,
+                               qreal blur);
 
-    bool operator==(const ShadowSpec&) const = default;
+    bool operator==(const ShadowStyle&) const = default;
 
     qreal sigma() const;
     // Everything the shadow may touch, owner coordinates.
@@ -46,9 +46,9 @@ struct ShadowSpec {
 // colourised copies.
 class SeriesShadow {
 public:
-    static void paint(QPainter& painter, const ShadowSpec& spec);
+    static void paint(QPainter& painter, const ShadowStyle& style);
     // The same shadow blurred at its full size, with no cache: the reference.
-    static void paintDirect(QPainter& painter, const ShadowSpec& spec);
+    static void paintDirect(QPainter& painter, const ShadowStyle& style);
 
     static void setCacheLimit(qint64 bytes);  // 16 MB unless set
     static qint64 cacheLimit();
@@ -68,11 +68,11 @@ public:
     static constexpr const char* kHostProperty = "seriesShadowHost";
     static constexpr const char* kClippedHostProperty = "seriesShadowHostClipped";
 
-    ShadowRegistration(QWidget* owner, const ShadowSpec& spec);
+    ShadowRegistration(QWidget* owner, const ShadowStyle& style);
     ~ShadowRegistration() override;
 
-    void setSpec(const ShadowSpec& spec);
-    const ShadowSpec& spec() const { return spec_; }
+    void setStyle(const ShadowStyle& style);
+    const ShadowStyle& style() const { return style_; }
     QWidget* owner() const { return owner_; }
     QWidget* host() const { return host_; }
     bool hosted() const { return host_ != nullptr; }
@@ -112,7 +112,7 @@ private:
     QPointer<QWidget> owner_;
     QPointer<QWidget> host_;
     QPointer<QObject> hostPainter_;
-    ShadowSpec spec_;
+    ShadowStyle style_;
     QRect lastBounds_;
 };
 

@@ -80,8 +80,8 @@ GALLERY_SCENE("kit-glass-bar") {
     auto* bar = new SeriesGlassPane(chrome, 30, 999, Qt::transparent);
     bar->setGeometry(340, 136, 600, 64);
     bar->backdrop()->setTint(glassBrush(dark, false, QRectF(bar->rect())));
-    new ShadowRegistration(bar, ShadowSpec::roundedRect(QRectF(bar->rect()), 32,
-                                                        QColor(0x26, 0x39, 0x4E, dark ? 61 : 26), QPointF(0, 4), 16));
+    new ShadowRegistration(bar, ShadowStyle::roundedRect(QRectF(bar->rect()), 32,
+                                                         QColor(0x26, 0x39, 0x4E, dark ? 61 : 26), QPointF(0, 4), 16));
     auto* title = label(QStringLiteral("ノート 1 ・ ページ 3"), bar, dark, 16);
     title->setGeometry(32, 0, 400, 64);
 
@@ -89,8 +89,8 @@ GALLERY_SCENE("kit-glass-bar") {
     auto* chip = new SeriesGlassPane(chrome, 9, 18, Qt::transparent);
     chip->setGeometry(540, 660, 200, 56);
     chip->backdrop()->setTint(glassBrush(dark, false, QRectF(chip->rect())));
-    new ShadowRegistration(chip, ShadowSpec::roundedRect(QRectF(chip->rect()), 18,
-                                                         QColor(0, 0, 0, dark ? 77 : 36), QPointF(0, 8), 28));
+    new ShadowRegistration(chip, ShadowStyle::roundedRect(QRectF(chip->rect()), 18,
+                                                          QColor(0, 0, 0, dark ? 77 : 36), QPointF(0, 8), 28));
     auto* chipText = label(QStringLiteral("σ 9"), chip, dark, 15);
     chipText->setGeometry(24, 0, 150, 56);
 
@@ -129,8 +129,8 @@ protected:
             return clip;
         }()));
         backdrop_->setTint(glassBrush(dark_, false, r));
-        shadow_->setSpec(ShadowSpec::roundedRect(r.adjusted(0, 0, 0, 16), 16, QColor(0, 0, 0, dark_ ? 77 : 36),
-                                                 QPointF(0, 8), 28));
+        shadow_->setStyle(ShadowStyle::roundedRect(r.adjusted(0, 0, 0, 16), 16, QColor(0, 0, 0, dark_ ? 77 : 36),
+                                                   QPointF(0, 8), 28));
     }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
@@ -204,8 +204,8 @@ protected:
         const QPainterPath outline = BubbleOutline::path(side_, anchor_, QSizeF(size()));
         backdrop_->setShape(outline);
         backdrop_->setTint(glassBrush(dark_, true, QRectF(rect())));
-        shadow_ = ShadowSpec::forPath(outline, BubbleOutline::key(side_, anchor_, QSizeF(size())),
-                                      QColor(0, 0, 0, 0x61), QPointF(0, 4), 8);
+        shadow_ = ShadowStyle::forPath(outline, BubbleOutline::key(side_, anchor_, QSizeF(size())),
+                                       QColor(0, 0, 0, 0x61), QPointF(0, 4), 8);
     }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
@@ -223,7 +223,7 @@ private:
     BubbleOutline::Side side_;
     QPointF anchor_;
     SeriesBackdrop* backdrop_;
-    ShadowSpec shadow_;
+    ShadowStyle shadow_;
 };
 
 }  // namespace

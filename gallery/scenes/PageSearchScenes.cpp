@@ -96,7 +96,7 @@ QWidget* searchScene(SceneContext& scene, const QString& query, bool openFolder)
     auto* surface = new CardSurface;
     surface->setParent(host);
     surface->setGeometry((scene.size.width() - 460) / 2, 60, 460, 620);
-    notes::PageSearchCardSpec inputs;
+    notes::PageSearchCardOptions inputs;
     inputs.notebooks = w.notebooks;
     inputs.library = w.library.get();
     inputs.open = [](const notes::PageSearchHit&) {};

@@ -133,8 +133,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        SeriesShadow::paint(p, ShadowSpec::roundedRect(disc(), kDiameter / 2.0,
-                                                       QColor(0x26, 0x39, 0x4E, m_dark ? 61 : 26), QPointF(0, 4), 16));
+        SeriesShadow::paint(p, ShadowStyle::roundedRect(disc(), kDiameter / 2.0,
+                                                        QColor(0x26, 0x39, 0x4E, m_dark ? 61 : 26), QPointF(0, 4), 16));
         m_backdrop->paint(p);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(QColor(0x8C, 0xA0, 0xB8, 97), 1));

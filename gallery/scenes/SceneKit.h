@@ -60,7 +60,7 @@ protected:
         painter.fillRect(rect(), dark_ ? QColor(0x1E, 0x23, 0x2A) : QColor(0xE9, 0xEC, 0xEF));
         const double scale = (width() - 120) / size_.width();
         const QRectF page((width() - size_.width() * scale) / 2, top_, size_.width() * scale, size_.height() * scale);
-        series::SeriesShadow::paint(painter, series::ShadowSpec::elevation(page, 0, 6, QColor(0, 0, 0, 60)));
+        series::SeriesShadow::paint(painter, series::ShadowStyle::elevation(page, 0, 6, QColor(0, 0, 0, 60)));
         painter.fillRect(page, dark_ ? QColor(0x2B, 0x30, 0x36) : QColor(Qt::white));
         painter.save();
         painter.translate(page.topLeft());

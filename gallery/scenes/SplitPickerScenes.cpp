@@ -99,11 +99,11 @@ QWidget* pickerScene(SceneContext& scene, std::optional<QSize> frame, bool coach
 // pane's chrome as a bar along the top with its search button.
 class RuledPane : public QWidget, public WorkspacePane {
 public:
-    RuledPane(QWidget* parent, WorkspacePaneSpec spec) : QWidget(parent), spec_(std::move(spec)) {}
+    RuledPane(QWidget* parent, WorkspacePaneOptions options) : QWidget(parent), options_(std::move(options)) {}
 
     QWidget* widget() const override { return const_cast<RuledPane*>(this); }
-    NotebookPtr notebook() const override { return spec_.notebook; }
-    int index() const override { return spec_.initialPage; }
+    NotebookPtr notebook() const override { return options_.notebook; }
+    int index() const override { return options_.initialPage; }
     QFuture<bool> prepareToClose(bool) override { return engine::readyFuture(true); }
     void useToolsFrom(WorkspacePane&) override {}
     void makeLastActive() override {}
@@ -125,11 +125,11 @@ protected:
         for (qreal y = page.top() + 48; y < page.bottom() - 16; y += 28)
             p.drawLine(QPointF(page.left() + 20, y), QPointF(page.right() - 20, y));
         p.setPen(QColor(0x44, 0x4C, 0x56));
-        p.drawText(page.adjusted(20, 12, 0, 0), Qt::AlignLeft | Qt::AlignTop, spec_.id);
+        p.drawText(page.adjusted(20, 12, 0, 0), Qt::AlignLeft | Qt::AlignTop, options_.id);
     }
 
 private:
-    WorkspacePaneSpec spec_;
+    WorkspacePaneOptions options_;
 };
 
 // The page search card's stand-in: a title, a field and a grid of empty tiles.
@@ -175,11 +175,11 @@ GALLERY_SCENE("split-note-picker-short") { return pickerScene(scene, QSize(1000,
 // with a stand-in card, while a page dragged out of a rail proposes the lower half of the
 // right pane.
 GALLERY_SCENE("workspace-search-chrome") {
-    EditorWorkspace::setPaneFactory([](QWidget* parent, const WorkspacePaneSpec& spec) -> WorkspacePane* {
-        return new RuledPane(parent, spec);
+    EditorWorkspace::setPaneFactory([](QWidget* parent, const WorkspacePaneOptions& options) -> WorkspacePane* {
+        return new RuledPane(parent, options);
     });
     EditorWorkspace::setPageSearchCardFactory(
-        [](QWidget* parent, const PageSearchCardSpec&) -> QWidget* { return new StandInSearchCard(parent); });
+        [](QWidget* parent, const PageSearchCardOptions&) -> QWidget* { return new StandInSearchCard(parent); });
     QList<NotePagePtr> pages;
     for (int i = 0; i < 3; ++i)
         pages << std::make_shared<NotePage>();

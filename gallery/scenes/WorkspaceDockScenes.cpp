@@ -80,10 +80,10 @@ private:
 // chrome is one pill at the top centre of the workspace.
 class RuledPane : public QWidget, public notes::WorkspacePane {
 public:
-    RuledPane(QWidget* parent, notes::WorkspacePaneSpec spec) : QWidget(parent), spec_(std::move(spec)) {}
+    RuledPane(QWidget* parent, notes::WorkspacePaneOptions options) : QWidget(parent), options_(std::move(options)) {}
 
     QWidget* widget() const override { return const_cast<RuledPane*>(this); }
-    notes::NotebookPtr notebook() const override { return spec_.notebook; }
+    notes::NotebookPtr notebook() const override { return options_.notebook; }
     QFuture<bool> prepareToClose(bool) override { return engine::readyFuture(true); }
     void useToolsFrom(notes::WorkspacePane&) override {}
     void makeLastActive() override {}
@@ -94,7 +94,7 @@ public:
     bool writing() const override { return true; }
     QWidget* chrome(QWidget* parent, const series::SeriesMedia& media) override {
         auto* container = new QWidget(parent);
-        auto* pill = new ChromePill(container, spec_.id);
+        auto* pill = new ChromePill(container, options_.id);
         pill->setGeometry(int(media.size.width() / 2 - 120), 16, 240, 48);
         return container;
     }
@@ -110,7 +110,7 @@ protected:
         for (qreal y = page.top() + 48; y < page.bottom() - 16; y += 28)
             p.drawLine(QPointF(page.left() + 20, y), QPointF(page.right() - 20, y));
         p.setPen(QColor(0x44, 0x4C, 0x56));
-        p.drawText(page.adjusted(20, 12, 0, 0), Qt::AlignLeft | Qt::AlignTop, spec_.id);
+        p.drawText(page.adjusted(20, 12, 0, 0), Qt::AlignLeft | Qt::AlignTop, options_.id);
     }
 
 private:
@@ -133,14 +133,14 @@ private:
         QString id_;
     };
 
-    notes::WorkspacePaneSpec spec_;
+    notes::WorkspacePaneOptions options_;
 };
 
 // A workspace of `count` ruled panes: two columns, each stacked when there are more.
 QWidget* ruledWorkspace(int count) {
     notes::EditorWorkspace::setPaneFactory(
-        [](QWidget* parent, const notes::WorkspacePaneSpec& spec) -> notes::WorkspacePane* {
-            return new RuledPane(parent, spec);
+        [](QWidget* parent, const notes::WorkspacePaneOptions& options) -> notes::WorkspacePane* {
+            return new RuledPane(parent, options);
         });
     auto note = std::make_shared<notes::Notebook>(QStringLiteral("ノート"),
                                                   notes::NotebookOptions{.pages = {std::make_shared<notes::NotePage>()}});

@@ -8,6 +8,7 @@
 #include "engine/AsyncTask.h"
 #include "account/NotesAccount.h"
 #include "account/ServiceAddress.h"
+#include "account/ServiceHttpClient.h"
 #include "account/ServiceJson.h"
 #include "account/SessionRevocation.h"
 #include "coach/NotesStudy.h"
@@ -104,6 +105,28 @@ inline boost::json::object snapshotOf(const char* token, const char* refresh, co
     return snapshot;
 }
 
+// Waits until no request to the service is under way and nothing that an answer might
+// start is left in the event queue; held answers are released. A sign-in's picture fetch,
+// a logout's revocation drain (which starts only once the pair is queued) and the study
+// timer's refresh after a login all run on after the step that started them, and one
+// answer may start the next request.
+inline void settleServiceWork(testing_support::LocalHttpServer& server) {
+    const auto idle = [] {
+        return notes::ServiceHttpClient::requestsUnderWay() == 0 && !notes::NotesAccount::revocations().isDraining() &&
+               !notes::NotesAccount::avatar().isRefreshing();
+    };
+    for (int round = 0; round < 100; ++round) {
+        const bool quiet = testing_support::waitUntil([&] {
+            server.releaseHeld();
+            return idle();
+        });
+        testing_support::drainPostedEvents();
+        if (!quiet || idle())
+            break;
+    }
+    EXPECT_TRUE(idle()) << notes::ServiceHttpClient::requestsUnderWay() << " requests of the test are still under way";
+}
+
 class AccountTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -120,13 +143,9 @@ protected:
     }
 
     void TearDown() override {
-        // Nothing of this test may still run when the next one starts.
-        server.releaseHeld();
-        EXPECT_TRUE(testing_support::waitUntil([] { return !notes::NotesAccount::revocations().isDraining(); }));
-        // A picture fetch that a switch started must not outlive the test: its reply would
-        // arrive in the network thread while the process ends.
-        EXPECT_TRUE(testing_support::waitUntil([] { return !notes::NotesAccount::avatar().isRefreshing(); }));
-        testing_support::drainPostedEvents();
+        // Nothing of this test may still run when the next one starts, nor when the
+        // process ends.
+        settleServiceWork(server);
         notes::NotesAccount::resetForTesting();
         notes::NativeInstallationIdentity::instance().resetForTesting();
         notes::NotesStudy::instance()->setActiveSession({});

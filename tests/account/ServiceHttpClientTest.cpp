@@ -133,6 +133,41 @@ TEST_F(HttpClient, ClosingFailsWhatRunsAndRefusesMore) {
     EXPECT_EQ(failureKind(failureOf(orphan)), HttpFailure::Kind::Closed);
 }
 
+TEST_F(HttpClient, TheProcessCountsTheRequestsUnderWayUntilEachEnds) {
+    HttpResponse held;
+    held.hold = true;
+    server.route(QStringLiteral("/api/slow"), held);
+    ASSERT_EQ(ServiceHttpClient::requestsUnderWay(), 0);
+    ServiceHttpClient first;
+    ServiceHttpClient second;
+    QFuture<HttpReply> answered = first.post(ServiceAddress::endpoint(QStringLiteral("slow")), {}, "{}", 60000);
+    QFuture<HttpReply> closedA = second.post(ServiceAddress::endpoint(QStringLiteral("slow")), {}, "{}", 60000);
+    QFuture<HttpReply> closedB = second.post(ServiceAddress::endpoint(QStringLiteral("slow")), {}, "{}", 60000);
+    EXPECT_EQ(ServiceHttpClient::requestsUnderWay(), 3);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return server.heldCount() == 3; }));
+    // A refused address sends nothing and counts for nothing.
+    EXPECT_EQ(failureKind(failureOf(first.post(QUrl(QStringLiteral("http://example.invalid/api/x")), {}, "{}", 1000))),
+              HttpFailure::Kind::Refused);
+    EXPECT_EQ(ServiceHttpClient::requestsUnderWay(), 3);
+    // A closed client ends what it held at once, an answer ends its request.
+    second.close();
+    EXPECT_EQ(ServiceHttpClient::requestsUnderWay(), 1);
+    EXPECT_EQ(failureKind(failureOf(closedA)), HttpFailure::Kind::Closed);
+    EXPECT_EQ(failureKind(failureOf(closedB)), HttpFailure::Kind::Closed);
+    server.releaseHeld();
+    EXPECT_EQ(resultOf(answered).status, 200);
+    EXPECT_EQ(ServiceHttpClient::requestsUnderWay(), 0);
+    // So does destroying a client.
+    QFuture<HttpReply> dropped;
+    {
+        ServiceHttpClient doomed;
+        dropped = doomed.post(ServiceAddress::endpoint(QStringLiteral("slow")), {}, "{}", 60000);
+        EXPECT_EQ(ServiceHttpClient::requestsUnderWay(), 1);
+    }
+    EXPECT_EQ(ServiceHttpClient::requestsUnderWay(), 0);
+    EXPECT_EQ(failureKind(failureOf(dropped)), HttpFailure::Kind::Closed);
+}
+
 TEST_F(HttpClient, PlainHttpElsewhereIsRefusedWithoutSending) {
     ServiceHttpClient client;
     EXPECT_EQ(failureKind(failureOf(client.post(QUrl(QStringLiteral("http://example.invalid/api/x")), {}, "{}", 1000))),

@@ -4,6 +4,7 @@
 // hand-moved clock, secure storage on its channel, an empty application-support folder,
 // and a fresh study model that starts signed out.
 
+#include "account/AccountFixture.h"
 #include "account/NotesAccount.h"
 #include "account/ServiceAddress.h"
 #include "account/ServiceJson.h"
@@ -290,10 +291,12 @@ protected:
     }
 
     void TearDown() override {
-        // Nothing of this test may still run when the next one starts.
+        // Nothing of this test may still run when the next one starts, nor when the
+        // process ends: the study's own exchanges and what a sign-in started (its picture
+        // fetch).
         server.releaseHeld();
         testing_support::waitUntil([this] { return !study()->syncing() && !study()->polling() && !study()->busy(); });
-        testing_support::drainPostedEvents();
+        account_testing::settleServiceWork(server);
         study()->resetForTesting();
         notes::NotesAccount::resetForTesting();
         notes::NativeInstallationIdentity::instance().resetForTesting();

@@ -290,13 +290,13 @@ TEST_F(AnchoredPanelTest, TheSpringEntranceScalesFromTheCornerAndIgnoresEarlyPoi
     // Right edges line up: anchor right 160, width 200.
     EXPECT_EQ(content->geometry(), QRect(12, 136, 200, 100));
     // A shadow painted beneath the panel grows and fades in with it.
-    const ShadowSpec resting =
-        ShadowSpec::roundedRect(QRectF(0, 0, 200, 100), 12, QColor(0, 0, 0, 40), QPointF(0, 8), 28);
+    const ShadowStyle resting =
+        ShadowStyle::roundedRect(QRectF(0, 0, 200, 100), 12, QColor(0, 0, 0, 40), QPointF(0, 8), 28);
     auto* shadow = new ShadowRegistration(content, resting);
     driver.advanceBy(10);
-    EXPECT_LT(shadow->spec().rect.width(), 200);
-    EXPECT_EQ(shadow->spec().rect.right(), 200);  // grown from the right edge
-    EXPECT_LT(shadow->spec().color.alpha(), 40);
+    EXPECT_LT(shadow->style().rect.width(), 200);
+    EXPECT_EQ(shadow->style().rect.right(), 200);  // grown from the right edge
+    EXPECT_LT(shadow->style().color.alpha(), 40);
     EXPECT_TRUE(content->testAttribute(Qt::WA_TransparentForMouseEvents));
     auto* effect = qobject_cast<SeriesMotionEffect*>(content->graphicsEffect());
     ASSERT_TRUE(effect);
@@ -306,8 +306,8 @@ TEST_F(AnchoredPanelTest, TheSpringEntranceScalesFromTheCornerAndIgnoresEarlyPoi
     EXPECT_FALSE(content->testAttribute(Qt::WA_TransparentForMouseEvents));
     driver.advanceBy(300);
     EXPECT_FALSE(content->graphicsEffect());
-    EXPECT_EQ(shadow->spec().rect, resting.rect);
-    EXPECT_EQ(shadow->spec().color, resting.color);
+    EXPECT_EQ(shadow->style().rect, resting.rect);
+    EXPECT_EQ(shadow->style().color, resting.color);
 }
 
 TEST_F(AnchoredPanelTest, WithMotionOffThePanelShowsAndHidesAtOnceWithTheReveal) {

@@ -191,8 +191,8 @@ TEST_F(BackdropTest, AClippedShadowHostIsCapturedWhole) {
         glass->setGeometry(window.rect());
         auto* card = new Fill(glass, Qt::blue);
         card->setGeometry(97, 83, 101, 57);
-        ShadowRegistration shadow(card, ShadowSpec::roundedRect(QRectF(card->rect()), 12, QColor(0, 0, 0, 200),
-                                                                QPointF(0, 5), 23));
+        ShadowRegistration shadow(card, ShadowStyle::roundedRect(QRectF(card->rect()), 12, QColor(0, 0, 0, 200),
+                                                                 QPointF(0, 5), 23));
         window.show();
         QApplication::processEvents();
         EXPECT_EQ(!layer->mask().isEmpty(), clipped);

@@ -5,6 +5,7 @@
 #include "corvelle_ui/SeriesNavigationAppearance.h"
 #include "corvelle_ui/SeriesNotesStyle.h"
 #include "corvelle_ui/Theme.h"
+#include "corvelle_ui/ThemeLookup.h"
 
 #include <QWidget>
 #include <cstddef>
@@ -189,4 +190,29 @@ TEST(ThemeLookupTest, DarkOfFollowsNearestAppearanceElseBrightness) {
     Theme::install(&glass, std::nullopt);
     EXPECT_EQ(Theme::of(&inner), Theme::application());
     Theme::setApplicationTheme(previous);
+}
+
+TEST(ThemeLookupTest, TheNearestInstalledThemeHoldsUntilItIsRemovedOrItsWidgetGoes) {
+    const Theme light = Theme::fromScheme(SeriesColors::scheme(Brightness::Light));
+    const Theme dark = Theme::fromScheme(SeriesColors::scheme(Brightness::Dark));
+    QWidget outer;
+    auto* middle = new QWidget(&outer);
+    auto* leaf = new QWidget(middle);
+    Theme::install(&outer, dark);
+    Theme::install(middle, light);
+    EXPECT_EQ(Theme::of(leaf), light);
+    EXPECT_EQ(&themeRef(leaf), &themeRef(middle));  // no copy: the installed theme itself
+
+    // Removed, then put back: the outer one shows through in between.
+    Theme::install(middle, std::nullopt);
+    EXPECT_EQ(Theme::of(leaf), dark);
+    Theme::install(middle, light);
+    EXPECT_EQ(Theme::of(leaf), light);
+
+    // The widget that carried it goes: its theme goes with it.
+    leaf->setParent(&outer);
+    delete middle;
+    EXPECT_EQ(Theme::of(leaf), dark);
+    Theme::install(&outer, std::nullopt);
+    EXPECT_EQ(Theme::of(leaf), Theme::application());
 }

@@ -45,14 +45,14 @@ TEST(SeriesNotesSurfaceTest, FollowsTheThemeAbove) {
     window.show();
     QApplication::processEvents();
     EXPECT_FALSE(surface->dark());
-    EXPECT_EQ(surface->shadow()->spec().color.rgba(), 0x24000000u);
-    EXPECT_EQ(surface->shadow()->spec().radius, 24);
+    EXPECT_EQ(surface->shadow()->style().color.rgba(), 0x24000000u);
+    EXPECT_EQ(surface->shadow()->style().radius, 24);
 
     SeriesTheme::install(&window, dark);
     testing_support::renderToImage(surface);
     EXPECT_TRUE(surface->dark());
     EXPECT_EQ(surface->look().border.rgba(), 0x4CFFFFFFu);
-    EXPECT_EQ(surface->shadow()->spec().color.rgba(), 0x4C000000u);
+    EXPECT_EQ(surface->shadow()->style().color.rgba(), 0x4C000000u);
     // The glass shows the dark gradient.
     EXPECT_EQ(surface->backdrop()->tint().gradient()->stops().first().second.rgba(),
               seriesNotesGlassGradient(true).colors[0]);
@@ -91,7 +91,7 @@ TEST(SeriesNotesSurfaceTest, CornerRadiiShapeTheGlassAndTheShadow) {
     SeriesNotesSurface surface(nullptr, SeriesCornerRadii::top(16));
     surface.resize(200, 100);
     surface.show();
-    EXPECT_EQ(surface.shadow()->spec().shape, ShadowSpec::Shape::Path);
-    EXPECT_EQ(surface.shadow()->spec().path, SeriesCornerRadii::top(16).path(box));
+    EXPECT_EQ(surface.shadow()->style().shape, ShadowStyle::Shape::Path);
+    EXPECT_EQ(surface.shadow()->style().path, SeriesCornerRadii::top(16).path(box));
     EXPECT_EQ(surface.backdrop()->shape(), SeriesCornerRadii::top(16).path(box));
 }

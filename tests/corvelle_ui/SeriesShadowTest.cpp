@@ -5,9 +5,11 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 using namespace series;
@@ -47,15 +49,15 @@ TEST_F(SeriesShadowTest, NineSliceMatchesTheDirectShadow) {
         {QRectF(100, 100, 90, 60), 0, 6, 0, QPointF(2, 2), QColor(200, 30, 30, 255)},
     };
     for (const auto& c : cases) {
-        const ShadowSpec spec = ShadowSpec::roundedRect(c.rect, c.radius, c.color, c.offset, c.blur, c.spread);
+        const ShadowStyle style = ShadowStyle::roundedRect(c.rect, c.radius, c.color, c.offset, c.blur, c.spread);
         QImage cached = canvas(), direct = canvas();
         {
             QPainter painter(&cached);
-            SeriesShadow::paint(painter, spec);
+            SeriesShadow::paint(painter, style);
         }
         {
             QPainter painter(&direct);
-            SeriesShadow::paintDirect(painter, spec);
+            SeriesShadow::paintDirect(painter, style);
         }
         EXPECT_TRUE(testing_support::imagesAgree(cached, direct, {.channel = 3})) << "radius " << c.radius << " blur " << c.blur;
         // Something was drawn outside the shape, where only the blur reaches.
@@ -67,12 +69,12 @@ TEST_F(SeriesShadowTest, ResizingReusesTheSlicedMask) {
     const QColor color(0, 0, 0, 60);
     QImage image = canvas(QSize(800, 600));
     QPainter painter(&image);
-    SeriesShadow::paint(painter, ShadowSpec::roundedRect(QRectF(50, 50, 300, 200), 16, color, {}, 28));
+    SeriesShadow::paint(painter, ShadowStyle::roundedRect(QRectF(50, 50, 300, 200), 16, color, {}, 28));
     const quint64 misses = SeriesShadow::cacheMisses();
     for (int w = 301; w < 400; w += 7)
-        SeriesShadow::paint(painter, ShadowSpec::roundedRect(QRectF(50, 50, w, 200 + w / 3), 16, color, {}, 28));
+        SeriesShadow::paint(painter, ShadowStyle::roundedRect(QRectF(50, 50, w, 200 + w / 3), 16, color, {}, 28));
     EXPECT_EQ(SeriesShadow::cacheMisses(), misses);
-    SeriesShadow::paint(painter, ShadowSpec::roundedRect(QRectF(50, 50, 300, 200), 12, color, {}, 28));
+    SeriesShadow::paint(painter, ShadowStyle::roundedRect(QRectF(50, 50, 300, 200), 12, color, {}, 28));
     EXPECT_EQ(SeriesShadow::cacheMisses(), misses + 1);
 }
 
@@ -86,7 +88,7 @@ TEST_F(SeriesShadowTest, AnimatedRadiusBlursOneMaskPerWholePixel) {
         QPainter painter(&image);
         const quint64 misses = SeriesShadow::cacheMisses();
         for (int i = 0; i <= 66; ++i)
-            SeriesShadow::paint(painter, ShadowSpec::roundedRect(rect, 11 + 0.04 * i, color, QPointF(0, 2), 6));
+            SeriesShadow::paint(painter, ShadowStyle::roundedRect(rect, 11 + 0.04 * i, color, QPointF(0, 2), 6));
         // Radii 11, 12, 13 and 14.
         EXPECT_LE(SeriesShadow::cacheMisses() - misses, 4u) << rect.width();
     }
@@ -96,19 +98,19 @@ TEST_F(SeriesShadowTest, PathShadowsAreCachedByKeyAndSize) {
     const QSizeF box(300, 200);
     const QPainterPath outline = BubbleOutline::path(BubbleOutline::Side::Top, QPointF(120, 0), box);
     const quint64 key = BubbleOutline::key(BubbleOutline::Side::Top, QPointF(120, 0), box);
-    const ShadowSpec spec = ShadowSpec::forPath(outline, key, QColor(0, 0, 0, 0x61), QPointF(0, 4), 8);
+    const ShadowStyle style = ShadowStyle::forPath(outline, key, QColor(0, 0, 0, 0x61), QPointF(0, 4), 8);
     QImage cached = canvas(), direct = canvas();
     {
         QPainter painter(&cached);
-        SeriesShadow::paint(painter, spec);
+        SeriesShadow::paint(painter, style);
         const quint64 misses = SeriesShadow::cacheMisses();
-        SeriesShadow::paint(painter, spec);
+        SeriesShadow::paint(painter, style);
         EXPECT_EQ(SeriesShadow::cacheMisses(), misses);
     }
     {
         QPainter painter(&direct);
-        SeriesShadow::paintDirect(painter, spec);
-        SeriesShadow::paintDirect(painter, spec);
+        SeriesShadow::paintDirect(painter, style);
+        SeriesShadow::paintDirect(painter, style);
     }
     EXPECT_TRUE(testing_support::imagesAgree(cached, direct, {.channel = 1}));
 }
@@ -118,8 +120,8 @@ TEST_F(SeriesShadowTest, CacheStaysWithinItsLimit) {
     QImage image = canvas(QSize(400, 400));
     QPainter painter(&image);
     auto paint = [&](int i) {
-        SeriesShadow::paint(painter, ShadowSpec::roundedRect(QRectF(10, 10, 300, 300), 4 + i % 5,
-                                                             QColor(0, 0, 0, 50), {}, 6 + i));
+        SeriesShadow::paint(painter, ShadowStyle::roundedRect(QRectF(10, 10, 300, 300), 4 + i % 5,
+                                                              QColor(0, 0, 0, 50), {}, 6 + i));
     };
     for (int i = 0; i < 40; ++i) {
         paint(i);
@@ -137,7 +139,7 @@ TEST_F(SeriesShadowTest, CacheStaysWithinItsLimit) {
     EXPECT_LE(SeriesShadow::cacheBytes(), 16 * 1024);
     QImage big = canvas(QSize(400, 400));
     QPainter bigPainter(&big);
-    SeriesShadow::paint(bigPainter, ShadowSpec::roundedRect(QRectF(40, 40, 300, 300), 40, Qt::black, {}, 60));
+    SeriesShadow::paint(bigPainter, ShadowStyle::roundedRect(QRectF(40, 40, 300, 300), 40, Qt::black, {}, 60));
     EXPECT_LE(SeriesShadow::cacheBytes(), 16 * 1024);
     EXPECT_GT(qAlpha(big.pixel(190, 345)), 0);
 }
@@ -162,7 +164,7 @@ TEST_F(SeriesShadowTest, HostPaintsRegisteredShadowsBeneathItsChildren) {
     auto* card = new Box(&host, Qt::blue);
     card->setGeometry(100, 100, 100, 60);
     auto* registration = new ShadowRegistration(
-        card, ShadowSpec::roundedRect(QRectF(card->rect()), 8, QColor(0, 0, 0, 160), QPointF(0, 6), 16));
+        card, ShadowStyle::roundedRect(QRectF(card->rect()), 8, QColor(0, 0, 0, 160), QPointF(0, 6), 16));
     EXPECT_TRUE(registration->hosted());
     EXPECT_EQ(registration->host(), &host);
     host.show();
@@ -200,7 +202,7 @@ TEST_F(SeriesShadowTest, ADecorationLayerBeneathTheOwnerHostsItsShadow) {
     auto* entry = new Box(&root, Qt::blue);
     entry->setGeometry(100, 100, 100, 60);
     ShadowRegistration registration(
-        entry, ShadowSpec::roundedRect(QRectF(entry->rect()), 8, QColor(0, 0, 0, 160), QPointF(0, 6), 16));
+        entry, ShadowStyle::roundedRect(QRectF(entry->rect()), 8, QColor(0, 0, 0, 160), QPointF(0, 6), 16));
     EXPECT_EQ(registration.host(), decoration);
     root.show();
     QApplication::processEvents();
@@ -237,12 +239,12 @@ struct LayeredScene {
         card = new Box(&root, Qt::blue);
         card->setGeometry(40, 40, 100, 60);
         shadow = new ShadowRegistration(
-            card, ShadowSpec::roundedRect(QRectF(card->rect()), 8, QColor(0, 0, 0, 160), QPointF(0, 6), 16));
+            card, ShadowStyle::roundedRect(QRectF(card->rect()), 8, QColor(0, 0, 0, 160), QPointF(0, 6), 16));
         root.show();
         QApplication::processEvents();
     }
 
-    QRect shadowBounds() const { return shadow->spec().paintedBounds().translated(card->pos()).toAlignedRect(); }
+    QRect shadowBounds() const { return shadow->style().paintedBounds().translated(card->pos()).toAlignedRect(); }
 };
 
 // Counts the paint events of one widget.
@@ -287,8 +289,8 @@ TEST_F(SeriesShadowTest, AClippedHostKeepsToItsShadowsAndChildren) {
     ShadowRegistration::releaseClippedHost(layer);
     EXPECT_EQ(layer->mask(), QRegion(scene.shadowBounds()) + late->geometry());
 
-    // A spec that grows the shadow grows the area before it is painted.
-    scene.shadow->setSpec(ShadowSpec::roundedRect(QRectF(-20, -20, 140, 100), 8, QColor(0, 0, 0, 160), {}, 30));
+    // A style that grows the shadow grows the area before it is painted.
+    scene.shadow->setStyle(ShadowStyle::roundedRect(QRectF(-20, -20, 140, 100), 8, QColor(0, 0, 0, 160), {}, 30));
     EXPECT_TRUE(layer->mask().contains(scene.shadowBounds()));
 }
 
@@ -310,11 +312,60 @@ TEST_F(SeriesShadowTest, AClippedHostLooksTheSameAndStaysOutOfRepaintsElsewhere)
     EXPECT_EQ(clipped.root.grab().toImage(), plain.root.grab().toImage());
 }
 
+// Gathers the regions one widget is asked to paint.
+class PaintedRegion : public QObject {
+public:
+    explicit PaintedRegion(QWidget* widget) { widget->installEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+TEST_F(SeriesShadowTest, WhereAShadowOfAClippedHostWasTheContentBeneathIsPaintedAgain) {
+    // The content is opaque and painted on its own: the only repaint that clears a shadow
+    // the control took away is one of the content where the shadow lay.
+    const struct {
+        const char* name;
+        std::function<void(LayeredScene&)> act;
+    } cases[] = {
+        {"moved", [](LayeredScene& s) { s.card->move(220, 150); }},
+        {"hidden", [](LayeredScene& s) { s.card->hide(); }},
+        {"moved while held",
+         [](LayeredScene& s) {
+             ShadowRegistration::holdClippedHost(s.layer);
+             s.card->move(220, 150);
+             ShadowRegistration::releaseClippedHost(s.layer);
+         }},
+        {"shrunk",
+         [](LayeredScene& s) {
+             s.shadow->setStyle(ShadowStyle::roundedRect(QRectF(30, 20, 40, 20), 8, QColor(0, 0, 0, 160), {}, 4));
+         }},
+        {"gone", [](LayeredScene& s) { delete s.shadow; }},
+    };
+    for (const auto& c : cases) {
+        LayeredScene scene(true);
+        const QRect before = scene.shadowBounds();
+        PaintedRegion content(scene.content);
+        c.act(scene);
+        // A registration that goes narrows the layer on a later turn, then it repaints.
+        QApplication::processEvents();
+        QApplication::processEvents();
+        const QRegion left = QRegion(before) - scene.layer->mask();
+        EXPECT_FALSE(left.isEmpty()) << c.name;
+        EXPECT_EQ(content.painted.intersected(left), left) << c.name;
+    }
+}
+
 TEST_F(SeriesShadowTest, WithoutHostTheOwnerPaintsTheFallback) {
     QWidget parent;
     auto* card = new QWidget(&parent);
     card->resize(120, 120);
-    ShadowRegistration registration(card, ShadowSpec::roundedRect(QRectF(20, 20, 80, 80), 8, Qt::black, {}, 10));
+    ShadowRegistration registration(card, ShadowStyle::roundedRect(QRectF(20, 20, 80, 80), 8, Qt::black, {}, 10));
     EXPECT_FALSE(registration.hosted());
     QImage image = canvas(QSize(120, 120));
     {
@@ -325,9 +376,9 @@ TEST_F(SeriesShadowTest, WithoutHostTheOwnerPaintsTheFallback) {
 }
 
 TEST_F(SeriesShadowTest, ElevationIsOneShadowHalfItsHeightDown) {
-    const ShadowSpec spec = ShadowSpec::elevation(QRectF(0, 0, 100, 50), 16, 8, QColor(0, 0, 0, 0x61));
-    EXPECT_EQ(spec.offset, QPointF(0, 4));
-    EXPECT_EQ(spec.blur, 8);
+    const ShadowStyle style = ShadowStyle::elevation(QRectF(0, 0, 100, 50), 16, 8, QColor(0, 0, 0, 0x61));
+    EXPECT_EQ(style.offset, QPointF(0, 4));
+    EXPECT_EQ(style.blur, 8);
 }
 
 TEST(BubbleOutlineTest, AnchorClampsWithGuardedBounds) {

@@ -181,7 +181,7 @@ TEST(NotesCardSurfaceTest, FindsGlassSheetAndRadiusInPlace) {
     card->show();
     EXPECT_FALSE(card->dark());
     ASSERT_NE(card->shadow(), nullptr);
-    EXPECT_EQ(card->shadow()->spec().color.alpha(), 36);
+    EXPECT_EQ(card->shadow()->style().color.alpha(), 36);
 
     // Radius 0 drops the shadow.
     card->setRadius(0);
@@ -230,17 +230,17 @@ TEST(GlassCapsuleTest, AsksTheBackdropUnlessToldAndCutsTheRadius) {
     capsule->show();
     EXPECT_TRUE(capsule->dark());
     EXPECT_EQ(capsule->effectiveRadius(), 22);
-    EXPECT_EQ(capsule->shadow()->spec().radius, 22);
-    EXPECT_EQ(capsule->shadow()->spec().color.alpha(), 61);
+    EXPECT_EQ(capsule->shadow()->style().radius, 22);
+    EXPECT_EQ(capsule->shadow()->style().color.alpha(), 61);
     capsule->setDark(false);
     EXPECT_FALSE(capsule->dark());
-    EXPECT_EQ(capsule->shadow()->spec().color.alpha(), 26);
+    EXPECT_EQ(capsule->shadow()->style().color.alpha(), 26);
     // Told nothing again, it follows the glass when that changes.
     capsule->setDark(std::nullopt);
     series::SeriesTheme::setDarkBackdrop(s.inner, false);
     EXPECT_FALSE(capsule->dark());
     series::SeriesTheme::setDarkBackdrop(s.inner, true);
-    EXPECT_EQ(capsule->shadow()->spec().color.alpha(), 61);
+    EXPECT_EQ(capsule->shadow()->style().color.alpha(), 61);
 }
 
 TEST(NotesCardThemeTest, DarknessFromTheFlagElseTheGlass) {
@@ -335,17 +335,17 @@ TEST(SelectionSurfaceTest, LookAndShapeByThemeAndCircle) {
         EXPECT_EQ(look.fill.rgba(), dark ? 0xFF181818u : 0xFFFFFFFFu);
         EXPECT_EQ(look.border.rgba(), series::withOpacity(onSurface, 0.18));
         EXPECT_EQ(look.shadowColor.rgba(), 0x33000000u);
-        EXPECT_EQ(surface->shadow()->spec().offset, QPointF(0, 3));
-        EXPECT_EQ(surface->shadow()->spec().blur, 10);
-        EXPECT_EQ(surface->shadow()->spec().radius, 18);
-        EXPECT_EQ(surface->shadow()->spec().rect, surface->outline().boundingRect());
+        EXPECT_EQ(surface->shadow()->style().offset, QPointF(0, 3));
+        EXPECT_EQ(surface->shadow()->style().blur, 10);
+        EXPECT_EQ(surface->shadow()->style().radius, 18);
+        EXPECT_EQ(surface->shadow()->style().rect, surface->outline().boundingRect());
         EXPECT_EQ(label->palette().color(QPalette::WindowText).rgba(), onSurface);
         EXPECT_EQ(series::Theme::of(label).iconTheme.size, 22);
         // A circle is as wide as the shorter side, centred.
         surface->setCircle(true);
         EXPECT_EQ(surface->outline().boundingRect(), QRectF(38, 0, 44, 44));
-        EXPECT_EQ(surface->shadow()->spec().radius, 22);
-        EXPECT_EQ(surface->shadow()->spec().rect, surface->outline().boundingRect());
+        EXPECT_EQ(surface->shadow()->style().radius, 22);
+        EXPECT_EQ(surface->shadow()->style().rect, surface->outline().boundingRect());
     }
 }
 

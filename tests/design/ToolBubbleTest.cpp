@@ -49,6 +49,36 @@ TEST(ToolBubblePlacementTest, WithoutAnAnchorTheCardSitsAtTheBottomCentre) {
     }
 }
 
+TEST(ToolBubblePlacementTest, WithoutAnAnchorTheCardKeepsTenBelowABarAlongTheTop) {
+    // The wide card of the table above spans 430..850 across and 58..718 down.
+    struct Case {
+        const char* name;
+        std::optional<QRectF> bar;
+        double top;
+    };
+    const Case cases[] = {
+        {"dock over the card", QRectF(290, 56, 430, 50), 116},
+        {"dock just above it", QRectF(290, 0, 430, 50), 60},  // 8 above the card: within 10
+        {"dock far above it", QRectF(290, -60, 430, 50), 58},
+        {"dock beside it", QRectF(900, 56, 300, 50), 58},
+        {"upright dock", QRectF(440, 100, 50, 430), 58},
+        {"dock at the bottom", QRectF(290, 700, 430, 50), 58},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolBubblePlacement placed =
+            ToolBubblePlacement::place(screen(QSizeF(1280, 800), std::nullopt, {.clearOf = c.bar}));
+        EXPECT_EQ(placed.rect.top(), c.top);
+        EXPECT_EQ(placed.rect.bottom(), 718);  // the bottom stays
+        EXPECT_EQ(placed.rect.left(), 430);
+        EXPECT_LE(placed.maxHeight, placed.rect.height());
+    }
+    // An anchored card goes by its anchor alone.
+    const ToolBubblePlacement anchored = ToolBubblePlacement::place(
+        screen(QSizeF(1280, 800), QRectF(600, 600, 40, 40), {.clearOf = QRectF(290, 56, 430, 50)}));
+    EXPECT_EQ(anchored.rect.top(), 16);
+}
+
 TEST(ToolBubblePlacementTest, TheAnchorsHalfOfTheScreenChoosesBelowOrAbove) {
     const QSizeF size(1280, 800);
     // Upper half: below, its top 12 under the anchor, the tail on top under the anchor.

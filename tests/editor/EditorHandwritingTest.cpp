@@ -11,6 +11,7 @@
 #include "design/NotesSheetDialog.h"
 #include "editor/EditorHandwriting.h"
 #include "editor/EditorHandwritingHooks.h"
+#include "editor/EditorViews.h"
 #include "editor/WritingObjectMenu.h"
 #include "editor/NoteObjectNode.h"
 #include "editor/ObjectBoxActions.h"
@@ -115,12 +116,12 @@ TEST_F(EditorHandwritingTest, StrokesBecomeATextBoxInOneUndoStepWithTheRecording
     // Its toolbar offers the review; another object's does not.
     const auto labels = [&](const NoteTextPtr& object) {
         QStringList texts;
-        for (const ObjectBoxAction& action : ObjectBoxActions(editor()).toolbar(object))
+        for (const ObjectBoxAction& action : ObjectBoxActions(objectBoxActionsView(editor())).toolbar(object))
             texts << action.label;
         return texts;
     };
     EXPECT_TRUE(labels(box).contains(ObjectBoxActions::kReviewConverted));
-    for (const ObjectBoxAction& action : ObjectBoxActions(editor()).toolbar(box))
+    for (const ObjectBoxAction& action : ObjectBoxActions(objectBoxActionsView(editor())).toolbar(box))
         if (action.label == ObjectBoxActions::kReviewConverted) {
             std::unique_ptr<QWidget> icon(action.icon());
             auto* glyph = qobject_cast<series::SeriesGlyph*>(icon.get());

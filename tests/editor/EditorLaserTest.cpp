@@ -164,28 +164,28 @@ TEST(LaserTrailTest, TheGlowIsBlurredAndOnlyNearTheNewSegment) {
 
 TEST(LaserContactTest, TheTrailFollowsThePointerInTheAreaWithTheToolsLookAndTheDownsPressure) {
     struct Case {
-        std::optional<double> pressure;  // of a stylus down; none: no pointer-down noted
+        series::PointerKind kind;  // of the pointer-down
+        double pressure;           // over a range of 0..1
         double width;
-    } cases[] = {{1.0, 7}, {0.0, 1}, {std::nullopt, 4}};
+    } cases[] = {{series::PointerKind::Stylus, 1.0, 7},
+                 {series::PointerKind::Stylus, 0.0, 1},
+                 {series::PointerKind::Stylus, 1.5, 7},  // beyond the range: the range's end
+                 {series::PointerKind::Mouse, 1.0, 4},   // a mouse or finger counts with the middle
+                 {series::PointerKind::Touch, 0.0, 4}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.width);
+        SCOPED_TRACE(::testing::Message() << int(c.kind) << " at " << c.pressure);
         ManualTrail m;
         EditorTools tools;
         tools.setTrailSource([&m] { return &m.trail; });
         tools.setLaser(0xFF00C853, 4, 1.0);
-        std::optional<series::PointerEvent> down;
-        if (c.pressure) {
-            down.emplace();
-            down->kind = series::PointerKind::Stylus;
-            down->pressureMin = 0;
-            down->pressureMax = 1;
-            down->pressure = *c.pressure;
-        }
-        LaserContact laser(LaserContactView{
-            .tools = tools,
-            .lastContactEvent = [&down]() -> const std::optional<series::PointerEvent>& { return down; },
-            .pageScale = [] { return 2.0; }},
-                           ContactStart{.point = QPointF(10, 20)});
+        const PointerSample down{.point = QPointF(10, 20),
+                                 .kind = c.kind,
+                                 .phase = series::PointerPhase::Down,
+                                 .pressure = c.pressure,
+                                 .pressureMin = 0,
+                                 .pressureMax = 1};
+        LaserContact laser(LaserContactView{.tools = tools, .pageScale = [] { return 2.0; }},
+                           ContactStart{.point = QPointF(10, 20), .sample = down});
         laser.move(PointerSample{.point = QPointF(30, 20)});
         EXPECT_TRUE(m.trail.drawing());
         laser.up(PointerSample{.point = QPointF(30, 20), .phase = series::PointerPhase::Up});
@@ -198,13 +198,12 @@ TEST(LaserContactTest, TheTrailFollowsThePointerInTheAreaWithTheToolsLookAndTheD
         EXPECT_EQ(m.trail.look().color, 0xFF00C853u);
     }
 
+    // A stylus without a pressure range counts with the middle too.
+    EXPECT_EQ(LaserContact::pressureOf(PointerSample{.kind = series::PointerKind::Stylus, .pressure = 3}), 0.5);
+
     // Without a trail node the contact does nothing.
     EditorTools bare;
-    const std::optional<series::PointerEvent> none;
-    LaserContact laser(LaserContactView{
-        .tools = bare,
-        .lastContactEvent = [&none]() -> const std::optional<series::PointerEvent>& { return none; },
-        .pageScale = [] { return 1.0; }},
+    LaserContact laser(LaserContactView{.tools = bare, .pageScale = [] { return 1.0; }},
                        ContactStart{.point = QPointF(1, 1)});
     laser.move(PointerSample{.point = QPointF(2, 2)});
     laser.up(PointerSample{.point = QPointF(2, 2), .phase = series::PointerPhase::Up});

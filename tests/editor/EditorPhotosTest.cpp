@@ -135,7 +135,6 @@ struct FakePhotosEditor {
                 ++persists;
                 return engine::readyFuture();
             },
-            .activateContinuousPage = [](int) {},
             .becomeLastActive = [] {}});
     }
 

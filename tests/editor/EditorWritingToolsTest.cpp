@@ -9,6 +9,7 @@
 #include "design/NotesSheetDialog.h"
 #include "editor/ActionListRow.h"
 #include "editor/EditorPhotos.h"
+#include "editor/PenDock.h"
 #include "editor/SavedPen.h"
 #include "editor/WritingAidMenu.h"
 #include "editor/WritingToolsMenu.h"
@@ -118,6 +119,12 @@ TEST_F(EditorWritingToolsTest, TheMemoRowClosesTheCardAndOpensThePageMemo) {
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->header()->title(), QStringLiteral("書くための道具"));
     EXPECT_TRUE(menu->showsNoStampsHint());
+    // The card rises from the bottom and stops 10 below the pen dock along the top.
+    const PenDock* dock = editor.chromeState().penDockView();
+    ASSERT_TRUE(dock && dock->isVisible());
+    const QRectF dockRect = dock->dockRect().translated(QPointF(dock->mapTo(window.get(), QPoint())));
+    const QRect card(menu->mapTo(window.get(), QPoint()), menu->size());
+    EXPECT_GE(card.top(), dockRect.bottom() + 9) << "card " << card.top() << " dock " << dockRect.bottom();
     // The writing settings come with an application that can open them; the compass and
     // the zoom window are offered.
     EXPECT_TRUE(menu->row(QStringLiteral("writing-tools-aid-compass")));

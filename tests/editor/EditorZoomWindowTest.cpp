@@ -75,8 +75,10 @@ struct FakeZoomEditor {
                             .audioReview = [this] { return audioReview; },
                             .stylusOnly = [this] { return stylusOnly; },
                             .leftHanded = [] { return false; },
-                            .widthPressure = [](const series::PointerEvent& event) { return event.pressure; },
-                            .nib = [](const series::PointerEvent&) { return QPointF(); },
+                            .sample =
+                                [](const series::PointerEvent& event) {
+                                    return WritingZoomSample{.widthPressure = event.pressure};
+                                },
                             .checkpointInk = [this] { ++checkpoints; },
                             .addInk = [this](const InkPtr& ink) { document->page()->ink.append(ink); },
                             .finishInkCheckpoint = [this](bool cancel) { finishes << cancel; },

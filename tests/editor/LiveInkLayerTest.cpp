@@ -288,3 +288,111 @@ TEST(LiveInkLayer, LayersOfOneStrokeShareOneCacheAndEachShowsTheWholeStroke) {
     EXPECT_FALSE(again.sharedCache().expired());
     EXPECT_EQ(again.cache().sourceCount(), ink->points.size());
 }
+
+namespace {
+
+// One pen of OwnPiecesShowTheStrokeAndGoWhenItChanges.
+void ownPiecesCase(const QString& penStyle, quint32 color) {
+    const QSizeF page(400, 600);
+    // A strip of 232 x 64 units from (30, 40) at two and a half times.
+    QTransform toStrip = QTransform::fromTranslate(-30 * 2.5, -40 * 2.5).scale(2.5, 2.5);
+    auto ink = liveInk(color, penStyle);
+    series::CanvasHost host;
+    host.resize(580, 160);
+    host.setBackground(Qt::white);
+    host.setRecordUpdates(true);
+    auto* layer = host.root()->addChild(std::make_unique<LiveInkLayer>(ink, page));
+    layer->setTransform(toStrip);
+    layer->setOwnPieces(true);
+    QImage window(host.size(), QImage::Format_ARGB32_Premultiplied);
+    host.render(&window);
+    const auto repaint = [&] {
+        QRegion dirty;
+        for (const QRect& rect : host.recordedUpdates())
+            dirty += rect;
+        host.clearRecordedUpdates();
+        if (!dirty.isEmpty())
+            host.render(&window, dirty.boundingRect().topLeft(), dirty);
+    };
+    const auto whole = [&] {
+        QImage image(host.size(), QImage::Format_ARGB32_Premultiplied);
+        host.render(&image);
+        return image;
+    };
+    const auto cachePaint = [&] {
+        LiveInkCache cache;
+        QImage image(host.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setTransform(toStrip);
+        cache.paint(painter, *ink);
+        painter.end();
+        return image;
+    };
+    const auto write = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            ink->points.add(QPointF(35 + i * 0.5, 70 + 18 * std::sin(i * 0.21)));
+            ink->pressures.add(0.6 + 0.4 * std::sin(i * 0.13));
+            layer->schedule();
+            repaint();
+            const qsizetype drawn = layer->cache().geometry().points().size() - layer->piecesEnd();
+            ASSERT_LE(drawn, LiveInkLayer::kPiecePoints + 2) << "sample " << i;
+        }
+    };
+    const auto expectStroke = [&](const char* when) {
+        SCOPED_TRACE(when);
+        qsizetype count = 0;
+        largestDifference(window, whole(), &count, 8);
+        EXPECT_EQ(count, 0) << "repaints against a whole repaint";
+        const QImage stroke = cachePaint();
+        largestDifference(window, stroke, &count, 48);
+        EXPECT_LE(count, 60) << "seams";
+        largestDifference(window, stroke, &count, 128);
+        EXPECT_EQ(count, 0) << "nothing missing or added";
+    };
+    write(0, 300);
+    ASSERT_TRUE(layer->cache().localTail());
+    EXPECT_GE(layer->piecesEnd(), 280);
+    expectStroke("written");
+
+    // Points taken away: the pieces go, and the stroke is shown as it is now.
+    ink->points.removeRange(200, ink->points.size());
+    layer->schedule();
+    repaint();
+    EXPECT_LE(layer->piecesEnd(), layer->cache().geometry().points().size() - 2);
+    expectStroke("shortened");
+
+    // Taken away again, painted before the next schedule: no piece of the old points shows.
+    ink->points.removeRange(100, ink->points.size());
+    qsizetype stale = 0;
+    largestDifference(whole(), cachePaint(), &stale, 128);
+    EXPECT_EQ(stale, 0) << "painted before the schedule";
+    layer->schedule();
+    repaint();
+    expectStroke("shortened, painted first");
+
+    // The strip moves on beyond the prefix: drawn again from the pieces.
+    write(100, 260);
+    toStrip = QTransform::fromTranslate(-100 * 2.5, -40 * 2.5).scale(2.5, 2.5);
+    layer->setTransform(toStrip);
+    window = whole();
+    write(260, 330);
+    expectStroke("the strip moved");
+}
+
+}  // namespace
+
+// A layer shown enlarged with pieces of its own: repainted only where it asks after every
+// sample, it shows what a whole repaint shows, and the stroke as the cache paints it but
+// for antialiasing at the seams, while each paint draws only the few points after its last
+// piece. The pieces go when the stroke changes other than by appended points (also before
+// the next schedule), and the prefix is drawn again from them when the view moves on.
+TEST(LiveInkLayer, OwnPiecesShowTheStrokeAndGoWhenItChanges) {
+    // An opaque pen, and a translucent ballpoint drawn opaque in its group.
+    const std::pair<QString, quint32> pens[] = {{u"pen"_qs, 0xff203080}, {u"ballpoint"_qs, 0x80203080}};
+    for (const auto& [penStyle, color] : pens) {
+        SCOPED_TRACE(penStyle.toStdString());
+        ownPiecesCase(penStyle, color);
+    }
+}

@@ -581,11 +581,12 @@ namespace {
 
 // What a contact's pen-down or pen-up hands the canvas, from the last build's input.
 PageCanvasContact contactOf(const PageCanvasInput& input, InkPtr live = nullptr) {
-    return PageCanvasContact{.pages = input.pages,
-                             .liveInk = std::move(live),
-                             .writingZoomRegion = input.writingZoomRegion,
-                             .updated = input.updated,
-                             .previewsPaused = false};
+    PageCanvasContact contact;
+    contact.pages = input.pages;
+    contact.liveInk = std::move(live);
+    contact.writingZoomRegion = input.writingZoomRegion;
+    contact.updated = input.updated;
+    return contact;
 }
 
 TEST(PageCanvas, AContactBuildsOnlyTheStrokesItChangedAndLeavesTheRestAsItIs) {

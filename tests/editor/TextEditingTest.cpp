@@ -4,6 +4,7 @@
 #include "EditorInputFixture.h"
 
 #include "editor/EditableNoteBox.h"
+#include "editor/EditorViews.h"
 #include "editor/LassoActionBar.h"
 #include "design/SelectionButton.h"
 #include "editor/NoteObjectNode.h"
@@ -481,7 +482,7 @@ TEST_F(ObjectBoxTest, ALockedShapeKeepsItsColourAndItsPlace) {
             QString(), 0xFF000000, 200, 300,
             NoteTextOptions{.shape = QStringLiteral("rect"), .locked = locked, .width = 120, .height = 80});
         editor().page()->texts = {shape};
-        const QList<ObjectBoxAction> row = ObjectBoxActions(editor()).toolbar(shape);
+        const QList<ObjectBoxAction> row = ObjectBoxActions(objectBoxActionsView(editor())).toolbar(shape);
         for (const QString& label : {ObjectBoxActions::kRecolor, ObjectBoxActions::kDelete}) {
             const auto found =
                 std::find_if(row.begin(), row.end(), [&](const ObjectBoxAction& a) { return a.label == label; });
@@ -607,7 +608,7 @@ TEST_F(ObjectBoxTest, StyleActionsAreOneUndoStepEach) {
 
     // 40 pt with no range: the box's size and every character's.
     undo = int(editor().undoHistory().undoEntries().size());
-    ObjectBoxActions(editor()).setTextSize(40);
+    ObjectBoxActions(objectBoxActionsView(editor())).setTextSize(40);
     EXPECT_EQ(int(editor().undoHistory().undoEntries().size()), undo + 1);
     EXPECT_DOUBLE_EQ(box->fontSize, 40);
     for (qsizetype i = 0; i < 6; ++i)
@@ -615,7 +616,7 @@ TEST_F(ObjectBoxTest, StyleActionsAreOneUndoStepEach) {
     EXPECT_TRUE(canvas().objectTextEditor()) << "still typed into";
 
     // The colour goes to the range selected when the palette opened.
-    ObjectBoxActions(editor()).applyColor(box, TextSelection{0, 2}, 0xFFFF0000);
+    ObjectBoxActions(objectBoxActionsView(editor())).applyColor(box, TextSelection{0, 2}, 0xFFFF0000);
     EXPECT_EQ(box->styles.find(0)->numberValue(u"color").value_or(0), double(0xFFFF0000));
     EXPECT_FALSE(box->styles.find(2)->numberValue(u"color").has_value());
 

@@ -105,6 +105,13 @@ TEST(ViewGesturesTest, APinchScalesAboutItsMidpointWithinTheZoomLimits) {
         EXPECT_NEAR(moved.x(), middle.x(), 1e-9) << c.spread;
         EXPECT_NEAR(moved.y(), middle.y(), 1e-9) << c.spread;
         EXPECT_TRUE(view.pinched());
+        // The last pointer's end ends the pinch whole: no centre of it is left to read, and
+        // a later move pinches nothing.
+        view.lastPointerEnded(finger(Phase::Up, middle, 100), false);
+        EXPECT_FALSE(view.pinching());
+        EXPECT_EQ(view.pinchCenter(), std::nullopt) << c.spread;
+        view.pinchTo({0, 0}, {400, 0});
+        EXPECT_EQ(editor.transform.value(), matrix) << c.spread;
     }
 }
 

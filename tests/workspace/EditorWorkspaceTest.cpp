@@ -88,9 +88,9 @@ TEST_F(EditorWorkspaceTest, StartsWithOnePaneAtTheStartPageAndIsTheCurrentDock) 
     EXPECT_EQ(ws.paneIds(), QStringList{kNote0});
     EXPECT_EQ(ws.selected(), kNote0);
     ASSERT_TRUE(panes[kNote0]);
-    EXPECT_EQ(panes[kNote0]->spec.notebook, note);
-    EXPECT_EQ(panes[kNote0]->spec.initialPage, 3);
-    EXPECT_FALSE(panes[kNote0]->spec.hostedChrome);
+    EXPECT_EQ(panes[kNote0]->options.notebook, note);
+    EXPECT_EQ(panes[kNote0]->options.initialPage, 3);
+    EXPECT_FALSE(panes[kNote0]->options.hostedChrome);
     EXPECT_EQ(ws.paneFrame(kNote0)->objectName(), "workspace-note-0");
     EXPECT_EQ(ws.paneFrame(kNote0)->geometry(), QRect(0, 0, 1000, 800));
     EXPECT_TRUE(ws.dividerHandles().isEmpty());
@@ -108,10 +108,10 @@ TEST_F(EditorWorkspaceTest, ASecondPaneClosesEveryRailAndHostsTheSelectedChrome)
     drainPostedEvents();
     EXPECT_EQ(panes[kNote0]->railsClosed, 1);
     EXPECT_FALSE(panes[kNote0]->railOpen);
-    EXPECT_TRUE(panes[kNote1]->spec.hostedChrome) << "the new pane starts hosted, rail closed";
+    EXPECT_TRUE(panes[kNote1]->options.hostedChrome) << "the new pane starts hosted, rail closed";
     EXPECT_TRUE(panes[kNote0]->hosted) << "the first pane is told its chrome is hosted now";
     EXPECT_EQ(ws.selected(), kNote1) << "a docked pane is selected";
-    EXPECT_EQ(panes[kNote1]->spec.initialPage, 2);
+    EXPECT_EQ(panes[kNote1]->options.initialPage, 2);
     EXPECT_EQ(ws.paneCount(), 2);
     EXPECT_EQ(ws.dock().insets(), QMarginsF());
     EXPECT_EQ(ws.paneFrame(kNote0)->geometry(), QRect(0, 0, 494, 800));

@@ -53,7 +53,7 @@ protected:
     }
 
     PageSearchCard& show(std::optional<DockAxis> axis = std::nullopt, QList<NotebookPtr> notebooks = {}) {
-        PageSearchCardSpec inputs;
+        PageSearchCardOptions inputs;
         inputs.notebooks = notebooks.isEmpty() ? QList<NotebookPtr>{open, inFolderA, inFolderB} : notebooks;
         inputs.library = library.get();
         inputs.open = [this](const PageSearchHit& hit) { opened.append(hit); };

@@ -18,13 +18,13 @@ namespace notes::testing_workspace {
 
 class FakePane : public QWidget, public WorkspacePane {
 public:
-    FakePane(QWidget* parent, WorkspacePaneSpec paneSpec) : QWidget(parent), spec(std::move(paneSpec)) {
-        hosted = spec.hostedChrome;
+    FakePane(QWidget* parent, WorkspacePaneOptions paneOptions) : QWidget(parent), options(std::move(paneOptions)) {
+        hosted = options.hostedChrome;
         railOpen = !hosted;
     }
 
     QWidget* widget() const override { return const_cast<FakePane*>(this); }
-    NotebookPtr notebook() const override { return spec.notebook; }
+    NotebookPtr notebook() const override { return options.notebook; }
     int index() const override { return page; }
     void changePage(int index) override {
         page = index;
@@ -55,7 +55,7 @@ public:
         ++chromeBuilt;
         chromeMedia = media;
         auto* container = new QWidget(parent);
-        container->setObjectName(QStringLiteral("chrome-of-") + spec.id);
+        container->setObjectName(QStringLiteral("chrome-of-") + options.id);
         auto* control = new QWidget(container);
         control->setObjectName(QStringLiteral("chrome-control"));
         control->setGeometry(20, 20, 60, 40);
@@ -63,8 +63,8 @@ public:
     }
     void setHostedChrome(bool value) override { hosted = value; }
 
-    WorkspacePaneSpec spec;
-    int page = spec.initialPage;
+    WorkspacePaneOptions options;
+    int page = options.initialPage;
     QList<int> pageChanges;
     // Answered at once when set; else the future waits for `pending`.
     std::optional<bool> answer = true;
@@ -87,11 +87,11 @@ public:
 class FakePanes {
 public:
     FakePanes() {
-        EditorWorkspace::setPaneFactory([this](QWidget* parent, const WorkspacePaneSpec& spec) -> WorkspacePane* {
-            auto* pane = new FakePane(parent, spec);
-            if (answers.contains(spec.id))
-                pane->answer = answers.value(spec.id);
-            panes[spec.id] = pane;
+        EditorWorkspace::setPaneFactory([this](QWidget* parent, const WorkspacePaneOptions& options) -> WorkspacePane* {
+            auto* pane = new FakePane(parent, options);
+            if (answers.contains(options.id))
+                pane->answer = answers.value(options.id);
+            panes[options.id] = pane;
             return pane;
         });
     }

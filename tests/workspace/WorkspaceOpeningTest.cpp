@@ -66,15 +66,15 @@ QStringList notices(QWidget* window) {
 // The page search card's stand-in: it keeps the inputs it was made with.
 struct StandInCards {
     StandInCards() {
-        EditorWorkspace::setPageSearchCardFactory([this](QWidget* parent, const PageSearchCardSpec& spec) {
-            specs << spec;
+        EditorWorkspace::setPageSearchCardFactory([this](QWidget* parent, const PageSearchCardOptions& options) {
+            inputs << options;
             auto* card = new QWidget(parent);
             made << card;
             return card;
         });
     }
     ~StandInCards() { EditorWorkspace::setPageSearchCardFactory({}); }
-    QList<PageSearchCardSpec> specs;
+    QList<PageSearchCardOptions> inputs;
     QList<QPointer<QWidget>> made;
 };
 
@@ -135,13 +135,13 @@ protected:
 TEST_F(WorkspaceOpeningTest, EveryPaneCanSplitAndHandPagesOut) {
     open(makeNotebook());
     ASSERT_TRUE(panes[kNote0]);
-    EXPECT_TRUE(panes[kNote0]->spec.onChooseSplit) << "so the editor shows its split button";
-    EXPECT_TRUE(panes[kNote0]->spec.onPageDragged);
-    EXPECT_TRUE(panes[kNote0]->spec.onPageDropped);
-    EXPECT_TRUE(panes[kNote0]->spec.onTogglePageSearch) << "the workspace's own page search card";
+    EXPECT_TRUE(panes[kNote0]->options.onChooseSplit) << "so the editor shows its split button";
+    EXPECT_TRUE(panes[kNote0]->options.onPageDragged);
+    EXPECT_TRUE(panes[kNote0]->options.onPageDropped);
+    EXPECT_TRUE(panes[kNote0]->options.onTogglePageSearch) << "the workspace's own page search card";
     StandInCards cards;
     EditorWorkspace& ws = open(makeNotebook());
-    EXPECT_TRUE(panes[kNote0]->spec.onTogglePageSearch);
+    EXPECT_TRUE(panes[kNote0]->options.onTogglePageSearch);
 
     // The hosted chrome's controls take pointers through the search chrome above them.
     waitFor(ws.addNote(ws.notebook(), 1));
@@ -174,7 +174,7 @@ TEST_F(WorkspaceOpeningTest, ANewNoteDocksAfterTheSelectedPaneAlongTheLongerSide
         EXPECT_TRUE(panes[kNote1]->pageChanges.isEmpty()) << "the page comes after the frame";
         drainPostedEvents();
         EXPECT_EQ(panes[kNote1]->pageChanges, QList<int>{2});
-        EXPECT_EQ(panes[kNote1]->spec.notebook, other);
+        EXPECT_EQ(panes[kNote1]->options.notebook, other);
 
         // Right after the selected pane, not at the end.
         ws.selectPane(kNote0);
@@ -220,10 +220,10 @@ TEST_F(WorkspaceOpeningTest, RefusedNotesOpenNoPane) {
 // and toggling again closes it.
 TEST_F(WorkspaceOpeningTest, PageSearchOpensTheSearchCard) {
     EditorWorkspace& ws = open(makeNotebook());
-    ASSERT_TRUE(panes[kNote0] && panes[kNote0]->spec.onTogglePageSearch);
-    panes[kNote0]->spec.onTogglePageSearch();
+    ASSERT_TRUE(panes[kNote0] && panes[kNote0]->options.onTogglePageSearch);
+    panes[kNote0]->options.onTogglePageSearch();
     EXPECT_TRUE(waitUntil([&] { return ws.findChild<PageSearchCard*>() != nullptr; }));
-    panes[kNote0]->spec.onTogglePageSearch();
+    panes[kNote0]->options.onTogglePageSearch();
     EXPECT_TRUE(waitUntil([&] { return ws.findChild<PageSearchCard*>() == nullptr; }));
 }
 
@@ -263,7 +263,7 @@ TEST_F(WorkspaceOpeningTest, AHitWithoutTargetReplacesTheSelectedNoteAfterItsSav
     drainPostedEvents();
     EXPECT_FALSE(first) << "the old editor is gone";
     ASSERT_TRUE(panes[kNote0]);
-    EXPECT_EQ(panes[kNote0]->spec.notebook, other);
+    EXPECT_EQ(panes[kNote0]->options.notebook, other);
     EXPECT_EQ(panes[kNote0]->pageChanges, QList<int>{2});
     EXPECT_EQ(ws.dock().ids(), QStringList{kNote0});
     EXPECT_FALSE(ws.searchOpen()) << "an opened hit closes the search";
@@ -272,7 +272,7 @@ TEST_F(WorkspaceOpeningTest, AHitWithoutTargetReplacesTheSelectedNoteAfterItsSav
     const DockProposal below{kNote0, DockAxis::Vertical, false, {}};
     waitFor(ws.openSearchHit(PageSearchHit{note, 1}, below));
     EXPECT_EQ(ws.dock().ids(), (QStringList{kNote0, kNote1}));
-    EXPECT_EQ(panes[kNote1]->spec.notebook, note);
+    EXPECT_EQ(panes[kNote1]->options.notebook, note);
 }
 
 TEST_F(WorkspaceOpeningTest, AShortcutLinkReplacesTheSelectedNoteOnlyWhenTheWorkspaceIsOnTop) {
@@ -300,7 +300,7 @@ TEST_F(WorkspaceOpeningTest, AShortcutLinkReplacesTheSelectedNoteOnlyWhenTheWork
     navigator->popRoute(dialog, {});
     drainPostedEvents();
     Q_EMIT shortcuts.requests();
-    EXPECT_TRUE(waitUntil([&] { return !first && panes[kNote0] && panes[kNote0]->spec.notebook == other; }));
+    EXPECT_TRUE(waitUntil([&] { return !first && panes[kNote0] && panes[kNote0]->options.notebook == other; }));
     drainPostedEvents();
     EXPECT_EQ(panes[kNote0]->pageChanges, QList<int>{1});
     EXPECT_EQ(ws.dock().ids(), QStringList{kNote0});
@@ -388,10 +388,10 @@ TEST_F(WorkspaceOpeningTest, TheSearchChromeHostsTheCardAndTakesItsDraggedResult
     EXPECT_TRUE(card->isVisible());
     EXPECT_EQ(QRectF(card->mapTo(&ws, QPoint(0, 0)), card->size()), QRectF(410, 60, 460, 520))
         << "460 x 520 under its anchor";
-    const PageSearchCardSpec& spec = cards.specs[0];
-    ASSERT_FALSE(spec.notebooks.isEmpty());
-    EXPECT_EQ(spec.notebooks[0], note) << "the open note first";
-    EXPECT_EQ(spec.splitAxis, DockAxis::Horizontal);
+    const PageSearchCardOptions& options = cards.inputs[0];
+    ASSERT_FALSE(options.notebooks.isEmpty());
+    EXPECT_EQ(options.notebooks[0], note) << "the open note first";
+    EXPECT_EQ(options.splitAxis, DockAxis::Horizontal);
     EXPECT_TRUE(ws.chromeLayer()->hitRegion().contains(QPoint(640, 300))) << "the card takes pointers";
     // A rebuild keeps the card.
     ws.refreshChrome();
@@ -400,19 +400,19 @@ TEST_F(WorkspaceOpeningTest, TheSearchChromeHostsTheCardAndTakesItsDraggedResult
     EXPECT_TRUE(card);
 
     // A dragged result: the card fades and goes deaf, the drop target shows the place.
-    spec.dragging(true);
+    options.dragging(true);
     drainPostedEvents();
     EXPECT_TRUE(ws.searchDragging());
     EXPECT_TRUE(card->testAttribute(Qt::WA_TransparentForMouseEvents));
     QWidget* target = ws.searchChrome()->dropTarget();
     EXPECT_EQ(target->objectName(), "workspace-search-drop-target");
     EXPECT_TRUE(target->isVisible());
-    spec.dragPosition(origin + QPointF(1270, 400));
+    options.dragPosition(origin + QPointF(1270, 400));
     EXPECT_EQ(ws.dock().draggedId(), QStringLiteral("search"));
     ASSERT_TRUE(ws.dock().proposal());
     EXPECT_FALSE(ws.searchChrome()->searchPreview()->shownRect().isEmpty());
-    spec.drop(PageSearchHit{note, 2});
-    spec.dragging(false);
+    options.drop(PageSearchHit{note, 2});
+    options.dragging(false);
     EXPECT_TRUE(waitUntil([&] { return ws.dock().ids().size() == 2; }));
     drainPostedEvents();
     EXPECT_EQ(panes[kNote1]->pageChanges, QList<int>{2});
@@ -423,7 +423,7 @@ TEST_F(WorkspaceOpeningTest, TheSearchChromeHostsTheCardAndTakesItsDraggedResult
     // A search result dropped outside every zone opens nothing.
     ws.toggleSearch();
     drainPostedEvents();
-    const PageSearchCardSpec& again = cards.specs.last();
+    const PageSearchCardOptions& again = cards.inputs.last();
     again.dragging(true);
     again.dragPosition(origin + QPointF(320, 400));
     EXPECT_FALSE(ws.dock().proposal()) << "the middle of a pane is no place for a search result";
@@ -440,7 +440,7 @@ TEST_F(WorkspaceOpeningTest, TheSplitPickersChoicesComeIntoTheWorkspace) {
     const NotebookPtr other = makeNotebook(QStringLiteral("別"));
     ws.applySplitChoice(SplitNoteChoice{.kind = SplitNoteChoice::Kind::Split, .notebook = other});
     EXPECT_TRUE(waitUntil([&] { return ws.dock().ids().size() == 2; }));
-    EXPECT_EQ(panes[kNote1]->spec.notebook, other);
+    EXPECT_EQ(panes[kNote1]->options.notebook, other);
     ws.applySplitChoice(SplitNoteChoice{.kind = SplitNoteChoice::Kind::Coach});
     EXPECT_EQ(ws.dock().ids(), (QStringList{kNote0, kNote1, QStringLiteral("coach")}));
     ws.applySplitChoice(SplitNoteChoice{.kind = SplitNoteChoice::Kind::Coach});
@@ -449,7 +449,7 @@ TEST_F(WorkspaceOpeningTest, TheSplitPickersChoicesComeIntoTheWorkspace) {
     ws.applySplitChoice(SplitNoteChoice{.kind = SplitNoteChoice::Kind::Open, .notebook = note, .page = 2});
     EXPECT_TRUE(waitUntil([&] { return !selected; }));
     drainPostedEvents();
-    EXPECT_EQ(panes[kNote1]->spec.notebook, note) << "in place of the selected note";
+    EXPECT_EQ(panes[kNote1]->options.notebook, note) << "in place of the selected note";
     EXPECT_EQ(panes[kNote1]->pageChanges, QList<int>{2});
 }
 
