@@ -595,7 +595,8 @@ void EditorScreenState::contactChanged(const std::function<void()>& change) {
         setState();
         return;
     }
-    buildContactCanvas();
+    if (canvas_)
+        buildCanvas();
     // A written stroke holds the page; once it ends the viewport may settle again.
     scheduleViewportUpdate();
     Q_EMIT contactUpdated();
