@@ -127,12 +127,37 @@ QPointF CommentViews::commentDelta(QPointF screen) const {
     return (fromHost.map(screen) - fromHost.map(QPointF(0, 0))) / scale_;
 }
 
+bool CommentViews::upToDate(const CommentViewsInput& input, const NotePagePtr& page, double pageScale) const {
+    if (builds_ == 0 || input.comments != input_.comments || page != page_ || (pageScale > 0 ? pageScale : 1) != scale_)
+        return false;
+    EditorComments* comments = input.comments;
+    if (!comments)
+        return true;
+    if (comments->selectedCommentId() != builtSelected_ || comments->editingCommentId() != builtEditing_ ||
+        comments->placingComment() != builtPlacing_)
+        return false;
+    const QList<PlacedComment> placed = page ? placePageComments(*page) : QList<PlacedComment>();
+    if (placed.size() != placed_.size())
+        return false;
+    for (qsizetype i = 0; i < placed.size(); ++i) {
+        const PlacedComment& a = placed[i];
+        const PlacedComment& b = placed_[i];
+        if (a.comment != b.comment || a.target != b.target || a.card != b.card || a.side != b.side)
+            return false;
+    }
+    return true;
+}
+
 void CommentViews::build(const CommentViewsInput& input, const NotePagePtr& page, double pageScale) {
+    ++builds_;
     input_ = input;
     page_ = page;
     scale_ = pageScale > 0 ? pageScale : 1;
     EditorComments* comments = input_.comments;
     placed_ = comments && page ? placePageComments(*page) : QList<PlacedComment>();
+    builtSelected_ = comments ? comments->selectedCommentId() : std::nullopt;
+    builtEditing_ = comments ? comments->editingCommentId() : std::nullopt;
+    builtPlacing_ = comments && comments->placingComment();
     const double s = scale_;
     const QSizeF pageSize = page ? QSizeF(page->width * s, page->height * s) : QSizeF();
 

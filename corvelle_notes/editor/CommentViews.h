@@ -67,6 +67,12 @@ public:
     ~CommentViews();
 
     void build(const CommentViewsInput& input, const NotePagePtr& page, double pageScale);
+    // Whether a build would show what the last one shows: the same comment editor, page
+    // and scale, the cards placed alike (a stroke the comments name may have moved or
+    // gone), and the same comment selected, edited and being placed.
+    bool upToDate(const CommentViewsInput& input, const NotePagePtr& page, double pageScale) const;
+    // The builds so far, for tests.
+    int buildCount() const { return builds_; }
     // The view moved or zoomed: the handles and the actions keep their screen size.
     void followView();
 
@@ -104,6 +110,11 @@ private:
     NotePagePtr page_;
     double scale_ = 1;
     QList<PlacedComment> placed_;
+    // What the last build was made for, besides the placement (upToDate).
+    std::optional<QString> builtSelected_;
+    std::optional<QString> builtEditing_;
+    bool builtPlacing_ = false;
+    int builds_ = 0;
     CommentConnectors* connectors_ = nullptr;
     series::CanvasNode* placing_ = nullptr;
     series::CanvasNode* cardsLayer_ = nullptr;

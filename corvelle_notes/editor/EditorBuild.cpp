@@ -595,8 +595,7 @@ void EditorScreenState::contactChanged(const std::function<void()>& change) {
         setState();
         return;
     }
-    if (canvas_)
-        buildCanvas();
+    buildContactCanvas();
     // A written stroke holds the page; once it ends the viewport may settle again.
     scheduleViewportUpdate();
     Q_EMIT contactUpdated();

@@ -285,6 +285,34 @@ void EditorScreenState::buildCanvas() {
     offerLongPressPaste();
 }
 
+void EditorScreenState::buildContactCanvas() {
+    if (!canvas_)
+        return;
+    PageCanvasContact contact;
+    contact.pages = note()->pages;
+    contact.liveInk = liveInk();
+    contact.zoomPaneInk = writingZoom().zoomPaneInk();
+    contact.compassInk = aids_->compassInk();
+    if (writingZoom().zoomPaneOpen() && tools_.editing())
+        contact.writingZoomRegion = writingZoom().region();
+    contact.updated = note()->updated;
+    contact.previewsPaused = liveInk() || writingZoom().zoomPaneInk() || (router_.contactPointer() && tools_.erases());
+    if (!canvas_->buildContact(contact)) {
+        buildCanvas();
+        return;
+    }
+    // The layout is the canvas's own (a resize lays the canvas out again without a build):
+    // the viewport takes it as a whole build hands it over, so the pages a contact crosses
+    // are where the canvas shows them. The controls that follow a contact are placed again
+    // (each leaves itself alone while it is not shown).
+    viewport_->takeLayout(canvas_->layout(), canvas_->pageBox());
+    placeSelectionBar();
+    placeLassoBar();
+    placeCommentHint();
+    placeAidControls();
+    writingZoom().place();
+}
+
 // The rotate bar: a selection toolbar with the rotate button, its bottom edge 60 screen
 // units below the selection and centred under it, upright at every zoom.
 void EditorScreenState::placeSelectionBar() {

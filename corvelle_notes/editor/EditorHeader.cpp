@@ -29,15 +29,47 @@
 #include "shell/NotesAppearance.h"
 
 #include <QHBoxLayout>
+#include <QHash>
+#include <QPointer>
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <optional>
 
 namespace notes {
 
 namespace {
 
 constexpr double kButtonSize = 42;
+int switchedHeaderButtons = 0;
+
+// What the switched buttons of each kept bar were last switched for (keepHeaderBar), by
+// bar; an entry whose bar is gone counts for nothing.
+struct SwitchedLook {
+    QPointer<QWidget> bar;
+    uint look = 0;
+};
+QHash<const QWidget*, SwitchedLook>& switchedLooks() {
+    static QHash<const QWidget*, SwitchedLook> looks;
+    return looks;
+}
+std::optional<uint> switchedLook(const QWidget* bar) {
+    const auto found = switchedLooks().constFind(bar);
+    if (found == switchedLooks().cend() || found->bar != bar)
+        return std::nullopt;
+    return found->look;
+}
+void setSwitchedLook(QWidget* bar, std::optional<uint> look) {
+    QHash<const QWidget*, SwitchedLook>& looks = switchedLooks();
+    if (!look) {
+        looks.remove(bar);
+        return;
+    }
+    // The bars gone are forgotten before the table grows.
+    if (looks.size() >= 16)
+        looks.removeIf([](const auto& entry) { return !entry.value().bar; });
+    looks.insert(bar, SwitchedLook{bar, *look});
+}
 constexpr int kButtonBox = 48;  // the button with its 3-px margin
 
 // A header button: a glass button of size 42 without a disc of its own, with press
@@ -171,24 +203,48 @@ std::function<void()> EditorScreenState::headerAction(const QString& key) {
     return {};
 }
 
+int EditorScreenState::headerActionSwitches() { return switchedHeaderButtons; }
+
 bool EditorScreenState::keepHeaderBar(QWidget* bar, const QString& madeLook, const QString& look) {
     if (!bar || look != madeLook)
         return false;
+    // What the switched buttons show, one bit each (the settings menu's first): a bar
+    // switched for the same leaves its buttons alone.
+    const QString keys[] = {QStringLiteral("header-undo"),          QStringLiteral("header-redo"),
+                            QStringLiteral("scribble-erase-toggle"), QStringLiteral("audio-review-toggle"),
+                            QStringLiteral("stylus-only-toggle"),    QStringLiteral("header-save"),
+                            kExportKey};
+    std::function<void()> actions[std::size(keys)];
+    uint shown = busy() ? 0 : 1;
+    for (std::size_t i = 0; i < std::size(keys); ++i) {
+        actions[i] = headerAction(keys[i]);
+        shown |= uint(bool(actions[i])) << (i + 1);
+    }
+    const std::optional<uint> last = switchedLook(bar);
+    if (last == shown)
+        return true;
+    setSwitchedLook(bar, shown);
+    // Only what changed since the last switch is looked at (all of it after new buttons).
+    const uint changed = last ? *last ^ shown : ~0u;
+    // The buttons are the chrome's keyed ones when they lie under the bar.
+    auto find = [this, bar]<typename Widget>(const QString& key) -> Widget* {
+        auto* keyed = qobject_cast<Widget*>(chromeState_.chromeKeys().value(key).data());
+        return keyed && bar->isAncestorOf(keyed) ? keyed : bar->findChild<Widget*>(key);
+    };
     // The same buttons: only those whose action comes or goes change.
-    if (auto* settings = bar->findChild<NoteSettingsMenu*>(kNoteSettingsKey))
-        settings->setMenuEnabled(!busy());
-    for (const QString& key : {QStringLiteral("header-undo"), QStringLiteral("header-redo"),
-                              QStringLiteral("scribble-erase-toggle"), QStringLiteral("audio-review-toggle"),
-                              QStringLiteral("stylus-only-toggle"), QStringLiteral("header-save"), kExportKey}) {
-        auto* button = bar->findChild<GlassButton*>(key);
-        if (!button)
+    if (changed & 1u)
+        if (auto* settings = find.operator()<NoteSettingsMenu>(kNoteSettingsKey))
+            settings->setMenuEnabled(!busy());
+    for (std::size_t i = 0; i < std::size(keys); ++i) {
+        if (!(changed & (1u << (i + 1))))
             continue;
-        std::function<void()> action = headerAction(key);
-        if (bool(action) == bool(button->options().onPressed))
+        auto* button = find.operator()<GlassButton>(keys[i]);
+        if (!button || bool(actions[i]) == bool(button->options().onPressed))
             continue;
         GlassButton::Options options = button->options();
-        options.onPressed = std::move(action);
+        options.onPressed = std::move(actions[i]);
         button->setOptions(std::move(options));
+        ++switchedHeaderButtons;
     }
     return true;
 }
@@ -352,6 +408,9 @@ QWidget* EditorScreenState::tabletActionBar(QWidget* parent, const series::Serie
     }
     values.actions = editorActionButtons(false);
     chromeState_.setTabletBarLook(look);
+    // New buttons: the next switch looks at each of them.
+    if (bar)
+        setSwitchedLook(bar, std::nullopt);
     if (bar && bar->parentWidget() == parent) {
         bar->setValues(std::move(values));
     } else {

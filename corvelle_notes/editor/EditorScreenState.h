@@ -616,9 +616,12 @@ public:
     std::function<void()> headerAction(const QString& key);
     // The one keep-or-remake rule of the phone's and the tablet's action bar: a bar that
     // shows the look it was made with (`madeLook` is `look`) keeps its buttons and only
-    // switches their actions on and off (headerAction): true. False, with nothing done,
+    // switches their actions on and off (headerAction), touching only the buttons whose
+    // action came or went since the bar was last switched: true. False, with nothing done,
     // when the bar is to be made again.
     bool keepHeaderBar(QWidget* bar, const QString& madeLook, const QString& look);
+    // The header buttons switched on or off so far in this process (tests count them).
+    static int headerActionSwitches();
     // The save button's 28 x 28 icon: a spinner while saving, else a save icon, with the
     // check badge while the last manual save is confirmed.
     QWidget* manualSaveIcon();
@@ -825,6 +828,10 @@ private:
         bool operator==(const ContactReach&) const = default;
     };
     ContactReach contactReach() const;
+    // The canvas at a contact's pen-down or pen-up: what the contact changed on it (its
+    // contact build) and the controls that follow the contact; a whole build when more
+    // than the contact changed.
+    void buildContactCanvas();
     // The index of the notebook's page with this id, or -1.
     int pageIndexOf(const QString& pageId) const;
     // The narrow view the save queue is given.

@@ -194,10 +194,69 @@ NotePagePtr PageCanvas::page() const {
 void PageCanvas::build(PageCanvasInput input) {
     input_ = std::move(input);
     built_ = true;
+    ++buildCount_;
     followTheme();
     syncTextEditing();
     layOut();
     setTextEditor(textEditor_ ? textEditor_.get() : commentViews_->textEditor());
+}
+
+bool PageCanvas::buildContact(const PageCanvasContact& contact) {
+    const NotePagePtr current = page();
+    if (!built_ || !current || contact.pages != input_.pages || contact.writingZoomRegion != input_.writingZoomRegion ||
+        input_.activeObject || activeBox_ || editedObject_)
+        return false;
+    QList<QSizeF> sizes;
+    sizes.reserve(input_.pages.size());
+    for (const NotePagePtr& p : input_.pages)
+        sizes.append(QSizeF(p->width, p->height));
+    // The cards beside the page: a stroke that moves one of them may change the layout too.
+    if (sizes != laidOutSizes_ || !commentViews_->upToDate(input_.comments, current, layout_.pageScale))
+        return false;
+    ++contactBuildCount_;
+    const bool neighbours = contact.previewsPaused != input_.previewsPaused || contact.updated != input_.updated;
+    input_.liveInk = contact.liveInk;
+    input_.zoomPaneInk = contact.zoomPaneInk;
+    input_.compassInk = contact.compassInk;
+    input_.updated = contact.updated;
+    input_.previewsPaused = contact.previewsPaused;
+    if (neighbours)
+        buildNeighbours();
+    if (PageLayersLook look = pageLayersLook(*current); !(look == pageLayersLook_)) {
+        buildPageLayers(current);
+        pageLayersLook_ = std::move(look);
+        followObjectPointers();
+    }
+    contactBuild_ = true;
+    buildLiveLayers(current);
+    contactBuild_ = false;
+    return true;
+}
+
+PageCanvas::PageLayersLook PageCanvas::pageLayersLook(const NotePage& page) const {
+    const InkPtr& live = input_.liveInk;
+    const InkPtr& pane = input_.zoomPaneInk;
+    // As buildPageLayers puts a stroke being written into the paint order.
+    const Ink* inOrder = nullptr;
+    if (isOutline(live) || (live && live->marker()))
+        inOrder = live.get();
+    else if (pane && pane->marker())
+        inOrder = pane.get();
+    PageLayersLook look;
+    look.page = &page;
+    look.scale = layout_.pageScale;
+    look.inOrder = inOrder;
+    look.coversTakePointers = EditorTools::pans(input_.tool) && !input_.textEdited;
+    look.objects = !page.texts.isEmpty();
+    look.strokes.reserve(page.ink.size());
+    for (const InkPtr& ink : page.ink) {
+        look.strokes.append({ink->serial(), ink->revision()});
+        if (live && ink == live)
+            look.liveOnPage = live.get();
+        if (pane && ink == pane)
+            look.paneOnPage = pane.get();
+    }
+    return look;
 }
 
 void PageCanvas::syncTextEditing() {
@@ -833,6 +892,7 @@ void PageCanvas::layOut() {
         }
     }
     layout_ = layoutCanvas(QSizeF(size()), sizes, input_.index, input_.twoColumns, overhangLeft, overhangRight);
+    laidOutSizes_ = sizes;
 
     align_->setAreaSize(QSizeF(size()));
     align_->setAlignment(QPointF(layout_.alignment, 0));
@@ -868,6 +928,7 @@ void PageCanvas::layOut() {
     }
     buildNeighbours();
     buildPageLayers(current);
+    pageLayersLook_ = pageLayersLook(*current);
     commentViews_->build(input_.comments, current, layout_.pageScale);
     followObjectPointers();
     placeObjectToolbar();
@@ -1230,10 +1291,15 @@ void PageCanvas::buildLiveLayers(const NotePagePtr& page) {
     }
     if (!aidLayer_)
         aidLayer_ = stack_->addChild(std::make_unique<DraftingAidLayer>());
-    QObject::disconnect(aidWatch_);
-    if (input_.aidRevision)
-        aidWatch_ = connect(input_.aidRevision, &RepaintCounter::changed, this, [this] { buildAids(); });
-    buildAids();
+    // A contact build leaves a page without aids as it is (the aids tick their own revision).
+    if (!contactBuild_) {
+        QObject::disconnect(aidWatch_);
+        if (input_.aidRevision)
+            aidWatch_ = connect(input_.aidRevision, &RepaintCounter::changed, this, [this] { buildAids(); });
+        buildAids();
+    } else if (input_.aidStack && !input_.aidStack().isEmpty()) {
+        buildAids();
+    }
 
     // The straight line's angle, on top of everything but the laser's trails (left where
     // it is when it is there: moving a node repaints all it covers).

@@ -99,6 +99,19 @@ struct PageCanvasInput {
     CommentViewsInput comments;
 };
 
+// What a contact's pen-down or pen-up hands the canvas: the strokes being written, whether
+// the neighbouring pages' previews wait, and what decides whether the rest stays as the last
+// build left it (the pages and the writing zoom region).
+struct PageCanvasContact {
+    QList<NotePagePtr> pages;
+    InkPtr liveInk;
+    InkPtr zoomPaneInk;
+    InkPtr compassInk;
+    std::optional<QRectF> writingZoomRegion;
+    LocalDateTime updated;
+    bool previewsPaused = false;
+};
+
 // What the canvas calls back: every pointer event of the canvas once (with its page part
 // when it landed on the page surface or a cover), the tap recogniser's tap and tap-up, the
 // long press, and the zoom.
@@ -173,6 +186,15 @@ public:
     const PageCanvasHandlers& handlers() const { return handlers_; }
     // One build: the layout pass and the layers of the current page.
     void build(PageCanvasInput input);
+    // A contact's change: the live layers and the page's layers with the contact's strokes;
+    // the comment views, the page surface, the drafting aids and the neighbouring pages are
+    // left as they are unless what they show changed. False (and nothing done) when more
+    // than the contact changed since the last build (the pages, their sizes, the zoom
+    // region, an active object, the comments' placement): the caller builds in full.
+    bool buildContact(const PageCanvasContact& contact);
+    // The builds (full ones) and the contact builds, for tests.
+    int buildCount() const { return buildCount_; }
+    int contactBuildCount() const { return contactBuildCount_; }
     const PageCanvasInput& input() const { return input_; }
     const CanvasLayout& layout() const { return layout_; }
     // The current page of the last build.
@@ -327,10 +349,38 @@ private:
     QPointF pageOriginOnHost() const;
     double pixelsPerPageUnit() const;
 
+    // What the page's layers were last built from: the page, the scale, the stroke being
+    // written where it joins the paint order (an outline or a marker stroke, or one already
+    // on the page), whether covers take pointers, and each stroke's serial and revision
+    // (page objects: never the same, they are always built again).
+    struct PageLayersLook {
+        const NotePage* page = nullptr;
+        double scale = 0;
+        const Ink* inOrder = nullptr;
+        const Ink* liveOnPage = nullptr;
+        const Ink* paneOnPage = nullptr;
+        bool coversTakePointers = false;
+        bool objects = false;
+        QList<std::pair<quint64, qint64>> strokes;
+        bool operator==(const PageLayersLook& other) const {
+            return !objects && !other.objects && page == other.page && scale == other.scale &&
+                   inOrder == other.inOrder && liveOnPage == other.liveOnPage && paneOnPage == other.paneOnPage &&
+                   coversTakePointers == other.coversTakePointers && strokes == other.strokes;
+        }
+    };
+    PageLayersLook pageLayersLook(const NotePage& page) const;
+
     PageCanvasInput input_;
     PageCanvasHandlers handlers_;
     CanvasLayout layout_;
     bool built_ = false;
+    int buildCount_ = 0;
+    int contactBuildCount_ = 0;
+    // The page sizes the layout was made for, and the page layers' look.
+    QList<QSizeF> laidOutSizes_;
+    PageLayersLook pageLayersLook_;
+    // A contact build: the drafting aids are left as they are.
+    bool contactBuild_ = false;
 
     QMetaObject::Connection mediaWatch_;
     PageInteractionAlign* align_ = nullptr;

@@ -576,3 +576,71 @@ TEST(PageCanvas, DrawsEachAidOfTheStackInItsOwnNodeAndRepaintsOnlyAMovedOne) {
     revision.bump();
     EXPECT_TRUE(f.canvas.aidLayer()->aidNodes().isEmpty());
 }
+
+namespace {
+
+// What a contact's pen-down or pen-up hands the canvas, from the last build's input.
+PageCanvasContact contactOf(const PageCanvasInput& input, InkPtr live = nullptr) {
+    PageCanvasContact contact;
+    contact.pages = input.pages;
+    contact.liveInk = std::move(live);
+    contact.writingZoomRegion = input.writingZoomRegion;
+    contact.updated = input.updated;
+    return contact;
+}
+
+TEST(PageCanvas, AContactBuildsOnlyTheStrokesItChangedAndLeavesTheRestAsItIs) {
+    CanvasFixture f;
+    f.input.pages[0]->texts.clear();
+    f.rebuild();
+    const int builds = f.canvas.buildCount();
+    const QList<quint64> layers = serials(f.canvas.pageLayerNodes());
+    const int comments = f.canvas.commentViews()->buildCount();
+
+    // The pen-down: a pen stroke being written is the live layer's, the page's layers stay.
+    const InkPtr live = stroke(QPointF(500, 500), 900);
+    ASSERT_TRUE(f.canvas.buildContact(contactOf(f.input, live)));
+    EXPECT_EQ(f.canvas.input().liveInk, live);
+    EXPECT_EQ(serials(f.canvas.pageLayerNodes()), layers);
+    // The pen-up: the committed stroke joins the last batch; the other batches stay.
+    f.input.pages[0]->ink.append(live);
+    ASSERT_TRUE(f.canvas.buildContact(contactOf(f.input)));
+    EXPECT_FALSE(f.canvas.input().liveInk);
+    const QList<quint64> committed = serials(f.canvas.pageLayerNodes());
+    ASSERT_EQ(committed.size(), layers.size());
+    EXPECT_EQ(committed.mid(0, layers.size() - 1), layers.mid(0, layers.size() - 1));
+    EXPECT_NE(committed.last(), layers.last());
+    EXPECT_EQ(f.canvas.buildCount(), builds) << "no whole build";
+    EXPECT_EQ(f.canvas.contactBuildCount(), 2);
+    EXPECT_EQ(f.canvas.commentViews()->buildCount(), comments);
+    // What a whole build makes of the same state.
+    f.rebuild();
+    EXPECT_EQ(serials(f.canvas.pageLayerNodes()), committed);
+}
+
+TEST(PageCanvas, AContactThatReachesBeyondItsStrokesAsksForAWholeBuild) {
+    struct Case {
+        const char* name;
+        std::function<void(CanvasFixture&, PageCanvasContact&)> change;
+    };
+    const Case cases[] = {
+        {"a page added", [](CanvasFixture&, PageCanvasContact& c) { c.pages.append(std::make_shared<NotePage>()); }},
+        {"a page grown", [](CanvasFixture& f, PageCanvasContact&) { f.input.pages[0]->height += 100; }},
+        {"the zoom region", [](CanvasFixture&, PageCanvasContact& c) { c.writingZoomRegion = QRectF(10, 10, 200, 80); }},
+        {"an active object", [](CanvasFixture& f, PageCanvasContact&) {
+             f.input.activeObject = f.input.pages[0]->texts.first();
+             f.rebuild();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CanvasFixture f;
+        PageCanvasContact contact = contactOf(f.input);
+        c.change(f, contact);
+        const int contacts = f.canvas.contactBuildCount();
+        EXPECT_FALSE(f.canvas.buildContact(contact));
+        EXPECT_EQ(f.canvas.contactBuildCount(), contacts) << "nothing done";
+    }
+}
+
+}  // namespace

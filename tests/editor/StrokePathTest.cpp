@@ -49,4 +49,25 @@ TEST_F(StrokePathTest, ASecondStrokeThroughTheCanvasIsCommittedAsOneUndoStep) {
     EXPECT_TRUE(editor().undoHistory().redoEntries().isEmpty());
 }
 
+// An editor built at a widget's first size and then given its real size (the canvas lays
+// itself out again, no build follows): a stroke written next is one stroke on its page,
+// not cut where the page stood at the first size.
+TEST_F(StrokePathTest, AStrokeAfterTheFirstSizeGaveWayWithoutABuildStaysOneStroke) {
+    editors.push_back(std::make_unique<EditorScreenState>(
+        EditorScreen{.notebook = blankNotebook(), .library = library.get()}, window.get()));
+    EditorScreenState& made = *editors.back();
+    made.show();
+    made.setState();
+    testing_support::drainPostedEvents();
+    ASSERT_LT(made.width(), window->width());
+    made.setGeometry(window->rect());
+    testing_support::drainPostedEvents();
+    series::testing::PointerScript& input = script();
+    input.setTime(1000);
+    writeStroke(input, QPointF(100, 300), [this](QPointF page) { return toCanvas(page); });
+    ASSERT_EQ(page()->ink.size(), 1);
+    EXPECT_EQ(page()->ink.first()->points.first(), QPointF(100, 300));
+    EXPECT_GE(page()->ink.first()->points.size(), 6) << "every sample joined the one stroke";
+}
+
 }  // namespace

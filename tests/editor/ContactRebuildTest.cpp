@@ -1,0 +1,129 @@
+// What a pen-down and a pen-up bring up to date: the canvas's contact part and the header
+// buttons whose action came or went; the rest of the canvas (comment views, page surface,
+// aids) and of the header stays as the last build left it, unless the stroke changed what
+// it shows.
+
+#include "EditorInputFixture.h"
+
+#include "design/GlassButton.h"
+#include "editor/CommentConnectors.h"
+#include "editor/CommentViews.h"
+#include "editor/EditorTools.h"
+#include "editor/TabletEditorActionBar.h"
+#include "model/ObjectComment.h"
+
+#include <QPointer>
+
+using namespace notes;
+using namespace notes::testing;
+
+namespace {
+
+class ContactRebuildTest : public EditorInputFixture {
+protected:
+    // A pen stroke of made-up events from `from`, 200 page units to the right.
+    void penStroke(QPointF from, double startMs) {
+        stroke(Kind::Stylus, line(from, from + QPointF(200, 0)), startMs);
+    }
+
+    // The cards and connectors the comment views show, in their order.
+    static QList<std::tuple<const ObjectComment*, QRectF, QRectF>> shownComments(const PageCanvas& canvas) {
+        QList<std::tuple<const ObjectComment*, QRectF, QRectF>> shown;
+        for (const PlacedComment& placed : canvas.commentViews()->connectors()->comments())
+            shown.append({placed.comment, placed.target, placed.card});
+        return shown;
+    }
+};
+
+TEST_F(ContactRebuildTest, TwentyStrokesRebuildNoCanvasCommentViewOrHeaderButtonThatShowsNothingOfThem) {
+    open(blankNotebook());
+    const QPointer<TabletEditorActionBar> bar = editor().chromeState().tabletBar();
+    ASSERT_TRUE(bar) << "the editor's own chrome shows the tablet bar";
+    auto action = [&](const char* key) {
+        auto* button = bar->findChild<GlassButton*>(QLatin1String(key));
+        return button && bool(button->options().onPressed);
+    };
+    ASSERT_FALSE(action("header-undo"));
+    ASSERT_TRUE(action("stylus-only-toggle") && action("scribble-erase-toggle") && action("audio-review-toggle"));
+    // The notebook's first unsaved change rebuilds once (the save queue's own mark).
+    editor().persist();
+    const QList<GlassButton*> buttons = bar->findChildren<GlassButton*>();
+    const int builds = editor().buildCount();
+    const int canvasBuilds = canvas().buildCount();
+    const int contactBuilds = canvas().contactBuildCount();
+    const int commentBuilds = canvas().commentViews()->buildCount();
+    const int switches = EditorScreenState::headerActionSwitches();
+
+    for (int i = 0; i < 20; ++i) {
+        penStroke(QPointF(100, 100 + 20 * i), 1000 + 500 * i);
+        if (i == 0) {
+            EXPECT_TRUE(action("header-undo")) << "the first stroke offers the undo";
+            EXPECT_EQ(EditorScreenState::headerActionSwitches(), switches + 3 + 3 + 1)
+                << "the three input switches off at the pen-down and on again at the pen-up, and the undo";
+        }
+    }
+    ASSERT_EQ(page()->ink.size(), 20);
+    EXPECT_EQ(editor().buildCount(), builds) << "no editor rebuild";
+    EXPECT_EQ(canvas().buildCount(), canvasBuilds) << "no whole canvas build";
+    EXPECT_EQ(canvas().contactBuildCount(), contactBuilds + 40) << "one contact build at each pen-down and pen-up";
+    EXPECT_EQ(canvas().commentViews()->buildCount(), commentBuilds) << "no comment view build";
+    EXPECT_EQ(EditorScreenState::headerActionSwitches(), switches + 1 + 20 * 2 * 3)
+        << "after the undo, only the input switches that follow each pen-down and pen-up";
+    EXPECT_TRUE(action("header-undo") && !action("header-redo"));
+    EXPECT_TRUE(action("stylus-only-toggle") && action("scribble-erase-toggle") && action("audio-review-toggle"));
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->findChildren<GlassButton*>(), buttons) << "the same header buttons";
+    // What the strokes left is what a whole build shows.
+    const QList<series::CanvasNode*> layers = canvas().pageLayerNodes();
+    editor().setState();
+    EXPECT_EQ(canvas().pageLayerNodes(), layers);
+}
+
+TEST_F(ContactRebuildTest, AStrokeThatTakesACommentsTargetAwayBringsItsConnectorUpToDate) {
+    // The comment names one stroke ("ink:named"): strokes beside it leave the comment views
+    // alone; a scratch-out over it or the eraser across it drops its card and connector,
+    // as a whole build shows it.
+    struct Case {
+        const char* name;
+        Tool tool;
+        QList<QPointF> path;
+    };
+    // A zigzag of eight passes 40 units wide over the named stroke (a scratch-out), and a
+    // line down across it.
+    QList<QPointF> zigzag;
+    for (int pass = 0; pass <= 8; ++pass)
+        for (int k = 0; k < 4; ++k)
+            zigzag << QPointF(200 + (pass % 2 == 0 ? 10.0 * k : 40 - 10.0 * k), 180 + pass * 5 + k * 1.2);
+    const Case cases[] = {{"scratch-out", Tool::pen, zigzag},
+                          {"eraser", Tool::eraser, line(QPointF(260, 150), QPointF(260, 250))}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editors.clear();
+        open(blankNotebook());
+        penStroke(QPointF(100, 200), 1000);
+        ASSERT_EQ(page()->ink.size(), 1);
+        page()->ink[0]->commentId = QStringLiteral("named");
+        editor().setState([&] {
+            page()->comments << std::make_shared<ObjectComment>(std::nullopt, QStringList{QStringLiteral("ink:named")},
+                                                                QStringLiteral("メモ"));
+        });
+        const auto before = shownComments(canvas());
+        ASSERT_EQ(before.size(), 1);
+        const int commentBuilds = canvas().commentViews()->buildCount();
+
+        penStroke(QPointF(100, 600), 2000);
+        penStroke(QPointF(100, 700), 3000);
+        EXPECT_EQ(canvas().commentViews()->buildCount(), commentBuilds) << "strokes beside the target";
+        EXPECT_EQ(shownComments(canvas()), before);
+
+        if (c.tool != Tool::pen)
+            editor().chooseTool(c.tool);
+        stroke(Kind::Stylus, c.path, 5000, 6);
+        ASSERT_EQ(page()->ink.size(), 2) << "the named stroke is gone";
+        EXPECT_TRUE(shownComments(canvas()).isEmpty()) << "and its card and connector with it";
+        editor().setState();
+        EXPECT_TRUE(shownComments(canvas()).isEmpty()) << "as a whole build shows it";
+    }
+}
+
+}  // namespace
