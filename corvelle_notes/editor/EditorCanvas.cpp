@@ -127,6 +127,7 @@ void EditorScreenState::buildCanvas() {
         handlers.toggleCover = [this](const InkPtr& ink) {
             setState([ink] { ink->setRevealed(!ink->revealed()); });
         };
+        handlers.laidOut = [this] { viewport_->takeLayout(canvas_->layout(), canvas_->pageBox()); };
         handlers.beforeZoom = [this](QPointF) {
             if (!router_.viewGestures().doubleTapZoom())
                 return false;
@@ -301,11 +302,9 @@ void EditorScreenState::buildContactCanvas() {
         buildCanvas();
         return;
     }
-    // The layout is the canvas's own (a resize lays the canvas out again without a build):
-    // the viewport takes it as a whole build hands it over, so the pages a contact crosses
-    // are where the canvas shows them. The controls that follow a contact are placed again
-    // (each leaves itself alone while it is not shown).
-    viewport_->takeLayout(canvas_->layout(), canvas_->pageBox());
+    // The layout is the last build's (or the last resize's, which the viewport took); the
+    // controls that follow a contact are placed again (each leaves itself alone while it is
+    // not shown).
     placeSelectionBar();
     placeLassoBar();
     placeCommentHint();

@@ -869,8 +869,11 @@ void PageCanvas::changeEvent(QEvent* event) {
 
 void PageCanvas::resizeEvent(QResizeEvent* event) {
     CanvasHost::resizeEvent(event);
-    if (built_)
-        layOut();
+    if (!built_)
+        return;
+    layOut();
+    if (handlers_.laidOut)
+        handlers_.laidOut();
 }
 
 void PageCanvas::layOut() {

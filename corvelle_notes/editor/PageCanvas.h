@@ -145,6 +145,9 @@ struct PageCanvasHandlers {
     std::function<void(bool)> history;
     // A tap on a page object's box (not on its edited text).
     std::function<void(const NoteTextPtr&)> tapObject;
+    // The canvas laid itself out again without a build (it was resized): what reads its
+    // layout between builds takes the new one.
+    std::function<void()> laidOut;
     // A pointer that a page object's box took: the editor hands it nowhere else.
     std::function<void(qint64)> claimPointer;
     // A page object's box took its first pointer (true), or the pointer it was taken
