@@ -86,7 +86,6 @@ void finishBackgroundWork() {
     QDeadlineTimer deadline(10000);
     int quiet = 0;
     while (quiet < 2 && !deadline.hasExpired()) {
-        QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         // File work, over in moments; what it hands back comes with the next turn.
         notes::NotesAppearance::instance().whenIdle().waitForFinished();

@@ -20,6 +20,7 @@ struct PlacedComment {
     QRectF target;                           // the anchor (zero size) or the targets' union
     QRectF card;
     CommentSide side = CommentSide::right;
+    bool operator==(const PlacedComment&) const = default;
 };
 
 namespace comment_layout {

@@ -136,16 +136,7 @@ bool CommentViews::upToDate(const CommentViewsInput& input, const NotePagePtr& p
     if (comments->selectedCommentId() != builtSelected_ || comments->editingCommentId() != builtEditing_ ||
         comments->placingComment() != builtPlacing_)
         return false;
-    const QList<PlacedComment> placed = page ? placePageComments(*page) : QList<PlacedComment>();
-    if (placed.size() != placed_.size())
-        return false;
-    for (qsizetype i = 0; i < placed.size(); ++i) {
-        const PlacedComment& a = placed[i];
-        const PlacedComment& b = placed_[i];
-        if (a.comment != b.comment || a.target != b.target || a.card != b.card || a.side != b.side)
-            return false;
-    }
-    return true;
+    return (page ? placePageComments(*page) : QList<PlacedComment>()) == placed_;
 }
 
 void CommentViews::build(const CommentViewsInput& input, const NotePagePtr& page, double pageScale) {

@@ -632,7 +632,6 @@ bool EditorScreenState::tracesAids() const {
     return !tools_.laserOn() && !chromeState_.audioReview() && (isPenTool() || tools_.drawsStraightLines());
 }
 
-void EditorScreenState::beginAidTrace(QPointF point) { aids_->beginAidTrace(point); }
 
 void EditorScreenState::captureAidDuringStroke(QPointF point) { aids_->captureAidDuringStroke(point); }
 

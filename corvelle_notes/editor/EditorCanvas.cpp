@@ -245,19 +245,19 @@ void EditorScreenState::buildCanvas() {
         connect(this, &EditorScreenState::rebuilt, canvas_, [this] { buildCanvas(); });
     }
 
+    const PageCanvasContact contact = canvasContact();
     PageCanvasInput input;
-    input.pages = note()->pages;
+    input.pages = contact.pages;
     input.index = document_->index();
     input.twoColumns = viewport_->twoColumns();
     input.editing = tools_.editing();
     input.laserOn = tools_.laserOn();
     input.tool = tools_.tool();
     input.penKind = tools_.penKind();
-    input.liveInk = liveInk();
-    input.zoomPaneInk = writingZoom().zoomPaneInk();
-    input.compassInk = aids_->compassInk();
-    if (writingZoom().zoomPaneOpen() && tools_.editing())
-        input.writingZoomRegion = writingZoom().region();
+    input.liveInk = contact.liveInk;
+    input.zoomPaneInk = contact.zoomPaneInk;
+    input.compassInk = contact.compassInk;
+    input.writingZoomRegion = contact.writingZoomRegion;
     input.aidStack = [this] { return aids_->aidStack(); };
     input.aidRevision = &aids_->aidRevision();
     input.liveRepaint = liveRepaint_;
@@ -270,9 +270,9 @@ void EditorScreenState::buildCanvas() {
     input.editingText = textEdit_.textEditing();
     input.objectsEditable = !tools_.laserOn() && tools_.editsObjects();
     input.handMode = tools_.pans() || stylusOnly();
-    input.updated = note()->updated;
+    input.updated = contact.updated;
     input.pdfDocument = document_->pdfDocument();
-    input.previewsPaused = liveInk() || writingZoom().zoomPaneInk() || (router_.contactPointer() && tools_.erases());
+    input.previewsPaused = contact.previewsPaused;
     input.comments = commentViewsInput();
     canvas_->build(std::move(input));
 
@@ -286,9 +286,9 @@ void EditorScreenState::buildCanvas() {
     offerLongPressPaste();
 }
 
-void EditorScreenState::buildContactCanvas() {
-    if (!canvas_)
-        return;
+// What of the canvas's state a contact changes: a whole build takes it as well, so the two
+// never differ in what a contact build compares.
+PageCanvasContact EditorScreenState::canvasContact() const {
     PageCanvasContact contact;
     contact.pages = note()->pages;
     contact.liveInk = liveInk();
@@ -298,7 +298,13 @@ void EditorScreenState::buildContactCanvas() {
         contact.writingZoomRegion = writingZoom().region();
     contact.updated = note()->updated;
     contact.previewsPaused = liveInk() || writingZoom().zoomPaneInk() || (router_.contactPointer() && tools_.erases());
-    if (!canvas_->buildContact(contact)) {
+    return contact;
+}
+
+void EditorScreenState::buildContactCanvas() {
+    if (!canvas_)
+        return;
+    if (!canvas_->buildContact(canvasContact())) {
         buildCanvas();
         return;
     }

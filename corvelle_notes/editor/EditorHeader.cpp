@@ -29,8 +29,8 @@
 #include "shell/NotesAppearance.h"
 
 #include <QHBoxLayout>
-#include <QHash>
 #include <QPointer>
+#include <QVariant>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -43,32 +43,15 @@ namespace {
 constexpr double kButtonSize = 42;
 int switchedHeaderButtons = 0;
 
-// What the switched buttons of each kept bar were last switched for (keepHeaderBar), by
-// bar; an entry whose bar is gone counts for nothing.
-struct SwitchedLook {
-    QPointer<QWidget> bar;
-    uint look = 0;
-};
-QHash<const QWidget*, SwitchedLook>& switchedLooks() {
-    static QHash<const QWidget*, SwitchedLook> looks;
-    return looks;
-}
+// What a kept bar's switched buttons were last switched for (keepHeaderBar): the bar keeps
+// it, so it goes with the bar.
+constexpr char kSwitchedLook[] = "headerSwitchedLook";
 std::optional<uint> switchedLook(const QWidget* bar) {
-    const auto found = switchedLooks().constFind(bar);
-    if (found == switchedLooks().cend() || found->bar != bar)
-        return std::nullopt;
-    return found->look;
+    const QVariant look = bar->property(kSwitchedLook);
+    return look.isValid() ? std::optional<uint>(look.toUInt()) : std::nullopt;
 }
 void setSwitchedLook(QWidget* bar, std::optional<uint> look) {
-    QHash<const QWidget*, SwitchedLook>& looks = switchedLooks();
-    if (!look) {
-        looks.remove(bar);
-        return;
-    }
-    // The bars gone are forgotten before the table grows.
-    if (looks.size() >= 16)
-        looks.removeIf([](const auto& entry) { return !entry.value().bar; });
-    looks.insert(bar, SwitchedLook{bar, *look});
+    bar->setProperty(kSwitchedLook, look ? QVariant(*look) : QVariant());
 }
 constexpr int kButtonBox = 48;  // the button with its 3-px margin
 

@@ -205,20 +205,6 @@ CrossPageContactView EditorScreenState::crossPageView() {
     return view;
 }
 
-void EditorScreenState::beginVisiblePageContact(const series::PointerEvent& event) {
-    crossPage().beginVisiblePageContact(event);
-}
-
-void EditorScreenState::moveVisiblePageContact(const series::PointerEvent& event) {
-    crossPage().moveVisiblePageContact(event);
-}
-
-void EditorScreenState::endVisiblePageContact(const series::PointerEvent& event) {
-    crossPage().endVisiblePageContact(event);
-}
-
-bool EditorScreenState::routeAcrossPages(series::PointerEvent& event) { return crossPage().routeAcrossPages(event); }
-
 void EditorScreenState::finishCrossPageContact() {
     if (crossPage().open())
         crossPage().finish();

@@ -30,7 +30,6 @@ void EditorScreenState::setHostedChrome(bool hosted) {
     setState([&] { screen_.hostedChrome = hosted; });
 }
 
-void EditorScreenState::holdContactPage() { document_->holdContactPage(); }
 
 NotePagePtr EditorScreenState::heldContactPage() const { return document_->heldContactPage(); }
 

@@ -109,6 +109,7 @@ class PdfPageWarmup;
 class HistoryTapTracker;
 struct ChromeMetrics;
 class PageCanvas;
+struct PageCanvasContact;
 class WritingIntent;
 class AidTrace;
 class Contact;
@@ -266,12 +267,6 @@ public:
     // The cross-page contact's routing and its state (made with the editor).
     CrossPageContact& crossPage() { return *crossPage_; }
     const CrossPageContact& crossPage() const { return *crossPage_; }
-    // A pen-down beside the current page that may land on a neighbouring one, its moves and
-    // its lift (the pointer router calls them for pointers off the page).
-    void beginVisiblePageContact(const series::PointerEvent& event);
-    void moveVisiblePageContact(const series::PointerEvent& event);
-    void endVisiblePageContact(const series::PointerEvent& event);
-    bool routeAcrossPages(series::PointerEvent& event);
     void finishCrossPageContact();
     // The shape hold's timer stops (pen-down, pen-up, page switch).
     void cancelShapeHold();
@@ -441,7 +436,6 @@ public:
     void closeZoomPane();
     void forgetAidPointers();
     void captureAidDuringStroke(QPointF point);
-    void beginAidTrace(QPointF unclampedPoint);
     // Whether the tool's strokes follow aid edges (pens, marker, cover, line; not with the
     // laser or in audio review).
     bool tracesAids() const;
@@ -495,9 +489,6 @@ public:
     // The global rectangle of the open page rail; none when closed or not laid out.
     std::optional<QRectF> openPageRailBounds() const;
     bool pageRailOpen() const { return chromeState_.railOpen(); }
-    // A contact on the canvas begins: it stays with the current page until it ends, whatever
-    // another pane of the same notebook does to the pages meanwhile (see page()).
-    void holdContactPage();
     // The page the current contact started on, found again by its id; the page object itself
     // when it is no longer in the notebook.
     NotePagePtr heldContactPage() const;
@@ -832,6 +823,7 @@ private:
     // contact build) and the controls that follow the contact; a whole build when more
     // than the contact changed.
     void buildContactCanvas();
+    PageCanvasContact canvasContact() const;
     // The index of the notebook's page with this id, or -1.
     int pageIndexOf(const QString& pageId) const;
     // The narrow view the save queue is given.

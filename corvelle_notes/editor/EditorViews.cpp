@@ -42,6 +42,23 @@ auto recordingSessionOf(EditorScreenState& editor) {
 auto handwritingQueueOf(EditorScreenState& editor) {
     return [&editor] { return editor.autoHandwritingQueue(); };
 }
+auto stylusOnlyOf(EditorScreenState& editor) {
+    return [&editor] { return editor.stylusOnly(); };
+}
+// The ink record of a contact: opened, a stroke added through it, closed (or taken back),
+// and the save after the pen.
+auto checkpointInkOf(EditorScreenState& editor) {
+    return [&editor] { editor.checkpointInk(); };
+}
+auto addInkOf(EditorScreenState& editor) {
+    return [&editor](const InkPtr& ink) { editor.addInk(ink); };
+}
+auto finishInkCheckpointOf(EditorScreenState& editor) {
+    return [&editor](bool cancel) { editor.finishInkCheckpoint(cancel); };
+}
+auto persistLaterOf(EditorScreenState& editor) {
+    return [&editor] { editor.persist(EditorScreenState::PersistOptions{.defer = true}); };
+}
 
 }  // namespace
 
@@ -100,7 +117,7 @@ PageContactPort pageContactPort(EditorScreenState& editor) {
             return editor.writingSnapper(std::move(objects), std::move(inks));
         },
         .busy = busyOf(editor),
-        .stylusOnly = [&editor] { return editor.stylusOnly(); },
+        .stylusOnly = stylusOnlyOf(editor),
         .zoomPanePointer = [&editor] { return editor.writingZoom().zoomPanePointer(); },
         .recording = recordingSessionOf(editor),
         .handwriting = handwritingQueueOf(editor),
@@ -118,23 +135,19 @@ PageContactPort pageContactPort(EditorScreenState& editor) {
             editor.tools().setTool(Tool::hand);
         },
         .selectUnderHand = [&editor](QPointF point) { editor.selectUnderHand(point); },
-        .holdContactPage = [&editor] { editor.holdContactPage(); },
         .syncInkActivity = [&editor](bool immediate) { editor.syncInkActivity(immediate); },
         .repaint = [&editor] {
             if (RepaintCounter* repaint = editor.liveRepaint())
                 repaint->bump();
         },
-        .checkpointInk = [&editor] { editor.checkpointInk(); },
-        .addInk = [&editor](const InkPtr& ink) { editor.addInk(ink); },
-        .finishInkCheckpoint = [&editor](bool cancel) { editor.finishInkCheckpoint(cancel); },
-        .persistLater = [&editor] { editor.persist(EditorScreenState::PersistOptions{.defer = true}); },
+        .checkpointInk = checkpointInkOf(editor),
+        .addInk = addInkOf(editor),
+        .finishInkCheckpoint = finishInkCheckpointOf(editor),
+        .persistLater = persistLaterOf(editor),
         .checkpoint = checkpointOf(editor),
         .persist = persistOf(editor),
         .restoreInkHistory = [&editor](const EditorUndoEntry& entry) { editor.restoreInkHistory(entry); },
-        .routeAcrossPages = [&editor](series::PointerEvent& event) { return editor.routeAcrossPages(event); },
         .finishCrossPageContact = [&editor] { editor.finishCrossPageContact(); },
-        .cancelShapeHold = [&editor] { editor.cancelShapeHold(); },
-        .beginAidTrace = [&editor](QPointF point) { editor.beginAidTrace(point); },
         .fillAt = [&editor](QPointF point) { editor.fillAt(point); },
         .editText = [&editor](QPointF point) { editor.editText(point); },
         .laserView = [&editor] { return laserContactView(editor); },
@@ -158,7 +171,7 @@ WritingZoomView writingZoomView(EditorScreenState& editor) {
         .aidContactActive = [&editor] { return editor.aidContactActive(); },
         .busy = busyOf(editor),
         .audioReview = [&editor] { return editor.chromeState().audioReview(); },
-        .stylusOnly = [&editor] { return editor.stylusOnly(); },
+        .stylusOnly = stylusOnlyOf(editor),
         .leftHanded = [&editor] { return editor.leftWritingHand(); },
         .sample =
             [&editor](const series::PointerEvent& event) {
@@ -166,10 +179,10 @@ WritingZoomView writingZoomView(EditorScreenState& editor) {
                 return WritingZoomSample{.widthPressure = editor.penSamples().widthPressure(sample),
                                          .nib = editor.penSamples().nib(sample)};
             },
-        .checkpointInk = [&editor] { editor.checkpointInk(); },
-        .addInk = [&editor](const InkPtr& ink) { editor.addInk(ink); },
-        .finishInkCheckpoint = [&editor](bool cancel) { editor.finishInkCheckpoint(cancel); },
-        .persistLater = [&editor] { editor.persist(EditorScreenState::PersistOptions{.defer = true}); },
+        .checkpointInk = checkpointInkOf(editor),
+        .addInk = addInkOf(editor),
+        .finishInkCheckpoint = finishInkCheckpointOf(editor),
+        .persistLater = persistLaterOf(editor),
         .recording = recordingSessionOf(editor),
         .handwriting = handwritingQueueOf(editor)};
 }

@@ -6,6 +6,7 @@
 #include "editor/EditorHistory.h"
 #include "editor/PointerRouter.h"
 #include "editor/NoteDegrees.h"
+#include "editor/PenSampleReader.h"
 #include "editor/ShapeHold.h"
 #include "editor/WritingIntent.h"
 #include "ink/HandwrittenLoop.h"
@@ -112,7 +113,7 @@ void InkContact::move(const PointerSample& sample) {
         const double angle = snapNoteAngle(std::atan2(v.y(), v.x()));
         const double length = std::hypot(v.x(), v.y());
         const QPointF target = view_.snap(first + length * QPointF(std::cos(angle), std::sin(angle)));
-        const double width = view_.widthPressure(sample);
+        const double width = view_.samples.widthPressure(sample);
         if (liveInk->points.size() == 1)
             liveInk->points.add(target);
         else
@@ -124,9 +125,9 @@ void InkContact::move(const PointerSample& sample) {
     } else if (const AidTrace* trace = view_.aidTrace()) {
         // A traced stroke takes the points along the edge as they come.
         liveInk->setSmooth(false);
-        const QPointF nib = view_.nib(sample);
-        const double width = view_.widthPressure(sample);
-        const double contact = view_.contactPressure(sample);
+        const QPointF nib = view_.samples.nib(sample);
+        const double width = view_.samples.widthPressure(sample);
+        const double contact = view_.samples.contactPressure(sample);
         const QPointF from = liveInk->points.isEmpty() ? p : liveInk->points.last();
         for (const QPointF& point : trace->samples(from, p)) {
             liveInk->points.add(point);
@@ -137,8 +138,8 @@ void InkContact::move(const PointerSample& sample) {
         }
     } else {
         const std::span<const QPointF> accepted =
-            liveFilter_.add(p, time, view_.contactPressure(sample), view_.widthPressure(sample), scale);
-        const QPointF nib = view_.nib(sample);
+            liveFilter_.add(p, time, view_.samples.contactPressure(sample), view_.samples.widthPressure(sample), scale);
+        const QPointF nib = view_.samples.nib(sample);
         const auto widths = liveFilter_.widthPressures();
         const auto times = liveFilter_.times();
         const auto contacts = liveFilter_.contactPressures();

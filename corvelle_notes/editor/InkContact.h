@@ -29,6 +29,7 @@ class AidTrace;
 class EditorHandwriting;
 class EditorHistory;
 class EditorRecording;
+class PenSampleReader;
 class PointerRouter;
 class ShapeHold;
 
@@ -56,9 +57,7 @@ struct InkContactView {
     // A page point snapped to the grid and the objects as the preferences ask.
     std::function<QPointF(QPointF)> snap;
     // The width pressure, the contact pressure and the nib of a sample.
-    std::function<double(const PointerSample&)> widthPressure;
-    std::function<double(const PointerSample&)> contactPressure;
-    std::function<QPointF(const PointerSample&)> nib;
+    PenSampleReader& samples;
     // The drafting aid the stroke follows, if any, and the end of that trace.
     std::function<const AidTrace*()> aidTrace;
     std::function<void()> endAidTrace;

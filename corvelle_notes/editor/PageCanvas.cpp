@@ -227,9 +227,7 @@ bool PageCanvas::buildContact(const PageCanvasContact& contact) {
         pageLayersLook_ = std::move(look);
         followObjectPointers();
     }
-    contactBuild_ = true;
-    buildLiveLayers(current);
-    contactBuild_ = false;
+    buildLiveLayers(current, true);
     return true;
 }
 
@@ -1174,7 +1172,7 @@ void PageCanvas::buildPageLayers(const NotePagePtr& page) {
     }
 }
 
-void PageCanvas::buildLiveLayers(const NotePagePtr& page) {
+void PageCanvas::buildLiveLayers(const NotePagePtr& page, bool contact) {
     const QSizeF pageSize(page->width, page->height);
     const QTransform toPage = QTransform::fromScale(layout_.pageScale, layout_.pageScale);
     if (!emptyPage_ || emptyPage_->width != page->width || emptyPage_->height != page->height) {
@@ -1295,7 +1293,7 @@ void PageCanvas::buildLiveLayers(const NotePagePtr& page) {
     if (!aidLayer_)
         aidLayer_ = stack_->addChild(std::make_unique<DraftingAidLayer>());
     // A contact build leaves a page without aids as it is (the aids tick their own revision).
-    if (!contactBuild_) {
+    if (!contact) {
         QObject::disconnect(aidWatch_);
         if (input_.aidRevision)
             aidWatch_ = connect(input_.aidRevision, &RepaintCounter::changed, this, [this] { buildAids(); });

@@ -302,7 +302,8 @@ private:
     // The page area's colour: the colour scheme's surface colour.
     void followTheme();
     void buildPageLayers(const NotePagePtr& page);
-    void buildLiveLayers(const NotePagePtr& page);
+    // A contact build (contact) leaves the drafting aids' watch as it is.
+    void buildLiveLayers(const NotePagePtr& page, bool contact = false);
     void buildAids();
     // The PDF page and the background photo of the current page, above the surface.
     void buildBackground(const NotePagePtr& page);
@@ -382,8 +383,6 @@ private:
     // The page sizes the layout was made for, and the page layers' look.
     QList<QSizeF> laidOutSizes_;
     PageLayersLook pageLayersLook_;
-    // A contact build: the drafting aids are left as they are.
-    bool contactBuild_ = false;
 
     QMetaObject::Connection mediaWatch_;
     PageInteractionAlign* align_ = nullptr;

@@ -89,8 +89,6 @@ struct PageContactPort {
     std::function<void(const NoteTextPtr&)> editNote;
     // The hand tool over the selection at a page point drags it.
     std::function<void(QPointF)> selectUnderHand;
-    // The contact keeps its page until it ends.
-    std::function<void()> holdContactPage;
     // The writing flag is published again (immediate: at once when it ends).
     std::function<void(bool immediate)> syncInkActivity;
     // The live layer repaints.
@@ -106,13 +104,8 @@ struct PageContactPort {
     std::function<void()> checkpoint;
     std::function<void()> persist;
     std::function<void(const EditorUndoEntry&)> restoreInkHistory;
-    // A stroke that runs over a page border, and the close of a cross-page contact.
-    std::function<bool(series::PointerEvent&)> routeAcrossPages;
+    // The close of a cross-page contact.
     std::function<void()> finishCrossPageContact;
-    // The shape hold's timer stops.
-    std::function<void()> cancelShapeHold;
-    // The unclamped page point may start a trace along a drafting aid.
-    std::function<void(QPointF)> beginAidTrace;
     // The tools that act on the page at once: the fill at a page point, a new text box or
     // sticky note there; the laser's view; the return from the eraser to the saved pen.
     std::function<void(QPointF)> fillAt;

@@ -233,7 +233,7 @@ void PointerRouter::endHeldContact() {
         return;
     }
     port_.shapeHold().forgetAnchor();
-    port_.cancelShapeHold();
+    port_.shapeHold().cancel();
     port_.change([this] {
         port_.aids().dropAidTrace();
         cancelContact();
@@ -612,7 +612,7 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
     // Pan: the hand tool, or a finger while only the stylus writes.
     if (tools.pans() || (port.stylusOnly() && touch)) {
         if (!textEdit.editedText() && !contactPointer_) {
-            port.holdContactPage();
+            port.document().holdContactPage();
             beginPan(event, p);
         }
         return;
@@ -636,7 +636,7 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
         session->visitPage(current->id);
     // The unclamped point may start an aid trace.
     const double scale = laidOutWidth > 0 ? current->width / laidOutWidth : 1.0;
-    port.beginAidTrace(sample.point * scale);
+    port.aids().beginAidTrace(sample.point * scale);
     // What the chosen tool's contact records, and the page point where it starts.
     const Tool tool = tools.tool();
     const std::optional<ContactFactory::Plan> plan = contacts_.plan(tool);
@@ -661,7 +661,7 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
     if (EditorHandwriting* queue = port.handwriting())
         queue->pause();
     // The contact begins.
-    port.holdContactPage();
+    port.document().holdContactPage();
     holdContact(sample.pointer, start);
     const PointerSample first = sampleAt(sample, start);
     PenSampleReader& samples = port.penSamples;
@@ -690,7 +690,7 @@ void PointerRouter::contactMove(const PointerSample& sample, series::PointerEven
     if (contactPointer_ == sample.pointer && port.shapeHold().shapeHeld() && liveInk())
         return;
     // Contacts that reach another page.
-    if (port.routeAcrossPages(event))
+    if (port.crossPage().routeAcrossPages(event))
         return;
     // Only the contact's pointer goes on.
     if (port.aids().aidPointers().contains(sample.pointer) || contactPointer_ != sample.pointer)
@@ -759,7 +759,7 @@ void PointerRouter::contactUp(const PointerSample& sample, series::PointerEvent&
 
     // The shape hold ends.
     port.shapeHold().forgetAnchor();
-    port.cancelShapeHold();
+    port.shapeHold().cancel();
 
     // Pan: the trace may scribble strokes out.
     if (panning()) {
@@ -785,13 +785,7 @@ void PointerRouter::contactUp(const PointerSample& sample, series::PointerEvent&
             lifted.pressure = source.pressure;
             lifted.pressureMin = source.pressureMin;
             lifted.pressureMax = source.pressureMax;
-            PointerSample liftedSample = sample;
-            liftedSample.phase = lifted.phase;
-            liftedSample.kind = lifted.kind;
-            liftedSample.pressure = lifted.pressure;
-            liftedSample.pressureMin = lifted.pressureMin;
-            liftedSample.pressureMax = lifted.pressureMax;
-            contactUp(liftedSample, lifted);
+            pageUp(lifted);
             return;
         }
         port.change([&] {
@@ -989,10 +983,10 @@ void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
     if (port_.tools.laserOn() && !isTouch(event))
         return;
 
-    // The pull indicator follows a steep upward drag.
-    const bool lastPage = port_.document().index() == int(port_.notebook()->pages.size()) - 1;
+    // The pull indicator follows a steep upward drag on the last page.
     if (view_.pullStart() && isTouch(event) && pointerPositions_.size() == 1 && !port_.textEdit.editedText() &&
-        port_.tools.editing() && lastPage && !port_.selection.selectionRect())
+        port_.tools.editing() && port_.document().index() == int(port_.notebook()->pages.size()) - 1 &&
+        !port_.selection.selectionRect())
         view_.followPull(event);
 
     // Only accepted pointers move; three fingers wait for their lift.

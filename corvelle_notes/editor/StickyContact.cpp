@@ -34,7 +34,7 @@ std::optional<StickyTapContact> StickyTapContact::at(const NotePage& page, const
 }
 
 void StickyTapContact::move(const PointerSample& sample) {
-    if (sample.pointer == pointer_ && QLineF(sample.screenPosition, globalPosition_).length() > kSlop)
+    if (!travelled_ && sample.pointer == pointer_ && QLineF(sample.screenPosition, globalPosition_).length() > kSlop)
         travelled_ = true;
 }
 

@@ -1,5 +1,7 @@
 #include "editor/ViewGestures.h"
 
+#include "documents/PageZoomSource.h"
+
 #include <QLineF>
 
 #include <algorithm>
@@ -12,11 +14,6 @@ namespace {
 bool isTouch(const series::PointerEvent& event) { return event.kind == series::PointerKind::Touch; }
 
 PenTime timeOf(const series::PointerEvent& event) { return PenTime(event.timestamp); }
-
-// The largest axis scale of a view matrix: its zoom.
-double zoomOf(const QTransform& matrix) {
-    return std::max(std::hypot(matrix.m11(), matrix.m12()), std::hypot(matrix.m21(), matrix.m22()));
-}
 
 }  // namespace
 
@@ -131,7 +128,7 @@ void ViewGestures::pinchTo(QPointF first, QPointF second) {
     if (!pinch_ || !transform)
         return;
     const QPointF middle = (first + second) / 2.0;
-    const double z0 = std::max(zoomOf(pinch_->matrix), 1e-9);
+    const double z0 = std::max(PageZoomSource::maxScale(pinch_->matrix), 1e-9);
     const double distance = QLineF(first, second).length();
     const double s = std::clamp(distance * z0 / pinch_->distance, kMinZoom, kMaxZoom);
     const QTransform matrix = pinch_->matrix * QTransform::fromTranslate(-pinch_->center.x(), -pinch_->center.y()) *

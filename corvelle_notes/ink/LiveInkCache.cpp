@@ -208,7 +208,7 @@ void LiveInkCache::recordChunk(const Ink& ink) {
         QPainterPath outline;
         if (width_ > 0 && std::isfinite(width_))
             outline = roundOutline(geometry_.points(), geometry_.pressures(), from, to, width_, ink.penKind());
-        pictures_.append(LiveInkPicture(std::move(outline), strokePaint(ink)));
+        pictures_.append(LiveInkPicture(std::move(outline), localPaint()));
         return;
     }
     if (!grainPen_) {
@@ -230,7 +230,7 @@ void LiveInkCache::recordChunk(const Ink& ink) {
     const qsizetype first = std::max<qsizetype>(0, from - 1);
     auto piece = std::make_shared<const std::tuple<QList<QPointF>, QList<double>, QList<QPointF>>>(
         points.mid(first, to + 1 - first), pressures.mid(first, to + 1 - first), nibs.mid(first, to + 1 - first));
-    const QColor paint = strokePaint(ink);
+    const QColor paint = localPaint();
     const PenKind kind = ink.penKind();
     const double width = width_;
     const PigmentCursor start = pigment_;
@@ -356,7 +356,7 @@ void LiveInkCache::drawLocalTail(QPainter& canvas, const Ink& ink, qsizetype fro
                                    roundOutline(points, geometry_.pressures(), from, to, width_, ink.penKind(),
                                                 finestTolerance_)};
     }
-    fillStrokePath(canvas, tailOutline_->path, strokePaint(ink));
+    fillStrokePath(canvas, tailOutline_->path, localPaint());
 }
 
 QPainterPath LiveInkCache::localOutline(qsizetype from, qsizetype to, double tolerance) const {
@@ -420,7 +420,6 @@ qsizetype LiveInkCache::firstReachingPoint(const QPainter& canvas, qsizetype fro
     return start;
 }
 
-QColor LiveInkCache::strokePaint(const Ink&) const { return localPaint(); }
 
 void LiveInkCache::draw(QPainter& canvas, const Ink& ink, qsizetype from, qsizetype to, PigmentCursor* pigment,
                         bool endCap) const {
@@ -435,7 +434,7 @@ void LiveInkCache::draw(QPainter& canvas, const Ink& ink, qsizetype from, qsizet
     if (from > to)
         return;
     if (marker_ && ink.lineStyle().mode == LineMode::solid) {
-        paintHighlighter(canvas, spanOf(points), strokePaint(ink), width_, from, to);
+        paintHighlighter(canvas, spanOf(points), localPaint(), width_, from, to);
         return;
     }
     PenStrokeOptions options;
@@ -449,7 +448,7 @@ void LiveInkCache::draw(QPainter& canvas, const Ink& ink, qsizetype from, qsizet
     options.pigment = pigment;
     options.pressures = rangeOf(pressures, from, to);
     options.wetInk = true;
-    paintPenStroke(canvas, rangeOf(points, from, to), strokePaint(ink), width_, ink.penKind(), options);
+    paintPenStroke(canvas, rangeOf(points, from, to), localPaint(), width_, ink.penKind(), options);
 }
 
 void LiveInkCache::drawRun(QPainter& canvas, const Ink& ink, const LiveDashRun& run) const {
@@ -457,7 +456,7 @@ void LiveInkCache::drawRun(QPainter& canvas, const Ink& ink, const LiveDashRun& 
     options.nibs = spanOf(run.nibs);
     options.pressures = spanOf(run.pressures);
     options.wetInk = true;
-    paintPenStroke(canvas, spanOf(run.points), strokePaint(ink), width_, ink.penKind(), options);
+    paintPenStroke(canvas, spanOf(run.points), localPaint(), width_, ink.penKind(), options);
 }
 
 bool LiveInkCache::groupedOpacity() const {

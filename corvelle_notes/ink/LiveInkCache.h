@@ -139,7 +139,6 @@ private:
     void recordChunk(const Ink& ink);
     // A local tail from..to (geometry points), its outline kept for the next painter.
     void drawLocalTail(QPainter& canvas, const Ink& ink, qsizetype from, qsizetype to);
-    QColor strokePaint(const Ink& ink) const;
 
     LiveStrokeGeometry geometry_;
     QList<LiveInkPicture> pictures_;
