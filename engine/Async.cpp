@@ -1,6 +1,7 @@
 #include "engine/Async.h"
 
 #include <QMutex>
+#include <QThread>
 
 #include <memory>
 #include <vector>
@@ -11,15 +12,54 @@ namespace {
 
 using Callback = std::shared_ptr<std::function<void(bool)>>;
 
+// The application that outcomes are handed to. A worker that finishes a future posts into
+// the application's queue; the application's destruction closes this gate first (its post
+// routines run before anything of it goes), and a post holds the gate while it checks and
+// posts, so no worker posts into an application that is being destroyed.
+struct DeliveryGate {
+    QMutex mutex;
+    QCoreApplication* open = nullptr;
+};
+DeliveryGate& deliveryGate() {
+    static DeliveryGate* gate = new DeliveryGate;  // never destroyed: workers may outlive main
+    return *gate;
+}
+
+void closeDeliveryGate() {
+    DeliveryGate& gate = deliveryGate();
+    const QMutexLocker lock(&gate.mutex);
+    gate.open = nullptr;
+}
+
+// Opens the gate for the running application (once per application).
+bool openDeliveryGate() {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr || QCoreApplication::closingDown())
+        return false;
+    DeliveryGate& gate = deliveryGate();
+    const QMutexLocker lock(&gate.mutex);
+    if (gate.open != application) {
+        gate.open = application;
+        qAddPostRoutine(closeDeliveryGate);
+    }
+    return true;
+}
+
 // Hands the outcome to the UI thread: at once when called there, else through its event
 // queue. While the application is being destroyed (work still under way resolves or is
 // dropped as its objects go) there is no UI thread to continue on: the wait is dropped,
 // and nothing is posted into a queue that is being torn down.
 void deliver(const Callback& callback, bool cancelled) {
-    QCoreApplication* application = QCoreApplication::instance();
-    if (application == nullptr || QCoreApplication::closingDown())
+    DeliveryGate& gate = deliveryGate();
+    QMutexLocker lock(&gate.mutex);
+    if (gate.open == nullptr || gate.open != QCoreApplication::instance() || QCoreApplication::closingDown())
         return;
-    QMetaObject::invokeMethod(application, [callback, cancelled] { (*callback)(cancelled); });
+    if (QThread::currentThread() == gate.open->thread()) {
+        lock.unlock();
+        (*callback)(cancelled);
+        return;
+    }
+    QMetaObject::invokeMethod(gate.open, [callback, cancelled] { (*callback)(cancelled); }, Qt::QueuedConnection);
 }
 
 // A QFuture carries one continuation: attaching a second one replaces the first, and
@@ -80,7 +120,7 @@ void deliverAll(quint64 serial, bool cancelled) {
 }  // namespace
 
 void continueOnUiThread(QFuture<void> future, std::function<void(bool cancelled)> done) {
-    if (QCoreApplication::instance() == nullptr)
+    if (!openDeliveryGate())
         return;
     auto callback = std::make_shared<std::function<void(bool)>>(std::move(done));
     const quint64 serial = join(QFutureInterfaceBase::get(future), callback);

@@ -888,7 +888,7 @@ private:
         if (!known.contains(name))
             fail(QStringLiteral("unknown environment ") + name);
         if (name == QLatin1String("array"))
-            readGroupText();  // the column specification; every column is centred
+            readGroupText();  // the array's column layout; every column is centred
         const QString begin = QStringLiteral("\\begin{") + name + QLatin1Char('}');
         const QString end = QStringLiteral("\\end{") + name + QLatin1Char('}');
         int nesting = 0;
