@@ -44,9 +44,9 @@ struct InkPen {
 };
 
 // What an ink contact reaches: the router (the last stroke's end, the contact's pointer,
-// the double tap), the undo record it fills, the page list its committed stroke joins, the
-// shape hold it arms, the page and the pen, the snapping of its points, how a sample
-// reads, the aid it may trace and the live layer it repaints.
+// the double tap), the undo record it fills, the document whose current page its committed
+// stroke joins, the shape hold it arms, the page and the pen, the snapping of its points,
+// how a sample reads, the aid it may trace and the live layer it repaints.
 struct InkContactView {
     PointerRouter& router;
     EditorHistory& history;

@@ -163,8 +163,9 @@ TEST(EditorHistory, AnEntryTakenBackOnThePageGivesBackItsStrokesAndClosesTheReco
         history.restoreEntry(entry, page);
         EXPECT_EQ(strokesOf(page), c.after) << c.name;
         EXPECT_FALSE(history.inkRecord()) << c.name;
-        if (!c.inkRecord)
+        if (!c.inkRecord) {
             EXPECT_NE(page.ink.first(), copy->ink.first()) << "the page gets copies of the copy's strokes";
+        }
     }
 }
 
