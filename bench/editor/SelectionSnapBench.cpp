@@ -33,7 +33,7 @@ void BM_SelectionDragStepSnapping(benchmark::State& state) {
     notes::SelectionTransformContact contact(
         notes::SelectionTransformContactView{.selection = editor.selection(),
                                              .twoTouches = [] { return false; },
-                                             .snap = editor.writingSnapper({}, excluded)},
+                                             .snap = editor.snapping().writingSnapper({}, excluded)},
         notes::SelectionControl{}, 1);
     QPointF at = bounds.center();
     contact.begin(notes::ContactStart{.point = at, .page = editor.page()});
@@ -42,7 +42,7 @@ void BM_SelectionDragStepSnapping(benchmark::State& state) {
         const QList<QPointF> corners{bounds.topLeft(), bounds.topRight(), bounds.bottomLeft(), bounds.bottomRight(),
                                      bounds.center()};
         for (auto _ : state)
-            benchmark::DoNotOptimize(editor.writingSnaps(corners, {}, excluded));
+            benchmark::DoNotOptimize(editor.snapping().writingSnaps(corners, {}, excluded));
     } else {
         for (auto _ : state) {
             // Back and forth, so the stroke stays on the page.

@@ -45,7 +45,7 @@ std::optional<ContactFactory::Plan> ContactFactory::plan(Tool tool) const {
 QPointF ContactFactory::startPoint(Tool tool, QPointF point) const {
     if (port_.tools.laserOn() || tool != Tool::line)
         return point;
-    return port_.snap(point);
+    return port_.snapping.writingSnap(point);
 }
 
 std::unique_ptr<Contact> ContactFactory::make(Tool tool, const ContactStart& start) const {
@@ -85,6 +85,7 @@ InkContactView ContactFactory::inkView() const {
     return InkContactView{
         .router = router_,
         .history = port.history,
+        .document = port.document(),
         .shapeHold = port.shapeHold(),
         .page = port.page,
         .pen = [&tools] {
@@ -93,15 +94,13 @@ InkContactView ContactFactory::inkView() const {
         },
         .laserOn = [&tools] { return tools.laserOn(); },
         .viewScale = port.viewScale,
-        .snap = port.snap,
+        .snapping = port.snapping,
         .samples = samples,
         .aidTrace = [&port]() -> const AidTrace* { return port.aids().aidTrace(); },
         .endAidTrace = [&port] { port.aids().dropAidTrace(); },
         .repaint = port.repaint,
         .crossingPages = [&port] { return port.crossPage().crossPagePointer().has_value(); },
         .recording = port.recording,
-        .addInk = port.addInk,
-        .dropRecord = [&port] { port.finishInkCheckpoint(true); },
         .handwriting = port.handwriting};
 }
 
@@ -138,7 +137,7 @@ std::unique_ptr<SelectionTransformContact> ContactFactory::selectionControl(Sele
     return std::make_unique<SelectionTransformContact>(
         SelectionTransformContactView{.selection = port.selection,
                                       .twoTouches = [&router] { return router.touchPointers().size() >= 2; },
-                                      .snap = port.snapper(objects, inks)},
+                                      .snap = port.snapping.writingSnapper(objects, inks)},
         control, pointer);
 }
 

@@ -409,6 +409,14 @@ QPointF EditorAids::traceAid(QPointF point) {
     return projected;
 }
 
+QPointF EditorAids::strokePoint(QPointF point, bool strokeLive) {
+    // The drafting aids may pick up a stroke that runs along one of them.
+    if (strokeLive && !aidTrace_ && view_.page && !view_.page()->draftingAids.isEmpty())
+        captureAidDuringStroke(point);
+    previousStrokePoint_ = point;
+    return traceAid(point);
+}
+
 void EditorAids::beginCompassCircle(const CompassArc& arc) {
     if (view_.beginCircle)
         view_.beginCircle();
@@ -477,14 +485,14 @@ AidContactView EditorScreenState::aidContactView() {
     view.aids = aids_.get();
     view.markProtractor = [this](QPointF point) { markProtractor(point); };
     view.rebuild = [this] { setState(); };
-    view.strokeLive = [this] { return liveInk() != nullptr; };
+    view.strokeLive = [this] { return router_.liveInk() != nullptr; };
     return view;
 }
 
 void EditorScreenState::markProtractor(QPointF point) {
-    checkpointInk();
-    setState([&] { addInk(aidStroke({point})); });
-    finishInkCheckpoint();
+    document_->checkpointInk();
+    setState([&] { document_->addInk(aidStroke({point})); });
+    document_->finishInkCheckpoint();
     persist(PersistOptions{.defer = true});
 }
 
@@ -509,7 +517,7 @@ EditorAidsView EditorScreenState::aidsView() {
             return std::nullopt;
         return QSizeF(canvas_->size());
     };
-    view.viewScale = [this] { return viewScale(); };
+    view.viewScale = [this] { return viewport_->viewScale(); };
     view.persist = [this](const QString& pageId) {
         saves_.markDirty(pageId);
         (void)persist();
@@ -519,13 +527,13 @@ EditorAidsView EditorScreenState::aidsView() {
     view.beginCircle = [this] {
         if (EditorHandwriting* queue = autoHandwriting())
             queue->pause();
-        checkpointInk();
+        document_->checkpointInk();
     };
     view.stroke = [this](const QList<QPointF>& points) { return aidStroke(points); };
     view.change = [this](const std::function<void()>& change) { setState(change); };
-    view.addInk = [this](const InkPtr& ink) { addInk(ink); };
+    view.addInk = [this](const InkPtr& ink) { document_->addInk(ink); };
     view.endCircle = [this](bool cancel) {
-        finishInkCheckpoint(cancel);
+        document_->finishInkCheckpoint(cancel);
         if (EditorHandwriting* queue = autoHandwriting())
             queue->resume();
     };
@@ -631,11 +639,6 @@ QFuture<void> EditorScreenState::compassOpening() {
 bool EditorScreenState::tracesAids() const {
     return !tools_.laserOn() && !chromeState_.audioReview() && (isPenTool() || tools_.drawsStraightLines());
 }
-
-
-void EditorScreenState::captureAidDuringStroke(QPointF point) { aids_->captureAidDuringStroke(point); }
-
-QPointF EditorScreenState::traceAid(QPointF point) { return aids_->traceAid(point); }
 
 void EditorScreenState::forgetAidPointers() { aids_->forgetAidPointers(); }
 

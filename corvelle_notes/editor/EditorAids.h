@@ -203,6 +203,10 @@ public:
     // The point a traced stroke uses for a pen point (its projection on the traced edge,
     // the read-out updated), or the point itself without a trace.
     QPointF traceAid(QPointF point);
+    // A page point of a contact on the page: while a stroke is live and follows no aid yet,
+    // an aid of the page it runs along may take it up (captureAidDuringStroke); it becomes
+    // the previous stroke point, and the point the stroke uses comes back (traceAid).
+    QPointF strokePoint(QPointF point, bool strokeLive);
 
     // The compass circle being drawn and its stroke, or none.
     const CompassArc* compassArc() const { return compassArc_.get(); }

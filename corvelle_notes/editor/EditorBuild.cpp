@@ -601,7 +601,7 @@ void EditorScreenState::contactChanged(const std::function<void()>& change) {
     Q_EMIT contactUpdated();
     // The writing signal; a workspace that hosts the chrome has nothing to refresh: the
     // chrome brings its contact part up to date by itself.
-    syncInkActivity();
+    live_.syncInkActivity();
 }
 
 }  // namespace notes

@@ -138,10 +138,10 @@ void EditorScreenState::buildCanvas() {
                 setState([this, &tap] {
                     const auto* copy = std::get_if<NotePagePtr>(&*tap.tapAnchor());
                     const bool samePage = copy && *copy && (*copy)->id == page()->id;
-                    restoreTapInk();
+                    document_->restoreTapInk(router_.doubleTap());
                     if (samePage && !tap.tapTexts().isEmpty())
                         page()->texts = tap.tapTexts();
-                    dropLiveInk();
+                    router_.dropLiveInk();
                     router_.releaseContact();
                 });
                 router_.doubleTap().forget();
@@ -210,7 +210,7 @@ void EditorScreenState::buildCanvas() {
         handlers.objectMoveSnap = [this](const NoteText& object) {
             // One snapper for the whole move, made at its first step.
             if (!objectMoveSnapper_ || objectMoveSnapped_ != &object) {
-                objectMoveSnapper_ = writingSnapper({&object}, {});
+                objectMoveSnapper_ = snapping_.writingSnapper({&object}, {});
                 objectMoveSnapped_ = &object;
             }
             const QList<QPointF> points = objectSnapPoints(object);
@@ -235,7 +235,7 @@ void EditorScreenState::buildCanvas() {
             if (!canvas_ || !canvas_->isVisible())
                 return false;
             const QPointF local = canvas_->mapFrom(window(), p.toPoint());
-            return selection_.controlAt(canvas_->toPage(local), viewScale()).has_value();
+            return selection_.controlAt(canvas_->toPage(local), viewport_->viewScale()).has_value();
         });
         selection_.registerControl(EditorSelection::kRotateKey,
                                    [this, onWidget](QPointF p) { return onWidget(chromeState_.selectionBar(), p); });
@@ -261,7 +261,7 @@ void EditorScreenState::buildCanvas() {
     input.aidStack = [this] { return aids_->aidStack(); };
     input.aidRevision = &aids_->aidRevision();
     input.liveRepaint = liveRepaint_;
-    input.liveCache = liveCache();
+    input.liveCache = live_.liveCache();
     input.committedInk = &committedInk_;
     input.selection = &selection_;
     input.lassoSolid = [this] { return router_.contactPointer() && tools_.selects() && !selection_.hasItems(); };

@@ -7,6 +7,7 @@
 
 #include "documents/PdfPageWarmup.h"
 #include "documents/RenderNotePage.h"
+#include "ink/InkRenderBounds.h"
 #include "model/FormatError.h"
 #include "model/Ids.h"
 #include "model/NotePage.h"
@@ -83,6 +84,44 @@ void EditorDocument::settleAfterContact() {
                 refreshSharedPage();
         },
         Qt::QueuedConnection);
+}
+
+// --- the ink record of a contact -------------------------------------------------------------
+
+void EditorDocument::checkpointInk() {
+    if (!view_.history)
+        return;
+    const NotePagePtr current = page();
+    if (view_.markDirty)
+        view_.markDirty(current->id);
+    const std::shared_ptr<InkHistory>& record = view_.history->openInkRecord(current->id);
+    if (view_.inkRecordOpened)
+        view_.inkRecordOpened(record);
+}
+
+void EditorDocument::addInk(const InkPtr& ink) {
+    if (!ink || !view_.history)
+        return;
+    // Computed once here; later hit tests start from the cached rectangle.
+    (void)inkSampleBounds(ink);
+    view_.history->recordInk(*page(), ink);
+}
+
+void EditorDocument::finishInkCheckpoint(bool cancel) {
+    if (!view_.history || !view_.history->finishInkRecord(cancel, view_.notebook()->pages))
+        return;
+    if (view_.inkRecordClosed)
+        view_.inkRecordClosed();
+}
+
+void EditorDocument::restoreInkHistory(const EditorUndoEntry& entry) {
+    if (view_.history)
+        view_.history->restoreEntry(entry, *page());
+}
+
+void EditorDocument::restoreTapInk(const DoubleTapAnchor& tap) {
+    if (view_.history)
+        view_.history->restoreTap(tap, *page());
 }
 
 void EditorDocument::refreshSharedPage() {

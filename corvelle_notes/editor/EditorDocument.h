@@ -2,7 +2,8 @@
 
 // The open notebook's pages as the editor shows them: which page is current (its index,
 // the page last visited), the page a contact keeps while another pane changes the pages,
-// the refresh after such a change, the background PDF (its document, the warm-up of its
+// the ink record of a contact on the current page (its strokes join the page through the
+// editor's history), the refresh after such a change, the background PDF (its document, the warm-up of its
 // pages, whether its opening shows progress), and the page list's operations: adding,
 // duplicating, deleting and moving pages, the current page's paper and page renders.
 // The editor fills the narrow view below when it builds the component; the component
@@ -10,6 +11,8 @@
 
 #include "documents/PageCreation.h"
 #include "documents/PdfEngine.h"
+#include "editor/EditorHistory.h"
+#include "model/Ink.h"
 #include "model/Notebook.h"
 
 #include <QByteArray>
@@ -27,6 +30,7 @@ class QWidget;
 
 namespace notes {
 
+class DoubleTapAnchor;
 class Library;
 class PdfPageWarmup;
 
@@ -88,6 +92,14 @@ struct EditorDocumentView {
     // kept of the page it showed goes (the changed pages, undo, the selection, a text box
     // that is no longer there).
     std::function<void(const NotePagePtr& current)> sharedPageRefreshed;
+
+    // The ink record of a contact: the history it lives in (the editor's own; none records
+    // no ink), the save queue's mark of a changed page, and the cross-page contact, which
+    // files a record opened while it is under way and ends when the record closes.
+    EditorHistory* history = nullptr;
+    std::function<void(const QString& pageId)> markDirty;
+    std::function<void(const std::shared_ptr<InkHistory>& record)> inkRecordOpened;
+    std::function<void()> inkRecordClosed;
 };
 
 class EditorDocument {
@@ -126,6 +138,24 @@ public:
     void refreshSharedPage();
     // A shared-page refresh waits for the end of a contact.
     bool sharedRefreshPending() const { return sharedRefreshPending_; }
+
+    // The ink record of a contact on the current page ------------------------------------
+    // Marks the current page changed and opens the ink record of a contact on it, pushed as
+    // a new undo entry; a cross-page contact under way files it.
+    void checkpointInk();
+    // The stroke joins the current page through the open record (its sample bounds are
+    // computed once, here). None is ignored.
+    void addInk(const InkPtr& ink);
+    // Closes the open record. With `cancel` what it recorded is taken back on the page it
+    // was opened on (when the notebook still has it and it still fits); a cancelled or an
+    // empty record comes off the undo list. A cross-page contact ends with it. Nothing
+    // without an open record.
+    void finishInkCheckpoint(bool cancel = false);
+    // An entry taken off the undo list goes back on the current page; the open record
+    // closes.
+    void restoreInkHistory(const EditorUndoEntry& entry);
+    // What the taps of a double tap left on the current page goes (EditorHistory::restoreTap).
+    void restoreTapInk(const DoubleTapAnchor& tap);
 
     // The background PDF ---------------------------------------------------------------------
     // The open document (none until it is open) and the warm-up of its pages.

@@ -1,5 +1,7 @@
 #include "editor/EditorHistory.h"
 
+#include "editor/DoubleTapAnchor.h"
+
 #include <algorithm>
 #include <exception>
 #include <utility>
@@ -44,6 +46,68 @@ void EditorHistory::removeIfNewest(const std::shared_ptr<InkHistory>& record) {
     const auto* last = std::get_if<std::shared_ptr<InkHistory>>(&undo_.last());
     if (last && *last == record)
         undo_.removeLast();
+}
+
+void EditorHistory::recordInk(NotePage& page, const InkPtr& ink) {
+    if (inkRecord_)
+        inkRecord_->record(page.ink.size(), {}, {ink});
+    page.ink.append(ink);
+}
+
+std::shared_ptr<InkHistory> EditorHistory::finishInkRecord(bool cancel, const QList<NotePagePtr>& pages) {
+    std::shared_ptr<InkHistory> record = closeInkRecord();
+    if (!record)
+        return record;
+    if (cancel && !record->isEmpty()) {
+        for (const NotePagePtr& each : pages) {
+            if (each->id != record->pageId())
+                continue;
+            try {
+                record->apply(*each);
+            } catch (const std::exception&) {
+                // The page no longer matches the record: it is left as it is.
+            }
+            break;
+        }
+    }
+    if (cancel || record->isEmpty())
+        removeIfNewest(record);
+    return record;
+}
+
+void EditorHistory::restoreEntry(const EditorUndoEntry& entry, NotePage& page) {
+    if (const auto* ink = std::get_if<std::shared_ptr<InkHistory>>(&entry)) {
+        try {
+            (*ink)->apply(page);
+        } catch (const std::exception&) {
+            // The page no longer matches the record: it is left as it is.
+        }
+    } else if (const auto* snapshot = std::get_if<std::shared_ptr<NotePage>>(&entry)) {
+        QList<InkPtr> strokes;
+        for (const InkPtr& each : (*snapshot)->ink)
+            strokes.append(each->copy());
+        page.ink = strokes;
+    }
+    closeInkRecord();
+}
+
+void EditorHistory::restoreTap(const DoubleTapAnchor& tap, NotePage& page) {
+    if (!tap.tapAnchor())
+        return;
+    if (const auto* anchor = std::get_if<InkTapAnchor>(&*tap.tapAnchor())) {
+        if (anchor->pageId != page.id)
+            return;
+        // Every entry the taps pushed since the anchor is taken back, newest first.
+        for (const EditorUndoEntry& entry : takeEntriesSince(Mark::tap))
+            restoreEntry(entry, page);
+        restoreMark(Mark::tap);
+        return;
+    }
+    const NotePagePtr& copy = std::get<NotePagePtr>(*tap.tapAnchor());
+    if (!copy || copy->id != page.id)
+        return;
+    page.ink = copy->ink;
+    truncateUndo(tap.tapUndoLength());
 }
 
 std::optional<EditorUndoEntry> EditorHistory::takeNewest() {

@@ -1,12 +1,14 @@
 #pragma once
 
 // The editor's undo and redo. EditorHistory is the one owner of the two lists, of the ink
-// record a contact keeps open while it changes strokes, of the limit, of the further pages a
-// page-copy entry restores with its own page, and of the marks a gesture may take the lists
-// back to (a double tap, a sticky-note tap, the first finger of a pinch). Nothing else keeps
-// a copy of the lists.
+// record a contact keeps open while it changes strokes (opened, a stroke added through it,
+// closed or taken back on its page), of the limit, of the further pages a page-copy entry
+// restores with its own page, and of the marks a gesture may take the lists back to (a
+// double tap, a sticky-note tap, the first finger of a pinch). Nothing else keeps a copy of
+// the lists. It changes only the pages it is handed.
 
 #include "ink/InkHistory.h"
+#include "model/Ink.h"
 #include "model/NotePage.h"
 
 #include <QHash>
@@ -20,6 +22,8 @@
 #include <variant>
 
 namespace notes {
+
+class DoubleTapAnchor;
 
 // One entry of the undo and redo lists: a page copy, one page's ink splice record, or an
 // ink record over several pages.
@@ -56,6 +60,23 @@ public:
     std::shared_ptr<InkHistory> closeInkRecord();
     // Takes the record off the undo list when it is the newest entry there.
     void removeIfNewest(const std::shared_ptr<InkHistory>& record);
+    // The stroke joins the end of the page's strokes, recorded in the open ink record when
+    // one is open.
+    void recordInk(NotePage& page, const InkPtr& ink);
+    // Closes the open ink record and gives it back (none when none was open). With `cancel`
+    // what it recorded is taken back on its page among `pages` (a page that is gone, or that
+    // no longer fits the record, is left as it is); a cancelled or an empty record comes off
+    // the undo list when it is the newest entry there.
+    std::shared_ptr<InkHistory> finishInkRecord(bool cancel, const QList<NotePagePtr>& pages);
+    // An entry taken off the undo list goes back on the page: an ink record is applied (one
+    // that no longer fits leaves the page as it is), a page copy gives back its strokes. The
+    // open ink record closes.
+    void restoreEntry(const EditorUndoEntry& entry, NotePage& page);
+    // What the taps of a double tap left on the page goes. For an ink anchor on this page,
+    // every entry pushed since the tap mark is taken back on it, newest first, and both lists
+    // are as they were at the mark; for a copy of this page, the copy's strokes come back and
+    // the undo list is cut to its length at the anchor. Nothing for no anchor or another page.
+    void restoreTap(const DoubleTapAnchor& tap, NotePage& page);
     // The newest undo entry, taken off the list; none when the list is empty.
     std::optional<EditorUndoEntry> takeNewest();
     // Empties both lists (undo steps belong to the page they were made on).

@@ -183,7 +183,7 @@ CrossPageContactView EditorScreenState::crossPageView() {
     view.forgetStrokeEndTime = [this] { router_.forgetStrokeEndTime(); };
     view.holdStroke = [this] {
         router_.setGestureAllowed(false);
-        if (InkContact* ink = inkContact())
+        if (InkContact* ink = router_.inkContact())
             ink->setConvertStroke(false);
     };
     view.liveInk = [this] { return liveInk(); };
@@ -191,16 +191,16 @@ CrossPageContactView EditorScreenState::crossPageView() {
     view.change = [this](const std::function<void()>& change) { setState(change); };
     view.markDirty = [this](const QString& pageId) { saves_.markDirty(pageId); };
     view.holdLive = [this](const InkPtr& live) {
-        if (InkContact* ink = inkContact())
+        if (InkContact* ink = router_.inkContact())
             ink->setLiveInk(live);
-        checkpointInk();
+        document_->checkpointInk();
         shapeHold().setShapeHeld(true);
-        if (InkContact* ink = inkContact())
+        if (InkContact* ink = router_.inkContact())
             ink->restartFilter();
     };
     view.closed = [this] {
         router_.doubleTap().forget();
-        syncInkActivity();
+        live_.syncInkActivity();
     };
     return view;
 }
@@ -213,7 +213,7 @@ void EditorScreenState::finishCrossPageContact() {
 ShapeHold& EditorScreenState::shapeHold() {
     if (!shapeHold_) {
         ShapeHold::Port port;
-        port.screenScale = [this] { return viewScale(); };
+        port.screenScale = [this] { return viewport_->viewScale(); };
         port.mayFire = [this] {
             return mounted_ && liveInk() && router_.contactPointer() && router_.pointerPositions().size() <= 1 && !shapeHold_->shapeHeld();
         };
@@ -239,8 +239,8 @@ void EditorScreenState::holdShape() {
         return;
     const InkPtr stroke = liveInk();
     setState([&] {
-        if (InkContact* ink = inkContact()) ink->setLiveInk(heldShapeInk(*stroke, *shape, [this](QPointF p) { return writingSnap(p); }));
-        if (InkContact* ink = inkContact()) ink->restartFilter();
+        if (InkContact* ink = router_.inkContact()) ink->setLiveInk(heldShapeInk(*stroke, *shape, [this](QPointF p) { return snapping_.writingSnap(p); }));
+        if (InkContact* ink = router_.inkContact()) ink->restartFilter();
         shapeHold().setShapeHeld(true);
     });
 }

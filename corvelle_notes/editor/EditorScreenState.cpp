@@ -19,7 +19,6 @@
 #include "editor/WritingIntent.h"
 #include "editor/WritingZoom.h"
 #include "engine/MethodChannel.h"
-#include "ink/InkActivity.h"
 #include "ink/StickyInk.h"
 #include "model/Library.h"
 #include "model/NoteText.h"
@@ -69,8 +68,18 @@ void EditorScreenState::setLastActiveEditor(EditorScreenState* editor) {
 EditorScreenState::EditorScreenState(EditorScreen screen, QWidget* parent)
     : QWidget(parent), screen_(std::move(screen)) {
     Q_ASSERT(screen_.notebook && !screen_.notebook->pages.isEmpty());
+    // The document records a contact's ink in the history; the save queue marks its page,
+    // and a cross-page contact files the record and ends with it.
+    EditorDocumentView pages = documentView();
+    pages.history = &history_;
+    pages.markDirty = [this](const QString& pageId) { saves_.markDirty(pageId); };
+    pages.inkRecordOpened = [this](const std::shared_ptr<InkHistory>& record) {
+        if (crossPage().crossPagePointer())
+            crossPage().addCrossPageRecord(record);
+    };
+    pages.inkRecordClosed = [this] { finishCrossPageContact(); };
     document_ = std::make_unique<EditorDocument>(
-        documentView(), std::clamp(screen_.initialPage, 0, int(screen_.notebook->pages.size()) - 1));
+        std::move(pages), std::clamp(screen_.initialPage, 0, int(screen_.notebook->pages.size()) - 1));
     viewport_ = new EditorViewport(viewportView(), this);
     liveRepaint_ = new RepaintCounter(this);
     aids_ = std::make_unique<EditorAids>(aidsView());
@@ -224,8 +233,7 @@ void EditorScreenState::dispose() {
         screen_.library->releaseCloudNote(this);
 
     // No longer writing, at once.
-    InkActivity::instance()->setWriting(this, false, true);
-    inkActivityReported_ = false;
+    live_.stopWriting();
 
     // The eyedropper: a pending sample answers nothing and its capture is released.
     if (colorSampler_->sampling())
@@ -247,7 +255,7 @@ void EditorScreenState::dispose() {
     delete liveRepaint_;
     liveRepaint_ = nullptr;
     selection_.dispose();
-    resetLiveCache();
+    live_.resetLiveCache();
 
     // The recording session.
     if (recordingSession_) {
@@ -286,7 +294,7 @@ void EditorScreenState::setState(const std::function<void()>& change) {
 }
 
 void EditorScreenState::afterChange() {
-    syncInkActivity();
+    live_.syncInkActivity();
     if (screen_.hostedChrome)
         afterNextFrame(this, [this] {
             if (mounted_ && screen_.onRefreshChrome)
@@ -341,12 +349,29 @@ void EditorScreenState::didChangeAppLifecycleState(series::AppLifecycleState sta
         router_.forgetPointers();
         forgetAidPointers();
         comments_->forgetPointers();
-        inkActivityReported_ = false;
-        InkActivity::instance()->setWriting(this, false, true);
+        live_.stopWriting();
     }
     // Changed pages are saved without waiting for the pen.
     if (inactiveOrPaused && screen_.notebook->autoSave && !saves_.allSaved())
         persist(PersistOptions{.compact = false, .force = true});
+}
+
+LiveInkView EditorScreenState::liveInkView() {
+    return LiveInkView{
+        .owner = this,
+        .stroke = [this] { return router_.liveInk(); },
+        .writing = [this] {
+            return crossPage().crossPagePointer().has_value() || router_.contactWrites() ||
+                   (writingZoom().zoomPanePointer() && writingZoom().zoomPaneInk()) || aids_->compassInk() ||
+                   !aids_->aidPointers().isEmpty();
+        },
+        .settle = [this] { settleAfterContact(); }};
+}
+
+WritingSnapView EditorScreenState::snappingView() {
+    return WritingSnapView{.page = [this] { return page(); },
+                           .tracing = [this] { return aids_->aidTrace() != nullptr; },
+                           .viewScale = [this] { return viewport_->viewScale(); }};
 }
 
 int EditorScreenState::pageIndexOf(const QString& pageId) const { return document_->pageIndexOf(pageId); }

@@ -46,6 +46,7 @@
 #include "editor/EditorObservables.h"
 #include "editor/EditorSelection.h"
 #include "editor/EditorTextEditing.h"
+#include "editor/LiveInk.h"
 #include "editor/PenDock.h"
 #include "editor/PenKind.h"
 #include "editor/PenSampleReader.h"
@@ -53,6 +54,7 @@
 #include "editor/SaveQueue.h"
 #include "editor/SaveTimer.h"
 #include "editor/Tool.h"
+#include "editor/WritingSnap.h"
 #include "ink/BrushDynamics.h"
 #include "ink/CommittedInkLayer.h"
 #include "ink/InkHistory.h"
@@ -204,34 +206,15 @@ public:
     static void setPdfProgressDelayForTesting(int ms);
     static void setPdfOpenerForTesting(std::function<QFuture<PdfDocumentPtr>(QByteArray)> opener);
 
-    // Stroke capture (EditorStrokes.cpp) -----------------------------------------------------
-    // The page point of a local position on the page surface laid out laidOutWidth wide.
-    QPointF point(QPointF local, double laidOutWidth);
+    // Stroke capture ---------------------------------------------------------------------
     // How the chosen pen reads a sample: pressure and nib (PenSampleReader.h).
     PenSampleReader& penSamples() { return penSamples_; }
-    // The ink undo record of a contact.
-    void checkpointInk();
-    void addInk(const InkPtr& ink);
-    void finishInkCheckpoint(bool cancel = false);
-    void restoreInkHistory(const EditorUndoEntry& entry);
-    // Publishes whether this editor writes; setState calls it after every change.
-    void syncInkActivity(bool immediate = false);
-    // The cache of the live stroke's pictures, made anew for each new stroke; none when no
-    // stroke is live.
-    LiveInkCache* liveCache();
-    // A pen point snapped to the paper grid and object corners (as the preferences ask).
-    QPointF writingSnap(QPointF point, const QSet<const NoteText*>& excluded = {},
-                        const QSet<const Ink*>& excludedInks = {});
-    // writingSnap for several points at once.
-    QList<QPointF> writingSnaps(const QList<QPointF>& points, const QSet<const NoteText*>& excluded,
-                                const QSet<const Ink*>& excludedInks);
-    // writingSnaps for the steps of one drag: the page's candidates are gathered on the
-    // first call and kept while the page keeps its strokes and objects; the switches, the
-    // zoom and an aid trace are read on every call.
-    std::function<QList<QPointF>(const QList<QPointF>&)> writingSnapper(QSet<const NoteText*> excluded,
-                                                                        QSet<const Ink*> excludedInks);
-    // pageScale times the zoom of the view matrix: page units to screen pixels.
-    double viewScale() const;
+    // The snapping of pen points to the grid and the objects (WritingSnap.h).
+    const WritingSnap& snapping() const { return snapping_; }
+    // The live stroke's cache and the writing flag (LiveInk.h); setState publishes the
+    // flag after every change.
+    LiveInk& live() { return live_; }
+    const LiveInk& live() const { return live_; }
 
     // The tools component (EditorTools.h): the chosen tool and pen, reading or editing, the
     // last pen and the laser pointer.
@@ -248,10 +231,6 @@ public:
     // Pointer routing: the owner of every pointer on the canvas (PointerRouter.h).
     PointerRouter& pointerRouter() { return router_; }
     const PointerRouter& pointerRouter() const { return router_; }
-    // The ink contact on the current page (pen, marker, cover, straight line), or none.
-    InkContact* inkContact() const;
-    // Takes back the ink of the taps of a double tap (the canvas calls it before zooming).
-    void restoreTapInk();
 
     // Stylus (the channel in EditorStylus.cpp, the shortcut in EditorTools.cpp) --------------
     // The stylus's shortcut gesture: eraser from a pen, back to a pen from anything else.
@@ -435,13 +414,9 @@ public:
     void deselectAid();
     void closeZoomPane();
     void forgetAidPointers();
-    void captureAidDuringStroke(QPointF point);
     // Whether the tool's strokes follow aid edges (pens, marker, cover, line; not with the
     // laser or in audio review).
     bool tracesAids() const;
-    // The point a traced stroke uses for a pen point: its projection on the traced edge
-    // (the point itself without a trace).
-    QPointF traceAid(QPointF point);
     // Undo and saving (SaveQueue.h, EditorSaveSteps.cpp, EditorScreenState.cpp).
     // The undo and redo lists with the open ink record: every change goes through them.
     EditorHistory& undoHistory() { return history_; }
@@ -690,15 +665,10 @@ public:
     // no contact starts, and the busy layer covers the page.
     bool busy() const { return busy_; }
     void setBusy(bool busy) { busy_ = busy; }
-    // Whether the editor last told InkActivity that it writes (syncInkActivity).
-    bool inkActivityReported() const { return inkActivityReported_; }
 
     // Live stroke and input: the contact on the current page --------------------------------
-    // The stroke the ink contact writes now (its own), or none; dropping it leaves the
-    // contact without a live stroke.
-    const InkPtr& liveInk() const;
-    void dropLiveInk();
-    void resetLiveCache();
+    // The stroke the ink contact writes now (its own, PointerRouter::liveInk), or none.
+    const InkPtr& liveInk() const { return router_.liveInk(); }
     // What repaints the live layer alone (the canvas's live stroke and its overlays).
     RepaintCounter* liveRepaint() const { return liveRepaint_; }
 
@@ -792,7 +762,6 @@ private:
     bool busy_ = false;
     // Whether the workspace has this pane active (activate, deactivate).
     bool active_ = true;
-    bool inkActivityReported_ = false;
     void initState();
     void dispose();
     // The narrow views the viewport and the document are given.
@@ -839,8 +808,12 @@ private:
     EditorChromeState chromeState_;
     bool mounted_ = false;
     int buildCount_ = 0;
-    std::unique_ptr<LiveInkCache> liveCache_;
-    std::weak_ptr<Ink> liveCacheStroke_;  // the stroke liveCache_ was made for
+    // The live stroke's cache and the writing flag, and the snapping of pen points, with
+    // the narrow views they are given.
+    LiveInk live_{liveInkView()};
+    LiveInkView liveInkView();
+    WritingSnap snapping_{snappingView()};
+    WritingSnapView snappingView();
     // How the chosen pen reads a sample, with the brush pen's pressure over time.
     PenSampleReader penSamples_{tools_};
     RepaintCounter* liveRepaint_ = nullptr;

@@ -146,6 +146,18 @@ double EditorViewport::zoomOf(const QTransform& m) {
 
 double EditorViewport::zoom() const { return zoomOf(viewTransform_->value()); }
 
+double EditorViewport::viewScale() const {
+    const QTransform view = viewTransform_ ? viewTransform_->value() : QTransform();
+    const double zoom = std::max(std::hypot(view.m11(), view.m12()), std::hypot(view.m21(), view.m22()));
+    return pageScale_ * zoom;
+}
+
+QPointF EditorViewport::pagePoint(QPointF local, double laidOutWidth, QSizeF pageSize) {
+    const double scale = laidOutWidth > 0 ? pageSize.width() / laidOutWidth : 1.0;
+    return QPointF(std::clamp(local.x() * scale, 0.0, pageSize.width()),
+                   std::clamp(local.y() * scale, 0.0, pageSize.height()));
+}
+
 void EditorViewport::takeLayout(const CanvasLayout& layout, series::CanvasNode* pageBox) {
     maxPageWidth_ = layout.maxPageWidth;
     maxPageHeight_ = layout.maxPageHeight;

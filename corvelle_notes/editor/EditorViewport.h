@@ -127,6 +127,11 @@ public:
     // The largest scale factor of the view matrix.
     double zoom() const;
     static double zoomOf(const QTransform& matrix);
+    // Page units to screen pixels: pageScale times the zoom of the view matrix.
+    double viewScale() const;
+    // The page point of a position in the page box laid out `laidOutWidth` wide (at its own
+    // scale when not laid out), clamped to a page of `pageSize`.
+    static QPointF pagePoint(QPointF local, double laidOutWidth, QSizeF pageSize);
 
     // Geometry of the strip at the last build: the view's pages in this arrangement and
     // layout.

@@ -45,17 +45,7 @@ auto handwritingQueueOf(EditorScreenState& editor) {
 auto stylusOnlyOf(EditorScreenState& editor) {
     return [&editor] { return editor.stylusOnly(); };
 }
-// The ink record of a contact: opened, a stroke added through it, closed (or taken back),
-// and the save after the pen.
-auto checkpointInkOf(EditorScreenState& editor) {
-    return [&editor] { editor.checkpointInk(); };
-}
-auto addInkOf(EditorScreenState& editor) {
-    return [&editor](const InkPtr& ink) { editor.addInk(ink); };
-}
-auto finishInkCheckpointOf(EditorScreenState& editor) {
-    return [&editor](bool cancel) { editor.finishInkCheckpoint(cancel); };
-}
+// The save after the pen.
 auto persistLaterOf(EditorScreenState& editor) {
     return [&editor] { editor.persist(EditorScreenState::PersistOptions{.defer = true}); };
 }
@@ -103,19 +93,21 @@ PageContactPort pageContactPort(EditorScreenState& editor) {
         .textEdit = editor.textEdit(),
         .chromeState = editor.chromeState(),
         .penSamples = editor.penSamples(),
+        .snapping = editor.snapping(),
         .document = [&editor]() -> EditorDocument& { return editor.document(); },
         .aids = [&editor]() -> EditorAids& { return editor.aids(); },
         .crossPage = [&editor]() -> CrossPageContact& { return editor.crossPage(); },
         .shapeHold = [&editor]() -> ShapeHold& { return editor.shapeHold(); },
         .notebook = noteOf(editor),
         .page = pageOf(editor),
-        .pagePoint = [&editor](QPointF local, double laidOutWidth) { return editor.point(local, laidOutWidth); },
-        .viewScale = [&editor] { return editor.viewScale(); },
-        .pageScale = [&editor] { return editor.viewport().pageScale(); },
-        .snap = [&editor](QPointF point) { return editor.writingSnap(point); },
-        .snapper = [&editor](QSet<const NoteText*> objects, QSet<const Ink*> inks) {
-            return editor.writingSnapper(std::move(objects), std::move(inks));
+        .pagePoint = [&editor](QPointF local, double laidOutWidth) {
+            const NotePagePtr current = editor.page();
+            return editor.aids().strokePoint(
+                EditorViewport::pagePoint(local, laidOutWidth, QSizeF(current->width, current->height)),
+                editor.pointerRouter().liveInk() != nullptr);
         },
+        .viewScale = [&editor] { return editor.viewport().viewScale(); },
+        .pageScale = [&editor] { return editor.viewport().pageScale(); },
         .busy = busyOf(editor),
         .stylusOnly = stylusOnlyOf(editor),
         .zoomPanePointer = [&editor] { return editor.writingZoom().zoomPanePointer(); },
@@ -135,18 +127,14 @@ PageContactPort pageContactPort(EditorScreenState& editor) {
             editor.tools().setTool(Tool::hand);
         },
         .selectUnderHand = [&editor](QPointF point) { editor.selectUnderHand(point); },
-        .syncInkActivity = [&editor](bool immediate) { editor.syncInkActivity(immediate); },
+        .syncInkActivity = [&editor](bool immediate) { editor.live().syncInkActivity(immediate); },
         .repaint = [&editor] {
             if (RepaintCounter* repaint = editor.liveRepaint())
                 repaint->bump();
         },
-        .checkpointInk = checkpointInkOf(editor),
-        .addInk = addInkOf(editor),
-        .finishInkCheckpoint = finishInkCheckpointOf(editor),
         .persistLater = persistLaterOf(editor),
         .checkpoint = checkpointOf(editor),
         .persist = persistOf(editor),
-        .restoreInkHistory = [&editor](const EditorUndoEntry& entry) { editor.restoreInkHistory(entry); },
         .finishCrossPageContact = [&editor] { editor.finishCrossPageContact(); },
         .fillAt = [&editor](QPointF point) { editor.fillAt(point); },
         .editText = [&editor](QPointF point) { editor.editText(point); },
@@ -179,9 +167,9 @@ WritingZoomView writingZoomView(EditorScreenState& editor) {
                 return WritingZoomSample{.widthPressure = editor.penSamples().widthPressure(sample),
                                          .nib = editor.penSamples().nib(sample)};
             },
-        .checkpointInk = checkpointInkOf(editor),
-        .addInk = addInkOf(editor),
-        .finishInkCheckpoint = finishInkCheckpointOf(editor),
+        .checkpointInk = [&editor] { editor.document().checkpointInk(); },
+        .addInk = [&editor](const InkPtr& ink) { editor.document().addInk(ink); },
+        .finishInkCheckpoint = [&editor](bool cancel) { editor.document().finishInkCheckpoint(cancel); },
         .persistLater = persistLaterOf(editor),
         .recording = recordingSessionOf(editor),
         .handwriting = handwritingQueueOf(editor)};

@@ -1,6 +1,7 @@
 #include "editor/InkContact.h"
 
 #include "editor/AidTrace.h"
+#include "editor/EditorDocument.h"
 #include "editor/EditorHandwriting.h"
 #include "editor/EditorRecording.h"
 #include "editor/EditorHistory.h"
@@ -8,6 +9,7 @@
 #include "editor/NoteDegrees.h"
 #include "editor/PenSampleReader.h"
 #include "editor/ShapeHold.h"
+#include "editor/WritingSnap.h"
 #include "editor/WritingIntent.h"
 #include "ink/HandwrittenLoop.h"
 #include "ink/ScratchOut.h"
@@ -112,7 +114,7 @@ void InkContact::move(const PointerSample& sample) {
         const QPointF v = p - first;
         const double angle = snapNoteAngle(std::atan2(v.y(), v.x()));
         const double length = std::hypot(v.x(), v.y());
-        const QPointF target = view_.snap(first + length * QPointF(std::cos(angle), std::sin(angle)));
+        const QPointF target = view_.snapping.writingSnap(first + length * QPointF(std::cos(angle), std::sin(angle)));
         const double width = view_.samples.widthPressure(sample);
         if (liveInk->points.size() == 1)
             liveInk->points.add(target);
@@ -171,7 +173,7 @@ void InkContact::up(const PointerSample& sample) {
         view_.endAidTrace();
         liveInk_.reset();
         view_.router.releaseContact();
-        view_.dropRecord();
+        view_.document.finishInkCheckpoint(true);
         return;
     }
     // The sample the filter held back, and the lift-off hook.
@@ -223,7 +225,7 @@ void InkContact::up(const PointerSample& sample) {
         !stroke.commentId)
         closeHandwrittenLoop(stroke, scale);
     attachStickyInk(*current, stroke);
-    view_.addInk(liveInk_);
+    view_.document.addInk(liveInk_);
     view_.router.strokeEnded(time, stroke.points.isEmpty() ? std::nullopt
                                                                      : std::optional<QPointF>(stroke.points.last()));
     if (convertStroke_ && !view_.shapeHold.shapeHeld())

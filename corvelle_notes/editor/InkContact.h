@@ -26,12 +26,14 @@
 namespace notes {
 
 class AidTrace;
+class EditorDocument;
 class EditorHandwriting;
 class EditorHistory;
 class EditorRecording;
 class PenSampleReader;
 class PointerRouter;
 class ShapeHold;
+class WritingSnap;
 
 // The pen an ink contact writes with, as the tools have it at the pointer-down.
 struct InkPen {
@@ -42,20 +44,23 @@ struct InkPen {
 };
 
 // What an ink contact reaches: the router (the last stroke's end, the contact's pointer,
-// the double tap), the undo record it fills, the shape hold it arms, the page and the pen,
-// how a sample reads, the aid it may trace, the live layer it repaints, and where the
-// committed stroke goes.
+// the double tap), the undo record it fills, the document whose current page its committed
+// stroke joins, the shape hold it arms, the page and the pen, the snapping of its points,
+// how a sample reads, the aid it may trace and the live layer it repaints.
 struct InkContactView {
     PointerRouter& router;
     EditorHistory& history;
+    // The stroke joins the current page through the open undo record (addInk); the open
+    // record is taken back (finishInkCheckpoint cancelled: a bounce leaves nothing).
+    EditorDocument& document;
     ShapeHold& shapeHold;
     std::function<NotePagePtr()> page;
     std::function<InkPen()> pen;
     std::function<bool()> laserOn;
     // Page units to screen pixels.
     std::function<double()> viewScale;
-    // A page point snapped to the grid and the objects as the preferences ask.
-    std::function<QPointF(QPointF)> snap;
+    // Page points snapped to the grid and the objects as the preferences ask.
+    const WritingSnap& snapping;
     // The width pressure, the contact pressure and the nib of a sample.
     PenSampleReader& samples;
     // The drafting aid the stroke follows, if any, and the end of that trace.
@@ -66,10 +71,6 @@ struct InkContactView {
     // Whether the stroke goes on across the pages.
     std::function<bool()> crossingPages;
     std::function<EditorRecording*()> recording;
-    // The stroke joins the current page, through the open undo record.
-    std::function<void(const InkPtr&)> addInk;
-    // The open undo record is taken back (a bounce leaves nothing).
-    std::function<void()> dropRecord;
     // The handwriting conversion, when the editor has one.
     std::function<EditorHandwriting*()> handwriting;
 };

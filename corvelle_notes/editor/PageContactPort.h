@@ -9,6 +9,7 @@
 
 #include "editor/Contact.h"
 #include "editor/EditorHistory.h"
+#include "editor/WritingSnap.h"
 #include "model/Ink.h"
 #include "model/NotePage.h"
 #include "model/NoteText.h"
@@ -52,6 +53,9 @@ struct PageContactPort {
     EditorTextEditing& textEdit;
     const EditorChromeState& chromeState;
     PenSampleReader& penSamples;
+    // Pen points snapped to the grid and the objects, one at a time or for the steps of one
+    // drag.
+    const WritingSnap& snapping;
     // The components the editor makes after its router.
     std::function<EditorDocument&()> document;
     std::function<EditorAids&()> aids;
@@ -60,17 +64,12 @@ struct PageContactPort {
     // The open notebook and its current page (the contact's page while one is held).
     std::function<NotebookPtr()> notebook;
     std::function<NotePagePtr()> page;
-    // The page point of a position in the page box laid out at a width (clamped to the
-    // page; the drafting aids may take it up or trace it).
+    // The page point of a position in the page box laid out at a width (the viewport's,
+    // clamped to the page; the drafting aids may take it up or trace it).
     std::function<QPointF(QPointF local, double laidOutWidth)> pagePoint;
-    // Page units to screen pixels, and the page's own scale.
+    // Page units to screen pixels, and the page's own scale (the viewport's).
     std::function<double()> viewScale;
     std::function<double()> pageScale;
-    // A pen point snapped to the grid and the objects, and a snapper for the steps of one
-    // drag that leaves these objects and strokes out.
-    std::function<QPointF(QPointF)> snap;
-    std::function<std::function<QList<QPointF>(const QList<QPointF>&)>(QSet<const NoteText*>, QSet<const Ink*>)>
-        snapper;
     // Whether a long task holds the editor, and whether only the stylus writes.
     std::function<bool()> busy;
     std::function<bool()> stylusOnly;
@@ -93,17 +92,12 @@ struct PageContactPort {
     std::function<void(bool immediate)> syncInkActivity;
     // The live layer repaints.
     std::function<void()> repaint;
-    // The contact's ink record: opened on its page, a stroke added through it, closed (or
-    // taken back), and the changed pages queued for a save after the pen.
-    std::function<void()> checkpointInk;
-    std::function<void(const InkPtr&)> addInk;
-    std::function<void(bool cancel)> finishInkCheckpoint;
+    // The changed pages queued for a save after the pen. (The contact's ink record is the
+    // document's: checkpointInk, addInk, finishInkCheckpoint, restoreInkHistory.)
     std::function<void()> persistLater;
-    // A copy of the page as an undo entry, a save now, and an undo entry taken back on the
-    // page (a contact that a second pointer turned into a pinch).
+    // A copy of the page as an undo entry and a save now.
     std::function<void()> checkpoint;
     std::function<void()> persist;
-    std::function<void(const EditorUndoEntry&)> restoreInkHistory;
     // The close of a cross-page contact.
     std::function<void()> finishCrossPageContact;
     // The tools that act on the page at once: the fill at a page point, a new text box or

@@ -151,7 +151,7 @@ void PointerRouter::takeBackContactEntry() {
     if (lasso)
         return;
     if (std::optional<EditorUndoEntry> entry = port_.history.takeNewest())
-        port_.restoreInkHistory(*entry);
+        port_.document().restoreInkHistory(*entry);
 }
 
 void PointerRouter::prioritizeWritingStylus(const series::PointerEvent& event) {
@@ -671,7 +671,7 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
     // The undo record; a cancel gives both lists back as they are now.
     history.setMark(EditorHistory::Mark::contact);
     if (plan->inkRecord)
-        port.checkpointInk();
+        port.document().checkpointInk();
     // The contact of the chosen tool, made with its first sample.
     const QPointF nib = samples.nib(first);
     port.contactChanged([&] {
@@ -735,7 +735,7 @@ void PointerRouter::contactUp(const PointerSample& sample, series::PointerEvent&
             dropLiveInk();
             dropPan();
             releaseContact();
-            port.finishInkCheckpoint(true);
+            port.document().finishInkCheckpoint(true);
             port.history.restoreRedo(EditorHistory::Mark::stickyTap);
             port.change([&] { port.editNote(tap->note()); });
             port.syncInkActivity(true);
@@ -806,7 +806,7 @@ void PointerRouter::contactUp(const PointerSample& sample, series::PointerEvent&
     const bool saves = !contact || contact->savesOnUp();
     port.contactChanged([&] { commitContact(sample); });
     port.aids().dropAidTrace();
-    port.finishInkCheckpoint(false);
+    port.document().finishInkCheckpoint(false);
     if (EditorHandwriting* queue = port.handwriting())
         queue->resume();
     if (saves)
@@ -819,7 +819,7 @@ void PointerRouter::takeBackContact() {
     // What the contact recorded is taken back; unless it went on across pages (whose
     // pieces the cross-page close files), both lists are as they were at its pointer-down.
     const bool crossed = port_.crossPage().open();
-    port_.finishInkCheckpoint(true);
+    port_.document().finishInkCheckpoint(true);
     if (!crossed)
         port_.history.restoreMark(EditorHistory::Mark::contact);
     port_.history.clearMark(EditorHistory::Mark::contact);
@@ -838,7 +838,7 @@ void PointerRouter::commitContact(const PointerSample& sample) {
         port.aids().dropAidTrace();
         dropLiveInk();
         releaseContact();
-        port.finishInkCheckpoint(true);
+        port.document().finishInkCheckpoint(true);
         port.saves.unmarkDirty(current->id);
         port.selection.clear();
         document.setIndex(std::clamp(document.index(), 0, int(port.notebook()->pages.size()) - 1));

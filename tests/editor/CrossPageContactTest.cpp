@@ -349,7 +349,7 @@ TEST_F(CrossPageContactTest, AStrokeQueuedForConversionNeverHolds) {
         circle << toCanvas(QPointF(400 + 150 * std::cos(a), 500 + 150 * std::sin(a)));
     }
     penStroke(circle, false);
-    ASSERT_TRUE(editor().inkContact() && editor().inkContact()->convertStroke());
+    ASSERT_TRUE(editor().pointerRouter().inkContact() && editor().pointerRouter().inkContact()->convertStroke());
     clock.advance(2000);
     EXPECT_FALSE(editor().shapeHold().shapeHeld()) << "the rest does not turn it into a shape";
     script().wait(8);

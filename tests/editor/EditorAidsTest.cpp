@@ -225,6 +225,46 @@ TEST(EditorAids, AStrokeStartingNearAnEdgeTracesItAndSelectsItsAid) {
     }
 }
 
+TEST(EditorAids, ALiveStrokesPointThatCrossesAnEdgeIsTakenUpThereAndFollowsIt) {
+    struct Case {
+        const char* name;
+        bool live;
+        bool withAid;
+        bool traced;
+    };
+    const Case cases[] = {
+        {"a live stroke crossing the ruler's edge", true, true, true},
+        {"no live stroke", false, true, false},
+        {"a page without aids", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AidsFixture f;
+        f.page = std::make_shared<NotePage>(NotePageOptions{.width = 1000, .height = 1000});
+        DraftingAid ruler = f.withId(1);
+        ruler.x = 500;
+        ruler.y = 500;
+        ruler.length = 180;
+        if (c.withAid)
+            f.page->draftingAids = {ruler};
+        // The stroke starts far above the ruler and runs down across its top edge.
+        EXPECT_EQ(f.aids.strokePoint(QPointF(590, 300), c.live), QPointF(590, 300));
+        EXPECT_FALSE(f.aids.aidTrace());
+        EXPECT_EQ(f.aids.previousStrokePoint(), QPointF(590, 300));
+        const QPointF used = f.aids.strokePoint(QPointF(590, 530), c.live);
+        EXPECT_EQ(f.aids.previousStrokePoint(), QPointF(590, 530));
+        ASSERT_EQ(f.aids.aidTrace() != nullptr, c.traced);
+        if (!c.traced) {
+            EXPECT_EQ(used, QPointF(590, 530));
+            continue;
+        }
+        const WritingAidGeometry shape = WritingAidGeometry::of(f.page->draftingAids[0]);
+        EXPECT_LT(QLineF(used, shape.onEdge(used, f.aids.aidTrace()->edge())).length(), 1e-6)
+            << "the point the stroke uses lies on the edge";
+        EXPECT_EQ(f.aids.selectedAidId(), 1);
+    }
+}
+
 TEST(EditorAids, ACompassCircleIsOneInkRecordKeptOnlyWhenItTurned) {
     struct Case {
         const char* name;

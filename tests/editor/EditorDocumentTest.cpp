@@ -1,8 +1,9 @@
 // The open notebook's pages as the editor shows them, on the component alone (a small fake
-// editor behind its view): the current page while another pane changes the pages, the
-// shared-page refresh that waits for a contact, and the background PDF's document and
-// warm-up.
+// editor behind its view): the current page while another pane changes the pages, the ink
+// record of a contact on it, the shared-page refresh that waits for a contact, and the
+// background PDF's document and warm-up.
 
+#include "editor/DoubleTapAnchor.h"
 #include "editor/EditorDocument.h"
 
 #include "documents/PdfFakeEngine.h"
@@ -42,6 +43,10 @@ struct FakeEditor {
             if (document)
                 released << document;
         };
+        view.history = &history;
+        view.markDirty = [this](const QString& pageId) { dirty << pageId; };
+        view.inkRecordOpened = [this](const std::shared_ptr<InkHistory>& record) { opened << record; };
+        view.inkRecordClosed = [this] { ++closed; };
         document = std::make_unique<EditorDocument>(std::move(view), index);
     }
 
@@ -53,8 +58,16 @@ struct FakeEditor {
     int changes = 0;
     QStringList refreshed;
     QList<PdfDocumentPtr> released;
+    // The ink record's history, the pages marked changed, the records opened and how often
+    // a record closed.
+    EditorHistory history;
+    QStringList dirty;
+    QList<std::shared_ptr<InkHistory>> opened;
+    int closed = 0;
     std::unique_ptr<EditorDocument> document;
 };
+
+InkPtr stroke(double x) { return std::make_shared<Ink>(QList<QPointF>{{x, 10}, {x + 20, 30}}, 0xff000000, 2.0); }
 
 TEST(EditorDocumentTest, TheCurrentPageStaysInRangeAndAContactKeepsThePageItStartedOn) {
     // What another pane does to the four pages while (or after) the contact began at index 1.
@@ -97,6 +110,65 @@ TEST(EditorDocumentTest, TheCurrentPageStaysInRangeAndAContactKeepsThePageItStar
     FakeEditor fake(3);
     EXPECT_EQ(fake.document->pageIndexOf(fake.idAt(2)), 2);
     EXPECT_EQ(fake.document->pageIndexOf(QStringLiteral("missing")), -1);
+}
+
+TEST(EditorDocumentTest, AContactsInkRecordMarksTheCurrentPageTakesItsStrokeAndClosesOnce) {
+    FakeEditor fake(3, 1);
+    const NotePagePtr current = fake.notebook->pages[1];
+    const InkPtr first = stroke(0);
+    fake.document->checkpointInk();
+    EXPECT_EQ(fake.dirty, QStringList{current->id});
+    ASSERT_EQ(fake.opened.size(), 1) << "a cross-page contact under way may file it";
+    EXPECT_EQ(fake.opened.first(), fake.history.inkRecord());
+    EXPECT_EQ(fake.opened.first()->pageId(), current->id);
+    fake.document->addInk(first);
+    fake.document->addInk(nullptr);
+    EXPECT_EQ(current->ink, QList<InkPtr>{first});
+    fake.document->finishInkCheckpoint();
+    EXPECT_EQ(fake.closed, 1);
+    fake.document->finishInkCheckpoint();
+    EXPECT_EQ(fake.closed, 1) << "without an open record nothing closes";
+    EXPECT_EQ(fake.history.undoEntries().size(), 1);
+
+    // A cancel takes the stroke back and leaves no step.
+    fake.document->checkpointInk();
+    fake.document->addInk(stroke(100));
+    fake.document->finishInkCheckpoint(true);
+    EXPECT_EQ(current->ink, QList<InkPtr>{first});
+    EXPECT_EQ(fake.history.undoEntries().size(), 1);
+    EXPECT_EQ(fake.closed, 2);
+
+    // The taps of a double tap on this page go.
+    DoubleTapAnchor tap;
+    fake.history.setMark(EditorHistory::Mark::tap);
+    tap.anchorInk(current->id, int(fake.history.undoEntries().size()));
+    fake.document->checkpointInk();
+    fake.document->addInk(stroke(200));
+    fake.document->finishInkCheckpoint();
+    ASSERT_EQ(current->ink.size(), 2);
+    fake.document->restoreTapInk(tap);
+    EXPECT_EQ(current->ink, QList<InkPtr>{first});
+    EXPECT_EQ(fake.history.undoEntries().size(), 1);
+
+    // An entry taken off the list goes back on the current page.
+    fake.document->restoreInkHistory(*fake.history.takeNewest());
+    EXPECT_TRUE(current->ink.isEmpty());
+}
+
+TEST(EditorDocumentTest, ACancelledRecordOfAPageAnotherPaneDeletedIsDroppedAndThePageLeftAlone) {
+    FakeEditor fake(3, 1);
+    fake.contact = true;
+    fake.document->holdContactPage();
+    const NotePagePtr held = fake.document->page();
+    fake.document->checkpointInk();
+    fake.document->addInk(stroke(0));
+    fake.notebook->pages.removeAt(1);
+    ASSERT_EQ(fake.document->page(), held) << "the contact keeps its page";
+    fake.document->finishInkCheckpoint(true);
+    EXPECT_EQ(held->ink.size(), 1) << "the page is no longer the notebook's: nothing is taken back on it";
+    EXPECT_TRUE(fake.history.undoEntries().isEmpty()) << "the record goes";
+    EXPECT_FALSE(fake.history.inkRecord());
+    EXPECT_EQ(fake.closed, 1);
 }
 
 TEST(EditorDocumentTest, ASharedRefreshWaitsForTheContactAndRunsOnceAfterIt) {

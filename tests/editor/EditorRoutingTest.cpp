@@ -352,7 +352,7 @@ TEST_F(EditorRoutingTest, RestoreTapInkTakesBackTheTapsOfADoubleTap) {
     route(event(Kind::Stylus, Phase::Down, QPointF(502, 501), 3150, 52));
     route(event(Kind::Stylus, Phase::Up, QPointF(502, 501), 3200, 52));
     ASSERT_EQ(page()->ink.size(), 3);
-    editor().restoreTapInk();
+    editor().document().restoreTapInk(editor().pointerRouter().doubleTap());
     EXPECT_EQ(page()->ink.size(), 1);
     EXPECT_EQ(editor().undoHistory().undoEntries(), undoBefore);
 
@@ -361,7 +361,7 @@ TEST_F(EditorRoutingTest, RestoreTapInkTakesBackTheTapsOfADoubleTap) {
     editor().pointerRouter().doubleTap().anchorCopy(page()->copy(), {}, int(editor().undoHistory().undoEntries().size()));
     editor().checkpoint();
     page()->ink.clear();
-    editor().restoreTapInk();
+    editor().document().restoreTapInk(editor().pointerRouter().doubleTap());
     ASSERT_EQ(page()->ink.size(), 1);
     EXPECT_EQ(page()->ink.first()->points.items(), kept->points.items());
     EXPECT_EQ(editor().undoHistory().undoEntries().size(), router().doubleTap().tapUndoLength());
@@ -370,7 +370,7 @@ TEST_F(EditorRoutingTest, RestoreTapInkTakesBackTheTapsOfADoubleTap) {
     auto other = std::make_shared<NotePage>();
     editor().pointerRouter().doubleTap().anchorCopy(other, {}, 0);
     page()->ink.clear();
-    editor().restoreTapInk();
+    editor().document().restoreTapInk(editor().pointerRouter().doubleTap());
     EXPECT_TRUE(page()->ink.isEmpty());
 }
 

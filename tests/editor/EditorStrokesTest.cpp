@@ -189,12 +189,12 @@ TEST_F(EditorStrokes, ABounceRightAfterAStrokeLeavesNothing) {
     e.undoHistory().setEntriesForTesting(e.undoHistory().undoEntries(), {std::make_shared<NotePage>()});
 
     // Down 20 ms later, 2 screen pixels from the end, light, 8 ms long, not moving.
-    const double offset = 2 / e.viewScale();
+    const double offset = 2 / e.viewport().viewScale();
     auto bounce = [&](double startMs, double pressure) {
         series::PointerEvent down = event(Kind::Stylus, Phase::Down, {200 + offset, 100}, startMs, 2);
         down.pressure = 0.01;
         send(down);
-        series::PointerEvent move = event(Kind::Stylus, Phase::Move, {200 + offset + 0.3 / e.viewScale(), 100},
+        series::PointerEvent move = event(Kind::Stylus, Phase::Move, {200 + offset + 0.3 / e.viewport().viewScale(), 100},
                                           startMs + 4, 2);
         move.pressure = pressure;
         send(move);
@@ -390,11 +390,11 @@ TEST_F(EditorStrokes, PenMovesGrowTheLiveStrokeInPlaceAndDropTinySteps) {
     EditorScreenState& e = editor();
     send(event(Kind::Stylus, Phase::Down, {100, 100}, 1000));
     ASSERT_TRUE(e.liveInk());
-    EXPECT_EQ(e.shapeHold().holdAnchor(), e.inkContact()->rawPoints().first()) << "the shape hold waits from the pen-down";
+    EXPECT_EQ(e.shapeHold().holdAnchor(), e.pointerRouter().inkContact()->rawPoints().first()) << "the shape hold waits from the pen-down";
     const InkPtr live = e.liveInk();
-    LiveInkCache* cache = e.liveCache();
+    LiveInkCache* cache = e.live().liveCache();
     ASSERT_NE(cache, nullptr);
-    EXPECT_EQ(e.liveCache(), cache) << "one cache per live stroke";
+    EXPECT_EQ(e.live().liveCache(), cache) << "one cache per live stroke";
     const int builds = e.buildCount();
     const int repaints = e.liveRepaint()->value();
     double ms = 1000;
@@ -404,20 +404,20 @@ TEST_F(EditorStrokes, PenMovesGrowTheLiveStrokeInPlaceAndDropTinySteps) {
     EXPECT_EQ(e.buildCount(), builds);
     EXPECT_EQ(e.liveRepaint()->value(), repaints + 12);
     const qsizetype points = live->points.size();
-    const qsizetype raw = e.inkContact()->rawPoints().size();
+    const qsizetype raw = e.pointerRouter().inkContact()->rawPoints().size();
     const QPointF last = live->points.last();
-    send(event(Kind::Stylus, Phase::Move, last + QPointF(0.04 / e.viewScale(), 0), ms += 8));
+    send(event(Kind::Stylus, Phase::Move, last + QPointF(0.04 / e.viewport().viewScale(), 0), ms += 8));
     EXPECT_EQ(live->points.size(), points);
-    EXPECT_EQ(e.inkContact()->rawPoints().size(), raw) << "a sample under 0.05 screen pixels is dropped before filtering";
+    EXPECT_EQ(e.pointerRouter().inkContact()->rawPoints().size(), raw) << "a sample under 0.05 screen pixels is dropped before filtering";
     EXPECT_EQ(e.liveRepaint()->value(), repaints + 12) << "a dropped sample repaints nothing";
     EXPECT_EQ(live->points.size(), live->pressures.size());
     EXPECT_TRUE(InkActivity::instance()->busy()) << "the editor writes";
     send(event(Kind::Stylus, Phase::Up, {160, 100}, ms += 8));
-    EXPECT_EQ(e.liveCache(), nullptr) << "no cache without a live stroke";
+    EXPECT_EQ(e.live().liveCache(), nullptr) << "no cache without a live stroke";
     send(event(Kind::Stylus, Phase::Down, {100, 300}, ms += 500, 2));
     ASSERT_TRUE(e.liveInk());
     EXPECT_NE(e.liveInk(), live);
-    EXPECT_EQ(e.liveCache()->ink(), nullptr) << "a fresh cache for the new stroke";
+    EXPECT_EQ(e.live().liveCache()->ink(), nullptr) << "a fresh cache for the new stroke";
     send(event(Kind::Stylus, Phase::Up, {100, 300}, ms += 8, 2));
 }
 
@@ -524,7 +524,7 @@ TEST_F(EditorStrokes, AFingerPanScribblesStrokesOutWhenAllowed) {
         for (const QPointF p : path) {
             ev.phase = Phase::Move;
             ev.timestamp += 6000;
-            ev.screenPosition = origin + (p - path.first()) * e.viewScale();
+            ev.screenPosition = origin + (p - path.first()) * e.viewport().viewScale();
             send(ev);
         }
         ev.phase = Phase::Up;
@@ -564,20 +564,20 @@ TEST_F(EditorStrokes, TheWritingFlagCountsStrokesErasersAndLassosButNotPans) {
         send(event(c.kind, Phase::Down, {300, 300}, ms += 1000));
         send(event(c.kind, Phase::Move, {320, 310}, ms += 8));
         EXPECT_TRUE(e.pointerRouter().contactPointer());
-        EXPECT_EQ(e.inkActivityReported(), c.writes);
+        EXPECT_EQ(e.live().inkActivityReported(), c.writes);
         send(event(c.kind, Phase::Up, {320, 310}, ms += 8));
-        EXPECT_FALSE(e.inkActivityReported());
+        EXPECT_FALSE(e.live().inkActivityReported());
     }
     // A cross-page contact counts; nothing counts while the application is in the background.
     e.crossPage().setCrossPagePointerForTesting(9);
-    e.syncInkActivity();
-    EXPECT_TRUE(e.inkActivityReported());
+    e.live().syncInkActivity();
+    EXPECT_TRUE(e.live().inkActivityReported());
     series::SeriesAppLifecycle::instance()->simulate(series::AppLifecycleState::paused);
-    e.syncInkActivity();
-    EXPECT_FALSE(e.inkActivityReported());
+    e.live().syncInkActivity();
+    EXPECT_FALSE(e.live().inkActivityReported());
     series::SeriesAppLifecycle::instance()->simulate(series::AppLifecycleState::resumed);
     e.crossPage().setCrossPagePointerForTesting(std::nullopt);
-    e.syncInkActivity();
+    e.live().syncInkActivity();
 }
 
 TEST_F(EditorStrokes, RestoreInkHistoryTakesAContactBackFromEitherKindOfEntry) {
@@ -587,11 +587,11 @@ TEST_F(EditorStrokes, RestoreInkHistoryTakesAContactBackFromEitherKindOfEntry) {
     const NotePagePtr before = page()->copy();
     stroke(Kind::Stylus, line({100, 200}, {200, 200}), 2000);
     ASSERT_EQ(page()->ink.size(), 2);
-    e.restoreInkHistory(e.undoHistory().undoEntries().last());
+    e.document().restoreInkHistory(e.undoHistory().undoEntries().last());
     EXPECT_EQ(page()->ink.size(), 1);
     EXPECT_FALSE(e.undoHistory().inkRecord());
     stroke(Kind::Stylus, line({100, 300}, {200, 300}), 3000);
-    e.restoreInkHistory(EditorUndoEntry(before));
+    e.document().restoreInkHistory(EditorUndoEntry(before));
     ASSERT_EQ(page()->ink.size(), 1);
     EXPECT_NE(page()->ink[0], before->ink[0]) << "the page gets copies, the entry keeps its strokes";
     EXPECT_EQ(page()->ink[0]->points.items(), before->ink[0]->points.items());
