@@ -1,8 +1,9 @@
 #pragma once
 
-// Makes the contact of a pointer-down on the page from the chosen tool: the only place
-// that turns a tool into behaviour on the page. A new tool is a new contact and a line
-// here. The router owns it; it builds every contact's view from the router's port.
+// Makes the contact of a pointer-down on the page from the chosen tool and what lies under
+// the pointer: the only place that turns a tool into behaviour on the page. A new tool is a
+// new contact and a line here. The router owns it; it builds every contact's view from the
+// router's port.
 
 #include "editor/Contact.h"
 #include "editor/EditorSelection.h"

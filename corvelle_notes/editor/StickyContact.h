@@ -106,8 +106,6 @@ public:
     bool savesOnUp() const override { return !inner_ || inner_->savesOnUp(); }
     InkContact* ink() override { return inner_ ? inner_->ink() : nullptr; }
 
-    const StickyTap& tap() const { return tap_; }
-
 private:
     StickyTapContactView view_;
     StickyTap tap_;
