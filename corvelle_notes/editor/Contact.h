@@ -80,6 +80,12 @@ public:
     virtual void up(const PointerSample& sample) = 0;
     // The contact is over without its lift: the page is left as it was.
     virtual void cancel() = 0;
+    // Whether the lift of the contact's pointer ends the contact on its own, before anything
+    // the editor does at a lift: a tap that turns out to be another thing than the contact it
+    // started (a pen tap on a sticky note opens the note). The editor then lets the pointer
+    // go and hands the lift to up(), which takes back what the pointer-down started and does
+    // what the tap does; nothing is committed.
+    virtual bool liftsAlone(const PointerSample&) { return false; }
     // After the editor has closed the contact's record and queued its save, with its
     // pointer free again: what follows from the contact (the eraser's return to the pen,
     // which the tools refuse while a pointer is held).

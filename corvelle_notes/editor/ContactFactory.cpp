@@ -3,6 +3,9 @@
 #include "editor/AidTrace.h"
 #include "editor/CrossPageContact.h"
 #include "editor/EditorAids.h"
+#include "editor/EditorDocument.h"
+#include "editor/EditorHandwriting.h"
+#include "editor/EditorHistory.h"
 #include "editor/EditorTools.h"
 #include "editor/EraserContact.h"
 #include "editor/FillContact.h"
@@ -13,6 +16,7 @@
 #include "editor/PenSampleReader.h"
 #include "editor/PointerRouter.h"
 #include "editor/SelectionTransformContact.h"
+#include "editor/ShapeHold.h"
 #include "editor/StickyContact.h"
 #include "editor/TextTapContact.h"
 
@@ -76,6 +80,47 @@ std::unique_ptr<Contact> ContactFactory::make(Tool tool, const ContactStart& sta
         break;
     }
     return nullptr;
+}
+
+ContactFactory::Under ContactFactory::under(Tool tool, const NotePage& page, const PointerSample& sample) const {
+    Under under;
+    // A pen tool's pointer-down on a sticky note of a page that takes ink.
+    if (port_.tools.laserOn() || !EditorTools::writesFreehand(tool) || !page.canWrite())
+        return under;
+    under.stickyTap_ = StickyTap::at(page, sample);
+    if (under.stickyTap_)
+        port_.history.setMark(EditorHistory::Mark::stickyTap);
+    return under;
+}
+
+std::unique_ptr<Contact> ContactFactory::wrap(Under under, std::unique_ptr<Contact> contact) const {
+    if (!under.stickyTap_)
+        return contact;
+    const PageContactPort& port = port_;
+    PointerRouter& router = router_;
+    return std::make_unique<StickyTapContact>(
+        StickyTapContactView{
+            .history = port.history,
+            .page = port.page,
+            .penChosen = [&port] { return port.tools.editing() && port.tools.isPenTool(); },
+            .joined = [&router](qint64 pointer) { return router.othersDown(pointer) > 1 || router.pinching(); },
+            .takeBack =
+                [&port, &router] {
+                    router.doubleTap().forget();
+                    port.aids().dropAidTrace();
+                    port.shapeHold().forgetAnchor();
+                    router.dropPan();
+                    port.document().finishInkCheckpoint(true);
+                },
+            .open = [&port](const NoteTextPtr& note) { port.change([&] { port.editNote(note); }); },
+            .resume =
+                [&port] {
+                    port.syncInkActivity(true);
+                    if (EditorHandwriting* queue = port.handwriting())
+                        queue->resume();
+                },
+        },
+        std::move(*under.stickyTap_), std::move(contact));
 }
 
 InkContactView ContactFactory::inkView() const {

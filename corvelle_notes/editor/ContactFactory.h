@@ -1,11 +1,13 @@
 #pragma once
 
-// Makes the contact of a pointer-down on the page from the chosen tool: the only place
-// that turns a tool into behaviour on the page. A new tool is a new contact and a line
-// here. The router owns it; it builds every contact's view from the router's port.
+// Makes the contact of a pointer-down on the page from the chosen tool and what lies under
+// the pointer: the only place that turns a tool into behaviour on the page. A new tool is a
+// new contact and a line here. The router owns it; it builds every contact's view from the
+// router's port.
 
 #include "editor/Contact.h"
 #include "editor/EditorSelection.h"
+#include "editor/StickyContact.h"
 #include "editor/Tool.h"
 
 #include <memory>
@@ -44,6 +46,19 @@ public:
     // The contact of the tool, made at its pointer-down with where it starts: it does its
     // first step there (a fill fills, a tap opens its box, a stroke starts its live ink).
     std::unique_ptr<Contact> make(Tool tool, const ContactStart& start) const;
+    // What lies under a pointer-down, as far as it may turn the contact the pointer-down
+    // starts into a tap on it: a pen tap on a sticky note opens the note instead of leaving a
+    // dot. It is looked at before the pointer-down opens any record, since such a tap gives
+    // the redo list back as it is then (the history's sticky-tap mark, set here).
+    class Under {
+    private:
+        friend class ContactFactory;
+        std::optional<StickyTap> stickyTap_;
+    };
+    Under under(Tool tool, const NotePage& page, const PointerSample& sample) const;
+    // The contact a pointer-down started, as what lies under its pointer makes it: the tool's
+    // contact, or none for a pan (the view gestures own it), inside the tap it may be.
+    std::unique_ptr<Contact> wrap(Under under, std::unique_ptr<Contact> contact) const;
     // What the ink contact reaches.
     InkContactView inkView() const;
     // What the eraser's contact reaches.

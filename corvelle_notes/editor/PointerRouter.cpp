@@ -15,7 +15,6 @@
 #include "editor/EditorTools.h"
 #include "editor/PenSampleReader.h"
 #include "editor/SaveQueue.h"
-#include "editor/StickyContact.h"
 #include "ink/InkHitTest.h"
 #include "model/NoteText.h"
 
@@ -224,11 +223,10 @@ void PointerRouter::endHeldContact() {
     finishInterruptedStylus();
     if (!contactPointer_)
         return;
-    dropStickyTap();
     if (panning()) {
         // A pan keeps where it moved the view and scribbles nothing out.
         dropPan();
-        contactPointer_.reset();
+        releaseContact();
         port_.syncInkActivity(true);
         return;
     }
@@ -358,7 +356,7 @@ void PointerRouter::endPan(const series::PointerEvent& event) {
         port_.persist();
     }
     view_.dropPan();
-    contactPointer_.reset();
+    releaseContact();
     port_.syncInkActivity(false);
 }
 
@@ -590,7 +588,6 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
     const bool hand = tools.pans();
     if (textEdit.editedText() && ((textEdit.editedText()->isShape() && !hand) || (port.stylusOnly() && touch)))
         port.change([&port] { port.finishText(); });
-    dropStickyTap();
 
     // No contact while busy, under several fingers or during a pinch.
     if (port.busy() || others > 1 || pinch)
@@ -598,13 +595,11 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
 
     const QPointF p = port.pagePoint(sample.point, laidOutWidth);
 
-    // A pen-down on a sticky note may be a tap that opens it for typing.
-    if (tools.isPenTool() && !contactPointer_ && current->canWrite()) {
-        if (std::optional<StickyTapContact> tap = StickyTapContact::at(*current, sampleAt(sample, p))) {
-            beginStickyTap(std::move(tap));
-            history.setMark(EditorHistory::Mark::stickyTap);
-        }
-    }
+    // What lies under the pointer may make the contact that this pointer-down starts a tap on
+    // it (the factory looks before any record opens).
+    ContactFactory::Under under;
+    if (!contactPointer_)
+        under = contacts_.under(tools.tool(), *current, sampleAt(sample, p));
 
     // The hand tool over the selection drags it.
     port.selectUnderHand(p);
@@ -614,6 +609,7 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
         if (!textEdit.editedText() && !contactPointer_) {
             port.document().holdContactPage();
             beginPan(event, p);
+            setContact(contacts_.wrap(std::move(under), nullptr));
         }
         return;
     }
@@ -672,15 +668,15 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
     history.setMark(EditorHistory::Mark::contact);
     if (plan->inkRecord)
         port.document().checkpointInk();
-    // The contact of the chosen tool, made with its first sample.
+    // The contact of the chosen tool, made with its first sample (inside the tap it may be).
     const QPointF nib = samples.nib(first);
     port.contactChanged([&] {
-        setContact(contacts_.make(tool, ContactStart{.point = start,
-                                                     .page = current,
-                                                     .sample = first,
-                                                     .width = width,
-                                                     .contactPressure = contact,
-                                                     .nib = nib}));
+        setContact(contacts_.wrap(std::move(under), contacts_.make(tool, ContactStart{.point = start,
+                                                                                      .page = current,
+                                                                                      .sample = first,
+                                                                                      .width = width,
+                                                                                      .contactPressure = contact,
+                                                                                      .nib = nib})));
     });
 }
 
@@ -697,9 +693,12 @@ void PointerRouter::contactMove(const PointerSample& sample, series::PointerEven
         return;
     noteContactEvent(event);
 
-    // A pan contact moves the view and traces its path for a scribble erase.
+    // A pan contact moves the view and traces its path for a scribble erase; a contact that
+    // holds the pan (a tap it may be) follows its pointer too.
     if (panning()) {
         followPan(event);
+        if (contact_)
+            contact_->move(sample);
         return;
     }
 
@@ -724,25 +723,13 @@ void PointerRouter::contactMove(const PointerSample& sample, series::PointerEven
 
 void PointerRouter::contactUp(const PointerSample& sample, series::PointerEvent& event) {
     const PageContactPort& port = port_;
-    EditorTools& tools = port.tools;
-    // A pen tap on a sticky note opens it for typing and leaves no dot.
-    if (const std::optional<StickyTapContact> tap = takeStickyTap(sample.pointer)) {
-        // Reading mode or another tool chosen while the pen was down makes it no tap.
-        if (tools.editing() && tools.isPenTool() && tap->tappedBy(sample, *port.page())) {
-            doubleTap_.forget();
-            port.aids().dropAidTrace();
-            port.shapeHold().forgetAnchor();
-            dropLiveInk();
-            dropPan();
-            releaseContact();
-            port.document().finishInkCheckpoint(true);
-            port.history.restoreRedo(EditorHistory::Mark::stickyTap);
-            port.change([&] { port.editNote(tap->note()); });
-            port.syncInkActivity(true);
-            if (EditorHandwriting* queue = port.handwriting())
-                queue->resume();
-            return;
-        }
+    // A contact whose lift ends it on its own (a pen tap on a sticky note opens the note):
+    // its pointer is let go, and it takes back what it started.
+    if (contact_ && contactPointer_ == sample.pointer && contact_->liftsAlone(sample)) {
+        const std::shared_ptr<Contact> contact = contact_;
+        releaseContact();
+        contact->up(sample);
+        return;
     }
 
     // A cross-page contact whose pointer lifts off the page.
@@ -959,13 +946,9 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
 void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
     if (followAidContact(event))
         return;
-    // The contact on the page follows its pointer, and so does a sticky-note tap.
-    if (page) {
-        const PointerSample sample = pageSample(page->event);
-        if (stickyTap_)
-            stickyTap_->move(sample);
-        contactMove(sample, page->event, page->laidOutWidth);
-    }
+    // The contact on the page follows its pointer.
+    if (page)
+        pageMove(page->event, page->laidOutWidth);
     else if (port_.crossPage().neighbourPointer() == event.pointer)
         port_.crossPage().moveVisiblePageContact(event);
 

@@ -28,7 +28,6 @@
 #include "editor/ContactFactory.h"
 #include "editor/DoubleTapAnchor.h"
 #include "editor/PageContactPort.h"
-#include "editor/StickyContact.h"
 #include "editor/ViewGestures.h"
 #include "editor/WritingIntent.h"
 #include "ink/PenTime.h"
@@ -118,7 +117,8 @@ public:
             contactStart_ = start;
     }
     // The contact that the held pointer's samples go to (made by ContactFactory at its
-    // pointer-down); none for a pan or a contact that ended.
+    // pointer-down); none for a contact that ended, and for a pan unless a tap on what lies
+    // under its pointer holds the pan (and follows its moves).
     void setContact(std::shared_ptr<Contact> contact) { contact_ = std::move(contact); }
     const std::shared_ptr<Contact>& contact() const { return contact_; }
     // Whether the contact writes to the page: a live stroke, or a tool that writes
@@ -172,23 +172,6 @@ public:
     // contacts set it).
     DoubleTapAnchor& doubleTap() { return doubleTap_; }
     const DoubleTapAnchor& doubleTap() const { return doubleTap_; }
-
-    // The pen-down on a sticky note that may open it for typing: it starts with the
-    // pointer-down of a pen tool, follows every move on the page (and so learns whether its
-    // pointer travelled) and is taken at its pointer's lift, which it judges.
-    const std::optional<StickyTapContact>& stickyTap() const { return stickyTap_; }
-    void beginStickyTap(std::optional<StickyTapContact> tap) { stickyTap_ = std::move(tap); }
-    void dropStickyTap() { stickyTap_.reset(); }
-    // The sticky-note tap of this pointer, taken: none when it has none, or when the
-    // pointer is no longer the page's only contact (another pointer joined, or a pinch).
-    std::optional<StickyTapContact> takeStickyTap(qint64 pointer) {
-        if (!stickyTap_ || stickyTap_->pointer() != pointer)
-            return std::nullopt;
-        std::optional<StickyTapContact> tap = std::exchange(stickyTap_, std::nullopt);
-        if (contactPointer_ != pointer || othersDown(pointer) > 1 || pinching())
-            return std::nullopt;
-        return tap;
-    }
 
     // The pan contact: the hand tool, or a finger while only the stylus writes, moves the
     // view and traces its path on the page; at the lift the trace may scribble strokes out.
@@ -267,7 +250,6 @@ private:
     bool gestureAllowed_ = true;
     std::optional<PenTime> lastStrokeEndTime_;
     std::optional<QPointF> lastStrokeEnd_;
-    std::optional<StickyTapContact> stickyTap_;
     std::optional<qint64> stylusPointer_;
     std::optional<PenTime> stylusLiftTime_;
     ViewGestures view_;

@@ -1,5 +1,7 @@
 #include "editor/StickyContact.h"
 
+#include "editor/EditorHistory.h"
+
 #include <QLineF>
 
 #include <cmath>
@@ -22,7 +24,7 @@ bool rotatedBoxContains(const NoteText& object, QPointF point) {
 
 }  // namespace
 
-std::optional<StickyTapContact> StickyTapContact::at(const NotePage& page, const PointerSample& sample) {
+std::optional<StickyTap> StickyTap::at(const NotePage& page, const PointerSample& sample) {
     const QPointF point = sample.point;
     NoteTextPtr top;
     for (const NoteTextPtr& object : page.texts)
@@ -30,19 +32,61 @@ std::optional<StickyTapContact> StickyTapContact::at(const NotePage& page, const
             top = object;
     if (!top || !top->isStickyNote() || !page.canEdit(*top))
         return std::nullopt;
-    return StickyTapContact(top, sample.pointer, sample.screenPosition, sample.time);
+    return StickyTap(top, sample.pointer, sample.screenPosition, sample.time);
 }
 
-void StickyTapContact::move(const PointerSample& sample) {
+void StickyTap::move(const PointerSample& sample) {
     if (!travelled_ && sample.pointer == pointer_ && QLineF(sample.screenPosition, globalPosition_).length() > kSlop)
         travelled_ = true;
 }
 
-bool StickyTapContact::tappedBy(const PointerSample& sample, const NotePage& page) const {
+bool StickyTap::tappedBy(const PointerSample& sample, const NotePage& page) const {
     return !travelled_ && sample.isUp() && sample.pointer == pointer_ &&
            QLineF(sample.screenPosition, globalPosition_).length() <= kSlop &&
            sample.time - time_ < std::chrono::milliseconds(kTapMs) && page.texts.contains(note_) &&
            page.canEdit(*note_);
+}
+
+void StickyTapContact::move(const PointerSample& sample) {
+    tap_.move(sample);
+    if (inner_)
+        inner_->move(sample);
+}
+
+bool StickyTapContact::liftsAlone(const PointerSample& sample) {
+    // The first end of its pointer decides (a cancel that the editor turns into a lift is no tap).
+    if (decided_)
+        return false;
+    decided_ = true;
+    const NotePagePtr page = view_.page();
+    tapped_ = !view_.joined(tap_.pointer()) && view_.penChosen() && page && tap_.tappedBy(sample, *page);
+    return tapped_;
+}
+
+void StickyTapContact::up(const PointerSample& sample) {
+    if (!tapped_) {
+        if (inner_)
+            inner_->up(sample);
+        return;
+    }
+    // The tap opens the note; the dot, the ink record and the pan its pointer-down started go,
+    // and the redo list is as it was before the pointer-down.
+    if (inner_)
+        inner_->cancel();
+    view_.takeBack();
+    view_.history.restoreRedo(EditorHistory::Mark::stickyTap);
+    view_.open(tap_.note());
+    view_.resume();
+}
+
+void StickyTapContact::cancel() {
+    if (inner_)
+        inner_->cancel();
+}
+
+void StickyTapContact::ended(const PointerSample& sample) {
+    if (inner_)
+        inner_->ended(sample);
 }
 
 }  // namespace notes

@@ -799,35 +799,74 @@ TEST_F(EditorRoutingTest, ClosingTheEditorEndsAHeldContactBeforeItSaves) {
     }
 }
 
-TEST_F(EditorRoutingTest, APenTapOnAStickyNoteOpensItAndADragOverItWrites) {
+TEST_F(EditorRoutingTest, ATapOnAStickyNoteOpensItAndAnyOtherContactThereIsTheToolsOwn) {
+    // Paths in canvas pixels from the note's centre, with a second pointer (when `joins`)
+    // landing 200 ms after the first (too late for a two-finger tap) and lifting last.
+    const QList<QPointF> tap{{0, 0}, {1, 0}};
+    const QList<QPointF> drag{{-30, 0}, {10, 10}, {50, 20}, {80, 30}};
+    const QList<QPointF> outAndBack{{0, 0}, {20, 0}, {40, 0}, {2, 0}};
     const struct {
         const char* name;
+        Kind kind;
+        bool stylusOnly;
         QList<QPointF> path;
         double stepMs;
+        bool joins;
         bool opens;
+        qsizetype strokesAdded;
+        bool listsAsBefore;
+        std::optional<bool> viewMoves;
+        Phase end = Phase::Up;
     } cases[] = {
-        {"a tap", {{250, 250}, {251, 250}}, 20, true},
-        {"a drag across the note", {{220, 250}, {260, 260}, {300, 270}, {330, 280}}, 20, false},
-        {"a tap held too long", {{250, 250}, {251, 250}}, 200, false},
+        {"a pen tap opens", Kind::Stylus, false, tap, 20, false, true, 0, true, false},
+        {"a pen drag writes a stroke", Kind::Stylus, false, drag, 20, false, false, 1, false, false},
+        {"a pen tap held too long writes a dot", Kind::Stylus, false, tap, 200, false, false, 1, false, false},
+        {"a finger tap with stylus-only opens", Kind::Touch, true, tap, 20, false, true, 0, true, {}},
+        {"a finger drag with stylus-only pans", Kind::Touch, true, drag, 20, false, false, 0, true, true},
+        {"a pen stroke out and back writes", Kind::Stylus, false, outAndBack, 20, false, false, 1, false, false},
+        {"a finger pan out and back is no tap", Kind::Touch, true, outAndBack, 20, false, false, 0, true, {}},
+        {"a second finger makes a finger tap no tap", Kind::Touch, true, tap, 20, true, false, 0, true, {}},
+        {"a second pointer makes a mouse tap no tap", Kind::Mouse, false, tap, 20, true, false, 0, false, {}},
+        {"a cancelled pen stroke that travelled is kept", Kind::Stylus, false, {{0, 0}, {3, 0}, {4, 0}}, 20, false, false,
+         1, false, false, Phase::Cancel},
     };
     for (const auto& c : cases) {
         open(blankNotebook());
         EditorScreenState& e = editor();
+        writeStroke(1000, 600);
         auto note = std::make_shared<NoteText>(QString(), 0xFF000000, 200, 200,
                                                NoteTextOptions{.z = 5, .width = 160, .height = 160, .sticky = true});
         page()->texts.append(note);
-        double ms = 2000;
-        route(event(Kind::Stylus, Phase::Down, c.path.first(), ms, 7));
+        e.undoHistory().setEntriesForTesting(e.undoHistory().undoEntries(), {page()->copy()});
+        e.setStylusOnly(c.stylusOnly);
+        const PageState before = pageState(e);
+        const QTransform viewBefore = e.viewport().viewTransform()->value();
+        const QPointF centre = toCanvas(QPointF(280, 280));
+
+        double ms = 3000;
+        route(event(c.kind, Phase::Down, canvas().toPage(centre + c.path.first()), ms, 7));
         for (const QPointF& p : c.path.mid(1))
-            route(event(Kind::Stylus, Phase::Move, p, ms += c.stepMs, 7));
-        route(event(Kind::Stylus, Phase::Up, c.path.last(), ms += c.stepMs, 7));
+            route(event(c.kind, Phase::Move, canvas().toPage(centre + p), ms += c.stepMs, 7));
+        if (c.joins) {
+            fingerAt(Phase::Down, centre + QPointF(300, 0), 3200, 8);
+            ms = 3200;
+        }
+        route(event(c.kind, c.end, canvas().toPage(centre + c.path.last()), ms += c.stepMs, 7));
+        if (c.joins)
+            fingerAt(Phase::Up, centre + QPointF(300, 0), 3300, 8);
+
         EXPECT_FALSE(router().contactPointer()) << c.name;
-        EXPECT_FALSE(router().stickyTap()) << c.name;
+        EXPECT_FALSE(router().contact()) << c.name;
         EXPECT_EQ(e.textEdit().editedText() == note, c.opens) << c.name;
         EXPECT_EQ(e.tools().tool(), c.opens ? Tool::hand : Tool::pen) << c.name;
-        ASSERT_EQ(page()->ink.size(), c.opens ? 0 : 1) << c.name << ": a tap leaves no dot, a drag its stroke";
-        EXPECT_EQ(e.undoHistory().undoEntries().size(), c.opens ? 0 : 1) << c.name;
-        if (!c.opens)
-            EXPECT_EQ(page()->ink.first()->points.first(), c.path.first()) << c.name;
+        const PageState after = pageState(e);
+        ASSERT_EQ(after.strokes.size(), before.strokes.size() + c.strokesAdded) << c.name;
+        if (c.strokesAdded)
+            EXPECT_LT(QLineF(page()->ink.last()->points.first(), canvas().toPage(centre + c.path.first())).length(), 1e-6)
+                << c.name << ": the stroke starts where the pointer went down";
+        if (c.listsAsBefore)
+            EXPECT_TRUE(after == before) << c.name << ": the page and both undo lists as before the pointer-down";
+        if (c.viewMoves)
+            EXPECT_EQ(e.viewport().viewTransform()->value() != viewBefore, *c.viewMoves) << c.name;
     }
 }

@@ -1,7 +1,9 @@
 // The records a tap keeps from its pointer-down to its lift: the double tap's anchor, the
-// sticky-note tap and the shape hold's resting point.
+// sticky-note tap (and its contact around the contact its pointer-down started) and the
+// shape hold's resting point.
 
 #include "editor/DoubleTapAnchor.h"
+#include "editor/EditorHistory.h"
 #include "editor/FillContact.h"
 #include "editor/TextTapContact.h"
 #include "editor/ShapeHold.h"
@@ -73,7 +75,7 @@ TEST(DoubleTapAnchorTest, AnAnchorKeepsThePageUntilItIsForgotten) {
 
 // The sticky-note tap -----------------------------------------------------------------------
 
-TEST(StickyTapContactTest, OnlyTheTopmostEditableStickyNoteUnderThePenIsTapped) {
+TEST(StickyTapTest, OnlyTheTopmostEditableStickyNoteUnderThePenIsTapped) {
     const struct {
         const char* name;
         QList<std::shared_ptr<NoteText>> objects;
@@ -91,8 +93,8 @@ TEST(StickyTapContactTest, OnlyTheTopmostEditableStickyNoteUnderThePenIsTapped) 
     for (const auto& c : cases) {
         NotePage page;
         page.texts = c.objects;
-        const std::optional<StickyTapContact> tap =
-            StickyTapContact::at(page, sampleAt(series::PointerPhase::Down, 7, {10, 10}, 1000, c.at));
+        const std::optional<StickyTap> tap =
+            StickyTap::at(page, sampleAt(series::PointerPhase::Down, 7, {10, 10}, 1000, c.at));
         ASSERT_EQ(tap.has_value(), c.tapped >= 0) << c.name;
         if (tap) {
             EXPECT_EQ(tap->note(), c.objects[c.tapped]) << c.name;
@@ -105,15 +107,15 @@ TEST(StickyTapContactTest, OnlyTheTopmostEditableStickyNoteUnderThePenIsTapped) 
     auto locked = std::make_shared<NoteText>(QStringLiteral("memo"), 0xFF000000, 100, 100,
                                              NoteTextOptions{.locked = true, .sticky = true});
     page.texts = {locked};
-    EXPECT_FALSE(StickyTapContact::at(page, sampleAt(series::PointerPhase::Down, 7, {}, 0, {150, 140})));
+    EXPECT_FALSE(StickyTap::at(page, sampleAt(series::PointerPhase::Down, 7, {}, 0, {150, 140})));
 }
 
-TEST(StickyTapContactTest, TheLiftDecidesWhetherItWasATap) {
+TEST(StickyTapTest, TheLiftDecidesWhetherItWasATap) {
     NotePage page;
     page.texts = {object(100, 100, true)};
     const QPointF down(400, 300);
-    const std::optional<StickyTapContact> tap =
-        StickyTapContact::at(page, sampleAt(series::PointerPhase::Down, 7, down, 1000, {150, 140}));
+    const std::optional<StickyTap> tap =
+        StickyTap::at(page, sampleAt(series::PointerPhase::Down, 7, down, 1000, {150, 140}));
     ASSERT_TRUE(tap);
     const struct {
         const char* name;
@@ -133,14 +135,14 @@ TEST(StickyTapContactTest, TheLiftDecidesWhetherItWasATap) {
         {"another pointer", series::PointerPhase::Up, 8, down + QPointF(50, 0), 1100, true, false},
     };
     for (const auto& c : cases) {
-        StickyTapContact each = *tap;
+        StickyTap each = *tap;
         each.move(sampleAt(series::PointerPhase::Move, c.pointer, c.at, c.ms));
         EXPECT_EQ(!each.travelled(), c.keptByMove) << c.name;
         EXPECT_EQ(each.tappedBy(sampleAt(c.phase, c.pointer, c.at, c.ms), page), c.tapped) << c.name;
     }
 
     // A pointer that travelled is no tap, even when it comes back to where it went down.
-    StickyTapContact wandered = *tap;
+    StickyTap wandered = *tap;
     wandered.move(sampleAt(series::PointerPhase::Move, 7, down + QPointF(20, 0), 1050));
     wandered.move(sampleAt(series::PointerPhase::Move, 7, down, 1080));
     EXPECT_TRUE(wandered.travelled());
@@ -149,6 +151,116 @@ TEST(StickyTapContactTest, TheLiftDecidesWhetherItWasATap) {
     // A note the page no longer holds is no tap.
     NotePage other;
     EXPECT_FALSE(tap->tappedBy(sampleAt(series::PointerPhase::Up, 7, down, 1100), other));
+}
+
+// The contact a pointer-down on a sticky note started, inside the tap it may be: it records
+// what reaches it.
+class RecordingContact final : public Contact {
+public:
+    explicit RecordingContact(QStringList& calls) : calls_(calls) {}
+    void move(const PointerSample&) override { calls_.append(QStringLiteral("inner move")); }
+    void up(const PointerSample&) override { calls_.append(QStringLiteral("inner up")); }
+    void cancel() override { calls_.append(QStringLiteral("inner cancel")); }
+    void ended(const PointerSample&) override { calls_.append(QStringLiteral("inner ended")); }
+    bool movesLive() const override { return true; }
+    bool savesOnUp() const override { return false; }
+
+private:
+    QStringList& calls_;
+};
+
+TEST(StickyTapContactTest, ATapOpensTheNoteAndTakesBackWhatThePointerDownStartedAnythingElseIsTheInnerContacts) {
+    auto page = std::make_shared<NotePage>();
+    page->texts = {object(100, 100, true)};
+    const QPointF down(400, 300);
+    const struct {
+        const char* name;
+        QPointF lift;  // screen offset of the lift from the pointer-down
+        double ms;     // the lift's time after the pointer-down
+        bool joined;
+        bool penChosen;
+        bool withInner;
+        bool tapped;
+    } cases[] = {
+        {"a tap", {2, 0}, 100, false, true, true, true},
+        {"a tap of a pan", {2, 0}, 100, false, true, false, true},
+        {"a pointer that travelled", {20, 0}, 100, false, true, true, false},
+        {"a lift too late", {0, 0}, 300, false, true, true, false},
+        {"another pointer joined", {0, 0}, 100, true, true, true, false},
+        {"another tool chosen or reading mode", {0, 0}, 100, false, false, true, false},
+    };
+    for (const auto& c : cases) {
+        EditorHistory history;
+        const EditorUndoEntry earlier = std::make_shared<NotePage>();
+        const EditorUndoEntry undone = std::make_shared<NotePage>();
+        history.setEntriesForTesting({earlier}, {undone});
+        std::optional<StickyTap> tap = StickyTap::at(*page, sampleAt(series::PointerPhase::Down, 7, down, 1000, {150, 140}));
+        ASSERT_TRUE(tap) << c.name;
+        // The pointer-down marks the lists, then opens its ink record, which empties the redo list.
+        history.setMark(EditorHistory::Mark::stickyTap);
+        history.push(std::make_shared<NotePage>());
+
+        QStringList calls;
+        std::unique_ptr<Contact> inner;
+        if (c.withInner)
+            inner = std::make_unique<RecordingContact>(calls);
+        StickyTapContact contact(
+            StickyTapContactView{.history = history,
+                                 .page = [&] { return page; },
+                                 .penChosen = [&] { return c.penChosen; },
+                                 .joined = [&](qint64 pointer) { return c.joined && pointer == 7; },
+                                 .takeBack =
+                                     [&] {
+                                         calls.append(QStringLiteral("take back"));
+                                         history.truncateUndo(1);
+                                     },
+                                 .open = [&](const NoteTextPtr& note) {
+                                     EXPECT_EQ(note, page->texts.first());
+                                     calls.append(QStringLiteral("open"));
+                                 },
+                                 .resume = [&] { calls.append(QStringLiteral("resume")); }},
+            std::move(*tap), std::move(inner));
+        EXPECT_EQ(contact.movesLive(), c.withInner) << c.name << ": the inner contact's answers";
+        EXPECT_EQ(contact.savesOnUp(), !c.withInner) << c.name;
+
+        contact.move(sampleAt(series::PointerPhase::Move, 7, down + c.lift, 1000 + c.ms / 2));
+        const PointerSample lift = sampleAt(series::PointerPhase::Up, 7, down + c.lift, 1000 + c.ms);
+        // As the router does: a lift that ends the contact alone goes to up() and nothing else.
+        const bool alone = contact.liftsAlone(lift);
+        EXPECT_EQ(alone, c.tapped) << c.name;
+        contact.up(lift);
+        if (!alone)
+            contact.ended(lift);
+        QStringList expected = c.withInner ? QStringList{QStringLiteral("inner move")} : QStringList{};
+        if (c.tapped) {
+            if (c.withInner)
+                expected << QStringLiteral("inner cancel");
+            expected << QStringLiteral("take back") << QStringLiteral("open") << QStringLiteral("resume");
+            EXPECT_EQ(calls, expected) << c.name;
+            EXPECT_EQ(history.undoEntries(), QList<EditorUndoEntry>{earlier}) << c.name;
+            EXPECT_EQ(history.redoEntries(), QList<EditorUndoEntry>{undone}) << c.name << ": the redo list as it was";
+        } else {
+            expected << QStringLiteral("inner up") << QStringLiteral("inner ended");
+            EXPECT_EQ(calls, expected) << c.name;
+            EXPECT_EQ(history.undoEntries().size(), 2) << c.name << ": what the inner contact did stays";
+            EXPECT_TRUE(history.redoEntries().isEmpty()) << c.name;
+        }
+    }
+
+    // The first end of the pointer decides: a cancel that the editor turns into a lift is no tap.
+    EditorHistory history;
+    std::optional<StickyTap> tap = StickyTap::at(*page, sampleAt(series::PointerPhase::Down, 7, down, 1000, {150, 140}));
+    ASSERT_TRUE(tap);
+    StickyTapContact contact(StickyTapContactView{.history = history,
+                                                  .page = [&] { return page; },
+                                                  .penChosen = [] { return true; },
+                                                  .joined = [](qint64) { return false; },
+                                                  .takeBack = {},
+                                                  .open = {},
+                                                  .resume = {}},
+                             std::move(*tap), nullptr);
+    EXPECT_FALSE(contact.liftsAlone(sampleAt(series::PointerPhase::Cancel, 7, down, 1050)));
+    EXPECT_FALSE(contact.liftsAlone(sampleAt(series::PointerPhase::Up, 7, down, 1050)));
 }
 
 // The contacts that do all they do at their pointer-down ----------------------------------------
