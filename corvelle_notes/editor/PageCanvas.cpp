@@ -1032,6 +1032,8 @@ void PageCanvas::buildPageLayers(const NotePagePtr& page) {
     struct Made {
         const void* key;
         std::function<std::unique_ptr<series::CanvasNode>()> make;
+        // A committed layer's node: kept, it shows what the layer took since (append).
+        std::shared_ptr<CommittedInkLayer> committed = nullptr;
     };
     QList<Made> made;
     for (const InkLayerElement& element : batchInkLayers(items, live ? live : pane)) {
@@ -1054,7 +1056,7 @@ void PageCanvas::buildPageLayers(const NotePagePtr& page) {
             std::shared_ptr<CommittedInkLayer> layer =
                 retainer.retain(*batch, pageSize, input_.photoViewport ? input_.photoViewport : visibleRegion_,
                                 layout_.pageScale);
-            made.append({layer.get(), [layer] { return std::make_unique<CommittedInkNode>(layer); }});
+            made.append({layer.get(), [layer] { return std::make_unique<CommittedInkNode>(layer); }, layer});
             continue;
         }
         const std::shared_ptr<NoteLayer>& item = std::get<std::shared_ptr<NoteLayer>>(element);
@@ -1165,8 +1167,12 @@ void PageCanvas::buildPageLayers(const NotePagePtr& page) {
     while (layerKeys_.size() > ordered)
         drop(layerKeys_.size() - 1);
     for (qsizetype i = 0; i < made.size(); ++i) {
-        if (i < layerKeys_.size() && made[i].key && layerKeys_[i] == made[i].key)
+        if (i < layerKeys_.size() && made[i].key && layerKeys_[i] == made[i].key) {
+            // The key of a committed layer is its own address: the node is a CommittedInkNode.
+            if (made[i].committed)
+                static_cast<CommittedInkNode*>(pageLayers_->children()[i].get())->setLayer(made[i].committed);
             continue;
+        }
         pageLayers_->addChild(made[i].make(), int(i));
         layerKeys_.insert(i, made[i].key);
     }

@@ -618,6 +618,40 @@ TEST(PageCanvas, AContactBuildsOnlyTheStrokesItChangedAndLeavesTheRestAsItIs) {
     EXPECT_EQ(serials(f.canvas.pageLayerNodes()), committed);
 }
 
+// A pen-up below the last strokes: the last batch's layer takes the stroke by recording it
+// alone and its node stays; the canvas shows what a canvas built afresh shows, pixel for
+// pixel, and a repaint of the committed ink reaches only where the stroke is.
+TEST(PageCanvas, APenUpAppendsItsStrokeToTheLastLayerWithThePixelsOfAFreshBuild) {
+    CanvasFixture f;
+    f.input.pages[0]->texts.clear();
+    f.rebuild();
+    f.showAndSettle();
+    (void)f.canvas.grab();
+    const QList<quint64> layers = serials(f.canvas.pageLayerNodes());
+    auto* last = dynamic_cast<CommittedInkNode*>(f.canvas.pageLayerNodes().last());
+    ASSERT_NE(last, nullptr);
+    const std::shared_ptr<CommittedInkLayer> layer = last->layer();
+    const int recordings = layer->recordings();
+
+    const InkPtr live = stroke(QPointF(300, 1000), 900);
+    ASSERT_TRUE(f.canvas.buildContact(contactOf(f.input, live)));
+    f.input.pages[0]->ink.append(live);
+    ASSERT_TRUE(f.canvas.buildContact(contactOf(f.input)));
+    EXPECT_EQ(serials(f.canvas.pageLayerNodes()), layers) << "every node kept";
+    EXPECT_EQ(last->layer(), layer);
+    EXPECT_EQ(layer->appends(), 1);
+    EXPECT_EQ(layer->recordings(), recordings) << "nothing recorded again";
+    EXPECT_TRUE(layer->batch().inks.contains(live));
+    const QImage appended = f.canvas.grab().toImage();
+
+    CanvasFixture fresh;
+    fresh.input.pages[0] = f.input.pages[0];
+    fresh.rebuild();
+    fresh.showAndSettle();
+    const QImage built = fresh.canvas.grab().toImage();
+    EXPECT_EQ(appended, built) << "pixel for pixel";
+}
+
 TEST(PageCanvas, AContactThatReachesBeyondItsStrokesAsksForAWholeBuild) {
     struct Case {
         const char* name;
