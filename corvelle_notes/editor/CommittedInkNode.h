@@ -19,14 +19,19 @@ public:
 
     const std::shared_ptr<CommittedInkLayer>& layer() const { return layer_; }
     // Shows another layer (the retainer's answer for this batch); repaints only when it
-    // is not the same layer.
+    // is not the same layer, or, for the same layer that took strokes since (append), only
+    // where they were painted (all of it when its bounds grew).
     void setLayer(std::shared_ptr<CommittedInkLayer> layer);
 
     void paint(QPainter& painter, const series::CanvasPaintContext& context) override;
 
 private:
+    void followBounds();
+
     std::shared_ptr<CommittedInkLayer> layer_;
     quint64 generation_ = 0;
+    // The layer's paint revision this node last showed.
+    quint64 shownRevision_ = 0;
 };
 
 }  // namespace notes

@@ -172,6 +172,20 @@ bool CrossPageContact::routeAcrossPages(const series::PointerEvent& event) {
     if (e.contactPointer() != event.pointer && crossPagePointer_ != event.pointer)
         return false;
     const QPointF global = event.screenPosition;
+    // Inside the current page nothing crosses: the strip's hit test would find that page
+    // first.
+    if (!crossPagePointer_ && view_.currentPageRect) {
+        const std::optional<QRectF> rect = view_.currentPageRect();
+        if (rect && !rect->isEmpty()) {
+            const std::optional<QPointF> point = toPageBox(global);
+            if (!point)
+                return false;
+            if (halfOpenContains(*rect, *point)) {
+                crossPageLastPosition_ = global;
+                return false;
+            }
+        }
+    }
     const std::optional<CrossHit> hit = crossHit(global);
     const std::optional<CrossHit> current = crossHit(global, e.currentIndex());
     if (!current)

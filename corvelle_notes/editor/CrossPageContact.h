@@ -46,6 +46,10 @@ struct CrossPageContactView {
     std::function<std::optional<QPointF>(QPointF global)> toPageBox{};
     // The strip of pages at the last canvas build, and the pages near the current one.
     std::function<PageStrip()> strip{};
+    // The current page's rectangle in the page box's coordinates, as the strip gives it,
+    // while the strip's current page is the editor's; none otherwise (or without a layout).
+    // Read at every move of a contact, so it costs nothing like the whole strip.
+    std::function<std::optional<QRectF>()> currentPageRect{};
     std::function<QList<int>()> nearbyPages{};
     // The open notebook, the current page and its index.
     std::function<NotebookPtr()> notebook{};
@@ -112,7 +116,8 @@ public:
     void endVisiblePageContact(const series::PointerEvent& event);
 
     // A move of the contact's pointer: true when the stroke is (or just became) one that
-    // spans pages, and this call handled the move.
+    // spans pages, and this call handled the move. While a stroke on the current page stays
+    // inside that page, only its position is kept: the strip is not looked at.
     bool routeAcrossPages(const series::PointerEvent& event);
     // Files the pieces as one undo step and forgets them.
     void finish();

@@ -165,6 +165,15 @@ CrossPageContactView EditorScreenState::crossPageView() {
         return toBox.map(canvas_->mapFromGlobal(global));
     };
     view.strip = [this] { return pageStrip(); };
+    view.currentPageRect = [this]() -> std::optional<QRectF> {
+        // The pages of the last build, as the strip takes them (viewportView).
+        const bool built = canvas_ && !canvas_->input().pages.isEmpty();
+        const int index = built ? canvas_->input().index : document_->index();
+        const QList<NotePagePtr>& pages = built ? canvas_->input().pages : screen_.notebook->pages;
+        if (index != document_->index() || index < 0 || index >= pages.size())
+            return std::nullopt;
+        return QRectF(QPointF(0, 0), QSizeF(pages[index]->width, pages[index]->height) * viewport_->fitScale());
+    };
     view.nearbyPages = [this] { return nearbyPages(); };
     view.notebook = [this] { return note(); };
     view.page = [this] { return page(); };

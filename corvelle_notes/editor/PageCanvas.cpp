@@ -53,6 +53,7 @@
 #include <QResizeEvent>
 #include <QStyleHints>
 
+#include <algorithm>
 #include <typeindex>
 
 namespace notes {
@@ -223,11 +224,73 @@ bool PageCanvas::buildContact(const PageCanvasContact& contact) {
     if (neighbours)
         buildNeighbours();
     if (PageLayersLook look = pageLayersLook(*current); !(look == pageLayersLook_)) {
-        buildPageLayers(current);
+        if (!appendPageLayers(*current, look))
+            buildPageLayers(current);
         pageLayersLook_ = std::move(look);
         followObjectPointers();
     }
     buildLiveLayers(current, true);
+    return true;
+}
+
+bool PageCanvas::appendPageLayers(const NotePage& page, const PageLayersLook& look) {
+    const PageLayersLook& last = pageLayersLook_;
+    // Only strokes added: no object, nothing written in the paint order, the same page,
+    // scale and covers, and the strokes before them as they were.
+    if (look.objects || last.objects || look.page != last.page || look.page != &page || look.scale != last.scale ||
+        look.inOrder || last.inOrder || look.liveOnPage || last.liveOnPage || look.paneOnPage || last.paneOnPage ||
+        look.coversTakePointers != last.coversTakePointers || look.strokes.size() <= last.strokes.size() ||
+        !std::equal(last.strokes.begin(), last.strokes.end(), look.strokes.begin()) || layerKeys_.isEmpty() ||
+        !layerKeys_.last() || input_.liveInk || input_.zoomPaneInk)
+        return false;
+    // The last node is the last batch's (a committed layer's node is keyed by its layer).
+    auto* node = dynamic_cast<CommittedInkNode*>(pageLayers_->children().back().get());
+    if (!node || !node->layer() || layerKeys_.last() != node->layer().get())
+        return false;
+    const QList<InkPtr>& batch = node->layer()->batch().inks;
+    // The added strokes come last in paint order, right after the last batch's last stroke.
+    const QList<InkPtr> added = page.ink.mid(last.strokes.size());
+    const QList<NoteLayer*> order = page.orderedLayers();
+    if (order.size() <= added.size() || batch.isEmpty() ||
+        order[order.size() - added.size() - 1] != batch.last().get())
+        return false;
+    for (qsizetype i = 0; i < added.size(); ++i)
+        if (order[order.size() - added.size() + i] != added[i].get())
+            return false;
+
+    // The runs from the last batch on, cut as a pass over the whole order cuts them: a run
+    // starts afresh there.
+    QList<std::shared_ptr<NoteLayer>> tail;
+    tail.reserve(batch.size() + added.size());
+    for (const InkPtr& ink : batch)
+        tail.append(ink);
+    for (const InkPtr& ink : added)
+        tail.append(ink);
+    const QList<InkLayerElement> elements = batchInkLayers(tail);
+    for (const InkLayerElement& element : elements)
+        if (!std::holds_alternative<InkLayerBatch>(element) || isOutline(std::get<InkLayerBatch>(element).inks.first()))
+            return false;
+    if (std::get<InkLayerBatch>(elements.first()).inks.mid(0, batch.size()) != batch)
+        return false;
+
+    CommittedInkRetainer& retainer = input_.committedInk ? *input_.committedInk : fallbackRetainer();
+    const QSizeF pageSize(page.width, page.height);
+    const std::shared_ptr<InkVisibleRegion>& region = input_.photoViewport ? input_.photoViewport : visibleRegion_;
+    for (qsizetype i = 0; i < elements.size(); ++i) {
+        std::shared_ptr<CommittedInkLayer> layer =
+            retainer.retain(std::get<InkLayerBatch>(elements[i]), pageSize, region, layout_.pageScale);
+        if (i == 0 && layer.get() == layerKeys_.last()) {
+            node->setLayer(layer);
+            continue;
+        }
+        if (i == 0) {
+            // Recorded again: the last node is made again in its place.
+            pageLayers_->takeChild(node);
+            layerKeys_.removeLast();
+        }
+        pageLayers_->addChild(std::make_unique<CommittedInkNode>(layer));
+        layerKeys_.append(layer.get());
+    }
     return true;
 }
 
@@ -1012,6 +1075,7 @@ QList<std::shared_ptr<NoteLayer>> orderedItems(const NotePage& page, const InkPt
 }  // namespace
 
 void PageCanvas::buildPageLayers(const NotePagePtr& page) {
+    ++pageLayersBuildCount_;
     const InkPtr& live = input_.liveInk;
     const InkPtr& pane = input_.zoomPaneInk;
     // A stroke being written joins the paint order only as an outline or a marker stroke.
@@ -1032,6 +1096,8 @@ void PageCanvas::buildPageLayers(const NotePagePtr& page) {
     struct Made {
         const void* key;
         std::function<std::unique_ptr<series::CanvasNode>()> make;
+        // A committed layer's node: kept, it shows what the layer took since (append).
+        std::shared_ptr<CommittedInkLayer> committed = nullptr;
     };
     QList<Made> made;
     for (const InkLayerElement& element : batchInkLayers(items, live ? live : pane)) {
@@ -1054,7 +1120,7 @@ void PageCanvas::buildPageLayers(const NotePagePtr& page) {
             std::shared_ptr<CommittedInkLayer> layer =
                 retainer.retain(*batch, pageSize, input_.photoViewport ? input_.photoViewport : visibleRegion_,
                                 layout_.pageScale);
-            made.append({layer.get(), [layer] { return std::make_unique<CommittedInkNode>(layer); }});
+            made.append({layer.get(), [layer] { return std::make_unique<CommittedInkNode>(layer); }, layer});
             continue;
         }
         const std::shared_ptr<NoteLayer>& item = std::get<std::shared_ptr<NoteLayer>>(element);
@@ -1165,8 +1231,12 @@ void PageCanvas::buildPageLayers(const NotePagePtr& page) {
     while (layerKeys_.size() > ordered)
         drop(layerKeys_.size() - 1);
     for (qsizetype i = 0; i < made.size(); ++i) {
-        if (i < layerKeys_.size() && made[i].key && layerKeys_[i] == made[i].key)
+        if (i < layerKeys_.size() && made[i].key && layerKeys_[i] == made[i].key) {
+            // The key of a committed layer is its own address: the node is a CommittedInkNode.
+            if (made[i].committed)
+                static_cast<CommittedInkNode*>(pageLayers_->children()[i].get())->setLayer(made[i].committed);
             continue;
+        }
         pageLayers_->addChild(made[i].make(), int(i));
         layerKeys_.insert(i, made[i].key);
     }

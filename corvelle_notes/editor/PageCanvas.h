@@ -198,6 +198,9 @@ public:
     // The builds (full ones) and the contact builds, for tests.
     int buildCount() const { return buildCount_; }
     int contactBuildCount() const { return contactBuildCount_; }
+    // The passes over the page's whole paint order that made its layers again, for tests (a
+    // pen-up that only adds strokes after the last ones appends them without one).
+    int pageLayersBuildCount() const { return pageLayersBuildCount_; }
     const PageCanvasInput& input() const { return input_; }
     const CanvasLayout& layout() const { return layout_; }
     // The current page of the last build.
@@ -373,6 +376,11 @@ private:
         }
     };
     PageLayersLook pageLayersLook(const NotePage& page) const;
+    // The page's layers after strokes were only added behind the last one in paint order
+    // (the look was `pageLayersLook_` but for them): the last batch's layer takes them, and
+    // runs they start get nodes of their own after it, as buildPageLayers would cut and keep
+    // them. False, with nothing changed, where more changed: the caller builds the layers.
+    bool appendPageLayers(const NotePage& page, const PageLayersLook& look);
 
     PageCanvasInput input_;
     PageCanvasHandlers handlers_;
@@ -380,6 +388,7 @@ private:
     bool built_ = false;
     int buildCount_ = 0;
     int contactBuildCount_ = 0;
+    int pageLayersBuildCount_ = 0;
     // The page sizes the layout was made for, and the page layers' look.
     QList<QSizeF> laidOutSizes_;
     PageLayersLook pageLayersLook_;

@@ -48,7 +48,6 @@ QFuture<void> SaveQueue::persist(const PersistOptions& options) {
     if (view_.persisting)
         view_.persisting();
 
-    NoteActivity* activity = view_.library ? qobject_cast<NoteActivity*>(&view_.library->activity()) : nullptr;
     saveQueue_.unite(dirtyPageIds_);
     for (const QString& id : std::as_const(dirtyPageIds_)) {
         const NotePagePtr changed = view_.pageById(id);
@@ -56,17 +55,20 @@ QFuture<void> SaveQueue::persist(const PersistOptions& options) {
             continue;
         changed->searchText.clear();
         changed->searchFingerprint.clear();
-        if (activity)
-            activity->record(view_.notebook, changed, true);
+        // The recent-activity record of the edit waits for the write that takes the page.
+        editedPages_.removeOne(id);
+        editedPages_.append(id);
     }
     dirtyPageIds_.clear();
     if (allSaved_ && view_.shown())
         view_.change([this] { allSaved_ = false; });
 
     // Without auto-save the pages wait for a forced save; without a catalogue there is
-    // nowhere to write them.
-    if ((!view_.notebook->autoSave && !options.force) || !view_.library)
+    // nowhere to write them. Their edits are recorded at once.
+    if ((!view_.notebook->autoSave && !options.force) || !view_.library) {
+        recordEdits();
         return engine::readyFuture();
+    }
 
     savePending_ = true;
     if (options.force && options.compact)
@@ -166,6 +168,7 @@ void SaveQueue::drainPass(const std::shared_ptr<QPromise<bool>>& promise) {
     saveForced_ = false;
     saveWaitExpired_ = false;
     savePending_ = false;
+    recordEdits();
     const bool full = std::exchange(fullSavePending_, false);
     const QSet<QString> ids = std::exchange(saveQueue_, {});
     const QFuture<bool> written =
@@ -276,7 +279,21 @@ QFuture<bool> SaveQueue::saveBeforeClose(bool saveWithoutPrompt, const std::func
     return answer->future();
 }
 
+void SaveQueue::recordEdits() {
+    if (editedPages_.isEmpty())
+        return;
+    const QList<QString> edited = std::exchange(editedPages_, {});
+    NoteActivity* activity = view_.library ? qobject_cast<NoteActivity*>(&view_.library->activity()) : nullptr;
+    if (!activity)
+        return;
+    for (const QString& id : edited)
+        if (const NotePagePtr changed = view_.pageById(id))
+            activity->record(view_.notebook, changed, true);
+}
+
 void SaveQueue::dispose() {
+    // The edits the editor made are on the recent-activity list whether or not their write ran.
+    recordEdits();
     if (penUpTimer_)
         penUpTimer_->cancel();
     if (maxWaitTimer_)

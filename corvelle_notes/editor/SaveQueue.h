@@ -2,7 +2,8 @@
 
 // The editor's save queue. It owns what waits to be written and when it is written: the
 // pages changed since the last persist (dirtyPageIds), the pages waiting for the next
-// write (saveQueue), the pending, full and forced flags, the pen-up wait, the retry and
+// write (saveQueue) and their edits waiting to be recorded as recent activity
+// (editedPages), the pending, full and forced flags, the pen-up wait, the retry and
 // the maximum wait, the deferred callers, the loop that writes the queue through the
 // library away from a pen that is writing (drainSaves), the hold of a colour preview, the
 // save button's state (manualSaving, savedMark, the pointers counted while it saves), the
@@ -122,7 +123,9 @@ public:
     qint64 saveRevision() const { return saveRevision_; }
 
     // Moves the changed pages into the queue and saves them: at once, after the pen (defer),
-    // or, without auto-save and unless forced, not until the save button.
+    // or, without auto-save and unless forced, not until the save button. A pen-up's deferred
+    // persist only marks and arms the timers; the pages' edits join the recent activity when
+    // the write that takes them runs (or the editor goes), not before.
     QFuture<void> persist(const PersistOptions& options);
     // Runs the pending save now, unless saves are held.
     QFuture<void> flushSaves();
@@ -134,6 +137,10 @@ public:
     QFuture<bool> saveBeforeClose(bool saveWithoutPrompt, const std::function<QFuture<bool>()>& ask);
     // The editor goes: the timers stop; a deferred save waiting is completed, not run.
     void dispose();
+
+    // The pages whose edits wait for the next write to be recorded as recent activity, the
+    // last edited last.
+    const QList<QString>& editedPages() const { return editedPages_; }
 
     // Tests: the flags of what is saved and of the save button, set directly.
     void setAllSavedForTesting(bool value) { allSaved_ = value; }
@@ -149,10 +156,13 @@ private:
     void flushAfterPenUp();
     SaveTimer* savePenUpTimer();
     SaveTimer* saveMaxWaitTimer();
+    // Records the waiting edits as recent activity (the activity keeps the newest first).
+    void recordEdits();
 
     SaveQueueView view_;
     QSet<QString> dirtyPageIds_;
     QSet<QString> saveQueue_;
+    QList<QString> editedPages_;
     bool savePending_ = false;
     bool fullSavePending_ = false;
     bool saveForced_ = false;

@@ -23,9 +23,9 @@ void CommittedInkLayer::update(InkLayerBatch batch, QSizeF size) {
     batch_ = std::move(batch);
     size_ = size;
     const quint64 revision = batch_.paintRevision();
-    if (picture_ && revision == revision_ && size == recordedSize_)
+    if (!pictures_.isEmpty() && revision == revision_ && size == recordedSize_)
         return;
-    picture_.reset();
+    pictures_.clear();
     direct_.reset();
     rasters_.clear();
     tiles_.clear();
@@ -37,6 +37,7 @@ void CommittedInkLayer::update(InkLayerBatch batch, QSizeF size) {
     bounds_ = bounds.intersected(QRectF(0, 0, size.width(), size.height()));
     revision_ = revision;
     recordedSize_ = size;
+    origin_ = bounds_.topLeft();
     if (!(bounds_.width() > 0) || !(bounds_.height() > 0))
         return;
     record();
@@ -45,39 +46,116 @@ void CommittedInkLayer::update(InkLayerBatch batch, QSizeF size) {
     rasters_.resize(tiles_.size());
 }
 
-void CommittedInkLayer::record() {
-    // A page of the layer's size holding only the batch's strokes, every one visible.
+namespace {
+
+// A painter of the strokes alone on a page of the given size, every one visible, its
+// output the page area `viewport` at zoom 1.
+std::shared_ptr<InkPainter> strokesPainter(const QList<InkPtr>& inks, QSizeF size, const QRectF& viewport) {
     QList<DrawingLayer> layers;
     QSet<QString> ids;
-    for (const InkPtr& ink : batch_.inks) {
+    for (const InkPtr& ink : inks) {
         if (ink && !ids.contains(ink->layerId())) {
             ids.insert(ink->layerId());
             layers.append(DrawingLayer{ink->layerId(), QString()});
         }
     }
     auto page = std::make_shared<NotePage>(NotePageOptions{
-        .id = QStringLiteral("layer"), .paper = QString(), .width = size_.width(), .height = size_.height(),
+        .id = QStringLiteral("layer"), .paper = QString(), .width = size.width(), .height = size.height(),
         .drawingLayers = layers});
-    page->ink = batch_.inks;  // after construction: the page leaves the strokes as they are
-    auto painter = std::make_shared<InkPainter>(page, InkPainterOptions{.cacheStrokes = false,
-                                                                        .clipToPage = true,
-                                                                        .drawPaper = false,
-                                                                        .includeCovers = false,
-                                                                        .showTexts = false,
-                                                                        .viewport = bounds_});
-    const bool images = std::any_of(batch_.inks.begin(), batch_.inks.end(), [](const InkPtr& ink) {
-        return ink && drawsThroughImages(*ink);
-    });
-    if (images) {
+    page->ink = inks;  // after construction: the page leaves the strokes as they are
+    return std::make_shared<InkPainter>(page, InkPainterOptions{.cacheStrokes = false,
+                                                                .clipToPage = true,
+                                                                .drawPaper = false,
+                                                                .includeCovers = false,
+                                                                .showTexts = false,
+                                                                .viewport = viewport});
+}
+
+bool anyDrawsThroughImages(const QList<InkPtr>& inks) {
+    return std::any_of(inks.begin(), inks.end(), [](const InkPtr& ink) { return ink && drawsThroughImages(*ink); });
+}
+
+bool isOutline(const InkPtr& ink) { return ink && ink->lineStyle().mode == LineMode::outline; }
+
+QRectF renderBoundsOf(const QList<InkPtr>& inks) {
+    QRectF bounds;
+    for (const InkPtr& ink : inks) {
+        if (ink)
+            bounds = bounds.isNull() ? inkRenderBounds(ink) : bounds.united(inkRenderBounds(ink));
+    }
+    return bounds;
+}
+
+}  // namespace
+
+void CommittedInkLayer::record() {
+    std::shared_ptr<InkPainter> painter = strokesPainter(batch_.inks, size_, bounds_);
+    if (anyDrawsThroughImages(batch_.inks)) {
         direct_ = std::move(painter);
         return;
     }
-    picture_.emplace();
+    pictures_.append(QPicture());
     {
-        QPainter canvas(&*picture_);
+        QPainter canvas(&pictures_.last());
         painter->paint(canvas, bounds_.size());
     }
     ++recordings_;
+}
+
+bool CommittedInkLayer::append(const InkLayerBatch& batch, QSizeF size) {
+    const qsizetype kept = batch_.inks.size();
+    if (pictures_.isEmpty() || direct_ || size != recordedSize_ || size != size_ || batch.inks.size() <= kept)
+        return false;
+    for (qsizetype i = 0; i < kept; ++i) {
+        if (batch.inks[i] != batch_.inks[i])
+            return false;
+    }
+    // The recorded strokes as they were recorded.
+    if (InkLayerBatch{batch.inks.first(kept)}.paintRevision() != revision_)
+        return false;
+    const QList<InkPtr> added = batch.inks.mid(kept);
+    // An "outline:" run is painted as one group; strokes painted through images are not
+    // recorded at all.
+    if (isOutline(batch_.inks.last()) || std::any_of(added.begin(), added.end(), isOutline) ||
+        anyDrawsThroughImages(added))
+        return false;
+    const QRectF page(0, 0, size.width(), size.height());
+    const QRectF area = renderBoundsOf(added).intersected(page);
+    const bool paints = area.width() > 0 && area.height() > 0;
+    const QRectF bounds = paints ? bounds_.united(area) : bounds_;
+    if (bounds.topLeft() != origin_)
+        return false;
+
+    if (paints) {
+        // Recorded as a recording of the whole batch would record them: the same origin and
+        // zoom 1, after the strokes before them.
+        QPicture picture;
+        {
+            QPainter canvas(&picture);
+            strokesPainter(added, size, QRectF(origin_, size))->paint(canvas, size);
+        }
+        pictures_.append(std::move(picture));
+    }
+    batch_ = batch;
+    revision_ = batch_.paintRevision();
+    appendedBounds_ = paints ? area : QRectF();
+    ++appends_;
+    if (!paints)
+        return true;
+    bounds_ = bounds;
+    // The tiles again; one that is the same and that the added strokes miss keeps its raster.
+    const QList<QRectF> tiles = boundaries_ ? committedInkTiles(batch_.inks, bounds_) : QList<QRectF>{bounds_};
+    QList<TileRaster> rasters(tiles.size());
+    for (qsizetype i = 0; i < tiles.size(); ++i) {
+        if (tiles[i].intersects(area))
+            continue;
+        const qsizetype was = tiles_.indexOf(tiles[i]);
+        if (was >= 0)
+            rasters[i] = std::move(rasters_[was]);
+    }
+    tiles_ = tiles;
+    rasters_ = std::move(rasters);
+    return true;
 }
 
 bool CommittedInkLayer::isTileVisible(const QRectF& tile) const {
@@ -100,7 +178,7 @@ void CommittedInkLayer::paint(QPainter& canvas) {
 void CommittedInkLayer::paintTile(QPainter& canvas, qsizetype index) {
     const QRectF& tile = tiles_[index];
     const QRectF target(tile.left() * scale_, tile.top() * scale_, tile.width() * scale_, tile.height() * scale_);
-    const CommittedPicturePainter painter{tile.topLeft() - bounds_.topLeft(), picture_ ? &*picture_ : nullptr,
+    const CommittedPicturePainter painter{tile.topLeft() - origin_, pictures_.isEmpty() ? nullptr : &pictures_,
                                           tile.size(), direct_.get(), bounds_.size()};
     canvas.save();
     canvas.translate(target.topLeft());
@@ -129,15 +207,17 @@ void CommittedInkLayer::paintTile(QPainter& canvas, qsizetype index) {
 }
 
 void CommittedPicturePainter::paint(QPainter& canvas, QSizeF size) const {
-    if ((picture == nullptr && direct == nullptr) || !(tileSize.width() > 0) || !(tileSize.height() > 0))
+    if ((pictures == nullptr && direct == nullptr) || !(tileSize.width() > 0) || !(tileSize.height() > 0))
         return;
     canvas.save();
     canvas.scale(size.width() / tileSize.width(), size.height() / tileSize.height());
     canvas.translate(-offset.x(), -offset.y());
-    if (picture != nullptr)
-        canvas.drawPicture(0, 0, *picture);
-    else
+    if (pictures != nullptr) {
+        for (const QPicture& picture : *pictures)
+            canvas.drawPicture(0, 0, picture);
+    } else {
         direct->paint(canvas, drawnSize);
+    }
     canvas.restore();
 }
 
@@ -158,14 +238,21 @@ std::shared_ptr<CommittedInkLayer> CommittedInkRetainer::retain(
     const InkPtr first = batch.inks.value(0);
     const quint64 revision = batch.paintRevision();
     auto found = entries_.find(first.get());
-    if (found != entries_.end() && isSame(found->first, first) && found->revision == revision &&
-        found->size == size && found->scale == scale && found->visibleRegion == visibleRegion &&
-        found->inks.size() == batch.inks.size()) {
+    if (found != entries_.end() && isSame(found->first, first) && found->size == size && found->scale == scale &&
+        found->visibleRegion == visibleRegion && found->inks.size() <= batch.inks.size()) {
         bool same = true;
-        for (qsizetype i = 0; i < batch.inks.size() && same; ++i)
+        for (qsizetype i = 0; i < found->inks.size() && same; ++i)
             same = isSame(found->inks[i], batch.inks[i]);
-        if (same)
+        if (same && found->revision == revision && found->inks.size() == batch.inks.size())
             return found->layer;
+        // The same strokes and more after them (a stroke committed after the batch's last):
+        // the layer takes the added ones.
+        if (same && found->inks.size() < batch.inks.size() && found->layer->append(batch, size)) {
+            for (qsizetype i = found->inks.size(); i < batch.inks.size(); ++i)
+                found->inks.append(batch.inks[i]);
+            found->revision = revision;
+            return found->layer;
+        }
     }
     if (entries_.size() >= pruneAt_) {
         // Entries whose first stroke is held by nothing but their own layer are gone.

@@ -47,11 +47,22 @@ public:
     // Brings the picture up to date with the batch (recorded again when its paint
     // revision or the page size changed); the constructor calls it once.
     void update(InkLayerBatch batch, QSizeF size);
+    // Takes a batch that is this one's with strokes added after its last (a pen-up): only
+    // the added strokes are recorded, into a picture of their own replayed after the
+    // others, and the tiles they do not touch keep their rasters. The pixels are those of
+    // a layer recorded afresh from the whole batch. False, and nothing changed, where the
+    // layer must be recorded again instead (update): another batch, a page of another size,
+    // strokes painted directly, an "outline:" run that the added strokes would join or
+    // start, or added strokes that reach above or left of the recorded ones (the pictures'
+    // origin would move).
+    bool append(const InkLayerBatch& batch, QSizeF size);
+    // The page area the last append painted again (page units; empty before any).
+    const QRectF& appendedBounds() const { return appendedBounds_; }
 
     // The union of the strokes' render bounds on the page; empty: nothing to show.
     const QRectF& bounds() const { return bounds_; }
     bool isEmpty() const {
-        return !(bounds_.width() > 0) || !(bounds_.height() > 0) || (!picture_ && !direct_);
+        return !(bounds_.width() > 0) || !(bounds_.height() > 0) || (pictures_.isEmpty() && !direct_);
     }
     // Whether the batch is painted directly rather than replayed from a picture.
     bool paintsDirectly() const { return direct_ != nullptr; }
@@ -59,8 +70,9 @@ public:
     const QList<QRectF>& tiles() const { return tiles_; }
     // Whether each tile keeps a raster of its own (not for strokes that blend with the paper).
     bool hasRepaintBoundaries() const { return boundaries_; }
-    // How often the picture was recorded.
+    // How often the picture was recorded afresh, and how often strokes were appended.
     int recordings() const { return recordings_; }
+    int appends() const { return appends_; }
     // Whether the tile is painted: the region is none, or they overlap.
     bool isTileVisible(const QRectF& tile) const;
 
@@ -80,23 +92,28 @@ private:
     QSizeF size_;
     double scale_;
     std::shared_ptr<const InkVisibleRegion> visibleRegion_;
-    std::optional<QPicture> picture_;
+    // The recording and the appended strokes' pictures, in paint order, all in the
+    // coordinates of the page shifted by origin_ (the bounds' top-left at the recording).
+    QList<QPicture> pictures_;
     std::shared_ptr<InkPainter> direct_;
     quint64 revision_ = 0;
     QRectF bounds_;
+    QPointF origin_;
+    QRectF appendedBounds_;
     QSizeF recordedSize_;
     QList<QRectF> tiles_;
     QList<TileRaster> rasters_;
     bool boundaries_ = true;
     int recordings_ = 0;
+    int appends_ = 0;
 };
 
-// Draws a tile's part of a layer picture (or of the painter that stands for it, drawing
-// the layer bounds at `drawnSize`): the picture's origin is the layer bounds' top-left,
-// `offset` the tile's top-left relative to it.
+// Draws a tile's part of a layer's pictures, one after the other (or of the painter that
+// stands for them, drawing the layer bounds at `drawnSize`): the pictures' origin is the
+// layer bounds' top-left at their recording, `offset` the tile's top-left relative to it.
 struct CommittedPicturePainter {
     QPointF offset;
-    const QPicture* picture = nullptr;
+    const QList<QPicture>* pictures = nullptr;
     QSizeF tileSize;
     InkPainter* direct = nullptr;
     QSizeF drawnSize;

@@ -172,6 +172,65 @@ TEST(CrossPageContactViewTest, TheCloseFilesTheRecordsOfPagesStillThereAsOneStep
     EXPECT_EQ((*step)->entries.size(), 2);
 }
 
+// A move of a stroke on the current page: inside that page (up to its edge) only the
+// position is kept and the strip is never made; a move out of the page looks at the strip
+// and ends the piece at the border; without the current page's rectangle the strip decides
+// every move, as before.
+TEST(CrossPageContactViewTest, TheStripIsLookedAtOnlyWhenAMoveLeavesTheCurrentPage) {
+    struct Case {
+        const char* name;
+        QPointF at;
+        bool rectKnown;
+        bool stripLooked;
+        bool routed;
+    };
+    const Case cases[] = {
+        {"inside", {50, 100}, true, false, false},
+        {"at the edge, inside", {99.5, 199.5}, true, false, false},
+        {"on the right edge: outside", {100, 100}, true, true, true},
+        {"below the page", {50, 203}, true, true, true},
+        {"inside, no rectangle", {50, 100}, false, true, false},
+    };
+    auto notebook = std::make_shared<Notebook>(QStringLiteral("ノート"));
+    notebook->pages = {std::make_shared<NotePage>(), std::make_shared<NotePage>()};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorHistory history;
+        int strips = 0;
+        int lifts = 0;
+        CrossPageContactView view;
+        view.toPageBox = [](QPointF global) { return std::optional<QPointF>(global); };
+        view.strip = [&] {
+            ++strips;
+            return PageStrip{.sizes = {QSizeF(100, 200), QSizeF(100, 200)}, .index = 0};
+        };
+        if (c.rectKnown)
+            view.currentPageRect = [] { return std::optional<QRectF>(QRectF(0, 0, 100, 200)); };
+        view.notebook = [&] { return NotebookPtr(notebook); };
+        view.page = [&] { return notebook->pages[0]; };
+        view.currentIndex = [] { return 0; };
+        view.routes = [] { return true; };
+        view.contactPointer = [] { return std::optional<qint64>(7); };
+        view.holdStroke = [] {};
+        view.move = [](series::PointerEvent&, double) {};
+        view.up = [&](series::PointerEvent&) { ++lifts; };
+        view.liveInk = [] { return InkPtr(); };
+        view.activatePage = [](int, bool) {};
+        view.history = &history;
+        CrossPageContact contact(view);
+
+        series::PointerEvent move;
+        move.pointer = 7;
+        move.phase = series::PointerPhase::Move;
+        move.screenPosition = c.at;
+        EXPECT_EQ(contact.routeAcrossPages(move), c.routed);
+        EXPECT_EQ(strips > 0, c.stripLooked);
+        EXPECT_EQ(contact.crossPageLastPosition(), std::optional<QPointF>(c.at)) << "the position is kept";
+        EXPECT_EQ(lifts, c.routed ? 1 : 0) << "a piece ends at the border";
+        EXPECT_EQ(contact.spansPages(), c.routed);
+    }
+}
+
 TEST_F(CrossPageContactTest, AStrokeOverTheBorderLeavesAPieceOnEachPageAndOneUndoStep) {
     openAtBorder();
     const NotePagePtr first = editor().note()->pages[0];

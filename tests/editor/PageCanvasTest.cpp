@@ -618,6 +618,104 @@ TEST(PageCanvas, AContactBuildsOnlyTheStrokesItChangedAndLeavesTheRestAsItIs) {
     EXPECT_EQ(serials(f.canvas.pageLayerNodes()), committed);
 }
 
+// A pen-up below the last strokes: the last batch's layer takes the stroke by recording it
+// alone and its node stays; the canvas shows what a canvas built afresh shows, pixel for
+// pixel, and a repaint of the committed ink reaches only where the stroke is.
+TEST(PageCanvas, APenUpAppendsItsStrokeToTheLastLayerWithThePixelsOfAFreshBuild) {
+    CanvasFixture f;
+    f.input.pages[0]->texts.clear();
+    f.rebuild();
+    f.showAndSettle();
+    (void)f.canvas.grab();
+    const QList<quint64> layers = serials(f.canvas.pageLayerNodes());
+    auto* last = dynamic_cast<CommittedInkNode*>(f.canvas.pageLayerNodes().last());
+    ASSERT_NE(last, nullptr);
+    const std::shared_ptr<CommittedInkLayer> layer = last->layer();
+    const int recordings = layer->recordings();
+
+    const int passes = f.canvas.pageLayersBuildCount();
+    const InkPtr live = stroke(QPointF(300, 1000), 900);
+    ASSERT_TRUE(f.canvas.buildContact(contactOf(f.input, live)));
+    f.input.pages[0]->ink.append(live);
+    ASSERT_TRUE(f.canvas.buildContact(contactOf(f.input)));
+    EXPECT_EQ(f.canvas.pageLayersBuildCount(), passes) << "no pass over the page's paint order";
+    EXPECT_EQ(serials(f.canvas.pageLayerNodes()), layers) << "every node kept";
+    EXPECT_EQ(last->layer(), layer);
+    EXPECT_EQ(layer->appends(), 1);
+    EXPECT_EQ(layer->recordings(), recordings) << "nothing recorded again";
+    EXPECT_TRUE(layer->batch().inks.contains(live));
+    const QImage appended = f.canvas.grab().toImage();
+
+    CanvasFixture fresh;
+    fresh.input.pages[0] = f.input.pages[0];
+    fresh.rebuild();
+    fresh.showAndSettle();
+    const QImage built = fresh.canvas.grab().toImage();
+    EXPECT_EQ(appended, built) << "pixel for pixel";
+    // What a whole build makes of the same state: the same nodes.
+    f.rebuild();
+    EXPECT_EQ(serials(f.canvas.pageLayerNodes()), layers);
+}
+
+// Strokes added at pen-ups until the last batch is full and a new one starts, one of them
+// a cover (alone in the paint order) and one above the batch's strokes (recorded again):
+// after each pen-up the canvas has the nodes and layers of a whole build, pixel for pixel.
+TEST(PageCanvas, PenUpsThatFillTheLastBatchOrStandAloneLeaveTheLayersOfAWholeBuild) {
+    CanvasFixture f;
+    f.input.pages[0]->texts.clear();
+    f.rebuild();
+    f.showAndSettle();
+    const NotePagePtr page = f.input.pages[0];
+    int appendedPenUps = 0;
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        InkPtr added = stroke(QPointF(60 + (i % 8) * 80, 1030 + (i / 8) * 40), 1000 + i);
+        if (i == 9)
+            added = std::make_shared<Ink>(added->points.items(), 0xff808080, 12,
+                                          InkOptions{.z = 1000 + i, .penStyle = u"marker"_qs, .cover = true});
+        if (i == 14)
+            added = stroke(QPointF(300, 60), 1000 + i);
+        ASSERT_TRUE(f.canvas.buildContact(contactOf(f.input, added)));
+        page->ink.append(added);
+        const int passes = f.canvas.pageLayersBuildCount();
+        ASSERT_TRUE(f.canvas.buildContact(contactOf(f.input)));
+        if (f.canvas.pageLayersBuildCount() == passes)
+            ++appendedPenUps;
+        const QList<quint64> nodes = serials(f.canvas.pageLayerNodes());
+        QList<const void*> layers;
+        for (series::CanvasNode* node : f.canvas.pageLayerNodes())
+            if (auto* committed = dynamic_cast<CommittedInkNode*>(node))
+                layers.append(committed->layer().get());
+        const QImage appended = f.canvas.grab().toImage();
+
+        CanvasFixture fresh;
+        fresh.input.pages[0] = page;
+        fresh.rebuild();
+        ASSERT_EQ(fresh.canvas.pageLayerNodes().size(), nodes.size());
+        for (qsizetype n = 0; n < nodes.size(); ++n) {
+            auto* mine = dynamic_cast<CommittedInkNode*>(f.canvas.pageLayerNodes()[n]);
+            auto* theirs = dynamic_cast<CommittedInkNode*>(fresh.canvas.pageLayerNodes()[n]);
+            ASSERT_EQ(bool(mine), bool(theirs)) << n;
+            if (mine) {
+                EXPECT_EQ(mine->layer()->batch().inks, theirs->layer()->batch().inks) << n;
+                EXPECT_EQ(mine->bounds(), theirs->bounds()) << n;
+            }
+        }
+        fresh.showAndSettle();
+        EXPECT_EQ(appended, fresh.canvas.grab().toImage()) << "pixel for pixel";
+        // And the canvas's own whole build keeps what the pen-up made.
+        f.rebuild();
+        QList<const void*> rebuilt;
+        for (series::CanvasNode* node : f.canvas.pageLayerNodes())
+            if (auto* committed = dynamic_cast<CommittedInkNode*>(node))
+                rebuilt.append(committed->layer().get());
+        EXPECT_EQ(rebuilt, layers);
+    }
+    // All but the cover and the stroke right after it (the last node then is the cover's)
+    // were added without a pass over the paint order.
+    EXPECT_EQ(appendedPenUps, 18);
+}
+
 TEST(PageCanvas, AContactThatReachesBeyondItsStrokesAsksForAWholeBuild) {
     struct Case {
         const char* name;

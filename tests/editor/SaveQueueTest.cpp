@@ -5,6 +5,7 @@
 
 #include "editor/SaveQueue.h"
 
+#include "documents/NoteActivity.h"
 #include "editor/SaveTimer.h"
 #include "engine/Futures.h"
 #include "model/Library.h"
@@ -91,6 +92,26 @@ protected:
         queue.reset();
         testing_support::drainPostedEvents();
         SaveTimer::setManualClock(false);
+    }
+
+    // The catalogue with a recent-activity list of its own (published nowhere).
+    void withActivity() {
+        library->release();
+        queue.reset();
+        LocalStoreOptions storeOptions;
+        storeOptions.supportFolder = [path = folder.path()] { return path; };
+        library = std::make_unique<FakeLibrary>(LibraryOptions{
+            .store = std::make_shared<LocalStore>(storeOptions),
+            .activity = NoteActivity::factory(NoteActivityOptions{.publish = [](auto&&...) {
+                return engine::readyFuture();
+            }})});
+    }
+    NoteActivity& activity() { return *qobject_cast<NoteActivity*>(&library->activity()); }
+    QStringList editedPages() {
+        QStringList pages;
+        for (const RecentLocation& entry : activity().edited())
+            pages << entry.page;
+        return pages;
     }
 
     SaveQueue& make(bool autoSave = true) {
@@ -421,6 +442,84 @@ TEST_F(SaveQueueTest, BeforeClosingPendingChangesAreWrittenOrFirstPutToTheQuesti
     SaveQueue& saves = make();
     saves.markDirty(id(0));
     EXPECT_FALSE(saves.saveBeforeClose(false, [] { return engine::readyFuture(true); }).result());
+}
+
+// A pen-up only marks its page and arms the wait: nothing is written and no edit is
+// recorded until the save runs, when the timer fires, the save is forced (as before
+// closing) or the editor goes; then every edited page is on the recent-activity list, the
+// last edited first, and written.
+TEST_F(SaveQueueTest, APenUpArmsTheSaveAndItsEditIsRecordedWhenTheSaveRuns) {
+    enum class Then { timer, forced, close, dispose };
+    struct Case {
+        const char* name;
+        Then then;
+        bool written;
+    };
+    const Case cases[] = {
+        {"the pen-up wait ends", Then::timer, true},
+        {"a forced save", Then::forced, true},
+        {"the saves before closing", Then::close, true},
+        {"the editor goes", Then::dispose, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        withActivity();
+        SaveTimer::setManualClock(true);
+        shown = true;
+        SaveQueue& saves = make();
+        saves.markDirty(id(1));
+        saves.persist(Options{.defer = true});
+        SaveTimer::advance(100);
+        saves.markDirty(id(0));
+        const QFuture<void> deferred = saves.persist(Options{.defer = true});
+
+        EXPECT_TRUE(library->calls.isEmpty()) << "nothing written at the pen-up";
+        EXPECT_TRUE(activity().edited().isEmpty()) << "no edit recorded at the pen-up";
+        EXPECT_EQ(saves.editedPages(), (QList<QString>{id(1), id(0)}));
+        EXPECT_TRUE(saves.penUpTimer()->isActive());
+        EXPECT_TRUE(saves.savePending());
+        EXPECT_FALSE(saves.allSaved());
+
+        switch (c.then) {
+        case Then::timer:
+            SaveTimer::advance(SaveQueue::kPenUpSaveDelayMs);
+            break;
+        case Then::forced:
+            saves.persist(Options{.force = true});
+            break;
+        case Then::close:
+            EXPECT_TRUE(saves.saveBeforeClose(false, [] { return engine::readyFuture(false); }).result());
+            break;
+        case Then::dispose:
+            shown = false;
+            saves.dispose();
+            break;
+        }
+        EXPECT_EQ(editedPages(), (QStringList{id(0), id(1)})) << "the last edited first";
+        EXPECT_TRUE(saves.editedPages().isEmpty());
+        EXPECT_TRUE(deferred.isFinished());
+        if (c.written) {
+            ASSERT_EQ(library->calls.size(), 1);
+            EXPECT_TRUE(library->calls[0].full || library->calls[0].ids == (QSet<QString>{id(0), id(1)}));
+            EXPECT_TRUE(saves.allSaved());
+        } else {
+            EXPECT_TRUE(library->calls.isEmpty());
+        }
+        // The activity's own writes end before the next case replaces the catalogue.
+        testing_support::waitFor(activity().record(note, note->pages[0]));
+    }
+}
+
+// Without auto-save nothing waits for a write: the edit is recorded at once.
+TEST_F(SaveQueueTest, WithoutAutoSaveAnEditIsRecordedAtOnce) {
+    withActivity();
+    SaveQueue& saves = make(false);
+    saves.markDirty(id(1));
+    saves.persist(Options{.defer = true});
+    EXPECT_TRUE(library->calls.isEmpty());
+    EXPECT_EQ(editedPages(), QStringList{id(1)});
+    EXPECT_TRUE(saves.editedPages().isEmpty());
+    testing_support::waitFor(activity().record(note, note->pages[0]));
 }
 
 TEST_F(SaveQueueTest, DisposeCompletesADeferredSaveWithoutWriting) {

@@ -126,3 +126,97 @@ TEST(CommittedInkLayer, StrokesOffThePageOrBlendingWithIt) {
     EXPECT_TRUE(highlit.paintsDirectly());
     EXPECT_EQ(highlit.tiles(), QList<QRectF>{highlit.bounds()});
 }
+
+namespace {
+
+InkPtr line(QList<QPointF> points, InkOptions options = {.penStyle = "pen", .smooth = true}) {
+    return std::make_shared<Ink>(std::move(points), 0xFF203040, 5, std::move(options));
+}
+
+}  // namespace
+
+// A stroke committed after a layer's last one: the layer takes it by recording it alone, and
+// paints exactly what a layer recorded afresh from the whole batch paints (the tiles it does
+// not touch keep their rasters); where that cannot hold, the layer refuses and is recorded
+// again.
+TEST(CommittedInkLayer, AnAddedStrokeIsAppendedToTheRecordingWithThePixelsOfARecordingAfresh) {
+    struct Case {
+        const char* name;
+        std::function<InkPtr()> added;
+        bool appended;
+        std::function<void(const QList<InkPtr>&)> before = nullptr;
+    };
+    const Case cases[] = {
+        {"inside the strokes' bounds", [] { return line({{500, 300}, {640, 420}, {700, 380}}); }, true},
+        {"beyond them, right and below, over new tiles",
+         [] { return line({{1300, 1200}, {1800, 1750}, {1900, 1500}}); }, true},
+        {"on another drawing layer",
+         [] { return line({{300, 700}, {900, 760}}, {.layerId = "second", .penStyle = "pen", .smooth = true}); }, true},
+        {"a fountain pen stroke", [] { return line({{200, 500}, {400, 900}}, {.penStyle = "fountain", .smooth = true}); },
+         true},
+        {"above the others: the origin would move", [] { return line({{500, 20}, {600, 60}}); }, false},
+        {"left of the others", [] { return line({{10, 500}, {60, 600}}); }, false},
+        {"an outline stroke",
+         [] { return line({{500, 300}, {700, 400}}, {.penStyle = "pen", .linePattern = "outline:0xFF0000FF:0.5"}); },
+         false},
+        {"a pencil stroke, painted through images",
+         [] { return line({{500, 300}, {700, 400}}, {.penStyle = "pencil", .smooth = true}); }, false},
+        {"a recorded stroke changed meanwhile", [] { return line({{500, 300}, {700, 400}}); }, false,
+         [](const QList<InkPtr>& inks) { inks[1]->points.set(0, QPointF(420, 420)); }},
+    };
+    const QSizeF page(2000, 2000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<InkPtr> recorded{line({{100, 100}, {900, 900}, {1000, 400}}), line({{150, 800}, {900, 120}}),
+                                     line({{400, 1000}, {1000, 1100}})};
+        auto region = std::make_shared<InkVisibleRegion>();
+        CommittedInkLayer layer(InkLayerBatch{recorded}, page, 0.5, region);
+        const auto paint = [&](CommittedInkLayer& painted) {
+            return ink_testing::paintOnSheet(QSize(1000, 1000), [&](QPainter& p) { painted.paint(p); });
+        };
+        const QImage first = paint(layer);  // the tiles' rasters
+        const quint64 revision = layer.revision();
+        if (c.before)
+            c.before(recorded);
+        QList<InkPtr> all = recorded;
+        all.append(c.added());
+
+        ASSERT_EQ(layer.append(InkLayerBatch{all}, page), c.appended);
+        EXPECT_EQ(layer.recordings(), 1);
+        if (!c.appended) {
+            EXPECT_EQ(layer.appends(), 0);
+            EXPECT_EQ(layer.batch().inks.size(), recorded.size()) << "nothing changed";
+            EXPECT_EQ(layer.revision(), revision);
+            EXPECT_EQ(paint(layer), first);
+            continue;
+        }
+        EXPECT_EQ(layer.appends(), 1);
+        EXPECT_EQ(layer.batch().inks, all);
+        EXPECT_EQ(layer.revision(), InkLayerBatch{all}.paintRevision());
+        EXPECT_FALSE(layer.appendedBounds().isEmpty());
+        CommittedInkLayer afresh(InkLayerBatch{all}, page, 0.5, region);
+        EXPECT_EQ(layer.bounds(), afresh.bounds());
+        EXPECT_EQ(layer.tiles(), afresh.tiles());
+        const QImage appended = paint(layer);
+        EXPECT_NE(appended, first);
+        EXPECT_EQ(appended, paint(afresh)) << "pixel for pixel";
+        EXPECT_EQ(ink_testing::pixelDifference(appended, paint(afresh)).count, 0);
+    }
+}
+
+TEST(CommittedInkLayer, TheRetainerHandsBackTheLayerThatTookTheStrokesAddedToItsBatch) {
+    const InkPtr a = line({{100, 100}, {400, 400}});
+    const InkPtr b = line({{200, 300}, {500, 350}});
+    auto region = std::make_shared<InkVisibleRegion>();
+    CommittedInkRetainer retainer;
+    const auto layer = retainer.retain(InkLayerBatch{{a}}, QSizeF(1000, 1000), region, 1);
+    EXPECT_EQ(retainer.retain(InkLayerBatch{{a, b}}, QSizeF(1000, 1000), region, 1), layer);
+    EXPECT_EQ(layer->appends(), 1);
+    EXPECT_EQ(layer->recordings(), 1);
+    EXPECT_EQ(retainer.retain(InkLayerBatch{{a, b}}, QSizeF(1000, 1000), region, 1), layer) << "kept as it is";
+    EXPECT_EQ(layer->appends(), 1);
+    // Fewer strokes (an undo): recorded afresh.
+    const auto undone = retainer.retain(InkLayerBatch{{a}}, QSizeF(1000, 1000), region, 1);
+    EXPECT_NE(undone, layer);
+    EXPECT_EQ(undone->recordings(), 1);
+}
