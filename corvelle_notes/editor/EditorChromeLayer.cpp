@@ -590,9 +590,8 @@ void EditorChromeLayer::refreshContact() {
     }
     // The tablet action bar likewise, while it is this chrome's; it keeps its place.
     auto* wrapper = static_cast<GlassForeground*>(entry(QStringLiteral("tablet-header-wrapper")));
-    QWidget* tabletBar = wrapper ? wrapper->child() : nullptr;
-    if (tabletBar && tabletBar == editor->chromeState().tabletBar() &&
-        !editor->keepHeaderBar(tabletBar, editor->chromeState().tabletBarLook(), editor->headerLook(false)))
+    if (wrapper && wrapper->child() && wrapper->child() == editor->chromeState().tabletBar() &&
+        !editor->keepHeaderBar(wrapper->child(), editor->chromeState().tabletBarLook(), editor->headerLook(false)))
         placeTabletBar();
     // The pen dock, the line drawing panel, the footer and the page rail show nothing of a
     // contact: they stay as they are, unless the tools changed since they were placed

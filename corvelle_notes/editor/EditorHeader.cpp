@@ -43,31 +43,15 @@ namespace {
 constexpr double kButtonSize = 42;
 int switchedHeaderButtons = 0;
 
-// What a kept bar's switched buttons were last switched for (keepHeaderBar): a child of the
-// bar keeps it, so it goes with the bar. (A dynamic property would cost an event to the bar
-// at every pen-down and pen-up.)
-class SwitchedLook : public QObject {
-public:
-    explicit SwitchedLook(QObject* bar) : QObject(bar) { setObjectName(QStringLiteral("header-switched-look")); }
-    std::optional<uint> look;
-};
-SwitchedLook* switchedLookOf(const QWidget* bar) {
-    for (QObject* child : bar->children())
-        if (auto* memo = dynamic_cast<SwitchedLook*>(child))
-            return memo;
-    return nullptr;
-}
+// What a kept bar's switched buttons were last switched for (keepHeaderBar): the bar keeps
+// it, so it goes with the bar.
+constexpr char kSwitchedLook[] = "headerSwitchedLook";
 std::optional<uint> switchedLook(const QWidget* bar) {
-    const SwitchedLook* memo = switchedLookOf(bar);
-    return memo ? memo->look : std::nullopt;
+    const QVariant look = bar->property(kSwitchedLook);
+    return look.isValid() ? std::optional<uint>(look.toUInt()) : std::nullopt;
 }
 void setSwitchedLook(QWidget* bar, std::optional<uint> look) {
-    SwitchedLook* memo = switchedLookOf(bar);
-    if (!memo && !look)
-        return;
-    if (!memo)
-        memo = new SwitchedLook(bar);
-    memo->look = look;
+    bar->setProperty(kSwitchedLook, look ? QVariant(*look) : QVariant());
 }
 constexpr int kButtonBox = 48;  // the button with its 3-px margin
 
