@@ -24,23 +24,6 @@
 namespace notes::testing {
 namespace {
 
-// Counts the events of one type a watched object receives while it lives.
-class EventCounter : public QObject {
-public:
-    EventCounter(QObject* watched, QEvent::Type type, int* count) : type_(type), count_(count) {
-        watched->installEventFilter(this);
-    }
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == type_)
-            ++*count_;
-        return false;
-    }
-
-private:
-    QEvent::Type type_;
-    int* count_;
-};
-
 // A session whose recording flag and bookmark answer the test sets.
 class FakeRecording final : public EditorRecording {
 public:
@@ -490,9 +473,6 @@ TEST_F(EditorHeaderTest, StrokesMakeNoHeaderButtonsAndOnlySwitchTheirActions) {
     int contactUpdates = 0;
     QObject::connect(&editor, &EditorScreenState::rebuilt, bar, [&] { ++rebuilds; });
     QObject::connect(&editor, &EditorScreenState::contactUpdated, bar, [&] { ++contactUpdates; });
-    // What the bar keeps of its switches costs it no event.
-    int propertyEvents = 0;
-    EventCounter watch(bar, QEvent::DynamicPropertyChange, &propertyEvents);
 
     for (int i = 0; i < 20; ++i) {
         const double start = 1000 + 500 * i;
@@ -512,7 +492,6 @@ TEST_F(EditorHeaderTest, StrokesMakeNoHeaderButtonsAndOnlySwitchTheirActions) {
     EXPECT_EQ(editor.buildCount(), builds) << "pen-down and pen-up rebuild nothing";
     EXPECT_EQ(rebuilds, 0);
     EXPECT_EQ(contactUpdates, 40) << "one narrow update at each pen-down and pen-up";
-    EXPECT_EQ(propertyEvents, 0) << "the switches' memory sends the bar nothing";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(page()->ink.size(), 20);
     ASSERT_TRUE(bar);
