@@ -832,7 +832,7 @@ private:
     EditorScreen screen_;
     SaveQueue saves_{saveQueueView()};
     EditorHistory history_;
-    PointerRouter router_{*this, pageContactPort(*this)};
+    PointerRouter router_{pageContactPort(*this), pointerRouterView(*this)};
     EditorTools tools_;
     EditorSelection selection_;
     std::unique_ptr<ColorSampler> colorSampler_;

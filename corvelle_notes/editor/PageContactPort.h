@@ -118,4 +118,8 @@ struct PageContactPort {
 // binds the editor's members and calls the rest, reading nothing yet.
 PageContactPort pageContactPort(EditorScreenState& editor);
 
+// The rest of what the router reaches of the editor (PointerRouter.h), built beside the port.
+struct PointerRouterView;
+PointerRouterView pointerRouterView(EditorScreenState& editor);
+
 }  // namespace notes
