@@ -180,9 +180,6 @@ public:
     bool isPenTool() const;
     bool isHandTool() const;
     bool isSelectTool() const;
-    // The hand tool over the selection at a page point drags it: the tool becomes the
-    // select tool.
-    void selectUnderHand(QPointF point);
     void chooseTool(Tool tool);
     void useToolsFrom(const EditorScreenState& other);
     void refreshSharedPage();

@@ -134,7 +134,6 @@ PageContactPort pageContactPort(EditorScreenState& editor) {
                 canvas->setSkipNextTap(true);
             editor.tools().setTool(Tool::hand);
         },
-        .selectUnderHand = [&editor](QPointF point) { editor.selectUnderHand(point); },
         .syncInkActivity = [&editor](bool immediate) { editor.syncInkActivity(immediate); },
         .repaint = [&editor] {
             if (RepaintCounter* repaint = editor.liveRepaint())

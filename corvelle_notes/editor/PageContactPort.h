@@ -87,8 +87,6 @@ struct PageContactPort {
     std::function<void()> finishText;
     // A tap on a sticky note opens it for typing (inside a change).
     std::function<void(const NoteTextPtr&)> editNote;
-    // The hand tool over the selection at a page point drags it.
-    std::function<void(QPointF)> selectUnderHand;
     // The writing flag is published again (immediate: at once when it ends).
     std::function<void(bool immediate)> syncInkActivity;
     // The live layer repaints.

@@ -586,8 +586,11 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
         }
     }
 
-    // The hand tool over the selection drags it.
-    port.selectUnderHand(p);
+    // The hand tool over the selection drags it: the tool becomes the select tool.
+    EditorSelection& selection = port.selection;
+    if (const std::optional<QRectF>& rect = selection.selectionRect();
+        tools.pans() && selection.hasItems() && rect && rect->contains(p))
+        tools.setTool(Tool::select);
 
     // Pan: the hand tool, or a finger while only the stylus writes.
     if (tools.pans() || (port.stylusOnly() && touch)) {
