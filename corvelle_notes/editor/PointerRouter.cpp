@@ -59,9 +59,9 @@ private:
 
 PointerRouter::PointerRouter(PageContactPort port, PointerRouterView view)
     : port_(std::move(port)),
-      views_(std::move(view)),
+      editorView_(std::move(view)),
       contacts_(port_, *this),
-      view_(views_.gestures),
+      view_(editorView_.gestures),
       pageEntry_(std::make_unique<OwnerEntry>(owners_, PointerOwner::pageContact)),
       viewEntry_(std::make_unique<OwnerEntry>(owners_, PointerOwner::viewGestures)) {}
 
@@ -234,7 +234,7 @@ void PointerRouter::forgetPointers() {
     controlPointers_.clear();
     // An aid keeps where it was moved to.
     if (aidContact_) {
-        views_.finishCompass();
+        editorView_.finishCompass();
         aidContact_.reset();
         port_.aids().clearAidPointers();
         port_.aids().setMeasuringAid(false);
@@ -335,7 +335,7 @@ void PointerRouter::endPan(const series::PointerEvent& event) {
                     record->record(at, {current->ink[at]}, {});
                 current->ink.removeAt(at);
             }
-            if (ObservableTransform* view = views_.gestures.viewTransform())
+            if (ObservableTransform* view = editorView_.gestures.viewTransform())
                 view->setValue(pan.matrix);
         });
         port_.persist();
@@ -351,7 +351,7 @@ bool PointerRouter::startSelectionControl(const series::PointerEvent& event, boo
     if (!port_.tools.editing() || port_.tools.laserOn() || contactPointer_ || palm)
         return false;
     // The page point under the event, from its window position.
-    const std::optional<QPointF> at = views_.windowPagePoint(event.windowPosition);
+    const std::optional<QPointF> at = editorView_.windowPagePoint(event.windowPosition);
     if (!at)
         return false;
     const QPointF point = *at;
@@ -370,7 +370,7 @@ void PointerRouter::moveSelectionControl(const series::PointerEvent& event) {
     const std::shared_ptr<SelectionTransformContact> contact = selectionContacts_.value(event.pointer);
     if (!contact)
         return;
-    if (const std::optional<QPointF> point = views_.windowPagePoint(event.windowPosition))
+    if (const std::optional<QPointF> point = editorView_.windowPagePoint(event.windowPosition))
         contact->move(PointerSample::of(event, *point));
 }
 
@@ -387,9 +387,9 @@ void PointerRouter::endSelectionControl(const series::PointerEvent& event) {
 // --- drafting aids --------------------------------------------------------------------------
 
 bool PointerRouter::startAidContact(const series::PointerEvent& event) {
-    if (!port_.tools.editing() || !views_.pageLaidOut())
+    if (!port_.tools.editing() || !editorView_.pageLaidOut())
         return false;
-    const std::optional<QPointF> at = views_.canvasPagePoint(event.position);
+    const std::optional<QPointF> at = editorView_.canvasPagePoint(event.position);
     if (!at)
         return false;
     const QPointF point = *at;
@@ -408,10 +408,10 @@ bool PointerRouter::startAidContact(const series::PointerEvent& event) {
     // The compass's draw handle turns the compass with any pointer and tool.
     if (const std::optional<qint64> handle = DraftingAidLayer::handleAt(port_.aids().aidStack(), point,
                                                                          port_.aids().aidScreenScale())) {
-        aidContact_ = std::make_unique<AidContact>(views_.aidContactView(), *handle, port_.tools.pans());
+        aidContact_ = std::make_unique<AidContact>(editorView_.aidContactView(), *handle, port_.tools.pans());
         aidContact_->grip(event, point);
         port_.aids().holdAidPointer(event.pointer);
-        views_.becomeLastActive();
+        editorView_.becomeLastActive();
         port_.change({});
         return true;
     }
@@ -425,20 +425,20 @@ bool PointerRouter::startAidContact(const series::PointerEvent& event) {
     // A touch or a writing tool on a protractor's arc measures an angle.
     if (!port_.tools.pans() && hitAid && AidContact::measuresAt(port_.aids(), *hitAid, point) &&
         (isTouch(event) || ContactFactory::writesInk(port_.tools.tool()))) {
-        aidContact_ = std::make_unique<AidContact>(views_.aidContactView(), *hit, false);
+        aidContact_ = std::make_unique<AidContact>(editorView_.aidContactView(), *hit, false);
         aidContact_->measure(event, point);
         port_.aids().setMeasuringAid(true);
-        views_.becomeLastActive();
+        editorView_.becomeLastActive();
         port_.change({});
         return true;
     }
     // A pen over an aid draws (and may follow its edge); only fingers and the hand hold it.
     if (!isTouch(event) && !port_.tools.pans())
         return false;
-    aidContact_ = std::make_unique<AidContact>(views_.aidContactView(), *hit, port_.tools.pans());
+    aidContact_ = std::make_unique<AidContact>(editorView_.aidContactView(), *hit, port_.tools.pans());
     aidContact_->down(event, point);
     port_.aids().holdAidPointer(event.pointer);
-    views_.becomeLastActive();
+    editorView_.becomeLastActive();
     port_.change({});
     return true;
 }
@@ -447,7 +447,7 @@ bool PointerRouter::followAidContact(const series::PointerEvent& event) {
     if (!aidContact_ || !aidContact_->holds(event.pointer))
         return false;
     if (event.phase == series::PointerPhase::Move) {
-        if (const std::optional<QPointF> point = views_.canvasPagePoint(event.position))
+        if (const std::optional<QPointF> point = editorView_.canvasPagePoint(event.position))
             aidContact_->move(event, *point);
         return true;
     }
@@ -839,7 +839,7 @@ void PointerRouter::commitContact(const PointerSample& sample) {
 
 void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
     // A running fling stops; a first finger may fling when it lifts.
-    views_.stopScroll();
+    editorView_.stopScroll();
     view_.pointerDown(event, pointerPositions_.isEmpty());
 
     // A pointer that a page control holds goes nowhere else.
@@ -888,8 +888,8 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
     writingIntent_.tapStarted(time);
 
     // This editor takes the input; the zoom indicator and zoom animation stop.
-    views_.becomeLastActive();
-    views_.stopZoom();
+    editorView_.becomeLastActive();
+    editorView_.stopZoom();
 
     // The pointer is accepted.
     pointerPositions_.insert(event.pointer, event.position);
@@ -918,7 +918,7 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
         for (const qint64 pointer : pointerPositions_.keys())
             owners_.insert(pointer, PointerOwner::viewGestures);
         port_.shapeHold().forgetAnchor();
-        views_.forgetCoverPointer();
+        editorView_.forgetCoverPointer();
         takeBackContactEntry();
         port_.history.restoreMark(EditorHistory::Mark::firstTouch);
         port_.change([this] {
@@ -1055,9 +1055,9 @@ void PointerRouter::end(series::PointerEvent& event, PagePointer* page) {
     // A finger tap undoes or redoes one step.
     if (tap && !port_.busy()) {
         if (*tap == HistoryTap::undo)
-            views_.undo();
+            editorView_.undo();
         else
-            views_.redo();
+            editorView_.redo();
     }
 }
 

@@ -282,7 +282,7 @@ private:
     class OwnerEntry;
 
     PageContactPort port_;
-    PointerRouterView views_;
+    PointerRouterView editorView_;
     ContactFactory contacts_;
     QHash<qint64, QPointF> pointerPositions_;
     QSet<qint64> touchPointers_;
