@@ -177,5 +177,18 @@ TEST(PointerRouterTest, AFingerTapAsksTheEditorForUndoOrRedoAndAPinchTakesEveryF
     }
 }
 
+TEST(PointerRouterTest, AMouseBesideThePageIsNoOnesUntilItJoinsAPinch) {
+    FakeEditor editor;
+    editor.route(series::PointerKind::Mouse, Phase::Down, 9, {400, 400}, 0);
+    EXPECT_EQ(editor.router->ownerOf(9), std::nullopt);
+    editor.route(series::PointerKind::Mouse, Phase::Up, 9, {400, 400}, 20);
+
+    editor.finger(Phase::Down, 1, {100, 300}, 1000);
+    editor.finger(Phase::Down, 2, {200, 300}, 1010);
+    ASSERT_TRUE(editor.router->pinching());
+    editor.route(series::PointerKind::Mouse, Phase::Down, 9, {400, 400}, 1020);
+    EXPECT_EQ(editor.router->ownerOf(9), PointerOwner::viewGestures);
+}
+
 }  // namespace
 }  // namespace notes::testing
