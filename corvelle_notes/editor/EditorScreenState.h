@@ -182,9 +182,6 @@ public:
     bool isPenTool() const;
     bool isHandTool() const;
     bool isSelectTool() const;
-    // The hand tool over the selection at a page point drags it: the tool becomes the
-    // select tool.
-    void selectUnderHand(QPointF point);
     void chooseTool(Tool tool);
     void useToolsFrom(const EditorScreenState& other);
     void refreshSharedPage();
@@ -801,7 +798,7 @@ private:
     EditorScreen screen_;
     SaveQueue saves_{saveQueueView()};
     EditorHistory history_;
-    PointerRouter router_{*this, pageContactPort(*this)};
+    PointerRouter router_{pageContactPort(*this), pointerRouterView(*this)};
     EditorTools tools_;
     EditorSelection selection_;
     std::unique_ptr<ColorSampler> colorSampler_;

@@ -194,12 +194,6 @@ bool EditorScreenState::isHandTool() const { return tools_.pans(); }
 
 bool EditorScreenState::isSelectTool() const { return tools_.selects(); }
 
-void EditorScreenState::selectUnderHand(QPointF point) {
-    const std::optional<QRectF>& rect = selection_.selectionRect();
-    if (tools_.pans() && selection_.hasItems() && rect && rect->contains(point))
-        tools_.setTool(Tool::select);
-}
-
 void EditorScreenState::chooseTool(Tool chosen) {
     if (!tools_.editing())
         return;

@@ -126,7 +126,6 @@ PageContactPort pageContactPort(EditorScreenState& editor) {
                 canvas->setSkipNextTap(true);
             editor.tools().setTool(Tool::hand);
         },
-        .selectUnderHand = [&editor](QPointF point) { editor.selectUnderHand(point); },
         .syncInkActivity = [&editor](bool immediate) { editor.live().syncInkActivity(immediate); },
         .repaint = [&editor] {
             if (RepaintCounter* repaint = editor.liveRepaint())
@@ -140,6 +139,58 @@ PageContactPort pageContactPort(EditorScreenState& editor) {
         .editText = [&editor](QPointF point) { editor.editText(point); },
         .laserView = [&editor] { return laserContactView(editor); },
         .returnFromEraser = [&editor] { editor.returnFromEraser(); }};
+}
+
+PointerRouterView pointerRouterView(EditorScreenState& editor) {
+    return PointerRouterView{
+        .gestures =
+            ViewGesturesView{
+                .viewTransform = [&editor] { return editor.viewport().viewTransform(); },
+                .navigationDelta = [&editor](QPointF delta) { return editor.navigationDelta(delta); },
+                .fling = [&editor](QPointF velocity) { editor.flingViewport(velocity); },
+                .settle = [&editor](bool choosePage) { return editor.settleContinuousPage(choosePage); },
+                .duplicatePage = [&editor] { editor.document().duplicateCurrentPage(); },
+                .addPage = [&editor] { editor.document().addDefaultPage(); },
+                .change = changeOf(editor),
+                .pullGeometry = [&editor]() -> std::optional<PullGeometry> {
+                    PageCanvas* canvas = editor.canvas();
+                    if (!canvas)
+                        return std::nullopt;
+                    return PullGeometry{.pageBox = canvas->layout().pageBox,
+                                        .height = double(canvas->height()),
+                                        .top = double(canvas->mapTo(canvas->window(), QPoint(0, 0)).y())};
+                },
+            },
+        .canvasPagePoint = [&editor](QPointF position) -> std::optional<QPointF> {
+            const PageCanvas* canvas = editor.canvas();
+            if (!canvas)
+                return std::nullopt;
+            return canvas->toPage(position);
+        },
+        .windowPagePoint = [&editor](QPointF windowPosition) -> std::optional<QPointF> {
+            const PageCanvas* canvas = editor.canvas();
+            if (!canvas)
+                return std::nullopt;
+            return canvas->toPage(canvas->mapFrom(canvas->window(), windowPosition));
+        },
+        .pageLaidOut = [&editor] {
+            const PageCanvas* canvas = editor.canvas();
+            return canvas && !canvas->layout().pageBox.isEmpty();
+        },
+        .forgetCoverPointer = [&editor] {
+            if (PageCanvas* canvas = editor.canvas())
+                canvas->forgetCoverPointer();
+        },
+        .aidContactView = [&editor] { return editor.aidContactView(); },
+        .finishCompass = [&editor] { editor.finishCompass(); },
+        .stopScroll = [&editor] { editor.stopScroll(); },
+        .becomeLastActive = [&editor] { EditorScreenState::setLastActiveEditor(&editor); },
+        .stopZoom = [&editor] {
+            editor.hideZoom();
+            editor.viewport().stopZoom();
+        },
+        .undo = [&editor] { editor.history(true); },
+        .redo = [&editor] { editor.history(false); }};
 }
 
 WritingZoomView writingZoomView(EditorScreenState& editor) {

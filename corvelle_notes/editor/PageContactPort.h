@@ -86,8 +86,6 @@ struct PageContactPort {
     std::function<void()> finishText;
     // A tap on a sticky note opens it for typing (inside a change).
     std::function<void(const NoteTextPtr&)> editNote;
-    // The hand tool over the selection at a page point drags it.
-    std::function<void(QPointF)> selectUnderHand;
     // The writing flag is published again (immediate: at once when it ends).
     std::function<void(bool immediate)> syncInkActivity;
     // The live layer repaints.
@@ -111,5 +109,9 @@ struct PageContactPort {
 // The editor's port (EditorViews.cpp), built while the editor constructs its router: it
 // binds the editor's members and calls the rest, reading nothing yet.
 PageContactPort pageContactPort(EditorScreenState& editor);
+
+// The rest of what the router reaches of the editor (PointerRouter.h), built beside the port.
+struct PointerRouterView;
+PointerRouterView pointerRouterView(EditorScreenState& editor);
 
 }  // namespace notes

@@ -18,10 +18,8 @@
 #include "ink/InkHitTest.h"
 #include "model/NoteText.h"
 
-#include "editor/EditorScreenState.h"
 #include "editor/HistoryTapTracker.h"
 #include "editor/InkContact.h"
-#include "editor/PageCanvas.h"
 #include "editor/SelectionTransformContact.h"
 #include "editor/ShapeHold.h"
 #include "editor/WritingIntent.h"
@@ -58,27 +56,11 @@ private:
     PointerOwner owner_;
 };
 
-PointerRouter::PointerRouter(EditorScreenState& editor, PageContactPort port)
-    : editor_(editor),
-      port_(std::move(port)),
+PointerRouter::PointerRouter(PageContactPort port, PointerRouterView view)
+    : port_(std::move(port)),
+      editorView_(std::move(view)),
       contacts_(port_, *this),
-      view_(ViewGesturesView{
-          .viewTransform = [this] { return editor_.viewport().viewTransform(); },
-          .navigationDelta = [this](QPointF delta) { return editor_.navigationDelta(delta); },
-          .fling = [this](QPointF velocity) { editor_.flingViewport(velocity); },
-          .settle = [this](bool choosePage) { return editor_.settleContinuousPage(choosePage); },
-          .duplicatePage = [this] { editor_.document().duplicateCurrentPage(); },
-          .addPage = [this] { editor_.document().addDefaultPage(); },
-          .change = [this](const std::function<void()>& change) { editor_.setState(change); },
-          .pullGeometry = [this]() -> std::optional<PullGeometry> {
-              PageCanvas* canvas = editor_.canvas();
-              if (!canvas)
-                  return std::nullopt;
-              return PullGeometry{.pageBox = canvas->layout().pageBox,
-                                  .height = double(canvas->height()),
-                                  .top = double(canvas->mapTo(canvas->window(), QPoint(0, 0)).y())};
-          },
-      }),
+      view_(editorView_.gestures),
       pageEntry_(std::make_unique<OwnerEntry>(owners_, PointerOwner::pageContact)),
       viewEntry_(std::make_unique<OwnerEntry>(owners_, PointerOwner::viewGestures)) {}
 
@@ -250,7 +232,7 @@ void PointerRouter::forgetPointers() {
     controlPointers_.clear();
     // An aid keeps where it was moved to.
     if (aidContact_) {
-        editor_.finishCompass();
+        editorView_.finishCompass();
         aidContact_.reset();
         port_.aids().clearAidPointers();
         port_.aids().setMeasuringAid(false);
@@ -282,14 +264,16 @@ std::optional<PointerOwner> PointerRouter::ownerOf(qint64 pointer) const {
 void PointerRouter::decideOwner(const series::PointerEvent& event) {
     const qint64 pointer = event.pointer;
     owners_.remove(pointer);
-    // A pinch under way takes every pointer that joins it (the router's own decision, as
-    // the pinch's start below).
-    if (view_.pinching()) {
-        owners_.insert(pointer, PointerOwner::viewGestures);
-        return;
-    }
     arena_.add(pointer, pageEntry_.get());
     arena_.add(pointer, viewEntry_.get());
+    // A pinch under way takes every pointer that joins it: the page contact leaves it and
+    // the view gestures claim it, whatever it is.
+    if (view_.pinching()) {
+        arena_.resolve(pointer, pageEntry_.get(), series::GestureDisposition::Rejected);
+        arena_.resolve(pointer, viewEntry_.get(), series::GestureDisposition::Accepted);
+        arena_.close(pointer);
+        return;
+    }
     // The page contact claims the pointer when its down started a contact that holds it:
     // on the page (the pan contact is the view gestures') or on a neighbouring page.
     const bool held = contactPointer_ == pointer && !view_.panning();
@@ -329,7 +313,6 @@ void PointerRouter::endPan(const series::PointerEvent& event) {
     const std::optional<PanTrace> trace = view_.panTrace();
     if (!trace)
         return;
-    EditorScreenState& editor = editor_;
     const PanTrace& pan = *trace;
     // The trace may scribble strokes out, on a page the notebook still has.
     const NotePagePtr current = port_.page();
@@ -350,8 +333,8 @@ void PointerRouter::endPan(const series::PointerEvent& event) {
                     record->record(at, {current->ink[at]}, {});
                 current->ink.removeAt(at);
             }
-            if (editor.viewport().viewTransform())
-                editor.viewport().viewTransform()->setValue(pan.matrix);
+            if (ObservableTransform* view = editorView_.gestures.viewTransform())
+                view->setValue(pan.matrix);
         });
         port_.persist();
     }
@@ -362,19 +345,14 @@ void PointerRouter::endPan(const series::PointerEvent& event) {
 
 // --- the selection's controls -------------------------------------------------------------------
 
-namespace {
-// The page point under an event of the canvas, from its window position.
-QPointF selectionPagePoint(PageCanvas& canvas, const series::PointerEvent& event) {
-    return canvas.toPage(canvas.mapFrom(canvas.window(), event.windowPosition));
-}
-}  // namespace
-
 bool PointerRouter::startSelectionControl(const series::PointerEvent& event, bool palm) {
-    EditorScreenState& editor = editor_;
-    PageCanvas* canvas = editor.canvas();
-    if (!canvas || !port_.tools.editing() || port_.tools.laserOn() || contactPointer_ || palm)
+    if (!port_.tools.editing() || port_.tools.laserOn() || contactPointer_ || palm)
         return false;
-    const QPointF point = selectionPagePoint(*canvas, event);
+    // The page point under the event, from its window position.
+    const std::optional<QPointF> at = editorView_.windowPagePoint(event.windowPosition);
+    if (!at)
+        return false;
+    const QPointF point = *at;
     const std::optional<SelectionControl> control = port_.selection.controlAt(point, port_.viewScale());
     if (!control)
         return false;
@@ -388,8 +366,10 @@ bool PointerRouter::startSelectionControl(const series::PointerEvent& event, boo
 
 void PointerRouter::moveSelectionControl(const series::PointerEvent& event) {
     const std::shared_ptr<SelectionTransformContact> contact = selectionContacts_.value(event.pointer);
-    if (contact && editor_.canvas())
-        contact->move(PointerSample::of(event, selectionPagePoint(*editor_.canvas(), event)));
+    if (!contact)
+        return;
+    if (const std::optional<QPointF> point = editorView_.windowPagePoint(event.windowPosition))
+        contact->move(PointerSample::of(event, *point));
 }
 
 void PointerRouter::endSelectionControl(const series::PointerEvent& event) {
@@ -405,11 +385,12 @@ void PointerRouter::endSelectionControl(const series::PointerEvent& event) {
 // --- drafting aids --------------------------------------------------------------------------
 
 bool PointerRouter::startAidContact(const series::PointerEvent& event) {
-    EditorScreenState& editor = editor_;
-    PageCanvas* canvas = editor.canvas();
-    if (!canvas || !port_.tools.editing() || canvas->layout().pageBox.isEmpty())
+    if (!port_.tools.editing() || !editorView_.pageLaidOut())
         return false;
-    const QPointF point = canvas->toPage(event.position);
+    const std::optional<QPointF> at = editorView_.canvasPagePoint(event.position);
+    if (!at)
+        return false;
+    const QPointF point = *at;
     if (aidContact_) {
         if (!aidContact_->down(event, point))
             return false;
@@ -425,10 +406,10 @@ bool PointerRouter::startAidContact(const series::PointerEvent& event) {
     // The compass's draw handle turns the compass with any pointer and tool.
     if (const std::optional<qint64> handle = DraftingAidLayer::handleAt(port_.aids().aidStack(), point,
                                                                          port_.aids().aidScreenScale())) {
-        aidContact_ = std::make_unique<AidContact>(editor.aidContactView(), *handle, port_.tools.pans());
+        aidContact_ = std::make_unique<AidContact>(editorView_.aidContactView(), *handle, port_.tools.pans());
         aidContact_->grip(event, point);
         port_.aids().holdAidPointer(event.pointer);
-        EditorScreenState::setLastActiveEditor(&editor);
+        editorView_.becomeLastActive();
         port_.change({});
         return true;
     }
@@ -442,20 +423,20 @@ bool PointerRouter::startAidContact(const series::PointerEvent& event) {
     // A touch or a writing tool on a protractor's arc measures an angle.
     if (!port_.tools.pans() && hitAid && AidContact::measuresAt(port_.aids(), *hitAid, point) &&
         (isTouch(event) || ContactFactory::writesInk(port_.tools.tool()))) {
-        aidContact_ = std::make_unique<AidContact>(editor.aidContactView(), *hit, false);
+        aidContact_ = std::make_unique<AidContact>(editorView_.aidContactView(), *hit, false);
         aidContact_->measure(event, point);
         port_.aids().setMeasuringAid(true);
-        EditorScreenState::setLastActiveEditor(&editor);
+        editorView_.becomeLastActive();
         port_.change({});
         return true;
     }
     // A pen over an aid draws (and may follow its edge); only fingers and the hand hold it.
     if (!isTouch(event) && !port_.tools.pans())
         return false;
-    aidContact_ = std::make_unique<AidContact>(editor.aidContactView(), *hit, port_.tools.pans());
+    aidContact_ = std::make_unique<AidContact>(editorView_.aidContactView(), *hit, port_.tools.pans());
     aidContact_->down(event, point);
     port_.aids().holdAidPointer(event.pointer);
-    EditorScreenState::setLastActiveEditor(&editor);
+    editorView_.becomeLastActive();
     port_.change({});
     return true;
 }
@@ -463,10 +444,9 @@ bool PointerRouter::startAidContact(const series::PointerEvent& event) {
 bool PointerRouter::followAidContact(const series::PointerEvent& event) {
     if (!aidContact_ || !aidContact_->holds(event.pointer))
         return false;
-    EditorScreenState& editor = editor_;
     if (event.phase == series::PointerPhase::Move) {
-        if (PageCanvas* canvas = editor.canvas())
-            aidContact_->move(event, canvas->toPage(event.position));
+        if (const std::optional<QPointF> point = editorView_.canvasPagePoint(event.position))
+            aidContact_->move(event, *point);
         return true;
     }
     aidContact_->end(event);
@@ -601,8 +581,11 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
     if (!contactPointer_)
         under = contacts_.under(tools.tool(), *current, sampleAt(sample, p));
 
-    // The hand tool over the selection drags it.
-    port.selectUnderHand(p);
+    // The hand tool over the selection drags it: the tool becomes the select tool.
+    EditorSelection& selection = port.selection;
+    if (const std::optional<QRectF>& rect = selection.selectionRect();
+        tools.pans() && selection.hasItems() && rect && rect->contains(p))
+        tools.setTool(Tool::select);
 
     // Pan: the hand tool, or a finger while only the stylus writes.
     if (tools.pans() || (port.stylusOnly() && touch)) {
@@ -842,9 +825,8 @@ void PointerRouter::commitContact(const PointerSample& sample) {
 // --- down -----------------------------------------------------------------------------------
 
 void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
-    EditorScreenState& editor = editor_;
     // A running fling stops; a first finger may fling when it lifts.
-    editor.stopScroll();
+    editorView_.stopScroll();
     view_.pointerDown(event, pointerPositions_.isEmpty());
 
     // A pointer that a page control holds goes nowhere else.
@@ -882,7 +864,6 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
         return;
 
     // Pull to add a page: a finger that may only move the view, on the last page.
-    PageCanvas* canvas = editor.canvas();
     const bool lastPage = port_.document().index() == int(port_.notebook()->pages.size()) - 1;
     if (port_.tools.editing() && !port_.tools.laserOn() && isTouch(event) && !port_.textEdit.editedText() && lastPage &&
         !port_.selection.selectionRect() && (port_.stylusOnly() || port_.tools.pans()))
@@ -894,9 +875,8 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
     writingIntent_.tapStarted(time);
 
     // This editor takes the input; the zoom indicator and zoom animation stop.
-    EditorScreenState::setLastActiveEditor(&editor);
-    editor.hideZoom();
-    editor.viewport().stopZoom();
+    editorView_.becomeLastActive();
+    editorView_.stopZoom();
 
     // The pointer is accepted.
     pointerPositions_.insert(event.pointer, event.position);
@@ -925,11 +905,10 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
         for (const qint64 pointer : pointerPositions_.keys())
             owners_.insert(pointer, PointerOwner::viewGestures);
         port_.shapeHold().forgetAnchor();
-        if (canvas)
-            canvas->forgetCoverPointer();
+        editorView_.forgetCoverPointer();
         takeBackContactEntry();
         port_.history.restoreMark(EditorHistory::Mark::firstTouch);
-        port_.change([this, &editor] {
+        port_.change([this] {
             cancelContact();
             view_.dropPan();
             // A selection whose control holds a pointer stays (its drag waits meanwhile).
@@ -997,7 +976,6 @@ void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
 // --- up and cancel ----------------------------------------------------------------------------
 
 void PointerRouter::end(series::PointerEvent& event, PagePointer* page) {
-    EditorScreenState& editor = editor_;
     if (followAidContact(event))
         return;
     // The contact on the page ends with its pointer.
@@ -1058,8 +1036,12 @@ void PointerRouter::end(series::PointerEvent& event, PagePointer* page) {
     }
 
     // A finger tap undoes or redoes one step.
-    if (tap && !port_.busy())
-        editor.history(*tap == HistoryTap::undo);
+    if (tap && !port_.busy()) {
+        if (*tap == HistoryTap::undo)
+            editorView_.undo();
+        else
+            editorView_.redo();
+    }
 }
 
 }  // namespace notes

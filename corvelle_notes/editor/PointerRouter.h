@@ -9,22 +9,25 @@
 // ContactFactory makes for the chosen tool, the moves of its own pointer and the lift that
 // commits it. It hands what fingers do to the view (pan, pinch, fling, the three-finger
 // swipe, the pull that adds a page, whether a double tap zooms) to its view gestures, and
-// keeps the finger taps that undo and redo. The page contact reaches the editor only
-// through the PageContactPort it is given; the editor reference serves the view gestures
-// and the chrome's calls.
+// keeps the finger taps that undo and redo. It reaches the editor only through what it is
+// given: the PageContactPort for the contact on the page and the contacts it makes, and the
+// PointerRouterView for the view, the canvas's page points, the drafting aids' contact and
+// the editor's own steps around a pointer.
 //
 // Who owns an accepted pointer, the page contact or the view gestures, is decided at its
 // pointer-down in a gesture arena of the router's own (apart from the pointer stream's,
 // where the canvas's tap, double-tap and long-press recognisers compete for the same
 // pointer): both join, the page contact claims a pointer it took, the view gestures leave
-// a pen they do not pan with, and a lone member wins at once. The view gestures then follow
-// only the moves of their own pointers. A second pointer (a pinch) or a third finger (a
-// swipe) hands every pointer down to the view gestures and takes back what the page
-// contact did: an arena decides a pointer once and cannot take it from its owner, so that
-// decision stays the router's.
+// a pen they do not pan with and claim a pointer that joins a pinch, and a lone member wins
+// at once. The view gestures then follow only the moves of their own pointers. A second
+// pointer (a pinch) or a third finger (a swipe) hands every pointer down to the view
+// gestures and takes back what the page contact did: an arena decides a pointer once and
+// cannot take it from its owner, and the page contact must start at a finger's own down
+// (a finger writes at once), so that decision stays the router's.
 //
 // Everything runs on the UI thread.
 
+#include "editor/AidContact.h"
 #include "editor/ContactFactory.h"
 #include "editor/DoubleTapAnchor.h"
 #include "editor/PageContactPort.h"
@@ -41,16 +44,15 @@
 #include <QPointF>
 #include <QSet>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace notes {
 
 class Contact;
-class EditorScreenState;
 class HistoryTapTracker;
 class SelectionTransformContact;
-class AidContact;
 
 // The part of a pointer event that landed on the current page: the event in the page
 // box's coordinates and the width the page is laid out at.
@@ -62,11 +64,37 @@ struct PagePointer {
 // The owner of an accepted pointer.
 enum class PointerOwner { pageContact, viewGestures };
 
+// What the router reaches of the editor besides the page contact's port. The editor builds
+// it once (EditorViews.cpp), reading nothing yet.
+struct PointerRouterView {
+    // What the view gestures move.
+    ViewGesturesView gestures{};
+    // The page point under a position on the canvas, and under a position in the canvas's
+    // window; none while there is no canvas. Whether the canvas lays a page out (a drafting
+    // aid takes no pointer before).
+    std::function<std::optional<QPointF>(QPointF position)> canvasPagePoint{};
+    std::function<std::optional<QPointF>(QPointF windowPosition)> windowPagePoint{};
+    std::function<bool()> pageLaidOut{};
+    // Two pointers pinch: the canvas forgets the cover tool's pointer.
+    std::function<void()> forgetCoverPointer{};
+    // The view a new drafting aid contact is given, and the end of the compass's circle
+    // when every pointer is let go.
+    std::function<AidContactView()> aidContactView{};
+    std::function<void()> finishCompass{};
+    // A pointer went down: a running fling stops, the editor becomes the last active one
+    // and (for an accepted pointer) the zoom indicator and the zoom animation stop.
+    std::function<void()> stopScroll{};
+    std::function<void()> becomeLastActive{};
+    std::function<void()> stopZoom{};
+    // A finger tap undoes or redoes one step.
+    std::function<void()> undo{};
+    std::function<void()> redo{};
+};
+
 class PointerRouter {
 public:
-    // The editor for the view gestures and the chrome's calls; the port for the contact on
-    // the page and the contacts it makes.
-    PointerRouter(EditorScreenState& editor, PageContactPort port);
+    // The port for the contact on the page and the contacts it makes; the view for the rest.
+    PointerRouter(PageContactPort port, PointerRouterView view);
     ~PointerRouter();
     PointerRouter(const PointerRouter&) = delete;
     PointerRouter& operator=(const PointerRouter&) = delete;
@@ -236,8 +264,8 @@ private:
     bool viewOwns(qint64 pointer) const;
     class OwnerEntry;
 
-    EditorScreenState& editor_;
     PageContactPort port_;
+    PointerRouterView editorView_;
     ContactFactory contacts_;
     QHash<qint64, QPointF> pointerPositions_;
     QSet<qint64> touchPointers_;

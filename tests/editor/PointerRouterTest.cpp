@@ -1,0 +1,199 @@
+// The pointer router on its port and view alone, without an editor: the components it is
+// given are real, the editor's own steps are a small fake that records the view matrix and
+// the undo and redo it is asked for. The pointers land beside the page, so no page contact
+// starts and what fingers do goes to the view gestures.
+
+#include "OnePageDocument.h"
+
+#include "editor/CrossPageContact.h"
+#include "editor/EditorChromeState.h"
+#include "editor/EditorHistory.h"
+#include "editor/EditorSelection.h"
+#include "editor/EditorTextEditing.h"
+#include "editor/EditorTools.h"
+#include "editor/PenSampleReader.h"
+#include "editor/PointerRouter.h"
+#include "editor/SaveQueue.h"
+#include "editor/ShapeHold.h"
+#include "editor/WritingSnap.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace notes::testing {
+namespace {
+
+using Phase = series::PointerPhase;
+
+struct FakeEditor {
+    FakeEditor() {
+        document = onePageDocument(notebook);
+        CrossPageContactView crossPageView;
+        crossPageView.takesNeighbourDown = [](const series::PointerEvent&) { return false; };
+        crossPage = std::make_unique<CrossPageContact>(std::move(crossPageView));
+        shapeHold = std::make_unique<ShapeHold>(ShapeHold::Port{
+            .screenScale = [] { return 1.0; }, .mayFire = [] { return false; }, .fire = [] {}});
+        router = std::make_unique<PointerRouter>(port(), view());
+    }
+
+    // The port's steps that these pointers never reach stay empty.
+    PageContactPort port() {
+        return PageContactPort{
+            .history = history,
+            .saves = saves,
+            .tools = tools,
+            .selection = selection,
+            .textEdit = textEdit,
+            .chromeState = chromeState,
+            .penSamples = penSamples,
+            .snapping = snapping,
+            .document = [this]() -> EditorDocument& { return *document; },
+            .crossPage = [this]() -> CrossPageContact& { return *crossPage; },
+            .shapeHold = [this]() -> ShapeHold& { return *shapeHold; },
+            .notebook = [this] { return notebook; },
+            .page = [this] { return document->page(); },
+            .viewScale = [] { return 1.0; },
+            .pageScale = [] { return 1.0; },
+            .busy = [] { return false; },
+            .stylusOnly = [] { return false; },
+            .change = [this](const std::function<void()>& change) {
+                if (change)
+                    change();
+                ++changes;
+            },
+            .syncInkActivity = [](bool) {},
+        };
+    }
+
+    PointerRouterView view() {
+        return PointerRouterView{
+            .gestures =
+                ViewGesturesView{
+                    .viewTransform = [this] { return &transform; },
+                    .navigationDelta = [](QPointF delta) { return delta; },
+                    .fling = [](QPointF) {},
+                    .settle = [](bool) { return false; },
+                    .duplicatePage = [] {},
+                    .addPage = [] {},
+                    .change = [this](const std::function<void()>& change) {
+                        if (change)
+                            change();
+                        ++changes;
+                    },
+                    .pullGeometry = [] { return std::optional<PullGeometry>(); },
+                },
+            .canvasPagePoint = [](QPointF) { return std::optional<QPointF>(); },
+            .windowPagePoint = [](QPointF) { return std::optional<QPointF>(); },
+            .pageLaidOut = [] { return false; },
+            .forgetCoverPointer = [] {},
+            .finishCompass = [] {},
+            .stopScroll = [] {},
+            .becomeLastActive = [this] { ++activations; },
+            .stopZoom = [] {},
+            .undo = [this] { ++undos; },
+            .redo = [this] { ++redos; },
+        };
+    }
+
+    // One event beside the page (no page part).
+    void route(series::PointerKind kind, Phase phase, qint64 pointer, QPointF at, double ms, QPointF delta = {}) {
+        series::PointerEvent event;
+        event.pointer = pointer;
+        event.kind = kind;
+        event.phase = phase;
+        event.position = at;
+        event.windowPosition = at;
+        event.screenPosition = at;
+        event.delta = delta;
+        event.timestamp = qint64(ms * 1000);
+        if (kind == series::PointerKind::Touch)
+            event.pressure = 1;
+        router->route(event, nullptr);
+    }
+    void finger(Phase phase, qint64 pointer, QPointF at, double ms, QPointF delta = {}) {
+        route(series::PointerKind::Touch, phase, pointer, at, ms, delta);
+    }
+
+    NotebookPtr notebook;
+    std::unique_ptr<EditorDocument> document;
+    EditorHistory history;
+    SaveQueue saves{SaveQueueView{}};
+    EditorTools tools;
+    EditorSelection selection;
+    EditorTextEditing textEdit;
+    EditorChromeState chromeState;
+    PenSampleReader penSamples{tools};
+    WritingSnap snapping{WritingSnapView{.page = [this] { return document->page(); },
+                                         .tracing = [] { return false; },
+                                         .viewScale = [] { return 1.0; }}};
+    std::unique_ptr<CrossPageContact> crossPage;
+    std::unique_ptr<ShapeHold> shapeHold;
+    ObservableTransform transform;
+    int changes = 0;
+    int activations = 0;
+    int undos = 0;
+    int redos = 0;
+    // Made last: the port and view above are what it reaches.
+    std::unique_ptr<PointerRouter> router;
+};
+
+TEST(PointerRouterTest, AFingerOfTheHandToolMovesTheViewItIsGivenAndAPenDoesNot) {
+    FakeEditor editor;
+    editor.tools.setTool(Tool::hand);
+
+    editor.finger(Phase::Down, 1, {100, 100}, 0);
+    EXPECT_EQ(editor.router->ownerOf(1), PointerOwner::viewGestures);
+    EXPECT_EQ(editor.activations, 1);
+    editor.finger(Phase::Move, 1, {120, 130}, 20, {20, 30});
+    editor.finger(Phase::Move, 1, {130, 150}, 40, {10, 20});
+    editor.finger(Phase::Up, 1, {130, 150}, 60);
+    EXPECT_EQ(editor.transform.value().map(QPointF(0, 0)), QPointF(30, 50));
+    EXPECT_TRUE(editor.router->pointerPositions().isEmpty());
+
+    // A pen beside the page is no one's: it moves no view.
+    editor.route(series::PointerKind::Stylus, Phase::Down, 2, {200, 200}, 1000);
+    EXPECT_EQ(editor.router->ownerOf(2), std::nullopt);
+    editor.route(series::PointerKind::Stylus, Phase::Move, 2, {240, 260}, 1020, {40, 60});
+    editor.route(series::PointerKind::Stylus, Phase::Up, 2, {240, 260}, 1040);
+    EXPECT_EQ(editor.transform.value().map(QPointF(0, 0)), QPointF(30, 50));
+    EXPECT_EQ(editor.undos + editor.redos, 0);
+}
+
+TEST(PointerRouterTest, AFingerTapAsksTheEditorForUndoOrRedoAndAPinchTakesEveryFinger) {
+    struct Case {
+        int fingers;
+        int undos;
+        int redos;
+    };
+    for (const Case& c : {Case{2, 1, 0}, Case{3, 0, 1}}) {
+        SCOPED_TRACE(c.fingers);
+        FakeEditor editor;
+        for (int i = 0; i < c.fingers; ++i)
+            editor.finger(Phase::Down, i + 1, QPointF(100 + 60 * i, 300), 10 * i);
+        for (int i = 0; i < c.fingers; ++i)
+            EXPECT_EQ(editor.router->ownerOf(i + 1), PointerOwner::viewGestures);
+        EXPECT_TRUE(c.fingers != 2 || editor.router->pinching());
+        for (int i = 0; i < c.fingers; ++i)
+            editor.finger(Phase::Up, i + 1, QPointF(100 + 60 * i, 300), 100 + 10 * i);
+        EXPECT_EQ(editor.undos, c.undos);
+        EXPECT_EQ(editor.redos, c.redos);
+        EXPECT_TRUE(editor.router->pointerPositions().isEmpty());
+    }
+}
+
+TEST(PointerRouterTest, AMouseBesideThePageIsNoOnesUntilItJoinsAPinch) {
+    FakeEditor editor;
+    editor.route(series::PointerKind::Mouse, Phase::Down, 9, {400, 400}, 0);
+    EXPECT_EQ(editor.router->ownerOf(9), std::nullopt);
+    editor.route(series::PointerKind::Mouse, Phase::Up, 9, {400, 400}, 20);
+
+    editor.finger(Phase::Down, 1, {100, 300}, 1000);
+    editor.finger(Phase::Down, 2, {200, 300}, 1010);
+    ASSERT_TRUE(editor.router->pinching());
+    editor.route(series::PointerKind::Mouse, Phase::Down, 9, {400, 400}, 1020);
+    EXPECT_EQ(editor.router->ownerOf(9), PointerOwner::viewGestures);
+}
+
+}  // namespace
+}  // namespace notes::testing
