@@ -2,6 +2,7 @@
 
 #include "corvelle_ui/canvas/CanvasAnchoredWidget.h"
 #include "corvelle_ui/canvas/CanvasTextEditor.h"
+#include "corvelle_ui/glass/SeriesShadow.h"
 #include "corvelle_ui/paint/RowBands.h"
 
 #include <QGuiApplication>
@@ -26,6 +27,9 @@ class RootNode : public CanvasNode {};
 CanvasHost::CanvasHost(QWidget* parent) : QWidget(parent), root_(std::make_unique<RootNode>()) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
+    // Anchored controls (the selection action bars) cast their shadows on the canvas,
+    // beneath them and over the page.
+    ShadowRegistration::markHost(this);
     background_ = palette().color(QPalette::Window);
     root_->setHost(this);
     setupPointers();
