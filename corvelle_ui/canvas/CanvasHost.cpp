@@ -57,6 +57,7 @@ void CanvasHost::setViewTransform(const QTransform& transform) {
     layoutAnchoredWidgets();
     invalidateUnderlay();
     update();
+    backdropChangeAll_ = true;
     scheduleBackdropChange();
     // While text is edited the candidate window follows the moved caret.
     if (textEditor_)
@@ -79,13 +80,38 @@ void CanvasHost::setBackground(const QColor& color) {
     background_ = color;
     invalidateUnderlay();
     update();
+    backdropChangeAll_ = true;
     scheduleBackdropChange();
 }
 
 void CanvasHost::bumpBackdrop() {
     ++backdropGeneration_;
+    // A handful of steps is enough for glass to tell where the canvas changed since it
+    // last looked; an older generation counts as all of it.
+    constexpr qsizetype kKeptSteps = 16;
+    backdropSteps_.append({backdropGeneration_, backdropChangeAll_ ? std::nullopt : std::optional(backdropChange_)});
+    if (backdropSteps_.size() > kKeptSteps)
+        backdropSteps_.removeFirst();
+    backdropChange_ = {};
+    backdropChangeAll_ = false;
     BackdropProvider::notifyChanged(this);
     Q_EMIT backdropChanged();
+}
+
+std::optional<QRegion> CanvasHost::backdropChangeSince(quint64 generation) const {
+    if (generation >= backdropGeneration_)
+        return QRegion();
+    if (backdropSteps_.isEmpty() || backdropSteps_.first().generation > generation + 1)
+        return std::nullopt;
+    QRegion change;
+    for (const BackdropStep& step : backdropSteps_) {
+        if (step.generation <= generation)
+            continue;
+        if (!step.change)
+            return std::nullopt;
+        change += *step.change;
+    }
+    return change;
 }
 
 void CanvasHost::scheduleBackdropChange() {
@@ -116,8 +142,13 @@ void CanvasHost::requestPaint(const QRectF& hostRect, bool backdropChange) {
     if (held_)
         heldStale_ += rect;
     update(rect);
-    if (backdropChange)
+    if (backdropChange) {
+        backdropChange_ += rect;
+        // Many small changes in one turn (an eraser's path) are kept as their bounds.
+        if (backdropChange_.rectCount() > 64)
+            backdropChange_ = backdropChange_.boundingRect();
         scheduleBackdropChange();
+    }
 }
 
 void CanvasHost::paintEvent(QPaintEvent* event) {
@@ -373,6 +404,7 @@ void CanvasHost::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     invalidateUnderlay();
     layoutAnchoredWidgets();
+    backdropChangeAll_ = true;
     scheduleBackdropChange();
 }
 
