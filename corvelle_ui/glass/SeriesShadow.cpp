@@ -382,11 +382,29 @@ QPoint originIn(const QWidget* owner, const QWidget* host) {
     return host->mapFrom(window, owner->mapTo(window, QPoint()));
 }
 
+// Whether some of the owner shows within its ancestors' rects. A control wholly clipped
+// away (a panel parked beyond the window's edge, content scrolled out of its viewport)
+// casts no shadow either, or the shadow would show at the edge without its control.
+bool showsWithinAncestors(const QWidget* owner) {
+    QRect rect = owner->rect();
+    for (const QWidget* w = owner; !w->isWindow(); w = w->parentWidget()) {
+        const QWidget* parent = w->parentWidget();
+        if (!parent)
+            break;
+        rect = rect.translated(w->pos()) & parent->rect();
+        if (rect.isEmpty())
+            return false;
+    }
+    return true;
+}
+
+bool castsShadow(const QWidget* owner) { return owner && owner->isVisible() && showsWithinAncestors(owner); }
+
 // The window rect of a shadow's painted bounds in the host's coordinates; empty while
 // its owner is not visible.
 QRect shadowRectIn(const ShadowRegistration& r, const QWidget* host) {
     const QWidget* owner = r.owner();
-    if (!owner || !owner->isVisible())
+    if (!castsShadow(owner))
         return {};
     return r.style().paintedBounds().translated(originIn(owner, host)).toAlignedRect();
 }
@@ -521,7 +539,7 @@ protected:
         std::optional<QPainter> painter;
         for (const QPointer<ShadowRegistration>& r : std::as_const(registrations_)) {
             QWidget* owner = r ? r->owner() : nullptr;
-            if (!owner || !owner->isVisible())
+            if (!castsShadow(owner))
                 continue;
             const QPoint origin = originIn(owner, host_);
             if (!region.intersects(r->style().paintedBounds().translated(origin).toAlignedRect()))
@@ -757,6 +775,8 @@ bool ShadowRegistration::eventFilter(QObject* watched, QEvent* event) {
             checkHost();
             break;
         case QEvent::Move:
+        case QEvent::Resize:
+            // The owner moved with it, or came into or out of its rect.
             updateHost();
             break;
         default:

@@ -67,7 +67,8 @@ public:
 // The registration follows the owner's ancestors up to the host: a container that moves
 // takes the shadow with it, and one given a new parent (a control made on its own and put
 // into a panel afterwards) or raised or lowered, or a host raised or lowered, looks for
-// the host again.
+// the host again. An owner wholly clipped away by its ancestors (a panel parked beyond the
+// window's edge, content scrolled out of view) casts no shadow.
 class ShadowRegistration : public QObject {
     Q_OBJECT
 public:

@@ -264,6 +264,40 @@ TEST_F(SeriesShadowTest, TheShadowFollowsTheOwnersContainersAndStacking) {
     EXPECT_EQ(registration.host(), layer);
 }
 
+TEST_F(SeriesShadowTest, AControlParkedBeyondItsContainersEdgeTakesItsShadowAlong) {
+    // A side panel slid out beyond the layer's right edge (as a closed panel waits there),
+    // its control's shadow reaching back over the edge; slid in, and out again.
+    QWidget root;
+    root.resize(300, 300);
+    root.setAutoFillBackground(true);
+    root.setPalette(QPalette(Qt::white));
+    ShadowRegistration::markHost(&root);
+    auto* layer = new QWidget(&root);
+    layer->setGeometry(root.rect());
+    auto* panel = new QWidget(layer);
+    panel->setGeometry(300, 40, 80, 200);
+    auto* card = new Box(panel, Qt::blue);
+    card->setGeometry(10, 10, 60, 160);
+    ShadowRegistration registration(
+        card, ShadowStyle::roundedRect(QRectF(card->rect()), 8, QColor(0, 0, 0, 160), QPointF(0, 6), 16));
+    root.show();
+    QApplication::processEvents();
+    const QPoint edge(297, 120);  // inside the root, 3 px from its edge
+    QImage shot = root.grab().toImage();
+    EXPECT_EQ(shot.pixel(edge), QColor(Qt::white).rgb()) << "parked: no shadow at the edge";
+
+    panel->move(200, 40);
+    QApplication::processEvents();
+    shot = root.grab().toImage();
+    EXPECT_LT(qGray(shot.pixel(205, 120)), 220) << "in: the shadow beside the card";
+
+    panel->move(300, 40);
+    QApplication::processEvents();
+    shot = root.grab().toImage();
+    EXPECT_EQ(shot.pixel(edge), QColor(Qt::white).rgb()) << "out again";
+    EXPECT_EQ(shot.pixel(205, 120), QColor(Qt::white).rgb());
+}
+
 // Content spread under a pointer-transparent layer that hosts the shadows of controls
 // stacked above it (an editor's chrome over its canvas), the layer clipped or not.
 struct LayeredScene {
