@@ -126,14 +126,9 @@ void SelectionSurface::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPainterPath path = outline();
-    if (shadow_ && !shadow_->hosted()) {
-        painter.save();
-        QPainterPath outside;
-        outside.addRect(QRectF(rect()));
-        painter.setClipPath(outside.subtracted(path));
-        shadow_->paintFallback(painter);
-        painter.restore();
-    }
+    // The shadow is the shadow host's to paint, beneath this widget and beyond its rect.
+    // The shape fills the rect to its edges, so there is no margin of its own for a
+    // fallback: without a host no shadow is drawn rather than one cut square by the rect.
     painter.setPen(Qt::NoPen);
     painter.setBrush(l.fill);
     painter.drawPath(path);

@@ -17,7 +17,9 @@ class GlassContextWatch;
 // theme, white in a light one) with a faint on-surface border and a small shadow, round
 // when `circle` is set, else a rectangle with corners of 18; the child's text and icons
 // take the on-surface colour, icons at 22 px. Inside the editor's selection toolbar the
-// child is shown as it is, with nothing drawn behind it.
+// child is shown as it is, with nothing drawn behind it. The shadow follows the shape and
+// is painted by the nearest shadow host (the editor's chrome, a route), so it may reach
+// past the rect; with no host there is none.
 class SelectionSurface : public QWidget {
     Q_OBJECT
 public:

@@ -3,6 +3,7 @@
 #include "corvelle_ui/ColorScheme.h"
 #include "corvelle_ui/context/SeriesTheme.h"
 #include "corvelle_ui/controls/SeriesGlyph.h"
+#include "corvelle_ui/glass/SeriesShadow.h"
 #include "design/NotesCardHeader.h"
 #include "design/NotesHapticSlider.h"
 #include "design/SelectionButton.h"
@@ -70,6 +71,8 @@ WritingAidControls::WritingAidControls(std::function<void()> onReset, std::funct
     : QWidget(parent) {
     setObjectName(QStringLiteral("writing-aid-controls"));
     setAttribute(Qt::WA_TranslucentBackground);
+    // The delete button's round surface casts its shadow on the bar, beneath the button.
+    series::ShadowRegistration::markHost(this);
     setFixedSize(kWidth, kHeight);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 0, 8, 0);

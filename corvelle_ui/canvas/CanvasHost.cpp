@@ -2,6 +2,7 @@
 
 #include "corvelle_ui/canvas/CanvasAnchoredWidget.h"
 #include "corvelle_ui/canvas/CanvasTextEditor.h"
+#include "corvelle_ui/glass/SeriesShadow.h"
 #include "corvelle_ui/paint/RowBands.h"
 
 #include <QGuiApplication>
@@ -26,6 +27,9 @@ class RootNode : public CanvasNode {};
 CanvasHost::CanvasHost(QWidget* parent) : QWidget(parent), root_(std::make_unique<RootNode>()) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
+    // Anchored controls (the selection action bars) cast their shadows on the canvas,
+    // beneath them and over the page.
+    ShadowRegistration::markHost(this);
     background_ = palette().color(QPalette::Window);
     root_->setHost(this);
     setupPointers();
@@ -53,6 +57,7 @@ void CanvasHost::setViewTransform(const QTransform& transform) {
     layoutAnchoredWidgets();
     invalidateUnderlay();
     update();
+    backdropChangeAll_ = true;
     scheduleBackdropChange();
     // While text is edited the candidate window follows the moved caret.
     if (textEditor_)
@@ -75,13 +80,38 @@ void CanvasHost::setBackground(const QColor& color) {
     background_ = color;
     invalidateUnderlay();
     update();
+    backdropChangeAll_ = true;
     scheduleBackdropChange();
 }
 
 void CanvasHost::bumpBackdrop() {
     ++backdropGeneration_;
+    // A handful of steps is enough for glass to tell where the canvas changed since it
+    // last looked; an older generation counts as all of it.
+    constexpr qsizetype kKeptSteps = 16;
+    backdropSteps_.append({backdropGeneration_, backdropChangeAll_ ? std::nullopt : std::optional(backdropChange_)});
+    if (backdropSteps_.size() > kKeptSteps)
+        backdropSteps_.removeFirst();
+    backdropChange_ = {};
+    backdropChangeAll_ = false;
     BackdropProvider::notifyChanged(this);
     Q_EMIT backdropChanged();
+}
+
+std::optional<QRegion> CanvasHost::backdropChangeSince(quint64 generation) const {
+    if (generation >= backdropGeneration_)
+        return QRegion();
+    if (backdropSteps_.isEmpty() || backdropSteps_.first().generation > generation + 1)
+        return std::nullopt;
+    QRegion change;
+    for (const BackdropStep& step : backdropSteps_) {
+        if (step.generation <= generation)
+            continue;
+        if (!step.change)
+            return std::nullopt;
+        change += *step.change;
+    }
+    return change;
 }
 
 void CanvasHost::scheduleBackdropChange() {
@@ -112,8 +142,13 @@ void CanvasHost::requestPaint(const QRectF& hostRect, bool backdropChange) {
     if (held_)
         heldStale_ += rect;
     update(rect);
-    if (backdropChange)
+    if (backdropChange) {
+        backdropChange_ += rect;
+        // Many small changes in one turn (an eraser's path) are kept as their bounds.
+        if (backdropChange_.rectCount() > 64)
+            backdropChange_ = backdropChange_.boundingRect();
         scheduleBackdropChange();
+    }
 }
 
 void CanvasHost::paintEvent(QPaintEvent* event) {
@@ -369,6 +404,7 @@ void CanvasHost::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     invalidateUnderlay();
     layoutAnchoredWidgets();
+    backdropChangeAll_ = true;
     scheduleBackdropChange();
 }
 

@@ -352,6 +352,12 @@ namespace {
 
 bool isHost(const QWidget* widget) { return widget->property(ShadowRegistration::kHostProperty).toBool(); }
 
+// Every registration of the process, for a host that changed its place in the stacking.
+QList<QPointer<ShadowRegistration>>& everyRegistration() {
+    static QList<QPointer<ShadowRegistration>> registrations;
+    return registrations;
+}
+
 // The nearest shadow host beneath `owner`: a lower sibling of the owner or of one of its
 // ancestors (a decoration layer under overlay entries), else a marked ancestor.
 QWidget* findHost(QWidget* owner) {
@@ -376,11 +382,29 @@ QPoint originIn(const QWidget* owner, const QWidget* host) {
     return host->mapFrom(window, owner->mapTo(window, QPoint()));
 }
 
+// Whether some of the owner shows within its ancestors' rects. A control wholly clipped
+// away (a panel parked beyond the window's edge, content scrolled out of its viewport)
+// casts no shadow either, or the shadow would show at the edge without its control.
+bool showsWithinAncestors(const QWidget* owner) {
+    QRect rect = owner->rect();
+    for (const QWidget* w = owner; !w->isWindow(); w = w->parentWidget()) {
+        const QWidget* parent = w->parentWidget();
+        if (!parent)
+            break;
+        rect = rect.translated(w->pos()) & parent->rect();
+        if (rect.isEmpty())
+            return false;
+    }
+    return true;
+}
+
+bool castsShadow(const QWidget* owner) { return owner && owner->isVisible() && showsWithinAncestors(owner); }
+
 // The window rect of a shadow's painted bounds in the host's coordinates; empty while
 // its owner is not visible.
 QRect shadowRectIn(const ShadowRegistration& r, const QWidget* host) {
     const QWidget* owner = r.owner();
-    if (!owner || !owner->isVisible())
+    if (!castsShadow(owner))
         return {};
     return r.style().paintedBounds().translated(originIn(owner, host)).toAlignedRect();
 }
@@ -493,6 +517,16 @@ protected:
                 return false;
             }
         }
+        if (event->type() == QEvent::ZOrderChange) {
+            // Raised or lowered: the owners it now lies above no longer take it as their
+            // host, and those it now lies beneath may.
+            const QList<QPointer<ShadowRegistration>> registrations = everyRegistration();
+            for (const QPointer<ShadowRegistration>& r : registrations) {
+                if (r)
+                    r->checkHost();
+            }
+            return false;
+        }
         if (event->type() != QEvent::Paint || inPaint_ || registrations_.isEmpty())
             return false;
         // The host's own painting first, then the shadows; children follow.
@@ -505,7 +539,7 @@ protected:
         std::optional<QPainter> painter;
         for (const QPointer<ShadowRegistration>& r : std::as_const(registrations_)) {
             QWidget* owner = r ? r->owner() : nullptr;
-            if (!owner || !owner->isVisible())
+            if (!castsShadow(owner))
                 continue;
             const QPoint origin = originIn(owner, host_);
             if (!region.intersects(r->style().paintedBounds().translated(origin).toAlignedRect()))
@@ -596,11 +630,16 @@ private:
 
 ShadowRegistration::ShadowRegistration(QWidget* owner, const ShadowStyle& style)
     : QObject(owner), owner_(owner), style_(style) {
+    everyRegistration().removeAll(nullptr);
+    everyRegistration().append(this);
     owner->installEventFilter(this);
     attach();
 }
 
-ShadowRegistration::~ShadowRegistration() { detach(); }
+ShadowRegistration::~ShadowRegistration() {
+    everyRegistration().removeAll(this);
+    detach();
+}
 
 void ShadowRegistration::markHost(QWidget* widget) {
     if (widget)
@@ -646,10 +685,32 @@ void ShadowRegistration::attach() {
         painter->add(this);
         hostPainter_ = painter;
     }
+    watchAncestors();
     updateHost();
 }
 
+void ShadowRegistration::watchAncestors() {
+    if (!owner_)
+        return;
+    for (QWidget* w = owner_->parentWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        // The host and what holds it move the shadow along with the owner.
+        if (host_ && (w == host_ || w->isAncestorOf(host_)))
+            break;
+        w->installEventFilter(this);
+        ancestors_.append(w);
+    }
+}
+
+void ShadowRegistration::unwatchAncestors() {
+    for (const QPointer<QWidget>& w : std::as_const(ancestors_)) {
+        if (w)
+            w->removeEventFilter(this);
+    }
+    ancestors_.clear();
+}
+
 void ShadowRegistration::detach() {
+    unwatchAncestors();
     if (auto* painter = static_cast<HostPainter*>(hostPainter_.data()))
         painter->remove(this);
     if (host_ && !lastBounds_.isEmpty()) {
@@ -689,18 +750,47 @@ void ShadowRegistration::setStyle(const ShadowStyle& style) {
         owner_->update();
 }
 
+void ShadowRegistration::checkHost() {
+    if (!owner_ || findHost(owner_) == host_)
+        return;
+    detach();
+    attach();
+    // The owner painted its fallback, or stood above the old host's shadow.
+    owner_->update();
+}
+
 void ShadowRegistration::paintFallback(QPainter& painter) const {
     if (!host_)
         SeriesShadow::paint(painter, style_);
 }
 
 bool ShadowRegistration::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != owner_)
+    if (watched != owner_) {
+        switch (event->type()) {
+        case QEvent::ParentChange:
+            detach();
+            attach();
+            break;
+        case QEvent::ZOrderChange:
+            checkHost();
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            // The owner moved with it, or came into or out of its rect.
+            updateHost();
+            break;
+        default:
+            break;
+        }
         return false;
+    }
     switch (event->type()) {
     case QEvent::ParentChange:
         detach();
         attach();
+        break;
+    case QEvent::ZOrderChange:
+        checkHost();
         break;
     case QEvent::Move:
     case QEvent::Resize:

@@ -59,9 +59,16 @@ public:
 
 // A widget's shadow, painted beneath the widget by its shadow host: the nearest ancestor
 // with the dynamic property "seriesShadowHost" = true (route hosts, the overlay's
-// decoration layer, chrome containers). The host paints registered shadows after its own
-// paintEvent and before its children, so a shadow may reach beyond its widget. Without a
-// host the widget paints paintFallback() inside its own margin.
+// decoration layer, chrome containers), or such a widget stacked beneath the owner or one
+// of its ancestors. The host paints registered shadows after its own paintEvent and before
+// its children, so a shadow may reach beyond its widget. Without a host the widget paints
+// paintFallback() inside its own margin.
+//
+// The registration follows the owner's ancestors up to the host: a container that moves
+// takes the shadow with it, and one given a new parent (a control made on its own and put
+// into a panel afterwards) or raised or lowered, or a host raised or lowered, looks for
+// the host again. An owner wholly clipped away by its ancestors (a panel parked beyond the
+// window's edge, content scrolled out of view) casts no shadow.
 class ShadowRegistration : public QObject {
     Q_OBJECT
 public:
@@ -79,6 +86,10 @@ public:
 
     // Paints the shadow with `painter` on the owner when there is no host.
     void paintFallback(QPainter& painter) const;
+
+    // Looks for the host again when the stacking changed: a host stacked beneath the
+    // owner's branch that is now above it would paint the shadow over the owner.
+    void checkHost();
 
     static void markHost(QWidget* widget);
 
@@ -106,12 +117,17 @@ protected:
 private:
     void attach();
     void detach();
+    void watchAncestors();
+    void unwatchAncestors();
     void updateHost();
     QRect boundsInHost() const;
 
     QPointer<QWidget> owner_;
     QPointer<QWidget> host_;
     QPointer<QObject> hostPainter_;
+    // The owner's ancestors whose moves and parents decide where the shadow goes: those
+    // below the host (or below the parent it shares with one of them), else all of them.
+    QList<QPointer<QWidget>> ancestors_;
     ShadowStyle style_;
     QRect lastBounds_;
 };

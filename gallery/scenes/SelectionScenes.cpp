@@ -8,6 +8,7 @@
 #include "gallery/scenes/SceneKit.h"
 
 #include "corvelle_ui/context/SeriesMedia.h"
+#include "corvelle_ui/glass/SeriesShadow.h"
 #include "corvelle_ui/input/PointerEvent.h"
 #include "corvelle_ui/routes/SeriesNavigator.h"
 #include "corvelle_ui/routes/SeriesRoutes.h"
@@ -179,6 +180,8 @@ GALLERY_SCENE("editor-page-target") {
 GALLERY_SCENE("selection-toolbar") {
     auto* host = new QWidget;
     host->resize(scene.size);
+    // The round surfaces' shadows, painted beneath them as the editor's chrome does.
+    series::ShadowRegistration::markHost(host);
     auto* column = new QVBoxLayout(host);
     column->setSpacing(36);
     column->setContentsMargins(60, 60, 60, 60);

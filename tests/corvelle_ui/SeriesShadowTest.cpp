@@ -211,6 +211,93 @@ TEST_F(SeriesShadowTest, ADecorationLayerBeneathTheOwnerHostsItsShadow) {
     EXPECT_EQ(shot.pixel(150, 130), QColor(Qt::blue).rgb());
 }
 
+TEST_F(SeriesShadowTest, TheShadowFollowsTheOwnersContainersAndStacking) {
+    // A control made on its own, its shadowed part inside a container, put into a host's
+    // panel afterwards; then the panel moved, and the host layer raised above the panel.
+    QWidget root;
+    root.resize(300, 300);
+    root.setAutoFillBackground(true);
+    root.setPalette(QPalette(Qt::white));
+    ShadowRegistration::markHost(&root);
+    auto* layer = new QWidget(&root);
+    layer->setGeometry(root.rect());
+    layer->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ShadowRegistration::markHost(layer);
+    auto* panel = new QWidget(&root);
+    panel->setGeometry(40, 40, 200, 120);
+    auto* control = new QWidget;
+    control->resize(100, 60);
+    auto* card = new Box(control, Qt::blue);
+    card->setGeometry(control->rect());
+    ShadowRegistration registration(
+        card, ShadowStyle::roundedRect(QRectF(card->rect()), 8, QColor(0, 0, 0, 160), QPointF(0, 6), 16));
+    EXPECT_FALSE(registration.hosted());
+
+    control->setParent(panel);
+    control->move(20, 20);
+    control->show();
+    EXPECT_EQ(registration.host(), layer);
+    root.show();
+    QApplication::processEvents();
+    QImage shot = root.grab().toImage();
+    EXPECT_LT(qGray(shot.pixel(110, 130)), 220);  // below the card: shadow
+    EXPECT_EQ(shot.pixel(110, 100), QColor(Qt::blue).rgb());
+
+    // The panel moves: the shadow goes with it, and the layer paints where it was.
+    QApplication::processEvents();
+    panel->move(40, 160);
+    QApplication::processEvents();
+    shot = root.grab().toImage();
+    EXPECT_EQ(shot.pixel(110, 130), QColor(Qt::white).rgb());
+    EXPECT_LT(qGray(shot.pixel(110, 250)), 220);
+    EXPECT_EQ(shot.pixel(110, 220), QColor(Qt::blue).rgb());
+
+    // The layer raised above the panel would paint over the card: the root takes over.
+    layer->raise();
+    EXPECT_EQ(registration.host(), &root);
+    QApplication::processEvents();
+    shot = root.grab().toImage();
+    EXPECT_EQ(shot.pixel(110, 220), QColor(Qt::blue).rgb());
+    EXPECT_LT(qGray(shot.pixel(110, 250)), 220);
+    // And lowered again beneath it, the layer hosts the shadow again.
+    layer->lower();
+    EXPECT_EQ(registration.host(), layer);
+}
+
+TEST_F(SeriesShadowTest, AControlParkedBeyondItsContainersEdgeTakesItsShadowAlong) {
+    // A side panel slid out beyond the layer's right edge (as a closed panel waits there),
+    // its control's shadow reaching back over the edge; slid in, and out again.
+    QWidget root;
+    root.resize(300, 300);
+    root.setAutoFillBackground(true);
+    root.setPalette(QPalette(Qt::white));
+    ShadowRegistration::markHost(&root);
+    auto* layer = new QWidget(&root);
+    layer->setGeometry(root.rect());
+    auto* panel = new QWidget(layer);
+    panel->setGeometry(300, 40, 80, 200);
+    auto* card = new Box(panel, Qt::blue);
+    card->setGeometry(10, 10, 60, 160);
+    ShadowRegistration registration(
+        card, ShadowStyle::roundedRect(QRectF(card->rect()), 8, QColor(0, 0, 0, 160), QPointF(0, 6), 16));
+    root.show();
+    QApplication::processEvents();
+    const QPoint edge(297, 120);  // inside the root, 3 px from its edge
+    QImage shot = root.grab().toImage();
+    EXPECT_EQ(shot.pixel(edge), QColor(Qt::white).rgb()) << "parked: no shadow at the edge";
+
+    panel->move(200, 40);
+    QApplication::processEvents();
+    shot = root.grab().toImage();
+    EXPECT_LT(qGray(shot.pixel(205, 120)), 220) << "in: the shadow beside the card";
+
+    panel->move(300, 40);
+    QApplication::processEvents();
+    shot = root.grab().toImage();
+    EXPECT_EQ(shot.pixel(edge), QColor(Qt::white).rgb()) << "out again";
+    EXPECT_EQ(shot.pixel(205, 120), QColor(Qt::white).rgb());
+}
+
 // Content spread under a pointer-transparent layer that hosts the shadows of controls
 // stacked above it (an editor's chrome over its canvas), the layer clipped or not.
 struct LayeredScene {

@@ -4,8 +4,13 @@
 #include "design/SelectionToolbar.h"
 #include "design/SelectionToolbarScope.h"
 
+#include "corvelle_ui/SeriesColors.h"
 #include "corvelle_ui/Theme.h"
 #include "corvelle_ui/controls/SeriesGlyph.h"
+#include "corvelle_ui/context/SeriesTheme.h"
+#include "corvelle_ui/glass/SeriesShadow.h"
+
+#include <QApplication>
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -85,6 +90,52 @@ TEST(SelectionButton, SizeInsetCallbackAndSurface) {
     EXPECT_EQ(alone->size(), QSize(44 + 6, 44));
     EXPECT_EQ(alone->layout()->contentsMargins(), QMargins(3, 0, 3, 0));
     EXPECT_EQ(alone->iconBox(), 24);
+}
+
+TEST(SelectionButton, TheRoundSurfacesShadowFollowsTheCircleNotTheRect) {
+    // A button made on its own and put into a panel afterwards (the recolour button under
+    // the width slider), the panel in a shadow host or in none, light and dark.
+    for (const bool dark : {false, true}) {
+        for (const bool hosted : {true, false}) {
+            SCOPED_TRACE(std::string(dark ? "dark" : "light") + (hosted ? ", hosted" : ", no host"));
+            QWidget root;
+            root.resize(200, 200);
+            const QColor ground = dark ? QColor(0x30, 0x30, 0x30) : QColor(0xE0, 0xE0, 0xE0);
+            root.setAutoFillBackground(true);
+            root.setPalette(QPalette(ground));
+            series::SeriesTheme::install(&root, series::Theme::fromScheme(series::SeriesColors::scheme(
+                                                    dark ? series::Brightness::Dark : series::Brightness::Light)));
+            if (hosted)
+                series::ShadowRegistration::markHost(&root);
+            auto* panel = new QWidget(&root);
+            panel->setGeometry(40, 40, 120, 120);
+            auto* button = new SelectionButton(QStringLiteral("選択した線の色"), nullptr, [] {});
+            ASSERT_NE(button->surface(), nullptr);
+            button->setParent(panel);
+            button->move(20, 20);  // the surface's circle: 63..107 by 60..104 in the root
+            root.show();
+            QApplication::processEvents();
+            ASSERT_NE(button->surface()->shadow(), nullptr);
+            EXPECT_EQ(button->surface()->shadow()->hosted(), hosted);
+            const QImage shot = root.grab().toImage();
+            const QPoint centre(85, 82);
+            EXPECT_EQ(QColor(shot.pixel(centre)), button->surface()->look().fill) << "the surface covers its shadow";
+            // Across the rect's edges beside the circle's corners the shade goes on smoothly:
+            // no square backing.
+            for (const auto& [inside, outside] : {std::pair{QPoint(63, 102), QPoint(62, 102)},
+                                                  std::pair{QPoint(106, 102), QPoint(107, 102)},
+                                                  std::pair{QPoint(66, 103), QPoint(66, 104)},
+                                                  std::pair{QPoint(66, 60), QPoint(66, 59)}})
+                EXPECT_LE(std::abs(qGray(shot.pixel(inside)) - qGray(shot.pixel(outside))), 2) << inside.x() << "," << inside.y();
+            if (hosted && !dark) {
+                // The shadow reaches past the rect's bottom, round: strongest under the middle.
+                EXPECT_LT(qGray(shot.pixel(85, 107)), qGray(ground.rgb()) - 3);
+                EXPECT_LT(qGray(shot.pixel(85, 107)), qGray(shot.pixel(64, 107)));
+            }
+            if (!hosted)
+                EXPECT_EQ(shot.pixel(65, 102), ground.rgb()) << "no host: no shadow at all";
+        }
+    }
 }
 
 TEST(SelectionButton, AKitGlyphTakesThePlacesOnSurfaceColour) {
