@@ -82,6 +82,14 @@ private:
     GlassButtonFace* face_ = nullptr;
 };
 
+// An icon drawn by name, or one that says it draws the same wherever it lies, paints no
+// differently outside the button's widgets: it is kept out of them, so the window holds
+// one hidden widget less per button.
+bool paintsAlone(const QWidget* icon) {
+    return qobject_cast<const NotesIcon*>(icon) || qobject_cast<const series::SeriesGlyph*>(icon) ||
+           icon->property(GlassButton::kPaintsAlone).toBool();
+}
+
 const QStringList& navigationGlyphs() {
     static const QStringList names{
         QStringLiteral("chevron_left"),   QStringLiteral("chevron_left_rounded"), QStringLiteral("arrow_back"),
@@ -97,7 +105,13 @@ GlassButton::GlassButton(QWidget* icon, Options options, QWidget* parent)
     : QWidget(parent), icon_(icon), options_(std::move(options)) {
     setAttribute(Qt::WA_TranslucentBackground);
     if (icon_) {
-        icon_->setParent(this);
+        if (paintsAlone(icon_)) {
+            if (icon_->parentWidget())
+                icon_->setParent(nullptr);
+            iconOwned_ = true;
+        } else {
+            icon_->setParent(this);
+        }
         icon_->hide();
     }
     series::SeriesAccessibleButton::attach(
@@ -111,10 +125,20 @@ GlassButton::GlassButton(QWidget* icon, Options options, QWidget* parent)
     motion_ = new SeriesGlassNavigationMotion(motionOptions(), {}, this);
     motion_->setEffectTarget(this);
     const bool glass = options_.glass;
-    motion_->setBuilder([this, glass](SeriesGlassNavigationMotion& motion) -> QWidget* {
-        return new GlassButtonContent(this, &motion, glass);
-    });
+    motion_->setBuilder([this, glass](SeriesGlassNavigationMotion& motion) -> QWidget* { return content(motion, glass); });
     setFixedSize(sizeHint());
+}
+
+GlassButton::~GlassButton() {
+    if (iconOwned_ && icon_)
+        delete icon_.data();
+}
+
+QWidget* GlassButton::content(SeriesGlassNavigationMotion& motion, bool glass) {
+    // Without glass the face alone fills the motion.
+    if (!glass)
+        return new GlassButtonFace(this, &motion);
+    return new GlassButtonContent(this, &motion, glass);
 }
 
 SeriesGlassNavigationMotion::Options GlassButton::motionOptions() const {
@@ -136,9 +160,8 @@ void GlassButton::setOptions(Options options) {
     motion_->setOptions(motionOptions());
     if (glassChanged) {
         const bool glass = options_.glass;
-        motion_->setBuilder([this, glass](SeriesGlassNavigationMotion& motion) -> QWidget* {
-            return new GlassButtonContent(this, &motion, glass);
-        });
+        motion_->setBuilder(
+            [this, glass](SeriesGlassNavigationMotion& motion) -> QWidget* { return content(motion, glass); });
     }
     setFixedSize(sizeHint());
     if (motion_->content())

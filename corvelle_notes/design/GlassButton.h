@@ -41,8 +41,13 @@ public:
     static constexpr int kSpace = 3;
     static constexpr double kDisabledAlpha = 0.35;
 
+    // The dynamic property of an icon widget whose painting depends on nothing around it
+    // (as a NotesIcon or a SeriesGlyph): the button keeps it out of its child widgets.
+    static constexpr const char* kPaintsAlone = "glassButtonPaintsAlone";
+
     // Takes ownership of `icon`.
     GlassButton(QWidget* icon, Options options, QWidget* parent = nullptr);
+    ~GlassButton() override;
 
     void setOptions(Options options);
     const Options& options() const { return options_; }
@@ -67,8 +72,11 @@ protected:
 
 private:
     series::SeriesGlassNavigationMotion::Options motionOptions() const;
+    QWidget* content(series::SeriesGlassNavigationMotion& motion, bool glass);
 
     QPointer<QWidget> icon_;
+    // The icon lies outside the button's widgets and is deleted with the button.
+    bool iconOwned_ = false;
     Options options_;
     series::SeriesGlassNavigationMotion* motion_ = nullptr;
 };

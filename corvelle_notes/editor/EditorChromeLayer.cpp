@@ -177,6 +177,29 @@ void layOutNow(QWidget* widget) {
     QCoreApplication::sendEvent(widget, &resize);
 }
 
+// The entries made only when first shown (and kept then): the press layers and the PDF
+// progress card, which most editors never show.
+bool madeWhenShown(const QString& key) {
+    return key == QLatin1String("page-selection-outside") || key == QLatin1String("pdf-opening-progress") ||
+           key == QLatin1String("busy-layer");
+}
+
+// Stacks `widget` directly above `below`, a sibling (at the bottom without one).
+void stackAbove(QWidget* widget, QWidget* below) {
+    if (!below) {
+        widget->lower();
+        return;
+    }
+    const QObjectList& siblings = widget->parentWidget()->children();
+    for (qsizetype i = siblings.indexOf(below) + 1; i < siblings.size(); ++i) {
+        if (auto* sibling = qobject_cast<QWidget*>(siblings[i]); sibling && sibling != widget) {
+            widget->stackUnder(sibling);
+            return;
+        }
+    }
+    widget->raise();
+}
+
 QSizeF hintOf(const QWidget* widget) {
     QSize hint = widget->sizeHint();
     if (!hint.isValid())
@@ -321,6 +344,7 @@ void EditorChromeLayer::clearEntries() {
         retire(widget.data());
     entries_.clear();
     order_.clear();
+    modeKeys_.clear();
 }
 
 QWidget* EditorChromeLayer::make(const QString& key) {
@@ -428,8 +452,37 @@ QWidget* EditorChromeLayer::make(const QString& key) {
     return widget;
 }
 
+QWidget* EditorChromeLayer::makeLate(const QString& key) {
+    QWidget* widget = make(key);
+    if (!widget)
+        return nullptr;
+    // Its place among the entries, as if made with the others: after every entry that comes
+    // before it in the mode's list (the pen dock counts as the entry before it), directly
+    // above the last of them that shares its parent.
+    order_.removeOne(key);
+    const qsizetype rank = modeKeys_.indexOf(key);
+    qsizetype last = -1;
+    qsizetype insertAt = 0;
+    QWidget* below = nullptr;
+    for (qsizetype i = 0; i < order_.size(); ++i) {
+        if (const qsizetype r = modeKeys_.indexOf(order_[i]); r >= 0)
+            last = r;
+        if (last > rank)
+            break;
+        insertAt = i + 1;
+        QWidget* entry = entries_.value(order_[i]);
+        if (entry && entry->parentWidget() == widget->parentWidget())
+            below = entry;
+    }
+    order_.insert(insertAt, key);
+    stackAbove(widget, below);
+    return widget;
+}
+
 void EditorChromeLayer::place(const QString& key, bool shown, const QRectF& rect) {
     QWidget* widget = entries_.value(key);
+    if (!widget && shown && madeWhenShown(key) && modeKeys_.contains(key))
+        widget = makeLate(key);
     if (!widget)
         return;
     if (shown) {
@@ -548,9 +601,12 @@ void EditorChromeLayer::placePenDock() {
             order_.insert(order_.indexOf(QStringLiteral("editor-footer")) + 1, QStringLiteral("editor-pen-dock"));
         }
         editor->chromeState().setChromeKey(QStringLiteral("editor-pen-dock"), dock);
-        // Above the footer, beneath the progress and busy layers.
+        // Above the footer, beneath the progress and busy layers (where the busy layer
+        // would lie while it is not made).
         if (QWidget* busyLayer = entry(QStringLiteral("busy-layer")))
             dock->stackUnder(busyLayer);
+        else if (modeKeys_.contains(QStringLiteral("busy-layer")))
+            stackAbove(dock, entry(QStringLiteral("editor-footer")));
     }
 }
 
@@ -638,7 +694,10 @@ void EditorChromeLayer::refresh() {
                                   QStringLiteral("zoom-percentage"),
                                   QStringLiteral("editor-footer"),           QStringLiteral("pdf-opening-progress"),
                                   QStringLiteral("busy-layer")};
+        modeKeys_ = keys;
         for (const QString& key : keys) {
+            if (madeWhenShown(key))
+                continue;
             if (key == QLatin1String("tablet-header-wrapper") && (!m.tablet || entries_.contains(key))) {
                 if (entries_.contains(key))
                     order_ << key;
@@ -768,9 +827,13 @@ void EditorChromeLayer::refresh() {
     EditorRecordingHooks::of(*editor).placeTranscriptPanel(this, m);
 
     // The PDF progress card, not while busy.
-    if (QWidget* card = entry(QStringLiteral("pdf-opening-progress"))) {
+    const bool pdfOpening = editor->document().pdfLoading() && !editor->busy();
+    QWidget* card = entry(QStringLiteral("pdf-opening-progress"));
+    if (!card && pdfOpening)
+        card = makeLate(QStringLiteral("pdf-opening-progress"));
+    if (card) {
         const QSizeF hint = hintOf(card);
-        place(QStringLiteral("pdf-opening-progress"), editor->document().pdfLoading() && !editor->busy(),
+        place(QStringLiteral("pdf-opening-progress"), pdfOpening,
               QRectF((w - hint.width()) / 2, (h - hint.height()) / 2, hint.width(), hint.height()));
     }
 

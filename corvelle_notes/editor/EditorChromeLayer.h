@@ -93,6 +93,9 @@ protected:
 
 private:
     QWidget* make(const QString& key);
+    // Makes an entry that waited to be shown, stacked where it would lie had it been made
+    // with the others.
+    QWidget* makeLate(const QString& key);
     void place(const QString& key, bool shown, const QRectF& rect);
     void clearEntries();
     void layoutHeader(QWidget* row);
@@ -129,6 +132,8 @@ private:
     ChromeMetrics metrics_;
     QHash<QString, QPointer<QWidget>> entries_;
     QStringList order_;
+    // The entries of the current mode, in the order they stack.
+    QStringList modeKeys_;
     std::optional<bool> readingBuilt_;
     QVariantAnimation* zoomMotion_ = nullptr;
     double zoomTop_ = -60;

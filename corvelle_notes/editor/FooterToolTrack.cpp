@@ -120,8 +120,10 @@ FooterToolTrack::FooterToolTrack(QList<QWidget*> items, Config config, QWidget* 
     toolGroup_->setAttribute(Qt::WA_TranslucentBackground);
     for (int i = 0; i < items.size(); ++i) {
         QWidget* item = items[i];
-        item->setParent(i < kToolCells ? toolGroup_ : this);
-        item->show();
+        if (item) {
+            item->setParent(i < kToolCells ? toolGroup_ : this);
+            item->show();
+        }
         items_ << item;
     }
     mask_ = new WhiteMask(this);
@@ -197,6 +199,15 @@ QRectF FooterToolTrack::discRect() const {
 }
 
 QWidget* FooterToolTrack::disc() const { return discView_; }
+
+void FooterToolTrack::setItem(int index, QWidget* item) {
+    if (index < kToolCells || index >= items_.size() || items_[index] || !item)
+        return;
+    item->setParent(this);
+    item->setVisible(shown(index));
+    items_[index] = item;
+    layoutCells();
+}
 
 void FooterToolTrack::placeDisc() {
     const QRect before = discView_->geometry();

@@ -61,7 +61,8 @@ public:
         QList<bool> itemShown;
     };
 
-    // Takes ownership of the items; the first four are the tool cells.
+    // Takes ownership of the items; the first four are the tool cells. An action item may
+    // be null, a cell not made yet (setItem); it counts as any item for its flags.
     FooterToolTrack(QList<QWidget*> items, Config config, QWidget* parent = nullptr);
     ~FooterToolTrack() override;
 
@@ -69,6 +70,8 @@ public:
     void setConfig(Config config);
     const Config& config() const { return config_; }
     const QList<QPointer<QWidget>>& items() const { return items_; }
+    // Gives a cell that was null its item (taking ownership) and places it.
+    void setItem(int index, QWidget* item);
     // The widget holding the tool cells, which carries the scrub recogniser.
     QWidget* toolGroup() const { return toolGroup_; }
 

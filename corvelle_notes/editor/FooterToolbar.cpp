@@ -395,38 +395,23 @@ void FooterToolbar::buildCells() {
          openCoach},
     };
     for (const Action& cell : actionCells) {
-        QWidget* icon = cell.glyph ? static_cast<QWidget*>(new ToolbarGlyph(cell.icon, cell.iconSize))
-                                   : new NotesIcon(cell.icon, std::nullopt, false, cell.iconSize);
         const std::function<void()> now = cell.action();
-        GlassButtonOptions options;
-        options.onPressed = now ? wrapped(now, cell.commentCell) : std::function<void()>();
-        options.label = cell.label;
-        options.glass = false;
-        options.motion = false;
-        options.size = 42;
-        auto* button = new GlassButton(icon, options);
-        QWidget* item = button;
-        if (cell.icon == QLatin1String("recording")) {
-            // The recording mark lies over the button inside a cell of its own.
-            auto* holder = new QWidget;
-            holder->setAttribute(Qt::WA_TranslucentBackground);
-            holder->setFixedSize(int(kCell), int(kCell));
-            button->setParent(holder);
-            button->move((holder->width() - button->width()) / 2, (holder->height() - button->height()) / 2);
-            recordingDot_ = new RecordingDot(holder);
-            recordingText_ = new RecordingLabel(holder);
-            recordingDot_->hide();
-            recordingText_->hide();
-            item = holder;
-        }
-        if (!cell.key.isEmpty()) {
-            button->setObjectName(cell.key);
-            state.chromeState().setChromeKey(cell.key, button);
-        }
         std::function<bool()> shown = cell.shown;
         if (!shown)
             shown = [action = cell.action] { return bool(action()); };
-        actions_ << ActionCell{button, cell.action, std::move(shown), cell.commentCell, bool(now)};
+        ActionCell spec{.button = nullptr,
+                        .action = cell.action,
+                        .shown = std::move(shown),
+                        .commentCell = cell.commentCell,
+                        .enabled = bool(now),
+                        .icon = cell.icon,
+                        .glyph = cell.glyph,
+                        .iconSize = cell.iconSize,
+                        .label = cell.label,
+                        .key = cell.key};
+        // The cell of a feature that is not there is made when the feature comes.
+        QWidget* item = spec.shown() ? makeCell(spec, now) : nullptr;
+        actions_ << std::move(spec);
         items << item;
     }
     QList<bool> enabled(FooterToolTrack::kToolCells, true);
@@ -434,6 +419,50 @@ void FooterToolbar::buildCells() {
         enabled << cell.enabled;
     // The first build places the disc on the current tool at once.
     track_ = new FooterToolTrack(items, trackConfig(enabled, shownCells()), content_);
+}
+
+QWidget* FooterToolbar::makeCell(ActionCell& cell, const std::function<void()>& now) {
+    QWidget* icon = cell.glyph ? static_cast<QWidget*>(new ToolbarGlyph(cell.icon, cell.iconSize))
+                               : new NotesIcon(cell.icon, std::nullopt, false, cell.iconSize);
+    GlassButtonOptions options;
+    options.onPressed = now ? wrapped(now, cell.commentCell) : std::function<void()>();
+    options.label = cell.label;
+    options.glass = false;
+    options.motion = false;
+    options.size = 42;
+    auto* button = new GlassButton(icon, options);
+    QWidget* item = button;
+    if (cell.icon == QLatin1String("recording")) {
+        // The recording mark lies over the button inside a cell of its own.
+        auto* holder = new QWidget;
+        holder->setAttribute(Qt::WA_TranslucentBackground);
+        holder->setFixedSize(int(kCell), int(kCell));
+        button->setParent(holder);
+        button->move((holder->width() - button->width()) / 2, (holder->height() - button->height()) / 2);
+        recordingDot_ = new RecordingDot(holder);
+        recordingText_ = new RecordingLabel(holder);
+        recordingDot_->hide();
+        recordingText_->hide();
+        item = holder;
+    }
+    if (!cell.key.isEmpty()) {
+        button->setObjectName(cell.key);
+        if (editor_)
+            editor_->chromeState().setChromeKey(cell.key, button);
+    }
+    cell.button = button;
+    cell.enabled = bool(now);
+    cell.made = true;
+    return item;
+}
+
+void FooterToolbar::makeShownCells() {
+    for (int i = 0; i < actions_.size(); ++i) {
+        ActionCell& cell = actions_[i];
+        if (cell.made || !cell.shown())
+            continue;
+        track_->setItem(FooterToolTrack::kToolCells + i, makeCell(cell, cell.action()));
+    }
 }
 
 std::function<void()> FooterToolbar::wrapped(std::function<void()> action, bool commentCell) {
@@ -519,6 +548,7 @@ void FooterToolbar::refresh() {
         updateGeometry();
         layoutParts();
     }
+    makeShownCells();
     FooterToolTrack::Config config = trackConfig(updateActions(), shownCells());
     const bool reversed = config.textDirection == Qt::RightToLeft;
     const bool resized = config.itemShown != track_->config().itemShown;
@@ -534,8 +564,10 @@ void FooterToolbar::refresh() {
         tools_[i]->setSelected(editor_->tools().isChosen(kCellTools[i]));
 
     const bool recording = editor_->recordingSession() && editor_->recordingSession()->recording();
-    recordingDot_->setVisible(recording);
-    recordingText_->setVisible(recording);
+    if (recordingDot_) {
+        recordingDot_->setVisible(recording);
+        recordingText_->setVisible(recording);
+    }
 }
 
 void FooterToolbar::layoutParts() {

@@ -108,7 +108,8 @@ public:
     GlassCapsule* glass() const { return glass_; }
     // The tool cells in order (pen, text, select, hand).
     QList<FooterToolButton*> toolButtons() const;
-    // The action cells' buttons in order (insert .. coach), shown or hidden.
+    // The action cells' buttons in order (insert .. coach); null for a cell whose feature
+    // has never been there (its cell is made when the feature comes, then kept).
     QList<GlassButton*> actionButtons() const;
     // One flag per cell (tools, then actions): whether it is shown.
     QList<bool> shownCells() const;
@@ -135,8 +136,20 @@ private:
         std::function<bool()> shown;                     // whether the feature exists
         bool commentCell = false;
         bool enabled = false;
+        // What the cell's button shows.
+        QString icon;
+        bool glyph = false;
+        double iconSize = 24;
+        QString label;
+        QString key;
+        // The cell's widgets were made (it was shown once).
+        bool made = false;
     };
     void buildCells();
+    // The cell's button (in its holder for the recording cell), with its action of now.
+    QWidget* makeCell(ActionCell& cell, const std::function<void()>& now);
+    // Makes the cells that are shown now and were never made.
+    void makeShownCells();
     // Gives each action cell its action of now; one enabled flag per cell.
     QList<bool> updateActions();
     FooterToolTrack::Config trackConfig(QList<bool> enabled, QList<bool> shown) const;

@@ -213,12 +213,40 @@ PageRail::PageRail(EditorScreenState* editor, QWidget* parent) : QWidget(parent)
     grid_->setObjectName(QStringLiteral("page-rail-grid"));
     editor->chromeState().setRailGridKey(grid_);
 
+    filter_ = textButton(QStringLiteral("絞り込み"), QStringLiteral("page-flag-filter"), this);
+    filter_->setMinimumHeight(36);
+
+    add_ = new GlassButton(new NotesIcon(QStringLiteral("page-add")), GlassButtonOptions{}, this);
+    add_->setObjectName(QStringLiteral("page-rail-add"));
+
+    QPointer<EditorScreenState> guard(editor);
+    connect(filter_, &QPushButton::clicked, this, [guard, this] {
+        if (guard)
+            guard->choosePageFlag(filter_);
+    });
+    refresh();
+}
+
+PageRail::~PageRail() = default;
+
+// The text shown while the filter leaves no page, made the first time it is.
+QLabel* PageRail::makeEmpty() {
+    if (empty_)
+        return empty_;
     empty_ = new QLabel(EditorScreenState::kRailEmptyFilter, this);
     empty_->setObjectName(QStringLiteral("page-rail-empty"));
     empty_->setWordWrap(true);
     empty_->setAlignment(Qt::AlignCenter);
     empty_->hide();
+    // Above the grid, beneath the selection toolbar, the filter and the add button.
+    empty_->stackUnder(toolbar_ ? toolbar_ : static_cast<QWidget*>(filter_));
+    return empty_;
+}
 
+// The selection's count, close and actions, made the first time pages are selected.
+QWidget* PageRail::makeToolbar() {
+    if (toolbar_)
+        return toolbar_;
     toolbar_ = new QWidget(this);
     toolbar_->setObjectName(QStringLiteral("page-selection-toolbar"));
     auto* column = new QVBoxLayout(toolbar_);
@@ -248,16 +276,12 @@ PageRail::PageRail(EditorScreenState* editor, QWidget* parent) : QWidget(parent)
                                           " padding: 0 8px; background: transparent; color: palette(window-text); }"
                                           " QPushButton:disabled { color: palette(mid); }"));
     column->addWidget(action_);
-    editor->chromeState().setRailSelectionActionKey(action_);
+    editor_->chromeState().setRailSelectionActionKey(action_);
     toolbar_->hide();
+    // Beneath the filter and the add button, as made with them.
+    toolbar_->stackUnder(filter_);
 
-    filter_ = textButton(QStringLiteral("絞り込み"), QStringLiteral("page-flag-filter"), this);
-    filter_->setMinimumHeight(36);
-
-    add_ = new GlassButton(new NotesIcon(QStringLiteral("page-add")), GlassButtonOptions{}, this);
-    add_->setObjectName(QStringLiteral("page-rail-add"));
-
-    QPointer<EditorScreenState> guard(editor);
+    QPointer<EditorScreenState> guard(editor_);
     connect(close_, &QPushButton::clicked, this, [guard] {
         if (guard && !guard->busy())
             guard->setState([&] { guard->chromeState().clearRailSelection(); });
@@ -266,14 +290,8 @@ PageRail::PageRail(EditorScreenState* editor, QWidget* parent) : QWidget(parent)
         if (guard && !guard->busy())
             guard->pageSelectionMenu();
     });
-    connect(filter_, &QPushButton::clicked, this, [guard, this] {
-        if (guard)
-            guard->choosePageFlag(filter_);
-    });
-    refresh();
+    return toolbar_;
 }
-
-PageRail::~PageRail() = default;
 
 double PageRail::labelHeight(const QWidget* context) {
     QFont font = context ? context->font() : QFont();
@@ -330,10 +348,14 @@ void PageRail::refresh() {
         return;
     const bool busy = editor->busy();
     const bool selecting = !editor->chromeState().railSelection().isEmpty();
-    close_->setEnabled(!busy);
-    action_->setEnabled(!busy);
-    count_->setText(QString::number(editor->chromeState().railSelection().size()) + QStringLiteral("ページ"));
-    toolbar_->setVisible(selecting);
+    if (selecting)
+        makeToolbar();
+    if (toolbar_) {
+        close_->setEnabled(!busy);
+        action_->setEnabled(!busy);
+        count_->setText(QString::number(editor->chromeState().railSelection().size()) + QStringLiteral("ページ"));
+        toolbar_->setVisible(selecting);
+    }
     QFont filterFont = filter_->font();
     filterFont.setWeight(editor->chromeState().pageFlagFilter() ? QFont::Bold : QFont::Normal);
     filter_->setFont(filterFont);
@@ -355,7 +377,10 @@ void PageRail::refresh() {
     if (look != look_) {
         look_ = look;
         const QStringList listed = editor->railListedIds();
-        empty_->setVisible(listed.isEmpty());
+        if (listed.isEmpty())
+            makeEmpty();
+        if (empty_)
+            empty_->setVisible(listed.isEmpty());
         grid_->setVisible(!listed.isEmpty());
         AnimatedPageGridInputs inputs;
         inputs.ids = listed;
@@ -422,13 +447,14 @@ void PageRail::placeChildren() {
     bottom -= addSize.height() + 4;
     filter_->setGeometry(8, bottom - 36, w - 16, 36);
     bottom -= 36;
-    if (toolbar_->isVisible()) {
+    if (toolbar_ && toolbar_->isVisible()) {
         const int h = toolbar_->sizeHint().height();
         toolbar_->setGeometry(0, bottom - h, w, h);
         bottom -= h;
     }
     grid_->setGeometry(0, 0, w, std::max(bottom, 0));
-    empty_->setGeometry(12, 12, std::max(w - 24, 0), std::max(bottom - 24, 0));
+    if (empty_)
+        empty_->setGeometry(12, 12, std::max(w - 24, 0), std::max(bottom - 24, 0));
 }
 
 void PageRail::resizeEvent(QResizeEvent*) { placeChildren(); }

@@ -30,6 +30,8 @@ public:
     void refresh();
 
     AnimatedPageGrid* grid() const { return grid_; }
+    // The empty-filter text and the selection toolbar with its controls are made the first
+    // time they show (null before), then kept.
     QLabel* emptyText() const { return empty_; }
     QWidget* selectionToolbar() const { return toolbar_; }
     QPushButton* selectionClose() const { return close_; }
@@ -52,6 +54,8 @@ private:
     QString look() const;
     void placeChildren();
     QWidget* buildTile(const QString& id);
+    QLabel* makeEmpty();
+    QWidget* makeToolbar();
 
     QPointer<EditorScreenState> editor_;
     AnimatedPageGrid* grid_ = nullptr;

@@ -193,6 +193,7 @@ public:
     QWidget* slotOf(const QString& id) const;
     // The placed card, while one is shown.
     std::optional<PenCardPlacement> cardPlacement() const;
+    // The card's bubble: made when a card opens, gone once it has closed (null then).
     NotesBubbleSurface* card() const { return card_; }
     // The card is shrinking away after a close (it then ignores pointers).
     bool cardClosing() const { return pendingCloseSerial_.has_value(); }
@@ -251,6 +252,7 @@ private:
     void rebuild();
     void layoutSlots();
     void layoutCard();
+    void makeCard();
     void updateMask();
     // Has what lies beneath a part of the dock (in its coordinates) drawn again.
     void exposeBeneath(const QRegion& region);

@@ -176,6 +176,11 @@ void PenDock::buildViews() {
             updateMask();
     });
 
+}
+
+void PenDock::makeCard() {
+    if (card_)
+        return;
     card_ = new NotesBubbleSurface(QStringLiteral("top"), {}, std::nullopt, nullptr, this);
     card_->setObjectName(QStringLiteral("pen-settings-card"));
     cardBox_ = new QWidget;
@@ -441,8 +446,15 @@ void PenDock::layoutBody() {
 }
 
 void PenDock::layoutCard() {
-    if (!card_)
+    // The card is made when a card opens and goes once it has closed.
+    if (openId_)
+        makeCard();
+    if (!card_) {
+        // No card: the pointer region is the body's alone.
+        if (body_)
+            updateMask();
         return;
+    }
     std::optional<PenCardPlacement> placement = cardPlacement();
     updateCardContent();
     if (placement) {
@@ -459,6 +471,12 @@ void PenDock::layoutCard() {
     if (!placement || pop_.value() <= 0) {
         card_->hide();
         series::SeriesMotionEffect::release(card_);
+        if (!openId_) {
+            // Closed: a press may still be running in it, so it goes when the loop next runs.
+            card_->deleteLater();
+            card_ = nullptr;
+            cardBox_ = nullptr;
+        }
         updateMask();
         return;
     }

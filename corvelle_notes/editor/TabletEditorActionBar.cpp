@@ -86,6 +86,28 @@ TabletEditorActionBar::TabletEditorActionBar(Values values, ScrollOffsets* offse
     hints_ = new ToolbarScrollHints(
         ToolbarScrollHints::horizontalScroll(row_, offsets, QStringLiteral("tablet-header-tool-scroll")), actionsSlot_);
 
+    connect(capsuleWidth_, &series::AnimatedValueBase::changed, this, &TabletEditorActionBar::applyWidth);
+    connect(exitScale_, &series::AnimatedValueBase::changed, this, &TabletEditorActionBar::applyExitScale);
+
+    // The first values take effect at once.
+    readingMode_ = values.readingMode;
+    width_ = values.width;
+    onLeaveReading_ = std::move(values.onLeaveReading);
+    setActions(std::move(values.actions));
+    capsuleWidth_->jumpTo(readingMode_ ? kReadingWidth : std::max(width_, 0.0));
+    exitScale_->jumpTo(readingMode_ ? 1.0 : 0.8);
+    actionsSlot_->fadeTo(!readingMode_, 0);
+    if (readingMode_)
+        makeExit()->fadeTo(true, 0);
+    layoutRow();
+    applyWidth();
+    applyExitScale();
+}
+
+ChromeFadeSlot* TabletEditorActionBar::makeExit() {
+    if (exitSlot_)
+        return exitSlot_;
+    // Made the first time reading mode shows it, above the actions, and kept.
     exitSlot_ = new ChromeFadeSlot(capsule_);
     exitSlot_->setObjectName(QStringLiteral("exit-reading-fade"));
     exitScaleBox_ = new QWidget(exitSlot_);
@@ -100,22 +122,10 @@ TabletEditorActionBar::TabletEditorActionBar(Values values, ScrollOffsets* offse
     };
     exit_ = new GlassButton(new series::SeriesGlyph(QStringLiteral("visibility_outlined")), exitOptions, exitScaleBox_);
     exit_->setObjectName(QStringLiteral("exit-reading-mode"));
-
-    connect(capsuleWidth_, &series::AnimatedValueBase::changed, this, &TabletEditorActionBar::applyWidth);
-    connect(exitScale_, &series::AnimatedValueBase::changed, this, &TabletEditorActionBar::applyExitScale);
-
-    // The first values take effect at once.
-    readingMode_ = values.readingMode;
-    width_ = values.width;
-    onLeaveReading_ = std::move(values.onLeaveReading);
-    setActions(std::move(values.actions));
-    capsuleWidth_->jumpTo(readingMode_ ? kReadingWidth : std::max(width_, 0.0));
-    exitScale_->jumpTo(readingMode_ ? 1.0 : 0.8);
-    actionsSlot_->fadeTo(!readingMode_, 0);
-    exitSlot_->fadeTo(readingMode_, 0);
-    layoutRow();
-    applyWidth();
+    exitSlot_->fadeTo(false, 0);
+    layoutExit();
     applyExitScale();
+    return exitSlot_;
 }
 
 TabletEditorActionBar::~TabletEditorActionBar() = default;
@@ -132,7 +142,10 @@ void TabletEditorActionBar::setValues(Values values) {
                              series::SeriesCurves::easeInOutCubic());
     exitScale_->animateTo(readingMode_ ? 1.0 : 0.8, ms, series::SeriesCurves::easeOutCubic());
     actionsSlot_->fadeTo(!readingMode_, ms);
-    exitSlot_->fadeTo(readingMode_, ms);
+    if (readingMode_)
+        makeExit();
+    if (exitSlot_)
+        exitSlot_->fadeTo(readingMode_, ms);
     applyWidth();
 }
 
@@ -196,6 +209,8 @@ void TabletEditorActionBar::applyWidth() {
 }
 
 void TabletEditorActionBar::applyExitScale() {
+    if (!exitScaleBox_)
+        return;
     const double scale = exitScale_->value();
     if (std::abs(scale - 1.0) < 1e-9) {
         series::SeriesMotionEffect::release(exitScaleBox_);
@@ -213,8 +228,14 @@ void TabletEditorActionBar::resizeEvent(QResizeEvent* event) {
         elastic->setGeometry(QRect(QPoint(), size));
     capsule_->resize(size);
     glass_->setGeometry(QRect(QPoint(), size));
+    layoutExit();
+}
+
+void TabletEditorActionBar::layoutExit() {
+    if (!exitSlot_)
+        return;
     // The leave-reading-mode button 2 px from the top and the right.
-    exitSlot_->setGeometry(size.width() - 2 - 48, 2, 48, 48);
+    exitSlot_->setGeometry(width() - 2 - 48, 2, 48, 48);
     exitScaleBox_->setGeometry(exitSlot_->rect());
     exit_->setGeometry(exitScaleBox_->rect());
 }

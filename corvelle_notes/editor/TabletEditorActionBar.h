@@ -80,6 +80,8 @@ public:
 
     QWidget* capsule() const { return capsule_; }
     ChromeFadeSlot* actionsSlot() const { return actionsSlot_; }
+    // The leave-reading-mode button and its fade: made the first time reading mode shows
+    // them (null before), then kept.
     ChromeFadeSlot* exitSlot() const { return exitSlot_; }
     GlassButton* exitButton() const { return exit_; }
     ToolbarScrollHints* hints() const { return hints_; }
@@ -96,6 +98,8 @@ private:
     void layoutRow();
     void applyWidth();
     void applyExitScale();
+    ChromeFadeSlot* makeExit();
+    void layoutExit();
 
     bool readingMode_ = false;
     double width_ = 0;

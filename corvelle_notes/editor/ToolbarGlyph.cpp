@@ -1,5 +1,7 @@
 #include "editor/ToolbarGlyph.h"
 
+#include "design/GlassButton.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -10,6 +12,8 @@ namespace notes {
 ToolbarGlyph::ToolbarGlyph(const QString& name, double size, QRgb color, QWidget* parent)
     : QWidget(parent), name_(name), size_(size), color_(color) {
     setAttribute(Qt::WA_TranslucentBackground);
+    // Drawn in its own colour at its own size, it needs no parent to paint alike.
+    setProperty(GlassButton::kPaintsAlone, true);
     resize(sizeHint());
 }
 

@@ -88,8 +88,6 @@ ToolbarScrollHints::ToolbarScrollHints(QScrollArea* scroll, QWidget* parent) : Q
         connect(bar, &QScrollBar::valueChanged, this, &ToolbarScrollHints::refresh);
         connect(bar, &QScrollBar::rangeChanged, this, &ToolbarScrollHints::refresh);
     }
-    before_ = new ScrollHint(true, this);
-    after_ = new ScrollHint(false, this);
     refresh();
 }
 
@@ -149,16 +147,36 @@ void ToolbarScrollHints::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (scroll_)
         scroll_->setGeometry(rect());
-    before_->setGeometry(0, 0, kHintWidth, height());
-    after_->setGeometry(width() - kHintWidth, 0, kHintWidth, height());
+    placeHints();
     refresh();
 }
 
+void ToolbarScrollHints::placeHints() {
+    if (before_)
+        before_->setGeometry(0, 0, kHintWidth, height());
+    if (after_)
+        after_->setGeometry(width() - kHintWidth, 0, kHintWidth, height());
+}
+
 void ToolbarScrollHints::refresh() {
-    before_->setVisible(moreBefore());
-    after_->setVisible(moreAfter());
-    before_->raise();
-    after_->raise();
+    const bool before = moreBefore();
+    const bool after = moreAfter();
+    // A hint is made the first time more of the row lies on its side.
+    if ((before && !before_) || (after && !after_)) {
+        if (before && !before_)
+            before_ = new ScrollHint(true, this);
+        if (after && !after_)
+            after_ = new ScrollHint(false, this);
+        placeHints();
+    }
+    if (before_) {
+        before_->setVisible(before);
+        before_->raise();
+    }
+    if (after_) {
+        after_->setVisible(after);
+        after_->raise();
+    }
 }
 
 }  // namespace notes

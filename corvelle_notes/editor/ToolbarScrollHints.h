@@ -54,6 +54,7 @@ protected:
 
 private:
     void refresh();
+    void placeHints();
 
     QPointer<QScrollArea> scroll_;
     QWidget* before_ = nullptr;

@@ -436,7 +436,7 @@ TEST_F(EditorHeaderTest, TheTabletBarNarrowsToTheExitButtonInReadingMode) {
     EXPECT_EQ(bar->objectName(), QStringLiteral("tablet-header-position"));
     EXPECT_EQ(bar->geometry(), QRect(1000 - 1 - 400, 1, 400, 52));
     EXPECT_TRUE(bar->actionsSlot()->isVisible());
-    EXPECT_FALSE(bar->exitSlot()->isVisible());
+    EXPECT_FALSE(bar->exitSlot()) << "the leave-reading-mode button is made when reading mode shows it";
     EXPECT_EQ(bar->actions().size(), 9);
 
     editor.toggleReadingMode();

@@ -89,28 +89,30 @@ TEST_F(EditorToolbarTest, ThirteenCellsInAGlassCapsule) {
     QStringList labels;
     for (FooterToolButton* button : toolbar.toolButtons())
         labels << button->accessibleName();
+    // The cells of the features not there are made only when their features come.
     for (GlassButton* button : toolbar.actionButtons())
-        labels << button->accessibleName();
+        labels << (button ? button->accessibleName() : QString());
     EXPECT_EQ(labels, (QStringList{u"ペン"_qs, u"テキスト"_qs, u"投げ縄・選択移動"_qs, u"移動・拡大"_qs,
                                    u"直線・付箋・図形"_qs, u"書くための道具"_qs, u"オブジェクトにコメント"_qs,
-                                   u"新しいページを追加"_qs, u"写真・カメラ"_qs, u"学習用Webサイト"_qs,
-                                   u"録音・文字起こし"_qs, u"レイヤー"_qs, u"Sagebloom"_qs}));
-    // The anchors of the menus and panels the cells open.
-    for (const char* key :
-         {"select-tool", "insert-tools", "writing-aids", "comment-add", "photo", "study-web", "recording", "layers"})
+                                   QString(), u"写真・カメラ"_qs, QString(), QString(), u"レイヤー"_qs, QString()}));
+    // The anchors of the menus and panels the shown cells open.
+    for (const char* key : {"select-tool", "insert-tools", "writing-aids", "comment-add", "photo", "layers"})
         EXPECT_TRUE(editor().chromeState().chromeKeys().value(QString::fromLatin1(key))) << key;
+    for (const char* key : {"study-web", "recording"})
+        EXPECT_FALSE(editor().chromeState().chromeKeys().value(QString::fromLatin1(key))) << key;
     // The features not there have no action: their cells are hidden and take no room, the
     // photo cell closing up after the writing tools cell.
     const QStringList acting{u"直線・付箋・図形"_qs, u"書くための道具"_qs, u"オブジェクトにコメント"_qs, u"写真・カメラ"_qs,
                              u"レイヤー"_qs};
     for (GlassButton* button : toolbar.actionButtons())
-        EXPECT_EQ(bool(button->options().onPressed), acting.contains(button->accessibleName()))
-            << button->accessibleName().toStdString();
+        if (button)
+            EXPECT_EQ(bool(button->options().onPressed), acting.contains(button->accessibleName()))
+                << button->accessibleName().toStdString();
     const QList<bool> shown{true, true, true, true, true, true, true, false, true, false, false, true, false};
     EXPECT_EQ(track().config().itemEnabled, shown);
     EXPECT_EQ(track().config().itemShown, shown);
     for (int i = 0; i < 13; ++i)
-        EXPECT_EQ(track().items()[i]->isVisible(), shown[i]) << i;
+        EXPECT_EQ(track().items()[i] && track().items()[i]->isVisible(), shown[i]) << i;
     EXPECT_EQ(track().items()[8]->mapTo(&track(), QPoint()).x() / 48, 7);
 }
 
@@ -151,7 +153,7 @@ TEST_F(EditorToolbarTest, EveryShownCellActsAndTheCellsOfMissingFeaturesAreHidde
         QStringList shown;
         for (int i = 0; i < FooterToolbar::kCellCount; ++i) {
             QWidget* item = track().items()[i];
-            if (!item->isVisible())
+            if (!item || !item->isVisible())
                 continue;
             if (i < FooterToolTrack::kToolCells)
                 continue;
@@ -349,13 +351,14 @@ TEST_F(EditorToolbarTest, ThePhotoCellInsertsThePickedPhoto) {
 
 TEST_F(EditorToolbarTest, TheRecordingCellShowsTheRedDotWhileRecording) {
     FooterToolbar& toolbar = build();
-    QWidget* dot = toolbar.findChild<QWidget*>(QStringLiteral("recording-red-dot"));
-    ASSERT_TRUE(dot);
-    EXPECT_FALSE(dot->isVisible());
+    EXPECT_FALSE(toolbar.findChild<QWidget*>(QStringLiteral("recording-red-dot")))
+        << "without recording the recording cell is not made";
     auto session = std::make_unique<RecordingNow>();
     RecordingNow* recording = session.get();
     editor().setRecordingSessionForTesting(std::move(session));
     editor().setState();
+    QWidget* dot = toolbar.findChild<QWidget*>(QStringLiteral("recording-red-dot"));
+    ASSERT_TRUE(dot);
     EXPECT_TRUE(dot->isVisible());
     EXPECT_EQ(dot->size(), QSize(8, 8));
     // 3 px outside the top right corner of the 24-pixel icon in the middle of the cell.

@@ -99,10 +99,13 @@ TEST_F(PenDockMotionTest, TheCardGrowsOutOfItsSlotAndShrinksBackWithoutTakingPoi
     driver.advanceBy(PenDock::kPopReverseMs);
     EXPECT_FALSE(d.openId());
     EXPECT_FALSE(card->isVisible());
+    EXPECT_FALSE(d.card()) << "a closed card goes";
 
-    // Opened again, it takes pointers once more.
+    // Opened again (a new card), it takes pointers once more.
     d.select("ballpoint");
     driver.advanceBy(PenDock::kPopForwardMs);
+    card = d.card();
+    ASSERT_TRUE(card);
     EXPECT_FALSE(card->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_TRUE(d.mask().contains(card->geometry().center()));
 }
