@@ -33,10 +33,11 @@ class RepaintCounter;
 //
 // A layer shown enlarged (the strip, at two and a half times) may keep pieces of its own
 // instead: the written part of a round pen's stroke (a local tail) goes into its prefix
-// raster kPiecePoints points at a time, and each paint draws only the points after the
-// last piece, where the cache's tail would be up to 64 segments long, every one of them
-// costing the rasteriser many device pixels at that size. The pieces meet like the
-// cache's recorded pictures do: their seams differ from one outline by antialiasing only.
+// raster kPiecePoints points at a time, and each paint draws only those of the points
+// after the last piece whose paint reaches its clip, where the cache's tail would be up to
+// 64 segments long, every one of them costing the rasteriser many device pixels at that
+// size. The pieces meet like the cache's recorded pictures do: their seams differ from one
+// outline by antialiasing only.
 // Once one layer of a stroke keeps pieces, its other layers keep them too, each in its own
 // prefix raster: the outlines of the pieces and of the points after them are then the
 // stroke's, built once in the shared cache for all of them.
