@@ -200,6 +200,31 @@ struct PageRaster {
         photos.clear();
     }
 
+    // Paints the `rows` rows from `top` on of a part of at most `partRows` rows into the
+    // image's memory (as wide as the image, `rowBytes` a row), band by band as paintPart
+    // paints them, so that the pixels come out as the PNG holds them: opaque, their alpha
+    // dropped as the encoder drops it.
+    void paintRows(uchar* pixels, qsizetype rowBytes, int top, int rows, int partRows) {
+        try {
+            const int bandRows = std::min(partRows, paintBandRows(output, partRows));
+            for (int done = 0; done < rows; done += bandRows) {
+                const int height = std::min(bandRows, rows - done);
+                QImage rowsOfImage(pixels + qsizetype(top + done) * rowBytes, output.width(), height, rowBytes,
+                                   QImage::Format_ARGB32_Premultiplied);
+                paint(rowsOfImage, top + done);
+                for (int y = 0; y < height; ++y) {
+                    auto* line = reinterpret_cast<quint32*>(rowsOfImage.scanLine(y));
+                    for (int x = 0; x < output.width(); ++x)
+                        line[x] |= 0xff000000u;
+                }
+            }
+            release();
+        } catch (...) {
+            release();
+            throw;
+        }
+    }
+
     // Paints and encodes the `rows` rows from `top` on (`last` when they end the image) of
     // a part of at most `partRows` rows, band by band through one band raster, so that a
     // worker holds a few megabytes of pixels instead of its part of the page.
@@ -231,10 +256,12 @@ struct PageRaster {
 };
 
 // The parts of one page image as they come in from the workers; the last to come joins
-// them into the PNG and ends the render's wait.
+// them into the PNG (when they were encoded; else they were painted into the image itself)
+// and ends the render's wait.
 struct PartAssembly {
-    PartAssembly(QSize size, int count)
-        : size(size), parts(size_t(count)), remaining(count), promise(engine::startedPromise<QByteArray>()) {}
+    PartAssembly(QSize size, int count, bool encoded)
+        : size(size), parts(size_t(count)), remaining(count), encoded(encoded),
+          promise(engine::startedPromise<QByteArray>()) {}
 
     void done(int index, std::optional<PageImagePart> part, std::exception_ptr error) {
         {
@@ -245,7 +272,9 @@ struct PartAssembly {
         }
         if (remaining.fetch_sub(1) != 1)
             return;
-        if (!failure) {
+        if (!failure && !encoded) {
+            promise->addResult(QByteArray());
+        } else if (!failure) {
             try {
                 std::vector<PageImagePart> joined;
                 joined.reserve(parts.size());
@@ -265,20 +294,22 @@ struct PartAssembly {
     QSize size;
     std::vector<std::optional<PageImagePart>> parts;
     std::atomic<int> remaining;
+    bool encoded = true;
     std::mutex mutex;
     std::exception_ptr failure;
     std::shared_ptr<QPromise<QByteArray>> promise;
 };
 
-// One render, from the first interruption test to the PNG bytes. It runs on the UI
-// thread; each wait for the engine (decoding, the PDF page, encoding) continues it from
-// the event loop. Everything it holds is released when it ends, whichever way.
+// One render, from the first interruption test to the PNG bytes (or the image). It runs
+// on the UI thread; each wait for the engine (decoding, the PDF page, encoding) continues it
+// from the event loop. Everything it holds is released when it ends, whichever way.
 class RenderJob : public StepChain<RenderJob> {
     friend class StepChain<RenderJob>;
 
 public:
-    RenderJob(std::shared_ptr<const NotePage> page, RenderNotePageOptions options)
-        : page_(std::move(page)), options_(std::move(options)), promise_(engine::startedPromise<QByteArray>()) {
+    RenderJob(std::shared_ptr<const NotePage> page, RenderNotePageOptions options, bool image = false)
+        : page_(std::move(page)), options_(std::move(options)), promise_(engine::startedPromise<QByteArray>()),
+          imagePromise_(image ? engine::startedPromise<QImage>() : nullptr) {
         RasterRecycler::instance().renderStarted();
     }
 
@@ -292,10 +323,20 @@ public:
         return promise_->future();
     }
 
+    // The render of a job made for an image.
+    QFuture<QImage> startImage() {
+        const QFuture<QImage> future = imagePromise_->future();
+        guarded([this] { begin(); });
+        return future;
+    }
+
 private:
     std::shared_ptr<const NotePage> page_;
     RenderNotePageOptions options_;
     std::shared_ptr<QPromise<QByteArray>> promise_;
+    // For a render to an image: its promise, and the image the workers paint into.
+    std::shared_ptr<QPromise<QImage>> imagePromise_;
+    QImage image_;
     int tests_ = 0;
     QRectF region_;
     double scale_ = 1;
@@ -336,14 +377,24 @@ private:
         if (ended_)
             return;
         ended_ = true;
+        image_ = QImage();
         promise_->setException(error);
         promise_->finish();
+        if (imagePromise_) {
+            imagePromise_->setException(error);
+            imagePromise_->finish();
+        }
     }
 
     void succeed(QByteArray png) {
         releaseAll();
         ended_ = true;
         engine::finishWith(promise_, std::move(png));
+        if (imagePromise_) {
+            // Opaque pixels, as the PNG's reader gives them.
+            image_.reinterpretAsFormat(QImage::Format_RGB32);
+            engine::finishWith(imagePromise_, std::move(image_));
+        }
     }
 
     void begin() {
@@ -463,7 +514,17 @@ private:
         const int height = output_.height();
         const int count = partCount(height);
         const int rows = (height + count - 1) / count;
-        auto assembly = std::make_shared<PartAssembly>(output_, count);
+        auto assembly = std::make_shared<PartAssembly>(output_, count, !imagePromise_);
+        // A render to an image: the workers paint straight into its rows.
+        uchar* pixels = nullptr;
+        qsizetype rowBytes = 0;
+        if (imagePromise_) {
+            image_ = newPageImage(output_);
+            if (image_.isNull())
+                throw StateError(QStringLiteral("The page image would be too large"));
+            pixels = image_.bits();
+            rowBytes = image_.bytesPerLine();
+        }
         const NotePage& page = *page_;
         for (int index = 0; index < count; ++index) {
             const bool last = index == count - 1;
@@ -480,11 +541,15 @@ private:
             raster.region = region_;
             raster.contentRegion = options_.contentRegion;
             const int top = index * rows;
-            pageRasterPool().start([raster = std::move(raster), assembly, index, top, rows, height, last]() mutable {
+            pageRasterPool().start([raster = std::move(raster), assembly, index, top, rows, height, last, pixels,
+                                    rowBytes]() mutable {
                 std::optional<PageImagePart> part;
                 std::exception_ptr error;
                 try {
-                    part = raster.paintPart(top, std::min(rows, height - top), rows, last);
+                    if (pixels)
+                        raster.paintRows(pixels, rowBytes, top, std::min(rows, height - top), rows);
+                    else
+                        part = raster.paintPart(top, std::min(rows, height - top), rows, last);
                 } catch (...) {
                     error = std::current_exception();
                 }
@@ -508,6 +573,13 @@ QFuture<QByteArray> renderNotePage(std::shared_ptr<const NotePage> page, RenderN
         return engine::failedFuture<QByteArray>(StateError(QStringLiteral("There is no page to render")));
     auto job = std::make_shared<RenderJob>(std::move(page), std::move(options));
     return job->start();
+}
+
+QFuture<QImage> renderNotePageImage(std::shared_ptr<const NotePage> page, RenderNotePageOptions options) {
+    if (!page)
+        return engine::failedFuture<QImage>(StateError(QStringLiteral("There is no page to render")));
+    auto job = std::make_shared<RenderJob>(std::move(page), std::move(options), true);
+    return job->startImage();
 }
 
 std::optional<QSize> backgroundPdfBitmapSize(const PdfPageInfo& pdfPage, double pageWidth, double scale,

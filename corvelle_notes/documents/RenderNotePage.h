@@ -61,6 +61,11 @@ public:
 // interrupted. Every failure releases what the render held.
 QFuture<QByteArray> renderNotePage(std::shared_ptr<const NotePage> page, RenderNotePageOptions options = {});
 
+// The same render completing with the image itself instead of its PNG: the pixels the PNG
+// would hold, opaque (Format_RGB32), painted by the workers straight into the image, with
+// nothing encoded or decoded. Fails as renderNotePage does.
+QFuture<QImage> renderNotePageImage(std::shared_ptr<const NotePage> page, RenderNotePageOptions options = {});
+
 // The workers that paint and encode page images, as many as the machine has cores: the
 // application's global pool. Qt spreads large fills and image conversions over that pool
 // unless they already run in one of its threads, so a render there keeps its work to

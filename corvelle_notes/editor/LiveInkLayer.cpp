@@ -58,6 +58,10 @@ LiveInkLayer::LiveInkLayer(InkPtr ink, QSizeF pageSize, RepaintCounter* repaint)
     if (ink_)
         cache_->prepare(*ink_);
     piecesResets_ = cache_->resets();
+    // Joining a stroke whose other layers keep pieces: so does this one.
+    piecesShown_ = piecewise();
+    if (piecesShown_)
+        takePieces();
     shownArea_ = strokeArea();
     remember();
     if (repaint)
@@ -91,17 +95,32 @@ void LiveInkLayer::setOwnPieces(bool own) {
     if (own == ownPieces_)
         return;
     ownPieces_ = own;
+    if (own)
+        cache_->keepPieces();
+    followPieces();
+}
+
+bool LiveInkLayer::piecewise() const {
+    return (ownPieces_ || cache_->keepsPieces()) && ink_ && cache_->localTail();
+}
+
+bool LiveInkLayer::followPieces() {
+    const bool piecewise = this->piecewise();
+    if (piecewise == piecesShown_)
+        return false;
+    // Another layer of the stroke asked for pieces (or the stroke's look changed): the
+    // prefix is drawn again the other way, and the whole stroke repainted.
+    piecesShown_ = piecewise;
     piecesEnd_ = 0;
     piecesResets_ = cache_->resets();
     ++pieceGeneration_;
     prefix_ = QImage();
-    if (piecewise())
+    if (piecewise)
         takePieces();
     shownTail_ = tailArea();
     markNeedsPaint();
+    return true;
 }
-
-bool LiveInkLayer::piecewise() const { return ownPieces_ && ink_ && cache_->localTail(); }
 
 bool LiveInkLayer::dropStalePieces() {
     if (cache_->resets() == piecesResets_)
@@ -184,6 +203,13 @@ void LiveInkLayer::schedule() {
     if (cache_->generation() != generation)
         ++prefixTick_;
     ++tailTick_;
+    // Pieces taken up or given up: drawn whole again.
+    if (followPieces()) {
+        ++prefixTick_;
+        shownArea_ = strokeArea();
+        remember();
+        return;
+    }
     // The layer's own pieces take the points finished since the last; where they lie, the
     // seams of the new pieces may change the drawing.
     QRectF taken;
@@ -250,10 +276,11 @@ void LiveInkLayer::ensurePrefix(double rasterScale, const QRectF& wanted, const 
         painter.scale(rasterScale_, rasterScale_);
         painter.translate(-prefixArea_.topLeft());
         if (piecewise) {
+            // The pieces' outlines are the stroke's, shared with its other layers.
             const double tolerance = outlineTolerance(painter);
             const QColor paint = cache_->localPaint();
             for (qsizetype i = from; i < count; ++i)
-                fillStrokePath(painter, cache_->localOutline(i * kPiecePoints, (i + 1) * kPiecePoints, tolerance),
+                fillStrokePath(painter, cache_->pieceOutline(i * kPiecePoints, (i + 1) * kPiecePoints, tolerance),
                                paint);
         } else {
             for (qsizetype i = from; i < count; ++i)
@@ -292,11 +319,9 @@ void LiveInkLayer::paintContent(QPainter& painter, double rasterScale, const QRe
 }
 
 void LiveInkLayer::paintOwnTail(QPainter& painter) {
-    // A few points: drawn whole, the rasteriser's work stays small at any clip.
-    const qsizetype last = cache_->geometry().points().size() - 1;
-    if (last < 0)
-        return;
-    fillStrokePath(painter, cache_->localOutline(piecesEnd_, last, outlineTolerance(painter)), cache_->localPaint());
+    // A few points, of which only those whose paint reaches the clip; their outline is
+    // built once for all the layers of the stroke.
+    cache_->paintLocalTail(painter, piecesEnd_);
 }
 
 void LiveInkLayer::paintTail(QPainter& painter) {
@@ -354,6 +379,7 @@ void LiveInkLayer::paint(QPainter& painter, const series::CanvasPaintContext& co
         return;
     }
     cache_->prepare(*ink_);
+    followPieces();
     // Points changed other than by an append without a schedule yet: the pieces are stale.
     if (piecewise())
         dropStalePieces();

@@ -33,10 +33,14 @@ class RepaintCounter;
 //
 // A layer shown enlarged (the strip, at two and a half times) may keep pieces of its own
 // instead: the written part of a round pen's stroke (a local tail) goes into its prefix
-// raster kPiecePoints points at a time, and each paint draws only the points after the
-// last piece, where the cache's tail would be up to 64 segments long, every one of them
-// costing the rasteriser many device pixels at that size. The pieces meet like the
-// cache's recorded pictures do: their seams differ from one outline by antialiasing only.
+// raster kPiecePoints points at a time, and each paint draws only those of the points
+// after the last piece whose paint reaches its clip, where the cache's tail would be up to
+// 64 segments long, every one of them costing the rasteriser many device pixels at that
+// size. The pieces meet like the cache's recorded pictures do: their seams differ from one
+// outline by antialiasing only.
+// Once one layer of a stroke keeps pieces, its other layers keep them too, each in its own
+// prefix raster: the outlines of the pieces and of the points after them are then the
+// stroke's, built once in the shared cache for all of them.
 class LiveInkLayer : public series::CanvasNode {
 public:
     // The smoothed points of one piece kept by a layer with pieces of its own.
@@ -47,8 +51,9 @@ public:
 
     // A new configuration of the layer: another page size.
     void setPageSize(QSizeF pageSize);
-    // Whether the layer keeps pieces of its own (for a local tail; otherwise it draws the
-    // cache's pictures and tail either way).
+    // Whether the layer asks for pieces of its own (for a local tail; otherwise it draws the
+    // cache's pictures and tail either way). Once asked for, every layer of the stroke
+    // keeps pieces for as long as the stroke is drawn.
     void setOwnPieces(bool own);
     bool ownPieces() const { return ownPieces_; }
     // The smoothed point the layer's own pieces end at (0 before the first); the points
@@ -85,8 +90,12 @@ private:
     void remember();
     // The cache's tail, drawn apart when the painter's clip is far smaller than it.
     void paintTail(QPainter& painter);
-    // Whether the layer draws pieces of its own now (set, and the stroke a local tail).
+    // Whether the layer draws pieces of its own now (set on it or on another layer of the
+    // stroke, and the stroke a local tail).
     bool piecewise() const;
+    // Takes up or gives up the pieces when piecewise changed since the layer last drew;
+    // true when it did (the whole stroke is then repainted).
+    bool followPieces();
     // Forgets the pieces when the cache started the stroke again; true when it did.
     bool dropStalePieces();
     // Takes the finished points since the last piece into new pieces; returns the part of
@@ -139,6 +148,8 @@ private:
     // for the cache's start counted in piecesResets_; pieceGeneration_ is raised by every
     // piece and every drop.
     bool ownPieces_ = false;
+    // Whether the prefix and the schedule follow the pieces (piecewise as last seen).
+    bool piecesShown_ = false;
     qsizetype piecesEnd_ = 0;
     qint64 piecesResets_ = 0;
     qint64 pieceGeneration_ = 0;

@@ -390,12 +390,13 @@ void WritingZoomWindow::render() {
     RenderNotePageOptions options;
     options.document = content_.document;
     QPointer<WritingZoomWindow> self(this);
-    engine::whenDone(renderNotePage(content_.page->copy(), options), [self, request](QFuture<QByteArray> done) {
+    // The page's pixels themselves: nothing encoded in the workers and decoded here again.
+    engine::whenDone(renderNotePageImage(content_.page->copy(), options), [self, request](QFuture<QImage> done) {
         if (!self || request != self->request_)
             return;
         QImage image;
         try {
-            image = QImage::fromData(done.result(), "PNG");
+            image = done.result();
         } catch (...) {
             // A failed rendering leaves the last image (or white) behind the live stroke.
             return;

@@ -100,6 +100,7 @@ void LiveInkCache::reset() {
     geometry_.reset();
     pigment_.reset();
     tailOutline_.reset();
+    pieceOutlines_.clear();
     finestTolerance_ = std::numeric_limits<double>::infinity();
 }
 
@@ -320,7 +321,7 @@ void LiveInkCache::paintTail(QPainter& canvas, const Ink& ink) {
                                                                          : geometry_.points().size();
         qsizetype from = split_ ? stableEnd_ : 0;
         if (localTail()) {
-            drawLocalTail(canvas, ink, firstReachingPoint(canvas, from, drawnCount - 1), drawnCount - 1);
+            drawLocalTail(canvas, from, firstReachingPoint(canvas, from, drawnCount - 1), drawnCount - 1);
             return;
         }
         draw(canvas, ink, from, drawnCount - 1, &pigment, true);
@@ -338,9 +339,10 @@ void LiveInkCache::paintTail(QPainter& canvas, const Ink& ink) {
         drawRun(canvas, ink, run);
 }
 
-void LiveInkCache::drawLocalTail(QPainter& canvas, const Ink& ink, qsizetype from, qsizetype to) {
+void LiveInkCache::drawLocalTail(QPainter& canvas, qsizetype base, qsizetype from, qsizetype to) {
     const QList<QPointF>& points = geometry_.points();
-    from = std::max<qsizetype>(0, from);
+    base = std::max<qsizetype>(0, base);
+    from = std::max(base, from);
     to = std::min(to, points.size() - 1);
     if (from > to)
         return;
@@ -348,15 +350,40 @@ void LiveInkCache::drawLocalTail(QPainter& canvas, const Ink& ink, qsizetype fro
     // same stroke at other scales then share one outline of the same points.
     finestTolerance_ = std::min(finestTolerance_, outlineTolerance(canvas));
     // An outline from an earlier point draws the same inside this painter's clip (the points
-    // before `from` cannot reach it), so the last one is kept while it covers this one.
+    // from `base` to `from` cannot reach it), so the last one is kept while it covers this
+    // one and starts no earlier than what this painter leaves to its pictures or pieces.
     if (!tailOutline_ || tailOutline_->generation != generation_ || tailOutline_->sourceCount != sourceCount_ ||
-        tailOutline_->to != to || tailOutline_->from > from || tailOutline_->tolerance > finestTolerance_) {
+        tailOutline_->to != to || tailOutline_->from > from || tailOutline_->from < base ||
+        tailOutline_->tolerance > finestTolerance_) {
         ++tailOutlinesBuilt_;
         tailOutline_ = TailOutline{generation_, sourceCount_, from, to, finestTolerance_,
-                                   roundOutline(points, geometry_.pressures(), from, to, width_, ink.penKind(),
+                                   roundOutline(points, geometry_.pressures(), from, to, width_, kind_,
                                                 finestTolerance_)};
     }
     fillStrokePath(canvas, tailOutline_->path, localPaint());
+}
+
+void LiveInkCache::paintLocalTail(QPainter& canvas, qsizetype from) {
+    const qsizetype last = geometry_.points().size() - 1;
+    if (last < 0 || !localTail() || !(width_ > 0) || !std::isfinite(width_))
+        return;
+    drawLocalTail(canvas, from, firstReachingPoint(canvas, from, last), last);
+}
+
+const QPainterPath& LiveInkCache::pieceOutline(qsizetype from, qsizetype to, double tolerance) {
+    static const QPainterPath kNone;
+    // Only finished points: every one but the last stays as it is while points are appended.
+    if (from < 0 || from > to || to >= geometry_.points().size() - 1 || !localTail())
+        return kNone;
+    finestTolerance_ = std::min(finestTolerance_, tolerance);
+    PieceOutline& piece = pieceOutlines_[from];
+    if (piece.path.isEmpty() || piece.to != to || piece.tolerance > finestTolerance_) {
+        ++pieceOutlinesBuilt_;
+        piece.to = to;
+        piece.tolerance = finestTolerance_;
+        piece.path = localOutline(from, to, finestTolerance_);
+    }
+    return piece.path;
 }
 
 QPainterPath LiveInkCache::localOutline(qsizetype from, qsizetype to, double tolerance) const {

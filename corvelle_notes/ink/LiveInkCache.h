@@ -7,6 +7,7 @@
 #include "model/PenKind.h"
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QPainterPath>
 #include <QPicture>
@@ -96,6 +97,22 @@ public:
     QPainterPath localOutline(qsizetype from, qsizetype to, double tolerance) const;
     QColor localPaint() const;
 
+    // Whether the layers drawing this stroke keep its written part in pieces of their own
+    // (LiveInkLayer): asked for by a layer shown enlarged, then kept by every layer of the
+    // stroke, so that the pieces' outlines and the tail after them are built once for all.
+    void keepPieces() { keepsPieces_ = true; }
+    bool keepsPieces() const { return keepsPieces_; }
+    // For a local tail: the outline of the piece of smoothed points from..to (before the
+    // last point), kept for the stroke and built once, as finely as the finest painter
+    // since the stroke began asked for; empty for points the stroke does not have yet.
+    const QPainterPath& pieceOutline(qsizetype from, qsizetype to, double tolerance);
+    // For a local tail: draws the smoothed points from `from` to the end as paintTail draws
+    // its own tail (only the points whose paint can reach the painter's clip, the outline
+    // kept for the next painter of the same points).
+    void paintLocalTail(QPainter& canvas, qsizetype from);
+    // How often a piece's outline was built (tests read it).
+    qint64 pieceOutlinesBuilt() const { return pieceOutlinesBuilt_; }
+
     // Whether the stroke is drawn opaque and its alpha applied once to the whole stroke.
     bool groupedOpacity() const;
     // The group's opacity: 1 unless grouped; then 0.28 for a marker, else the alpha.
@@ -137,8 +154,10 @@ private:
     void drawRun(QPainter& canvas, const Ink& ink, const LiveDashRun& run) const;
     void recordRun(const Ink& ink, const LiveDashRun& run);
     void recordChunk(const Ink& ink);
-    // A local tail from..to (geometry points), its outline kept for the next painter.
-    void drawLocalTail(QPainter& canvas, const Ink& ink, qsizetype from, qsizetype to);
+    // A local tail from..to (geometry points), its outline kept for the next painter. The
+    // points before `from` down to `base` (the first point the painter leaves to the
+    // pictures or pieces) cannot reach the painter's clip.
+    void drawLocalTail(QPainter& canvas, qsizetype base, qsizetype from, qsizetype to);
 
     LiveStrokeGeometry geometry_;
     QList<LiveInkPicture> pictures_;
@@ -178,6 +197,15 @@ private:
     };
     std::optional<TailOutline> tailOutline_;
     qint64 tailOutlinesBuilt_ = 0;
+    // The pieces' outlines by their first point, and the tolerance each was built at.
+    struct PieceOutline {
+        qsizetype to = 0;
+        double tolerance = 0;
+        QPainterPath path;
+    };
+    QHash<qsizetype, PieceOutline> pieceOutlines_;
+    qint64 pieceOutlinesBuilt_ = 0;
+    bool keepsPieces_ = false;
     double finestTolerance_ = std::numeric_limits<double>::infinity();
 };
 

@@ -461,3 +461,34 @@ TEST_F(RenderNotePageTest, BandsOnManyWorkersShareOnePageImage) {
     EXPECT_LT(peak, pixels / 4) << "peak " << peak << " of " << pixels;
     EXPECT_NE(image.pixel(1250, 1766) & 0xFFFFFF, 0xFFFFFFu);  // the stroke is there
 }
+
+// A render to an image holds the pixels the PNG of the same render holds, opaque, whether
+// the page is painted in one part or in two halves, in one band or in several; it fails
+// as the PNG's render does.
+TEST_F(RenderNotePageTest, AnImageRenderHoldsThePixelsOfItsPng) {
+    const NotePagePtr page = std::make_shared<NotePage>(NotePageOptions{.paper = "grid"});
+    page->ink.append(std::make_shared<Ink>(QList<QPointF>{{40, 40}, {420, 700}, {760, 1090}}, 0xFF203080, 4.0));
+    page->ink.append(std::make_shared<Ink>(QList<QPointF>{{700, 60}, {90, 1000}}, 0x80C03020, 12.0));
+    const int workers = pageRasterPool().maxThreadCount();
+    const struct {
+        int workers;
+        double pixelRatio;
+    } cases[] = {{1, 1}, {16, 1}, {16, 3.125}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.workers * 1000 + c.pixelRatio);
+        pageRasterPool().setMaxThreadCount(c.workers);
+        const QImage image = engine::takeResult(settle(renderNotePageImage(page, {.pixelRatio = c.pixelRatio})));
+        const QImage png = rendered(page, {.pixelRatio = c.pixelRatio}).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(image.format(), QImage::Format_RGB32);
+        ASSERT_EQ(image.size(), png.size());
+        EXPECT_TRUE(image == png);
+    }
+    pageRasterPool().setMaxThreadCount(workers);
+    QString failure;
+    try {
+        settle(renderNotePageImage(plainPage(), {.region = QRectF(900, 0, 100, 100)})).waitForFinished();
+    } catch (const StateError& error) {
+        failure = error.message();
+    }
+    EXPECT_EQ(failure, QStringLiteral("範囲が空です"));
+}

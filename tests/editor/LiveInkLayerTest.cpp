@@ -396,3 +396,75 @@ TEST(LiveInkLayer, OwnPiecesShowTheStrokeAndGoWhenItChanges) {
         ownPiecesCase(penStyle, color);
     }
 }
+
+// Once the strip's layer keeps pieces (here asked for after the stroke began), the page
+// canvas's layer of the same stroke keeps them too: each, repainted only where it asks
+// after every sample, shows what a whole repaint of it shows, and the stroke as the cache
+// paints it but for antialiasing at the seams; the pieces' outlines and the tail after them
+// are built once for both layers.
+TEST(LiveInkLayer, TheOtherLayersOfAStrokeKeepThePiecesOneLayerAsksFor) {
+    const QSizeF page(400, 600);
+    auto ink = liveInk(0xff203080);
+    struct Shown {
+        series::CanvasHost host;
+        LiveInkLayer* layer = nullptr;
+        QImage window;
+    };
+    Shown canvas, strip;
+    canvas.host.resize(400, 600);
+    strip.host.resize(580, 160);
+    for (Shown* each : {&canvas, &strip}) {
+        each->host.setBackground(Qt::white);
+        each->host.setRecordUpdates(true);
+        each->layer = each->host.root()->addChild(std::make_unique<LiveInkLayer>(ink, page));
+        each->window = QImage(each->host.size(), QImage::Format_ARGB32_Premultiplied);
+    }
+    strip.layer->setTransform(QTransform::fromTranslate(-30 * 2.5, -40 * 2.5).scale(2.5, 2.5));
+    for (Shown* each : {&canvas, &strip})
+        each->host.render(&each->window);
+    const auto write = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            ink->points.add(QPointF(35 + i * 0.5, 70 + 18 * std::sin(i * 0.21)));
+            ink->pressures.add(0.6 + 0.4 * std::sin(i * 0.13));
+            canvas.layer->schedule();
+            strip.layer->schedule();
+            for (Shown* each : {&canvas, &strip}) {
+                QRegion dirty;
+                for (const QRect& rect : each->host.recordedUpdates())
+                    dirty += rect;
+                each->host.clearRecordedUpdates();
+                if (!dirty.isEmpty())
+                    each->host.render(&each->window, dirty.boundingRect().topLeft(), dirty);
+            }
+        }
+    };
+    write(0, 100);
+    EXPECT_EQ(canvas.layer->piecesEnd(), 0) << "no pieces before a layer asks for them";
+    strip.layer->setOwnPieces(true);
+    const qint64 tails = canvas.layer->cache().tailOutlinesBuilt();
+    write(100, 300);
+    EXPECT_FALSE(canvas.layer->ownPieces());
+    EXPECT_GE(canvas.layer->piecesEnd(), 280) << "the canvas keeps the strip's pieces";
+    EXPECT_EQ(canvas.layer->piecesEnd(), strip.layer->piecesEnd());
+    const LiveInkCache& cache = canvas.layer->cache();
+    EXPECT_LE(cache.pieceOutlinesBuilt(), canvas.layer->piecesEnd() / LiveInkLayer::kPiecePoints + 2);
+    EXPECT_LE(cache.tailOutlinesBuilt() - tails, 200 + 4) << "one tail outline a sample for both";
+    for (Shown* each : {&canvas, &strip}) {
+        SCOPED_TRACE(each == &strip ? "strip" : "canvas");
+        QImage whole(each->host.size(), QImage::Format_ARGB32_Premultiplied);
+        each->host.render(&whole);
+        qsizetype count = 0;
+        largestDifference(each->window, whole, &count, 8);
+        EXPECT_EQ(count, 0) << "repaints against a whole repaint";
+    }
+    const QImage stroke = expected(ink, QSize(400, 600), page);
+    qsizetype count = 0;
+    largestDifference(canvas.window, stroke, &count, 48);
+    EXPECT_LE(count, 60) << "seams";
+    largestDifference(canvas.window, stroke, &count, 128);
+    EXPECT_EQ(count, 0) << "nothing missing or added";
+
+    // A layer joining the stroke now keeps the pieces from the start.
+    LiveInkLayer late(ink, page);
+    EXPECT_EQ(late.piecesEnd(), canvas.layer->piecesEnd());
+}

@@ -664,6 +664,70 @@ TEST(LiveInkCache, PaintersOfTheSamePointsShareTheTailOutline) {
     }
 }
 
+// The layers keeping pieces of a stroke share the pieces' outlines: each is built once, as
+// finely as the finest painter asked for, only for finished points, and goes when the
+// stroke changes other than by appended points.
+TEST(LiveInkCache, PieceOutlinesAreBuiltOnceAsFinelyAsAskedAndGoWithAReset) {
+    const Samples s = crossingLoops(60, QPointF(110, 80), QPointF(60, 45));
+    LiveInkCache cache;
+    auto ink = makeInk({.penStyle = u"pen"_qs, .width = 4});
+    EXPECT_FALSE(cache.keepsPieces());
+    cache.keepPieces();
+    writeInto(cache, *ink, s);
+    ASSERT_TRUE(cache.localTail());
+    const double coarse = 0.1, fine = 0.04;
+    const QPainterPath first = cache.pieceOutline(0, 8, coarse);
+    EXPECT_EQ(cache.pieceOutlinesBuilt(), 1);
+    EXPECT_TRUE(first == cache.localOutline(0, 8, coarse));
+    EXPECT_TRUE(cache.pieceOutline(0, 8, coarse) == first);
+    EXPECT_EQ(cache.pieceOutlinesBuilt(), 1) << "kept";
+    EXPECT_TRUE(cache.pieceOutline(0, 8, fine) == cache.localOutline(0, 8, fine));
+    EXPECT_EQ(cache.pieceOutlinesBuilt(), 2) << "built again, finer";
+    EXPECT_TRUE(cache.pieceOutline(0, 8, coarse) == cache.localOutline(0, 8, fine));
+    EXPECT_EQ(cache.pieceOutlinesBuilt(), 2) << "the finer one serves the coarser painter";
+    const qsizetype last = cache.geometry().points().size() - 1;
+    EXPECT_TRUE(cache.pieceOutline(last - 8, last, fine).isEmpty()) << "the last point may still move";
+
+    // Points taken away: the cache starts again, and so do the pieces' outlines.
+    ink->points.removeRange(30, ink->points.size());
+    ink->pressures.removeRange(30, ink->pressures.size());
+    ink->nibs.removeRange(30, ink->nibs.size());
+    cache.prepare(*ink);
+    EXPECT_TRUE(cache.keepsPieces()) << "the pieces are the layers', not the points'";
+    const qint64 built = cache.pieceOutlinesBuilt();
+    EXPECT_TRUE(cache.pieceOutline(0, 8, coarse) == cache.localOutline(0, 8, coarse));
+    EXPECT_EQ(cache.pieceOutlinesBuilt(), built + 1);
+}
+
+// The tail after the pieces is drawn from a given point on and shared like the cache's own
+// tail, but never taken from an outline that begins before the point a painter leaves to
+// its pieces (those points are drawn already).
+TEST(LiveInkCache, TailsAfterPiecesAreSharedFromTheirFirstPointOn) {
+    const Samples s = crossingLoops(60, QPointF(110, 80), QPointF(60, 45));
+    LiveInkCache cache;
+    auto ink = makeInk({.penStyle = u"pen"_qs, .width = 4});
+    writeInto(cache, *ink, s);
+    ASSERT_TRUE(cache.localTail());
+    const QSize size(420, 400);
+    const auto paint = [&](LiveInkCache& from, qsizetype base) {
+        return paintOnSheet(size, [&](QPainter& p) {
+            p.setRenderHint(QPainter::Antialiasing);
+            from.paintLocalTail(p, base);
+        });
+    };
+    const QImage fromStart = paint(cache, 0);
+    EXPECT_EQ(cache.tailOutlinesBuilt(), 1);
+    EXPECT_EQ(pixelDifference(paint(cache, 0), fromStart).count, 0);
+    EXPECT_EQ(cache.tailOutlinesBuilt(), 1) << "kept for the same points";
+    const QImage fromLater = paint(cache, 40);
+    EXPECT_EQ(cache.tailOutlinesBuilt(), 2) << "not the outline from the first point";
+    EXPECT_GT(pixelDifference(fromLater, fromStart).count, 0);
+    LiveInkCache fresh;
+    auto same = makeInk({.penStyle = u"pen"_qs, .width = 4});
+    writeInto(fresh, *same, s);
+    EXPECT_EQ(pixelDifference(fromLater, paint(fresh, 40)).count, 0);
+}
+
 TEST(LiveInkCache, OnlySolidRoundPensHaveALocalTail) {
     struct Case {
         Look look;
