@@ -57,7 +57,6 @@ void CanvasHost::setViewTransform(const QTransform& transform) {
     layoutAnchoredWidgets();
     invalidateUnderlay();
     update();
-    backdropChangeAll_ = true;
     scheduleBackdropChange();
     // While text is edited the candidate window follows the moved caret.
     if (textEditor_)
@@ -80,38 +79,13 @@ void CanvasHost::setBackground(const QColor& color) {
     background_ = color;
     invalidateUnderlay();
     update();
-    backdropChangeAll_ = true;
     scheduleBackdropChange();
 }
 
 void CanvasHost::bumpBackdrop() {
     ++backdropGeneration_;
-    // A handful of steps is enough for glass to tell where the canvas changed since it
-    // last looked; an older generation counts as all of it.
-    constexpr qsizetype kKeptSteps = 16;
-    backdropSteps_.append({backdropGeneration_, backdropChangeAll_ ? std::nullopt : std::optional(backdropChange_)});
-    if (backdropSteps_.size() > kKeptSteps)
-        backdropSteps_.removeFirst();
-    backdropChange_ = {};
-    backdropChangeAll_ = false;
     BackdropProvider::notifyChanged(this);
     Q_EMIT backdropChanged();
-}
-
-std::optional<QRegion> CanvasHost::backdropChangeSince(quint64 generation) const {
-    if (generation >= backdropGeneration_)
-        return QRegion();
-    if (backdropSteps_.isEmpty() || backdropSteps_.first().generation > generation + 1)
-        return std::nullopt;
-    QRegion change;
-    for (const BackdropStep& step : backdropSteps_) {
-        if (step.generation <= generation)
-            continue;
-        if (!step.change)
-            return std::nullopt;
-        change += *step.change;
-    }
-    return change;
 }
 
 void CanvasHost::scheduleBackdropChange() {
@@ -142,13 +116,8 @@ void CanvasHost::requestPaint(const QRectF& hostRect, bool backdropChange) {
     if (held_)
         heldStale_ += rect;
     update(rect);
-    if (backdropChange) {
-        backdropChange_ += rect;
-        // Many small changes in one turn (an eraser's path) are kept as their bounds.
-        if (backdropChange_.rectCount() > 64)
-            backdropChange_ = backdropChange_.boundingRect();
+    if (backdropChange)
         scheduleBackdropChange();
-    }
 }
 
 void CanvasHost::paintEvent(QPaintEvent* event) {
@@ -404,7 +373,6 @@ void CanvasHost::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     invalidateUnderlay();
     layoutAnchoredWidgets();
-    backdropChangeAll_ = true;
     scheduleBackdropChange();
 }
 

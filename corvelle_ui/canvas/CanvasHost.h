@@ -90,9 +90,6 @@ public:
     // Changes whenever the content under glass changes (view, commits), never for live
     // nodes.
     quint64 backdropGeneration() const override { return backdropGeneration_; }
-    // The host rectangles of the node changes (a commit) behind the last generations; a
-    // change of the view, the background or the size counts as all of it.
-    std::optional<QRegion> backdropChangeSince(quint64 generation) const override;
 
     // While the frame is held (a card dragged across the canvas repaints it every step)
     // the canvas keeps what it painted and repaints from that; a change of its own
@@ -190,15 +187,6 @@ private:
     QList<CanvasAnchoredWidget*> anchored_;
     QMarginsF controlInsets_;
     quint64 backdropGeneration_ = 1;
-    // What changed beneath glass since the last generation, and what the last ones changed
-    // (newest last; none: all of it).
-    QRegion backdropChange_;
-    bool backdropChangeAll_ = false;
-    struct BackdropStep {
-        quint64 generation;
-        std::optional<QRegion> change;
-    };
-    QList<BackdropStep> backdropSteps_;
     bool recordUpdates_ = false;
     QList<QRect> recordedUpdates_;
     bool painting_ = false;

@@ -1,10 +1,7 @@
 #pragma once
 
 #include <QRectF>
-#include <QRegion>
 #include <QtGlobal>
-
-#include <optional>
 
 class QPainter;
 class QWidget;
@@ -25,13 +22,6 @@ public:
     // Changes whenever what paintBackdrop draws changes (view transform, commits, pages,
     // objects), never for live pen samples.
     virtual quint64 backdropGeneration() const = 0;
-
-    // Where what paintBackdrop draws changed since `generation` (the provider widget's own
-    // coordinates): glass that lies away from it keeps its blur. None: not known, all of it.
-    virtual std::optional<QRegion> backdropChangeSince(quint64 generation) const {
-        (void)generation;
-        return std::nullopt;
-    }
 
     // Tells the backdrop scheduler that the generation of `providerWidget` moved on.
     static void notifyChanged(QWidget* providerWidget);

@@ -131,52 +131,8 @@ void BackdropScheduler::notifyProviderChanged(QWidget* provider) {
     if (!source || it == windows_.end())
         return;
     auto known = it->providerGenerations.find(provider);
-    if (known == it->providerGenerations.end() || *known == source->backdropGeneration())
-        return;
-    const std::optional<QRegion> change = source->backdropChangeSince(*known);
-    if (!change) {
+    if (known != it->providerGenerations.end() && *known != source->backdropGeneration())
         requestRefresh(provider);
-        return;
-    }
-    QWidget* window = provider->window();
-    const QRegion inWindow = change->translated(provider->mapTo(window, QPoint()));
-    if (reachesConsumer(window, inWindow)) {
-        requestRefresh(provider);
-        return;
-    }
-    // Nothing under glass changed: the captures stay, and remember where they are stale.
-    *known = source->backdropGeneration();
-    for (auto s = strata_.begin(); s != strata_.end(); ++s) {
-        if (s.key()->window() == window)
-            s->stale += inWindow & s->rect;
-    }
-}
-
-QRect BackdropScheduler::reachOf(const SeriesBackdrop* consumer) const {
-    QWidget* host = consumer->host();
-    if (!host)
-        return {};
-    auto it = strata_.find(consumer->stratum());
-    const qreal scale =
-        it != strata_.end() && !it->capture.isNull() ? it->scale : 1.0 / BoxBlur::downscaleFactor(consumer->sigma());
-    // The three boxes reach as far as their radii add up, in capture pixels; one pixel
-    // more for the capture's own smoothing and two for the sampling of the blurred image.
-    int radii = 0;
-    for (int width : BoxBlur::boxWidths(consumer->sigma() * scale))
-        radii += (width - 1) / 2;
-    const int grow = int(std::ceil((radii + 3) / scale));
-    return QRect(host->mapTo(host->window(), QPoint()), host->size()).adjusted(-grow, -grow, grow, grow);
-}
-
-bool BackdropScheduler::reachesConsumer(QWidget* window, const QRegion& change) const {
-    if (change.isEmpty())
-        return false;
-    for (SeriesBackdrop* consumer : std::as_const(consumers_)) {
-        QWidget* host = consumer->host();
-        if (host && host->isVisible() && host->window() == window && change.intersects(reachOf(consumer)))
-            return true;
-    }
-    return false;
 }
 
 void BackdropScheduler::setPaused(bool pause) {
@@ -262,7 +218,7 @@ void BackdropScheduler::consumerSigmaChanged(SeriesBackdrop* consumer) {
     if (!host)
         return;
     auto it = strata_.find(consumer->stratum());
-    if (it != strata_.end() && !it->capture.isNull() && !it->stale.intersects(reachOf(consumer))) {
+    if (it != strata_.end() && !it->capture.isNull()) {
         // Blur the kept capture again; nothing beneath needs rendering.
         if (!it->blurred.contains(sigmaKey(consumer->sigma())))
             blurInto(*it, consumer->sigma());
@@ -338,7 +294,6 @@ void BackdropScheduler::refreshStratum(QWidget* window, QWidget* boundary, const
     QSet<qint64> wanted;
     for (SeriesBackdrop* consumer : consumers)
         wanted.insert(sigmaKey(consumer->sigma()));
-    stratum.stale = {};
     const bool changed = stratum.capture.isNull() || stratum.hash != hash;
     if (changed) {
         stratum.capture = std::move(result.image);
@@ -411,14 +366,12 @@ bool BackdropScheduler::eventFilter(QObject* watched, QEvent* event) {
                 requestRefresh(widget);
             break;
         }
-        // A surface that left the area its stratum captured, or came near a part of it
-        // that changed since, needs a new capture.
+        // A surface that left the area its stratum captured needs a new capture.
         for (SeriesBackdrop* consumer : std::as_const(consumers_)) {
             if (consumer->host() != widget || !widget->isVisible())
                 continue;
             auto it = strata_.find(consumer->stratum());
-            if (it == strata_.end() || !it->rect.contains(consumer->neededRect()) ||
-                it->stale.intersects(reachOf(consumer)))
+            if (it == strata_.end() || !it->rect.contains(consumer->neededRect()))
                 requestRefresh(widget);
         }
         break;

@@ -7,7 +7,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
-#include <QRegion>
 #include <QSet>
 
 class QAbstractScrollArea;
@@ -25,10 +24,7 @@ class SeriesBackdrop;
 //    glass surface, or notifyThemeChange());
 //  - notifyRouteChange() from the route stack (push, pop, transition end);
 //  - valueChanged of every scroll area rendered into a capture;
-//  - a provider's generation moving on (BackdropProvider::notifyChanged), where the
-//    change lies under a glass surface or within its blur's reach (a stroke written
-//    elsewhere on the canvas is remembered as stale in the captures it falls into, and a
-//    surface that moves onto it recaptures);
+//  - a provider's generation moving on (BackdropProvider::notifyChanged);
 //  - SeriesBackdrop::invalidate() from screens whose content changes in place;
 //  - a glass surface shown, reparented, or moved out of its in-page capture;
 //  - an idle check twice a second while glass is visible.
@@ -97,7 +93,6 @@ private:
         qreal scale = 1;
         quint64 hash = 0;
         QHash<qint64, QImage> blurred;  // by sigma in 1/1000 px
-        QRegion stale;                  // window parts changed since, under no surface
     };
     struct Window {
         bool pending = false;
@@ -112,11 +107,6 @@ private:
     void arm(QWidget* window);
     void runPass(QWidget* window);
     void refreshStratum(QWidget* window, QWidget* stratum, const QList<SeriesBackdrop*>& consumers);
-    // The window rect whose content reaches a surface's blurred backdrop: its own rect
-    // grown by the blur's reach at the scale its stratum captures at.
-    QRect reachOf(const SeriesBackdrop* consumer) const;
-    // A visible surface of `window` whose backdrop `change` (window coordinates) reaches.
-    bool reachesConsumer(QWidget* window, const QRegion& change) const;
     void blurInto(Stratum& stratum, qreal sigma);
     void hookScrollArea(QAbstractScrollArea* area);
     void hookTheme(QWidget* widget);

@@ -1,4 +1,3 @@
-#include "corvelle_ui/canvas/CanvasHost.h"
 #include "corvelle_ui/glass/BackdropCapture.h"
 #include "corvelle_ui/glass/BackdropProvider.h"
 #include "corvelle_ui/glass/BackdropScheduler.h"
@@ -9,8 +8,6 @@
 #include "corvelle_ui/context/SeriesTheme.h"
 
 #include "corvelle_ui/support/ImageCompare.h"
-
-#include "CanvasTestNodes.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -240,67 +237,6 @@ TEST_F(BackdropTest, ProviderGenerationDecidesWhetherToRefresh) {
     BackdropProvider::notifyChanged(canvas);
     EXPECT_TRUE(scheduler.pending(scene.window.get()));
     scheduler.flush();
-}
-
-// Glass over a canvas: a stroke's pen-down, samples and commit (the scheduler paused while
-// it is written, as the editor does) recapture the glass only when the stroke lies under
-// it or within its blur's reach.
-TEST_F(BackdropTest, AStrokeRecapturesOnlyTheGlassItLiesUnder) {
-    const struct {
-        const char* name;
-        QRectF stroke;  // page coordinates: the page sits at (0, 0) of the canvas
-        bool recaptures;
-    } cases[] = {
-        {"far from the pane", QRectF(520, 420, 160, 60), false},
-        {"under the pane", QRectF(120, 90, 160, 40), true},
-        {"beside the pane, within the blur", QRectF(90, 200, 120, 20), true},
-    };
-    for (const auto& c : cases) {
-        QWidget window;
-        window.resize(800, 600);
-        auto* canvas = new CanvasHost(&window);
-        canvas->setGeometry(window.rect());
-        const QRectF page(0, 0, 800, 600);
-        auto* paper = canvas->root()->addChild(std::make_unique<canvas_test::BoxNode>(page, Qt::white));
-        paper->setRetained(true);
-        auto* ink = canvas->root()->addChild(std::make_unique<canvas_test::StrokesNode>(page, 0));
-        ink->setRetained(true);
-        auto* chrome = new QWidget(&window);
-        chrome->setGeometry(window.rect());
-        chrome->setAttribute(Qt::WA_TransparentForMouseEvents);
-        SeriesBackdrop::markStratum(chrome, SeriesBackdrop::StratumKind::Page);
-        auto* pane = new SeriesGlassPane(chrome, 30, 16, Qt::transparent);
-        pane->setGeometry(60, 40, 260, 100);
-        window.show();
-        QApplication::processEvents();
-        BackdropScheduler& scheduler = BackdropScheduler::instance();
-        scheduler.flush();
-        QApplication::processEvents();
-        const quint64 captures = counters().captures;
-        ASSERT_GE(captures, 1u) << c.name;
-
-        scheduler.setPaused(true);  // pen-down
-        auto* live = canvas->root()->addChild(std::make_unique<canvas_test::LiveNode>(page));
-        for (int i = 0; i <= 40; ++i)
-            live->addPoint(c.stroke.topLeft() + QPointF(c.stroke.width() * i / 40, c.stroke.height() * (i % 2)));
-        QApplication::processEvents();
-        canvas->root()->takeChild(live);  // pen-up: the stroke is committed
-        ink->markNeedsPaint(c.stroke);
-        QApplication::processEvents();
-        scheduler.setPaused(false);
-        scheduler.flush();
-        QApplication::processEvents();
-        scheduler.flush();
-        EXPECT_EQ(counters().captures > captures, c.recaptures) << c.name;
-
-        if (!c.recaptures) {
-            // The capture is stale where the stroke is: the pane moved onto it recaptures.
-            pane->move(480, 400);
-            QApplication::processEvents();
-            scheduler.flush();
-            EXPECT_GT(counters().captures, captures) << c.name;
-        }
-    }
 }
 
 TEST_F(BackdropTest, PausedUpdatesCaptureOnceOnUnpause) {
