@@ -765,25 +765,9 @@ void ShadowRegistration::paintFallback(QPainter& painter) const {
 }
 
 bool ShadowRegistration::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != owner_) {
-        switch (event->type()) {
-        case QEvent::ParentChange:
-            detach();
-            attach();
-            break;
-        case QEvent::ZOrderChange:
-            checkHost();
-            break;
-        case QEvent::Move:
-        case QEvent::Resize:
-            // The owner moved with it, or came into or out of its rect.
-            updateHost();
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
+    // The owner and its containers: a new parent or stacking finds the host again; a move
+    // or resize of a container moves the owner with it, or brings it into or out of the
+    // container's rect. Only the owner's own showing and hiding count.
     switch (event->type()) {
     case QEvent::ParentChange:
         detach();
@@ -792,10 +776,13 @@ bool ShadowRegistration::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::ZOrderChange:
         checkHost();
         break;
-    case QEvent::Move:
-    case QEvent::Resize:
     case QEvent::Show:
     case QEvent::Hide:
+        if (watched != owner_)
+            break;
+        [[fallthrough]];
+    case QEvent::Move:
+    case QEvent::Resize:
         updateHost();
         break;
     default:

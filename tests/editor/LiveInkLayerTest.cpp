@@ -68,6 +68,53 @@ int largestDifference(const QImage& a, const QImage& b, qsizetype* count, int to
     return largest;
 }
 
+// One stroke shown on the page canvas at its own size and in a strip of 232 x 64 units
+// from (30, 40) at two and a half times, each host repainted only where its layer asks.
+struct CanvasAndStrip {
+    struct Shown {
+        series::CanvasHost host;
+        LiveInkLayer* layer = nullptr;
+        QImage window;
+    };
+    Shown canvas, strip;
+
+    CanvasAndStrip(const InkPtr& ink, QSizeF page) {
+        canvas.host.resize(400, 600);
+        strip.host.resize(580, 160);
+        for (Shown* each : {&canvas, &strip}) {
+            each->host.setBackground(Qt::white);
+            each->host.setRecordUpdates(true);
+            each->layer = each->host.root()->addChild(std::make_unique<LiveInkLayer>(ink, page));
+            each->window = QImage(each->host.size(), QImage::Format_ARGB32_Premultiplied);
+        }
+        strip.layer->setTransform(QTransform::fromTranslate(-30 * 2.5, -40 * 2.5).scale(2.5, 2.5));
+        for (Shown* each : {&canvas, &strip})
+            each->host.render(&each->window);
+    }
+    // Each host repaints what its layer asked for since the last repaint.
+    void repaintAsked() {
+        for (Shown* each : {&canvas, &strip}) {
+            QRegion dirty;
+            for (const QRect& rect : each->host.recordedUpdates())
+                dirty += rect;
+            each->host.clearRecordedUpdates();
+            if (!dirty.isEmpty())
+                each->host.render(&each->window, dirty.boundingRect().topLeft(), dirty);
+        }
+    }
+    // Each host's repaints show what a whole repaint of it shows.
+    void expectWhole(const char* when) {
+        SCOPED_TRACE(when);
+        for (Shown* each : {&canvas, &strip}) {
+            QImage whole(each->host.size(), QImage::Format_ARGB32_Premultiplied);
+            each->host.render(&whole);
+            qsizetype count = 0;
+            largestDifference(each->window, whole, &count, 8);
+            EXPECT_EQ(count, 0) << (each == &strip ? "strip" : "canvas");
+        }
+    }
+};
+
 }  // namespace
 
 TEST(LiveInkLayer, PrefixIsRasterisedOnlyWhenAPictureIsRecorded) {
@@ -214,27 +261,10 @@ TEST(LiveInkLayer, AppendedPointsRepaintTheTailOnly) {
 TEST(LiveInkLayer, LayersOfOneStrokeShareOneCacheAndEachShowsTheWholeStroke) {
     const QSizeF page(400, 600);
     auto ink = liveInk(0xff203080);
-    struct Shown {
-        series::CanvasHost host;
-        LiveInkLayer* layer = nullptr;
-        QImage window;
-    };
-    // The page at its own size, and a strip of 232 x 64 units from (30, 40) at 2.5 times.
-    Shown canvas, strip;
-    canvas.host.resize(400, 600);
-    strip.host.resize(580, 160);
-    std::weak_ptr<const LiveInkCache> shared;
-    for (Shown* each : {&canvas, &strip}) {
-        each->host.setBackground(Qt::white);
-        each->host.setRecordUpdates(true);
-        each->layer = each->host.root()->addChild(std::make_unique<LiveInkLayer>(ink, page));
-        each->window = QImage(each->host.size(), QImage::Format_ARGB32_Premultiplied);
-    }
-    strip.layer->setTransform(QTransform::fromTranslate(-30 * 2.5, -40 * 2.5).scale(2.5, 2.5));
+    CanvasAndStrip shown(ink, page);
+    auto& [canvas, strip] = shown;
     EXPECT_EQ(&canvas.layer->cache(), &strip.layer->cache());
-    shared = canvas.layer->sharedCache();
-    for (Shown* each : {&canvas, &strip})
-        each->host.render(&each->window);
+    const std::weak_ptr<const LiveInkCache> shared = canvas.layer->sharedCache();
 
     const auto write = [&](int from, int to) {
         for (int i = from; i < to; ++i) {
@@ -243,29 +273,12 @@ TEST(LiveInkLayer, LayersOfOneStrokeShareOneCacheAndEachShowsTheWholeStroke) {
             // One layer brings the cache up to date, the other finds it so.
             (i % 2 ? canvas : strip).layer->schedule();
             (i % 2 ? strip : canvas).layer->schedule();
-            for (Shown* each : {&canvas, &strip}) {
-                QRegion dirty;
-                for (const QRect& rect : each->host.recordedUpdates())
-                    dirty += rect;
-                each->host.clearRecordedUpdates();
-                if (!dirty.isEmpty())
-                    each->host.render(&each->window, dirty.boundingRect().topLeft(), dirty);
-            }
-        }
-    };
-    const auto expectWhole = [&](const char* when) {
-        SCOPED_TRACE(when);
-        for (Shown* each : {&canvas, &strip}) {
-            QImage whole(each->host.size(), QImage::Format_ARGB32_Premultiplied);
-            each->host.render(&whole);
-            qsizetype count = 0;
-            largestDifference(each->window, whole, &count, 8);
-            EXPECT_EQ(count, 0) << (each == &strip ? "strip" : "canvas");
+            shown.repaintAsked();
         }
     };
     write(0, 300);
     ASSERT_GE(canvas.layer->cache().pictures().size(), 3);
-    expectWhole("written");
+    shown.expectWhole("written");
     // The enlarged prefix holds the strip's view and a margin, not the page at 2.5 times.
     const QSize prefix = strip.layer->prefixPixels();
     EXPECT_GT(prefix.width() * prefix.height(), 0);
@@ -275,7 +288,7 @@ TEST(LiveInkLayer, LayersOfOneStrokeShareOneCacheAndEachShowsTheWholeStroke) {
     strip.layer->setTransform(QTransform::fromTranslate(-120 * 2.5, -40 * 2.5).scale(2.5, 2.5));
     strip.host.render(&strip.window);
     write(300, 360);
-    expectWhole("the strip moved");
+    shown.expectWhole("the strip moved");
 
     // A layer of another stroke has a cache of its own; the cache goes with the last layer.
     LiveInkLayer other(liveInk(0xff203080), page);
@@ -405,37 +418,15 @@ TEST(LiveInkLayer, OwnPiecesShowTheStrokeAndGoWhenItChanges) {
 TEST(LiveInkLayer, TheOtherLayersOfAStrokeKeepThePiecesOneLayerAsksFor) {
     const QSizeF page(400, 600);
     auto ink = liveInk(0xff203080);
-    struct Shown {
-        series::CanvasHost host;
-        LiveInkLayer* layer = nullptr;
-        QImage window;
-    };
-    Shown canvas, strip;
-    canvas.host.resize(400, 600);
-    strip.host.resize(580, 160);
-    for (Shown* each : {&canvas, &strip}) {
-        each->host.setBackground(Qt::white);
-        each->host.setRecordUpdates(true);
-        each->layer = each->host.root()->addChild(std::make_unique<LiveInkLayer>(ink, page));
-        each->window = QImage(each->host.size(), QImage::Format_ARGB32_Premultiplied);
-    }
-    strip.layer->setTransform(QTransform::fromTranslate(-30 * 2.5, -40 * 2.5).scale(2.5, 2.5));
-    for (Shown* each : {&canvas, &strip})
-        each->host.render(&each->window);
+    CanvasAndStrip shown(ink, page);
+    auto& [canvas, strip] = shown;
     const auto write = [&](int from, int to) {
         for (int i = from; i < to; ++i) {
             ink->points.add(QPointF(35 + i * 0.5, 70 + 18 * std::sin(i * 0.21)));
             ink->pressures.add(0.6 + 0.4 * std::sin(i * 0.13));
             canvas.layer->schedule();
             strip.layer->schedule();
-            for (Shown* each : {&canvas, &strip}) {
-                QRegion dirty;
-                for (const QRect& rect : each->host.recordedUpdates())
-                    dirty += rect;
-                each->host.clearRecordedUpdates();
-                if (!dirty.isEmpty())
-                    each->host.render(&each->window, dirty.boundingRect().topLeft(), dirty);
-            }
+            shown.repaintAsked();
         }
     };
     write(0, 100);
@@ -449,14 +440,7 @@ TEST(LiveInkLayer, TheOtherLayersOfAStrokeKeepThePiecesOneLayerAsksFor) {
     const LiveInkCache& cache = canvas.layer->cache();
     EXPECT_LE(cache.pieceOutlinesBuilt(), canvas.layer->piecesEnd() / LiveInkLayer::kPiecePoints + 2);
     EXPECT_LE(cache.tailOutlinesBuilt() - tails, 200 + 4) << "one tail outline a sample for both";
-    for (Shown* each : {&canvas, &strip}) {
-        SCOPED_TRACE(each == &strip ? "strip" : "canvas");
-        QImage whole(each->host.size(), QImage::Format_ARGB32_Premultiplied);
-        each->host.render(&whole);
-        qsizetype count = 0;
-        largestDifference(each->window, whole, &count, 8);
-        EXPECT_EQ(count, 0) << "repaints against a whole repaint";
-    }
+    shown.expectWhole("repaints against a whole repaint");
     const QImage stroke = expected(ink, QSize(400, 600), page);
     qsizetype count = 0;
     largestDifference(canvas.window, stroke, &count, 48);
