@@ -58,22 +58,19 @@ private:
 
 class GlassButtonContent : public QWidget {
 public:
-    GlassButtonContent(GlassButton* button, SeriesGlassNavigationMotion* motion, bool glass) {
+    GlassButtonContent(GlassButton* button, SeriesGlassNavigationMotion* motion) {
         setAttribute(Qt::WA_TranslucentBackground);
-        if (glass) {
-            capsule_ = new GlassCapsule(999, std::nullopt, false, this);
-            // The glass is clipped to the button's disc, which leaves the capsule's
-            // shadow outside the clip.
-            capsule_->setShadowShown(false);
-        }
+        capsule_ = new GlassCapsule(999, std::nullopt, false, this);
+        // The glass is clipped to the button's disc, which leaves the capsule's shadow
+        // outside the clip.
+        capsule_->setShadowShown(false);
         face_ = new GlassButtonFace(button, motion);
         face_->setParent(this);
     }
 
 protected:
     void resizeEvent(QResizeEvent* event) override {
-        if (capsule_)
-            capsule_->setGeometry(QRect(QPoint(), event->size()));
+        capsule_->setGeometry(QRect(QPoint(), event->size()));
         face_->setGeometry(QRect(QPoint(), event->size()));
     }
 
@@ -108,7 +105,6 @@ GlassButton::GlassButton(QWidget* icon, Options options, QWidget* parent)
         if (paintsAlone(icon_)) {
             if (icon_->parentWidget())
                 icon_->setParent(nullptr);
-            iconOwned_ = true;
         } else {
             icon_->setParent(this);
         }
@@ -130,7 +126,9 @@ GlassButton::GlassButton(QWidget* icon, Options options, QWidget* parent)
 }
 
 GlassButton::~GlassButton() {
-    if (iconOwned_ && icon_)
+    // An icon drawn by name is kept out of the widget tree, without a parent: the button
+    // deletes it.
+    if (icon_ && !icon_->parentWidget())
         delete icon_.data();
 }
 
@@ -138,7 +136,7 @@ QWidget* GlassButton::content(SeriesGlassNavigationMotion& motion, bool glass) {
     // Without glass the face alone fills the motion.
     if (!glass)
         return new GlassButtonFace(this, &motion);
-    return new GlassButtonContent(this, &motion, glass);
+    return new GlassButtonContent(this, &motion);
 }
 
 SeriesGlassNavigationMotion::Options GlassButton::motionOptions() const {

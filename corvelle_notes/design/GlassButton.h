@@ -75,8 +75,6 @@ private:
     QWidget* content(series::SeriesGlassNavigationMotion& motion, bool glass);
 
     QPointer<QWidget> icon_;
-    // The icon lies outside the button's widgets and is deleted with the button.
-    bool iconOwned_ = false;
     Options options_;
     series::SeriesGlassNavigationMotion* motion_ = nullptr;
 };

@@ -82,10 +82,10 @@ std::unique_ptr<Contact> ContactFactory::make(Tool tool, const ContactStart& sta
     return nullptr;
 }
 
-ContactFactory::Under ContactFactory::under(Tool tool, const NotePage& page, const PointerSample& sample) const {
+ContactFactory::Under ContactFactory::under(const NotePage& page, const PointerSample& sample) const {
     Under under;
     // A pen tool's pointer-down on a sticky note of a page that takes ink.
-    if (port_.tools.laserOn() || !EditorTools::writesFreehand(tool) || !page.canWrite())
+    if (!port_.tools.isPenTool() || !page.canWrite())
         return under;
     under.stickyTap_ = StickyTap::at(page, sample);
     if (under.stickyTap_)

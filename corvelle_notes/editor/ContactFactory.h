@@ -55,7 +55,7 @@ public:
         friend class ContactFactory;
         std::optional<StickyTap> stickyTap_;
     };
-    Under under(Tool tool, const NotePage& page, const PointerSample& sample) const;
+    Under under(const NotePage& page, const PointerSample& sample) const;
     // The contact a pointer-down started, as what lies under its pointer makes it: the tool's
     // contact, or none for a pan (the view gestures own it), inside the tap it may be.
     std::unique_ptr<Contact> wrap(Under under, std::unique_ptr<Contact> contact) const;

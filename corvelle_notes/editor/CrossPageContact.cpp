@@ -65,16 +65,12 @@ std::optional<QPointF> CrossPageContact::toPageBox(QPointF global) const {
     return view_.toPageBox ? view_.toPageBox(global) : std::nullopt;
 }
 
-std::optional<CrossHit> CrossPageContact::crossHit(QPointF global, std::optional<int> only) const {
-    const std::optional<QPointF> point = toPageBox(global);
-    if (!point)
-        return std::nullopt;
-    const PageStrip strip = view_.strip();
+std::optional<CrossHit> CrossPageContact::crossHit(QPointF point, const PageStrip& strip, std::optional<int> only) {
     if (only) {
         const QRectF rect = strip.pageRect(*only);
         if (rect.isEmpty())
             return std::nullopt;
-        return CrossHit{rect, *only, *point};
+        return CrossHit{rect, *only, point};
     }
     QList<int> candidates{strip.index};
     for (int i = strip.index - 4; i <= strip.index + 4; ++i)
@@ -82,8 +78,8 @@ std::optional<CrossHit> CrossPageContact::crossHit(QPointF global, std::optional
             candidates.append(i);
     for (int i : std::as_const(candidates)) {
         const QRectF rect = strip.pageRect(i);
-        if (halfOpenContains(rect, *point))
-            return CrossHit{rect, i, *point};
+        if (halfOpenContains(rect, point))
+            return CrossHit{rect, i, point};
     }
     return std::nullopt;
 }
@@ -172,22 +168,21 @@ bool CrossPageContact::routeAcrossPages(const series::PointerEvent& event) {
     if (e.contactPointer() != event.pointer && crossPagePointer_ != event.pointer)
         return false;
     const QPointF global = event.screenPosition;
+    const std::optional<QPointF> point = toPageBox(global);
+    if (!point)
+        return false;
     // Inside the current page nothing crosses: the strip's hit test would find that page
     // first.
     if (!crossPagePointer_ && view_.currentPageRect) {
         const std::optional<QRectF> rect = view_.currentPageRect();
-        if (rect && !rect->isEmpty()) {
-            const std::optional<QPointF> point = toPageBox(global);
-            if (!point)
-                return false;
-            if (halfOpenContains(*rect, *point)) {
-                crossPageLastPosition_ = global;
-                return false;
-            }
+        if (rect && !rect->isEmpty() && halfOpenContains(*rect, *point)) {
+            crossPageLastPosition_ = global;
+            return false;
         }
     }
-    const std::optional<CrossHit> hit = crossHit(global);
-    const std::optional<CrossHit> current = crossHit(global, e.currentIndex());
+    const PageStrip strip = view_.strip();
+    const std::optional<CrossHit> hit = crossHit(*point, strip);
+    const std::optional<CrossHit> current = crossHit(*point, strip, e.currentIndex());
     if (!current)
         return false;
     const QPointF last = crossPageLastPosition_.value_or(global);

@@ -102,10 +102,10 @@ public:
     // rectangle (entering) or leaves it.
     static QPointF edgeOnSegment(QPointF a, QPointF b, const QRectF& rect, bool entering);
 
-    // The page under a global position among the current page and the four before and
-    // after it (left and top edges included); with `only`, that page's rectangle without a
-    // hit test. None while the page box is not laid out or cannot be mapped back.
-    std::optional<CrossHit> crossHit(QPointF global, std::optional<int> only = std::nullopt) const;
+    // The page under a point of the page box among the strip's current page and the four
+    // before and after it (left and top edges included); with `only`, that page's rectangle
+    // without a hit test.
+    static std::optional<CrossHit> crossHit(QPointF point, const PageStrip& strip, std::optional<int> only = std::nullopt);
     // A global position in the page box's coordinates.
     std::optional<QPointF> toPageBox(QPointF global) const;
 

@@ -192,7 +192,6 @@ public:
     AidTrace* aidTrace() const { return aidTrace_.get(); }
     void dropAidTrace() { aidTrace_.reset(); }
     std::optional<QPointF> previousStrokePoint() const { return previousStrokePoint_; }
-    void setPreviousStrokePoint(QPointF point) { previousStrokePoint_ = point; }
     // A stroke starts at the point: the trace goes, and the topmost aid (compasses aside)
     // whose edge lies within AidTrace::kReach screen pixels, or under the point, starts a
     // trace along its nearest edge and becomes the active aid.

@@ -21,6 +21,15 @@ bool sameEntry(const std::weak_ptr<NotePage>& a, const NotePagePtr& b) {
     return !a.owner_before(b) && !b.owner_before(a);
 }
 
+// Applies an ink record to a page; a page that no longer matches the record is left as it
+// is.
+void applyIfItFits(InkHistory& record, NotePage& page) {
+    try {
+        record.apply(page);
+    } catch (const std::exception&) {
+    }
+}
+
 }  // namespace
 
 void EditorHistory::push(EditorUndoEntry entry) {
@@ -62,11 +71,7 @@ std::shared_ptr<InkHistory> EditorHistory::finishInkRecord(bool cancel, const QL
         for (const NotePagePtr& each : pages) {
             if (each->id != record->pageId())
                 continue;
-            try {
-                record->apply(*each);
-            } catch (const std::exception&) {
-                // The page no longer matches the record: it is left as it is.
-            }
+            applyIfItFits(*record, *each);
             break;
         }
     }
@@ -77,11 +82,7 @@ std::shared_ptr<InkHistory> EditorHistory::finishInkRecord(bool cancel, const QL
 
 void EditorHistory::restoreEntry(const EditorUndoEntry& entry, NotePage& page) {
     if (const auto* ink = std::get_if<std::shared_ptr<InkHistory>>(&entry)) {
-        try {
-            (*ink)->apply(page);
-        } catch (const std::exception&) {
-            // The page no longer matches the record: it is left as it is.
-        }
+        applyIfItFits(**ink, page);
     } else if (const auto* snapshot = std::get_if<std::shared_ptr<NotePage>>(&entry)) {
         QList<InkPtr> strokes;
         for (const InkPtr& each : (*snapshot)->ink)

@@ -103,6 +103,21 @@ series::SeriesChoiceOption flagOption(qint64 value, const QString& label, FlagGl
 EditorDocumentView EditorScreenState::documentView() {
     EditorDocumentView view;
     QPointer<EditorScreenState> self(this);
+    // The document records a contact's ink in the history; the save queue marks its page,
+    // and a cross-page contact files the record and ends with it.
+    view.history = &history_;
+    view.markDirty = [self](const QString& pageId) {
+        if (self)
+            self->saves_.markDirty(pageId);
+    };
+    view.inkRecordOpened = [self](const std::shared_ptr<InkHistory>& record) {
+        if (self && self->crossPage().crossPagePointer())
+            self->crossPage().addCrossPageRecord(record);
+    };
+    view.inkRecordClosed = [self] {
+        if (self)
+            self->finishCrossPageContact();
+    };
     view.context = [self]() -> QWidget* { return self; };
     view.shown = [self] { return self && self->mounted_; };
     view.busy = [self] { return self && self->busy(); };

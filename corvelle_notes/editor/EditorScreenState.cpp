@@ -68,18 +68,8 @@ void EditorScreenState::setLastActiveEditor(EditorScreenState* editor) {
 EditorScreenState::EditorScreenState(EditorScreen screen, QWidget* parent)
     : QWidget(parent), screen_(std::move(screen)) {
     Q_ASSERT(screen_.notebook && !screen_.notebook->pages.isEmpty());
-    // The document records a contact's ink in the history; the save queue marks its page,
-    // and a cross-page contact files the record and ends with it.
-    EditorDocumentView pages = documentView();
-    pages.history = &history_;
-    pages.markDirty = [this](const QString& pageId) { saves_.markDirty(pageId); };
-    pages.inkRecordOpened = [this](const std::shared_ptr<InkHistory>& record) {
-        if (crossPage().crossPagePointer())
-            crossPage().addCrossPageRecord(record);
-    };
-    pages.inkRecordClosed = [this] { finishCrossPageContact(); };
     document_ = std::make_unique<EditorDocument>(
-        std::move(pages), std::clamp(screen_.initialPage, 0, int(screen_.notebook->pages.size()) - 1));
+        documentView(), std::clamp(screen_.initialPage, 0, int(screen_.notebook->pages.size()) - 1));
     viewport_ = new EditorViewport(viewportView(), this);
     liveRepaint_ = new RepaintCounter(this);
     aids_ = std::make_unique<EditorAids>(aidsView());

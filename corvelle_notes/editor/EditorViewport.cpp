@@ -147,9 +147,7 @@ double EditorViewport::zoomOf(const QTransform& m) {
 double EditorViewport::zoom() const { return zoomOf(viewTransform_->value()); }
 
 double EditorViewport::viewScale() const {
-    const QTransform view = viewTransform_ ? viewTransform_->value() : QTransform();
-    const double zoom = std::max(std::hypot(view.m11(), view.m12()), std::hypot(view.m21(), view.m22()));
-    return pageScale_ * zoom;
+    return pageScale_ * (viewTransform_ ? zoomOf(viewTransform_->value()) : 1.0);
 }
 
 QPointF EditorViewport::pagePoint(QPointF local, double laidOutWidth, QSizeF pageSize) {

@@ -452,14 +452,13 @@ QWidget* FooterToolbar::makeCell(ActionCell& cell, const std::function<void()>& 
     }
     cell.button = button;
     cell.enabled = bool(now);
-    cell.made = true;
     return item;
 }
 
 void FooterToolbar::makeShownCells() {
     for (int i = 0; i < actions_.size(); ++i) {
         ActionCell& cell = actions_[i];
-        if (cell.made || !cell.shown())
+        if (cell.button || !cell.shown())
             continue;
         track_->setItem(FooterToolTrack::kToolCells + i, makeCell(cell, cell.action()));
     }

@@ -142,8 +142,6 @@ private:
         double iconSize = 24;
         QString label;
         QString key;
-        // The cell's widgets were made (it was shown once).
-        bool made = false;
     };
     void buildCells();
     // The cell's button (in its holder for the recording cell), with its action of now.

@@ -579,7 +579,7 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
     // it (the factory looks before any record opens).
     ContactFactory::Under under;
     if (!contactPointer_)
-        under = contacts_.under(tools.tool(), *current, sampleAt(sample, p));
+        under = contacts_.under(*current, sampleAt(sample, p));
 
     // The hand tool over the selection drags it: the tool becomes the select tool.
     EditorSelection& selection = port.selection;

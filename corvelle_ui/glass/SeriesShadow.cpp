@@ -539,10 +539,11 @@ protected:
         std::optional<QPainter> painter;
         for (const QPointer<ShadowRegistration>& r : std::as_const(registrations_)) {
             QWidget* owner = r ? r->owner() : nullptr;
-            if (!castsShadow(owner))
+            if (!owner || !owner->isVisible())
                 continue;
             const QPoint origin = originIn(owner, host_);
-            if (!region.intersects(r->style().paintedBounds().translated(origin).toAlignedRect()))
+            if (!region.intersects(r->style().paintedBounds().translated(origin).toAlignedRect()) ||
+                !showsWithinAncestors(owner))
                 continue;
             if (!painter)
                 painter.emplace(host_);
@@ -630,7 +631,6 @@ private:
 
 ShadowRegistration::ShadowRegistration(QWidget* owner, const ShadowStyle& style)
     : QObject(owner), owner_(owner), style_(style) {
-    everyRegistration().removeAll(nullptr);
     everyRegistration().append(this);
     owner->installEventFilter(this);
     attach();
