@@ -1,5 +1,7 @@
 #include "design/GlassButton.h"
 
+#include <QAccessible>
+
 #include "corvelle_ui/Theme.h"
 #include "corvelle_ui/controls/SeriesAccessibleButton.h"
 #include "corvelle_ui/controls/SeriesGlyph.h"
@@ -8,6 +10,7 @@
 #include "design/GlassForeground.h"
 #include "design/NotesIcon.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -152,9 +155,21 @@ SeriesGlassNavigationMotion::Options GlassButton::motionOptions() const {
 
 void GlassButton::setOptions(Options options) {
     const bool glassChanged = options.glass != options_.glass;
+    const bool labelChanged = options.label != options_.label;
+    const bool actionChanged = bool(options.onPressed) != bool(options_.onPressed);
     options_ = std::move(options);
-    setToolTip(options_.label);
-    setAccessibleName(options_.label);
+    // A button whose action comes and goes keeps its label (the header's switched actions
+    // at every pen-down and lift): its tip and name are set again only when it changes.
+    if (labelChanged) {
+        setToolTip(options_.label);
+        setAccessibleName(options_.label);
+    }
+    if (actionChanged && QAccessible::isActive()) {
+        QAccessible::State disabled;
+        disabled.disabled = true;
+        QAccessibleStateChangeEvent event(this, disabled);
+        QAccessible::updateAccessibility(&event);
+    }
     motion_->setOptions(motionOptions());
     if (glassChanged) {
         const bool glass = options_.glass;

@@ -282,3 +282,27 @@ TEST_F(GlassButtonTest, TheCreateButtonIsAFilledStadiumThatStretchesAndOffersNoM
     timers.advance(170);
     EXPECT_FALSE(create->motion()->pressed());
 }
+
+// The header switches a button's action off and on at every pen-down and lift: its name,
+// tip and enabled state follow each change, and a new label is taken up.
+TEST_F(GlassButtonTest, ChangedOptionsReachTheNameTipAndEnabledState) {
+    QWidget host;
+    auto* button = new GlassButton(glyph("undo_rounded"), buttonOptions(QStringLiteral("元に戻す")), &host);
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(button);
+    ASSERT_TRUE(node);
+    for (bool enabled : {false, true, false}) {
+        SCOPED_TRACE(enabled);
+        GlassButton::Options options = button->options();
+        options.onPressed = enabled ? std::function<void()>([] {}) : std::function<void()>();
+        button->setOptions(std::move(options));
+        EXPECT_EQ(node->state().disabled, !enabled);
+        EXPECT_EQ(button->toolTip(), QStringLiteral("元に戻す"));
+        EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("元に戻す"));
+    }
+    GlassButton::Options renamed = button->options();
+    renamed.label = QStringLiteral("やり直す");
+    button->setOptions(std::move(renamed));
+    EXPECT_EQ(button->toolTip(), QStringLiteral("やり直す"));
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("やり直す"));
+    EXPECT_EQ(button->size(), QSize(48, 48));
+}
