@@ -19,6 +19,20 @@ CommittedInkLayer::CommittedInkLayer(InkLayerBatch batch, QSizeF size, double sc
     update(std::move(batch), size);
 }
 
+namespace {
+
+// The area the strokes paint, all of them together.
+QRectF renderBoundsOf(const QList<InkPtr>& inks) {
+    QRectF bounds;
+    for (const InkPtr& ink : inks) {
+        if (ink)
+            bounds = bounds.isNull() ? inkRenderBounds(ink) : bounds.united(inkRenderBounds(ink));
+    }
+    return bounds;
+}
+
+}  // namespace
+
 void CommittedInkLayer::update(InkLayerBatch batch, QSizeF size) {
     batch_ = std::move(batch);
     size_ = size;
@@ -29,12 +43,7 @@ void CommittedInkLayer::update(InkLayerBatch batch, QSizeF size) {
     direct_.reset();
     rasters_.clear();
     tiles_.clear();
-    QRectF bounds;
-    for (const InkPtr& ink : batch_.inks) {
-        if (ink)
-            bounds = bounds.isNull() ? inkRenderBounds(ink) : bounds.united(inkRenderBounds(ink));
-    }
-    bounds_ = bounds.intersected(QRectF(0, 0, size.width(), size.height()));
+    bounds_ = renderBoundsOf(batch_.inks).intersected(QRectF(0, 0, size.width(), size.height()));
     revision_ = revision;
     recordedSize_ = size;
     origin_ = bounds_.topLeft();
@@ -76,15 +85,6 @@ bool anyDrawsThroughImages(const QList<InkPtr>& inks) {
 }
 
 bool isOutline(const InkPtr& ink) { return ink && ink->lineStyle().mode == LineMode::outline; }
-
-QRectF renderBoundsOf(const QList<InkPtr>& inks) {
-    QRectF bounds;
-    for (const InkPtr& ink : inks) {
-        if (ink)
-            bounds = bounds.isNull() ? inkRenderBounds(ink) : bounds.united(inkRenderBounds(ink));
-    }
-    return bounds;
-}
 
 }  // namespace
 
