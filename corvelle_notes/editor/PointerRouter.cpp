@@ -735,10 +735,12 @@ void PointerRouter::contactMove(const PointerSample& sample, series::PointerEven
     const PointerSample located = sampleAt(sample, p);
     if (contact->movesLive()) {
         contact->move(located);
-        port.syncInkActivity(false);
-        // The ink contact repaints its live tail itself, and only for a sample it kept.
-        if (!contact->ink())
+        // The ink contact repaints its live tail itself, and only for a sample it kept; the
+        // writing flag it raised at its pointer-down holds until its lift.
+        if (!contact->ink()) {
+            port.syncInkActivity(false);
             port.repaint();
+        }
     } else {
         port.change([&] { contact->move(located); });
     }
