@@ -32,6 +32,7 @@ std::optional<ContactFactory::Plan> ContactFactory::plan(Tool tool) const {
     case Tool::marker:
     case Tool::cover:
     case Tool::line:
+        return Plan{.inkRecord = true, .stroke = true};
     case Tool::eraser:
         return Plan{.inkRecord = true};
     case Tool::select:
@@ -60,13 +61,13 @@ std::unique_ptr<Contact> ContactFactory::make(Tool tool, const ContactStart& sta
         return std::make_unique<LaserContact>(port.laserView(), start);
     switch (tool) {
     case Tool::pen:
-        return std::make_unique<InkContact>(inkView(), InkContact::Style{.pen = true}, start);
+        return std::make_unique<InkContact>(inkView(*start.page), InkContact::Style{.pen = true}, start);
     case Tool::marker:
-        return std::make_unique<InkContact>(inkView(), InkContact::Style{.marker = true}, start);
+        return std::make_unique<InkContact>(inkView(*start.page), InkContact::Style{.marker = true}, start);
     case Tool::cover:
-        return std::make_unique<InkContact>(inkView(), InkContact::Style{.cover = true}, start);
+        return std::make_unique<InkContact>(inkView(*start.page), InkContact::Style{.cover = true}, start);
     case Tool::line:
-        return std::make_unique<InkContact>(inkView(), InkContact::Style{.straight = true}, start);
+        return std::make_unique<InkContact>(inkView(*start.page), InkContact::Style{.straight = true}, start);
     case Tool::eraser:
         return std::make_unique<EraserContact>(eraserView(), start);
     case Tool::select:
@@ -84,8 +85,9 @@ std::unique_ptr<Contact> ContactFactory::make(Tool tool, const ContactStart& sta
 
 ContactFactory::Under ContactFactory::under(const NotePage& page, const PointerSample& sample) const {
     Under under;
-    // A pen tool's pointer-down on a sticky note of a page that takes ink.
-    if (!port_.tools.isPenTool() || !page.canWrite())
+    // A pen tool's pointer-down on a sticky note of a page that takes ink (a page without
+    // objects has none).
+    if (page.texts.isEmpty() || !port_.tools.isPenTool() || !page.canWrite())
         return under;
     under.stickyTap_ = StickyTap::at(page, sample);
     if (under.stickyTap_)
@@ -123,7 +125,7 @@ std::unique_ptr<Contact> ContactFactory::wrap(Under under, std::unique_ptr<Conta
         std::move(*under.stickyTap_), std::move(contact));
 }
 
-InkContactView ContactFactory::inkView() const {
+InkContactView ContactFactory::inkView(const NotePage& page) const {
     const PageContactPort& port = port_;
     EditorTools& tools = port.tools;
     PenSampleReader& samples = port.penSamples;
@@ -141,7 +143,10 @@ InkContactView ContactFactory::inkView() const {
         .viewScale = port.viewScale,
         .snapping = port.snapping,
         .samples = samples,
-        .aidTrace = [&port]() -> const AidTrace* { return port.aids().aidTrace(); },
+        // A stroke follows an aid only on a page that has aids.
+        .aidTrace = page.draftingAids.isEmpty()
+                        ? std::function<const AidTrace*()>()
+                        : [&port]() -> const AidTrace* { return port.aids().aidTrace(); },
         .endAidTrace = [&port] { port.aids().dropAidTrace(); },
         .repaint = port.repaint,
         .crossingPages = [&port] { return port.crossPage().crossPagePointer().has_value(); },

@@ -26,10 +26,13 @@ public:
     // What a tool's pointer-down does before its contact is made: whether it opens an ink
     // record that collects the strokes the contact adds and removes (and anchors a double
     // tap there), and whether its contact does all it does at the pointer-down (a tap that
-    // opens a text box or a sticky note): the editor then keeps no contact for the pointer.
+    // opens a text box or a sticky note): the editor then keeps no contact for the pointer;
+    // and whether its contact writes a stroke (a pen, the marker, the cover, the straight
+    // line).
     struct Plan {
         bool inkRecord = false;
         bool endsAtDown = false;
+        bool stroke = false;
     };
 
     ContactFactory(const PageContactPort& port, PointerRouter& router) : port_(port), router_(router) {}
@@ -59,8 +62,8 @@ public:
     // The contact a pointer-down started, as what lies under its pointer makes it: the tool's
     // contact, or none for a pan (the view gestures own it), inside the tap it may be.
     std::unique_ptr<Contact> wrap(Under under, std::unique_ptr<Contact> contact) const;
-    // What the ink contact reaches.
-    InkContactView inkView() const;
+    // What the ink contact on the page reaches.
+    InkContactView inkView(const NotePage& page) const;
     // What the eraser's contact reaches.
     EraserContactView eraserView() const;
     // Whether the tool's contact writes a stroke: a pen, the marker, the cover or the

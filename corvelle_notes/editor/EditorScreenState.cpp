@@ -369,7 +369,7 @@ int EditorScreenState::pageIndexOf(const QString& pageId) const { return documen
 void EditorScreenState::refreshSharedPage() { document_->refreshSharedPage(); }
 
 EditorHandwriting* EditorScreenState::autoHandwritingQueue() {
-    if (!autoHandwriting_ && mounted_)
+    if (!autoHandwriting_ && mounted_ && EditorHandwriting::installed())
         autoHandwriting_ = EditorHandwriting::create(EditorHandwritingHooks::of(*this).callbacks());
     return autoHandwriting_.get();
 }

@@ -53,7 +53,8 @@ InkContact::InkContact(InkContactView view, Style style, const ContactStart& sta
     // A light stylus touch right at the end of the previous stroke may be a bounce (never
     // with the marker).
     const std::optional<double> inRange = sample.pressureInRange(sample.pressure);
-    bounceCandidate_ = sample.isStylus() && !style_.marker && view_.pen().kind != PenKind::permanent &&
+    const InkPen pen = view_.pen();
+    bounceCandidate_ = sample.isStylus() && !style_.marker && pen.kind != PenKind::permanent &&
                        router.lastStrokeEndTime() && time - *router.lastStrokeEndTime() < std::chrono::milliseconds(35) &&
                        router.lastStrokeEnd() && distance(start.point, *router.lastStrokeEnd()) * view_.viewScale() < 7 &&
                        inRange && *inRange < 0.12;
@@ -65,18 +66,17 @@ InkContact::InkContact(InkContactView view, Style style, const ContactStart& sta
 
     // A pen stroke goes to the handwriting conversion when it is on (never a traced one).
     EditorHandwriting* queue = view_.handwriting();
-    convertStroke_ = style_.pen && queue && queue->enabled() && !view_.laserOn() && !view_.aidTrace();
+    convertStroke_ = style_.pen && queue && queue->enabled() && !view_.laserOn() && !aidTrace();
 
     const NotePagePtr& current = start.page;
     EditorRecording* session = view_.recording();
     const bool recording = session && session->recording();
-    const InkPen pen = view_.pen();
     liveInk_ = std::make_shared<Ink>(
         QList<QPointF>{start.point}, pen.color, pen.width,
         InkOptions{.z = current->nextZ(),
                    .layerId = current->activeLayerId,
                    .penStyle = penKindName(pen.kind),
-                   .smooth = !style_.straight && !view_.aidTrace(),
+                   .smooth = !style_.straight && !aidTrace(),
                    .linePattern = lineStyleName(pen.linePattern),
                    .pressures = {start.width},
                    .nibs = {start.nib},
@@ -88,8 +88,10 @@ InkContact::InkContact(InkContactView view, Style style, const ContactStart& sta
     armShapeHold(start.point);
 }
 
+const AidTrace* InkContact::aidTrace() const { return view_.aidTrace ? view_.aidTrace() : nullptr; }
+
 void InkContact::armShapeHold(QPointF point) {
-    if (!convertStroke_ && !view_.aidTrace())
+    if (!convertStroke_ && !aidTrace())
         view_.shapeHold.arm(point);
 }
 
@@ -124,7 +126,7 @@ void InkContact::move(const PointerSample& sample) {
             liveInk->pressures.add(width);
         else
             liveInk->pressures.set(1, width);
-    } else if (const AidTrace* trace = view_.aidTrace()) {
+    } else if (const AidTrace* trace = aidTrace()) {
         // A traced stroke takes the points along the edge as they come.
         liveInk->setSmooth(false);
         const QPointF nib = view_.samples.nib(sample);
@@ -177,7 +179,7 @@ void InkContact::up(const PointerSample& sample) {
         return;
     }
     // The sample the filter held back, and the lift-off hook.
-    if (!style_.straight && !view_.shapeHold.shapeHeld() && !view_.aidTrace()) {
+    if (!style_.straight && !view_.shapeHold.shapeHeld() && !aidTrace()) {
         const std::span<const QPointF> held = liveFilter_.finish();
         const QPointF nib = stroke.nibs.isEmpty() ? QPointF() : stroke.nibs.last();
         const auto widths = liveFilter_.widthPressures();
@@ -201,9 +203,9 @@ void InkContact::up(const PointerSample& sample) {
     }
     // A contact that went further than 8 page units was no tap.
     const QPointF first = stroke.points.isEmpty() ? QPointF() : stroke.points.first();
-    if (std::any_of(stroke.points.begin(), stroke.points.end(), [&](QPointF p) { return distance(p, first) > 8; })) {
+    if (view_.router.doubleTap().tapAnchor() &&
+        std::any_of(stroke.points.begin(), stroke.points.end(), [&](QPointF p) { return distance(p, first) > 8; }))
         view_.router.doubleTap().forget();
-    }
     // A scribble over strokes erases them and is not kept itself.
     QList<qsizetype> targets;
     if (NotesAppearance::instance().scribbleErase && view_.router.gestureAllowed() && !view_.shapeHold.shapeHeld()) {
@@ -221,7 +223,7 @@ void InkContact::up(const PointerSample& sample) {
         return;
     }
     // The stroke joins the page.
-    if (style_.pen && !view_.crossingPages() && !view_.laserOn() && !view_.shapeHold.shapeHeld() && !view_.aidTrace() &&
+    if (style_.pen && !view_.crossingPages() && !view_.laserOn() && !view_.shapeHold.shapeHeld() && !aidTrace() &&
         !stroke.commentId)
         closeHandwrittenLoop(stroke, scale);
     attachStickyInk(*current, stroke);

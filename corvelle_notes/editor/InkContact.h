@@ -63,7 +63,8 @@ struct InkContactView {
     const WritingSnap& snapping;
     // The width pressure, the contact pressure and the nib of a sample.
     PenSampleReader& samples;
-    // The drafting aid the stroke follows, if any, and the end of that trace.
+    // The drafting aid the stroke follows, if any (none on a page without aids), and the
+    // end of that trace.
     std::function<const AidTrace*()> aidTrace;
     std::function<void()> endAidTrace;
     // The live layer repaints the live stroke's tail.
@@ -115,6 +116,8 @@ public:
     void setConvertStroke(bool convert) { convertStroke_ = convert; }
 
 private:
+    // The drafting aid the stroke follows, if any.
+    const AidTrace* aidTrace() const;
     // The pen rests at this page point: the shape hold waits from there (never for a stroke
     // the handwriting conversion takes, nor along an aid).
     void armShapeHold(QPointF point);

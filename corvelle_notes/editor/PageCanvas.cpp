@@ -537,7 +537,7 @@ double PageCanvas::pixelsPerPageUnit() const {
 
 bool PageCanvas::isObjectPointer(qint64 pointer) const {
     return (objectPointer_ && *objectPointer_ == pointer) || positionOf(bodyContacts_, pointer) ||
-           textGesture_.tracks(pointer);
+           (editedObject_ && textGesture_.tracks(pointer));
 }
 
 void PageCanvas::addBodyContact(const series::PointerEvent& event, const NoteTextPtr& object, QPointF host) {
@@ -1461,7 +1461,7 @@ void PageCanvas::onCanvasPointer(series::PointerEvent& event) {
                 moveBodyContact(event.pointer, event.position);
             else if (event.isEnd())
                 endBodyContact(event.pointer);
-        } else if (textGesture_.tracks(event.pointer)) {
+        } else if (editedObject_ && textGesture_.tracks(event.pointer)) {
             followTextTouch(event);
         }
     }

@@ -72,6 +72,33 @@ HistoryTapTracker& PointerRouter::historyTaps() {
     return *historyTaps_;
 }
 
+void PointerRouter::tapDown(const series::PointerEvent& event) {
+    if (!isTouch(event) && tapPointers_.isEmpty()) {
+        tapWaiting_.insert(event.pointer, event);
+        return;
+    }
+    HistoryTapTracker& taps = historyTaps();
+    for (const series::PointerEvent& waiting : std::as_const(tapWaiting_)) {
+        taps.down(waiting);
+        tapPointers_.insert(waiting.pointer);
+    }
+    tapWaiting_.clear();
+    taps.down(event);
+    tapPointers_.insert(event.pointer);
+}
+
+void PointerRouter::tapMove(const series::PointerEvent& event) {
+    if (isTouch(event) && tapPointers_.contains(event.pointer))
+        historyTaps().move(event);
+}
+
+std::optional<HistoryTap> PointerRouter::tapEnd(const series::PointerEvent& event) {
+    tapWaiting_.remove(event.pointer);
+    if (!tapPointers_.remove(event.pointer))
+        return std::nullopt;
+    return historyTaps().end(event);
+}
+
 qsizetype PointerRouter::othersDown(qint64 pointer) const {
     return pointerPositions_.size() - (pointerPositions_.contains(pointer) ? 1 : 0);
 }
@@ -346,7 +373,8 @@ void PointerRouter::endPan(const series::PointerEvent& event) {
 // --- the selection's controls -------------------------------------------------------------------
 
 bool PointerRouter::startSelectionControl(const series::PointerEvent& event, bool palm) {
-    if (!port_.tools.editing() || port_.tools.laserOn() || contactPointer_ || palm)
+    // Only a selection that shows its frame has controls to take the pointer.
+    if (!port_.tools.editing() || port_.tools.laserOn() || contactPointer_ || palm || !port_.selection.controlsShown())
         return false;
     // The page point under the event, from its window position.
     const std::optional<QPointF> at = editorView_.windowPagePoint(event.windowPosition);
@@ -385,7 +413,12 @@ void PointerRouter::endSelectionControl(const series::PointerEvent& event) {
 // --- drafting aids --------------------------------------------------------------------------
 
 bool PointerRouter::startAidContact(const series::PointerEvent& event) {
-    if (!port_.tools.editing() || !editorView_.pageLaidOut())
+    if (!port_.tools.editing())
+        return false;
+    // Without an aid contact under way, only an aid on the page takes a pointer.
+    if (!aidContact_ && port_.page()->draftingAids.isEmpty())
+        return false;
+    if (!editorView_.pageLaidOut())
         return false;
     const std::optional<QPointF> at = editorView_.canvasPagePoint(event.position);
     if (!at)
@@ -583,8 +616,7 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
 
     // The hand tool over the selection drags it: the tool becomes the select tool.
     EditorSelection& selection = port.selection;
-    if (const std::optional<QRectF>& rect = selection.selectionRect();
-        tools.pans() && selection.hasItems() && rect && rect->contains(p))
+    if (tools.pans() && selection.hasItems() && selection.selectionRect() && selection.selectionRect()->contains(p))
         tools.setTool(Tool::select);
 
     // Pan: the hand tool, or a finger while only the stylus writes.
@@ -613,9 +645,11 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
     // The page visit, for the recording's page marks.
     if (EditorRecording* session = port.recording())
         session->visitPage(current->id);
-    // The unclamped point may start an aid trace.
-    const double scale = laidOutWidth > 0 ? current->width / laidOutWidth : 1.0;
-    port.aids().beginAidTrace(sample.point * scale);
+    // The unclamped point may start an aid trace, on a page that has aids.
+    if (!current->draftingAids.isEmpty()) {
+        const double scale = laidOutWidth > 0 ? current->width / laidOutWidth : 1.0;
+        port.aids().beginAidTrace(sample.point * scale);
+    }
     // What the chosen tool's contact records, and the page point where it starts.
     const Tool tool = tools.tool();
     const std::optional<ContactFactory::Plan> plan = contacts_.plan(tool);
@@ -625,8 +659,14 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
     // The cross-page contact's last position, the time and the first pressure.
     if (!crossPage.crossRouting())
         crossPage.setCrossPageLastPosition(sample.screenPosition);
-    // The tap anchor, for the dot a double tap leaves.
-    if (!doubleTap_.tapAnchor() && plan->inkRecord) {
+    // The tap anchor, for the dot a double tap leaves. A stroke's dot is taken back only by
+    // a double tap that zooms, and a tap may start one only when the pen has rested or within
+    // the tap sequence of a tap that could (as the view gestures judge this pointer-down
+    // next); a pen-down soon after a stroke anchors nothing (the next stroke's lift comes
+    // before any double tap could zoom).
+    const bool tapMayZoom = !plan->stroke || writingIntent_.canGesture(time) ||
+                            (writingIntent_.inTapSequence(time) && view_.doubleTapZoom());
+    if (plan->inkRecord && tapMayZoom && !doubleTap_.tapAnchor()) {
         history.setMark(EditorHistory::Mark::tap);
         doubleTap_.anchorInk(current->id, int(history.undoEntries().size()));
     }
@@ -695,10 +735,12 @@ void PointerRouter::contactMove(const PointerSample& sample, series::PointerEven
     const PointerSample located = sampleAt(sample, p);
     if (contact->movesLive()) {
         contact->move(located);
-        port.syncInkActivity(false);
-        // The ink contact repaints its live tail itself, and only for a sample it kept.
-        if (!contact->ink())
+        // The ink contact repaints its live tail itself, and only for a sample it kept; the
+        // writing flag it raised at its pointer-down holds until its lift.
+        if (!contact->ink()) {
+            port.syncInkActivity(false);
             port.repaint();
+        }
     } else {
         port.change([&] { contact->move(located); });
     }
@@ -859,7 +901,7 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
 
     // Finger taps are counted; with the laser on only fingers go on.
     if (port_.tools.editing())
-        historyTaps().down(event);
+        tapDown(event);
     if (port_.tools.laserOn() && !isTouch(event))
         return;
 
@@ -941,7 +983,7 @@ void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
 
     // Finger taps follow the pointer; with the laser on only fingers go on.
     if (port_.tools.editing())
-        historyTaps().move(event);
+        tapMove(event);
     if (port_.tools.laserOn() && !isTouch(event))
         return;
 
@@ -1001,13 +1043,13 @@ void PointerRouter::end(series::PointerEvent& event, PagePointer* page) {
     // still be part of the tap gesture: it leaves the recogniser, which would otherwise
     // wait for it forever and refuse every later tap.
     if (judgePalm(event) && !pointerPositions_.contains(event.pointer)) {
-        (void)historyTaps().end(event);
+        (void)tapEnd(event);
         return;
     }
 
     // Finger taps count outside reading mode only; the recogniser still lets go of
     // fingers that went down before reading mode began.
-    std::optional<HistoryTap> tap = historyTaps().end(event);
+    std::optional<HistoryTap> tap = tapEnd(event);
     if (!port_.tools.editing())
         tap.reset();
     if (port_.tools.laserOn() && !isTouch(event))

@@ -52,6 +52,7 @@ namespace notes {
 
 class Contact;
 class HistoryTapTracker;
+enum class HistoryTap;
 class SelectionTransformContact;
 
 // The part of a pointer event that landed on the current page: the event in the page
@@ -249,7 +250,15 @@ private:
     bool judgePalm(const series::PointerEvent& event);
     // Takes back what the active contact's pointer-down recorded.
     void takeBackContactEntry();
+    // The finger taps that undo and redo: the tracker follows a gesture once a finger is in
+    // it. A pen or a mouse that goes down while no finger gesture runs spoils only a gesture
+    // that a finger starts while it is still down, so it is handed to the tracker with that
+    // finger; its moves never matter and its lift goes to the tracker only when the tracker
+    // saw its down.
     HistoryTapTracker& historyTaps();
+    void tapDown(const series::PointerEvent& event);
+    void tapMove(const series::PointerEvent& event);
+    std::optional<HistoryTap> tapEnd(const series::PointerEvent& event);
     // The selection's frame and handles: a pointer that goes down on them is theirs.
     bool startSelectionControl(const series::PointerEvent& event, bool palm);
     void moveSelectionControl(const series::PointerEvent& event);
@@ -286,7 +295,9 @@ private:
     series::GestureArena arena_;
     std::unique_ptr<OwnerEntry> pageEntry_;
     std::unique_ptr<OwnerEntry> viewEntry_;
-    std::unique_ptr<HistoryTapTracker> historyTaps_;  // made with the first pointer
+    std::unique_ptr<HistoryTapTracker> historyTaps_;  // made with the first finger
+    QSet<qint64> tapPointers_;                        // the pointers the tracker follows
+    QHash<qint64, series::PointerEvent> tapWaiting_;  // the other pointers down meanwhile
     Judgements judgements_;
     QHash<qint64, std::shared_ptr<SelectionTransformContact>> selectionContacts_;
     std::unique_ptr<AidContact> aidContact_;

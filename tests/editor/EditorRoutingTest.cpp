@@ -622,6 +622,38 @@ TEST_F(EditorRoutingTest, UndoAfterADoubleTapZoomStepsBackTheStrokeBeforeIt) {
     EXPECT_FALSE(editor().undoHistory().canRedo());
 }
 
+// A stroke tool's pointer-down anchors the double tap (the page as it was, for the dots a
+// zooming double tap takes back) only where a double tap could zoom: once the pen has
+// rested, or within the tap sequence of a tap that could.
+TEST_F(EditorRoutingTest, APenDotAnchorsTheDoubleTapOnlyWhereADoubleTapCouldZoom) {
+    open(blankNotebook());
+    writeStroke(1000);  // lifted at 1080
+    auto dot = [&](double ms, qint64 pointer) {
+        route(event(Kind::Stylus, Phase::Down, QPointF(500, 500), ms, pointer));
+        route(event(Kind::Stylus, Phase::Up, QPointF(500, 500), ms + 50, pointer));
+    };
+    // 449 ms after the lift and outside any tap sequence: no double tap zooms from here.
+    dot(1529, 51);
+    EXPECT_FALSE(router().doubleTap().tapAnchor());
+    EXPECT_FALSE(router().viewGestures().doubleTapZoom());
+    ASSERT_EQ(page()->ink.size(), 2);
+
+    // Rested: the dot anchors.
+    dot(3000, 52);
+    ASSERT_TRUE(router().doubleTap().tapAnchor());
+    EXPECT_TRUE(router().viewGestures().doubleTapZoom());
+    // Its anchor ran out: a dot that pairs with it (its tap sequence) anchors again, so the
+    // double tap takes back that dot alone.
+    editor().pointerRouter().doubleTap().forget();
+    const QList<EditorUndoEntry> undoBefore = editor().undoHistory().undoEntries();
+    dot(3150, 53);
+    ASSERT_TRUE(router().doubleTap().tapAnchor());
+    ASSERT_EQ(page()->ink.size(), 4);
+    editor().document().restoreTapInk(editor().pointerRouter().doubleTap());
+    EXPECT_EQ(page()->ink.size(), 3);
+    EXPECT_EQ(editor().undoHistory().undoEntries(), undoBefore);
+}
+
 }  // namespace
 
 TEST_F(EditorRoutingTest, AnotherPointerNeverReachesTheContactAndASecondFingerCancelsIt) {

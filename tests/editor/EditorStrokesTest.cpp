@@ -508,6 +508,21 @@ TEST_F(EditorStrokes, APenTapOnAStickyNoteOpensItWithoutADot) {
     EXPECT_FALSE(e.textEdit().editedText());
 }
 
+// A page without objects has no sticky note to look for under the pen; once it gains one,
+// a pen tap on the note opens it.
+TEST_F(EditorStrokes, APageThatGainsAStickyNoteAfterAStrokeOpensItOnAPenTap) {
+    open(blankNotebook());
+    EditorScreenState& e = editor();
+    stroke(Kind::Stylus, line({100, 120}, {160, 120}), 1000);
+    ASSERT_EQ(page()->ink.size(), 1);
+    auto note = std::make_shared<NoteText>(u""_qs, 0xFF000000, 200, 200,
+                                           NoteTextOptions{.z = 5, .width = 160, .height = 160, .sticky = true});
+    page()->texts.append(note);
+    stroke(Kind::Stylus, {QPointF(250, 250), QPointF(251, 250)}, 3000, 40);
+    EXPECT_EQ(page()->ink.size(), 1) << "no dot";
+    EXPECT_EQ(e.textEdit().editedText(), note);
+}
+
 TEST_F(EditorStrokes, AFingerPanScribblesStrokesOutWhenAllowed) {
     open(blankNotebook());
     EditorScreenState& e = editor();

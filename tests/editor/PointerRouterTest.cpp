@@ -19,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace notes::testing {
 namespace {
@@ -193,6 +196,41 @@ TEST(PointerRouterTest, AMouseBesideThePageIsNoOnesUntilItJoinsAPinch) {
     ASSERT_TRUE(editor.router->pinching());
     editor.route(series::PointerKind::Mouse, Phase::Down, 9, {400, 400}, 1020);
     EXPECT_EQ(editor.router->ownerOf(9), PointerOwner::viewGestures);
+}
+
+// The finger taps are followed only once a finger is in them: a mouse that goes down before
+// the fingers and is still down, or among them, spoils the tap as it always did; one that
+// went down and up before the fingers landed does not.
+TEST(PointerRouterTest, AMouseDownWhileFingersTapSpoilsTheTapAndOneLiftedBeforeDoesNot) {
+    struct Case {
+        const char* name;
+        double mouseDown;
+        double mouseUp;
+        int undos;
+    };
+    const Case cases[] = {
+        {"down and up before the fingers", 0, 20, 1},
+        {"down before the fingers, up after them", 0, 1300, 0},
+        {"down before the fingers, up before they lift", 0, 1030, 0},
+        {"down among the fingers", 1005, 1300, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeEditor editor;
+        std::vector<std::pair<double, std::function<void()>>> steps{
+            {c.mouseDown, [&] { editor.route(series::PointerKind::Mouse, Phase::Down, 9, {400, 400}, c.mouseDown); }},
+            {c.mouseUp, [&] { editor.route(series::PointerKind::Mouse, Phase::Up, 9, {400, 400}, c.mouseUp); }},
+            {1000, [&] { editor.finger(Phase::Down, 1, {100, 300}, 1000); }},
+            {1010, [&] { editor.finger(Phase::Down, 2, {160, 300}, 1010); }},
+            {1100, [&] { editor.finger(Phase::Up, 1, {100, 300}, 1100); }},
+            {1110, [&] { editor.finger(Phase::Up, 2, {160, 300}, 1110); }},
+        };
+        std::stable_sort(steps.begin(), steps.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& step : steps)
+            step.second();
+        EXPECT_EQ(editor.undos, c.undos);
+        EXPECT_EQ(editor.redos, 0);
+    }
 }
 
 }  // namespace
