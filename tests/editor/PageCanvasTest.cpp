@@ -717,18 +717,22 @@ TEST(PageCanvas, PenUpsThatFillTheLastBatchOrStandAloneLeaveTheLayersOfAWholeBui
 }
 
 TEST(PageCanvas, AContactThatReachesBeyondItsStrokesAsksForAWholeBuild) {
+    // The event's contact build reads the pages and the strokes alone: what it cannot see
+    // (the zoom region) the settling after the event refuses.
     struct Case {
         const char* name;
         std::function<void(CanvasFixture&, PageCanvasContact&)> change;
+        bool inEvent;
     };
     const Case cases[] = {
-        {"a page added", [](CanvasFixture&, PageCanvasContact& c) { c.pages.append(std::make_shared<NotePage>()); }},
-        {"a page grown", [](CanvasFixture& f, PageCanvasContact&) { f.input.pages[0]->height += 100; }},
-        {"the zoom region", [](CanvasFixture&, PageCanvasContact& c) { c.writingZoomRegion = QRectF(10, 10, 200, 80); }},
+        {"a page added", [](CanvasFixture&, PageCanvasContact& c) { c.pages.append(std::make_shared<NotePage>()); }, true},
+        {"a page grown", [](CanvasFixture& f, PageCanvasContact&) { f.input.pages[0]->height += 100; }, true},
+        {"the zoom region", [](CanvasFixture&, PageCanvasContact& c) { c.writingZoomRegion = QRectF(10, 10, 200, 80); },
+         false},
         {"an active object", [](CanvasFixture& f, PageCanvasContact&) {
              f.input.activeObject = f.input.pages[0]->texts.first();
              f.rebuild();
-         }},
+         }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -736,8 +740,9 @@ TEST(PageCanvas, AContactThatReachesBeyondItsStrokesAsksForAWholeBuild) {
         PageCanvasContact contact = contactOf(f.input);
         c.change(f, contact);
         const int contacts = f.canvas.contactBuildCount();
-        EXPECT_FALSE(f.canvas.buildContact(contact));
-        EXPECT_EQ(f.canvas.contactBuildCount(), contacts) << "nothing done";
+        EXPECT_EQ(f.canvas.buildContact(contact), !c.inEvent);
+        EXPECT_EQ(f.canvas.contactBuildCount(), contacts + (c.inEvent ? 0 : 1)) << "nothing done where refused";
+        EXPECT_FALSE(f.canvas.settleContact(contact));
     }
 }
 
