@@ -251,10 +251,14 @@ bool PageCanvas::settleContact(const PageCanvasContact& contact) {
         frame_->setSelection(input_.selection, layout_.pageScale,
                              QColor::fromRgba(series::SeriesTheme::of(this).colorScheme.primary));
         lasso_->setLasso(input_.selection, QSizeF(current->width, current->height) * layout_.pageScale,
-                         current->width, input_.lassoSolid, input_.liveRepaint);
+                         current->width, input_.lassoSolid, lassoRepaint());
     }
     buildTopLayers(true);
     return true;
+}
+
+RepaintCounter* PageCanvas::lassoRepaint() const {
+    return input_.lassoSolid && input_.lassoSolid() ? input_.liveRepaint : nullptr;
 }
 
 void PageCanvas::followPageLayers(const NotePagePtr& page) {
@@ -1344,8 +1348,7 @@ void PageCanvas::buildLiveLayers(const NotePagePtr& page) {
     const QSizeF pageSize(page->width, page->height);
     frame_->setSelection(input_.selection, layout_.pageScale,
                          QColor::fromRgba(series::SeriesTheme::of(this).colorScheme.primary));
-    lasso_->setLasso(input_.selection, pageSize * layout_.pageScale, page->width, input_.lassoSolid,
-                     input_.liveRepaint);
+    lasso_->setLasso(input_.selection, pageSize * layout_.pageScale, page->width, input_.lassoSolid, lassoRepaint());
     buildOtherStrokes(page);
     buildTopLayers(false);
 }

@@ -326,6 +326,9 @@ private:
     // The page's layers again where their look changed (appended where strokes only came
     // behind the last ones).
     void followPageLayers(const NotePagePtr& page);
+    // The live ticks the lasso follows: only while it is being drawn (every build and
+    // settling of a lasso contact gives it them again).
+    RepaintCounter* lassoRepaint() const;
     // The stroke being written: the live layer (made with the selection's frame and the
     // lasso above it) or the split live stroke.
     void buildLiveStroke(const NotePagePtr& page);

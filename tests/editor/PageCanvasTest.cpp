@@ -613,6 +613,13 @@ TEST(PageCanvas, AContactBuildsOnlyTheStrokesItChangedAndLeavesTheRestAsItIs) {
     EXPECT_EQ(f.canvas.buildCount(), builds) << "no whole build";
     EXPECT_EQ(f.canvas.contactBuildCount(), 2);
     EXPECT_EQ(f.canvas.commentViews()->buildCount(), comments);
+    // The settling after the events finds the comment views as they are.
+    PageCanvasContact settled = contactOf(f.input);
+    settled.strokesOnly = true;
+    ASSERT_TRUE(f.canvas.settleContact(settled));
+    EXPECT_EQ(serials(f.canvas.pageLayerNodes()), committed);
+    EXPECT_EQ(f.canvas.commentViews()->buildCount(), comments);
+    EXPECT_EQ(f.canvas.buildCount(), builds);
     // What a whole build makes of the same state.
     f.rebuild();
     EXPECT_EQ(serials(f.canvas.pageLayerNodes()), committed);
@@ -714,6 +721,26 @@ TEST(PageCanvas, PenUpsThatFillTheLastBatchOrStandAloneLeaveTheLayersOfAWholeBui
     // All but the cover and the stroke right after it (the last node then is the cover's)
     // were added without a pass over the paint order.
     EXPECT_EQ(appendedPenUps, 18);
+}
+
+TEST(PageCanvas, TheStraightLinesAngleFollowsTheContactInItsSettlingNotInItsEvent) {
+    CanvasFixture f;
+    f.input.tool = Tool::line;
+    f.rebuild();
+    const InkPtr line = std::make_shared<Ink>(QList<QPointF>{QPointF(200, 200), QPointF(400, 200)}, 0xff202020, 3,
+                                              InkOptions{.z = 900});
+    ASSERT_TRUE(f.canvas.buildContact(contactOf(f.input, line)));
+    EXPECT_TRUE(f.canvas.angleNode()->label().isEmpty()) << "the pen-down's event leaves the angle alone";
+    PageCanvasContact contact = contactOf(f.input, line);
+    contact.strokesOnly = true;
+    ASSERT_TRUE(f.canvas.settleContact(contact));
+    EXPECT_EQ(f.canvas.angleNode()->label(), QStringLiteral("0°")) << "its settling gives it the line";
+    // The lift: the angle goes in the settling.
+    ASSERT_TRUE(f.canvas.buildContact(contactOf(f.input)));
+    EXPECT_FALSE(f.canvas.angleNode()->label().isEmpty());
+    contact.liveInk = nullptr;
+    ASSERT_TRUE(f.canvas.settleContact(contact));
+    EXPECT_TRUE(f.canvas.angleNode()->label().isEmpty());
 }
 
 TEST(PageCanvas, AContactThatReachesBeyondItsStrokesAsksForAWholeBuild) {
