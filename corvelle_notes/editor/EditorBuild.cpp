@@ -24,6 +24,7 @@
 #include "design/SafeInsets.h"
 #include "shell/NotesAppearance.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QLabel>
@@ -34,10 +35,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace notes {
 
 namespace {
+
+// The editor's own event that runs the pass after a contact's pen-down or pen-up.
+QEvent::Type contactPassEvent() {
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
 
 struct PageActionEntry {
     const char* value;
@@ -337,8 +345,11 @@ void EditorScreenState::build() {
         railAnimation->setEasingCurve(series::SeriesCurves::easeInOutCubic());
         connect(railAnimation, &QVariantAnimation::valueChanged, this,
                 [this](const QVariant& value) { buildEditor(chromeState_.stepRail(value.toDouble())); });
-        // Each state change builds the screen again.
-        connect(this, &EditorScreenState::rebuilt, this, [this] { build(); });
+        // Each state change builds the screen again, which makes a waiting contact pass unnecessary.
+        connect(this, &EditorScreenState::rebuilt, this, [this] {
+            contactPassPending_ = false;
+            build();
+        });
         // Every pointer going down on the editor, the canvas's after its own handlers.
         series::PointerArea::attach(this)->addListener(
             series::PointerPhase::Down, series::ListenerPhase::Bubble,
@@ -476,6 +487,10 @@ void EditorScreenState::buildEditor(double railWidth) {
 }
 
 bool EditorScreenState::event(QEvent* event) {
+    if (event->type() == contactPassEvent()) {
+        runContactPass();
+        return true;
+    }
     const bool handled = QWidget::event(event);
     if (event->type() == QEvent::Show && !chromeState_.screenBuilt())
         build();
@@ -573,8 +588,10 @@ QWidget* EditorScreenState::chrome(QWidget* parent, const series::SeriesMedia& m
 }
 
 // ---------------------------------------------------------------------------------------
-// A contact's pen-down and pen-up: the canvas and the chrome's contact part, no rebuild and
-// no repaint of the whole editor (the canvas marks what the contact changed on it).
+// A contact's pen-down and pen-up: inside the event the canvas's strokes alone; what the
+// contact sets off beyond them (the canvas's other nodes, the controls that follow a contact,
+// the viewport, the chrome's contact part, the writing signal) in one pass after the event.
+// No rebuild and no repaint of the whole editor (the canvas marks what changed on it).
 
 EditorScreenState::ContactReach EditorScreenState::contactReach() const {
     return ContactReach{.index = document().index(),
@@ -589,18 +606,43 @@ EditorScreenState::ContactReach EditorScreenState::contactReach() const {
 
 void EditorScreenState::contactChanged(const std::function<void()>& change) {
     const ContactReach before = contactReach();
+    // An ink contact's pen-down and pen-up change the strokes and nothing else.
+    const auto inkOrNone = [this] { return !router_.contact() || router_.inkContact(); };
+    const bool inkBefore = inkOrNone();
+    const bool anyBefore = router_.contact() != nullptr;
     if (change)
         change();
     if (contactReach() != before) {
         setState();
         return;
     }
+    const bool strokesOnly = inkBefore && inkOrNone() && (anyBefore || router_.contact());
     buildContactCanvas();
+    postContactPass(strokesOnly);
+}
+
+void EditorScreenState::postContactPass(bool strokesOnly) {
+    contactPassStrokesOnly_ = contactPassPending_ ? contactPassStrokesOnly_ && strokesOnly : strokesOnly;
+    contactPassPending_ = true;
+    if (contactPassPosted_)
+        return;
+    // Posted to the editor itself: the pass goes with it when the editor is deleted first.
+    // High priority: before the update request that paints the stroke.
+    contactPassPosted_ = true;
+    QCoreApplication::postEvent(this, new QEvent(contactPassEvent()), Qt::HighEventPriority);
+}
+
+void EditorScreenState::runContactPass() {
+    contactPassPosted_ = false;
+    if (!std::exchange(contactPassPending_, false) || !mounted())
+        return;
+    settleContactCanvas(contactPassStrokesOnly_);
     // A written stroke holds the page; once it ends the viewport may settle again.
     scheduleViewportUpdate();
     Q_EMIT contactUpdated();
-    // The writing signal; a workspace that hosts the chrome has nothing to refresh: the
-    // chrome brings its contact part up to date by itself.
+    // The writing signal (and the settling of the contact's page); a workspace that hosts
+    // the chrome has nothing to refresh: the chrome brings its contact part up to date by
+    // itself.
     live_.syncInkActivity();
 }
 

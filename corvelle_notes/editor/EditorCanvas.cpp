@@ -304,7 +304,20 @@ PageCanvasContact EditorScreenState::canvasContact() const {
 void EditorScreenState::buildContactCanvas() {
     if (!canvas_)
         return;
-    if (!canvas_->buildContact(canvasContact())) {
+    // The strokes alone: the pages and the stroke the contact writes.
+    PageCanvasContact contact;
+    contact.pages = note()->pages;
+    contact.liveInk = liveInk();
+    if (!canvas_->buildContact(contact))
+        buildCanvas();
+}
+
+void EditorScreenState::settleContactCanvas(bool strokesOnly) {
+    if (!canvas_)
+        return;
+    PageCanvasContact contact = canvasContact();
+    contact.strokesOnly = strokesOnly;
+    if (!canvas_->settleContact(contact)) {
         buildCanvas();
         return;
     }

@@ -850,6 +850,19 @@ private:
     QTimer* pdfProgressTimer_ = nullptr;
     QList<QMetaObject::Connection> connections_;
     EditorTextEditing textEdit_;
+    // What a contact's pen-down and pen-up set off beyond the canvas's strokes (which
+    // contactChanged and buildContactCanvas bring up to date inside the event): one pass
+    // after the event (EditorBuild.cpp), posted once to the editor itself at high priority
+    // (before the update request that paints the stroke), joined by the changes before it
+    // runs; pending until it runs or a setState stands in for it; strokesOnly while every
+    // change it joined was an ink contact's. It emits contactUpdated.
+    void postContactPass(bool strokesOnly);
+    void runContactPass();
+    // The canvas's nodes beyond the strokes and the controls that follow a contact.
+    void settleContactCanvas(bool strokesOnly);
+    bool contactPassPosted_ = false;
+    bool contactPassPending_ = false;
+    bool contactPassStrokesOnly_ = false;
 };
 
 }  // namespace notes

@@ -202,20 +202,36 @@ void PageCanvas::build(PageCanvasInput input) {
     setTextEditor(textEditor_ ? textEditor_.get() : commentViews_->textEditor());
 }
 
-bool PageCanvas::buildContact(const PageCanvasContact& contact) {
-    const NotePagePtr current = page();
-    if (!built_ || !current || contact.pages != input_.pages || contact.writingZoomRegion != input_.writingZoomRegion ||
-        input_.activeObject || activeBox_ || editedObject_)
+bool PageCanvas::layoutHolds(const QList<NotePagePtr>& pages) const {
+    if (!built_ || !page() || pages != input_.pages || input_.activeObject || activeBox_ || editedObject_ ||
+        pages.size() != laidOutSizes_.size())
         return false;
-    QList<QSizeF> sizes;
-    sizes.reserve(input_.pages.size());
-    for (const NotePagePtr& p : input_.pages)
-        sizes.append(QSizeF(p->width, p->height));
-    // The cards beside the page: a stroke that moves one of them may change the layout too.
-    if (sizes != laidOutSizes_ || !commentViews_->upToDate(input_.comments, current, layout_.pageScale))
+    for (qsizetype i = 0; i < pages.size(); ++i)
+        if (QSizeF(pages[i]->width, pages[i]->height) != laidOutSizes_[i])
+            return false;
+    return true;
+}
+
+bool PageCanvas::buildContact(const PageCanvasContact& contact) {
+    if (!layoutHolds(contact.pages))
         return false;
     ++contactBuildCount_;
+    const NotePagePtr current = page();
+    input_.liveInk = contact.liveInk;
+    followPageLayers(current);
+    buildLiveStroke(current);
+    return true;
+}
+
+bool PageCanvas::settleContact(const PageCanvasContact& contact) {
+    const NotePagePtr current = page();
+    // The cards beside the page: a stroke that moves one of them may change the layout too.
+    if (!layoutHolds(contact.pages) || contact.writingZoomRegion != input_.writingZoomRegion ||
+        !commentViews_->upToDate(input_.comments, current, layout_.pageScale))
+        return false;
     const bool neighbours = contact.previewsPaused != input_.previewsPaused || contact.updated != input_.updated;
+    const bool others = contact.zoomPaneInk != input_.zoomPaneInk || contact.compassInk != input_.compassInk;
+    const bool live = contact.liveInk != input_.liveInk;
     input_.liveInk = contact.liveInk;
     input_.zoomPaneInk = contact.zoomPaneInk;
     input_.compassInk = contact.compassInk;
@@ -223,14 +239,35 @@ bool PageCanvas::buildContact(const PageCanvasContact& contact) {
     input_.previewsPaused = contact.previewsPaused;
     if (neighbours)
         buildNeighbours();
-    if (PageLayersLook look = pageLayersLook(*current); !(look == pageLayersLook_)) {
-        if (!appendPageLayers(*current, look))
-            buildPageLayers(current);
+    // The strokes as the event left them, unless another stroke being written came or went
+    // since.
+    if (live || others) {
+        followPageLayers(current);
+        buildLiveStroke(current);
+    }
+    if (others)
+        buildOtherStrokes(current);
+    if (!contact.strokesOnly) {
+        frame_->setSelection(input_.selection, layout_.pageScale,
+                             QColor::fromRgba(series::SeriesTheme::of(this).colorScheme.primary));
+        lasso_->setLasso(input_.selection, QSizeF(current->width, current->height) * layout_.pageScale,
+                         current->width, input_.lassoSolid, lassoRepaint());
+    }
+    buildTopLayers(true);
+    return true;
+}
+
+RepaintCounter* PageCanvas::lassoRepaint() const {
+    return input_.lassoSolid && input_.lassoSolid() ? input_.liveRepaint : nullptr;
+}
+
+void PageCanvas::followPageLayers(const NotePagePtr& page) {
+    if (PageLayersLook look = pageLayersLook(*page); !(look == pageLayersLook_)) {
+        if (!appendPageLayers(*page, look))
+            buildPageLayers(page);
         pageLayersLook_ = std::move(look);
         followObjectPointers();
     }
-    buildLiveLayers(current, true);
-    return true;
 }
 
 bool PageCanvas::appendPageLayers(const NotePage& page, const PageLayersLook& look) {
@@ -1242,7 +1279,7 @@ void PageCanvas::buildPageLayers(const NotePagePtr& page) {
     }
 }
 
-void PageCanvas::buildLiveLayers(const NotePagePtr& page, bool contact) {
+void PageCanvas::buildLiveStroke(const NotePagePtr& page) {
     const QSizeF pageSize(page->width, page->height);
     const QTransform toPage = QTransform::fromScale(layout_.pageScale, layout_.pageScale);
     if (!emptyPage_ || emptyPage_->width != page->width || emptyPage_->height != page->height) {
@@ -1284,11 +1321,6 @@ void PageCanvas::buildLiveLayers(const NotePagePtr& page, bool contact) {
     // Without a stroke of its own the layer has nothing to paint again (the zoom window's
     // stroke has a layer of its own).
     liveLayer_->setRepaint(live && !liveSplits ? input_.liveRepaint : nullptr);
-    frame_->setSelection(input_.selection, layout_.pageScale,
-                         QColor::fromRgba(series::SeriesTheme::of(this).colorScheme.primary));
-    lasso_->setLasso(input_.selection, pageSize * layout_.pageScale, page->width, input_.lassoSolid,
-                     input_.liveRepaint);
-
     // The split live stroke, kept while it is the same stroke.
     const bool wantSplit = live && !live->marker() && liveSplits;
     if (splitLive_ && (!wantSplit || splitLive_->ink() != live)) {
@@ -1309,8 +1341,21 @@ void PageCanvas::buildLiveLayers(const NotePagePtr& page, bool contact) {
         splitLive_->setPageSize(pageSize);
         splitLive_->setTransform(toPage);
     }
+}
 
-    // The writing window's stroke and the compass stroke.
+void PageCanvas::buildLiveLayers(const NotePagePtr& page) {
+    buildLiveStroke(page);
+    const QSizeF pageSize(page->width, page->height);
+    frame_->setSelection(input_.selection, layout_.pageScale,
+                         QColor::fromRgba(series::SeriesTheme::of(this).colorScheme.primary));
+    lasso_->setLasso(input_.selection, pageSize * layout_.pageScale, page->width, input_.lassoSolid, lassoRepaint());
+    buildOtherStrokes(page);
+    buildTopLayers(false);
+}
+
+void PageCanvas::buildOtherStrokes(const NotePagePtr& page) {
+    const QSizeF pageSize(page->width, page->height);
+    const QTransform toPage = QTransform::fromScale(layout_.pageScale, layout_.pageScale);
     auto strokeLayer = [&](series::CanvasNode*& slot, const InkPtr& ink, bool allowSplit) {
         if (slot) {
             stack_->takeChild(slot);
@@ -1341,7 +1386,9 @@ void PageCanvas::buildLiveLayers(const NotePagePtr& page, bool contact) {
     const InkPtr pane = input_.zoomPaneInk && !input_.zoomPaneInk->marker() ? input_.zoomPaneInk : nullptr;
     strokeLayer(windowStroke_, pane, true);
     strokeLayer(compassStroke_, input_.compassInk, false);
+}
 
+void PageCanvas::buildTopLayers(bool settling) {
     // The drafting aids above the strokes, under the angle and the laser's trails (left
     // where they are when they are there).
     const auto aidsInPlace = [this] {
@@ -1362,8 +1409,9 @@ void PageCanvas::buildLiveLayers(const NotePagePtr& page, bool contact) {
     }
     if (!aidLayer_)
         aidLayer_ = stack_->addChild(std::make_unique<DraftingAidLayer>());
-    // A contact build leaves a page without aids as it is (the aids tick their own revision).
-    if (!contact) {
+    // A contact's settling leaves a page without aids as it is (the aids tick their own
+    // revision).
+    if (!settling) {
         QObject::disconnect(aidWatch_);
         if (input_.aidRevision)
             aidWatch_ = connect(input_.aidRevision, &RepaintCounter::changed, this, [this] { buildAids(); });
@@ -1387,20 +1435,30 @@ void PageCanvas::buildLiveLayers(const NotePagePtr& page, bool contact) {
         stack_->takeChild(angle_);
         angle_ = nullptr;
     }
-    if (!angle_)
+    // A settling gives it its line only when the line came or went (the scale and the
+    // theme change with whole builds alone).
+    const InkPtr line = EditorTools::drawsStraightLines(input_.tool) ? input_.liveInk : nullptr;
+    const bool newAngle = !angle_;
+    if (newAngle)
         angle_ = stack_->addChild(std::make_unique<StraightLineAngleNode>(input_.liveRepaint));
-    const series::Theme theme = series::SeriesTheme::of(this);
-    angle_->setLine(EditorTools::drawsStraightLines(input_.tool) ? live : nullptr, layout_.pageScale, series::SeriesTheme::isDark(this),
-                    theme.colorScheme.onSurface);
+    if (!settling || newAngle || line != angleInk_) {
+        const series::Theme theme = series::SeriesTheme::of(this);
+        angle_->setLine(line, layout_.pageScale, series::SeriesTheme::isDark(this), theme.colorScheme.onSurface);
+        angleInk_ = line;
+    }
 
-    // The laser's trails above the angle; switching the laser off drops them.
+    // The laser's trails above the angle; switching the laser off drops them (a contact
+    // never switches it, nor changes the page box).
     if (laserTrail_ && (laserTrail_->parent() != stack_ || stack_->children().back().get() != laserTrail_)) {
         std::unique_ptr<series::CanvasNode> kept = laserTrail_->parent()->takeChild(laserTrail_);
         kept.release();
         laserTrail_ = stack_->addChild(std::unique_ptr<LaserTrail>(laserTrail_));
     }
-    if (!laserTrail_)
+    const bool newTrail = !laserTrail_;
+    if (newTrail)
         laserTrail_ = stack_->addChild(std::make_unique<LaserTrail>());
+    if (settling && !newTrail)
+        return;
     laserTrail_->setBounds(QRectF(QPointF(), layout_.pageBox.size()));
     if (!input_.laserOn && !laserTrail_->strokes().isEmpty())
         laserTrail_->clear();

@@ -99,9 +99,11 @@ struct PageCanvasInput {
     CommentViewsInput comments;
 };
 
-// What a contact's pen-down or pen-up hands the canvas: the strokes being written, whether
-// the neighbouring pages' previews wait, and what decides whether the rest stays as the last
-// build left it (the pages and the writing zoom region).
+// What a contact's pen-down or pen-up hands the canvas. Inside the event (buildContact) the
+// strokes alone: the pages and the stroke the contact writes. After the event (settleContact)
+// the rest: the other strokes being written, whether the neighbouring pages' previews wait,
+// what decides whether the canvas stays as the last build left it (the pages and the writing
+// zoom region), and what the contact changed.
 struct PageCanvasContact {
     QList<NotePagePtr> pages;
     InkPtr liveInk;
@@ -110,6 +112,9 @@ struct PageCanvasContact {
     std::optional<QRectF> writingZoomRegion;
     LocalDateTime updated;
     bool previewsPaused = false;
+    // The contact changed the strokes and nothing else (an ink contact's pen-down and
+    // pen-up): the selection's frame and lasso are left alone.
+    bool strokesOnly = false;
 };
 
 // What the canvas calls back: every pointer event of the canvas once (with its page part
@@ -189,12 +194,20 @@ public:
     const PageCanvasHandlers& handlers() const { return handlers_; }
     // One build: the layout pass and the layers of the current page.
     void build(PageCanvasInput input);
-    // A contact's change: the live layers and the page's layers with the contact's strokes;
-    // the comment views, the page surface, the drafting aids and the neighbouring pages are
-    // left as they are unless what they show changed. False (and nothing done) when more
-    // than the contact changed since the last build (the pages, their sizes, the zoom
-    // region, an active object, the comments' placement): the caller builds in full.
+    // A contact's change of the strokes, inside its event: the live layers take the stroke
+    // being written or drop it, and the page's layers take the committed strokes (appended
+    // behind the last ones where they only came there). No other node is touched; the
+    // contact's pages and live stroke are all it reads. False (and nothing done) when more
+    // than the strokes changed since the last build (the pages, their sizes, an active
+    // object): the caller builds in full.
     bool buildContact(const PageCanvasContact& contact);
+    // After the contact's event: the nodes beyond the stroke it writes, each only where
+    // what it shows changed since it was last given (the neighbouring pages, the writing
+    // window's and the compass's strokes, the straight line's angle, the drafting aids;
+    // the selection's frame and lasso unless only the strokes changed). False (and nothing
+    // done) when more than the contact changed (the pages, their sizes, the zoom region,
+    // an active object, the comments' placement): the caller builds in full.
+    bool settleContact(const PageCanvasContact& contact);
     // The builds (full ones) and the contact builds, for tests.
     int buildCount() const { return buildCount_; }
     int contactBuildCount() const { return contactBuildCount_; }
@@ -305,8 +318,26 @@ private:
     // The page area's colour: the colour scheme's surface colour.
     void followTheme();
     void buildPageLayers(const NotePagePtr& page);
-    // A contact build (contact) leaves the drafting aids' watch as it is.
-    void buildLiveLayers(const NotePagePtr& page, bool contact = false);
+    // The live layers and everything above them, as a whole build makes them.
+    void buildLiveLayers(const NotePagePtr& page);
+    // Whether the last build's layout holds for these pages: the same pages at the same
+    // sizes, and no object active.
+    bool layoutHolds(const QList<NotePagePtr>& pages) const;
+    // The page's layers again where their look changed (appended where strokes only came
+    // behind the last ones).
+    void followPageLayers(const NotePagePtr& page);
+    // The live ticks the lasso follows: only while it is being drawn (every build and
+    // settling of a lasso contact gives it them again).
+    RepaintCounter* lassoRepaint() const;
+    // The stroke being written: the live layer (made with the selection's frame and the
+    // lasso above it) or the split live stroke.
+    void buildLiveStroke(const NotePagePtr& page);
+    // The writing window's stroke and the compass stroke.
+    void buildOtherStrokes(const NotePagePtr& page);
+    // The drafting aids, the straight line's angle and the laser's trails, on top in that
+    // order; `settling`: a contact's settling, which gives the angle and the trails only
+    // what changed and leaves the aids' watch as it is.
+    void buildTopLayers(bool settling);
     void buildAids();
     // The PDF page and the background photo of the current page, above the surface.
     void buildBackground(const NotePagePtr& page);
@@ -427,6 +458,8 @@ private:
     // What the live layer was last given to draw.
     InkPtr liveLayerInk_;
     std::shared_ptr<NotePage> liveLayerPage_;
+    // The line the straight line's angle was last given.
+    InkPtr angleInk_;
     std::unique_ptr<series::CanvasTextEditor> textEditor_;
     NoteTextPtr editedObject_;
     EditableNoteBox* activeBox_ = nullptr;

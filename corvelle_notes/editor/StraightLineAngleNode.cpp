@@ -13,11 +13,9 @@
 
 namespace notes {
 
-StraightLineAngleNode::StraightLineAngleNode(RepaintCounter* repaint) {
+StraightLineAngleNode::StraightLineAngleNode(RepaintCounter* repaint) : repaint_(repaint) {
     setPointerPolicy(series::PointerPolicy::Ignore);
     setLive(true);
-    if (repaint)
-        repaintConnection_ = QObject::connect(repaint, &RepaintCounter::changed, [this] { refresh(); });
 }
 
 StraightLineAngleNode::~StraightLineAngleNode() {
@@ -33,6 +31,13 @@ void StraightLineAngleNode::hostChanged() {
 }
 
 void StraightLineAngleNode::setLine(InkPtr ink, double pageScale, bool darkTheme, QRgb onSurface) {
+    // The ticks matter only while there is a line to follow.
+    if (ink && repaint_ && !repaintConnection_) {
+        repaintConnection_ = QObject::connect(repaint_, &RepaintCounter::changed, [this] { refresh(); });
+    } else if (!ink && repaintConnection_) {
+        QObject::disconnect(repaintConnection_);
+        repaintConnection_ = {};
+    }
     ink_ = std::move(ink);
     pageScale_ = pageScale;
     dark_ = darkTheme;

@@ -14,9 +14,9 @@ class RepaintCounter;
 // The angle of the straight line being drawn with the line tool, over the middle of the
 // line: its signed whole degrees and "°", in black at weight 600, centred in a 64 x 36
 // selection surface that keeps its screen size at every zoom, 44 screen pixels above the
-// line's upper end. Follows every tick of the live repaint counter and every change of
-// the view; empty unless the line tool draws a stroke of at least two points. Keyed
-// "straight-line-angle"; ignores pointers.
+// line's upper end. Follows every tick of the live repaint counter while it has a line,
+// and every change of the view; empty unless the line tool draws a stroke of at least two
+// points. Keyed "straight-line-angle"; ignores pointers.
 class StraightLineAngleNode : public series::CanvasNode {
 public:
     static constexpr const char* kKey = "straight-line-angle";
@@ -40,6 +40,8 @@ protected:
     void hostChanged() override;
 
 private:
+    // Followed while the node has a line.
+    RepaintCounter* repaint_ = nullptr;
     InkPtr ink_;
     double pageScale_ = 1;
     bool dark_ = false;

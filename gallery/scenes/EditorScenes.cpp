@@ -17,6 +17,7 @@
 #include "editor/EditorScreenState.h"
 #include "corvelle_ui/input/PointerEvent.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <cmath>
 
@@ -88,6 +89,10 @@ private:
     void send(series::PointerEvent e) {
         PagePointer page{e, editor_.canvas()->layout().laidOutWidth};
         editor_.canvas()->handlers().pointer(e, &page);
+        // What a pen-down or a lift sets off runs after it, as the program's loop runs it
+        // before the next pen event.
+        if (e.phase == series::PointerPhase::Down || e.phase == series::PointerPhase::Up)
+            QCoreApplication::sendPostedEvents(&editor_);
     }
 
     EditorScreenState& editor_;

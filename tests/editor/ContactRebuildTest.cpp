@@ -14,16 +14,59 @@
 
 #include <QPointer>
 
+#include <functional>
+#include <optional>
+
 using namespace notes;
 using namespace notes::testing;
 
 namespace {
 
+// Calls `seen` at every event of one kind that an object receives.
+class EventWatch : public QObject {
+public:
+    EventWatch(QObject* watched, QEvent::Type type, std::function<void()> seen)
+        : type_(type), seen_(std::move(seen)) {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == type_)
+            seen_();
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+    std::function<void()> seen_;
+};
+
 class ContactRebuildTest : public EditorInputFixture {
 protected:
-    // A pen stroke of made-up events from `from`, 200 page units to the right.
-    void penStroke(QPointF from, double startMs) {
-        stroke(Kind::Stylus, line(from, from + QPointF(200, 0)), startMs);
+    // A pen stroke of made-up events from `from`, 200 page units to the right, `downOnly`
+    // leaving out its moves and lift. The pass the editor posts runs after the pen-down and
+    // after the lift, as the program's loop runs it between real pen events, unless `pass`
+    // is false.
+    void penStroke(QPointF from, double startMs, bool pass = true, bool downOnly = false) {
+        const QList<QPointF> points = line(from, from + QPointF(200, 0));
+        double ms = startMs;
+        send(event(Kind::Stylus, Phase::Down, points.first(), ms));
+        if (pass)
+            QCoreApplication::sendPostedEvents(&editor());
+        if (downOnly)
+            return;
+        for (qsizetype i = 1; i < points.size(); ++i)
+            send(event(Kind::Stylus, Phase::Move, points[i], ms += 8));
+        send(event(Kind::Stylus, Phase::Up, points.last(), ms += 8));
+        if (pass)
+            QCoreApplication::sendPostedEvents(&editor());
+    }
+
+    // Whether the header's button with the key has an action.
+    static bool hasAction(const TabletEditorActionBar* bar, const char* key) {
+        auto* button = bar ? bar->findChild<GlassButton*>(QLatin1String(key)) : nullptr;
+        return button && bool(button->options().onPressed);
     }
 
     // The cards and connectors the comment views show, in their order.
@@ -120,10 +163,98 @@ TEST_F(ContactRebuildTest, AStrokeThatTakesACommentsTargetAwayBringsItsConnector
             editor().chooseTool(c.tool);
         stroke(Kind::Stylus, c.path, 5000, 6);
         ASSERT_EQ(page()->ink.size(), 2) << "the named stroke is gone";
+        // The comment views follow in the pass after the lift.
+        QCoreApplication::sendPostedEvents(&editor());
         EXPECT_TRUE(shownComments(canvas()).isEmpty()) << "and its card and connector with it";
         editor().setState();
         EXPECT_TRUE(shownComments(canvas()).isEmpty()) << "as a whole build shows it";
     }
+}
+
+TEST_F(ContactRebuildTest, APenDownAndLiftBeforeTheLoopRunsSetOffOnePassAfterThem) {
+    // Down and lift in one go: one pass after both (the header never shows the contact);
+    // a setState before the pass stands in for it.
+    struct Case {
+        const char* name;
+        bool setState;
+        int passes;
+    };
+    const Case cases[] = {{"the loop runs after the lift", false, 1}, {"a setState before it", true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editors.clear();
+        open(blankNotebook());
+        penStroke(QPointF(100, 100), 1000);
+        int passes = 0;
+        QObject::connect(&editor(), &EditorScreenState::contactUpdated, &editor(), [&] { ++passes; });
+        const int contactBuilds = canvas().contactBuildCount();
+        const int switches = EditorScreenState::headerActionSwitches();
+        penStroke(QPointF(100, 200), 2000, false);
+        ASSERT_EQ(page()->ink.size(), 2);
+        EXPECT_EQ(canvas().contactBuildCount(), contactBuilds + 2) << "the strokes inside the events";
+        EXPECT_EQ(passes, 0) << "the rest after them";
+        if (c.setState)
+            editor().setState();
+        testing_support::drainPostedEvents();
+        EXPECT_EQ(passes, c.passes);
+        if (!c.setState)
+            EXPECT_EQ(EditorScreenState::headerActionSwitches(), switches) << "the input switches never went off";
+        EXPECT_TRUE(hasAction(editor().chromeState().tabletBar(), "stylus-only-toggle"));
+        // What the pass (or the setState) left is what a whole build shows.
+        const QList<series::CanvasNode*> layers = canvas().pageLayerNodes();
+        editor().setState();
+        EXPECT_EQ(canvas().pageLayerNodes(), layers);
+    }
+}
+
+TEST_F(ContactRebuildTest, ThePassAfterAPenDownShowsTheContactInTheHeaderAndTheFirstPaintAfterTheLiftShowsItEnded) {
+    open(blankNotebook());
+    const QPointer<TabletEditorActionBar> bar = editor().chromeState().tabletBar();
+    ASSERT_TRUE(bar);
+    // The first stroke's unsaved change rebuilds once (the save queue's own mark). The
+    // program's loop runs everything posted after each pen event.
+    penStroke(QPointF(100, 50), 500, false);
+    testing_support::drainPostedEvents();
+    penStroke(QPointF(100, 100), 1000, false, true);
+    testing_support::drainPostedEvents();
+    EXPECT_FALSE(hasAction(bar, "stylus-only-toggle")) << "switched off while the pen is down";
+    // The lift's pass runs before the window's update request (posted by the first move)
+    // and so before the paint of the stroke's end.
+    std::optional<bool> atUpdateRequest;
+    std::optional<bool> atFirstPaint;
+    EventWatch request(window.get(), QEvent::UpdateRequest, [&] {
+        if (!atUpdateRequest)
+            atUpdateRequest = hasAction(bar, "stylus-only-toggle");
+    });
+    EventWatch paint(&canvas(), QEvent::Paint, [&] {
+        if (!atFirstPaint)
+            atFirstPaint = hasAction(bar, "stylus-only-toggle");
+    });
+    QList<QPointF> rest = line(QPointF(100, 100), QPointF(300, 100));
+    double ms = 1000;
+    for (qsizetype i = 1; i < rest.size(); ++i)
+        send(event(Kind::Stylus, Phase::Move, rest[i], ms += 8));
+    send(event(Kind::Stylus, Phase::Up, rest.last(), ms += 8));
+    ASSERT_EQ(page()->ink.size(), 2);
+    EXPECT_FALSE(atUpdateRequest || atFirstPaint) << "nothing painted inside the events";
+    testing_support::drainPostedEvents();
+    ASSERT_TRUE(atUpdateRequest && atFirstPaint) << "the canvas painted the stroke";
+    EXPECT_TRUE(*atUpdateRequest && *atFirstPaint) << "with the header switched back";
+}
+
+TEST_F(ContactRebuildTest, APassLeftWaitingByADeletedEditorRunsNothing) {
+    open(blankNotebook());
+    penStroke(QPointF(100, 100), 1000, false);
+    ASSERT_EQ(page()->ink.size(), 1);
+    const QPointer<EditorScreenState> gone = &editor();
+    editors.clear();
+    ASSERT_FALSE(gone);
+    // The pass was the editor's own event: it went with the editor.
+    testing_support::drainPostedEvents();
+    // And a new editor runs its own.
+    open(blankNotebook());
+    penStroke(QPointF(100, 100), 2000);
+    EXPECT_TRUE(hasAction(editor().chromeState().tabletBar(), "stylus-only-toggle"));
 }
 
 }  // namespace

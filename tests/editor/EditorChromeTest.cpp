@@ -244,14 +244,15 @@ TEST_F(EditorChromeTest, PenDownsAndUpsRepaintAndPlaceNoChromeThatShowsNothingOf
     for (int i = 0; i < 20; ++i) {
         const double start = 1000 + 500 * i;
         const QList<QPointF> points = line(QPointF(300, 300 + 20 * i), QPointF(500, 300 + 20 * i));
+        // The header follows in the pass after each pen event.
         send(event(Kind::Stylus, Phase::Down, points.first(), start));
-        switched += stylusOnly->options().onPressed ? 0 : 1;
         QCoreApplication::sendPostedEvents();
+        switched += stylusOnly->options().onPressed ? 0 : 1;
         for (qsizetype j = 1; j < points.size(); ++j)
             send(event(Kind::Stylus, Phase::Move, points[j], start + 8 * j));
         send(event(Kind::Stylus, Phase::Up, points.last(), start + 8 * points.size()));
-        switched += stylusOnly->options().onPressed ? 1 : 0;
         QCoreApplication::sendPostedEvents();
+        switched += stylusOnly->options().onPressed ? 1 : 0;
     }
     ASSERT_EQ(page()->ink.size(), 21);
     EXPECT_EQ(editor.buildCount(), builds) << "pen-down and pen-up rebuild nothing";
@@ -264,6 +265,7 @@ TEST_F(EditorChromeTest, PenDownsAndUpsRepaintAndPlaceNoChromeThatShowsNothingOf
     // A pen changed without a rebuild shows in the dock from the next pen-down on.
     editor.tools().setPenWidth(7);
     send(event(Kind::Stylus, Phase::Down, QPointF(300, 800), 20000));
+    QCoreApplication::sendPostedEvents();
     EXPECT_DOUBLE_EQ(qobject_cast<PenDock*>(dock)->fields().penWidth, 7);
     send(event(Kind::Stylus, Phase::Up, QPointF(400, 800), 20100));
 }

@@ -477,13 +477,16 @@ TEST_F(EditorHeaderTest, StrokesMakeNoHeaderButtonsAndOnlySwitchTheirActions) {
     for (int i = 0; i < 20; ++i) {
         const double start = 1000 + 500 * i;
         const QList<QPointF> points = line(QPointF(100, 100 + 20 * i), QPointF(300, 100 + 20 * i));
+        // The header follows in the pass after each pen event.
         send(event(Kind::Stylus, Phase::Down, points.first(), start));
+        QCoreApplication::sendPostedEvents(&editor);
         if (i == 0) {
             EXPECT_FALSE(action("stylus-only-toggle")) << "the input switches wait for the pen to lift";
         }
         for (qsizetype j = 1; j < points.size(); ++j)
             send(event(Kind::Stylus, Phase::Move, points[j], start + 8 * j));
         send(event(Kind::Stylus, Phase::Up, points.last(), start + 8 * points.size()));
+        QCoreApplication::sendPostedEvents(&editor);
         if (i == 0) {
             EXPECT_TRUE(action("stylus-only-toggle")) << "the switches come back at the pen-up";
             EXPECT_TRUE(action("header-undo")) << "the pen-up itself offers the undo";
@@ -537,12 +540,15 @@ TEST_F(EditorHeaderTest, StrokesKeepThePhoneBarsButtonsAndOnlySwitchTheirActions
     for (int i = 0; i < 20; ++i) {
         const double start = 1000 + 500 * i;
         const QList<QPointF> points = line(QPointF(100, 100 + 20 * i), QPointF(300, 100 + 20 * i));
+        // The header follows in the pass after each pen event.
         send(event(Kind::Stylus, Phase::Down, points.first(), start));
+        QCoreApplication::sendPostedEvents(&editor);
         ASSERT_TRUE(bar) << "the pen-down keeps the bar";
         EXPECT_FALSE(action("stylus-only-toggle")) << "the input switches wait for the pen to lift";
         for (qsizetype j = 1; j < points.size(); ++j)
             send(event(Kind::Stylus, Phase::Move, points[j], start + 8 * j));
         send(event(Kind::Stylus, Phase::Up, points.last(), start + 8 * points.size()));
+        QCoreApplication::sendPostedEvents(&editor);
         ASSERT_TRUE(bar) << "the pen-up keeps the bar";
         EXPECT_TRUE(action("stylus-only-toggle"));
     }

@@ -576,11 +576,14 @@ TEST_F(EditorStrokes, TheWritingFlagCountsStrokesErasersAndLassosButNotPans) {
         e.tools().setTool(c.tool);
         e.selection().clear();
         NotesAppearance::instance().stylusOnly = c.stylusOnly;
+        // The flag follows in the pass after each pen-down and lift.
         send(event(c.kind, Phase::Down, {300, 300}, ms += 1000));
+        QCoreApplication::sendPostedEvents(&e);
         send(event(c.kind, Phase::Move, {320, 310}, ms += 8));
         EXPECT_TRUE(e.pointerRouter().contactPointer());
         EXPECT_EQ(e.live().inkActivityReported(), c.writes);
         send(event(c.kind, Phase::Up, {320, 310}, ms += 8));
+        QCoreApplication::sendPostedEvents(&e);
         EXPECT_FALSE(e.live().inkActivityReported());
     }
     // A cross-page contact counts; nothing counts while the application is in the background.

@@ -613,6 +613,13 @@ TEST(PageCanvas, AContactBuildsOnlyTheStrokesItChangedAndLeavesTheRestAsItIs) {
     EXPECT_EQ(f.canvas.buildCount(), builds) << "no whole build";
     EXPECT_EQ(f.canvas.contactBuildCount(), 2);
     EXPECT_EQ(f.canvas.commentViews()->buildCount(), comments);
+    // The settling after the events finds the comment views as they are.
+    PageCanvasContact settled = contactOf(f.input);
+    settled.strokesOnly = true;
+    ASSERT_TRUE(f.canvas.settleContact(settled));
+    EXPECT_EQ(serials(f.canvas.pageLayerNodes()), committed);
+    EXPECT_EQ(f.canvas.commentViews()->buildCount(), comments);
+    EXPECT_EQ(f.canvas.buildCount(), builds);
     // What a whole build makes of the same state.
     f.rebuild();
     EXPECT_EQ(serials(f.canvas.pageLayerNodes()), committed);
@@ -716,19 +723,43 @@ TEST(PageCanvas, PenUpsThatFillTheLastBatchOrStandAloneLeaveTheLayersOfAWholeBui
     EXPECT_EQ(appendedPenUps, 18);
 }
 
+TEST(PageCanvas, TheStraightLinesAngleFollowsTheContactInItsSettlingNotInItsEvent) {
+    CanvasFixture f;
+    f.input.tool = Tool::line;
+    f.rebuild();
+    const InkPtr line = std::make_shared<Ink>(QList<QPointF>{QPointF(200, 200), QPointF(400, 200)}, 0xff202020, 3,
+                                              InkOptions{.z = 900});
+    ASSERT_TRUE(f.canvas.buildContact(contactOf(f.input, line)));
+    EXPECT_TRUE(f.canvas.angleNode()->label().isEmpty()) << "the pen-down's event leaves the angle alone";
+    PageCanvasContact contact = contactOf(f.input, line);
+    contact.strokesOnly = true;
+    ASSERT_TRUE(f.canvas.settleContact(contact));
+    EXPECT_EQ(f.canvas.angleNode()->label(), QStringLiteral("0°")) << "its settling gives it the line";
+    // The lift: the angle goes in the settling.
+    ASSERT_TRUE(f.canvas.buildContact(contactOf(f.input)));
+    EXPECT_FALSE(f.canvas.angleNode()->label().isEmpty());
+    contact.liveInk = nullptr;
+    ASSERT_TRUE(f.canvas.settleContact(contact));
+    EXPECT_TRUE(f.canvas.angleNode()->label().isEmpty());
+}
+
 TEST(PageCanvas, AContactThatReachesBeyondItsStrokesAsksForAWholeBuild) {
+    // The event's contact build reads the pages and the strokes alone: what it cannot see
+    // (the zoom region) the settling after the event refuses.
     struct Case {
         const char* name;
         std::function<void(CanvasFixture&, PageCanvasContact&)> change;
+        bool inEvent;
     };
     const Case cases[] = {
-        {"a page added", [](CanvasFixture&, PageCanvasContact& c) { c.pages.append(std::make_shared<NotePage>()); }},
-        {"a page grown", [](CanvasFixture& f, PageCanvasContact&) { f.input.pages[0]->height += 100; }},
-        {"the zoom region", [](CanvasFixture&, PageCanvasContact& c) { c.writingZoomRegion = QRectF(10, 10, 200, 80); }},
+        {"a page added", [](CanvasFixture&, PageCanvasContact& c) { c.pages.append(std::make_shared<NotePage>()); }, true},
+        {"a page grown", [](CanvasFixture& f, PageCanvasContact&) { f.input.pages[0]->height += 100; }, true},
+        {"the zoom region", [](CanvasFixture&, PageCanvasContact& c) { c.writingZoomRegion = QRectF(10, 10, 200, 80); },
+         false},
         {"an active object", [](CanvasFixture& f, PageCanvasContact&) {
              f.input.activeObject = f.input.pages[0]->texts.first();
              f.rebuild();
-         }},
+         }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -736,8 +767,9 @@ TEST(PageCanvas, AContactThatReachesBeyondItsStrokesAsksForAWholeBuild) {
         PageCanvasContact contact = contactOf(f.input);
         c.change(f, contact);
         const int contacts = f.canvas.contactBuildCount();
-        EXPECT_FALSE(f.canvas.buildContact(contact));
-        EXPECT_EQ(f.canvas.contactBuildCount(), contacts) << "nothing done";
+        EXPECT_EQ(f.canvas.buildContact(contact), !c.inEvent);
+        EXPECT_EQ(f.canvas.contactBuildCount(), contacts + (c.inEvent ? 0 : 1)) << "nothing done where refused";
+        EXPECT_FALSE(f.canvas.settleContact(contact));
     }
 }
 

@@ -1,7 +1,9 @@
 // One stroke's way through the editor: a second stroke on a page, sent as real pen events
 // through the canvas, becomes one committed stroke and one undo step. The stroke is written
 // in a function of its own, so that a profiler can collect exactly what it runs
-// (valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*writeMeasuredStroke*').
+// (valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*writeMeasuredStroke*'),
+// and what it sets off after its events (the posted events the program's loop runs next) in
+// another (--toggle-collect='*runStrokeReactions*').
 
 #include "EditorInputFixture.h"
 
@@ -30,6 +32,9 @@ class StrokePathTest : public EditorInputFixture {};
     writeStroke(input, from, toCanvas);
 }
 
+// What the stroke set off, as the program's loop runs it after the stroke's events.
+[[gnu::noinline]] void runStrokeReactions() { testing_support::drainPostedEvents(); }
+
 TEST_F(StrokePathTest, ASecondStrokeThroughTheCanvasIsCommittedAsOneUndoStep) {
     open(blankNotebook());
     series::testing::PointerScript& input = script();
@@ -37,11 +42,14 @@ TEST_F(StrokePathTest, ASecondStrokeThroughTheCanvasIsCommittedAsOneUndoStep) {
     auto canvasPoint = [this](QPointF page) { return toCanvas(page); };
     // The first stroke makes what a stroke makes once (the chrome's first placing, the caches).
     writeStroke(input, QPointF(100, 200), canvasPoint);
+    // The program runs its loop between strokes.
+    testing_support::drainPostedEvents();
     input.wait(400);
     ASSERT_EQ(page()->ink.size(), 1);
     const qsizetype undoBefore = editor().undoHistory().undoEntries().size();
 
     writeMeasuredStroke(input, QPointF(100, 320), canvasPoint);
+    runStrokeReactions();
 
     ASSERT_EQ(page()->ink.size(), 2) << "the second stroke joined the page";
     EXPECT_EQ(page()->ink.last()->points.first(), QPointF(100, 320));
