@@ -389,6 +389,8 @@ TEST_F(EditorStrokes, PenMovesGrowTheLiveStrokeInPlaceAndDropTinySteps) {
     open(blankNotebook());
     EditorScreenState& e = editor();
     send(event(Kind::Stylus, Phase::Down, {100, 100}, 1000));
+    // What the pen-down sets off runs after its event, as the program's loop runs it.
+    testing_support::drainPostedEvents();
     ASSERT_TRUE(e.liveInk());
     EXPECT_EQ(e.shapeHold().holdAnchor(), e.pointerRouter().inkContact()->rawPoints().first()) << "the shape hold waits from the pen-down";
     const InkPtr live = e.liveInk();
