@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QThreadPool>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -159,11 +160,23 @@ struct AidScene {
         ++next;
     }
 
+    // Between two strokes the program runs its event loop: the work the lift started in
+    // the workers (the strip's page render after the save) ends there and its result
+    // reaches the window before the pen comes down again, instead of piling up round after
+    // round and running beside the samples of the next.
+    static void settle() {
+        for (int turn = 0; turn < 3; ++turn) {
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+        }
+    }
+
     void startStroke() {
         if (editor->pointerRouter().contactPointer() || editor->writingZoom().zoomPanePointer()) {
             feed(series::PointerPhase::Up);
             ++pointer;
             bench_support::restorePage(*editor, canvas, screen, committed);
+            settle();
         }
         next = 0;
         clock += 1'000'000;

@@ -386,25 +386,44 @@ void WritingZoomWindow::render() {
     renderedPage_ = content_.page->id;
     renderedRevision_ = content_.revision;
     ++renders_;
-    const int request = ++request_;
+    ++request_;
+    // One rendering at a time: a request made while one runs waits for it, and a later
+    // request takes the place of one waiting, so saves coming faster than the page renders
+    // never pile renderings up in the workers.
+    if (rendering_) {
+        waiting_ = true;
+        return;
+    }
+    startRender();
+}
+
+void WritingZoomWindow::startRender() {
+    rendering_ = true;
+    waiting_ = false;
+    ++started_;
+    const int request = request_;
     RenderNotePageOptions options;
     options.document = content_.document;
     QPointer<WritingZoomWindow> self(this);
     // The page's pixels themselves: nothing encoded in the workers and decoded here again.
     engine::whenDone(renderNotePageImage(content_.page->copy(), options), [self, request](QFuture<QImage> done) {
-        if (!self || request != self->request_)
+        if (!self)
             return;
+        self->rendering_ = false;
         QImage image;
         try {
             image = done.result();
         } catch (...) {
             // A failed rendering leaves the last image (or white) behind the live stroke.
-            return;
         }
-        if (image.isNull())
-            return;
-        self->background_ = image;
-        self->layoutStrip();
+        // Only the latest request's image is shown; a request that waited starts now, on the
+        // page as it is by then.
+        if (request == self->request_ && !image.isNull()) {
+            self->background_ = image;
+            self->layoutStrip();
+        }
+        if (self->waiting_ && self->content_.page)
+            self->startRender();
     });
 }
 

@@ -124,6 +124,9 @@ public:
     QWidget* header() const { return header_; }
     // The page renderings asked for so far; tests and benchmarks read it.
     int renderCount() const { return renders_; }
+    // The renderings started so far: a request made while one runs waits for it, and only
+    // the last of the requests made meanwhile is rendered.
+    int renderingsStarted() const { return started_; }
     const QImage& background() const { return background_; }
 
 protected:
@@ -133,6 +136,7 @@ protected:
 private:
     void shift(double x, double y);
     void render();
+    void startRender();
     void layoutStrip();
 
     WritingZoomWindowHandlers handlers_;
@@ -140,7 +144,11 @@ private:
     QString renderedPage_;
     qint64 renderedRevision_ = -1;
     int renders_ = 0;
+    int started_ = 0;
     int request_ = 0;
+    // A rendering is under way, and a newer request waits for it.
+    bool rendering_ = false;
+    bool waiting_ = false;
     QImage background_;
     QWidget* header_ = nullptr;
     QHBoxLayout* headerRow_ = nullptr;

@@ -49,6 +49,39 @@ TEST(WritingZoomGeometry, TheRegionAndWindowFollowTheScreenAndStayInThePage) {
     EXPECT_EQ(WritingZoomGeometry::pane(QSizeF(1280, 800), 0, true, 200).left(), 12);
 }
 
+// Saves coming faster than the page renders: the window renders one page at a time and,
+// of the requests made meanwhile, only the last, on the page as it is by then.
+TEST(WritingZoomWindowRenders, SavesDuringARenderingWaitForItAndOnlyTheLastIsRendered) {
+    WritingZoomWindow window{WritingZoomWindowHandlers{}};
+    window.setFixedWidth(580);
+    const NotePagePtr page = std::make_shared<NotePage>();
+    WritingZoomWindowContent content;
+    content.page = page;
+    content.region = QRectF(40, 100, 232, 64);
+    for (qint64 revision = 1; revision <= 3; ++revision) {
+        if (revision == 3)
+            page->ink.append(std::make_shared<Ink>(QList<QPointF>{{60, 130}, {240, 130}}, 0xFF000000u, 8.0));
+        content.revision = revision;
+        window.setContent(content);
+    }
+    EXPECT_EQ(window.renderCount(), 3);
+    EXPECT_EQ(window.renderingsStarted(), 1) << "the later saves wait for the first rendering";
+    const auto strokeShown = [&] {
+        const QImage& image = window.background();
+        return !image.isNull() && qGray(image.pixel(150, 130)) < 100;
+    };
+    ASSERT_TRUE(testing_support::waitUntil(strokeShown)) << "the last request's rendering holds the stroke";
+    EXPECT_EQ(window.renderingsStarted(), 2) << "the second request gave way to the third";
+    testing_support::drainPostedEvents();
+    EXPECT_EQ(window.renderingsStarted(), 2);
+    EXPECT_TRUE(strokeShown());
+
+    // A save after the renderings ended starts one at once.
+    content.revision = 4;
+    window.setContent(content);
+    EXPECT_EQ(window.renderingsStarted(), 3);
+}
+
 // The zoom on its view alone: a notebook of one page, the tools, and an editor of switches
 // and counters.
 struct FakeZoomEditor {
