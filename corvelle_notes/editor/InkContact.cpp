@@ -1,10 +1,13 @@
 #include "editor/InkContact.h"
 
 #include "editor/AidTrace.h"
+#include "editor/CrossPageContact.h"
+#include "editor/EditorAids.h"
 #include "editor/EditorDocument.h"
 #include "editor/EditorHandwriting.h"
 #include "editor/EditorRecording.h"
 #include "editor/EditorHistory.h"
+#include "editor/EditorObservables.h"
 #include "editor/PointerRouter.h"
 #include "editor/NoteDegrees.h"
 #include "editor/PenSampleReader.h"
@@ -65,7 +68,7 @@ InkContact::InkContact(InkContactView view, Style style, const ContactStart& sta
 
     // A pen stroke goes to the handwriting conversion when it is on (never a traced one).
     EditorHandwriting* queue = view_.handwriting();
-    convertStroke_ = style_.pen && queue && queue->enabled() && !view_.laserOn() && !view_.aidTrace();
+    convertStroke_ = style_.pen && queue && queue->enabled() && !view_.laserOn() && !view_.aids.aidTrace();
 
     const NotePagePtr& current = start.page;
     EditorRecording* session = view_.recording();
@@ -76,7 +79,7 @@ InkContact::InkContact(InkContactView view, Style style, const ContactStart& sta
         InkOptions{.z = current->nextZ(),
                    .layerId = current->activeLayerId,
                    .penStyle = penKindName(pen.kind),
-                   .smooth = !style_.straight && !view_.aidTrace(),
+                   .smooth = !style_.straight && !view_.aids.aidTrace(),
                    .linePattern = lineStyleName(pen.linePattern),
                    .pressures = {start.width},
                    .nibs = {start.nib},
@@ -89,7 +92,7 @@ InkContact::InkContact(InkContactView view, Style style, const ContactStart& sta
 }
 
 void InkContact::armShapeHold(QPointF point) {
-    if (!convertStroke_ && !view_.aidTrace())
+    if (!convertStroke_ && !view_.aids.aidTrace())
         view_.shapeHold.arm(point);
 }
 
@@ -124,7 +127,7 @@ void InkContact::move(const PointerSample& sample) {
             liveInk->pressures.add(width);
         else
             liveInk->pressures.set(1, width);
-    } else if (const AidTrace* trace = view_.aidTrace()) {
+    } else if (const AidTrace* trace = view_.aids.aidTrace()) {
         // A traced stroke takes the points along the edge as they come.
         liveInk->setSmooth(false);
         const QPointF nib = view_.samples.nib(sample);
@@ -155,14 +158,14 @@ void InkContact::move(const PointerSample& sample) {
     }
     armShapeHold(p);
     // Only a sample the stroke kept repaints its tail.
-    view_.repaint();
+    view_.liveRepaint.bump();
 }
 
 void InkContact::up(const PointerSample& sample) {
     if (!liveInk_)
         return;
     const PenTime time = sample.time;
-    const NotePagePtr current = view_.page();
+    const NotePagePtr current = view_.document.page();
     const double scale = view_.viewScale();
     Ink& stroke = *liveInk_;
     // A bounce of the pen right after a stroke leaves nothing.
@@ -170,14 +173,14 @@ void InkContact::up(const PointerSample& sample) {
     if (bounceCandidate_ && downTime_ && time - *downTime_ < std::chrono::milliseconds(12) && peak && *peak < 0.02 &&
         std::all_of(stroke.points.begin(), stroke.points.end(),
                     [&](QPointF p) { return distance(p, stroke.points.first()) * scale <= 0.8; })) {
-        view_.endAidTrace();
+        view_.aids.dropAidTrace();
         liveInk_.reset();
         view_.router.releaseContact();
         view_.document.finishInkCheckpoint(true);
         return;
     }
     // The sample the filter held back, and the lift-off hook.
-    if (!style_.straight && !view_.shapeHold.shapeHeld() && !view_.aidTrace()) {
+    if (!style_.straight && !view_.shapeHold.shapeHeld() && !view_.aids.aidTrace()) {
         const std::span<const QPointF> held = liveFilter_.finish();
         const QPointF nib = stroke.nibs.isEmpty() ? QPointF() : stroke.nibs.last();
         const auto widths = liveFilter_.widthPressures();
@@ -221,7 +224,7 @@ void InkContact::up(const PointerSample& sample) {
         return;
     }
     // The stroke joins the page.
-    if (style_.pen && !view_.crossingPages() && !view_.laserOn() && !view_.shapeHold.shapeHeld() && !view_.aidTrace() &&
+    if (style_.pen && !view_.crossPage.crossPagePointer().has_value() && !view_.laserOn() && !view_.shapeHold.shapeHeld() && !view_.aids.aidTrace() &&
         !stroke.commentId)
         closeHandwrittenLoop(stroke, scale);
     attachStickyInk(*current, stroke);
