@@ -74,49 +74,9 @@ EditorScreenState::EditorScreenState(EditorScreen screen, QWidget* parent)
     connect(&aids_.aidRevision(), &RepaintCounter::changed, this, [this] { placeAidControls(); });
     connect(&aids_.aidReadout(), &ObservableText::changed, this, [this] { placeAidControls(); });
     zoom_ = new WritingZoom(writingZoomView(*this), this);
-    EditorSelectionView selectionView;
-    selectionView.page = [this] { return page(); };
-    selectionView.change = [this](const std::function<void()>& change) { setState(change); };
-    selectionView.checkpoint = [this] { checkpoint(); };
-    selectionView.persist = [this] { persist(); };
-    selectionView.checkpointSnapshot = [this](NotePagePtr snapshot) { checkpoint(std::move(snapshot), false); };
-    selectionView.beginPaste = [this] {
-        finishText();
-        tools_.setTool(Tool::select);
-    };
-    selectionView.mediaRoom = [this]() -> std::optional<qint64> { return mediaRoom(); };
-    selectionView.penLinePattern = [this] { return tools_.linePattern(); };
-    selection_.setView(std::move(selectionView));
-    EditorCommentsPort commentsPort;
-    commentsPort.page = [this] { return page(); };
-    commentsPort.setState = [this](const std::function<void()>& change) { setState(change); };
-    commentsPort.checkpoint = [this] { checkpoint(); };
-    commentsPort.persist = [this] {
-        saves_.markDirty(page()->id);
-        persist(PersistOptions{.defer = true});
-    };
-    commentsPort.finishText = [this] { finishText(); };
-    commentsPort.chooseHand = [this] { tools_.setTool(Tool::hand); };
-    commentsPort.clearPageSelection = [this] { selection_.clear(); };
-    commentsPort.busy = [this] { return busy(); };
-    commentsPort.contactActive = [this] { return router_.contactActive(); };
-    commentsPort.clearFocus = [this] {
-        if (QWidget* focused = QApplication::focusWidget())
-            focused->clearFocus();
-    };
-    commentsPort.reveal = [this] { afterNextFrame(this, [this] { revealAddedComment(); }); };
-    comments_ = std::make_unique<EditorComments>(std::move(commentsPort));
-    ColorSampler::Port sampler;
-    sampler.editor = [this]() -> QWidget* { return this; };
-    sampler.boundary = [this]() -> QWidget* { return canvas_; };
-    sampler.shown = [this] { return mounted_; };
-    sampler.rebuild = [this] {
-        if (mounted_)
-            setState();
-    };
-    sampler.notice = [this](const QString& text) { notice(text); };
-    sampler.saveFailed = [this](const QString& text) { showNotesSnackBar(this, text, PenDock::kSaveFailedMs); };
-    colorSampler_ = std::make_unique<ColorSampler>(sampler);
+    selection_.setView(selectionView());
+    comments_ = std::make_unique<EditorComments>(commentsPort());
+    colorSampler_ = std::make_unique<ColorSampler>(colorSamplerPort());
     tools_.setTrailSource([this]() -> LaserTrail* { return canvas_ ? canvas_->laserTrail() : nullptr; });
     initState();
 }

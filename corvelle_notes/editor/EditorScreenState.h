@@ -767,7 +767,8 @@ private:
     void dispose();
     // The narrow views the components are given (EditorViews.cpp, beside the views of the
     // router and of the contacts): the viewport's, the document's, the drafting aids', the
-    // cross-page contact's, the shape hold's, the live ink's and the snapping's.
+    // cross-page contact's, the shape hold's, the live ink's, the snapping's, the
+    // selection's, the comments' and the colour sampler's.
     EditorViewportView viewportView();
     EditorDocumentView documentView();
     EditorAidsView aidsView();
@@ -775,6 +776,9 @@ private:
     ShapeHold::Port shapeHoldPort();
     LiveInkView liveInkView();
     WritingSnapView snappingView();
+    EditorSelectionView selectionView();
+    struct EditorCommentsPort commentsPort();
+    ColorSampler::Port colorSamplerPort();
     std::unique_ptr<EditorRecording> recordingSession_;
     std::unique_ptr<EditorExport> exporter_;
     std::unique_ptr<EditorHandwriting> autoHandwriting_;

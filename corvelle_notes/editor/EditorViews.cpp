@@ -6,6 +6,7 @@
 #include "editor/ContactFactory.h"
 #include "editor/CrossPageContact.h"
 #include "editor/EditorAids.h"
+#include "editor/EditorComments.h"
 #include "editor/EditorDocument.h"
 #include "editor/EditorHandwriting.h"
 #include "editor/EditorRecording.h"
@@ -13,11 +14,16 @@
 #include "editor/InkContact.h"
 #include "editor/LiveInk.h"
 #include "editor/PageCanvas.h"
+#include "editor/PenDock.h"
 #include "editor/ShapeHold.h"
 #include "editor/WritingSnap.h"
 #include "editor/WritingZoom.h"
 #include "engine/Futures.h"
 #include "model/Library.h"
+#include "shell/NextFrame.h"
+#include "shell/NotesSnackBar.h"
+
+#include <QApplication>
 
 namespace notes {
 
@@ -143,7 +149,6 @@ PageContactPort pageContactPort(EditorScreenState& editor) {
         },
         .checkpoint = checkpointOf(editor),
         .persist = persistOf(editor),
-        .finishCrossPageContact = [&editor] { editor.finishCrossPageContact(); },
         .fillAt = [&editor](QPointF point) { editor.fillAt(point); },
         .editText = [&editor](QPointF point) { editor.editText(point); },
         .laserView = [&editor] { return laserContactView(editor); },
@@ -287,7 +292,6 @@ EditorRecordingHooksView recordingHooksView(EditorScreenState& editor) {
         .note = noteOf(editor),
         .change = changeOf(editor)};
 }
-
 
 // --- the views of the components ----------------------------------------------------------
 // The editor builds each component's view here, beside the router's and the contacts'
@@ -578,9 +582,61 @@ LiveInkView EditorScreenState::liveInkView() {
 }
 
 WritingSnapView EditorScreenState::snappingView() {
-    return WritingSnapView{.page = [this] { return page(); },
+    return WritingSnapView{.page = [this] { return document_.page(); },
                            .tracing = [this] { return aids_.aidTrace() != nullptr; },
                            .viewScale = [this] { return viewport_->viewScale(); }};
+}
+
+EditorSelectionView EditorScreenState::selectionView() {
+    EditorSelectionView selectionView;
+    selectionView.page = [this] { return document_.page(); };
+    selectionView.change = [this](const std::function<void()>& change) { setState(change); };
+    selectionView.checkpoint = [this] { checkpoint(); };
+    selectionView.persist = [this] { persist(); };
+    selectionView.checkpointSnapshot = [this](NotePagePtr snapshot) { checkpoint(std::move(snapshot), false); };
+    selectionView.beginPaste = [this] {
+        finishText();
+        tools_.setTool(Tool::select);
+    };
+    selectionView.mediaRoom = [this]() -> std::optional<qint64> { return mediaRoom(); };
+    selectionView.penLinePattern = [this] { return tools_.linePattern(); };
+    return selectionView;
+}
+
+EditorCommentsPort EditorScreenState::commentsPort() {
+    EditorCommentsPort commentsPort;
+    commentsPort.page = [this] { return document_.page(); };
+    commentsPort.setState = [this](const std::function<void()>& change) { setState(change); };
+    commentsPort.checkpoint = [this] { checkpoint(); };
+    commentsPort.persist = [this] {
+        saves_.markDirty(page()->id);
+        persist(PersistOptions{.defer = true});
+    };
+    commentsPort.finishText = [this] { finishText(); };
+    commentsPort.chooseHand = [this] { tools_.setTool(Tool::hand); };
+    commentsPort.clearPageSelection = [this] { selection_.clear(); };
+    commentsPort.busy = [this] { return busy(); };
+    commentsPort.contactActive = [this] { return router_.contactActive(); };
+    commentsPort.clearFocus = [this] {
+        if (QWidget* focused = QApplication::focusWidget())
+            focused->clearFocus();
+    };
+    commentsPort.reveal = [this] { afterNextFrame(this, [this] { revealAddedComment(); }); };
+    return commentsPort;
+}
+
+ColorSampler::Port EditorScreenState::colorSamplerPort() {
+    ColorSampler::Port sampler;
+    sampler.editor = [this]() -> QWidget* { return this; };
+    sampler.boundary = [this]() -> QWidget* { return canvas_; };
+    sampler.shown = [this] { return mounted_; };
+    sampler.rebuild = [this] {
+        if (mounted_)
+            setState();
+    };
+    sampler.notice = [this](const QString& text) { notice(text); };
+    sampler.saveFailed = [this](const QString& text) { showNotesSnackBar(this, text, PenDock::kSaveFailedMs); };
+    return sampler;
 }
 
 }  // namespace notes

@@ -60,7 +60,8 @@ struct PageContactPort {
     // drag.
     const WritingSnap& snapping;
     // The open notebook's pages: the current page (the contact's page while one is held),
-    // its ink record, and whether a long task holds it (busy).
+    // its ink record, and whether a long task holds it (busy). The drafting aids, and the
+    // contact over the strip of pages (finish closes one left open).
     EditorDocument& document;
     EditorAids& aids;
     CrossPageContact& crossPage;
@@ -96,8 +97,6 @@ struct PageContactPort {
     // restoreInkHistory.)
     std::function<void()> checkpoint;
     std::function<void()> persist;
-    // The close of a cross-page contact.
-    std::function<void()> finishCrossPageContact;
     // The tools that act on the page at once: the fill at a page point, a new text box or
     // sticky note there; the laser's view; the return from the eraser to the saved pen.
     std::function<void(QPointF)> fillAt;

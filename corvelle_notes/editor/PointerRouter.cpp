@@ -610,7 +610,7 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
     // A cross-page contact left open by an earlier pointer is closed.
     CrossPageContact& crossPage = port.crossPage;
     if (crossPage.crossPagePointer() && !crossPage.crossRouting())
-        port.finishCrossPageContact();
+        port.crossPage.finish();
     current = port.document.page();
     // The page visit, for the recording's page marks.
     if (EditorRecording* session = port.recording())
@@ -720,7 +720,7 @@ void PointerRouter::contactUp(const PointerSample& sample, series::PointerEvent&
     // A cross-page contact whose pointer lifts off the page.
     CrossPageContact& crossPage = port.crossPage;
     if (crossPage.crossPagePointer() == sample.pointer && !contactPointer_ && !crossPage.crossRouting()) {
-        port.finishCrossPageContact();
+        port.crossPage.finish();
         port.saves.persist({.defer = true});
         return;
     }
