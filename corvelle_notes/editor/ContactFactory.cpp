@@ -12,6 +12,7 @@
 #include "editor/InkContact.h"
 #include "editor/LaserContact.h"
 #include "editor/LassoContact.h"
+#include "editor/LiveInk.h"
 #include "editor/PageContactPort.h"
 #include "editor/PenSampleReader.h"
 #include "editor/PointerRouter.h"
@@ -56,7 +57,7 @@ QPointF ContactFactory::startPoint(Tool tool, QPointF point) const {
 std::unique_ptr<Contact> ContactFactory::make(Tool tool, const ContactStart& start) const {
     const PageContactPort& port = port_;
     if (tool == Tool::fill)
-        return std::make_unique<FillContact>(FillContactView{.busy = port.busy, .fillAt = port.fillAt}, start);
+        return std::make_unique<FillContact>(FillContactView{.busy = [&port] { return port.document.busy(); }, .fillAt = port.fillAt}, start);
     if (port.tools.laserOn())
         return std::make_unique<LaserContact>(port.laserView(), start);
     switch (tool) {
@@ -71,7 +72,7 @@ std::unique_ptr<Contact> ContactFactory::make(Tool tool, const ContactStart& sta
     case Tool::eraser:
         return std::make_unique<EraserContact>(eraserView(), start);
     case Tool::select:
-        return std::make_unique<LassoContact>(LassoContactView{port.document(), port.selection, port.tools}, start);
+        return std::make_unique<LassoContact>(LassoContactView{port.document, port.selection, port.tools}, start);
     case Tool::text:
         return std::make_unique<TextTapContact>(port.editText, start);
     case Tool::sticky:
@@ -103,21 +104,21 @@ std::unique_ptr<Contact> ContactFactory::wrap(Under under, std::unique_ptr<Conta
     return std::make_unique<StickyTapContact>(
         StickyTapContactView{
             .history = port.history,
-            .page = port.page,
+            .page = [&port] { return port.document.page(); },
             .penChosen = [&port] { return port.tools.editing() && port.tools.isPenTool(); },
             .joined = [&router](qint64 pointer) { return router.othersDown(pointer) > 1 || router.pinching(); },
             .takeBack =
                 [&port, &router] {
                     router.doubleTap().forget();
-                    port.aids().dropAidTrace();
-                    port.shapeHold().forgetAnchor();
+                    port.aids.dropAidTrace();
+                    port.shapeHold.forgetAnchor();
                     router.dropPan();
-                    port.document().finishInkCheckpoint(true);
+                    port.document.finishInkCheckpoint(true);
                 },
             .open = [&port](const NoteTextPtr& note) { port.change([&] { port.editNote(note); }); },
             .resume =
                 [&port] {
-                    port.syncInkActivity(true);
+                    port.live.syncInkActivity(true);
                     if (EditorHandwriting* queue = port.handwriting())
                         queue->resume();
                 },
@@ -132,9 +133,8 @@ InkContactView ContactFactory::inkView(const NotePage& page) const {
     return InkContactView{
         .router = router_,
         .history = port.history,
-        .document = port.document(),
-        .shapeHold = port.shapeHold(),
-        .page = port.page,
+        .document = port.document,
+        .shapeHold = port.shapeHold,
         .pen = [&tools] {
             return InkPen{.kind = tools.penKind(), .color = tools.penColor(), .width = tools.penWidth(),
                           .linePattern = tools.linePattern()};
@@ -143,13 +143,11 @@ InkContactView ContactFactory::inkView(const NotePage& page) const {
         .viewScale = port.viewScale,
         .snapping = port.snapping,
         .samples = samples,
+        .aids = port.aids,
         // A stroke follows an aid only on a page that has aids.
-        .aidTrace = page.draftingAids.isEmpty()
-                        ? std::function<const AidTrace*()>()
-                        : [&port]() -> const AidTrace* { return port.aids().aidTrace(); },
-        .endAidTrace = [&port] { port.aids().dropAidTrace(); },
-        .repaint = port.repaint,
-        .crossingPages = [&port] { return port.crossPage().crossPagePointer().has_value(); },
+        .pageHasAids = !page.draftingAids.isEmpty(),
+        .liveRepaint = port.liveRepaint,
+        .crossPage = port.crossPage,
         .recording = port.recording,
         .handwriting = port.handwriting};
 }
@@ -157,7 +155,7 @@ InkContactView ContactFactory::inkView(const NotePage& page) const {
 EraserContactView ContactFactory::eraserView() const {
     const PageContactPort& port = port_;
     EditorTools& tools = port.tools;
-    return EraserContactView{.document = port.document(),
+    return EraserContactView{.document = port.document,
                              .history = port.history,
                              .mode = [&tools] { return tools.eraserMode(); },
                              .width = [&tools] { return tools.penWidth(); },
@@ -178,7 +176,7 @@ std::unique_ptr<SelectionTransformContact> ContactFactory::selectionControl(Sele
     for (const NoteTextPtr& object : port.selection.selectedObjects())
         objects.insert(object.get());
     QSet<const Ink*> inks;
-    const NotePagePtr current = port.page();
+    const NotePagePtr current = port.document.page();
     const QList<InkPtr>& pageInk = current->ink;
     for (const int index : port.selection.selectedInks())
         if (index >= 0 && index < pageInk.size())

@@ -464,7 +464,7 @@ void EditorAids::finishCompass(bool cancel) {
 // The editor's side of the aids: the stroke the aids draw with, the protractor's dots and
 // the controls above the active aid.
 
-bool EditorScreenState::aidContactActive() const { return aids_->aidContactActive(); }
+bool EditorScreenState::aidContactActive() const { return aids_.aidContactActive(); }
 
 InkPtr EditorScreenState::aidStroke(const QList<QPointF>& points) const {
     const NotePagePtr current = page();
@@ -478,21 +478,12 @@ InkPtr EditorScreenState::aidStroke(const QList<QPointF>& points) const {
                                             .cover = tools_.covers()});
 }
 
-void EditorScreenState::finishCompass(bool cancel) { aids_->finishCompass(cancel); }
-
-AidContactView EditorScreenState::aidContactView() {
-    AidContactView view;
-    view.aids = aids_.get();
-    view.markProtractor = [this](QPointF point) { markProtractor(point); };
-    view.rebuild = [this] { setState(); };
-    view.strokeLive = [this] { return router_.liveInk() != nullptr; };
-    return view;
-}
+void EditorScreenState::finishCompass(bool cancel) { aids_.finishCompass(cancel); }
 
 void EditorScreenState::markProtractor(QPointF point) {
-    document_->checkpointInk();
-    setState([&] { document_->addInk(aidStroke({point})); });
-    document_->finishInkCheckpoint();
+    document_.checkpointInk();
+    setState([&] { document_.addInk(aidStroke({point})); });
+    document_.finishInkCheckpoint();
     persist(PersistOptions{.defer = true});
 }
 
@@ -504,49 +495,8 @@ const WritingZoom& EditorScreenState::writingZoom() const { return *zoom_; }
 
 void EditorScreenState::closeZoomPane() { zoom_->closePane(); }
 
-EditorAidsView EditorScreenState::aidsView() {
-    EditorAidsView view;
-    view.page = [this] { return page(); };
-    view.visibleCentre = [this]() -> std::optional<QPointF> {
-        if (!canvas_ || !(canvas_->width() > 0) || !(canvas_->height() > 0) || !(canvas_->layout().pageScale > 0))
-            return std::nullopt;
-        return canvas_->toPage(QPointF(canvas_->width() / 2.0, canvas_->height() / 2.0));
-    };
-    view.canvasSize = [this]() -> std::optional<QSizeF> {
-        if (!canvas_ || !(canvas_->width() > 0) || !(canvas_->height() > 0))
-            return std::nullopt;
-        return QSizeF(canvas_->size());
-    };
-    view.viewScale = [this] { return viewport_->viewScale(); };
-    view.persist = [this](const QString& pageId) {
-        saves_.markDirty(pageId);
-        (void)persist();
-    };
-    view.tracesAids = [this] { return tracesAids(); };
-    view.traceStarted = [this] { router_.setGestureAllowed(false); };
-    view.beginCircle = [this] {
-        if (EditorHandwriting* queue = autoHandwriting())
-            queue->pause();
-        document_->checkpointInk();
-    };
-    view.stroke = [this](const QList<QPointF>& points) { return aidStroke(points); };
-    view.change = [this](const std::function<void()>& change) { setState(change); };
-    view.addInk = [this](const InkPtr& ink) { document_->addInk(ink); };
-    view.endCircle = [this](bool cancel) {
-        document_->finishInkCheckpoint(cancel);
-        if (EditorHandwriting* queue = autoHandwriting())
-            queue->resume();
-    };
-    view.saveDeferred = [this] { persist(PersistOptions{.defer = true}); };
-    view.repaintLive = [this] {
-        if (liveRepaint())
-            liveRepaint()->bump();
-    };
-    return view;
-}
-
 void EditorScreenState::placeAidControls() {
-    const DraftingAid* aid = aids_->activeAid();
+    const DraftingAid* aid = aids_.activeAid();
     if (!aid || !tools_.editing() || !canvas_) {
         if (chromeState_.aidControls())
             chromeState_.aidControls()->hide();
@@ -577,9 +527,9 @@ void EditorScreenState::placeAidControls() {
             this));
     }
     WritingAidControlsContent content;
-    content.readout = aids_->aidReadout().value();
+    content.readout = aids_.aidReadout().value();
     content.resettable = aid->kind == QLatin1String("protractor") && aid->reference.has_value();
-    content.idle = !router_.contactPointer() && !aids_->aidContactActive();
+    content.idle = !router_.contactPointer() && !aids_.aidContactActive();
     content.compass = aid->kind == QLatin1String("compass");
     chromeState_.aidControls()->setContent(content);
     std::optional<QPointF> anchor;
@@ -600,7 +550,7 @@ void EditorScreenState::placeAidControls() {
 }
 
 QFuture<void> EditorScreenState::compassOpening() {
-    const DraftingAid* aid = aids_->activeAid();
+    const DraftingAid* aid = aids_.activeAid();
     if (!mounted() || !aid || router_.contactPointer() || aidContactActive())
         return engine::readyFuture();
     auto done = engine::startedPromise<void>();
@@ -611,7 +561,7 @@ QFuture<void> EditorScreenState::compassOpening() {
     options.compact = true;
     options.maxWidth = CompassOpeningCard::kMaxWidth;
     const double length = aid->length;
-    const QSizeF pageSize = aids_->pageSize();
+    const QSizeF pageSize = aids_.pageSize();
     ToolBubbleBuilder builder = [guard, length, pageSize](QWidget* parent) -> QWidget* {
         auto content = std::make_shared<QPointer<QWidget>>();
         auto* card = new CompassOpeningCard(
@@ -640,6 +590,6 @@ bool EditorScreenState::tracesAids() const {
     return !tools_.laserOn() && !chromeState_.audioReview() && (isPenTool() || tools_.drawsStraightLines());
 }
 
-void EditorScreenState::forgetAidPointers() { aids_->forgetAidPointers(); }
+void EditorScreenState::forgetAidPointers() { aids_.forgetAidPointers(); }
 
 }  // namespace notes

@@ -510,7 +510,7 @@ void EditorScreenState::editorPointerDown(std::optional<qint64> pointer, QPointF
     hideZoom();
     // 2-3. Whether this pointer belongs to another gesture of the editor.
     chromeState_.setPageActionsDismissed(false);
-    const bool owned = pointer && (router_.ownedByControl(*pointer) || aids_->aidPointers().contains(*pointer) ||
+    const bool owned = pointer && (router_.ownedByControl(*pointer) || aids_.aidPointers().contains(*pointer) ||
                                    comments_->ownsPointer(*pointer));
     // The selection's controls (the select tool button, the frame with its handles, the
     // rotate bar and the bars that register themselves) keep the selection.

@@ -138,7 +138,7 @@ void EditorScreenState::buildCanvas() {
                 setState([this, &tap] {
                     const auto* copy = std::get_if<NotePagePtr>(&*tap.tapAnchor());
                     const bool samePage = copy && *copy && (*copy)->id == page()->id;
-                    document_->restoreTapInk(router_.doubleTap());
+                    document_.restoreTapInk(router_.doubleTap());
                     if (samePage && !tap.tapTexts().isEmpty())
                         page()->texts = tap.tapTexts();
                     router_.dropLiveInk();
@@ -248,7 +248,7 @@ void EditorScreenState::buildCanvas() {
     const PageCanvasContact contact = canvasContact();
     PageCanvasInput input;
     input.pages = contact.pages;
-    input.index = document_->index();
+    input.index = document_.index();
     input.twoColumns = viewport_->twoColumns();
     input.editing = tools_.editing();
     input.laserOn = tools_.laserOn();
@@ -258,9 +258,9 @@ void EditorScreenState::buildCanvas() {
     input.zoomPaneInk = contact.zoomPaneInk;
     input.compassInk = contact.compassInk;
     input.writingZoomRegion = contact.writingZoomRegion;
-    input.aidStack = [this] { return aids_->aidStack(); };
-    input.aidRevision = &aids_->aidRevision();
-    input.liveRepaint = liveRepaint_;
+    input.aidStack = [this] { return aids_.aidStack(); };
+    input.aidRevision = &aids_.aidRevision();
+    input.liveRepaint = &liveRepaint_;
     input.liveCache = live_.liveCache();
     input.committedInk = &committedInk_;
     input.selection = &selection_;
@@ -271,7 +271,7 @@ void EditorScreenState::buildCanvas() {
     input.objectsEditable = !tools_.laserOn() && tools_.editsObjects();
     input.handMode = tools_.pans() || stylusOnly();
     input.updated = contact.updated;
-    input.pdfDocument = document_->pdfDocument();
+    input.pdfDocument = document_.pdfDocument();
     input.previewsPaused = contact.previewsPaused;
     input.comments = commentViewsInput();
     canvas_->build(std::move(input));
@@ -293,7 +293,7 @@ PageCanvasContact EditorScreenState::canvasContact() const {
     contact.pages = note()->pages;
     contact.liveInk = liveInk();
     contact.zoomPaneInk = writingZoom().zoomPaneInk();
-    contact.compassInk = aids_->compassInk();
+    contact.compassInk = aids_.compassInk();
     if (writingZoom().zoomPaneOpen() && tools_.editing())
         contact.writingZoomRegion = writingZoom().region();
     contact.updated = note()->updated;

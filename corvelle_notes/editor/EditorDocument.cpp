@@ -263,11 +263,11 @@ QFuture<void> EditorDocument::addPage() {
     const EditorDocumentView view = view_;
     auto shown = [view] { return view.shown && view.shown(); };
     // Every path after the sheet's answer ends here.
-    auto end = [view, shown, promise](bool failed) {
+    auto end = [this, view, shown, promise](bool failed) {
         if (shown()) {
             if (failed)
                 view.notice(kAddFailed);
-            view.change([&] { view.setBusy(false); });
+            view.change([&] { setBusy(false); });
         }
         promise->finish();
     };
@@ -279,7 +279,7 @@ QFuture<void> EditorDocument::addPage() {
             return promise->finish();
         view.change([&] {
             view.finishText();
-            view.setBusy(true);
+            setBusy(true);
         });
         QFuture<PageCreationResult> merging;
         try {

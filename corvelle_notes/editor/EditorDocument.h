@@ -5,7 +5,8 @@
 // the ink record of a contact on the current page (its strokes join the page through the
 // editor's history), the refresh after such a change, the background PDF (its document, the warm-up of its
 // pages, whether its opening shows progress), and the page list's operations: adding,
-// duplicating, deleting and moving pages, the current page's paper and page renders.
+// duplicating, deleting and moving pages, the current page's paper and page renders, and
+// whether a long task holds the document (busy).
 // The editor fills the narrow view below when it builds the component; the component
 // reaches the editor only through it. Everything runs on the UI thread.
 
@@ -37,12 +38,10 @@ class PdfPageWarmup;
 struct EditorDocumentView {
     std::function<QWidget*()> context;  // sheets open over its window
     std::function<bool()> shown;
-    std::function<bool()> busy;
     std::function<bool()> readingMode;
     std::function<NotebookPtr()> notebook;
     // One state change of the editor (setState) around the given change.
     std::function<void(const std::function<void()>&)> change;
-    std::function<void(bool)> setBusy;       // inside change
     std::function<void(int)> changePage;     // a full page switch
     std::function<QFuture<void>()> persist;
     std::function<void(const QString&)> notice;
@@ -123,6 +122,11 @@ public:
     // The id of the page last visited (a switch, a save or a refresh records it).
     const QString& visitedPageId() const { return visitedPageId_; }
     void setVisitedPageId(const QString& id) { visitedPageId_ = id; }
+    // Whether a long task (a fill, a page operation, a photo, an export) holds the
+    // document: no contact starts, no page is added or changed, and the busy layer covers
+    // the page. The task sets it (inside a change) and clears it when it ends.
+    bool busy() const { return busy_; }
+    void setBusy(bool busy) { busy_ = busy; }
 
     // A contact on the canvas begins: it stays with the current page until it ends, whatever
     // another pane of the same notebook does to the pages meanwhile.
@@ -207,7 +211,6 @@ public:
 
 private:
     bool shown() const { return view_.shown && view_.shown(); }
-    bool busy() const { return view_.busy && view_.busy(); }
     bool contactActive() const { return view_.contactActive && view_.contactActive(); }
     void insertAfterCurrent(NotePagePtr page, bool resetHistory);
 
@@ -221,6 +224,7 @@ private:
     // once.
     bool sharedRefreshPending_ = false;
     bool sharedRefreshPosted_ = false;
+    bool busy_ = false;
     PdfDocumentPtr pdfDocument_;
     std::shared_ptr<PdfPageWarmup> pdfWarmup_;
     bool pdfLoading_ = false;

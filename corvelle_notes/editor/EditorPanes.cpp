@@ -31,8 +31,8 @@ void EditorScreenState::setHostedChrome(bool hosted) {
 }
 
 
-NotePagePtr EditorScreenState::heldContactPage() const { return document_->heldContactPage(); }
+NotePagePtr EditorScreenState::heldContactPage() const { return document_.heldContactPage(); }
 
-void EditorScreenState::settleAfterContact() { document_->settleAfterContact(); }
+void EditorScreenState::settleAfterContact() { document_.settleAfterContact(); }
 
 }  // namespace notes

@@ -49,7 +49,7 @@ void EditorScreenState::releasePdf(PdfDocumentPtr document) {
 }
 
 void EditorScreenState::prioritizePdfPage(int pageNumber) {
-    document_->prioritizePdfPage(pageNumber);
+    document_.prioritizePdfPage(pageNumber);
 }
 
 QFuture<void> EditorScreenState::loadPdf() {
@@ -62,7 +62,7 @@ QFuture<void> EditorScreenState::loadPdf() {
         pdfProgressTimer_->setSingleShot(true);
         connect(pdfProgressTimer_, &QTimer::timeout, this, [this] {
             if (mounted_)
-                setState([this] { document_->setPdfLoading(true); });
+                setState([this] { document_.setPdfLoading(true); });
         });
     }
     pdfProgressTimer_->start(progressDelayMs());
@@ -89,13 +89,13 @@ QFuture<void> EditorScreenState::loadPdf() {
             return;
         }
         if (document) {
-            guard->document_->pdfOpened(std::move(document));
+            guard->document_.pdfOpened(std::move(document));
         } else {
             guard->notice(kPdfOpenFailed);
         }
         guard->pdfProgressTimer_->stop();
-        if (guard->document_->pdfLoading())
-            guard->setState([&] { guard->document_->setPdfLoading(false); });
+        if (guard->document_.pdfLoading())
+            guard->setState([&] { guard->document_.setPdfLoading(false); });
         promise->finish();
     });
     return promise->future();

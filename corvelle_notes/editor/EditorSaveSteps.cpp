@@ -45,7 +45,7 @@ QWidget* closePrompt() {
 }  // namespace
 
 bool EditorScreenState::saveBlockedByContact(bool crossPage) const {
-    return router_.contactPointer() || writingZoom().zoomPanePointer() || aids_->compassInk() || (crossPage && crossPage_->crossPagePointer());
+    return router_.contactPointer() || writingZoom().zoomPanePointer() || aids_.compassInk() || (crossPage && crossPage_.crossPagePointer());
 }
 
 EditorScreenState::ForwardMark EditorScreenState::forwardMarkOf(const NotePage& page, const NoteText& text) {

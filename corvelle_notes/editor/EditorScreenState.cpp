@@ -68,60 +68,15 @@ void EditorScreenState::setLastActiveEditor(EditorScreenState* editor) {
 EditorScreenState::EditorScreenState(EditorScreen screen, QWidget* parent)
     : QWidget(parent), screen_(std::move(screen)) {
     Q_ASSERT(screen_.notebook && !screen_.notebook->pages.isEmpty());
-    document_ = std::make_unique<EditorDocument>(
-        documentView(), std::clamp(screen_.initialPage, 0, int(screen_.notebook->pages.size()) - 1));
     viewport_ = new EditorViewport(viewportView(), this);
-    liveRepaint_ = new RepaintCounter(this);
-    aids_ = std::make_unique<EditorAids>(aidsView());
     // The aid controls follow every change of the aids and of the read-out themselves, so
     // that an aid added or moved without a rebuild shows its controls at once.
-    connect(&aids_->aidRevision(), &RepaintCounter::changed, this, [this] { placeAidControls(); });
-    connect(&aids_->aidReadout(), &ObservableText::changed, this, [this] { placeAidControls(); });
+    connect(&aids_.aidRevision(), &RepaintCounter::changed, this, [this] { placeAidControls(); });
+    connect(&aids_.aidReadout(), &ObservableText::changed, this, [this] { placeAidControls(); });
     zoom_ = new WritingZoom(writingZoomView(*this), this);
-    crossPage_ = std::make_unique<CrossPageContact>(crossPageView());
-    EditorSelectionView selectionView;
-    selectionView.page = [this] { return page(); };
-    selectionView.change = [this](const std::function<void()>& change) { setState(change); };
-    selectionView.checkpoint = [this] { checkpoint(); };
-    selectionView.persist = [this] { persist(); };
-    selectionView.checkpointSnapshot = [this](NotePagePtr snapshot) { checkpoint(std::move(snapshot), false); };
-    selectionView.beginPaste = [this] {
-        finishText();
-        tools_.setTool(Tool::select);
-    };
-    selectionView.mediaRoom = [this]() -> std::optional<qint64> { return mediaRoom(); };
-    selectionView.penLinePattern = [this] { return tools_.linePattern(); };
-    selection_.setView(std::move(selectionView));
-    EditorCommentsPort commentsPort;
-    commentsPort.page = [this] { return page(); };
-    commentsPort.setState = [this](const std::function<void()>& change) { setState(change); };
-    commentsPort.checkpoint = [this] { checkpoint(); };
-    commentsPort.persist = [this] {
-        saves_.markDirty(page()->id);
-        persist(PersistOptions{.defer = true});
-    };
-    commentsPort.finishText = [this] { finishText(); };
-    commentsPort.chooseHand = [this] { tools_.setTool(Tool::hand); };
-    commentsPort.clearPageSelection = [this] { selection_.clear(); };
-    commentsPort.busy = [this] { return busy(); };
-    commentsPort.contactActive = [this] { return router_.contactActive(); };
-    commentsPort.clearFocus = [this] {
-        if (QWidget* focused = QApplication::focusWidget())
-            focused->clearFocus();
-    };
-    commentsPort.reveal = [this] { afterNextFrame(this, [this] { revealAddedComment(); }); };
-    comments_ = std::make_unique<EditorComments>(std::move(commentsPort));
-    ColorSampler::Port sampler;
-    sampler.editor = [this]() -> QWidget* { return this; };
-    sampler.boundary = [this]() -> QWidget* { return canvas_; };
-    sampler.shown = [this] { return mounted_; };
-    sampler.rebuild = [this] {
-        if (mounted_)
-            setState();
-    };
-    sampler.notice = [this](const QString& text) { notice(text); };
-    sampler.saveFailed = [this](const QString& text) { showNotesSnackBar(this, text, PenDock::kSaveFailedMs); };
-    colorSampler_ = std::make_unique<ColorSampler>(sampler);
+    selection_.setView(selectionView());
+    comments_ = std::make_unique<EditorComments>(commentsPort());
+    colorSampler_ = std::make_unique<ColorSampler>(colorSamplerPort());
     tools_.setTrailSource([this]() -> LaserTrail* { return canvas_ ? canvas_->laserTrail() : nullptr; });
     initState();
 }
@@ -135,7 +90,7 @@ void EditorScreenState::initState() {
         screen_.library->holdCloudNote(screen_.notebook->id(), this);
 
     // The page is visited and noted as opened.
-    document_->setVisitedPageId(page()->id);
+    document_.setVisitedPageId(page()->id);
     if (screen_.library)
         if (auto* activity = qobject_cast<NoteActivity*>(&screen_.library->activity()))
             activity->record(screen_.notebook, page());
@@ -182,7 +137,7 @@ void EditorScreenState::initState() {
         },
         .notebook = [guard] { return guard ? guard->note() : NotebookPtr(); },
         .currentPage = [guard] { return guard ? guard->page() : NotePagePtr(); },
-        .pdfDocument = [guard] { return guard ? guard->document_->pdfDocument() : PdfDocumentPtr(); },
+        .pdfDocument = [guard] { return guard ? guard->document_.pdfDocument() : PdfDocumentPtr(); },
         .notice = [guard](const QString& text) {
             if (guard)
                 guard->notice(text);
@@ -218,7 +173,7 @@ void EditorScreenState::dispose() {
     canvas_ = nullptr;
     // The PDF warm-up and the document (the reuse slot keeps it for a while) and the
     // library's hold.
-    document_->closePdf();
+    document_.closePdf();
     if (screen_.library)
         screen_.library->releaseCloudNote(this);
 
@@ -242,8 +197,6 @@ void EditorScreenState::dispose() {
         autoHandwriting_->dispose();
         autoHandwriting_.reset();
     }
-    delete liveRepaint_;
-    liveRepaint_ = nullptr;
     selection_.dispose();
     live_.resetLiveCache();
 
@@ -272,7 +225,7 @@ void EditorScreenState::showEvent(QShowEvent* event) {
     initialiseRail();
 }
 
-NotePagePtr EditorScreenState::page() const { return document_->page(); }
+NotePagePtr EditorScreenState::page() const { return document_.page(); }
 
 void EditorScreenState::setState(const std::function<void()>& change) {
     if (change)
@@ -298,17 +251,9 @@ void EditorScreenState::notice(const QString& text) {
     showTopSnackBar(this, TopSnackBar{.message = text});
 }
 
-bool EditorScreenState::stylusOnly() const {
-    const NotesAppearance& appearance = NotesAppearance::instance();
-    return appearance.stylusOnly || appearance.palmRejection == QLatin1String("stylus");
-}
+bool EditorScreenState::stylusOnly() const { return EditorTools::stylusOnly(); }
 
-void EditorScreenState::setStylusOnly(bool value) {
-    NotesAppearance& appearance = NotesAppearance::instance();
-    appearance.stylusOnly = value;
-    if (!value && appearance.palmRejection == QLatin1String("stylus"))
-        appearance.palmRejection = QStringLiteral("standard");
-}
+void EditorScreenState::setStylusOnly(bool value) { EditorTools::setStylusOnly(value); }
 
 void EditorScreenState::activate() { active_ = true; }
 
@@ -346,27 +291,9 @@ void EditorScreenState::didChangeAppLifecycleState(series::AppLifecycleState sta
         persist(PersistOptions{.compact = false, .force = true});
 }
 
-LiveInkView EditorScreenState::liveInkView() {
-    return LiveInkView{
-        .owner = this,
-        .stroke = [this] { return router_.liveInk(); },
-        .writing = [this] {
-            return crossPage().crossPagePointer().has_value() || router_.contactWrites() ||
-                   (writingZoom().zoomPanePointer() && writingZoom().zoomPaneInk()) || aids_->compassInk() ||
-                   !aids_->aidPointers().isEmpty();
-        },
-        .settle = [this] { settleAfterContact(); }};
-}
+int EditorScreenState::pageIndexOf(const QString& pageId) const { return document_.pageIndexOf(pageId); }
 
-WritingSnapView EditorScreenState::snappingView() {
-    return WritingSnapView{.page = [this] { return page(); },
-                           .tracing = [this] { return aids_->aidTrace() != nullptr; },
-                           .viewScale = [this] { return viewport_->viewScale(); }};
-}
-
-int EditorScreenState::pageIndexOf(const QString& pageId) const { return document_->pageIndexOf(pageId); }
-
-void EditorScreenState::refreshSharedPage() { document_->refreshSharedPage(); }
+void EditorScreenState::refreshSharedPage() { document_.refreshSharedPage(); }
 
 EditorHandwriting* EditorScreenState::autoHandwritingQueue() {
     if (!autoHandwriting_ && mounted_ && EditorHandwriting::installed())
@@ -390,7 +317,7 @@ void EditorScreenState::checkpoint(NotePagePtr snapshot, bool prepareSticky) {
 }
 
 void EditorScreenState::history(bool undo) {
-    if (router_.contactPointer() || crossPage().crossPagePointer() || writingZoom().zoomPanePointer() || aids_->compassInk())
+    if (router_.contactPointer() || crossPage().crossPagePointer() || writingZoom().zoomPanePointer() || aids_.compassInk())
         return;
     finishInlineComment(false);
     leaveCommentPlacement();

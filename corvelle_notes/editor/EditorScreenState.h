@@ -9,6 +9,8 @@
 //                          stylusOnly, activate / deactivate, the life-cycle and metrics
 //                          handlers, refreshSharedPage
 //   EditorTools.cpp        isPenTool, chooseTool, useToolsFrom, pencilShortcut
+//   EditorViews.cpp        the narrow views of the components, the pointer router and the
+//                          contacts (each component's view is one method here)
 //   PointerRouter.h        the owner of every pointer on the canvas: stylus priority, palm
 //                          rejection, pan, pinch, fling and finger taps (a component of
 //                          its own)
@@ -53,6 +55,7 @@
 #include "editor/PointerRouter.h"
 #include "editor/SaveQueue.h"
 #include "editor/SaveTimer.h"
+#include "editor/ShapeHold.h"
 #include "editor/Tool.h"
 #include "editor/WritingSnap.h"
 #include "ink/BrushDynamics.h"
@@ -87,6 +90,7 @@
 #include <QTransform>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -238,17 +242,17 @@ public:
     // eraser-return preference is on (a tools call, in EditorTools.cpp).
     void returnFromEraser();
 
-    // Cross-page contacts and shape hold (CrossPageContact.h, ShapeHold.h; wired in
-    // EditorPages.cpp) ----------------------------------------------------------------------
+    // Cross-page contacts and shape hold (CrossPageContact.h, ShapeHold.h; their views in
+    // EditorViews.cpp) ----------------------------------------------------------------------
     // The cross-page contact's routing and its state (made with the editor).
-    CrossPageContact& crossPage() { return *crossPage_; }
-    const CrossPageContact& crossPage() const { return *crossPage_; }
+    CrossPageContact& crossPage() { return crossPage_; }
+    const CrossPageContact& crossPage() const { return crossPage_; }
     void finishCrossPageContact();
     // The shape hold's timer stops (pen-down, pen-up, page switch).
     void cancelShapeHold();
     // The rested stroke becomes its tidy shape (the hold's timer calls it).
     void holdShape();
-    ShapeHold& shapeHold();
+    ShapeHold& shapeHold() { return shapeHold_; }
 
     // Viewport (EditorViewport.h): the view matrix, the strip of pages, fling and zoom --------
     EditorViewport& viewport() { return *viewport_; }
@@ -393,12 +397,12 @@ public:
     QFuture<void> receiveImageDrop(const QCborMap& arguments);
     // Drafting aids and the writing zoom window.
     // The drafting aids of the current page (EditorAids.h).
-    EditorAids& aids() { return *aids_; }
+    EditorAids& aids() { return aids_; }
     // The writing zoom window (WritingZoom.h): whether it is open, its region, the stroke
     // written in it (made with the editor).
     class WritingZoom& writingZoom();
     const class WritingZoom& writingZoom() const;
-    const EditorAids& aids() const { return *aids_; }
+    const EditorAids& aids() const { return aids_; }
     // The narrow view an aid contact of the pointer router is given.
     struct AidContactView aidContactView();
     bool aidContactActive() const;
@@ -660,14 +664,15 @@ public:
     void setRecordingSessionForTesting(std::unique_ptr<EditorRecording> session);
     // Whether a long task (a fill, a page operation, a photo, an export) holds the editor:
     // no contact starts, and the busy layer covers the page.
-    bool busy() const { return busy_; }
-    void setBusy(bool busy) { busy_ = busy; }
+    // The document holds the flag (EditorDocument::busy).
+    bool busy() const { return document_.busy(); }
+    void setBusy(bool busy) { document_.setBusy(busy); }
 
     // Live stroke and input: the contact on the current page --------------------------------
     // The stroke the ink contact writes now (its own, PointerRouter::liveInk), or none.
     const InkPtr& liveInk() const { return router_.liveInk(); }
     // What repaints the live layer alone (the canvas's live stroke and its overlays).
-    RepaintCounter* liveRepaint() const { return liveRepaint_; }
+    RepaintCounter* liveRepaint() const { return &liveRepaint_; }
 
     // Selection and page objects -----------------------------------------------------------
     // Text editing (EditorTextEditing.h): the edited box, whether it has the keyboard and
@@ -683,8 +688,8 @@ public:
     static inline const QString kPagesExportFailed =
         QStringLiteral("ページを書き出せませんでした。読み込み状態や空き容量を確認してください。");
     // The open notebook's pages: the current page, the background PDF, the page list.
-    EditorDocument& document() { return *document_; }
-    const EditorDocument& document() const { return *document_; }
+    EditorDocument& document() { return document_; }
+    const EditorDocument& document() const { return document_; }
     // The rail's content, a child of `parent`: made on the first call, brought up to date
     // by every later one.
     PageRail* pageRail(QWidget* parent);
@@ -756,14 +761,24 @@ private:
     // What every change of the editor's state is followed by: the writing signal, and the
     // workspace's chrome when it hosts the editor's.
     void afterChange();
-    bool busy_ = false;
     // Whether the workspace has this pane active (activate, deactivate).
     bool active_ = true;
     void initState();
     void dispose();
-    // The narrow views the viewport and the document are given.
+    // The narrow views the components are given (EditorViews.cpp, beside the views of the
+    // router and of the contacts): the viewport's, the document's, the drafting aids', the
+    // cross-page contact's, the shape hold's, the live ink's, the snapping's, the
+    // selection's, the comments' and the colour sampler's.
     EditorViewportView viewportView();
     EditorDocumentView documentView();
+    EditorAidsView aidsView();
+    CrossPageContactView crossPageView();
+    ShapeHold::Port shapeHoldPort();
+    LiveInkView liveInkView();
+    WritingSnapView snappingView();
+    EditorSelectionView selectionView();
+    struct EditorCommentsPort commentsPort();
+    ColorSampler::Port colorSamplerPort();
     std::unique_ptr<EditorRecording> recordingSession_;
     std::unique_ptr<EditorExport> exporter_;
     std::unique_ptr<EditorHandwriting> autoHandwriting_;
@@ -808,12 +823,11 @@ private:
     // The live stroke's cache and the writing flag, and the snapping of pen points, with
     // the narrow views they are given.
     LiveInk live_{liveInkView()};
-    LiveInkView liveInkView();
     WritingSnap snapping_{snappingView()};
-    WritingSnapView snappingView();
     // How the chosen pen reads a sample, with the brush pen's pressure over time.
     PenSampleReader penSamples_{tools_};
-    RepaintCounter* liveRepaint_ = nullptr;
+    // Bumped through liveRepaint() by const readers too.
+    mutable RepaintCounter liveRepaint_;
     // The page's committed strokes as the canvas keeps them drawn.
     CommittedInkRetainer committedInk_;
     // What the page held when the edited text was last brought forward: while it holds the
@@ -833,18 +847,15 @@ private:
     // The snapper of the object moved by its box, for the length of one move.
     std::function<QList<QPointF>(const QList<QPointF>&)> objectMoveSnapper_;
     const NoteText* objectMoveSnapped_ = nullptr;
-    std::unique_ptr<EditorDocument> document_;
-    std::unique_ptr<EditorAids> aids_;
-    // The narrow view the aids are given.
-    EditorAidsView aidsView();
+    EditorDocument document_{documentView(),
+                             std::clamp(screen_.initialPage, 0, int(screen_.notebook->pages.size()) - 1)};
+    EditorAids aids_{aidsView()};
     QPointer<class WritingZoom> zoom_;
     std::unique_ptr<EditorPhotos> photos_;
     std::unique_ptr<EditorComments> comments_;
     EditorViewport* viewport_ = nullptr;
-    std::unique_ptr<ShapeHold> shapeHold_;
-    std::unique_ptr<CrossPageContact> crossPage_;
-    // The narrow view the cross-page contact is given.
-    CrossPageContactView crossPageView();
+    ShapeHold shapeHold_{shapeHoldPort()};
+    CrossPageContact crossPage_{crossPageView()};
     QPointer<PageRail> pageRail_;
     PageCanvas* canvas_ = nullptr;
     QTimer* pdfProgressTimer_ = nullptr;

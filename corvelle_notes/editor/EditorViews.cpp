@@ -1,8 +1,29 @@
 #include "editor/EditorViews.h"
 
+#include "design/PageDeletionConfirm.h"
+#include "documents/NoteActivity.h"
+#include "editor/AidContact.h"
+#include "editor/ContactFactory.h"
+#include "editor/CrossPageContact.h"
+#include "editor/EditorAids.h"
+#include "editor/EditorComments.h"
+#include "editor/EditorDocument.h"
+#include "editor/EditorHandwriting.h"
+#include "editor/EditorRecording.h"
 #include "editor/EditorScreenState.h"
+#include "editor/InkContact.h"
+#include "editor/LiveInk.h"
 #include "editor/PageCanvas.h"
+#include "editor/PenDock.h"
 #include "editor/ShapeHold.h"
+#include "editor/WritingSnap.h"
+#include "editor/WritingZoom.h"
+#include "engine/Futures.h"
+#include "model/Library.h"
+#include "shell/NextFrame.h"
+#include "shell/NotesSnackBar.h"
+
+#include <QApplication>
 
 namespace notes {
 
@@ -94,22 +115,22 @@ PageContactPort pageContactPort(EditorScreenState& editor) {
         .chromeState = editor.chromeState(),
         .penSamples = editor.penSamples(),
         .snapping = editor.snapping(),
-        .document = [&editor]() -> EditorDocument& { return editor.document(); },
-        .aids = [&editor]() -> EditorAids& { return editor.aids(); },
-        .crossPage = [&editor]() -> CrossPageContact& { return editor.crossPage(); },
-        .shapeHold = [&editor]() -> ShapeHold& { return editor.shapeHold(); },
-        .notebook = noteOf(editor),
-        .page = pageOf(editor),
-        .pagePoint = [&editor](QPointF local, double laidOutWidth) {
-            const NotePagePtr current = editor.page();
-            return editor.aids().strokePoint(
+        .document = editor.document(),
+        .aids = editor.aids(),
+        .crossPage = editor.crossPage(),
+        .shapeHold = editor.shapeHold(),
+        .live = editor.live(),
+        .liveRepaint = *editor.liveRepaint(),
+        .notebook = editor.note(),
+        .pagePoint = [&document = editor.document(), &aids = editor.aids(),
+                      &router = editor.pointerRouter()](QPointF local, double laidOutWidth) {
+            const NotePagePtr current = document.page();
+            return aids.strokePoint(
                 EditorViewport::pagePoint(local, laidOutWidth, QSizeF(current->width, current->height)),
-                editor.pointerRouter().liveInk() != nullptr);
+                router.liveInk() != nullptr);
         },
         .viewScale = [&editor] { return editor.viewport().viewScale(); },
         .pageScale = [&editor] { return editor.viewport().pageScale(); },
-        .busy = busyOf(editor),
-        .stylusOnly = stylusOnlyOf(editor),
         .zoomPanePointer = [&editor] { return editor.writingZoom().zoomPanePointer(); },
         .recording = recordingSessionOf(editor),
         .handwriting = handwritingQueueOf(editor),
@@ -126,15 +147,8 @@ PageContactPort pageContactPort(EditorScreenState& editor) {
                 canvas->setSkipNextTap(true);
             editor.tools().setTool(Tool::hand);
         },
-        .syncInkActivity = [&editor](bool immediate) { editor.live().syncInkActivity(immediate); },
-        .repaint = [&editor] {
-            if (RepaintCounter* repaint = editor.liveRepaint())
-                repaint->bump();
-        },
-        .persistLater = persistLaterOf(editor),
         .checkpoint = checkpointOf(editor),
         .persist = persistOf(editor),
-        .finishCrossPageContact = [&editor] { editor.finishCrossPageContact(); },
         .fillAt = [&editor](QPointF point) { editor.fillAt(point); },
         .editText = [&editor](QPointF point) { editor.editText(point); },
         .laserView = [&editor] { return laserContactView(editor); },
@@ -277,6 +291,352 @@ EditorRecordingHooksView recordingHooksView(EditorScreenState& editor) {
         .autoHandwritingQueue = handwritingQueueOf(editor),
         .note = noteOf(editor),
         .change = changeOf(editor)};
+}
+
+// --- the views of the components ----------------------------------------------------------
+// The editor builds each component's view here, beside the router's and the contacts'
+// views: what the component reads and asks of the editor, and nothing else.
+
+EditorDocumentView EditorScreenState::documentView() {
+    EditorDocumentView view;
+    QPointer<EditorScreenState> self(this);
+    // The document records a contact's ink in the history; the save queue marks its page,
+    // and a cross-page contact files the record and ends with it.
+    view.history = &history_;
+    view.markDirty = [self](const QString& pageId) {
+        if (self)
+            self->saves_.markDirty(pageId);
+    };
+    view.inkRecordOpened = [self](const std::shared_ptr<InkHistory>& record) {
+        if (self && self->crossPage().crossPagePointer())
+            self->crossPage().addCrossPageRecord(record);
+    };
+    view.inkRecordClosed = [self] {
+        if (self)
+            self->finishCrossPageContact();
+    };
+    view.context = [self]() -> QWidget* { return self; };
+    view.shown = [self] { return self && self->mounted_; };
+    view.readingMode = [self] { return self && !self->tools().editing(); };
+    view.notebook = [self] { return self ? self->screen_.notebook : NotebookPtr(); };
+    view.change = [self](const std::function<void()>& change) {
+        if (self)
+            self->setState(change);
+    };
+    view.changePage = [self](int index) {
+        if (self)
+            self->changePage(index);
+    };
+    view.persist = [self] { return self ? self->persist() : engine::readyFuture(); };
+    view.notice = [self](const QString& text) {
+        if (self)
+            self->notice(text);
+    };
+    view.finishText = [self] {
+        if (self)
+            self->finishText();
+    };
+    view.finishInlineComment = [self] {
+        if (self)
+            self->finishInlineComment();
+    };
+    view.finishCompass = [self] {
+        if (self)
+            self->finishCompass();
+    };
+    view.stopScroll = [self] {
+        if (self)
+            self->stopScroll();
+    };
+    view.checkpoint = [self] {
+        if (self)
+            self->checkpoint();
+    };
+    view.resetForNewPage = [self](bool contact) {
+        if (!self)
+            return;
+        self->history_.clear();
+        if (self->viewport_)
+            self->viewport_->viewTransform()->setValue(QTransform());
+        if (contact) {
+            self->pointerRouter().releaseContact();
+            self->pointerRouter().dropPan();
+        }
+    };
+    view.clearRailSelection = [self] {
+        if (self)
+            self->chromeState().clearRailSelection();
+    };
+    view.queueSave = [self](const QString& id) {
+        if (self)
+            self->saves_.enqueue(id);
+    };
+    view.releasePdf = [](PdfDocumentPtr document) { EditorScreenState::releasePdf(std::move(document)); };
+    view.canCreatePages = [] { return bool(pageCreationSheet); };
+    view.pageCreationSheet = [](QWidget* context, NotePagePtr anchor) {
+        return pageCreationSheet ? pageCreationSheet(context, std::move(anchor))
+                                 : engine::readyFuture(std::optional<PageCreationResult>());
+    };
+    view.confirmDeletion = [](QWidget* context, int count) { return confirmNotebookPageDeletion(context, count); };
+    view.crossingPages = [self] { return self && self->crossPage().crossPagePointer().has_value(); };
+    view.contactHoldsPage = [self] {
+        return self && ((self->pointerRouter().contactPointer() && !self->pointerRouter().panning()) || self->writingZoom().zoomPanePointer() || self->aidContactActive());
+    };
+    view.pageOffset = [self](int i) { return self ? self->pageOffset(i) : QPointF(); };
+    view.leavePage = [self](bool jump) {
+        if (self)
+            self->leavePage(jump);
+    };
+    view.enterPage = [self](bool jump, bool keepHistory, QPointF shift) {
+        if (self)
+            self->enterPage(jump, keepHistory, shift);
+    };
+    view.contactActive = [self] { return self && self->router_.contactActive(); };
+    view.refreshWaits = [self] { return self && (self->router_.contactPointer() || self->writingZoom().zoomPanePointer()); };
+    view.sharedPageRefreshed = [self](const NotePagePtr& current) {
+        if (!self)
+            return;
+        self->saves_.clearDirty();
+        self->history_.clear();
+        self->selection_.clear();
+        if (self->textEdit().editedText() && !current->texts.contains(self->textEdit().editedText()))
+            self->textEdit().setEditedText(nullptr);
+    };
+    return view;
+}
+
+EditorViewportView EditorScreenState::viewportView() {
+    EditorViewportView view;
+    view.shown = [this] { return mounted_; };
+    view.pages = [this] {
+        const bool built = canvas_ && !canvas_->input().pages.isEmpty();
+        const QList<NotePagePtr>& pages = built ? canvas_->input().pages : screen_.notebook->pages;
+        QList<QSizeF> sizes;
+        sizes.reserve(pages.size());
+        for (const NotePagePtr& p : pages)
+            sizes.append(QSizeF(p->width, p->height));
+        return std::pair(std::move(sizes), built ? canvas_->input().index : document_.index());
+    };
+    view.canvasSize = [this] { return canvas_ ? QSizeF(canvas_->size()) : QSizeF(); };
+    view.holdsPage = [this] { return textEdit_.editedText() || liveInk() || crossPage_.crossPagePointer(); };
+    view.activatePage = [this](int i) { activateContinuousPage(i); };
+    view.recordVisit = [this] {
+        if (mounted_ && screen_.library)
+            if (auto* activity = qobject_cast<NoteActivity*>(&screen_.library->activity()))
+                activity->record(screen_.notebook, page());
+    };
+    view.change = [this](const std::function<void()>& change) {
+        if (mounted_)
+            setState(change);
+    };
+    view.nearbyChanged = [this] {
+        if (mounted_ && canvas_)
+            canvas_->buildNeighbours();
+    };
+    view.visiblePageRegion = [this]() -> std::optional<QRectF> {
+        const double pageScale = viewport_->pageScale();
+        if (!canvas_ || canvas_->width() <= 0 || canvas_->height() <= 0 || !(pageScale > 0))
+            return std::nullopt;
+        bool invertible = false;
+        const QTransform toBox = canvas_->pageBox()->deviceTransform().inverted(&invertible);
+        if (!invertible)
+            return std::nullopt;
+        const QRectF box = toBox.mapRect(QRectF(QPointF(0, 0), QSizeF(canvas_->size())));
+        return QRectF(box.topLeft() / pageScale, box.size() / pageScale);
+    };
+    return view;
+}
+
+CrossPageContactView EditorScreenState::crossPageView() {
+    CrossPageContactView view;
+    view.toPageBox = [this](QPointF global) -> std::optional<QPointF> {
+        if (!canvas_ || !canvas_->pageBox() || canvas_->layout().pageBox.isEmpty())
+            return std::nullopt;
+        bool invertible = false;
+        const QTransform toBox = canvas_->pageBox()->deviceTransform().inverted(&invertible);
+        if (!invertible)
+            return std::nullopt;
+        return toBox.map(canvas_->mapFromGlobal(global));
+    };
+    view.strip = [this] { return pageStrip(); };
+    view.currentPageRect = [this]() -> std::optional<QRectF> {
+        // The pages of the last build, as the strip takes them (viewportView).
+        const bool built = canvas_ && !canvas_->input().pages.isEmpty();
+        const int index = built ? canvas_->input().index : document_.index();
+        const QList<NotePagePtr>& pages = built ? canvas_->input().pages : screen_.notebook->pages;
+        if (index != document_.index() || index < 0 || index >= pages.size())
+            return std::nullopt;
+        return QRectF(QPointF(0, 0), QSizeF(pages[index]->width, pages[index]->height) * viewport_->fitScale());
+    };
+    view.nearbyPages = [this] { return nearbyPages(); };
+    view.notebook = [this] { return note(); };
+    view.page = [this] { return page(); };
+    view.currentIndex = [this] { return document_.index(); };
+    view.activatePage = [this](int index, bool keepHistory) { activateContinuousPage(index, keepHistory); };
+    view.takesNeighbourDown = [this](const series::PointerEvent& event) {
+        return tools_.editing() && !tools_.laserOn() && !chromeState_.audioReview() && !busy() && !router_.contactPointer() &&
+               !zoom_->zoomPanePointer() && !textEdit_.editedText() && ContactFactory::crossesPages(tools_.tool()) &&
+               !(stylusOnly() && !event.isStylus());
+    };
+    view.routes = [this] { return !tools_.laserOn() && !aids_.aidTrace() && ContactFactory::writesInk(tools_.tool()); };
+    view.contactPointer = [this] { return router_.contactPointer(); };
+    view.down = [this](series::PointerEvent& event, double width) { router_.pageDown(event, width); };
+    view.move = [this](series::PointerEvent& event, double width) { router_.pageMove(event, width); };
+    view.up = [this](series::PointerEvent& event) { router_.pageUp(event); };
+    view.forgetStrokeEndTime = [this] { router_.forgetStrokeEndTime(); };
+    view.holdStroke = [this] {
+        router_.setGestureAllowed(false);
+        if (InkContact* ink = router_.inkContact())
+            ink->setConvertStroke(false);
+    };
+    view.liveInk = [this] { return liveInk(); };
+    view.history = &history_;
+    view.change = [this](const std::function<void()>& change) { setState(change); };
+    view.markDirty = [this](const QString& pageId) { saves_.markDirty(pageId); };
+    view.holdLive = [this](const InkPtr& live) {
+        if (InkContact* ink = router_.inkContact())
+            ink->setLiveInk(live);
+        document_.checkpointInk();
+        shapeHold().setShapeHeld(true);
+        if (InkContact* ink = router_.inkContact())
+            ink->restartFilter();
+    };
+    view.closed = [this] {
+        router_.doubleTap().forget();
+        live_.syncInkActivity();
+    };
+    return view;
+}
+
+ShapeHold::Port EditorScreenState::shapeHoldPort() {
+    ShapeHold::Port port;
+    port.screenScale = [this] { return viewport_->viewScale(); };
+    port.mayFire = [this] {
+        return mounted_ && liveInk() && router_.contactPointer() && router_.pointerPositions().size() <= 1 &&
+               !shapeHold_.shapeHeld();
+    };
+    port.fire = [this] { holdShape(); };
+    return port;
+}
+
+EditorAidsView EditorScreenState::aidsView() {
+    EditorAidsView view;
+    view.page = [this] { return page(); };
+    view.visibleCentre = [this]() -> std::optional<QPointF> {
+        if (!canvas_ || !(canvas_->width() > 0) || !(canvas_->height() > 0) || !(canvas_->layout().pageScale > 0))
+            return std::nullopt;
+        return canvas_->toPage(QPointF(canvas_->width() / 2.0, canvas_->height() / 2.0));
+    };
+    view.canvasSize = [this]() -> std::optional<QSizeF> {
+        if (!canvas_ || !(canvas_->width() > 0) || !(canvas_->height() > 0))
+            return std::nullopt;
+        return QSizeF(canvas_->size());
+    };
+    view.viewScale = [this] { return viewport_->viewScale(); };
+    view.persist = [this](const QString& pageId) {
+        saves_.markDirty(pageId);
+        (void)persist();
+    };
+    view.tracesAids = [this] { return tracesAids(); };
+    view.traceStarted = [this] { router_.setGestureAllowed(false); };
+    view.beginCircle = [this] {
+        if (EditorHandwriting* queue = autoHandwriting())
+            queue->pause();
+        document_.checkpointInk();
+    };
+    view.stroke = [this](const QList<QPointF>& points) { return aidStroke(points); };
+    view.change = [this](const std::function<void()>& change) { setState(change); };
+    view.addInk = [this](const InkPtr& ink) { document_.addInk(ink); };
+    view.endCircle = [this](bool cancel) {
+        document_.finishInkCheckpoint(cancel);
+        if (EditorHandwriting* queue = autoHandwriting())
+            queue->resume();
+    };
+    view.saveDeferred = [this] { persist(PersistOptions{.defer = true}); };
+    view.repaintLive = [this] {
+        if (liveRepaint())
+            liveRepaint()->bump();
+    };
+    return view;
+}
+
+AidContactView EditorScreenState::aidContactView() {
+    AidContactView view;
+    view.aids = &aids_;
+    view.markProtractor = [this](QPointF point) { markProtractor(point); };
+    view.rebuild = [this] { setState(); };
+    view.strokeLive = [this] { return router_.liveInk() != nullptr; };
+    return view;
+}
+
+LiveInkView EditorScreenState::liveInkView() {
+    return LiveInkView{
+        .owner = this,
+        .stroke = [this] { return router_.liveInk(); },
+        .writing = [this] {
+            return crossPage().crossPagePointer().has_value() || router_.contactWrites() ||
+                   (writingZoom().zoomPanePointer() && writingZoom().zoomPaneInk()) || aids_.compassInk() ||
+                   !aids_.aidPointers().isEmpty();
+        },
+        .settle = [this] { settleAfterContact(); }};
+}
+
+WritingSnapView EditorScreenState::snappingView() {
+    return WritingSnapView{.page = [this] { return document_.page(); },
+                           .tracing = [this] { return aids_.aidTrace() != nullptr; },
+                           .viewScale = [this] { return viewport_->viewScale(); }};
+}
+
+EditorSelectionView EditorScreenState::selectionView() {
+    EditorSelectionView selectionView;
+    selectionView.page = [this] { return document_.page(); };
+    selectionView.change = [this](const std::function<void()>& change) { setState(change); };
+    selectionView.checkpoint = [this] { checkpoint(); };
+    selectionView.persist = [this] { persist(); };
+    selectionView.checkpointSnapshot = [this](NotePagePtr snapshot) { checkpoint(std::move(snapshot), false); };
+    selectionView.beginPaste = [this] {
+        finishText();
+        tools_.setTool(Tool::select);
+    };
+    selectionView.mediaRoom = [this]() -> std::optional<qint64> { return mediaRoom(); };
+    selectionView.penLinePattern = [this] { return tools_.linePattern(); };
+    return selectionView;
+}
+
+EditorCommentsPort EditorScreenState::commentsPort() {
+    EditorCommentsPort commentsPort;
+    commentsPort.page = [this] { return document_.page(); };
+    commentsPort.setState = [this](const std::function<void()>& change) { setState(change); };
+    commentsPort.checkpoint = [this] { checkpoint(); };
+    commentsPort.persist = [this] {
+        saves_.markDirty(page()->id);
+        persist(PersistOptions{.defer = true});
+    };
+    commentsPort.finishText = [this] { finishText(); };
+    commentsPort.chooseHand = [this] { tools_.setTool(Tool::hand); };
+    commentsPort.clearPageSelection = [this] { selection_.clear(); };
+    commentsPort.busy = [this] { return busy(); };
+    commentsPort.contactActive = [this] { return router_.contactActive(); };
+    commentsPort.clearFocus = [this] {
+        if (QWidget* focused = QApplication::focusWidget())
+            focused->clearFocus();
+    };
+    commentsPort.reveal = [this] { afterNextFrame(this, [this] { revealAddedComment(); }); };
+    return commentsPort;
+}
+
+ColorSampler::Port EditorScreenState::colorSamplerPort() {
+    ColorSampler::Port sampler;
+    sampler.editor = [this]() -> QWidget* { return this; };
+    sampler.boundary = [this]() -> QWidget* { return canvas_; };
+    sampler.shown = [this] { return mounted_; };
+    sampler.rebuild = [this] {
+        if (mounted_)
+            setState();
+    };
+    sampler.notice = [this](const QString& text) { notice(text); };
+    sampler.saveFailed = [this](const QString& text) { showNotesSnackBar(this, text, PenDock::kSaveFailedMs); };
+    return sampler;
 }
 
 }  // namespace notes

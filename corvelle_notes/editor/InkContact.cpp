@@ -1,10 +1,13 @@
 #include "editor/InkContact.h"
 
 #include "editor/AidTrace.h"
+#include "editor/CrossPageContact.h"
+#include "editor/EditorAids.h"
 #include "editor/EditorDocument.h"
 #include "editor/EditorHandwriting.h"
 #include "editor/EditorRecording.h"
 #include "editor/EditorHistory.h"
+#include "editor/EditorObservables.h"
 #include "editor/PointerRouter.h"
 #include "editor/NoteDegrees.h"
 #include "editor/PenSampleReader.h"
@@ -88,7 +91,7 @@ InkContact::InkContact(InkContactView view, Style style, const ContactStart& sta
     armShapeHold(start.point);
 }
 
-const AidTrace* InkContact::aidTrace() const { return view_.aidTrace ? view_.aidTrace() : nullptr; }
+const AidTrace* InkContact::aidTrace() const { return view_.pageHasAids ? view_.aids.aidTrace() : nullptr; }
 
 void InkContact::armShapeHold(QPointF point) {
     if (!convertStroke_ && !aidTrace())
@@ -157,14 +160,14 @@ void InkContact::move(const PointerSample& sample) {
     }
     armShapeHold(p);
     // Only a sample the stroke kept repaints its tail.
-    view_.repaint();
+    view_.liveRepaint.bump();
 }
 
 void InkContact::up(const PointerSample& sample) {
     if (!liveInk_)
         return;
     const PenTime time = sample.time;
-    const NotePagePtr current = view_.page();
+    const NotePagePtr current = view_.document.page();
     const double scale = view_.viewScale();
     Ink& stroke = *liveInk_;
     // A bounce of the pen right after a stroke leaves nothing.
@@ -172,7 +175,7 @@ void InkContact::up(const PointerSample& sample) {
     if (bounceCandidate_ && downTime_ && time - *downTime_ < std::chrono::milliseconds(12) && peak && *peak < 0.02 &&
         std::all_of(stroke.points.begin(), stroke.points.end(),
                     [&](QPointF p) { return distance(p, stroke.points.first()) * scale <= 0.8; })) {
-        view_.endAidTrace();
+        view_.aids.dropAidTrace();
         liveInk_.reset();
         view_.router.releaseContact();
         view_.document.finishInkCheckpoint(true);
@@ -223,7 +226,7 @@ void InkContact::up(const PointerSample& sample) {
         return;
     }
     // The stroke joins the page.
-    if (style_.pen && !view_.crossingPages() && !view_.laserOn() && !view_.shapeHold.shapeHeld() && !aidTrace() &&
+    if (style_.pen && !view_.crossPage.crossPagePointer().has_value() && !view_.laserOn() && !view_.shapeHold.shapeHeld() && !aidTrace() &&
         !stroke.commentId)
         closeHandwrittenLoop(stroke, scale);
     attachStickyInk(*current, stroke);

@@ -26,6 +26,9 @@
 namespace notes {
 
 class AidTrace;
+class CrossPageContact;
+class EditorAids;
+class RepaintCounter;
 class EditorDocument;
 class EditorHandwriting;
 class EditorHistory;
@@ -45,16 +48,16 @@ struct InkPen {
 
 // What an ink contact reaches: the router (the last stroke's end, the contact's pointer,
 // the double tap), the undo record it fills, the document whose current page its committed
-// stroke joins, the shape hold it arms, the page and the pen, the snapping of its points,
-// how a sample reads, the aid it may trace and the live layer it repaints.
+// stroke joins, the shape hold it arms, the pen, the snapping of its points, how a sample
+// reads, the drafting aids it may trace, the live layer it repaints and the cross-page
+// contact its stroke may go on in.
 struct InkContactView {
     PointerRouter& router;
     EditorHistory& history;
-    // The stroke joins the current page through the open undo record (addInk); the open
-    // record is taken back (finishInkCheckpoint cancelled: a bounce leaves nothing).
+    // The stroke joins the current page (page) through the open undo record (addInk); the
+    // open record is taken back (finishInkCheckpoint cancelled: a bounce leaves nothing).
     EditorDocument& document;
     ShapeHold& shapeHold;
-    std::function<NotePagePtr()> page;
     std::function<InkPen()> pen;
     std::function<bool()> laserOn;
     // Page units to screen pixels.
@@ -63,14 +66,14 @@ struct InkContactView {
     const WritingSnap& snapping;
     // The width pressure, the contact pressure and the nib of a sample.
     PenSampleReader& samples;
-    // The drafting aid the stroke follows, if any (none on a page without aids), and the
-    // end of that trace.
-    std::function<const AidTrace*()> aidTrace;
-    std::function<void()> endAidTrace;
-    // The live layer repaints the live stroke's tail.
-    std::function<void()> repaint;
-    // Whether the stroke goes on across the pages.
-    std::function<bool()> crossingPages;
+    // The drafting aid the stroke follows, if any (aidTrace), and the end of that trace
+    // (dropAidTrace); looked at only on a page that has aids.
+    EditorAids& aids;
+    bool pageHasAids = false;
+    // Repaints the live layer: the live stroke's tail.
+    RepaintCounter& liveRepaint;
+    // Whether the stroke goes on across the pages (crossPagePointer).
+    const CrossPageContact& crossPage;
     std::function<EditorRecording*()> recording;
     // The handwriting conversion, when the editor has one.
     std::function<EditorHandwriting*()> handwriting;

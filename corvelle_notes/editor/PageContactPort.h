@@ -2,10 +2,11 @@
 
 // What the pointer router and the contacts it makes reach of the editor for a contact on
 // the current page: the components a contact reads and changes, and the few steps of the
-// editor around a contact (a change, a save, the writing flag). The editor builds it once
-// (EditorViews.cpp) and gives it to its router at construction. The components held by
-// reference are the editor's own members; the others are reached through a call, since
-// the editor makes them after its router.
+// editor around a contact (a change, a save, the tools that act at once). The editor builds
+// it once (EditorViews.cpp) and gives it to its router at construction. The components are
+// the editor's own members, held by reference (the editor makes its viewport, its writing
+// zoom window, its recording session and its handwriting conversion later, so those are
+// reached through a call).
 
 #include "editor/Contact.h"
 #include "editor/EditorHistory.h"
@@ -31,6 +32,8 @@ namespace notes {
 class CrossPageContact;
 class EditorScreenState;
 class EditorAids;
+class LiveInk;
+class RepaintCounter;
 class EditorChromeState;
 class EditorDocument;
 class EditorHandwriting;
@@ -56,23 +59,25 @@ struct PageContactPort {
     // Pen points snapped to the grid and the objects, one at a time or for the steps of one
     // drag.
     const WritingSnap& snapping;
-    // The components the editor makes after its router.
-    std::function<EditorDocument&()> document;
-    std::function<EditorAids&()> aids;
-    std::function<CrossPageContact&()> crossPage;
-    std::function<ShapeHold&()> shapeHold;
-    // The open notebook and its current page (the contact's page while one is held).
-    std::function<NotebookPtr()> notebook;
-    std::function<NotePagePtr()> page;
+    // The open notebook's pages: the current page (the contact's page while one is held),
+    // its ink record, and whether a long task holds it (busy). The drafting aids, and the
+    // contact over the strip of pages (finish closes one left open).
+    EditorDocument& document;
+    EditorAids& aids;
+    CrossPageContact& crossPage;
+    ShapeHold& shapeHold;
+    // The live stroke's cache and the writing flag (published again through
+    // syncInkActivity), and what repaints the live layer alone.
+    LiveInk& live;
+    RepaintCounter& liveRepaint;
+    // The open notebook (the editor's for its whole life).
+    NotebookPtr notebook;
     // The page point of a position in the page box laid out at a width (the viewport's,
     // clamped to the page; the drafting aids may take it up or trace it).
     std::function<QPointF(QPointF local, double laidOutWidth)> pagePoint;
     // Page units to screen pixels, and the page's own scale (the viewport's).
     std::function<double()> viewScale;
     std::function<double()> pageScale;
-    // Whether a long task holds the editor, and whether only the stylus writes.
-    std::function<bool()> busy;
-    std::function<bool()> stylusOnly;
     // The writing zoom window's own contact, the recording session and the handwriting
     // conversion (none without them).
     std::function<std::optional<qint64>()> zoomPanePointer;
@@ -86,18 +91,12 @@ struct PageContactPort {
     std::function<void()> finishText;
     // A tap on a sticky note opens it for typing (inside a change).
     std::function<void(const NoteTextPtr&)> editNote;
-    // The writing flag is published again (immediate: at once when it ends).
-    std::function<void(bool immediate)> syncInkActivity;
-    // The live layer repaints.
-    std::function<void()> repaint;
-    // The changed pages queued for a save after the pen. (The contact's ink record is the
-    // document's: checkpointInk, addInk, finishInkCheckpoint, restoreInkHistory.)
-    std::function<void()> persistLater;
-    // A copy of the page as an undo entry and a save now.
+    // A copy of the page as an undo entry and a save now. (The changed pages are queued
+    // for a save after the pen through the save queue, persist with defer; the contact's
+    // ink record is the document's: checkpointInk, addInk, finishInkCheckpoint,
+    // restoreInkHistory.)
     std::function<void()> checkpoint;
     std::function<void()> persist;
-    // The close of a cross-page contact.
-    std::function<void()> finishCrossPageContact;
     // The tools that act on the page at once: the fill at a page point, a new text box or
     // sticky note there; the laser's view; the return from the eraser to the saved pen.
     std::function<void(QPointF)> fillAt;

@@ -9,6 +9,7 @@
 #include "editor/EditorDocument.h"
 #include "editor/EditorHandwriting.h"
 #include "editor/EditorHistory.h"
+#include "editor/EditorObservables.h"
 #include "editor/EditorRecording.h"
 #include "editor/EditorSelection.h"
 #include "editor/EditorTextEditing.h"
@@ -20,6 +21,7 @@
 
 #include "editor/HistoryTapTracker.h"
 #include "editor/InkContact.h"
+#include "editor/LiveInk.h"
 #include "editor/SelectionTransformContact.h"
 #include "editor/ShapeHold.h"
 #include "editor/WritingIntent.h"
@@ -159,7 +161,7 @@ void PointerRouter::takeBackContactEntry() {
     if (lasso)
         return;
     if (std::optional<EditorUndoEntry> entry = port_.history.takeNewest())
-        port_.document().restoreInkHistory(*entry);
+        port_.document.restoreInkHistory(*entry);
 }
 
 void PointerRouter::prioritizeWritingStylus(const series::PointerEvent& event) {
@@ -199,7 +201,7 @@ void PointerRouter::prioritizeWritingStylus(const series::PointerEvent& event) {
 
     // This stylus is the one that writes.
     stylusPointer_ = event.pointer;
-    port_.syncInkActivity(false);
+    port_.live.syncInkActivity(false);
 }
 
 void PointerRouter::finishInterruptedStylus() {
@@ -236,17 +238,17 @@ void PointerRouter::endHeldContact() {
         // A pan keeps where it moved the view and scribbles nothing out.
         dropPan();
         releaseContact();
-        port_.syncInkActivity(true);
+        port_.live.syncInkActivity(true);
         return;
     }
-    port_.shapeHold().forgetAnchor();
-    port_.shapeHold().cancel();
+    port_.shapeHold.forgetAnchor();
+    port_.shapeHold.cancel();
     port_.change([this] {
-        port_.aids().dropAidTrace();
+        port_.aids.dropAidTrace();
         cancelContact();
         takeBackContact();
     });
-    port_.syncInkActivity(true);
+    port_.live.syncInkActivity(true);
     if (EditorHandwriting* queue = port_.handwriting())
         queue->resume();
 }
@@ -261,9 +263,9 @@ void PointerRouter::forgetPointers() {
     if (aidContact_) {
         editorView_.finishCompass();
         aidContact_.reset();
-        port_.aids().clearAidPointers();
-        port_.aids().setMeasuringAid(false);
-        port_.aids().persistWritingAids();
+        port_.aids.clearAidPointers();
+        port_.aids.setMeasuringAid(false);
+        port_.aids.persistWritingAids();
     }
     // A selection drag that loses its pointer keeps what it did.
     for (const std::shared_ptr<SelectionTransformContact>& contact : std::exchange(selectionContacts_, {}))
@@ -304,7 +306,7 @@ void PointerRouter::decideOwner(const series::PointerEvent& event) {
     // The page contact claims the pointer when its down started a contact that holds it:
     // on the page (the pan contact is the view gestures') or on a neighbouring page.
     const bool held = contactPointer_ == pointer && !view_.panning();
-    if (held || port_.crossPage().neighbourPointer() == pointer)
+    if (held || port_.crossPage.neighbourPointer() == pointer)
         arena_.resolve(pointer, pageEntry_.get(), series::GestureDisposition::Accepted);
     else
         arena_.resolve(pointer, pageEntry_.get(), series::GestureDisposition::Rejected);
@@ -342,8 +344,8 @@ void PointerRouter::endPan(const series::PointerEvent& event) {
         return;
     const PanTrace& pan = *trace;
     // The trace may scribble strokes out, on a page the notebook still has.
-    const NotePagePtr current = port_.page();
-    const QList<NotePagePtr>& pages = port_.notebook()->pages;
+    const NotePagePtr current = port_.document.page();
+    const QList<NotePagePtr>& pages = port_.notebook->pages;
     const bool onNotebook = std::any_of(pages.begin(), pages.end(),
                                         [&](const NotePagePtr& each) { return each->id == current->id; });
     QList<qsizetype> targets;
@@ -367,7 +369,7 @@ void PointerRouter::endPan(const series::PointerEvent& event) {
     }
     view_.dropPan();
     releaseContact();
-    port_.syncInkActivity(false);
+    port_.live.syncInkActivity(false);
 }
 
 // --- the selection's controls -------------------------------------------------------------------
@@ -388,7 +390,7 @@ bool PointerRouter::startSelectionControl(const series::PointerEvent& event, boo
         contacts_.selectionControl(*control, event.pointer);
     claimForControl(event.pointer);
     selectionContacts_.insert(event.pointer, contact);
-    contact->begin(ContactStart{.point = point, .page = port_.page()});
+    contact->begin(ContactStart{.point = point, .page = port_.document.page()});
     return true;
 }
 
@@ -416,7 +418,7 @@ bool PointerRouter::startAidContact(const series::PointerEvent& event) {
     if (!port_.tools.editing())
         return false;
     // Without an aid contact under way, only an aid on the page takes a pointer.
-    if (!aidContact_ && port_.page()->draftingAids.isEmpty())
+    if (!aidContact_ && port_.document.page()->draftingAids.isEmpty())
         return false;
     if (!editorView_.pageLaidOut())
         return false;
@@ -428,25 +430,25 @@ bool PointerRouter::startAidContact(const series::PointerEvent& event) {
         if (!aidContact_->down(event, point))
             return false;
         for (const qint64 held : aidContact_->pointers())
-            port_.aids().holdAidPointer(held);
-        port_.aids().setMeasuringAid(aidContact_->measuring());
+            port_.aids.holdAidPointer(held);
+        port_.aids.setMeasuringAid(aidContact_->measuring());
         return true;
     }
-    const NotePagePtr page = port_.page();
-    if (page->draftingAids.isEmpty() || port_.chromeState.audioReview() || port_.tools.laserOn() || port_.busy() ||
+    const NotePagePtr page = port_.document.page();
+    if (page->draftingAids.isEmpty() || port_.chromeState.audioReview() || port_.tools.laserOn() || port_.document.busy() ||
         !page->canWrite() || contactPointer_ || stylusPointer_ || !touchPointers_.isEmpty())
         return false;
     // The compass's draw handle turns the compass with any pointer and tool.
-    if (const std::optional<qint64> handle = DraftingAidLayer::handleAt(port_.aids().aidStack(), point,
-                                                                         port_.aids().aidScreenScale())) {
+    if (const std::optional<qint64> handle = DraftingAidLayer::handleAt(port_.aids.aidStack(), point,
+                                                                         port_.aids.aidScreenScale())) {
         aidContact_ = std::make_unique<AidContact>(editorView_.aidContactView(), *handle, port_.tools.pans());
         aidContact_->grip(event, point);
-        port_.aids().holdAidPointer(event.pointer);
+        port_.aids.holdAidPointer(event.pointer);
         editorView_.becomeLastActive();
         port_.change({});
         return true;
     }
-    const std::optional<qint64> hit = AidContact::aidAt(port_.aids(), point);
+    const std::optional<qint64> hit = AidContact::aidAt(port_.aids, point);
     if (!hit)
         return false;
     const DraftingAid* hitAid = nullptr;
@@ -454,11 +456,11 @@ bool PointerRouter::startAidContact(const series::PointerEvent& event) {
         if (aid.id == *hit && !hitAid)
             hitAid = &aid;
     // A touch or a writing tool on a protractor's arc measures an angle.
-    if (!port_.tools.pans() && hitAid && AidContact::measuresAt(port_.aids(), *hitAid, point) &&
+    if (!port_.tools.pans() && hitAid && AidContact::measuresAt(port_.aids, *hitAid, point) &&
         (isTouch(event) || ContactFactory::writesInk(port_.tools.tool()))) {
         aidContact_ = std::make_unique<AidContact>(editorView_.aidContactView(), *hit, false);
         aidContact_->measure(event, point);
-        port_.aids().setMeasuringAid(true);
+        port_.aids.setMeasuringAid(true);
         editorView_.becomeLastActive();
         port_.change({});
         return true;
@@ -468,7 +470,7 @@ bool PointerRouter::startAidContact(const series::PointerEvent& event) {
         return false;
     aidContact_ = std::make_unique<AidContact>(editorView_.aidContactView(), *hit, port_.tools.pans());
     aidContact_->down(event, point);
-    port_.aids().holdAidPointer(event.pointer);
+    port_.aids.holdAidPointer(event.pointer);
     editorView_.becomeLastActive();
     port_.change({});
     return true;
@@ -483,8 +485,8 @@ bool PointerRouter::followAidContact(const series::PointerEvent& event) {
         return true;
     }
     aidContact_->end(event);
-    port_.aids().releaseAidPointer(event.pointer);
-    port_.aids().setMeasuringAid(aidContact_->measuring());
+    port_.aids.releaseAidPointer(event.pointer);
+    port_.aids.setMeasuringAid(aidContact_->measuring());
     if (aidContact_->empty())
         aidContact_.reset();
     port_.change({});
@@ -541,7 +543,7 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
     // Reading mode.
     if (!tools.editing())
         return;
-    NotePagePtr current = port.page();
+    NotePagePtr current = port.document.page();
 
     // A tool that acts the moment it touches the page (the fill tool) does nothing else.
     if (ContactFactory::actsImmediately(tools.tool())) {
@@ -599,11 +601,11 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
     // the stylus writes.
     EditorTextEditing& textEdit = port.textEdit;
     const bool hand = tools.pans();
-    if (textEdit.editedText() && ((textEdit.editedText()->isShape() && !hand) || (port.stylusOnly() && touch)))
+    if (textEdit.editedText() && ((textEdit.editedText()->isShape() && !hand) || (port.tools.stylusOnly() && touch)))
         port.change([&port] { port.finishText(); });
 
     // No contact while busy, under several fingers or during a pinch.
-    if (port.busy() || others > 1 || pinch)
+    if (port.document.busy() || others > 1 || pinch)
         return;
 
     const QPointF p = port.pagePoint(sample.point, laidOutWidth);
@@ -620,9 +622,9 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
         tools.setTool(Tool::select);
 
     // Pan: the hand tool, or a finger while only the stylus writes.
-    if (tools.pans() || (port.stylusOnly() && touch)) {
+    if (tools.pans() || (port.tools.stylusOnly() && touch)) {
         if (!textEdit.editedText() && !contactPointer_) {
-            port.document().holdContactPage();
+            port.document.holdContactPage();
             beginPan(event, p);
             setContact(contacts_.wrap(std::move(under), nullptr));
         }
@@ -630,7 +632,7 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
     }
 
     // Any other tool starts a contact that writes, erases, lassoes or drags.
-    if (port.busy() || others > 1 || pinch || contactPointer_ || (port.stylusOnly() && !sample.isStylus()))
+    if (port.document.busy() || others > 1 || pinch || contactPointer_ || (port.tools.stylusOnly() && !sample.isStylus()))
         return;
     // Only a visible, unlocked layer takes a contact.
     if (!current->canWrite()) {
@@ -638,17 +640,17 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
         return;
     }
     // A cross-page contact left open by an earlier pointer is closed.
-    CrossPageContact& crossPage = port.crossPage();
+    CrossPageContact& crossPage = port.crossPage;
     if (crossPage.crossPagePointer() && !crossPage.crossRouting())
-        port.finishCrossPageContact();
-    current = port.page();
+        port.crossPage.finish();
+    current = port.document.page();
     // The page visit, for the recording's page marks.
     if (EditorRecording* session = port.recording())
         session->visitPage(current->id);
     // The unclamped point may start an aid trace, on a page that has aids.
     if (!current->draftingAids.isEmpty()) {
         const double scale = laidOutWidth > 0 ? current->width / laidOutWidth : 1.0;
-        port.aids().beginAidTrace(sample.point * scale);
+        port.aids.beginAidTrace(sample.point * scale);
     }
     // What the chosen tool's contact records, and the page point where it starts.
     const Tool tool = tools.tool();
@@ -676,11 +678,11 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
         return;
     }
     // The shape hold starts again; handwriting conversion waits for the pen.
-    port.shapeHold().restart();
+    port.shapeHold.restart();
     if (EditorHandwriting* queue = port.handwriting())
         queue->pause();
     // The contact begins.
-    port.document().holdContactPage();
+    port.document.holdContactPage();
     holdContact(sample.pointer, start);
     const PointerSample first = sampleAt(sample, start);
     PenSampleReader& samples = port.penSamples;
@@ -690,7 +692,7 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
     // The undo record; a cancel gives both lists back as they are now.
     history.setMark(EditorHistory::Mark::contact);
     if (plan->inkRecord)
-        port.document().checkpointInk();
+        port.document.checkpointInk();
     // The contact of the chosen tool, made with its first sample (inside the tap it may be).
     const QPointF nib = samples.nib(first);
     port.contactChanged([&] {
@@ -706,13 +708,13 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
 void PointerRouter::contactMove(const PointerSample& sample, series::PointerEvent& event, double laidOutWidth) {
     const PageContactPort& port = port_;
     // A held shape ignores further moves.
-    if (contactPointer_ == sample.pointer && port.shapeHold().shapeHeld() && liveInk())
+    if (contactPointer_ == sample.pointer && port.shapeHold.shapeHeld() && liveInk())
         return;
     // Contacts that reach another page.
-    if (port.crossPage().routeAcrossPages(event))
+    if (port.crossPage.routeAcrossPages(event))
         return;
     // Only the contact's pointer goes on.
-    if (port.aids().aidPointers().contains(sample.pointer) || contactPointer_ != sample.pointer)
+    if (port.aids.aidPointers().contains(sample.pointer) || contactPointer_ != sample.pointer)
         return;
     noteContactEvent(event);
 
@@ -738,8 +740,8 @@ void PointerRouter::contactMove(const PointerSample& sample, series::PointerEven
         // The ink contact repaints its live tail itself, and only for a sample it kept; the
         // writing flag it raised at its pointer-down holds until its lift.
         if (!contact->ink()) {
-            port.syncInkActivity(false);
-            port.repaint();
+            port.live.syncInkActivity(false);
+            port.liveRepaint.bump();
         }
     } else {
         port.change([&] { contact->move(located); });
@@ -758,20 +760,20 @@ void PointerRouter::contactUp(const PointerSample& sample, series::PointerEvent&
     }
 
     // A cross-page contact whose pointer lifts off the page.
-    CrossPageContact& crossPage = port.crossPage();
+    CrossPageContact& crossPage = port.crossPage;
     if (crossPage.crossPagePointer() == sample.pointer && !contactPointer_ && !crossPage.crossRouting()) {
-        port.finishCrossPageContact();
-        port.persistLater();
+        port.crossPage.finish();
+        port.saves.persist({.defer = true});
         return;
     }
 
     // Only the contact's own pointer ends it.
-    if (port.aids().aidPointers().contains(sample.pointer) || contactPointer_ != sample.pointer)
+    if (port.aids.aidPointers().contains(sample.pointer) || contactPointer_ != sample.pointer)
         return;
 
     // The shape hold ends.
-    port.shapeHold().forgetAnchor();
-    port.shapeHold().cancel();
+    port.shapeHold.forgetAnchor();
+    port.shapeHold.cancel();
 
     // Pan: the trace may scribble strokes out.
     if (panning()) {
@@ -801,12 +803,12 @@ void PointerRouter::contactUp(const PointerSample& sample, series::PointerEvent&
             return;
         }
         port.change([&] {
-            port.aids().dropAidTrace();
+            port.aids.dropAidTrace();
             takeBackContact();
             dropLiveInk();
             releaseContact();
         });
-        port.syncInkActivity(true);
+        port.live.syncInkActivity(true);
         if (EditorHandwriting* queue = port.handwriting())
             queue->resume();
         return;
@@ -817,12 +819,12 @@ void PointerRouter::contactUp(const PointerSample& sample, series::PointerEvent&
     const std::shared_ptr<Contact> contact = contact_;
     const bool saves = !contact || contact->savesOnUp();
     port.contactChanged([&] { commitContact(sample); });
-    port.aids().dropAidTrace();
-    port.document().finishInkCheckpoint(false);
+    port.aids.dropAidTrace();
+    port.document.finishInkCheckpoint(false);
     if (EditorHandwriting* queue = port.handwriting())
         queue->resume();
     if (saves)
-        port.persistLater();
+        port.saves.persist({.defer = true});
     if (contact)
         contact->ended(sample);
 }
@@ -830,8 +832,8 @@ void PointerRouter::contactUp(const PointerSample& sample, series::PointerEvent&
 void PointerRouter::takeBackContact() {
     // What the contact recorded is taken back; unless it went on across pages (whose
     // pieces the cross-page close files), both lists are as they were at its pointer-down.
-    const bool crossed = port_.crossPage().open();
-    port_.document().finishInkCheckpoint(true);
+    const bool crossed = port_.crossPage.open();
+    port_.document.finishInkCheckpoint(true);
     if (!crossed)
         port_.history.restoreMark(EditorHistory::Mark::contact);
     port_.history.clearMark(EditorHistory::Mark::contact);
@@ -839,21 +841,21 @@ void PointerRouter::takeBackContact() {
 
 void PointerRouter::commitContact(const PointerSample& sample) {
     const PageContactPort& port = port_;
-    EditorDocument& document = port.document();
+    EditorDocument& document = port.document;
     // The page the contact started on, by its id: another pane of the same notebook may
     // have moved it meanwhile (the editor stays with it), or deleted it (what the contact
     // wrote goes with it).
-    const NotePagePtr current = port.page();
+    const NotePagePtr current = port.document.page();
     if (const int found = document.pageIndexOf(current->id); found >= 0) {
         document.setIndex(found);
     } else {
-        port.aids().dropAidTrace();
+        port.aids.dropAidTrace();
         dropLiveInk();
         releaseContact();
-        port.document().finishInkCheckpoint(true);
+        port.document.finishInkCheckpoint(true);
         port.saves.unmarkDirty(current->id);
         port.selection.clear();
-        document.setIndex(std::clamp(document.index(), 0, int(port.notebook()->pages.size()) - 1));
+        document.setIndex(std::clamp(document.index(), 0, int(port.notebook->pages.size()) - 1));
         return;
     }
     // The contact's tool commits what it did; then the contact is over.
@@ -895,7 +897,7 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
     if (page)
         pageDown(page->event, page->laidOutWidth, palm);
     else if (!palm)
-        port_.crossPage().beginVisiblePageContact(event);  // a pen on a neighbouring page
+        port_.crossPage.beginVisiblePageContact(event);  // a pen on a neighbouring page
     if (palm)
         return;
 
@@ -906,9 +908,9 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
         return;
 
     // Pull to add a page: a finger that may only move the view, on the last page.
-    const bool lastPage = port_.document().index() == int(port_.notebook()->pages.size()) - 1;
+    const bool lastPage = port_.document.index() == int(port_.notebook->pages.size()) - 1;
     if (port_.tools.editing() && !port_.tools.laserOn() && isTouch(event) && !port_.textEdit.editedText() && lastPage &&
-        !port_.selection.selectionRect() && (port_.stylusOnly() || port_.tools.pans()))
+        !port_.selection.selectionRect() && (port_.tools.stylusOnly() || port_.tools.pans()))
         view_.beginPull(event);
 
     // A double tap may zoom when the pen has rested long enough.
@@ -941,12 +943,12 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
             owners_.insert(pointer, PointerOwner::viewGestures);
         cancelContact();
         view_.dropPan();
-        port_.syncInkActivity(true);
+        port_.live.syncInkActivity(true);
     } else if (pointerPositions_.size() == 2) {
         // Two pointers pinch; what the first one wrote is taken back.
         for (const qint64 pointer : pointerPositions_.keys())
             owners_.insert(pointer, PointerOwner::viewGestures);
-        port_.shapeHold().forgetAnchor();
+        port_.shapeHold.forgetAnchor();
         editorView_.forgetCoverPointer();
         takeBackContactEntry();
         port_.history.restoreMark(EditorHistory::Mark::firstTouch);
@@ -970,8 +972,8 @@ void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
     // The contact on the page follows its pointer.
     if (page)
         pageMove(page->event, page->laidOutWidth);
-    else if (port_.crossPage().neighbourPointer() == event.pointer)
-        port_.crossPage().moveVisiblePageContact(event);
+    else if (port_.crossPage.neighbourPointer() == event.pointer)
+        port_.crossPage.moveVisiblePageContact(event);
 
     // Pointers that page controls hold and palms that were never accepted are left alone.
     if (ownedByControl(event.pointer)) {
@@ -989,7 +991,7 @@ void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
 
     // The pull indicator follows a steep upward drag on the last page.
     if (view_.pullStart() && isTouch(event) && pointerPositions_.size() == 1 && !port_.textEdit.editedText() &&
-        port_.tools.editing() && port_.document().index() == int(port_.notebook()->pages.size()) - 1 &&
+        port_.tools.editing() && port_.document.index() == int(port_.notebook->pages.size()) - 1 &&
         !port_.selection.selectionRect())
         view_.followPull(event);
 
@@ -1003,7 +1005,7 @@ void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
 
     // One finger moves the view when it may not write.
     if (pointerPositions_.size() == 1 && !contactPointer_ && !port_.textEdit.editedText() && isTouch(event) &&
-        (port_.stylusOnly() || port_.tools.pans() || !port_.tools.editing() || (port_.tools.laserOn() && stylusPointer_))) {
+        (port_.tools.stylusOnly() || port_.tools.pans() || !port_.tools.editing() || (port_.tools.laserOn() && stylusPointer_))) {
         view_.moveView(event);
         return;
     }
@@ -1023,13 +1025,13 @@ void PointerRouter::end(series::PointerEvent& event, PagePointer* page) {
     // The contact on the page ends with its pointer.
     if (page)
         pageUp(page->event);
-    else if (port_.crossPage().neighbourPointer() == event.pointer)
-        port_.crossPage().endVisiblePageContact(event);
+    else if (port_.crossPage.neighbourPointer() == event.pointer)
+        port_.crossPage.endVisiblePageContact(event);
 
     // A pointer that a page control held is released and goes no further.
     if (controlPointers_.remove(event.pointer)) {
         endSelectionControl(event);
-        port_.repaint();
+        port_.liveRepaint.bump();
         return;
     }
 
@@ -1078,7 +1080,7 @@ void PointerRouter::end(series::PointerEvent& event, PagePointer* page) {
     }
 
     // A finger tap undoes or redoes one step.
-    if (tap && !port_.busy()) {
+    if (tap && !port_.document.busy()) {
         if (*tap == HistoryTap::undo)
             editorView_.undo();
         else

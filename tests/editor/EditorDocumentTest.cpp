@@ -8,6 +8,7 @@
 
 #include "documents/PdfFakeEngine.h"
 #include "documents/PdfPageWarmup.h"
+#include "engine/Futures.h"
 #include "model/NotePage.h"
 #include "support/TestSupport.h"
 
@@ -47,6 +48,13 @@ struct FakeEditor {
         view.markDirty = [this](const QString& pageId) { dirty << pageId; };
         view.inkRecordOpened = [this](const std::shared_ptr<InkHistory>& record) { opened << record; };
         view.inkRecordClosed = [this] { ++closed; };
+        view.finishText = [] {};
+        view.resetForNewPage = [](bool) {};
+        view.persist = [] { return engine::readyFuture(); };
+        view.pageCreationSheet = [this](QWidget*, NotePagePtr) {
+            ++sheets;
+            return engine::readyFuture(std::optional<PageCreationResult>());
+        };
         document = std::make_unique<EditorDocument>(std::move(view), index);
     }
 
@@ -64,6 +72,8 @@ struct FakeEditor {
     QStringList dirty;
     QList<std::shared_ptr<InkHistory>> opened;
     int closed = 0;
+    // How often the page creation sheet opened.
+    int sheets = 0;
     std::unique_ptr<EditorDocument> document;
 };
 
@@ -260,6 +270,30 @@ TEST(EditorDocumentTest, AnOpenedPdfIsShownWarmedUpAtTheCurrentPageAndEveryRepla
     EXPECT_EQ(fake.released, (QList<PdfDocumentPtr>{first, second}));
     fake.document->prioritizePdfPage(1);  // nothing to warm up: no effect
     EXPECT_FALSE(fake.document->pdfLoading());
+}
+
+TEST(EditorDocumentTest, ALongTaskHoldsTheDocumentUntilItEnds) {
+    FakeEditor fake(2);
+    EditorDocument& document = *fake.document;
+    EXPECT_FALSE(document.busy());
+
+    // While busy, no page is added and the creation sheet does not open.
+    document.setBusy(true);
+    EXPECT_TRUE(document.busy());
+    document.addDefaultPage();
+    (void)document.addPage();
+    EXPECT_EQ(fake.notebook->pages.size(), 2);
+    EXPECT_EQ(fake.sheets, 0);
+    EXPECT_EQ(fake.changes, 0);
+
+    // Once the task ends, both go on; a sheet closed without pages leaves it free.
+    document.setBusy(false);
+    document.addDefaultPage();
+    EXPECT_EQ(fake.notebook->pages.size(), 3);
+    EXPECT_EQ(document.index(), 1);
+    (void)document.addPage();
+    EXPECT_EQ(fake.sheets, 1);
+    EXPECT_FALSE(document.busy());
 }
 
 }  // namespace

@@ -6,11 +6,13 @@
 #include "OnePageDocument.h"
 
 #include "editor/CrossPageContact.h"
+#include "editor/EditorAids.h"
 #include "editor/EditorChromeState.h"
 #include "editor/EditorHistory.h"
 #include "editor/EditorSelection.h"
 #include "editor/EditorTextEditing.h"
 #include "editor/EditorTools.h"
+#include "editor/LiveInk.h"
 #include "editor/PenSampleReader.h"
 #include "editor/PointerRouter.h"
 #include "editor/SaveQueue.h"
@@ -51,21 +53,20 @@ struct FakeEditor {
             .chromeState = chromeState,
             .penSamples = penSamples,
             .snapping = snapping,
-            .document = [this]() -> EditorDocument& { return *document; },
-            .crossPage = [this]() -> CrossPageContact& { return *crossPage; },
-            .shapeHold = [this]() -> ShapeHold& { return *shapeHold; },
-            .notebook = [this] { return notebook; },
-            .page = [this] { return document->page(); },
+            .document = *document,
+            .aids = aids,
+            .crossPage = *crossPage,
+            .shapeHold = *shapeHold,
+            .live = live,
+            .liveRepaint = liveRepaint,
+            .notebook = notebook,
             .viewScale = [] { return 1.0; },
             .pageScale = [] { return 1.0; },
-            .busy = [] { return false; },
-            .stylusOnly = [] { return false; },
             .change = [this](const std::function<void()>& change) {
                 if (change)
                     change();
                 ++changes;
             },
-            .syncInkActivity = [](bool) {},
         };
     }
 
@@ -132,6 +133,12 @@ struct FakeEditor {
                                          .viewScale = [] { return 1.0; }}};
     std::unique_ptr<CrossPageContact> crossPage;
     std::unique_ptr<ShapeHold> shapeHold;
+    EditorAids aids{EditorAidsView{}};
+    LiveInk live{LiveInkView{.owner = this,
+                             .stroke = [] { return InkPtr(); },
+                             .writing = [] { return false; },
+                             .settle = [] {}}};
+    RepaintCounter liveRepaint;
     ObservableTransform transform;
     int changes = 0;
     int activations = 0;
