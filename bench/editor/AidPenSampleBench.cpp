@@ -152,6 +152,9 @@ struct AidScene {
             e.pressureMin = 0;
             e.pressureMax = 1;
             zoom->strip()->onPointer(e);
+            // What a pen-down or lift sets off runs before the next sample, as on the canvas.
+            if (phase != series::PointerPhase::Move)
+                QCoreApplication::sendPostedEvents(editor);
         } else {
             QPointF at = path(next);
             bench_support::feedEditor(
@@ -166,8 +169,8 @@ struct AidScene {
     // round and running beside the samples of the next.
     static void settle() {
         for (int turn = 0; turn < 3; ++turn) {
-            QThreadPool::globalInstance()->waitForDone();
             QCoreApplication::processEvents();
+            QThreadPool::globalInstance()->waitForDone();
         }
     }
 

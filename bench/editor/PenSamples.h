@@ -9,6 +9,7 @@
 
 #include "corvelle_ui/input/PointerEvent.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPointF>
 #include <QRegion>
@@ -70,12 +71,16 @@ inline series::PointerEvent penSample(notes::PageCanvas* canvas, QWidget* window
     return e;
 }
 
-// A pen event handed to the editor as the canvas hands it: once, with its page part.
+// A pen event handed to the editor as the canvas hands it: once, with its page part. What
+// a pen-down or lift sets off runs after it, as the event loop runs it before the next
+// sample comes.
 inline void feedEditor(notes::EditorScreenState& editor, series::PointerEvent e) {
     const notes::PageCanvasHandlers& handlers = editor.canvas()->handlers();
     notes::PagePointer page{e, editor.canvas()->layout().laidOutWidth};
     if (handlers.pointer)
         handlers.pointer(e, &page);
+    if (e.phase != series::PointerPhase::Move)
+        QCoreApplication::sendPostedEvents(&editor);
 }
 
 }  // namespace bench_support

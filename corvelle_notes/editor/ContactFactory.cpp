@@ -62,13 +62,13 @@ std::unique_ptr<Contact> ContactFactory::make(Tool tool, const ContactStart& sta
         return std::make_unique<LaserContact>(port.laserView(), start);
     switch (tool) {
     case Tool::pen:
-        return std::make_unique<InkContact>(inkView(*start.page), InkContact::Style{.pen = true}, start);
+        return std::make_unique<InkContact>(inkView(), InkContact::Style{.pen = true}, start);
     case Tool::marker:
-        return std::make_unique<InkContact>(inkView(*start.page), InkContact::Style{.marker = true}, start);
+        return std::make_unique<InkContact>(inkView(), InkContact::Style{.marker = true}, start);
     case Tool::cover:
-        return std::make_unique<InkContact>(inkView(*start.page), InkContact::Style{.cover = true}, start);
+        return std::make_unique<InkContact>(inkView(), InkContact::Style{.cover = true}, start);
     case Tool::line:
-        return std::make_unique<InkContact>(inkView(*start.page), InkContact::Style{.straight = true}, start);
+        return std::make_unique<InkContact>(inkView(), InkContact::Style{.straight = true}, start);
     case Tool::eraser:
         return std::make_unique<EraserContact>(eraserView(), start);
     case Tool::select:
@@ -126,7 +126,7 @@ std::unique_ptr<Contact> ContactFactory::wrap(Under under, std::unique_ptr<Conta
         std::move(*under.stickyTap_), std::move(contact));
 }
 
-InkContactView ContactFactory::inkView(const NotePage& page) const {
+InkContactView ContactFactory::inkView() const {
     const PageContactPort& port = port_;
     EditorTools& tools = port.tools;
     PenSampleReader& samples = port.penSamples;
@@ -144,8 +144,6 @@ InkContactView ContactFactory::inkView(const NotePage& page) const {
         .snapping = port.snapping,
         .samples = samples,
         .aids = port.aids,
-        // A stroke follows an aid only on a page that has aids.
-        .pageHasAids = !page.draftingAids.isEmpty(),
         .liveRepaint = port.liveRepaint,
         .crossPage = port.crossPage,
         .recording = port.recording,

@@ -62,8 +62,8 @@ public:
     // The contact a pointer-down started, as what lies under its pointer makes it: the tool's
     // contact, or none for a pan (the view gestures own it), inside the tap it may be.
     std::unique_ptr<Contact> wrap(Under under, std::unique_ptr<Contact> contact) const;
-    // What the ink contact on the page reaches.
-    InkContactView inkView(const NotePage& page) const;
+    // What the ink contact reaches.
+    InkContactView inkView() const;
     // What the eraser's contact reaches.
     EraserContactView eraserView() const;
     // Whether the tool's contact writes a stroke: a pen, the marker, the cover or the

@@ -91,7 +91,7 @@ InkContact::InkContact(InkContactView view, Style style, const ContactStart& sta
     armShapeHold(start.point);
 }
 
-const AidTrace* InkContact::aidTrace() const { return view_.pageHasAids ? view_.aids.aidTrace() : nullptr; }
+const AidTrace* InkContact::aidTrace() const { return view_.aids.aidTrace(); }
 
 void InkContact::armShapeHold(QPointF point) {
     if (!convertStroke_ && !aidTrace())

@@ -67,9 +67,8 @@ struct InkContactView {
     // The width pressure, the contact pressure and the nib of a sample.
     PenSampleReader& samples;
     // The drafting aid the stroke follows, if any (aidTrace), and the end of that trace
-    // (dropAidTrace); looked at only on a page that has aids.
+    // (dropAidTrace).
     EditorAids& aids;
-    bool pageHasAids = false;
     // Repaints the live layer: the live stroke's tail.
     RepaintCounter& liveRepaint;
     // Whether the stroke goes on across the pages (crossPagePointer).

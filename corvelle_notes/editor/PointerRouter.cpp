@@ -435,7 +435,7 @@ bool PointerRouter::startAidContact(const series::PointerEvent& event) {
         return true;
     }
     const NotePagePtr page = port_.document.page();
-    if (page->draftingAids.isEmpty() || port_.chromeState.audioReview() || port_.tools.laserOn() || port_.document.busy() ||
+    if (port_.chromeState.audioReview() || port_.tools.laserOn() || port_.document.busy() ||
         !page->canWrite() || contactPointer_ || stylusPointer_ || !touchPointers_.isEmpty())
         return false;
     // The compass's draw handle turns the compass with any pointer and tool.
@@ -647,11 +647,9 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
     // The page visit, for the recording's page marks.
     if (EditorRecording* session = port.recording())
         session->visitPage(current->id);
-    // The unclamped point may start an aid trace, on a page that has aids.
-    if (!current->draftingAids.isEmpty()) {
-        const double scale = laidOutWidth > 0 ? current->width / laidOutWidth : 1.0;
-        port.aids.beginAidTrace(sample.point * scale);
-    }
+    // The unclamped point may start an aid trace; a trace left by an earlier contact ends.
+    const double scale = laidOutWidth > 0 ? current->width / laidOutWidth : 1.0;
+    port.aids.beginAidTrace(sample.point * scale);
     // What the chosen tool's contact records, and the page point where it starts.
     const Tool tool = tools.tool();
     const std::optional<ContactFactory::Plan> plan = contacts_.plan(tool);

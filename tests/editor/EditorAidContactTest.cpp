@@ -379,4 +379,28 @@ TEST_F(EditorAidContactTest, APenStrokeFollowsTheRulerEdgeAndReadsItsLength) {
     s.penUp(toCanvas(QPointF(250, 495)), series::testing::PenSample(0));
 }
 
+// Every pen-down starts its trace afresh: a trace an earlier contact left (one cut off by a
+// second finger, say) never bends a stroke on a page whose aids are gone since.
+TEST_F(EditorAidContactTest, ATraceLeftByAnEarlierContactNeverBendsTheNextStroke) {
+    placeRuler();
+    editor().aids().beginAidTrace(QPointF(250, 494));
+    ASSERT_TRUE(editor().aids().aidTrace());
+    page()->draftingAids.clear();
+    editor().setState();
+    series::testing::PointerScript& s = input();
+    const QList<QPointF> points = line(QPointF(250, 400), QPointF(350, 440), 10);
+    s.penDown(toCanvas(points.first()), series::testing::PenSample(0.5));
+    EXPECT_FALSE(editor().aids().aidTrace());
+    for (qsizetype i = 1; i < points.size(); ++i) {
+        s.wait(8);
+        s.penMove(toCanvas(points[i]), series::testing::PenSample(0.5));
+    }
+    s.wait(8);
+    s.penUp(toCanvas(points.last()), series::testing::PenSample(0));
+    ASSERT_EQ(page()->ink.size(), 1);
+    EXPECT_NEAR(page()->ink[0]->points.first().y(), 400, 1.0);
+    EXPECT_NEAR(page()->ink[0]->points.last().y(), 440, 1.0);
+}
+
+
 }  // namespace
