@@ -38,6 +38,8 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include <utility>
+
 namespace notes {
 
 namespace {
@@ -308,7 +310,8 @@ void EditorScreenState::buildContactCanvas() {
     PageCanvasContact contact;
     contact.pages = note()->pages;
     contact.liveInk = liveInk();
-    if (!canvas_->buildContact(contact))
+    contactCanvasBuilt_ = !canvas_->buildContact(contact);
+    if (contactCanvasBuilt_)
         buildCanvas();
 }
 
@@ -317,10 +320,14 @@ void EditorScreenState::settleContactCanvas(bool strokesOnly) {
         return;
     PageCanvasContact contact = canvasContact();
     contact.strokesOnly = strokesOnly;
+    // A canvas the contact's own change already built whole (an edited text box holds its
+    // layout, say) is not built again.
     if (!canvas_->settleContact(contact)) {
-        buildCanvas();
+        if (!std::exchange(contactCanvasBuilt_, false))
+            buildCanvas();
         return;
     }
+    contactCanvasBuilt_ = false;
     // The layout is the last build's (or the last resize's, which the viewport took); the
     // controls that follow a contact are placed again (each leaves itself alone while it is
     // not shown).

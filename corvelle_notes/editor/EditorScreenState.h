@@ -874,6 +874,8 @@ private:
     bool contactPassPosted_ = false;
     bool contactPassPending_ = false;
     bool contactPassStrokesOnly_ = false;
+    // The contact's change in its event fell back to a whole build of the canvas.
+    bool contactCanvasBuilt_ = false;
 };
 
 }  // namespace notes

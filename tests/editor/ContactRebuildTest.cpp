@@ -122,6 +122,25 @@ TEST_F(ContactRebuildTest, TwentyStrokesRebuildNoCanvasCommentViewOrHeaderButton
     EXPECT_EQ(canvas().pageLayerNodes(), layers);
 }
 
+// While a text box is edited the canvas cannot take a contact's strokes alone and is built
+// whole: once for each pen-down and lift, not a second time by the pass after it.
+TEST_F(ContactRebuildTest, AStrokeBesideAnEditedTextBoxBuildsTheCanvasOnceAtEachPenDownAndLift) {
+    open(blankNotebook());
+    auto text = std::make_shared<NoteText>(QStringLiteral("メモ"), 0xFF000000u, 400, 600);
+    page()->texts.append(text);
+    editor().setState([&] {
+        editor().textEdit().setEditedText(text);
+        editor().textEdit().setTextEditing(true);
+    });
+    // The notebook's first unsaved change rebuilds once (the save queue's own mark).
+    editor().persist();
+    const int canvasBuilds = canvas().buildCount();
+    penStroke(QPointF(100, 100), 1000);
+    ASSERT_EQ(page()->ink.size(), 1);
+    ASSERT_EQ(editor().textEdit().editedText(), text) << "the text box is still edited";
+    EXPECT_EQ(canvas().buildCount(), canvasBuilds + 2);
+}
+
 TEST_F(ContactRebuildTest, AStrokeThatTakesACommentsTargetAwayBringsItsConnectorUpToDate) {
     // The comment names one stroke ("ink:named"): strokes beside it leave the comment views
     // alone; a scratch-out over it or the eraser across it drops its card and connector,
