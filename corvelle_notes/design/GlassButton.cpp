@@ -1,7 +1,5 @@
 #include "design/GlassButton.h"
 
-#include <QAccessible>
-
 #include "corvelle_ui/Theme.h"
 #include "corvelle_ui/controls/SeriesAccessibleButton.h"
 #include "corvelle_ui/controls/SeriesGlyph.h"

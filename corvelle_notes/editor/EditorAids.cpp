@@ -1,6 +1,5 @@
 #include "editor/EditorAids.h"
 
-#include "editor/AidContact.h"
 
 #include "editor/EditorScreenState.h"
 #include "editor/EditorHandwriting.h"

@@ -5,7 +5,6 @@
 #include "editor/EditorScreenState.h"
 
 #include "documents/NoteActivity.h"
-#include "editor/ContactFactory.h"
 #include "editor/CrossPageContact.h"
 #include "editor/EditorAids.h"
 #include "editor/EditorDocument.h"

@@ -7,7 +7,6 @@
 #include "editor/PageCanvas.h"
 #include "editor/ShapeHold.h"
 #include "editor/CrossPageContact.h"
-#include "shell/NotesSnackBar.h"
 
 #include "design/TopSnackBar.h"
 #include "documents/NoteActivity.h"
@@ -25,7 +24,6 @@
 #include "shell/NextFrame.h"
 #include "shell/NotesAppearance.h"
 
-#include <QApplication>
 #include <QEasingCurve>
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -67,7 +65,6 @@ void EditorScreenState::setLastActiveEditor(EditorScreenState* editor) {
 
 EditorScreenState::EditorScreenState(EditorScreen screen, QWidget* parent)
     : QWidget(parent), screen_(std::move(screen)) {
-    Q_ASSERT(screen_.notebook && !screen_.notebook->pages.isEmpty());
     viewport_ = new EditorViewport(viewportView(), this);
     // The aid controls follow every change of the aids and of the read-out themselves, so
     // that an aid added or moved without a rebuild shows its controls at once.

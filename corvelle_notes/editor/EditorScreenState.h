@@ -847,8 +847,12 @@ private:
     // The snapper of the object moved by its box, for the length of one move.
     std::function<QList<QPointF>(const QList<QPointF>&)> objectMoveSnapper_;
     const NoteText* objectMoveSnapped_ = nullptr;
-    EditorDocument document_{documentView(),
-                             std::clamp(screen_.initialPage, 0, int(screen_.notebook->pages.size()) - 1)};
+    // The page the editor opens on, of a notebook that has pages.
+    static int initialPageOf(const EditorScreen& screen) {
+        Q_ASSERT(screen.notebook && !screen.notebook->pages.isEmpty());
+        return std::clamp(screen.initialPage, 0, int(screen.notebook->pages.size()) - 1);
+    }
+    EditorDocument document_{documentView(), initialPageOf(screen_)};
     EditorAids aids_{aidsView()};
     QPointer<class WritingZoom> zoom_;
     std::unique_ptr<EditorPhotos> photos_;

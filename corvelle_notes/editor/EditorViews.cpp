@@ -553,10 +553,7 @@ EditorAidsView EditorScreenState::aidsView() {
             queue->resume();
     };
     view.saveDeferred = [this] { persist(PersistOptions{.defer = true}); };
-    view.repaintLive = [this] {
-        if (liveRepaint())
-            liveRepaint()->bump();
-    };
+    view.repaintLive = [this] { liveRepaint()->bump(); };
     return view;
 }
 

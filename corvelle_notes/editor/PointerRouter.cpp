@@ -664,8 +664,8 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
     // the tap sequence of a tap that could (as the view gestures judge this pointer-down
     // next); a pen-down soon after a stroke anchors nothing (the next stroke's lift comes
     // before any double tap could zoom).
-    const bool tapMayZoom = !plan->stroke || writingIntent_.canGesture(time) ||
-                            (writingIntent_.inTapSequence(time) && view_.doubleTapZoom());
+    const bool tapMayZoom =
+        !plan->stroke || view_.zoomsAfterTap(writingIntent_.canGesture(time), writingIntent_.inTapSequence(time));
     if (plan->inkRecord && tapMayZoom && !doubleTap_.tapAnchor()) {
         history.setMark(EditorHistory::Mark::tap);
         doubleTap_.anchorInk(current->id, int(history.undoEntries().size()));

@@ -184,10 +184,7 @@ bool ViewGestures::endPull(bool lastLift) {
 // --- double tap ----------------------------------------------------------------------------------
 
 void ViewGestures::tapStarted(bool penRested, bool inTapSequence) {
-    if (penRested)
-        doubleTapZoom_ = true;
-    else if (!inTapSequence)
-        doubleTapZoom_ = false;
+    doubleTapZoom_ = zoomsAfterTap(penRested, inTapSequence);
 }
 
 // --- letting go ----------------------------------------------------------------------------------

@@ -150,6 +150,10 @@ public:
     // Whether a double tap may zoom: a tap starts after the pen rested long enough, or
     // within the tap sequence of one that could; a contact that travels ends it.
     void tapStarted(bool penRested, bool inTapSequence);
+    // Whether a double tap begun by a tap with these conditions zooms (what tapStarted keeps).
+    bool zoomsAfterTap(bool penRested, bool inTapSequence) const {
+        return penRested || (inTapSequence && doubleTapZoom_);
+    }
     void contactTravelled() { doubleTapZoom_ = false; }
     bool doubleTapZoom() const { return doubleTapZoom_; }
 

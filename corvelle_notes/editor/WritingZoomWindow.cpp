@@ -386,7 +386,6 @@ void WritingZoomWindow::render() {
     renderedPage_ = content_.page->id;
     renderedRevision_ = content_.revision;
     ++renders_;
-    ++request_;
     // One rendering at a time: a request made while one runs waits for it, and a later
     // request takes the place of one waiting, so saves coming faster than the page renders
     // never pile renderings up in the workers.
@@ -401,12 +400,12 @@ void WritingZoomWindow::startRender() {
     rendering_ = true;
     waiting_ = false;
     ++started_;
-    const int request = request_;
+    const QString pageId = content_.page->id;
     RenderNotePageOptions options;
     options.document = content_.document;
     QPointer<WritingZoomWindow> self(this);
     // The page's pixels themselves: nothing encoded in the workers and decoded here again.
-    engine::whenDone(renderNotePageImage(content_.page->copy(), options), [self, request](QFuture<QImage> done) {
+    engine::whenDone(renderNotePageImage(content_.page->copy(), options), [self, pageId](QFuture<QImage> done) {
         if (!self)
             return;
         self->rendering_ = false;
@@ -416,9 +415,10 @@ void WritingZoomWindow::startRender() {
         } catch (...) {
             // A failed rendering leaves the last image (or white) behind the live stroke.
         }
-        // Only the latest request's image is shown; a request that waited starts now, on the
-        // page as it is by then.
-        if (request == self->request_ && !image.isNull()) {
+        // One rendering runs at a time, so an image of the page the window shows is newer
+        // than the one on screen even while a later request waits; that request starts
+        // now, on the page as it is by then.
+        if (pageId == self->renderedPage_ && !image.isNull()) {
             self->background_ = image;
             self->layoutStrip();
         }

@@ -145,7 +145,6 @@ private:
     qint64 renderedRevision_ = -1;
     int renders_ = 0;
     int started_ = 0;
-    int request_ = 0;
     // A rendering is under way, and a newer request waits for it.
     bool rendering_ = false;
     bool waiting_ = false;
