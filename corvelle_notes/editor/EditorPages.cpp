@@ -79,7 +79,7 @@ double EditorScreenState::pagePullIndicatorTop() const {
 void EditorScreenState::leavePage(bool jump) {
     leaveCommentPlacement();
     router_.doubleTap().forget();
-    cancelShapeHold();
+    shapeHold_.cancel();
     shapeHold().forgetAnchor();
     aids_.dropAidTrace();
     if (autoHandwriting_)
@@ -110,13 +110,6 @@ void EditorScreenState::enterPage(bool jump, bool keepHistory, QPointF shift) {
 }
 
 // --- contacts over the strip and the shape hold ---------------------------------------------------
-
-void EditorScreenState::finishCrossPageContact() {
-    if (crossPage().open())
-        crossPage().finish();
-}
-
-void EditorScreenState::cancelShapeHold() { shapeHold_.cancel(); }
 
 void EditorScreenState::holdShape() {
     if (!liveInk() || shapeHold().shapeHeld())

@@ -272,7 +272,7 @@ void EditorScreenState::didChangeAppLifecycleState(series::AppLifecycleState sta
     const bool leaving = inactiveOrPaused || state == AppLifecycleState::detached;
     // A cross-page contact left open without a contact on the page is closed.
     if (inactiveOrPaused && !router_.contactPointer())
-        finishCrossPageContact();
+        crossPage_.finish();
     // Every contact and gesture in progress ends; the editor no longer writes.
     if (leaving) {
         stopScroll();

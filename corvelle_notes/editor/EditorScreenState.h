@@ -247,9 +247,6 @@ public:
     // The cross-page contact's routing and its state (made with the editor).
     CrossPageContact& crossPage() { return crossPage_; }
     const CrossPageContact& crossPage() const { return crossPage_; }
-    void finishCrossPageContact();
-    // The shape hold's timer stops (pen-down, pen-up, page switch).
-    void cancelShapeHold();
     // The rested stroke becomes its tidy shape (the hold's timer calls it).
     void holdShape();
     ShapeHold& shapeHold() { return shapeHold_; }

@@ -313,7 +313,7 @@ EditorDocumentView EditorScreenState::documentView() {
     };
     view.inkRecordClosed = [self] {
         if (self)
-            self->finishCrossPageContact();
+            self->crossPage().finish();
     };
     view.context = [self]() -> QWidget* { return self; };
     view.shown = [self] { return self && self->mounted_; };
