@@ -1441,10 +1441,9 @@ void PageCanvas::buildTopLayers(bool settling) {
     const bool newAngle = !angle_;
     if (newAngle)
         angle_ = stack_->addChild(std::make_unique<StraightLineAngleNode>(input_.liveRepaint));
-    if (!settling || newAngle || line != angleInk_) {
+    if (!settling || newAngle || line != angle_->line()) {
         const series::Theme theme = series::SeriesTheme::of(this);
         angle_->setLine(line, layout_.pageScale, series::SeriesTheme::isDark(this), theme.colorScheme.onSurface);
-        angleInk_ = line;
     }
 
     // The laser's trails above the angle; switching the laser off drops them (a contact

@@ -458,8 +458,6 @@ private:
     // What the live layer was last given to draw.
     InkPtr liveLayerInk_;
     std::shared_ptr<NotePage> liveLayerPage_;
-    // The line the straight line's angle was last given.
-    InkPtr angleInk_;
     std::unique_ptr<series::CanvasTextEditor> textEditor_;
     NoteTextPtr editedObject_;
     EditableNoteBox* activeBox_ = nullptr;

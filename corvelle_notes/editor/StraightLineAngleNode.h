@@ -33,6 +33,8 @@ public:
     // Places the label again for the stroke's points and the current zoom.
     void refresh();
     const QString& label() const { return label_; }
+    // The line it was last given.
+    const InkPtr& line() const { return ink_; }
 
     void paint(QPainter& painter, const series::CanvasPaintContext& context) override;
 

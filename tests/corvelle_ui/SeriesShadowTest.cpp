@@ -35,6 +35,14 @@ private:
     qint64 limit_ = 0;
 };
 
+// A white 300 x 300 window that hosts the shadows of what it holds.
+void hostOnWhite(QWidget& root) {
+    root.resize(300, 300);
+    root.setAutoFillBackground(true);
+    root.setPalette(QPalette(Qt::white));
+    ShadowRegistration::markHost(&root);
+}
+
 TEST_F(SeriesShadowTest, NineSliceMatchesTheDirectShadow) {
     const struct {
         QRectF rect;
@@ -215,10 +223,7 @@ TEST_F(SeriesShadowTest, TheShadowFollowsTheOwnersContainersAndStacking) {
     // A control made on its own, its shadowed part inside a container, put into a host's
     // panel afterwards; then the panel moved, and the host layer raised above the panel.
     QWidget root;
-    root.resize(300, 300);
-    root.setAutoFillBackground(true);
-    root.setPalette(QPalette(Qt::white));
-    ShadowRegistration::markHost(&root);
+    hostOnWhite(root);
     auto* layer = new QWidget(&root);
     layer->setGeometry(root.rect());
     layer->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -268,10 +273,7 @@ TEST_F(SeriesShadowTest, AControlParkedBeyondItsContainersEdgeTakesItsShadowAlon
     // A side panel slid out beyond the layer's right edge (as a closed panel waits there),
     // its control's shadow reaching back over the edge; slid in, and out again.
     QWidget root;
-    root.resize(300, 300);
-    root.setAutoFillBackground(true);
-    root.setPalette(QPalette(Qt::white));
-    ShadowRegistration::markHost(&root);
+    hostOnWhite(root);
     auto* layer = new QWidget(&root);
     layer->setGeometry(root.rect());
     auto* panel = new QWidget(layer);

@@ -216,8 +216,9 @@ TEST_F(ContactRebuildTest, APenDownAndLiftBeforeTheLoopRunsSetOffOnePassAfterThe
             editor().setState();
         testing_support::drainPostedEvents();
         EXPECT_EQ(passes, c.passes);
-        if (!c.setState)
+        if (!c.setState) {
             EXPECT_EQ(EditorScreenState::headerActionSwitches(), switches) << "the input switches never went off";
+        }
         EXPECT_TRUE(hasAction(editor().chromeState().tabletBar(), "stylus-only-toggle"));
         // What the pass (or the setState) left is what a whole build shows.
         const QList<series::CanvasNode*> layers = canvas().pageLayerNodes();
