@@ -25,6 +25,12 @@
 // cannot take it from its owner, and the page contact must start at a finger's own down
 // (a finger writes at once), so that decision stays the router's.
 //
+// What else may take a pointer at its down, or be changed by one (a comment view's
+// pointers, a shown selection, an edited text box, the writing zoom window's pointer, the
+// chrome's page actions and audio review), tells the router while it holds something and
+// withdraws when it lets go (setClaim): the router's claims are the one place that decides
+// whom a pointer-down asks, so a pen-down with nothing open asks none of them.
+//
 // Everything runs on the UI thread.
 
 #include "editor/AidContact.h"
