@@ -44,7 +44,7 @@ class RepaintCounter;
 class LiveInkLayer : public series::CanvasNode {
 public:
     // The smoothed points of one piece kept by a layer with pieces of its own.
-    static constexpr qsizetype kPiecePoints = 8;
+    static constexpr qsizetype kPiecePoints = 6;
 
     LiveInkLayer(InkPtr ink, QSizeF pageSize, RepaintCounter* repaint = nullptr);
     ~LiveInkLayer() override;

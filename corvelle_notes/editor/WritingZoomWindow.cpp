@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
@@ -78,6 +79,18 @@ public:
     }
     void paint(QPainter& painter, const series::CanvasPaintContext&) override {
         painter.fillRect(bounds(), Qt::white);
+        if (!shown_.isNull())
+            painter.drawImage(bounds().topLeft(), shown_);
+    }
+    // What a repaint of this part of the strip shows beneath the live stroke: the host's
+    // ground, then the page's picture, within the painter's clip.
+    void paintPart(QPainter& painter, const QRect& part, const QColor& ground) const {
+        const QRectF box = bounds() & QRectF(part);
+        if (box != QRectF(part))
+            painter.fillRect(part, ground);
+        if (box.isEmpty())
+            return;
+        painter.fillRect(box, Qt::white);
         if (!shown_.isNull())
             painter.drawImage(bounds().topLeft(), shown_);
     }
@@ -165,6 +178,35 @@ void WritingZoomStrip::setContent(const WritingZoomWindowContent& content, const
 }
 
 LiveInkLayer* WritingZoomStrip::liveLayer() const { return liveLayer_; }
+
+void WritingZoomStrip::paintEvent(QPaintEvent* event) {
+    // While a split stroke is written the strip holds the page's picture and the live
+    // layer alone: a sample's repaint copies the picture's pixels under it and draws the
+    // layer over them, without composing the picture into the host's underlay first and
+    // walking the tree of nodes. Anything else is painted by the host.
+    const QTransform toStrip = liveLayer_ ? liveLayer_->transform() * root()->transform() * viewTransform()
+                                          : QTransform();
+    if (!liveLayer_ || !liveLayer_->isVisible() || !background_->isVisible() || !root()->isVisible() ||
+        frameHeld() || !toStrip.isInvertible() || root()->children().size() != 2) {
+        series::CanvasHost::paintEvent(event);
+        return;
+    }
+    const QRect part = event->region().boundingRect();
+    QPainter painter(this);
+    // The picture is laid down on whole pixels without antialiasing, which would send its
+    // fills through the path rasteriser; the layer sets the hints its stroke needs.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setClipRegion(event->region());
+    background_->paintPart(painter, part, background());
+    painter.setWorldTransform(toStrip);
+    series::CanvasPaintContext context;
+    context.host = this;
+    context.deviceTransform = toStrip;
+    context.deviceScale = series::transformScale(toStrip);
+    context.devicePixelRatio = devicePixelRatioF();
+    context.localClip = toStrip.inverted().mapRect(QRectF(part));
+    liveLayer_->paint(painter, context);
+}
 
 // --- the window -----------------------------------------------------------------------------
 

@@ -88,6 +88,9 @@ public:
     // The layer drawing the live stroke, when the stroke is one the live cache splits.
     LiveInkLayer* liveLayer() const;
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     class BackgroundNode;
     WritingZoomWindowContent content_;

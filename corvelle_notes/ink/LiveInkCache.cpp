@@ -39,9 +39,11 @@ std::span<const T> rangeOf(const QList<T>& list, qsizetype from, qsizetype to) {
 
 // The round pen's outline of the points from..to (inclusive), going on in the direction of
 // travel before `from` when the stroke was already painted up to there; at the pen's own
-// tolerance unless one is given.
+// tolerance unless one is given. Without `startTip` it leaves out the circle at `from`,
+// which the part painted before holds.
 QPainterPath roundOutline(const QList<QPointF>& points, const QList<double>& pressures, qsizetype from,
-                          qsizetype to, double width, PenKind kind, std::optional<double> tolerance = {}) {
+                          qsizetype to, double width, PenKind kind, std::optional<double> tolerance = {},
+                          bool startTip = true) {
     std::optional<double> initialDirection;
     if (from >= 1) {
         const QPointF step = points[from] - points[from - 1];
@@ -49,7 +51,7 @@ QPainterPath roundOutline(const QList<QPointF>& points, const QList<double>& pre
     }
     const auto pointRange = rangeOf(points, from, to);
     const auto pressureRange = rangeOf(pressures, from, to);
-    return tolerance ? roundPenPath(pointRange, pressureRange, width, kind, initialDirection, *tolerance)
+    return tolerance ? roundPenPath(pointRange, pressureRange, width, kind, initialDirection, *tolerance, startTip)
                      : roundPenPath(pointRange, pressureRange, width, kind, initialDirection);
 }
 
@@ -321,7 +323,7 @@ void LiveInkCache::paintTail(QPainter& canvas, const Ink& ink) {
                                                                          : geometry_.points().size();
         qsizetype from = split_ ? stableEnd_ : 0;
         if (localTail()) {
-            drawLocalTail(canvas, from, firstReachingPoint(canvas, from, drawnCount - 1), drawnCount - 1);
+            drawLocalTail(canvas, from, firstReachingPoint(canvas, from, drawnCount - 1), drawnCount - 1, false);
             return;
         }
         draw(canvas, ink, from, drawnCount - 1, &pigment, true);
@@ -339,13 +341,17 @@ void LiveInkCache::paintTail(QPainter& canvas, const Ink& ink) {
         drawRun(canvas, ink, run);
 }
 
-void LiveInkCache::drawLocalTail(QPainter& canvas, qsizetype base, qsizetype from, qsizetype to) {
+void LiveInkCache::drawLocalTail(QPainter& canvas, qsizetype base, qsizetype from, qsizetype to,
+                                 bool afterPieces) {
     const QList<QPointF>& points = geometry_.points();
     base = std::max<qsizetype>(0, base);
     from = std::max(base, from);
     to = std::min(to, points.size() - 1);
     if (from > to)
         return;
+    // After pieces the circle at the first point is a piece's own last one, or lies where
+    // the painter cannot show it.
+    const bool startTip = !afterPieces || from == 0;
     // The finest outline any painter asked for since the stroke began: painters of the
     // same stroke at other scales then share one outline of the same points.
     finestTolerance_ = std::min(finestTolerance_, outlineTolerance(canvas));
@@ -354,11 +360,11 @@ void LiveInkCache::drawLocalTail(QPainter& canvas, qsizetype base, qsizetype fro
     // one and starts no earlier than what this painter leaves to its pictures or pieces.
     if (!tailOutline_ || tailOutline_->generation != generation_ || tailOutline_->sourceCount != sourceCount_ ||
         tailOutline_->to != to || tailOutline_->from > from || tailOutline_->from < base ||
-        tailOutline_->tolerance > finestTolerance_) {
+        tailOutline_->tolerance > finestTolerance_ || tailOutline_->afterPieces != afterPieces) {
         ++tailOutlinesBuilt_;
-        tailOutline_ = TailOutline{generation_, sourceCount_, from, to, finestTolerance_,
+        tailOutline_ = TailOutline{generation_, sourceCount_, from, to, finestTolerance_, afterPieces,
                                    roundOutline(points, geometry_.pressures(), from, to, width_, kind_,
-                                                finestTolerance_)};
+                                                finestTolerance_, startTip)};
     }
     fillStrokePath(canvas, tailOutline_->path, localPaint());
 }
@@ -367,7 +373,7 @@ void LiveInkCache::paintLocalTail(QPainter& canvas, qsizetype from) {
     const qsizetype last = geometry_.points().size() - 1;
     if (last < 0 || !localTail() || !(width_ > 0) || !std::isfinite(width_))
         return;
-    drawLocalTail(canvas, from, firstReachingPoint(canvas, from, last), last);
+    drawLocalTail(canvas, from, firstReachingPoint(canvas, from, last), last, true);
 }
 
 const QPainterPath& LiveInkCache::pieceOutline(qsizetype from, qsizetype to, double tolerance) {
@@ -392,7 +398,7 @@ QPainterPath LiveInkCache::localOutline(qsizetype from, qsizetype to, double tol
     to = std::min(to, points.size() - 1);
     if (from > to || !(width_ > 0) || !std::isfinite(width_))
         return {};
-    return roundOutline(points, geometry_.pressures(), from, to, width_, kind_, tolerance);
+    return roundOutline(points, geometry_.pressures(), from, to, width_, kind_, tolerance, from == 0);
 }
 
 QColor LiveInkCache::localPaint() const {

@@ -91,7 +91,8 @@ public:
     // pen's largest radius (at the highest pressure) and one unit to spare.
     double localReach() const { return reachFactor_ * width_ + 1; }
     // For a local tail: the outline the pen fills for the smoothed points from..to (in
-    // range), going on from the point before `from`, within the tolerance; and its paint.
+    // range), going on from the point before `from` (whose outline ends in the circle at
+    // `from`, so that this one leaves it out), within the tolerance; and its paint.
     // Every point but the last stays as it is while points are appended, so the outline of
     // points before the last one never changes for the stroke.
     QPainterPath localOutline(qsizetype from, qsizetype to, double tolerance) const;
@@ -108,7 +109,8 @@ public:
     const QPainterPath& pieceOutline(qsizetype from, qsizetype to, double tolerance);
     // For a local tail: draws the smoothed points from `from` to the end as paintTail draws
     // its own tail (only the points whose paint can reach the painter's clip, the outline
-    // kept for the next painter of the same points).
+    // kept for the next painter of the same points), without the circle at its first point
+    // but at the stroke's start: the pieces before `from` end in it.
     void paintLocalTail(QPainter& canvas, qsizetype from);
     // How often a piece's outline was built (tests read it).
     qint64 pieceOutlinesBuilt() const { return pieceOutlinesBuilt_; }
@@ -156,8 +158,9 @@ private:
     void recordChunk(const Ink& ink);
     // A local tail from..to (geometry points), its outline kept for the next painter. The
     // points before `from` down to `base` (the first point the painter leaves to the
-    // pictures or pieces) cannot reach the painter's clip.
-    void drawLocalTail(QPainter& canvas, qsizetype base, qsizetype from, qsizetype to);
+    // pictures or pieces) cannot reach the painter's clip. After pieces (whose last circle
+    // lies at `base`) the tail leaves out the circle at its first point.
+    void drawLocalTail(QPainter& canvas, qsizetype base, qsizetype from, qsizetype to, bool afterPieces);
 
     LiveStrokeGeometry geometry_;
     QList<LiveInkPicture> pictures_;
@@ -193,6 +196,8 @@ private:
         qsizetype from = 0;
         qsizetype to = 0;
         double tolerance = 0;
+        // Drawn after pieces: without the circle at its first point but at the stroke's start.
+        bool afterPieces = false;
         QPainterPath path;
     };
     std::optional<TailOutline> tailOutline_;

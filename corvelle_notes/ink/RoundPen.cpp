@@ -40,7 +40,8 @@ double angleOf(QPointF v) { return std::atan2(v.y(), v.x()); }
 }  // namespace
 
 QPainterPath roundPenPath(std::span<const QPointF> points, std::span<const double> pressures, double width,
-                          PenKind kind, std::optional<double> initialDirection, double tolerance) {
+                          PenKind kind, std::optional<double> initialDirection, double tolerance,
+                          bool startTip) {
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
     const size_t n = points.size();
@@ -63,7 +64,7 @@ QPainterPath roundPenPath(std::span<const QPointF> points, std::span<const doubl
     std::vector<double> radii(n);
     for (size_t i = 0; i < n; ++i)
         radii[i] = radius(i);
-    addSweptOutline(path, points, radii, roundSweptTip(), 0.001, tolerance);
+    addSweptOutline(path, points, radii, roundSweptTip(), 0.001, tolerance, startTip);
     return path;
 }
 

@@ -23,10 +23,11 @@ double roundPenRadius(PenKind kind, double width, double pressure, double angle)
 // and both circles, built as one swept outline (see SweptOutline.h). All contours run
 // clockwise on the page, so the non-zero fill is that union.
 // `initialDirection` is the direction of travel before the first point, when the points
-// continue an already painted part of the stroke. Circles are polygons within
-// `tolerance` of the true circle (see outlineTolerance).
+// continue an already painted part of the stroke; without `startTip` the outline of two or
+// more points leaves out the circle at the first point, which that part painted already.
+// Circles are polygons within `tolerance` of the true circle (see outlineTolerance).
 QPainterPath roundPenPath(std::span<const QPointF> points, std::span<const double> pressures, double width,
                           PenKind kind, std::optional<double> initialDirection = std::nullopt,
-                          double tolerance = 0.025);
+                          double tolerance = 0.025, bool startTip = true);
 
 }  // namespace notes

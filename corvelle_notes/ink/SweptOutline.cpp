@@ -51,7 +51,7 @@ public:
         : path_(path), tip_(tip), tolerance_(tolerance) {}
 
     // One run of at least two vertices, no two of them closer than the minimum step.
-    void addRun(const std::vector<Vertex>& run) {
+    void addRun(const std::vector<Vertex>& run, bool startTip = true) {
         const size_t m = run.size();
         directions_.resize(m - 1);
         normals_.resize(m - 1);
@@ -84,7 +84,10 @@ public:
         path_.closeSubpath();
 
         // The whole tip at both ends, and at turns that reach back past a short segment.
-        tip_.addTip(path_, run[0].point, run[0].radius, tolerance_);
+        // A first point that took in later ones close to it may have a larger tip than the
+        // one painted there already.
+        if (startTip || run[0].radius > run[0].radiusIn)
+            tip_.addTip(path_, run[0].point, run[0].radius, tolerance_);
         tip_.addTip(path_, last.point, last.radius, tolerance_);
         for (size_t k = 1; k + 1 < m; ++k) {
             const double turnCross = std::abs(cross(k - 1));
@@ -159,14 +162,15 @@ const SweptTip& roundSweptTip() {
 }
 
 int addSweptOutline(QPainterPath& path, std::span<const QPointF> points, std::span<const double> radii,
-                     const SweptTip& tip, double minimumStep, double tolerance) {
+                     const SweptTip& tip, double minimumStep, double tolerance, bool startTip) {
     OutlineBuilder builder(path, tip, tolerance);
     std::vector<Vertex> run;
     run.reserve(points.size());
     int runs = 0;
     const auto flush = [&] {
         if (run.size() >= 2) {
-            builder.addRun(run);
+            // Only the first run goes on from a part painted already.
+            builder.addRun(run, startTip || runs > 0);
             ++runs;
         }
         run.clear();

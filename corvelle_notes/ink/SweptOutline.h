@@ -44,7 +44,9 @@ const SweptTip& roundSweptTip();
 // it is larger); a point that is not finite splits the points into runs. A run of a
 // single point adds nothing: callers decide how a lone point looks. Rims are polygons
 // within `tolerance` of the true curve. Returns the number of runs outlined.
+// Without `startTip` the first run leaves out the whole tip at its first point: the points
+// go on from a part of the stroke painted already, whose own tip lies there.
 int addSweptOutline(QPainterPath& path, std::span<const QPointF> points, std::span<const double> radii,
-                     const SweptTip& tip, double minimumStep, double tolerance);
+                     const SweptTip& tip, double minimumStep, double tolerance, bool startTip = true);
 
 }  // namespace notes

@@ -419,6 +419,11 @@ TEST_F(EditorZoomWindowTest, StripAndCanvasDrawTheStrokeThroughOneCacheDroppedAt
         onStrip->markNeedsPaint();
         EXPECT_EQ(differingPixels(onStripShown, shown(*strip)), 0);
         EXPECT_EQ(differingPixels(onCanvasShown, shown(canvas())), 0);
+        // The strip draws its picture and the live layer itself; the host's own pass over
+        // the same nodes (taken while a frame is held) shows the same.
+        strip->holdFrame(true);
+        EXPECT_EQ(differingPixels(onStripShown, shown(*strip)), 0) << "the host's pass";
+        strip->holdFrame(false);
         strip->setRecordUpdates(false);
         canvas().setRecordUpdates(false);
 

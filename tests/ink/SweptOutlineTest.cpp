@@ -139,6 +139,35 @@ TEST(SweptOutline, CoversTheUnionOfTipsAndBands) {
     }
 }
 
+// Points going on from a part painted already leave out the tip at the first point of
+// their first run, which that part ends in: with that tip added back the outline fills
+// exactly the pixels of the whole one. A first point that took in later ones close to it
+// keeps its tip, which may be larger than the one painted there.
+TEST(SweptOutline, GoingOnLeavesOutTheFirstTip) {
+    for (const Polyline& line : polylines()) {
+        SCOPED_TRACE(line.name);
+        QPainterPath whole;
+        whole.setFillRule(Qt::WindingFill);
+        addSweptOutline(whole, line.points, line.radii, roundSweptTip(), 0.001, kTolerance);
+        QPainterPath goingOn;
+        goingOn.setFillRule(Qt::WindingFill);
+        addSweptOutline(goingOn, line.points, line.radii, roundSweptTip(), 0.001, kTolerance, false);
+        const bool merged = std::hypot(line.points[1].x() - line.points[0].x(),
+                                       line.points[1].y() - line.points[0].y()) < 0.001 &&
+                            line.radii[1] > line.radii[0];
+        if (merged) {
+            EXPECT_TRUE(goingOn == whole);
+            continue;
+        }
+        EXPECT_LT(goingOn.elementCount(), whole.elementCount());
+        addCirclePolygon(goingOn, line.points[0], line.radii[0], kTolerance);
+        EXPECT_EQ(pixelDifference(filled(goingOn), filled(whole)).count, 0);
+    }
+    // A lone point is still its circle.
+    EXPECT_FALSE(roundPenPath(QList<QPointF>{{20, 20}}, QList<double>{1}, 6, PenKind::pen, 0.3, kTolerance, false)
+                     .isEmpty());
+}
+
 // The brush tip at its real size: wide, pressure-driven, tapered.
 TEST(SweptOutline, BrushCoversTheUnionOfItsEllipses) {
     for (const Polyline& line : polylines()) {
