@@ -17,7 +17,6 @@
 #include "editor/PenSampleReader.h"
 #include "editor/PointerRouter.h"
 #include "editor/SelectionTransformContact.h"
-#include "editor/ShapeHold.h"
 #include "editor/StickyContact.h"
 #include "editor/TextTapContact.h"
 
@@ -111,7 +110,6 @@ std::unique_ptr<Contact> ContactFactory::wrap(Under under, std::unique_ptr<Conta
                 [&port, &router] {
                     router.doubleTap().forget();
                     port.aids.dropAidTrace();
-                    port.shapeHold.forgetAnchor();
                     router.dropPan();
                     port.document.finishInkCheckpoint(true);
                 },
@@ -134,7 +132,7 @@ InkContactView ContactFactory::inkView() const {
         .router = router_,
         .history = port.history,
         .document = port.document,
-        .shapeHold = port.shapeHold,
+        .holdShape = port.holdShape,
         .pen = [&tools] {
             return InkPen{.kind = tools.penKind(), .color = tools.penColor(), .width = tools.penWidth(),
                           .linePattern = tools.linePattern()};

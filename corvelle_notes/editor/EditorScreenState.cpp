@@ -5,7 +5,6 @@
 #include "editor/EditorPhotos.h"
 
 #include "editor/PageCanvas.h"
-#include "editor/ShapeHold.h"
 #include "editor/CrossPageContact.h"
 
 #include "design/TopSnackBar.h"

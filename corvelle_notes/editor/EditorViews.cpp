@@ -15,7 +15,6 @@
 #include "editor/LiveInk.h"
 #include "editor/PageCanvas.h"
 #include "editor/PenDock.h"
-#include "editor/ShapeHold.h"
 #include "editor/WritingSnap.h"
 #include "editor/WritingZoom.h"
 #include "engine/Futures.h"
@@ -118,7 +117,7 @@ PageContactPort pageContactPort(EditorScreenState& editor) {
         .document = editor.document(),
         .aids = editor.aids(),
         .crossPage = editor.crossPage(),
-        .shapeHold = editor.shapeHold(),
+        .holdShape = [&editor] { if (editor.mounted()) editor.holdShape(); },
         .live = editor.live(),
         .liveRepaint = *editor.liveRepaint(),
         .notebook = editor.note(),
@@ -497,7 +496,7 @@ CrossPageContactView EditorScreenState::crossPageView() {
         if (InkContact* ink = router_.inkContact())
             ink->setLiveInk(live);
         document_.checkpointInk();
-        shapeHold().setShapeHeld(true);
+        if (InkContact* ink = router_.inkContact()) ink->shapeHold().setShapeHeld(true);
         if (InkContact* ink = router_.inkContact())
             ink->restartFilter();
     };
@@ -506,17 +505,6 @@ CrossPageContactView EditorScreenState::crossPageView() {
         live_.syncInkActivity();
     };
     return view;
-}
-
-ShapeHold::Port EditorScreenState::shapeHoldPort() {
-    ShapeHold::Port port;
-    port.screenScale = [this] { return viewport_->viewScale(); };
-    port.mayFire = [this] {
-        return mounted_ && liveInk() && router_.contactPointer() && router_.pointerPositions().size() <= 1 &&
-               !shapeHold_.shapeHeld();
-    };
-    port.fire = [this] { holdShape(); };
-    return port;
 }
 
 EditorAidsView EditorScreenState::aidsView() {

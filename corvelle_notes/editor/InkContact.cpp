@@ -47,7 +47,18 @@ QList<qsizetype> editableScribbleTargets(const NotePage& page, const Ink& scribb
 }
 
 InkContact::InkContact(InkContactView view, Style style, const ContactStart& start)
-    : view_(std::move(view)), style_(style) {
+    : view_(std::move(view)),
+      style_(style),
+      hold_(ShapeHold::Port{
+          .screenScale = view_.viewScale,
+          // Only while this stroke is live under its one pointer and not held yet.
+          .mayFire =
+              [this] {
+                  const PointerRouter& router = view_.router;
+                  return router.liveInk() && router.contactPointer() && router.pointerPositions().size() <= 1 &&
+                         !hold_.shapeHeld();
+              },
+          .fire = view_.holdShape}) {
     const PointerSample& sample = start.sample;
     const PointerRouter& router = view_.router;
     const PenTime time = sample.time;
@@ -95,10 +106,10 @@ const AidTrace* InkContact::aidTrace() const { return view_.aids.aidTrace(); }
 
 void InkContact::armShapeHold(QPointF point) {
     if (!convertStroke_ && !aidTrace())
-        view_.shapeHold.arm(point);
+        hold_.arm(point);
 }
 
-bool InkContact::movesLive() const { return liveInk_ && !view_.shapeHold.shapeHeld(); }
+bool InkContact::movesLive() const { return liveInk_ && !hold_.shapeHeld(); }
 
 void InkContact::move(const PointerSample& sample) {
     const QPointF p = sample.point;
@@ -107,7 +118,7 @@ void InkContact::move(const PointerSample& sample) {
     const InkPtr& liveInk = liveInk_;
     if (!liveInk)
         return;
-    if (view_.shapeHold.shapeHeld())
+    if (hold_.shapeHeld())
         return;
     const double scale = view_.viewScale();
     if (!liveInk->points.isEmpty() && distance(p, liveInk->points.last()) * scale < kMinSampleDistance)
@@ -182,7 +193,7 @@ void InkContact::up(const PointerSample& sample) {
         return;
     }
     // The sample the filter held back, and the lift-off hook.
-    if (!style_.straight && !view_.shapeHold.shapeHeld() && !aidTrace()) {
+    if (!style_.straight && !hold_.shapeHeld() && !aidTrace()) {
         const std::span<const QPointF> held = liveFilter_.finish();
         const QPointF nib = stroke.nibs.isEmpty() ? QPointF() : stroke.nibs.last();
         const auto widths = liveFilter_.widthPressures();
@@ -211,7 +222,7 @@ void InkContact::up(const PointerSample& sample) {
         view_.router.doubleTap().forget();
     // A scribble over strokes erases them and is not kept itself.
     QList<qsizetype> targets;
-    if (NotesAppearance::instance().scribbleErase && view_.router.gestureAllowed() && !view_.shapeHold.shapeHeld()) {
+    if (NotesAppearance::instance().scribbleErase && view_.router.gestureAllowed() && !hold_.shapeHeld()) {
         const InkPen pen = view_.pen();
         const Ink scribble(rawPoints_, pen.color, pen.width);
         targets = editableScribbleTargets(*current, scribble);
@@ -226,14 +237,14 @@ void InkContact::up(const PointerSample& sample) {
         return;
     }
     // The stroke joins the page.
-    if (style_.pen && !view_.crossPage.crossPagePointer().has_value() && !view_.laserOn() && !view_.shapeHold.shapeHeld() && !aidTrace() &&
+    if (style_.pen && !view_.crossPage.crossPagePointer().has_value() && !view_.laserOn() && !hold_.shapeHeld() && !aidTrace() &&
         !stroke.commentId)
         closeHandwrittenLoop(stroke, scale);
     attachStickyInk(*current, stroke);
     view_.document.addInk(liveInk_);
     view_.router.strokeEnded(time, stroke.points.isEmpty() ? std::nullopt
                                                                      : std::optional<QPointF>(stroke.points.last()));
-    if (convertStroke_ && !view_.shapeHold.shapeHeld())
+    if (convertStroke_ && !hold_.shapeHeld())
         if (EditorHandwriting* queue = view_.handwriting())
             queue->add(current, liveInk_);
 }

@@ -8,11 +8,13 @@
 // closes is closed, and a stroke written on a sticky note moves with it.
 //
 // It owns what one stroke gathers: the filter of its samples, the raw points, the time and
-// contact pressure of every point, and what judges a bounce (the pen-down's time, the
-// peak pressure and whether the touch may be one).
+// contact pressure of every point, what judges a bounce (the pen-down's time, the peak
+// pressure and whether the touch may be one), and the shape hold that waits for its pen to
+// rest (armed at the pen-down and at every sample, it goes with the contact).
 
 #include "editor/Contact.h"
 #include "editor/PenKind.h"
+#include "editor/ShapeHold.h"
 #include "ink/LiveStrokeFilter.h"
 #include "ink/PenTime.h"
 #include "model/Ink.h"
@@ -35,7 +37,6 @@ class EditorHistory;
 class EditorRecording;
 class PenSampleReader;
 class PointerRouter;
-class ShapeHold;
 class WritingSnap;
 
 // The pen an ink contact writes with, as the tools have it at the pointer-down.
@@ -48,16 +49,17 @@ struct InkPen {
 
 // What an ink contact reaches: the router (the last stroke's end, the contact's pointer,
 // the double tap), the undo record it fills, the document whose current page its committed
-// stroke joins, the shape hold it arms, the pen, the snapping of its points, how a sample
-// reads, the drafting aids it may trace, the live layer it repaints and the cross-page
-// contact its stroke may go on in.
+// stroke joins, what its rested pen turns the stroke into, the pen, the snapping of its
+// points, how a sample reads, the drafting aids it may trace, the live layer it repaints and
+// the cross-page contact its stroke may go on in.
 struct InkContactView {
     PointerRouter& router;
     EditorHistory& history;
     // The stroke joins the current page (page) through the open undo record (addInk); the
     // open record is taken back (finishInkCheckpoint cancelled: a bounce leaves nothing).
     EditorDocument& document;
-    ShapeHold& shapeHold;
+    // The pen rested: the live stroke becomes its tidy shape (the hold's timer calls it).
+    std::function<void()> holdShape;
     std::function<InkPen()> pen;
     std::function<bool()> laserOn;
     // Page units to screen pixels.
@@ -99,8 +101,16 @@ public:
     // The stroke joins the page through the open ink record (or is dropped as a bounce, or
     // erases what it scribbles over).
     void up(const PointerSample& sample) override;
-    // The live stroke goes; the page never had it.
-    void cancel() override { liveInk_.reset(); }
+    // The live stroke goes; the page never had it. The shape hold stops.
+    void cancel() override {
+        liveInk_.reset();
+        hold_.stop();
+    }
+
+    // The stroke's shape hold: whether the stroke became its shape, the resting point, the
+    // timer.
+    ShapeHold& shapeHold() { return hold_; }
+    const ShapeHold& shapeHold() const { return hold_; }
 
     // The points under the pointer as they came, before any filtering.
     const QList<QPointF>& rawPoints() const { return rawPoints_; }
@@ -126,6 +136,7 @@ private:
 
     InkContactView view_;
     Style style_;
+    ShapeHold hold_;
     InkPtr liveInk_;
     LiveStrokeFilter liveFilter_{0.15, std::chrono::milliseconds(60)};
     QList<QPointF> rawPoints_;

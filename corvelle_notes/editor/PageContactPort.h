@@ -44,7 +44,6 @@ class EditorTextEditing;
 class EditorTools;
 class PenSampleReader;
 class SaveQueue;
-class ShapeHold;
 struct LaserContactView;
 
 struct PageContactPort {
@@ -65,7 +64,8 @@ struct PageContactPort {
     EditorDocument& document;
     EditorAids& aids;
     CrossPageContact& crossPage;
-    ShapeHold& shapeHold;
+    // The pen of an ink contact rested: its live stroke becomes its tidy shape.
+    std::function<void()> holdShape;
     // The live stroke's cache and the writing flag (published again through
     // syncInkActivity), and what repaints the live layer alone.
     LiveInk& live;

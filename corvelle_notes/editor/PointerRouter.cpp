@@ -23,7 +23,6 @@
 #include "editor/InkContact.h"
 #include "editor/LiveInk.h"
 #include "editor/SelectionTransformContact.h"
-#include "editor/ShapeHold.h"
 #include "editor/WritingIntent.h"
 #include "shell/NotesAppearance.h"
 
@@ -241,8 +240,8 @@ void PointerRouter::endHeldContact() {
         port_.live.syncInkActivity(true);
         return;
     }
-    port_.shapeHold.forgetAnchor();
-    port_.shapeHold.cancel();
+    if (InkContact* ink = inkContact())
+        ink->shapeHold().stop();
     port_.change([this] {
         port_.aids.dropAidTrace();
         cancelContact();
@@ -675,8 +674,7 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
         (void)contacts_.make(tool, ContactStart{.point = start, .page = current, .sample = sampleAt(sample, start)});
         return;
     }
-    // The shape hold starts again; handwriting conversion waits for the pen.
-    port.shapeHold.restart();
+    // Handwriting conversion waits for the pen.
     if (EditorHandwriting* queue = port.handwriting())
         queue->pause();
     // The contact begins.
@@ -706,7 +704,7 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
 void PointerRouter::contactMove(const PointerSample& sample, series::PointerEvent& event, double laidOutWidth) {
     const PageContactPort& port = port_;
     // A held shape ignores further moves.
-    if (contactPointer_ == sample.pointer && port.shapeHold.shapeHeld() && liveInk())
+    if (contactPointer_ == sample.pointer && liveInk() && inkContact()->shapeHold().shapeHeld())
         return;
     // Contacts that reach another page.
     if (port.crossPage.routeAcrossPages(event))
@@ -770,8 +768,8 @@ void PointerRouter::contactUp(const PointerSample& sample, series::PointerEvent&
         return;
 
     // The shape hold ends.
-    port.shapeHold.forgetAnchor();
-    port.shapeHold.cancel();
+    if (InkContact* ink = inkContact())
+        ink->shapeHold().stop();
 
     // Pan: the trace may scribble strokes out.
     if (panning()) {
@@ -946,7 +944,6 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
         // Two pointers pinch; what the first one wrote is taken back.
         for (const qint64 pointer : pointerPositions_.keys())
             owners_.insert(pointer, PointerOwner::viewGestures);
-        port_.shapeHold.forgetAnchor();
         editorView_.forgetCoverPointer();
         takeBackContactEntry();
         port_.history.restoreMark(EditorHistory::Mark::firstTouch);

@@ -3,9 +3,9 @@
 // The shape hold of the ink contact: a pen that rests still for half a second at the end
 // of a stroke turns the stroke into its tidy shape (line, polygon, arrow or ellipse).
 //
-// ShapeHold keeps the rest clock and its timer, the resting point of the editor's stroke and
-// whether that stroke became its shape. The editor arms it at the pen-down and at every
-// sample; a sample within 3 screen pixels of the resting point keeps the pen
+// ShapeHold keeps the rest clock and its timer, the resting point of one stroke and whether
+// that stroke became its shape. Each ink contact owns one and arms it at the pen-down and at
+// every sample; a sample within 3 screen pixels of the resting point keeps the pen
 // resting, any other starts the rest again. 500 ms after the pen came to rest the port's
 // fire runs, when the port still allows it. The clock is the application clock, which
 // tests move by hand.
@@ -46,6 +46,11 @@ public:
     void arm(QPointF point) { arm(point, holdAnchor_); }
     // The timer stops (pen-down, pen-up, page switch).
     void cancel();
+    // The timer stops and the resting point is forgotten (the lift, a page switch).
+    void stop() {
+        holdAnchor_.reset();
+        cancel();
+    }
     bool waiting() const { return bool(timer_); }
     // The resting point kept here; the next arm starts the rest from its point.
     const std::optional<QPointF>& holdAnchor() const { return holdAnchor_; }

@@ -360,12 +360,12 @@ TEST_F(CrossPageContactTest, ARestedCircleBecomesAnEllipseAndAMovingPenNever) {
     penStroke(circle, false);
     ASSERT_TRUE(editor().liveInk());
     clock.advance(499);
-    EXPECT_FALSE(editor().shapeHold().shapeHeld());
+    EXPECT_FALSE(editor().pointerRouter().inkContact()->shapeHold().shapeHeld());
     // Wobbling by less than 3 screen pixels still rests.
     script().wait(8);
     script().penMove(circle.last() + QPointF(1, 0));
     clock.advance(1);
-    EXPECT_TRUE(editor().shapeHold().shapeHeld());
+    EXPECT_TRUE(editor().pointerRouter().inkContact()->shapeHold().shapeHeld());
     ASSERT_TRUE(editor().liveInk());
     EXPECT_EQ(editor().liveInk()->points.size(), 97);
     script().wait(8);
@@ -381,7 +381,7 @@ TEST_F(CrossPageContactTest, ARestedCircleBecomesAnEllipseAndAMovingPenNever) {
         script().penMove(circle.last() + QPointF(0, 10.0 * (step + 1)));
         clock.advance(100);
     }
-    EXPECT_FALSE(editor().shapeHold().shapeHeld());
+    EXPECT_FALSE(editor().pointerRouter().inkContact()->shapeHold().shapeHeld());
     script().wait(8);
     script().penUp(circle.last());
 }
@@ -410,7 +410,7 @@ TEST_F(CrossPageContactTest, AStrokeQueuedForConversionNeverHolds) {
     penStroke(circle, false);
     ASSERT_TRUE(editor().pointerRouter().inkContact() && editor().pointerRouter().inkContact()->convertStroke());
     clock.advance(2000);
-    EXPECT_FALSE(editor().shapeHold().shapeHeld()) << "the rest does not turn it into a shape";
+    EXPECT_FALSE(editor().pointerRouter().inkContact()->shapeHold().shapeHeld()) << "the rest does not turn it into a shape";
     script().wait(8);
     script().penUp(circle.last());
     ASSERT_EQ(page()->ink.size(), 1);
@@ -433,7 +433,7 @@ TEST_F(CrossPageContactTest, AShapeHeldOverTwoPagesIsCutPerPageAndUndoneInOneSte
     penStroke(circle, false);
     ASSERT_TRUE(editor().crossPage().crossPagePointer());
     clock.advance(500);
-    EXPECT_TRUE(editor().shapeHold().shapeHeld());
+    EXPECT_TRUE(editor().pointerRouter().inkContact()->shapeHold().shapeHeld());
     script().wait(8);
     script().penUp(circle.last());
     EXPECT_FALSE(first->ink.isEmpty());

@@ -392,7 +392,7 @@ TEST_F(EditorStrokes, PenMovesGrowTheLiveStrokeInPlaceAndDropTinySteps) {
     // What the pen-down sets off runs after its event, as the program's loop runs it.
     testing_support::drainPostedEvents();
     ASSERT_TRUE(e.liveInk());
-    EXPECT_EQ(e.shapeHold().holdAnchor(), e.pointerRouter().inkContact()->rawPoints().first()) << "the shape hold waits from the pen-down";
+    EXPECT_EQ(e.pointerRouter().inkContact()->shapeHold().holdAnchor(), e.pointerRouter().inkContact()->rawPoints().first()) << "the shape hold waits from the pen-down";
     const InkPtr live = e.liveInk();
     LiveInkCache* cache = e.live().liveCache();
     ASSERT_NE(cache, nullptr);
