@@ -53,6 +53,19 @@ QPointF ContactFactory::startPoint(Tool tool, QPointF point) const {
     return port_.snapping.writingSnap(point);
 }
 
+void ContactFactory::beginAidTrace(const NotePage& page, QPointF point) const {
+    if (page.draftingAids.isEmpty())
+        port_.aids.dropAidTrace();
+    else
+        port_.aids.beginAidTrace(point);
+}
+
+QPointF ContactFactory::aidPoint(const NotePage& page, QPointF point) const {
+    if (page.draftingAids.isEmpty())
+        return point;
+    return port_.aids.strokePoint(point, router_.liveInk() != nullptr);
+}
+
 std::unique_ptr<Contact> ContactFactory::make(Tool tool, const ContactStart& start) const {
     const PageContactPort& port = port_;
     if (tool == Tool::fill)
@@ -144,6 +157,8 @@ InkContactView ContactFactory::inkView() const {
         .aids = port.aids,
         .liveRepaint = port.liveRepaint,
         .crossPage = port.crossPage,
+        // A stroke begun by the cross-page routing goes on through it at every sample.
+        .startPageBox = port.crossPage.crossRouting() ? std::nullopt : port.crossPage.currentPageRect(),
         .recording = port.recording,
         .handwriting = port.handwriting};
 }

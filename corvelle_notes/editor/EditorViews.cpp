@@ -121,12 +121,9 @@ PageContactPort pageContactPort(EditorScreenState& editor) {
         .live = editor.live(),
         .liveRepaint = *editor.liveRepaint(),
         .notebook = editor.note(),
-        .pagePoint = [&document = editor.document(), &aids = editor.aids(),
-                      &router = editor.pointerRouter()](QPointF local, double laidOutWidth) {
+        .pagePoint = [&document = editor.document()](QPointF local, double laidOutWidth) {
             const NotePagePtr current = document.page();
-            return aids.strokePoint(
-                EditorViewport::pagePoint(local, laidOutWidth, QSizeF(current->width, current->height)),
-                router.liveInk() != nullptr);
+            return EditorViewport::pagePoint(local, laidOutWidth, QSizeF(current->width, current->height));
         },
         .viewScale = [&editor] { return editor.viewport().viewScale(); },
         .pageScale = [&editor] { return editor.viewport().pageScale(); },
@@ -311,7 +308,7 @@ EditorDocumentView EditorScreenState::documentView() {
             self->crossPage().addCrossPageRecord(record);
     };
     view.inkRecordClosed = [self] {
-        if (self)
+        if (self && self->crossPage().open())
             self->crossPage().finish();
     };
     view.context = [self]() -> QWidget* { return self; };

@@ -34,6 +34,10 @@ namespace {
 // Samples closer than this (screen pixels) to the stroke's last point are dropped.
 constexpr double kMinSampleDistance = 0.05;
 
+// A sample closer than this (page box units) to the start page's border is left to the
+// cross-page routing's own test, whatever the rounding of the two ways to the page box.
+constexpr double kBorderMargin = 1;
+
 double distance(QPointF a, QPointF b) { return QLineF(a, b).length(); }
 
 }  // namespace
@@ -60,6 +64,16 @@ InkContact::InkContact(InkContactView view, Style style, const ContactStart& sta
               },
           .fire = view_.holdShape}) {
     const PointerSample& sample = start.sample;
+    // The factory began the aid trace at the pointer-down only on a page with aids.
+    const bool pageHasAids = !start.page->draftingAids.isEmpty();
+    tracing_ = pageHasAids && view_.aids.aidTrace();
+    if (!pageHasAids)
+        unseenPoint_ = start.underPointer.value_or(start.point);
+    if (view_.startPageBox) {
+        const QRectF inner = view_.startPageBox->adjusted(kBorderMargin, kBorderMargin, -kBorderMargin, -kBorderMargin);
+        if (inner.isValid() && !inner.isEmpty())
+            startBox_ = inner;
+    }
     const PointerRouter& router = view_.router;
     const PenTime time = sample.time;
     downTime_ = time;
@@ -102,7 +116,24 @@ InkContact::InkContact(InkContactView view, Style style, const ContactStart& sta
     armShapeHold(start.point);
 }
 
-const AidTrace* InkContact::aidTrace() const { return view_.aids.aidTrace(); }
+const AidTrace* InkContact::aidTrace() const { return tracing_ ? view_.aids.aidTrace() : nullptr; }
+
+QPointF InkContact::strokePoint(QPointF point) {
+    if (!tracing_ && view_.document.page()->draftingAids.isEmpty()) {
+        unseenPoint_ = point;
+        return point;
+    }
+    const QPointF used = view_.aids.strokePoint(point, liveInk_ != nullptr, std::exchange(unseenPoint_, std::nullopt));
+    tracing_ = view_.aids.aidTrace() != nullptr;
+    return used;
+}
+
+bool InkContact::staysInStartPage(const PointerSample& sample) {
+    if (!startBox_ || !startBox_->contains(sample.point))
+        return false;
+    insidePosition_ = sample.screenPosition;
+    return true;
+}
 
 void InkContact::armShapeHold(QPointF point) {
     if (!convertStroke_ && !aidTrace())

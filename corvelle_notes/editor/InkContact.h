@@ -21,9 +21,12 @@
 #include "model/LineStyle.h"
 
 #include <QList>
+#include <QRectF>
 #include <QString>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace notes {
 
@@ -73,8 +76,10 @@ struct InkContactView {
     EditorAids& aids;
     // Repaints the live layer: the live stroke's tail.
     RepaintCounter& liveRepaint;
-    // Whether the stroke goes on across the pages (crossPagePointer).
+    // Whether the stroke goes on across the pages (crossPagePointer), and the rectangle of
+    // the page it starts on in the page box's coordinates (none: every sample may cross).
     const CrossPageContact& crossPage;
+    std::optional<QRectF> startPageBox;
     std::function<EditorRecording*()> recording;
     // The handwriting conversion, when the editor has one.
     std::function<EditorHandwriting*()> handwriting;
@@ -112,6 +117,16 @@ public:
     ShapeHold& shapeHold() { return hold_; }
     const ShapeHold& shapeHold() const { return hold_; }
 
+    // The page point a sample of the stroke uses: on a page with drafting aids, or while the
+    // stroke follows one, the aids may take the stroke up and move the point onto the traced
+    // edge; on a page without aids the point stays and the aids are not asked.
+    QPointF strokePoint(QPointF point);
+    // Whether a sample stays well inside the page box the stroke started in, so that no page
+    // border can be crossed yet; the last such sample's global position is kept for the
+    // cross-page routing until a sample leaves (takeInsidePosition).
+    bool staysInStartPage(const PointerSample& sample);
+    std::optional<QPointF> takeInsidePosition() { return std::exchange(insidePosition_, std::nullopt); }
+
     // The points under the pointer as they came, before any filtering.
     const QList<QPointF>& rawPoints() const { return rawPoints_; }
     // The stroke the contact writes, from its first step until it is committed or dropped.
@@ -146,6 +161,13 @@ private:
     double peakPressure_ = 0.0;
     bool bounceCandidate_ = false;
     bool convertStroke_ = false;
+    // Whether the aids may hold a trace of this stroke (its page had aids), and the last page
+    // point the aids did not see.
+    bool tracing_ = false;
+    std::optional<QPointF> unseenPoint_;
+    // The start page's box, less a margin, and the global position of the last sample inside it.
+    std::optional<QRectF> startBox_;
+    std::optional<QPointF> insidePosition_;
 };
 
 }  // namespace notes

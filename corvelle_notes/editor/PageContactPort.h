@@ -73,7 +73,7 @@ struct PageContactPort {
     // The open notebook (the editor's for its whole life).
     NotebookPtr notebook;
     // The page point of a position in the page box laid out at a width (the viewport's,
-    // clamped to the page; the drafting aids may take it up or trace it).
+    // clamped to the page).
     std::function<QPointF(QPointF local, double laidOutWidth)> pagePoint;
     // Page units to screen pixels, and the page's own scale (the viewport's).
     std::function<double()> viewScale;
