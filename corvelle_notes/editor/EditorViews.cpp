@@ -493,7 +493,7 @@ CrossPageContactView EditorScreenState::crossPageView() {
         if (InkContact* ink = router_.inkContact())
             ink->setLiveInk(live);
         document_.checkpointInk();
-        if (InkContact* ink = router_.inkContact()) ink->shapeHold().setShapeHeld(true);
+        if (InkContact* ink = router_.inkContact()) ink->setShapeHeld(true);
         if (InkContact* ink = router_.inkContact())
             ink->restartFilter();
     };

@@ -11,7 +11,6 @@
 #include "editor/PointerRouter.h"
 #include "editor/NoteDegrees.h"
 #include "editor/PenSampleReader.h"
-#include "editor/ShapeHold.h"
 #include "editor/WritingSnap.h"
 #include "editor/WritingIntent.h"
 #include "ink/HandwrittenLoop.h"
@@ -51,18 +50,7 @@ QList<qsizetype> editableScribbleTargets(const NotePage& page, const Ink& scribb
 }
 
 InkContact::InkContact(InkContactView view, Style style, const ContactStart& start)
-    : view_(std::move(view)),
-      style_(style),
-      hold_(ShapeHold::Port{
-          .screenScale = view_.viewScale,
-          // Only while this stroke is live under its one pointer and not held yet.
-          .mayFire =
-              [this] {
-                  const PointerRouter& router = view_.router;
-                  return router.liveInk() && router.contactPointer() && router.pointerPositions().size() <= 1 &&
-                         !hold_.shapeHeld();
-              },
-          .fire = view_.holdShape}) {
+    : view_(std::move(view)), style_(style) {
     const PointerSample& sample = start.sample;
     // The factory began the aid trace at the pointer-down only on a page with aids.
     const bool pageHasAids = !start.page->draftingAids.isEmpty();
@@ -136,11 +124,33 @@ bool InkContact::staysInStartPage(const PointerSample& sample) {
 }
 
 void InkContact::armShapeHold(QPointF point) {
-    if (!convertStroke_ && !aidTrace())
-        hold_.arm(point);
+    if (convertStroke_ || aidTrace())
+        return;
+    const double scale = view_.viewScale ? view_.viewScale() : 1.0;
+    if (holdAnchor_ && QLineF(*holdAnchor_, point).length() * scale < kRestScreenDistance)
+        return;
+    holdAnchor_ = point;
+    restStart_ = AppClock::current().monotonicMs();
+    if (!holdTimer_)
+        holdTimer_ = AppClock::current().startTimer(kRestMs, [this] { checkRest(); });
 }
 
-bool InkContact::movesLive() const { return liveInk_ && !hold_.shapeHeld(); }
+void InkContact::checkRest() {
+    // The timer that called is spent.
+    std::unique_ptr<AppTimer> spent = std::move(holdTimer_);
+    const qint64 rested = AppClock::current().monotonicMs() - restStart_;
+    if (rested < kRestMs) {
+        holdTimer_ = AppClock::current().startTimer(kRestMs - rested, [this] { checkRest(); });
+        return;
+    }
+    const PointerRouter& router = view_.router;
+    if (!router.liveInk() || !router.contactPointer() || router.pointerPositions().size() > 1 || shapeHeld_)
+        return;
+    if (view_.holdShape)
+        view_.holdShape();
+}
+
+bool InkContact::movesLive() const { return liveInk_ && !shapeHeld_; }
 
 void InkContact::move(const PointerSample& sample) {
     const QPointF p = sample.point;
@@ -149,7 +159,7 @@ void InkContact::move(const PointerSample& sample) {
     const InkPtr& liveInk = liveInk_;
     if (!liveInk)
         return;
-    if (hold_.shapeHeld())
+    if (shapeHeld_)
         return;
     const double scale = view_.viewScale();
     if (!liveInk->points.isEmpty() && distance(p, liveInk->points.last()) * scale < kMinSampleDistance)
@@ -224,7 +234,7 @@ void InkContact::up(const PointerSample& sample) {
         return;
     }
     // The sample the filter held back, and the lift-off hook.
-    if (!style_.straight && !hold_.shapeHeld() && !aidTrace()) {
+    if (!style_.straight && !shapeHeld_ && !aidTrace()) {
         const std::span<const QPointF> held = liveFilter_.finish();
         const QPointF nib = stroke.nibs.isEmpty() ? QPointF() : stroke.nibs.last();
         const auto widths = liveFilter_.widthPressures();
@@ -253,7 +263,7 @@ void InkContact::up(const PointerSample& sample) {
         view_.router.doubleTap().forget();
     // A scribble over strokes erases them and is not kept itself.
     QList<qsizetype> targets;
-    if (NotesAppearance::instance().scribbleErase && view_.router.gestureAllowed() && !hold_.shapeHeld()) {
+    if (NotesAppearance::instance().scribbleErase && view_.router.gestureAllowed() && !shapeHeld_) {
         const InkPen pen = view_.pen();
         const Ink scribble(rawPoints_, pen.color, pen.width);
         targets = editableScribbleTargets(*current, scribble);
@@ -268,14 +278,14 @@ void InkContact::up(const PointerSample& sample) {
         return;
     }
     // The stroke joins the page.
-    if (style_.pen && !view_.crossPage.crossPagePointer().has_value() && !view_.laserOn() && !hold_.shapeHeld() && !aidTrace() &&
+    if (style_.pen && !view_.crossPage.crossPagePointer().has_value() && !view_.laserOn() && !shapeHeld_ && !aidTrace() &&
         !stroke.commentId)
         closeHandwrittenLoop(stroke, scale);
     attachStickyInk(*current, stroke);
     view_.document.addInk(liveInk_);
     view_.router.strokeEnded(time, stroke.points.isEmpty() ? std::nullopt
                                                                      : std::optional<QPointF>(stroke.points.last()));
-    if (convertStroke_ && !hold_.shapeHeld())
+    if (convertStroke_ && !shapeHeld_)
         if (EditorHandwriting* queue = view_.handwriting())
             queue->add(current, liveInk_);
 }

@@ -9,14 +9,17 @@
 //
 // It owns what one stroke gathers: the filter of its samples, the raw points, the time and
 // contact pressure of every point, what judges a bounce (the pen-down's time, the peak
-// pressure and whether the touch may be one), and the shape hold that waits for its pen to
-// rest (armed at the pen-down and at every sample, it goes with the contact).
+// pressure and whether the touch may be one), and the shape hold: a pen that rests still
+// for half a second turns the live stroke into its tidy shape. The hold is armed at the
+// pen-down and at every sample; a sample within 3 screen pixels of the resting point keeps
+// the pen resting, any other starts the rest again. Its timer runs on the application
+// clock (which tests move by hand) and goes with the contact.
 
 #include "editor/Contact.h"
 #include "editor/PenKind.h"
-#include "editor/ShapeHold.h"
 #include "ink/LiveStrokeFilter.h"
 #include "ink/PenTime.h"
+#include "model/AppClock.h"
 #include "model/Ink.h"
 #include "model/LineStyle.h"
 
@@ -109,13 +112,23 @@ public:
     // The live stroke goes; the page never had it. The shape hold stops.
     void cancel() override {
         liveInk_.reset();
-        hold_.stop();
+        stopHold();
     }
 
-    // The stroke's shape hold: whether the stroke became its shape, the resting point, the
-    // timer.
-    ShapeHold& shapeHold() { return hold_; }
-    const ShapeHold& shapeHold() const { return hold_; }
+    // The shape hold: how long the pen rests and how near it stays.
+    static constexpr qint64 kRestMs = 500;
+    static constexpr double kRestScreenDistance = 3;
+    // Whether the stroke became its shape: it takes no more samples.
+    bool shapeHeld() const { return shapeHeld_; }
+    void setShapeHeld(bool held) { shapeHeld_ = held; }
+    // The point the pen rests at, and whether the hold's timer waits.
+    const std::optional<QPointF>& holdAnchor() const { return holdAnchor_; }
+    bool holdWaiting() const { return bool(holdTimer_); }
+    // The timer stops and the resting point is forgotten (the lift, a page switch).
+    void stopHold() {
+        holdAnchor_.reset();
+        holdTimer_.reset();
+    }
 
     // The page point a sample of the stroke uses: on a page with drafting aids, or while the
     // stroke follows one, the aids may take the stroke up and move the point onto the traced
@@ -148,10 +161,12 @@ private:
     // The pen rests at this page point: the shape hold waits from there (never for a stroke
     // the handwriting conversion takes, nor along an aid).
     void armShapeHold(QPointF point);
+    // The hold's timer: once the pen rested long enough, the stroke becomes its shape while
+    // it is live under its one pointer and not held yet.
+    void checkRest();
 
     InkContactView view_;
     Style style_;
-    ShapeHold hold_;
     InkPtr liveInk_;
     LiveStrokeFilter liveFilter_{0.15, std::chrono::milliseconds(60)};
     QList<QPointF> rawPoints_;
@@ -168,6 +183,11 @@ private:
     // The start page's box, less a margin, and the global position of the last sample inside it.
     std::optional<QRectF> startBox_;
     std::optional<QPointF> insidePosition_;
+    // The shape hold's rest clock, resting point and timer, and whether the stroke is held.
+    qint64 restStart_ = 0;
+    std::optional<QPointF> holdAnchor_;
+    std::unique_ptr<AppTimer> holdTimer_;
+    bool shapeHeld_ = false;
 };
 
 }  // namespace notes

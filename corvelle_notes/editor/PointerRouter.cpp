@@ -241,7 +241,7 @@ void PointerRouter::endHeldContact() {
         return;
     }
     if (InkContact* ink = inkContact())
-        ink->shapeHold().stop();
+        ink->stopHold();
     port_.change([this] {
         port_.aids.dropAidTrace();
         cancelContact();
@@ -718,7 +718,7 @@ bool PointerRouter::leavesStartPage(const PointerSample& sample) {
 void PointerRouter::contactMove(const PointerSample& sample, series::PointerEvent& event, double laidOutWidth) {
     const PageContactPort& port = port_;
     // A held shape ignores further moves.
-    if (contactPointer_ == sample.pointer && liveInk() && inkContact()->shapeHold().shapeHeld())
+    if (contactPointer_ == sample.pointer && liveInk() && inkContact()->shapeHeld())
         return;
     // Contacts that reach another page: the routing looks at a sample once it leaves the page
     // box its ink contact started in.
@@ -786,7 +786,7 @@ void PointerRouter::contactUp(const PointerSample& sample, series::PointerEvent&
 
     // The shape hold ends.
     if (InkContact* ink = inkContact())
-        ink->shapeHold().stop();
+        ink->stopHold();
 
     // Pan: the trace may scribble strokes out.
     if (panning()) {

@@ -386,12 +386,12 @@ TEST_F(CrossPageContactTest, ARestedCircleBecomesAnEllipseAndAMovingPenNever) {
     penStroke(circle, false);
     ASSERT_TRUE(editor().liveInk());
     clock.advance(499);
-    EXPECT_FALSE(editor().pointerRouter().inkContact()->shapeHold().shapeHeld());
+    EXPECT_FALSE(editor().pointerRouter().inkContact()->shapeHeld());
     // Wobbling by less than 3 screen pixels still rests.
     script().wait(8);
     script().penMove(circle.last() + QPointF(1, 0));
     clock.advance(1);
-    EXPECT_TRUE(editor().pointerRouter().inkContact()->shapeHold().shapeHeld());
+    EXPECT_TRUE(editor().pointerRouter().inkContact()->shapeHeld());
     ASSERT_TRUE(editor().liveInk());
     EXPECT_EQ(editor().liveInk()->points.size(), 97);
     script().wait(8);
@@ -407,7 +407,7 @@ TEST_F(CrossPageContactTest, ARestedCircleBecomesAnEllipseAndAMovingPenNever) {
         script().penMove(circle.last() + QPointF(0, 10.0 * (step + 1)));
         clock.advance(100);
     }
-    EXPECT_FALSE(editor().pointerRouter().inkContact()->shapeHold().shapeHeld());
+    EXPECT_FALSE(editor().pointerRouter().inkContact()->shapeHeld());
     script().wait(8);
     script().penUp(circle.last());
 }
@@ -431,12 +431,12 @@ TEST_F(CrossPageContactTest, AStrokeLiftedBeforeItRestedNeverBecomesAShapeAndThe
     penStroke(circle, false);
     const InkContact* ink = editor().pointerRouter().inkContact();
     ASSERT_TRUE(ink);
-    EXPECT_FALSE(ink->shapeHold().shapeHeld());
-    EXPECT_TRUE(ink->shapeHold().waiting());
-    ASSERT_TRUE(ink->shapeHold().holdAnchor());
-    EXPECT_LT(QLineF(*ink->shapeHold().holdAnchor(), ink->rawPoints().last()).length(), 3);
+    EXPECT_FALSE(ink->shapeHeld());
+    EXPECT_TRUE(ink->holdWaiting());
+    ASSERT_TRUE(ink->holdAnchor());
+    EXPECT_LT(QLineF(*ink->holdAnchor(), ink->rawPoints().last()).length(), 3);
     clock.advance(500);
-    EXPECT_TRUE(editor().pointerRouter().inkContact()->shapeHold().shapeHeld());
+    EXPECT_TRUE(editor().pointerRouter().inkContact()->shapeHeld());
     script().wait(8);
     script().penUp(circle.last());
     ASSERT_EQ(page()->ink.size(), 2);
@@ -467,7 +467,7 @@ TEST_F(CrossPageContactTest, AStrokeQueuedForConversionNeverHolds) {
     penStroke(circle, false);
     ASSERT_TRUE(editor().pointerRouter().inkContact() && editor().pointerRouter().inkContact()->convertStroke());
     clock.advance(2000);
-    EXPECT_FALSE(editor().pointerRouter().inkContact()->shapeHold().shapeHeld()) << "the rest does not turn it into a shape";
+    EXPECT_FALSE(editor().pointerRouter().inkContact()->shapeHeld()) << "the rest does not turn it into a shape";
     script().wait(8);
     script().penUp(circle.last());
     ASSERT_EQ(page()->ink.size(), 1);
@@ -490,7 +490,7 @@ TEST_F(CrossPageContactTest, AShapeHeldOverTwoPagesIsCutPerPageAndUndoneInOneSte
     penStroke(circle, false);
     ASSERT_TRUE(editor().crossPage().crossPagePointer());
     clock.advance(500);
-    EXPECT_TRUE(editor().pointerRouter().inkContact()->shapeHold().shapeHeld());
+    EXPECT_TRUE(editor().pointerRouter().inkContact()->shapeHeld());
     script().wait(8);
     script().penUp(circle.last());
     EXPECT_FALSE(first->ink.isEmpty());
