@@ -58,7 +58,8 @@ struct PointerSample {
 };
 
 // Where a contact starts: its pointer-down's sample on the page it went down on, with the
-// width pressure, contact pressure and nib of that sample.
+// width pressure, contact pressure and nib of that sample, and the page point under the
+// pointer before a drafting aid's trace or the snapping moved it to `point`.
 struct ContactStart {
     QPointF point;
     NotePagePtr page;
@@ -66,6 +67,7 @@ struct ContactStart {
     double width = 0;
     double contactPressure = 0;
     QPointF nib;
+    std::optional<QPointF> underPointer;
 };
 
 class Contact {

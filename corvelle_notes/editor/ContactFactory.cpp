@@ -17,7 +17,6 @@
 #include "editor/PenSampleReader.h"
 #include "editor/PointerRouter.h"
 #include "editor/SelectionTransformContact.h"
-#include "editor/ShapeHold.h"
 #include "editor/StickyContact.h"
 #include "editor/TextTapContact.h"
 
@@ -52,6 +51,19 @@ QPointF ContactFactory::startPoint(Tool tool, QPointF point) const {
     if (port_.tools.laserOn() || tool != Tool::line)
         return point;
     return port_.snapping.writingSnap(point);
+}
+
+void ContactFactory::beginAidTrace(const NotePage& page, QPointF point) const {
+    if (page.draftingAids.isEmpty())
+        port_.aids.dropAidTrace();
+    else
+        port_.aids.beginAidTrace(point);
+}
+
+QPointF ContactFactory::aidPoint(const NotePage& page, QPointF point) const {
+    if (page.draftingAids.isEmpty())
+        return point;
+    return port_.aids.strokePoint(point, router_.liveInk() != nullptr);
 }
 
 std::unique_ptr<Contact> ContactFactory::make(Tool tool, const ContactStart& start) const {
@@ -111,7 +123,6 @@ std::unique_ptr<Contact> ContactFactory::wrap(Under under, std::unique_ptr<Conta
                 [&port, &router] {
                     router.doubleTap().forget();
                     port.aids.dropAidTrace();
-                    port.shapeHold.forgetAnchor();
                     router.dropPan();
                     port.document.finishInkCheckpoint(true);
                 },
@@ -134,7 +145,7 @@ InkContactView ContactFactory::inkView() const {
         .router = router_,
         .history = port.history,
         .document = port.document,
-        .shapeHold = port.shapeHold,
+        .holdShape = port.holdShape,
         .pen = [&tools] {
             return InkPen{.kind = tools.penKind(), .color = tools.penColor(), .width = tools.penWidth(),
                           .linePattern = tools.linePattern()};
@@ -146,6 +157,8 @@ InkContactView ContactFactory::inkView() const {
         .aids = port.aids,
         .liveRepaint = port.liveRepaint,
         .crossPage = port.crossPage,
+        // A stroke begun by the cross-page routing goes on through it at every sample.
+        .startPageBox = port.crossPage.crossRouting() ? std::nullopt : port.crossPage.currentPageRect(),
         .recording = port.recording,
         .handwriting = port.handwriting};
 }

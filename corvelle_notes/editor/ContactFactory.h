@@ -46,6 +46,13 @@ public:
     // The page point where the tool's contact starts, from the point under the pointer (the
     // straight line's ends snap).
     QPointF startPoint(Tool tool, QPointF point) const;
+    // A contact starts at the point of the page: on a page with drafting aids a stroke may
+    // begin to trace one there; on a page without, whatever trace an earlier contact left
+    // goes, and the aids are not asked.
+    void beginAidTrace(const NotePage& page, QPointF point) const;
+    // A page point of the pointer-down as the page's drafting aids take it (on a traced edge);
+    // on a page without aids the point itself.
+    QPointF aidPoint(const NotePage& page, QPointF point) const;
     // The contact of the tool, made at its pointer-down with where it starts: it does its
     // first step there (a fill fills, a tap opens its box, a stroke starts its live ink).
     std::unique_ptr<Contact> make(Tool tool, const ContactStart& start) const;

@@ -127,6 +127,12 @@ public:
     QList<QPointF> joinedPoints() const;
     bool spansPages() const;
 
+    // The current page's rectangle in the page box's coordinates, as the strip gives it (none
+    // without a layout, or while the strip's current page is another).
+    std::optional<QRectF> currentPageRect() const {
+        return view_.currentPageRect ? view_.currentPageRect() : std::nullopt;
+    }
+
     // The pointer of the open cross-page contact, or none.
     std::optional<qint64> crossPagePointer() const { return crossPagePointer_; }
     // The last global position of the contact's pointer, kept by every move outside the

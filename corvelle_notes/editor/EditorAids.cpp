@@ -408,7 +408,9 @@ QPointF EditorAids::traceAid(QPointF point) {
     return projected;
 }
 
-QPointF EditorAids::strokePoint(QPointF point, bool strokeLive) {
+QPointF EditorAids::strokePoint(QPointF point, bool strokeLive, std::optional<QPointF> previous) {
+    if (previous)
+        previousStrokePoint_ = previous;
     // The drafting aids may pick up a stroke that runs along one of them.
     if (strokeLive && !aidTrace_ && view_.page && !view_.page()->draftingAids.isEmpty())
         captureAidDuringStroke(point);
@@ -487,10 +489,6 @@ void EditorScreenState::markProtractor(QPointF point) {
 }
 
 void EditorScreenState::deselectAid() { aids().deselect(); }
-
-WritingZoom& EditorScreenState::writingZoom() { return *zoom_; }
-
-const WritingZoom& EditorScreenState::writingZoom() const { return *zoom_; }
 
 void EditorScreenState::closeZoomPane() { zoom_->closePane(); }
 

@@ -204,8 +204,10 @@ public:
     QPointF traceAid(QPointF point);
     // A page point of a contact on the page: while a stroke is live and follows no aid yet,
     // an aid of the page it runs along may take it up (captureAidDuringStroke); it becomes
-    // the previous stroke point, and the point the stroke uses comes back (traceAid).
-    QPointF strokePoint(QPointF point, bool strokeLive);
+    // the previous stroke point, and the point the stroke uses comes back (traceAid). A
+    // stroke that went on without asking the aids (its page had none) hands its last point
+    // as `previous`.
+    QPointF strokePoint(QPointF point, bool strokeLive, std::optional<QPointF> previous = std::nullopt);
 
     // The compass circle being drawn and its stroke, or none.
     const CompassArc* compassArc() const { return compassArc_.get(); }

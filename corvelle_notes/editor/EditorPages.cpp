@@ -79,8 +79,7 @@ double EditorScreenState::pagePullIndicatorTop() const {
 void EditorScreenState::leavePage(bool jump) {
     leaveCommentPlacement();
     router_.doubleTap().forget();
-    shapeHold_.cancel();
-    shapeHold().forgetAnchor();
+    if (InkContact* ink = router_.inkContact()) ink->stopHold();
     aids_.dropAidTrace();
     if (autoHandwriting_)
         autoHandwriting_->cancel();
@@ -112,7 +111,7 @@ void EditorScreenState::enterPage(bool jump, bool keepHistory, QPointF shift) {
 // --- contacts over the strip and the shape hold ---------------------------------------------------
 
 void EditorScreenState::holdShape() {
-    if (!liveInk() || shapeHold().shapeHeld())
+    if (!liveInk() || router_.inkContact()->shapeHeld())
         return;
     // A shape over several pages is joined in the strip and cut again per page.
     if (crossPage().crossPagePointer() && crossPage().snapCrossPageShape({}))
@@ -124,7 +123,7 @@ void EditorScreenState::holdShape() {
     setState([&] {
         if (InkContact* ink = router_.inkContact()) ink->setLiveInk(heldShapeInk(*stroke, *shape, [this](QPointF p) { return snapping_.writingSnap(p); }));
         if (InkContact* ink = router_.inkContact()) ink->restartFilter();
-        shapeHold().setShapeHeld(true);
+        if (InkContact* ink = router_.inkContact()) ink->setShapeHeld(true);
     });
 }
 

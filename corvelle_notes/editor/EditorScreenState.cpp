@@ -5,7 +5,6 @@
 #include "editor/EditorPhotos.h"
 
 #include "editor/PageCanvas.h"
-#include "editor/ShapeHold.h"
 #include "editor/CrossPageContact.h"
 
 #include "design/TopSnackBar.h"
@@ -224,6 +223,10 @@ void EditorScreenState::showEvent(QShowEvent* event) {
 }
 
 NotePagePtr EditorScreenState::page() const { return document_.page(); }
+
+WritingZoom& EditorScreenState::writingZoom() { return *zoom_; }
+
+const WritingZoom& EditorScreenState::writingZoom() const { return *zoom_; }
 
 void EditorScreenState::setState(const std::function<void()>& change) {
     if (change)

@@ -55,7 +55,6 @@
 #include "editor/PointerRouter.h"
 #include "editor/SaveQueue.h"
 #include "editor/SaveTimer.h"
-#include "editor/ShapeHold.h"
 #include "editor/Tool.h"
 #include "editor/WritingSnap.h"
 #include "ink/BrushDynamics.h"
@@ -125,7 +124,6 @@ class EditorDocument;
 class EditorPhotos;
 class EditorComments;
 class PageRail;
-class ShapeHold;
 
 // The screen description of one note pane; every field is set by the workspace's pane
 // builder. An empty callback stands for "none".
@@ -242,14 +240,13 @@ public:
     // eraser-return preference is on (a tools call, in EditorTools.cpp).
     void returnFromEraser();
 
-    // Cross-page contacts and shape hold (CrossPageContact.h, ShapeHold.h; their views in
+    // Cross-page contacts and held shapes (CrossPageContact.h, ShapeHold.h; their views in
     // EditorViews.cpp) ----------------------------------------------------------------------
     // The cross-page contact's routing and its state (made with the editor).
     CrossPageContact& crossPage() { return crossPage_; }
     const CrossPageContact& crossPage() const { return crossPage_; }
     // The rested stroke becomes its tidy shape (the hold's timer calls it).
     void holdShape();
-    ShapeHold& shapeHold() { return shapeHold_; }
 
     // Viewport (EditorViewport.h): the view matrix, the strip of pages, fling and zoom --------
     EditorViewport& viewport() { return *viewport_; }
@@ -773,7 +770,6 @@ private:
     EditorDocumentView documentView();
     EditorAidsView aidsView();
     CrossPageContactView crossPageView();
-    ShapeHold::Port shapeHoldPort();
     LiveInkView liveInkView();
     WritingSnapView snappingView();
     EditorSelectionView selectionView();
@@ -858,7 +854,6 @@ private:
     std::unique_ptr<EditorPhotos> photos_;
     std::unique_ptr<EditorComments> comments_;
     EditorViewport* viewport_ = nullptr;
-    ShapeHold shapeHold_{shapeHoldPort()};
     CrossPageContact crossPage_{crossPageView()};
     QPointer<PageRail> pageRail_;
     PageCanvas* canvas_ = nullptr;

@@ -15,7 +15,6 @@
 #include "editor/LiveInk.h"
 #include "editor/PageCanvas.h"
 #include "editor/PenDock.h"
-#include "editor/ShapeHold.h"
 #include "editor/WritingSnap.h"
 #include "editor/WritingZoom.h"
 #include "engine/Futures.h"
@@ -118,16 +117,13 @@ PageContactPort pageContactPort(EditorScreenState& editor) {
         .document = editor.document(),
         .aids = editor.aids(),
         .crossPage = editor.crossPage(),
-        .shapeHold = editor.shapeHold(),
+        .holdShape = [&editor] { if (editor.mounted()) editor.holdShape(); },
         .live = editor.live(),
         .liveRepaint = *editor.liveRepaint(),
         .notebook = editor.note(),
-        .pagePoint = [&document = editor.document(), &aids = editor.aids(),
-                      &router = editor.pointerRouter()](QPointF local, double laidOutWidth) {
+        .pagePoint = [&document = editor.document()](QPointF local, double laidOutWidth) {
             const NotePagePtr current = document.page();
-            return aids.strokePoint(
-                EditorViewport::pagePoint(local, laidOutWidth, QSizeF(current->width, current->height)),
-                router.liveInk() != nullptr);
+            return EditorViewport::pagePoint(local, laidOutWidth, QSizeF(current->width, current->height));
         },
         .viewScale = [&editor] { return editor.viewport().viewScale(); },
         .pageScale = [&editor] { return editor.viewport().pageScale(); },
@@ -312,7 +308,7 @@ EditorDocumentView EditorScreenState::documentView() {
             self->crossPage().addCrossPageRecord(record);
     };
     view.inkRecordClosed = [self] {
-        if (self)
+        if (self && self->crossPage().open())
             self->crossPage().finish();
     };
     view.context = [self]() -> QWidget* { return self; };
@@ -497,7 +493,7 @@ CrossPageContactView EditorScreenState::crossPageView() {
         if (InkContact* ink = router_.inkContact())
             ink->setLiveInk(live);
         document_.checkpointInk();
-        shapeHold().setShapeHeld(true);
+        if (InkContact* ink = router_.inkContact()) ink->setShapeHeld(true);
         if (InkContact* ink = router_.inkContact())
             ink->restartFilter();
     };
@@ -506,17 +502,6 @@ CrossPageContactView EditorScreenState::crossPageView() {
         live_.syncInkActivity();
     };
     return view;
-}
-
-ShapeHold::Port EditorScreenState::shapeHoldPort() {
-    ShapeHold::Port port;
-    port.screenScale = [this] { return viewport_->viewScale(); };
-    port.mayFire = [this] {
-        return mounted_ && liveInk() && router_.contactPointer() && router_.pointerPositions().size() <= 1 &&
-               !shapeHold_.shapeHeld();
-    };
-    port.fire = [this] { holdShape(); };
-    return port;
 }
 
 EditorAidsView EditorScreenState::aidsView() {

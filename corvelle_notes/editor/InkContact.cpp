@@ -11,7 +11,6 @@
 #include "editor/PointerRouter.h"
 #include "editor/NoteDegrees.h"
 #include "editor/PenSampleReader.h"
-#include "editor/ShapeHold.h"
 #include "editor/WritingSnap.h"
 #include "editor/WritingIntent.h"
 #include "ink/HandwrittenLoop.h"
@@ -34,6 +33,10 @@ namespace {
 // Samples closer than this (screen pixels) to the stroke's last point are dropped.
 constexpr double kMinSampleDistance = 0.05;
 
+// A sample closer than this (page box units) to the start page's border is left to the
+// cross-page routing's own test, whatever the rounding of the two ways to the page box.
+constexpr double kBorderMargin = 1;
+
 double distance(QPointF a, QPointF b) { return QLineF(a, b).length(); }
 
 }  // namespace
@@ -49,6 +52,16 @@ QList<qsizetype> editableScribbleTargets(const NotePage& page, const Ink& scribb
 InkContact::InkContact(InkContactView view, Style style, const ContactStart& start)
     : view_(std::move(view)), style_(style) {
     const PointerSample& sample = start.sample;
+    // The factory began the aid trace at the pointer-down only on a page with aids.
+    const bool pageHasAids = !start.page->draftingAids.isEmpty();
+    tracing_ = pageHasAids && view_.aids.aidTrace();
+    if (!pageHasAids)
+        unseenPoint_ = start.underPointer.value_or(start.point);
+    if (view_.startPageBox) {
+        const QRectF inner = view_.startPageBox->adjusted(kBorderMargin, kBorderMargin, -kBorderMargin, -kBorderMargin);
+        if (inner.isValid() && !inner.isEmpty())
+            startBox_ = inner;
+    }
     const PointerRouter& router = view_.router;
     const PenTime time = sample.time;
     downTime_ = time;
@@ -91,14 +104,53 @@ InkContact::InkContact(InkContactView view, Style style, const ContactStart& sta
     armShapeHold(start.point);
 }
 
-const AidTrace* InkContact::aidTrace() const { return view_.aids.aidTrace(); }
+const AidTrace* InkContact::aidTrace() const { return tracing_ ? view_.aids.aidTrace() : nullptr; }
 
-void InkContact::armShapeHold(QPointF point) {
-    if (!convertStroke_ && !aidTrace())
-        view_.shapeHold.arm(point);
+QPointF InkContact::strokePoint(QPointF point) {
+    if (!tracing_ && view_.document.page()->draftingAids.isEmpty()) {
+        unseenPoint_ = point;
+        return point;
+    }
+    const QPointF used = view_.aids.strokePoint(point, liveInk_ != nullptr, std::exchange(unseenPoint_, std::nullopt));
+    tracing_ = view_.aids.aidTrace() != nullptr;
+    return used;
 }
 
-bool InkContact::movesLive() const { return liveInk_ && !view_.shapeHold.shapeHeld(); }
+bool InkContact::staysInStartPage(const PointerSample& sample) {
+    if (!startBox_ || !startBox_->contains(sample.point))
+        return false;
+    insidePosition_ = sample.screenPosition;
+    return true;
+}
+
+void InkContact::armShapeHold(QPointF point) {
+    if (convertStroke_ || aidTrace())
+        return;
+    const double scale = view_.viewScale ? view_.viewScale() : 1.0;
+    if (holdAnchor_ && QLineF(*holdAnchor_, point).length() * scale < kRestScreenDistance)
+        return;
+    holdAnchor_ = point;
+    restStart_ = AppClock::current().monotonicMs();
+    if (!holdTimer_)
+        holdTimer_ = AppClock::current().startTimer(kRestMs, [this] { checkRest(); });
+}
+
+void InkContact::checkRest() {
+    // The timer that called is spent.
+    std::unique_ptr<AppTimer> spent = std::move(holdTimer_);
+    const qint64 rested = AppClock::current().monotonicMs() - restStart_;
+    if (rested < kRestMs) {
+        holdTimer_ = AppClock::current().startTimer(kRestMs - rested, [this] { checkRest(); });
+        return;
+    }
+    const PointerRouter& router = view_.router;
+    if (!router.liveInk() || !router.contactPointer() || router.pointerPositions().size() > 1 || shapeHeld_)
+        return;
+    if (view_.holdShape)
+        view_.holdShape();
+}
+
+bool InkContact::movesLive() const { return liveInk_ && !shapeHeld_; }
 
 void InkContact::move(const PointerSample& sample) {
     const QPointF p = sample.point;
@@ -107,7 +159,7 @@ void InkContact::move(const PointerSample& sample) {
     const InkPtr& liveInk = liveInk_;
     if (!liveInk)
         return;
-    if (view_.shapeHold.shapeHeld())
+    if (shapeHeld_)
         return;
     const double scale = view_.viewScale();
     if (!liveInk->points.isEmpty() && distance(p, liveInk->points.last()) * scale < kMinSampleDistance)
@@ -182,7 +234,7 @@ void InkContact::up(const PointerSample& sample) {
         return;
     }
     // The sample the filter held back, and the lift-off hook.
-    if (!style_.straight && !view_.shapeHold.shapeHeld() && !aidTrace()) {
+    if (!style_.straight && !shapeHeld_ && !aidTrace()) {
         const std::span<const QPointF> held = liveFilter_.finish();
         const QPointF nib = stroke.nibs.isEmpty() ? QPointF() : stroke.nibs.last();
         const auto widths = liveFilter_.widthPressures();
@@ -211,7 +263,7 @@ void InkContact::up(const PointerSample& sample) {
         view_.router.doubleTap().forget();
     // A scribble over strokes erases them and is not kept itself.
     QList<qsizetype> targets;
-    if (NotesAppearance::instance().scribbleErase && view_.router.gestureAllowed() && !view_.shapeHold.shapeHeld()) {
+    if (NotesAppearance::instance().scribbleErase && view_.router.gestureAllowed() && !shapeHeld_) {
         const InkPen pen = view_.pen();
         const Ink scribble(rawPoints_, pen.color, pen.width);
         targets = editableScribbleTargets(*current, scribble);
@@ -226,14 +278,14 @@ void InkContact::up(const PointerSample& sample) {
         return;
     }
     // The stroke joins the page.
-    if (style_.pen && !view_.crossPage.crossPagePointer().has_value() && !view_.laserOn() && !view_.shapeHold.shapeHeld() && !aidTrace() &&
+    if (style_.pen && !view_.crossPage.crossPagePointer().has_value() && !view_.laserOn() && !shapeHeld_ && !aidTrace() &&
         !stroke.commentId)
         closeHandwrittenLoop(stroke, scale);
     attachStickyInk(*current, stroke);
     view_.document.addInk(liveInk_);
     view_.router.strokeEnded(time, stroke.points.isEmpty() ? std::nullopt
                                                                      : std::optional<QPointF>(stroke.points.last()));
-    if (convertStroke_ && !view_.shapeHold.shapeHeld())
+    if (convertStroke_ && !shapeHeld_)
         if (EditorHandwriting* queue = view_.handwriting())
             queue->add(current, liveInk_);
 }

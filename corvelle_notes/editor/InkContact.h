@@ -8,20 +8,28 @@
 // closes is closed, and a stroke written on a sticky note moves with it.
 //
 // It owns what one stroke gathers: the filter of its samples, the raw points, the time and
-// contact pressure of every point, and what judges a bounce (the pen-down's time, the
-// peak pressure and whether the touch may be one).
+// contact pressure of every point, what judges a bounce (the pen-down's time, the peak
+// pressure and whether the touch may be one), and the shape hold: a pen that rests still
+// for half a second turns the live stroke into its tidy shape. The hold is armed at the
+// pen-down and at every sample; a sample within 3 screen pixels of the resting point keeps
+// the pen resting, any other starts the rest again. Its timer runs on the application
+// clock (which tests move by hand) and goes with the contact.
 
 #include "editor/Contact.h"
 #include "editor/PenKind.h"
 #include "ink/LiveStrokeFilter.h"
 #include "ink/PenTime.h"
+#include "model/AppClock.h"
 #include "model/Ink.h"
 #include "model/LineStyle.h"
 
 #include <QList>
+#include <QRectF>
 #include <QString>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace notes {
 
@@ -35,7 +43,6 @@ class EditorHistory;
 class EditorRecording;
 class PenSampleReader;
 class PointerRouter;
-class ShapeHold;
 class WritingSnap;
 
 // The pen an ink contact writes with, as the tools have it at the pointer-down.
@@ -48,16 +55,17 @@ struct InkPen {
 
 // What an ink contact reaches: the router (the last stroke's end, the contact's pointer,
 // the double tap), the undo record it fills, the document whose current page its committed
-// stroke joins, the shape hold it arms, the pen, the snapping of its points, how a sample
-// reads, the drafting aids it may trace, the live layer it repaints and the cross-page
-// contact its stroke may go on in.
+// stroke joins, what its rested pen turns the stroke into, the pen, the snapping of its
+// points, how a sample reads, the drafting aids it may trace, the live layer it repaints and
+// the cross-page contact its stroke may go on in.
 struct InkContactView {
     PointerRouter& router;
     EditorHistory& history;
     // The stroke joins the current page (page) through the open undo record (addInk); the
     // open record is taken back (finishInkCheckpoint cancelled: a bounce leaves nothing).
     EditorDocument& document;
-    ShapeHold& shapeHold;
+    // The pen rested: the live stroke becomes its tidy shape (the hold's timer calls it).
+    std::function<void()> holdShape;
     std::function<InkPen()> pen;
     std::function<bool()> laserOn;
     // Page units to screen pixels.
@@ -71,8 +79,10 @@ struct InkContactView {
     EditorAids& aids;
     // Repaints the live layer: the live stroke's tail.
     RepaintCounter& liveRepaint;
-    // Whether the stroke goes on across the pages (crossPagePointer).
+    // Whether the stroke goes on across the pages (crossPagePointer), and the rectangle of
+    // the page it starts on in the page box's coordinates (none: every sample may cross).
     const CrossPageContact& crossPage;
+    std::optional<QRectF> startPageBox;
     std::function<EditorRecording*()> recording;
     // The handwriting conversion, when the editor has one.
     std::function<EditorHandwriting*()> handwriting;
@@ -99,8 +109,36 @@ public:
     // The stroke joins the page through the open ink record (or is dropped as a bounce, or
     // erases what it scribbles over).
     void up(const PointerSample& sample) override;
-    // The live stroke goes; the page never had it.
-    void cancel() override { liveInk_.reset(); }
+    // The live stroke goes; the page never had it. The shape hold stops.
+    void cancel() override {
+        liveInk_.reset();
+        stopHold();
+    }
+
+    // The shape hold: how long the pen rests and how near it stays.
+    static constexpr qint64 kRestMs = 500;
+    static constexpr double kRestScreenDistance = 3;
+    // Whether the stroke became its shape: it takes no more samples.
+    bool shapeHeld() const { return shapeHeld_; }
+    void setShapeHeld(bool held) { shapeHeld_ = held; }
+    // The point the pen rests at, and whether the hold's timer waits.
+    const std::optional<QPointF>& holdAnchor() const { return holdAnchor_; }
+    bool holdWaiting() const { return bool(holdTimer_); }
+    // The timer stops and the resting point is forgotten (the lift, a page switch).
+    void stopHold() {
+        holdAnchor_.reset();
+        holdTimer_.reset();
+    }
+
+    // The page point a sample of the stroke uses: on a page with drafting aids, or while the
+    // stroke follows one, the aids may take the stroke up and move the point onto the traced
+    // edge; on a page without aids the point stays and the aids are not asked.
+    QPointF strokePoint(QPointF point);
+    // Whether a sample stays well inside the page box the stroke started in, so that no page
+    // border can be crossed yet; the last such sample's global position is kept for the
+    // cross-page routing until a sample leaves (takeInsidePosition).
+    bool staysInStartPage(const PointerSample& sample);
+    std::optional<QPointF> takeInsidePosition() { return std::exchange(insidePosition_, std::nullopt); }
 
     // The points under the pointer as they came, before any filtering.
     const QList<QPointF>& rawPoints() const { return rawPoints_; }
@@ -123,6 +161,9 @@ private:
     // The pen rests at this page point: the shape hold waits from there (never for a stroke
     // the handwriting conversion takes, nor along an aid).
     void armShapeHold(QPointF point);
+    // The hold's timer: once the pen rested long enough, the stroke becomes its shape while
+    // it is live under its one pointer and not held yet.
+    void checkRest();
 
     InkContactView view_;
     Style style_;
@@ -135,6 +176,18 @@ private:
     double peakPressure_ = 0.0;
     bool bounceCandidate_ = false;
     bool convertStroke_ = false;
+    // Whether the aids may hold a trace of this stroke (its page had aids), and the last page
+    // point the aids did not see.
+    bool tracing_ = false;
+    std::optional<QPointF> unseenPoint_;
+    // The start page's box, less a margin, and the global position of the last sample inside it.
+    std::optional<QRectF> startBox_;
+    std::optional<QPointF> insidePosition_;
+    // The shape hold's rest clock, resting point and timer, and whether the stroke is held.
+    qint64 restStart_ = 0;
+    std::optional<QPointF> holdAnchor_;
+    std::unique_ptr<AppTimer> holdTimer_;
+    bool shapeHeld_ = false;
 };
 
 }  // namespace notes

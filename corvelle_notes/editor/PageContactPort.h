@@ -44,7 +44,6 @@ class EditorTextEditing;
 class EditorTools;
 class PenSampleReader;
 class SaveQueue;
-class ShapeHold;
 struct LaserContactView;
 
 struct PageContactPort {
@@ -65,7 +64,8 @@ struct PageContactPort {
     EditorDocument& document;
     EditorAids& aids;
     CrossPageContact& crossPage;
-    ShapeHold& shapeHold;
+    // The pen of an ink contact rested: its live stroke becomes its tidy shape.
+    std::function<void()> holdShape;
     // The live stroke's cache and the writing flag (published again through
     // syncInkActivity), and what repaints the live layer alone.
     LiveInk& live;
@@ -73,7 +73,7 @@ struct PageContactPort {
     // The open notebook (the editor's for its whole life).
     NotebookPtr notebook;
     // The page point of a position in the page box laid out at a width (the viewport's,
-    // clamped to the page; the drafting aids may take it up or trace it).
+    // clamped to the page).
     std::function<QPointF(QPointF local, double laidOutWidth)> pagePoint;
     // Page units to screen pixels, and the page's own scale (the viewport's).
     std::function<double()> viewScale;

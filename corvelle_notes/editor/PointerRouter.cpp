@@ -23,7 +23,6 @@
 #include "editor/InkContact.h"
 #include "editor/LiveInk.h"
 #include "editor/SelectionTransformContact.h"
-#include "editor/ShapeHold.h"
 #include "editor/WritingIntent.h"
 #include "shell/NotesAppearance.h"
 
@@ -241,8 +240,8 @@ void PointerRouter::endHeldContact() {
         port_.live.syncInkActivity(true);
         return;
     }
-    port_.shapeHold.forgetAnchor();
-    port_.shapeHold.cancel();
+    if (InkContact* ink = inkContact())
+        ink->stopHold();
     port_.change([this] {
         port_.aids.dropAidTrace();
         cancelContact();
@@ -616,7 +615,7 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
     if (port.document.busy() || others > 1 || pinch)
         return;
 
-    const QPointF p = port.pagePoint(sample.point, laidOutWidth);
+    const QPointF p = contacts_.aidPoint(*current, port.pagePoint(sample.point, laidOutWidth));
 
     // What lies under the pointer may make the contact that this pointer-down starts a tap on
     // it (the factory looks before any record opens).
@@ -658,13 +657,14 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
         session->visitPage(current->id);
     // The unclamped point may start an aid trace; a trace left by an earlier contact ends.
     const double scale = laidOutWidth > 0 ? current->width / laidOutWidth : 1.0;
-    port.aids.beginAidTrace(sample.point * scale);
+    contacts_.beginAidTrace(*current, sample.point * scale);
     // What the chosen tool's contact records, and the page point where it starts.
     const Tool tool = tools.tool();
     const std::optional<ContactFactory::Plan> plan = contacts_.plan(tool);
     if (!plan)
         return;
-    const QPointF start = contacts_.startPoint(tool, port.pagePoint(sample.point, laidOutWidth));
+    const QPointF pointed = port.pagePoint(sample.point, laidOutWidth);
+    const QPointF start = contacts_.startPoint(tool, contacts_.aidPoint(*current, pointed));
     // The cross-page contact's last position, the time and the first pressure.
     if (!crossPage.crossRouting())
         crossPage.setCrossPageLastPosition(sample.screenPosition);
@@ -684,8 +684,7 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
         (void)contacts_.make(tool, ContactStart{.point = start, .page = current, .sample = sampleAt(sample, start)});
         return;
     }
-    // The shape hold starts again; handwriting conversion waits for the pen.
-    port.shapeHold.restart();
+    // Handwriting conversion waits for the pen.
     if (EditorHandwriting* queue = port.handwriting())
         queue->pause();
     // The contact begins.
@@ -708,17 +707,31 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
                                                                                       .sample = first,
                                                                                       .width = width,
                                                                                       .contactPressure = contact,
-                                                                                      .nib = nib})));
+                                                                                      .nib = nib,
+                                                                                      .underPointer = pointed})));
     });
+}
+
+bool PointerRouter::leavesStartPage(const PointerSample& sample) {
+    InkContact* ink = contactPointer_ == sample.pointer ? inkContact() : nullptr;
+    if (!ink)
+        return true;
+    if (ink->staysInStartPage(sample))
+        return false;
+    // The routing goes on from the last sample it did not see.
+    if (const std::optional<QPointF> inside = ink->takeInsidePosition())
+        port_.crossPage.setCrossPageLastPosition(*inside);
+    return true;
 }
 
 void PointerRouter::contactMove(const PointerSample& sample, series::PointerEvent& event, double laidOutWidth) {
     const PageContactPort& port = port_;
     // A held shape ignores further moves.
-    if (contactPointer_ == sample.pointer && port.shapeHold.shapeHeld() && liveInk())
+    if (contactPointer_ == sample.pointer && liveInk() && inkContact()->shapeHeld())
         return;
-    // Contacts that reach another page.
-    if (port.crossPage.routeAcrossPages(event))
+    // Contacts that reach another page: the routing looks at a sample once it leaves the page
+    // box its ink contact started in.
+    if (leavesStartPage(sample) && port.crossPage.routeAcrossPages(event))
         return;
     // Only the contact's pointer goes on.
     if (port.aids.aidPointers().contains(sample.pointer) || contactPointer_ != sample.pointer)
@@ -734,8 +747,10 @@ void PointerRouter::contactMove(const PointerSample& sample, series::PointerEven
         return;
     }
 
-    // Every other contact.
-    const QPointF p = port.pagePoint(sample.point, laidOutWidth);
+    // Every other contact. An ink contact's stroke may follow a drafting aid.
+    QPointF p = port.pagePoint(sample.point, laidOutWidth);
+    if (InkContact* ink = inkContact())
+        p = ink->strokePoint(p);
     contactMoved(p, port.viewScale());
     // A live stroke or a lasso repaints the live layer only; anything else rebuilds.
     const std::shared_ptr<Contact> contact = contact_;
@@ -779,8 +794,8 @@ void PointerRouter::contactUp(const PointerSample& sample, series::PointerEvent&
         return;
 
     // The shape hold ends.
-    port.shapeHold.forgetAnchor();
-    port.shapeHold.cancel();
+    if (InkContact* ink = inkContact())
+        ink->stopHold();
 
     // Pan: the trace may scribble strokes out.
     if (panning()) {
@@ -956,7 +971,6 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
         // Two pointers pinch; what the first one wrote is taken back.
         for (const qint64 pointer : pointerPositions_.keys())
             owners_.insert(pointer, PointerOwner::viewGestures);
-        port_.shapeHold.forgetAnchor();
         editorView_.forgetCoverPointer();
         takeBackContactEntry();
         port_.history.restoreMark(EditorHistory::Mark::firstTouch);

@@ -15,36 +15,6 @@ constexpr int kEllipsePoints = 97;
 
 }  // namespace
 
-ShapeHold::ShapeHold(Port port) : port_(std::move(port)) {}
-
-ShapeHold::~ShapeHold() = default;
-
-void ShapeHold::arm(QPointF point, std::optional<QPointF>& anchor) {
-    const double scale = port_.screenScale ? port_.screenScale() : 1.0;
-    if (anchor && QLineF(*anchor, point).length() * scale < kRestScreenDistance)
-        return;
-    anchor = point;
-    restStart_ = AppClock::current().monotonicMs();
-    if (!timer_)
-        timer_ = AppClock::current().startTimer(kRestMs, [this] { checkIdle(); });
-}
-
-void ShapeHold::cancel() { timer_.reset(); }
-
-void ShapeHold::checkIdle() {
-    // The timer that called is spent.
-    std::unique_ptr<AppTimer> spent = std::move(timer_);
-    const qint64 rested = AppClock::current().monotonicMs() - restStart_;
-    if (rested < kRestMs) {
-        timer_ = AppClock::current().startTimer(kRestMs - rested, [this] { checkIdle(); });
-        return;
-    }
-    if (port_.mayFire && !port_.mayFire())
-        return;
-    if (port_.fire)
-        port_.fire();
-}
-
 QList<QPointF> snapHeldShape(const QList<QPointF>& shape, const std::function<QPointF(QPointF)>& snap) {
     if (!snap || shape.size() == 2)
         return shape;

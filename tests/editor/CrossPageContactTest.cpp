@@ -254,6 +254,32 @@ TEST_F(CrossPageContactTest, AStrokeOverTheBorderLeavesAPieceOnEachPageAndOneUnd
     EXPECT_EQ(second->ink.size(), 1);
 }
 
+// Samples well inside the first page reach no routing; the step that leaves it is cut at the
+// border on the segment from the last of them.
+TEST_F(CrossPageContactTest, AStepOutOfThePageIsCutOnTheSegmentFromTheLastSampleInside) {
+    openAtBorder();
+    const NotePagePtr first = editor().note()->pages[0];
+    const NotePagePtr second = editor().note()->pages[1];
+    QList<QPointF> points = path(onPage(0, QPointF(100, 950)), onPage(0, QPointF(300, 1100)), 10);
+    points << onPage(1, QPointF(700, 120));
+    penStroke(points);
+    ASSERT_EQ(first->ink.size(), 1);
+    ASSERT_EQ(second->ink.size(), 1);
+    // Where the step from (300, 1100) on page 0 to (700, 120) on page 1 leaves page 0 and
+    // enters page 1, in the page box's coordinates.
+    const double scale = canvas().layout().pageScale;
+    const QRectF page0 = canvas().pageRect(0);
+    const QRectF page1 = canvas().pageRect(1);
+    const QPointF from = page0.topLeft() + QPointF(300, 1100) * scale;
+    const QPointF to = page1.topLeft() + QPointF(700, 120) * scale;
+    const double out = (page0.bottom() - from.y()) / (to.y() - from.y());
+    const double in = (page1.top() - from.y()) / (to.y() - from.y());
+    EXPECT_NEAR(first->ink[0]->points.last().x(), (from.x() + (to.x() - from.x()) * out - page0.left()) / scale, 2.0);
+    EXPECT_NEAR(second->ink[0]->points.first().x(), (from.x() + (to.x() - from.x()) * in - page1.left()) / scale, 2.0);
+    EXPECT_NEAR(second->ink[0]->points.first().y(), 0, 0.5);
+    EXPECT_EQ(editor().undoHistory().undoEntries().size(), 1);
+}
+
 TEST_F(CrossPageContactTest, WhileTheStrokeRunsTheContactKeepsItsPiecesAndRecordsUntilTheLift) {
     openAtBorder();
     const NotePagePtr first = editor().note()->pages[0];
@@ -360,12 +386,12 @@ TEST_F(CrossPageContactTest, ARestedCircleBecomesAnEllipseAndAMovingPenNever) {
     penStroke(circle, false);
     ASSERT_TRUE(editor().liveInk());
     clock.advance(499);
-    EXPECT_FALSE(editor().shapeHold().shapeHeld());
+    EXPECT_FALSE(editor().pointerRouter().inkContact()->shapeHeld());
     // Wobbling by less than 3 screen pixels still rests.
     script().wait(8);
     script().penMove(circle.last() + QPointF(1, 0));
     clock.advance(1);
-    EXPECT_TRUE(editor().shapeHold().shapeHeld());
+    EXPECT_TRUE(editor().pointerRouter().inkContact()->shapeHeld());
     ASSERT_TRUE(editor().liveInk());
     EXPECT_EQ(editor().liveInk()->points.size(), 97);
     script().wait(8);
@@ -381,9 +407,40 @@ TEST_F(CrossPageContactTest, ARestedCircleBecomesAnEllipseAndAMovingPenNever) {
         script().penMove(circle.last() + QPointF(0, 10.0 * (step + 1)));
         clock.advance(100);
     }
-    EXPECT_FALSE(editor().shapeHold().shapeHeld());
+    EXPECT_FALSE(editor().pointerRouter().inkContact()->shapeHeld());
     script().wait(8);
     script().penUp(circle.last());
+}
+
+// The hold lives with its stroke: a stroke lifted before its pen rested never turns into a
+// shape afterwards, and the next stroke's hold waits from its own samples.
+TEST_F(CrossPageContactTest, AStrokeLiftedBeforeItRestedNeverBecomesAShapeAndTheNextHoldStartsAfresh) {
+    HandClock clock;
+    open(blankNotebook(1));
+    QList<QPointF> circle;
+    for (int i = 0; i <= 48; ++i) {
+        const double a = 2 * M_PI * i / 48;
+        circle << toCanvas(QPointF(400 + 150 * std::cos(a), 500 + 150 * std::sin(a)));
+    }
+    penStroke(circle);
+    clock.advance(2000);
+    ASSERT_EQ(page()->ink.size(), 1);
+    EXPECT_TRUE(page()->ink[0]->smooth()) << "the stroke as written";
+    EXPECT_NE(page()->ink[0]->points.size(), 97);
+
+    penStroke(circle, false);
+    const InkContact* ink = editor().pointerRouter().inkContact();
+    ASSERT_TRUE(ink);
+    EXPECT_FALSE(ink->shapeHeld());
+    EXPECT_TRUE(ink->holdWaiting());
+    ASSERT_TRUE(ink->holdAnchor());
+    EXPECT_LT(QLineF(*ink->holdAnchor(), ink->rawPoints().last()).length(), 3);
+    clock.advance(500);
+    EXPECT_TRUE(editor().pointerRouter().inkContact()->shapeHeld());
+    script().wait(8);
+    script().penUp(circle.last());
+    ASSERT_EQ(page()->ink.size(), 2);
+    EXPECT_EQ(page()->ink[1]->points.size(), 97);
 }
 
 TEST_F(CrossPageContactTest, AStrokeQueuedForConversionNeverHolds) {
@@ -410,7 +467,7 @@ TEST_F(CrossPageContactTest, AStrokeQueuedForConversionNeverHolds) {
     penStroke(circle, false);
     ASSERT_TRUE(editor().pointerRouter().inkContact() && editor().pointerRouter().inkContact()->convertStroke());
     clock.advance(2000);
-    EXPECT_FALSE(editor().shapeHold().shapeHeld()) << "the rest does not turn it into a shape";
+    EXPECT_FALSE(editor().pointerRouter().inkContact()->shapeHeld()) << "the rest does not turn it into a shape";
     script().wait(8);
     script().penUp(circle.last());
     ASSERT_EQ(page()->ink.size(), 1);
@@ -433,7 +490,7 @@ TEST_F(CrossPageContactTest, AShapeHeldOverTwoPagesIsCutPerPageAndUndoneInOneSte
     penStroke(circle, false);
     ASSERT_TRUE(editor().crossPage().crossPagePointer());
     clock.advance(500);
-    EXPECT_TRUE(editor().shapeHold().shapeHeld());
+    EXPECT_TRUE(editor().pointerRouter().inkContact()->shapeHeld());
     script().wait(8);
     script().penUp(circle.last());
     EXPECT_FALSE(first->ink.isEmpty());

@@ -6,6 +6,7 @@
 
 #include "editor/EditorAids.h"
 #include "editor/AidContact.h"
+#include "editor/AidTrace.h"
 #include "editor/PointerRouter.h"
 #include "editor/WritingAidControls.h"
 #include "design/SelectionButton.h"
@@ -400,6 +401,41 @@ TEST_F(EditorAidContactTest, ATraceLeftByAnEarlierContactNeverBendsTheNextStroke
     ASSERT_EQ(page()->ink.size(), 1);
     EXPECT_NEAR(page()->ink[0]->points.first().y(), 400, 1.0);
     EXPECT_NEAR(page()->ink[0]->points.last().y(), 440, 1.0);
+}
+
+// A page that had no aid when the pen went down: an aid laid on it while the stroke is live
+// still takes the stroke up where its last step crosses the aid's edge.
+TEST_F(EditorAidContactTest, AnAidLaidDuringAStrokeTakesItUpWhereItsLastStepCrossesTheEdge) {
+    open(blankNotebook());
+    series::testing::PointerScript& s = input();
+    s.penDown(toCanvas(QPointF(250, 300)), series::testing::PenSample(0.5));
+    for (const double y : {340.0, 380.0, 420.0}) {
+        s.wait(8);
+        s.penMove(toCanvas(QPointF(250, y)), series::testing::PenSample(0.5));
+    }
+    ASSERT_FALSE(editor().aids().aidTrace());
+    // A ruler whose measuring edge runs along y = 500 from x = 200 to 500.
+    DraftingAid ruler;
+    ruler.id = 5;
+    ruler.x = 200;
+    ruler.y = 500;
+    ruler.length = 300;
+    page()->draftingAids = {ruler};
+    s.wait(8);
+    s.penMove(toCanvas(QPointF(300, 560)), series::testing::PenSample(0.5));
+    const AidTrace* trace = editor().aids().aidTrace();
+    ASSERT_TRUE(trace);
+    // The step from (250, 420) to (300, 560) crosses y = 500 at x = 250 + 50 * 80 / 140.
+    EXPECT_NEAR(trace->start().x(), 250 + 50.0 * 80 / 140, 1e-3);
+    EXPECT_NEAR(trace->start().y(), 500, 1e-6);
+    ASSERT_TRUE(editor().liveInk());
+    EXPECT_FALSE(editor().liveInk()->smooth()) << "a traced stroke";
+    EXPECT_NEAR(editor().liveInk()->points.last().y(), 500, 1e-6);
+    s.wait(8);
+    s.penUp(toCanvas(QPointF(300, 560)), series::testing::PenSample(0));
+    ASSERT_EQ(page()->ink.size(), 1);
+    EXPECT_NEAR(page()->ink[0]->points.first().y(), 300, 1.0) << "what came before stays";
+    EXPECT_NEAR(page()->ink[0]->points.last().y(), 500, 1e-6);
 }
 
 

@@ -6,7 +6,6 @@
 #include "corvelle_ui/context/SeriesAppLifecycle.h"
 #include "editor/EditorRecording.h"
 #include "editor/InkContact.h"
-#include "editor/ShapeHold.h"
 #include "editor/NoteDegrees.h"
 #include "corvelle_ui/support/KitTestSupport.h"
 #include "model/NoteText.h"
@@ -392,7 +391,7 @@ TEST_F(EditorStrokes, PenMovesGrowTheLiveStrokeInPlaceAndDropTinySteps) {
     // What the pen-down sets off runs after its event, as the program's loop runs it.
     testing_support::drainPostedEvents();
     ASSERT_TRUE(e.liveInk());
-    EXPECT_EQ(e.shapeHold().holdAnchor(), e.pointerRouter().inkContact()->rawPoints().first()) << "the shape hold waits from the pen-down";
+    EXPECT_EQ(e.pointerRouter().inkContact()->holdAnchor(), e.pointerRouter().inkContact()->rawPoints().first()) << "the shape hold waits from the pen-down";
     const InkPtr live = e.liveInk();
     LiveInkCache* cache = e.live().liveCache();
     ASSERT_NE(cache, nullptr);
@@ -421,6 +420,38 @@ TEST_F(EditorStrokes, PenMovesGrowTheLiveStrokeInPlaceAndDropTinySteps) {
     EXPECT_NE(e.liveInk(), live);
     EXPECT_EQ(e.live().liveCache()->ink(), nullptr) << "a fresh cache for the new stroke";
     send(event(Kind::Stylus, Phase::Up, {100, 300}, ms += 8, 2));
+}
+
+// The shape hold's resting point moves only when the pen leaves it by 3 screen pixels or
+// more; a held shape stays held when the hold stops, and the next stroke starts clean.
+TEST_F(EditorStrokes, TheShapeHoldsRestingPointMovesOnlyWithThePenAndTheNextStrokeStartsClean) {
+    open(blankNotebook());
+    EditorScreenState& e = editor();
+    const double pixel = 1 / e.viewport().viewScale();
+    send(event(Kind::Stylus, Phase::Down, {100, 100}, 1000));
+    InkContact* ink = e.pointerRouter().inkContact();
+    ASSERT_TRUE(ink && ink->holdAnchor());
+    const QPointF rest = *ink->holdAnchor();
+    EXPECT_TRUE(ink->holdWaiting());
+    send(event(Kind::Stylus, Phase::Move, rest + QPointF(2 * pixel, 0), 1008));
+    EXPECT_EQ(ink->holdAnchor(), rest) << "two screen pixels: still resting";
+    send(event(Kind::Stylus, Phase::Move, rest + QPointF(4 * pixel, 0), 1016));
+    EXPECT_EQ(ink->holdAnchor(), ink->rawPoints().last()) << "four screen pixels: the rest starts again there";
+    EXPECT_NE(ink->holdAnchor(), rest);
+
+    ink->setShapeHeld(true);
+    ink->stopHold();
+    EXPECT_FALSE(ink->holdAnchor());
+    EXPECT_FALSE(ink->holdWaiting());
+    EXPECT_TRUE(ink->shapeHeld()) << "a held shape stays held until its stroke ends";
+    send(event(Kind::Stylus, Phase::Up, rest + QPointF(4 * pixel, 0), 1024));
+
+    send(event(Kind::Stylus, Phase::Down, {100, 300}, 1600, 2));
+    InkContact* next = e.pointerRouter().inkContact();
+    ASSERT_TRUE(next);
+    EXPECT_FALSE(next->shapeHeld());
+    EXPECT_EQ(next->holdAnchor(), next->rawPoints().first());
+    send(event(Kind::Stylus, Phase::Up, {100, 300}, 1608, 2));
 }
 
 TEST_F(EditorStrokes, ALassoSelectsWhatItEnclosesAndHandsOverToTheHand) {

@@ -16,7 +16,6 @@
 #include "editor/PenSampleReader.h"
 #include "editor/PointerRouter.h"
 #include "editor/SaveQueue.h"
-#include "editor/ShapeHold.h"
 #include "editor/WritingSnap.h"
 
 #include <gtest/gtest.h>
@@ -37,8 +36,6 @@ struct FakeEditor {
         CrossPageContactView crossPageView;
         crossPageView.takesNeighbourDown = [](const series::PointerEvent&) { return false; };
         crossPage = std::make_unique<CrossPageContact>(std::move(crossPageView));
-        shapeHold = std::make_unique<ShapeHold>(ShapeHold::Port{
-            .screenScale = [] { return 1.0; }, .mayFire = [] { return false; }, .fire = [] {}});
         router = std::make_unique<PointerRouter>(port(), view());
     }
 
@@ -56,7 +53,7 @@ struct FakeEditor {
             .document = *document,
             .aids = aids,
             .crossPage = *crossPage,
-            .shapeHold = *shapeHold,
+            .holdShape = [] {},
             .live = live,
             .liveRepaint = liveRepaint,
             .notebook = notebook,
@@ -132,7 +129,6 @@ struct FakeEditor {
                                          .tracing = [] { return false; },
                                          .viewScale = [] { return 1.0; }}};
     std::unique_ptr<CrossPageContact> crossPage;
-    std::unique_ptr<ShapeHold> shapeHold;
     EditorAids aids{EditorAidsView{}};
     LiveInk live{LiveInkView{.owner = this,
                              .stroke = [] { return InkPtr(); },

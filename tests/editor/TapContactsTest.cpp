@@ -1,12 +1,10 @@
 // The records a tap keeps from its pointer-down to its lift: the double tap's anchor, the
-// sticky-note tap (and its contact around the contact its pointer-down started) and the
-// shape hold's resting point.
+// sticky-note tap (and its contact around the contact its pointer-down started).
 
 #include "editor/DoubleTapAnchor.h"
 #include "editor/EditorHistory.h"
 #include "editor/FillContact.h"
 #include "editor/TextTapContact.h"
-#include "editor/ShapeHold.h"
 #include "editor/StickyContact.h"
 #include "model/NotePage.h"
 #include "model/NoteText.h"
@@ -297,32 +295,6 @@ TEST(TapContactsTest, FillTextAndStickyContactsActOnceAtTheirPointerDown) {
         contact->up(PointerSample{.point = {50, 60}, .phase = series::PointerPhase::Up});
     }
     EXPECT_EQ(opened.size(), 2);
-}
-
-// The shape hold's resting point ----------------------------------------------------------------
-
-TEST(ShapeHoldStateTest, TheRestingPointMovesOnlyWithThePenAndANewStrokeStartsClean) {
-    ShapeHold hold(ShapeHold::Port{.screenScale = [] { return 2.0; }, .mayFire = {}, .fire = {}});
-    EXPECT_FALSE(hold.holdAnchor());
-    hold.arm({10, 10});
-    EXPECT_EQ(hold.holdAnchor(), QPointF(10, 10));
-    EXPECT_TRUE(hold.waiting());
-    hold.arm({11, 10});  // two screen pixels: still resting
-    EXPECT_EQ(hold.holdAnchor(), QPointF(10, 10));
-    hold.arm({12, 10});  // four screen pixels: the rest starts again there
-    EXPECT_EQ(hold.holdAnchor(), QPointF(12, 10));
-
-    hold.setShapeHeld(true);
-    EXPECT_TRUE(hold.shapeHeld());
-    hold.forgetAnchor();
-    EXPECT_FALSE(hold.holdAnchor());
-    EXPECT_TRUE(hold.shapeHeld()) << "a held shape stays held until the next stroke";
-
-    hold.arm({20, 20});
-    hold.restart();
-    EXPECT_FALSE(hold.shapeHeld());
-    EXPECT_FALSE(hold.holdAnchor());
-    EXPECT_FALSE(hold.waiting());
 }
 
 }  // namespace
