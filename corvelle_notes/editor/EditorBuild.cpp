@@ -507,7 +507,7 @@ void EditorScreenState::editorPointerDown(std::optional<qint64> pointer, QPointF
     if (!mounted())
         return;
     // The zoom capsule goes at once.
-    hideZoom();
+    viewport_.hideZoom();
     // 2-3. Whether this pointer belongs to another gesture of the editor.
     chromeState_.setPageActionsDismissed(false);
     const bool owned = pointer && (router_.ownedByControl(*pointer) || aids_.aidPointers().contains(*pointer) ||

@@ -63,10 +63,6 @@ SaveQueueView EditorScreenState::saveQueueView() {
     view.library = screen_.library;
     view.notebook = screen_.notebook;
     view.shown = [this] { return mounted_; };
-    view.pageById = [this](const QString& pageId) {
-        const int found = pageIndexOf(pageId);
-        return found < 0 ? NotePagePtr() : screen_.notebook->pages[found];
-    };
     view.saveBlockedByContact = [this](bool crossPage) { return saveBlockedByContact(crossPage); };
     view.notice = [this](const QString& text) { notice(text); };
     view.change = [this](const std::function<void()>& change) { setState(change); };

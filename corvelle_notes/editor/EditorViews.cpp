@@ -129,11 +129,10 @@ PageContactPort pageContactPort(EditorScreenState& editor) {
                 EditorViewport::pagePoint(local, laidOutWidth, QSizeF(current->width, current->height)),
                 router.liveInk() != nullptr);
         },
-        .viewScale = [&editor] { return editor.viewport().viewScale(); },
-        .pageScale = [&editor] { return editor.viewport().pageScale(); },
+        .viewport = editor.viewport_,
         .zoomPanePointer = [&editor] { return editor.writingZoom().zoomPanePointer(); },
-        .recording = recordingSessionOf(editor),
-        .handwriting = handwritingQueueOf(editor),
+        .recording = editor.recordingSession_,
+        .handwriting = editor.autoHandwriting_,
         .change = changeOf(editor),
         .contactChanged = [&editor](const std::function<void()>& change) { editor.contactChanged(change); },
         .notice = noticeOf(editor),
@@ -159,10 +158,14 @@ PointerRouterView pointerRouterView(EditorScreenState& editor) {
     return PointerRouterView{
         .gestures =
             ViewGesturesView{
-                .viewTransform = [&editor] { return editor.viewport().viewTransform(); },
-                .navigationDelta = [&editor](QPointF delta) { return editor.navigationDelta(delta); },
-                .fling = [&editor](QPointF velocity) { editor.flingViewport(velocity); },
-                .settle = [&editor](bool choosePage) { return editor.settleContinuousPage(choosePage); },
+                .viewTransform = [&viewport = editor.viewport_] { return viewport.viewTransform(); },
+                .navigationDelta = [&viewport = editor.viewport_](QPointF delta) {
+                    return viewport.navigationDelta(delta);
+                },
+                .fling = [&viewport = editor.viewport_](QPointF velocity) { viewport.flingViewport(velocity); },
+                .settle = [&viewport = editor.viewport_](bool choosePage) {
+                    return viewport.settleContinuousPage(choosePage);
+                },
                 .duplicatePage = [&editor] { editor.document().duplicateCurrentPage(); },
                 .addPage = [&editor] { editor.document().addDefaultPage(); },
                 .change = changeOf(editor),
@@ -197,12 +200,7 @@ PointerRouterView pointerRouterView(EditorScreenState& editor) {
         },
         .aidContactView = [&editor] { return editor.aidContactView(); },
         .finishCompass = [&editor] { editor.finishCompass(); },
-        .stopScroll = [&editor] { editor.stopScroll(); },
         .becomeLastActive = [&editor] { EditorScreenState::setLastActiveEditor(&editor); },
-        .stopZoom = [&editor] {
-            editor.hideZoom();
-            editor.viewport().stopZoom();
-        },
         .undo = [&editor] { editor.history(true); },
         .redo = [&editor] { editor.history(false); }};
 }
@@ -318,7 +316,7 @@ EditorDocumentView EditorScreenState::documentView() {
     view.context = [self]() -> QWidget* { return self; };
     view.shown = [self] { return self && self->mounted_; };
     view.readingMode = [self] { return self && !self->tools().editing(); };
-    view.notebook = [self] { return self ? self->screen_.notebook : NotebookPtr(); };
+    view.notebook = screen_.notebook;
     view.change = [self](const std::function<void()>& change) {
         if (self)
             self->setState(change);
@@ -356,8 +354,7 @@ EditorDocumentView EditorScreenState::documentView() {
         if (!self)
             return;
         self->history_.clear();
-        if (self->viewport_)
-            self->viewport_->viewTransform()->setValue(QTransform());
+        self->viewport_.viewTransform()->setValue(QTransform());
         if (contact) {
             self->pointerRouter().releaseContact();
             self->pointerRouter().dropPan();
@@ -434,7 +431,7 @@ EditorViewportView EditorScreenState::viewportView() {
             canvas_->buildNeighbours();
     };
     view.visiblePageRegion = [this]() -> std::optional<QRectF> {
-        const double pageScale = viewport_->pageScale();
+        const double pageScale = viewport_.pageScale();
         if (!canvas_ || canvas_->width() <= 0 || canvas_->height() <= 0 || !(pageScale > 0))
             return std::nullopt;
         bool invertible = false;
@@ -466,7 +463,7 @@ CrossPageContactView EditorScreenState::crossPageView() {
         const QList<NotePagePtr>& pages = built ? canvas_->input().pages : screen_.notebook->pages;
         if (index != document_.index() || index < 0 || index >= pages.size())
             return std::nullopt;
-        return QRectF(QPointF(0, 0), QSizeF(pages[index]->width, pages[index]->height) * viewport_->fitScale());
+        return QRectF(QPointF(0, 0), QSizeF(pages[index]->width, pages[index]->height) * viewport_.fitScale());
     };
     view.nearbyPages = [this] { return nearbyPages(); };
     view.notebook = [this] { return note(); };
@@ -510,7 +507,7 @@ CrossPageContactView EditorScreenState::crossPageView() {
 
 ShapeHold::Port EditorScreenState::shapeHoldPort() {
     ShapeHold::Port port;
-    port.screenScale = [this] { return viewport_->viewScale(); };
+    port.screenScale = [this] { return viewport_.viewScale(); };
     port.mayFire = [this] {
         return mounted_ && liveInk() && router_.contactPointer() && router_.pointerPositions().size() <= 1 &&
                !shapeHold_.shapeHeld();
@@ -521,7 +518,7 @@ ShapeHold::Port EditorScreenState::shapeHoldPort() {
 
 EditorAidsView EditorScreenState::aidsView() {
     EditorAidsView view;
-    view.page = [this] { return page(); };
+    view.page = [this] { return document_.page(); };
     view.visibleCentre = [this]() -> std::optional<QPointF> {
         if (!canvas_ || !(canvas_->width() > 0) || !(canvas_->height() > 0) || !(canvas_->layout().pageScale > 0))
             return std::nullopt;
@@ -532,7 +529,7 @@ EditorAidsView EditorScreenState::aidsView() {
             return std::nullopt;
         return QSizeF(canvas_->size());
     };
-    view.viewScale = [this] { return viewport_->viewScale(); };
+    view.viewScale = [this] { return viewport_.viewScale(); };
     view.persist = [this](const QString& pageId) {
         saves_.markDirty(pageId);
         (void)persist();
@@ -575,13 +572,13 @@ LiveInkView EditorScreenState::liveInkView() {
                    (writingZoom().zoomPanePointer() && writingZoom().zoomPaneInk()) || aids_.compassInk() ||
                    !aids_.aidPointers().isEmpty();
         },
-        .settle = [this] { settleAfterContact(); }};
+        .settle = [&document = document_] { document.settleAfterContact(); }};
 }
 
 WritingSnapView EditorScreenState::snappingView() {
     return WritingSnapView{.page = [this] { return document_.page(); },
                            .tracing = [this] { return aids_.aidTrace() != nullptr; },
-                           .viewScale = [this] { return viewport_->viewScale(); }};
+                           .viewScale = [this] { return viewport_.viewScale(); }};
 }
 
 EditorSelectionView EditorScreenState::selectionView() {

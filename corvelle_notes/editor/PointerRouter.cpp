@@ -14,6 +14,7 @@
 #include "editor/EditorSelection.h"
 #include "editor/EditorTextEditing.h"
 #include "editor/EditorTools.h"
+#include "editor/EditorViewport.h"
 #include "editor/PenSampleReader.h"
 #include "editor/SaveQueue.h"
 #include "ink/InkHitTest.h"
@@ -249,7 +250,7 @@ void PointerRouter::endHeldContact() {
         takeBackContact();
     });
     port_.live.syncInkActivity(true);
-    if (EditorHandwriting* queue = port_.handwriting())
+    if (EditorHandwriting* queue = port_.handwriting.get())
         queue->resume();
 }
 
@@ -331,7 +332,7 @@ bool PointerRouter::viewOwns(qint64 pointer) const {
 void PointerRouter::beginPan(const series::PointerEvent& event, QPointF pagePoint) {
     contactPointer_ = event.pointer;
     view_.beginPan(event, std::make_shared<Ink>(QList<QPointF>{pagePoint}, port_.tools.penColor(), port_.tools.penWidth()),
-                   port_.viewScale());
+                   port_.viewport.viewScale());
 }
 
 void PointerRouter::followPan(const series::PointerEvent& event) {
@@ -383,7 +384,7 @@ bool PointerRouter::startSelectionControl(const series::PointerEvent& event, boo
     if (!at)
         return false;
     const QPointF point = *at;
-    const std::optional<SelectionControl> control = port_.selection.controlAt(point, port_.viewScale());
+    const std::optional<SelectionControl> control = port_.selection.controlAt(point, port_.viewport.viewScale());
     if (!control)
         return false;
     std::shared_ptr<SelectionTransformContact> contact =
@@ -556,7 +557,7 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
     if (port.chromeState.audioReview() &&
         (sample.kind == series::PointerKind::Touch || sample.kind == series::PointerKind::Stylus)) {
         const QPointF p = port.pagePoint(sample.point, laidOutWidth);
-        EditorRecording* session = port.recording();
+        EditorRecording* session = port.recording.get();
         if (!session)
             return;
         const QList<QPointF> probe{p - QPointF(3, 0), p + QPointF(3, 0)};
@@ -645,7 +646,7 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
         port.crossPage.finish();
     current = port.document.page();
     // The page visit, for the recording's page marks.
-    if (EditorRecording* session = port.recording())
+    if (EditorRecording* session = port.recording.get())
         session->visitPage(current->id);
     // The unclamped point may start an aid trace; a trace left by an earlier contact ends.
     const double scale = laidOutWidth > 0 ? current->width / laidOutWidth : 1.0;
@@ -677,7 +678,7 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
     }
     // The shape hold starts again; handwriting conversion waits for the pen.
     port.shapeHold.restart();
-    if (EditorHandwriting* queue = port.handwriting())
+    if (EditorHandwriting* queue = port.handwriting.get())
         queue->pause();
     // The contact begins.
     port.document.holdContactPage();
@@ -727,7 +728,7 @@ void PointerRouter::contactMove(const PointerSample& sample, series::PointerEven
 
     // Every other contact.
     const QPointF p = port.pagePoint(sample.point, laidOutWidth);
-    contactMoved(p, port.viewScale());
+    contactMoved(p, port.viewport.viewScale());
     // A live stroke or a lasso repaints the live layer only; anything else rebuilds.
     const std::shared_ptr<Contact> contact = contact_;
     if (!contact)
@@ -785,7 +786,7 @@ void PointerRouter::contactUp(const PointerSample& sample, series::PointerEvent&
             lastContactEvent_ && lastContactEvent_->pointer == event.pointer ? *lastContactEvent_ : event;
         const QList<QPointF> rawPoints = inkContact() ? inkContact()->rawPoints() : QList<QPointF>();
         const QPointF first = rawPoints.isEmpty() ? QPointF() : rawPoints.first();
-        const double pageScale = port.pageScale();
+        const double pageScale = port.viewport.pageScale();
         const bool travelled = rawPoints.size() > 1 && std::any_of(rawPoints.cbegin(), rawPoints.cend(), [&](QPointF p) {
                                    return distance(p, first) * pageScale > 1;
                                });
@@ -807,7 +808,7 @@ void PointerRouter::contactUp(const PointerSample& sample, series::PointerEvent&
             releaseContact();
         });
         port.live.syncInkActivity(true);
-        if (EditorHandwriting* queue = port.handwriting())
+        if (EditorHandwriting* queue = port.handwriting.get())
             queue->resume();
         return;
     }
@@ -819,7 +820,7 @@ void PointerRouter::contactUp(const PointerSample& sample, series::PointerEvent&
     port.contactChanged([&] { commitContact(sample); });
     port.aids.dropAidTrace();
     port.document.finishInkCheckpoint(false);
-    if (EditorHandwriting* queue = port.handwriting())
+    if (EditorHandwriting* queue = port.handwriting.get())
         queue->resume();
     if (saves)
         port.saves.persist({.defer = true});
@@ -868,7 +869,8 @@ void PointerRouter::commitContact(const PointerSample& sample) {
 
 void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
     // A running fling stops; a first finger may fling when it lifts.
-    editorView_.stopScroll();
+    port_.viewport.stopScroll();
+    view_.forgetFling();
     view_.pointerDown(event, pointerPositions_.isEmpty());
 
     // A pointer that a page control holds goes nowhere else.
@@ -918,7 +920,8 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
 
     // This editor takes the input; the zoom indicator and zoom animation stop.
     editorView_.becomeLastActive();
-    editorView_.stopZoom();
+    port_.viewport.hideZoom();
+    port_.viewport.stopZoom();
 
     // The pointer is accepted.
     pointerPositions_.insert(event.pointer, event.position);

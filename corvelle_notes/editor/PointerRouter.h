@@ -82,11 +82,8 @@ struct PointerRouterView {
     // when every pointer is let go.
     std::function<AidContactView()> aidContactView{};
     std::function<void()> finishCompass{};
-    // A pointer went down: a running fling stops, the editor becomes the last active one
-    // and (for an accepted pointer) the zoom indicator and the zoom animation stop.
-    std::function<void()> stopScroll{};
+    // An accepted pointer went down: the editor becomes the last active one.
     std::function<void()> becomeLastActive{};
-    std::function<void()> stopZoom{};
     // A finger tap undoes or redoes one step.
     std::function<void()> undo{};
     std::function<void()> redo{};
