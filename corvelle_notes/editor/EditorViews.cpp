@@ -122,13 +122,6 @@ PageContactPort pageContactPort(EditorScreenState& editor) {
         .live = editor.live(),
         .liveRepaint = *editor.liveRepaint(),
         .notebook = editor.note(),
-        .pagePoint = [&document = editor.document(), &aids = editor.aids(),
-                      &router = editor.pointerRouter()](QPointF local, double laidOutWidth) {
-            const NotePagePtr current = document.page();
-            return aids.strokePoint(
-                EditorViewport::pagePoint(local, laidOutWidth, QSizeF(current->width, current->height)),
-                router.liveInk() != nullptr);
-        },
         .viewport = editor.viewport_,
         .zoomPanePointer = [&editor] { return editor.writingZoom().zoomPanePointer(); },
         .recording = editor.recordingSession_,

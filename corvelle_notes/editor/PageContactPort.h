@@ -73,9 +73,6 @@ struct PageContactPort {
     RepaintCounter& liveRepaint;
     // The open notebook (the editor's for its whole life).
     NotebookPtr notebook;
-    // The page point of a position in the page box laid out at a width (the viewport's,
-    // clamped to the page; the drafting aids may take it up or trace it).
-    std::function<QPointF(QPointF local, double laidOutWidth)> pagePoint;
     // The view over the strip of pages: page units to screen pixels, the page's own scale,
     // the fling and the zoom a pointer-down stops.
     EditorViewport& viewport;

@@ -530,6 +530,12 @@ const InkPtr& PointerRouter::liveInk() const {
     return ink ? ink->liveInk() : none;
 }
 
+QPointF PointerRouter::pagePointAt(QPointF local, double laidOutWidth) const {
+    const NotePagePtr current = port_.document.page();
+    return port_.aids.strokePoint(
+        EditorViewport::pagePoint(local, laidOutWidth, QSizeF(current->width, current->height)), liveInk() != nullptr);
+}
+
 void PointerRouter::dropLiveInk() {
     if (InkContact* ink = inkContact())
         ink->dropLiveInk();
@@ -548,7 +554,7 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
 
     // A tool that acts the moment it touches the page (the fill tool) does nothing else.
     if (ContactFactory::actsImmediately(tools.tool())) {
-        const QPointF p = port.pagePoint(sample.point, laidOutWidth);
+        const QPointF p = pagePointAt(sample.point, laidOutWidth);
         (void)contacts_.make(tools.tool(), ContactStart{.point = p, .page = current, .sample = sampleAt(sample, p)});
         return;
     }
@@ -556,7 +562,7 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
     // Audio review: a touch or the stylus tip plays what was recorded there.
     if (port.chromeState.audioReview() &&
         (sample.kind == series::PointerKind::Touch || sample.kind == series::PointerKind::Stylus)) {
-        const QPointF p = port.pagePoint(sample.point, laidOutWidth);
+        const QPointF p = pagePointAt(sample.point, laidOutWidth);
         EditorRecording* session = port.recording.get();
         if (!session)
             return;
@@ -609,7 +615,7 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
     if (port.document.busy() || others > 1 || pinch)
         return;
 
-    const QPointF p = port.pagePoint(sample.point, laidOutWidth);
+    const QPointF p = pagePointAt(sample.point, laidOutWidth);
 
     // What lies under the pointer may make the contact that this pointer-down starts a tap on
     // it (the factory looks before any record opens).
@@ -656,7 +662,7 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
     const std::optional<ContactFactory::Plan> plan = contacts_.plan(tool);
     if (!plan)
         return;
-    const QPointF start = contacts_.startPoint(tool, port.pagePoint(sample.point, laidOutWidth));
+    const QPointF start = contacts_.startPoint(tool, pagePointAt(sample.point, laidOutWidth));
     // The cross-page contact's last position, the time and the first pressure.
     if (!crossPage.crossRouting())
         crossPage.setCrossPageLastPosition(sample.screenPosition);
@@ -727,7 +733,7 @@ void PointerRouter::contactMove(const PointerSample& sample, series::PointerEven
     }
 
     // Every other contact.
-    const QPointF p = port.pagePoint(sample.point, laidOutWidth);
+    const QPointF p = pagePointAt(sample.point, laidOutWidth);
     contactMoved(p, port.viewport.viewScale());
     // A live stroke or a lasso repaints the live layer only; anything else rebuilds.
     const std::shared_ptr<Contact> contact = contact_;

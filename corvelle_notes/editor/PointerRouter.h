@@ -167,6 +167,10 @@ public:
     // stroke it writes.
     InkContact* inkContact() const;
     const InkPtr& liveInk() const;
+    // The page point of a position in the page box laid out at a width (the viewport's,
+    // clamped to the page; the drafting aids may take it up or trace it while a stroke is
+    // written).
+    QPointF pagePointAt(QPointF local, double laidOutWidth) const;
     // The contact's live stroke goes (the contact stays, without it).
     void dropLiveInk();
     // The maker of the page's contacts.
