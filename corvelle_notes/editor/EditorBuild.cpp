@@ -594,10 +594,10 @@ QWidget* EditorScreenState::chrome(QWidget* parent, const series::SeriesMedia& m
 // No rebuild and no repaint of the whole editor (the canvas marks what changed on it).
 
 EditorScreenState::ContactReach EditorScreenState::contactReach() const {
-    return ContactReach{.index = document().index(),
+    return ContactReach{.index = document_.index(),
                         .pages = screen_.notebook->pages.size(),
                         .editing = tools_.editing(),
-                        .busy = busy(),
+                        .busy = document_.busy(),
                         .tool = tools_.tool(),
                         .laserOn = tools_.laserOn(),
                         .editedText = textEdit_.editedText().get(),

@@ -67,12 +67,12 @@ SaveQueueView EditorScreenState::saveQueueView() {
     view.notice = [this](const QString& text) { notice(text); };
     view.change = [this](const std::function<void()>& change) { setState(change); };
     view.persisting = [this] {
-        const NotePagePtr current = page();
-        if (current->id != document().visitedPageId()) {
+        const NotePagePtr current = document_.page();
+        if (current->id != document_.visitedPageId()) {
             prioritizePdfPage(int(current->pdfPage.value_or(1)));
-            document().setVisitedPageId(current->id);
-            if (recordingSession())
-                recordingSession()->visitPage(current->id);
+            document_.setVisitedPageId(current->id);
+            if (recordingSession_)
+                recordingSession_->visitPage(current->id);
             if (NoteActivity* activity =
                     screen_.library ? qobject_cast<NoteActivity*>(&screen_.library->activity()) : nullptr)
                 activity->record(screen_.notebook, current);

@@ -123,7 +123,7 @@ PageContactPort pageContactPort(EditorScreenState& editor) {
         .liveRepaint = *editor.liveRepaint(),
         .notebook = editor.note(),
         .viewport = editor.viewport_,
-        .zoomPanePointer = [&editor] { return editor.writingZoom().zoomPanePointer(); },
+        .zoomPanePointer = [&zoom = editor.zoom_] { return zoom->zoomPanePointer(); },
         .recording = editor.recordingSession_,
         .handwriting = editor.autoHandwriting_,
         .change = changeOf(editor),
@@ -299,12 +299,12 @@ EditorDocumentView EditorScreenState::documentView() {
             self->saves_.markDirty(pageId);
     };
     view.inkRecordOpened = [self](const std::shared_ptr<InkHistory>& record) {
-        if (self && self->crossPage().crossPagePointer())
-            self->crossPage().addCrossPageRecord(record);
+        if (self && self->crossPage_.crossPagePointer())
+            self->crossPage_.addCrossPageRecord(record);
     };
     view.inkRecordClosed = [self] {
         if (self)
-            self->crossPage().finish();
+            self->crossPage_.finish();
     };
     view.context = [self]() -> QWidget* { return self; };
     view.shown = [self] { return self && self->mounted_; };
@@ -408,7 +408,7 @@ EditorViewportView EditorScreenState::viewportView() {
         return std::pair(std::move(sizes), built ? canvas_->input().index : document_.index());
     };
     view.canvasSize = [this] { return canvas_ ? QSizeF(canvas_->size()) : QSizeF(); };
-    view.holdsPage = [this] { return textEdit_.editedText() || liveInk() || crossPage_.crossPagePointer(); };
+    view.holdsPage = [this] { return textEdit_.editedText() || router_.liveInk() || crossPage_.crossPagePointer(); };
     view.activatePage = [this](int i) { activateContinuousPage(i); };
     view.recordVisit = [this] {
         if (mounted_ && screen_.library)
@@ -459,8 +459,8 @@ CrossPageContactView EditorScreenState::crossPageView() {
         return QRectF(QPointF(0, 0), QSizeF(pages[index]->width, pages[index]->height) * viewport_.fitScale());
     };
     view.nearbyPages = [this] { return nearbyPages(); };
-    view.notebook = [this] { return note(); };
-    view.page = [this] { return page(); };
+    view.notebook = [this] { return screen_.notebook; };
+    view.page = [this] { return document_.page(); };
     view.currentIndex = [this] { return document_.index(); };
     view.activatePage = [this](int index, bool keepHistory) { activateContinuousPage(index, keepHistory); };
     view.takesNeighbourDown = [this](const series::PointerEvent& event) {
@@ -561,8 +561,8 @@ LiveInkView EditorScreenState::liveInkView() {
         .owner = this,
         .stroke = [this] { return router_.liveInk(); },
         .writing = [this] {
-            return crossPage().crossPagePointer().has_value() || router_.contactWrites() ||
-                   (writingZoom().zoomPanePointer() && writingZoom().zoomPaneInk()) || aids_.compassInk() ||
+            return crossPage_.crossPagePointer().has_value() || router_.contactWrites() ||
+                   (zoom_->zoomPanePointer() && zoom_->zoomPaneInk()) || aids_.compassInk() ||
                    !aids_.aidPointers().isEmpty();
         },
         .settle = [&document = document_] { document.settleAfterContact(); }};
