@@ -10,6 +10,7 @@
 #include "editor/ChromeLayer.h"
 #include "editor/EditorChromeLayer.h"
 #include "editor/PageCanvas.h"
+#include "editor/WritingZoom.h"
 #include "model/NoteText.h"
 #include "shell/NextFrame.h"
 
@@ -508,15 +509,21 @@ void EditorScreenState::editorPointerDown(std::optional<qint64> pointer, QPointF
         return;
     // The zoom capsule goes at once.
     viewport_.hideZoom();
-    // 2-3. Whether this pointer belongs to another gesture of the editor.
-    chromeState_.setPageActionsDismissed(false);
-    const bool owned = pointer && (router_.ownedByControl(*pointer) || aids_.aidPointers().contains(*pointer) ||
-                                   comments_->ownsPointer(*pointer));
+    // Whether this pointer belongs to another gesture of the editor. Only the owners
+    // that claim are asked: a press with nothing open asks none of them.
+    const bool chrome = router_.claimed(PointerClaim::chrome);
+    if (chrome)
+        chromeState_.setPageActionsDismissed(false);
+    const bool owned = pointer && (router_.heldApart(*pointer) || (router_.claimed(PointerClaim::commentPointers) &&
+                                                                    comments_->ownsPointer(*pointer)));
     // The selection's controls (the select tool button, the frame with its handles, the
-    // rotate bar and the bars that register themselves) keep the selection.
-    chromeState_.setPointerOnControl(owned || selection_.hitsSelectionControl(windowPosition));
+    // rotate bar and the bars that register themselves) keep a shown selection.
+    const bool shown = router_.claimed(PointerClaim::selection);
+    const bool onControl = owned || (shown && selection_.hitsSelectionControl(windowPosition));
+    if (chrome || onControl)
+        chromeState_.setPointerOnControl(onControl);
     // A press outside the page action buttons closes the column.
-    if (chromeState_.pageActionsShown()) {
+    if (chrome && chromeState_.pageActionsShown()) {
         bool onButton = false;
         for (const QPointer<QWidget>& button : std::as_const(chromeState_.pageActionKeys())) {
             if (!button || !button->isVisible())
@@ -529,13 +536,24 @@ void EditorScreenState::editorPointerDown(std::optional<qint64> pointer, QPointF
             setState([this] { chromeState_.setPageActionsShown(false); });
         }
     }
-    // A stale selection is dropped, unless this pointer draws the lasso or drags it.
-    const bool drawingLasso = tools_.selects() && pointer && router_.contactPointer() == pointer && !selection_.hasItems();
-    // While a control of the selection holds a pointer (a drag), other pointers leave it.
-    if (selection_.selectionRect() && !drawingLasso && !chromeState_.pointerOnControl() && selection_.selectionPointers().isEmpty())
-        setState([this] { selection_.clear(); });
+    if (shown) {
+        // A stale selection is dropped, unless this pointer draws the lasso or drags it.
+        const bool drawingLasso =
+            tools_.selects() && pointer && router_.contactPointer() == pointer && !selection_.hasItems();
+        // While a control of the selection holds a pointer (a drag), other pointers leave it.
+        if (selection_.selectionRect() && !drawingLasso && !onControl && selection_.selectionPointers().isEmpty())
+            setState([this] { selection_.clear(); });
+    }
     // One more pointer-down; the manual-save badge goes.
     saves_.pointerWentDown();
+}
+
+void EditorScreenState::wirePointerClaims() {
+    selection_.setClaimWatch([this](bool shown) { router_.setClaim(PointerClaim::selection, shown); });
+    comments_->setClaimWatch([this](bool held) { router_.setClaim(PointerClaim::commentPointers, held); });
+    textEdit_.setClaimWatch([this](bool edited) { router_.setClaim(PointerClaim::editedText, edited); });
+    zoom_->setClaimWatch([this](bool writing) { router_.setClaim(PointerClaim::zoomPanePointer, writing); });
+    chromeState_.setClaimWatch([this](bool held) { router_.setClaim(PointerClaim::chrome, held); });
 }
 
 void EditorScreenState::pageAction(const QString& value) {

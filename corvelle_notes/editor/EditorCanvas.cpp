@@ -95,8 +95,9 @@ void EditorScreenState::buildCanvas() {
         PageCanvasHandlers handlers;
         // Every pointer goes to the pointer router, once.
         handlers.pointer = [this](series::PointerEvent& event, PagePointer* page) {
-            // A pointer that went down on a comment view is the comment's until it lifts.
-            if (comments_->ownsPointer(event.pointer)) {
+            // A pointer that went down on a comment view is the comment's until it lifts
+            // (asked only while comment views hold pointers).
+            if (router_.claimed(PointerClaim::commentPointers) && comments_->ownsPointer(event.pointer)) {
                 if (event.isEnd())
                     comments_->releasePointer(event.pointer);
                 return;

@@ -34,6 +34,19 @@ double EditorChromeState::stepRail(double progress) {
     return railShown_;
 }
 
+void EditorChromeState::setClaimWatch(std::function<void(bool held)> watch) {
+    claimWatch_ = std::move(watch);
+    if (claimWatch_)
+        claimWatch_(claims());
+}
+
+void EditorChromeState::change(bool& flag, bool value) {
+    const bool held = claims();
+    flag = value;
+    if (claimWatch_ && held != claims())
+        claimWatch_(claims());
+}
+
 PenDock* EditorChromeState::penDockView() const { return penDockView_; }
 void EditorChromeState::setPenDockView(PenDock* dock) { penDockView_ = dock; }
 LassoActionBar* EditorChromeState::lassoBar() const { return lassoBar_; }

@@ -20,6 +20,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QVariantAnimation;
@@ -99,12 +100,12 @@ public:
 
     // Page action column ------------------------------------------------------------------
     bool pageActionsShown() const { return pageActionsShown_; }
-    void setPageActionsShown(bool shown) { pageActionsShown_ = shown; }
+    void setPageActionsShown(bool shown) { change(pageActionsShown_, shown); }
     bool pageActionsDismissed() const { return pageActionsDismissed_; }
-    void setPageActionsDismissed(bool dismissed) { pageActionsDismissed_ = dismissed; }
+    void setPageActionsDismissed(bool dismissed) { change(pageActionsDismissed_, dismissed); }
     // The press being handled began on a chrome control.
     bool pointerOnControl() const { return pointerOnControl_; }
-    void setPointerOnControl(bool onControl) { pointerOnControl_ = onControl; }
+    void setPointerOnControl(bool onControl) { change(pointerOnControl_, onControl); }
 
     // The editor's own chrome and transient layers (none while not shown) -----------------
     QWidget* ownChrome() const { return ownChrome_; }
@@ -166,9 +167,19 @@ public:
     // The header's "筆跡と録音時間の連携" is on: a tap on a stroke plays what was recorded
     // while it was written, and the page takes no ink. Recording switches it off.
     bool audioReview() const { return audioReview_; }
-    void setAudioReview(bool on) { audioReview_ = on; }
+    void setAudioReview(bool on) { change(audioReview_, on); }
+
+    // Told whether the chrome holds something a pointer-down asks or changes (the page
+    // action column shown, the mark that the last press closed it or went to a control, the
+    // audio review), at once and whenever that changes.
+    void setClaimWatch(std::function<void(bool held)> watch);
 
 private:
+    bool claims() const { return pageActionsShown_ || pageActionsDismissed_ || pointerOnControl_ || audioReview_; }
+    // Sets one of the flags above, telling the watch when the claim changes.
+    void change(bool& flag, bool value);
+    std::function<void(bool)> claimWatch_;
+
     bool railOpen_ = true;
     bool railInitialised_ = false;
     bool railDragging_ = false;

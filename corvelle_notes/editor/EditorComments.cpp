@@ -218,4 +218,34 @@ void EditorComments::moveAnchor(const ObjectComment& comment, QPointF point) {
     });
 }
 
+void EditorComments::claimPointer(qint64 pointer) {
+    const bool wereHeld = !commentPointers_.isEmpty();
+    commentPointers_.insert(pointer);
+    pointersChanged(wereHeld);
+}
+
+bool EditorComments::releasePointer(qint64 pointer) {
+    const bool wereHeld = !commentPointers_.isEmpty();
+    const bool released = commentPointers_.remove(pointer);
+    pointersChanged(wereHeld);
+    return released;
+}
+
+void EditorComments::forgetPointers() {
+    const bool wereHeld = !commentPointers_.isEmpty();
+    commentPointers_.clear();
+    pointersChanged(wereHeld);
+}
+
+void EditorComments::setClaimWatch(std::function<void(bool held)> watch) {
+    claimWatch_ = std::move(watch);
+    if (claimWatch_)
+        claimWatch_(!commentPointers_.isEmpty());
+}
+
+void EditorComments::pointersChanged(bool wereHeld) {
+    if (claimWatch_ && wereHeld == commentPointers_.isEmpty())
+        claimWatch_(!commentPointers_.isEmpty());
+}
+
 }  // namespace notes

@@ -106,19 +106,24 @@ public:
     // The pointers that went down on a comment view; each goes when its pointer lifts, and
     // all of them when the application leaves the front.
     const QSet<qint64>& commentPointers() const { return commentPointers_; }
-    void claimPointer(qint64 pointer) { commentPointers_.insert(pointer); }
+    void claimPointer(qint64 pointer);
     bool ownsPointer(qint64 pointer) const { return commentPointers_.contains(pointer); }
-    bool releasePointer(qint64 pointer) { return commentPointers_.remove(pointer); }
-    void forgetPointers() { commentPointers_.clear(); }
+    bool releasePointer(qint64 pointer);
+    void forgetPointers();
+    // Told whether comment views hold pointers, at once and whenever that changes: while
+    // they do, the comments claim the pointers' events.
+    void setClaimWatch(std::function<void(bool held)> watch);
 
 private:
     ObjectComment* mutableComment(const ObjectComment& comment) const;
+    void pointersChanged(bool wereHeld);
 
     EditorCommentsPort port_;
     bool placing_ = false;
     std::optional<QString> selected_;
     std::optional<QString> editing_;
     QSet<qint64> commentPointers_;
+    std::function<void(bool)> claimWatch_;
 };
 
 }  // namespace notes

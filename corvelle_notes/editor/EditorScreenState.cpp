@@ -72,6 +72,7 @@ EditorScreenState::EditorScreenState(EditorScreen screen, QWidget* parent)
     zoom_ = new WritingZoom(writingZoomView(*this), this);
     selection_.setView(selectionView());
     comments_ = std::make_unique<EditorComments>(commentsPort());
+    wirePointerClaims();
     colorSampler_ = std::make_unique<ColorSampler>(colorSamplerPort());
     tools_.setTrailSource([this]() -> LaserTrail* { return canvas_ ? canvas_->laserTrail() : nullptr; });
     initState();

@@ -490,6 +490,9 @@ public:
     // capsule hides, the page action column closes when the press lies outside its
     // buttons, a stale selection is dropped, the manual-save badge goes.
     void editorPointerDown(std::optional<qint64> pointer, QPointF windowPosition);
+    // The owners that may claim a pointer-down tell the router whenever they start or stop
+    // holding something (wired once, at construction).
+    void wirePointerClaims();
     // A page action of the column ("paper-style", "duplicate", "delete").
     void pageAction(const QString& value);
     // The first showing builds the screen; a new size lays it out again.

@@ -124,7 +124,7 @@ void EditorSelection::clear() {
     selectedInks_.clear();
     selectedTexts_.clear();
     lassoPath_.clear();
-    selectionRect_.reset();
+    setRect(std::nullopt);
     selectionAngle_ = 0;
 }
 
@@ -134,6 +134,19 @@ void EditorSelection::select(QSet<int> inks, QSet<NoteTextPtr> texts) {
 }
 
 void EditorSelection::dispose() { lassoPathCache_->dispose(); }
+
+void EditorSelection::setClaimWatch(std::function<void(bool shown)> watch) {
+    claimWatch_ = std::move(watch);
+    if (claimWatch_)
+        claimWatch_(selectionRect_.has_value());
+}
+
+void EditorSelection::setRect(std::optional<QRectF> rect) {
+    const bool wasShown = selectionRect_.has_value();
+    selectionRect_ = rect;
+    if (claimWatch_ && wasShown != selectionRect_.has_value())
+        claimWatch_(selectionRect_.has_value());
+}
 
 void EditorSelection::setLassoKind(const QString& kind, bool on) {
     inChange([&] {
@@ -380,7 +393,7 @@ bool EditorSelection::selectObjectForMenu(const NoteTextPtr& object) {
     inChange([&] {
         selectedTexts_.insert(object);
         expandWritingGroup();
-        selectionRect_ = selectedBounds();
+        setRect(selectedBounds());
     });
     return true;
 }
@@ -453,7 +466,7 @@ bool EditorSelection::organiseObjects(const QString& value) {
                 if (const auto& sticky = current.ink[i]->stickyId(); sticky && notes.contains(*sticky))
                     selectedInks_.insert(int(i));
         }
-        selectionRect_ = selectedBounds();
+        setRect(selectedBounds());
         lassoPath_.clear();
     });
     persist();
@@ -606,7 +619,7 @@ EditorSelection::PasteResult EditorSelection::pasteCopiedSelection(const Selecti
                 selectedTexts_.insert(object);
             }
         }
-        selectionRect_ = selectedBounds();
+        setRect(selectedBounds());
         selectionAngle_ = 0;
     });
     persist();
@@ -708,7 +721,7 @@ void EditorSelection::setSelectionStrokeWidth(double width) {
         for (const NoteTextPtr& shape : widthSelectionShapes())
             shape->strokeWidth = width;
         if (selectionRect_)
-            selectionRect_ = selectedBounds();
+            setRect(selectedBounds());
     });
 }
 
@@ -833,7 +846,7 @@ void EditorSelection::transformSelection(const QRectF& target) {
         }
         for (QPointF& point : lassoPath_)
             point = project(point);
-        selectionRect_ = target;
+        setRect(target);
     });
 }
 
@@ -871,7 +884,7 @@ void EditorSelection::rotateSelection(double angle) {
         for (QPointF& point : lassoPath_)
             point = rotate(point);
         selectionAngle_ = angle;
-        selectionRect_ = selectedBounds();
+        setRect(selectedBounds());
     });
 }
 

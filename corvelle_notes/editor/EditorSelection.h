@@ -99,6 +99,9 @@ public:
     EditorSelection& operator=(const EditorSelection&) = delete;
 
     void setView(EditorSelectionView view) { view_ = std::move(view); }
+    // Told whether a rectangle is shown, at once and whenever that changes: while one is,
+    // the selection claims pointer-downs (its controls keep it, a press elsewhere drops it).
+    void setClaimWatch(std::function<void(bool shown)> watch);
     // The editor's undo step and save, for the contacts of the selection's controls.
     void checkpoint() {
         if (view_.checkpoint)
@@ -128,7 +131,7 @@ public:
     void select(QSet<int> inks, QSet<NoteTextPtr> texts);
     void addInk(int index) { selectedInks_.insert(index); }
     void addText(const NoteTextPtr& object) { selectedTexts_.insert(object); }
-    void setSelectionRect(std::optional<QRectF> rect) { selectionRect_ = rect; }
+    void setSelectionRect(std::optional<QRectF> rect) { setRect(rect); }
     void setLassoPath(QList<QPointF> path) { lassoPath_ = std::move(path); }
     void addLassoPoint(QPointF point) { lassoPath_.append(point); }
     void setSelectionAngle(double angle) { selectionAngle_ = angle; }
@@ -270,8 +273,11 @@ public:
 private:
     NotePagePtr page() const;
     void inChange(const std::function<void()>& change);
+    // Every change of the rectangle goes through here, so the claim follows it.
+    void setRect(std::optional<QRectF> rect);
 
     EditorSelectionView view_;
+    std::function<void(bool)> claimWatch_;
     QSet<int> selectedInks_;
     QSet<NoteTextPtr> selectedTexts_;
     std::optional<QRectF> selectionRect_;

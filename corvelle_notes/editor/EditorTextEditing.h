@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace notes {
 
 class EditorTextEditing {
@@ -22,16 +24,22 @@ public:
 
     // Makes `text` the edited box (none ends the editing of a box), leaving the keyboard
     // as it is.
-    void setEditedText(NoteTextPtr text) { editedText_ = std::move(text); }
+    void setEditedText(NoteTextPtr text);
     void setTextEditing(bool editing) { textEditing_ = editing; }
     // A box a tap just made: edited with the keyboard.
     void beginNewText(NoteTextPtr text);
     // Ends editing: no box is edited and none has the keyboard.
     void finish();
+    // Told whether a box is edited, at once and whenever that changes: while one is, the
+    // text editing claims pointer-downs (a pen-down may end it).
+    void setClaimWatch(std::function<void(bool edited)> watch);
 
 private:
+    void editedChanged(bool wasEdited);
+
     NoteTextPtr editedText_;
     bool textEditing_ = false;
+    std::function<void(bool)> claimWatch_;
 };
 
 }  // namespace notes

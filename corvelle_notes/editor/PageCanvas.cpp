@@ -62,6 +62,17 @@ namespace {
 
 bool isOutline(const InkPtr& ink) { return ink && ink->lineStyle().mode == LineMode::outline; }
 
+// The stroke being written that joins the paint order: only an outline or a marker stroke
+// on the canvas, or a marker stroke in the zoom pane.
+const InkPtr& inPaintOrder(const InkPtr& live, const InkPtr& pane) {
+    static const InkPtr none;
+    if (isOutline(live) || (live && live->marker()))
+        return live;
+    if (pane && pane->marker())
+        return pane;
+    return none;
+}
+
 // The gap between neighbouring pages, in logical pixels.
 constexpr double kPageGap = 10;
 // A pointer on a cover that moves further than this (logical pixels) is no tap.
@@ -334,16 +345,10 @@ bool PageCanvas::appendPageLayers(const NotePage& page, const PageLayersLook& lo
 PageCanvas::PageLayersLook PageCanvas::pageLayersLook(const NotePage& page) const {
     const InkPtr& live = input_.liveInk;
     const InkPtr& pane = input_.zoomPaneInk;
-    // As buildPageLayers puts a stroke being written into the paint order.
-    const Ink* inOrder = nullptr;
-    if (isOutline(live) || (live && live->marker()))
-        inOrder = live.get();
-    else if (pane && pane->marker())
-        inOrder = pane.get();
     PageLayersLook look;
     look.page = &page;
     look.scale = layout_.pageScale;
-    look.inOrder = inOrder;
+    look.inOrder = inPaintOrder(live, pane).get();
     look.coversTakePointers = EditorTools::pans(input_.tool) && !input_.textEdited;
     look.objects = !page.texts.isEmpty();
     look.strokes.reserve(page.ink.size());
@@ -1115,16 +1120,7 @@ void PageCanvas::buildPageLayers(const NotePagePtr& page) {
     ++pageLayersBuildCount_;
     const InkPtr& live = input_.liveInk;
     const InkPtr& pane = input_.zoomPaneInk;
-    // A stroke being written joins the paint order only as an outline or a marker stroke.
-    InkPtr inOrder;
-    if (isOutline(live))
-        inOrder = live;
-    else if (live && live->marker())
-        inOrder = live;
-    else if (pane && pane->marker())
-        inOrder = pane;
-
-    const QList<std::shared_ptr<NoteLayer>> items = orderedItems(*page, inOrder);
+    const QList<std::shared_ptr<NoteLayer>> items = orderedItems(*page, inPaintOrder(live, pane));
 
     CommittedInkRetainer& retainer = input_.committedInk ? *input_.committedInk : fallbackRetainer();
     const QSizeF pageSize(page->width, page->height);

@@ -15,6 +15,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <utility>
+
 namespace notes {
 
 PenDock::PenDock(PenDockFields fields, QWidget* parent, NotesAppearance* settings)
@@ -61,9 +63,6 @@ PenDock::PenDock(PenDockFields fields, QWidget* parent, NotesAppearance* setting
         settings_->pens = std::move(stored);
     }
 
-    // A press anywhere outside the body and the card closes the card and goes on.
-    pressWatch_ = connect(series::GlobalPointerWatch::instance(), &series::GlobalPointerWatch::pressed, this,
-                          [this](const series::PointerPress& press) { outsidePress(press); });
     buildViews();
     rebuild();
 }
@@ -299,11 +298,13 @@ void PenDock::open(std::optional<QString> id) {
         guard->setState([&] {
             ++guard->openSerial_;
             guard->openId_.reset();
+            guard->watchPresses();
             guard->pendingCloseSerial_.reset();
             guard->pop_.jumpTo(0.0);
         });
     });
     openId_ = id;
+    watchPresses();
     pop_.animateTo(1.0, kPopForwardMs, series::SeriesCurves::linear());
     layoutCard();
 }
@@ -313,7 +314,10 @@ void PenDock::finishClose(int serial) {
         return;
     pendingCloseSerial_.reset();
     if (openId_)
-        setState([&] { openId_.reset(); });
+        setState([&] {
+            openId_.reset();
+            watchPresses();
+        });
     NotesCards::release(this);
 }
 
@@ -356,6 +360,16 @@ void PenDock::afterFrame(std::function<void()> work) {
         if (mounted_)
             work();
     });
+}
+
+void PenDock::watchPresses() {
+    // A press anywhere outside the body and the card closes the open card and goes on; with
+    // no card open the dock does not follow presses at all.
+    if (openId_ && !pressWatch_)
+        pressWatch_ = connect(series::GlobalPointerWatch::instance(), &series::GlobalPointerWatch::pressed, this,
+                              [this](const series::PointerPress& press) { outsidePress(press); });
+    else if (!openId_ && pressWatch_)
+        disconnect(std::exchange(pressWatch_, {}));
 }
 
 void PenDock::outsidePress(const series::PointerPress& press) {

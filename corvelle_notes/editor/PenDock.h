@@ -120,6 +120,8 @@ public:
     // The pen whose id is currentId, or none.
     const SavedPen* current() const;
     std::optional<QString> openId() const { return openId_; }
+    // Whether the dock follows the application's presses (only while a card is open).
+    bool followsPresses() const { return bool(pressWatch_); }
     int openSerial() const { return openSerial_; }
     double pop() const { return pop_.value(); }
     bool paletteOpen() const { return paletteOpen_; }
@@ -270,6 +272,8 @@ private:
     // rebuilding its chrome from inside the callback) are taken once it returns, the last
     // ones winning, as one rebuild would.
     void notify(const std::function<void()>& call);
+    // The outside press is followed only while a card is open.
+    void watchPresses();
     void outsidePress(const series::PointerPress& press);
     SavedPen* pen(const QString& id);
     void buildViews();

@@ -284,6 +284,14 @@ void PointerRouter::resetTouchTracking() {
 
 // --- who owns a pointer ---------------------------------------------------------------------------
 
+bool PointerRouter::editsText() const {
+    return claimed(PointerClaim::editedText) && port_.textEdit.editedText() != nullptr;
+}
+
+bool PointerRouter::heldApart(qint64 pointer) const {
+    return ownedByControl(pointer) || (aidContact_ && port_.aids.aidPointers().contains(pointer));
+}
+
 std::optional<PointerOwner> PointerRouter::ownerOf(qint64 pointer) const {
     const auto found = owners_.constFind(pointer);
     if (found == owners_.cend() || !pointerPositions_.contains(pointer))
@@ -560,7 +568,7 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
     }
 
     // Audio review: a touch or the stylus tip plays what was recorded there.
-    if (port.chromeState.audioReview() &&
+    if (claimed(PointerClaim::chrome) && port.chromeState.audioReview() &&
         (sample.kind == series::PointerKind::Touch || sample.kind == series::PointerKind::Stylus)) {
         const QPointF p = pagePointAt(sample.point, laidOutWidth);
         EditorRecording* session = port.recording.get();
@@ -589,7 +597,7 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
     // its own contact.
     if (palm)
         return;
-    if (port.zoomPanePointer())
+    if (claimed(PointerClaim::zoomPanePointer) && port.zoomPanePointer())
         return;
 
     const bool touch = sample.kind == series::PointerKind::Touch;
@@ -608,7 +616,7 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
     // the stylus writes.
     EditorTextEditing& textEdit = port.textEdit;
     const bool hand = tools.pans();
-    if (textEdit.editedText() && ((textEdit.editedText()->isShape() && !hand) || (port.tools.stylusOnly() && touch)))
+    if (editsText() && ((textEdit.editedText()->isShape() && !hand) || (port.tools.stylusOnly() && touch)))
         port.change([&port] { port.finishText(); });
 
     // No contact while busy, under several fingers or during a pinch.
@@ -625,12 +633,13 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
 
     // The hand tool over the selection drags it: the tool becomes the select tool.
     EditorSelection& selection = port.selection;
-    if (tools.pans() && selection.hasItems() && selection.selectionRect() && selection.selectionRect()->contains(p))
+    if (tools.pans() && claimed(PointerClaim::selection) && selection.hasItems() && selection.selectionRect() &&
+        selection.selectionRect()->contains(p))
         tools.setTool(Tool::select);
 
     // Pan: the hand tool, or a finger while only the stylus writes.
     if (tools.pans() || (port.tools.stylusOnly() && touch)) {
-        if (!textEdit.editedText() && !contactPointer_) {
+        if (!editsText() && !contactPointer_) {
             port.document.holdContactPage();
             beginPan(event, p);
             setContact(contacts_.wrap(std::move(under), nullptr));
@@ -886,13 +895,13 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
     // be a palm, and a stylus taking over below changes nothing for a touch.)
     const bool palm = judgePalm(event);
     // A pointer on the selection's frame or one of its handles belongs to them.
-    if (startSelectionControl(event, palm))
+    if (claimed(PointerClaim::selection) && startSelectionControl(event, palm))
         return;
     // A pointer on a drafting aid (or joining the fingers that hold one) belongs to it.
     if (startAidContact(event))
         return;
     // In audio review a touch on the page plays what was recorded there and goes no further.
-    if (port_.tools.editing() && port_.chromeState.audioReview()) {
+    if (claimed(PointerClaim::chrome) && port_.tools.editing() && port_.chromeState.audioReview()) {
         if (page)
             pageDown(page->event, page->laidOutWidth);
         return;
@@ -915,8 +924,9 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
 
     // Pull to add a page: a finger that may only move the view, on the last page.
     const bool lastPage = port_.document.index() == int(port_.notebook->pages.size()) - 1;
-    if (port_.tools.editing() && !port_.tools.laserOn() && isTouch(event) && !port_.textEdit.editedText() && lastPage &&
-        !port_.selection.selectionRect() && (port_.tools.stylusOnly() || port_.tools.pans()))
+    if (port_.tools.editing() && !port_.tools.laserOn() && isTouch(event) && !editsText() && lastPage &&
+        !(claimed(PointerClaim::selection) && port_.selection.selectionRect()) &&
+        (port_.tools.stylusOnly() || port_.tools.pans()))
         view_.beginPull(event);
 
     // A double tap may zoom when the pen has rested long enough.

@@ -25,6 +25,12 @@
 // cannot take it from its owner, and the page contact must start at a finger's own down
 // (a finger writes at once), so that decision stays the router's.
 //
+// What else may take a pointer at its down, or be changed by one (a comment view's
+// pointers, a shown selection, an edited text box, the writing zoom window's pointer, the
+// chrome's page actions and audio review), tells the router while it holds something and
+// withdraws when it lets go (setClaim): the router's claims are the one place that decides
+// whom a pointer-down asks, so a pen-down with nothing open asks none of them.
+//
 // Everything runs on the UI thread.
 
 #include "editor/AidContact.h"
@@ -64,6 +70,18 @@ struct PagePointer {
 
 // The owner of an accepted pointer.
 enum class PointerOwner { pageContact, viewGestures };
+
+// What besides the page contact and the view gestures may take a pointer, or be changed by
+// one, as it goes down: each says so (through the watch it is given) while it holds
+// something and withdraws when it lets go, so that a pointer-down with nothing held asks
+// none of them.
+enum class PointerClaim : quint8 {
+    commentPointers = 1 << 0,  // comment views hold pointers: the page sees none of their events
+    selection = 1 << 1,        // a selection's rectangle is shown: its controls keep it, a press elsewhere drops it
+    editedText = 1 << 2,       // a text box is edited
+    zoomPanePointer = 1 << 3,  // a pointer writes in the writing zoom window
+    chrome = 1 << 4,           // the page action column, the mark of the last press, the audio review
+};
 
 // What the router reaches of the editor besides the page contact's port. The editor builds
 // it once (EditorViews.cpp), reading nothing yet.
@@ -218,6 +236,16 @@ public:
     void claimForControl(qint64 pointer) { controlPointers_.insert(pointer); }
     bool ownedByControl(qint64 pointer) const { return controlPointers_.contains(pointer); }
 
+    // The claims held now (the owners keep them up to date): the one place that decides
+    // whom a pointer-down asks.
+    void setClaim(PointerClaim claim, bool held) {
+        claims_ = held ? quint8(claims_ | quint8(claim)) : quint8(claims_ & ~quint8(claim));
+    }
+    bool claimed(PointerClaim claim) const { return claims_ & quint8(claim); }
+    // Whether a page control or a drafting aid holds the pointer (the aids are asked only
+    // while their contact is on).
+    bool heldApart(qint64 pointer) const;
+
     // The accepted pointers and their last positions; the fingers among them.
     const QHash<qint64, QPointF>& pointerPositions() const { return pointerPositions_; }
     const QSet<qint64>& touchPointers() const { return touchPointers_; }
@@ -268,6 +296,8 @@ private:
     // one, belongs to the aid contact until it lifts.
     bool startAidContact(const series::PointerEvent& event);
     bool followAidContact(const series::PointerEvent& event);
+    // A text box is edited (the text editing is asked only while it claims).
+    bool editsText() const;
     // The arena of an accepted pointer's down decides its owner.
     void decideOwner(const series::PointerEvent& event);
     // The pointer's moves go to the view gestures.
@@ -280,6 +310,7 @@ private:
     QHash<qint64, QPointF> pointerPositions_;
     QSet<qint64> touchPointers_;
     QSet<qint64> controlPointers_;
+    quint8 claims_ = 0;
     std::optional<qint64> contactPointer_;
     std::shared_ptr<Contact> contact_;
     std::optional<QPointF> contactStart_;

@@ -65,6 +65,7 @@ bool StickyTapContact::liftsAlone(const PointerSample& sample) {
 
 void StickyTapContact::up(const PointerSample& sample) {
     if (!tapped_) {
+        view_.history.clearMark(EditorHistory::Mark::stickyTap);
         if (inner_)
             inner_->up(sample);
         return;
@@ -75,11 +76,14 @@ void StickyTapContact::up(const PointerSample& sample) {
         inner_->cancel();
     view_.takeBack();
     view_.history.restoreRedo(EditorHistory::Mark::stickyTap);
+    view_.history.clearMark(EditorHistory::Mark::stickyTap);
     view_.open(tap_.note());
     view_.resume();
 }
 
 void StickyTapContact::cancel() {
+    // The lists held for the tap go with it.
+    view_.history.clearMark(EditorHistory::Mark::stickyTap);
     if (inner_)
         inner_->cancel();
 }

@@ -17,9 +17,22 @@ WritingZoom::WritingZoom(WritingZoomView view, QObject* parent) : QObject(parent
 
 bool WritingZoom::writing() const { return zoomPanePointer_.has_value(); }
 
+void WritingZoom::setClaimWatch(std::function<void(bool writing)> watch) {
+    claimWatch_ = std::move(watch);
+    if (claimWatch_)
+        claimWatch_(writing());
+}
+
+void WritingZoom::setPanePointer(std::optional<qint64> pointer) {
+    const bool was = writing();
+    zoomPanePointer_ = pointer;
+    if (claimWatch_ && was != writing())
+        claimWatch_(writing());
+}
+
 void WritingZoom::closePane() {
     zoomPaneOpen_ = false;
-    zoomPanePointer_.reset();
+    setPanePointer(std::nullopt);
     zoomPaneInk_.reset();
     place();
 }
@@ -68,7 +81,7 @@ void WritingZoom::down(const series::PointerEvent& event, QPointF point) {
     e.checkpointInk();
     const WritingZoomSample sample = e.sample(event);
     e.change([&] {
-        zoomPanePointer_ = event.pointer;
+        setPanePointer(event.pointer);
         zoomPaneInk_ = std::make_shared<Ink>(
             QList<QPointF>{point}, e.tools.penColor(), e.tools.penWidth(),
             InkOptions{.z = page->nextZ(),
@@ -105,7 +118,7 @@ void WritingZoom::up(const series::PointerEvent& event, bool cancelled) {
     e.change([&] {
         if (!cancelled)
             e.addInk(stroke);
-        zoomPanePointer_.reset();
+        setPanePointer(std::nullopt);
         zoomPaneInk_.reset();
     });
     e.finishInkCheckpoint(cancelled);

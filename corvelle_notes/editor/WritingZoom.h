@@ -98,7 +98,10 @@ public:
     // Closes the window at once, dropping a stroke being written in it (no rebuild).
     void closePane();
     // Tests: a pointer that writes in the window, without a stroke.
-    void setZoomPanePointerForTesting(std::optional<qint64> pointer) { zoomPanePointer_ = pointer; }
+    void setZoomPanePointerForTesting(std::optional<qint64> pointer) { setPanePointer(pointer); }
+    // Told whether a pointer writes in the window, at once and whenever that changes: while
+    // one does, the zoom claims pointer-downs (the page takes none meanwhile).
+    void setClaimWatch(std::function<void(bool writing)> watch);
     // The writing tools row: opens or closes the window (closing waits for no stroke).
     void toggle();
     // The close button: closes unless a stroke is being written in the window.
@@ -121,7 +124,10 @@ public:
     WritingZoomWindow* window() const { return window_; }
 
 private:
+    void setPanePointer(std::optional<qint64> pointer);
+
     WritingZoomView view_;
+    std::function<void(bool)> claimWatch_;
     QPointer<WritingZoomWindow> window_;
     bool zoomPaneOpen_ = false;
     std::optional<qint64> zoomPanePointer_;

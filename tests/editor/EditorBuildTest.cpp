@@ -1,6 +1,6 @@
 // The editor's screen build: the rail's first state and width animation, the canvas inset
-// beside the rail, the chrome left to the workspace in a split, the transient layers and
-// the pointer-down bookkeeping.
+// beside the rail, the chrome left to the workspace in a split, the transient layers, the
+// pointer-down bookkeeping and the claims that decide whom a pointer-down asks.
 
 #include "EditorInputFixture.h"
 
@@ -8,6 +8,10 @@
 #include "corvelle_ui/motion/SeriesMotion.h"
 #include "corvelle_ui/support/ManualAnimationDriver.h"
 #include "editor/EditorChromeLayer.h"
+#include "editor/EditorComments.h"
+#include "editor/PointerRouter.h"
+#include "editor/WritingZoom.h"
+#include "model/NoteText.h"
 
 #include <QTest>
 
@@ -210,6 +214,102 @@ TEST_F(EditorBuildTest, APressOutsideThePageActionColumnClosesItAndDropsAStaleSe
     editor.editorPointerDown(5, QPointF(500, 300));
     EXPECT_TRUE(editor.selection().selectionRect());
     editor.pointerRouter().releaseContact();
+}
+
+TEST_F(EditorBuildTest, EachOwnerClaimsPointerDownsWhileItHoldsSomethingAndWithdrawsWhenItLetsGo) {
+    EditorScreenState& editor = openAt(1000);
+    const PointerRouter& router = editor.pointerRouter();
+    const PointerClaim all[] = {PointerClaim::commentPointers, PointerClaim::selection, PointerClaim::editedText,
+                                PointerClaim::zoomPanePointer, PointerClaim::chrome};
+    auto claims = [&] {
+        QList<PointerClaim> held;
+        for (const PointerClaim claim : all)
+            if (router.claimed(claim))
+                held << claim;
+        return held;
+    };
+    ASSERT_TRUE(claims().isEmpty()) << "an editor with nothing open claims nothing";
+    const NoteTextPtr box = std::make_shared<NoteText>(QStringLiteral("a"), 0xFF000000, 10, 10);
+    const struct {
+        const char* what;
+        PointerClaim claim;
+        std::function<void()> open;
+        std::function<void()> close;
+    } cases[] = {
+        {"a comment view's pointer", PointerClaim::commentPointers, [&] { editor.comments().claimPointer(40); },
+         [&] { editor.comments().releasePointer(40); }},
+        {"comment pointers forgotten", PointerClaim::commentPointers, [&] { editor.comments().claimPointer(41); },
+         [&] { editor.comments().forgetPointers(); }},
+        {"a selection", PointerClaim::selection,
+         [&] { editor.setState([&] { editor.selection().setSelectionRect(QRectF(10, 10, 20, 20)); }); },
+         [&] { editor.setState([&] { editor.selection().clear(); }); }},
+        {"an edited box", PointerClaim::editedText, [&] { editor.textEdit().setEditedText(box); },
+         [&] { editor.textEdit().finish(); }},
+        {"a new box", PointerClaim::editedText, [&] { editor.textEdit().beginNewText(box); },
+         [&] { editor.textEdit().setEditedText(nullptr); }},
+        {"the zoom window's pointer", PointerClaim::zoomPanePointer,
+         [&] { editor.writingZoom().setZoomPanePointerForTesting(3); },
+         [&] { editor.writingZoom().setZoomPanePointerForTesting(std::nullopt); }},
+        {"the page actions", PointerClaim::chrome,
+         [&] { editor.setState([&] { editor.chromeState().setPageActionsShown(true); }); },
+         [&] { editor.setState([&] { editor.chromeState().setPageActionsShown(false); }); }},
+        {"the dismissal mark", PointerClaim::chrome, [&] { editor.chromeState().setPageActionsDismissed(true); },
+         [&] { editor.chromeState().setPageActionsDismissed(false); }},
+        {"the control mark", PointerClaim::chrome, [&] { editor.chromeState().setPointerOnControl(true); },
+         [&] { editor.chromeState().setPointerOnControl(false); }},
+        {"the audio review", PointerClaim::chrome, [&] { editor.chromeState().setAudioReview(true); },
+         [&] { editor.chromeState().setAudioReview(false); }},
+    };
+    for (const auto& c : cases) {
+        c.open();
+        EXPECT_EQ(claims(), QList<PointerClaim>{c.claim}) << c.what;
+        c.close();
+        EXPECT_TRUE(claims().isEmpty()) << c.what;
+    }
+}
+
+TEST_F(EditorBuildTest, APressWithNoSelectionShownAsksNoneOfItsControlsAndAShownOneStillKeepsOrDropsIt) {
+    lastNote = blankNotebook();
+    EditorScreenState& editor = open(lastNote);
+    int asked = 0;
+    bool onProbe = false;
+    editor.selection().registerControl(QStringLiteral("probe"), [&](QPointF) {
+        ++asked;
+        return onProbe;
+    });
+    // A pen stroke and a press on the chrome with nothing selected: no control is asked.
+    script().penDown(toCanvas({100, 100}), series::testing::PenSample(0.5));
+    script().wait(8);
+    script().penMove(toCanvas({160, 110}), series::testing::PenSample(0.5));
+    script().wait(8);
+    script().penUp(toCanvas({160, 110}), series::testing::PenSample(0));
+    editor.editorPointerDown(std::nullopt, QPointF(500, 20));
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(page()->ink.size(), 1);
+    EXPECT_FALSE(editor.chromeState().pointerOnControl());
+
+    // A shown selection asks its controls: one that is hit keeps it, a press elsewhere
+    // drops it.
+    editor.setState([&] {
+        editor.selection().select({0}, {});
+        editor.selection().setSelectionRect(editor.selection().selectedBounds());
+    });
+    ASSERT_TRUE(editor.selection().selectionRect());
+    onProbe = true;
+    editor.editorPointerDown(std::nullopt, QPointF(500, 20));
+    EXPECT_GT(asked, 0);
+    EXPECT_TRUE(editor.chromeState().pointerOnControl());
+    EXPECT_TRUE(editor.selection().hasItems());
+    onProbe = false;
+    asked = 0;
+    editor.editorPointerDown(9, canvas().mapTo(window.get(), toCanvas({600, 900}).toPoint()));
+    EXPECT_GT(asked, 0);
+    EXPECT_FALSE(editor.chromeState().pointerOnControl());
+    EXPECT_FALSE(editor.selection().hasItems());
+    // Dropped, it asks nothing again.
+    asked = 0;
+    editor.editorPointerDown(10, canvas().mapTo(window.get(), toCanvas({600, 900}).toPoint()));
+    EXPECT_EQ(asked, 0);
 }
 
 TEST_F(EditorBuildTest, APageActionDoesNothingWhileBusy) {

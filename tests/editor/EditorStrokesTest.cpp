@@ -479,6 +479,8 @@ TEST_F(EditorStrokes, APenTapOnAStickyNoteOpensItWithoutADot) {
     stroke(Kind::Stylus, {QPointF(250, 250)}, 1000, 300);
     EXPECT_EQ(page()->ink.size(), 1);
     EXPECT_FALSE(e.textEdit().editedText());
+    // The copy of the lists the tap held goes with its contact, tap or not.
+    EXPECT_FALSE(e.undoHistory().hasMark(EditorHistory::Mark::stickyTap));
     e.history(true);
     ASSERT_TRUE(page()->ink.isEmpty());
     e.undoHistory().setEntriesForTesting(e.undoHistory().undoEntries(), {kept});
@@ -491,6 +493,7 @@ TEST_F(EditorStrokes, APenTapOnAStickyNoteOpensItWithoutADot) {
     ASSERT_EQ(e.undoHistory().redoEntries().size(), 1);
     EXPECT_TRUE(std::get<std::shared_ptr<NotePage>>(e.undoHistory().redoEntries()[0]) == std::get<std::shared_ptr<NotePage>>(kept));
     EXPECT_TRUE(e.undoHistory().undoEntries().isEmpty());
+    EXPECT_FALSE(e.undoHistory().hasMark(EditorHistory::Mark::stickyTap));
     EXPECT_TRUE(e.canvas()->skipNextTap());
 
     // Off the note's rotated box (a quarter turn leaves the square where it is; the

@@ -10,6 +10,7 @@
 #include "corvelle_ui/support/PointerScript.h"
 
 #include <QImage>
+#include <QTest>
 #include <QPainter>
 
 using namespace notes;
@@ -251,6 +252,28 @@ TEST_F(PenDockTest, EraserAndLaserSlots) {
     EXPECT_EQ(laserTaps, 1);
     d.tapAdd();
     EXPECT_EQ(d.openId(), "add");
+}
+
+TEST_F(PenDockTest, APressOutsideClosesTheOpenCardAndTheDockFollowsPressesOnlyWhileOneIsOpen) {
+    PenDock& d = make(fields(PenKind::ballpoint));
+    EXPECT_FALSE(d.followsPresses()) << "no card open: presses are not followed";
+    const QPoint far(990, 690);
+    QTest::mousePress(window.get(), Qt::LeftButton, {}, far);
+    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, far);
+    EXPECT_FALSE(d.openId());
+    d.select("ballpoint");
+    ASSERT_EQ(d.openId(), "ballpoint");
+    EXPECT_TRUE(d.followsPresses());
+    QTest::mousePress(window.get(), Qt::LeftButton, {}, far);
+    EXPECT_TRUE(testing_support::waitUntil([&] { return bool(!d.openId()); })) << "the press outside closed it";
+    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, far);
+    EXPECT_FALSE(d.followsPresses());
+    // Opened again, closed by the pen tapped again: the watch goes with the card.
+    d.select("ballpoint");
+    EXPECT_TRUE(d.followsPresses());
+    d.select("ballpoint");
+    EXPECT_TRUE(testing_support::waitUntil([&] { return bool(!d.openId()); }));
+    EXPECT_FALSE(d.followsPresses());
 }
 
 TEST_F(PenDockTest, AFailedWriteShowsTheSnackBarAndKeepsTheState) {
