@@ -84,7 +84,7 @@ void BM_ScrollStep(benchmark::State& state) {
     for (auto _ : state) {
         const QTransform m = scene.editor->viewport().viewTransform()->value();
         scene.editor->viewport().viewTransform()->setValue(m * QTransform::fromTranslate(0, direction));
-        scene.editor->settleContinuousPage();
+        scene.editor->viewport().settleContinuousPage();
         viewport.updateViewport();
         scene.deliverPosted();
         scene.repaintDirty();

@@ -6,7 +6,7 @@
 #include "model/NotebookGenerator.h"
 
 #include "editor/EditorScreenState.h"
-#include "editor/SaveTimer.h"
+#include "editor/SaveQueue.h"
 #include "engine/Async.h"
 #include "model/Library.h"
 #include "model/LocalStore.h"

@@ -7,6 +7,7 @@
 #include "editor/EditorHandwriting.h"
 #include "editor/EditorHistory.h"
 #include "editor/EditorTools.h"
+#include "editor/EditorViewport.h"
 #include "editor/EraserContact.h"
 #include "editor/FillContact.h"
 #include "editor/InkContact.h"
@@ -130,7 +131,7 @@ std::unique_ptr<Contact> ContactFactory::wrap(Under under, std::unique_ptr<Conta
             .resume =
                 [&port] {
                     port.live.syncInkActivity(true);
-                    if (EditorHandwriting* queue = port.handwriting())
+                    if (EditorHandwriting* queue = port.handwriting.get())
                         queue->resume();
                 },
         },
@@ -151,7 +152,7 @@ InkContactView ContactFactory::inkView() const {
                           .linePattern = tools.linePattern()};
         },
         .laserOn = [&tools] { return tools.laserOn(); },
-        .viewScale = port.viewScale,
+        .viewScale = [&viewport = port.viewport] { return viewport.viewScale(); },
         .snapping = port.snapping,
         .samples = samples,
         .aids = port.aids,
@@ -159,8 +160,8 @@ InkContactView ContactFactory::inkView() const {
         .crossPage = port.crossPage,
         // A stroke begun by the cross-page routing goes on through it at every sample.
         .startPageBox = port.crossPage.crossRouting() ? std::nullopt : port.crossPage.currentPageRect(),
-        .recording = port.recording,
-        .handwriting = port.handwriting};
+        .recording = [&recording = port.recording] { return recording.get(); },
+        .handwriting = [&handwriting = port.handwriting] { return handwriting.get(); }};
 }
 
 EraserContactView ContactFactory::eraserView() const {

@@ -508,7 +508,7 @@ void EditorScreenState::editorPointerDown(std::optional<qint64> pointer, QPointF
     if (!mounted())
         return;
     // The zoom capsule goes at once.
-    hideZoom();
+    viewport_.hideZoom();
     // Whether this pointer belongs to another gesture of the editor. Only the owners
     // that claim are asked: a press with nothing open asks none of them.
     const bool chrome = router_.claimed(PointerClaim::chrome);
@@ -612,10 +612,10 @@ QWidget* EditorScreenState::chrome(QWidget* parent, const series::SeriesMedia& m
 // No rebuild and no repaint of the whole editor (the canvas marks what changed on it).
 
 EditorScreenState::ContactReach EditorScreenState::contactReach() const {
-    return ContactReach{.index = document().index(),
+    return ContactReach{.index = document_.index(),
                         .pages = screen_.notebook->pages.size(),
                         .editing = tools_.editing(),
-                        .busy = busy(),
+                        .busy = document_.busy(),
                         .tool = tools_.tool(),
                         .laserOn = tools_.laserOn(),
                         .editedText = textEdit_.editedText().get(),

@@ -130,7 +130,7 @@ void EditorScreenState::buildCanvas() {
         handlers.toggleCover = [this](const InkPtr& ink) {
             setState([ink] { ink->setRevealed(!ink->revealed()); });
         };
-        handlers.laidOut = [this] { viewport_->takeLayout(canvas_->layout(), canvas_->pageBox()); };
+        handlers.laidOut = [this] { viewport_.takeLayout(canvas_->layout(), canvas_->pageBox()); };
         handlers.beforeZoom = [this](QPointF) {
             if (!router_.viewGestures().doubleTapZoom())
                 return false;
@@ -153,10 +153,7 @@ void EditorScreenState::buildCanvas() {
             return true;
         };
         handlers.animateZoom = [this](const QTransform& target) {
-            if (viewport_)
-                viewport_->animateZoom(target);
-            else
-                canvas_->setViewTransform(target);
+            viewport_.animateZoom(target);
         };
         // Typing in a box saves when the pen rests; nothing else is rebuilt for it.
         handlers.textEdited = [this](const NoteTextPtr&) { persist(PersistOptions{.defer = true}); };
@@ -238,7 +235,7 @@ void EditorScreenState::buildCanvas() {
             if (!canvas_ || !canvas_->isVisible())
                 return false;
             const QPointF local = canvas_->mapFrom(window(), p.toPoint());
-            return selection_.controlAt(canvas_->toPage(local), viewport_->viewScale()).has_value();
+            return selection_.controlAt(canvas_->toPage(local), viewport_.viewScale()).has_value();
         });
         selection_.registerControl(EditorSelection::kRotateKey,
                                    [this, onWidget](QPointF p) { return onWidget(chromeState_.selectionBar(), p); });
@@ -252,7 +249,7 @@ void EditorScreenState::buildCanvas() {
     PageCanvasInput input;
     input.pages = contact.pages;
     input.index = document_.index();
-    input.twoColumns = viewport_->twoColumns();
+    input.twoColumns = viewport_.twoColumns();
     input.editing = tools_.editing();
     input.laserOn = tools_.laserOn();
     input.tool = tools_.tool();
@@ -280,7 +277,7 @@ void EditorScreenState::buildCanvas() {
     canvas_->build(std::move(input));
 
     const CanvasLayout& layout = canvas_->layout();
-    viewport_->takeLayout(layout, canvas_->pageBox());
+    viewport_.takeLayout(layout, canvas_->pageBox());
     placeSelectionBar();
     placeLassoBar();
     placeCommentHint();

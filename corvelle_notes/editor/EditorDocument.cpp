@@ -30,7 +30,7 @@ EditorDocument::EditorDocument(EditorDocumentView view, int index) : view_(std::
 // --- the current page ------------------------------------------------------------------------
 
 NotePagePtr EditorDocument::page() const {
-    const NotebookPtr notebook = view_.notebook();
+    const NotebookPtr& notebook = view_.notebook;
     const QList<NotePagePtr>& pages = notebook->pages;
     // The index stays in range even when another pane deleted pages under it.
     const NotePagePtr& atIndex = pages.at(std::clamp(index_, 0, int(pages.size()) - 1));
@@ -44,7 +44,7 @@ NotePagePtr EditorDocument::page() const {
 }
 
 int EditorDocument::pageIndexOf(const QString& pageId) const {
-    const NotebookPtr notebook = view_.notebook();
+    const NotebookPtr& notebook = view_.notebook;
     const QList<NotePagePtr>& pages = notebook->pages;
     for (int i = 0; i < pages.size(); ++i)
         if (pages[i]->id == pageId)
@@ -58,7 +58,7 @@ void EditorDocument::holdContactPage() {
 }
 
 NotePagePtr EditorDocument::heldContactPage() const {
-    const NotebookPtr notebook = view_.notebook();
+    const NotebookPtr& notebook = view_.notebook;
     for (const NotePagePtr& each : std::as_const(notebook->pages))
         if (each->id == contactPage_->id)
             return each;
@@ -108,7 +108,7 @@ void EditorDocument::addInk(const InkPtr& ink) {
 }
 
 void EditorDocument::finishInkCheckpoint(bool cancel) {
-    if (!view_.history || !view_.history->finishInkRecord(cancel, view_.notebook()->pages))
+    if (!view_.history || !view_.history->finishInkRecord(cancel, view_.notebook->pages))
         return;
     if (view_.inkRecordClosed)
         view_.inkRecordClosed();
@@ -133,7 +133,7 @@ void EditorDocument::refreshSharedPage() {
         return;
     }
     sharedRefreshPending_ = false;
-    const NotebookPtr notebook = view_.notebook();
+    const NotebookPtr& notebook = view_.notebook;
     const QList<NotePagePtr>& pages = notebook->pages;
     const int found = pageIndexOf(visitedPageId_);
     view_.change([&] {
@@ -196,7 +196,7 @@ NotePagePtr EditorDocument::pageLike(const NotePage& page, bool withSize) {
 }
 
 void EditorDocument::insertAfterCurrent(NotePagePtr page, bool resetHistory) {
-    const NotebookPtr notebook = view_.notebook();
+    const NotebookPtr& notebook = view_.notebook;
     view_.change([&] {
         view_.finishText();
         const int at = std::clamp(index_ + 1, 0, int(notebook->pages.size()));
@@ -208,7 +208,7 @@ void EditorDocument::insertAfterCurrent(NotePagePtr page, bool resetHistory) {
 }
 
 QFuture<void> EditorDocument::pageMenu(const QString& value) {
-    const NotebookPtr notebook = view_.notebook();
+    const NotebookPtr& notebook = view_.notebook;
     if (!notebook || notebook->pages.isEmpty())
         return engine::readyFuture();
     const int index = std::clamp(index_, 0, int(notebook->pages.size()) - 1);
@@ -254,7 +254,7 @@ QFuture<void> EditorDocument::pageMenu(const QString& value) {
 QFuture<void> EditorDocument::addPage() {
     if (busy() || !view_.pageCreationSheet || (view_.canCreatePages && !view_.canCreatePages()))
         return engine::readyFuture();
-    const NotebookPtr notebook = view_.notebook();
+    const NotebookPtr& notebook = view_.notebook;
     if (!notebook || notebook->pages.isEmpty())
         return engine::readyFuture();
     const NotePagePtr anchor = notebook->pages[std::clamp(index_, 0, int(notebook->pages.size()) - 1)];
@@ -353,7 +353,7 @@ QFuture<void> EditorDocument::addPage() {
 void EditorDocument::addDefaultPage() {
     if (busy() || (view_.readingMode && view_.readingMode()))
         return;
-    const NotebookPtr notebook = view_.notebook();
+    const NotebookPtr& notebook = view_.notebook;
     if (!notebook)
         return;
     NotePagePtr templatePage;
@@ -374,7 +374,7 @@ void EditorDocument::addDefaultPage() {
 }
 
 void EditorDocument::duplicateCurrentPage() {
-    const NotebookPtr notebook = view_.notebook();
+    const NotebookPtr& notebook = view_.notebook;
     if (!notebook || notebook->pages.isEmpty())
         return;
     const NotePagePtr current = notebook->pages[std::clamp(index_, 0, int(notebook->pages.size()) - 1)];
@@ -383,7 +383,7 @@ void EditorDocument::duplicateCurrentPage() {
 }
 
 QFuture<void> EditorDocument::removeNotebookPages(const QSet<QString>& ids) {
-    const NotebookPtr notebook = view_.notebook();
+    const NotebookPtr& notebook = view_.notebook;
     if (!notebook)
         return engine::readyFuture();
     const qsizetype n = std::count_if(notebook->pages.cbegin(), notebook->pages.cend(),
@@ -414,7 +414,7 @@ QFuture<void> EditorDocument::removeNotebookPages(const QSet<QString>& ids) {
 }
 
 void EditorDocument::activateContinuousPage(int index, bool preserveHistory) {
-    const NotebookPtr notebook = view_.notebook ? view_.notebook() : NotebookPtr();
+    const NotebookPtr& notebook = view_.notebook;
     if (!notebook || index == index_ || index < 0 || index >= notebook->pages.size())
         return;
     if (view_.finishInlineComment)
@@ -431,7 +431,7 @@ void EditorDocument::activateContinuousPage(int index, bool preserveHistory) {
 }
 
 void EditorDocument::changePage(int index) {
-    const NotebookPtr notebook = view_.notebook ? view_.notebook() : NotebookPtr();
+    const NotebookPtr& notebook = view_.notebook;
     if (!notebook || notebook->pages.isEmpty())
         return;
     if (view_.crossingPages && view_.crossingPages())

@@ -39,7 +39,7 @@ struct EditorDocumentView {
     std::function<QWidget*()> context;  // sheets open over its window
     std::function<bool()> shown;
     std::function<bool()> readingMode;
-    std::function<NotebookPtr()> notebook;
+    NotebookPtr notebook;  // the editor's for its whole life
     // One state change of the editor (setState) around the given change.
     std::function<void(const std::function<void()>&)> change;
     std::function<void(int)> changePage;     // a full page switch

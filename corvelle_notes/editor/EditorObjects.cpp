@@ -164,8 +164,7 @@ void EditorScreenState::revealPhoneInput() {
             const QPointF shift = revealShift(target, top->width(), bandTop, bandBottom);
             if (shift.isNull() || !viewport().viewTransform())
                 return;
-            if (viewport_)
-                viewport_->stopZoom();
+            viewport_.stopZoom();
             viewport().viewTransform()->setValue(viewport().viewTransform()->value() * QTransform::fromTranslate(shift.x(), shift.y()));
         });
     }

@@ -24,25 +24,11 @@
 
 namespace notes {
 
-PageStrip EditorScreenState::pageStrip() const { return viewport_->strip(); }
+PageStrip EditorScreenState::pageStrip() const { return viewport_.strip(); }
 
 void EditorScreenState::stopScroll() {
-    if (viewport_)
-        viewport_->stopScroll();
+    viewport_.stopScroll();
     router_.viewGestures().forgetFling();
-}
-
-QPointF EditorScreenState::navigationDelta(QPointF delta) const { return viewport_->navigationDelta(delta); }
-
-bool EditorScreenState::settleContinuousPage(bool choosePage) {
-    return viewport_ && viewport_->settleContinuousPage(choosePage);
-}
-
-void EditorScreenState::flingViewport(QPointF velocity) { viewport_->flingViewport(velocity); }
-
-void EditorScreenState::hideZoom() {
-    if (viewport_)
-        viewport_->hideZoom();
 }
 
 void EditorScreenState::changePage(int newIndex) { document().changePage(newIndex); }
@@ -51,17 +37,14 @@ void EditorScreenState::activateContinuousPage(int newIndex, bool preserveHistor
     document().activateContinuousPage(newIndex, preserveHistory);
 }
 
-void EditorScreenState::scheduleViewportUpdate() {
-    if (viewport_)
-        viewport_->scheduleViewportUpdate();
-}
+void EditorScreenState::scheduleViewportUpdate() { viewport_.scheduleViewportUpdate(); }
 
-QPointF EditorScreenState::pageOffset(int i) const { return viewport_->pageOffset(i); }
+QPointF EditorScreenState::pageOffset(int i) const { return viewport_.pageOffset(i); }
 
-QList<int> EditorScreenState::nearbyPages() const { return viewport_->nearbyPages(); }
+QList<int> EditorScreenState::nearbyPages() const { return viewport_.nearbyPages(); }
 
 void EditorScreenState::animateZoom(const QTransform& target, int durationMs) {
-    viewport_->animateZoom(target, durationMs);
+    viewport_.animateZoom(target, durationMs);
 }
 
 double EditorScreenState::pagePullIndicatorTop() const {
@@ -96,16 +79,16 @@ void EditorScreenState::enterPage(bool jump, bool keepHistory, QPointF shift) {
     if (recordingSession_)
         recordingSession_->visitPage(current->id);
     // During a fling the visit counts when the fling ends.
-    if ((jump || !viewport_->flinging()) && screen_.library)
+    if ((jump || !viewport_.flinging()) && screen_.library)
         if (auto* activity = qobject_cast<NoteActivity*>(&screen_.library->activity()))
             activity->record(screen_.notebook, current);
     if (!keepHistory)
         history_.clear();
     selection().clear();
     if (jump)
-        viewport_->resetView();
+        viewport_.resetView();
     else
-        viewport_->shiftForSwitch(shift);
+        viewport_.shiftForSwitch(shift);
 }
 
 // --- contacts over the strip and the shape hold ---------------------------------------------------

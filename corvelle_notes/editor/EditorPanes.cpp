@@ -33,6 +33,4 @@ void EditorScreenState::setHostedChrome(bool hosted) {
 
 NotePagePtr EditorScreenState::heldContactPage() const { return document_.heldContactPage(); }
 
-void EditorScreenState::settleAfterContact() { document_.settleAfterContact(); }
-
 }  // namespace notes

@@ -63,20 +63,16 @@ SaveQueueView EditorScreenState::saveQueueView() {
     view.library = screen_.library;
     view.notebook = screen_.notebook;
     view.shown = [this] { return mounted_; };
-    view.pageById = [this](const QString& pageId) {
-        const int found = pageIndexOf(pageId);
-        return found < 0 ? NotePagePtr() : screen_.notebook->pages[found];
-    };
     view.saveBlockedByContact = [this](bool crossPage) { return saveBlockedByContact(crossPage); };
     view.notice = [this](const QString& text) { notice(text); };
     view.change = [this](const std::function<void()>& change) { setState(change); };
     view.persisting = [this] {
-        const NotePagePtr current = page();
-        if (current->id != document().visitedPageId()) {
+        const NotePagePtr current = document_.page();
+        if (current->id != document_.visitedPageId()) {
             prioritizePdfPage(int(current->pdfPage.value_or(1)));
-            document().setVisitedPageId(current->id);
-            if (recordingSession())
-                recordingSession()->visitPage(current->id);
+            document_.setVisitedPageId(current->id);
+            if (recordingSession_)
+                recordingSession_->visitPage(current->id);
             if (NoteActivity* activity =
                     screen_.library ? qobject_cast<NoteActivity*>(&screen_.library->activity()) : nullptr)
                 activity->record(screen_.notebook, current);

@@ -64,7 +64,6 @@ void EditorScreenState::setLastActiveEditor(EditorScreenState* editor) {
 
 EditorScreenState::EditorScreenState(EditorScreen screen, QWidget* parent)
     : QWidget(parent), screen_(std::move(screen)) {
-    viewport_ = new EditorViewport(viewportView(), this);
     // The aid controls follow every change of the aids and of the read-out themselves, so
     // that an aid added or moved without a rebuild shows its controls at once.
     connect(&aids_.aidRevision(), &RepaintCounter::changed, this, [this] { placeAidControls(); });
@@ -117,6 +116,11 @@ void EditorScreenState::initState() {
              }});
     if (recordingSession_)
         connect(recordingSession_.get(), &EditorRecording::changed, this, &EditorScreenState::recordingChanged);
+
+    // The handwriting conversion, when a handwriting service is installed: decided once,
+    // as the editor opens, so that a stroke only asks whether there is one.
+    if (EditorHandwriting::installed())
+        autoHandwriting_ = EditorHandwriting::create(EditorHandwritingHooks::of(*this).callbacks());
 
     // The export, through its view of the editor.
     exporter_ = std::make_unique<EditorExport>(EditorExportView{
@@ -212,9 +216,8 @@ void EditorScreenState::dispose() {
     // Gesture timers, the view matrix listener, viewport and animations.
     stopTimer(pdfProgressTimer_);
 
-    // The viewport: its animations, timers and view matrix.
-    delete viewport_;
-    viewport_ = nullptr;
+    // The viewport: its animations and timers stop and none starts again.
+    viewport_.dispose();
 }
 
 void EditorScreenState::showEvent(QShowEvent* event) {
@@ -295,12 +298,6 @@ void EditorScreenState::didChangeAppLifecycleState(series::AppLifecycleState sta
 int EditorScreenState::pageIndexOf(const QString& pageId) const { return document_.pageIndexOf(pageId); }
 
 void EditorScreenState::refreshSharedPage() { document_.refreshSharedPage(); }
-
-EditorHandwriting* EditorScreenState::autoHandwritingQueue() {
-    if (!autoHandwriting_ && mounted_ && EditorHandwriting::installed())
-        autoHandwriting_ = EditorHandwriting::create(EditorHandwritingHooks::of(*this).callbacks());
-    return autoHandwriting_.get();
-}
 
 void EditorScreenState::setRecordingSessionForTesting(std::unique_ptr<EditorRecording> session) {
     recordingSession_ = std::move(session);

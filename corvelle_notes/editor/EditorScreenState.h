@@ -54,7 +54,6 @@
 #include "editor/PenSampleReader.h"
 #include "editor/PointerRouter.h"
 #include "editor/SaveQueue.h"
-#include "editor/SaveTimer.h"
 #include "editor/Tool.h"
 #include "editor/WritingSnap.h"
 #include "ink/BrushDynamics.h"
@@ -249,16 +248,10 @@ public:
     void holdShape();
 
     // Viewport (EditorViewport.h): the view matrix, the strip of pages, fling and zoom --------
-    EditorViewport& viewport() { return *viewport_; }
-    const EditorViewport& viewport() const { return *viewport_; }
+    EditorViewport& viewport() { return viewport_; }
+    const EditorViewport& viewport() const { return viewport_; }
+    // A running fling stops, and the view gestures forget the finger that would fling.
     void stopScroll();
-    // The view's movement for a pointer movement (vertical only at zoom 1).
-    QPointF navigationDelta(QPointF delta) const;
-    // Makes the page under the middle of the canvas current (unless only the bounds are
-    // asked for); true when it changed.
-    bool settleContinuousPage(bool choosePage = true);
-    void flingViewport(QPointF velocity);
-    void hideZoom();
     // The jump to a page (the view back to the fitted page) and the continuous switch
     // (nothing moves on screen); both are the page list's (EditorDocument).
     void changePage(int index);
@@ -462,9 +455,6 @@ public:
     // The page the current contact started on, found again by its id; the page object itself
     // when it is no longer in the notebook.
     NotePagePtr heldContactPage() const;
-    // Once no contact is active: lets the contact's page go and runs a shared-page refresh
-    // that waited for the contact, after the current event. Nothing while a contact is.
-    void settleAfterContact();
     // (end of the pane operations)
 
     // Screen build (EditorBuild.cpp) ------------------------------------------------------
@@ -651,12 +641,12 @@ public:
 
     // Page and session -----------------------------------------------------------------
     // The services the editor owns: the recording session (none without an audio service),
-    // the header's "ダウンロード", and the handwriting conversion, created on first use
-    // (autoHandwritingQueue; none without a handwriting service).
+    // the header's "ダウンロード", and the handwriting conversion (made when the editor
+    // opens; none without a handwriting service, and none once the editor has closed).
     EditorRecording* recordingSession() const { return recordingSession_.get(); }
     EditorExport* exporter() const { return exporter_.get(); }
     EditorHandwriting* autoHandwriting() const { return autoHandwriting_.get(); }
-    EditorHandwriting* autoHandwritingQueue();
+    EditorHandwriting* autoHandwritingQueue() const { return autoHandwriting_.get(); }
     // Tests: another recording session in place of the service's.
     void setRecordingSessionForTesting(std::unique_ptr<EditorRecording> session);
     // Whether a long task (a fill, a page operation, a photo, an export) holds the editor:
@@ -767,6 +757,9 @@ private:
     // cross-page contact's, the shape hold's, the live ink's, the snapping's, the
     // selection's, the comments' and the colour sampler's.
     EditorViewportView viewportView();
+    // The router's port and view hold the editor's components by reference.
+    friend PageContactPort pageContactPort(EditorScreenState& editor);
+    friend PointerRouterView pointerRouterView(EditorScreenState& editor);
     EditorDocumentView documentView();
     EditorAidsView aidsView();
     CrossPageContactView crossPageView();
@@ -853,7 +846,9 @@ private:
     QPointer<class WritingZoom> zoom_;
     std::unique_ptr<EditorPhotos> photos_;
     std::unique_ptr<EditorComments> comments_;
-    EditorViewport* viewport_ = nullptr;
+    // Made with the editor, before anything is built; dispose stops its animations and
+    // timers.
+    EditorViewport viewport_{viewportView()};
     CrossPageContact crossPage_{crossPageView()};
     QPointer<PageRail> pageRail_;
     PageCanvas* canvas_ = nullptr;

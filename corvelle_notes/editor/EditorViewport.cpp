@@ -134,7 +134,10 @@ EditorViewport::EditorViewport(EditorViewportView view, QObject* parent)
     });
 }
 
-EditorViewport::~EditorViewport() {
+EditorViewport::~EditorViewport() { dispose(); }
+
+void EditorViewport::dispose() {
+    disposed_ = true;
     zoomAnimation_->stop();
     scrollAnimation_->stop();
     zoomIndicatorTimer_->stop();
@@ -212,6 +215,8 @@ std::optional<std::pair<int, QPointF>> EditorViewport::dropPageAt(QPointF pageBo
 // --- zoom ------------------------------------------------------------------------------------
 
 void EditorViewport::animateZoom(const QTransform& target, int durationMs) {
+    if (disposed_)
+        return;
     zoomAnimation_->stop();
     zoomAnimation_->setDuration(durationMs);
     zoomTween_ = std::make_pair(viewTransform_->value(), target);
@@ -228,6 +233,8 @@ void EditorViewport::zoomChanged() {
         return;
     lastZoom_ = z;
     zoomIndicatorTimer_->stop();
+    if (disposed_)
+        return;
     if (!zoomIndicatorShown_ && (!view_.shown || view_.shown()))
         view_.change([this] { zoomIndicatorShown_ = true; });
     zoomIndicatorTimer_->start();
@@ -256,6 +263,8 @@ void EditorViewport::flingViewport(QPointF velocity) {
     }
     if (length > kMaxFlingSpeed)
         u *= kMaxFlingSpeed / length;
+    if (disposed_)
+        return;
     flingVelocity_ = u;
     flingProgress_ = 0;
     scrollAnimation_->stop();

@@ -13,6 +13,8 @@
 // The component reaches the editor only through the narrow view it is given; it owns the
 // view matrix, the visible region, the arrangement of the strip (one or two columns), the
 // scale and sizes of the last canvas layout, and every animation and timer of the viewport.
+// The editor makes it with itself and holds it for its whole life; when the editor closes,
+// dispose stops the viewport's animations and timers for good.
 // Everything runs on the UI thread.
 
 #include "editor/CanvasLayout.h"
@@ -104,6 +106,11 @@ public:
 
     explicit EditorViewport(EditorViewportView view, QObject* parent = nullptr);
     ~EditorViewport() override;
+
+    // The editor closes: the zoom animation, the fling and the zoom indicator's wait stop,
+    // and none of them starts again (the matrix still takes values).
+    void dispose();
+    bool disposed() const { return disposed_; }
 
     // The view matrix (identity: the current page fitted and centred) and the visible
     // region of the current page in page units, grown by 256 (zero at first).
@@ -218,6 +225,7 @@ private:
     std::optional<std::pair<int, int>> nearbyRange_;
     bool updateScheduled_ = false;
     int rangeRebuilds_ = 0;
+    bool disposed_ = false;
 };
 
 }  // namespace notes

@@ -121,15 +121,10 @@ PageContactPort pageContactPort(EditorScreenState& editor) {
         .live = editor.live(),
         .liveRepaint = *editor.liveRepaint(),
         .notebook = editor.note(),
-        .pagePoint = [&document = editor.document()](QPointF local, double laidOutWidth) {
-            const NotePagePtr current = document.page();
-            return EditorViewport::pagePoint(local, laidOutWidth, QSizeF(current->width, current->height));
-        },
-        .viewScale = [&editor] { return editor.viewport().viewScale(); },
-        .pageScale = [&editor] { return editor.viewport().pageScale(); },
-        .zoomPanePointer = [&editor] { return editor.writingZoom().zoomPanePointer(); },
-        .recording = recordingSessionOf(editor),
-        .handwriting = handwritingQueueOf(editor),
+        .viewport = editor.viewport_,
+        .zoomPanePointer = [&zoom = editor.zoom_] { return zoom->zoomPanePointer(); },
+        .recording = editor.recordingSession_,
+        .handwriting = editor.autoHandwriting_,
         .change = changeOf(editor),
         .contactChanged = [&editor](const std::function<void()>& change) { editor.contactChanged(change); },
         .notice = noticeOf(editor),
@@ -155,10 +150,14 @@ PointerRouterView pointerRouterView(EditorScreenState& editor) {
     return PointerRouterView{
         .gestures =
             ViewGesturesView{
-                .viewTransform = [&editor] { return editor.viewport().viewTransform(); },
-                .navigationDelta = [&editor](QPointF delta) { return editor.navigationDelta(delta); },
-                .fling = [&editor](QPointF velocity) { editor.flingViewport(velocity); },
-                .settle = [&editor](bool choosePage) { return editor.settleContinuousPage(choosePage); },
+                .viewTransform = [&viewport = editor.viewport_] { return viewport.viewTransform(); },
+                .navigationDelta = [&viewport = editor.viewport_](QPointF delta) {
+                    return viewport.navigationDelta(delta);
+                },
+                .fling = [&viewport = editor.viewport_](QPointF velocity) { viewport.flingViewport(velocity); },
+                .settle = [&viewport = editor.viewport_](bool choosePage) {
+                    return viewport.settleContinuousPage(choosePage);
+                },
                 .duplicatePage = [&editor] { editor.document().duplicateCurrentPage(); },
                 .addPage = [&editor] { editor.document().addDefaultPage(); },
                 .change = changeOf(editor),
@@ -193,12 +192,7 @@ PointerRouterView pointerRouterView(EditorScreenState& editor) {
         },
         .aidContactView = [&editor] { return editor.aidContactView(); },
         .finishCompass = [&editor] { editor.finishCompass(); },
-        .stopScroll = [&editor] { editor.stopScroll(); },
         .becomeLastActive = [&editor] { EditorScreenState::setLastActiveEditor(&editor); },
-        .stopZoom = [&editor] {
-            editor.hideZoom();
-            editor.viewport().stopZoom();
-        },
         .undo = [&editor] { editor.history(true); },
         .redo = [&editor] { editor.history(false); }};
 }
@@ -304,17 +298,17 @@ EditorDocumentView EditorScreenState::documentView() {
             self->saves_.markDirty(pageId);
     };
     view.inkRecordOpened = [self](const std::shared_ptr<InkHistory>& record) {
-        if (self && self->crossPage().crossPagePointer())
-            self->crossPage().addCrossPageRecord(record);
+        if (self && self->crossPage_.crossPagePointer())
+            self->crossPage_.addCrossPageRecord(record);
     };
     view.inkRecordClosed = [self] {
-        if (self && self->crossPage().open())
-            self->crossPage().finish();
+        if (self && self->crossPage_.open())
+            self->crossPage_.finish();
     };
     view.context = [self]() -> QWidget* { return self; };
     view.shown = [self] { return self && self->mounted_; };
     view.readingMode = [self] { return self && !self->tools().editing(); };
-    view.notebook = [self] { return self ? self->screen_.notebook : NotebookPtr(); };
+    view.notebook = screen_.notebook;
     view.change = [self](const std::function<void()>& change) {
         if (self)
             self->setState(change);
@@ -352,8 +346,7 @@ EditorDocumentView EditorScreenState::documentView() {
         if (!self)
             return;
         self->history_.clear();
-        if (self->viewport_)
-            self->viewport_->viewTransform()->setValue(QTransform());
+        self->viewport_.viewTransform()->setValue(QTransform());
         if (contact) {
             self->pointerRouter().releaseContact();
             self->pointerRouter().dropPan();
@@ -414,7 +407,7 @@ EditorViewportView EditorScreenState::viewportView() {
         return std::pair(std::move(sizes), built ? canvas_->input().index : document_.index());
     };
     view.canvasSize = [this] { return canvas_ ? QSizeF(canvas_->size()) : QSizeF(); };
-    view.holdsPage = [this] { return textEdit_.editedText() || liveInk() || crossPage_.crossPagePointer(); };
+    view.holdsPage = [this] { return textEdit_.editedText() || router_.liveInk() || crossPage_.crossPagePointer(); };
     view.activatePage = [this](int i) { activateContinuousPage(i); };
     view.recordVisit = [this] {
         if (mounted_ && screen_.library)
@@ -430,7 +423,7 @@ EditorViewportView EditorScreenState::viewportView() {
             canvas_->buildNeighbours();
     };
     view.visiblePageRegion = [this]() -> std::optional<QRectF> {
-        const double pageScale = viewport_->pageScale();
+        const double pageScale = viewport_.pageScale();
         if (!canvas_ || canvas_->width() <= 0 || canvas_->height() <= 0 || !(pageScale > 0))
             return std::nullopt;
         bool invertible = false;
@@ -462,11 +455,11 @@ CrossPageContactView EditorScreenState::crossPageView() {
         const QList<NotePagePtr>& pages = built ? canvas_->input().pages : screen_.notebook->pages;
         if (index != document_.index() || index < 0 || index >= pages.size())
             return std::nullopt;
-        return QRectF(QPointF(0, 0), QSizeF(pages[index]->width, pages[index]->height) * viewport_->fitScale());
+        return QRectF(QPointF(0, 0), QSizeF(pages[index]->width, pages[index]->height) * viewport_.fitScale());
     };
     view.nearbyPages = [this] { return nearbyPages(); };
-    view.notebook = [this] { return note(); };
-    view.page = [this] { return page(); };
+    view.notebook = [this] { return screen_.notebook; };
+    view.page = [this] { return document_.page(); };
     view.currentIndex = [this] { return document_.index(); };
     view.activatePage = [this](int index, bool keepHistory) { activateContinuousPage(index, keepHistory); };
     view.takesNeighbourDown = [this](const series::PointerEvent& event) {
@@ -506,7 +499,7 @@ CrossPageContactView EditorScreenState::crossPageView() {
 
 EditorAidsView EditorScreenState::aidsView() {
     EditorAidsView view;
-    view.page = [this] { return page(); };
+    view.page = [this] { return document_.page(); };
     view.visibleCentre = [this]() -> std::optional<QPointF> {
         if (!canvas_ || !(canvas_->width() > 0) || !(canvas_->height() > 0) || !(canvas_->layout().pageScale > 0))
             return std::nullopt;
@@ -517,7 +510,7 @@ EditorAidsView EditorScreenState::aidsView() {
             return std::nullopt;
         return QSizeF(canvas_->size());
     };
-    view.viewScale = [this] { return viewport_->viewScale(); };
+    view.viewScale = [this] { return viewport_.viewScale(); };
     view.persist = [this](const QString& pageId) {
         saves_.markDirty(pageId);
         (void)persist();
@@ -556,17 +549,17 @@ LiveInkView EditorScreenState::liveInkView() {
         .owner = this,
         .stroke = [this] { return router_.liveInk(); },
         .writing = [this] {
-            return crossPage().crossPagePointer().has_value() || router_.contactWrites() ||
-                   (writingZoom().zoomPanePointer() && writingZoom().zoomPaneInk()) || aids_.compassInk() ||
+            return crossPage_.crossPagePointer().has_value() || router_.contactWrites() ||
+                   (zoom_->zoomPanePointer() && zoom_->zoomPaneInk()) || aids_.compassInk() ||
                    !aids_.aidPointers().isEmpty();
         },
-        .settle = [this] { settleAfterContact(); }};
+        .settle = [&document = document_] { document.settleAfterContact(); }};
 }
 
 WritingSnapView EditorScreenState::snappingView() {
     return WritingSnapView{.page = [this] { return document_.page(); },
                            .tracing = [this] { return aids_.aidTrace() != nullptr; },
-                           .viewScale = [this] { return viewport_->viewScale(); }};
+                           .viewScale = [this] { return viewport_.viewScale(); }};
 }
 
 EditorSelectionView EditorScreenState::selectionView() {

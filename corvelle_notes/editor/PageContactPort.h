@@ -4,9 +4,9 @@
 // the current page: the components a contact reads and changes, and the few steps of the
 // editor around a contact (a change, a save, the tools that act at once). The editor builds
 // it once (EditorViews.cpp) and gives it to its router at construction. The components are
-// the editor's own members, held by reference (the editor makes its viewport, its writing
-// zoom window, its recording session and its handwriting conversion later, so those are
-// reached through a call).
+// the editor's own members, held by reference (the editor makes its writing zoom window
+// later, so that is reached through a call; the recording session and the handwriting
+// conversion are the editor's slots, made when it opens and emptied when it closes).
 
 #include "editor/Contact.h"
 #include "editor/EditorHistory.h"
@@ -42,6 +42,7 @@ class EditorRecording;
 class EditorSelection;
 class EditorTextEditing;
 class EditorTools;
+class EditorViewport;
 class PenSampleReader;
 class SaveQueue;
 struct LaserContactView;
@@ -72,17 +73,14 @@ struct PageContactPort {
     RepaintCounter& liveRepaint;
     // The open notebook (the editor's for its whole life).
     NotebookPtr notebook;
-    // The page point of a position in the page box laid out at a width (the viewport's,
-    // clamped to the page).
-    std::function<QPointF(QPointF local, double laidOutWidth)> pagePoint;
-    // Page units to screen pixels, and the page's own scale (the viewport's).
-    std::function<double()> viewScale;
-    std::function<double()> pageScale;
-    // The writing zoom window's own contact, the recording session and the handwriting
-    // conversion (none without them).
+    // The view over the strip of pages: page units to screen pixels, the page's own scale,
+    // the fling and the zoom a pointer-down stops.
+    EditorViewport& viewport;
+    // The writing zoom window's own contact.
     std::function<std::optional<qint64>()> zoomPanePointer;
-    std::function<EditorRecording*()> recording;
-    std::function<EditorHandwriting*()> handwriting;
+    // The recording session and the handwriting conversion (empty without them).
+    const std::unique_ptr<EditorRecording>& recording;
+    const std::unique_ptr<EditorHandwriting>& handwriting;
     // A change of the editor (rebuilds), a contact's own change (brings up to date only
     // what shows the contact), a notice, and the end of the edited text.
     std::function<void(const std::function<void()>&)> change;

@@ -14,6 +14,7 @@
 #include "editor/EditorSelection.h"
 #include "editor/EditorTextEditing.h"
 #include "editor/EditorTools.h"
+#include "editor/EditorViewport.h"
 #include "editor/PenSampleReader.h"
 #include "editor/SaveQueue.h"
 #include "ink/InkHitTest.h"
@@ -248,7 +249,7 @@ void PointerRouter::endHeldContact() {
         takeBackContact();
     });
     port_.live.syncInkActivity(true);
-    if (EditorHandwriting* queue = port_.handwriting())
+    if (EditorHandwriting* queue = port_.handwriting.get())
         queue->resume();
 }
 
@@ -338,7 +339,7 @@ bool PointerRouter::viewOwns(qint64 pointer) const {
 void PointerRouter::beginPan(const series::PointerEvent& event, QPointF pagePoint) {
     contactPointer_ = event.pointer;
     view_.beginPan(event, std::make_shared<Ink>(QList<QPointF>{pagePoint}, port_.tools.penColor(), port_.tools.penWidth()),
-                   port_.viewScale());
+                   port_.viewport.viewScale());
 }
 
 void PointerRouter::followPan(const series::PointerEvent& event) {
@@ -390,7 +391,7 @@ bool PointerRouter::startSelectionControl(const series::PointerEvent& event, boo
     if (!at)
         return false;
     const QPointF point = *at;
-    const std::optional<SelectionControl> control = port_.selection.controlAt(point, port_.viewScale());
+    const std::optional<SelectionControl> control = port_.selection.controlAt(point, port_.viewport.viewScale());
     if (!control)
         return false;
     std::shared_ptr<SelectionTransformContact> contact =
@@ -536,6 +537,11 @@ const InkPtr& PointerRouter::liveInk() const {
     return ink ? ink->liveInk() : none;
 }
 
+QPointF PointerRouter::pagePointAt(QPointF local, double laidOutWidth) const {
+    const NotePagePtr current = port_.document.page();
+    return EditorViewport::pagePoint(local, laidOutWidth, QSizeF(current->width, current->height));
+}
+
 void PointerRouter::dropLiveInk() {
     if (InkContact* ink = inkContact())
         ink->dropLiveInk();
@@ -554,7 +560,7 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
 
     // A tool that acts the moment it touches the page (the fill tool) does nothing else.
     if (ContactFactory::actsImmediately(tools.tool())) {
-        const QPointF p = port.pagePoint(sample.point, laidOutWidth);
+        const QPointF p = pagePointAt(sample.point, laidOutWidth);
         (void)contacts_.make(tools.tool(), ContactStart{.point = p, .page = current, .sample = sampleAt(sample, p)});
         return;
     }
@@ -562,8 +568,8 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
     // Audio review: a touch or the stylus tip plays what was recorded there.
     if (claimed(PointerClaim::chrome) && port.chromeState.audioReview() &&
         (sample.kind == series::PointerKind::Touch || sample.kind == series::PointerKind::Stylus)) {
-        const QPointF p = port.pagePoint(sample.point, laidOutWidth);
-        EditorRecording* session = port.recording();
+        const QPointF p = pagePointAt(sample.point, laidOutWidth);
+        EditorRecording* session = port.recording.get();
         if (!session)
             return;
         const QList<QPointF> probe{p - QPointF(3, 0), p + QPointF(3, 0)};
@@ -615,7 +621,7 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
     if (port.document.busy() || others > 1 || pinch)
         return;
 
-    const QPointF p = contacts_.aidPoint(*current, port.pagePoint(sample.point, laidOutWidth));
+    const QPointF p = contacts_.aidPoint(*current, pagePointAt(sample.point, laidOutWidth));
 
     // What lies under the pointer may make the contact that this pointer-down starts a tap on
     // it (the factory looks before any record opens).
@@ -653,7 +659,7 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
         port.crossPage.finish();
     current = port.document.page();
     // The page visit, for the recording's page marks.
-    if (EditorRecording* session = port.recording())
+    if (EditorRecording* session = port.recording.get())
         session->visitPage(current->id);
     // The unclamped point may start an aid trace; a trace left by an earlier contact ends.
     const double scale = laidOutWidth > 0 ? current->width / laidOutWidth : 1.0;
@@ -663,7 +669,7 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
     const std::optional<ContactFactory::Plan> plan = contacts_.plan(tool);
     if (!plan)
         return;
-    const QPointF pointed = port.pagePoint(sample.point, laidOutWidth);
+    const QPointF pointed = pagePointAt(sample.point, laidOutWidth);
     const QPointF start = contacts_.startPoint(tool, contacts_.aidPoint(*current, pointed));
     // The cross-page contact's last position, the time and the first pressure.
     if (!crossPage.crossRouting())
@@ -685,7 +691,7 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
         return;
     }
     // Handwriting conversion waits for the pen.
-    if (EditorHandwriting* queue = port.handwriting())
+    if (EditorHandwriting* queue = port.handwriting.get())
         queue->pause();
     // The contact begins.
     port.document.holdContactPage();
@@ -748,10 +754,10 @@ void PointerRouter::contactMove(const PointerSample& sample, series::PointerEven
     }
 
     // Every other contact. An ink contact's stroke may follow a drafting aid.
-    QPointF p = port.pagePoint(sample.point, laidOutWidth);
+    QPointF p = pagePointAt(sample.point, laidOutWidth);
     if (InkContact* ink = inkContact())
         p = ink->strokePoint(p);
-    contactMoved(p, port.viewScale());
+    contactMoved(p, port.viewport.viewScale());
     // A live stroke or a lasso repaints the live layer only; anything else rebuilds.
     const std::shared_ptr<Contact> contact = contact_;
     if (!contact)
@@ -809,7 +815,7 @@ void PointerRouter::contactUp(const PointerSample& sample, series::PointerEvent&
             lastContactEvent_ && lastContactEvent_->pointer == event.pointer ? *lastContactEvent_ : event;
         const QList<QPointF> rawPoints = inkContact() ? inkContact()->rawPoints() : QList<QPointF>();
         const QPointF first = rawPoints.isEmpty() ? QPointF() : rawPoints.first();
-        const double pageScale = port.pageScale();
+        const double pageScale = port.viewport.pageScale();
         const bool travelled = rawPoints.size() > 1 && std::any_of(rawPoints.cbegin(), rawPoints.cend(), [&](QPointF p) {
                                    return distance(p, first) * pageScale > 1;
                                });
@@ -831,7 +837,7 @@ void PointerRouter::contactUp(const PointerSample& sample, series::PointerEvent&
             releaseContact();
         });
         port.live.syncInkActivity(true);
-        if (EditorHandwriting* queue = port.handwriting())
+        if (EditorHandwriting* queue = port.handwriting.get())
             queue->resume();
         return;
     }
@@ -843,7 +849,7 @@ void PointerRouter::contactUp(const PointerSample& sample, series::PointerEvent&
     port.contactChanged([&] { commitContact(sample); });
     port.aids.dropAidTrace();
     port.document.finishInkCheckpoint(false);
-    if (EditorHandwriting* queue = port.handwriting())
+    if (EditorHandwriting* queue = port.handwriting.get())
         queue->resume();
     if (saves)
         port.saves.persist({.defer = true});
@@ -892,7 +898,8 @@ void PointerRouter::commitContact(const PointerSample& sample) {
 
 void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
     // A running fling stops; a first finger may fling when it lifts.
-    editorView_.stopScroll();
+    port_.viewport.stopScroll();
+    view_.forgetFling();
     view_.pointerDown(event, pointerPositions_.isEmpty());
 
     // A pointer that a page control holds goes nowhere else.
@@ -943,7 +950,8 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
 
     // This editor takes the input; the zoom indicator and zoom animation stop.
     editorView_.becomeLastActive();
-    editorView_.stopZoom();
+    port_.viewport.hideZoom();
+    port_.viewport.stopZoom();
 
     // The pointer is accepted.
     pointerPositions_.insert(event.pointer, event.position);

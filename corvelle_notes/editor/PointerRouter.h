@@ -100,11 +100,8 @@ struct PointerRouterView {
     // when every pointer is let go.
     std::function<AidContactView()> aidContactView{};
     std::function<void()> finishCompass{};
-    // A pointer went down: a running fling stops, the editor becomes the last active one
-    // and (for an accepted pointer) the zoom indicator and the zoom animation stop.
-    std::function<void()> stopScroll{};
+    // An accepted pointer went down: the editor becomes the last active one.
     std::function<void()> becomeLastActive{};
-    std::function<void()> stopZoom{};
     // A finger tap undoes or redoes one step.
     std::function<void()> undo{};
     std::function<void()> redo{};
@@ -188,6 +185,9 @@ public:
     // stroke it writes.
     InkContact* inkContact() const;
     const InkPtr& liveInk() const;
+    // The page point of a position in the page box laid out at a width (the viewport's,
+    // clamped to the page).
+    QPointF pagePointAt(QPointF local, double laidOutWidth) const;
     // The contact's live stroke goes (the contact stays, without it).
     void dropLiveInk();
     // The maker of the page's contacts.

@@ -1,12 +1,13 @@
 #include "editor/SaveQueue.h"
 
 #include "documents/NoteActivity.h"
-#include "editor/SaveTimer.h"
 #include "engine/Async.h"
 #include "engine/Futures.h"
 #include "model/Library.h"
 
+#include <QList>
 #include <QPointer>
+#include <QTimer>
 
 #include <utility>
 
@@ -21,6 +22,14 @@ void finishVoid(const std::shared_ptr<QPromise<void>>& promise) { promise->finis
 SaveQueue::SaveQueue(SaveQueueView view) : view_(std::move(view)) {}
 
 SaveQueue::~SaveQueue() = default;
+
+NotePagePtr SaveQueue::pageById(const QString& pageId) const {
+    if (view_.notebook)
+        for (const NotePagePtr& page : std::as_const(view_.notebook->pages))
+            if (page->id == pageId)
+                return page;
+    return {};
+}
 
 void SaveQueue::pointerWentDown() {
     ++pointerDownCount_;
@@ -50,7 +59,7 @@ QFuture<void> SaveQueue::persist(const PersistOptions& options) {
 
     saveQueue_.unite(dirtyPageIds_);
     for (const QString& id : std::as_const(dirtyPageIds_)) {
-        const NotePagePtr changed = view_.pageById(id);
+        const NotePagePtr changed = pageById(id);
         if (!changed)
             continue;
         changed->searchText.clear();
@@ -287,7 +296,7 @@ void SaveQueue::recordEdits() {
     if (!activity)
         return;
     for (const QString& id : edited)
-        if (const NotePagePtr changed = view_.pageById(id))
+        if (const NotePagePtr changed = pageById(id))
             activity->record(view_.notebook, changed, true);
 }
 
@@ -302,6 +311,98 @@ void SaveQueue::dispose() {
         deferredSave_->finish();
         deferredSave_.reset();
     }
+}
+
+// --- the timer ------------------------------------------------------------------------------
+
+namespace {
+
+struct ManualClock {
+    bool on = false;
+    qint64 now = 0;
+    QList<SaveTimer*> timers;
+};
+
+ManualClock& clock() {
+    static ManualClock value;
+    return value;
+}
+
+}  // namespace
+
+SaveTimer::SaveTimer(QObject* parent) : QObject(parent) {}
+
+SaveTimer::~SaveTimer() { clock().timers.removeAll(this); }
+
+void SaveTimer::start(int milliseconds, std::function<void()> action) {
+    cancel();
+    action_ = std::move(action);
+    interval_ = milliseconds;
+    if (clock().on) {
+        manualActive_ = true;
+        due_ = clock().now + milliseconds;
+        clock().timers.append(this);
+        return;
+    }
+    if (!timer_) {
+        timer_ = new QTimer(this);
+        timer_->setSingleShot(true);
+        connect(timer_, &QTimer::timeout, this, &SaveTimer::fire);
+    }
+    timer_->start(milliseconds);
+}
+
+void SaveTimer::cancel() {
+    if (timer_)
+        timer_->stop();
+    manualActive_ = false;
+    clock().timers.removeAll(this);
+}
+
+bool SaveTimer::isActive() const { return manualActive_ || (timer_ && timer_->isActive()); }
+
+int SaveTimer::remaining() const {
+    if (manualActive_)
+        return int(due_ - clock().now);
+    return timer_ && timer_->isActive() ? timer_->remainingTime() : -1;
+}
+
+void SaveTimer::fire() {
+    manualActive_ = false;
+    clock().timers.removeAll(this);
+    // The action may start this timer again or delete its owner.
+    const std::function<void()> action = action_;
+    if (action)
+        action();
+}
+
+void SaveTimer::setManualClock(bool on) {
+    ManualClock& manual = clock();
+    if (!on)
+        for (SaveTimer* timer : QList<SaveTimer*>(manual.timers))
+            timer->cancel();
+    manual.on = on;
+    manual.now = 0;
+}
+
+bool SaveTimer::manualClock() { return clock().on; }
+
+qint64 SaveTimer::manualNow() { return clock().now; }
+
+void SaveTimer::advance(int milliseconds) {
+    ManualClock& manual = clock();
+    const qint64 target = manual.now + milliseconds;
+    for (;;) {
+        SaveTimer* next = nullptr;
+        for (SaveTimer* timer : std::as_const(manual.timers))
+            if (timer->due_ <= target && (!next || timer->due_ < next->due_))
+                next = timer;
+        if (!next)
+            break;
+        manual.now = next->due_;
+        next->fire();
+    }
+    manual.now = target;
 }
 
 }  // namespace notes

@@ -104,7 +104,7 @@ QWidget* stripScene(gallery::SceneContext& scene, bool twoColumns, bool crossStr
         const double pitch = editor->page()->height * editor->viewport().fitScale() + 10;
         // Scrolled so that the border between the first two rows lies in view.
         editor->viewport().viewTransform()->setValue(QTransform::fromTranslate(0, -pitch * (twoColumns ? 0.35 : 0.42)));
-        editor->settleContinuousPage();
+        editor->viewport().settleContinuousPage();
         editor->setState();
         if (crossStroke) {
             editor->tools().setPenColor(0xFFC0392B);

@@ -79,7 +79,7 @@ protected:
         open(blankNotebook(pages));
         const double pitch = page()->height * canvas().layout().fitScale + 10;
         editor().viewport().viewTransform()->setValue(QTransform::fromTranslate(0, -pitch / 2 + 40));
-        ASSERT_FALSE(editor().settleContinuousPage());
+        ASSERT_FALSE(editor().viewport().settleContinuousPage());
         ASSERT_EQ(editor().document().index(), 0);
     }
 

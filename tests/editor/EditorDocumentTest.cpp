@@ -31,7 +31,7 @@ struct FakeEditor {
         EditorDocumentView view;
         view.context = [this] { return &context; };
         view.shown = [] { return true; };
-        view.notebook = [this] { return notebook; };
+        view.notebook = notebook;
         view.change = [this](const std::function<void()>& change) {
             if (change)
                 change();

@@ -261,6 +261,25 @@ TEST_F(EditorHandwritingTest, FailuresLeaveANotice) {
     EXPECT_TRUE(topNotices(window.get()).contains(EditorHandwritingHooks::kFailed));
 }
 
+TEST_F(EditorHandwritingTest, TheConversionIsMadeAsTheEditorOpensAndNeverWithoutTheService) {
+    open(blankNotebook(1));
+    EXPECT_NE(editor().autoHandwriting(), nullptr) << "before anything is written";
+    EditorHandwriting::setFactory({});
+    open(blankNotebook(1));
+    EXPECT_EQ(editor().autoHandwriting(), nullptr);
+    series::testing::PointerScript& input = script();
+    input.setTime(1000);
+    input.penDown(toCanvas(QPointF(100, 200)), series::testing::PenSample(0.5));
+    for (int i = 1; i <= 3; ++i) {
+        input.wait(8);
+        input.penMove(toCanvas(QPointF(100 + 30 * i, 200 + 3 * i)), series::testing::PenSample(0.5));
+    }
+    input.wait(8);
+    input.penUp(toCanvas(QPointF(190, 209)), series::testing::PenSample(0));
+    ASSERT_EQ(page()->ink.size(), 1);
+    EXPECT_EQ(editor().autoHandwriting(), nullptr) << "a stroke makes none either";
+}
+
 TEST_F(EditorHandwritingTest, TheHeaderCountsTheConversionButtonOnlyWithTheService) {
     open(blankNotebook(1));
     const int with = editor().hiddenHeaderButtons();

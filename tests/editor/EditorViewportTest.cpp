@@ -365,6 +365,36 @@ TEST(EditorViewportTest, AnimateZoomEasesTowardTheTarget) {
     EXPECT_DOUBLE_EQ(fake.viewport->zoom(), 2);
 }
 
+TEST(EditorViewportTest, DisposeStopsTheZoomTheFlingAndTheIndicatorsWaitAndNoneStartsAgain) {
+    testing_support::ManualAnimationDriver driver;
+    FakeStrip fake(3);
+    fake.viewport->animateZoom(QTransform::fromScale(2, 2));
+    driver.advanceBy(180);
+    fake.viewport->flingViewport(QPointF(0, -3000));
+    ASSERT_TRUE(fake.viewport->zooming());
+    ASSERT_TRUE(fake.viewport->flinging());
+    ASSERT_TRUE(fake.viewport->zoomIndicatorShown());
+
+    fake.viewport->dispose();
+    EXPECT_TRUE(fake.viewport->disposed());
+    EXPECT_FALSE(fake.viewport->zooming());
+    EXPECT_FALSE(fake.viewport->flinging());
+    const QTransform stopped = fake.view();
+    const int changes = fake.changes;
+    const int visits = fake.visits;
+    driver.advanceBy(3000);
+    EXPECT_EQ(fake.view(), stopped) << "nothing moves the matrix any more";
+    EXPECT_EQ(fake.changes, changes) << "the indicator's wait ended with the viewport";
+    EXPECT_EQ(fake.visits, visits);
+
+    fake.viewport->animateZoom(QTransform::fromScale(3, 3));
+    fake.viewport->flingViewport(QPointF(0, -3000));
+    EXPECT_FALSE(fake.viewport->zooming());
+    EXPECT_FALSE(fake.viewport->flinging());
+    driver.advanceBy(1000);
+    EXPECT_EQ(fake.view(), stopped);
+}
+
 // --- the viewport update ----------------------------------------------------------------------
 
 TEST(EditorViewportTest, TheEditorRebuildsOnlyWhenTheNearbyRangeChanges) {
@@ -427,7 +457,7 @@ TEST_F(EditorPageSwitchTest, ScrollingOnePitchOnTheCanvasSwitchesPageAndShowsThe
     EXPECT_TRUE(canvas().neighbourPreviews().contains(QStringLiteral("adjacent-") + editor().note()->pages[1]->id));
     EXPECT_FALSE(canvas().neighbourPreviews().contains(QStringLiteral("adjacent-") + editor().note()->pages[0]->id));
     editor().viewport().viewTransform()->setValue(QTransform::fromTranslate(0, -pitch));
-    EXPECT_TRUE(editor().settleContinuousPage());
+    EXPECT_TRUE(editor().viewport().settleContinuousPage());
     EXPECT_EQ(editor().document().index(), 1);
     EXPECT_NEAR(editor().viewport().viewTransform()->value().dy(), 0, 1e-9);
     EXPECT_TRUE(canvas().neighbourPreviews().contains(QStringLiteral("adjacent-") + editor().note()->pages[0]->id))

@@ -14,7 +14,7 @@ inline std::unique_ptr<EditorDocument> onePageDocument(NotebookPtr& notebook) {
     notebook = std::make_shared<Notebook>(QStringLiteral("ノート"),
                                           NotebookOptions{.pages = {std::make_shared<NotePage>()}});
     EditorDocumentView view;
-    view.notebook = [&notebook] { return notebook; };
+    view.notebook = notebook;
     return std::make_unique<EditorDocument>(std::move(view));
 }
 

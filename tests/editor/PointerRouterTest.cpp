@@ -8,10 +8,13 @@
 #include "editor/CrossPageContact.h"
 #include "editor/EditorAids.h"
 #include "editor/EditorChromeState.h"
+#include "editor/EditorHandwriting.h"
 #include "editor/EditorHistory.h"
+#include "editor/EditorRecording.h"
 #include "editor/EditorSelection.h"
 #include "editor/EditorTextEditing.h"
 #include "editor/EditorTools.h"
+#include "editor/EditorViewport.h"
 #include "editor/LiveInk.h"
 #include "editor/PenSampleReader.h"
 #include "editor/PointerRouter.h"
@@ -57,8 +60,9 @@ struct FakeEditor {
             .live = live,
             .liveRepaint = liveRepaint,
             .notebook = notebook,
-            .viewScale = [] { return 1.0; },
-            .pageScale = [] { return 1.0; },
+            .viewport = viewport,
+            .recording = recording,
+            .handwriting = handwriting,
             .change = [this](const std::function<void()>& change) {
                 if (change)
                     change();
@@ -89,9 +93,7 @@ struct FakeEditor {
             .pageLaidOut = [] { return false; },
             .forgetCoverPointer = [] {},
             .finishCompass = [] {},
-            .stopScroll = [] {},
             .becomeLastActive = [this] { ++activations; },
-            .stopZoom = [] {},
             .undo = [this] { ++undos; },
             .redo = [this] { ++redos; },
         };
@@ -135,6 +137,15 @@ struct FakeEditor {
                              .writing = [] { return false; },
                              .settle = [] {}}};
     RepaintCounter liveRepaint;
+    // The viewport a pointer-down stops (its fling and zoom); the view gestures move the
+    // fake's own matrix.
+    EditorViewport viewport{EditorViewportView{.shown = [] { return true; },
+                                               .change = [](const std::function<void()>& change) {
+                                                   if (change)
+                                                       change();
+                                               }}};
+    std::unique_ptr<EditorRecording> recording;
+    std::unique_ptr<EditorHandwriting> handwriting;
     ObservableTransform transform;
     int changes = 0;
     int activations = 0;

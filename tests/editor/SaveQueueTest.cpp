@@ -6,7 +6,6 @@
 #include "editor/SaveQueue.h"
 
 #include "documents/NoteActivity.h"
-#include "editor/SaveTimer.h"
 #include "engine/Futures.h"
 #include "model/Library.h"
 #include "model/LocalStore.h"
@@ -120,12 +119,6 @@ protected:
         view.library = library.get();
         view.notebook = note;
         view.shown = [this] { return shown; };
-        view.pageById = [this](const QString& id) {
-            for (const NotePagePtr& page : note->pages)
-                if (page->id == id)
-                    return page;
-            return NotePagePtr();
-        };
         view.saveBlockedByContact = [this](bool crossPage) { return contact || (crossPage && crossPageContact); };
         view.notice = [this](const QString& text) { notices << text; };
         view.change = [this](const std::function<void()>& change) {
