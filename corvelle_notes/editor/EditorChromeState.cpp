@@ -35,16 +35,13 @@ double EditorChromeState::stepRail(double progress) {
 }
 
 void EditorChromeState::setClaimWatch(std::function<void(bool held)> watch) {
-    claimWatch_ = std::move(watch);
-    if (claimWatch_)
-        claimWatch_(claims());
+    claimWatch_.set(std::move(watch), claims());
 }
 
 void EditorChromeState::change(bool& flag, bool value) {
     const bool held = claims();
     flag = value;
-    if (claimWatch_ && held != claims())
-        claimWatch_(claims());
+    claimWatch_.changed(held, claims());
 }
 
 PenDock* EditorChromeState::penDockView() const { return penDockView_; }

@@ -12,6 +12,7 @@
 // nothing of the editor: every value it derives comes from its own state and what the
 // caller hands it. Everything runs on the UI thread.
 
+#include "editor/PointerClaim.h"
 #include "editor/Tool.h"
 
 #include <QHash>
@@ -178,7 +179,7 @@ private:
     bool claims() const { return pageActionsShown_ || pageActionsDismissed_ || pointerOnControl_ || audioReview_; }
     // Sets one of the flags above, telling the watch when the claim changes.
     void change(bool& flag, bool value);
-    std::function<void(bool)> claimWatch_;
+    ClaimWatch claimWatch_;
 
     bool railOpen_ = true;
     bool railInitialised_ = false;

@@ -238,14 +238,11 @@ void EditorComments::forgetPointers() {
 }
 
 void EditorComments::setClaimWatch(std::function<void(bool held)> watch) {
-    claimWatch_ = std::move(watch);
-    if (claimWatch_)
-        claimWatch_(!commentPointers_.isEmpty());
+    claimWatch_.set(std::move(watch), !commentPointers_.isEmpty());
 }
 
 void EditorComments::pointersChanged(bool wereHeld) {
-    if (claimWatch_ && wereHeld == commentPointers_.isEmpty())
-        claimWatch_(!commentPointers_.isEmpty());
+    claimWatch_.changed(wereHeld, !commentPointers_.isEmpty());
 }
 
 }  // namespace notes

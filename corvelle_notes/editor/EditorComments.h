@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/PointerClaim.h"
 #include "editor/CommentPlacement.h"
 
 #include "model/Ink.h"
@@ -123,7 +124,7 @@ private:
     std::optional<QString> selected_;
     std::optional<QString> editing_;
     QSet<qint64> commentPointers_;
-    std::function<void(bool)> claimWatch_;
+    ClaimWatch claimWatch_;
 };
 
 }  // namespace notes

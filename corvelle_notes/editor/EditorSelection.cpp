@@ -136,16 +136,13 @@ void EditorSelection::select(QSet<int> inks, QSet<NoteTextPtr> texts) {
 void EditorSelection::dispose() { lassoPathCache_->dispose(); }
 
 void EditorSelection::setClaimWatch(std::function<void(bool shown)> watch) {
-    claimWatch_ = std::move(watch);
-    if (claimWatch_)
-        claimWatch_(selectionRect_.has_value());
+    claimWatch_.set(std::move(watch), selectionRect_.has_value());
 }
 
 void EditorSelection::setRect(std::optional<QRectF> rect) {
     const bool wasShown = selectionRect_.has_value();
     selectionRect_ = rect;
-    if (claimWatch_ && wasShown != selectionRect_.has_value())
-        claimWatch_(selectionRect_.has_value());
+    claimWatch_.changed(wasShown, selectionRect_.has_value());
 }
 
 void EditorSelection::setLassoKind(const QString& kind, bool on) {

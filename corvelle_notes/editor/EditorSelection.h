@@ -13,6 +13,7 @@
 // caller's, or one the operation opens through the view). Stroke indexes may point past
 // the ink list when another pane or an undo shortened it: every operation skips them.
 
+#include "editor/PointerClaim.h"
 #include "model/LineStyle.h"
 #include "model/NotePage.h"
 #include "model/NoteText.h"
@@ -277,7 +278,7 @@ private:
     void setRect(std::optional<QRectF> rect);
 
     EditorSelectionView view_;
-    std::function<void(bool)> claimWatch_;
+    ClaimWatch claimWatch_;
     QSet<int> selectedInks_;
     QSet<NoteTextPtr> selectedTexts_;
     std::optional<QRectF> selectionRect_;

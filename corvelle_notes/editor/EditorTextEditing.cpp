@@ -25,14 +25,11 @@ void EditorTextEditing::finish() {
 }
 
 void EditorTextEditing::setClaimWatch(std::function<void(bool edited)> watch) {
-    claimWatch_ = std::move(watch);
-    if (claimWatch_)
-        claimWatch_(editedText_ != nullptr);
+    claimWatch_.set(std::move(watch), editedText_ != nullptr);
 }
 
 void EditorTextEditing::editedChanged(bool wasEdited) {
-    if (claimWatch_ && wasEdited != (editedText_ != nullptr))
-        claimWatch_(editedText_ != nullptr);
+    claimWatch_.changed(wasEdited, editedText_ != nullptr);
 }
 
 }  // namespace notes

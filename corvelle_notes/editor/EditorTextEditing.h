@@ -5,6 +5,7 @@
 // object). It keeps no page and no widget: the editor makes and removes boxes and hands
 // them here.
 
+#include "editor/PointerClaim.h"
 #include "model/NoteText.h"
 
 #include <QString>
@@ -39,7 +40,7 @@ private:
 
     NoteTextPtr editedText_;
     bool textEditing_ = false;
-    std::function<void(bool)> claimWatch_;
+    ClaimWatch claimWatch_;
 };
 
 }  // namespace notes

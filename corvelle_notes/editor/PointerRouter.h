@@ -37,6 +37,7 @@
 #include "editor/ContactFactory.h"
 #include "editor/DoubleTapAnchor.h"
 #include "editor/PageContactPort.h"
+#include "editor/PointerClaim.h"
 #include "editor/ViewGestures.h"
 #include "editor/WritingIntent.h"
 #include "ink/PenTime.h"
@@ -70,18 +71,6 @@ struct PagePointer {
 
 // The owner of an accepted pointer.
 enum class PointerOwner { pageContact, viewGestures };
-
-// What besides the page contact and the view gestures may take a pointer, or be changed by
-// one, as it goes down: each says so (through the watch it is given) while it holds
-// something and withdraws when it lets go, so that a pointer-down with nothing held asks
-// none of them.
-enum class PointerClaim : quint8 {
-    commentPointers = 1 << 0,  // comment views hold pointers: the page sees none of their events
-    selection = 1 << 1,        // a selection's rectangle is shown: its controls keep it, a press elsewhere drops it
-    editedText = 1 << 2,       // a text box is edited
-    zoomPanePointer = 1 << 3,  // a pointer writes in the writing zoom window
-    chrome = 1 << 4,           // the page action column, the mark of the last press, the audio review
-};
 
 // What the router reaches of the editor besides the page contact's port. The editor builds
 // it once (EditorViews.cpp), reading nothing yet.

@@ -18,16 +18,13 @@ WritingZoom::WritingZoom(WritingZoomView view, QObject* parent) : QObject(parent
 bool WritingZoom::writing() const { return zoomPanePointer_.has_value(); }
 
 void WritingZoom::setClaimWatch(std::function<void(bool writing)> watch) {
-    claimWatch_ = std::move(watch);
-    if (claimWatch_)
-        claimWatch_(writing());
+    claimWatch_.set(std::move(watch), writing());
 }
 
 void WritingZoom::setPanePointer(std::optional<qint64> pointer) {
     const bool was = writing();
     zoomPanePointer_ = pointer;
-    if (claimWatch_ && was != writing())
-        claimWatch_(writing());
+    claimWatch_.changed(was, writing());
 }
 
 void WritingZoom::closePane() {

@@ -11,6 +11,7 @@
 // writing hand's side; the page canvas marks the region with a WritingFocusPainter. The
 // zoom reaches the editor only through WritingZoomView.
 
+#include "editor/PointerClaim.h"
 #include "corvelle_ui/canvas/CanvasNode.h"
 #include "corvelle_ui/input/PointerEvent.h"
 #include "editor/WritingZoomWindow.h"
@@ -127,7 +128,7 @@ private:
     void setPanePointer(std::optional<qint64> pointer);
 
     WritingZoomView view_;
-    std::function<void(bool)> claimWatch_;
+    ClaimWatch claimWatch_;
     QPointer<WritingZoomWindow> window_;
     bool zoomPaneOpen_ = false;
     std::optional<qint64> zoomPanePointer_;
