@@ -138,6 +138,21 @@ std::unique_ptr<Contact> ContactFactory::wrap(Under under, std::unique_ptr<Conta
         std::move(*under.stickyTap_), std::move(contact));
 }
 
+namespace {
+
+// The size of the page an ink contact starts on, when the strip shows it as the current page;
+// none for a stroke begun by the cross-page routing, which goes on through it at every sample.
+std::optional<QSizeF> startPageSize(const PageContactPort& port) {
+    if (port.crossPage.crossRouting() || !port.crossPage.currentPageRect())
+        return std::nullopt;
+    const NotePagePtr page = port.document.page();
+    if (!page || !(page->width > 0) || !(page->height > 0))
+        return std::nullopt;
+    return QSizeF(page->width, page->height);
+}
+
+}  // namespace
+
 InkContactView ContactFactory::inkView() const {
     const PageContactPort& port = port_;
     EditorTools& tools = port.tools;
@@ -158,8 +173,7 @@ InkContactView ContactFactory::inkView() const {
         .aids = port.aids,
         .liveRepaint = port.liveRepaint,
         .crossPage = port.crossPage,
-        // A stroke begun by the cross-page routing goes on through it at every sample.
-        .startPageBox = port.crossPage.crossRouting() ? std::nullopt : port.crossPage.currentPageRect(),
+        .startPageSize = startPageSize(port),
         .recording = [&recording = port.recording] { return recording.get(); },
         .handwriting = [&handwriting = port.handwriting] { return handwriting.get(); }};
 }

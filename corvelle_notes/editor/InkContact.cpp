@@ -57,11 +57,6 @@ InkContact::InkContact(InkContactView view, Style style, const ContactStart& sta
     tracing_ = pageHasAids && view_.aids.aidTrace();
     if (!pageHasAids)
         unseenPoint_ = start.underPointer.value_or(start.point);
-    if (view_.startPageBox) {
-        const QRectF inner = view_.startPageBox->adjusted(kBorderMargin, kBorderMargin, -kBorderMargin, -kBorderMargin);
-        if (inner.isValid() && !inner.isEmpty())
-            startBox_ = inner;
-    }
     const PointerRouter& router = view_.router;
     const PenTime time = sample.time;
     downTime_ = time;
@@ -116,8 +111,13 @@ QPointF InkContact::strokePoint(QPointF point) {
     return used;
 }
 
-bool InkContact::staysInStartPage(const PointerSample& sample) {
-    if (!startBox_ || !startBox_->contains(sample.point))
+bool InkContact::staysInStartPage(const PointerSample& sample, double laidOutWidth) {
+    const std::optional<QSizeF>& size = view_.startPageSize;
+    if (!size || !(size->width() > 0) || !(laidOutWidth > 0))
+        return false;
+    const QRectF inner = QRectF(QPointF(), *size * (laidOutWidth / size->width()))
+                             .adjusted(kBorderMargin, kBorderMargin, -kBorderMargin, -kBorderMargin);
+    if (!inner.isValid() || inner.isEmpty() || !inner.contains(sample.point))
         return false;
     insidePosition_ = sample.screenPosition;
     return true;

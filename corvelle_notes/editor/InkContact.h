@@ -25,6 +25,7 @@
 
 #include <QList>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 
 #include <functional>
@@ -79,10 +80,10 @@ struct InkContactView {
     EditorAids& aids;
     // Repaints the live layer: the live stroke's tail.
     RepaintCounter& liveRepaint;
-    // Whether the stroke goes on across the pages (crossPagePointer), and the rectangle of
-    // the page it starts on in the page box's coordinates (none: every sample may cross).
+    // Whether the stroke goes on across the pages (crossPagePointer), and the size of the
+    // page it starts on, in page units (none: every sample may cross).
     const CrossPageContact& crossPage;
-    std::optional<QRectF> startPageBox;
+    std::optional<QSizeF> startPageSize;
     std::function<EditorRecording*()> recording;
     // The handwriting conversion, when the editor has one.
     std::function<EditorHandwriting*()> handwriting;
@@ -134,10 +135,11 @@ public:
     // stroke follows one, the aids may take the stroke up and move the point onto the traced
     // edge; on a page without aids the point stays and the aids are not asked.
     QPointF strokePoint(QPointF point);
-    // Whether a sample stays well inside the page box the stroke started in, so that no page
-    // border can be crossed yet; the last such sample's global position is kept for the
-    // cross-page routing until a sample leaves (takeInsidePosition).
-    bool staysInStartPage(const PointerSample& sample);
+    // Whether a sample stays well inside the page box the stroke started in, as that box is
+    // laid out now (a window resized mid-stroke lays it out anew), so that no page border
+    // can be crossed yet; the last such sample's global position is kept for the cross-page
+    // routing until a sample leaves (takeInsidePosition).
+    bool staysInStartPage(const PointerSample& sample, double laidOutWidth);
     std::optional<QPointF> takeInsidePosition() { return std::exchange(insidePosition_, std::nullopt); }
 
     // The points under the pointer as they came, before any filtering.
@@ -180,8 +182,7 @@ private:
     // point the aids did not see.
     bool tracing_ = false;
     std::optional<QPointF> unseenPoint_;
-    // The start page's box, less a margin, and the global position of the last sample inside it.
-    std::optional<QRectF> startBox_;
+    // The global position of the last sample well inside the start page's box.
     std::optional<QPointF> insidePosition_;
     // The shape hold's rest clock, resting point and timer, and whether the stroke is held.
     qint64 restStart_ = 0;

@@ -241,8 +241,6 @@ void PointerRouter::endHeldContact() {
         port_.live.syncInkActivity(true);
         return;
     }
-    if (InkContact* ink = inkContact())
-        ink->stopHold();
     port_.change([this] {
         port_.aids.dropAidTrace();
         cancelContact();
@@ -718,11 +716,11 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
     });
 }
 
-bool PointerRouter::leavesStartPage(const PointerSample& sample) {
+bool PointerRouter::leavesStartPage(const PointerSample& sample, double laidOutWidth) {
     InkContact* ink = contactPointer_ == sample.pointer ? inkContact() : nullptr;
     if (!ink)
         return true;
-    if (ink->staysInStartPage(sample))
+    if (ink->staysInStartPage(sample, laidOutWidth))
         return false;
     // The routing goes on from the last sample it did not see.
     if (const std::optional<QPointF> inside = ink->takeInsidePosition())
@@ -737,7 +735,7 @@ void PointerRouter::contactMove(const PointerSample& sample, series::PointerEven
         return;
     // Contacts that reach another page: the routing looks at a sample once it leaves the page
     // box its ink contact started in.
-    if (leavesStartPage(sample) && port.crossPage.routeAcrossPages(event))
+    if (leavesStartPage(sample, laidOutWidth) && port.crossPage.routeAcrossPages(event))
         return;
     // Only the contact's pointer goes on.
     if (port.aids.aidPointers().contains(sample.pointer) || contactPointer_ != sample.pointer)
@@ -833,8 +831,7 @@ void PointerRouter::contactUp(const PointerSample& sample, series::PointerEvent&
         port.change([&] {
             port.aids.dropAidTrace();
             takeBackContact();
-            dropLiveInk();
-            releaseContact();
+            cancelContact();
         });
         port.live.syncInkActivity(true);
         if (EditorHandwriting* queue = port.handwriting.get())
@@ -878,8 +875,7 @@ void PointerRouter::commitContact(const PointerSample& sample) {
         document.setIndex(found);
     } else {
         port.aids.dropAidTrace();
-        dropLiveInk();
-        releaseContact();
+        cancelContact();
         port.document.finishInkCheckpoint(true);
         port.saves.unmarkDirty(current->id);
         port.selection.clear();

@@ -280,6 +280,34 @@ TEST_F(CrossPageContactTest, AStepOutOfThePageIsCutOnTheSegmentFromTheLastSample
     EXPECT_EQ(editor().undoHistory().undoEntries().size(), 1);
 }
 
+// A window narrowed while the pen writes lays the pages out smaller: a step onto the next page,
+// still within where the first page lay at the pen-down, crosses as any other.
+TEST_F(CrossPageContactTest, AStrokeCrossesThePagesAsTheyAreLaidOutAfterAResizeMidStroke) {
+    openAtBorder();
+    const NotePagePtr first = editor().note()->pages[0];
+    const NotePagePtr second = editor().note()->pages[1];
+    const double fitBefore = canvas().layout().fitScale;
+    penStroke(path(onPage(0, QPointF(400, 900)), onPage(0, QPointF(400, 1000)), 6), false);
+    editor().setGeometry(QRect(0, 0, 1000, 520));
+    QCoreApplication::processEvents();
+    ASSERT_LT(canvas().layout().fitScale, fitBefore * 0.9) << "the pages are laid out smaller";
+    // The target on the next page lies inside the first page's box as it was laid out before.
+    const QPointF target = onPage(1, QPointF(400, 100));
+    const QPointF firstTop = onPage(0, QPointF(0, 0));
+    ASSERT_LT((target - firstTop).y(), first->height * fitBefore * editor().viewport().viewTransform()->value().m22());
+    series::testing::PointerScript& input = script();
+    for (const QPointF p : path(onPage(0, QPointF(400, 1000)), target, 12)) {
+        input.wait(8);
+        input.penMove(p);
+    }
+    input.wait(8);
+    input.penUp(target);
+    ASSERT_EQ(first->ink.size(), 1);
+    ASSERT_EQ(second->ink.size(), 1) << "the stroke went on onto the next page";
+    EXPECT_NEAR(second->ink[0]->points.first().y(), 0, 0.5);
+    EXPECT_EQ(editor().undoHistory().undoEntries().size(), 1);
+}
+
 TEST_F(CrossPageContactTest, WhileTheStrokeRunsTheContactKeepsItsPiecesAndRecordsUntilTheLift) {
     openAtBorder();
     const NotePagePtr first = editor().note()->pages[0];

@@ -542,6 +542,15 @@ TEST_F(EditorStrokes, APenTapOnAStickyNoteOpensItWithoutADot) {
     e.tools().setTool(Tool::select);
     send(event(Kind::Stylus, Phase::Up, {250, 250}, 7040));
     EXPECT_FALSE(e.textEdit().editedText());
+
+    // A pen-down on the note cancelled before it moves lets go of the lists too.
+    e.tools().setTool(Tool::pen);
+    const qsizetype inks = page()->ink.size();
+    send(event(Kind::Stylus, Phase::Down, {250, 250}, 9000));
+    ASSERT_TRUE(e.undoHistory().hasMark(EditorHistory::Mark::stickyTap));
+    send(event(Kind::Stylus, Phase::Cancel, {250, 250}, 9020));
+    EXPECT_FALSE(e.undoHistory().hasMark(EditorHistory::Mark::stickyTap));
+    EXPECT_EQ(page()->ink.size(), inks) << "the cancelled dot goes";
 }
 
 // A page without objects has no sticky note to look for under the pen; once it gains one,
