@@ -71,7 +71,7 @@ bool EditorHandwritingHooks::looksLikeMath(const QString& text) {
 
 QFuture<NoteTextPtr> EditorHandwritingHooks::prepareWritingText(const QString& text, const QRectF& bounds, quint32 color,
                                                                 const QString& font, const QString& layerId, qint64 z) {
-    EditorHandwriting* port = view_.autoHandwritingQueue();
+    EditorHandwriting* port = view_.autoHandwriting();
     if (!port)
         return engine::readyFuture(NoteTextPtr());
     auto done = engine::startedPromise<NoteTextPtr>();
@@ -298,7 +298,7 @@ QFuture<void> EditorHandwritingHooks::reviewConvertedHandwriting(const NoteTextP
 }
 
 QFuture<void> EditorHandwritingHooks::automaticHandwritingMenu() {
-    EditorHandwriting* queue = view_.autoHandwritingQueue();
+    EditorHandwriting* queue = view_.autoHandwriting();
     if (!queue || view_.busy() || view_.penOnPage())
         return engine::readyFuture();
     queue->cancel();

@@ -37,9 +37,8 @@ struct EditorHandwritingHooksView {
     // A contact holds a pointer on the page; a stroke is being written in the writing zoom.
     std::function<bool()> penOnPage;
     std::function<bool()> penInZoom;
-    // The conversion service, none without one; and its queue, made on first use.
+    // The handwriting conversion, none without the service (made as the editor opens).
     std::function<EditorHandwriting*()> autoHandwriting;
-    std::function<EditorHandwriting*()> autoHandwritingQueue;
     // The header's conversion button, the settings card's anchor (none while not shown).
     std::function<QWidget*()> settingsAnchor;
     // One state change of the editor (an empty one rebuilds).

@@ -24,7 +24,6 @@
 
 namespace notes {
 
-PageStrip EditorScreenState::pageStrip() const { return viewport_.strip(); }
 
 void EditorScreenState::stopScroll() {
     viewport_.stopScroll();
@@ -94,20 +93,17 @@ void EditorScreenState::enterPage(bool jump, bool keepHistory, QPointF shift) {
 // --- contacts over the strip and the shape hold ---------------------------------------------------
 
 void EditorScreenState::holdShape() {
-    if (!liveInk() || router_.inkContact()->shapeHeld())
+    InkContact* ink = router_.inkContact();
+    if (!ink || !ink->liveInk() || ink->shapeHeld())
         return;
     // A shape over several pages is joined in the strip and cut again per page.
     if (crossPage().crossPagePointer() && crossPage().snapCrossPageShape({}))
         return;
-    const std::optional<QList<QPointF>> shape = tidyShape(liveInk()->points.items());
+    const InkPtr stroke = ink->liveInk();
+    const std::optional<QList<QPointF>> shape = tidyShape(stroke->points.items());
     if (!shape)
         return;
-    const InkPtr stroke = liveInk();
-    setState([&] {
-        if (InkContact* ink = router_.inkContact()) ink->setLiveInk(heldShapeInk(*stroke, *shape, [this](QPointF p) { return snapping_.writingSnap(p); }));
-        if (InkContact* ink = router_.inkContact()) ink->restartFilter();
-        if (InkContact* ink = router_.inkContact()) ink->setShapeHeld(true);
-    });
+    setState([&] { ink->holdAs(heldShapeInk(*stroke, *shape, [this](QPointF p) { return snapping_.writingSnap(p); })); });
 }
 
 }  // namespace notes

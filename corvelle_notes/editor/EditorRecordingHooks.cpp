@@ -297,7 +297,7 @@ QFuture<void> EditorRecordingHooks::recordingMenu() {
     const EditorRecordingHooksView& editor = view_;
     if (!editor.recordingSession())
         return engine::readyFuture();
-    if (EditorHandwriting* queue = editor.autoHandwritingQueue())
+    if (EditorHandwriting* queue = editor.autoHandwriting())
         queue->cancel();
     const bool side = editor.recordingSession()->recording() || editor.recordingSession()->busy();
     auto done = engine::startedPromise<void>();

@@ -41,7 +41,7 @@ struct EditorRecordingHooksView {
     const EditorTools& tools;
     std::function<bool()> mounted;
     std::function<EditorRecording*()> recordingSession;
-    std::function<EditorHandwriting*()> autoHandwritingQueue;
+    std::function<EditorHandwriting*()> autoHandwriting;
     std::function<NotebookPtr()> note;
     // One state change of the editor (an empty one rebuilds).
     std::function<void(const std::function<void()>&)> change;

@@ -285,8 +285,6 @@ public:
     void animateZoom(const QTransform& target, int durationMs = 360);
     // The y of the pull-to-add-page indicator in the editor's coordinates.
     double pagePullIndicatorTop() const;
-    // The strip of pages at the last canvas build.
-    PageStrip pageStrip() const;
     // Page objects, text boxes and comments.
     void finishText();
     void finishInlineComment(bool discardEmpty = true);
@@ -646,7 +644,6 @@ public:
     EditorRecording* recordingSession() const { return recordingSession_.get(); }
     EditorExport* exporter() const { return exporter_.get(); }
     EditorHandwriting* autoHandwriting() const { return autoHandwriting_.get(); }
-    EditorHandwriting* autoHandwritingQueue() const { return autoHandwriting_.get(); }
     // Tests: another recording session in place of the service's.
     void setRecordingSessionForTesting(std::unique_ptr<EditorRecording> session);
     // Whether a long task (a fill, a page operation, a photo, an export) holds the editor:

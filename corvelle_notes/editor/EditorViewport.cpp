@@ -255,6 +255,9 @@ QPointF EditorViewport::navigationDelta(QPointF delta) const {
 }
 
 void EditorViewport::flingViewport(QPointF velocity) {
+    // A closed editor's view neither flings nor settles on a page.
+    if (disposed_)
+        return;
     QPointF u = navigationDelta(velocity);
     const double length = std::hypot(u.x(), u.y());
     if (!(length >= kMinFlingSpeed)) {
@@ -263,8 +266,6 @@ void EditorViewport::flingViewport(QPointF velocity) {
     }
     if (length > kMaxFlingSpeed)
         u *= kMaxFlingSpeed / length;
-    if (disposed_)
-        return;
     flingVelocity_ = u;
     flingProgress_ = 0;
     scrollAnimation_->stop();

@@ -60,7 +60,7 @@ auto recordingSessionOf(EditorScreenState& editor) {
     return [&editor] { return editor.recordingSession(); };
 }
 auto handwritingQueueOf(EditorScreenState& editor) {
-    return [&editor] { return editor.autoHandwritingQueue(); };
+    return [&editor] { return editor.autoHandwriting(); };
 }
 auto stylusOnlyOf(EditorScreenState& editor) {
     return [&editor] { return editor.stylusOnly(); };
@@ -259,8 +259,7 @@ EditorHandwritingHooksView handwritingHooksView(EditorScreenState& editor) {
         .page = pageOf(editor),
         .penOnPage = [&editor] { return editor.pointerRouter().contactPointer().has_value(); },
         .penInZoom = [&editor] { return editor.writingZoom().zoomPanePointer().has_value(); },
-        .autoHandwriting = [&editor] { return editor.autoHandwriting(); },
-        .autoHandwritingQueue = handwritingQueueOf(editor),
+        .autoHandwriting = handwritingQueueOf(editor),
         .settingsAnchor = [&editor]() -> QWidget* {
             return editor.chromeState().chromeKeys().value(EditorScreenState::kHandwritingKey);
         },
@@ -278,7 +277,7 @@ EditorRecordingHooksView recordingHooksView(EditorScreenState& editor) {
         .tools = editor.tools(),
         .mounted = mountedOf(editor),
         .recordingSession = recordingSessionOf(editor),
-        .autoHandwritingQueue = handwritingQueueOf(editor),
+        .autoHandwriting = handwritingQueueOf(editor),
         .note = noteOf(editor),
         .change = changeOf(editor)};
 }
@@ -447,7 +446,7 @@ CrossPageContactView EditorScreenState::crossPageView() {
             return std::nullopt;
         return toBox.map(canvas_->mapFromGlobal(global));
     };
-    view.strip = [this] { return pageStrip(); };
+    view.strip = [this] { return viewport_.strip(); };
     view.currentPageRect = [this]() -> std::optional<QRectF> {
         // The pages of the last build, as the strip takes them (viewportView).
         const bool built = canvas_ && !canvas_->input().pages.isEmpty();
@@ -483,12 +482,10 @@ CrossPageContactView EditorScreenState::crossPageView() {
     view.change = [this](const std::function<void()>& change) { setState(change); };
     view.markDirty = [this](const QString& pageId) { saves_.markDirty(pageId); };
     view.holdLive = [this](const InkPtr& live) {
-        if (InkContact* ink = router_.inkContact())
-            ink->setLiveInk(live);
+        InkContact* ink = router_.inkContact();
+        if (ink)
+            ink->holdAs(live);
         document_.checkpointInk();
-        if (InkContact* ink = router_.inkContact()) ink->setShapeHeld(true);
-        if (InkContact* ink = router_.inkContact())
-            ink->restartFilter();
     };
     view.closed = [this] {
         router_.doubleTap().forget();

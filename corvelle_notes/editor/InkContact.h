@@ -122,6 +122,13 @@ public:
     // Whether the stroke became its shape: it takes no more samples.
     bool shapeHeld() const { return shapeHeld_; }
     void setShapeHeld(bool held) { shapeHeld_ = held; }
+    // The live stroke becomes its held shape: later moves leave it, and the filter starts
+    // again from it.
+    void holdAs(InkPtr shape) {
+        setLiveInk(std::move(shape));
+        restartFilter();
+        shapeHeld_ = true;
+    }
     // The point the pen rests at, and whether the hold's timer waits.
     const std::optional<QPointF>& holdAnchor() const { return holdAnchor_; }
     bool holdWaiting() const { return bool(holdTimer_); }

@@ -75,10 +75,20 @@ public:
             if (!part.isNull())
                 shown_ = part.scaled(clip.size().toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         }
+        // A picture that fills the strip's box on whole pixels is laid on the paper once, so
+        // that a repaint draws only its own part of it.
+        opaque_ = !shown_.isNull() && QRectF(clip.toRect()) == clip && shown_.size() == clip.size().toSize();
+        if (opaque_) {
+            QImage paper(shown_.size(), QImage::Format_ARGB32_Premultiplied);
+            paper.fill(Qt::white);
+            QPainter(&paper).drawImage(0, 0, shown_);
+            shown_ = std::move(paper);
+        }
         markNeedsPaint();
     }
     void paint(QPainter& painter, const series::CanvasPaintContext&) override {
-        painter.fillRect(bounds(), Qt::white);
+        if (!opaque_)
+            painter.fillRect(bounds(), Qt::white);
         if (!shown_.isNull())
             painter.drawImage(bounds().topLeft(), shown_);
     }
@@ -90,6 +100,10 @@ public:
             painter.fillRect(part, ground);
         if (box.isEmpty())
             return;
+        if (opaque_) {
+            painter.drawImage(box.topLeft(), shown_, box.translated(-bounds().topLeft()));
+            return;
+        }
         painter.fillRect(box, Qt::white);
         if (!shown_.isNull())
             painter.drawImage(bounds().topLeft(), shown_);
@@ -97,7 +111,9 @@ public:
 
 private:
     QImage image_;
+    // The picture's part the strip shows, on the paper when it covers the box (opaque_).
     QImage shown_;
+    bool opaque_ = false;
     QRectF place_;
 };
 

@@ -88,7 +88,7 @@ protected:
         return strokes;
     }
     void convert(const QList<InkPtr>& strokes, const QString& text = QStringLiteral("十")) {
-        ASSERT_NE(editor().autoHandwritingQueue(), nullptr);
+        ASSERT_NE(editor().autoHandwriting(), nullptr);
         testing_support::waitFor(FakeConversion::callbacks.replace(page(), strokes, text, QStringLiteral("Yomogi")));
     }
     int converted() {
@@ -211,7 +211,7 @@ TEST_F(EditorHandwritingTest, TheReviewRestoresTheStrokesAsOneUndoStep) {
 // The settings card opens neither while the editor is busy nor during a contact.
 TEST_F(EditorHandwritingTest, TheSettingsWaitForTheContactToEnd) {
     open(blankNotebook(1));
-    ASSERT_NE(editor().autoHandwritingQueue(), nullptr);
+    ASSERT_NE(editor().autoHandwriting(), nullptr);
     const qint64 generation = FakeConversion::generationNow;
     editor().pointerRouter().holdContact(7);
     testing_support::waitFor(EditorHandwritingHooks::of(editor()).automaticHandwritingMenu());
@@ -224,7 +224,7 @@ TEST_F(EditorHandwritingTest, TheSettingsWaitForTheContactToEnd) {
 // Undo, redo and another page drop what the queue collected.
 TEST_F(EditorHandwritingTest, UndoRedoAndAnotherPageCancelTheQueue) {
     open(blankNotebook(2));
-    ASSERT_NE(editor().autoHandwritingQueue(), nullptr);
+    ASSERT_NE(editor().autoHandwriting(), nullptr);
     FakeConversion::cancels = 0;
     editor().history(true);
     EXPECT_EQ(FakeConversion::cancels, 1) << "undo";
@@ -237,7 +237,7 @@ TEST_F(EditorHandwritingTest, UndoRedoAndAnotherPageCancelTheQueue) {
 // A page object held by its box keeps conversion waiting until the pointer lifts.
 TEST_F(EditorHandwritingTest, HoldingAPageObjectPausesConversionUntilItLifts) {
     open(blankNotebook(1));
-    ASSERT_NE(editor().autoHandwritingQueue(), nullptr);
+    ASSERT_NE(editor().autoHandwriting(), nullptr);
     const auto box = std::make_shared<NoteText>(QStringLiteral("箱"), 0xFF000000, 200, 300,
                                                 NoteTextOptions{.width = 200, .height = 80});
     editor().setState([&] {
@@ -256,7 +256,7 @@ TEST_F(EditorHandwritingTest, HoldingAPageObjectPausesConversionUntilItLifts) {
 
 TEST_F(EditorHandwritingTest, FailuresLeaveANotice) {
     open(blankNotebook(1));
-    ASSERT_NE(editor().autoHandwritingQueue(), nullptr);
+    ASSERT_NE(editor().autoHandwriting(), nullptr);
     FakeConversion::callbacks.failed();
     EXPECT_TRUE(topNotices(window.get()).contains(EditorHandwritingHooks::kFailed));
 }
