@@ -11,6 +11,7 @@
 #include "editor/InkContact.h"
 #include "editor/ShapeHold.h"
 #include "model/AppClock.h"
+#include "support/ManualAppClock.h"
 
 #include <QLineF>
 
@@ -18,51 +19,6 @@
 
 namespace notes::testing {
 namespace {
-
-// The application clock moved by hand: timers fire when advance passes their time.
-class HandClock : public AppClock {
-public:
-    HandClock() { AppClock::setForTesting(this); }
-    ~HandClock() override { AppClock::setForTesting(nullptr); }
-
-    qint64 nowMs() const override { return now_; }
-    int utcOffsetSeconds() const override { return 0; }
-    qint64 monotonicMs() const override { return now_; }
-    std::unique_ptr<AppTimer> startTimer(qint64 ms, std::function<void()> fired) override {
-        auto timer = std::make_unique<Pending>(this);
-        timer->due = now_ + std::max<qint64>(ms, 0);
-        timer->fired = std::move(fired);
-        pending_.append(timer.get());
-        return timer;
-    }
-    void advance(qint64 ms) {
-        const qint64 end = now_ + ms;
-        while (true) {
-            Pending* next = nullptr;
-            for (Pending* p : std::as_const(pending_))
-                if (p->due <= end && (!next || p->due < next->due))
-                    next = p;
-            if (!next)
-                break;
-            now_ = std::max(now_, next->due);
-            pending_.removeAll(next);
-            const std::function<void()> fired = next->fired;
-            fired();
-        }
-        now_ = end;
-    }
-
-private:
-    struct Pending : AppTimer {
-        explicit Pending(HandClock* clock) : clock(clock) {}
-        ~Pending() override { clock->pending_.removeAll(this); }
-        HandClock* clock;
-        qint64 due = 0;
-        std::function<void()> fired;
-    };
-    qint64 now_ = 0;
-    QList<Pending*> pending_;
-};
 
 class CrossPageContactTest : public EditorInputFixture {
 protected:
@@ -96,6 +52,16 @@ protected:
             input.wait(8);
             input.penUp(points.last());
         }
+    }
+
+    // A circle of radius 150 about (400, 500) on the page, closed, in the canvas's coordinates.
+    QList<QPointF> circlePath() {
+        QList<QPointF> circle;
+        for (int i = 0; i <= 48; ++i) {
+            const double a = 2 * M_PI * i / 48;
+            circle << toCanvas(QPointF(400 + 150 * std::cos(a), 500 + 150 * std::sin(a)));
+        }
+        return circle;
     }
 
     static QList<QPointF> path(QPointF from, QPointF to, int steps = 24) {
@@ -404,13 +370,9 @@ TEST(ShapeHoldShapeTest, EllipsesMoveByTheirCentreLinesStayPolygonsSnapPerVertex
 }
 
 TEST_F(CrossPageContactTest, ARestedCircleBecomesAnEllipseAndAMovingPenNever) {
-    HandClock clock;
+    testing_support::ManualAppClock clock;
     open(blankNotebook(1));
-    QList<QPointF> circle;
-    for (int i = 0; i <= 48; ++i) {
-        const double a = 2 * M_PI * i / 48;
-        circle << toCanvas(QPointF(400 + 150 * std::cos(a), 500 + 150 * std::sin(a)));
-    }
+    const QList<QPointF> circle = circlePath();
     penStroke(circle, false);
     ASSERT_TRUE(editor().liveInk());
     clock.advance(499);
@@ -443,13 +405,9 @@ TEST_F(CrossPageContactTest, ARestedCircleBecomesAnEllipseAndAMovingPenNever) {
 // The hold lives with its stroke: a stroke lifted before its pen rested never turns into a
 // shape afterwards, and the next stroke's hold waits from its own samples.
 TEST_F(CrossPageContactTest, AStrokeLiftedBeforeItRestedNeverBecomesAShapeAndTheNextHoldStartsAfresh) {
-    HandClock clock;
+    testing_support::ManualAppClock clock;
     open(blankNotebook(1));
-    QList<QPointF> circle;
-    for (int i = 0; i <= 48; ++i) {
-        const double a = 2 * M_PI * i / 48;
-        circle << toCanvas(QPointF(400 + 150 * std::cos(a), 500 + 150 * std::sin(a)));
-    }
+    const QList<QPointF> circle = circlePath();
     penStroke(circle);
     clock.advance(2000);
     ASSERT_EQ(page()->ink.size(), 1);
@@ -485,13 +443,9 @@ TEST_F(CrossPageContactTest, AStrokeQueuedForConversionNeverHolds) {
     };
     QList<InkPtr> queued;
     EditorHandwriting::setFactory([&queued](EditorHandwriting::Callbacks) { return std::make_unique<Queue>(&queued); });
-    HandClock clock;
+    testing_support::ManualAppClock clock;
     open(blankNotebook(1));
-    QList<QPointF> circle;
-    for (int i = 0; i <= 48; ++i) {
-        const double a = 2 * M_PI * i / 48;
-        circle << toCanvas(QPointF(400 + 150 * std::cos(a), 500 + 150 * std::sin(a)));
-    }
+    const QList<QPointF> circle = circlePath();
     penStroke(circle, false);
     ASSERT_TRUE(editor().pointerRouter().inkContact() && editor().pointerRouter().inkContact()->convertStroke());
     clock.advance(2000);
@@ -505,7 +459,7 @@ TEST_F(CrossPageContactTest, AStrokeQueuedForConversionNeverHolds) {
 }
 
 TEST_F(CrossPageContactTest, AShapeHeldOverTwoPagesIsCutPerPageAndUndoneInOneStep) {
-    HandClock clock;
+    testing_support::ManualAppClock clock;
     openAtBorder();
     const NotePagePtr first = editor().note()->pages[0];
     const NotePagePtr second = editor().note()->pages[1];
