@@ -875,7 +875,8 @@ void PointerRouter::commitContact(const PointerSample& sample) {
         document.setIndex(found);
     } else {
         port.aids.dropAidTrace();
-        cancelContact();
+        dropLiveInk();
+        releaseContact();
         port.document.finishInkCheckpoint(true);
         port.saves.unmarkDirty(current->id);
         port.selection.clear();
