@@ -12,6 +12,8 @@
 #include "model/LocalStore.h"
 #include "model/NotePage.h"
 
+#include "tests/support/ManualAppClock.h"
+
 #include <QDateTime>
 #include <QDirIterator>
 #include <QEventLoop>
@@ -92,7 +94,7 @@ void report(benchmark::State& state, double cpu, qint64 bytes) {
 }
 
 void BM_SaveAfterPenUp(benchmark::State& state) {
-    notes::SaveTimer::setManualClock(true);
+    testing_support::ManualAppClock clock;
     EditorSession session;
     double cpu = 0;
     qint64 bytes = 0;
@@ -101,13 +103,12 @@ void BM_SaveAfterPenUp(benchmark::State& state) {
         const QDateTime since = QDateTime::currentDateTime().addMSecs(-1);
         const double start = threadCpuSeconds();
         session.editor->persist(notes::EditorScreenState::PersistOptions{.defer = true});
-        notes::SaveTimer::advance(notes::SaveQueue::kPenUpSaveDelayMs);
+        clock.advance(notes::SaveQueue::kPenUpSaveDelayMs);
         sleepUntilDone(session.library->whenIdle());
         cpu += threadCpuSeconds() - start;
         bytes += bytesSince(session.support, since);
     }
     report(state, cpu, bytes);
-    notes::SaveTimer::setManualClock(false);
 }
 BENCHMARK(BM_SaveAfterPenUp)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 

@@ -3,11 +3,11 @@
 #include "documents/NoteActivity.h"
 #include "engine/Async.h"
 #include "engine/Futures.h"
+#include "model/AppClock.h"
 #include "model/Library.h"
 
 #include <QList>
 #include <QPointer>
-#include <QTimer>
 
 #include <utility>
 
@@ -37,16 +37,22 @@ void SaveQueue::pointerWentDown() {
         view_.change([this] { savedMark_ = false; });
 }
 
-SaveTimer* SaveQueue::savePenUpTimer() {
-    if (!penUpTimer_)
-        penUpTimer_ = new SaveTimer(this);
-    return penUpTimer_;
+void SaveQueue::startPenUpWait(int milliseconds) {
+    penUpWaitMs_ = milliseconds;
+    penUpTimer_ = AppClock::current().startTimer(milliseconds, [this] {
+        // The timer that called is spent.
+        const std::unique_ptr<AppTimer> spent = std::move(penUpTimer_);
+        flushAfterPenUp();
+    });
 }
 
-SaveTimer* SaveQueue::saveMaxWaitTimer() {
-    if (!maxWaitTimer_)
-        maxWaitTimer_ = new SaveTimer(this);
-    return maxWaitTimer_;
+void SaveQueue::startMaxWait() {
+    maxWaitTimer_ = AppClock::current().startTimer(kMaxSaveWaitMs, [this] {
+        // The timer that called is spent.
+        const std::unique_ptr<AppTimer> spent = std::move(maxWaitTimer_);
+        saveWaitExpired_ = true;
+        flushAfterPenUp();
+    });
 }
 
 QFuture<void> SaveQueue::persist(const PersistOptions& options) {
@@ -90,12 +96,9 @@ QFuture<void> SaveQueue::persist(const PersistOptions& options) {
             deferredSave_ = engine::startedPromise<void>();
         const QFuture<void> waiting = deferredSave_->future();
         if (!saveWaitExpired_ || view_.saveBlockedByContact(false)) {
-            savePenUpTimer()->start(kPenUpSaveDelayMs, [this] { flushAfterPenUp(); });
-            if (!saveMaxWaitTimer()->isActive())
-                maxWaitTimer_->start(kMaxSaveWaitMs, [this] {
-                    saveWaitExpired_ = true;
-                    flushAfterPenUp();
-                });
+            startPenUpWait(kPenUpSaveDelayMs);
+            if (!maxWaitTimer_)
+                startMaxWait();
             return waiting;
         }
     }
@@ -103,26 +106,22 @@ QFuture<void> SaveQueue::persist(const PersistOptions& options) {
 }
 
 void SaveQueue::flushAfterPenUp() {
-    if (penUpTimer_)
-        penUpTimer_->cancel();
+    penUpTimer_.reset();
     if (!view_.shown())
         return;
     if (!view_.saveBlockedByContact(false)) {
-        if (maxWaitTimer_)
-            maxWaitTimer_->cancel();
+        maxWaitTimer_.reset();
         flushSaves();
         return;
     }
-    savePenUpTimer()->start(kSaveRetryMs, [this] { flushAfterPenUp(); });
+    startPenUpWait(kSaveRetryMs);
 }
 
 QFuture<void> SaveQueue::flushSaves() {
     if (savesHeld_)
         return engine::readyFuture();
-    if (penUpTimer_)
-        penUpTimer_->cancel();
-    if (maxWaitTimer_)
-        maxWaitTimer_->cancel();
+    penUpTimer_.reset();
+    maxWaitTimer_.reset();
     if (runningDrain_)
         return QFuture<void>(*runningDrain_);
 
@@ -170,7 +169,7 @@ void SaveQueue::drainPass(const std::shared_ptr<QPromise<bool>>& promise) {
     if (!saveForced_ && view_.saveBlockedByContact(true)) {
         // Give way to the contact; poll until it has ended.
         saveWaitExpired_ = true;
-        savePenUpTimer()->start(kSaveRetryMs, [this] { flushAfterPenUp(); });
+        startPenUpWait(kSaveRetryMs);
         finishDrain(promise, true);
         return;
     }
@@ -303,106 +302,12 @@ void SaveQueue::recordEdits() {
 void SaveQueue::dispose() {
     // The edits the editor made are on the recent-activity list whether or not their write ran.
     recordEdits();
-    if (penUpTimer_)
-        penUpTimer_->cancel();
-    if (maxWaitTimer_)
-        maxWaitTimer_->cancel();
+    penUpTimer_.reset();
+    maxWaitTimer_.reset();
     if (deferredSave_) {
         deferredSave_->finish();
         deferredSave_.reset();
     }
-}
-
-// --- the timer ------------------------------------------------------------------------------
-
-namespace {
-
-struct ManualClock {
-    bool on = false;
-    qint64 now = 0;
-    QList<SaveTimer*> timers;
-};
-
-ManualClock& clock() {
-    static ManualClock value;
-    return value;
-}
-
-}  // namespace
-
-SaveTimer::SaveTimer(QObject* parent) : QObject(parent) {}
-
-SaveTimer::~SaveTimer() { clock().timers.removeAll(this); }
-
-void SaveTimer::start(int milliseconds, std::function<void()> action) {
-    cancel();
-    action_ = std::move(action);
-    interval_ = milliseconds;
-    if (clock().on) {
-        manualActive_ = true;
-        due_ = clock().now + milliseconds;
-        clock().timers.append(this);
-        return;
-    }
-    if (!timer_) {
-        timer_ = new QTimer(this);
-        timer_->setSingleShot(true);
-        connect(timer_, &QTimer::timeout, this, &SaveTimer::fire);
-    }
-    timer_->start(milliseconds);
-}
-
-void SaveTimer::cancel() {
-    if (timer_)
-        timer_->stop();
-    manualActive_ = false;
-    clock().timers.removeAll(this);
-}
-
-bool SaveTimer::isActive() const { return manualActive_ || (timer_ && timer_->isActive()); }
-
-int SaveTimer::remaining() const {
-    if (manualActive_)
-        return int(due_ - clock().now);
-    return timer_ && timer_->isActive() ? timer_->remainingTime() : -1;
-}
-
-void SaveTimer::fire() {
-    manualActive_ = false;
-    clock().timers.removeAll(this);
-    // The action may start this timer again or delete its owner.
-    const std::function<void()> action = action_;
-    if (action)
-        action();
-}
-
-void SaveTimer::setManualClock(bool on) {
-    ManualClock& manual = clock();
-    if (!on)
-        for (SaveTimer* timer : QList<SaveTimer*>(manual.timers))
-            timer->cancel();
-    manual.on = on;
-    manual.now = 0;
-}
-
-bool SaveTimer::manualClock() { return clock().on; }
-
-qint64 SaveTimer::manualNow() { return clock().now; }
-
-void SaveTimer::advance(int milliseconds) {
-    ManualClock& manual = clock();
-    const qint64 target = manual.now + milliseconds;
-    for (;;) {
-        SaveTimer* next = nullptr;
-        for (SaveTimer* timer : std::as_const(manual.timers))
-            if (timer->due_ <= target && (!next || timer->due_ < next->due_))
-                next = timer;
-        if (!next)
-            break;
-        manual.now = next->due_;
-        next->fire();
-    }
-    manual.now = target;
 }
 
 }  // namespace notes

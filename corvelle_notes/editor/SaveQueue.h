@@ -28,49 +28,10 @@
 #include <memory>
 #include <optional>
 
-class QTimer;
-
 namespace notes {
 
+class AppTimer;
 class Library;
-
-// A one-shot timer of the save queue (the pen-up wait, the retry and the maximum wait). It
-// runs on a QTimer, or, once a test has switched the process to the manual clock, on a
-// clock that only moves when the test advances it, so waits of seconds take no time in
-// tests.
-class SaveTimer : public QObject {
-public:
-    explicit SaveTimer(QObject* parent = nullptr);
-    ~SaveTimer() override;
-
-    // Starts (or restarts) the wait; the action runs once when it ends.
-    void start(int milliseconds, std::function<void()> action);
-    void cancel();
-    bool isActive() const;
-    // The length of the last wait started.
-    int interval() const { return interval_; }
-    // Milliseconds left of a running wait; -1 when not running.
-    int remaining() const;
-
-    // The manual clock: timers started while it is on wait for advance. Turning it off
-    // cancels the timers waiting on it.
-    static void setManualClock(bool on);
-    static bool manualClock();
-    // The manual clock's time in milliseconds since it was turned on.
-    static qint64 manualNow();
-    // Moves the manual clock on, firing every timer that falls due, earliest first, each
-    // at its own moment (a timer an action starts fires too when it falls due in time).
-    static void advance(int milliseconds);
-
-private:
-    void fire();
-
-    QTimer* timer_ = nullptr;
-    std::function<void()> action_;
-    int interval_ = 0;
-    bool manualActive_ = false;
-    qint64 due_ = 0;
-};
 
 // What the save queue needs of the editor.
 struct SaveQueueView {
@@ -139,9 +100,11 @@ public:
     bool saveWaitExpired() const { return saveWaitExpired_; }
     // The write loop runs.
     bool runningDrain() const { return runningDrain_.has_value(); }
-    // The 500 ms pen-up wait or the 120 ms retry, and the 2 s maximum wait; none until used.
-    const SaveTimer* penUpTimer() const { return penUpTimer_; }
-    const SaveTimer* maxWaitTimer() const { return maxWaitTimer_; }
+    // The 500 ms pen-up wait or the 120 ms retry runs, and the 2 s maximum wait runs.
+    bool penUpWaiting() const { return bool(penUpTimer_); }
+    bool maxWaitWaiting() const { return bool(maxWaitTimer_); }
+    // The length of the last pen-up wait or retry started; 0 before the first.
+    int penUpWaitMs() const { return penUpWaitMs_; }
     // Everything asked for is on disk.
     bool allSaved() const { return allSaved_; }
     // While held (a colour preview is open) flushSaves writes nothing.
@@ -187,13 +150,14 @@ public:
 
 private:
     // The save loop (_drainSaves) and one pass of it, the pen-up timer's action
-    // (_flushAfterPenUp) and the two timers, made on first use.
+    // (_flushAfterPenUp), and the starts of the two waits on the application clock (a
+    // start replaces the wait running).
     QFuture<bool> drainSaves();
     void drainPass(const std::shared_ptr<QPromise<bool>>& promise);
     void finishDrain(const std::shared_ptr<QPromise<bool>>& promise, bool ok);
     void flushAfterPenUp();
-    SaveTimer* savePenUpTimer();
-    SaveTimer* saveMaxWaitTimer();
+    void startPenUpWait(int milliseconds);
+    void startMaxWait();
     // Records the waiting edits as recent activity (the activity keeps the newest first).
     void recordEdits();
     // The notebook's page with this id, or none.
@@ -208,8 +172,10 @@ private:
     bool saveForced_ = false;
     bool saveWaitExpired_ = false;
     std::optional<QFuture<bool>> runningDrain_;
-    SaveTimer* penUpTimer_ = nullptr;
-    SaveTimer* maxWaitTimer_ = nullptr;
+    // The running waits; none when not waiting.
+    std::unique_ptr<AppTimer> penUpTimer_;
+    std::unique_ptr<AppTimer> maxWaitTimer_;
+    int penUpWaitMs_ = 0;
     std::shared_ptr<QPromise<void>> deferredSave_;
     bool savesHeld_ = false;
     bool allSaved_ = true;

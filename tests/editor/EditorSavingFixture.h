@@ -1,7 +1,7 @@
 #pragma once
 
-// An editor over a catalogue that records every save it is asked for, on the manual save
-// clock: the waits of the save logic pass only when a test advances the clock.
+// An editor over a catalogue that records every save it is asked for, on a hand-moved
+// application clock: the waits of the save logic pass only when a test advances the clock.
 
 #include "EditorNotices.h"
 #include "editor/EditorScreenState.h"
@@ -15,6 +15,7 @@
 #include "model/Library.h"
 #include "model/LocalStore.h"
 #include "model/LocalStoreError.h"
+#include "support/ManualAppClock.h"
 #include "support/TestSupport.h"
 
 #include <QLabel>
@@ -55,7 +56,7 @@ private:
     std::shared_ptr<std::atomic_bool> refusing_;
 };
 
-// A catalogue that logs every save asked of it (kind, page ids, manual-clock time) and can
+// A catalogue that logs every save asked of it (kind, page ids, monotonic clock time) and can
 // hold the writes until released, or raise instead of answering.
 class RecordingLibrary : public Library {
 public:
@@ -73,11 +74,11 @@ public:
     QFuture<bool> save(const NotebookPtr& notebook) override {
         if (inner_)
             return Library::save(notebook);
-        calls.append(Call{true, {}, SaveTimer::manualNow()});
+        calls.append(Call{true, {}, AppClock::current().monotonicMs()});
         return forward([this, notebook] { return Library::save(notebook); });
     }
     QFuture<bool> savePages(const NotebookPtr& notebook, const QSet<QString>& ids) override {
-        calls.append(Call{false, ids, SaveTimer::manualNow()});
+        calls.append(Call{false, ids, AppClock::current().monotonicMs()});
         return forward([this, notebook, ids] {
             inner_ = true;
             QFuture<bool> written = Library::savePages(notebook, ids);
@@ -120,7 +121,6 @@ class EditorSavingTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
-        SaveTimer::setManualClock(true);
         const QString support = folder.path();
         store = std::make_shared<RefusingStore>(support);
         library = std::make_unique<RecordingLibrary>(LibraryOptions{.store = store, .activity = NoteActivity::factory()});
@@ -140,7 +140,6 @@ protected:
             testing_support::waitFor(activity().record(lastNote, lastNote->pages[0]));
         window.reset();
         testing_support::drainPostedEvents();
-        SaveTimer::setManualClock(false);
     }
 
     // A stored notebook of blank pages (the catalogue knows its page base).
@@ -198,6 +197,8 @@ protected:
         testing_support::drainPostedEvents();
     }
 
+    // Installed before anything is made and removed after everything has gone.
+    testing_support::ManualAppClock clock;
     QTemporaryDir folder;
     std::shared_ptr<RefusingStore> store;
     std::unique_ptr<RecordingLibrary> library;

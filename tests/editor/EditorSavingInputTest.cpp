@@ -13,7 +13,6 @@ class EditorSavingInputTest : public notes::testing::EditorInputFixture {
 protected:
     void SetUp() override {
         EditorInputFixture::SetUp();
-        SaveTimer::setManualClock(true);
         auto recording = std::make_unique<RecordingLibrary>(LibraryOptions{.store = store, .activity = NoteActivity::factory()});
         recorder = recording.get();
         library = std::move(recording);
@@ -21,8 +20,9 @@ protected:
     void TearDown() override {
         EditorInputFixture::TearDown();
         testing_support::waitFor(library->whenIdle());
-        SaveTimer::setManualClock(false);
     }
+    // The waits of the save logic pass only when the test advances this clock.
+    testing_support::ManualAppClock clock;
     RecordingLibrary* recorder = nullptr;
 };
 
@@ -33,9 +33,9 @@ TEST_F(EditorSavingInputTest, AStrokesPenUpSavesItsPageAbout500MillisecondsLater
     const double end = stroke(Kind::Stylus, line({100, 100}, {300, 200}), 0);
     ASSERT_EQ(page()->ink.size(), 1);
     EXPECT_FALSE(editor.saves().allSaved());
-    SaveTimer::advance(499);
+    clock.advance(499);
     EXPECT_TRUE(recorder->calls.isEmpty());
-    SaveTimer::advance(1);
+    clock.advance(1);
     ASSERT_EQ(recorder->calls.size(), 1);
     EXPECT_EQ(recorder->calls[0].ids, QSet<QString>{page()->id});
     testing_support::waitUntil([&] { return editor.saves().allSaved(); });
@@ -46,7 +46,7 @@ TEST_F(EditorSavingInputTest, AStrokesPenUpSavesItsPageAbout500MillisecondsLater
     stroke(Kind::Stylus, line({100, 300}, {300, 400}), end + 100);
     send(event(Kind::Stylus, Phase::Down, {400, 500}, end + 300));
     send(event(Kind::Stylus, Phase::Move, {420, 520}, end + 310));
-    SaveTimer::advance(3000);
+    clock.advance(3000);
     EXPECT_EQ(recorder->calls.size(), 1);
     const qsizetype strokes = page()->ink.size();
     editor.history(true);

@@ -22,9 +22,9 @@ TEST_F(EditorSavingTest, APenUpSavesAbout500MillisecondsLaterAndNeverWhileAPoint
     EditorScreenState& editor = open(note);
     write(editor);
     const QFuture<void> deferred = editor.persist(kPenUp);
-    SaveTimer::advance(499);
+    clock.advance(499);
     EXPECT_TRUE(library->calls.isEmpty());
-    SaveTimer::advance(1);
+    clock.advance(1);
     ASSERT_EQ(library->calls.size(), 1);
     EXPECT_FALSE(library->calls[0].full);
     EXPECT_EQ(library->calls[0].ids, QSet<QString>{note->pages[0]->id});
@@ -37,11 +37,11 @@ TEST_F(EditorSavingTest, APenUpSavesAbout500MillisecondsLaterAndNeverWhileAPoint
     write(editor, 40);
     editor.persist(kPenUp);
     editor.pointerRouter().holdContact(7);
-    SaveTimer::advance(500 + 120 * 5);
+    clock.advance(500 + 120 * 5);
     EXPECT_EQ(library->calls.size(), 1);
-    EXPECT_EQ(editor.saves().penUpTimer()->interval(), SaveQueue::kSaveRetryMs);
+    EXPECT_EQ(editor.saves().penUpWaitMs(), SaveQueue::kSaveRetryMs);
     editor.pointerRouter().releaseContact();
-    SaveTimer::advance(120);
+    clock.advance(120);
     EXPECT_EQ(library->calls.size(), 2);
     settle();
     EXPECT_TRUE(editor.saves().allSaved());
@@ -56,9 +56,9 @@ TEST_F(EditorSavingTest, APenUpSavesAbout500MillisecondsLaterAndNeverWhileAPoint
     EXPECT_TRUE(editor.saves().savePending());
     EXPECT_FALSE(editor.saves().allSaved());
     EXPECT_FALSE(editor.saves().runningDrain());
-    EXPECT_EQ(editor.saves().penUpTimer()->interval(), SaveQueue::kSaveRetryMs);
+    EXPECT_EQ(editor.saves().penUpWaitMs(), SaveQueue::kSaveRetryMs);
     editor.crossPage().setCrossPagePointerForTesting(std::nullopt);
-    SaveTimer::advance(120);
+    clock.advance(120);
     EXPECT_EQ(library->calls.size(), 3);
     settle();
     EXPECT_TRUE(editor.saves().allSaved());
@@ -71,11 +71,11 @@ TEST_F(EditorSavingTest, WritingWithShortPausesSavesWithinAboutTwoSeconds) {
     // A stroke of 250 ms, a pause of 100 ms, again and again: no pause reaches 500 ms.
     for (int stroke = 0; stroke < 12 && library->calls.isEmpty(); ++stroke) {
         editor.pointerRouter().holdContact(1);
-        SaveTimer::advance(250);
+        clock.advance(250);
         editor.pointerRouter().releaseContact();
         write(editor, stroke * 10);
         editor.persist(kPenUp);
-        SaveTimer::advance(100);
+        clock.advance(100);
     }
     ASSERT_FALSE(library->calls.isEmpty());
     // The first request came at 250 ms; the maximum wait ended at 2250 ms during a stroke,
@@ -111,7 +111,7 @@ TEST_F(EditorSavingTest, ARefusedSaveKeepsItsPagesShowsTheLibrarysTextAndIsWritt
         << notices().join(QLatin1Char('|')).toStdString();
 
     // Nothing retries on its own; the next edit (on another page) writes both pages.
-    SaveTimer::advance(5000);
+    clock.advance(5000);
     const int refused = int(library->calls.size());
     store->refuse = false;
     editor.changePage(1);
@@ -256,7 +256,7 @@ TEST_F(EditorSavingTest, WithoutAutoSaveNothingIsWrittenUntilTheSaveButton) {
     write(editor);
     editor.persist(kPenUp);
     editor.persist();
-    SaveTimer::advance(10000);
+    clock.advance(10000);
     settle();
     EXPECT_TRUE(library->calls.isEmpty());
     EXPECT_FALSE(editor.saves().allSaved());
@@ -398,7 +398,7 @@ TEST_F(EditorSavingTest, DisposeCompletesADeferredSaveWithoutWriting) {
     write(editor);
     const QFuture<void> deferred = editor.persist(kPenUp);
     editors.clear();
-    SaveTimer::advance(3000);
+    clock.advance(3000);
     EXPECT_TRUE(deferred.isFinished());
     EXPECT_TRUE(library->calls.isEmpty());
 }
@@ -432,7 +432,7 @@ TEST_F(EditorSavingTest, ASharedPageRefreshNeverDropsAPanesUnsavedStroke) {
         EXPECT_FALSE(mine.saves().allSaved());
 
         if (autoSave) {
-            SaveTimer::advance(500);
+            clock.advance(500);
             settle();
             EXPECT_TRUE(mine.saves().allSaved());
             // Read back from the files by a catalogue of its own.

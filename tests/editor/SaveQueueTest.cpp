@@ -1,7 +1,7 @@
 // The save queue through its view: when a change is written (at once, after the pen, after
 // the maximum wait), what a write takes, a failed write, the write loop's passes, the save
 // button and the saves before closing. The catalogue is a fake that answers as told, on
-// the manual save clock.
+// a hand-moved application clock.
 
 #include "editor/SaveQueue.h"
 
@@ -9,12 +9,14 @@
 #include "engine/Futures.h"
 #include "model/Library.h"
 #include "model/LocalStore.h"
+#include "support/ManualAppClock.h"
 #include "support/TestSupport.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 
 using namespace notes;
@@ -38,9 +40,9 @@ public:
     QList<Call> calls;
     Answer answer = Answer::written;
 
-    QFuture<bool> save(const NotebookPtr&) override { return write(Call{true, {}, SaveTimer::manualNow()}); }
+    QFuture<bool> save(const NotebookPtr&) override { return write(Call{true, {}, AppClock::current().monotonicMs()}); }
     QFuture<bool> savePages(const NotebookPtr&, const QSet<QString>& ids) override {
-        return write(Call{false, ids, SaveTimer::manualNow()});
+        return write(Call{false, ids, AppClock::current().monotonicMs()});
     }
     // Answers the held writes.
     void release(Answer outcome = Answer::written) {
@@ -77,7 +79,7 @@ class SaveQueueTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
-        SaveTimer::setManualClock(true);
+        clock.emplace();
         LocalStoreOptions storeOptions;
         storeOptions.supportFolder = [path = folder.path()] { return path; };
         library = std::make_unique<FakeLibrary>(LibraryOptions{.store = std::make_shared<LocalStore>(storeOptions)});
@@ -90,7 +92,7 @@ protected:
         library->release();
         queue.reset();
         testing_support::drainPostedEvents();
-        SaveTimer::setManualClock(false);
+        clock.reset();
     }
 
     // The catalogue with a recent-activity list of its own (published nowhere).
@@ -133,6 +135,8 @@ protected:
 
     QString id(int page) const { return note->pages[page]->id; }
 
+    // A fresh one starts again at 0 ms.
+    std::optional<testing_support::ManualAppClock> clock;
     QTemporaryDir folder;
     std::unique_ptr<FakeLibrary> library;
     NotebookPtr note;
@@ -168,7 +172,7 @@ TEST_F(SaveQueueTest, APenUpWritesHalfASecondLaterGivesWayToThePenAndWaitsTwoSec
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         library->calls.clear();
-        SaveTimer::setManualClock(true);
+        clock.emplace();
         SaveQueue& saves = make();
         QList<QFuture<void>> waiting;
         for (int now = 0; now < 3000 && library->calls.isEmpty(); now += 10) {
@@ -177,7 +181,7 @@ TEST_F(SaveQueueTest, APenUpWritesHalfASecondLaterGivesWayToThePenAndWaitsTwoSec
                 saves.markDirty(id(0));
                 waiting << saves.persist(Options{.defer = true});
             }
-            SaveTimer::advance(10);
+            clock->advance(10);
         }
         contact = false;
         ASSERT_EQ(library->calls.size(), 1);
@@ -187,8 +191,8 @@ TEST_F(SaveQueueTest, APenUpWritesHalfASecondLaterGivesWayToThePenAndWaitsTwoSec
         for (const QFuture<void>& each : waiting)
             EXPECT_TRUE(each.isFinished());
         EXPECT_TRUE(saves.allSaved());
-        EXPECT_FALSE(saves.penUpTimer()->isActive());
-        EXPECT_FALSE(saves.maxWaitTimer()->isActive());
+        EXPECT_FALSE(saves.penUpWaiting());
+        EXPECT_FALSE(saves.maxWaitWaiting());
     }
 }
 
@@ -261,7 +265,7 @@ TEST_F(SaveQueueTest, AFailedWriteKeepsItsPagesForTheNextWriteAndSaysSo) {
     EXPECT_TRUE(engine::failureOf(raised));
     EXPECT_FALSE(saves.allSaved());
     EXPECT_EQ(saves.saveQueue(), (QSet<QString>{id(0), id(1)}));
-    SaveTimer::advance(10000);
+    clock->advance(10000);
     EXPECT_EQ(library->calls.size(), 2);
     EXPECT_EQ(notices.size(), 1) << "the loop itself tells nothing of a raised write";
 
@@ -307,7 +311,7 @@ TEST_F(SaveQueueTest, ARequestDuringAWriteIsTheNextPassAndHeldOrBlockedSavesWait
     saves.persist(Options{});
     EXPECT_EQ(library->calls.size(), 3);
     EXPECT_TRUE(saves.saveWaitExpired());
-    EXPECT_EQ(saves.penUpTimer()->interval(), SaveQueue::kSaveRetryMs);
+    EXPECT_EQ(saves.penUpWaitMs(), SaveQueue::kSaveRetryMs);
     saves.persist(Options{.force = true});
     EXPECT_EQ(library->calls.size(), 4);
     EXPECT_FALSE(saves.saveWaitExpired());
@@ -457,25 +461,25 @@ TEST_F(SaveQueueTest, APenUpArmsTheSaveAndItsEditIsRecordedWhenTheSaveRuns) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         withActivity();
-        SaveTimer::setManualClock(true);
+        clock.emplace();
         shown = true;
         SaveQueue& saves = make();
         saves.markDirty(id(1));
         saves.persist(Options{.defer = true});
-        SaveTimer::advance(100);
+        clock->advance(100);
         saves.markDirty(id(0));
         const QFuture<void> deferred = saves.persist(Options{.defer = true});
 
         EXPECT_TRUE(library->calls.isEmpty()) << "nothing written at the pen-up";
         EXPECT_TRUE(activity().edited().isEmpty()) << "no edit recorded at the pen-up";
         EXPECT_EQ(saves.editedPages(), (QList<QString>{id(1), id(0)}));
-        EXPECT_TRUE(saves.penUpTimer()->isActive());
+        EXPECT_TRUE(saves.penUpWaiting());
         EXPECT_TRUE(saves.savePending());
         EXPECT_FALSE(saves.allSaved());
 
         switch (c.then) {
         case Then::timer:
-            SaveTimer::advance(SaveQueue::kPenUpSaveDelayMs);
+            clock->advance(SaveQueue::kPenUpSaveDelayMs);
             break;
         case Then::forced:
             saves.persist(Options{.force = true});
@@ -522,10 +526,10 @@ TEST_F(SaveQueueTest, DisposeCompletesADeferredSaveWithoutWriting) {
     shown = false;
     saves.dispose();
     EXPECT_TRUE(deferred.isFinished());
-    SaveTimer::advance(3000);
+    clock->advance(3000);
     EXPECT_TRUE(library->calls.isEmpty());
-    EXPECT_FALSE(saves.penUpTimer()->isActive());
-    EXPECT_FALSE(saves.maxWaitTimer()->isActive());
+    EXPECT_FALSE(saves.penUpWaiting());
+    EXPECT_FALSE(saves.maxWaitWaiting());
 }
 
 }  // namespace
