@@ -52,10 +52,9 @@ QList<qsizetype> editableScribbleTargets(const NotePage& page, const Ink& scribb
 InkContact::InkContact(InkContactView view, Style style, const ContactStart& start)
     : view_(std::move(view)), style_(style) {
     const PointerSample& sample = start.sample;
-    // The factory began the aid trace at the pointer-down only on a page with aids.
-    const bool pageHasAids = !start.page->draftingAids.isEmpty();
-    tracing_ = pageHasAids && view_.aids.aidTrace();
-    if (!pageHasAids)
+    // The factory began the aid trace at the pointer-down only on a page with aids, and
+    // dropped any trace left by an earlier contact otherwise.
+    if (start.page->draftingAids.isEmpty())
         unseenPoint_ = start.underPointer.value_or(start.point);
     const PointerRouter& router = view_.router;
     const PenTime time = sample.time;
@@ -96,19 +95,17 @@ InkContact::InkContact(InkContactView view, Style style, const ContactStart& sta
                    .audioId = recording ? session->recordingId() : std::nullopt,
                    .audioMs = recording ? session->elapsedMs() : std::nullopt});
     attachStickyInk(*current, *liveInk_);
-    armShapeHold(start.point);
+    armShapeHold(start.point, view_.viewScale ? view_.viewScale() : 1.0);
 }
 
-const AidTrace* InkContact::aidTrace() const { return tracing_ ? view_.aids.aidTrace() : nullptr; }
+const AidTrace* InkContact::aidTrace() const { return view_.aids.aidTrace(); }
 
 QPointF InkContact::strokePoint(QPointF point) {
-    if (!tracing_ && view_.document.page()->draftingAids.isEmpty()) {
+    if (!view_.aids.aidTrace() && view_.document.page()->draftingAids.isEmpty()) {
         unseenPoint_ = point;
         return point;
     }
-    const QPointF used = view_.aids.strokePoint(point, liveInk_ != nullptr, std::exchange(unseenPoint_, std::nullopt));
-    tracing_ = view_.aids.aidTrace() != nullptr;
-    return used;
+    return view_.aids.strokePoint(point, liveInk_ != nullptr, std::exchange(unseenPoint_, std::nullopt));
 }
 
 bool InkContact::staysInStartPage(const PointerSample& sample, double laidOutWidth) {
@@ -123,10 +120,9 @@ bool InkContact::staysInStartPage(const PointerSample& sample, double laidOutWid
     return true;
 }
 
-void InkContact::armShapeHold(QPointF point) {
+void InkContact::armShapeHold(QPointF point, double scale) {
     if (convertStroke_ || aidTrace())
         return;
-    const double scale = view_.viewScale ? view_.viewScale() : 1.0;
     if (holdAnchor_ && QLineF(*holdAnchor_, point).length() * scale < kRestScreenDistance)
         return;
     holdAnchor_ = point;
@@ -210,7 +206,7 @@ void InkContact::move(const PointerSample& sample) {
             contactPressures_.append(contacts[i]);
         }
     }
-    armShapeHold(p);
+    armShapeHold(p, scale);
     // Only a sample the stroke kept repaints its tail.
     view_.liveRepaint.bump();
 }

@@ -169,7 +169,8 @@ private:
     const AidTrace* aidTrace() const;
     // The pen rests at this page point: the shape hold waits from there (never for a stroke
     // the handwriting conversion takes, nor along an aid).
-    void armShapeHold(QPointF point);
+    // At a page-to-screen scale.
+    void armShapeHold(QPointF point, double scale);
     // The hold's timer: once the pen rested long enough, the stroke becomes its shape while
     // it is live under its one pointer and not held yet.
     void checkRest();
@@ -185,9 +186,7 @@ private:
     double peakPressure_ = 0.0;
     bool bounceCandidate_ = false;
     bool convertStroke_ = false;
-    // Whether the aids may hold a trace of this stroke (its page had aids), and the last page
-    // point the aids did not see.
-    bool tracing_ = false;
+    // The last page point the aids did not see (while the page has none).
     std::optional<QPointF> unseenPoint_;
     // The global position of the last sample well inside the start page's box.
     std::optional<QPointF> insidePosition_;

@@ -716,8 +716,7 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
     });
 }
 
-bool PointerRouter::leavesStartPage(const PointerSample& sample, double laidOutWidth) {
-    InkContact* ink = contactPointer_ == sample.pointer ? inkContact() : nullptr;
+bool PointerRouter::leavesStartPage(InkContact* ink, const PointerSample& sample, double laidOutWidth) {
     if (!ink)
         return true;
     if (ink->staysInStartPage(sample, laidOutWidth))
@@ -730,12 +729,13 @@ bool PointerRouter::leavesStartPage(const PointerSample& sample, double laidOutW
 
 void PointerRouter::contactMove(const PointerSample& sample, series::PointerEvent& event, double laidOutWidth) {
     const PageContactPort& port = port_;
-    // A held shape ignores further moves.
-    if (contactPointer_ == sample.pointer && liveInk() && inkContact()->shapeHeld())
+    // The ink contact this pointer writes with, if any. A held shape ignores further moves.
+    InkContact* const ink = contactPointer_ == sample.pointer ? inkContact() : nullptr;
+    if (ink && ink->liveInk() && ink->shapeHeld())
         return;
     // Contacts that reach another page: the routing looks at a sample once it leaves the page
     // box its ink contact started in.
-    if (leavesStartPage(sample, laidOutWidth) && port.crossPage.routeAcrossPages(event))
+    if (leavesStartPage(ink, sample, laidOutWidth) && port.crossPage.routeAcrossPages(event))
         return;
     // Only the contact's pointer goes on.
     if (port.aids.aidPointers().contains(sample.pointer) || contactPointer_ != sample.pointer)

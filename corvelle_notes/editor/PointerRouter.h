@@ -257,7 +257,7 @@ private:
     void contactUp(const PointerSample& sample, series::PointerEvent& event);
     // Whether the cross-page routing must look at a move: any move but one of an ink contact
     // that stays inside the page box it started in.
-    bool leavesStartPage(const PointerSample& sample, double laidOutWidth);
+    bool leavesStartPage(InkContact* ink, const PointerSample& sample, double laidOutWidth);
     // The commit step of a lift: the page the contact started on, found again by its id,
     // takes what the contact did (or, when the page is gone, the contact's work goes).
     void commitContact(const PointerSample& sample);

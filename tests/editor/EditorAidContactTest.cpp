@@ -24,15 +24,20 @@ namespace {
 
 class EditorAidContactTest : public EditorInputFixture {
 protected:
-    // A ruler of length 300 with its zero end at (200, 500), active.
-    DraftingAid& placeRuler() {
-        open(blankNotebook());
+    // A ruler of length 300 with its zero end at (200, 500): its measuring edge runs along
+    // y = 500 from x = 200 to 500.
+    static DraftingAid ruler() {
         DraftingAid ruler;
         ruler.id = 5;
         ruler.x = 200;
         ruler.y = 500;
         ruler.length = 300;
-        page()->draftingAids = {ruler};
+        return ruler;
+    }
+    // That ruler on a blank page, active.
+    DraftingAid& placeRuler() {
+        open(blankNotebook());
+        page()->draftingAids = {ruler()};
         editor().aids().select(5);
         editor().setState();
         return page()->draftingAids[0];
@@ -414,13 +419,7 @@ TEST_F(EditorAidContactTest, AnAidLaidDuringAStrokeTakesItUpWhereItsLastStepCros
         s.penMove(toCanvas(QPointF(250, y)), series::testing::PenSample(0.5));
     }
     ASSERT_FALSE(editor().aids().aidTrace());
-    // A ruler whose measuring edge runs along y = 500 from x = 200 to 500.
-    DraftingAid ruler;
-    ruler.id = 5;
-    ruler.x = 200;
-    ruler.y = 500;
-    ruler.length = 300;
-    page()->draftingAids = {ruler};
+    page()->draftingAids = {ruler()};
     s.wait(8);
     s.penMove(toCanvas(QPointF(300, 560)), series::testing::PenSample(0.5));
     const AidTrace* trace = editor().aids().aidTrace();
