@@ -46,7 +46,8 @@ void BM_SelectionDragStepSnapping(benchmark::State& state) {
     } else {
         for (auto _ : state) {
             // Back and forth, so the stroke stays on the page.
-            at += QPointF((step++ / 50) % 2 ? -1.5 : 1.5, 0.5 * (step % 2 ? 1 : -1));
+            const int s = step++;
+            at += QPointF((s / 50) % 2 ? -1.5 : 1.5, 0.5 * (s % 2 ? 1 : -1));
             contact.move(notes::PointerSample{.point = at});
             benchmark::ClobberMemory();
         }

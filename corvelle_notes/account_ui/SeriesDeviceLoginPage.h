@@ -28,12 +28,12 @@ class DeviceLoginQrCard;
 class DeviceLoginSpinner;
 
 struct SeriesDeviceLoginPageOptions {
-    DeviceLoginRequest::Request request;
+    DeviceLoginRequest::Request request{};
     QString client = QStringLiteral("notes");
-    QString deviceName;
+    QString deviceName{};
     double codeOffset = 0;
-    DeviceLoginRequest::Approved onApproved;
-    std::optional<QColor> background;
+    DeviceLoginRequest::Approved onApproved{};
+    std::optional<QColor> background{};
 };
 
 class SeriesDeviceLoginPage : public QWidget {

@@ -69,10 +69,6 @@ qsizetype bareCommandEnd(const QString& text, qsizetype p) {
     return at;
 }
 
-QString replaceAll(QString text, const QRegularExpression& pattern, const QString& with) {
-    return text.replace(pattern, with);
-}
-
 QString removeActionBlocks(QString text) {
     static const QRegularExpression blocks(QStringLiteral("\\[\\[CORVELLE_ACTIONS\\]\\].*?\\[\\[/CORVELLE_ACTIONS\\]\\]"),
                                            QRegularExpression::DotMatchesEverythingOption);

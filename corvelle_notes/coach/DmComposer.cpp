@@ -354,7 +354,7 @@ void DmComposer::relayout(bool animate) {
         slot.button->setFocusPolicy(visible ? Qt::TabFocus : Qt::NoFocus);
         const double end = visible ? 1.0 : 0.0;
         slot.animation->stop();
-        if (!animate || !slot.holder->isVisibleTo(slot.holder->parentWidget()) && !visible) {
+        if (!animate || (!slot.holder->isVisibleTo(slot.holder->parentWidget()) && !visible)) {
             slot.value = end;
             slot.holder->setFixedWidth(int(std::round(end * kSlotWidth)));
             slot.holder->setVisible(end > 0);

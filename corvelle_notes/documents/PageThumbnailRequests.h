@@ -57,9 +57,9 @@ class PagePreviewRequests : public QObject {
     Q_OBJECT
 public:
     struct Inputs {
-        NotePagePtr page;
-        LocalDateTime updated;
-        PdfDocumentPtr document;
+        NotePagePtr page{};
+        LocalDateTime updated{};
+        PdfDocumentPtr document{};
         bool paused = false;
         double zoom = 1;
         int pdfDpi = 300;

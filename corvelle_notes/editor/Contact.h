@@ -20,11 +20,11 @@ class InkContact;
 // One sample of a contact's pointer, made once per event: the point on the page and what
 // a sample needs of the event.
 struct PointerSample {
-    QPointF point;
+    QPointF point{};
     qint64 pointer = 0;
     series::PointerKind kind = series::PointerKind::Mouse;
     series::PointerPhase phase = series::PointerPhase::Move;
-    QPointF screenPosition;
+    QPointF screenPosition{};
     PenTime time{0};
     double pressure = 0;
     double pressureMin = 1;
@@ -61,13 +61,13 @@ struct PointerSample {
 // width pressure, contact pressure and nib of that sample, and the page point under the
 // pointer before a drafting aid's trace or the snapping moved it to `point`.
 struct ContactStart {
-    QPointF point;
-    NotePagePtr page;
-    PointerSample sample;
+    QPointF point{};
+    NotePagePtr page{};
+    PointerSample sample{};
     double width = 0;
     double contactPressure = 0;
-    QPointF nib;
-    std::optional<QPointF> underPointer;
+    QPointF nib{};
+    std::optional<QPointF> underPointer{};
 };
 
 class Contact {

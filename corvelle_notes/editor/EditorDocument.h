@@ -36,69 +36,69 @@ class Library;
 class PdfPageWarmup;
 
 struct EditorDocumentView {
-    std::function<QWidget*()> context;  // sheets open over its window
-    std::function<bool()> shown;
-    std::function<bool()> readingMode;
-    NotebookPtr notebook;  // the editor's for its whole life
+    std::function<QWidget*()> context{};  // sheets open over its window
+    std::function<bool()> shown{};
+    std::function<bool()> readingMode{};
+    NotebookPtr notebook{};  // the editor's for its whole life
     // One state change of the editor (setState) around the given change.
-    std::function<void(const std::function<void()>&)> change;
-    std::function<void(int)> changePage;     // a full page switch
-    std::function<QFuture<void>()> persist;
-    std::function<void(const QString&)> notice;
-    std::function<void()> finishText;
-    std::function<void()> finishInlineComment;
-    std::function<void()> finishCompass;
-    std::function<void()> stopScroll;
-    std::function<void()> checkpoint;        // an undo entry of the current page
+    std::function<void(const std::function<void()>&)> change{};
+    std::function<void(int)> changePage{};     // a full page switch
+    std::function<QFuture<void>()> persist{};
+    std::function<void(const QString&)> notice{};
+    std::function<void()> finishText{};
+    std::function<void()> finishInlineComment{};
+    std::function<void()> finishCompass{};
+    std::function<void()> stopScroll{};
+    std::function<void()> checkpoint{};        // an undo entry of the current page
     // Inside change: undo and redo emptied and the view back to the identity; with
     // `contact`, also the contact, the pan trace and the pull dropped.
-    std::function<void(bool contact)> resetForNewPage;
-    std::function<void()> clearRailSelection;  // inside change
-    std::function<void(const QString& pageId)> queueSave;
+    std::function<void(bool contact)> resetForNewPage{};
+    std::function<void()> clearRailSelection{};  // inside change
+    std::function<void(const QString& pageId)> queueSave{};
     // Hands a document that is no longer shown back for reuse.
-    std::function<void(PdfDocumentPtr)> releasePdf;
+    std::function<void(PdfDocumentPtr)> releasePdf{};
     // The page creation sheet with the anchor page as the template: the new pages, or none
     // when it closed without creating. None, or false from canCreatePages: page creation is
     // not available.
-    std::function<QFuture<std::optional<PageCreationResult>>(QWidget* context, NotePagePtr anchor)> pageCreationSheet;
-    std::function<bool()> canCreatePages;
+    std::function<QFuture<std::optional<PageCreationResult>>(QWidget* context, NotePagePtr anchor)> pageCreationSheet{};
+    std::function<bool()> canCreatePages{};
     // Opens PDF bytes as a document (the PDF engine unless a test replaces it).
-    std::function<QFuture<PdfDocumentPtr>(QByteArray)> openPdf;
+    std::function<QFuture<PdfDocumentPtr>(QByteArray)> openPdf{};
     // Asks before deleting `count` pages; true to delete.
-    std::function<QFuture<bool>(QWidget* context, int count)> confirmDeletion;
+    std::function<QFuture<bool>(QWidget* context, int count)> confirmDeletion{};
 
     // Page switches. A stroke crosses pages: no jump.
-    std::function<bool()> crossingPages;
+    std::function<bool()> crossingPages{};
     // A contact writes, erases or selects, or the writing window or a drafting aid holds a
     // pointer: a jump ends only the fling and the comment.
-    std::function<bool()> contactHoldsPage;
+    std::function<bool()> contactHoldsPage{};
     // Where a page lies from the current page at the last layout (the viewport).
-    std::function<QPointF(int index)> pageOffset;
+    std::function<QPointF(int index)> pageOffset{};
     // Before a switch: what belongs to the page left (the comment being written, the tap
     // anchor, the shape hold, the aid trace, pending handwriting conversion); with `jump`
     // also the compass stroke and the aid read-out.
-    std::function<void(bool jump)> leavePage;
+    std::function<void(bool jump)> leavePage{};
     // Inside change, after the index moved: the visit, the selection and (unless kept) the
     // undo history; a jump also resets the view, a continuous switch shifts it by `shift`.
-    std::function<void(bool jump, bool keepHistory, QPointF shift)> enterPage;
+    std::function<void(bool jump, bool keepHistory, QPointF shift)> enterPage{};
 
     // A pen or finger contact on the canvas is active (the current page is then the page it
     // started on).
-    std::function<bool()> contactActive;
+    std::function<bool()> contactActive{};
     // A contact or the writing zoom window's pen keeps the page: a shared-page refresh waits.
-    std::function<bool()> refreshWaits;
+    std::function<bool()> refreshWaits{};
     // Inside change, after a shared-page refresh made `current` the page: what the editor
     // kept of the page it showed goes (the changed pages, undo, the selection, a text box
     // that is no longer there).
-    std::function<void(const NotePagePtr& current)> sharedPageRefreshed;
+    std::function<void(const NotePagePtr& current)> sharedPageRefreshed{};
 
     // The ink record of a contact: the history it lives in (the editor's own; none records
     // no ink), the save queue's mark of a changed page, and the cross-page contact, which
     // files a record opened while it is under way and ends when the record closes.
     EditorHistory* history = nullptr;
-    std::function<void(const QString& pageId)> markDirty;
-    std::function<void(const std::shared_ptr<InkHistory>& record)> inkRecordOpened;
-    std::function<void()> inkRecordClosed;
+    std::function<void(const QString& pageId)> markDirty{};
+    std::function<void(const std::shared_ptr<InkHistory>& record)> inkRecordOpened{};
+    std::function<void()> inkRecordClosed{};
 };
 
 class EditorDocument {

@@ -68,27 +68,27 @@ struct PageStrip {
 
 // What the viewport needs of the editor.
 struct EditorViewportView {
-    std::function<bool()> shown;
+    std::function<bool()> shown{};
     // The pages of the last build: every page's size in page units and the current index.
-    std::function<std::pair<QList<QSizeF>, int>()> pages;
+    std::function<std::pair<QList<QSizeF>, int>()> pages{};
     // The canvas box's size; empty while it is not laid out.
-    std::function<QSizeF()> canvasSize;
+    std::function<QSizeF()> canvasSize{};
     // A text box is edited, a stroke is written or a stroke crosses pages: the viewport does
     // not settle on another page.
-    std::function<bool()> holdsPage;
+    std::function<bool()> holdsPage{};
     // The continuous switch to another page (nothing moves on screen).
-    std::function<void(int index)> activatePage;
+    std::function<void(int index)> activatePage{};
     // The current page counts as opened (the recent activity), at the end of a fling.
-    std::function<void()> recordVisit;
+    std::function<void()> recordVisit{};
     // One state change of the editor (an empty one rebuilds).
-    std::function<void(const std::function<void()>&)> change;
+    std::function<void(const std::function<void()>&)> change{};
     // The range of nearby pages changed: the canvas lays out its neighbouring pages again.
     // Nothing else on screen depends on the range, so the rest of the editor is not built
     // again; without it the editor rebuilds.
-    std::function<void()> nearbyChanged;
+    std::function<void()> nearbyChanged{};
     // The canvas's rectangle in the current page's units; none while not laid out or when
     // the page box cannot be mapped back.
-    std::function<std::optional<QRectF>()> visiblePageRegion;
+    std::function<std::optional<QRectF>()> visiblePageRegion{};
 };
 
 class EditorViewport : public QObject {

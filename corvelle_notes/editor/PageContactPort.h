@@ -66,41 +66,41 @@ struct PageContactPort {
     EditorAids& aids;
     CrossPageContact& crossPage;
     // The pen of an ink contact rested: its live stroke becomes its tidy shape.
-    std::function<void()> holdShape;
+    std::function<void()> holdShape{};
     // The live stroke's cache and the writing flag (published again through
     // syncInkActivity), and what repaints the live layer alone.
     LiveInk& live;
     RepaintCounter& liveRepaint;
     // The open notebook (the editor's for its whole life).
-    NotebookPtr notebook;
+    NotebookPtr notebook{};
     // The view over the strip of pages: page units to screen pixels, the page's own scale,
     // the fling and the zoom a pointer-down stops.
     EditorViewport& viewport;
     // The writing zoom window's own contact.
-    std::function<std::optional<qint64>()> zoomPanePointer;
+    std::function<std::optional<qint64>()> zoomPanePointer{};
     // The recording session and the handwriting conversion (empty without them).
     const std::unique_ptr<EditorRecording>& recording;
     const std::unique_ptr<EditorHandwriting>& handwriting;
     // A change of the editor (rebuilds), a contact's own change (brings up to date only
     // what shows the contact), a notice, and the end of the edited text.
-    std::function<void(const std::function<void()>&)> change;
-    std::function<void(const std::function<void()>&)> contactChanged;
-    std::function<void(const QString&)> notice;
-    std::function<void()> finishText;
+    std::function<void(const std::function<void()>&)> change{};
+    std::function<void(const std::function<void()>&)> contactChanged{};
+    std::function<void(const QString&)> notice{};
+    std::function<void()> finishText{};
     // A tap on a sticky note opens it for typing (inside a change).
-    std::function<void(const NoteTextPtr&)> editNote;
+    std::function<void(const NoteTextPtr&)> editNote{};
     // A copy of the page as an undo entry and a save now. (The changed pages are queued
     // for a save after the pen through the save queue, persist with defer; the contact's
     // ink record is the document's: checkpointInk, addInk, finishInkCheckpoint,
     // restoreInkHistory.)
-    std::function<void()> checkpoint;
-    std::function<void()> persist;
+    std::function<void()> checkpoint{};
+    std::function<void()> persist{};
     // The tools that act on the page at once: the fill at a page point, a new text box or
     // sticky note there; the laser's view; the return from the eraser to the saved pen.
-    std::function<void(QPointF)> fillAt;
-    std::function<void(QPointF)> editText;
-    std::function<LaserContactView()> laserView;
-    std::function<void()> returnFromEraser;
+    std::function<void(QPointF)> fillAt{};
+    std::function<void(QPointF)> editText{};
+    std::function<LaserContactView()> laserView{};
+    std::function<void()> returnFromEraser{};
 };
 
 // The editor's port (EditorViews.cpp), built while the editor constructs its router: it

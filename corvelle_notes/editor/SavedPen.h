@@ -42,7 +42,7 @@ LineStyle waveLineStyle(double spacing);
 struct SavedPen {
     static constexpr quint32 kDefaultColor = 0xFF243C37;
 
-    QString id;
+    QString id{};
     DockEntryKind kind = DockEntryKind::pen;
     quint32 color = kDefaultColor;
     double width = 3;

@@ -38,7 +38,7 @@ class RepaintCounter;
 // The width pressure and the nib the editor reads from one pen sample.
 struct WritingZoomSample {
     double widthPressure = 1;
-    QPointF nib;
+    QPointF nib{};
 };
 
 // What the writing zoom reaches: the widget its window floats over (the window's parent,

@@ -81,7 +81,7 @@ struct SeriesAnchoredPanelOptions {
     // The spring entrance instead of the paper reveal.
     bool springEntrance = false;
     // The panel's width; the anchor's width when unset.
-    std::optional<double> width;
+    std::optional<double> width{};
 };
 
 // The anchored panel's builder: called once, inside the new route, returning the panel's

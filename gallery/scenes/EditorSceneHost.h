@@ -21,9 +21,9 @@ namespace gallery {
 
 struct EditorSceneOptions {
     // Runs after the step has had its animations, for what lands later (decoded photos).
-    std::function<void(notes::EditorScreenState&)> afterStep;
+    std::function<void(notes::EditorScreenState&)> afterStep{};
     // A window of this size centred in the scene (a phone), instead of the whole scene.
-    std::optional<QSize> window;
+    std::optional<QSize> window{};
 };
 
 inline QWidget* editorScene(SceneContext& scene, notes::NotebookPtr notebook,

@@ -132,8 +132,9 @@ TEST(SelectionButton, TheRoundSurfacesShadowFollowsTheCircleNotTheRect) {
                 EXPECT_LT(qGray(shot.pixel(85, 107)), qGray(ground.rgb()) - 3);
                 EXPECT_LT(qGray(shot.pixel(85, 107)), qGray(shot.pixel(64, 107)));
             }
-            if (!hosted)
+            if (!hosted) {
                 EXPECT_EQ(shot.pixel(65, 102), ground.rgb()) << "no host: no shadow at all";
+            }
         }
     }
 }

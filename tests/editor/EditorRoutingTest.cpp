@@ -715,9 +715,9 @@ namespace {
 
 // The page's strokes by their points, and the undo lists, before and after a contact.
 struct PageState {
-    QList<QList<QPointF>> strokes;
-    QList<EditorUndoEntry> undo;
-    QList<EditorUndoEntry> redo;
+    QList<QList<QPointF>> strokes{};
+    QList<EditorUndoEntry> undo{};
+    QList<EditorUndoEntry> redo{};
     bool operator==(const PageState&) const = default;
 };
 
@@ -790,8 +790,9 @@ TEST_F(EditorRoutingTest, AContactHeldWhenTheApplicationLeavesIsFinishedOrCancel
         for (int i = 1; i <= 6; ++i)
             route(event(c.kind, Phase::Move, QPointF(150, 250 + 20 * i), 3000 + 8 * i, 7));
         ASSERT_EQ(router().contactPointer(), 7) << c.name;
-        if (c.tool == Tool::eraser)
+        if (c.tool == Tool::eraser) {
             ASSERT_NE(pageState(editor()).strokes, before.strokes) << c.name << ": the eraser took the stroke";
+        }
         editor().didChangeAppLifecycleState(series::AppLifecycleState::inactive);
         EXPECT_FALSE(router().contactPointer()) << c.name << ": no contact is left held";
         EXPECT_FALSE(router().contact()) << c.name;
@@ -893,12 +894,15 @@ TEST_F(EditorRoutingTest, ATapOnAStickyNoteOpensItAndAnyOtherContactThereIsTheTo
         EXPECT_EQ(e.tools().tool(), c.opens ? Tool::hand : Tool::pen) << c.name;
         const PageState after = pageState(e);
         ASSERT_EQ(after.strokes.size(), before.strokes.size() + c.strokesAdded) << c.name;
-        if (c.strokesAdded)
+        if (c.strokesAdded) {
             EXPECT_LT(QLineF(page()->ink.last()->points.first(), canvas().toPage(centre + c.path.first())).length(), 1e-6)
                 << c.name << ": the stroke starts where the pointer went down";
-        if (c.listsAsBefore)
+        }
+        if (c.listsAsBefore) {
             EXPECT_TRUE(after == before) << c.name << ": the page and both undo lists as before the pointer-down";
-        if (c.viewMoves)
+        }
+        if (c.viewMoves) {
             EXPECT_EQ(e.viewport().viewTransform()->value() != viewBefore, *c.viewMoves) << c.name;
+        }
     }
 }

@@ -105,9 +105,10 @@ TEST_F(EditorToolbarTest, ThirteenCellsInAGlassCapsule) {
     const QStringList acting{u"直線・付箋・図形"_qs, u"書くための道具"_qs, u"オブジェクトにコメント"_qs, u"写真・カメラ"_qs,
                              u"レイヤー"_qs};
     for (GlassButton* button : toolbar.actionButtons())
-        if (button)
+        if (button) {
             EXPECT_EQ(bool(button->options().onPressed), acting.contains(button->accessibleName()))
                 << button->accessibleName().toStdString();
+        }
     const QList<bool> shown{true, true, true, true, true, true, true, false, true, false, false, true, false};
     EXPECT_EQ(track().config().itemEnabled, shown);
     EXPECT_EQ(track().config().itemShown, shown);

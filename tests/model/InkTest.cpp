@@ -101,8 +101,9 @@ TEST(InkJson, ReadsThePenKindFromItsNameAndKeepsAnUnknownName) {
         EXPECT_EQ(ink->penStyle(), QString::fromLatin1(c.name));
         EXPECT_EQ(ink->copy()->penKind(), c.kind);
         EXPECT_NE(streamed(*ink).find(std::string(R"("penStyle":")") + c.name + "\""), std::string::npos);
-        if (c.kind != PenKind::other)
+        if (c.kind != PenKind::other) {
             EXPECT_EQ(penKindName(c.kind), QString::fromLatin1(c.name));
+        }
     }
 }
 
