@@ -554,6 +554,7 @@ void EditorScreenState::wirePointerClaims() {
     textEdit_.setClaimWatch([this](bool edited) { router_.setClaim(PointerClaim::editedText, edited); });
     zoom_->setClaimWatch([this](bool writing) { router_.setClaim(PointerClaim::zoomPanePointer, writing); });
     chromeState_.setClaimWatch([this](bool held) { router_.setClaim(PointerClaim::chrome, held); });
+    viewport_.setClaimWatch([this](bool held) { router_.setClaim(PointerClaim::viewport, held); });
 }
 
 void EditorScreenState::pageAction(const QString& value) {

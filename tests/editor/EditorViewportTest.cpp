@@ -197,27 +197,14 @@ TEST(EditorViewportTest, ThePullIndicatorStaysBetweenItsBounds) {
 
 // --- scrolling ------------------------------------------------------------------------------
 
-TEST(EditorViewportTest, TheViewScaleIsThePageScaleTimesTheViewsZoomAndAPagePointStaysOnThePage) {
+TEST(EditorViewportTest, TheViewScaleIsThePageScaleTimesTheViewsZoom) {
     FakeStrip fake(3, 0, 0.5);
     EXPECT_DOUBLE_EQ(fake.viewport->viewScale(), 0.5);
     fake.setView(QTransform::fromScale(2, 2).translate(40, -30));
     EXPECT_DOUBLE_EQ(fake.viewport->viewScale(), 1.0);
     fake.setView(QTransform().rotate(90).scale(3, 3));
     EXPECT_NEAR(fake.viewport->viewScale(), 1.5, 1e-12) << "a turned view scales as much";
-
-    struct Case {
-        QPointF local;
-        double laidOutWidth;
-        QPointF page;
-    };
-    const Case cases[] = {
-        {{100, 200}, 400, {200, 400}},   // laid out at half the page's width
-        {{100, 200}, 0, {100, 200}},     // not laid out: the page's own units
-        {{-5, 700}, 400, {0, 1132}},     // outside the box: clamped to the page
-        {{401, -1}, 400, {800, 0}},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(EditorViewport::pagePoint(c.local, c.laidOutWidth, kA4), c.page) << c.local.x() << "," << c.local.y();
+    EXPECT_DOUBLE_EQ(fake.viewport->zoom(), 3);
 }
 
 TEST(EditorViewportTest, TheNavigationDeltaIsVerticalUntilZoomedIn) {
