@@ -382,6 +382,53 @@ TEST(EditorViewportTest, DisposeStopsTheZoomTheFlingAndTheIndicatorsWaitAndNoneS
     EXPECT_EQ(fake.view(), stopped);
 }
 
+// The viewport claims while a pointer needs it: to stop a fling, a zoom or the zoom
+// indicator, or to keep a view that may lie beyond the strip's ends within them.
+TEST(EditorViewportTest, ItClaimsWhileSomethingRunsOrTheViewWaitsToBeKeptInTheStrip) {
+    testing_support::ManualAnimationDriver driver;
+    FakeStrip fake(3);
+    EditorViewport& viewport = *fake.viewport;
+    QList<bool> told;
+    viewport.setClaimWatch([&](bool held) { told.append(held); });
+    auto claims = [&](bool held, const char* what) {
+        EXPECT_EQ(viewport.holds(), held) << what;
+        EXPECT_EQ(told.last(), held) << what << ": the watch was told";
+    };
+    claims(false, "laid out with the view within the strip");
+
+    viewport.flingViewport(QPointF(0, -3000));
+    claims(true, "a fling");
+    viewport.stopScroll();
+    viewport.settleContinuousPage(false);
+    claims(false, "the fling stopped and the view settled");
+
+    viewport.animateZoom(QTransform::fromScale(2, 2));
+    claims(true, "a zoom animation");
+    driver.advanceBy(400);
+    ASSERT_FALSE(viewport.zooming());
+    claims(true, "the zoom indicator");
+    viewport.hideZoom();
+    claims(true, "the zoomed view is not yet kept within the strip");
+    viewport.settleContinuousPage(false);
+    claims(false, "settled");
+
+    // A view beyond the strip's ends while the page is held stays claimed through a layout
+    // until a settle keeps it within them.
+    fake.holding = true;
+    fake.setView(QTransform::fromScale(2, 2) * QTransform::fromTranslate(0, 4000));
+    viewport.settleContinuousPage(false);
+    claims(true, "a held page does not settle");
+    viewport.takeLayout(FakeStrip::layoutOf(0.5, fake.canvasSize), nullptr);
+    claims(true, "laid out beyond the strip's ends");
+    fake.holding = false;
+    viewport.settleContinuousPage(false);
+    claims(false, "kept within the strip");
+    viewport.takeLayout(FakeStrip::layoutOf(0.5, fake.canvasSize), nullptr);
+    claims(false, "laid out within the strip");
+    viewport.setTwoColumns(true);
+    claims(true, "another arrangement of the strip");
+}
+
 // --- the viewport update ----------------------------------------------------------------------
 
 TEST(EditorViewportTest, TheEditorRebuildsOnlyWhenTheNearbyRangeChanges) {
