@@ -19,8 +19,8 @@ enum class PointerClaim : quint8 {
     editedText = 1 << 2,       // a text box is edited
     zoomPanePointer = 1 << 3,  // a pointer writes in the writing zoom window
     chrome = 1 << 4,           // the page action column, the mark of the last press, the audio review
-    viewGestures = 1 << 5,     // the view gestures hold a fling's pointer, a pan, a pinch or what it left, a swipe, a pull
-    viewport = 1 << 6,         // the view flings or zooms, the zoom indicator shows, or the view waits to be kept in the strip
+    viewGestures = 1 << 5,     // a fling's finger, a pan, a pinch or the view it moved, a swipe, a pull
+    viewport = 1 << 6,         // a fling, a zoom, the zoom indicator, a view not yet kept in the strip
 };
 
 // An owner's side of its claim: the watch is told at once whether the owner holds

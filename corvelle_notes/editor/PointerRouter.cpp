@@ -683,7 +683,7 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
         crossPage.setCrossPageLastPosition(sample.screenPosition);
     // The tap anchor, for the dot a double tap leaves. A stroke's dot is taken back only by
     // a double tap that zooms, and a tap may start one only when the pen has rested or within
-    // the tap sequence of a tap that could (as the view gestures judge this pointer-down
+    // the tap sequence of a tap that could (as the writing intent judges this pointer-down
     // next); a pen-down soon after a stroke anchors nothing (the next stroke's lift comes
     // before any double tap could zoom).
     const bool tapMayZoom = !plan->stroke || writingIntent_.zoomsAfterTap(time);

@@ -218,14 +218,17 @@ TEST(ViewGesturesTest, TheyClaimWhileTheyHoldAFlingAPanAPinchASwipeOrAPull) {
         std::function<void(ViewGestures&)> release;
     };
     const Case cases[] = {
-        {"a first finger that may fling", [](ViewGestures& v) { v.pointerDown(finger(Phase::Down, {200, 400}, 0), true); },
+        {"a first finger that may fling",
+         [](ViewGestures& v) { v.pointerDown(finger(Phase::Down, {200, 400}, 0), true); },
          [](ViewGestures& v) { v.forgetFling(); }},
         {"a pan contact",
          [](ViewGestures& v) {
-             v.beginPan(finger(Phase::Down, {200, 400}, 0), std::make_shared<Ink>(QList<QPointF>{{1, 1}}, 0xff000000, 2), 1);
+             const InkPtr trace = std::make_shared<Ink>(QList<QPointF>{{1, 1}}, 0xff000000, 2);
+             v.beginPan(finger(Phase::Down, {200, 400}, 0), trace, 1);
          },
          [](ViewGestures& v) { v.dropPan(); }},
-        {"a view moved by one finger", [](ViewGestures& v) { v.moveView(finger(Phase::Move, {200, 370}, 10, 1, {0, -30})); },
+        {"a view moved by one finger",
+         [](ViewGestures& v) { v.moveView(finger(Phase::Move, {200, 370}, 10, 1, {0, -30})); },
          [&](ViewGestures& v) { v.lastPointerEnded(lift, false); }},
         {"a pinch", [](ViewGestures& v) { v.beginPinch({100, 300}, {200, 300}); },
          [&](ViewGestures& v) { v.lastPointerEnded(lift, false); }},
