@@ -507,8 +507,9 @@ void EditorScreenState::resizeEvent(QResizeEvent* event) {
 void EditorScreenState::editorPointerDown(std::optional<qint64> pointer, QPointF windowPosition) {
     if (!mounted())
         return;
-    // The zoom capsule goes at once.
-    viewport_.hideZoom();
+    // The zoom capsule goes at once (the viewport claims while it shows).
+    if (router_.claimed(PointerClaim::viewport))
+        viewport_.hideZoom();
     // Whether this pointer belongs to another gesture of the editor. Only the owners
     // that claim are asked: a press with nothing open asks none of them.
     const bool chrome = router_.claimed(PointerClaim::chrome);
@@ -554,6 +555,7 @@ void EditorScreenState::wirePointerClaims() {
     textEdit_.setClaimWatch([this](bool edited) { router_.setClaim(PointerClaim::editedText, edited); });
     zoom_->setClaimWatch([this](bool writing) { router_.setClaim(PointerClaim::zoomPanePointer, writing); });
     chromeState_.setClaimWatch([this](bool held) { router_.setClaim(PointerClaim::chrome, held); });
+    viewport_.setClaimWatch([this](bool held) { router_.setClaim(PointerClaim::viewport, held); });
 }
 
 void EditorScreenState::pageAction(const QString& value) {

@@ -132,7 +132,7 @@ void EditorScreenState::buildCanvas() {
         };
         handlers.laidOut = [this] { viewport_.takeLayout(canvas_->layout(), canvas_->pageBox()); };
         handlers.beforeZoom = [this](QPointF) {
-            if (!router_.viewGestures().doubleTapZoom())
+            if (!router_.writingIntent().doubleTapZoom)
                 return false;
             const DoubleTapAnchor& tap = router_.doubleTap();
             if (tap.tapAnchor() && !textEdit_.editedText()) {

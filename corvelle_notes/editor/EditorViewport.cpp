@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <utility>
 
 namespace notes {
 
@@ -126,15 +127,49 @@ EditorViewport::EditorViewport(EditorViewportView view, QObject* parent)
         if (!zoomIndicatorShown_ || (view_.shown && !view_.shown()))
             return;
         view_.change([this] { zoomIndicatorShown_ = false; });
+        claimChanged();
     });
+    for (QAbstractAnimation* animation : {static_cast<QAbstractAnimation*>(zoomAnimation_),
+                                          static_cast<QAbstractAnimation*>(scrollAnimation_),
+                                          static_cast<QAbstractAnimation*>(zoomIndicatorTimer_)})
+        connect(animation, &QAbstractAnimation::stateChanged, this, [this] { claimChanged(); });
 
+    // The zoom and the view scale follow the matrix; a moved view waits for a settle to be
+    // kept within the strip's ends.
     connect(viewTransform_, &ObservableTransform::changed, this, [this] {
+        zoom_ = zoomOf(viewTransform_->value());
+        viewScale_ = pageScale_ * zoom_;
+        setEndsKept(false);
         zoomChanged();
         scheduleViewportUpdate();
     });
 }
 
-EditorViewport::~EditorViewport() { dispose(); }
+// A viewport that goes tells no one what it let go of.
+EditorViewport::~EditorViewport() {
+    claimWatch_.set({}, false);
+    dispose();
+}
+
+void EditorViewport::setClaimWatch(std::function<void(bool held)> watch) {
+    held_ = holds();
+    claimWatch_.set(std::move(watch), held_);
+}
+
+bool EditorViewport::holds() const {
+    return flinging() || zooming() || zoomIndicatorShown_ ||
+           zoomIndicatorTimer_->state() == QAbstractAnimation::Running || !endsKept_;
+}
+
+void EditorViewport::claimChanged() {
+    const bool holding = holds();
+    claimWatch_.changed(std::exchange(held_, holding), holding);
+}
+
+void EditorViewport::setEndsKept(bool kept) {
+    endsKept_ = kept;
+    claimChanged();
+}
 
 void EditorViewport::dispose() {
     disposed_ = true;
@@ -147,16 +182,9 @@ double EditorViewport::zoomOf(const QTransform& m) {
     return std::sqrt(std::max(m.m11() * m.m11() + m.m12() * m.m12(), m.m21() * m.m21() + m.m22() * m.m22()));
 }
 
-double EditorViewport::zoom() const { return zoomOf(viewTransform_->value()); }
-
-double EditorViewport::viewScale() const {
-    return pageScale_ * (viewTransform_ ? zoomOf(viewTransform_->value()) : 1.0);
-}
-
-QPointF EditorViewport::pagePoint(QPointF local, double laidOutWidth, QSizeF pageSize) {
-    const double scale = laidOutWidth > 0 ? pageSize.width() / laidOutWidth : 1.0;
-    return QPointF(std::clamp(local.x() * scale, 0.0, pageSize.width()),
-                   std::clamp(local.y() * scale, 0.0, pageSize.height()));
+void EditorViewport::setTwoColumns(bool value) {
+    twoColumns_ = value;
+    setEndsKept(false);
 }
 
 void EditorViewport::takeLayout(const CanvasLayout& layout, series::CanvasNode* pageBox) {
@@ -165,7 +193,10 @@ void EditorViewport::takeLayout(const CanvasLayout& layout, series::CanvasNode* 
     fitScale_ = layout.fitScale;
     canvasSize_ = layout.canvasSize;
     pageScale_ = layout.pageScale;
+    viewScale_ = pageScale_ * zoom_;
     pageBoxNode_ = pageBox;
+    // The strip may have changed with the layout.
+    setEndsKept(withinEnds());
 }
 
 PageStrip EditorViewport::strip() const {
@@ -235,15 +266,19 @@ void EditorViewport::zoomChanged() {
     zoomIndicatorTimer_->stop();
     if (disposed_)
         return;
-    if (!zoomIndicatorShown_ && (!view_.shown || view_.shown()))
+    if (!zoomIndicatorShown_ && (!view_.shown || view_.shown())) {
         view_.change([this] { zoomIndicatorShown_ = true; });
+        claimChanged();
+    }
     zoomIndicatorTimer_->start();
 }
 
 void EditorViewport::hideZoom() {
     zoomIndicatorTimer_->stop();
-    if (zoomIndicatorShown_)
+    if (zoomIndicatorShown_) {
         view_.change([this] { zoomIndicatorShown_ = false; });
+        claimChanged();
+    }
 }
 
 // --- scrolling ---------------------------------------------------------------------------------
@@ -359,7 +394,20 @@ bool EditorViewport::settleContinuousPage(bool choosePage) {
         else if (now.lastRow(now.index) && y < -f - kEdgePull)
             setTranslationY(-f - kEdgePull);
     }
+    setEndsKept(true);
     return changed;
+}
+
+bool EditorViewport::withinEnds() const {
+    const QSizeF canvas = view_.canvasSize ? view_.canvasSize() : QSizeF();
+    if (!(canvas.height() > 0))
+        return true;
+    const PageStrip s = strip();
+    if (s.count() == 0 || s.index < 0 || s.index >= s.count())
+        return true;
+    const double f = std::max(0.0, (s.maxPageHeight * s.fitScale * zoom_ - canvas.height()) / 2);
+    const double y = viewTransform_->value().dy();
+    return !(s.firstRow(s.index) && y > f + kEdgePull) && !(s.lastRow(s.index) && y < -f - kEdgePull);
 }
 
 void EditorViewport::setTranslationY(double ty) {

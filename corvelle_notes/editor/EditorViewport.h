@@ -10,6 +10,11 @@
 // 10 logical pixels apart at zoom 1 (one column), or in rows of two (two columns: even
 // index left, odd index right, rows one tallest page plus 10 apart).
 //
+// While the view flings or zooms, the zoom indicator shows (or waits to hide), or the view
+// may lie beyond the strip's ends (it moved, or the layout changed, since the last settle
+// kept it within them), the viewport says so through its claim watch: a pointer needs the
+// viewport, to stop what runs or keep the view within the strip, only then.
+//
 // The component reaches the editor only through the narrow view it is given; it owns the
 // view matrix, the visible region, the arrangement of the strip (one or two columns), the
 // scale and sizes of the last canvas layout, and every animation and timer of the viewport.
@@ -19,6 +24,7 @@
 
 #include "editor/CanvasLayout.h"
 #include "editor/EditorObservables.h"
+#include "editor/PointerClaim.h"
 
 #include <QList>
 #include <QObject>
@@ -112,6 +118,12 @@ public:
     void dispose();
     bool disposed() const { return disposed_; }
 
+    // The watch told whether the viewport holds anything a pointer changes (holds): a
+    // fling, a zoom animation, the zoom indicator or its wait, a view not yet kept within
+    // the strip's ends; now and at each change.
+    void setClaimWatch(std::function<void(bool held)> watch);
+    bool holds() const;
+
     // The view matrix (identity: the current page fitted and centred) and the visible
     // region of the current page in page units, grown by 256 (zero at first).
     ObservableTransform* viewTransform() const { return viewTransform_; }
@@ -119,7 +131,7 @@ public:
 
     // One column of pages or two (even index left, odd index right).
     bool twoColumns() const { return twoColumns_; }
-    void setTwoColumns(bool value) { twoColumns_ = value; }
+    void setTwoColumns(bool value);
     // What the last canvas layout found: the scale of every page at zoom 1 (fitScale), the
     // current page's logical pixels per page unit (pageScale), the largest page's width and
     // height in page units, the canvas's size, and the node of the current page's box
@@ -131,14 +143,11 @@ public:
     double maxPageHeight() const { return maxPageHeight_; }
     QSizeF canvasSize() const { return canvasSize_; }
     series::CanvasNode* pageBoxNode() const { return pageBoxNode_; }
-    // The largest scale factor of the view matrix.
-    double zoom() const;
+    // The largest scale factor of the view matrix (kept at each change of the matrix).
+    double zoom() const { return zoom_; }
     static double zoomOf(const QTransform& matrix);
     // Page units to screen pixels: pageScale times the zoom of the view matrix.
-    double viewScale() const;
-    // The page point of a position in the page box laid out `laidOutWidth` wide (at its own
-    // scale when not laid out), clamped to a page of `pageSize`.
-    static QPointF pagePoint(QPointF local, double laidOutWidth, QSizeF pageSize);
+    double viewScale() const { return viewScale_; }
 
     // Geometry of the strip at the last build: the view's pages in this arrangement and
     // layout.
@@ -203,6 +212,12 @@ public:
 
 private:
     void setTranslationY(double ty);
+    // Whether the view lies within the strip's ends, as a settle keeps them (a drag may go
+    // 100 beyond them); always while the canvas has no height.
+    bool withinEnds() const;
+    void setEndsKept(bool kept);
+    // Tells the watch after a change of what the viewport holds.
+    void claimChanged();
 
     EditorViewportView view_;
     ObservableTransform* viewTransform_;
@@ -210,6 +225,8 @@ private:
     bool twoColumns_ = false;
     double fitScale_ = 1;
     double pageScale_ = 1;
+    double zoom_ = 1;
+    double viewScale_ = 1;
     double maxPageWidth_ = 800;
     double maxPageHeight_ = 1132;
     QSizeF canvasSize_;
@@ -226,6 +243,9 @@ private:
     bool updateScheduled_ = false;
     int rangeRebuilds_ = 0;
     bool disposed_ = false;
+    bool endsKept_ = false;
+    ClaimWatch claimWatch_;
+    bool held_ = false;  // what the watch was last told
 };
 
 }  // namespace notes

@@ -1,8 +1,8 @@
 #pragma once
 
-// What besides the page contact and the view gestures may take a pointer, or be changed by
-// one, as it goes down, and the watch through which each such owner tells the router
-// (PointerRouter::setClaim) while it holds something.
+// What besides the page contact may take a pointer, or be changed by one, as it goes down
+// (the view gestures and the viewport among them), and the watch through which each such
+// owner tells the router (PointerRouter::setClaim) while it holds something.
 
 #include <QtGlobal>
 
@@ -19,6 +19,8 @@ enum class PointerClaim : quint8 {
     editedText = 1 << 2,       // a text box is edited
     zoomPanePointer = 1 << 3,  // a pointer writes in the writing zoom window
     chrome = 1 << 4,           // the page action column, the mark of the last press, the audio review
+    viewGestures = 1 << 5,     // a fling's finger, a pan, a pinch or the view it moved, a swipe, a pull
+    viewport = 1 << 6,         // a fling, a zoom, the zoom indicator, a view not yet kept in the strip
 };
 
 // An owner's side of its claim: the watch is told at once whether the owner holds

@@ -64,7 +64,9 @@ PointerRouter::PointerRouter(PageContactPort port, PointerRouterView view)
       contacts_(port_, *this),
       view_(editorView_.gestures),
       pageEntry_(std::make_unique<OwnerEntry>(owners_, PointerOwner::pageContact)),
-      viewEntry_(std::make_unique<OwnerEntry>(owners_, PointerOwner::viewGestures)) {}
+      viewEntry_(std::make_unique<OwnerEntry>(owners_, PointerOwner::viewGestures)) {
+    view_.setClaimWatch([this](bool held) { setClaim(PointerClaim::viewGestures, held); });
+}
 
 PointerRouter::~PointerRouter() = default;
 
@@ -141,7 +143,7 @@ bool PointerRouter::judgePalm(const series::PointerEvent& event) {
 }
 
 bool PointerRouter::contactWrites() const {
-    if (!contactPointer_ || view_.panning() || !contact_)
+    if (!contactPointer_ || panning() || !contact_)
         return false;
     InkContact* ink = contact_->ink();
     return (ink && ink->liveInk()) || contact_->writesWithoutInk();
@@ -155,7 +157,7 @@ void PointerRouter::cancelContact() {
 }
 
 void PointerRouter::takeBackContactEntry() {
-    if (!contactPointer_ || view_.panning())
+    if (!contactPointer_ || panning())
         return;
     const bool lasso = port_.tools.selects() && !port_.selection.lassoPath().isEmpty();
     if (lasso)
@@ -197,7 +199,8 @@ void PointerRouter::prioritizeWritingStylus(const series::PointerEvent& event) {
         }
     }
     touchPointers_.clear();
-    view_.stylusAlone();
+    if (claimed(PointerClaim::viewGestures))
+        view_.stylusAlone();
 
     // This stylus is the one that writes.
     stylusPointer_ = event.pointer;
@@ -303,7 +306,7 @@ void PointerRouter::decideOwner(const series::PointerEvent& event) {
     arena_.add(pointer, viewEntry_.get());
     // A pinch under way takes every pointer that joins it: the page contact leaves it and
     // the view gestures claim it, whatever it is.
-    if (view_.pinching()) {
+    if (pinching()) {
         arena_.resolve(pointer, pageEntry_.get(), series::GestureDisposition::Rejected);
         arena_.resolve(pointer, viewEntry_.get(), series::GestureDisposition::Accepted);
         arena_.close(pointer);
@@ -311,14 +314,14 @@ void PointerRouter::decideOwner(const series::PointerEvent& event) {
     }
     // The page contact claims the pointer when its down started a contact that holds it:
     // on the page (the pan contact is the view gestures') or on a neighbouring page.
-    const bool held = contactPointer_ == pointer && !view_.panning();
+    const bool held = contactPointer_ == pointer && !panning();
     if (held || port_.crossPage.neighbourPointer() == pointer)
         arena_.resolve(pointer, pageEntry_.get(), series::GestureDisposition::Accepted);
     else
         arena_.resolve(pointer, pageEntry_.get(), series::GestureDisposition::Rejected);
     // The view gestures take fingers and the pan contact's pointer; a pen or a mouse that
     // does not pan moves no view.
-    const bool pans = contactPointer_ == pointer && view_.panning();
+    const bool pans = contactPointer_ == pointer && panning();
     if (!isTouch(event) && !pans)
         arena_.resolve(pointer, viewEntry_.get(), series::GestureDisposition::Rejected);
     arena_.close(pointer);
@@ -535,9 +538,15 @@ const InkPtr& PointerRouter::liveInk() const {
     return ink ? ink->liveInk() : none;
 }
 
+QPointF pagePointOf(QPointF local, double laidOutWidth, QSizeF pageSize) {
+    const double scale = laidOutWidth > 0 ? pageSize.width() / laidOutWidth : 1.0;
+    return QPointF(std::clamp(local.x() * scale, 0.0, pageSize.width()),
+                   std::clamp(local.y() * scale, 0.0, pageSize.height()));
+}
+
 QPointF PointerRouter::pagePointAt(QPointF local, double laidOutWidth) const {
     const NotePagePtr current = port_.document.page();
-    return EditorViewport::pagePoint(local, laidOutWidth, QSizeF(current->width, current->height));
+    return pagePointOf(local, laidOutWidth, QSizeF(current->width, current->height));
 }
 
 void PointerRouter::dropLiveInk() {
@@ -674,11 +683,10 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
         crossPage.setCrossPageLastPosition(sample.screenPosition);
     // The tap anchor, for the dot a double tap leaves. A stroke's dot is taken back only by
     // a double tap that zooms, and a tap may start one only when the pen has rested or within
-    // the tap sequence of a tap that could (as the view gestures judge this pointer-down
+    // the tap sequence of a tap that could (as the writing intent judges this pointer-down
     // next); a pen-down soon after a stroke anchors nothing (the next stroke's lift comes
     // before any double tap could zoom).
-    const bool tapMayZoom =
-        !plan->stroke || view_.zoomsAfterTap(writingIntent_.canGesture(time), writingIntent_.inTapSequence(time));
+    const bool tapMayZoom = !plan->stroke || writingIntent_.zoomsAfterTap(time);
     if (plan->inkRecord && tapMayZoom && !doubleTap_.tapAnchor()) {
         history.setMark(EditorHistory::Mark::tap);
         doubleTap_.anchorInk(current->id, int(history.undoEntries().size()));
@@ -894,10 +902,14 @@ void PointerRouter::commitContact(const PointerSample& sample) {
 // --- down -----------------------------------------------------------------------------------
 
 void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
-    // A running fling stops; a first finger may fling when it lifts.
-    port_.viewport.stopScroll();
-    view_.forgetFling();
-    view_.pointerDown(event, pointerPositions_.isEmpty());
+    // A running fling stops; a first finger may fling when it lifts, and any other pointer
+    // ends what the view gestures tracked for a fling.
+    if (claimed(PointerClaim::viewport))
+        port_.viewport.stopScroll();
+    if (isTouch(event) || claimed(PointerClaim::viewGestures)) {
+        view_.forgetFling();
+        view_.pointerDown(event, pointerPositions_.isEmpty());
+    }
 
     // A pointer that a page control holds goes nowhere else.
     if (ownedByControl(event.pointer))
@@ -941,14 +953,14 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
         view_.beginPull(event);
 
     // A double tap may zoom when the pen has rested long enough.
-    const PenTime time = timeOf(event);
-    view_.tapStarted(writingIntent_.canGesture(time), writingIntent_.inTapSequence(time));
-    writingIntent_.tapStarted(time);
+    writingIntent_.tapStarted(timeOf(event));
 
     // This editor takes the input; the zoom indicator and zoom animation stop.
     editorView_.becomeLastActive();
-    port_.viewport.hideZoom();
-    port_.viewport.stopZoom();
+    if (claimed(PointerClaim::viewport)) {
+        port_.viewport.hideZoom();
+        port_.viewport.stopZoom();
+    }
 
     // The pointer is accepted.
     pointerPositions_.insert(event.pointer, event.position);
@@ -970,7 +982,7 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
         for (const qint64 pointer : pointerPositions_.keys())
             owners_.insert(pointer, PointerOwner::viewGestures);
         cancelContact();
-        view_.dropPan();
+        dropPan();
         port_.live.syncInkActivity(true);
     } else if (pointerPositions_.size() == 2) {
         // Two pointers pinch; what the first one wrote is taken back.
@@ -981,7 +993,7 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
         port_.history.restoreMark(EditorHistory::Mark::firstTouch);
         port_.change([this] {
             cancelContact();
-            view_.dropPan();
+            dropPan();
             // A selection whose control holds a pointer stays (its drag waits meanwhile).
             if (port_.selection.selectionPointers().isEmpty())
                 port_.selection.clear();
@@ -1017,9 +1029,9 @@ void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
         return;
 
     // The pull indicator follows a steep upward drag on the last page.
-    if (view_.pullStart() && isTouch(event) && pointerPositions_.size() == 1 && !port_.textEdit.editedText() &&
-        port_.tools.editing() && port_.document.index() == int(port_.notebook->pages.size()) - 1 &&
-        !port_.selection.selectionRect())
+    if (claimed(PointerClaim::viewGestures) && view_.pullStart() && isTouch(event) && pointerPositions_.size() == 1 &&
+        !port_.textEdit.editedText() && port_.tools.editing() &&
+        port_.document.index() == int(port_.notebook->pages.size()) - 1 && !port_.selection.selectionRect())
         view_.followPull(event);
 
     // Only accepted pointers move; three fingers wait for their lift.
@@ -1027,7 +1039,7 @@ void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
     if (found == pointerPositions_.end())
         return;
     *found = event.position;
-    if (view_.swiping() || !viewOwns(event.pointer))
+    if ((claimed(PointerClaim::viewGestures) && view_.swiping()) || !viewOwns(event.pointer))
         return;
 
     // One finger moves the view when it may not write.
@@ -1038,7 +1050,7 @@ void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
     }
 
     // Two pointers pinch about their midpoint.
-    if (pointerPositions_.size() == 2 && view_.pinching()) {
+    if (pointerPositions_.size() == 2 && pinching()) {
         const QList<QPointF> positions = pointerPositions_.values();
         view_.pinchTo(positions[0], positions[1]);
     }
@@ -1085,10 +1097,11 @@ void PointerRouter::end(series::PointerEvent& event, PagePointer* page) {
         return;
 
     // The pull gesture ends; a full pull adds a page once the last pointer lifts.
-    const bool add = view_.endPull(event.isUp() && pointerPositions_.size() == 1);
+    const bool gestures = claimed(PointerClaim::viewGestures);
+    const bool add = gestures && view_.endPull(event.isUp() && pointerPositions_.size() == 1);
 
     // Three fingers swiped upward duplicate the page.
-    if (port_.tools.editing() && view_.swiping() && touchPointers_.size() == 3 && event.isUp()) {
+    if (gestures && port_.tools.editing() && view_.swiping() && touchPointers_.size() == 3 && event.isUp()) {
         QPointF mean;
         for (const QPointF& position : std::as_const(pointerPositions_))
             mean += position / double(pointerPositions_.size());
@@ -1100,10 +1113,13 @@ void PointerRouter::end(series::PointerEvent& event, PagePointer* page) {
     pointerPositions_.remove(event.pointer);
     owners_.remove(event.pointer);
 
-    // The last pointer settles or flings the view.
+    // The last pointer settles or flings the view. A lift while the view gestures hold
+    // nothing moved no view: it only keeps the view within the strip, which the viewport
+    // claims while it may be needed.
     if (pointerPositions_.isEmpty()) {
         port_.history.clearMark(EditorHistory::Mark::firstTouch);
-        view_.lastPointerEnded(event, add);
+        if (gestures || claimed(PointerClaim::viewport))
+            view_.lastPointerEnded(event, add);
     }
 
     // A finger tap undoes or redoes one step.

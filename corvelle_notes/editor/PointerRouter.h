@@ -29,7 +29,11 @@
 // pointers, a shown selection, an edited text box, the writing zoom window's pointer, the
 // chrome's page actions and audio review), tells the router while it holds something and
 // withdraws when it lets go (setClaim): the router's claims are the one place that decides
-// whom a pointer-down asks, so a pen-down with nothing open asks none of them.
+// whom a pointer-down asks, so a pen-down with nothing open asks none of them. The view
+// gestures and the viewport claim the same way: a pen is handed to the view gestures only
+// while they hold something (fingers always are), and a pointer stops the viewport's fling,
+// zoom and zoom indicator, and its lift keeps the view within the strip, only while the
+// viewport claims.
 //
 // Everything runs on the UI thread.
 
@@ -50,6 +54,7 @@
 #include <QLineF>
 #include <QPointF>
 #include <QSet>
+#include <QSizeF>
 
 #include <functional>
 #include <memory>
@@ -68,6 +73,10 @@ struct PagePointer {
     series::PointerEvent event;
     double laidOutWidth = 0;
 };
+
+// The page point of a position in the page box laid out `laidOutWidth` wide (at its own
+// scale when not laid out), clamped to a page of `pageSize`.
+QPointF pagePointOf(QPointF local, double laidOutWidth, QSizeF pageSize);
 
 // The owner of an accepted pointer.
 enum class PointerOwner { pageContact, viewGestures };
@@ -167,8 +176,8 @@ public:
     void cancelContact();
     // The contact's pointer moved to a page point, at a page-to-screen scale.
     void contactMoved(QPointF point, double scale) {
-        if (contactStart_ && QLineF(point, *contactStart_).length() * scale > 3)
-            view_.contactTravelled();
+        if (writingIntent_.doubleTapZoom && contactStart_ && QLineF(point, *contactStart_).length() * scale > 3)
+            writingIntent_.contactTravelled();
     }
     // The ink contact on the page (pen, marker, cover, straight line), or none, and the
     // stroke it writes.
@@ -186,10 +195,11 @@ public:
     const std::optional<series::PointerEvent>& lastContactEvent() const { return lastContactEvent_; }
     void noteContactEvent(const series::PointerEvent& event) { lastContactEvent_ = event; }
 
-    // What outlives one contact: the writing intent (the pen's last lift and the tap
-    // sequence), whether the contact may be a scribble gesture, and where and when the last
+    // What outlives one contact: the writing intent (the pen's last lift, the tap sequence
+    // and whether a double tap may zoom), whether the contact may be a scribble gesture, and where and when the last
     // stroke ended (a light touch right there may be a bounce of the pen).
     WritingIntent& writingIntent() { return writingIntent_; }
+    const WritingIntent& writingIntent() const { return writingIntent_; }
     bool gestureAllowed() const { return gestureAllowed_; }
     void setGestureAllowed(bool allowed) { gestureAllowed_ = allowed; }
     const std::optional<PenTime>& lastStrokeEndTime() const { return lastStrokeEndTime_; }
@@ -212,12 +222,15 @@ public:
     // The pan contact: the hand tool, or a finger while only the stylus writes, moves the
     // view and traces its path on the page; at the lift the trace may scribble strokes out.
     // The view gestures own it; the router holds its pointer as the contact's.
-    bool panning() const { return view_.panning(); }
+    bool panning() const { return claimed(PointerClaim::viewGestures) && view_.panning(); }
     void beginPan(const series::PointerEvent& event, QPointF pagePoint);
     void followPan(const series::PointerEvent& event);
     void endPan(const series::PointerEvent& event);
     // The pan contact is over without its lift.
-    void dropPan() { view_.dropPan(); }
+    void dropPan() {
+        if (claimed(PointerClaim::viewGestures))
+            view_.dropPan();
+    }
 
     // Pointers that a page control holds (a page object's box, a comment card, the
     // selection's handles): the router hands them nowhere until they lift.
@@ -239,7 +252,7 @@ public:
     const QSet<qint64>& touchPointers() const { return touchPointers_; }
     // How many accepted pointers other than this one are down.
     qsizetype othersDown(qint64 pointer) const;
-    bool pinching() const { return view_.pinching(); }
+    bool pinching() const { return claimed(PointerClaim::viewGestures) && view_.pinching(); }
     std::optional<qint64> stylusPointer() const { return stylusPointer_; }
 
     // How often each event was judged, for tests: once per event.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace notes {
 
@@ -18,6 +19,21 @@ PenTime timeOf(const series::PointerEvent& event) { return PenTime(event.timesta
 }  // namespace
 
 ViewGestures::ViewGestures(ViewGesturesView view) : view_(std::move(view)) {}
+
+void ViewGestures::setClaimWatch(std::function<void(bool held)> watch) {
+    held_ = holds();
+    claimWatch_.set(std::move(watch), held_);
+}
+
+bool ViewGestures::holds() const {
+    return flingPointer_ || flingTracker_ || pan_ || pinch_ || pinched_ || panned_ || swipe_ || pullStart_ ||
+           pullProgress_ != 0;
+}
+
+void ViewGestures::claimChanged() {
+    const bool holding = holds();
+    claimWatch_.changed(std::exchange(held_, holding), holding);
+}
 
 QTransform ViewGestures::currentView() const {
     ObservableTransform* transform = view_.viewTransform();
@@ -32,6 +48,7 @@ void ViewGestures::pointerDown(const series::PointerEvent& event, bool firstPoin
         lastPanMoveTime_ = timeOf(event);
         flingTracker_.emplace();
         flingTracker_->addPosition(event.timestamp, event.position);
+        claimChanged();
     } else {
         forgetFling();
     }
@@ -40,6 +57,7 @@ void ViewGestures::pointerDown(const series::PointerEvent& event, bool firstPoin
 void ViewGestures::forgetFling() {
     flingPointer_.reset();
     flingTracker_.reset();
+    claimChanged();
 }
 
 void ViewGestures::lastPointerEnded(const series::PointerEvent& event, bool addPage) {
@@ -58,6 +76,7 @@ void ViewGestures::lastPointerEnded(const series::PointerEvent& event, bool addP
     forgetFling();
     panned_ = false;
     pinched_ = false;
+    claimChanged();
     if (addPage)
         view_.addPage();
 }
@@ -66,6 +85,7 @@ void ViewGestures::lastPointerEnded(const series::PointerEvent& event, bool addP
 
 void ViewGestures::beginPan(const series::PointerEvent& event, InkPtr trace, double scale) {
     pan_.emplace(Pan{.trace = std::move(trace), .matrix = currentView(), .start = event.screenPosition, .scale = scale});
+    claimChanged();
 }
 
 void ViewGestures::followPan(const series::PointerEvent& event, bool alone) {
@@ -81,8 +101,10 @@ void ViewGestures::followPan(const series::PointerEvent& event, bool alone) {
     const QPointF d = view_.navigationDelta(event.screenPosition - pan_->start);
     if (ObservableTransform* transform = view_.viewTransform())
         transform->setValue(pan_->matrix * QTransform::fromTranslate(d.x(), d.y()));
-    if (std::hypot(d.x(), d.y()) > kPanContactSlop)
+    if (std::hypot(d.x(), d.y()) > kPanContactSlop) {
         panned_ = true;
+        claimChanged();
+    }
     if (view_.settle(true)) {
         pan_->pageChanged = true;
         pan_->matrix = currentView();
@@ -96,6 +118,11 @@ std::optional<PanTrace> ViewGestures::panTrace() const {
     return PanTrace{.trace = pan_->trace, .matrix = pan_->matrix, .pageChanged = pan_->pageChanged};
 }
 
+void ViewGestures::dropPan() {
+    pan_.reset();
+    claimChanged();
+}
+
 void ViewGestures::forgetPan() {
     panned_ = false;
     forgetFling();
@@ -104,8 +131,10 @@ void ViewGestures::forgetPan() {
 // --- one finger and two ----------------------------------------------------------------------
 
 void ViewGestures::moveView(const series::PointerEvent& event) {
-    if (QLineF(QPointF(), event.delta).length() > kPanSlop)
+    if (QLineF(QPointF(), event.delta).length() > kPanSlop) {
         panned_ = true;
+        claimChanged();
+    }
     if (flingPointer_ == event.pointer && flingTracker_) {
         flingTracker_->addPosition(event.timestamp, event.position);
         lastPanMoveTime_ = timeOf(event);
@@ -121,6 +150,7 @@ void ViewGestures::beginPinch(QPointF first, QPointF second) {
     pinch_.emplace(Pinch{.matrix = currentView(),
                          .center = (first + second) / 2.0,
                          .distance = std::max(1.0, QLineF(first, second).length())});
+    claimChanged();
 }
 
 void ViewGestures::pinchTo(QPointF first, QPointF second) {
@@ -141,6 +171,7 @@ void ViewGestures::pinchTo(QPointF first, QPointF second) {
 void ViewGestures::beginSwipe(QPointF centroid) {
     swipe_ = true;
     swipeStart_ = centroid;
+    claimChanged();
 }
 
 void ViewGestures::endSwipe(QPointF centroid) {
@@ -162,6 +193,7 @@ void ViewGestures::beginPull(const series::PointerEvent& event) {
     const double line = geometry->height - kPullLine + geometry->top;
     pullStart_ = event.windowPosition;
     pullSlack_ = std::max(0.0, pageBottom - line);
+    claimChanged();
 }
 
 void ViewGestures::followPull(const series::PointerEvent& event) {
@@ -169,8 +201,10 @@ void ViewGestures::followPull(const series::PointerEvent& event) {
         return;
     const QPointF d = event.windowPosition - *pullStart_;
     const double progress = d.y() < -std::abs(d.x()) ? std::clamp((-d.y() - pullSlack_) / kPullLength, 0.0, 1.0) : 0.0;
-    if (progress != pullProgress_)
+    if (progress != pullProgress_) {
         view_.change([&] { pullProgress_ = progress; });
+        claimChanged();
+    }
 }
 
 bool ViewGestures::endPull(bool lastLift) {
@@ -178,13 +212,8 @@ bool ViewGestures::endPull(bool lastLift) {
     pullStart_.reset();
     if (pullProgress_ != 0)
         view_.change([this] { pullProgress_ = 0; });
+    claimChanged();
     return add;
-}
-
-// --- double tap ----------------------------------------------------------------------------------
-
-void ViewGestures::tapStarted(bool penRested, bool inTapSequence) {
-    doubleTapZoom_ = zoomsAfterTap(penRested, inTapSequence);
 }
 
 // --- letting go ----------------------------------------------------------------------------------
@@ -197,16 +226,19 @@ void ViewGestures::dropFingers() {
     swipeStart_.reset();
     pullStart_.reset();
     pullProgress_ = 0;
+    claimChanged();
 }
 
 void ViewGestures::stylusAlone() {
     pinch_.reset();
     pinched_ = false;
     panned_ = false;
+    claimChanged();
 }
 
 void ViewGestures::forgetPointers() {
     pinch_.reset();
+    claimChanged();
 }
 
 void ViewGestures::resetTouchTracking() {

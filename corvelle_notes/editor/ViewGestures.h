@@ -8,15 +8,18 @@
 // - the pinch of two pointers about their midpoint, its zoom kept within 0.5 and 5;
 // - the fling when the last finger of a pan lifts while it still moves (a settle otherwise);
 // - the three-finger swipe upward that duplicates the page;
-// - the pull on the last page that adds one, and its progress for the indicator;
-// - whether a double tap may zoom.
+// - the pull on the last page that adds one, and its progress for the indicator.
 //
 // The pointer router keeps the table of pointers and judges every event; it hands the view
 // gestures the pointers that are theirs, with what they need of the table (positions, how
-// many are down). The component reaches the editor only through the narrow view it is
-// given. Everything runs on the UI thread.
+// many are down). While the component holds anything a pointer may go on with (a fling's
+// pointer, a pan, a pinch or what one left to settle, a swipe, a pull) it says so through
+// its claim watch, so that a pen while it holds nothing needs none of it. The component
+// reaches the editor only through the narrow view it is given. Everything runs on the UI
+// thread.
 
 #include "editor/EditorObservables.h"
+#include "editor/PointerClaim.h"
 #include "ink/PenTime.h"
 #include "model/Ink.h"
 
@@ -92,6 +95,10 @@ public:
     ViewGestures(const ViewGestures&) = delete;
     ViewGestures& operator=(const ViewGestures&) = delete;
 
+    // The watch told whether the component holds anything (holds), now and at each change.
+    void setClaimWatch(std::function<void(bool held)> watch);
+    bool holds() const;
+
     // A pointer went down: the first finger of a gesture may fling when it lifts; any other
     // pointer ends what a fling tracked.
     void pointerDown(const series::PointerEvent& event, bool firstPointer);
@@ -106,7 +113,7 @@ public:
     void followPan(const series::PointerEvent& event, bool alone);
     // The pan as it stands; none without a pan contact.
     std::optional<PanTrace> panTrace() const;
-    void dropPan() { pan_.reset(); }
+    void dropPan();
     // A pan that became a scribble erase neither flings nor counts as a pan.
     void forgetPan();
 
@@ -147,16 +154,6 @@ public:
     // otherwise, and a full pull adds its page.
     void lastPointerEnded(const series::PointerEvent& event, bool addPage);
 
-    // Whether a double tap may zoom: a tap starts after the pen rested long enough, or
-    // within the tap sequence of one that could; a contact that travels ends it.
-    void tapStarted(bool penRested, bool inTapSequence);
-    // Whether a double tap begun by a tap with these conditions zooms (what tapStarted keeps).
-    bool zoomsAfterTap(bool penRested, bool inTapSequence) const {
-        return penRested || (inTapSequence && doubleTapZoom_);
-    }
-    void contactTravelled() { doubleTapZoom_ = false; }
-    bool doubleTapZoom() const { return doubleTapZoom_; }
-
     // A stylus took over: what the fingers did to the view is dropped (without a rebuild).
     void dropFingers();
     // The stylus is the only pointer that counts: no pinch, no pan.
@@ -168,6 +165,8 @@ public:
 
 private:
     QTransform currentView() const;
+    // Tells the watch after a change of what the component holds.
+    void claimChanged();
 
     ViewGesturesView view_;
     struct Pan {
@@ -194,7 +193,8 @@ private:
     std::optional<QPointF> pullStart_;
     double pullSlack_ = 0;
     double pullProgress_ = 0;
-    bool doubleTapZoom_ = true;
+    ClaimWatch claimWatch_;
+    bool held_ = false;  // what the watch was last told
 };
 
 }  // namespace notes

@@ -1,7 +1,8 @@
 #pragma once
 
-// Whether a finger gesture may start now, judged from the pen's last lift, and the tap
-// sequence a tap belongs to. Times are pointer time stamps.
+// Whether a finger gesture may start now, judged from the pen's last lift, the tap
+// sequence a tap belongs to, and whether a double tap begun by the last tap may zoom.
+// Times are pointer time stamps.
 
 #include "ink/PenTime.h"
 
@@ -22,6 +23,8 @@ public:
     std::optional<PenTime> lastPenUp;
     // When the current sequence of touch taps began.
     std::optional<PenTime> tapStart;
+    // Whether a double tap begun by the last tap zooms; a contact that travels ends it.
+    bool doubleTapZoom = true;
 
     // No pen lift yet, or at least 450 ms since the last one.
     bool canGesture(PenTime time) const { return !lastPenUp || time - *lastPenUp >= kGestureDelay; }
@@ -29,11 +32,18 @@ public:
     bool inTapSequence(PenTime time) const {
         return tapStart && time >= *tapStart && time - *tapStart <= kTapSequence;
     }
-    // Starts a new tap sequence unless one is running.
+    // Whether a double tap begun by a tap at this time zooms: the pen rested long enough,
+    // or the tap is within the tap sequence of one that could.
+    bool zoomsAfterTap(PenTime time) const { return canGesture(time) || (inTapSequence(time) && doubleTapZoom); }
+    // A tap went down: it may start a double tap that zooms (as zoomsAfterTap judges it),
+    // and it starts a new tap sequence unless one is running.
     void tapStarted(PenTime time) {
+        doubleTapZoom = zoomsAfterTap(time);
         if (!inTapSequence(time))
             tapStart = time;
     }
+    // The last tap's contact travelled from where it went down: no double tap zooms.
+    void contactTravelled() { doubleTapZoom = false; }
 };
 
 // The centre of a dot written on the page: for a stroke with at least one point whose

@@ -507,9 +507,9 @@ TEST_F(EditorRoutingTest, DoubleTapZoomWaitsForThePenToRest) {
     editor().chooseTool(Tool::hand);
     route(event(Kind::Touch, Phase::Down, QPointF(-20, 500), 1529, 10), false);
     route(event(Kind::Touch, Phase::Up, QPointF(-20, 500), 1529, 10), false);
-    EXPECT_FALSE(editor().pointerRouter().viewGestures().doubleTapZoom()) << "449 ms after the pen lifted";
+    EXPECT_FALSE(editor().pointerRouter().writingIntent().doubleTapZoom) << "449 ms after the pen lifted";
     route(event(Kind::Touch, Phase::Down, QPointF(-20, 500), 1530, 11), false);
-    EXPECT_TRUE(editor().pointerRouter().viewGestures().doubleTapZoom()) << "450 ms after the pen lifted";
+    EXPECT_TRUE(editor().pointerRouter().writingIntent().doubleTapZoom) << "450 ms after the pen lifted";
     route(event(Kind::Touch, Phase::Up, QPointF(-20, 500), 1540, 11), false);
 }
 
@@ -635,13 +635,13 @@ TEST_F(EditorRoutingTest, APenDotAnchorsTheDoubleTapOnlyWhereADoubleTapCouldZoom
     // 449 ms after the lift and outside any tap sequence: no double tap zooms from here.
     dot(1529, 51);
     EXPECT_FALSE(router().doubleTap().tapAnchor());
-    EXPECT_FALSE(router().viewGestures().doubleTapZoom());
+    EXPECT_FALSE(router().writingIntent().doubleTapZoom);
     ASSERT_EQ(page()->ink.size(), 2);
 
     // Rested: the dot anchors.
     dot(3000, 52);
     ASSERT_TRUE(router().doubleTap().tapAnchor());
-    EXPECT_TRUE(router().viewGestures().doubleTapZoom());
+    EXPECT_TRUE(router().writingIntent().doubleTapZoom);
     // Its anchor ran out: a dot that pairs with it (its tap sequence) anchors again, so the
     // double tap takes back that dot alone.
     editor().pointerRouter().doubleTap().forget();

@@ -197,27 +197,14 @@ TEST(EditorViewportTest, ThePullIndicatorStaysBetweenItsBounds) {
 
 // --- scrolling ------------------------------------------------------------------------------
 
-TEST(EditorViewportTest, TheViewScaleIsThePageScaleTimesTheViewsZoomAndAPagePointStaysOnThePage) {
+TEST(EditorViewportTest, TheViewScaleIsThePageScaleTimesTheViewsZoom) {
     FakeStrip fake(3, 0, 0.5);
     EXPECT_DOUBLE_EQ(fake.viewport->viewScale(), 0.5);
     fake.setView(QTransform::fromScale(2, 2).translate(40, -30));
     EXPECT_DOUBLE_EQ(fake.viewport->viewScale(), 1.0);
     fake.setView(QTransform().rotate(90).scale(3, 3));
     EXPECT_NEAR(fake.viewport->viewScale(), 1.5, 1e-12) << "a turned view scales as much";
-
-    struct Case {
-        QPointF local;
-        double laidOutWidth;
-        QPointF page;
-    };
-    const Case cases[] = {
-        {{100, 200}, 400, {200, 400}},   // laid out at half the page's width
-        {{100, 200}, 0, {100, 200}},     // not laid out: the page's own units
-        {{-5, 700}, 400, {0, 1132}},     // outside the box: clamped to the page
-        {{401, -1}, 400, {800, 0}},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(EditorViewport::pagePoint(c.local, c.laidOutWidth, kA4), c.page) << c.local.x() << "," << c.local.y();
+    EXPECT_DOUBLE_EQ(fake.viewport->zoom(), 3);
 }
 
 TEST(EditorViewportTest, TheNavigationDeltaIsVerticalUntilZoomedIn) {
@@ -393,6 +380,53 @@ TEST(EditorViewportTest, DisposeStopsTheZoomTheFlingAndTheIndicatorsWaitAndNoneS
     EXPECT_FALSE(fake.viewport->flinging());
     driver.advanceBy(1000);
     EXPECT_EQ(fake.view(), stopped);
+}
+
+// The viewport claims while a pointer needs it: to stop a fling, a zoom or the zoom
+// indicator, or to keep a view that may lie beyond the strip's ends within them.
+TEST(EditorViewportTest, ItClaimsWhileSomethingRunsOrTheViewWaitsToBeKeptInTheStrip) {
+    testing_support::ManualAnimationDriver driver;
+    FakeStrip fake(3);
+    EditorViewport& viewport = *fake.viewport;
+    QList<bool> told;
+    viewport.setClaimWatch([&](bool held) { told.append(held); });
+    auto claims = [&](bool held, const char* what) {
+        EXPECT_EQ(viewport.holds(), held) << what;
+        EXPECT_EQ(told.last(), held) << what << ": the watch was told";
+    };
+    claims(false, "laid out with the view within the strip");
+
+    viewport.flingViewport(QPointF(0, -3000));
+    claims(true, "a fling");
+    viewport.stopScroll();
+    viewport.settleContinuousPage(false);
+    claims(false, "the fling stopped and the view settled");
+
+    viewport.animateZoom(QTransform::fromScale(2, 2));
+    claims(true, "a zoom animation");
+    driver.advanceBy(400);
+    ASSERT_FALSE(viewport.zooming());
+    claims(true, "the zoom indicator");
+    viewport.hideZoom();
+    claims(true, "the zoomed view is not yet kept within the strip");
+    viewport.settleContinuousPage(false);
+    claims(false, "settled");
+
+    // A view beyond the strip's ends while the page is held stays claimed through a layout
+    // until a settle keeps it within them.
+    fake.holding = true;
+    fake.setView(QTransform::fromScale(2, 2) * QTransform::fromTranslate(0, 4000));
+    viewport.settleContinuousPage(false);
+    claims(true, "a held page does not settle");
+    viewport.takeLayout(FakeStrip::layoutOf(0.5, fake.canvasSize), nullptr);
+    claims(true, "laid out beyond the strip's ends");
+    fake.holding = false;
+    viewport.settleContinuousPage(false);
+    claims(false, "kept within the strip");
+    viewport.takeLayout(FakeStrip::layoutOf(0.5, fake.canvasSize), nullptr);
+    claims(false, "laid out within the strip");
+    viewport.setTwoColumns(true);
+    claims(true, "another arrangement of the strip");
 }
 
 // --- the viewport update ----------------------------------------------------------------------

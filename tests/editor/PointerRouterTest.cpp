@@ -40,6 +40,7 @@ struct FakeEditor {
         crossPageView.takesNeighbourDown = [](const series::PointerEvent&) { return false; };
         crossPage = std::make_unique<CrossPageContact>(std::move(crossPageView));
         router = std::make_unique<PointerRouter>(port(), view());
+        viewport.setClaimWatch([this](bool held) { router->setClaim(PointerClaim::viewport, held); });
     }
 
     // The port's steps that these pointers never reach stay empty.
@@ -154,6 +155,23 @@ struct FakeEditor {
     // Made last: the port and view above are what it reaches.
     std::unique_ptr<PointerRouter> router;
 };
+
+TEST(PointerRouterTest, APagePointIsThePositionInThePageBoxAtThePagesScaleClampedToThePage) {
+    constexpr QSizeF kA4(800, 1132);
+    struct Case {
+        QPointF local;
+        double laidOutWidth;
+        QPointF page;
+    };
+    const Case cases[] = {
+        {{100, 200}, 400, {200, 400}},  // laid out at half the page's width
+        {{100, 200}, 0, {100, 200}},    // not laid out: the page's own units
+        {{-5, 700}, 400, {0, 1132}},    // outside the box: clamped to the page
+        {{401, -1}, 400, {800, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pagePointOf(c.local, c.laidOutWidth, kA4), c.page) << c.local.x() << "," << c.local.y();
+}
 
 TEST(PointerRouterTest, AFingerOfTheHandToolMovesTheViewItIsGivenAndAPenDoesNot) {
     FakeEditor editor;

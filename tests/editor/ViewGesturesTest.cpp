@@ -208,5 +208,57 @@ TEST(ViewGesturesTest, AFullPullOnTheLastPageAddsOnePage) {
     EXPECT_EQ(editor.added, 1);
 }
 
+// The view gestures claim while they hold anything a pointer may go on with, and withdraw
+// when they let go of it; a pen holds nothing.
+TEST(ViewGesturesTest, TheyClaimWhileTheyHoldAFlingAPanAPinchASwipeOrAPull) {
+    const series::PointerEvent lift = finger(Phase::Up, {200, 300}, 500);
+    struct Case {
+        const char* name;
+        std::function<void(ViewGestures&)> hold;
+        std::function<void(ViewGestures&)> release;
+    };
+    const Case cases[] = {
+        {"a first finger that may fling",
+         [](ViewGestures& v) { v.pointerDown(finger(Phase::Down, {200, 400}, 0), true); },
+         [](ViewGestures& v) { v.forgetFling(); }},
+        {"a pan contact",
+         [](ViewGestures& v) {
+             const InkPtr trace = std::make_shared<Ink>(QList<QPointF>{{1, 1}}, 0xff000000, 2);
+             v.beginPan(finger(Phase::Down, {200, 400}, 0), trace, 1);
+         },
+         [](ViewGestures& v) { v.dropPan(); }},
+        {"a view moved by one finger",
+         [](ViewGestures& v) { v.moveView(finger(Phase::Move, {200, 370}, 10, 1, {0, -30})); },
+         [&](ViewGestures& v) { v.lastPointerEnded(lift, false); }},
+        {"a pinch", [](ViewGestures& v) { v.beginPinch({100, 300}, {200, 300}); },
+         [&](ViewGestures& v) { v.lastPointerEnded(lift, false); }},
+        {"a swipe", [](ViewGestures& v) { v.beginSwipe({360, 500}); },
+         [&](ViewGestures& v) { v.lastPointerEnded(lift, false); }},
+        {"a pull", [](ViewGestures& v) { v.beginPull(finger(Phase::Down, {200, 650}, 0)); },
+         [](ViewGestures& v) { (void)v.endPull(false); }},
+    };
+    for (const Case& c : cases) {
+        FakeEditor editor;
+        editor.geometry = PullGeometry{.pageBox = QRectF(0, 50, 400, 570), .height = 680, .top = 20};
+        ViewGestures& view = *editor.gestures;
+        QList<bool> told;
+        view.setClaimWatch([&](bool held) { told.append(held); });
+        c.hold(view);
+        EXPECT_TRUE(view.holds()) << c.name;
+        EXPECT_EQ(told, (QList<bool>{false, true})) << c.name;
+        c.release(view);
+        EXPECT_FALSE(view.holds()) << c.name;
+        EXPECT_EQ(told, (QList<bool>{false, true, false})) << c.name;
+    }
+
+    FakeEditor editor;
+    ViewGestures& view = *editor.gestures;
+    series::PointerEvent pen = finger(Phase::Down, {200, 400}, 0);
+    pen.kind = series::PointerKind::Stylus;
+    view.pointerDown(pen, true);
+    view.stylusAlone();
+    EXPECT_FALSE(view.holds()) << "a pen";
+}
+
 }  // namespace
 }  // namespace notes
