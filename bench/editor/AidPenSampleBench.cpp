@@ -202,7 +202,8 @@ struct AidScene {
 
     qint64 feedNs = 0;
     qint64 canvasNs = 0;
-    void addSample() {
+    // Out of line, so that a profiler counts one sample's work apart.
+    [[gnu::noinline]] void addSample() {
         clock += kSampleMicros;
         QElapsedTimer timer;
         timer.start();

@@ -276,12 +276,7 @@ void LiveInkLayer::ensurePrefix(double rasterScale, const QRectF& wanted, const 
         painter.scale(rasterScale_, rasterScale_);
         painter.translate(-prefixArea_.topLeft());
         if (piecewise) {
-            // The pieces' outlines are the stroke's, shared with its other layers.
-            const double tolerance = outlineTolerance(painter);
-            const QColor paint = cache_->localPaint();
-            for (qsizetype i = from; i < count; ++i)
-                fillStrokePath(painter, cache_->pieceOutline(i * kPiecePoints, (i + 1) * kPiecePoints, tolerance),
-                               paint);
+            paintPieces(painter, from);
         } else {
             for (qsizetype i = from; i < count; ++i)
                 cache_->pictures()[i].play(painter);
@@ -316,6 +311,34 @@ void LiveInkLayer::paintContent(QPainter& painter, double rasterScale, const QRe
         paintOwnTail(painter);
     else
         paintTail(painter);
+}
+
+bool LiveInkLayer::preparePieces() {
+    if (!ink_ || ink_->blendsWithPaper() || !(pageSize_.width() > 0) || !(pageSize_.height() > 0))
+        return false;
+    // As paint does before it draws.
+    cache_->prepare(*ink_);
+    followPieces();
+    if (!piecewise())
+        return false;
+    dropStalePieces();
+    return !cache_->groupedOpacity();
+}
+
+void LiveInkLayer::paintPieces(QPainter& painter, qsizetype from) {
+    // The pieces' outlines are the stroke's, shared with its other layers.
+    const qsizetype count = piecesEnd_ / kPiecePoints;
+    if (from >= count)
+        return;
+    const double tolerance = outlineTolerance(painter);
+    const QColor paint = cache_->localPaint();
+    for (qsizetype i = std::max<qsizetype>(0, from); i < count; ++i)
+        fillStrokePath(painter, cache_->pieceOutline(i * kPiecePoints, (i + 1) * kPiecePoints, tolerance), paint);
+}
+
+void LiveInkLayer::paintPiecesTail(QPainter& painter) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintOwnTail(painter);
 }
 
 void LiveInkLayer::paintOwnTail(QPainter& painter) {

@@ -74,6 +74,22 @@ public:
     // The prefix raster's size in pixels (empty before the first).
     QSize prefixPixels() const { return prefix_.size(); }
 
+    // For a host that lays the layer's pieces on a picture of its own (the writing zoom
+    // strip, over its page's picture): brings the cache and the pieces up to date, and
+    // tells whether the stroke is drawn as opaque pieces and the points after them, which
+    // the host may then draw itself with paintPieces and paintPiecesTail.
+    bool preparePieces();
+    // The pieces, and what is raised by every piece taken and every start again: pieces
+    // were only added since the host saw n of them at generation g when the count less n
+    // is what the generation rose by.
+    qsizetype pieceCount() const { return piecesEnd_ / kPiecePoints; }
+    qint64 pieceGeneration() const { return pieceGeneration_; }
+    // Fills the pieces from this one to the last, as the prefix raster holds them, on a
+    // painter whose transform maps the page.
+    void paintPieces(QPainter& painter, qsizetype from);
+    // The points after the last piece, as paint draws them over the pieces.
+    void paintPiecesTail(QPainter& painter);
+
     // The stroke's points changed: brings the cache up to date and repaints the part of
     // the page it covers (and covered); when points were only appended, just the tail as
     // it is and as it was.

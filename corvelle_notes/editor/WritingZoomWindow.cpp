@@ -5,6 +5,7 @@
 #include "corvelle_ui/controls/SeriesGlassIconButton.h"
 #include "corvelle_ui/controls/SeriesGlyph.h"
 #include "corvelle_ui/input/PointerArea.h"
+#include "corvelle_ui/paint/RowBands.h"
 #include "design/NotesHapticSlider.h"
 #include "documents/RenderNotePage.h"
 #include "editor/EditorObservables.h"
@@ -93,21 +94,25 @@ public:
             painter.drawImage(bounds().topLeft(), shown_);
     }
     // What a repaint of this part of the strip shows beneath the live stroke: the host's
-    // ground, then the page's picture, within the painter's clip.
-    void paintPart(QPainter& painter, const QRect& part, const QColor& ground) const {
+    // ground, then the page's picture (or a copy of it with more laid on), within the
+    // painter's clip.
+    void paintPart(QPainter& painter, const QRect& part, const QColor& ground, const QImage* picture = nullptr) const {
         const QRectF box = bounds() & QRectF(part);
         if (box != QRectF(part))
             painter.fillRect(part, ground);
         if (box.isEmpty())
             return;
         if (opaque_) {
-            painter.drawImage(box.topLeft(), shown_, box.translated(-bounds().topLeft()));
+            painter.drawImage(box.topLeft(), picture ? *picture : shown_, box.translated(-bounds().topLeft()));
             return;
         }
         painter.fillRect(box, Qt::white);
         if (!shown_.isNull())
             painter.drawImage(bounds().topLeft(), shown_);
     }
+
+    // The picture on the paper, covering the strip's box on whole pixels; null otherwise.
+    const QImage* opaquePicture() const { return opaque_ ? &shown_ : nullptr; }
 
 private:
     QImage image_;
@@ -154,6 +159,7 @@ void WritingZoomStrip::setContent(const WritingZoomWindowContent& content, const
             root()->takeChild(live_);
         live_ = nullptr;
         liveLayer_ = nullptr;
+        ground_ = QImage();
         if (liveInk_ && LiveInkCache::supportsSplit(*liveInk_)) {
             // Drawn straight onto the strip over the page's rendering, as the page canvas
             // draws its own: a sample repaints only around the stroke's end, with no
@@ -213,6 +219,14 @@ void WritingZoomStrip::paintEvent(QPaintEvent* event) {
     // fills through the path rasteriser; the layer sets the hints its stroke needs.
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setClipRegion(event->region());
+    if (const QImage* ground = layPieces(toStrip)) {
+        // The pieces lie on a copy of the picture: a repaint copies its pixels and draws
+        // the few points after the last piece over them.
+        background_->paintPart(painter, part, background(), ground);
+        painter.setWorldTransform(toStrip);
+        liveLayer_->paintPiecesTail(painter);
+        return;
+    }
     background_->paintPart(painter, part, background());
     painter.setWorldTransform(toStrip);
     series::CanvasPaintContext context;
@@ -222,6 +236,38 @@ void WritingZoomStrip::paintEvent(QPaintEvent* event) {
     context.devicePixelRatio = devicePixelRatioF();
     context.localClip = toStrip.inverted().mapRect(QRectF(part));
     liveLayer_->paint(painter, context);
+}
+
+const QImage* WritingZoomStrip::layPieces(const QTransform& toStrip) {
+    // The layer's prefix holds its pieces at the strip's own scale on whole pixels of the
+    // strip when the view is a plain scale by a whole number of pixels from the origin:
+    // laid on the picture instead, they show the same, and a repaint copies one picture.
+    const QImage* picture = background_->opaquePicture();
+    const bool plain = toStrip.type() <= QTransform::TxScale && toStrip.m11() == toStrip.m22() &&
+                       toStrip.m11() > 0 && devicePixelRatioF() == 1 &&
+                       series::RowBands::wholePixels(QTransform::fromTranslate(toStrip.dx(), toStrip.dy()));
+    if (!picture || !plain || !liveLayer_->preparePieces()) {
+        ground_ = QImage();
+        return nullptr;
+    }
+    const qsizetype count = liveLayer_->pieceCount();
+    const qint64 generation = liveLayer_->pieceGeneration();
+    const bool same = ground_.cacheKey() == groundOf_.image && picture->cacheKey() == groundOf_.picture &&
+                      toStrip == groundOf_.transform;
+    qsizetype from = groundOf_.pieces;
+    if (!same || count < from || generation - groundOf_.generation != count - from) {
+        // Laid again from the picture.
+        ground_ = picture->copy();
+        from = 0;
+    }
+    if (count > from) {
+        QPainter onGround(&ground_);
+        onGround.setRenderHint(QPainter::Antialiasing);
+        onGround.setWorldTransform(toStrip);
+        liveLayer_->paintPieces(onGround, from);
+    }
+    groundOf_ = {ground_.cacheKey(), picture->cacheKey(), toStrip, count, generation};
+    return &ground_;
 }
 
 // --- the window -----------------------------------------------------------------------------

@@ -93,6 +93,10 @@ protected:
 
 private:
     class BackgroundNode;
+    // The page's picture with the live layer's pieces laid on it, brought up to date, when
+    // the layer can be drawn so; null otherwise.
+    const QImage* layPieces(const QTransform& toStrip);
+
     WritingZoomWindowContent content_;
     BackgroundNode* background_ = nullptr;
     // The live stroke's node: the live ink layer itself, or a repaint boundary holding the
@@ -100,6 +104,15 @@ private:
     series::CanvasNode* live_ = nullptr;
     LiveInkLayer* liveLayer_ = nullptr;
     InkPtr liveInk_;
+    // The picture with the pieces on it, and what it was laid from.
+    QImage ground_;
+    struct GroundOf {
+        qint64 image = 0;
+        qint64 picture = 0;
+        QTransform transform;
+        qsizetype pieces = 0;
+        qint64 generation = 0;
+    } groundOf_;
 };
 
 class WritingZoomWindow : public QWidget {

@@ -19,8 +19,10 @@
 #include "shell/NotesAppearance.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
+#include <QThreadPool>
 #include <cmath>
 #include <cstdlib>
 
@@ -371,6 +373,13 @@ qsizetype differingPixels(const QImage& a, const QImage& b) {
 TEST_F(EditorZoomWindowTest, StripAndCanvasDrawTheStrokeThroughOneCacheDroppedAtItsEnd) {
     WritingZoomWindow* window = openWindow();
     ASSERT_TRUE(window);
+    // The page's picture has come, as it has a moment after the window opens: the strip
+    // lays the stroke's pieces on it.
+    for (int turn = 0; turn < 3 && window->background().isNull(); ++turn) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_FALSE(window->background().isNull());
     WritingZoomStrip* strip = window->strip();
     const auto shown = [](series::CanvasHost& host) {
         QImage image(host.size(), QImage::Format_ARGB32_Premultiplied);
