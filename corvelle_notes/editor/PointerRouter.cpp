@@ -169,6 +169,7 @@ void PointerRouter::prioritizeWritingStylus(const series::PointerEvent& event) {
     if (event.phase != series::PointerPhase::Down || !event.isStylus())
         return;
     // A stylus stroke of another pointer is committed as if its pen were lifted.
+    const bool tookOver = (contactPointer_ && *contactPointer_ != event.pointer) || !touchPointers_.isEmpty();
     if (contactPointer_ && *contactPointer_ != event.pointer)
         finishInterruptedStylus();
 
@@ -199,9 +200,11 @@ void PointerRouter::prioritizeWritingStylus(const series::PointerEvent& event) {
     touchPointers_.clear();
     view_.stylusAlone();
 
-    // This stylus is the one that writes.
+    // This stylus is the one that writes. Only a contact it ended or took back changes
+    // whether the editor writes (and lets a page go).
     stylusPointer_ = event.pointer;
-    port_.live.syncInkActivity(false);
+    if (tookOver)
+        port_.live.syncInkActivity(false);
 }
 
 void PointerRouter::finishInterruptedStylus() {
