@@ -15,7 +15,6 @@
 #include "editor/EditorTextEditing.h"
 #include "editor/EditorTools.h"
 #include "editor/EditorViewport.h"
-#include "editor/PenSampleReader.h"
 #include "editor/SaveQueue.h"
 #include "ink/InkHitTest.h"
 #include "model/NoteText.h"
@@ -698,24 +697,17 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
     port.document.holdContactPage();
     holdContact(sample.pointer, start);
     const PointerSample first = sampleAt(sample, start);
-    PenSampleReader& samples = port.penSamples;
-    samples.startBrush(first);
-    const double contact = samples.contactPressure(first);
-    const double width = samples.widthPressure(first);
     // The undo record; a cancel gives both lists back as they are now.
     history.setMark(EditorHistory::Mark::contact);
     if (plan->inkRecord)
         port.document.checkpointInk();
     // The contact of the chosen tool, made with its first sample (inside the tap it may be).
-    const QPointF nib = samples.nib(first);
     port.contactChanged([&] {
-        setContact(contacts_.wrap(std::move(under), contacts_.make(tool, ContactStart{.point = start,
-                                                                                      .page = current,
-                                                                                      .sample = first,
-                                                                                      .width = width,
-                                                                                      .contactPressure = contact,
-                                                                                      .nib = nib,
-                                                                                      .underPointer = pointed})));
+        setContact(contacts_.wrap(std::move(under),
+                                  contacts_.make(tool, ContactStart{.point = start,
+                                                                    .page = current,
+                                                                    .sample = first,
+                                                                    .underPointer = pointed})));
     });
 }
 
