@@ -167,8 +167,9 @@ void PointerRouter::prioritizeWritingStylus(const series::PointerEvent& event) {
     ++judgements_.stylusPriority;
     if (event.phase != series::PointerPhase::Down || !event.isStylus())
         return;
-    // A stylus stroke of another pointer is committed as if its pen were lifted.
+    // Whether the stylus ends or takes back what another pointer was doing.
     const bool tookOver = (contactPointer_ && *contactPointer_ != event.pointer) || !touchPointers_.isEmpty();
+    // A stylus stroke of another pointer is committed as if its pen were lifted.
     if (contactPointer_ && *contactPointer_ != event.pointer)
         finishInterruptedStylus();
 
