@@ -6,6 +6,7 @@
 // then takes the samples of its own pointer alone. The editor keeps what every contact
 // shares (the pointer, the page it started on, the tap anchor, the undo record it opened).
 
+#include "ink/PenSampleReader.h"
 #include "ink/PenTime.h"
 #include "model/NotePage.h"
 
@@ -49,6 +50,14 @@ struct PointerSample {
         return kind == series::PointerKind::Stylus || kind == series::PointerKind::InvertedStylus;
     }
     bool isUp() const { return phase == series::PointerPhase::Up; }
+    // What a pen reads of the sample (PenSampleReader).
+    PenInput penInput() const {
+        const bool stylus = isStylus();
+        return PenInput{.pressure = {.pressure = pressure, .minimum = pressureMin, .maximum = pressureMax, .stylus = stylus},
+                         .lean = {.stylus = stylus, .tilt = tilt, .orientation = orientation},
+                         .screenPosition = screenPosition,
+                         .time = time};
+    }
     // Where the pressure lies in the device's range (0..1); none without a usable range.
     std::optional<double> pressureInRange(double pressureValue) const {
         if (pressureMax <= pressureMin)
@@ -57,16 +66,13 @@ struct PointerSample {
     }
 };
 
-// Where a contact starts: its pointer-down's sample on the page it went down on, with the
-// width pressure, contact pressure and nib of that sample, and the page point under the
-// pointer before a drafting aid's trace or the snapping moved it to `point`.
+// Where a contact starts: its pointer-down's sample on the page it went down on, and the
+// page point under the pointer before a drafting aid's trace or the snapping moved it to
+// `point`.
 struct ContactStart {
     QPointF point{};
     NotePagePtr page{};
     PointerSample sample{};
-    double width = 0;
-    double contactPressure = 0;
-    QPointF nib{};
     std::optional<QPointF> underPointer{};
 };
 

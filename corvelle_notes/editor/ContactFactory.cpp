@@ -15,11 +15,12 @@
 #include "editor/LassoContact.h"
 #include "editor/LiveInk.h"
 #include "editor/PageContactPort.h"
-#include "editor/PenSampleReader.h"
 #include "editor/PointerRouter.h"
 #include "editor/SelectionTransformContact.h"
 #include "editor/StickyContact.h"
 #include "editor/TextTapContact.h"
+#include "ink/PenSampleReader.h"
+#include "shell/NotesAppearance.h"
 
 namespace notes {
 
@@ -153,10 +154,15 @@ std::optional<QSizeF> startPageSize(const PageContactPort& port) {
 
 }  // namespace
 
+PenReadingSettings ContactFactory::penReading(const EditorTools& tools) {
+    return PenReadingSettings{.kind = tools.penKind(),
+                              .sensitivity = tools.penSensitivity(),
+                              .pressureCurve = NotesAppearance::instance().pressureCurve};
+}
+
 InkContactView ContactFactory::inkView() const {
     const PageContactPort& port = port_;
     EditorTools& tools = port.tools;
-    PenSampleReader& samples = port.penSamples;
     return InkContactView{
         .router = router_,
         .history = port.history,
@@ -169,7 +175,8 @@ InkContactView ContactFactory::inkView() const {
         .laserOn = [&tools] { return tools.laserOn(); },
         .viewScale = [&viewport = port.viewport] { return viewport.viewScale(); },
         .snapping = port.snapping,
-        .samples = samples,
+        .samples = port.penSamples,
+        .reading = [&tools] { return penReading(tools); },
         .aids = port.aids,
         .liveRepaint = port.liveRepaint,
         .crossPage = port.crossPage,

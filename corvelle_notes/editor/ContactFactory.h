@@ -15,6 +15,7 @@
 
 namespace notes {
 
+class EditorTools;
 class PointerRouter;
 class SelectionTransformContact;
 struct EraserContactView;
@@ -71,6 +72,10 @@ public:
     std::unique_ptr<Contact> wrap(Under under, std::unique_ptr<Contact> contact) const;
     // What the ink contact reaches.
     InkContactView inkView() const;
+    // The settings the chosen pen reads its samples with, as the tools and the user's
+    // pressure curve have them now (the ink contact's strokes, the writing zoom window's
+    // and the comment cards').
+    static PenReadingSettings penReading(const EditorTools& tools);
     // What the eraser's contact reaches.
     EraserContactView eraserView() const;
     // Whether the tool's contact writes a stroke: a pen, the marker, the cover or the

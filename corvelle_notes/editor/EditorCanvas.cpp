@@ -411,8 +411,12 @@ CommentViewsInput EditorScreenState::commentViewsInput() {
     input.penWidth = tools_.penWidth();
     input.penKind = tools_.penKind();
     input.linePattern = tools_.linePattern();
-    input.pressureOf = [this](const series::PointerEvent& event) { return penSamples_.widthPressure(event); };
-    input.nibOf = [this](const series::PointerEvent& event) { return penSamples_.nib(event); };
+    input.pressureOf = [this](const series::PointerEvent& event) {
+        return penSamples_.widthPressure(ContactFactory::penReading(tools_), PointerSample::of(event, {}).penInput());
+    };
+    input.nibOf = [this](const series::PointerEvent& event) {
+        return PenSampleReader::nib(ContactFactory::penReading(tools_), PointerSample::of(event, {}).penInput());
+    };
     input.visibleRect = [this] { return commentVisibleRect(); };
     input.palette = [this](const ObjectCommentPtr& comment) { commentPalette(comment); };
     input.openImage = [this](const ObjectCommentPtr& comment, int index) {

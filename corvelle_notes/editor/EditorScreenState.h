@@ -51,7 +51,6 @@
 #include "editor/LiveInk.h"
 #include "editor/PenDock.h"
 #include "editor/PenKind.h"
-#include "editor/PenSampleReader.h"
 #include "editor/PointerRouter.h"
 #include "editor/SaveQueue.h"
 #include "editor/Tool.h"
@@ -61,8 +60,9 @@
 #include "ink/InkHistory.h"
 #include "ink/LiveInkCache.h"
 #include "ink/LiveStrokeFilter.h"
-#include "ink/RegionFill.h"
+#include "ink/PenSampleReader.h"
 #include "ink/PenTime.h"
+#include "ink/RegionFill.h"
 #include "model/JsonMap.h"
 #include "model/Notebook.h"
 
@@ -811,7 +811,7 @@ private:
     LiveInk live_{liveInkView()};
     WritingSnap snapping_{snappingView()};
     // How the chosen pen reads a sample, with the brush pen's pressure over time.
-    PenSampleReader penSamples_{tools_};
+    PenSampleReader penSamples_;
     // Bumped through liveRepaint() by const readers too.
     mutable RepaintCounter liveRepaint_;
     // The page's committed strokes as the canvas keeps them drawn.

@@ -218,9 +218,10 @@ WritingZoomView writingZoomView(EditorScreenState& editor) {
         .leftHanded = [&editor] { return editor.leftWritingHand(); },
         .sample =
             [&editor](const series::PointerEvent& event) {
-                const PointerSample sample = PointerSample::of(event, {});
-                return WritingZoomSample{.widthPressure = editor.penSamples().widthPressure(sample),
-                                         .nib = editor.penSamples().nib(sample)};
+                const PenInput sample = PointerSample::of(event, {}).penInput();
+                const PenReadingSettings reading = ContactFactory::penReading(editor.tools());
+                return WritingZoomSample{.widthPressure = editor.penSamples().widthPressure(reading, sample),
+                                         .nib = PenSampleReader::nib(reading, sample)};
             },
         .checkpointInk = [&editor] { editor.document().checkpointInk(); },
         .addInk = [&editor](const InkPtr& ink) { editor.document().addInk(ink); },

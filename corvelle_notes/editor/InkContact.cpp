@@ -10,7 +10,6 @@
 #include "editor/EditorObservables.h"
 #include "editor/PointerRouter.h"
 #include "editor/NoteDegrees.h"
-#include "editor/PenSampleReader.h"
 #include "editor/WritingSnap.h"
 #include "editor/WritingIntent.h"
 #include "ink/HandwrittenLoop.h"
@@ -68,9 +67,16 @@ InkContact::InkContact(InkContactView view, Style style, const ContactStart& sta
                        router.lastStrokeEndTime() && time - *router.lastStrokeEndTime() < std::chrono::milliseconds(35) &&
                        router.lastStrokeEnd() && distance(start.point, *router.lastStrokeEnd()) * view_.viewScale() < 7 &&
                        inRange && *inRange < 0.12;
+    // The pen reads the first sample; a brush stroke starts its dynamics there.
+    const PenInput first = sample.penInput();
+    const PenReadingSettings reading = view_.reading();
+    view_.samples.startBrush(reading, first);
+    const double contact = PenSampleReader::contactPressure(first);
+    const double width = view_.samples.widthPressure(reading, first);
+    const QPointF nib = PenSampleReader::nib(reading, first);
     liveFilter_.reset();
-    liveFilter_.add(start.point, time, start.contactPressure, start.width, view_.viewScale());
-    contactPressures_ = {start.contactPressure};
+    liveFilter_.add(start.point, time, contact, width, view_.viewScale());
+    contactPressures_ = {contact};
     rawPoints_ = {start.point};
     sampleTimes_ = {time};
 
@@ -88,8 +94,8 @@ InkContact::InkContact(InkContactView view, Style style, const ContactStart& sta
                    .penStyle = penKindName(pen.kind),
                    .smooth = !style_.straight && !aidTrace(),
                    .linePattern = lineStyleName(pen.linePattern),
-                   .pressures = {start.width},
-                   .nibs = {start.nib},
+                   .pressures = {width},
+                   .nibs = {nib},
                    .marker = style_.marker,
                    .cover = style_.cover,
                    .audioId = recording ? session->recordingId() : std::nullopt,
@@ -168,7 +174,7 @@ void InkContact::move(const PointerSample& sample) {
         const double angle = snapNoteAngle(std::atan2(v.y(), v.x()));
         const double length = std::hypot(v.x(), v.y());
         const QPointF target = view_.snapping.writingSnap(first + length * QPointF(std::cos(angle), std::sin(angle)));
-        const double width = view_.samples.widthPressure(sample);
+        const double width = view_.samples.widthPressure(view_.reading(), sample.penInput());
         if (liveInk->points.size() == 1)
             liveInk->points.add(target);
         else
@@ -180,9 +186,11 @@ void InkContact::move(const PointerSample& sample) {
     } else if (const AidTrace* trace = aidTrace()) {
         // A traced stroke takes the points along the edge as they come.
         liveInk->setSmooth(false);
-        const QPointF nib = view_.samples.nib(sample);
-        const double width = view_.samples.widthPressure(sample);
-        const double contact = view_.samples.contactPressure(sample);
+        const PenInput read = sample.penInput();
+        const PenReadingSettings reading = view_.reading();
+        const QPointF nib = PenSampleReader::nib(reading, read);
+        const double width = view_.samples.widthPressure(reading, read);
+        const double contact = PenSampleReader::contactPressure(read);
         const QPointF from = liveInk->points.isEmpty() ? p : liveInk->points.last();
         for (const QPointF& point : trace->samples(from, p)) {
             liveInk->points.add(point);
@@ -192,9 +200,11 @@ void InkContact::move(const PointerSample& sample) {
             contactPressures_.append(contact);
         }
     } else {
-        const std::span<const QPointF> accepted =
-            liveFilter_.add(p, time, view_.samples.contactPressure(sample), view_.samples.widthPressure(sample), scale);
-        const QPointF nib = view_.samples.nib(sample);
+        const PenInput read = sample.penInput();
+        const PenReadingSettings reading = view_.reading();
+        const std::span<const QPointF> accepted = liveFilter_.add(
+            p, time, PenSampleReader::contactPressure(read), view_.samples.widthPressure(reading, read), scale);
+        const QPointF nib = PenSampleReader::nib(reading, read);
         const auto widths = liveFilter_.widthPressures();
         const auto times = liveFilter_.times();
         const auto contacts = liveFilter_.contactPressures();

@@ -18,6 +18,7 @@
 #include "editor/Contact.h"
 #include "editor/PenKind.h"
 #include "ink/LiveStrokeFilter.h"
+#include "ink/PenSampleReader.h"
 #include "ink/PenTime.h"
 #include "model/AppClock.h"
 #include "model/Ink.h"
@@ -42,7 +43,6 @@ class EditorDocument;
 class EditorHandwriting;
 class EditorHistory;
 class EditorRecording;
-class PenSampleReader;
 class PointerRouter;
 class WritingSnap;
 
@@ -57,8 +57,8 @@ struct InkPen {
 // What an ink contact reaches: the router (the last stroke's end, the contact's pointer,
 // the double tap), the undo record it fills, the document whose current page its committed
 // stroke joins, what its rested pen turns the stroke into, the pen, the snapping of its
-// points, how a sample reads, the drafting aids it may trace, the live layer it repaints and
-// the cross-page contact its stroke may go on in.
+// points, how the pen reads a sample, the drafting aids it may trace, the live layer it
+// repaints and the cross-page contact its stroke may go on in.
 struct InkContactView {
     PointerRouter& router;
     EditorHistory& history;
@@ -73,8 +73,10 @@ struct InkContactView {
     std::function<double()> viewScale;
     // Page points snapped to the grid and the objects as the preferences ask.
     const WritingSnap& snapping;
-    // The width pressure, the contact pressure and the nib of a sample.
+    // The width pressure, the contact pressure and the nib of a sample, as the chosen pen's
+    // settings read it (asked at every sample, as the tools have them then).
     PenSampleReader& samples;
+    std::function<PenReadingSettings()> reading;
     // The drafting aid the stroke follows, if any (aidTrace), and the end of that trace
     // (dropAidTrace).
     EditorAids& aids;
@@ -101,7 +103,8 @@ public:
         bool straight = false;  // one straight segment from the start
     };
 
-    // The pointer-down at the start point starts the live stroke there.
+    // The pointer-down at the start point starts the live stroke there, with the pen's
+    // reading of its sample.
     InkContact(InkContactView view, Style style, const ContactStart& start);
 
     InkContact* ink() override { return this; }

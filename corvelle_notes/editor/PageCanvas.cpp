@@ -1295,28 +1295,36 @@ void PageCanvas::buildLiveStroke(const NotePagePtr& page) {
     options.liveCache = input_.liveCache;
     if (live && !live->marker() && !isOutline(live) && !liveSplits)
         options.live = live;
+    // Without a stroke of its own the layer has nothing to paint again (the zoom window's
+    // stroke has a layer of its own).
+    RepaintCounter* const repaint = live && !liveSplits ? input_.liveRepaint : nullptr;
     if (!liveBoundary_) {
-        auto boundary = std::make_unique<InkRepaintBoundary>(live);
+        // The boundary follows the stroke its layer draws.
+        auto boundary = std::make_unique<InkRepaintBoundary>(options.live);
         liveBoundary_ = stack_->addChild(std::move(boundary));
-        auto layer = std::make_unique<InkPainterNode>(emptyPage_, options);
+        auto layer = std::make_unique<InkPainterNode>(emptyPage_, options, repaint);
         layer->setLive(true);
         liveLayer_ = liveBoundary_->addChild(std::move(layer));
+        liveLayerRepaint_ = repaint;
         // The selection's frame and the lasso, right above the live layer.
         frame_ = stack_->addChild(std::make_unique<SelectionFrameNode>());
         lasso_ = stack_->addChild(std::make_unique<LassoPreviewNode>());
-    } else {
-        liveBoundary_->setInk(live);
+    } else if (options.live || liveLayerInk_ || liveLayerPage_ != emptyPage_ || liveLayerCache_ != options.liveCache) {
         // The layer draws only the stroke being written: builds without one, after one
-        // without one, leave its raster (and the page under it) as it is.
-        const bool repaint = options.live || liveLayerInk_ || liveLayerPage_ != emptyPage_;
-        liveLayer_->setPainter(emptyPage_, options, repaint);
+        // without one, leave it as it is (its raster, and the page under it); so does a
+        // stroke it does not draw (split, or written in the paint order).
+        liveBoundary_->setInk(options.live);
+        const bool changed = options.live || liveLayerInk_ || liveLayerPage_ != emptyPage_;
+        liveLayer_->setPainter(emptyPage_, options, changed);
     }
     liveLayerInk_ = options.live;
     liveLayerPage_ = emptyPage_;
+    liveLayerCache_ = options.liveCache;
     liveLayer_->setTransform(toPage);
-    // Without a stroke of its own the layer has nothing to paint again (the zoom window's
-    // stroke has a layer of its own).
-    liveLayer_->setRepaint(live && !liveSplits ? input_.liveRepaint : nullptr);
+    if (repaint != liveLayerRepaint_) {
+        liveLayer_->setRepaint(repaint);
+        liveLayerRepaint_ = repaint;
+    }
     // The split live stroke, kept while it is the same stroke.
     const bool wantSplit = live && !live->marker() && liveSplits;
     if (splitLive_ && (!wantSplit || splitLive_->ink() != live)) {

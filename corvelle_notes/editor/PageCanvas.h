@@ -455,9 +455,11 @@ private:
     std::shared_ptr<NotePage> emptyPage_;
     std::shared_ptr<InkVisibleRegion> visibleRegion_;
 
-    // What the live layer was last given to draw.
+    // What the live layer was last given to draw, with, and the ticks it repaints at.
     InkPtr liveLayerInk_;
     std::shared_ptr<NotePage> liveLayerPage_;
+    LiveInkCache* liveLayerCache_ = nullptr;
+    RepaintCounter* liveLayerRepaint_ = nullptr;
     std::unique_ptr<series::CanvasTextEditor> textEditor_;
     NoteTextPtr editedObject_;
     EditableNoteBox* activeBox_ = nullptr;

@@ -65,8 +65,6 @@ void PageSurfaceNode::setPage(const NotePagePtr& page) {
     }
 }
 
-bool PageSurfaceNode::hitTest(const QPointF& local) const { return bounds().contains(local); }
-
 PaperShadowNode::PaperShadowNode() {
     setPointerPolicy(series::PointerPolicy::Ignore);
     setRetained(true);

@@ -14,7 +14,7 @@ quint64 paperHash(const NotePage& page);
 // The page surface: a white sheet with the page's paper (a background photo or a PDF page
 // lies in nodes of their own right above it), keyed "page-canvas", kept as a repaint
 // boundary whose revision is the paper hash. It takes the pointers that no layer above it
-// takes (the page-level handlers of the canvas).
+// takes (the page-level handlers of the canvas), anywhere within its bounds (the page).
 class PageSurfaceNode : public InkPainterNode {
 public:
     static constexpr const char* kKey = "page-canvas";
@@ -25,7 +25,6 @@ public:
     // (or another page object came with the same paper, which draws the same).
     void setPage(const NotePagePtr& page);
     quint64 paperRevision() const { return paperHash_; }
-    bool hitTest(const QPointF& local) const override;
 
     // The background photo's largest decode on its longer side.
     static constexpr int kMaxPhotoSide = 4096;

@@ -15,7 +15,6 @@
 #include "editor/EditorTextEditing.h"
 #include "editor/EditorTools.h"
 #include "editor/EditorViewport.h"
-#include "editor/PenSampleReader.h"
 #include "editor/SaveQueue.h"
 #include "ink/InkHitTest.h"
 #include "model/NoteText.h"
@@ -170,6 +169,8 @@ void PointerRouter::prioritizeWritingStylus(const series::PointerEvent& event) {
     ++judgements_.stylusPriority;
     if (event.phase != series::PointerPhase::Down || !event.isStylus())
         return;
+    // Whether the stylus ends or takes back what another pointer was doing.
+    const bool tookOver = (contactPointer_ && *contactPointer_ != event.pointer) || !touchPointers_.isEmpty();
     // A stylus stroke of another pointer is committed as if its pen were lifted.
     if (contactPointer_ && *contactPointer_ != event.pointer)
         finishInterruptedStylus();
@@ -202,9 +203,11 @@ void PointerRouter::prioritizeWritingStylus(const series::PointerEvent& event) {
     if (claimed(PointerClaim::viewGestures))
         view_.stylusAlone();
 
-    // This stylus is the one that writes.
+    // This stylus is the one that writes. Only a contact it ended or took back changes
+    // whether the editor writes (and lets a page go).
     stylusPointer_ = event.pointer;
-    port_.live.syncInkActivity(false);
+    if (tookOver)
+        port_.live.syncInkActivity(false);
 }
 
 void PointerRouter::finishInterruptedStylus() {
@@ -703,24 +706,17 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
     port.document.holdContactPage();
     holdContact(sample.pointer, start);
     const PointerSample first = sampleAt(sample, start);
-    PenSampleReader& samples = port.penSamples;
-    samples.startBrush(first);
-    const double contact = samples.contactPressure(first);
-    const double width = samples.widthPressure(first);
     // The undo record; a cancel gives both lists back as they are now.
     history.setMark(EditorHistory::Mark::contact);
     if (plan->inkRecord)
         port.document.checkpointInk();
     // The contact of the chosen tool, made with its first sample (inside the tap it may be).
-    const QPointF nib = samples.nib(first);
     port.contactChanged([&] {
-        setContact(contacts_.wrap(std::move(under), contacts_.make(tool, ContactStart{.point = start,
-                                                                                      .page = current,
-                                                                                      .sample = first,
-                                                                                      .width = width,
-                                                                                      .contactPressure = contact,
-                                                                                      .nib = nib,
-                                                                                      .underPointer = pointed})));
+        setContact(contacts_.wrap(std::move(under),
+                                  contacts_.make(tool, ContactStart{.point = start,
+                                                                    .page = current,
+                                                                    .sample = first,
+                                                                    .underPointer = pointed})));
     });
 }
 

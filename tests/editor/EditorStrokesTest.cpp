@@ -101,9 +101,19 @@ TEST_F(EditorStrokes, TabletAndMouseStrokesLieOnTheActiveLayerWithOnePressurePer
     EXPECT_FALSE(inkNear({400, 700})) << "and nothing where nothing was written";
 }
 
+// The chosen pen's reading of an event, as the tools and the pressure curve have it now.
+double basePressureOf(EditorScreenState& e, const series::PointerEvent& event) {
+    return PenSampleReader::basePressure(ContactFactory::penReading(e.tools()), PointerSample::of(event, {}).penInput());
+}
+
+QPointF nibOf(EditorScreenState& e, const series::PointerEvent& event) {
+    return PenSampleReader::nib(ContactFactory::penReading(e.tools()), PointerSample::of(event, {}).penInput());
+}
+
 TEST_F(EditorStrokes, WidthFactorsFollowPenKindCurveAndSensitivity) {
     open(blankNotebook());
     EditorScreenState& e = editor();
+    const auto base = [&](const series::PointerEvent& event) { return basePressureOf(e, event); };
     auto stylus = [&](double pressure) {
         series::PointerEvent ev = event(Kind::Stylus, Phase::Down, {10, 10}, 0);
         ev.pressure = pressure;
@@ -120,28 +130,28 @@ TEST_F(EditorStrokes, WidthFactorsFollowPenKindCurveAndSensitivity) {
         SCOPED_TRACE(penKindName(c.kind).toStdString());
         e.tools().setPenKind(c.kind);
         e.tools().setPenSensitivity(1.0);
-        EXPECT_NEAR(e.penSamples().basePressure(stylus(1)), c.full, 1e-12);
-        EXPECT_NEAR(e.penSamples().basePressure(stylus(0)), c.zero, 1e-12);
+        EXPECT_NEAR(base(stylus(1)), c.full, 1e-12);
+        EXPECT_NEAR(base(stylus(0)), c.zero, 1e-12);
         e.tools().setPenSensitivity(0.0);
-        EXPECT_EQ(e.penSamples().basePressure(stylus(1)), 1.0);
-        EXPECT_EQ(e.penSamples().basePressure(stylus(0)), 1.0);
+        EXPECT_EQ(base(stylus(1)), 1.0);
+        EXPECT_EQ(base(stylus(0)), 1.0);
         // A finger, a mouse and a stylus without a pressure range write at exactly 1.
         e.tools().setPenSensitivity(1.0);
-        EXPECT_EQ(e.penSamples().basePressure(event(Kind::Touch, Phase::Down, {1, 1}, 0)), 1.0);
-        EXPECT_EQ(e.penSamples().basePressure(event(Kind::Mouse, Phase::Down, {1, 1}, 0)), 1.0);
+        EXPECT_EQ(base(event(Kind::Touch, Phase::Down, {1, 1}, 0)), 1.0);
+        EXPECT_EQ(base(event(Kind::Mouse, Phase::Down, {1, 1}, 0)), 1.0);
         series::PointerEvent rangeless = stylus(0.3);
         rangeless.pressureMin = rangeless.pressureMax = 1;
-        EXPECT_EQ(e.penSamples().basePressure(rangeless), 1.0);
-        EXPECT_EQ(e.penSamples().contactPressure(PointerSample::of(rangeless, {})), 1.0);
+        EXPECT_EQ(base(rangeless), 1.0);
+        EXPECT_EQ(PenSampleReader::contactPressure(PointerSample::of(rangeless, {}).penInput()), 1.0);
     }
     // The pressure curve bends the middle, not the ends; half sensitivity halves the swing.
     e.tools().setPenKind(PenKind::ballpoint);
     NotesAppearance::instance().pressureCurve = 2.0;
-    EXPECT_NEAR(e.penSamples().basePressure(stylus(0.5)), 1 + 0.6 * (2 * 0.25 - 1), 1e-12);
+    EXPECT_NEAR(base(stylus(0.5)), 1 + 0.6 * (2 * 0.25 - 1), 1e-12);
     NotesAppearance::instance().pressureCurve = 1.0;
     e.tools().setPenSensitivity(0.5);
-    EXPECT_NEAR(e.penSamples().basePressure(stylus(1)), 1.3, 1e-12);
-    EXPECT_NEAR(e.penSamples().contactPressure(PointerSample::of(stylus(0.25), {})), 0.25, 1e-12);
+    EXPECT_NEAR(base(stylus(1)), 1.3, 1e-12);
+    EXPECT_NEAR(PenSampleReader::contactPressure(PointerSample::of(stylus(0.25), {}).penInput()), 0.25, 1e-12);
 }
 
 TEST_F(EditorStrokes, PencilNibsFollowTheTiltOnly) {
@@ -151,19 +161,19 @@ TEST_F(EditorStrokes, PencilNibsFollowTheTiltOnly) {
     series::PointerEvent ev = event(Kind::Stylus, Phase::Down, {10, 10}, 0);
     ev.tilt = 0;
     ev.orientation = 0.7;
-    EXPECT_EQ(e.penSamples().nib(ev), QPointF(0, 0));
+    EXPECT_EQ(nibOf(e, ev), QPointF(0, 0));
     for (const double tilt : {M_PI / 2, 2.0}) {
         ev.tilt = tilt;
-        const QPointF nib = e.penSamples().nib(ev);
+        const QPointF nib = nibOf(e, ev);
         EXPECT_NEAR(std::hypot(nib.x(), nib.y()), 1.0, 1e-12);
         EXPECT_NEAR(nib.x(), std::sin(0.7), 1e-12);
         EXPECT_NEAR(nib.y(), -std::cos(0.7), 1e-12);
     }
     ev.tilt = std::nan("");
-    EXPECT_EQ(e.penSamples().nib(ev), QPointF(0, 0));
+    EXPECT_EQ(nibOf(e, ev), QPointF(0, 0));
     e.tools().setPenKind(PenKind::ballpoint);
     ev.tilt = M_PI / 2;
-    EXPECT_EQ(e.penSamples().nib(ev), QPointF(0, 0)) << "only the pencil records its lean";
+    EXPECT_EQ(nibOf(e, ev), QPointF(0, 0)) << "only the pencil records its lean";
 
     // A pencil on a tablet without tilt writes zero nibs.
     e.tools().setPenKind(PenKind::pencil);

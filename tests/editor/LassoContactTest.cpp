@@ -43,7 +43,7 @@ protected:
     // A lasso drawn through the points, from its pointer-down to its lift.
     void drawLasso(const QList<QPointF>& path) {
         LassoContact lasso(LassoContactView{*document, selection, tools},
-                           ContactStart{.point = path.first(), .page = document->page(), .width = 3});
+                           ContactStart{.point = path.first(), .page = document->page()});
         for (qsizetype i = 1; i < path.size(); ++i)
             lasso.move(PointerSample{.point = path[i]});
         lasso.up(PointerSample{.point = path.last(), .phase = series::PointerPhase::Up});

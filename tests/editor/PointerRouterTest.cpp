@@ -16,7 +16,7 @@
 #include "editor/EditorTools.h"
 #include "editor/EditorViewport.h"
 #include "editor/LiveInk.h"
-#include "editor/PenSampleReader.h"
+#include "ink/PenSampleReader.h"
 #include "editor/PointerRouter.h"
 #include "editor/SaveQueue.h"
 #include "editor/WritingSnap.h"
@@ -127,7 +127,7 @@ struct FakeEditor {
     EditorSelection selection;
     EditorTextEditing textEdit;
     EditorChromeState chromeState;
-    PenSampleReader penSamples{tools};
+    PenSampleReader penSamples;
     WritingSnap snapping{WritingSnapView{.page = [this] { return document->page(); },
                                          .tracing = [] { return false; },
                                          .viewScale = [] { return 1.0; }}};

@@ -1,5 +1,6 @@
 #include "ink/BrushDynamics.h"
 #include "ink/PenPressure.h"
+#include "ink/PenSampleReader.h"
 
 #include <QString>
 #include <cmath>
@@ -116,4 +117,33 @@ TEST(BrushDynamics, ResultIsClamped) {
     brush.reset(QPointF(0, 0), 0ms);
     EXPECT_DOUBLE_EQ(brush.sample(QPointF(1, 0), 1ms, 10.0), 2.5);
     EXPECT_DOUBLE_EQ(brush.sample(QPointF(2, 0), 2ms, 0.01), 0.2);
+}
+
+// The reader pulls the kind's width pressure toward 1 by the sensitivity; only the brush
+// then adds its speed dynamics, which only a brush stroke's start resets.
+TEST(PenSampleReader, OnlyTheBrushAddsItsDynamicsToThePulledWidthPressure) {
+    using notes::PenKind;
+    const auto at = [](double x, PenTime time) {
+        return notes::PenInput{.pressure = {.pressure = 1, .stylus = true}, .screenPosition = QPointF(x, 0), .time = time};
+    };
+    struct Case {
+        PenKind kind;
+        double sensitivity, base;
+    } cases[] = {{PenKind::ballpoint, 1, 1.6}, {PenKind::ballpoint, 0.5, 1.3}, {PenKind::fountain, 0, 1},
+                 {PenKind::brush, 1, 2.0}, {PenKind::brush, 0.5, 1.5}};
+    for (const Case& c : cases) {
+        const notes::PenReadingSettings pen{.kind = c.kind, .sensitivity = c.sensitivity};
+        notes::PenSampleReader reader;
+        EXPECT_NEAR(notes::PenSampleReader::basePressure(pen, at(0, 0ms)), c.base, 1e-12);
+        reader.startBrush(pen, at(0, 0ms));
+        // A fast move: the brush starts thin (0.8) and thins further; every other pen keeps its base.
+        const double fast = reader.widthPressure(pen, at(100, 10ms));
+        if (c.kind == PenKind::brush)
+            EXPECT_LT(fast, 0.8 * c.base) << c.sensitivity;
+        else
+            EXPECT_DOUBLE_EQ(fast, c.base);
+        // A start of another pen leaves the brush's dynamics as they were.
+        reader.startBrush({.kind = PenKind::ballpoint}, at(0, 20ms));
+        EXPECT_DOUBLE_EQ(reader.widthPressure(pen, at(100, 10ms)), fast) << "the same event reads the same";
+    }
 }
