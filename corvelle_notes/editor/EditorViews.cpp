@@ -126,7 +126,6 @@ PageContactPort pageContactPort(EditorScreenState& editor) {
         .recording = editor.recordingSession_,
         .handwriting = editor.autoHandwriting_,
         .change = changeOf(editor),
-        .contactChanged = [&editor](const std::function<void()>& change) { editor.contactChanged(change); },
         .notice = noticeOf(editor),
         .finishText = finishTextOf(editor),
         .editNote = [&editor](const NoteTextPtr& note) {
@@ -193,6 +192,13 @@ PointerRouterView pointerRouterView(EditorScreenState& editor) {
         .aidContactView = [&editor] { return editor.aidContactView(); },
         .finishCompass = [&editor] { editor.finishCompass(); },
         .becomeLastActive = [&editor] { EditorScreenState::setLastActiveEditor(&editor); },
+        .commentOwns = [&editor](qint64 pointer) { return editor.comments_->ownsPointer(pointer); },
+        .releaseCommentPointer = [&editor](qint64 pointer) { editor.comments_->releasePointer(pointer); },
+        .claimedPointerDown = [&editor](std::optional<qint64> pointer, QPointF windowPosition, bool owned) {
+            editor.claimedPointerDown(pointer, windowPosition, owned);
+        },
+        .buildCanvas = [&editor] { editor.buildCanvas(); },
+        .passTarget = &editor,
         .undo = [&editor] { editor.history(true); },
         .redo = [&editor] { editor.history(false); }};
 }
