@@ -24,6 +24,8 @@
 
 #include <QApplication>
 
+#include <functional>
+
 namespace notes {
 
 namespace {
@@ -154,9 +156,7 @@ PointerRouterView pointerRouterView(EditorScreenState& editor) {
                     return viewport.navigationDelta(delta);
                 },
                 .fling = [&viewport = editor.viewport_](QPointF velocity) { viewport.flingViewport(velocity); },
-                .settle = [&viewport = editor.viewport_](bool choosePage) {
-                    return viewport.settleContinuousPage(choosePage);
-                },
+                .settle = std::bind_front(&EditorViewport::settleContinuousPage, &editor.viewport_),
                 .duplicatePage = [&editor] { editor.document().duplicateCurrentPage(); },
                 .addPage = [&editor] { editor.document().addDefaultPage(); },
                 .change = changeOf(editor),
@@ -298,10 +298,7 @@ EditorDocumentView EditorScreenState::documentView() {
     // The document records a contact's ink in the history; the save queue marks its page,
     // and a cross-page contact files the record and ends with it.
     view.history = &history_;
-    view.markDirty = [self](const QString& pageId) {
-        if (self)
-            self->saves_.markDirty(pageId);
-    };
+    view.markDirty = std::bind_front(static_cast<void (SaveQueue::*)(const QString&)>(&SaveQueue::markDirty), &saves_);
     view.inkRecordOpened = [self](const std::shared_ptr<InkHistory>& record) {
         if (self && self->crossPage_.crossPagePointer())
             self->crossPage_.addCrossPageRecord(record);
@@ -385,7 +382,7 @@ EditorDocumentView EditorScreenState::documentView() {
         if (self)
             self->enterPage(jump, keepHistory, shift);
     };
-    view.contactActive = [self] { return self && self->router_.contactActive(); };
+    view.contactPointer = &router_.contactPointer();
     view.refreshWaits = [self] { return self && (self->router_.contactPointer() || self->writingZoom().zoomPanePointer()); };
     view.sharedPageRefreshed = [self](const NotePagePtr& current) {
         if (!self)
@@ -556,7 +553,7 @@ LiveInkView EditorScreenState::liveInkView() {
                    (zoom_->zoomPanePointer() && zoom_->zoomPaneInk()) || aids_.compassInk() ||
                    !aids_.aidPointers().isEmpty();
         },
-        .settle = [&document = document_] { document.settleAfterContact(); }};
+        .settle = std::bind_front(&EditorDocument::settleAfterContact, &document_)};
 }
 
 WritingSnapView EditorScreenState::snappingView() {

@@ -37,8 +37,8 @@ struct FakeEditor {
                 change();
             ++changes;
         };
-        view.contactActive = [this] { return contact; };
-        view.refreshWaits = [this] { return contact; };
+        view.contactPointer = &contact;
+        view.refreshWaits = [this] { return contact.has_value(); };
         view.sharedPageRefreshed = [this](const NotePagePtr& current) { refreshed << current->id; };
         view.releasePdf = [this](PdfDocumentPtr document) {
             if (document)
@@ -62,7 +62,8 @@ struct FakeEditor {
 
     QWidget context;
     NotebookPtr notebook;
-    bool contact = false;
+    // The pointer of a contact on the page, while one is on.
+    std::optional<qint64> contact;
     int changes = 0;
     QStringList refreshed;
     QList<PdfDocumentPtr> released;
@@ -102,7 +103,7 @@ TEST(EditorDocumentTest, TheCurrentPageStaysInRangeAndAContactKeepsThePageItStar
     for (const Case& c : cases) {
         FakeEditor fake(4, c.index);
         const QList<NotePagePtr> original = fake.notebook->pages;
-        fake.contact = c.contact;
+        fake.contact = c.contact ? std::optional<qint64>(1) : std::nullopt;
         fake.document->holdContactPage();
         QList<NotePagePtr>& pages = fake.notebook->pages;
         if (c.change == Change::insertBefore)
@@ -167,7 +168,7 @@ TEST(EditorDocumentTest, AContactsInkRecordMarksTheCurrentPageTakesItsStrokeAndC
 
 TEST(EditorDocumentTest, ACancelledRecordOfAPageAnotherPaneDeletedIsDroppedAndThePageLeftAlone) {
     FakeEditor fake(3, 1);
-    fake.contact = true;
+    fake.contact = 1;
     fake.document->holdContactPage();
     const NotePagePtr held = fake.document->page();
     fake.document->checkpointInk();
@@ -184,7 +185,7 @@ TEST(EditorDocumentTest, ACancelledRecordOfAPageAnotherPaneDeletedIsDroppedAndTh
 TEST(EditorDocumentTest, ASharedRefreshWaitsForTheContactAndRunsOnceAfterIt) {
     FakeEditor fake(4, 1);
     fake.document->setVisitedPageId(fake.idAt(1));
-    fake.contact = true;
+    fake.contact = 1;
     fake.document->holdContactPage();
     fake.notebook->pages.move(1, 3);  // another pane moves the page the contact writes on
 
@@ -195,7 +196,7 @@ TEST(EditorDocumentTest, ASharedRefreshWaitsForTheContactAndRunsOnceAfterIt) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(fake.refreshed.isEmpty()) << "the contact still lasts";
 
-    fake.contact = false;
+    fake.contact.reset();
     fake.document->settleAfterContact();
     fake.document->settleAfterContact();
     EXPECT_TRUE(fake.refreshed.isEmpty()) << "after the current event";
