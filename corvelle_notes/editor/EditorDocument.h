@@ -31,6 +31,7 @@ class QWidget;
 
 namespace notes {
 
+class CrossPageContact;
 class DoubleTapAnchor;
 class Library;
 class PdfPageWarmup;
@@ -97,8 +98,7 @@ struct EditorDocumentView {
     // files a record opened while it is under way and ends when the record closes.
     EditorHistory* history = nullptr;
     std::function<void(const QString& pageId)> markDirty{};
-    std::function<void(const std::shared_ptr<InkHistory>& record)> inkRecordOpened{};
-    std::function<void()> inkRecordClosed{};
+    CrossPageContact* crossPage = nullptr;
 };
 
 class EditorDocument {

@@ -299,14 +299,7 @@ EditorDocumentView EditorScreenState::documentView() {
     // and a cross-page contact files the record and ends with it.
     view.history = &history_;
     view.markDirty = std::bind_front(static_cast<void (SaveQueue::*)(const QString&)>(&SaveQueue::markDirty), &saves_);
-    view.inkRecordOpened = [self](const std::shared_ptr<InkHistory>& record) {
-        if (self && self->crossPage_.crossPagePointer())
-            self->crossPage_.addCrossPageRecord(record);
-    };
-    view.inkRecordClosed = [self] {
-        if (self && self->crossPage_.open())
-            self->crossPage_.finish();
-    };
+    view.crossPage = &crossPage_;
     view.context = [self]() -> QWidget* { return self; };
     view.shown = [self] { return self && self->mounted_; };
     view.readingMode = [self] { return self && !self->tools().editing(); };
