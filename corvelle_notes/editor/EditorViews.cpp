@@ -197,6 +197,7 @@ PointerRouterView pointerRouterView(EditorScreenState& editor) {
         .claimedPointerDown = [&editor](std::optional<qint64> pointer, QPointF windowPosition, bool owned) {
             editor.claimedPointerDown(pointer, windowPosition, owned);
         },
+        .zoomPaneWrites = [&editor] { return editor.zoom_->zoomPaneInk() != nullptr; },
         .buildCanvas = [&editor] { editor.buildCanvas(); },
         .passTarget = &editor,
         .undo = [&editor] { editor.history(true); },
@@ -541,11 +542,7 @@ LiveInkView EditorScreenState::liveInkView() {
     return LiveInkView{
         .owner = this,
         .stroke = [this] { return router_.liveInk(); },
-        .writing = [this] {
-            return crossPage_.crossPagePointer().has_value() || router_.contactWrites() ||
-                   (zoom_->zoomPanePointer() && zoom_->zoomPaneInk()) || aids_.compassInk() ||
-                   !aids_.aidPointers().isEmpty();
-        },
+        .writing = std::bind_front(&PointerRouter::editorWrites, &router_),
         .settle = std::bind_front(&EditorDocument::settleAfterContact, &document_)};
 }
 

@@ -1133,6 +1133,12 @@ void PointerRouter::end(series::PointerEvent& event, PagePointer* page) {
 
 // --- the editor around its pointers -----------------------------------------------------------
 
+bool PointerRouter::editorWrites() const {
+    return port_.crossPage.crossPagePointer().has_value() || contactWrites() ||
+           (claimed(PointerClaim::zoomPanePointer) && editorView_.zoomPaneWrites()) || port_.aids.compassInk() ||
+           !port_.aids.aidPointers().isEmpty();
+}
+
 void PointerRouter::becomeLastActive() {
     if (!lastActive_)
         editorView_.becomeLastActive();

@@ -115,6 +115,8 @@ struct PointerRouterView {
     // A pointer went down on the editor while a claim is held, or on something that holds
     // it apart (owned): the editor's steps for the chrome and the selection.
     std::function<void(std::optional<qint64> pointer, QPointF windowPosition, bool owned)> claimedPointerDown{};
+    // Whether the writing zoom window's pen writes a stroke; asked while it claims.
+    std::function<bool()> zoomPaneWrites{};
     // The canvas could not take a contact's change of its strokes alone: it is built whole.
     std::function<void()> buildCanvas{};
     // The editor's widget, which the pass after a contact's pen-down or pen-up is posted
@@ -208,6 +210,10 @@ public:
     // Whether the contact writes to the page: a live stroke, or a tool that writes
     // without one (erasing, selecting); never a pan.
     bool contactWrites() const;
+    // Whether any pointer of the editor writes now: the contact on the page, a stroke over
+    // pages, the writing zoom window's pen (asked while it claims), a compass stroke or
+    // the pointers that hold a drafting aid.
+    bool editorWrites() const;
     // The contact is over: its pointer is let go (the contact did what it did).
     void releaseContact() {
         contactPointer_.reset();
