@@ -1234,7 +1234,8 @@ void PointerRouter::postContactPass(bool strokesOnly) {
     // Posted to the editor itself: the pass goes with it when the editor is deleted first.
     // High priority: before the update request that paints the stroke.
     contactPassPosted_ = true;
-    QCoreApplication::postEvent(editorView_.passTarget, new QEvent(contactPassEvent()), Qt::HighEventPriority);
+    QCoreApplication::postEvent(editorView_.passTarget, new QEvent(contactPassEvent()),
+                                Qt::HighEventPriority);
 }
 
 std::optional<bool> PointerRouter::takeContactPass() {
