@@ -15,8 +15,6 @@
 #include "shell/NextFrame.h"
 
 #include "corvelle_ui/context/SeriesTheme.h"
-#include "corvelle_ui/input/GlobalPointerWatch.h"
-#include "corvelle_ui/input/PointerArea.h"
 #include "corvelle_ui/motion/SeriesCurves.h"
 #include "corvelle_ui/motion/SeriesMotion.h"
 #include "corvelle_ui/routes/SeriesNavigationHistory.h"
@@ -25,7 +23,6 @@
 #include "design/SafeInsets.h"
 #include "shell/NotesAppearance.h"
 
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QLabel>
@@ -41,12 +38,6 @@
 namespace notes {
 
 namespace {
-
-// The editor's own event that runs the pass after a contact's pen-down or pen-up.
-QEvent::Type contactPassEvent() {
-    static const auto type = QEvent::Type(QEvent::registerEventType());
-    return type;
-}
 
 struct PageActionEntry {
     const char* value;
@@ -348,25 +339,12 @@ void EditorScreenState::build() {
                 [this](const QVariant& value) { buildEditor(chromeState_.stepRail(value.toDouble())); });
         // Each state change builds the screen again, which makes a waiting contact pass unnecessary.
         connect(this, &EditorScreenState::rebuilt, this, [this] {
-            contactPassPending_ = false;
+            router_.dropContactPass();
             build();
         });
-        // Every pointer going down on the editor, the canvas's after its own handlers.
-        series::PointerArea::attach(this)->addListener(
-            series::PointerPhase::Down, series::ListenerPhase::Bubble,
-            [this](series::PointerEvent& event) { editorPointerDown(event.pointer, event.windowPosition); });
-        // Presses on the chrome's own buttons, which take them before any listener.
-        connect(series::GlobalPointerWatch::instance(), &series::GlobalPointerWatch::pressed, this,
-                [this](const series::PointerPress& press) {
-                    QWidget* target = press.widget;
-                    if (!target || !isAncestorOf(target))
-                        return;
-                    // Presses that reach an area on the way up come through the listener.
-                    for (QWidget* w = target; w && w != this; w = w->parentWidget())
-                        if (series::PointerArea::of(w))
-                            return;
-                    editorPointerDown(std::nullopt, window()->mapFromGlobal(press.screenPosition));
-                });
+        // Every pointer going down on the editor, the chrome's buttons included: the router
+        // asks the editor only while something claims (claimedPointerDown).
+        router_.watchEditorPointers(*this);
     }
 
     // The rail's first state is decided at the first showing (a pane in a split starts
@@ -488,7 +466,7 @@ void EditorScreenState::buildEditor(double railWidth) {
 }
 
 bool EditorScreenState::event(QEvent* event) {
-    if (event->type() == contactPassEvent()) {
+    if (event->type() == PointerRouter::contactPassEvent()) {
         runContactPass();
         return true;
     }
@@ -504,19 +482,14 @@ void EditorScreenState::resizeEvent(QResizeEvent* event) {
         buildEditor(chromeState_.railShown());
 }
 
-void EditorScreenState::editorPointerDown(std::optional<qint64> pointer, QPointF windowPosition) {
+void EditorScreenState::claimedPointerDown(std::optional<qint64> pointer, QPointF windowPosition, bool owned) {
     if (!mounted())
         return;
-    // The zoom capsule goes at once (the viewport claims while it shows).
-    if (router_.claimed(PointerClaim::viewport))
-        viewport_.hideZoom();
-    // Whether this pointer belongs to another gesture of the editor. Only the owners
-    // that claim are asked: a press with nothing open asks none of them.
+    // Whether this pointer belongs to another gesture of the editor (owned: a page control,
+    // a drafting aid or a comment view holds it), as the claims held tell.
     const bool chrome = router_.claimed(PointerClaim::chrome);
     if (chrome)
         chromeState_.setPageActionsDismissed(false);
-    const bool owned = pointer && (router_.heldApart(*pointer) || (router_.claimed(PointerClaim::commentPointers) &&
-                                                                    comments_->ownsPointer(*pointer)));
     // The selection's controls (the select tool button, the frame with its handles, the
     // rotate bar and the bars that register themselves) keep a shown selection.
     const bool shown = router_.claimed(PointerClaim::selection);
@@ -545,8 +518,6 @@ void EditorScreenState::editorPointerDown(std::optional<qint64> pointer, QPointF
         if (selection_.selectionRect() && !drawingLasso && !onControl && selection_.selectionPointers().isEmpty())
             setState([this] { selection_.clear(); });
     }
-    // One more pointer-down; the manual-save badge goes.
-    saves_.pointerWentDown();
 }
 
 void EditorScreenState::wirePointerClaims() {
@@ -608,55 +579,15 @@ QWidget* EditorScreenState::chrome(QWidget* parent, const series::SeriesMedia& m
 }
 
 // ---------------------------------------------------------------------------------------
-// A contact's pen-down and pen-up: inside the event the canvas's strokes alone; what the
-// contact sets off beyond them (the canvas's other nodes, the controls that follow a contact,
-// the viewport, the chrome's contact part, the writing signal) in one pass after the event.
-// No rebuild and no repaint of the whole editor (the canvas marks what changed on it).
-
-EditorScreenState::ContactReach EditorScreenState::contactReach() const {
-    return ContactReach{.index = document_.index(),
-                        .pages = screen_.notebook->pages.size(),
-                        .editing = tools_.editing(),
-                        .busy = document_.busy(),
-                        .tool = tools_.tool(),
-                        .laserOn = tools_.laserOn(),
-                        .editedText = textEdit_.editedText().get(),
-                        .textEditing = textEdit_.textEditing()};
-}
-
-void EditorScreenState::contactChanged(const std::function<void()>& change) {
-    const ContactReach before = contactReach();
-    // An ink contact's pen-down and pen-up change the strokes and nothing else.
-    const auto inkOrNone = [this] { return !router_.contact() || router_.inkContact(); };
-    const bool inkBefore = inkOrNone();
-    const bool anyBefore = router_.contact() != nullptr;
-    if (change)
-        change();
-    if (contactReach() != before) {
-        setState();
-        return;
-    }
-    const bool strokesOnly = inkBefore && inkOrNone() && (anyBefore || router_.contact());
-    buildContactCanvas();
-    postContactPass(strokesOnly);
-}
-
-void EditorScreenState::postContactPass(bool strokesOnly) {
-    contactPassStrokesOnly_ = contactPassPending_ ? contactPassStrokesOnly_ && strokesOnly : strokesOnly;
-    contactPassPending_ = true;
-    if (contactPassPosted_)
-        return;
-    // Posted to the editor itself: the pass goes with it when the editor is deleted first.
-    // High priority: before the update request that paints the stroke.
-    contactPassPosted_ = true;
-    QCoreApplication::postEvent(this, new QEvent(contactPassEvent()), Qt::HighEventPriority);
-}
+// The pass after a contact's pen-down or pen-up, which the router posts (the canvas's
+// strokes it brought up to date inside the event): the canvas's other nodes, the controls
+// that follow a contact, the viewport, the chrome's contact part and the writing signal.
 
 void EditorScreenState::runContactPass() {
-    contactPassPosted_ = false;
-    if (!std::exchange(contactPassPending_, false) || !mounted())
+    const std::optional<bool> strokesOnly = router_.takeContactPass();
+    if (!strokesOnly || !mounted())
         return;
-    settleContactCanvas(contactPassStrokesOnly_);
+    settleContactCanvas(*strokesOnly);
     // A written stroke holds the page; once it ends the viewport may settle again.
     scheduleViewportUpdate();
     Q_EMIT contactUpdated();

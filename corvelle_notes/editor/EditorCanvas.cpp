@@ -38,6 +38,7 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include <functional>
 #include <utility>
 
 namespace notes {
@@ -92,18 +93,11 @@ void EditorScreenState::buildCanvas() {
             connect(viewport().photoViewport(), &ObservableRect::changed, canvas_, follow);
         }
 
+        // The router draws its contacts' strokes on the canvas.
+        router_.setCanvas(canvas_);
         PageCanvasHandlers handlers;
         // Every pointer goes to the pointer router, once.
-        handlers.pointer = [this](series::PointerEvent& event, PagePointer* page) {
-            // A pointer that went down on a comment view is the comment's until it lifts
-            // (asked only while comment views hold pointers).
-            if (router_.claimed(PointerClaim::commentPointers) && comments_->ownsPointer(event.pointer)) {
-                if (event.isEnd())
-                    comments_->releasePointer(event.pointer);
-                return;
-            }
-            router_.route(event, page);
-        };
+        handlers.pointer = std::bind_front(&PointerRouter::route, &router_);
         handlers.tap = [this] {
             // A tap outside the edited card ends its typing.
             if (comments_->editingCommentId()) {
@@ -301,18 +295,6 @@ PageCanvasContact EditorScreenState::canvasContact() const {
     return contact;
 }
 
-void EditorScreenState::buildContactCanvas() {
-    if (!canvas_)
-        return;
-    // The strokes alone: the pages and the stroke the contact writes.
-    PageCanvasContact contact;
-    contact.pages = note()->pages;
-    contact.liveInk = liveInk();
-    contactCanvasBuilt_ = !canvas_->buildContact(contact);
-    if (contactCanvasBuilt_)
-        buildCanvas();
-}
-
 void EditorScreenState::settleContactCanvas(bool strokesOnly) {
     if (!canvas_)
         return;
@@ -320,12 +302,13 @@ void EditorScreenState::settleContactCanvas(bool strokesOnly) {
     contact.strokesOnly = strokesOnly;
     // A canvas the contact's own change already built whole (an edited text box holds its
     // layout, say) is not built again.
-    if (!canvas_->settleContact(contact)) {
-        if (!std::exchange(contactCanvasBuilt_, false))
+    const bool settled = canvas_->settleContact(contact);
+    const bool builtWhole = router_.takeContactCanvasBuilt();
+    if (!settled) {
+        if (!builtWhole)
             buildCanvas();
         return;
     }
-    contactCanvasBuilt_ = false;
     // The layout is the last build's (or the last resize's, which the viewport took); the
     // controls that follow a contact are placed again (each leaves itself alone while it is
     // not shown).

@@ -79,8 +79,9 @@ public:
     // Places every entry again from the editor's state.
     void refresh();
     // Brings up to date only what shows a contact: the header's switched actions (a
-    // pen-down or pen-up, see contactChanged). The pen dock, the line drawing panel, the
-    // footer and the page rail depend on no contact and are left as they are.
+    // pen-down or pen-up, see EditorScreenState::contactUpdated). The pen dock, the line
+    // drawing panel, the footer and the page rail depend on no contact and are left as
+    // they are.
     void refreshContact();
 
     // The entry with that key ("editor-header", "editor-footer", ...), or null.

@@ -1,5 +1,7 @@
 #include "editor/EditorDocument.h"
 
+#include "editor/CrossPageContact.h"
+
 #include "design/NotebookPaperControls.h"
 #include "design/NotesFormSheet.h"
 #include "design/NotesSheetDialog.h"
@@ -95,8 +97,9 @@ void EditorDocument::checkpointInk() {
     if (view_.markDirty)
         view_.markDirty(current->id);
     const std::shared_ptr<InkHistory>& record = view_.history->openInkRecord(current->id);
-    if (view_.inkRecordOpened)
-        view_.inkRecordOpened(record);
+    // A cross-page contact under way files the record.
+    if (view_.crossPage && view_.crossPage->crossPagePointer())
+        view_.crossPage->addCrossPageRecord(record);
 }
 
 void EditorDocument::addInk(const InkPtr& ink) {
@@ -110,8 +113,9 @@ void EditorDocument::addInk(const InkPtr& ink) {
 void EditorDocument::finishInkCheckpoint(bool cancel) {
     if (!view_.history || !view_.history->finishInkRecord(cancel, view_.notebook->pages))
         return;
-    if (view_.inkRecordClosed)
-        view_.inkRecordClosed();
+    // An open cross-page contact ends with the record.
+    if (view_.crossPage && view_.crossPage->open())
+        view_.crossPage->finish();
 }
 
 void EditorDocument::restoreInkHistory(const EditorUndoEntry& entry) {

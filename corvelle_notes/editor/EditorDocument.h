@@ -31,6 +31,7 @@ class QWidget;
 
 namespace notes {
 
+class CrossPageContact;
 class DoubleTapAnchor;
 class Library;
 class PdfPageWarmup;
@@ -82,9 +83,9 @@ struct EditorDocumentView {
     // undo history; a jump also resets the view, a continuous switch shifts it by `shift`.
     std::function<void(bool jump, bool keepHistory, QPointF shift)> enterPage{};
 
-    // A pen or finger contact on the canvas is active (the current page is then the page it
-    // started on).
-    std::function<bool()> contactActive{};
+    // The pointer of the pen or finger contact on the canvas while one is active (the
+    // router's; the current page is then the page it started on); none: never a contact.
+    const std::optional<qint64>* contactPointer = nullptr;
     // A contact or the writing zoom window's pen keeps the page: a shared-page refresh waits.
     std::function<bool()> refreshWaits{};
     // Inside change, after a shared-page refresh made `current` the page: what the editor
@@ -97,8 +98,7 @@ struct EditorDocumentView {
     // files a record opened while it is under way and ends when the record closes.
     EditorHistory* history = nullptr;
     std::function<void(const QString& pageId)> markDirty{};
-    std::function<void(const std::shared_ptr<InkHistory>& record)> inkRecordOpened{};
-    std::function<void()> inkRecordClosed{};
+    CrossPageContact* crossPage = nullptr;
 };
 
 class EditorDocument {
@@ -211,7 +211,7 @@ public:
 
 private:
     bool shown() const { return view_.shown && view_.shown(); }
-    bool contactActive() const { return view_.contactActive && view_.contactActive(); }
+    bool contactActive() const { return view_.contactPointer && view_.contactPointer->has_value(); }
     void insertAfterCurrent(NotePagePtr page, bool resetHistory);
 
     EditorDocumentView view_;

@@ -87,6 +87,9 @@ SaveQueueView EditorScreenState::saveQueueView() {
             forwardMark_ = forwardMarkOf(*current, *textEdit_.editedText());
         }
     };
+    // Asked only while there is a page to visit or a text box edited.
+    view.document = &document_;
+    view.textEdit = &textEdit_;
     return view;
 }
 

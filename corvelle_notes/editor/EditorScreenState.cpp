@@ -59,7 +59,20 @@ EditorScreenState* EditorScreenState::lastActiveEditor() { return lastActive(); 
 
 void EditorScreenState::setLastActiveEditor(EditorScreenState* editor) {
     if (!editor || openEditors().contains(editor))
-        lastActive() = editor;
+        replaceLastActive(editor);
+}
+
+// Each editor's router knows whether its editor is the last active one, so that a
+// pointer-down asks to become it only when another one was.
+void EditorScreenState::replaceLastActive(EditorScreenState* editor) {
+    EditorScreenState*& last = lastActive();
+    if (last == editor)
+        return;
+    if (last)
+        last->router_.setLastActive(false);
+    last = editor;
+    if (editor)
+        editor->router_.setLastActive(true);
 }
 
 EditorScreenState::EditorScreenState(EditorScreen screen, QWidget* parent)
@@ -149,7 +162,7 @@ void EditorScreenState::initState() {
     (void)engine::MethodChannel(QString::fromLatin1(kPencilChannel)).invoke(QStringLiteral("attach"));
     openEditors().append(this);
     if (!lastActive())
-        lastActive() = this;
+        replaceLastActive(this);
     installPencilHandler();
 
     // Memorisation covers opened last time are covered again.
@@ -211,7 +224,7 @@ void EditorScreenState::dispose() {
     // The open editors and the editor that last took input.
     openEditors().removeAll(this);
     if (lastActive() == this)
-        lastActive() = openEditors().isEmpty() ? nullptr : openEditors().first();
+        replaceLastActive(openEditors().isEmpty() ? nullptr : openEditors().first());
 
     // Gesture timers, the view matrix listener, viewport and animations.
     stopTimer(pdfProgressTimer_);

@@ -171,11 +171,6 @@ public:
     // Applies the change and rebuilds; then re-syncs the writing state; with hostedChrome,
     // asks for a chrome refresh after the next frame while still shown.
     void setState(const std::function<void()>& change = {});
-    // The pen-down and pen-up of a contact: applies the change and brings up to date only
-    // what shows the contact (the canvas and the chrome's contactUpdated part), without a
-    // rebuild; a change that reached more than the contact (the page, the tool, the text
-    // box, reading mode, busy) rebuilds as setState does.
-    void contactChanged(const std::function<void()>& change = {});
     // A top snack bar with the text while shown.
     void notice(const QString& text);
     bool stylusOnly() const;
@@ -481,10 +476,11 @@ public:
     // Whether the lasso action bar and the page action column are shown.
     bool lassoBarShown() const;
     bool pageActionColumnShown() const;
-    // The bookkeeping of every pointer-down on the editor, chrome included: the zoom
-    // capsule hides, the page action column closes when the press lies outside its
-    // buttons, a stale selection is dropped, the manual-save badge goes.
-    void editorPointerDown(std::optional<qint64> pointer, QPointF windowPosition);
+    // The editor's part of a pointer-down on the editor, chrome included, while a claim
+    // is held or something holds the pointer apart (owned; the router hides the zoom
+    // capsule and counts the pointer itself): the page action column closes when the
+    // press lies outside its buttons, a stale selection is dropped.
+    void claimedPointerDown(std::optional<qint64> pointer, QPointF windowPosition, bool owned);
     // The owners that may claim a pointer-down tell the router whenever they start or stop
     // holding something (wired once, at construction).
     void wirePointerClaims();
@@ -734,7 +730,8 @@ public:
 Q_SIGNALS:
     // After every setState: the canvas and the chrome read the state again.
     void rebuilt();
-    // After a contactChanged that rebuilt nothing: what shows the contact reads it again.
+    // After a contact's pen-down or pen-up that rebuilt nothing (the pass after it): what
+    // shows the contact reads it again.
     void contactUpdated();
 
 protected:
@@ -745,6 +742,8 @@ private:
     // What every change of the editor's state is followed by: the writing signal, and the
     // workspace's chrome when it hosts the editor's.
     void afterChange();
+    // Makes an editor (or none) the last active one, its router and the one before told.
+    static void replaceLastActive(EditorScreenState* editor);
     // Whether the workspace has this pane active (activate, deactivate).
     bool active_ = true;
     void initState();
@@ -773,23 +772,7 @@ private:
     void leavePage(bool jump);
     void enterPage(bool jump, bool keepHistory, QPointF shift);
     void writingPreferencesChanged();
-    // What a contact's pen-down or pen-up leaves as it was unless it reached further.
-    struct ContactReach {
-        int index = 0;
-        qsizetype pages = 0;
-        bool editing = true;
-        bool busy = false;
-        Tool tool = Tool::pen;
-        bool laserOn = false;
-        const NoteText* editedText = nullptr;
-        bool textEditing = false;
-        bool operator==(const ContactReach&) const = default;
-    };
-    ContactReach contactReach() const;
-    // The canvas at a contact's pen-down or pen-up: what the contact changed on it (its
-    // contact build) and the controls that follow the contact; a whole build when more
-    // than the contact changed.
-    void buildContactCanvas();
+    // What of the canvas's state a contact changes (a whole build takes it as well).
     PageCanvasContact canvasContact() const;
     // The index of the notebook's page with this id, or -1.
     int pageIndexOf(const QString& pageId) const;
@@ -852,21 +835,15 @@ private:
     QTimer* pdfProgressTimer_ = nullptr;
     QList<QMetaObject::Connection> connections_;
     EditorTextEditing textEdit_;
-    // What a contact's pen-down and pen-up set off beyond the canvas's strokes (which
-    // contactChanged and buildContactCanvas bring up to date inside the event): one pass
-    // after the event (EditorBuild.cpp), posted once to the editor itself at high priority
-    // (before the update request that paints the stroke), joined by the changes before it
-    // runs; pending until it runs or a setState stands in for it; strokesOnly while every
-    // change it joined was an ink contact's. It emits contactUpdated.
-    void postContactPass(bool strokesOnly);
+    // What a contact's pen-down and pen-up set off beyond the canvas's strokes (which the
+    // router brings up to date inside the event): one pass after the event (EditorBuild.cpp),
+    // which the router posts once to the editor itself at high priority (before the update
+    // request that paints the stroke), joined by the changes before it runs; pending until
+    // it runs or a setState stands in for it; strokesOnly while every change it joined was
+    // an ink contact's. It emits contactUpdated.
     void runContactPass();
     // The canvas's nodes beyond the strokes and the controls that follow a contact.
     void settleContactCanvas(bool strokesOnly);
-    bool contactPassPosted_ = false;
-    bool contactPassPending_ = false;
-    bool contactPassStrokesOnly_ = false;
-    // The contact's change in its event fell back to a whole build of the canvas.
-    bool contactCanvasBuilt_ = false;
 };
 
 }  // namespace notes

@@ -24,6 +24,8 @@
 
 #include <QApplication>
 
+#include <functional>
+
 namespace notes {
 
 namespace {
@@ -126,7 +128,6 @@ PageContactPort pageContactPort(EditorScreenState& editor) {
         .recording = editor.recordingSession_,
         .handwriting = editor.autoHandwriting_,
         .change = changeOf(editor),
-        .contactChanged = [&editor](const std::function<void()>& change) { editor.contactChanged(change); },
         .notice = noticeOf(editor),
         .finishText = finishTextOf(editor),
         .editNote = [&editor](const NoteTextPtr& note) {
@@ -155,9 +156,7 @@ PointerRouterView pointerRouterView(EditorScreenState& editor) {
                     return viewport.navigationDelta(delta);
                 },
                 .fling = [&viewport = editor.viewport_](QPointF velocity) { viewport.flingViewport(velocity); },
-                .settle = [&viewport = editor.viewport_](bool choosePage) {
-                    return viewport.settleContinuousPage(choosePage);
-                },
+                .settle = std::bind_front(&EditorViewport::settleContinuousPage, &editor.viewport_),
                 .duplicatePage = [&editor] { editor.document().duplicateCurrentPage(); },
                 .addPage = [&editor] { editor.document().addDefaultPage(); },
                 .change = changeOf(editor),
@@ -193,6 +192,14 @@ PointerRouterView pointerRouterView(EditorScreenState& editor) {
         .aidContactView = [&editor] { return editor.aidContactView(); },
         .finishCompass = [&editor] { editor.finishCompass(); },
         .becomeLastActive = [&editor] { EditorScreenState::setLastActiveEditor(&editor); },
+        .commentOwns = [&editor](qint64 pointer) { return editor.comments_->ownsPointer(pointer); },
+        .releaseCommentPointer = [&editor](qint64 pointer) { editor.comments_->releasePointer(pointer); },
+        .claimedPointerDown = [&editor](std::optional<qint64> pointer, QPointF windowPosition, bool owned) {
+            editor.claimedPointerDown(pointer, windowPosition, owned);
+        },
+        .zoomPaneWrites = [&editor] { return editor.zoom_->zoomPaneInk() != nullptr; },
+        .buildCanvas = [&editor] { editor.buildCanvas(); },
+        .passTarget = &editor,
         .undo = [&editor] { editor.history(true); },
         .redo = [&editor] { editor.history(false); }};
 }
@@ -293,18 +300,8 @@ EditorDocumentView EditorScreenState::documentView() {
     // The document records a contact's ink in the history; the save queue marks its page,
     // and a cross-page contact files the record and ends with it.
     view.history = &history_;
-    view.markDirty = [self](const QString& pageId) {
-        if (self)
-            self->saves_.markDirty(pageId);
-    };
-    view.inkRecordOpened = [self](const std::shared_ptr<InkHistory>& record) {
-        if (self && self->crossPage_.crossPagePointer())
-            self->crossPage_.addCrossPageRecord(record);
-    };
-    view.inkRecordClosed = [self] {
-        if (self && self->crossPage_.open())
-            self->crossPage_.finish();
-    };
+    view.markDirty = std::bind_front(static_cast<void (SaveQueue::*)(const QString&)>(&SaveQueue::markDirty), &saves_);
+    view.crossPage = &crossPage_;
     view.context = [self]() -> QWidget* { return self; };
     view.shown = [self] { return self && self->mounted_; };
     view.readingMode = [self] { return self && !self->tools().editing(); };
@@ -380,7 +377,7 @@ EditorDocumentView EditorScreenState::documentView() {
         if (self)
             self->enterPage(jump, keepHistory, shift);
     };
-    view.contactActive = [self] { return self && self->router_.contactActive(); };
+    view.contactPointer = &router_.contactPointer();
     view.refreshWaits = [self] { return self && (self->router_.contactPointer() || self->writingZoom().zoomPanePointer()); };
     view.sharedPageRefreshed = [self](const NotePagePtr& current) {
         if (!self)
@@ -546,12 +543,8 @@ LiveInkView EditorScreenState::liveInkView() {
     return LiveInkView{
         .owner = this,
         .stroke = [this] { return router_.liveInk(); },
-        .writing = [this] {
-            return crossPage_.crossPagePointer().has_value() || router_.contactWrites() ||
-                   (zoom_->zoomPanePointer() && zoom_->zoomPaneInk()) || aids_.compassInk() ||
-                   !aids_.aidPointers().isEmpty();
-        },
-        .settle = [&document = document_] { document.settleAfterContact(); }};
+        .writing = std::bind_front(&PointerRouter::editorWrites, &router_),
+        .settle = std::bind_front(&EditorDocument::settleAfterContact, &document_)};
 }
 
 WritingSnapView EditorScreenState::snappingView() {

@@ -81,10 +81,8 @@ struct PageContactPort {
     // The recording session and the handwriting conversion (empty without them).
     const std::unique_ptr<EditorRecording>& recording;
     const std::unique_ptr<EditorHandwriting>& handwriting;
-    // A change of the editor (rebuilds), a contact's own change (brings up to date only
-    // what shows the contact), a notice, and the end of the edited text.
+    // A change of the editor (rebuilds), a notice, and the end of the edited text.
     std::function<void(const std::function<void()>&)> change{};
-    std::function<void(const std::function<void()>&)> contactChanged{};
     std::function<void(const QString&)> notice{};
     std::function<void()> finishText{};
     // A tap on a sticky note opens it for typing (inside a change).

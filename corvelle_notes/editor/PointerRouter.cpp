@@ -22,10 +22,15 @@
 #include "editor/HistoryTapTracker.h"
 #include "editor/InkContact.h"
 #include "editor/LiveInk.h"
+#include "editor/PageCanvas.h"
 #include "editor/SelectionTransformContact.h"
 #include "editor/WritingIntent.h"
 #include "shell/NotesAppearance.h"
 
+#include "corvelle_ui/input/GlobalPointerWatch.h"
+#include "corvelle_ui/input/PointerArea.h"
+
+#include <QCoreApplication>
 #include <QLineF>
 
 #include <algorithm>
@@ -67,7 +72,12 @@ PointerRouter::PointerRouter(PageContactPort port, PointerRouterView view)
     view_.setClaimWatch([this](bool held) { setClaim(PointerClaim::viewGestures, held); });
 }
 
-PointerRouter::~PointerRouter() = default;
+PointerRouter::~PointerRouter() {
+    QObject::disconnect(pressWatch_);
+    if (editor_)
+        if (series::PointerArea* area = series::PointerArea::of(editor_))
+            area->removeListener(editorListener_);
+}
 
 HistoryTapTracker& PointerRouter::historyTaps() {
     if (!historyTaps_)
@@ -107,6 +117,12 @@ qsizetype PointerRouter::othersDown(qint64 pointer) const {
 }
 
 void PointerRouter::route(series::PointerEvent& event, PagePointer* page) {
+    // A pointer that went down on a comment view is the comment's until it lifts.
+    if (claimed(PointerClaim::commentPointers) && editorView_.commentOwns(event.pointer)) {
+        if (event.isEnd())
+            editorView_.releaseCommentPointer(event.pointer);
+        return;
+    }
     switch (event.phase) {
     case series::PointerPhase::Down:
         down(event, page);
@@ -456,7 +472,7 @@ bool PointerRouter::startAidContact(const series::PointerEvent& event) {
         aidContact_ = std::make_unique<AidContact>(editorView_.aidContactView(), *handle, port_.tools.pans());
         aidContact_->grip(event, point);
         port_.aids.holdAidPointer(event.pointer);
-        editorView_.becomeLastActive();
+        becomeLastActive();
         port_.change({});
         return true;
     }
@@ -473,7 +489,7 @@ bool PointerRouter::startAidContact(const series::PointerEvent& event) {
         aidContact_ = std::make_unique<AidContact>(editorView_.aidContactView(), *hit, false);
         aidContact_->measure(event, point);
         port_.aids.setMeasuringAid(true);
-        editorView_.becomeLastActive();
+        becomeLastActive();
         port_.change({});
         return true;
     }
@@ -483,7 +499,7 @@ bool PointerRouter::startAidContact(const series::PointerEvent& event) {
     aidContact_ = std::make_unique<AidContact>(editorView_.aidContactView(), *hit, port_.tools.pans());
     aidContact_->down(event, point);
     port_.aids.holdAidPointer(event.pointer);
-    editorView_.becomeLastActive();
+    becomeLastActive();
     port_.change({});
     return true;
 }
@@ -711,7 +727,7 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
     if (plan->inkRecord)
         port.document.checkpointInk();
     // The contact of the chosen tool, made with its first sample (inside the tap it may be).
-    port.contactChanged([&] {
+    contactChange([&] {
         setContact(contacts_.wrap(std::move(under),
                                   contacts_.make(tool, ContactStart{.point = start,
                                                                     .page = current,
@@ -847,7 +863,7 @@ void PointerRouter::contactUp(const PointerSample& sample, series::PointerEvent&
     port.history.clearMark(EditorHistory::Mark::contact);
     const std::shared_ptr<Contact> contact = contact_;
     const bool saves = !contact || contact->savesOnUp();
-    port.contactChanged([&] { commitContact(sample); });
+    contactChange([&] { commitContact(sample); });
     port.aids.dropAidTrace();
     port.document.finishInkCheckpoint(false);
     if (EditorHandwriting* queue = port.handwriting.get())
@@ -952,7 +968,7 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
     writingIntent_.tapStarted(timeOf(event));
 
     // This editor takes the input; the zoom indicator and zoom animation stop.
-    editorView_.becomeLastActive();
+    becomeLastActive();
     if (claimed(PointerClaim::viewport)) {
         port_.viewport.hideZoom();
         port_.viewport.stopZoom();
@@ -1125,6 +1141,121 @@ void PointerRouter::end(series::PointerEvent& event, PagePointer* page) {
         else
             editorView_.redo();
     }
+}
+
+// --- the editor around its pointers -----------------------------------------------------------
+
+bool PointerRouter::editorWrites() const {
+    return port_.crossPage.crossPagePointer().has_value() || contactWrites() ||
+           (claimed(PointerClaim::zoomPanePointer) && editorView_.zoomPaneWrites()) || port_.aids.compassInk() ||
+           !port_.aids.aidPointers().isEmpty();
+}
+
+void PointerRouter::becomeLastActive() {
+    if (!lastActive_)
+        editorView_.becomeLastActive();
+}
+
+void PointerRouter::watchEditorPointers(QWidget& editor) {
+    editor_ = &editor;
+    // Every pointer going down on the editor, the canvas's after its own handlers.
+    editorListener_ = series::PointerArea::attach(&editor)->addListener(
+        series::PointerPhase::Down, series::ListenerPhase::Bubble,
+        [this](series::PointerEvent& event) { editorPointerDown(event.pointer, event.windowPosition); });
+    // Presses on the chrome's own buttons, which take them before any listener.
+    pressWatch_ = QObject::connect(
+        series::GlobalPointerWatch::instance(), &series::GlobalPointerWatch::pressed, &editor,
+        [this, &editor](const series::PointerPress& press) {
+            QWidget* target = press.widget;
+            if (!target || !editor.isAncestorOf(target))
+                return;
+            // Presses that reach an area on the way up come through the listener.
+            for (QWidget* w = target; w && w != &editor; w = w->parentWidget())
+                if (series::PointerArea::of(w))
+                    return;
+            editorPointerDown(std::nullopt, editor.window()->mapFromGlobal(press.screenPosition));
+        });
+}
+
+void PointerRouter::editorPointerDown(std::optional<qint64> pointer, QPointF windowPosition) {
+    // The zoom capsule goes at once (the viewport claims while it shows).
+    if (claimed(PointerClaim::viewport))
+        port_.viewport.hideZoom();
+    // Whether this pointer belongs to another gesture of the editor. Only the owners that
+    // claim are asked: a press with nothing open asks none of them.
+    const bool owned = pointer && (heldApart(*pointer) || (claimed(PointerClaim::commentPointers) &&
+                                                           editorView_.commentOwns(*pointer)));
+    if (owned || claimed(PointerClaim::chrome) || claimed(PointerClaim::selection))
+        editorView_.claimedPointerDown(pointer, windowPosition, owned);
+    // One more pointer-down; the manual-save badge goes.
+    port_.saves.pointerWentDown();
+}
+
+// --- a contact's pen-down and pen-up ---------------------------------------------------------
+// Inside the event the canvas's strokes alone; what the contact sets off beyond them (the
+// canvas's other nodes, the controls that follow a contact, the viewport, the chrome's
+// contact part, the writing signal) in one pass after the event. No rebuild and no repaint
+// of the whole editor (the canvas marks what changed on it).
+
+PointerRouter::ContactReach PointerRouter::contactReach() const {
+    const EditorTextEditing& textEdit = port_.textEdit;
+    return ContactReach{.index = port_.document.index(),
+                        .pages = port_.notebook->pages.size(),
+                        .editing = port_.tools.editing(),
+                        .busy = port_.document.busy(),
+                        .tool = port_.tools.tool(),
+                        .laserOn = port_.tools.laserOn(),
+                        .editedText = textEdit.editedText().get(),
+                        .textEditing = textEdit.textEditing()};
+}
+
+void PointerRouter::contactChange(const std::function<void()>& change) {
+    const ContactReach before = contactReach();
+    // An ink contact's pen-down and pen-up change the strokes and nothing else.
+    const auto inkOrNone = [this] { return !contact_ || inkContact(); };
+    const bool inkBefore = inkOrNone();
+    const bool anyBefore = contact_ != nullptr;
+    if (change)
+        change();
+    if (contactReach() != before) {
+        port_.change({});
+        return;
+    }
+    const bool strokesOnly = inkBefore && inkOrNone() && (anyBefore || contact_);
+    // The strokes alone: the pages and the stroke the contact writes.
+    if (canvas_) {
+        PageCanvasContact strokes;
+        strokes.pages = port_.notebook->pages;
+        strokes.liveInk = liveInk();
+        contactCanvasBuilt_ = !canvas_->buildContact(strokes);
+        if (contactCanvasBuilt_)
+            editorView_.buildCanvas();
+    }
+    postContactPass(strokesOnly);
+}
+
+QEvent::Type PointerRouter::contactPassEvent() {
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+void PointerRouter::postContactPass(bool strokesOnly) {
+    contactPassStrokesOnly_ = contactPassPending_ ? contactPassStrokesOnly_ && strokesOnly : strokesOnly;
+    contactPassPending_ = true;
+    if (contactPassPosted_ || !editorView_.passTarget)
+        return;
+    // Posted to the editor itself: the pass goes with it when the editor is deleted first.
+    // High priority: before the update request that paints the stroke.
+    contactPassPosted_ = true;
+    QCoreApplication::postEvent(editorView_.passTarget, new QEvent(contactPassEvent()),
+                                Qt::HighEventPriority);
+}
+
+std::optional<bool> PointerRouter::takeContactPass() {
+    contactPassPosted_ = false;
+    if (!std::exchange(contactPassPending_, false))
+        return std::nullopt;
+    return contactPassStrokesOnly_;
 }
 
 }  // namespace notes

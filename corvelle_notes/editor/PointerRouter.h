@@ -33,7 +33,16 @@
 // gestures and the viewport claim the same way: a pen is handed to the view gestures only
 // while they hold something (fingers always are), and a pointer stops the viewport's fling,
 // zoom and zoom indicator, and its lift keeps the view within the strip, only while the
-// viewport claims.
+// viewport claims. The same holds for every pointer going down anywhere on the editor
+// (watchEditorPointers): the router hides the zoom capsule (while the viewport claims), counts
+// the pointer for the save button and asks the editor about the rest only while something
+// claims.
+//
+// A contact's pen-down and pen-up bring the canvas's strokes up to date inside the event;
+// what they set off beyond the strokes runs in one pass after the event, which the router
+// posts to the editor's widget (contactPassEvent) and the editor runs (takeContactPass). A
+// pen-down or pen-up that reached further (the page, the tool, the text box, reading mode,
+// busy) rebuilds the editor instead.
 //
 // Everything runs on the UI thread.
 
@@ -42,6 +51,7 @@
 #include "editor/DoubleTapAnchor.h"
 #include "editor/PageContactPort.h"
 #include "editor/PointerClaim.h"
+#include "editor/Tool.h"
 #include "editor/ViewGestures.h"
 #include "editor/WritingIntent.h"
 #include "ink/PenTime.h"
@@ -50,21 +60,27 @@
 #include "corvelle_ui/gestures/GestureArena.h"
 #include "corvelle_ui/input/PointerEvent.h"
 
+#include <QEvent>
 #include <QHash>
 #include <QLineF>
+#include <QMetaObject>
 #include <QPointF>
+#include <QPointer>
 #include <QSet>
 #include <QSizeF>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace notes {
 
 class Contact;
 class HistoryTapTracker;
 enum class HistoryTap;
+class PageCanvas;
 class SelectionTransformContact;
 
 // The part of a pointer event that landed on the current page: the event in the page
@@ -98,8 +114,23 @@ struct PointerRouterView {
     // when every pointer is let go.
     std::function<AidContactView()> aidContactView{};
     std::function<void()> finishCompass{};
-    // An accepted pointer went down: the editor becomes the last active one.
+    // An accepted pointer went down: the editor becomes the last active one (asked only
+    // while it is not; see setLastActive).
     std::function<void()> becomeLastActive{};
+    // Whether a comment view holds a pointer (it went down on the view and is the
+    // comment's until it lifts), and its lift; asked only while comment views claim.
+    std::function<bool(qint64 pointer)> commentOwns{};
+    std::function<void(qint64 pointer)> releaseCommentPointer{};
+    // A pointer went down on the editor while a claim is held, or on something that holds
+    // it apart (owned): the editor's steps for the chrome and the selection.
+    std::function<void(std::optional<qint64> pointer, QPointF windowPosition, bool owned)> claimedPointerDown{};
+    // Whether the writing zoom window's pen writes a stroke; asked while it claims.
+    std::function<bool()> zoomPaneWrites{};
+    // The canvas could not take a contact's change of its strokes alone: it is built whole.
+    std::function<void()> buildCanvas{};
+    // The editor's widget, which the pass after a contact's pen-down or pen-up is posted
+    // to; none posts nothing.
+    QObject* passTarget = nullptr;
     // A finger tap undoes or redoes one step.
     std::function<void()> undo{};
     std::function<void()> redo{};
@@ -114,8 +145,30 @@ public:
     PointerRouter& operator=(const PointerRouter&) = delete;
 
     // One event of the canvas (in the canvas's coordinates), with its page part when it
-    // landed on the page.
+    // landed on the page. A pointer that a comment view holds goes nowhere else.
     void route(series::PointerEvent& event, PagePointer* page);
+
+    // Every pointer going down on the editor's widget (the canvas's after its own handlers)
+    // and the presses on its chrome's own buttons, which take them before any listener:
+    // watched from now on, each through editorPointerDown.
+    void watchEditorPointers(QWidget& editor);
+    void editorPointerDown(std::optional<qint64> pointer, QPointF windowPosition);
+
+    // The canvas the page's contacts draw on, once the editor made it.
+    void setCanvas(PageCanvas* canvas) { canvas_ = canvas; }
+    // The pass after a contact's pen-down or pen-up: the event type posted for it, and its
+    // run (none when nothing is pending; else whether every change it joined changed the
+    // strokes alone). A whole rebuild stands in for a pending pass (dropContactPass).
+    static QEvent::Type contactPassEvent();
+    std::optional<bool> takeContactPass();
+    void dropContactPass() { contactPassPending_ = false; }
+    // Whether a contact's change in its event fell back to a whole build of the canvas
+    // since the last pass; taking it clears it.
+    bool takeContactCanvasBuilt() { return std::exchange(contactCanvasBuilt_, false); }
+
+    // Whether the editor is the last active one (the editor keeps it up to date): a
+    // pointer-down asks the editor to become it only while it is not.
+    void setLastActive(bool last) { lastActive_ = last; }
 
     // The page-level steps of the contact on the current page, with the part of one event
     // that landed on the page (the cross-page routing hands its pieces of a stroke here
@@ -166,6 +219,10 @@ public:
     // Whether the contact writes to the page: a live stroke, or a tool that writes
     // without one (erasing, selecting); never a pan.
     bool contactWrites() const;
+    // Whether any pointer of the editor writes now: the contact on the page, a stroke over
+    // pages, the writing zoom window's pen (asked while it claims), a compass stroke or
+    // the pointers that hold a drafting aid.
+    bool editorWrites() const;
     // The contact is over: its pointer is let go (the contact did what it did).
     void releaseContact() {
         contactPointer_.reset();
@@ -276,6 +333,25 @@ private:
     void commitContact(const PointerSample& sample);
     // A cancelled contact's record is taken back, with both undo lists as they were.
     void takeBackContact();
+    // A contact's pen-down or pen-up: applies the change and brings up to date only what
+    // shows the contact (the canvas's strokes now, the rest in the pass after the event);
+    // a change that reached further rebuilds the editor.
+    void contactChange(const std::function<void()>& change);
+    // What a contact's pen-down or pen-up leaves as it was unless it reached further.
+    struct ContactReach {
+        int index = 0;
+        qsizetype pages = 0;
+        bool editing = true;
+        bool busy = false;
+        Tool tool = Tool::pen;
+        bool laserOn = false;
+        const NoteText* editedText = nullptr;
+        bool textEditing = false;
+        bool operator==(const ContactReach&) const = default;
+    };
+    ContactReach contactReach() const;
+    void postContactPass(bool strokesOnly);
+    void becomeLastActive();
     void down(series::PointerEvent& event, PagePointer* page);
     void move(series::PointerEvent& event, PagePointer* page);
     void end(series::PointerEvent& event, PagePointer* page);
@@ -337,6 +413,16 @@ private:
     Judgements judgements_;
     QHash<qint64, std::shared_ptr<SelectionTransformContact>> selectionContacts_;
     std::unique_ptr<AidContact> aidContact_;
+    PageCanvas* canvas_ = nullptr;
+    bool contactPassPosted_ = false;
+    bool contactPassPending_ = false;
+    bool contactPassStrokesOnly_ = false;
+    bool contactCanvasBuilt_ = false;
+    bool lastActive_ = false;
+    // The editor's widget and what watches the pointers going down on it.
+    QPointer<QWidget> editor_;
+    int editorListener_ = -1;
+    QMetaObject::Connection pressWatch_;
 };
 
 }  // namespace notes

@@ -1,6 +1,8 @@
 #include "editor/SaveQueue.h"
 
 #include "documents/NoteActivity.h"
+#include "editor/EditorDocument.h"
+#include "editor/EditorTextEditing.h"
 #include "engine/Async.h"
 #include "engine/Futures.h"
 #include "model/AppClock.h"
@@ -55,12 +57,18 @@ void SaveQueue::startMaxWait() {
     });
 }
 
+bool SaveQueue::persistingDue() const {
+    if (!view_.document || !view_.textEdit)
+        return true;
+    return view_.textEdit->editedText() || view_.document->page()->id != view_.document->visitedPageId();
+}
+
 QFuture<void> SaveQueue::persist(const PersistOptions& options) {
     if (savedMark_ && view_.shown())
         view_.change([this] { savedMark_ = false; });
     ++editRevision_;
     ++saveRevision_;
-    if (view_.persisting)
+    if (view_.persisting && persistingDue())
         view_.persisting();
 
     saveQueue_.unite(dirtyPageIds_);

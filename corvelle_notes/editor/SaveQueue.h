@@ -31,6 +31,8 @@
 namespace notes {
 
 class AppTimer;
+class EditorDocument;
+class EditorTextEditing;
 class Library;
 
 // What the save queue needs of the editor.
@@ -51,6 +53,10 @@ struct SaveQueueView {
     // The editor's own part of every persist, after the revisions rise and before the
     // changed pages join the queue (the visit of the current page, the text box typed in).
     std::function<void()> persisting;
+    // What tells whether that part has anything to do: the current page is not the visited
+    // one, or a text box is edited. Without them it runs at every persist.
+    const EditorDocument* document = nullptr;
+    const EditorTextEditing* textEdit = nullptr;
 };
 
 class SaveQueue : public QObject {
@@ -162,6 +168,8 @@ private:
     void recordEdits();
     // The notebook's page with this id, or none.
     NotePagePtr pageById(const QString& pageId) const;
+    // Whether the editor's own part of a persist has anything to do.
+    bool persistingDue() const;
 
     SaveQueueView view_;
     QSet<QString> dirtyPageIds_;

@@ -190,14 +190,14 @@ TEST_F(EditorBuildTest, APressOutsideThePageActionColumnClosesItAndDropsAStaleSe
 
     // A press on a button keeps the column.
     const QPoint onButton = duplicate->mapTo(window.get(), duplicate->rect().center());
-    editor.editorPointerDown(1, onButton);
+    editor.pointerRouter().editorPointerDown(1, onButton);
     EXPECT_TRUE(editor.chromeState().pageActionsShown());
     EXPECT_FALSE(editor.chromeState().pageActionsDismissed());
     EXPECT_FALSE(editor.saves().savedMark()) << "the manual-save badge goes at the next press";
 
     // A press far from the column and the selection closes it and drops the selection.
     const int downs = editor.saves().pointerDownCount();
-    editor.editorPointerDown(2, QPointF(900, 600));
+    editor.pointerRouter().editorPointerDown(2, QPointF(900, 600));
     EXPECT_FALSE(editor.chromeState().pageActionsShown());
     EXPECT_TRUE(editor.chromeState().pageActionsDismissed());
     EXPECT_FALSE(editor.chromeState().pageActionColumn());
@@ -211,7 +211,7 @@ TEST_F(EditorBuildTest, APressOutsideThePageActionColumnClosesItAndDropsAStaleSe
         editor.selection().setSelectionRect(QRectF(10, 10, 0, 0));
         editor.pointerRouter().holdContact(5);
     });
-    editor.editorPointerDown(5, QPointF(500, 300));
+    editor.pointerRouter().editorPointerDown(5, QPointF(500, 300));
     EXPECT_TRUE(editor.selection().selectionRect());
     editor.pointerRouter().releaseContact();
 }
@@ -283,7 +283,7 @@ TEST_F(EditorBuildTest, APressWithNoSelectionShownAsksNoneOfItsControlsAndAShown
     script().penMove(toCanvas({160, 110}), series::testing::PenSample(0.5));
     script().wait(8);
     script().penUp(toCanvas({160, 110}), series::testing::PenSample(0));
-    editor.editorPointerDown(std::nullopt, QPointF(500, 20));
+    editor.pointerRouter().editorPointerDown(std::nullopt, QPointF(500, 20));
     EXPECT_EQ(asked, 0);
     EXPECT_EQ(page()->ink.size(), 1);
     EXPECT_FALSE(editor.chromeState().pointerOnControl());
@@ -296,19 +296,19 @@ TEST_F(EditorBuildTest, APressWithNoSelectionShownAsksNoneOfItsControlsAndAShown
     });
     ASSERT_TRUE(editor.selection().selectionRect());
     onProbe = true;
-    editor.editorPointerDown(std::nullopt, QPointF(500, 20));
+    editor.pointerRouter().editorPointerDown(std::nullopt, QPointF(500, 20));
     EXPECT_GT(asked, 0);
     EXPECT_TRUE(editor.chromeState().pointerOnControl());
     EXPECT_TRUE(editor.selection().hasItems());
     onProbe = false;
     asked = 0;
-    editor.editorPointerDown(9, canvas().mapTo(window.get(), toCanvas({600, 900}).toPoint()));
+    editor.pointerRouter().editorPointerDown(9, canvas().mapTo(window.get(), toCanvas({600, 900}).toPoint()));
     EXPECT_GT(asked, 0);
     EXPECT_FALSE(editor.chromeState().pointerOnControl());
     EXPECT_FALSE(editor.selection().hasItems());
     // Dropped, it asks nothing again.
     asked = 0;
-    editor.editorPointerDown(10, canvas().mapTo(window.get(), toCanvas({600, 900}).toPoint()));
+    editor.pointerRouter().editorPointerDown(10, canvas().mapTo(window.get(), toCanvas({600, 900}).toPoint()));
     EXPECT_EQ(asked, 0);
 }
 

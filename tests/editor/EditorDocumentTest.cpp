@@ -3,6 +3,7 @@
 // record of a contact on it, the shared-page refresh that waits for a contact, and the
 // background PDF's document and warm-up.
 
+#include "editor/CrossPageContact.h"
 #include "editor/DoubleTapAnchor.h"
 #include "editor/EditorDocument.h"
 
@@ -37,8 +38,8 @@ struct FakeEditor {
                 change();
             ++changes;
         };
-        view.contactActive = [this] { return contact; };
-        view.refreshWaits = [this] { return contact; };
+        view.contactPointer = &contact;
+        view.refreshWaits = [this] { return contact.has_value(); };
         view.sharedPageRefreshed = [this](const NotePagePtr& current) { refreshed << current->id; };
         view.releasePdf = [this](PdfDocumentPtr document) {
             if (document)
@@ -46,8 +47,12 @@ struct FakeEditor {
         };
         view.history = &history;
         view.markDirty = [this](const QString& pageId) { dirty << pageId; };
-        view.inkRecordOpened = [this](const std::shared_ptr<InkHistory>& record) { opened << record; };
-        view.inkRecordClosed = [this] { ++closed; };
+        CrossPageContactView crossPageView;
+        crossPageView.history = &history;
+        crossPageView.notebook = [this] { return notebook; };
+        crossPageView.closed = [this] { ++closed; };
+        crossPage = std::make_unique<CrossPageContact>(std::move(crossPageView));
+        view.crossPage = crossPage.get();
         view.finishText = [] {};
         view.resetForNewPage = [](bool) {};
         view.persist = [] { return engine::readyFuture(); };
@@ -62,15 +67,16 @@ struct FakeEditor {
 
     QWidget context;
     NotebookPtr notebook;
-    bool contact = false;
+    // The pointer of a contact on the page, while one is on.
+    std::optional<qint64> contact;
     int changes = 0;
     QStringList refreshed;
     QList<PdfDocumentPtr> released;
-    // The ink record's history, the pages marked changed, the records opened and how often
-    // a record closed.
+    // The ink record's history, the pages marked changed, and the contact across pages that
+    // files the records opened while it is under way, with how often it closed.
     EditorHistory history;
     QStringList dirty;
-    QList<std::shared_ptr<InkHistory>> opened;
+    std::unique_ptr<CrossPageContact> crossPage;
     int closed = 0;
     // How often the page creation sheet opened.
     int sheets = 0;
@@ -102,7 +108,7 @@ TEST(EditorDocumentTest, TheCurrentPageStaysInRangeAndAContactKeepsThePageItStar
     for (const Case& c : cases) {
         FakeEditor fake(4, c.index);
         const QList<NotePagePtr> original = fake.notebook->pages;
-        fake.contact = c.contact;
+        fake.contact = c.contact ? std::optional<qint64>(1) : std::nullopt;
         fake.document->holdContactPage();
         QList<NotePagePtr>& pages = fake.notebook->pages;
         if (c.change == Change::insertBefore)
@@ -128,16 +134,14 @@ TEST(EditorDocumentTest, AContactsInkRecordMarksTheCurrentPageTakesItsStrokeAndC
     const InkPtr first = stroke(0);
     fake.document->checkpointInk();
     EXPECT_EQ(fake.dirty, QStringList{current->id});
-    ASSERT_EQ(fake.opened.size(), 1) << "a cross-page contact under way may file it";
-    EXPECT_EQ(fake.opened.first(), fake.history.inkRecord());
-    EXPECT_EQ(fake.opened.first()->pageId(), current->id);
+    ASSERT_TRUE(fake.history.inkRecord());
+    EXPECT_TRUE(fake.crossPage->crossPageRecords().isEmpty()) << "no contact across pages to file it";
     fake.document->addInk(first);
     fake.document->addInk(nullptr);
     EXPECT_EQ(current->ink, QList<InkPtr>{first});
     fake.document->finishInkCheckpoint();
-    EXPECT_EQ(fake.closed, 1);
-    fake.document->finishInkCheckpoint();
-    EXPECT_EQ(fake.closed, 1) << "without an open record nothing closes";
+    EXPECT_FALSE(fake.history.inkRecord());
+    EXPECT_EQ(fake.closed, 0);
     EXPECT_EQ(fake.history.undoEntries().size(), 1);
 
     // A cancel takes the stroke back and leaves no step.
@@ -146,7 +150,6 @@ TEST(EditorDocumentTest, AContactsInkRecordMarksTheCurrentPageTakesItsStrokeAndC
     fake.document->finishInkCheckpoint(true);
     EXPECT_EQ(current->ink, QList<InkPtr>{first});
     EXPECT_EQ(fake.history.undoEntries().size(), 1);
-    EXPECT_EQ(fake.closed, 2);
 
     // The taps of a double tap on this page go.
     DoubleTapAnchor tap;
@@ -163,11 +166,26 @@ TEST(EditorDocumentTest, AContactsInkRecordMarksTheCurrentPageTakesItsStrokeAndC
     // An entry taken off the list goes back on the current page.
     fake.document->restoreInkHistory(*fake.history.takeNewest());
     EXPECT_TRUE(current->ink.isEmpty());
+
+    // A contact across pages under way files the record, and ends once with it.
+    fake.crossPage->setCrossPagePointerForTesting(7);
+    fake.document->checkpointInk();
+    ASSERT_EQ(fake.crossPage->crossPageRecords().size(), 1);
+    EXPECT_EQ(fake.crossPage->crossPageRecords().first(), fake.history.inkRecord());
+    EXPECT_EQ(fake.crossPage->crossPageRecords().first()->pageId(), current->id);
+    fake.document->addInk(stroke(300));
+    fake.document->finishInkCheckpoint();
+    EXPECT_EQ(fake.closed, 1);
+    EXPECT_FALSE(fake.crossPage->open());
+    fake.document->finishInkCheckpoint();
+    EXPECT_EQ(fake.closed, 1) << "without an open record nothing closes";
+    EXPECT_EQ(fake.history.undoEntries().size(), 1);
 }
 
 TEST(EditorDocumentTest, ACancelledRecordOfAPageAnotherPaneDeletedIsDroppedAndThePageLeftAlone) {
     FakeEditor fake(3, 1);
-    fake.contact = true;
+    fake.contact = 1;
+    fake.crossPage->setCrossPagePointerForTesting(1);
     fake.document->holdContactPage();
     const NotePagePtr held = fake.document->page();
     fake.document->checkpointInk();
@@ -184,7 +202,7 @@ TEST(EditorDocumentTest, ACancelledRecordOfAPageAnotherPaneDeletedIsDroppedAndTh
 TEST(EditorDocumentTest, ASharedRefreshWaitsForTheContactAndRunsOnceAfterIt) {
     FakeEditor fake(4, 1);
     fake.document->setVisitedPageId(fake.idAt(1));
-    fake.contact = true;
+    fake.contact = 1;
     fake.document->holdContactPage();
     fake.notebook->pages.move(1, 3);  // another pane moves the page the contact writes on
 
@@ -195,7 +213,7 @@ TEST(EditorDocumentTest, ASharedRefreshWaitsForTheContactAndRunsOnceAfterIt) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(fake.refreshed.isEmpty()) << "the contact still lasts";
 
-    fake.contact = false;
+    fake.contact.reset();
     fake.document->settleAfterContact();
     fake.document->settleAfterContact();
     EXPECT_TRUE(fake.refreshed.isEmpty()) << "after the current event";

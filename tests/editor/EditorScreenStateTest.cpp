@@ -206,6 +206,33 @@ TEST_F(EditorScreenStateTest, ChooseToolIsRefusedInReadingModeAndDuringContacts)
     EXPECT_EQ(EditorScreenState::lastActiveEditor(), &other);
 }
 
+// A finger going down on an editor makes it the one that last took input, whichever was
+// before, and a down on the last active one leaves it so.
+TEST_F(EditorScreenStateTest, APointerDownMakesItsEditorTheLastActiveOne) {
+    EditorScreenState& first = open(notebook(1));
+    EditorScreenState& second = open(notebook(1));
+    ASSERT_EQ(EditorScreenState::lastActiveEditor(), &first);
+    auto tap = [](EditorScreenState& editor, qint64 pointer) {
+        series::PointerEvent finger;
+        finger.pointer = pointer;
+        finger.kind = series::PointerKind::Touch;
+        finger.position = QPointF(10, 10);
+        for (const series::PointerPhase phase : {series::PointerPhase::Down, series::PointerPhase::Up}) {
+            finger.phase = phase;
+            editor.pointerRouter().route(finger, nullptr);
+        }
+    };
+    tap(second, 1);
+    EXPECT_EQ(EditorScreenState::lastActiveEditor(), &second);
+    tap(second, 2);
+    EXPECT_EQ(EditorScreenState::lastActiveEditor(), &second);
+    EditorScreenState::setLastActiveEditor(&first);
+    tap(second, 3);
+    EXPECT_EQ(EditorScreenState::lastActiveEditor(), &second) << "another one chosen in between gives way";
+    tap(first, 4);
+    EXPECT_EQ(EditorScreenState::lastActiveEditor(), &first);
+}
+
 TEST_F(EditorScreenStateTest, UseToolsFromCopiesToolsOnlyWhenTheyDiffer) {
     const NotebookPtr note = notebook(2);
     EditorScreenState& selected = open(note);

@@ -151,7 +151,7 @@ TEST_F(EditorSelectionInput, TheRotateButtonTurnsTheSelection) {
     EXPECT_NEAR(bar.bottom() + 1, bottom.y() + 60, 1.5);
     EXPECT_NEAR(bar.center().x(), bottom.x(), 1.5);
     // A press on it keeps the selection.
-    e.editorPointerDown(std::nullopt, button->mapTo(window.get(), button->rect().center()));
+    e.pointerRouter().editorPointerDown(std::nullopt, button->mapTo(window.get(), button->rect().center()));
     EXPECT_TRUE(e.selection().hasItems());
 
     // A quarter turn by the mouse, about the selection's centre.
@@ -178,13 +178,13 @@ TEST_F(EditorSelectionInput, TheSelectCellKeepsTheSelectionAndAPressElsewhereDro
     QWidget* cell = e.chromeState().chromeKeys().value(QStringLiteral("select-tool"));
     ASSERT_TRUE(cell);
     ASSERT_TRUE(cell->isVisible());
-    e.editorPointerDown(std::nullopt, cell->mapTo(window.get(), cell->rect().center()));
+    e.pointerRouter().editorPointerDown(std::nullopt, cell->mapTo(window.get(), cell->rect().center()));
     EXPECT_TRUE(e.selection().hasItems());
     // Just outside the frame but on a handle's square: kept.
     const QRectF r = *e.selection().selectionRect();
-    e.editorPointerDown(9, canvas().mapTo(window.get(), toCanvas(r.topLeft() - QPointF(3, 3)).toPoint()));
+    e.pointerRouter().editorPointerDown(9, canvas().mapTo(window.get(), toCanvas(r.topLeft() - QPointF(3, 3)).toPoint()));
     EXPECT_TRUE(e.selection().hasItems());
-    e.editorPointerDown(9, canvas().mapTo(window.get(), toCanvas({600, 900}).toPoint()));
+    e.pointerRouter().editorPointerDown(9, canvas().mapTo(window.get(), toCanvas({600, 900}).toPoint()));
     EXPECT_FALSE(e.selection().hasItems());
 }
 
