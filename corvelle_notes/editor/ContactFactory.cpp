@@ -160,6 +160,19 @@ PenReadingSettings ContactFactory::penReading(const EditorTools& tools) {
                               .pressureCurve = NotesAppearance::instance().pressureCurve};
 }
 
+double ContactFactory::penWidthPressure(PenSampleReader& samples, const EditorTools& tools,
+                                        const series::PointerEvent& event) {
+    const PenReadingSettings reading = penReading(tools);
+    const PenInput sample = PointerSample::of(event, {}).penInput();
+    if (event.isDown())
+        samples.startBrush(reading, sample);
+    return samples.widthPressure(reading, sample);
+}
+
+QPointF ContactFactory::penNib(const EditorTools& tools, const series::PointerEvent& event) {
+    return PenSampleReader::nib(penReading(tools), PointerSample::of(event, {}).penInput());
+}
+
 InkContactView ContactFactory::inkView() const {
     const PageContactPort& port = port_;
     EditorTools& tools = port.tools;

@@ -16,6 +16,7 @@
 namespace notes {
 
 class EditorTools;
+class PenSampleReader;
 class PointerRouter;
 class SelectionTransformContact;
 struct EraserContactView;
@@ -76,6 +77,11 @@ public:
     // pressure curve have them now (the ink contact's strokes, the writing zoom window's
     // and the comment cards').
     static PenReadingSettings penReading(const EditorTools& tools);
+    // How the chosen pen reads a pointer event of a stroke written outside a page contact
+    // (the writing zoom window, a comment card): its width pressure, whose brush dynamics
+    // start afresh at the stroke's pointer-down, and its nib.
+    static double penWidthPressure(PenSampleReader& samples, const EditorTools& tools, const series::PointerEvent& event);
+    static QPointF penNib(const EditorTools& tools, const series::PointerEvent& event);
     // What the eraser's contact reaches.
     EraserContactView eraserView() const;
     // Whether the tool's contact writes a stroke: a pen, the marker, the cover or the

@@ -395,11 +395,9 @@ CommentViewsInput EditorScreenState::commentViewsInput() {
     input.penKind = tools_.penKind();
     input.linePattern = tools_.linePattern();
     input.pressureOf = [this](const series::PointerEvent& event) {
-        return penSamples_.widthPressure(ContactFactory::penReading(tools_), PointerSample::of(event, {}).penInput());
+        return ContactFactory::penWidthPressure(penSamples_, tools_, event);
     };
-    input.nibOf = [this](const series::PointerEvent& event) {
-        return PenSampleReader::nib(ContactFactory::penReading(tools_), PointerSample::of(event, {}).penInput());
-    };
+    input.nibOf = [this](const series::PointerEvent& event) { return ContactFactory::penNib(tools_, event); };
     input.visibleRect = [this] { return commentVisibleRect(); };
     input.palette = [this](const ObjectCommentPtr& comment) { commentPalette(comment); };
     input.openImage = [this](const ObjectCommentPtr& comment, int index) {

@@ -185,6 +185,7 @@ void EditorScreenState::dispose() {
     // and animations released below.
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     canvas_ = nullptr;
+    router_.setCanvas(nullptr);
     // The PDF warm-up and the document (the reuse slot keeps it for a while) and the
     // library's hold.
     document_.closePdf();

@@ -200,7 +200,8 @@ public:
     static void setPdfOpenerForTesting(std::function<QFuture<PdfDocumentPtr>(QByteArray)> opener);
 
     // Stroke capture ---------------------------------------------------------------------
-    // How the chosen pen reads a sample: pressure and nib (PenSampleReader.h).
+    // The brush pen's dynamics that every stroke of the editor reads its samples through
+    // (PenSampleReader.h; the chosen pen's settings come from ContactFactory::penReading).
     PenSampleReader& penSamples() { return penSamples_; }
     // The snapping of pen points to the grid and the objects (WritingSnap.h).
     const WritingSnap& snapping() const { return snapping_; }
@@ -793,7 +794,7 @@ private:
     // the narrow views they are given.
     LiveInk live_{liveInkView()};
     WritingSnap snapping_{snappingView()};
-    // How the chosen pen reads a sample, with the brush pen's pressure over time.
+    // The brush pen's pressure over time, shared by the editor's strokes.
     PenSampleReader penSamples_;
     // Bumped through liveRepaint() by const readers too.
     mutable RepaintCounter liveRepaint_;

@@ -78,6 +78,13 @@ bool EditorTools::erases(Tool tool) { return tool == Tool::eraser; }
 
 bool EditorTools::selects(Tool tool) { return tool == Tool::select; }
 
+bool EditorTools::pans(Tool tool) { return tool == Tool::hand; }
+
+bool EditorTools::stylusOnly() {
+    const NotesAppearance& appearance = NotesAppearance::instance();
+    return appearance.stylusOnly || appearance.palmRejection == QLatin1String("stylus");
+}
+
 void EditorTools::setStylusOnly(bool value) {
     NotesAppearance& appearance = NotesAppearance::instance();
     appearance.stylusOnly = value;

@@ -16,7 +16,6 @@
 #include "editor/PenKind.h"
 #include "editor/Tool.h"
 #include "model/LineStyle.h"
-#include "shell/NotesAppearance.h"
 
 #include <QString>
 
@@ -102,7 +101,7 @@ public:
     static bool selects(Tool tool);
     bool selects() const { return selects(tool_); }
     // Pans the page (the hand), and takes up the objects it lands on.
-    static bool pans(Tool tool) { return tool == Tool::hand; }
+    static bool pans(Tool tool);
     bool pans() const { return pans(tool_); }
     // Selects or pans: the tools that leave the dock's pen where it is.
     static bool selectsOrPans(Tool tool);
@@ -126,10 +125,7 @@ public:
     // Pen-only input, as the preferences have it: only the stylus writes and a finger pans
     // (the pen-only switch, or palm rejection by the stylus alone). Switching it off also
     // takes palm rejection by the stylus alone back to the standard one.
-    static bool stylusOnly() {
-        const NotesAppearance& appearance = NotesAppearance::instance();
-        return appearance.stylusOnly || appearance.palmRejection == QLatin1String("stylus");
-    }
+    static bool stylusOnly();
     static void setStylusOnly(bool value);
 
     bool laserOn() const { return laserOn_; }

@@ -225,10 +225,9 @@ WritingZoomView writingZoomView(EditorScreenState& editor) {
         .leftHanded = [&editor] { return editor.leftWritingHand(); },
         .sample =
             [&editor](const series::PointerEvent& event) {
-                const PenInput sample = PointerSample::of(event, {}).penInput();
-                const PenReadingSettings reading = ContactFactory::penReading(editor.tools());
-                return WritingZoomSample{.widthPressure = editor.penSamples().widthPressure(reading, sample),
-                                         .nib = PenSampleReader::nib(reading, sample)};
+                return WritingZoomSample{
+                    .widthPressure = ContactFactory::penWidthPressure(editor.penSamples(), editor.tools(), event),
+                    .nib = ContactFactory::penNib(editor.tools(), event)};
             },
         .checkpointInk = [&editor] { editor.document().checkpointInk(); },
         .addInk = [&editor](const InkPtr& ink) { editor.document().addInk(ink); },

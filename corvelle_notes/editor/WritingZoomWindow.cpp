@@ -164,8 +164,9 @@ void WritingZoomStrip::setContent(const WritingZoomWindowContent& content, const
             // Drawn straight onto the strip over the page's rendering, as the page canvas
             // draws its own: a sample repaints only around the stroke's end, with no
             // raster of the layer's own to clear, draw into and copy again. Enlarged, a
-            // round pen's written part goes into the layer's prefix a few points at a
-            // time, so that a sample draws only the last points anew.
+            // round pen's written part goes into the layer's pieces a few points at a
+            // time (laid onto the strip's copy of the page picture where it can be), so
+            // that a sample draws only the last points anew.
             auto layer = std::make_unique<LiveInkLayer>(liveInk_, pageSize, content_.repaint);
             layer->setOwnPieces(true);
             liveLayer_ = layer.get();

@@ -3,7 +3,8 @@
 // How a pen reads one sample of a pointer: its width pressure (through the pressure curve,
 // the pen's sensitivity and, for the brush, the speed dynamics), its contact pressure and
 // its nib. The reader owns the brush's dynamics: every stroke an editor writes samples the
-// same one in turn (the page's strokes, the writing zoom window's and the comment cards').
+// same one in turn (the page's strokes, the writing zoom window's and the comment cards'),
+// each starting it afresh at its pointer-down (startBrush).
 
 #include "ink/BrushDynamics.h"
 #include "ink/EventNib.h"

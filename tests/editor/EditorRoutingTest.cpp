@@ -421,6 +421,41 @@ TEST_F(EditorRoutingTest, OnePenSampleThroughTheCanvasIsJudgedOncePerEvent) {
     EXPECT_EQ(page()->ink.size(), 1) << "the sample became a stroke";
 }
 
+// What the view runs (a fling, a zoom with its indicator) stops when a pen goes down on the
+// page, and the pen writes.
+TEST_F(EditorRoutingTest, APenDownStopsAFlingAndAZoomAndWrites) {
+    open(blankNotebook());
+    EditorScreenState& e = editor();
+    series::testing::PointerScript& input = script();
+    input.setTime(1000);
+    const struct {
+        const char* name;
+        std::function<void()> start;
+        std::function<bool()> running;
+    } cases[] = {
+        {"a fling", [&] { e.viewport().flingViewport(QPointF(0, -3000)); }, [&] { return e.viewport().flinging(); }},
+        {"a zoom", [&] { e.viewport().animateZoom(QTransform::fromScale(1.5, 1.5)); },
+         [&] { return e.viewport().zooming() || e.viewport().zoomIndicatorShown(); }},
+    };
+    qsizetype strokes = page()->ink.size();
+    double y = 300;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.start();
+        ASSERT_TRUE(c.running());
+        input.wait(400);
+        const QPointF at = toCanvas(QPointF(100, y));
+        input.penDown(at, series::testing::PenSample(0.5));
+        EXPECT_FALSE(c.running());
+        input.wait(8);
+        input.penMove(at + QPointF(40, 0), series::testing::PenSample(0.5));
+        input.wait(8);
+        input.penUp(at + QPointF(40, 0), series::testing::PenSample(0));
+        EXPECT_EQ(page()->ink.size(), ++strokes);
+        y += 100;
+    }
+}
+
 TEST_F(EditorRoutingTest, APalmBesideAWritingPenIsJudgedOncePerEventThroughTheCanvas) {
     open(blankNotebook());
     series::testing::PointerScript& input = script();

@@ -106,9 +106,7 @@ double basePressureOf(EditorScreenState& e, const series::PointerEvent& event) {
     return PenSampleReader::basePressure(ContactFactory::penReading(e.tools()), PointerSample::of(event, {}).penInput());
 }
 
-QPointF nibOf(EditorScreenState& e, const series::PointerEvent& event) {
-    return PenSampleReader::nib(ContactFactory::penReading(e.tools()), PointerSample::of(event, {}).penInput());
-}
+QPointF nibOf(EditorScreenState& e, const series::PointerEvent& event) { return ContactFactory::penNib(e.tools(), event); }
 
 TEST_F(EditorStrokes, WidthFactorsFollowPenKindCurveAndSensitivity) {
     open(blankNotebook());
@@ -152,6 +150,27 @@ TEST_F(EditorStrokes, WidthFactorsFollowPenKindCurveAndSensitivity) {
     e.tools().setPenSensitivity(0.5);
     EXPECT_NEAR(base(stylus(1)), 1.3, 1e-12);
     EXPECT_NEAR(PenSampleReader::contactPressure(PointerSample::of(stylus(0.25), {}).penInput()), 0.25, 1e-12);
+}
+
+// A stroke written beside the page's contacts (the writing zoom window, a comment card) reads
+// the pen through the editor's one reader: its pointer-down starts the brush afresh, whatever
+// the page's last stroke left in it.
+TEST_F(EditorStrokes, AStrokeBesideThePageStartsTheBrushAfreshAtItsDown) {
+    open(blankNotebook());
+    EditorScreenState& e = editor();
+    e.tools().setPenKind(PenKind::brush);
+    stroke(Kind::Stylus, line({100, 100}, {700, 100}), 1000);
+    ASSERT_EQ(page()->ink.size(), 1) << "a fast brush stroke on the page";
+    series::PointerEvent down = event(Kind::Stylus, Phase::Down, {300, 600}, 1600, 2);
+    down.pressure = 0.5;
+    PenSampleReader fresh;
+    const double afresh = ContactFactory::penWidthPressure(fresh, e.tools(), down);
+    EXPECT_DOUBLE_EQ(ContactFactory::penWidthPressure(e.penSamples(), e.tools(), down), afresh);
+    // Its moves go on from there.
+    series::PointerEvent move = event(Kind::Stylus, Phase::Move, {340, 600}, 1608, 2);
+    move.pressure = 0.5;
+    EXPECT_DOUBLE_EQ(ContactFactory::penWidthPressure(e.penSamples(), e.tools(), move),
+                     ContactFactory::penWidthPressure(fresh, e.tools(), move));
 }
 
 TEST_F(EditorStrokes, PencilNibsFollowTheTiltOnly) {
