@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSet>
+#include <QStyle>
 #include <QTimer>
 #include <QVariantAnimation>
 
@@ -370,8 +371,20 @@ void AnimatedPageGrid::scrollContentsBy(int dx, int dy) {
     place();
 }
 
+// The viewport's width less the vertical bar's column when the style gives the bar a column
+// of its own, whether the bar shows or not. A width that followed the bar would make the
+// tiles taller with the bar hidden and shorter with it shown, and at some heights each would
+// call for the other: the bar would go on and off without end.
+double AnimatedPageGrid::layoutWidth() const {
+    int width = maximumViewportSize().width();
+    if (verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded &&
+        !style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, this))
+        width -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+    return std::max(width, 1);
+}
+
 void AnimatedPageGrid::relayoutIfNeeded() {
-    const double width = viewport()->width();
+    const double width = layoutWidth();
     if (width == width_ && !to_.isEmpty())
         return;
     width_ = width;

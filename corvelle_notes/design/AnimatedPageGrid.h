@@ -108,6 +108,8 @@ protected:
 
 private:
     void relayoutIfNeeded();
+    // The width the tiles are laid out at (see the .cpp).
+    double layoutWidth() const;
     void place();
     void rebuildTiles();
     QStringList shownOrder() const;

@@ -15,6 +15,9 @@
 
 #include <cmath>
 
+#include <QStyle>
+#include <QStyleFactory>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -106,6 +109,35 @@ TEST_F(AnimatedPageGridTest, LaysOutAtItsWidthAndBuildsTilesForEveryShownId) {
     EXPECT_DOUBLE_EQ(grid->current(QStringLiteral("0")).extentAcross, 186);
     EXPECT_NE(grid->tile(QStringLiteral("2")), nullptr);
     EXPECT_EQ(grid->tile(QStringLiteral("1"))->objectName(), u"page-1"_qs);
+}
+
+// With a scroll bar that takes a column of its own, shown only when needed, the tiles are laid
+// out beside the bar's column whether it shows or not: at a height where the tiles would fit
+// beside the bar but not at the whole width, the bar settles instead of going on and off.
+TEST_F(AnimatedPageGridTest, AScrollBarShownWhenNeededSettlesAtEveryHeight) {
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
+    fusion->setParent(grid);
+    grid->setStyle(fusion);
+    ASSERT_FALSE(grid->style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, grid));
+    const int bar = grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid->verticalScrollBar());
+    ASSERT_GT(bar, 0);
+    grid->setInputs(inputs(idsOf({0, 1, 2})));
+    testing_support::drainPostedEvents();
+    EXPECT_EQ(grid->laidOutWidth(), 200 - bar);
+    const double fits = grid->contentExtent();
+    for (const int height : {int(fits) + 2, int(fits) - 40}) {
+        SCOPED_TRACE(height);
+        grid->setGeometry(0, 0, 200, height);
+        testing_support::drainPostedEvents();
+        const bool shown = grid->verticalScrollBar()->isVisible();
+        EXPECT_EQ(shown, height < fits);
+        EXPECT_EQ(grid->laidOutWidth(), 200 - bar);
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+            EXPECT_EQ(grid->verticalScrollBar()->isVisible(), shown);
+        }
+    }
 }
 
 TEST_F(AnimatedPageGridTest, HoveringMovesTheDraggedTileIntoTheTargetsPlace) {
