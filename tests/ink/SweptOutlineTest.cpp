@@ -127,12 +127,18 @@ std::vector<Polyline> polylines() {
     return lines;
 }
 
+// The round-tipped outline of the line, from its first tip or going on without it.
+QPainterPath sweptOutline(const Polyline& line, bool startTip = true) {
+    QPainterPath swept;
+    swept.setFillRule(Qt::WindingFill);
+    addSweptOutline(swept, line.points, line.radii, roundSweptTip(), 0.001, kTolerance, startTip);
+    return swept;
+}
+
 TEST(SweptOutline, CoversTheUnionOfTipsAndBands) {
     for (const Polyline& line : polylines()) {
         SCOPED_TRACE(line.name);
-        QPainterPath swept;
-        swept.setFillRule(Qt::WindingFill);
-        addSweptOutline(swept, line.points, line.radii, roundSweptTip(), 0.001, kTolerance);
+        const QPainterPath swept = sweptOutline(line);
         const QImage expected = filled(unionOfTips(line, 0.001, false));
         const QImage actual = filled(swept);
         expectSameShape(actual, expected);
@@ -146,12 +152,8 @@ TEST(SweptOutline, CoversTheUnionOfTipsAndBands) {
 TEST(SweptOutline, GoingOnLeavesOutTheFirstTip) {
     for (const Polyline& line : polylines()) {
         SCOPED_TRACE(line.name);
-        QPainterPath whole;
-        whole.setFillRule(Qt::WindingFill);
-        addSweptOutline(whole, line.points, line.radii, roundSweptTip(), 0.001, kTolerance);
-        QPainterPath goingOn;
-        goingOn.setFillRule(Qt::WindingFill);
-        addSweptOutline(goingOn, line.points, line.radii, roundSweptTip(), 0.001, kTolerance, false);
+        const QPainterPath whole = sweptOutline(line);
+        QPainterPath goingOn = sweptOutline(line, false);
         const bool merged = std::hypot(line.points[1].x() - line.points[0].x(),
                                        line.points[1].y() - line.points[0].y()) < 0.001 &&
                             line.radii[1] > line.radii[0];
