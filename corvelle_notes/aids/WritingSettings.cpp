@@ -217,25 +217,36 @@ bool PressureCurveControl::eventFilter(QObject* watched, QEvent* event) {
 
 // WritingSettings -------------------------------------------------------------------------------
 
-QString WritingSettings::penKindLabel(const QString& kind) {
-    static const QList<QPair<QString, QString>> labels = {
-        {QStringLiteral("pen"), QStringLiteral("ペン")},          {QStringLiteral("ballpoint"), QStringLiteral("ボールペン")},
-        {QStringLiteral("fountain"), QStringLiteral("万年筆")},   {QStringLiteral("brush"), QStringLiteral("筆ペン")},
-        {QStringLiteral("pencil"), QStringLiteral("鉛筆")},       {QStringLiteral("crayon"), QStringLiteral("クレヨン")},
-        {QStringLiteral("permanent"), QStringLiteral("マッキーペン")}, {QStringLiteral("marker"), QStringLiteral("蛍光ペン")},
-        {QStringLiteral("cover"), QStringLiteral("暗記マーカー")},
-    };
-    for (const auto& [k, label] : labels) {
-        if (k == kind)
-            return label;
+QString WritingSettings::penKindLabel(PenKind kind) {
+    switch (kind) {
+    case PenKind::pen:
+        return QStringLiteral("ペン");
+    case PenKind::ballpoint:
+        return QStringLiteral("ボールペン");
+    case PenKind::fountain:
+        return QStringLiteral("万年筆");
+    case PenKind::brush:
+        return QStringLiteral("筆ペン");
+    case PenKind::pencil:
+        return QStringLiteral("鉛筆");
+    case PenKind::crayon:
+        return QStringLiteral("クレヨン");
+    case PenKind::permanent:
+        return QStringLiteral("マッキーペン");
+    case PenKind::marker:
+        return QStringLiteral("蛍光ペン");
+    case PenKind::cover:
+        return QStringLiteral("暗記マーカー");
+    case PenKind::fineliner:
+    case PenKind::felt:
+    case PenKind::calligraphy:
+    case PenKind::other:
+        break;
     }
-    return kind;
+    return {};
 }
 
 QList<WritingPenChoice> WritingSettings::readPens(const std::vector<boost::json::object>& pens) {
-    static const QStringList kinds = {QStringLiteral("pen"),    QStringLiteral("ballpoint"), QStringLiteral("fountain"),
-                                      QStringLiteral("brush"),  QStringLiteral("pencil"),    QStringLiteral("crayon"),
-                                      QStringLiteral("permanent"), QStringLiteral("marker"), QStringLiteral("cover")};
     QList<WritingPenChoice> read;
     for (const boost::json::object& map : pens) {
         const boost::json::value* id = map.if_contains("id");
@@ -244,11 +255,12 @@ QList<WritingPenChoice> WritingSettings::readPens(const std::vector<boost::json:
             continue;
         WritingPenChoice pen;
         pen.id = QString::fromUtf8(id->get_string().data(), qsizetype(id->get_string().size()));
-        pen.kind = QString::fromUtf8(kind->get_string().data(), qsizetype(kind->get_string().size()));
-        if (!kinds.contains(pen.kind))
+        pen.kind = penKindOf(QString::fromUtf8(kind->get_string().data(), qsizetype(kind->get_string().size())));
+        // Only the kinds the dock writes with are pens here.
+        if (penKindLabel(pen.kind).isEmpty())
             continue;
         // Widths as the pen dock reads them: a finite number, within 1 and the kind's most.
-        const double most = pen.kind == u"marker" || pen.kind == u"cover" ? 100 : 20;
+        const double most = pen.kind == PenKind::marker || pen.kind == PenKind::cover ? 100 : 20;
         if (const boost::json::value* width = map.if_contains("width"); width && width->is_number()) {
             const double w = width->to_number<double>();
             if (std::isfinite(w))

@@ -5,6 +5,8 @@
 // snapping and formula switches. Every control writes straight into the preferences store
 // and then runs the change action, which saves.
 
+#include "model/PenKind.h"
+
 #include <QList>
 #include <QPair>
 #include <QPointer>
@@ -111,7 +113,7 @@ private:
 // A saved pen as the pen-button choice lists it: id, kind and width.
 struct WritingPenChoice {
     QString id;
-    QString kind;
+    PenKind kind = PenKind::ballpoint;
     double width = 3;
 };
 
@@ -124,8 +126,8 @@ public:
     WritingSettings(std::function<void()> onChanged, QWidget* penOnly, NotesAppearance* store = nullptr,
                     QWidget* parent = nullptr);
 
-    // The label of a pen kind ("万年筆"), or the kind itself when it has none.
-    static QString penKindLabel(const QString& kind);
+    // The label of a pen kind the dock writes with ("万年筆"); none for the others.
+    static QString penKindLabel(PenKind kind);
     // The saved pens that read as pens, in their stored order.
     static QList<WritingPenChoice> readPens(const std::vector<boost::json::object>& pens);
     // The pen choice's options: "直前に使ったペン", then every pen as "万年筆・3.0".

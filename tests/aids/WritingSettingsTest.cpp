@@ -49,14 +49,14 @@ protected:
 
 TEST(WritingPenChoices, ListTheReadablePensByKindAndWidth) {
     std::vector<boost::json::object> pens = {pen("a", "fountain", 3), pen("b", "marker", 250), pen("c", "quill", 2),
-                                             boost::json::object{{"kind", "pen"}}, pen("d", "pencil", 0.2)};
+                                             boost::json::object{{"kind", "pen"}}, pen("d", "pencil", 0.2),
+                                             pen("e", "fineliner", 2)};
     const WritingChoiceRow::Options options = WritingSettings::penOptions(pens);
     const WritingChoiceRow::Options expected = {{QStringLiteral("@previous"), QStringLiteral("直前に使ったペン")},
                                                 {QStringLiteral("a"), QStringLiteral("万年筆・3.0")},
                                                 {QStringLiteral("b"), QStringLiteral("蛍光ペン・100.0")},
                                                 {QStringLiteral("d"), QStringLiteral("鉛筆・1.0")}};
-    EXPECT_EQ(options, expected);
-    EXPECT_EQ(WritingSettings::penKindLabel(QStringLiteral("quill")), QStringLiteral("quill"));
+    EXPECT_EQ(options, expected) << "a kind the dock does not write with is no pen here";
 }
 
 TEST_F(WritingSettingsTest, AnUnknownShortcutPenReadsAsThePreviousPen) {
