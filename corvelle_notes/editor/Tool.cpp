@@ -27,13 +27,4 @@ QString toolName(Tool tool) {
     return {};
 }
 
-QString toolText(Tool tool) { return QStringLiteral("Tool.") + toolName(tool); }
-
-std::optional<Tool> toolFromName(const QString& name) {
-    for (const auto& [value, text] : kNames)
-        if (name == QLatin1String(text))
-            return value;
-    return std::nullopt;
-}
-
 }  // namespace notes

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <optional>
 
 namespace notes {
 
@@ -9,11 +8,8 @@ namespace notes {
 // select, pan, place sticky notes and text boxes, or fill regions.
 enum class Tool { pen, marker, cover, line, eraser, select, hand, sticky, text, fill };
 
-// The tool's name as the preferences and the pen dock store it ("pen", "marker", ...).
+// The tool's name ("pen", "marker", ...), for messages and traces: no file or preference
+// stores a tool (the pen dock stores its entries' kinds).
 QString toolName(Tool tool);
-// The tool's text form: "Tool." followed by its name ("Tool.pen").
-QString toolText(Tool tool);
-// The tool of a stored name; none for an unknown name.
-std::optional<Tool> toolFromName(const QString& name);
 
 }  // namespace notes

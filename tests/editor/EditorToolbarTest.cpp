@@ -198,7 +198,6 @@ TEST_F(EditorToolbarTest, IndicatorOffsetAndSelectedCellPerTool) {
         EXPECT_EQ(editor().toolbarIndicatorOffset(), c.offset) << toolName(c.tool).toStdString();
         EXPECT_EQ(track().config().selectedIndex, c.selected) << toolName(c.tool).toStdString();
     }
-    EXPECT_EQ(toolText(Tool::select), u"Tool.select"_qs);
     // Since the line tool the disc stays on the cell of the tool before it: hand.
     EXPECT_EQ(track().shownIndex(), 3);
     // From the fill tool a scrub onto any tool cell chooses it, the hand cell included.
