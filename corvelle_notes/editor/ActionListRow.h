@@ -22,6 +22,8 @@ public:
     ActionListRow(const QString& icon, const QString& label, const QString& subtitle, bool enabled,
                   std::function<void()> onPress, QWidget* parent = nullptr);
 
+    // The Material glyph at the row's start (none: no icon).
+    QString icon() const { return icon_; }
     QString label() const { return label_; }
     QString subtitle() const { return subtitle_; }
     // Runs the press action when enabled.

@@ -291,7 +291,8 @@ void InkContact::up(const PointerSample& sample) {
     view_.document.addInk(liveInk_);
     view_.router.strokeEnded(time, stroke.points.isEmpty() ? std::nullopt
                                                                      : std::optional<QPointF>(stroke.points.last()));
-    if (convertStroke_ && !shapeHeld_)
+    // A stroke that an aid took up on its way is traced too.
+    if (convertStroke_ && !shapeHeld_ && !aidTrace())
         if (EditorHandwriting* queue = view_.handwriting())
             queue->add(current, liveInk_);
 }

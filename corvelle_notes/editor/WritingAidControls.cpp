@@ -9,6 +9,7 @@
 #include "design/SelectionButton.h"
 
 #include <QAbstractButton>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -17,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace notes {
 
@@ -51,6 +53,64 @@ private:
     double size_;
 };
 
+// The read-out in tabular figures: every digit takes the advance of the font's widest
+// digit and sits centred in it, so that the text keeps its width while a trace or a
+// measurement changes its digits. The other characters keep their own advances.
+class TabularReadout : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    QSize sizeHint() const override {
+        const QMargins margins = contentsMargins();
+        return {int(std::ceil(layOut(nullptr))) + margins.left() + margins.right(), QLabel::sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setPen(palette().color(foregroundRole()));
+        painter.setFont(font());
+        layOut(&painter);
+    }
+
+private:
+    // The text's width; with a painter, the text drawn at the left of the contents,
+    // centred on their height.
+    double layOut(QPainter* painter) const {
+        const QFontMetricsF metrics(font());
+        double cell = 0;
+        for (char digit = '0'; digit <= '9'; ++digit)
+            cell = std::max(cell, metrics.horizontalAdvance(QLatin1Char(digit)));
+        const QRectF box = contentsRect();
+        const double baseline = box.top() + (box.height() - metrics.ascent() - metrics.descent()) / 2 + metrics.ascent();
+        const QString shown = text();
+        double x = 0;
+        qsizetype runStart = 0;
+        auto flush = [&](qsizetype end) {
+            if (end <= runStart)
+                return;
+            const QString run = shown.mid(runStart, end - runStart);
+            if (painter)
+                painter->drawText(QPointF(box.left() + x, baseline), run);
+            x += metrics.horizontalAdvance(run);
+        };
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            const QChar c = shown[i];
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                continue;
+            flush(i);
+            if (painter)
+                painter->drawText(QPointF(box.left() + x + (cell - metrics.horizontalAdvance(c)) / 2, baseline), QString(c));
+            x += cell;
+            runStart = i + 1;
+        }
+        flush(shown.size());
+        return x;
+    }
+};
+
 }  // namespace
 
 QRect WritingAidControls::placement(std::optional<QPointF> anchor, QSizeF editorSize, double topInset,
@@ -78,7 +138,7 @@ WritingAidControls::WritingAidControls(std::function<void()> onReset, std::funct
     row->setContentsMargins(8, 0, 8, 0);
     row->setSpacing(6);
     row->addStretch(1);
-    readout_ = new QLabel(this);
+    readout_ = new TabularReadout(this);
     readout_->setObjectName(QStringLiteral("writing-aid-readout"));
     QFont font = readout_->font();
     font.setWeight(QFont::DemiBold);

@@ -1,10 +1,11 @@
 #pragma once
 
 // The control bar above the active drafting aid: 260 x 48, its content centred in one row:
-// the read-out (an angle or a traced length) while there is one, a compass's "開きを調整"
-// (the anchor of its opening card), the protractor's reset of its reference angle while it
-// has one, and the delete button of the active aid. The delete and opening buttons are
-// enabled only while nothing touches the canvas.
+// the read-out (an angle or a traced length, semi-bold in tabular figures, so that its
+// width stays while its digits change) while there is one, a compass's "開きを調整" (the
+// anchor of its opening card), the protractor's reset of its reference angle while it has
+// one, and the delete button of the active aid. The delete and opening buttons are enabled
+// only while nothing touches the canvas.
 
 #include <QPointF>
 #include <QRect>

@@ -151,13 +151,17 @@ void WritingToolsMenu::rebuild() {
         };
     };
 
-    // The settings of writing where they can be opened; the zoom window comes with its
-    // feature; the memo.
+    // The settings of writing where they can be opened, the zoom window where the editor
+    // has one, the memo.
     if (actions_.settings)
         rows_->addWidget(named(new ActionListRow(QStringLiteral("tune_outlined"), kSettings, kSettingsSubtitle, true,
                                                  actions_.settings),
                                QStringLiteral("writing-tools-settings")));
-    rows_->addWidget(named(new ActionListRow(QStringLiteral("sticky_note_2_outlined"), kMemo, {}, true, actions_.memo),
+    if (actions_.toggleZoom)
+        rows_->addWidget(named(new ActionListRow(QStringLiteral("zoom_in"), kZoomWindow, kZoomWindowSubtitle, true,
+                                                 actions_.toggleZoom),
+                               QStringLiteral("writing-tools-zoom-window")));
+    rows_->addWidget(named(new ActionListRow(QStringLiteral("notes"), kMemo, {}, true, actions_.memo),
                            QStringLiteral("writing-tools-memo")));
     rows_->addSpacing(6);
     rows_->addWidget(divider());
@@ -165,7 +169,7 @@ void WritingToolsMenu::rebuild() {
     static const QList<std::pair<QString, QString>> aidRows{
         {QStringLiteral("ruler"), QStringLiteral("straighten")},
         {QStringLiteral("protractor"), QStringLiteral("architecture")},
-        {QStringLiteral("compass"), QStringLiteral("architecture")},
+        {QStringLiteral("compass"), QStringLiteral("circle_outlined")},
     };
     for (const auto& [kind, icon] : aidRows) {
         const std::function<void(const QString&)> toggle = actions_.toggleAid;
@@ -177,26 +181,22 @@ void WritingToolsMenu::rebuild() {
                                                  }),
                                QStringLiteral("writing-tools-aid-") + kind));
     }
-    if (actions_.toggleZoom)
-        rows_->addWidget(named(new ActionListRow(QStringLiteral("keyboard_control"), kZoomWindow, {}, true,
-                                                 actions_.toggleZoom),
-                               QStringLiteral("writing-tools-zoom-window")));
     rows_->addSpacing(6);
     rows_->addWidget(divider());
 
-    auto* save = new RowIconButton(QStringLiteral("add_rounded"), kSavePenSet);
+    auto* save = new RowIconButton(QStringLiteral("add"), kSavePenSet);
     save->setObjectName(QStringLiteral("pen-set-save"));
     connect(save, &QAbstractButton::clicked, this, [this] {
         if (actions_.savePenSet)
             actions_.savePenSet();
     });
-    auto* setsRow = new ActionListRow(QStringLiteral("bookmark_add_outlined"), kPenSets, kPenSetsSubtitle, true, {});
+    auto* setsRow = new ActionListRow(QStringLiteral("bookmarks"), kPenSets, kPenSetsSubtitle, true, {});
     setsRow->setObjectName(QStringLiteral("pen-sets"));
     rows_->addWidget(withTrailing(setsRow, save));
     const auto& sets = NotesAppearance::instance().penSets;
     for (int i = 0; i < int(sets.size()); ++i) {
         const WritingToolsEntry entry{i, sets[size_t(i)]};
-        auto* row = new ActionListRow(QStringLiteral("edit_outlined"), entryName(entry.entry, kPenSetName), {}, true,
+        auto* row = new ActionListRow(QStringLiteral("edit"), entryName(entry.entry, kPenSetName), {}, true,
                                       call(actions_.applyPenSet, entry));
         row->setObjectName(QStringLiteral("pen-set-%1").arg(i));
         auto* remove = new RowIconButton(QStringLiteral("trash"), kDeletePenSet);
@@ -221,7 +221,7 @@ void WritingToolsMenu::rebuild() {
     }
     for (int i = 0; i < int(stamps.size()); ++i) {
         const WritingToolsEntry entry{i, stamps[size_t(i)]};
-        auto* row = new ActionListRow(QStringLiteral("star_outline_rounded"), entryName(entry.entry, kStampName), {},
+        auto* row = new ActionListRow(QStringLiteral("bookmark_border"), entryName(entry.entry, kStampName), {},
                                       true, call(actions_.insertStamp, entry));
         row->setObjectName(QStringLiteral("stamp-%1").arg(i));
         auto* remove = new RowIconButton(QStringLiteral("trash"), kDeleteStamp);

@@ -1,15 +1,15 @@
 #pragma once
 
-// The writing tools card "書くための道具": the whole-page memo, the favourite pen sets and
-// the saved stamps, under a card header with its close button, in a scrolling list. The
-// lists are read from the preferences at every rebuild; each row hands the entry it shows
-// (its position and a copy of its map) to its action, so that the editor can tell a stale
-// row from the current list.
+// The writing tools card "書くための道具", under a card header with its close button, in a
+// scrolling list: the writing settings, the writing zoom window and the whole-page memo;
+// the drafting aids; the favourite pen sets; the saved stamps. The lists are read from the
+// preferences at every rebuild; each row hands the entry it shows (its position and a copy
+// of its map) to its action, so that the editor can tell a stale row from the current list.
 //
 // Rows are named for tests and assistive technology: "writing-tools-settings",
-// "writing-tools-memo",
-// "writing-tools-aid-<kind>" (ruler, protractor), "pen-set-save", "pen-set-<i>" with "pen-set-delete-<i>", "stamp-<i>" with
-// "stamp-delete-<i>".
+// "writing-tools-zoom-window", "writing-tools-memo", "writing-tools-aid-<kind>" (ruler,
+// protractor, compass), "pen-sets" with "pen-set-save", "pen-set-<i>" with
+// "pen-set-delete-<i>", "stamp-<i>" with "stamp-delete-<i>".
 
 #include <boost/json/object.hpp>
 
@@ -45,7 +45,7 @@ struct WritingToolsMenuActions {
     std::function<void(const WritingToolsEntry&)> deleteStamp{};
     // A drafting aid row: adds or removes an aid of that kind.
     std::function<void(const QString& kind)> toggleAid{};
-    // "拡大筆記窓": opens or closes the writing zoom window.
+    // "拡大筆記窓": opens or closes the writing zoom window; none: the row is left out.
     std::function<void()> toggleZoom{};
 };
 
@@ -58,6 +58,7 @@ public:
     // Drawn faint (an open lock beside the closed one).
     void setFaint(bool faint);
     void setIcon(const QString& icon, double size = 22);
+    QString icon() const { return icon_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -80,6 +81,7 @@ public:
     static inline const QString kSettingsSubtitle = QStringLiteral("書き心地を自分に合わせる");
     static inline const QString kMemo = QStringLiteral("ページ全体のメモ");
     static inline const QString kZoomWindow = QStringLiteral("拡大筆記窓");
+    static inline const QString kZoomWindowSubtitle = QStringLiteral("ページ全体を見ながら、細かく書く");
     static inline const QString kPenSets = QStringLiteral("ペンのお気に入りセット");
     static inline const QString kPenSetsSubtitle = QStringLiteral("今のペンを、名前を付けて保存");
     static inline const QString kSavePenSet = QStringLiteral("今のセットを保存");

@@ -121,7 +121,11 @@ const QStringList& SeriesGlyph::names() {
         QStringLiteral("format_color_fill"),
         // The drafting aids.
         QStringLiteral("straighten"), QStringLiteral("architecture"),
-        QStringLiteral("restart_alt"),
+        QStringLiteral("circle_outlined"), QStringLiteral("restart_alt"),
+        // The writing tools card.
+        QStringLiteral("zoom_in"), QStringLiteral("notes"),
+        QStringLiteral("bookmarks"), QStringLiteral("edit"),
+        QStringLiteral("bookmark_border"),
         // The review of a text converted from handwriting.
         QStringLiteral("spellcheck"),
     };

@@ -7,11 +7,14 @@
 #include "editor/EditorAids.h"
 #include "editor/AidContact.h"
 #include "editor/AidTrace.h"
+#include "editor/EditorHandwriting.h"
 #include "editor/PointerRouter.h"
 #include "editor/WritingAidControls.h"
 #include "design/SelectionButton.h"
+#include "shell/NotesFonts.h"
 
 #include <QAbstractButton>
+#include <QFontMetricsF>
 #include <QLabel>
 
 #include <cmath>
@@ -283,6 +286,32 @@ TEST(WritingAidControls, TheBarSitsBelowAPenDockAlongTheTop) {
             << c.anchor.x() << "," << c.anchor.y();
 }
 
+// The read-out keeps its width while its digits change, even in a font whose own digits
+// differ in width.
+TEST(WritingAidControls, TheReadoutIsSemiBoldInTabularFigures) {
+    ASSERT_TRUE(loadBundledFonts(QStringLiteral(QV_SOURCE_DIR "/assets")).contains(u"Yusei Magic"_qs));
+    WritingAidControls bar({}, {}, {});
+    QFont font = bar.font();
+    font.setFamilies({u"Yusei Magic"_qs});
+    bar.setFont(font);
+    EXPECT_EQ(bar.readout()->font().weight(), QFont::DemiBold);
+    const QList<std::pair<QString, QString>> cases{
+        {u"3.20 cm"_qs, u"1.11 cm"_qs},
+        {u"15.00 cm"_qs, u"11.71 cm"_qs},
+        {u"45°"_qs, u"17°"_qs},
+    };
+    for (const auto& [wide, narrow] : cases) {
+        SCOPED_TRACE(wide.toStdString());
+        const QFontMetricsF plain(bar.readout()->font());
+        ASSERT_GT(plain.horizontalAdvance(wide), plain.horizontalAdvance(narrow) + 2) << "the font's digits differ";
+        bar.setContent({.readout = wide});
+        const int width = bar.readout()->sizeHint().width();
+        bar.setContent({.readout = narrow});
+        EXPECT_EQ(bar.readout()->sizeHint().width(), width);
+        EXPECT_EQ(bar.readout()->text(), narrow);
+    }
+}
+
 TEST_F(EditorAidContactTest, TheBarDeletesTheActiveAidOnlyWhileNothingTouchesTheCanvas) {
     placeRuler();
     WritingAidControls* bar = editor().chromeState().aidControls();
@@ -383,6 +412,125 @@ TEST_F(EditorAidContactTest, APenStrokeFollowsTheRulerEdgeAndReadsItsLength) {
     EXPECT_FALSE(editor().aids().aidTrace());
     s.wait(8);
     s.penUp(toCanvas(QPointF(250, 495)), series::testing::PenSample(0));
+}
+
+// A stroke along an aid's edge, from its start or taken up on its way, never goes to the
+// handwriting conversion; a free one does.
+TEST_F(EditorAidContactTest, OnlyAStrokeThatFollowsNoAidGoesToTheHandwritingConversion) {
+    struct Queue : EditorHandwriting {
+        QList<InkPtr>* queued;
+        explicit Queue(QList<InkPtr>* list) : queued(list) {}
+        bool enabled() const override { return true; }
+        void add(const NotePagePtr&, const InkPtr& ink) override { queued->append(ink); }
+        void pause() override {}
+        void resume() override {}
+        void cancel() override {}
+        void dispose() override {}
+    };
+    QList<InkPtr> queued;
+    EditorHandwriting::setFactory([&](EditorHandwriting::Callbacks) { return std::make_unique<Queue>(&queued); });
+    placeRuler();
+    struct Case {
+        const char* name;
+        QList<QPointF> points;
+        bool converted;
+    };
+    const QList<Case> cases{
+        {"along the edge from its start", line(QPointF(250, 494), QPointF(350, 488), 10), false},
+        {"free", line(QPointF(250, 200), QPointF(350, 240), 10), true},
+        {"running into the ruler", line(QPointF(300, 300), QPointF(400, 600), 20), false},
+    };
+    series::testing::PointerScript& s = input();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        queued.clear();
+        s.penDown(toCanvas(c.points.first()), series::testing::PenSample(0.5));
+        for (qsizetype i = 1; i < c.points.size(); ++i) {
+            s.wait(8);
+            s.penMove(toCanvas(c.points[i]), series::testing::PenSample(0.5));
+        }
+        s.wait(8);
+        s.penUp(toCanvas(c.points.last()), series::testing::PenSample(0));
+        s.wait(600);
+        ASSERT_FALSE(page()->ink.isEmpty());
+        EXPECT_EQ(queued, c.converted ? QList<InkPtr>{page()->ink.last()} : QList<InkPtr>{});
+    }
+    editors.clear();
+    EditorHandwriting::setFactory({});
+}
+
+// Back and forth over a stroke along the ruler's edge writes along it; the same scribble
+// on a page without the ruler scratches the stroke out.
+TEST_F(EditorAidContactTest, AScribbleAlongAnAidEdgeIsNoScratchOut) {
+    for (const bool withRuler : {true, false}) {
+        SCOPED_TRACE(withRuler);
+        placeRuler();
+        if (!withRuler) {
+            page()->draftingAids.clear();
+            editor().setState();
+        }
+        const InkPtr crossed = std::make_shared<Ink>(QList<QPointF>{{320, 480}, {320, 500}, {320, 520}}, 0xFF000000u, 3.0);
+        page()->ink = {crossed};
+        QList<QPointF> scribble;
+        for (int pass = 0; pass < 5; ++pass)
+            for (int step = 0; step <= 4; ++step)
+                scribble << QPointF(pass % 2 ? 340 - 10 * step : 300 + 10 * step, 500);
+        series::testing::PointerScript& s = input();
+        s.penDown(toCanvas(scribble.first() - QPointF(0, 4)), series::testing::PenSample(0.5));
+        for (qsizetype i = 1; i < scribble.size(); ++i) {
+            s.wait(8);
+            s.penMove(toCanvas(scribble[i]), series::testing::PenSample(0.5));
+        }
+        s.wait(8);
+        s.penUp(toCanvas(scribble.last()), series::testing::PenSample(0));
+        if (withRuler) {
+            ASSERT_EQ(page()->ink.size(), 2);
+            EXPECT_EQ(page()->ink[0], crossed);
+            for (const QPointF& p : page()->ink[1]->points)
+                EXPECT_NEAR(p.y(), 500, 1e-6);
+        } else {
+            EXPECT_TRUE(page()->ink.isEmpty()) << "scratched out";
+        }
+    }
+}
+
+// A finger that holds an aid, or measures on a protractor, keeps the editor on its page.
+TEST_F(EditorAidContactTest, NoPageChangeWhileAFingerHoldsOrMeasuresOnAnAid) {
+    open(blankNotebook(2));
+    DraftingAid protractor;
+    protractor.id = 6;
+    protractor.kind = u"protractor"_qs;
+    protractor.x = 600;
+    protractor.y = 350;
+    protractor.length = 100;
+    page()->draftingAids = {ruler(), protractor};
+    editor().aids().select(5);
+    editor().setState();
+    struct Case {
+        const char* name;
+        QPointF at;
+        bool measures;
+    };
+    const double angle = -std::numbers::pi / 3;
+    const QList<Case> cases{
+        {"holds the ruler", QPointF(300, 520), false},
+        {"measures on the protractor", QPointF(600, 350) + QPointF(std::cos(angle), std::sin(angle)) * 100, true},
+    };
+    series::testing::PointerScript& s = input();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s.touchDown(1, toCanvas(c.at));
+        ASSERT_TRUE(editor().aidContactActive());
+        EXPECT_EQ(editor().aids().measuringAid(), c.measures);
+        editor().changePage(1);
+        EXPECT_EQ(editor().document().index(), 0);
+        s.wait(16);
+        s.touchUp(1, toCanvas(c.at));
+        s.wait(600);
+        EXPECT_FALSE(editor().aidContactActive());
+    }
+    editor().changePage(1);
+    EXPECT_EQ(editor().document().index(), 1);
 }
 
 // Every pen-down starts its trace afresh: a trace an earlier contact left (one cut off by a

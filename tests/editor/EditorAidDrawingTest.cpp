@@ -226,11 +226,38 @@ TEST_F(EditorAidDrawingTest, ProtractorTapsSetDotsAndTheReferenceAndADragOnlyRea
     EXPECT_EQ(page()->ink.size(), 2);
     EXPECT_FALSE(editor().aidContactActive());
 
-    // The reset clears the reference and is saved with the page.
+    // The reset clears the reference and saves the page, as no undo step.
+    const qint64 saved = editor().saves().saveRevision();
     editor().chromeState().aidControls()->resetButton()->click();
     EXPECT_FALSE(protractor.reference);
-    EXPECT_TRUE(editor().saves().dirtyPageIds().contains(page()->id) || !editor().saves().saveQueue().isEmpty() ||
-                editor().undoHistory().undoEntries().size() == 2);
+    EXPECT_EQ(editor().saves().saveRevision(), saved + 1);
+    EXPECT_EQ(editor().undoHistory().undoEntries().size(), 2);
+}
+
+// The application going to the background keeps the circle drawn so far and lets go of the
+// finger that turned the compass.
+TEST_F(EditorAidDrawingTest, GoingInactiveKeepsTheCircleInProgress) {
+    const QPointF centre(400, 500);
+    DraftingAid& compass = place(u"compass"_qs, centre, 150);
+    series::testing::PointerScript& s = input();
+    s.touchDown(1, toCanvas(at(centre, 140, 0)));
+    s.wait(16);
+    s.touchMove(1, toCanvas(at(centre, 140, kPi / 2)));
+    ASSERT_TRUE(editor().aids().compassInk());
+    editor().didChangeAppLifecycleState(series::AppLifecycleState::inactive);
+    EXPECT_FALSE(editor().aids().compassInk());
+    EXPECT_FALSE(editor().aidContactActive());
+    ASSERT_EQ(page()->ink.size(), 1);
+    EXPECT_EQ(page()->ink[0]->points.size(), 91);
+    EXPECT_EQ(editor().undoHistory().undoEntries().size(), 1);
+    // The finger's later moves turn and draw nothing.
+    s.wait(16);
+    s.touchMove(1, toCanvas(at(centre, 140, kPi)));
+    s.wait(16);
+    s.touchUp(1, toCanvas(at(centre, 140, kPi)));
+    EXPECT_EQ(page()->ink.size(), 1);
+    EXPECT_EQ(page()->ink[0]->points.size(), 91);
+    EXPECT_NEAR(compass.angle, kPi / 2, 1e-6);
 }
 
 TEST_F(EditorAidDrawingTest, ADraggedProtractorPinsItsCentreToADotWithin22Pixels) {
@@ -290,6 +317,7 @@ TEST_F(EditorAidDrawingTest, AidsMovesAndAResetReferenceSurviveReopeningAndACvle
     EditorAids& aids = editor().aids();
     ASSERT_TRUE(aids.addWritingAid(u"ruler"_qs));
     ASSERT_TRUE(aids.addWritingAid(u"compass"_qs));
+    EXPECT_TRUE(editor().undoHistory().undoEntries().isEmpty()) << "adding is no undo step";
     DraftingAid protractor;
     protractor.id = 9;
     protractor.kind = u"protractor"_qs;
@@ -311,6 +339,8 @@ TEST_F(EditorAidDrawingTest, AidsMovesAndAResetReferenceSurviveReopeningAndACvle
     s.mouseMove(toCanvas(grab + QPointF(30, 40)));
     s.wait(16);
     s.mouseRelease(toCanvas(grab + QPointF(30, 40)));
+    EXPECT_NEAR(page()->draftingAids[0].x, ruler.x + 30, 1e-6);
+    EXPECT_TRUE(editor().undoHistory().undoEntries().isEmpty()) << "nor are resetting and moving";
     testing_support::waitFor(editor().persist(EditorScreenState::PersistOptions{.force = true}));
 
     const NotebookPtr reopened = testing_support::waitFor(store->readNotebookModel(note->id()));

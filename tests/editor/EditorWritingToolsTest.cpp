@@ -3,6 +3,7 @@
 
 #include "EditorSavingFixture.h"
 
+#include "corvelle_ui/controls/SeriesGlyph.h"
 #include "corvelle_ui/support/ManualAnimationDriver.h"
 #include "design/GlassButton.h"
 #include "design/NotesCardHeader.h"
@@ -13,6 +14,8 @@
 #include "editor/SavedPen.h"
 #include "editor/WritingAidMenu.h"
 #include "editor/WritingToolsMenu.h"
+#include "editor/WritingZoom.h"
+#include "editor/WritingZoomWindow.h"
 #include "editor/EditorAids.h"
 #include "editor/WritingAidControls.h"
 #include "design/NotesHapticSlider.h"
@@ -25,6 +28,7 @@
 #include <boost/json.hpp>
 
 #include <QDir>
+#include <algorithm>
 #include <QPushButton>
 #include <QFile>
 
@@ -170,6 +174,68 @@ TEST_F(EditorWritingToolsTest, TheSettingsRowOpensTheApplicationSettings) {
     EXPECT_TRUE(testing_support::waitUntil([&] { return !asked.isEmpty(); }));
     EXPECT_EQ(asked, (QList<Library*>{editor.screen().library}));
     EXPECT_EQ(shownMenu(), nullptr);
+    EditorScreenState::appSettingsSheet = {};
+}
+
+// The card's rows top to bottom, each with its glyph; "拡大筆記窓" closes the card and opens
+// the writing zoom window, and pressed again closes it.
+TEST_F(EditorWritingToolsTest, TheRowsComeInOrderWithTheirGlyphsAndTheZoomRowTogglesTheWindow) {
+    EditorScreenState::appSettingsSheet = [](QWidget*, Library*) { return engine::readyFuture(); };
+    NotesAppearance& preferences = NotesAppearance::instance();
+    preferences.penSets = {named("授業用")};
+    preferences.stamps = {named("座標軸")};
+    EditorScreenState& editor = openOnNavigator(notebook(1));
+    WritingToolsMenu* menu = openMenu(editor);
+    ASSERT_TRUE(menu);
+    struct Row {
+        const char* name;
+        QString label;
+        QString subtitle;
+        const char* icon;
+    };
+    const QList<Row> expected{
+        {"writing-tools-settings", u"筆圧・吸着・利き手"_qs, u"書き心地を自分に合わせる"_qs, "tune_outlined"},
+        {"writing-tools-zoom-window", u"拡大筆記窓"_qs, u"ページ全体を見ながら、細かく書く"_qs, "zoom_in"},
+        {"writing-tools-memo", u"ページ全体のメモ"_qs, {}, "notes"},
+        {"writing-tools-aid-ruler", u"定規"_qs, {}, "straighten"},
+        {"writing-tools-aid-protractor", u"分度器"_qs, {}, "architecture"},
+        {"writing-tools-aid-compass", u"コンパス"_qs, {}, "circle_outlined"},
+        {"pen-sets", u"ペンのお気に入りセット"_qs, u"今のペンを、名前を付けて保存"_qs, "bookmarks"},
+        {"pen-set-0", u"授業用"_qs, {}, "edit"},
+        {"stamp-0", u"座標軸"_qs, {}, "bookmark_border"},
+    };
+    QList<ActionListRow*> shown;
+    for (ActionListRow* row : menu->findChildren<ActionListRow*>())
+        if (row->isVisible())
+            shown << row;
+    std::sort(shown.begin(), shown.end(), [menu](ActionListRow* a, ActionListRow* b) {
+        return a->mapTo(menu, QPoint()).y() < b->mapTo(menu, QPoint()).y();
+    });
+    ASSERT_EQ(shown.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        const Row& want = expected[i];
+        SCOPED_TRACE(want.name);
+        EXPECT_EQ(shown[i]->objectName(), QString::fromLatin1(want.name));
+        EXPECT_EQ(shown[i]->label(), want.label);
+        EXPECT_EQ(shown[i]->subtitle(), want.subtitle);
+        EXPECT_EQ(shown[i]->icon(), QString::fromLatin1(want.icon));
+        EXPECT_TRUE(series::SeriesGlyph::exists(shown[i]->icon()));
+    }
+    auto* save = qobject_cast<RowIconButton*>(menu->button(u"pen-set-save"_qs));
+    ASSERT_TRUE(save);
+    EXPECT_EQ(save->icon(), u"add"_qs);
+
+    for (const bool opens : {true, false}) {
+        SCOPED_TRACE(opens);
+        if (!opens)
+            menu = openMenu(editor);
+        ASSERT_TRUE(menu);
+        menu->row(u"writing-tools-zoom-window"_qs)->press();
+        animate();
+        ASSERT_TRUE(testing_support::waitUntil([&] { return shownMenu() == nullptr; }));
+        EXPECT_EQ(editor.writingZoom().zoomPaneOpen(), opens);
+        EXPECT_EQ(editor.writingZoom().window() && editor.writingZoom().window()->isVisible(), opens);
+    }
     EditorScreenState::appSettingsSheet = {};
 }
 
