@@ -30,9 +30,9 @@
 #include "corvelle_ui/support/PointerScript.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineF>
-#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -161,8 +161,7 @@ protected:
     }
     // The toolbar cell "書くための道具" clicked and the popover "製図道具" shown.
     WritingAidMenu* openAidMenu() {
-        QWidget* cell = editor->chromeState().chromeKeys().value(QStringLiteral("writing-aids"));
-        click(cell);
+        click(navigator.findChild<QWidget*>(QStringLiteral("writing-aids")));
         WritingAidMenu* menu = nullptr;
         EXPECT_TRUE(waitUntil([&] { return (menu = shown<WritingAidMenu>()) != nullptr; }));
         return menu;
@@ -193,6 +192,12 @@ protected:
     WritingAidControls* bar() {
         WritingAidControls* controls = editor->chromeState().aidControls();
         return controls && controls->isVisible() ? controls : nullptr;
+    }
+    // A control of the bar by its name.
+    template <class T = QAbstractButton>
+    T* barControl(const char* name) {
+        WritingAidControls* controls = bar();
+        return controls ? controls->findChild<T*>(QString::fromLatin1(name)) : nullptr;
     }
     // The readout beside the active aid, empty without one.
     QString readout() {
@@ -331,26 +336,27 @@ TEST_F(DraftingAidsJourney, RulerProtractorCompassAndTheZoomWindowAreUsedAndKept
     snap(QStringLiteral("drafting-08-protractor-45"));
 
     // "角度の基準を取り直す": the reference and the readout go.
-    ASSERT_TRUE(bar());
-    ASSERT_TRUE(bar()->resetButton()->isVisible());
-    EXPECT_EQ(bar()->resetButton()->toolTip(), WritingAidControls::kReset);
-    click(bar()->resetButton());
+    QAbstractButton* reset = barControl("writing-aid-reset");
+    ASSERT_TRUE(reset && reset->isVisible());
+    EXPECT_EQ(reset->toolTip(), WritingAidControls::kReset);
+    click(reset);
     EXPECT_FALSE(protractor->reference);
     EXPECT_TRUE(readout().isEmpty());
-    EXPECT_FALSE(bar()->resetButton()->isVisible());
+    EXPECT_FALSE(reset->isVisible()) << "nothing left to reset";
     snap(QStringLiteral("drafting-09-reference-reset"));
 
     // "コンパス"; "開きを調整": the card "コンパスの開き" and its slider, dragged wider.
     DraftingAid* compass = addAid(QStringLiteral("compass"));
     ASSERT_TRUE(compass);
     const qint64 compassId = compass->id;
-    ASSERT_TRUE(bar());
-    EXPECT_EQ(bar()->openingButton()->text(), WritingAidControls::kOpening);
+    QAbstractButton* opening = barControl("writing-aid-opening");
+    ASSERT_TRUE(opening && opening->isVisible());
+    EXPECT_EQ(opening->text(), WritingAidControls::kOpening);
     ASSERT_EQ(editor->canvas()->aidLayer()->handleNodes().size(), 1);
     EXPECT_EQ(editor->canvas()->aidLayer()->handleNodes().first()->key(),
               CompassHandleNode::kKeyPrefix + QString::number(compassId));
     snap(QStringLiteral("drafting-10-compass"));
-    click(bar()->openingButton());
+    click(opening);
     NotesHapticSlider* slider = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (slider = shown<NotesHapticSlider>(CompassOpeningCard::kSliderKey)) != nullptr; }));
     auto* card = shown<CompassOpeningCard>();
@@ -398,9 +404,10 @@ TEST_F(DraftingAidsJourney, RulerProtractorCompassAndTheZoomWindowAreUsedAndKept
     snap(QStringLiteral("drafting-13-circle"));
 
     // The bar's delete button: the compass goes, its circle stays; the last aid is active.
-    ASSERT_TRUE(bar());
-    EXPECT_EQ(bar()->deleteButton()->label(), WritingAidControls::kDelete);
-    click(bar()->deleteButton()->button());
+    auto* remove = barControl<SelectionButton>("writing-aid-delete");
+    ASSERT_TRUE(remove);
+    EXPECT_EQ(remove->label(), WritingAidControls::kDelete);
+    click(remove->button());
     ASSERT_EQ(page->draftingAids.size(), 2);
     EXPECT_EQ(page->draftingAids[0].id, rulerId);
     EXPECT_EQ(page->draftingAids[1].id, protractorId);
