@@ -7,9 +7,16 @@
 //   BM_PenSample_ZoomWindow/1 (the sample written in the zoom window's strip) against /0
 //   (the same sample on the canvas): at most 1.2, with no page render per sample
 //   (renders_per_sample stays 0).
+//   BM_PenSample_ZoomWindowFrame/1 against /0: the same, both written at the same page
+//   points, with each sample's repaint made as the program's next frame makes it: the
+//   window's backing store paints every dirty widget in one pass. QWidget::render, which
+//   the two benchmarks above repaint each host with, first walks every widget of the window
+//   (prepareToRender sends their pending move and resize events), once per host: the
+//   program's frame does neither that walk nor a second pass for the strip.
 // Counters: traced (1 when the stroke follows the protractor's arc), feed_us, canvas_us and
-// strip_us (the parts spent in the handlers and in repainting the canvas and the strip),
-// canvas_px and strip_px (the logical pixels repainted per sample).
+// strip_us (the parts spent in the handlers and in repainting the canvas and the strip;
+// frame_us instead of the last two where one frame repaints both), canvas_px and strip_px
+// (the logical pixels repainted per sample).
 
 #include "editor/AidTrace.h"
 #include "editor/EditorAids.h"
@@ -41,6 +48,8 @@ constexpr int kSamplesPerRound = 32;
 constexpr int kStartSamples = 40;
 constexpr qint64 kSampleMicros = 4000;
 const QPointF kProtractorCentre(400, 500);
+// Where the canvas's own stroke of the zoom window benchmarks starts on the page (page units).
+const QPointF kFrameOrigin(100, 200);
 constexpr double kProtractorRadius = 200;
 
 // From outside the protractor into its arc (a pen on the arc itself would measure an
@@ -63,7 +72,8 @@ QPointF stripPoint(int i) {
     return QPointF(20 + t * 1.3 + 6 * std::cos(t * 0.21), 80 + 20 * std::sin(t * 0.21));
 }
 
-qint64 repaintHost(series::CanvasHost* host, QImage& screen) {
+// Out of line, as the scene's repaints, so that a profiler counts each host's repaint apart.
+[[gnu::noinline]] qint64 repaintHost(series::CanvasHost* host, QImage& screen) {
     QRegion dirty;
     for (const QRect& rect : host->recordedUpdates())
         dirty += rect;
@@ -92,7 +102,10 @@ struct AidScene {
     qint64 clock = 1'000'000;
     qint64 pointer = 1;
 
-    AidScene(bool aids, bool zoomWindow) {
+    // Every repaint goes through the window's backing store, as the program's frames do.
+    bool frame = false;
+
+    AidScene(bool aids, bool zoomWindow, bool frame = false) : frame(frame) {
         notebook = std::make_shared<Notebook>(QStringLiteral("bench"),
                                               NotebookOptions{.pages = {bench_support::writtenPage(10)}});
         committed = notebook->pages.first()->ink;
@@ -127,6 +140,12 @@ struct AidScene {
             editor->writingZoom().toggle();
             zoom = editor->writingZoom().window();
             zoom->strip()->setRecordUpdates(true);
+            if (frame) {
+                // The region's corner at kFrameOrigin: the stroke written in the strip lies on
+                // the page where the canvas's own stroke of the same benchmark does.
+                const QRectF region = editor->writingZoom().region();
+                editor->writingZoom().moveRegion(QRectF(kFrameOrigin, region.size()));
+            }
         }
         path = zoomWindow ? std::function<QPointF(int)>(stripPoint) : std::function<QPointF(int)>(arcPoint);
         canvas->setRecordUpdates(true);
@@ -194,9 +213,31 @@ struct AidScene {
     qint64 canvasArea = 0;
     qint64 stripArea = 0;
     void repaint() {
+        if (frame) {
+            repaintFrame();
+            return;
+        }
         canvasArea += repaintHost(canvas, screen);
         if (zoom)
             stripArea += repaintHost(zoom->strip(), stripScreen);
+    }
+    // The next frame: the window's backing store paints what the hosts (and anything else)
+    // marked dirty, in one pass.
+    [[gnu::noinline]] void repaintFrame() {
+        canvasArea += recordedArea(canvas);
+        if (zoom)
+            stripArea += recordedArea(zoom->strip());
+        QCoreApplication::sendPostedEvents(window.get(), QEvent::UpdateRequest);
+    }
+    static qint64 recordedArea(series::CanvasHost* host) {
+        QRegion dirty;
+        for (const QRect& rect : host->recordedUpdates())
+            dirty += rect;
+        host->clearRecordedUpdates();
+        qint64 area = 0;
+        for (const QRect& rect : dirty)
+            area += qint64(rect.width()) * rect.height();
+        return area;
     }
     qint64 stripNs = 0;
 
@@ -210,13 +251,21 @@ struct AidScene {
         feed(series::PointerPhase::Move);
         feedNs += timer.nsecsElapsed();
         timer.restart();
-        canvasArea += repaintHost(canvas, screen);
+        if (frame) {
+            repaintFrame();
+            frameNs += timer.nsecsElapsed();
+            return;
+        }
+        repaintCanvas();
         canvasNs += timer.nsecsElapsed();
         timer.restart();
         if (zoom)
-            stripArea += repaintHost(zoom->strip(), stripScreen);
+            repaintStrip();
         stripNs += timer.nsecsElapsed();
     }
+    qint64 frameNs = 0;
+    [[gnu::noinline]] void repaintCanvas() { canvasArea += repaintHost(canvas, screen); }
+    [[gnu::noinline]] void repaintStrip() { stripArea += repaintHost(zoom->strip(), stripScreen); }
 };
 
 void runSamples(benchmark::State& state, AidScene& scene) {
@@ -249,6 +298,10 @@ void runSamples(benchmark::State& state, AidScene& scene) {
     state.counters["canvas_px"] = double(scene.canvasArea) / samples;
     state.counters["strip_px"] = double(scene.stripArea) / samples;
     state.counters["feed_us"] = double(scene.feedNs) / 1000 / samples;
+    if (scene.frame) {
+        state.counters["frame_us"] = double(scene.frameNs) / 1000 / samples;
+        return;
+    }
     state.counters["canvas_us"] = double(scene.canvasNs) / 1000 / samples;
     state.counters["strip_us"] = double(scene.stripNs) / 1000 / samples;
 }
@@ -264,9 +317,18 @@ BENCHMARK(BM_PenSample_AidTrace)->Arg(0)->Arg(5)->Unit(benchmark::kMicrosecond);
 void BM_PenSample_ZoomWindow(benchmark::State& state) {
     AidScene scene(false, state.range(0) > 0);
     if (!state.range(0))
-        scene.path = [](int i) { return QPointF(100, 200) + stripPoint(i) / 2.5; };
+        scene.path = [](int i) { return kFrameOrigin + stripPoint(i) / 2.5; };
     runSamples(state, scene);
 }
 BENCHMARK(BM_PenSample_ZoomWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The same samples repainted by the program's own frames, at the same page points.
+void BM_PenSample_ZoomWindowFrame(benchmark::State& state) {
+    AidScene scene(false, state.range(0) > 0, true);
+    if (!state.range(0))
+        scene.path = [](int i) { return kFrameOrigin + stripPoint(i) / 2.5; };
+    runSamples(state, scene);
+}
+BENCHMARK(BM_PenSample_ZoomWindowFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
