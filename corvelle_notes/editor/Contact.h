@@ -66,14 +66,16 @@ struct PointerSample {
     }
 };
 
-// Where a contact starts: its pointer-down's sample on the page it went down on, and the
-// page point under the pointer before a drafting aid's trace or the snapping moved it to
-// `point`.
+// Where a contact starts: its pointer-down's sample on the page it went down on, the page
+// point under the pointer before a drafting aid's trace or the snapping moved it to `point`,
+// and whether the canvas shows that page as the current one (the page box its samples land
+// in is that page's).
 struct ContactStart {
     QPointF point{};
     NotePagePtr page{};
     PointerSample sample{};
     std::optional<QPointF> underPointer{};
+    bool pageShown = false;
 };
 
 class Contact {

@@ -27,6 +27,10 @@ namespace notes {
 bool ContactFactory::actsImmediately(Tool tool) { return tool == Tool::fill; }
 
 std::optional<ContactFactory::Plan> ContactFactory::plan(Tool tool) const {
+    // The hand only moves the view, the laser on or not; the fill acts at once.
+    if (tool == Tool::hand || tool == Tool::fill)
+        return std::nullopt;
+    // With the laser on, every other tool's contact traces the laser's trail.
     if (port_.tools.laserOn())
         return Plan{};
     switch (tool) {
@@ -76,13 +80,13 @@ std::unique_ptr<Contact> ContactFactory::make(Tool tool, const ContactStart& sta
         return std::make_unique<LaserContact>(port.laserView(), start);
     switch (tool) {
     case Tool::pen:
-        return std::make_unique<InkContact>(inkView(), InkContact::Style{.pen = true}, start);
+        return std::make_unique<InkContact>(inkView(start), InkContact::Style{.pen = true}, start);
     case Tool::marker:
-        return std::make_unique<InkContact>(inkView(), InkContact::Style{.marker = true}, start);
+        return std::make_unique<InkContact>(inkView(start), InkContact::Style{.marker = true}, start);
     case Tool::cover:
-        return std::make_unique<InkContact>(inkView(), InkContact::Style{.cover = true}, start);
+        return std::make_unique<InkContact>(inkView(start), InkContact::Style{.cover = true}, start);
     case Tool::line:
-        return std::make_unique<InkContact>(inkView(), InkContact::Style{.straight = true}, start);
+        return std::make_unique<InkContact>(inkView(start), InkContact::Style{.straight = true}, start);
     case Tool::eraser:
         return std::make_unique<EraserContact>(eraserView(), start);
     case Tool::select:
@@ -143,8 +147,8 @@ namespace {
 
 // The size of the page an ink contact starts on, when the strip shows it as the current page;
 // none for a stroke begun by the cross-page routing, which goes on through it at every sample.
-std::optional<QSizeF> startPageSize(const PageContactPort& port) {
-    if (port.crossPage.crossRouting() || !port.crossPage.currentPageRect())
+std::optional<QSizeF> startPageSize(const PageContactPort& port, const ContactStart& start) {
+    if (port.crossPage.crossRouting() || !start.pageShown)
         return std::nullopt;
     const NotePagePtr page = port.document.page();
     if (!page || !(page->width > 0) || !(page->height > 0))
@@ -173,7 +177,7 @@ QPointF ContactFactory::penNib(const EditorTools& tools, const series::PointerEv
     return PenSampleReader::nib(penReading(tools), PointerSample::of(event, {}).penInput());
 }
 
-InkContactView ContactFactory::inkView() const {
+InkContactView ContactFactory::inkView(const ContactStart& start) const {
     const PageContactPort& port = port_;
     EditorTools& tools = port.tools;
     return InkContactView{
@@ -193,7 +197,7 @@ InkContactView ContactFactory::inkView() const {
         .aids = port.aids,
         .liveRepaint = port.liveRepaint,
         .crossPage = port.crossPage,
-        .startPageSize = startPageSize(port),
+        .startPageSize = startPageSize(port, start),
         .recording = [&recording = port.recording] { return recording.get(); },
         .handwriting = [&handwriting = port.handwriting] { return handwriting.get(); }};
 }

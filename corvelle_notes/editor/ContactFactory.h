@@ -35,6 +35,7 @@ public:
         bool inkRecord = false;
         bool endsAtDown = false;
         bool stroke = false;
+        bool operator==(const Plan&) const = default;
     };
 
     ContactFactory(const PageContactPort& port, PointerRouter& router) : port_(port), router_(router) {}
@@ -42,8 +43,9 @@ public:
     // Whether the tool acts the moment its pointer goes down, before anything else the
     // pointer-down does (the fill tool).
     static bool actsImmediately(Tool tool);
-    // The plan of a tool that writes, erases, selects or places on the page; none for a
-    // tool that only moves the view.
+    // The plan of a tool that writes, erases, selects or places on the page (with the laser
+    // on, every such tool's plan is the laser's); none for a tool that only moves the view
+    // (the hand, with the laser on too) and for one that acts at once.
     std::optional<Plan> plan(Tool tool) const;
     // The page point where the tool's contact starts, from the point under the pointer (the
     // straight line's ends snap).
@@ -71,8 +73,8 @@ public:
     // The contact a pointer-down started, as what lies under its pointer makes it: the tool's
     // contact, or none for a pan (the view gestures own it), inside the tap it may be.
     std::unique_ptr<Contact> wrap(Under under, std::unique_ptr<Contact> contact) const;
-    // What the ink contact reaches.
-    InkContactView inkView() const;
+    // What the ink contact that starts at `start` reaches.
+    InkContactView inkView(const ContactStart& start) const;
     // The settings the chosen pen reads its samples with, as the tools and the user's
     // pressure curve have them now (the ink contact's strokes, the writing zoom window's
     // and the comment cards').

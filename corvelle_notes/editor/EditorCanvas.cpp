@@ -260,10 +260,11 @@ void EditorScreenState::buildCanvas() {
     input.selection = &selection_;
     input.lassoSolid = [this] { return router_.contactPointer() && tools_.selects() && !selection_.hasItems(); };
     input.textEdited = textEdit_.editedText() != nullptr;
+    input.coversTakePointers = tools_.pans() && !input.textEdited;
     input.activeObject = textEdit_.editedText();
     input.editingText = textEdit_.textEditing();
     input.objectsEditable = !tools_.laserOn() && tools_.editsObjects();
-    input.handMode = tools_.pans() || stylusOnly();
+    input.handMode = tools_.pans() || PointerRouter::stylusOnly();
     input.updated = contact.updated;
     input.pdfDocument = document_.pdfDocument();
     input.previewsPaused = contact.previewsPaused;
@@ -389,7 +390,7 @@ CommentViewsInput EditorScreenState::commentViewsInput() {
     input.eraseEnabled = tools_.erases();
     input.markerPen = tools_.highlights();
     input.strokeEraser = tools_.eraserMode() == EraserMode::stroke;
-    input.stylusOnly = stylusOnly();
+    input.stylusOnly = PointerRouter::stylusOnly();
     input.penColor = tools_.penColor();
     input.penWidth = tools_.penWidth();
     input.penKind = tools_.penKind();

@@ -131,7 +131,7 @@ QString EditorScreenState::headerLook(bool phone) const {
                             converting,
                             NotesAppearance::instance().scribbleErase,
                             chromeState_.audioReview(),
-                            stylusOnly(),
+                            PointerRouter::stylusOnly(),
                             note()->autoSave,
                             saves_.manualSaving(),
                             saves_.savedMark()};
@@ -304,7 +304,7 @@ QList<QWidget*> EditorScreenState::editorActionButtons(bool phone) {
     buttons << directInputToggle(chromeState_.audioReview(), new HeaderGlyph(QStringLiteral("hearing")),
                                  QStringLiteral("audio-review-toggle"), QStringLiteral("筆跡と録音時間の連携"),
                                  headerAction(QStringLiteral("audio-review-toggle")));
-    buttons << directInputToggle(stylusOnly(), new NotesIcon(QStringLiteral("stylus-only")),
+    buttons << directInputToggle(PointerRouter::stylusOnly(), new NotesIcon(QStringLiteral("stylus-only")),
                                  QStringLiteral("stylus-only-toggle"), QStringLiteral("ペンのみ入力"),
                                  headerAction(QStringLiteral("stylus-only-toggle")));
 
@@ -506,8 +506,8 @@ void EditorScreenState::toggleAudioReview() {
 }
 
 void EditorScreenState::toggleStylusOnly() {
-    const bool on = !stylusOnly();
-    setState([&] { setStylusOnly(on); });
+    const bool on = !PointerRouter::stylusOnly();
+    setState([&] { PointerRouter::setStylusOnly(on); });
     (void)NotesAppearance::instance().update();
     if (mounted())
         showToolStateNotice(this, QStringLiteral("ペンのみ入力"), on, toolNoticeObstacles());

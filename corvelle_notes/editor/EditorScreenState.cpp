@@ -269,9 +269,9 @@ void EditorScreenState::notice(const QString& text) {
     showTopSnackBar(this, TopSnackBar{.message = text});
 }
 
-bool EditorScreenState::stylusOnly() const { return EditorTools::stylusOnly(); }
+bool EditorScreenState::stylusOnly() const { return PointerRouter::stylusOnly(); }
 
-void EditorScreenState::setStylusOnly(bool value) { EditorTools::setStylusOnly(value); }
+void EditorScreenState::setStylusOnly(bool value) { PointerRouter::setStylusOnly(value); }
 
 void EditorScreenState::activate() { active_ = true; }
 

@@ -12,8 +12,8 @@
 //   EditorViews.cpp        the narrow views of the components, the pointer router and the
 //                          contacts (each component's view is one method here)
 //   PointerRouter.h        the owner of every pointer on the canvas: stylus priority, palm
-//                          rejection, pan, pinch, fling and finger taps (a component of
-//                          its own)
+//                          rejection and pen-only input, pan, pinch, fling and finger taps
+//                          (a component of its own)
 //   EditorPdf.cpp          loadPdf
 //   EditorCanvas.cpp       the page canvas (layout pass, layers, taps, keys)
 //   EditorObjects.cpp      page objects, text boxes, comments and the lasso target menu

@@ -80,18 +80,6 @@ bool EditorTools::selects(Tool tool) { return tool == Tool::select; }
 
 bool EditorTools::pans(Tool tool) { return tool == Tool::hand; }
 
-bool EditorTools::stylusOnly() {
-    const NotesAppearance& appearance = NotesAppearance::instance();
-    return appearance.stylusOnly || appearance.palmRejection == QLatin1String("stylus");
-}
-
-void EditorTools::setStylusOnly(bool value) {
-    NotesAppearance& appearance = NotesAppearance::instance();
-    appearance.stylusOnly = value;
-    if (!value && appearance.palmRejection == QLatin1String("stylus"))
-        appearance.palmRejection = QStringLiteral("standard");
-}
-
 bool EditorTools::selectsOrPans(Tool tool) { return tool == Tool::hand || tool == Tool::select; }
 
 bool EditorTools::editsObjects(Tool tool) { return tool == Tool::hand || tool == Tool::text || tool == Tool::sticky; }

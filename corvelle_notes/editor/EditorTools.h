@@ -122,11 +122,6 @@ public:
     // tools chosen from elsewhere (straight line, sticky note, fill).
     static std::optional<int> toolbarCell(Tool tool);
     std::optional<int> toolbarCell() const { return toolbarCell(tool_); }
-    // Pen-only input, as the preferences have it: only the stylus writes and a finger pans
-    // (the pen-only switch, or palm rejection by the stylus alone). Switching it off also
-    // takes palm rejection by the stylus alone back to the standard one.
-    static bool stylusOnly();
-    static void setStylusOnly(bool value);
 
     bool laserOn() const { return laserOn_; }
     quint32 laserColor() const { return look_.color; }

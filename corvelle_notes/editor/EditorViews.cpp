@@ -64,9 +64,6 @@ auto recordingSessionOf(EditorScreenState& editor) {
 auto handwritingQueueOf(EditorScreenState& editor) {
     return [&editor] { return editor.autoHandwriting(); };
 }
-auto stylusOnlyOf(EditorScreenState& editor) {
-    return [&editor] { return editor.stylusOnly(); };
-}
 // The save after the pen.
 auto persistLaterOf(EditorScreenState& editor) {
     return [&editor] { editor.persist(EditorScreenState::PersistOptions{.defer = true}); };
@@ -221,7 +218,7 @@ WritingZoomView writingZoomView(EditorScreenState& editor) {
         .aidContactActive = [&editor] { return editor.aidContactActive(); },
         .busy = busyOf(editor),
         .audioReview = [&editor] { return editor.chromeState().audioReview(); },
-        .stylusOnly = stylusOnlyOf(editor),
+        .stylusOnly = &PointerRouter::stylusOnly,
         .leftHanded = [&editor] { return editor.leftWritingHand(); },
         .sample =
             [&editor](const series::PointerEvent& event) {
@@ -445,13 +442,11 @@ CrossPageContactView EditorScreenState::crossPageView() {
     };
     view.strip = [this] { return viewport_.strip(); };
     view.currentPageRect = [this]() -> std::optional<QRectF> {
-        // The pages of the last build, as the strip takes them (viewportView).
-        const bool built = canvas_ && !canvas_->input().pages.isEmpty();
-        const int index = built ? canvas_->input().index : document_.index();
-        const QList<NotePagePtr>& pages = built ? canvas_->input().pages : screen_.notebook->pages;
-        if (index != document_.index() || index < 0 || index >= pages.size())
+        // The page as the last build lays it out, as the strip takes it (viewportView).
+        const std::optional<QSizeF> size = router_.shownPageSize();
+        if (!size)
             return std::nullopt;
-        return QRectF(QPointF(0, 0), QSizeF(pages[index]->width, pages[index]->height) * viewport_.fitScale());
+        return QRectF(QPointF(0, 0), *size * viewport_.fitScale());
     };
     view.nearbyPages = [this] { return nearbyPages(); };
     view.notebook = [this] { return screen_.notebook; };
@@ -461,7 +456,7 @@ CrossPageContactView EditorScreenState::crossPageView() {
     view.takesNeighbourDown = [this](const series::PointerEvent& event) {
         return tools_.editing() && !tools_.laserOn() && !chromeState_.audioReview() && !busy() && !router_.contactPointer() &&
                !zoom_->zoomPanePointer() && !textEdit_.editedText() && ContactFactory::crossesPages(tools_.tool()) &&
-               !(stylusOnly() && !event.isStylus());
+               !(PointerRouter::stylusOnly() && !event.isStylus());
     };
     view.routes = [this] { return !tools_.laserOn() && !aids_.aidTrace() && ContactFactory::writesInk(tools_.tool()); };
     view.contactPointer = [this] { return router_.contactPointer(); };

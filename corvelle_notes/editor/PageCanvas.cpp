@@ -349,7 +349,7 @@ PageCanvas::PageLayersLook PageCanvas::pageLayersLook(const NotePage& page) cons
     look.page = &page;
     look.scale = layout_.pageScale;
     look.inOrder = inPaintOrder(live, pane).get();
-    look.coversTakePointers = EditorTools::pans(input_.tool) && !input_.textEdited;
+    look.coversTakePointers = input_.coversTakePointers;
     look.objects = !page.texts.isEmpty();
     look.strokes.reserve(page.ink.size());
     for (const InkPtr& ink : page.ink) {
@@ -1198,7 +1198,7 @@ void PageCanvas::buildPageLayers(const NotePagePtr& page) {
         } else if (ink->cover()) {
             // Made again at every build: revealing a cover changes its look. It takes
             // pointers only with the hand tool while no text box is edited.
-            const bool takesPointers = EditorTools::pans(input_.tool) && !input_.textEdited;
+            const bool takesPointers = input_.coversTakePointers;
             made.append({nullptr, [this, page, ink, toPage, takesPointers] {
                              auto node = std::make_unique<CoverNode>(strokesPage(*page, {ink}), ink);
                              node->setRetained(true);

@@ -82,6 +82,9 @@ struct PageCanvasInput {
     std::function<bool()> lassoSolid;
     // A text box is being edited (editedText).
     bool textEdited = false;
+    // The memorisation covers take pointers (a tap reveals or hides one): with the hand
+    // tool while no text box is edited; otherwise pointers pass through them to the page.
+    bool coversTakePointers = false;
     // The active page object (its box shows its frame), and whether its text is edited
     // in place.
     NoteTextPtr activeObject;

@@ -152,6 +152,20 @@ bool PointerRouter::rejectPalm(const series::PointerEvent& event) const {
     return false;
 }
 
+// Pen-only input and palm rejection read the one palm rejection preference: its "stylus"
+// means pen-only input, its "strong" the palm window after the stylus lifts.
+bool PointerRouter::stylusOnly() {
+    const NotesAppearance& appearance = NotesAppearance::instance();
+    return appearance.stylusOnly || appearance.palmRejection == QLatin1String("stylus");
+}
+
+void PointerRouter::setStylusOnly(bool value) {
+    NotesAppearance& appearance = NotesAppearance::instance();
+    appearance.stylusOnly = value;
+    if (!value && appearance.palmRejection == QLatin1String("stylus"))
+        appearance.palmRejection = QStringLiteral("standard");
+}
+
 bool PointerRouter::judgePalm(const series::PointerEvent& event) {
     ++judgements_.palmRejection;
     return rejectPalm(event);
@@ -568,6 +582,16 @@ QPointF PointerRouter::pagePointAt(QPointF local, double laidOutWidth) const {
     return pagePointOf(local, laidOutWidth, QSizeF(current->width, current->height));
 }
 
+std::optional<QSizeF> PointerRouter::shownPageSize() const {
+    const int current = port_.document.index();
+    const bool built = canvas_ && !canvas_->input().pages.isEmpty();
+    const int index = built ? canvas_->input().index : current;
+    const QList<NotePagePtr>& pages = built ? canvas_->input().pages : port_.notebook->pages;
+    if (index != current || index < 0 || index >= pages.size())
+        return std::nullopt;
+    return QSizeF(pages[index]->width, pages[index]->height);
+}
+
 void PointerRouter::dropLiveInk() {
     if (InkContact* ink = inkContact())
         ink->dropLiveInk();
@@ -636,11 +660,13 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
     noteContactEvent(event);
     setGestureAllowed(writingIntent_.canGesture(time));
 
-    // Text editing ends for a shape's text, and for any text under a finger while only
-    // the stylus writes.
+    // Pen-only input, as this pointer-down reads it.
+    const bool penOnly = stylusOnly();
+
+    // Text editing ends for a shape's text (unless the hand tool holds it), and for any text
+    // under a finger while only the stylus writes.
     EditorTextEditing& textEdit = port.textEdit;
-    const bool hand = tools.pans();
-    if (editsText() && ((textEdit.editedText()->isShape() && !hand) || (port.tools.stylusOnly() && touch)))
+    if (editsText() && ((textEdit.editedText()->isShape() && !tools.pans()) || (penOnly && touch)))
         port.change([&port] { port.finishText(); });
 
     // No contact while busy, under several fingers or during a pinch.
@@ -657,12 +683,17 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
 
     // The hand tool over the selection drags it: the tool becomes the select tool.
     EditorSelection& selection = port.selection;
-    if (tools.pans() && claimed(PointerClaim::selection) && selection.hasItems() && selection.selectionRect() &&
+    if (claimed(PointerClaim::selection) && tools.pans() && selection.hasItems() && selection.selectionRect() &&
         selection.selectionRect()->contains(p))
         tools.setTool(Tool::select);
 
+    // What the chosen tool's pointer-down does, decided here once; a tool without a plan
+    // only moves the view.
+    const Tool tool = tools.tool();
+    const std::optional<ContactFactory::Plan> plan = contacts_.plan(tool);
+
     // Pan: the hand tool, or a finger while only the stylus writes.
-    if (tools.pans() || (port.tools.stylusOnly() && touch)) {
+    if (!plan || (penOnly && touch)) {
         if (!editsText() && !contactPointer_) {
             port.document.holdContactPage();
             beginPan(event, p);
@@ -672,7 +703,7 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
     }
 
     // Any other tool starts a contact that writes, erases, lassoes or drags.
-    if (port.document.busy() || others > 1 || pinch || contactPointer_ || (port.tools.stylusOnly() && !sample.isStylus()))
+    if (port.document.busy() || others > 1 || pinch || contactPointer_ || (penOnly && !sample.isStylus()))
         return;
     // Only a visible, unlocked layer takes a contact.
     if (!current->canWrite()) {
@@ -690,11 +721,7 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
     // The unclamped point may start an aid trace; a trace left by an earlier contact ends.
     const double scale = laidOutWidth > 0 ? current->width / laidOutWidth : 1.0;
     contacts_.beginAidTrace(*current, sample.point * scale);
-    // What the chosen tool's contact records, and the page point where it starts.
-    const Tool tool = tools.tool();
-    const std::optional<ContactFactory::Plan> plan = contacts_.plan(tool);
-    if (!plan)
-        return;
+    // The page point where the chosen tool's contact starts.
     const QPointF pointed = pagePointAt(sample.point, laidOutWidth);
     const QPointF start = contacts_.startPoint(tool, contacts_.aidPoint(*current, pointed));
     // The cross-page contact's last position, the time and the first pressure.
@@ -732,7 +759,8 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
                                   contacts_.make(tool, ContactStart{.point = start,
                                                                     .page = current,
                                                                     .sample = first,
-                                                                    .underPointer = pointed})));
+                                                                    .underPointer = pointed,
+                                                                    .pageShown = shownPageSize().has_value()})));
     });
 }
 
@@ -961,7 +989,7 @@ void PointerRouter::down(series::PointerEvent& event, PagePointer* page) {
     const bool lastPage = port_.document.index() == int(port_.notebook->pages.size()) - 1;
     if (port_.tools.editing() && !port_.tools.laserOn() && isTouch(event) && !editsText() && lastPage &&
         !(claimed(PointerClaim::selection) && port_.selection.selectionRect()) &&
-        (port_.tools.stylusOnly() || port_.tools.pans()))
+        (stylusOnly() || port_.tools.pans()))
         view_.beginPull(event);
 
     // A double tap may zoom when the pen has rested long enough.
@@ -1056,7 +1084,7 @@ void PointerRouter::move(series::PointerEvent& event, PagePointer* page) {
 
     // One finger moves the view when it may not write.
     if (pointerPositions_.size() == 1 && !contactPointer_ && !port_.textEdit.editedText() && isTouch(event) &&
-        (port_.tools.stylusOnly() || port_.tools.pans() || !port_.tools.editing() || (port_.tools.laserOn() && stylusPointer_))) {
+        (stylusOnly() || port_.tools.pans() || !port_.tools.editing() || (port_.tools.laserOn() && stylusPointer_))) {
         view_.moveView(event);
         return;
     }

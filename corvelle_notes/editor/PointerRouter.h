@@ -180,6 +180,11 @@ public:
     // Whether a touch is a palm: any touch while a stylus is down, and with strong palm
     // rejection a touch soon after the stylus lifted. Never with the laser on.
     bool rejectPalm(const series::PointerEvent& event) const;
+    // Pen-only input, as the preferences have it: only the stylus writes and a finger pans
+    // (the pen-only switch, or palm rejection by the stylus alone). Switching it off also
+    // takes palm rejection by the stylus alone back to the standard one.
+    static bool stylusOnly();
+    static void setStylusOnly(bool value);
     // Commits a stylus stroke that another pointer or the application interrupted.
     void finishInterruptedStylus();
     // The application leaves the front or the editor closes while a contact is held: an
@@ -243,6 +248,10 @@ public:
     // The page point of a position in the page box laid out at a width (the viewport's,
     // clamped to the page).
     QPointF pagePointAt(QPointF local, double laidOutWidth) const;
+    // The size of the current page as the canvas's last build lays it out in the page box
+    // that page parts land in (before the canvas's first build, as the notebook has it);
+    // none while the canvas shows another page.
+    std::optional<QSizeF> shownPageSize() const;
     // The contact's live stroke goes (the contact stays, without it).
     void dropLiveInk();
     // The maker of the page's contacts.

@@ -332,6 +332,20 @@ TEST_F(CrossPageContactTest, APenDownOnANeighbouringPageWritesThere) {
     EXPECT_TRUE(second->ink.isEmpty());
 }
 
+TEST_F(CrossPageContactTest, TheCurrentPageIsLaidOutWhereTheCanvasShowsItAndNowhereElse) {
+    open(blankNotebook(2));
+    const auto sizeOf = [](const NotePagePtr& page) { return QSizeF(page->width, page->height); };
+    const QSizeF first = sizeOf(editor().note()->pages[0]);
+    EXPECT_EQ(editor().pointerRouter().shownPageSize(), first);
+    EXPECT_EQ(editor().crossPage().currentPageRect(), QRectF(QPointF(), first * editor().viewport().fitScale()));
+    // The document moves on to another page before the canvas shows it.
+    editor().document().setIndex(1);
+    EXPECT_FALSE(editor().pointerRouter().shownPageSize());
+    EXPECT_FALSE(editor().crossPage().currentPageRect());
+    editor().setState();
+    EXPECT_EQ(editor().pointerRouter().shownPageSize(), sizeOf(editor().note()->pages[1]));
+}
+
 TEST_F(CrossPageContactTest, PagesDeletedMeanwhileAreDroppedAtTheClose) {
     openAtBorder();
     const NotePagePtr first = editor().note()->pages[0];

@@ -615,6 +615,24 @@ TEST_F(EditorRoutingTest, APinchStartedOnACoverDoesNotOpenIt) {
     EXPECT_FALSE(cover->revealed());
 }
 
+TEST_F(EditorRoutingTest, AFingerTapOpensACoverWithTheHandToolAlone) {
+    for (const auto& [tool, opens] : {std::pair{Tool::hand, true}, std::pair{Tool::pen, false}}) {
+        SCOPED_TRACE(toolName(tool).toStdString());
+        const NotebookPtr note = blankNotebook();
+        const InkPtr cover = std::make_shared<Ink>(QList<QPointF>{{200, 300}, {400, 300}}, 0xff000000, 20,
+                                                   InkOptions{.z = 700, .penStyle = u"pen"_qs, .cover = true});
+        note->pages[0]->ink.append(cover);
+        open(note);
+        editor().chooseTool(tool);
+        series::testing::PointerScript& input = script();
+        input.touchDown(1, toCanvas(QPointF(300, 300)));
+        input.wait(30);
+        input.touchUp(1, toCanvas(QPointF(300, 300)));
+        timers.advance(1000);
+        EXPECT_EQ(cover->revealed(), opens);
+    }
+}
+
 TEST_F(EditorRoutingTest, ADoubleTapOfTheFingerZoomsWithoutLeavingDots) {
     open(blankNotebook());
     writeStroke(1000);

@@ -526,6 +526,41 @@ TEST_F(EditorStrokes, AStylusOnlyFingerPansTheView) {
     EXPECT_TRUE(e.undoHistory().undoEntries().isEmpty());
 }
 
+TEST_F(EditorStrokes, APointerDownPansWithTheHandOrAFingerWhileOnlyTheStylusWrites) {
+    open(blankNotebook());
+    EditorScreenState& e = editor();
+    struct Case {
+        const char* name;
+        Tool tool;
+        bool laser;
+        bool stylusOnly;
+        Kind kind;
+        bool pans;
+    };
+    const Case cases[] = {
+        {"the hand's pen", Tool::hand, false, false, Kind::Stylus, true},
+        {"the hand's pen with the laser on", Tool::hand, true, false, Kind::Stylus, true},
+        {"the hand's finger with the laser on", Tool::hand, true, false, Kind::Touch, true},
+        {"a finger while only the stylus writes", Tool::eraser, false, true, Kind::Touch, true},
+        {"the pen while only the stylus writes", Tool::pen, false, true, Kind::Stylus, false},
+        {"a finger of the pen", Tool::pen, false, false, Kind::Touch, false},
+        {"the laser's pen", Tool::pen, true, false, Kind::Stylus, false},
+    };
+    double ms = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        e.tools().setTool(c.tool);
+        e.tools().setLaserOn(c.laser);
+        e.setStylusOnly(c.stylusOnly);
+        send(event(c.kind, Phase::Down, {300, 300}, ms += 1000));
+        EXPECT_TRUE(e.pointerRouter().contactPointer());
+        EXPECT_EQ(e.pointerRouter().panning(), c.pans);
+        EXPECT_EQ(e.pointerRouter().contact() != nullptr, !c.pans);
+        send(event(c.kind, Phase::Up, {300, 300}, ms += 8));
+        EXPECT_FALSE(e.pointerRouter().contactPointer());
+    }
+}
+
 TEST_F(EditorStrokes, APenTapOnAStickyNoteOpensItWithoutADot) {
     open(blankNotebook());
     EditorScreenState& e = editor();

@@ -4,7 +4,6 @@
 
 #include "editor/ContactFactory.h"
 #include "editor/EditorTools.h"
-#include "shell/NotesAppearance.h"
 
 #include <gtest/gtest.h>
 
@@ -164,41 +163,6 @@ TEST(EditorToolsTest, ANewComponentHoldsTheDefaultPenOpenForEditing) {
     tools.setTool(Tool::hand);
     tools.rememberPen();
     EXPECT_FALSE(tools.lastPen());
-}
-
-TEST(EditorToolsTest, PenOnlyInputIsThePreferencesSwitchOrPalmRejectionByTheStylus) {
-    NotesAppearance& appearance = NotesAppearance::instance();
-    const bool savedSwitch = appearance.stylusOnly;
-    const QString savedRejection = appearance.palmRejection;
-    struct Case {
-        bool on;
-        const char* rejection;
-        bool stylusOnly;
-    };
-    for (const Case& c : {Case{false, "standard", false}, Case{false, "strong", false}, Case{true, "standard", true},
-                          Case{false, "stylus", true}}) {
-        appearance.stylusOnly = c.on;
-        appearance.palmRejection = QString::fromLatin1(c.rejection);
-        EXPECT_EQ(EditorTools::stylusOnly(), c.stylusOnly) << c.on << " " << c.rejection;
-    }
-
-    // Switching it on sets the switch alone; switching it off also takes palm rejection by
-    // the stylus back to the standard one, and leaves strong rejection as it is.
-    appearance.stylusOnly = false;
-    appearance.palmRejection = QStringLiteral("strong");
-    EditorTools::setStylusOnly(true);
-    EXPECT_TRUE(appearance.stylusOnly);
-    EXPECT_EQ(appearance.palmRejection, QStringLiteral("strong"));
-    EditorTools::setStylusOnly(false);
-    EXPECT_FALSE(EditorTools::stylusOnly());
-    EXPECT_EQ(appearance.palmRejection, QStringLiteral("strong"));
-    appearance.palmRejection = QStringLiteral("stylus");
-    EditorTools::setStylusOnly(false);
-    EXPECT_FALSE(EditorTools::stylusOnly());
-    EXPECT_EQ(appearance.palmRejection, QStringLiteral("standard"));
-
-    appearance.stylusOnly = savedSwitch;
-    appearance.palmRejection = savedRejection;
 }
 
 }  // namespace

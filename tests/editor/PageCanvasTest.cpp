@@ -480,12 +480,12 @@ TEST(PageCanvas, TheLineToolShowsItsAngleAboveTheLine) {
     EXPECT_TRUE(f.canvas.angleNode()->label().isEmpty());
 }
 
-TEST(PageCanvas, WithTheHandToolACoverTogglesOnATapButNotOnADrag) {
+TEST(PageCanvas, CoversThatTakePointersToggleOnATapButNotOnADrag) {
     CanvasFixture f;
     const InkPtr cover = std::make_shared<Ink>(QList<QPointF>{{200, 300}, {400, 300}}, 0xff000000, 20,
                                                InkOptions{.z = 700, .penStyle = u"pen"_qs, .cover = true});
     f.input.pages[0]->ink.append(cover);
-    f.input.tool = Tool::hand;
+    f.input.coversTakePointers = true;
     f.rebuild();
     QStringList pageLevel;
     PageCanvasHandlers handlers;
@@ -514,8 +514,8 @@ TEST(PageCanvas, WithTheHandToolACoverTogglesOnATapButNotOnADrag) {
     f.timers.advance(1000);
     EXPECT_TRUE(cover->revealed()) << "a drag does not toggle";
 
-    // With the pen the cover lets pointers through to the page surface.
-    f.input.tool = Tool::pen;
+    // Covers that take no pointers let them through to the page surface.
+    f.input.coversTakePointers = false;
     f.rebuild();
     script.wait(1000);
     script.touchDown(3, at);

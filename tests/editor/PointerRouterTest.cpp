@@ -20,6 +20,7 @@
 #include "editor/PointerRouter.h"
 #include "editor/SaveQueue.h"
 #include "editor/WritingSnap.h"
+#include "shell/NotesAppearance.h"
 
 #include <gtest/gtest.h>
 
@@ -263,6 +264,71 @@ TEST(PointerRouterTest, AMouseDownWhileFingersTapSpoilsTheTapAndOneLiftedBeforeD
         EXPECT_EQ(editor.undos, c.undos);
         EXPECT_EQ(editor.redos, 0);
     }
+}
+
+TEST(PointerRouterTest, APointerDownPlansTheChosenToolsContactAndTheHandOnlyMovesTheView) {
+    using Plan = ContactFactory::Plan;
+    struct Case {
+        Tool tool;
+        std::optional<Plan> plan;
+        std::optional<Plan> withLaser;
+    };
+    const Plan stroke{.inkRecord = true, .stroke = true};
+    const Case cases[] = {
+        {Tool::pen, stroke, Plan{}},
+        {Tool::marker, stroke, Plan{}},
+        {Tool::cover, stroke, Plan{}},
+        {Tool::line, stroke, Plan{}},
+        {Tool::eraser, Plan{.inkRecord = true}, Plan{}},
+        {Tool::select, Plan{}, Plan{}},
+        {Tool::text, Plan{.endsAtDown = true}, Plan{}},
+        {Tool::sticky, Plan{.endsAtDown = true}, Plan{}},
+        {Tool::hand, std::nullopt, std::nullopt},
+        {Tool::fill, std::nullopt, std::nullopt},
+    };
+    FakeEditor editor;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(toolName(c.tool).toStdString());
+        editor.tools.setLaserOn(false);
+        EXPECT_EQ(editor.router->contacts().plan(c.tool), c.plan);
+        editor.tools.setLaserOn(true);
+        EXPECT_EQ(editor.router->contacts().plan(c.tool), c.withLaser) << "with the laser on";
+    }
+}
+
+TEST(PointerRouterTest, PenOnlyInputIsThePreferencesSwitchOrPalmRejectionByTheStylus) {
+    NotesAppearance& appearance = NotesAppearance::instance();
+    const bool savedSwitch = appearance.stylusOnly;
+    const QString savedRejection = appearance.palmRejection;
+    struct Case {
+        bool on;
+        const char* rejection;
+        bool stylusOnly;
+    };
+    for (const Case& c : {Case{false, "standard", false}, Case{false, "strong", false}, Case{true, "standard", true},
+                          Case{false, "stylus", true}}) {
+        appearance.stylusOnly = c.on;
+        appearance.palmRejection = QString::fromLatin1(c.rejection);
+        EXPECT_EQ(PointerRouter::stylusOnly(), c.stylusOnly) << c.on << " " << c.rejection;
+    }
+
+    // Switching it on sets the switch alone; switching it off also takes palm rejection by
+    // the stylus back to the standard one, and leaves strong rejection as it is.
+    appearance.stylusOnly = false;
+    appearance.palmRejection = QStringLiteral("strong");
+    PointerRouter::setStylusOnly(true);
+    EXPECT_TRUE(appearance.stylusOnly);
+    EXPECT_EQ(appearance.palmRejection, QStringLiteral("strong"));
+    PointerRouter::setStylusOnly(false);
+    EXPECT_FALSE(PointerRouter::stylusOnly());
+    EXPECT_EQ(appearance.palmRejection, QStringLiteral("strong"));
+    appearance.palmRejection = QStringLiteral("stylus");
+    PointerRouter::setStylusOnly(false);
+    EXPECT_FALSE(PointerRouter::stylusOnly());
+    EXPECT_EQ(appearance.palmRejection, QStringLiteral("standard"));
+
+    appearance.stylusOnly = savedSwitch;
+    appearance.palmRejection = savedRejection;
 }
 
 }  // namespace
