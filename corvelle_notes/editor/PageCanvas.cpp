@@ -227,10 +227,12 @@ bool PageCanvas::buildContact(const PageCanvasContact& contact) {
     if (!layoutHolds(contact.pages))
         return false;
     ++contactBuildCount_;
-    const NotePagePtr current = page();
     input_.liveInk = contact.liveInk;
-    followPageLayers(current);
-    buildLiveStroke(current);
+    // The page's layers follow once before the frame: several events before it cost one
+    // pass, and the frame shows them with the live layers' change.
+    pageLayersDue_ = true;
+    scheduleNodeUpdate();
+    buildLiveStroke(page());
     return true;
 }
 
@@ -272,7 +274,25 @@ RepaintCounter* PageCanvas::lassoRepaint() const {
     return input_.lassoSolid && input_.lassoSolid() ? input_.liveRepaint : nullptr;
 }
 
+void PageCanvas::updateNodes() {
+    if (pageLayersDue_)
+        followPageLayers(page());
+}
+
+int PageCanvas::pageLayersBuildCount() {
+    ensureNodesUpdated();
+    return pageLayersBuildCount_;
+}
+
+series::CanvasNode* PageCanvas::pageLayersNode() {
+    ensureNodesUpdated();
+    return pageLayers_;
+}
+
 void PageCanvas::followPageLayers(const NotePagePtr& page) {
+    pageLayersDue_ = false;
+    if (!page)
+        return;
     if (PageLayersLook look = pageLayersLook(*page); !(look == pageLayersLook_)) {
         if (!appendPageLayers(*page, look))
             buildPageLayers(page);
@@ -1035,6 +1055,7 @@ void PageCanvas::layOut() {
     buildNeighbours();
     buildPageLayers(current);
     pageLayersLook_ = pageLayersLook(*current);
+    pageLayersDue_ = false;
     commentViews_->build(input_.comments, current, layout_.pageScale);
     followObjectPointers();
     placeObjectToolbar();
@@ -1056,7 +1077,8 @@ void PageCanvas::followViewport() {
     setControlInsets(insets);
 }
 
-QList<series::CanvasNode*> PageCanvas::pageLayerNodes() const {
+QList<series::CanvasNode*> PageCanvas::pageLayerNodes() {
+    ensureNodesUpdated();
     QList<series::CanvasNode*> nodes;
     for (const auto& child : pageLayers_->children())
         nodes.append(child.get());

@@ -198,11 +198,12 @@ public:
     // One build: the layout pass and the layers of the current page.
     void build(PageCanvasInput input);
     // A contact's change of the strokes, inside its event: the live layers take the stroke
-    // being written or drop it, and the page's layers take the committed strokes (appended
-    // behind the last ones where they only came there). No other node is touched; the
-    // contact's pages and live stroke are all it reads. False (and nothing done) when more
-    // than the strokes changed since the last build (the pages, their sizes, an active
-    // object): the caller builds in full.
+    // being written or drop it, and the page's layers are due to take the committed strokes
+    // (appended behind the last ones where they only came there): they follow once, ahead
+    // of the frame that shows the live layers' change, or before anything reads them
+    // (updateNodes). No other node is touched; the contact's pages and live stroke are all
+    // it reads. False (and nothing done) when more than the strokes changed since the last
+    // build (the pages, their sizes, an active object): the caller builds in full.
     bool buildContact(const PageCanvasContact& contact);
     // After the contact's event: the nodes beyond the stroke it writes, each only where
     // what it shows changed since it was last given (the neighbouring pages, the writing
@@ -216,7 +217,7 @@ public:
     int contactBuildCount() const { return contactBuildCount_; }
     // The passes over the page's whole paint order that made its layers again, for tests (a
     // pen-up that only adds strokes after the last ones appends them without one).
-    int pageLayersBuildCount() const { return pageLayersBuildCount_; }
+    int pageLayersBuildCount();
     const PageCanvasInput& input() const { return input_; }
     const CanvasLayout& layout() const { return layout_; }
     // The current page of the last build.
@@ -288,7 +289,8 @@ public:
     NoteImageNode* backgroundNode() const { return background_; }
     // The view's zoom as the PDF page and the photos follow it.
     PageZoomSource* zoomSource() const { return zoom_; }
-    series::CanvasNode* pageLayersNode() const { return pageLayers_; }
+    // The page's layers, brought up to date first.
+    series::CanvasNode* pageLayersNode();
     InkPainterNode* liveLayerNode() const { return liveLayer_; }
     LiveInkLayer* splitLiveNode() const { return splitLive_; }
     StraightLineAngleNode* angleNode() const { return angle_; }
@@ -305,9 +307,11 @@ public:
     class WritingFocusPainter* writingFocus() const { return focus_; }
     // The node drawing the stroke being written in the writing zoom window, if any.
     series::CanvasNode* windowStrokeNode() const { return windowStroke_; }
-    QList<series::CanvasNode*> pageLayerNodes() const;
+    QList<series::CanvasNode*> pageLayerNodes();
 
 protected:
+    // The page's layers where a contact left them due.
+    void updateNodes() override;
     void resizeEvent(QResizeEvent* event) override;
     // Hovering a compass's draw handle shows its tooltip.
     bool event(QEvent* event) override;
@@ -327,7 +331,7 @@ private:
     // sizes, and no object active.
     bool layoutHolds(const QList<NotePagePtr>& pages) const;
     // The page's layers again where their look changed (appended where strokes only came
-    // behind the last ones).
+    // behind the last ones); they are no longer due.
     void followPageLayers(const NotePagePtr& page);
     // The live ticks the lasso follows: only while it is being drawn (every build and
     // settling of a lasso contact gives it them again).
@@ -423,9 +427,11 @@ private:
     int buildCount_ = 0;
     int contactBuildCount_ = 0;
     int pageLayersBuildCount_ = 0;
-    // The page sizes the layout was made for, and the page layers' look.
+    // The page sizes the layout was made for, the page layers' look, and whether they are
+    // to follow the page before they are next painted or read.
     QList<QSizeF> laidOutSizes_;
     PageLayersLook pageLayersLook_;
+    bool pageLayersDue_ = false;
 
     QMetaObject::Connection mediaWatch_;
     PageInteractionAlign* align_ = nullptr;

@@ -5,6 +5,7 @@
 #include "corvelle_ui/glass/SeriesShadow.h"
 #include "corvelle_ui/paint/RowBands.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QKeyEvent>
@@ -14,6 +15,7 @@
 #include <QPainter>
 
 #include <functional>
+#include <utility>
 
 namespace series {
 
@@ -21,6 +23,12 @@ namespace {
 
 // The root stands for the page box; it takes pointers only through its children.
 class RootNode : public CanvasNode {};
+
+// The posted node update.
+QEvent::Type nodeUpdateEvent() {
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
 
 }  // namespace
 
@@ -102,6 +110,32 @@ void CanvasHost::scheduleBackdropChange() {
         Qt::QueuedConnection);
 }
 
+// --- node updates ---
+
+void CanvasHost::scheduleNodeUpdate() {
+    nodeUpdateDue_ = true;
+    if (nodeUpdatePosted_)
+        return;
+    // High priority: ahead of the update request that paints the frame, so that what the
+    // update changes is painted in that frame.
+    nodeUpdatePosted_ = true;
+    QCoreApplication::postEvent(this, new QEvent(nodeUpdateEvent()), Qt::HighEventPriority);
+}
+
+void CanvasHost::ensureNodesUpdated() {
+    if (std::exchange(nodeUpdateDue_, false))
+        updateNodes();
+}
+
+bool CanvasHost::event(QEvent* event) {
+    if (event->type() == nodeUpdateEvent()) {
+        nodeUpdatePosted_ = false;
+        ensureNodesUpdated();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 // --- painting ---
 
 void CanvasHost::requestPaint(const QRectF& hostRect, bool backdropChange) {
@@ -122,6 +156,9 @@ void CanvasHost::requestPaint(const QRectF& hostRect, bool backdropChange) {
 
 void CanvasHost::paintEvent(QPaintEvent* event) {
     painting_ = true;
+    // A paint that comes before the posted update (a grab, an expose) updates the nodes
+    // first (the anchored controls stay where they are inside it).
+    ensureNodesUpdated();
     budget_.beginFrame();
     if (held_) {
         const qreal ratio = devicePixelRatioF();
@@ -254,6 +291,12 @@ bool CanvasHost::refreshUnderlay(const QRegion& region, const CanvasNode* bounda
 }
 
 void CanvasHost::paintBackdrop(QPainter& painter, const QRectF& rect) {
+    {
+        // Inside the glass's paint: the anchored controls stay where they are.
+        const bool painting = std::exchange(painting_, true);
+        ensureNodesUpdated();
+        painting_ = painting;
+    }
     painter.save();
     const QTransform base = painter.worldTransform();
     painter.setClipRect(rect, Qt::IntersectClip);
@@ -397,7 +440,8 @@ void CanvasHost::nodeGeometryChanged() {
 
 // --- hit testing ---
 
-QList<CanvasNode*> CanvasHost::hitTest(const QPointF& position) const {
+QList<CanvasNode*> CanvasHost::hitTest(const QPointF& position) {
+    ensureNodesUpdated();
     QList<CanvasNode*> path;
     if (view_.isInvertible())
         hitTestNode(root_.get(), view_.inverted().map(position), path);

@@ -36,6 +36,12 @@ struct PointerEvent;
 // recognisers of the host. Pointers aimed at a child widget (an anchored control) and
 // every pointer while the nodes are blocked reach only the canvas-wide handlers.
 //
+// Nodes that follow a model which several events may change before the next frame (the
+// strokes of a page) are brought up to date once, in updateNodes(): scheduleNodeUpdate()
+// asks for it, and it runs ahead of the next frame (posted before the window's update
+// request), and before anything reads the nodes first: a paint, a backdrop, a hit test
+// (a pointer-down's too) or ensureNodesUpdated().
+//
 // Glass above the canvas gets its backdrop from the retained rasters (BackdropProvider),
 // without live nodes, and the backdrop generation moves on at most once per turn of the
 // event loop, never for a change of a live node.
@@ -68,8 +74,8 @@ public:
     // The host does not own the recogniser; it joins every pointer's arena after the nodes.
     void addCanvasRecognizer(GestureRecognizer* recognizer);
     void removeCanvasRecognizer(GestureRecognizer* recognizer);
-    // The nodes under a point of the host, leaf first.
-    QList<CanvasNode*> hitTest(const QPointF& position) const;
+    // The nodes under a point of the host, leaf first (brought up to date first).
+    QList<CanvasNode*> hitTest(const QPointF& position);
     // The path fixed for a pointer that is down.
     QList<CanvasNode*> pointerPath(qint64 pointer) const;
     PointerArea* pointerArea() const { return area_; }
@@ -79,6 +85,13 @@ public:
     void setControlInsets(const QMarginsF& insets);
     QRectF controlViewport() const;
     void layoutAnchoredWidgets();
+
+    // Asks for updateNodes() before the nodes are next painted or read; several asks
+    // before then run it once.
+    void scheduleNodeUpdate();
+    // Runs updateNodes() now if it was asked for.
+    void ensureNodesUpdated();
+    bool nodeUpdateDue() const { return nodeUpdateDue_; }
 
     // Retained rasters of all nodes share one byte budget.
     RetainedBudget& retainedBudget() { return budget_; }
@@ -115,6 +128,10 @@ Q_SIGNALS:
     void backdropChanged();
 
 protected:
+    // Brings the nodes up to date with what changed since scheduleNodeUpdate() was asked.
+    virtual void updateNodes() {}
+
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -191,6 +208,8 @@ private:
     QList<QRect> recordedUpdates_;
     bool painting_ = false;
     bool backdropPending_ = false;
+    bool nodeUpdateDue_ = false;
+    bool nodeUpdatePosted_ = false;
 };
 
 }  // namespace series

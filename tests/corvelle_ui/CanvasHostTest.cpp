@@ -4,9 +4,11 @@
 #include "support/TestSupport.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <functional>
+#include <optional>
 #include <memory>
 
 using namespace series;
@@ -363,5 +365,80 @@ TEST(CanvasHost, AHeldFrameRepaintsFromWhatItKeptAndShowsEveryChangeOfItsOwn) {
         held.host.holdFrame(false);
         EXPECT_FALSE(held.host.frameHeld());
         EXPECT_EQ(held.host.grab().toImage(), expected) << c.name << ", let go";
+    }
+}
+
+namespace {
+
+// A host whose boxes follow a count, as a page's canvas follows its strokes.
+class FollowingHost : public CanvasHost {
+public:
+    int wanted = 0;
+    int updates = 0;
+    QList<BoxNode*> boxes;
+
+protected:
+    void updateNodes() override {
+        ++updates;
+        while (boxes.size() < wanted)
+            boxes.append(root()->addChild(
+                std::make_unique<BoxNode>(QRectF(20 + 40 * boxes.size(), 20, 30, 30), Qt::red)));
+    }
+};
+
+}  // namespace
+
+// Asks for a node update, three of them before the loop runs: one update, ahead of the
+// frame already asked for, or sooner where the nodes are painted, hit or read first.
+TEST(CanvasHost, ANodeUpdateRunsOnceBeforeTheNextFrameOrWhateverReadsTheNodesFirst) {
+    struct Case {
+        const char* name;
+        std::function<void(FollowingHost&)> read;
+    };
+    const Case cases[] = {
+        {"the loop runs", [](FollowingHost&) { testing_support::drainPostedEvents(); }},
+        {"a paint", [](FollowingHost& host) { (void)host.grab(); }},
+        {"a backdrop", [](FollowingHost& host) {
+             QImage image(host.size(), QImage::Format_ARGB32_Premultiplied);
+             QPainter painter(&image);
+             host.paintBackdrop(painter, QRectF(host.rect()));
+         }},
+        {"a hit test", [](FollowingHost& host) {
+             const QList<CanvasNode*> path = host.hitTest(QPointF(115, 35));
+             EXPECT_EQ(path.value(0), host.boxes.value(2)) << "the third box is hit";
+         }},
+        {"asked for", [](FollowingHost& host) { host.ensureNodesUpdated(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FollowingHost host;
+        host.resize(200, 80);
+        auto* paper = host.root()->addChild(std::make_unique<BoxNode>(QRectF(0, 0, 200, 80), Qt::white));
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        testing_support::drainPostedEvents();
+        std::optional<int> atFrame;
+        testing_support::EventWatch frame(&host, QEvent::UpdateRequest, [&] {
+            if (!atFrame)
+                atFrame = host.updates;
+        });
+
+        paper->markNeedsPaint();
+        for (int i = 1; i <= 3; ++i) {
+            host.wanted = i;
+            host.scheduleNodeUpdate();
+        }
+        EXPECT_EQ(host.updates, 0) << "nothing while asked";
+        EXPECT_TRUE(host.nodeUpdateDue());
+        c.read(host);
+        EXPECT_EQ(host.updates, 1);
+        EXPECT_EQ(host.boxes.size(), 3);
+        EXPECT_FALSE(host.nodeUpdateDue());
+        testing_support::drainPostedEvents();
+        EXPECT_EQ(host.updates, 1) << "once for the three asks";
+        EXPECT_EQ(atFrame, 1) << "before the frame";
+        const QImage shown = host.grab().toImage();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(shown.pixelColor(35 + 40 * i, 35), QColor(Qt::red)) << i;
     }
 }

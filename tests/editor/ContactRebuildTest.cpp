@@ -22,26 +22,6 @@ using namespace notes::testing;
 
 namespace {
 
-// Calls `seen` at every event of one kind that an object receives.
-class EventWatch : public QObject {
-public:
-    EventWatch(QObject* watched, QEvent::Type type, std::function<void()> seen)
-        : type_(type), seen_(std::move(seen)) {
-        watched->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == type_)
-            seen_();
-        return false;
-    }
-
-private:
-    QEvent::Type type_;
-    std::function<void()> seen_;
-};
-
 class ContactRebuildTest : public EditorInputFixture {
 protected:
     // A pen stroke of made-up events from `from`, 200 page units to the right, `downOnly`
@@ -238,15 +218,18 @@ TEST_F(ContactRebuildTest, ThePassAfterAPenDownShowsTheContactInTheHeaderAndTheF
     penStroke(QPointF(100, 100), 1000, false, true);
     testing_support::drainPostedEvents();
     EXPECT_FALSE(hasAction(bar, "stylus-only-toggle")) << "switched off while the pen is down";
-    // The lift's pass runs before the window's update request (posted by the first move)
-    // and so before the paint of the stroke's end.
+    // The lift's pass, and the page's layers taking the stroke, run before the window's
+    // update request (posted by the first move) and so before the paint of the stroke's end.
     std::optional<bool> atUpdateRequest;
     std::optional<bool> atFirstPaint;
-    EventWatch request(window.get(), QEvent::UpdateRequest, [&] {
-        if (!atUpdateRequest)
+    std::optional<bool> layersDueAtUpdateRequest;
+    testing_support::EventWatch request(window.get(), QEvent::UpdateRequest, [&] {
+        if (!atUpdateRequest) {
             atUpdateRequest = hasAction(bar, "stylus-only-toggle");
+            layersDueAtUpdateRequest = canvas().nodeUpdateDue();
+        }
     });
-    EventWatch paint(&canvas(), QEvent::Paint, [&] {
+    testing_support::EventWatch paint(&canvas(), QEvent::Paint, [&] {
         if (!atFirstPaint)
             atFirstPaint = hasAction(bar, "stylus-only-toggle");
     });
@@ -257,9 +240,11 @@ TEST_F(ContactRebuildTest, ThePassAfterAPenDownShowsTheContactInTheHeaderAndTheF
     send(event(Kind::Stylus, Phase::Up, rest.last(), ms += 8));
     ASSERT_EQ(page()->ink.size(), 2);
     EXPECT_FALSE(atUpdateRequest || atFirstPaint) << "nothing painted inside the events";
+    EXPECT_TRUE(canvas().nodeUpdateDue()) << "the page's layers take the stroke after the events";
     testing_support::drainPostedEvents();
     ASSERT_TRUE(atUpdateRequest && atFirstPaint) << "the canvas painted the stroke";
     EXPECT_TRUE(*atUpdateRequest && *atFirstPaint) << "with the header switched back";
+    EXPECT_EQ(layersDueAtUpdateRequest, false) << "and the page's layers holding it";
 }
 
 TEST_F(ContactRebuildTest, APassLeftWaitingByADeletedEditorRunsNothing) {

@@ -72,7 +72,7 @@ struct CanvasFixture {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&canvas));
         testing_support::drainPostedEvents();
     }
-    QList<int> otherPaints() const {
+    QList<int> otherPaints() {
         QList<int> counts{canvas.surfaceNode()->paintCount(), canvas.shadowNode()->paintCount()};
         for (series::CanvasNode* node : canvas.pageLayerNodes())
             counts.append(node->paintCount());
@@ -643,6 +643,7 @@ TEST(PageCanvas, APenUpAppendsItsStrokeToTheLastLayerWithThePixelsOfAFreshBuild)
     const int passes = f.canvas.pageLayersBuildCount();
     const InkPtr live = stroke(QPointF(300, 1000), 900);
     ASSERT_TRUE(f.canvas.buildContact(contactOf(f.input, live)));
+    EXPECT_EQ(serials(f.canvas.pageLayerNodes()), layers) << "the pen-down leaves the layers";
     f.input.pages[0]->ink.append(live);
     ASSERT_TRUE(f.canvas.buildContact(contactOf(f.input)));
     EXPECT_EQ(f.canvas.pageLayersBuildCount(), passes) << "no pass over the page's paint order";
@@ -664,6 +665,60 @@ TEST(PageCanvas, APenUpAppendsItsStrokeToTheLastLayerWithThePixelsOfAFreshBuild)
     EXPECT_EQ(serials(f.canvas.pageLayerNodes()), layers);
 }
 
+// Two strokes written before the loop runs: their events leave the page's layers as they
+// were; whatever comes first (the frame the events asked for, a paint, a hit test, a look at
+// the layer nodes) brings them up to date, once for both strokes.
+TEST(PageCanvas, ThePagesLayersTakeTheStrokesOfTheContactsOnceBeforeTheyArePaintedOrRead) {
+    struct Case {
+        const char* name;
+        std::function<void(CanvasFixture&)> read;
+    };
+    const Case cases[] = {
+        {"the loop runs", [](CanvasFixture&) { testing_support::drainPostedEvents(); }},
+        {"a paint", [](CanvasFixture& f) { (void)f.canvas.grab(); }},
+        {"a hit test", [](CanvasFixture& f) { (void)f.canvas.hitTest(QPointF(500, 300)); }},
+        {"the layer nodes", [](CanvasFixture& f) { (void)f.canvas.pageLayerNodes(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CanvasFixture f;
+        f.input.pages[0]->texts.clear();
+        f.rebuild();
+        f.showAndSettle();
+        auto* last = dynamic_cast<CommittedInkNode*>(f.canvas.pageLayerNodes().last());
+        ASSERT_NE(last, nullptr);
+        const std::shared_ptr<CommittedInkLayer> layer = last->layer();
+        const int appends = layer->appends();
+        std::optional<int> atFrame;
+        testing_support::EventWatch frame(&f.canvas, QEvent::UpdateRequest, [&] {
+            if (!atFrame)
+                atFrame = layer->appends();
+        });
+
+        const InkPtr strokes[] = {stroke(QPointF(300, 1000), 900), stroke(QPointF(420, 1000), 901)};
+        for (const InkPtr& written : strokes) {
+            ASSERT_TRUE(f.canvas.buildContact(contactOf(f.input, written)));
+            f.input.pages[0]->ink.append(written);
+            ASSERT_TRUE(f.canvas.buildContact(contactOf(f.input)));
+        }
+        EXPECT_EQ(layer->appends(), appends) << "nothing inside the events";
+        EXPECT_TRUE(f.canvas.nodeUpdateDue());
+        c.read(f);
+        EXPECT_FALSE(f.canvas.nodeUpdateDue());
+        EXPECT_EQ(layer->appends(), appends + 1) << "both strokes at once";
+        EXPECT_TRUE(layer->batch().inks.contains(strokes[0]) && layer->batch().inks.contains(strokes[1]));
+        testing_support::drainPostedEvents();
+        EXPECT_EQ(layer->appends(), appends + 1) << "and nothing after";
+        EXPECT_EQ(atFrame, appends + 1) << "before the frame";
+
+        CanvasFixture fresh;
+        fresh.input.pages[0] = f.input.pages[0];
+        fresh.rebuild();
+        fresh.showAndSettle();
+        EXPECT_EQ(f.canvas.grab().toImage(), fresh.canvas.grab().toImage()) << "pixel for pixel";
+    }
+}
+
 // Strokes added at pen-ups until the last batch is full and a new one starts, one of them
 // a cover (alone in the paint order) and one above the batch's strokes (recorded again):
 // after each pen-up the canvas has the nodes and layers of a whole build, pixel for pixel.
@@ -683,8 +738,9 @@ TEST(PageCanvas, PenUpsThatFillTheLastBatchOrStandAloneLeaveTheLayersOfAWholeBui
         if (i == 14)
             added = stroke(QPointF(300, 60), 1000 + i);
         ASSERT_TRUE(f.canvas.buildContact(contactOf(f.input, added)));
-        page->ink.append(added);
+        // A frame comes between the pen-down and the lift.
         const int passes = f.canvas.pageLayersBuildCount();
+        page->ink.append(added);
         ASSERT_TRUE(f.canvas.buildContact(contactOf(f.input)));
         if (f.canvas.pageLayersBuildCount() == passes)
             ++appendedPenUps;

@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QFuture>
+#include <QObject>
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
@@ -19,6 +21,26 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
 // Use it before checking that something has not happened (yet). Work still running on
 // other threads is not waited for. Fails the test when events never stop coming.
 void drainPostedEvents();
+
+// Calls `seen` at every event of one kind that an object receives (before the object does).
+class EventWatch : public QObject {
+public:
+    EventWatch(QObject* watched, QEvent::Type type, std::function<void()> seen)
+        : type_(type), seen_(std::move(seen)) {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == type_)
+            seen_();
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+    std::function<void()> seen_;
+};
 
 // Thrown by waitFor when the future has not finished in time; the test fails.
 class WaitTimedOut : public std::runtime_error {
