@@ -38,7 +38,8 @@ TEST(CommentImages, DecodesBoundedAndMarksBrokenPictures) {
     const QString huge = QString::fromLatin1(testing_support::flatPng(20000, 20000, 8, 0).toBase64());
     const QString truncated = QString::fromLatin1(testing_support::flatPng(300, 300, 8, 0).left(60).toBase64());
     EXPECT_EQ(cache.image("not base64!").state, CommentImageCache::State::broken);
-    EXPECT_EQ(cache.image(wide).state, CommentImageCache::State::pending);
+    // Decoded off the caller's thread: pending at first, unless the decode was done by then.
+    EXPECT_NE(cache.image(wide).state, CommentImageCache::State::broken);
     cache.image(huge);
     cache.image(truncated);
     ASSERT_TRUE(testing_support::waitUntil([&] {
