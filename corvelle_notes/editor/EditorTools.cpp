@@ -227,7 +227,7 @@ void EditorScreenState::useToolsFrom(const EditorScreenState& other) {
     if (tools_.tool() == theirs.tool() && tools_.penKind() == theirs.penKind() &&
         tools_.penWidth() == theirs.penWidth() && tools_.penColor() == theirs.penColor() &&
         tools_.linePattern() == other.tools_.linePattern() && tools_.eraserMode() == theirs.eraserMode() &&
-        stylusOnly() == other.stylusOnly() && tools_.editing() == theirs.editing())
+        tools_.editing() == theirs.editing())
         return;
     setState([&] {
         tools_.setTool(theirs.tool());
@@ -236,10 +236,6 @@ void EditorScreenState::useToolsFrom(const EditorScreenState& other) {
         tools_.setPenColor(theirs.penColor());
         tools_.setLinePattern(other.tools_.linePattern());
         tools_.setEraserMode(theirs.eraserMode());
-        // Both read the one preference: written only when it differs, so that a palm
-        // rejection of "stylus" is not turned into the separate stylus-only switch.
-        if (stylusOnly() != other.stylusOnly())
-            setStylusOnly(other.stylusOnly());
         tools_.setEditing(theirs.editing());
         if (tools_.editing())
             return;
