@@ -3,6 +3,10 @@
 // events go to the canvas.
 
 #include "EditorInputFixture.h"
+#include "editor/InkContact.h"
+#include "support/ManualAppClock.h"
+
+#include <QScopeGuard>
 
 #include "editor/EditorAids.h"
 #include "editor/AidContact.h"
@@ -429,6 +433,12 @@ TEST_F(EditorAidContactTest, OnlyAStrokeThatFollowsNoAidGoesToTheHandwritingConv
     };
     QList<InkPtr> queued;
     EditorHandwriting::setFactory([&](EditorHandwriting::Callbacks) { return std::make_unique<Queue>(&queued); });
+    // The editors' queues point at the list: they go, and the factory with them, however
+    // the test ends.
+    const auto reset = qScopeGuard([this] {
+        editors.clear();
+        EditorHandwriting::setFactory({});
+    });
     placeRuler();
     struct Case {
         const char* name;
@@ -455,8 +465,32 @@ TEST_F(EditorAidContactTest, OnlyAStrokeThatFollowsNoAidGoesToTheHandwritingConv
         ASSERT_FALSE(page()->ink.isEmpty());
         EXPECT_EQ(queued, c.converted ? QList<InkPtr>{page()->ink.last()} : QList<InkPtr>{});
     }
-    editors.clear();
-    EditorHandwriting::setFactory({});
+}
+
+// A stroke that runs into the ruler and goes on along its edge keeps tracing however long
+// it follows the edge: the rest that would tidy a free stroke into a shape never comes.
+TEST_F(EditorAidContactTest, AStrokeTakenUpByAnAidIsNeverHeldIntoAShape) {
+    testing_support::ManualAppClock clock;
+    placeRuler();
+    series::testing::PointerScript& s = input();
+    // A straight run into the ruler: left free, it would rest into a straight line.
+    QList<QPointF> points = line(QPointF(300, 300), QPointF(400, 600), 20);
+    // Then along the edge, a step every 8 ms for well over the rest's half second.
+    points += line(QPointF(402, 500), QPointF(490, 500), 90);
+    s.penDown(toCanvas(points.first()), series::testing::PenSample(0.5));
+    for (qsizetype i = 1; i < points.size(); ++i) {
+        s.wait(8);
+        clock.advance(8);
+        s.penMove(toCanvas(points[i]), series::testing::PenSample(0.5));
+    }
+    ASSERT_TRUE(editor().aids().aidTrace());
+    ASSERT_NE(editor().pointerRouter().inkContact(), nullptr);
+    EXPECT_FALSE(editor().pointerRouter().inkContact()->shapeHeld());
+    s.wait(8);
+    s.penUp(toCanvas(points.last()), series::testing::PenSample(0));
+    ASSERT_EQ(page()->ink.size(), 1);
+    EXPECT_NEAR(page()->ink[0]->points.last().x(), 490, 1.0) << "every move along the edge was written";
+    EXPECT_NEAR(page()->ink[0]->points.last().y(), 500, 1e-6);
 }
 
 // Back and forth over a stroke along the ruler's edge writes along it; the same scribble
