@@ -152,8 +152,8 @@ bool PointerRouter::rejectPalm(const series::PointerEvent& event) const {
     return false;
 }
 
-// Pen-only input and palm rejection read the one palm rejection preference: its "stylus"
-// means pen-only input, its "strong" the palm window after the stylus lifts.
+// Pen-only input is the pen-only switch, or the palm rejection preference's "stylus"; that
+// preference's "strong" is the palm window after the stylus lifts (above).
 bool PointerRouter::stylusOnly() {
     const NotesAppearance& appearance = NotesAppearance::instance();
     return appearance.stylusOnly || appearance.palmRejection == QLatin1String("stylus");
@@ -688,7 +688,7 @@ void PointerRouter::contactDown(const PointerSample& sample, series::PointerEven
         tools.setTool(Tool::select);
 
     // What the chosen tool's pointer-down does, decided here once; a tool without a plan
-    // only moves the view.
+    // (the hand: the fill has acted above) only moves the view.
     const Tool tool = tools.tool();
     const std::optional<ContactFactory::Plan> plan = contacts_.plan(tool);
 
