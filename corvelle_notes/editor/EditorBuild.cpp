@@ -579,8 +579,8 @@ QWidget* EditorScreenState::chrome(QWidget* parent, const series::SeriesMedia& m
 }
 
 // ---------------------------------------------------------------------------------------
-// The pass after a contact's pen-down or pen-up, which the router posts (the canvas's
-// strokes it brought up to date inside the event): the canvas's other nodes, the controls
+// The pass after a contact's pen-down or pen-up, which the router posts (the canvas's live
+// stroke it brought up to date inside the event): the canvas's other nodes, the controls
 // that follow a contact, the viewport, the chrome's contact part and the writing signal.
 
 void EditorScreenState::runContactPass() {

@@ -836,8 +836,8 @@ private:
     QTimer* pdfProgressTimer_ = nullptr;
     QList<QMetaObject::Connection> connections_;
     EditorTextEditing textEdit_;
-    // What a contact's pen-down and pen-up set off beyond the canvas's strokes (which the
-    // router brings up to date inside the event): one pass after the event (EditorBuild.cpp),
+    // What a contact's pen-down and pen-up set off beyond the canvas's strokes (whose live
+    // stroke the router brings up to date inside the event): one pass after the event (EditorBuild.cpp),
     // which the router posts once to the editor itself at high priority (before the update
     // request that paints the stroke), joined by the changes before it runs; pending until
     // it runs or a setState stands in for it; strokesOnly while every change it joined was

@@ -1220,7 +1220,8 @@ void PointerRouter::editorPointerDown(std::optional<qint64> pointer, QPointF win
 }
 
 // --- a contact's pen-down and pen-up ---------------------------------------------------------
-// Inside the event the canvas's strokes alone; what the contact sets off beyond them (the
+// Inside the event the canvas's live stroke alone (its committed layers follow once before
+// the next frame); what the contact sets off beyond its strokes (the
 // canvas's other nodes, the controls that follow a contact, the viewport, the chrome's
 // contact part, the writing signal) in one pass after the event. No rebuild and no repaint
 // of the whole editor (the canvas marks what changed on it).

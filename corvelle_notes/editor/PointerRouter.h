@@ -38,8 +38,8 @@
 // the pointer for the save button and asks the editor about the rest only while something
 // claims.
 //
-// A contact's pen-down and pen-up bring the canvas's strokes up to date inside the event;
-// what they set off beyond the strokes runs in one pass after the event, which the router
+// A contact's pen-down and pen-up bring the canvas's live stroke up to date inside the event
+// (its committed layers follow once before the next frame); what they set off beyond the strokes runs in one pass after the event, which the router
 // posts to the editor's widget (contactPassEvent) and the editor runs (takeContactPass). A
 // pen-down or pen-up that reached further (the page, the tool, the text box, reading mode,
 // busy) rebuilds the editor instead.

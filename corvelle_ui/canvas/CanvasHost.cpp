@@ -116,8 +116,9 @@ void CanvasHost::scheduleNodeUpdate() {
     nodeUpdateDue_ = true;
     if (nodeUpdatePosted_)
         return;
-    // High priority: ahead of the update request that paints the frame, so that what the
-    // update changes is painted in that frame.
+    // High priority: ahead of the update request that paints the frame (posted at low
+    // priority), so that what the update changes is painted in that frame. Should the frame
+    // come first after all, its paint runs the update (paintEvent).
     nodeUpdatePosted_ = true;
     QCoreApplication::postEvent(this, new QEvent(nodeUpdateEvent()), Qt::HighEventPriority);
 }

@@ -38,9 +38,10 @@ struct PointerEvent;
 //
 // Nodes that follow a model which several events may change before the next frame (the
 // strokes of a page) are brought up to date once, in updateNodes(): scheduleNodeUpdate()
-// asks for it, and it runs ahead of the next frame (posted before the window's update
-// request), and before anything reads the nodes first: a paint, a backdrop, a hit test
-// (a pointer-down's too) or ensureNodesUpdated().
+// asks for it, and it runs ahead of the next frame (posted at a higher priority than the
+// window's update request, which it passes in the queue when both wait for the same turn
+// of the event loop), and before anything reads the nodes first: a paint, a backdrop, a
+// hit test (a pointer-down's too) or ensureNodesUpdated().
 //
 // Glass above the canvas gets its backdrop from the retained rasters (BackdropProvider),
 // without live nodes, and the backdrop generation moves on at most once per turn of the
