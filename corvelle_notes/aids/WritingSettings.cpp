@@ -217,35 +217,6 @@ bool PressureCurveControl::eventFilter(QObject* watched, QEvent* event) {
 
 // WritingSettings -------------------------------------------------------------------------------
 
-QString WritingSettings::penKindLabel(PenKind kind) {
-    switch (kind) {
-    case PenKind::pen:
-        return QStringLiteral("ペン");
-    case PenKind::ballpoint:
-        return QStringLiteral("ボールペン");
-    case PenKind::fountain:
-        return QStringLiteral("万年筆");
-    case PenKind::brush:
-        return QStringLiteral("筆ペン");
-    case PenKind::pencil:
-        return QStringLiteral("鉛筆");
-    case PenKind::crayon:
-        return QStringLiteral("クレヨン");
-    case PenKind::permanent:
-        return QStringLiteral("マッキーペン");
-    case PenKind::marker:
-        return QStringLiteral("蛍光ペン");
-    case PenKind::cover:
-        return QStringLiteral("暗記マーカー");
-    case PenKind::fineliner:
-    case PenKind::felt:
-    case PenKind::calligraphy:
-    case PenKind::other:
-        break;
-    }
-    return {};
-}
-
 QList<WritingPenChoice> WritingSettings::readPens(const std::vector<boost::json::object>& pens) {
     QList<WritingPenChoice> read;
     for (const boost::json::object& map : pens) {

@@ -126,8 +126,6 @@ public:
     WritingSettings(std::function<void()> onChanged, QWidget* penOnly, NotesAppearance* store = nullptr,
                     QWidget* parent = nullptr);
 
-    // The label of a pen kind the dock writes with ("万年筆"); none for the others.
-    static QString penKindLabel(PenKind kind);
     // The saved pens that read as pens, in their stored order.
     static QList<WritingPenChoice> readPens(const std::vector<boost::json::object>& pens);
     // The pen choice's options: "直前に使ったペン", then every pen as "万年筆・3.0".

@@ -139,28 +139,8 @@ Tool SavedPen::toolFor(DockEntryKind kind) {
 }
 
 QString SavedPen::label(DockEntryKind kind) {
-    switch (kind) {
-    case DockEntryKind::pen:
-        return QStringLiteral("ペン");
-    case DockEntryKind::ballpoint:
-        return QStringLiteral("ボールペン");
-    case DockEntryKind::fountain:
-        return QStringLiteral("万年筆");
-    case DockEntryKind::brush:
-        return QStringLiteral("筆ペン");
-    case DockEntryKind::pencil:
-        return QStringLiteral("鉛筆");
-    case DockEntryKind::crayon:
-        return QStringLiteral("クレヨン");
-    case DockEntryKind::permanent:
-        return QStringLiteral("マッキーペン");
-    case DockEntryKind::marker:
-        return QStringLiteral("蛍光ペン");
-    case DockEntryKind::cover:
-        return QStringLiteral("暗記マーカー");
-    default:
-        return {};
-    }
+    const std::optional<PenKind> pen = dockPenKind(kind);
+    return pen ? penKindLabel(*pen) : QString();
 }
 
 QList<SavedPen> SavedPen::defaults() {

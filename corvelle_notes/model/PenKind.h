@@ -16,6 +16,9 @@ enum class PenKind { pen, ballpoint, fountain, brush, pencil, crayon, permanent,
 QString penKindName(PenKind kind);
 // The kind of a stored name: `other` for a name of none of the kinds.
 PenKind penKindOf(QStringView name);
+// The kind's name as the pen dock and the settings show it ("万年筆"); none for the kinds
+// the dock does not write with.
+QString penKindLabel(PenKind kind);
 
 // Whether the kind lays image stamps (the pencil's and crayon's graphite). A QPicture
 // stores every image it is given as a PNG, so such strokes are drawn directly, never
