@@ -65,22 +65,6 @@ protected:
         EditorJourneyFixture::TearDown();
     }
 
-    // The notebook's workspace over the test's library; its editor, shown.
-    EditorScreenState* openWorkspace(const NotebookPtr& notebook) {
-        auto* route = new series::SeriesPageRoute([this, notebook](series::SeriesRoute&) -> QWidget* {
-            return new EditorWorkspace(notebook, library, 0);
-        });
-        route->settings().transitionMs = 0;
-        navigator.push(route);
-        EditorScreenState* shown = nullptr;
-        waitUntil([&] {
-            auto* workspace = qobject_cast<EditorWorkspace*>(navigator.top()->content());
-            shown = workspace ? qobject_cast<EditorScreenState*>(workspace->pane(QStringLiteral("note-0"))) : nullptr;
-            return shown && shown->isVisible() && shown->canvas() && shown->canvas()->layout().pageScale > 0;
-        });
-        return shown;
-    }
-
     // A click of the mouse at the middle of a widget, through the window, once the widget
     // is shown, enabled and stands still (a bubble may still be rising).
     void click(QWidget* widget) {
@@ -222,7 +206,7 @@ protected:
 TEST_F(DraftingAidsJourney, RulerProtractorCompassAndTheZoomWindowAreUsedAndKept) {
     const NotebookPtr note = welcomeNotebook();
     ASSERT_TRUE(testing_support::waitFor(library->createNotebook(note)));
-    editor = openWorkspace(note);
+    editor = openWorkspace(library, note);
     ASSERT_NE(editor, nullptr);
     const NotePagePtr page = editor->page();
     const qsizetype welcomeInk = page->ink.size();
@@ -498,7 +482,7 @@ TEST_F(DraftingAidsJourney, RulerProtractorCompassAndTheZoomWindowAreUsedAndKept
     EXPECT_EQ(kept[1].kind, QStringLiteral("protractor"));
     EXPECT_FALSE(kept[1].reference) << "the cleared reference stays cleared";
     EXPECT_EQ(reread->pages[0]->ink.size(), strokes);
-    editor = openWorkspace(reread);
+    editor = openWorkspace(library, reread);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(drawnKinds(), (QStringList{QStringLiteral("ruler"), QStringLiteral("protractor")}));
     EXPECT_EQ(editor->page()->ink.size(), strokes);

@@ -11,6 +11,7 @@
 #include "app/EditorServices.h"
 #include "design/GlassButton.h"
 #include "editor/EditorScreenState.h"
+#include "editor/PageCanvas.h"
 #include "model/WelcomeNotebook.h"
 #include "support/FakeSecureStorage.h"
 #include "workspace/EditorWorkspace.h"
@@ -57,6 +58,22 @@ protected:
             return;
         testing_support::drainPostedEvents();
         navigator.grab().save(QDir(shots).filePath(name + QStringLiteral(".png")));
+    }
+    // The notebook's workspace pushed over the library, and its editor once it shows
+    // its page laid out; null when it does not.
+    EditorScreenState* openWorkspace(const std::shared_ptr<Library>& library, const NotebookPtr& notebook) {
+        auto* route = new series::SeriesPageRoute([library, notebook](series::SeriesRoute&) -> QWidget* {
+            return new EditorWorkspace(notebook, library, 0);
+        });
+        route->settings().transitionMs = 0;
+        navigator.push(route);
+        EditorScreenState* shown = nullptr;
+        testing_support::waitUntil([&] {
+            auto* workspace = qobject_cast<EditorWorkspace*>(navigator.top()->content());
+            shown = workspace ? qobject_cast<EditorScreenState*>(workspace->pane(QStringLiteral("note-0"))) : nullptr;
+            return shown && shown->isVisible() && shown->canvas() && shown->canvas()->layout().pageScale > 0;
+        });
+        return shown;
     }
     // The welcome notebook's editor pane, or null.
     EditorScreenState* openWelcomeEditor() {

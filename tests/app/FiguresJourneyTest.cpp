@@ -90,22 +90,6 @@ protected:
         EditorJourneyFixture::TearDown();
     }
 
-    // The notebook's workspace over the test's library; its editor.
-    EditorScreenState* openWorkspace(const NotebookPtr& notebook) {
-        auto* route = new series::SeriesPageRoute([this, notebook](series::SeriesRoute&) -> QWidget* {
-            return new EditorWorkspace(notebook, library, 0);
-        });
-        route->settings().transitionMs = 0;
-        navigator.push(route);
-        EditorScreenState* editor = nullptr;
-        waitUntil([&] {
-            auto* workspace = qobject_cast<EditorWorkspace*>(navigator.top()->content());
-            editor = workspace ? qobject_cast<EditorScreenState*>(workspace->pane(QStringLiteral("note-0"))) : nullptr;
-            return editor && editor->isVisible();
-        });
-        return editor;
-    }
-
     // A click of the mouse at the middle of a widget, delivered through the window once
     // the widget is enabled and stands still (a sheet may still be sliding in).
     void click(QWidget* widget) {
@@ -147,7 +131,7 @@ TEST_F(FiguresJourney, AChartIsEditedAndAFigureBecomesTheNextPage) {
     const NotebookPtr note = std::make_shared<Notebook>(
         QStringLiteral("図のノート"), NotebookOptions{.pages = {first, std::make_shared<NotePage>()}});
     ASSERT_TRUE(testing_support::waitFor(library->createNotebook(note)));
-    EditorScreenState* editor = openWorkspace(note);
+    EditorScreenState* editor = openWorkspace(library, note);
     ASSERT_NE(editor, nullptr);
 
     // The chart is the active object; its toolbar holds "表・グラフを編集".
@@ -243,7 +227,7 @@ TEST_F(FiguresJourney, AChartIsEditedAndAFigureBecomesTheNextPage) {
     EXPECT_EQ(reread->pages[1]->id, figureId);
     ASSERT_FALSE(reread->pages[0]->texts.isEmpty());
     EXPECT_EQ(reread->pages[0]->texts.first()->chart->textValue(u"kind").value_or(QString()), QStringLiteral("donut"));
-    EditorScreenState* again = openWorkspace(reread);
+    EditorScreenState* again = openWorkspace(library, reread);
     ASSERT_NE(again, nullptr);
     shot(QStringLiteral("figures-09-reopened"));
 }

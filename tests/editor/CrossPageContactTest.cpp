@@ -445,18 +445,8 @@ TEST_F(CrossPageContactTest, AStrokeLiftedBeforeItRestedNeverBecomesAShapeAndThe
 
 TEST_F(CrossPageContactTest, AStrokeQueuedForConversionNeverHolds) {
     // Handwriting conversion is on: every pen stroke goes to the conversion queue.
-    struct Queue : EditorHandwriting {
-        QList<InkPtr>* queued;
-        explicit Queue(QList<InkPtr>* list) : queued(list) {}
-        bool enabled() const override { return true; }
-        void add(const NotePagePtr&, const InkPtr& ink) override { queued->append(ink); }
-        void pause() override {}
-        void resume() override {}
-        void cancel() override {}
-        void dispose() override {}
-    };
     QList<InkPtr> queued;
-    EditorHandwriting::setFactory([&queued](EditorHandwriting::Callbacks) { return std::make_unique<Queue>(&queued); });
+    EditorHandwriting::setFactory([&queued](EditorHandwriting::Callbacks) { return std::make_unique<QueueingHandwriting>(&queued); });
     testing_support::ManualAppClock clock;
     open(blankNotebook(1));
     const QList<QPointF> circle = circlePath();

@@ -421,18 +421,8 @@ TEST_F(EditorAidContactTest, APenStrokeFollowsTheRulerEdgeAndReadsItsLength) {
 // A stroke along an aid's edge, from its start or taken up on its way, never goes to the
 // handwriting conversion; a free one does.
 TEST_F(EditorAidContactTest, OnlyAStrokeThatFollowsNoAidGoesToTheHandwritingConversion) {
-    struct Queue : EditorHandwriting {
-        QList<InkPtr>* queued;
-        explicit Queue(QList<InkPtr>* list) : queued(list) {}
-        bool enabled() const override { return true; }
-        void add(const NotePagePtr&, const InkPtr& ink) override { queued->append(ink); }
-        void pause() override {}
-        void resume() override {}
-        void cancel() override {}
-        void dispose() override {}
-    };
     QList<InkPtr> queued;
-    EditorHandwriting::setFactory([&](EditorHandwriting::Callbacks) { return std::make_unique<Queue>(&queued); });
+    EditorHandwriting::setFactory([&](EditorHandwriting::Callbacks) { return std::make_unique<QueueingHandwriting>(&queued); });
     // The editors' queues point at the list: they go, and the factory with them, however
     // the test ends.
     const auto reset = qScopeGuard([this] {

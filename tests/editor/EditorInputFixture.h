@@ -11,6 +11,7 @@
 // and page-box coordinates. Recogniser timers are manual (`timers`).
 
 #include "EditorNotices.h"
+#include "editor/EditorHandwriting.h"
 #include "editor/EditorScreenState.h"
 #include "editor/PageCanvas.h"
 
@@ -185,6 +186,18 @@ protected:
     std::vector<std::unique_ptr<EditorScreenState>> editors;
     std::vector<std::pair<QPointer<PageCanvas>, std::unique_ptr<series::testing::PointerScript>>> scripts;
     NotebookPtr lastNote;
+};
+
+// A handwriting conversion queue that is on and keeps the strokes it is given in a list.
+struct QueueingHandwriting : EditorHandwriting {
+    QList<InkPtr>* queued;
+    explicit QueueingHandwriting(QList<InkPtr>* list) : queued(list) {}
+    bool enabled() const override { return true; }
+    void add(const NotePagePtr&, const InkPtr& ink) override { queued->append(ink); }
+    void pause() override {}
+    void resume() override {}
+    void cancel() override {}
+    void dispose() override {}
 };
 
 }  // namespace notes::testing
