@@ -230,7 +230,6 @@ bool PageCanvas::buildContact(const PageCanvasContact& contact) {
     input_.liveInk = contact.liveInk;
     // The page's layers follow once before the frame: several events before it cost one
     // pass, and the frame shows them with the live layers' change.
-    pageLayersDue_ = true;
     scheduleNodeUpdate();
     buildLiveStroke(page());
     return true;
@@ -274,10 +273,7 @@ RepaintCounter* PageCanvas::lassoRepaint() const {
     return input_.lassoSolid && input_.lassoSolid() ? input_.liveRepaint : nullptr;
 }
 
-void PageCanvas::updateNodes() {
-    if (pageLayersDue_)
-        followPageLayers(page());
-}
+void PageCanvas::updateNodes() { followPageLayers(page()); }
 
 int PageCanvas::pageLayersBuildCount() {
     ensureNodesUpdated();
@@ -290,7 +286,7 @@ series::CanvasNode* PageCanvas::pageLayersNode() {
 }
 
 void PageCanvas::followPageLayers(const NotePagePtr& page) {
-    pageLayersDue_ = false;
+    nodesUpdated();
     if (!page)
         return;
     if (PageLayersLook look = pageLayersLook(*page); !(look == pageLayersLook_)) {
@@ -1055,7 +1051,7 @@ void PageCanvas::layOut() {
     buildNeighbours();
     buildPageLayers(current);
     pageLayersLook_ = pageLayersLook(*current);
-    pageLayersDue_ = false;
+    nodesUpdated();
     commentViews_->build(input_.comments, current, layout_.pageScale);
     followObjectPointers();
     placeObjectToolbar();

@@ -427,11 +427,10 @@ private:
     int buildCount_ = 0;
     int contactBuildCount_ = 0;
     int pageLayersBuildCount_ = 0;
-    // The page sizes the layout was made for, the page layers' look, and whether they are
-    // to follow the page before they are next painted or read.
+    // The page sizes the layout was made for and the page layers' look (they follow the
+    // page in the canvas's node update, updateNodes).
     QList<QSizeF> laidOutSizes_;
     PageLayersLook pageLayersLook_;
-    bool pageLayersDue_ = false;
 
     QMetaObject::Connection mediaWatch_;
     PageInteractionAlign* align_ = nullptr;

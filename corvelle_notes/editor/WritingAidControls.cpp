@@ -79,7 +79,7 @@ private:
     // The text's width; with a painter, the text drawn at the left of the contents,
     // centred on their height.
     double layOut(QPainter* painter) const {
-        const QFontMetricsF metrics(font());
+        const QFontMetricsF metrics(font(), this);
         double cell = 0;
         for (char digit = '0'; digit <= '9'; ++digit)
             cell = std::max(cell, metrics.horizontalAdvance(QLatin1Char(digit)));

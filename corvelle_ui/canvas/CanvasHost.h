@@ -92,6 +92,9 @@ public:
     void scheduleNodeUpdate();
     // Runs updateNodes() now if it was asked for.
     void ensureNodesUpdated();
+    // The nodes were brought up to date another way (a full build): an update asked for
+    // before has nothing left to do.
+    void nodesUpdated() { nodeUpdateDue_ = false; }
     bool nodeUpdateDue() const { return nodeUpdateDue_; }
 
     // Retained rasters of all nodes share one byte budget.
